@@ -1,0 +1,40 @@
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/prompt.h"
+#include "support/fake_clock.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+
+TEST(Seams, FakeClockAdvancesOnlyThroughSleeps)
+{
+    test::FakeClock fake;
+    const QDateTime t0 = clock().now();
+    clock().sleepMs(30000);
+    EXPECT_EQ(t0.msecsTo(clock().now()), 30000);
+    EXPECT_EQ(clock().elapsedMs(), 30000);
+}
+
+TEST(Seams, UnscriptedMessageTakesItsDefaultButtonAndIsRecorded)
+{
+    test::ScriptedPrompts script;
+    script.answer(PromptResult::No);
+    EXPECT_EQ(prompts().message({.text = "first?", .buttons = PromptButtons::YesNo}), PromptResult::No);
+    EXPECT_EQ(prompts().message({.text = "second?", .buttons = PromptButtons::YesNoCancel, .defaultButton = 3}),
+              PromptResult::Cancel);
+    EXPECT_EQ(script.messageTexts(), (QStringList{"first?", "second?"}));
+    EXPECT_FALSE(prompts().input({.prompt = "name"}).has_value());
+}
+
+TEST(Seams, DataRootFollowsTheEnvironment)
+{
+    test::TempDataRoot root;
+    EXPECT_EQ(paths::commonAppData(), QDir::cleanPath(root.path()));
+    EXPECT_EQ(paths::dataRoot(), QDir::cleanPath(root.path()) + "/Kestraven Ltd/Kalvix");
+    EXPECT_TRUE(paths::programDir().startsWith(paths::dataRoot()));
+}

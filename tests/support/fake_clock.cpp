@@ -1,0 +1,19 @@
+#include "support/fake_clock.h"
+
+#include <QCoreApplication>
+
+namespace kalvix::test {
+
+FakeClock::FakeClock(QDateTime start) : m_start(std::move(start)) { setClock(this); }
+
+FakeClock::~FakeClock() { setClock(nullptr); }
+
+void FakeClock::sleepMs(int ms)
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    if (ms > 0)
+        m_elapsed += ms;
+}
+
+} // namespace kalvix::test
