@@ -34,12 +34,12 @@ void SystemClock::sleepMs(int ms)
     }
 }
 
-Clock& clock()
+Clock& appClock()
 {
     static SystemClock system;
     return g_clock ? *g_clock : system;
 }
 
-void setClock(Clock* c) { g_clock = c; }
+void setAppClock(Clock* c) { g_clock = c; }
 
 } // namespace kalvix

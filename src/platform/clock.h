@@ -25,9 +25,9 @@ public:
     void sleepMs(int ms) override;
 };
 
-Clock& clock();
+Clock& appClock();
 // Installs a clock for the whole program; nullptr restores the system clock.
 // The caller keeps ownership and must reset it before the clock dies.
-void setClock(Clock* clock);
+void setAppClock(Clock* clock);
 
 } // namespace kalvix

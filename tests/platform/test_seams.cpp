@@ -14,10 +14,10 @@ using namespace kalvix;
 TEST(Seams, FakeClockAdvancesOnlyThroughSleeps)
 {
     test::FakeClock fake;
-    const QDateTime t0 = clock().now();
-    clock().sleepMs(30000);
-    EXPECT_EQ(t0.msecsTo(clock().now()), 30000);
-    EXPECT_EQ(clock().elapsedMs(), 30000);
+    const QDateTime t0 = appClock().now();
+    appClock().sleepMs(30000);
+    EXPECT_EQ(t0.msecsTo(appClock().now()), 30000);
+    EXPECT_EQ(appClock().elapsedMs(), 30000);
 }
 
 TEST(Seams, UnscriptedMessageTakesItsDefaultButtonAndIsRecorded)

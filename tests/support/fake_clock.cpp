@@ -4,9 +4,9 @@
 
 namespace kalvix::test {
 
-FakeClock::FakeClock(QDateTime start) : m_start(std::move(start)) { setClock(this); }
+FakeClock::FakeClock(QDateTime start) : m_start(std::move(start)) { setAppClock(this); }
 
-FakeClock::~FakeClock() { setClock(nullptr); }
+FakeClock::~FakeClock() { setAppClock(nullptr); }
 
 void FakeClock::sleepMs(int ms)
 {
