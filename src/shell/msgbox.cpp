@@ -1,0 +1,75 @@
+#include "shell/msgbox.h"
+
+#include "platform/paths.h"
+
+#include <QFileInfo>
+
+namespace kalvix {
+
+int Normalise_MsgBox_Timeout(int& timeoutSeconds)
+{
+    if (timeoutSeconds > 30 || timeoutSeconds <= 0)
+        timeoutSeconds = 5;
+    return timeoutSeconds;
+}
+
+int Timed_MsgBox_Result(PromptResult result)
+{
+    switch (result) {
+    case PromptResult::Ok: return 1;
+    case PromptResult::Abort: return 4;
+    case PromptResult::Retry: return 3;
+    case PromptResult::Ignore: return 2;
+    default: return 0;
+    }
+}
+
+MessageRequest Timed_MsgBox_Request(const QString& text, PromptButtons buttons, PromptIcon icon, int timeoutSeconds)
+{
+    MessageRequest r;
+    r.title = kApplicationTitle;
+    r.text = text + QString(10, QLatin1Char(' '));
+    r.buttons = buttons;
+    r.icon = icon;
+    r.defaultButton = 1;
+    r.timeoutSeconds = Normalise_MsgBox_Timeout(timeoutSeconds);
+    if (buttons == PromptButtons::AbortRetryIgnore)
+        r.buttonLabels = {QStringLiteral("Select.."), QStringLiteral("Begin"), QStringLiteral("Skip")};
+    return r;
+}
+
+int Timed_MsgBox(const QString& text, PromptButtons buttons, PromptIcon icon, int timeoutSeconds)
+{
+    return Timed_MsgBox_Result(prompts().message(Timed_MsgBox_Request(text, buttons, icon, timeoutSeconds)));
+}
+
+QString App_Icon_Path(int iconResourceId)
+{
+    if (iconResourceId <= 0)
+        return {};
+    const QString path = paths::resourcesDir() + QStringLiteral("/icons/") + QString::number(iconResourceId)
+        + QStringLiteral(".png");
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+PromptResult MsgBox_With_Icon(const QString& text, PromptButtons buttons, PromptIcon icon, const QString& title,
+                              int iconResourceId)
+{
+    MessageRequest r;
+    r.title = title.isEmpty() ? kApplicationTitle : title;
+    r.text = text;
+    r.buttons = buttons;
+    r.icon = icon;
+    if (iconResourceId > 0) {
+        r.icon = PromptIcon::Application;
+        r.iconPath = App_Icon_Path(iconResourceId);
+    }
+    return prompts().message(r);
+}
+
+void MsgBox_With_App_Icon(const QString& text, PromptButtons buttons, const QString& title, int iconResourceId)
+{
+    MsgBox_With_Icon(text, buttons, PromptIcon::None, title, iconResourceId);
+}
+
+} // namespace kalvix

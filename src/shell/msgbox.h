@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/prompt.h"
+
+#include <QString>
+
+// The program's own message boxes, all shown through kalvix::prompts().
+namespace kalvix {
+
+// The program's title, the caption of every box given no title.
+inline const QString kApplicationTitle = QStringLiteral("Kalvix4");
+
+// Time-outs outside 1..30 seconds become 5; the value is changed in place and returned.
+int Normalise_MsgBox_Timeout(int& timeoutSeconds);
+
+// A box that closes itself after timeoutSeconds (normalised as above) with the result 0.
+// The text is shown followed by ten blanks, under the program's title. In an Abort/Retry/
+// Ignore box the three buttons read "Select..", "Begin" and "Skip".
+// Result: 1 OK, 4 "Select..", 3 "Begin", 2 "Skip", 0 for the time-out or any other button.
+int Timed_MsgBox(const QString& text, PromptButtons buttons, PromptIcon icon, int timeoutSeconds);
+
+// The result of a box mapped as Timed_MsgBox reports it.
+int Timed_MsgBox_Result(PromptResult result);
+
+// The request Timed_MsgBox hands to the prompt service (shared with the tests).
+MessageRequest Timed_MsgBox_Request(const QString& text, PromptButtons buttons, PromptIcon icon, int timeoutSeconds);
+
+// A box showing one of the program's own icons, by its resource id (0: none, the box then
+// shows the given standard icon). An empty title gives the program's title.
+PromptResult MsgBox_With_Icon(const QString& text, PromptButtons buttons, PromptIcon icon, const QString& title,
+                              int iconResourceId);
+
+// The device-error box: OK alone, an icon of the program (e.g. 112, the empty battery).
+void MsgBox_With_App_Icon(const QString& text, PromptButtons buttons, const QString& title, int iconResourceId);
+
+// Path of the picture of an icon resource id: resourcesDir()/icons/<id>.png ("" when missing).
+QString App_Icon_Path(int iconResourceId);
+
+} // namespace kalvix

@@ -1,0 +1,236 @@
+#include "shell/strings.h"
+
+#include "platform/paths.h"
+#include "platform/profile/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace kalvix {
+
+namespace {
+
+std::unique_ptr<StringTable> g_table;
+int g_offset = kLanguageEnglish;
+
+} // namespace
+
+bool Is_Known_Language_Offset(int offset)
+{
+    switch (offset) {
+    case kLanguageEnglish:
+    case kLanguageDutch:
+    case kLanguageFrench:
+    case kLanguageGerman:
+    case kLanguagePortuguese:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int Normalised_Language_Offset(int offset) { return Is_Known_Language_Offset(offset) ? offset : kLanguageEnglish; }
+
+QString StringTable::unescape(const QString& field)
+{
+    QString out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field[i];
+        if (c != QLatin1Char('\\') || i + 1 == field.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = field[++i];
+        switch (n.unicode()) {
+        case 't': out += QLatin1Char('\t'); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case 's': out += QLatin1Char(' '); break;
+        case '\\': out += QLatin1Char('\\'); break;
+        default: out += c; out += n; break;
+        }
+    }
+    return out;
+}
+
+QString StringTable::escape(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        switch (c.unicode()) {
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case ' ':
+            if (i == 0 || i == text.size() - 1 || text.left(i).trimmed().isEmpty() || text.mid(i).trimmed().isEmpty())
+                out += QLatin1String("\\s");
+            else
+                out += c;
+            break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+void StringTable::addTsv(const QByteArray& utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab <= 0)
+            continue;
+        bool ok = false;
+        const int id = line.left(tab).trimmed().toInt(&ok);
+        if (!ok)
+            continue;
+        // Further columns (notes) may follow the text.
+        QString field = line.mid(tab + 1);
+        const qsizetype next = field.indexOf(QLatin1Char('\t'));
+        if (next >= 0)
+            field.truncate(next);
+        m_texts.insert(id, unescape(field));
+    }
+}
+
+bool StringTable::addFolder(const QString& folder)
+{
+    const QDir dir(folder);
+    bool any = false;
+    for (const QString& name : dir.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        addTsv(f.readAll());
+        any = true;
+    }
+    return any;
+}
+
+std::optional<QString> StringTable::entry(int id) const
+{
+    const auto it = m_texts.constFind(id);
+    if (it == m_texts.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> StringTable::text(int englishId, int languageOffset) const
+{
+    const int offset = Normalised_Language_Offset(languageOffset);
+    if (offset != kLanguageEnglish) {
+        if (auto t = entry(englishId + offset))
+            return t;
+    }
+    return entry(englishId);
+}
+
+const StringTable& resourceStrings()
+{
+    if (!g_table) {
+        g_table = std::make_unique<StringTable>();
+        g_table->addFolder(paths::resourcesDir() + QStringLiteral("/strings"));
+    }
+    return *g_table;
+}
+
+void setResourceStrings(const StringTable& table) { g_table = std::make_unique<StringTable>(table); }
+
+void setCurrentLanguageOffset(int offset) { g_offset = Normalised_Language_Offset(offset); }
+int currentLanguageOffset() { return g_offset; }
+
+std::optional<QString> Resource_String(int englishId, int languageOffset)
+{
+    return resourceStrings().text(englishId, languageOffset);
+}
+
+std::optional<QString> resString(int englishId) { return Resource_String(englishId, g_offset); }
+
+QString resText(int englishId) { return resString(englishId).value_or(QString()); }
+
+QString Language_Folder() { return paths::dataRoot() + QStringLiteral("/Lang/"); }
+
+namespace {
+
+struct LanguageFacts {
+    const char* code;
+    const char* library;
+};
+
+LanguageFacts languageFacts(int offset)
+{
+    switch (offset) {
+    case kLanguageDutch: return {"dut_", "DUTCH.DLL"};
+    case kLanguageFrench: return {"fra_", "FRENCH.DLL"};
+    case kLanguageGerman: return {"ger_", "GERMAN.DLL"};
+    case kLanguagePortuguese: return {"por_", "PORTUGUESE.DLL"};
+    default: return {"eng_", ""};
+    }
+}
+
+} // namespace
+
+QString Language_File_Name(int languageOffset)
+{
+    return QStringLiteral("Kalvix4_") + QLatin1String(languageFacts(languageOffset).code) + QStringLiteral("4_0_4.ini");
+}
+
+QString Graph_Language_Dll(int languageOffset)
+{
+    const QString lib = QLatin1String(languageFacts(languageOffset).library);
+    return lib.isEmpty() ? QString() : QStringLiteral("PEGRC32B_") + lib.toUpper();
+}
+
+QString Language_Ini_Path(int languageOffset, QString* graphLanguageDll)
+{
+    if (graphLanguageDll)
+        *graphLanguageDll = Graph_Language_Dll(languageOffset);
+    return Language_Folder() + Language_File_Name(languageOffset);
+}
+
+QString Language_Ini_Path() { return Language_Ini_Path(g_offset); }
+
+QString Start_Language_Ini_Path() { return Language_Folder() + QStringLiteral("Kalvix4_start.ini"); }
+
+QString Language_Text(const QString& section, const QString& key, int maxLen)
+{
+    return Read_Ini_String(Language_Ini_Path(), section, key, maxLen);
+}
+
+int Install_Language_Files()
+{
+    const QString target = Language_Folder();
+    if (!QDir().mkpath(target))
+        return -1;
+    const QDir source(paths::resourcesDir() + QStringLiteral("/lang"));
+    int copied = 0;
+    for (const QString& name : source.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
+        const QString to = target + name;
+        if (QFileInfo::exists(to))
+            continue;
+        // Copy under a temporary name first, so an interrupted copy never leaves a partial file
+        // that later starts would take for the user's own.
+        const QString partial = to + QStringLiteral(".part");
+        QFile::remove(partial);
+        if (!QFile::copy(source.filePath(name), partial) || !QFile::rename(partial, to)) {
+            QFile::remove(partial);
+            return -1;
+        }
+        QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                 | QFileDevice::ReadOther);
+        ++copied;
+    }
+    return copied;
+}
+
+} // namespace kalvix
