@@ -1,0 +1,275 @@
+#include "shell/helpers/date_texts.h"
+
+#include "platform/clock.h"
+#include "shell/helpers/rounding.h"
+#include "shell/ole_date.h"
+
+#include <cmath>
+
+namespace kalvix {
+
+namespace {
+
+// The separator a date picture uses: its first character that is neither a field letter,
+// a quote nor a blank.
+QString separatorOfPicture(const QString& picture)
+{
+    for (QChar c : picture) {
+        const QChar u = c.toUpper();
+        if (u != QLatin1Char('D') && u != QLatin1Char('M') && u != QLatin1Char('Y') && c != QLatin1Char('\'')
+            && !c.isSpace())
+            return QString(c);
+    }
+    return QStringLiteral("/");
+}
+
+// The locale's time picture with any time-zone field removed: the program's dates carry none.
+QString timePictureWithoutZone(QString tf)
+{
+    tf.remove(QLatin1Char('t'));
+    return tf.trimmed();
+}
+
+QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+} // namespace
+
+QString formatDatePicture(const QDateTime& dateTime, const QString& picture, const QString& dateSeparator,
+                          const QLocale& locale)
+{
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    const bool twelveHour = picture.contains(QStringLiteral("AP"), Qt::CaseInsensitive);
+    QString out;
+    bool afterHour = false;
+    qsizetype i = 0;
+    while (i < picture.size()) {
+        const QChar c = picture[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = picture.indexOf(c, i + 1);
+            if (end < 0) {
+                out += picture.mid(i + 1);
+                break;
+            }
+            if (end == i + 1 && c == QLatin1Char('\''))
+                out += QLatin1Char('\'');
+            else
+                out += picture.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        const QChar u = c.toUpper();
+        qsizetype run = 1;
+        while (i + run < picture.size() && picture[i + run].toUpper() == u)
+            ++run;
+        if (u == QLatin1Char('D')) {
+            if (run == 1)
+                out += QString::number(date.day());
+            else if (run == 2)
+                out += twoDigits(date.day());
+            else if (run == 3)
+                out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+            else
+                out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+        } else if (u == QLatin1Char('M')) {
+            if (afterHour) {
+                out += run == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+            } else if (run == 1) {
+                out += QString::number(date.month());
+            } else if (run == 2) {
+                out += twoDigits(date.month());
+            } else if (run == 3) {
+                out += locale.monthName(date.month(), QLocale::ShortFormat);
+            } else {
+                out += locale.monthName(date.month(), QLocale::LongFormat);
+            }
+        } else if (u == QLatin1Char('Y')) {
+            if (run == 1)
+                out += QString::number(date.year() % 100);
+            else if (run == 2)
+                out += twoDigits(date.year() % 100);
+            else
+                out += QString::number(date.year());
+        } else if (u == QLatin1Char('H')) {
+            int h = time.hour();
+            if (twelveHour) {
+                h %= 12;
+                if (h == 0)
+                    h = 12;
+            }
+            out += run == 1 ? QString::number(h) : twoDigits(h);
+        } else if (u == QLatin1Char('S')) {
+            out += run == 1 ? QString::number(time.second()) : twoDigits(time.second());
+        } else if (u == QLatin1Char('A') && i + 1 < picture.size() && picture[i + 1].toUpper() == QLatin1Char('P')) {
+            out += time.hour() < 12 ? locale.amText() : locale.pmText();
+            run = 2;
+        } else if (c == QLatin1Char('/')) {
+            for (qsizetype k = 0; k < run; ++k)
+                out += dateSeparator;
+        } else {
+            out += QString(run, c);
+        }
+        if (u == QLatin1Char('H'))
+            afterHour = true;
+        else if (u == QLatin1Char('D') || u == QLatin1Char('Y') || (u == QLatin1Char('M') && !afterHour))
+            afterHour = false;
+        i += run;
+    }
+    return out;
+}
+
+DateLocaleFacts currentDateLocaleFacts()
+{
+    DateLocaleFacts f;
+    f.locale = QLocale();
+    const QString picture = f.locale.dateFormat(QLocale::ShortFormat);
+    f.shortDateFormat = picture.toUpper();
+    f.dateSeparator = separatorOfPicture(picture);
+    f.timeFormat = timePictureWithoutZone(f.locale.timeFormat(QLocale::LongFormat));
+    f.languageEnglish = QLocale::languageToString(f.locale.language());
+    f.today = appClock().now().date();
+    f.localeYearOfToday = f.locale.toString(f.today, QStringLiteral("yyyy"));
+    return f;
+}
+
+QString Local_Date_Text(const QDateTime& dateTime, bool withTime, const DateLocaleFacts& facts)
+{
+    const auto fallback = [&]() {
+        return facts.locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+               + dateTime.time().toString(QStringLiteral("HH:mm:ss"));
+    };
+    if (!dateTime.isValid() || facts.shortDateFormat.isEmpty())
+        return fallback();
+
+    const QString& f = facts.shortDateFormat;
+    const QString sep = facts.dateSeparator;
+    const qsizetype pD = f.indexOf(QLatin1Char('D')) + 1;
+    const qsizetype pM = f.indexOf(QLatin1Char('M')) + 1;
+    const qsizetype pY = f.indexOf(QLatin1Char('Y')) + 1;
+
+    const QDate date = dateTime.date();
+    int y = date.year();
+    if (facts.languageEnglish.toUpper() == QLatin1String("THAI") && y < 1970)
+        y += 543;
+
+    QString text;
+    if (facts.localeYearOfToday != QString::number(facts.today.year())) {
+        // The locale counts years in another calendar: build the Gregorian date by hand.
+        const QString dd = twoDigits(date.day());
+        const QString mm = twoDigits(date.month());
+        const QString yy = QString::number(y);
+        if (pY < pD && pY < pM)
+            text = yy + sep + (pM >= pD ? dd + sep + mm : mm + sep + dd);
+        else
+            text = (pM >= pD ? dd + sep + mm : mm + sep + dd) + sep + yy;
+    } else {
+        text = formatDatePicture(dateTime, f, sep, facts.locale);
+    }
+
+    if (withTime) {
+        const QString t = facts.timeFormat.isEmpty() ? QString()
+                                                     : facts.locale.toString(dateTime.time(), facts.timeFormat);
+        const bool readsAsTime = !t.isEmpty() && facts.locale.toTime(t, facts.timeFormat).isValid();
+        text += QLatin1Char(' ') + (readsAsTime ? t : dateTime.time().toString(QStringLiteral("HH:mm:ss")));
+    }
+    return text;
+}
+
+QString Local_Date_Text(const QDateTime& dateTime, bool withTime)
+{
+    return Local_Date_Text(dateTime, withTime, currentDateLocaleFacts());
+}
+
+QString Local_Date_Text(double dayValue, bool withTime)
+{
+    return Local_Date_Text(oledate::toDateTime(dayValue), withTime);
+}
+
+QString singleToText(float value, const QLocale& locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(static_cast<double>(value), 'g', 7);
+}
+
+QString Seconds_To_Min_Sec_Text(qint32 seconds, const QLocale& locale)
+{
+    const double minutes = seconds / 60.0;
+    const qint64 m = static_cast<qint64>(std::trunc(minutes));
+    if (seconds % 60 == 0)
+        return QString::number(m) + QStringLiteral("m 0s");
+    const double rest = roundHalfEven((minutes - static_cast<double>(m)) * 60.0, 2);
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return QString::number(m) + QStringLiteral("m ") + l.toString(rest, 'g', 15) + QLatin1Char('s');
+}
+
+QString Time_Span_Text(double days, const SpanWords& words)
+{
+    if (!std::isfinite(days))
+        return {};
+    QString out;
+    if (days < 0)
+        out += QLatin1Char('-');
+    const qint64 total = std::llround(std::fabs(days) * 86400.0);
+    const qint64 wholeDays = total / 86400;
+    const qint64 secs = total % 86400;
+    if (wholeDays >= 14) {
+        out += QString::number(wholeDays / 7) + words.weeks + QLatin1Char(' ');
+        out += QString::number(wholeDays % 7) + words.days + QLatin1Char(' ');
+    } else if (wholeDays >= 2) {
+        out += QString::number(wholeDays) + words.days + QLatin1Char(' ');
+    } else if (wholeDays == 1) {
+        out += QStringLiteral("1 ") + words.day + QLatin1Char(' ');
+    }
+    out += twoDigits(static_cast<int>(secs / 3600)) + QLatin1Char(':') + twoDigits(static_cast<int>((secs / 60) % 60))
+           + QLatin1Char(':') + twoDigits(static_cast<int>(secs % 60));
+    return out;
+}
+
+QString Minutes_To_Text(qint32 minutes, const UnitWordLookup& words, const QLocale& locale)
+{
+    const QString section = QStringLiteral("QM9000_ISSUE_FORM");
+    const auto word = [&](const char* key) { return words ? words(section, QString::fromLatin1(key)) : QString(); };
+    if (minutes <= 1)
+        return QStringLiteral("0 ") + word("Min");
+    if (minutes <= 60)
+        return QString::number(minutes) + QLatin1Char(' ') + word("Mins");
+    const float hours = static_cast<float>(roundHalfEven(minutes / 60.0, 2));
+    if (minutes < 1440)
+        return singleToText(hours, locale) + QLatin1Char(' ') + word("hours");
+    const float d = static_cast<float>(roundHalfEven(hours / 24.0, 2));
+    if (minutes == 1440)
+        return singleToText(d, locale) + QLatin1Char(' ') + word("Day");
+    if (minutes < 525600)
+        return singleToText(d, locale) + QLatin1Char(' ') + word("Days");
+    const float years = static_cast<float>(roundHalfEven(d / 365.0, 1));
+    return singleToText(years, locale) + QLatin1Char(' ') + word("Years");
+}
+
+QString Seconds_To_Text(qint32 seconds, const UnitWordLookup& words, const QLocale& locale)
+{
+    const QString section = QStringLiteral("TIME");
+    const auto word = [&](const char* key) { return words ? words(section, QString::fromLatin1(key)) : QString(); };
+    if (seconds <= 1)
+        return QStringLiteral("0 ") + word("Sec");
+    if (seconds <= 180)
+        return QString::number(seconds) + QLatin1Char(' ') + word("Secs");
+    const float minutes = static_cast<float>(roundHalfEven(seconds / 60.0, 2));
+    if (seconds < 3600)
+        return singleToText(minutes, locale) + QLatin1Char(' ') + word("Mins");
+    const float hours = static_cast<float>(roundHalfEven(minutes / 60.0, 2));
+    if (seconds == 3600)
+        return singleToText(hours, locale) + QLatin1Char(' ') + word("Hour");
+    if (seconds < 86400)
+        return singleToText(hours, locale) + QLatin1Char(' ') + word("Hours");
+    const float d = static_cast<float>(roundHalfEven(hours / 24.0, 2));
+    if (seconds == 86400)
+        return singleToText(d, locale) + QLatin1Char(' ') + word("Day");
+    if (seconds < 31536000)
+        return singleToText(d, locale) + QLatin1Char(' ') + word("Days");
+    const float years = static_cast<float>(roundHalfEven(d / 365.0, 1));
+    return singleToText(years, locale) + QLatin1Char(' ') + word("Years");
+}
+
+} // namespace kalvix

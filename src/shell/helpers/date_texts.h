@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+// Date, time and duration texts of the user's locale.
+namespace kalvix {
+
+// The locale facts Local_Date_Text works from; currentDateLocaleFacts() reads them from the
+// user's locale, tests build their own.
+struct DateLocaleFacts {
+    QString shortDateFormat;   // the short-date picture, upper case ("DD/MM/YYYY")
+    QString dateSeparator;     // "/" in a picture stands for it
+    QString timeFormat;        // the time picture as the locale gives it ("HH:mm:ss")
+    QString languageEnglish;   // English name of the locale's language ("Thai")
+    QString localeYearOfToday; // today's year as the locale writes it with the picture "YYYY"
+    QDate today;
+    QLocale locale;            // month and day names, the short-date fallback
+};
+DateLocaleFacts currentDateLocaleFacts();
+
+// A date-time as the user's locale writes it, with a hand-built form for locales whose
+// calendar is not the Gregorian one, and the time appended when withTime is set.
+QString Local_Date_Text(const QDateTime& dateTime, bool withTime, const DateLocaleFacts& facts);
+QString Local_Date_Text(const QDateTime& dateTime, bool withTime);
+QString Local_Date_Text(double dayValue, bool withTime);
+
+// Formats a date-time with an upper-cased date picture (D, M, Y; "M" after "H" means
+// minutes; "/" is the date separator; quoted text is copied).
+QString formatDatePicture(const QDateTime& dateTime, const QString& picture, const QString& dateSeparator,
+                          const QLocale& locale);
+
+// 150 -> "2m 30s", 120 -> "2m 0s".
+QString Seconds_To_Min_Sec_Text(qint32 seconds, const QLocale& locale = QLocale());
+
+// Words of Time_Span_Text: string-table texts 1022 " Day", 1021 " Days", 1023 " Weeks"
+// of the current language (each begins with a blank).
+struct SpanWords {
+    QString day = QStringLiteral(" Day");
+    QString days = QStringLiteral(" Days");
+    QString weeks = QStringLiteral(" Weeks");
+};
+// A span in days: "-" for a negative span, then days or weeks and days, then "HH:MM:SS".
+QString Time_Span_Text(double days, const SpanWords& words = SpanWords());
+
+// Looks up a unit word of the current language file: (section, key) -> text.
+using UnitWordLookup = std::function<QString(const QString& section, const QString& key)>;
+
+// A duration as a number, one blank and a unit word ([QM9000_ISSUE_FORM] Min, Mins, hours,
+// Day, Days, Years for minutes; [TIME] Sec, Secs, Mins, Hour, Hours, Day, Days, Years for
+// seconds).
+QString Minutes_To_Text(qint32 minutes, const UnitWordLookup& words, const QLocale& locale = QLocale());
+QString Seconds_To_Text(qint32 seconds, const UnitWordLookup& words, const QLocale& locale = QLocale());
+
+// A Single as the program writes numbers: up to 7 significant digits, the locale's decimal
+// character, no group separators.
+QString singleToText(float value, const QLocale& locale = QLocale());
+
+} // namespace kalvix

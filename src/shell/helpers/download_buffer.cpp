@@ -1,0 +1,52 @@
+#include "shell/helpers/download_buffer.h"
+
+#include "shell/helpers/error_box.h"
+#include "shell/types/logger_types.h"
+
+#include <algorithm>
+
+namespace kalvix {
+
+SplitDownloadResult splitDownloadBuffer(int loggerType, qint32 readingCount, qint32 readerLogCount,
+                                        QByteArray& buffer, QByteArray& raw, QByteArray& readerLog)
+{
+    SplitDownloadResult result;
+    if (readingCount == 0) {
+        raw.clear();
+        readerLog.clear();
+        result.handled = true;
+        return result;
+    }
+    const LoggerTypeInfo* info = loggerTypeInfo(loggerType);
+    if (!info || !info->isSerial() || info->bytesPerReading == 0)
+        return result;
+    result.handled = true;
+
+    const qint64 h = info->downloadHeaderBytes;
+    const qint64 n = std::max<qint64>(readingCount, 0);
+    const qint64 e = std::max<qint64>(readerLogCount, 0);
+    const qint64 rawLength = n * info->bytesPerReading;
+    const qint64 have = buffer.size();
+
+    raw = QByteArray(rawLength, '\0');
+    const qint64 rawAvailable = std::clamp<qint64>(have - h, 0, rawLength);
+    if (rawAvailable > 0)
+        std::copy_n(buffer.constData() + h, rawAvailable, raw.data());
+    result.bytesMissing += rawLength - rawAvailable;
+
+    const qint64 logLength = e * 32;
+    readerLog = QByteArray(logLength, '\0');
+    const qint64 logStart = h + rawLength;
+    const qint64 rest = std::max<qint64>(have - logStart, 0);
+    const qint64 copied = std::min(rest, logLength);
+    if (copied > 0)
+        std::copy_n(buffer.constData() + logStart, copied, readerLog.data());
+    result.bytesNoPlace = rest - copied;
+
+    buffer.clear();
+    if (result.bytesMissing > 0 || result.bytesNoPlace > 0)
+        helpers::showWarning(QString(), QStringLiteral("Subscript out of range - 9"));
+    return result;
+}
+
+} // namespace kalvix

@@ -1,0 +1,18 @@
+#include "shell/helpers/logger_names.h"
+
+#include "shell/types/logger_types.h"
+
+namespace kalvix {
+
+QString Logger_Type_Name(qint32 loggerType, qint32 tagSecurity) { return modelName(loggerType, tagSecurity); }
+
+QString Logger_Type_Filter_Text(qint32 code)
+{
+    const QString blanks(64, QLatin1Char(' '));
+    const QString model = modelName(code);
+    if (model.isEmpty())
+        return QStringLiteral("ALL") + blanks + QStringLiteral("*ALL");
+    return model + blanks + QLatin1Char('*') + QString::number(code);
+}
+
+} // namespace kalvix

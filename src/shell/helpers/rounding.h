@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Rounding and the value conversions of process and multi-channel loggers.
+namespace kalvix {
+
+// value rounded to `decimals` places, halves to the even neighbour, in double precision on
+// the stored value (0.125 -> 0.12, 0.375 -> 0.38, 2.5 -> 2 with 0 decimals).
+double roundHalfEven(double value, int decimals);
+// The nearest whole number, halves to even (the platform's conversion to an integer).
+qint64 roundHalfEvenToInteger(double value);
+
+// Decimals that graph comments keep for a channel's value.
+float Round_By_Input_Type(int inputType, float value, int linearisation);
+
+// True when a channel of that input type holds temperatures (stored in C, shown in the
+// current scale). customUnitKind: 2 custom "°C", 3 custom "°F", 4 none.
+bool Input_Type_Is_Valid(int inputType, int linearisation, bool customUnitFlag, int customUnitKind);
+
+// A 16-bit count over a range: count / 65535 x |high - low| + low, to 2 decimals.
+// Non-finite results show a warning and give 0.
+float Count_To_Range_Value(qint32 count, float low, float high);
+// The reverse: the count nearest (halves to even) to |(value - low) / |high - low| x 65535|,
+// at most 65535; a zero span shows a warning and gives 0.
+qint32 Range_Value_To_Count(float value, float low, float high);
+
+// A process logger's reading in electrical units when they are shown:
+// (reading - engZero) / engSpan; a span of 0 gives 0. Unchanged when not shown.
+float To_Electrical_Units(float reading, bool electricalUnitsShown, float engZero, float engSpan);
+
+float Square_Root(float value);
+
+} // namespace kalvix

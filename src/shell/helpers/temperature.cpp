@@ -1,0 +1,123 @@
+#include "shell/helpers/temperature.h"
+
+#include "shell/helpers/error_box.h"
+#include "shell/helpers/rounding.h"
+#include "shell/types/logger_types.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace kalvix {
+
+namespace {
+
+bool fitsSingle(double v) { return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max(); }
+
+} // namespace
+
+float Fahrenheit_To_Celsius(float fahrenheit)
+{
+    const double c = (static_cast<double>(fahrenheit) - 32.0) * (5.0 / 9.0);
+    if (!fitsSingle(c)) {
+        helpers::showWarning(QString(), QStringLiteral("Overflow - 6"));
+        return -40.0f;
+    }
+    return static_cast<float>(c);
+}
+
+float Celsius_To_Fahrenheit(float celsius)
+{
+    const double f = static_cast<double>(celsius) * 1.8 + 32.0;
+    if (!fitsSingle(f)) {
+        helpers::showWarning(QString(), QStringLiteral("Overflow - 6"));
+        return -40.0f;
+    }
+    return static_cast<float>(f);
+}
+
+QString Temperature_Unit_Text(bool singleByteCodePage, int temperatureScale)
+{
+    const QChar letter = temperatureScale == kScaleFahrenheit ? QLatin1Char('F') : QLatin1Char('C');
+    return (singleByteCodePage ? QString(QChar(0x00B0)) : QStringLiteral(" ")) + letter;
+}
+
+float Dew_Point(float temperatureC, float relativeHumidity)
+{
+    float rh = relativeHumidity;
+    if (rh < 0.01f)
+        rh = 0.01f;
+    const double t = temperatureC;
+    const double a = std::log(static_cast<double>(rh));
+    const double g = (a * 0.4343 - 2.0) / 0.4343 + 17.62 * t / (243.12 + t);
+    const double d = 243.12 * g / (17.62 - g);
+    if (!fitsSingle(d)) {
+        helpers::showWarning(QStringLiteral("Generate Dew Point"), QStringLiteral("Overflow"));
+        return -99.0f;
+    }
+    float dp = static_cast<float>(d);
+    if (dp < -100.0f)
+        dp = -100.0f;
+    return static_cast<float>(roundHalfEven(dp, 2));
+}
+
+float Absolute_Humidity(float temperatureC, float relativeHumidity)
+{
+    const double t = roundHalfEven(temperatureC, 2);
+    const double r = roundHalfEven(relativeHumidity, 2);
+    const double s = 4.9034 + 0.337 * t + 0.0095 * t * t + 0.0002 * t * t * t + 0.000002 * t * t * t * t;
+    const double v = roundHalfEven(s * (r / 100.0), 2);
+    if (!fitsSingle(v)) {
+        helpers::showWarning(QStringLiteral("Generate Dew Point"), QStringLiteral("Overflow"));
+        return 0.0f;
+    }
+    return static_cast<float>(v);
+}
+
+float Adaptive_Filter(float strength, qint32 divisor, float newReading, float previousFiltered)
+{
+    if (strength <= 0.0f)
+        return newReading;
+    float diff = newReading - previousFiltered;
+    if (diff == 0.0f)
+        diff = 0.000001f;
+    if (std::fabs(diff) < 0.07f)
+        return static_cast<float>(roundHalfEven(newReading, 2));
+    if (divisor == 0) {
+        helpers::showWarning(QStringLiteral("Improved Adaptive Filter"), QStringLiteral("Division by zero"));
+        return 0.0f;
+    }
+    const double denominator =
+        1.0 + (static_cast<double>(strength) * (1.0 / static_cast<double>(divisor))) / std::fabs(static_cast<double>(diff));
+    const float den = static_cast<float>(denominator);
+    const double v = static_cast<double>(previousFiltered) + static_cast<double>(diff) / static_cast<double>(den);
+    if (!fitsSingle(v) || den == 0.0f) {
+        helpers::showWarning(QStringLiteral("Improved Adaptive Filter"), QStringLiteral("Overflow"));
+        return 0.0f;
+    }
+    return static_cast<float>(roundHalfEven(static_cast<float>(v), 2));
+}
+
+float Default_Alarm_Limit(qint32 which, const QString& limitText, int loggerType, int temperatureScale)
+{
+    const LoggerTypeInfo* info = loggerTypeInfo(loggerType);
+    if (!info)
+        return 0.0f;
+    const bool high = which == 1;
+    if (info->limitsFromText) {
+        bool ok = false;
+        float v = QLocale().toFloat(limitText.trimmed(), &ok);
+        if (!ok)
+            v = limitText.trimmed().toFloat(&ok);
+        if (ok && std::isfinite(v))
+            return v;
+        return high ? info->alarmHighC : info->alarmLowC;
+    }
+    const bool f = temperatureScale == kScaleFahrenheit;
+    if (high)
+        return f ? info->alarmHighF : info->alarmHighC;
+    return f ? info->alarmLowF : info->alarmLowC;
+}
+
+} // namespace kalvix

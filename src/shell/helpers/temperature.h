@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+// Temperature scales and the humidity values derived from temperature and RH.
+namespace kalvix {
+
+inline constexpr int kScaleCelsius = 0;
+inline constexpr int kScaleFahrenheit = 1;
+
+// (F - 32) x 5/9 and C x 1.8 + 32; a result a Single cannot hold (or a NaN) shows a warning
+// and gives -40.
+float Fahrenheit_To_Celsius(float fahrenheit);
+float Celsius_To_Fahrenheit(float celsius);
+
+// "°C"/"°F" when the code page is single-byte, else " C"/" F"; the letter follows the scale
+// (0 C, 1 F; App_Config's Single_Byte_Code_Page and Temperature_Scale).
+QString Temperature_Unit_Text(bool singleByteCodePage, int temperatureScale);
+
+// Dew point in degrees C (RH floored at 0.01 %, result floored at -100, 2 decimals);
+// a failure shows a warning titled "Generate Dew Point" and gives -99.
+float Dew_Point(float temperatureC, float relativeHumidity);
+
+// Absolute humidity in grams per cubic metre (2 decimals); a failure shows a warning titled
+// "Generate Dew Point" and gives 0.
+float Absolute_Humidity(float temperatureC, float relativeHumidity);
+
+// Smoothing of fast readings: small steps are damped by strength / divisor, steps of 0.07 or
+// more (in magnitude) are followed. strength <= 0 returns the new reading unchanged. A zero
+// divisor (when it is needed) shows a warning titled "Improved Adaptive Filter" and gives 0.
+float Adaptive_Filter(float strength, qint32 divisor, float newReading, float previousFiltered);
+
+// Default alarm limit for the issue dialog, in the current scale. which: 1 high, anything else
+// low. limitText: the text now in the limit's box (current-input loggers keep it when it is a
+// number). loggerType: `logger_type` of the current serial record.
+float Default_Alarm_Limit(qint32 which, const QString& limitText, int loggerType, int temperatureScale);
+
+} // namespace kalvix
