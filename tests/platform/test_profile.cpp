@@ -1,0 +1,265 @@
+#include "platform/profile/ini_document.h"
+#include "platform/profile/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+
+namespace {
+
+QStringList g_logged;
+void recordLine(const QString& line) { g_logged << line; }
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_logged.clear();
+        setIniDiagnosticSink(&recordLine);
+    }
+    void TearDown() override { setIniDiagnosticSink(nullptr); }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+struct ReadCase {
+    const char* name;
+    QByteArray content;
+    const char* section;
+    const char* key;
+    int maxLen;
+    QString expected;
+};
+
+const QByteArray kSettings = "; settings\r\n"
+                             "[CONFIG]\r\n"
+                             "COMPANY_NAME=Acme Foods\r\n"
+                             "Empty=\r\n"
+                             "Blank=    \r\n"
+                             "Quoted=\"  padded  \"\r\n"
+                             "Single='x'\r\n"
+                             "HalfQuoted=\"open\r\n"
+                             "Padded =   spaced out   \r\n"
+                             "Formula=a=b=c\r\n"
+                             "Mark=?\r\n"
+                             "Dup=first\r\n"
+                             "dup=second\r\n"
+                             "[config]\r\n"
+                             "Later=in second section\r\n"
+                             "[OTHER]\r\n"
+                             "COMPANY_NAME=Other\r\n";
+
+const std::vector<ReadCase>& readCases()
+{
+    static const std::vector<ReadCase> cases = {
+        {"plain value", kSettings, "CONFIG", "COMPANY_NAME", 255, "Acme Foods"},
+        {"section and key ignore case", kSettings, "config", "company_name", 255, "Acme Foods"},
+        {"right section chosen", kSettings, "Other", "Company_Name", 255, "Other"},
+        {"missing section", kSettings, "NOPE", "COMPANY_NAME", 255, "?"},
+        {"missing key", kSettings, "CONFIG", "NOPE", 255, "?"},
+        {"empty value", kSettings, "CONFIG", "Empty", 255, "?"},
+        {"blank value", kSettings, "CONFIG", "Blank", 255, "?"},
+        {"quotes stripped, inside kept", kSettings, "CONFIG", "Quoted", 255, "  padded  "},
+        {"single quotes stripped", kSettings, "CONFIG", "Single", 255, "x"},
+        {"unmatched quote kept", kSettings, "CONFIG", "HalfQuoted", 255, "\"open"},
+        {"key and value trimmed", kSettings, "CONFIG", "Padded", 255, "spaced out"},
+        {"everything after the first equals sign", kSettings, "CONFIG", "Formula", 255, "a=b=c"},
+        {"stored question mark", kSettings, "CONFIG", "Mark", 255, "?"},
+        {"first key wins", kSettings, "CONFIG", "DUP", 255, "first"},
+        {"first section wins", kSettings, "CONFIG", "Later", 255, "?"},
+        {"cut to maxLen - 1", kSettings, "CONFIG", "COMPANY_NAME", 5, "Acme"},
+        {"maxLen 1 leaves nothing", kSettings, "CONFIG", "COMPANY_NAME", 1, "?"},
+        {"maxLen 0 leaves nothing", kSettings, "CONFIG", "COMPANY_NAME", 0, "?"},
+        {"LF line ends", "[A]\nK=v\nL=w\n", "A", "L", 255, "w"},
+        {"no final line end", "[A]\r\nK=last", "A", "K", 255, "last"},
+        {"blanks around the header", "  [ A ]  \r\n  K = v \r\n", "A", "K", 255, "v"},
+        {"UTF-8 BOM", "\xEF\xBB\xBF[A]\r\nK=v\r\n", "A", "K", 255, "v"},
+        {"UTF-8 text", "[A]\r\nK=Caf\xC3\xA9 \xE2\x82\xAC\r\n", "A", "K", 255, QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC")},
+        {"Windows-1252 text", "[A]\r\nK=Caf\xE9 \x80 \xB0" "C\r\n", "A", "K", 255,
+         QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC \xC2\xB0" "C")},
+        {"comment line is no key", "[A]\r\n;K=hidden\r\n", "A", ";K", 255, "?"},
+        {"key before any section", "K=v\r\n[A]\r\n", "A", "K", 255, "?"},
+        {"empty file", "", "A", "K", 255, "?"},
+        {"value cut at a NUL", QByteArray("[A]\r\nK=ab\0cd\r\n", 14), "A", "K", 255, "ab"},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST_F(IniFileTest, ReadsValuesWithProfileSemantics)
+{
+    for (const ReadCase& c : readCases()) {
+        const QString path = write(QStringLiteral("case.ini"), c.content);
+        EXPECT_EQ(Read_Ini_String(path, c.section, c.key, c.maxLen), c.expected) << c.name;
+    }
+    EXPECT_TRUE(g_logged.isEmpty()) << "only a missing file is logged";
+}
+
+TEST_F(IniFileTest, LongValueIsCutTo254ByDefault)
+{
+    const QByteArray longValue(600, 'x');
+    const QString path = write("long.ini", "[HELP]\r\nTEXT=" + longValue + "\r\n");
+    EXPECT_EQ(Read_Ini_String(path, "HELP", "TEXT").size(), 254);
+    EXPECT_EQ(Read_Ini_String(path, "HELP", "TEXT", 512).size(), 511);
+    EXPECT_EQ(Read_Ini_String(path, "HELP", "TEXT", 1024).size(), 600);
+}
+
+TEST_F(IniFileTest, PathThatIsNoUsableFileReadsAsMissingAndIsLogged)
+{
+    const QString hidden = write(".hidden.ini", "[A]\r\nK=v\r\n");
+    const QString missing = m_dir.filePath("missing.ini");
+    QDir(m_dir.path()).mkdir("folder.ini");
+    const QString folder = m_dir.filePath("folder.ini");
+
+    for (const QString& path : {missing, folder, hidden, QString()}) {
+        g_logged.clear();
+        EXPECT_EQ(Read_Ini_String(path, "A", "K"), "?") << path.toStdString();
+        EXPECT_EQ(g_logged, QStringList{"file missing, file = " + path});
+    }
+    // One line for every read, as each language text of a window reads the file again.
+    g_logged.clear();
+    Read_Ini_String(missing, "A", "K");
+    Read_Ini_String(missing, "A", "L");
+    EXPECT_EQ(g_logged.size(), 2);
+}
+
+TEST_F(IniFileTest, GarbledOrBinaryFileReadsAsAbsent)
+{
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 7919 + 13) % 256));
+    const QByteArray garbled = "[A\r\n=\r\n==\r\n[\r\n]\r\n\xFF\xFE\x00\x01[A]]]\r\n=v\r\n";
+    for (const QByteArray& content : {binary, garbled}) {
+        const QString path = write("bad.ini", content);
+        EXPECT_EQ(Read_Ini_String(path, "A", "K"), "?");
+        EXPECT_EQ(Read_Ini_Number(path, "A", "K"), 0);
+    }
+}
+
+TEST_F(IniFileTest, ReadNumberTakesTheWholePartOfTheLeadingNumber)
+{
+    const QString path = write("n.ini", "[N]\r\nA=-12.7\r\nB=abc\r\nC=42 units\r\nD=?\r\nE=+7\r\nF=.5\r\n"
+                                        "G=99999999999\r\nH=1.5e2\r\nI=3,9\r\n");
+    const std::vector<std::pair<const char*, qint32>> cases = {
+        {"A", 12}, {"B", 0}, {"C", 42}, {"D", 0}, {"E", 7}, {"F", 0}, {"G", 0}, {"H", 150}, {"I", 3}, {"Missing", 0},
+    };
+    for (const auto& [key, expected] : cases)
+        EXPECT_EQ(Read_Ini_Number(path, "N", key), expected) << key;
+}
+
+TEST_F(IniFileTest, WriteCreatesFileSectionAndKey)
+{
+    const QString path = m_dir.filePath("new.ini");
+    EXPECT_NE(Write_Ini_String(path, "CONFIG", "LANGUAGE", "3000"), 0);
+    EXPECT_NE(Write_Ini_String(path, "CONFIG", "UNITS", "1"), 0);
+    EXPECT_NE(Write_Ini_String(path, "LAST_OPENED", "DATE", "13/12/2026"), 0);
+    EXPECT_EQ(read(path), "[CONFIG]\r\nLANGUAGE=3000\r\nUNITS=1\r\n\r\n[LAST_OPENED]\r\nDATE=13/12/2026\r\n");
+    EXPECT_EQ(Read_Ini_String(path, "config", "language"), "3000");
+}
+
+TEST_F(IniFileTest, WriteUpdatesInPlaceKeepingEveryOtherLine)
+{
+    const QByteArray before = "; Kalvix settings\r\n"
+                              "[CONFIG]\r\n"
+                              "Language=0\r\n"
+                              "; the company\r\n"
+                              "COMPANY_NAME=Old\r\n"
+                              "\r\n"
+                              "[OTHER]\r\n"
+                              "Language=keep\r\n";
+    const QString path = write("k.ini", before);
+    EXPECT_NE(Write_Ini_String(path, "config", "LANGUAGE", "9000"), 0);
+    EXPECT_NE(Write_Ini_String(path, "CONFIG", "NEW_KEY", "added"), 0);
+    EXPECT_NE(Write_Ini_String(path, "THIRD", "X", "1"), 0);
+    EXPECT_EQ(read(path), "; Kalvix settings\r\n"
+                          "[CONFIG]\r\n"
+                          "Language=9000\r\n"
+                          "; the company\r\n"
+                          "COMPANY_NAME=Old\r\n"
+                          "NEW_KEY=added\r\n"
+                          "\r\n"
+                          "[OTHER]\r\n"
+                          "Language=keep\r\n"
+                          "\r\n"
+                          "[THIRD]\r\n"
+                          "X=1\r\n");
+}
+
+TEST_F(IniFileTest, WriteKeepsLfLineEndsAndConvertsCodePageTextToUtf8)
+{
+    const QString lf = write("lf.ini", "[A]\nK=1\n");
+    EXPECT_NE(Write_Ini_String(lf, "A", "K", "2"), 0);
+    EXPECT_EQ(read(lf), "[A]\nK=2\n");
+
+    const QString cp = write("cp.ini", "[A]\r\nName=Caf\xE9\r\nK=1\r\n");
+    EXPECT_NE(Write_Ini_String(cp, "A", "K", "2"), 0);
+    EXPECT_EQ(read(cp), "[A]\r\nName=Caf\xC3\xA9\r\nK=2\r\n");
+    EXPECT_EQ(Read_Ini_String(cp, "A", "Name"), QString::fromUtf8("Caf\xC3\xA9"));
+}
+
+TEST_F(IniFileTest, ValueWithLineBreaksCannotAddLines)
+{
+    const QString path = m_dir.filePath("inj.ini");
+    EXPECT_NE(Write_Ini_String(path, "CONFIG", "COMPANY_NAME", "Acme\r\n[SEC]\nSETTING_B=1"), 0);
+    EXPECT_EQ(Read_Ini_String(path, "SEC", "SETTING_B"), "?");
+    EXPECT_EQ(Read_Ini_String(path, "CONFIG", "COMPANY_NAME"), "Acme [SEC] SETTING_B=1");
+}
+
+TEST_F(IniFileTest, WriteFailureIsReportedAndLeavesTheFileAlone)
+{
+    // Tests may run as root, where permissions do not stop a write: a parent that is a file does.
+    const QString notAFolder = write("plain.txt", "x");
+    EXPECT_EQ(Write_Ini_String(notAFolder + "/s.ini", "A", "K", "v"), 0);
+    EXPECT_EQ(Write_Ini_String(m_dir.filePath("missing/s.ini"), "A", "K", "v"), 0);
+    QDir(m_dir.path()).mkdir("adir");
+    EXPECT_EQ(Write_Ini_String(m_dir.filePath("adir"), "A", "K", "v"), 0);
+    EXPECT_TRUE(QFileInfo(m_dir.filePath("adir")).isDir());
+    EXPECT_EQ(Write_Ini_String(m_dir.filePath("ok.ini"), "", "K", "v"), 0);
+    EXPECT_EQ(Write_Ini_String(m_dir.filePath("ok.ini"), "A", " ", "v"), 0);
+    EXPECT_TRUE(g_logged.isEmpty());
+    EXPECT_EQ(read(notAFolder), "x");
+}
+
+TEST_F(IniFileTest, WriteKeepsPermissionsAndLeavesNoTemporaryFiles)
+{
+    const QString path = write("perm.ini", "[A]\r\nK=1\r\n");
+    const auto perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::WriteGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path, perms));
+    EXPECT_NE(Write_Ini_String(path, "A", "K", "2"), 0);
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, perms); // owner, group and other bits
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"perm.ini"});
+}
+
+TEST(IniDocument, SplitsLinesIntoSectionsAndKeys)
+{
+    EXPECT_EQ(profile::sectionOfLine("[ LANG ]"), QString("LANG"));
+    EXPECT_EQ(profile::sectionOfLine("[unclosed"), QString("unclosed"));
+    EXPECT_FALSE(profile::sectionOfLine("K=[v]"));
+    const auto kv = profile::keyValueOfLine(" Key = a=b ");
+    ASSERT_TRUE(kv);
+    EXPECT_EQ(kv->first, "Key");
+    EXPECT_EQ(profile::cleanValue(kv->second), "a=b");
+    EXPECT_FALSE(profile::keyValueOfLine("no equals sign"));
+    EXPECT_EQ(profile::cleanValue("\"\""), "");
+    EXPECT_EQ(profile::cleanValue("\""), "\"");
+}
