@@ -1,0 +1,78 @@
+#include "serial/packet_frame.h"
+
+namespace kalvix::serial {
+
+quint16 frameChecksum(quint8 code, quint16 counter, const QByteArray& data)
+{
+    quint32 sum = code + (counter & 0xFF) + (counter >> 8) + quint32(data.size() & 0xFF);
+    for (char c : data)
+        sum += quint8(c);
+    return quint16(sum & 0xFFFF);
+}
+
+namespace {
+QByteArray frame(quint8 code, quint16 counter, const QByteArray& data)
+{
+    const QByteArray d = data.left(kMaxFrameData);
+    const quint16 sum = frameChecksum(code, counter, d);
+    QByteArray out;
+    out.reserve(d.size() + kFrameOverhead + 2);
+    out.append(char(kFrameStart));
+    out.append(char(code));
+    out.append(char(counter & 0xFF));
+    out.append(char(counter >> 8));
+    out.append(char(d.size()));
+    out.append(d);
+    out.append(char(sum >> 8));
+    out.append(char(sum & 0xFF));
+    out.append(char(kFrameEnd));
+    return out;
+}
+} // namespace
+
+QByteArray buildHostPacket(quint8 code, quint16 counter, const QByteArray& data, bool preamble)
+{
+    QByteArray out;
+    if (preamble) {
+        out.append(char(kPreambleByte));
+        out.append(char(kPreambleByte));
+    }
+    out.append(frame(code, counter, data));
+    return out;
+}
+
+QByteArray buildReplyFrame(quint8 code, quint16 counter, const QByteArray& data) { return frame(code, counter, data); }
+
+std::optional<ReplyFrame> ReplyScanner::next()
+{
+    for (;;) {
+        const qsizetype start = m_buffer.indexOf(char(kFrameStart));
+        if (start < 0) {
+            m_buffer.clear();
+            return std::nullopt;
+        }
+        if (start > 0)
+            m_buffer.remove(0, start);
+        if (m_buffer.size() < 5)
+            return std::nullopt;
+        const int n = quint8(m_buffer[4]);
+        const qsizetype total = qsizetype(n) + kFrameOverhead;
+        if (m_buffer.size() < total)
+            return std::nullopt;
+        if (quint8(m_buffer[total - 1]) != kFrameEnd) {
+            ++m_dropped;
+            m_buffer.remove(0, 1);
+            continue;
+        }
+        ReplyFrame f;
+        f.code = quint8(m_buffer[1]);
+        f.counter = quint16(quint8(m_buffer[2]) | (quint8(m_buffer[3]) << 8));
+        f.data = m_buffer.mid(5, n);
+        f.receivedSum = quint16((quint8(m_buffer[5 + n]) << 8) | quint8(m_buffer[6 + n]));
+        f.computedSum = frameChecksum(f.code, f.counter, f.data);
+        m_buffer.remove(0, total);
+        return f;
+    }
+}
+
+} // namespace kalvix::serial

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The serial code's outlets: the diagnostic log and the program's resource texts.
+namespace kalvix::serial {
+
+// One line of the diagnostic log.
+void logLine(const QString& message);
+
+// Resource text id in the current language, or the English text when the table lacks it.
+QString resourceText(int id, const char* english);
+
+} // namespace kalvix::serial
