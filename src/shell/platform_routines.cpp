@@ -1,0 +1,494 @@
+#include "shell/platform_routines.h"
+
+#include "platform/paths.h"
+#include "platform/prompt.h"
+#include "shell/ole_date.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QSysInfo>
+#include <QTemporaryFile>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace kalvix {
+
+namespace {
+
+void warn(const QString& text, const QString& title = QString())
+{
+    MessageRequest r;
+    r.title = title.isEmpty() ? QCoreApplication::applicationName() : title;
+    r.text = text;
+    r.icon = PromptIcon::Exclamation;
+    prompts().message(r);
+}
+
+UrlOpener& urlOpener()
+{
+    static UrlOpener opener;
+    return opener;
+}
+
+bool openWithDesktop(const QUrl& url)
+{
+    if (urlOpener())
+        return urlOpener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+// A Qt date or time picture's separator: its first character that is not a field letter,
+// a quote or a blank.
+QString firstSeparator(const QString& picture, const QString& letters, const QString& fallback)
+{
+    for (QChar c : picture) {
+        if (!letters.contains(c) && c != QLatin1Char('\'') && !c.isSpace())
+            return QString(c);
+    }
+    return fallback;
+}
+
+} // namespace
+
+// ---- Locale -------------------------------------------------------------------------------
+
+QString Get_Locale_Info(const QLocale& locale, LocaleItem item)
+{
+    switch (item) {
+    case LocaleItem::DecimalSeparator: return locale.decimalPoint();
+    case LocaleItem::ThousandsSeparator: return locale.groupSeparator();
+    case LocaleItem::CurrencySymbol: return locale.currencySymbol();
+    case LocaleItem::PositiveSign: return locale.positiveSign();
+    case LocaleItem::NegativeSign: return locale.negativeSign();
+    case LocaleItem::CountryEnglish: return QLocale::territoryToString(locale.territory());
+    case LocaleItem::CountryNative: return locale.nativeTerritoryName();
+    case LocaleItem::LanguageEnglish: return QLocale::languageToString(locale.language());
+    case LocaleItem::LanguageNative: return locale.nativeLanguageName();
+    case LocaleItem::DateSeparator:
+        return firstSeparator(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("dMy"), QStringLiteral("/"));
+    case LocaleItem::TimeSeparator:
+        return firstSeparator(locale.timeFormat(QLocale::ShortFormat), QStringLiteral("hHmsapAPt"), QStringLiteral(":"));
+    case LocaleItem::TimeFormat: {
+        QString tf = locale.timeFormat(QLocale::LongFormat);
+        tf.remove(QLatin1Char('t')); // the program's times carry no zone
+        return tf.trimmed();
+    }
+    case LocaleItem::ShortDateFormat: return locale.dateFormat(QLocale::ShortFormat);
+    }
+    return QString();
+}
+
+QString Get_User_Locale_Info(LocaleItem item)
+{
+    const QString v = Get_Locale_Info(QLocale(), item);
+    return v.isNull() ? QStringLiteral("?") : v;
+}
+
+QString Locale_Decimal_Separator() { return Get_User_Locale_Info(LocaleItem::DecimalSeparator); }
+QString Locale_Thousands_Separator() { return Get_User_Locale_Info(LocaleItem::ThousandsSeparator); }
+QString Locale_Currency_Symbol() { return Get_User_Locale_Info(LocaleItem::CurrencySymbol); }
+QString Locale_Positive_Sign() { return Get_User_Locale_Info(LocaleItem::PositiveSign); }
+QString Locale_Negative_Sign() { return Get_User_Locale_Info(LocaleItem::NegativeSign); }
+QString Locale_Country_English() { return Get_User_Locale_Info(LocaleItem::CountryEnglish); }
+QString Locale_Country_Native() { return Get_User_Locale_Info(LocaleItem::CountryNative); }
+QString Locale_Language_Native() { return Get_User_Locale_Info(LocaleItem::LanguageNative); }
+QString Locale_Language_English() { return Get_Locale_Info(QLocale(), LocaleItem::LanguageEnglish); }
+QString Locale_Date_Separator() { return Get_Locale_Info(QLocale(), LocaleItem::DateSeparator); }
+QString Locale_Time_Separator() { return Get_Locale_Info(QLocale(), LocaleItem::TimeSeparator); }
+QString Locale_Time_Format() { return Get_Locale_Info(QLocale(), LocaleItem::TimeFormat); }
+QString User_Short_Date_Format() { return Get_Locale_Info(QLocale(), LocaleItem::ShortDateFormat).toUpper(); }
+QString System_Short_Date_Format()
+{
+    return Get_Locale_Info(QLocale::system(), LocaleItem::ShortDateFormat).toUpper();
+}
+QString User_Default_Language_Name() { return QLocale::languageToString(QLocale().language()); }
+QString System_Default_Language_Name() { return QLocale::languageToString(QLocale::system().language()); }
+
+QString Locale_Month_Name(int month, bool abbreviated)
+{
+    if (month < 1 || month > 12)
+        return QString();
+    return QLocale().monthName(month, abbreviated ? QLocale::ShortFormat : QLocale::LongFormat);
+}
+
+QString Locale_Day_Name(int day, bool abbreviated)
+{
+    if (day < 1 || day > 7)
+        return QString();
+    return QLocale().dayName(day, abbreviated ? QLocale::ShortFormat : QLocale::LongFormat);
+}
+
+bool Country_Is_Switzerland(const QString& countryEnglish)
+{
+    return countryEnglish.trimmed().compare(QLatin1String("Switzerland"), Qt::CaseInsensitive) == 0;
+}
+
+bool Country_Is_Switzerland() { return Country_Is_Switzerland(Locale_Country_English()); }
+
+bool Decimal_Is_Point(const QLocale& locale)
+{
+    bool ok = false;
+    const QString text = locale.toString(0.5);
+    const double back = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        return locale.decimalPoint() == QLatin1String(".") || locale.decimalPoint().isEmpty();
+    return back == 0.5;
+}
+
+bool Decimal_Is_Point() { return Decimal_Is_Point(QLocale()); }
+
+bool Is_Single_Byte_Code_Page()
+{
+    QStringDecoder decoder("windows-1252");
+    QStringEncoder encoder("windows-1252");
+    if (!decoder.isValid() || !encoder.isValid())
+        return false;
+    for (int code = 0; code < 256; ++code) {
+        const QByteArray in(1, static_cast<char>(code));
+        const QString text = decoder.decode(in);
+        const QByteArray out = encoder.encode(text);
+        if (decoder.hasError() || encoder.hasError() || out != in)
+            return false;
+    }
+    return true;
+}
+
+qint16 Locale_Decimal_Char_Code(const QLocale& locale)
+{
+    const QString d = locale.decimalPoint();
+    if (d == QLatin1String(","))
+        return ',';
+    return '.';
+}
+
+// ---- Names --------------------------------------------------------------------------------
+
+QString Network_User_Name()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("LOGNAME");
+    return user;
+}
+
+QString Registered_Owner()
+{
+    const passwd* pw = ::getpwuid(::geteuid());
+    if (!pw || !pw->pw_gecos)
+        return QString();
+    // The full name is the first comma-separated field of the account's comment.
+    return QString::fromLocal8Bit(pw->pw_gecos).section(QLatin1Char(','), 0, 0).trimmed();
+}
+
+QString Registered_Organisation() { return QString(); }
+
+QString Computer_Name() { return QSysInfo::machineHostName(); }
+
+// ---- Folders and files --------------------------------------------------------------------
+
+QString Special_Folder_Path(qint32 folderId)
+{
+    const bool testRoot = !qEnvironmentVariableIsEmpty("KALVIX_DATA_ROOT");
+    const auto underRoot = [](const QString& name) {
+        const QString p = paths::commonAppData() + QLatin1Char('/') + name;
+        QDir().mkpath(p);
+        return p;
+    };
+    QString path;
+    switch (folderId) {
+    case kFolderDesktop:
+        path = testRoot ? underRoot(QStringLiteral("Desktop"))
+                        : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        break;
+    case kFolderMyDocuments:
+        path = testRoot ? underRoot(QStringLiteral("Documents"))
+                        : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        break;
+    case kFolderAppData:
+    case kFolderLocalAppData:
+        path = testRoot ? paths::commonAppData()
+                        : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        break;
+    case kFolderCommonAppData:
+        path = paths::commonAppData();
+        break;
+    default:
+        if (folderId >= 0 && folderId <= 0x3D) {
+            // A folder of the other system that has no counterpart here.
+            warn(QStringLiteral("The folder does not exist"));
+        } else {
+            warn(QStringLiteral("An invalid folder ID was specified"));
+        }
+        return QString();
+    }
+    path = QDir::cleanPath(path.trimmed());
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString Desktop_Folder() { return Special_Folder_Path(kFolderDesktop); }
+
+QString Windows_Folder() { return QString(); }
+
+QString Add_Backslash(const QString& path)
+{
+    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+QString Get_Temp_Path() { return Add_Backslash(QDir::tempPath()); }
+
+QString Get_Temp_File_Name()
+{
+    QString stem = QCoreApplication::applicationName().left(3);
+    if (stem.isEmpty())
+        stem = QStringLiteral("kal");
+    QTemporaryFile file(QDir::tempPath() + QLatin1Char('/') + stem + QStringLiteral("XXXXXX.tmp"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    return file.fileName();
+}
+
+int Make_Nested_Dirs(const QString& path)
+{
+    if (path.trimmed().isEmpty() || path.contains(QLatin1Char('*')) || path.contains(QLatin1Char('?'))
+        || path.contains(QChar(0)))
+        return MakeDirsBadPath;
+    if (path.startsWith(QLatin1Char('\\')))
+        return MakeDirsNoDrive;
+    if (!path.startsWith(QLatin1Char('/')))
+        return MakeDirsRelative;
+    if (QFileInfo(path).isDir())
+        return MakeDirsOk;
+
+    QString p = path;
+    if (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype lastSep = p.lastIndexOf(QLatin1Char('/'));
+    const qsizetype lastDot = p.lastIndexOf(QLatin1Char('.'));
+    if (lastDot > lastSep)
+        return MakeDirsLooksLikeFile;
+
+    QString current;
+    const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        current += QLatin1Char('/') + part;
+        const QFileInfo info(current);
+        if (info.isDir())
+            continue;
+        if (info.exists() || !QDir().mkdir(current))
+            return MakeDirsCreateFailed;
+    }
+    return MakeDirsOk;
+}
+
+bool Can_Write_Folder(QString& folder)
+{
+    folder = Add_Backslash(folder);
+    return Can_Write_Folder(static_cast<const QString&>(folder));
+}
+
+bool Can_Write_Folder(const QString& folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    // A unique name: a user's own file in the folder is never created over or removed.
+    QTemporaryFile probe(Add_Backslash(folder) + QStringLiteral(".kalvix_write_test_XXXXXX"));
+    if (!probe.open())
+        return false;
+    const bool wrote = probe.write("x", 1) == 1 && probe.flush();
+    probe.close();
+    return wrote; // the probe is removed when it goes out of scope
+}
+
+bool Set_File_Read_Only(const QString& path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return false;
+    const QFile::Permissions p = f.permissions();
+    return f.setPermissions(p & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
+}
+
+bool Set_File_Writable(const QString& path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return false;
+    return f.setPermissions(f.permissions() | QFile::WriteOwner | QFile::WriteUser);
+}
+
+double File_Modified_Date(const QString& fileName, const QString& folder)
+{
+    const QString path = Add_Backslash(folder) + fileName;
+    const QFileInfo info(path);
+    double day = 0.0;
+    if (info.isFile()) {
+        const QDateTime modified = info.lastModified();
+        if (modified.isValid())
+            day = oledate::fromDateTime(modified.toLocalTime());
+    }
+    Set_File_Read_Only(path);
+    return day;
+}
+
+QString File_Name_Part(const QString& path)
+{
+    const qsizetype i = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(i + 1);
+}
+
+int Folder_File_Count(const QString& folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists())
+        return 0;
+    return static_cast<int>(dir.entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+}
+
+qint64 Free_Bytes(const QString& path)
+{
+    const QStorageInfo info(path);
+    return info.isValid() ? info.bytesAvailable() : -1;
+}
+
+bool Read_Registry_Text(quint32, const QString&, const QString&, QString& text)
+{
+    text.clear();
+    return false;
+}
+
+// ---- Shell --------------------------------------------------------------------------------
+
+void setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opener); }
+
+bool Open_Url(const QString& target)
+{
+    const QString t = target.trimmed();
+    QUrl url;
+    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                        QStringLiteral("mailto"), QStringLiteral("file")};
+    const qsizetype colon = t.indexOf(QLatin1Char(':'));
+    if (colon > 1 && schemes.contains(t.left(colon).toLower()))
+        url = QUrl(t, QUrl::StrictMode);
+    else if (t.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        url = QUrl(QStringLiteral("https://") + t, QUrl::StrictMode);
+    else if (!t.isEmpty())
+        url = QUrl::fromLocalFile(t);
+    if (!url.isValid() || url.isEmpty() || !openWithDesktop(url)) {
+        warn(QStringLiteral("Error Opening URL"));
+        return false;
+    }
+    return true;
+}
+
+bool Open_Email(const QString& address)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address.trimmed());
+    if (address.trimmed().isEmpty() || !url.isValid() || !openWithDesktop(url)) {
+        warn(QStringLiteral("Error opening email application"));
+        return false;
+    }
+    return true;
+}
+
+// ---- Window services ----------------------------------------------------------------------
+
+QPoint centredChildPosition(const QSize& mainSize, int toolbarHeight, int statusBarHeight, const QSize& childSize)
+{
+    int top = (mainSize.height() - childSize.height()) / 2 - (toolbarHeight + statusBarHeight);
+    int left = (mainSize.width() - childSize.width()) / 2;
+    if (left < mainSize.width() / 15)
+        left = 0;
+    if (top < mainSize.height() / 15)
+        top = 0;
+    return QPoint(left, top);
+}
+
+int Grid_Columns_Width(const QVector<int>& columnWidths, bool includeLast)
+{
+    qint64 sum = 0;
+    const qsizetype n = includeLast ? columnWidths.size() : std::max<qsizetype>(columnWidths.size() - 1, 0);
+    for (qsizetype i = 0; i < n; ++i)
+        sum += columnWidths[i];
+    if (sum <= 0 || sum > std::numeric_limits<int>::max())
+        return 100;
+    return static_cast<int>(sum);
+}
+
+namespace {
+
+// The box's text read as a number with the given decimal character.
+bool readNumber(const QString& text, QChar decimalChar, double* value)
+{
+    QString t = text.trimmed();
+    if (decimalChar != QLatin1Char('.'))
+        t.replace(decimalChar, QLatin1Char('.'));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (ok && value)
+        *value = v;
+    return ok;
+}
+
+} // namespace
+
+int Numeric_Key_Filter(int keyCode, NumericBoxState& box, double minimum, double maximum, bool decimalAllowed,
+                       QChar decimalChar)
+{
+    // A box that holds something else than a number (or a lone minus) starts again empty.
+    if (!box.text.isEmpty() && box.text != QLatin1String("-") && !readNumber(box.text, decimalChar, nullptr)) {
+        box.text.clear();
+        box.selectionStart = 0;
+        box.selectionLength = 0;
+    }
+    const int len = static_cast<int>(box.text.size());
+    const int selStart = std::clamp(box.selectionStart, 0, len);
+    const int selLength = std::clamp(box.selectionLength, 0, len - selStart);
+
+    if (keyCode == '-') {
+        if (box.text.isEmpty())
+            return keyCode;
+        if (selStart == 0 && selLength == len) {
+            box.text.clear();
+            box.selectionStart = 0;
+            box.selectionLength = 0;
+            return keyCode;
+        }
+        return 0;
+    }
+    if (keyCode >= '0' && keyCode <= '9') {
+        if (box.text.isEmpty())
+            return keyCode;
+        const QString result = box.text.left(selStart) + QChar(keyCode) + box.text.mid(selStart + selLength);
+        double v = 0;
+        if (!readNumber(result, decimalChar, &v))
+            return 0;
+        return (v < minimum || v > maximum) ? 0 : keyCode;
+    }
+    if (keyCode == decimalChar.unicode()) {
+        if (!decimalAllowed || box.text.contains(decimalChar))
+            return 0;
+        return keyCode;
+    }
+    if (keyCode == kKeyBackspace)
+        return keyCode;
+    return 0;
+}
+
+} // namespace kalvix

@@ -1,0 +1,144 @@
+#include "shell/ui/form_utils.h"
+
+#include "shell/platform_routines.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QColorDialog>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeView>
+
+namespace kalvix {
+
+namespace {
+
+bool isOpenWindow(QWidget* w)
+{
+    if (w->isWindow())
+        return true;
+    QWidget* parent = w->parentWidget();
+    return qobject_cast<QMdiSubWindow*>(w) != nullptr || (parent && qobject_cast<QMdiSubWindow*>(parent));
+}
+
+QMainWindow* applicationMainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* mw = qobject_cast<QMainWindow*>(w))
+            return mw;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QWidget* Find_Loaded_Form(const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->objectName() == name && isOpenWindow(w))
+            return w;
+    }
+    return nullptr;
+}
+
+bool Is_Form_Loaded(const QString& name) { return Find_Loaded_Form(name) != nullptr; }
+
+void Centre_Child_Form(QWidget* child, QWidget* mainWindow)
+{
+    if (!child)
+        return;
+    QWidget* frame = child;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
+        frame = sub;
+    QWidget* main = mainWindow ? mainWindow : applicationMainWindow();
+    if (!main) {
+        frame->move(0, 0);
+        return;
+    }
+    int toolbarHeight = 0;
+    int statusHeight = 0;
+    if (auto* mw = qobject_cast<QMainWindow*>(main)) {
+        for (QToolBar* tb : mw->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+            if (tb->isVisible() && mw->toolBarArea(tb) == Qt::TopToolBarArea)
+                toolbarHeight += tb->height();
+        }
+        if (mw->statusBar() && mw->statusBar()->isVisible())
+            statusHeight = mw->statusBar()->height();
+    }
+    const QPoint pos = centredChildPosition(main->size(), toolbarHeight, statusHeight, frame->size());
+    frame->move(pos);
+}
+
+void Set_Form_Icon(QWidget* window)
+{
+    if (window)
+        window->setWindowIcon(QApplication::windowIcon());
+}
+
+QColor colourFromBgr(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+quint32 colourToBgr(const QColor& colour)
+{
+    return quint32(colour.red()) | (quint32(colour.green()) << 8) | (quint32(colour.blue()) << 16);
+}
+
+bool colourPickerAnchor(QPoint* globalPos, bool* useGivenColour)
+{
+    QPoint p;
+    bool given = false;
+    bool found = false;
+    if (QWidget* graph = Find_Loaded_Form(QStringLiteral("frmGraphRpt"))) {
+        QWidget* area = graph->findChild<QWidget*>(QStringLiteral("picGraph_Area"));
+        QWidget* target = area ? area : graph;
+        p = target->mapToGlobal(target->rect().center());
+        found = true;
+    } else if (QWidget* config = Find_Loaded_Form(QStringLiteral("frmConfig"))) {
+        QWidget* box = config->findChild<QWidget*>(QStringLiteral("picProbeColour"));
+        p = config->mapToGlobal(QPoint(0, box ? box->geometry().top() : 0));
+        found = true;
+    } else if (QWidget* multi = Find_Loaded_Form(QStringLiteral("frmNewGraph"))) {
+        auto* tree = multi->findChild<QAbstractItemView*>(QStringLiteral("vbalColumnTreeView1"));
+        int rowTop = 0;
+        if (tree && tree->currentIndex().isValid())
+            rowTop = tree->visualRect(tree->currentIndex()).top();
+        p = tree ? tree->mapToGlobal(QPoint(10, rowTop)) : multi->mapToGlobal(QPoint(10, 0));
+        given = true;
+        found = true;
+    } else if (QWidget* overlay = Find_Loaded_Form(QStringLiteral("frmOverlayGraph"))) {
+        auto* grid = overlay->findChild<QAbstractItemView*>(QStringLiteral("Grid1"));
+        QPoint cell;
+        if (grid && grid->currentIndex().isValid())
+            cell = grid->visualRect(grid->currentIndex()).topLeft();
+        p = grid ? grid->mapToGlobal(cell) : overlay->mapToGlobal(QPoint());
+        given = true;
+        found = true;
+    }
+    if (globalPos)
+        *globalPos = p;
+    if (useGivenColour)
+        *useGivenColour = given;
+    return found;
+}
+
+void Show_Colour_Picker(quint32 colour, quint32 traceColour, std::function<void(quint32)> onChosen)
+{
+    QPoint where;
+    bool useGiven = false;
+    if (!colourPickerAnchor(&where, &useGiven))
+        return;
+    auto* dialog = new QColorDialog(colourFromBgr(useGiven ? colour : traceColour));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->move(where);
+    QObject::connect(dialog, &QColorDialog::colorSelected, dialog, [onChosen](const QColor& c) {
+        if (onChosen)
+            onChosen(colourToBgr(c));
+    });
+    dialog->show();
+}
+
+} // namespace kalvix

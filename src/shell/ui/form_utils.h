@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Services of the program's windows: is a window open, centring a child window, the program
+// icon and the colour picker.
+namespace kalvix {
+
+// True when an open window (a top-level window, or the window inside a child-window frame)
+// has exactly this object name.
+bool Is_Form_Loaded(const QString& name);
+// The open window of that name, or nullptr.
+QWidget* Find_Loaded_Form(const QString& name);
+
+// Centres a child window in the main window's client area (by centredChildPosition); does
+// nothing when the window is not open. mainWindow nullptr: the application's main window.
+void Centre_Child_Form(QWidget* child, QWidget* mainWindow = nullptr);
+
+// Gives the window the program icon.
+void Set_Form_Icon(QWidget* window);
+
+// Colours are 0x00BBGGRR numbers as the settings keep them.
+QColor colourFromBgr(quint32 bgr);
+quint32 colourToBgr(const QColor& colour);
+
+// Where the colour picker opens: next to the window that asked (report graph's plot centre,
+// the options dialog's probe colour box, the multi-channel graph's current tree row, the
+// overlay graph's current cell), in that order; nullopt-like (false) when none is open.
+bool colourPickerAnchor(QPoint* globalPos, bool* useGivenColour);
+
+// Opens the colour picker (not modal) at the anchor with the trace colour (or the given
+// colour for the multi-channel and overlay graphs); onChosen receives the chosen colour.
+// Does nothing when no window that uses the picker is open.
+void Show_Colour_Picker(quint32 colour, quint32 traceColour, std::function<void(quint32)> onChosen);
+
+} // namespace kalvix
