@@ -2,7 +2,9 @@
 
 #include "platform/clock.h"
 #include "shell/helpers/rounding.h"
+#include "shell/log.h"
 #include "shell/ole_date.h"
+#include "shell/strings.h"
 
 #include <cmath>
 
@@ -271,5 +273,31 @@ QString Seconds_To_Text(qint32 seconds, const UnitWordLookup& words, const QLoca
     const float years = static_cast<float>(roundHalfEven(d / 365.0, 1));
     return singleToText(years, locale) + QLatin1Char(' ') + word("Years");
 }
+
+QString Time_Span_Text(double days)
+{
+    SpanWords words;
+    if (const auto t = resString(1022))
+        words.day = *t;
+    if (const auto t = resString(1021))
+        words.days = *t;
+    if (const auto t = resString(1023))
+        words.weeks = *t;
+    return Time_Span_Text(days, words);
+}
+
+namespace {
+
+QString languageWord(const QString& section, const QString& key) { return Language_Text(section, key, 255); }
+
+QString logDateText(const QDateTime& when) { return Local_Date_Text(when, true); }
+
+} // namespace
+
+QString Minutes_To_Text(qint32 minutes) { return Minutes_To_Text(minutes, languageWord); }
+
+QString Seconds_To_Text(qint32 seconds) { return Seconds_To_Text(seconds, languageWord); }
+
+void installLocalDateLogFormatter() { setLogDateFormatter(&logDateText); }
 
 } // namespace kalvix

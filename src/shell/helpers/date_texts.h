@@ -45,7 +45,9 @@ struct SpanWords {
     QString weeks = QStringLiteral(" Weeks");
 };
 // A span in days: "-" for a negative span, then days or weeks and days, then "HH:MM:SS".
-QString Time_Span_Text(double days, const SpanWords& words = SpanWords());
+QString Time_Span_Text(double days, const SpanWords& words);
+// The same with the words of the current language's string table.
+QString Time_Span_Text(double days);
 
 // Looks up a unit word of the current language file: (section, key) -> text.
 using UnitWordLookup = std::function<QString(const QString& section, const QString& key)>;
@@ -55,6 +57,12 @@ using UnitWordLookup = std::function<QString(const QString& section, const QStri
 // seconds).
 QString Minutes_To_Text(qint32 minutes, const UnitWordLookup& words, const QLocale& locale = QLocale());
 QString Seconds_To_Text(qint32 seconds, const UnitWordLookup& words, const QLocale& locale = QLocale());
+// The same with the words of the current language file (at most 254 characters each).
+QString Minutes_To_Text(qint32 minutes);
+QString Seconds_To_Text(qint32 seconds);
+
+// Makes the diagnostic log stamp its lines with Local_Date_Text (with time).
+void installLocalDateLogFormatter();
 
 // A Single as the program writes numbers: up to 7 significant digits, the locale's decimal
 // character, no group separators.

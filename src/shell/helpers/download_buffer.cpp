@@ -2,6 +2,7 @@
 
 #include "shell/helpers/error_box.h"
 #include "shell/types/logger_types.h"
+#include "shell/types/tag_setup.h"
 
 #include <algorithm>
 
@@ -47,6 +48,40 @@ SplitDownloadResult splitDownloadBuffer(int loggerType, qint32 readingCount, qin
     if (result.bytesMissing > 0 || result.bytesNoPlace > 0)
         helpers::showWarning(QString(), QStringLiteral("Subscript out of range - 9"));
     return result;
+}
+
+SplitDownloadResult Split_Download_Buffer(QByteArray& tagDataBuffer)
+{
+    return splitDownloadBuffer(TAG_SETUP.logger_type, TAG_SETUP.Temperature_log_Size, TAG_SETUP.Reader_log_Size,
+                               tagDataBuffer, Raw_Log_Bytes, Reader_Log_Bytes);
+}
+
+void Clear_Logger_Record(QByteArray* tagDataBuffer)
+{
+    Raw_Log_Bytes.clear();
+    Reader_Log_Bytes.clear();
+    if (tagDataBuffer)
+        tagDataBuffer->clear();
+    TagSetup& t = TAG_SETUP;
+    t.Manufacturer_Serial_No.clear();
+    t.User_Manifest_Text.clear();
+    t.Owner_Manifest_Text.clear();
+    t.Thermistor_Name.clear();
+    t.Eng_Descriptor.clear();
+    t.manifest_text = QString(TagSetup::kManifestTextLength, QLatin1Char(' '));
+    t.Alarm_Max_Temperature = 0.0f;
+    t.Alarm_Min_Temperature = 0.0f;
+    t.Alarm_Max_Time = 0;
+    t.Alarm_Min_Time = 0;
+    t.Calibration_Constant_1 = 0.0f;
+    t.Calibration_Constant_2 = 0.0f;
+    t.Temperature_log_Size = 0;
+    t.Reader_log_Size = 0;
+    t.Eng_Zero = 0.0f;
+    t.HS_Validation = false;
+    t.Thermistor_Scaled_Int_Low = -100;
+    t.Thermistor_Scaled_Int_High = 1700;
+    t.Eng_Span = 1.0f;
 }
 
 } // namespace kalvix

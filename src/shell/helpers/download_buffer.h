@@ -20,4 +20,14 @@ struct SplitDownloadResult {
 SplitDownloadResult splitDownloadBuffer(int loggerType, qint32 readingCount, qint32 readerLogCount,
                                         QByteArray& buffer, QByteArray& raw, QByteArray& readerLog);
 
+// The same on the current serial download: TAG_SETUP's sizes and type, Raw_Log_Bytes and
+// Reader_Log_Bytes, and the transfer buffer of the serial transaction.
+SplitDownloadResult Split_Download_Buffer(QByteArray& tagDataBuffer);
+
+// Resets the current serial record before a logger is read: empties Raw_Log_Bytes,
+// Reader_Log_Bytes and the transfer buffer (when given), blanks the texts (manifest_text to 67
+// blanks), zeroes alarm setpoints and delays, calibration constants, log sizes and Eng_Zero,
+// clears HS_Validation, and sets the thermistor range to -100..1700 and Eng_Span to 1.
+void Clear_Logger_Record(QByteArray* tagDataBuffer = nullptr);
+
 } // namespace kalvix

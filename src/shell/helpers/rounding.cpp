@@ -1,6 +1,8 @@
 #include "shell/helpers/rounding.h"
 
 #include "shell/helpers/error_box.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
 
 #include <cmath>
 #include <limits>
@@ -105,6 +107,11 @@ float To_Electrical_Units(float reading, bool electricalUnitsShown, float engZer
         return 0.0f;
     const float v = (reading - engZero) / engSpan;
     return std::isfinite(v) ? v : 0.0f;
+}
+
+float To_Electrical_Units(float reading)
+{
+    return To_Electrical_Units(reading, appConfig().Electrical_Units_Shown, TAG_SETUP.Eng_Zero, TAG_SETUP.Eng_Span);
 }
 
 float Square_Root(float value) { return static_cast<float>(std::pow(static_cast<double>(value), 0.5)); }

@@ -28,6 +28,8 @@ qint32 Range_Value_To_Count(float value, float low, float high);
 // A process logger's reading in electrical units when they are shown:
 // (reading - engZero) / engSpan; a span of 0 gives 0. Unchanged when not shown.
 float To_Electrical_Units(float reading, bool electricalUnitsShown, float engZero, float engSpan);
+// The same with `Electrical_Units_Shown` of App_Config and `Eng_Zero`/`Eng_Span` of TAG_SETUP.
+float To_Electrical_Units(float reading);
 
 float Square_Root(float value);
 

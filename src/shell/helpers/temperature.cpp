@@ -2,7 +2,9 @@
 
 #include "shell/helpers/error_box.h"
 #include "shell/helpers/rounding.h"
+#include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
+#include "shell/types/tag_setup.h"
 
 #include <QLocale>
 
@@ -41,6 +43,11 @@ QString Temperature_Unit_Text(bool singleByteCodePage, int temperatureScale)
 {
     const QChar letter = temperatureScale == kScaleFahrenheit ? QLatin1Char('F') : QLatin1Char('C');
     return (singleByteCodePage ? QString(QChar(0x00B0)) : QStringLiteral(" ")) + letter;
+}
+
+QString Temperature_Unit_Text()
+{
+    return Temperature_Unit_Text(appConfig().Single_Byte_Code_Page, appConfig().Temperature_Scale);
 }
 
 float Dew_Point(float temperatureC, float relativeHumidity)
@@ -118,6 +125,11 @@ float Default_Alarm_Limit(qint32 which, const QString& limitText, int loggerType
     if (high)
         return f ? info->alarmHighF : info->alarmHighC;
     return f ? info->alarmLowF : info->alarmLowC;
+}
+
+float Default_Alarm_Limit(qint32 which, const QString& limitText)
+{
+    return Default_Alarm_Limit(which, limitText, TAG_SETUP.logger_type, appConfig().Temperature_Scale);
 }
 
 } // namespace kalvix

@@ -16,6 +16,8 @@ float Celsius_To_Fahrenheit(float celsius);
 // "°C"/"°F" when the code page is single-byte, else " C"/" F"; the letter follows the scale
 // (0 C, 1 F; App_Config's Single_Byte_Code_Page and Temperature_Scale).
 QString Temperature_Unit_Text(bool singleByteCodePage, int temperatureScale);
+// The same for the settings of App_Config.
+QString Temperature_Unit_Text();
 
 // Dew point in degrees C (RH floored at 0.01 %, result floored at -100, 2 decimals);
 // a failure shows a warning titled "Generate Dew Point" and gives -99.
@@ -34,5 +36,7 @@ float Adaptive_Filter(float strength, qint32 divisor, float newReading, float pr
 // low. limitText: the text now in the limit's box (current-input loggers keep it when it is a
 // number). loggerType: `logger_type` of the current serial record.
 float Default_Alarm_Limit(qint32 which, const QString& limitText, int loggerType, int temperatureScale);
+// The same for `logger_type` of TAG_SETUP and `Temperature_Scale` of App_Config.
+float Default_Alarm_Limit(qint32 which, const QString& limitText);
 
 } // namespace kalvix
