@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/jet/jet_types.h"
+
+#include <QString>
+
+// Compaction: the database is copied page by page into a fresh file, without free space.
+namespace kalvix::jet {
+
+// Copies the database at source (opened with sourcePassword) into a new file at destination,
+// encrypted with destinationPassword. The destination must not exist; it is removed again when
+// anything fails. The copy is opened and checked (every table's row count, and a structural
+// check when verifyStructure is set) and flushed to the disk before this returns true.
+bool compactDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
+                     const QString& destinationPassword, Error& error, bool verifyStructure = true);
+
+// Compacts a database in place without ever putting its only copy at risk: the compacted copy
+// is written beside it under a hidden temporary name, verified, flushed, and then renamed over
+// the original in one step, keeping the original's permissions. On any failure the original
+// stays exactly as it was and the temporary copy is removed.
+bool compactInPlace(const QString& path, const QString& password, Error& error, bool verifyStructure = true);
+
+} // namespace kalvix::jet

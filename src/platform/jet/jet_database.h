@@ -1,0 +1,166 @@
+#pragma once
+
+#include "platform/jet/jet_types.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A password-protected database file with typed tables, a unique primary index per table,
+// and recordsets walked in table order. The container is an encrypted SQLite file; the layer
+// enforces the field types' ranges itself and keeps every value out of the SQL text.
+//
+// Telling outcomes apart when a file is opened:
+//  - no such file                                  -> FileNotFound (3024)
+//  - a file that cannot be an encrypted database of this layer: empty, shorter than one
+//    page, not a whole number of pages (with no rollback journal beside it to explain it),
+//    or a plain unencrypted database                -> Damaged (3343)
+//  - the first page does not authenticate with the key -> BadPassword (3031). A file whose
+//    first page is damaged looks the same to the cipher; readers that try every password
+//    they know and fit none report the file as unreadable.
+//  - the key fits but the layer's own tables are missing -> Damaged
+namespace kalvix::jet {
+
+class Recordset;
+
+// Cipher settings, fixed explicitly on every connection so that files stay readable whatever
+// defaults a later cipher library has.
+inline constexpr int kCipherPageSize = 4096;
+inline constexpr int kCipherKdfIterations = 64000;
+
+enum class OpenMode { ReadOnly, ReadWrite };
+
+class Database {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Creates a new database file. Never replaces a file: an existing path gives
+    // AlreadyExists. On failure nothing is left behind. localeText is stored with the file.
+    static std::unique_ptr<Database> create(const QString& path, const QString& localeText,
+                                            const QString& password, Error& error);
+    static std::unique_ptr<Database> open(const QString& path, const QString& password, OpenMode mode,
+                                          Error& error);
+
+    QString path() const { return m_path; }
+    QString localeText() const;
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    bool createTable(const TableDef& table);
+    bool hasTable(const QString& name) const;
+    QStringList tableNames() const;
+    // The table's fields in creation order; empty when there is no such table.
+    QList<FieldDef> fields(const QString& table) const;
+    qint64 recordCount(const QString& table);
+
+    // A recordset over the whole table, in table order (the primary index's order, else the
+    // order rows were added). nullptr with lastError() when the table does not exist.
+    std::unique_ptr<Recordset> openTable(const QString& table);
+
+    // A full structural check of the file: true when sound.
+    bool integrityCheck();
+
+    // Runs fn inside one transaction: committed when fn returns true, rolled back otherwise.
+    template <typename Fn>
+    bool transaction(Fn fn)
+    {
+        if (!begin())
+            return false;
+        if (!fn()) {
+            rollback();
+            return false;
+        }
+        return commit();
+    }
+    bool begin();
+    bool commit();
+    void rollback();
+
+    const Error& lastError() const { return m_error; }
+
+    // For the layer's own use (recordsets, compaction).
+    sqlite3* handle() const { return m_db; }
+    void setError(const Error& e) { m_error = e; }
+    Error errorFromSqlite(int rc, const QString& context) const;
+
+private:
+    Database() = default;
+    bool loadSchema();
+    bool exec(const char* sql);
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    bool m_readOnly = false;
+    Error m_error;
+    // Lower-cased table name -> definition.
+    QHash<QString, TableDef> m_tables;
+    friend class Recordset;
+};
+
+class Recordset {
+public:
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    qint64 recordCount() const { return refresh() ? qint64(m_rows.size()) : -1; }
+    bool bof() const { return refresh() && m_pos < 0; }
+    bool eof() const { return !refresh() || m_pos >= qint64(m_rows.size()); }
+    // Current position from 0, or -1 / recordCount() before the first / after the last row.
+    qint64 position() const { return refresh() ? m_pos : -1; }
+    bool moveFirst();
+    bool moveNext();
+    // Moves to the row at index (from 0); false when there is none.
+    bool moveTo(qint64 index);
+
+    const QList<FieldDef>& fields() const { return m_table.fields; }
+    bool hasField(const QString& name) const;
+    // The value of a field of the current row; a null Value with lastError() set when there
+    // is no current row or no such field.
+    Value field(const QString& name);
+
+    // Editing: addNew() or edit(), setField() for each value (checked against the field's type
+    // at once), then update(). deleteCurrent() removes the current row; the position then
+    // stands on the next row.
+    void addNew();
+    bool edit();
+    bool setField(const QString& name, const Value& value);
+    bool update();
+    void cancelUpdate();
+    bool deleteCurrent();
+
+    const Error& lastError() const { return m_error; }
+
+private:
+    friend class Database;
+    Recordset(Database& db, const TableDef& table);
+    bool loadRowIds() const;
+    // Rows added since the last walk join the table order on the next move or count.
+    bool refresh() const;
+    int fieldIndex(const QString& name) const;
+    bool fail(ErrorKind kind, const QString& text);
+
+    Database& m_db;
+    TableDef m_table;
+    mutable std::vector<qint64> m_rows;
+    mutable qint64 m_pos = -1;
+    mutable bool m_stale = false;
+    enum class EditMode { None, Add, Edit } m_mode = EditMode::None;
+    QHash<int, Value> m_pending;
+    QHash<int, sqlite3_stmt*> m_readers;
+    mutable Error m_error;
+};
+
+// Checks a value against a field type and turns it into what the field stores (Single rounded
+// to float, Boolean -1/0, numbers from whole-number doubles). Error kind on refusal.
+ErrorKind convertForField(const FieldDef& field, const Value& in, Value& out);
+
+} // namespace kalvix::jet

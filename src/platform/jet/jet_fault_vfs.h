@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+
+// A write-failure seam for tests: every database file of the layer is written through a thin
+// wrapper of the system's file layer that can be told to refuse writes as a full disk would.
+namespace kalvix::jet::faults {
+
+// After `bytes` more bytes have been written (by any database, journal or compaction copy),
+// every further write fails as on a full disk. A negative value lifts the limit.
+void setWriteBudget(qint64 bytes);
+qint64 writeBudget();
+
+// Lifts the limit on destruction.
+class ScopedWriteBudget {
+public:
+    explicit ScopedWriteBudget(qint64 bytes) { setWriteBudget(bytes); }
+    ~ScopedWriteBudget() { setWriteBudget(-1); }
+    ScopedWriteBudget(const ScopedWriteBudget&) = delete;
+    ScopedWriteBudget& operator=(const ScopedWriteBudget&) = delete;
+};
+
+} // namespace kalvix::jet::faults
+
+namespace kalvix::jet::detail {
+// Name of the wrapper file layer, registered on first use.
+const char* faultVfsName();
+} // namespace kalvix::jet::detail

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Keys of the encrypted data files. A password is turned into a 256-bit raw key by a
+// deliberately slow derivation, once per password per process; the raw key is then handed to
+// the cipher in its raw form, which skips the cipher's own derivation. Readers that try many
+// candidate passwords on one file therefore pay for each derivation once, and every later
+// wrong candidate costs one page decryption.
+namespace kalvix::jet {
+
+// The derivation: PBKDF2-HMAC-SHA256 of the password's UTF-8 bytes with a fixed salt,
+// kKeyIterations rounds, 32 bytes. Fixed forever: changing it makes every file unreadable.
+inline constexpr int kKeyIterations = 100000;
+QByteArray deriveRawKey(const QString& password);
+
+// The cipher's raw-key text "x'<64 hex digits>'" for a password, from a per-process cache.
+// The text is a secret: never log or show it.
+QByteArray rawKeyText(const QString& password);
+
+// Drops the cached keys (tests that measure the derivation).
+void clearKeyCache();
+
+// PBKDF2-HMAC-SHA256 (RFC 8018), exposed for its published test vectors.
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length);
+
+} // namespace kalvix::jet

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <variant>
+
+// The vocabulary of the small database layer that keeps the program's data files: typed
+// fields, table definitions, values and the errors the layer reports. Error numbers follow the
+// engine the data-file code was first written against, so callers can keep telling "wrong
+// password" (3031) from "file not found" (3024) and from a damaged file (3343).
+namespace kalvix::jet {
+
+enum class FieldType {
+    Memo,      // long text
+    Text,      // text of at most FieldDef::size characters
+    Byte,      // 0 to 255
+    Integer,   // signed 16-bit
+    Long,      // signed 32-bit
+    Single,    // IEEE single: stored rounded to float precision
+    Double,    // IEEE double
+    Boolean,   // stored as -1 (true) or 0 (false)
+    Date,      // a day value (days since 30 Dec 1899), stored as a double
+};
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Memo;
+    int size = 0;   // Text: the largest number of characters; ignored for other types
+};
+
+struct TableDef {
+    QString name;
+    QList<FieldDef> fields;
+    // A unique primary index on one field; empty when the table has none.
+    QString primaryIndexName;
+    QString primaryIndexField;
+};
+
+enum class ErrorKind {
+    None,
+    FileNotFound,       // 3024
+    BadPassword,        // 3031: the key does not decrypt the file
+    Damaged,            // 3343: not a data file of this layer, truncated or corrupt
+    AlreadyExists,      // 3204: create over an existing file
+    DiskFull,           // 3026
+    Io,                 // 3043: another read or write failure
+    AccessDenied,       // 3051: the file cannot be opened for writing
+    NoSuchTable,        // 3078
+    NoSuchField,        // 3265
+    DuplicateKey,       // 3022: the unique index refused the row
+    ValueOutOfRange,    // 3349: a number the field type cannot hold
+    ZeroLengthText,     // 3315: text fields refuse the empty text
+    TextTooLong,        // 3163
+    TypeMismatch,       // 3464
+    NoCurrentRecord,    // 3021
+    BadName,            // 3125: a table or field name the layer refuses
+    InvalidOperation,   // 3219
+    FileInUse,          // 3045: another program holds the file
+    Other,              // 3000
+};
+
+struct Error {
+    ErrorKind kind = ErrorKind::None;
+    int number = 0;
+    QString description;
+
+    bool ok() const { return kind == ErrorKind::None; }
+    explicit operator bool() const { return !ok(); }
+};
+
+// The engine's number for an error kind.
+int errorNumber(ErrorKind kind);
+Error makeError(ErrorKind kind, const QString& description);
+
+// One field value. Booleans are held as the integers -1 and 0, as the fields store them.
+class Value {
+public:
+    Value() = default;
+    Value(int v) : m_v(qint64(v)) {}
+    Value(qint64 v) : m_v(v) {}
+    Value(double v) : m_v(v) {}
+    Value(float v) : m_v(double(v)) {}
+    Value(bool v) : m_v(qint64(v ? -1 : 0)) {}
+    Value(const QString& v) : m_v(v) {}
+    Value(const char* v) : m_v(QString::fromUtf8(v)) {}
+
+    bool isNull() const { return std::holds_alternative<std::monostate>(m_v); }
+    bool isInteger() const { return std::holds_alternative<qint64>(m_v); }
+    bool isReal() const { return std::holds_alternative<double>(m_v); }
+    bool isText() const { return std::holds_alternative<QString>(m_v); }
+    bool isNumber() const { return isInteger() || isReal(); }
+
+    // Conversions as the data-file readers need them: null gives 0 / "" / false; a text gives
+    // its number when it is one (else 0).
+    qint64 toInt() const;
+    double toDouble() const;
+    QString toText() const;
+    bool toBool() const { return toInt() != 0 || (isReal() && toDouble() != 0.0); }
+
+    bool operator==(const Value&) const = default;
+
+private:
+    std::variant<std::monostate, qint64, double, QString> m_v;
+};
+
+} // namespace kalvix::jet
