@@ -1,0 +1,226 @@
+#include "serial/decode/readings_table.h"
+
+#include "platform/prompt.h"
+#include "serial/serial_texts.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
+#include "shell/ole_date.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
+
+#include <cmath>
+
+namespace kalvix::serial {
+
+ReadingsTableKind tableKindOfType(int t)
+{
+    if (t == 1)
+        return ReadingsTableKind::Analysis;
+    if (t == 9 || t == 10 || (t >= 14 && t <= 17))
+        return ReadingsTableKind::AnalysisPV;
+    return ReadingsTableKind::Report;
+}
+
+QString alarmBitsText(quint16 bits)
+{
+    if (bits & 2)
+        return resourceText(362, "Low Alarm");
+    if (bits & 1)
+        return resourceText(361, "Below Low Point");
+    if (bits & 8)
+        return resourceText(364, "High Alarm");
+    if (bits & 4)
+        return resourceText(363, "Above High Point");
+    return QString();
+}
+
+namespace {
+
+QString signedFixed(double v, int decimals, const QLocale& locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    // "+0.00;-0.00": the sign comes from the value before rounding.
+    return (v < 0 ? QStringLiteral("-") : QStringLiteral("+")) + l.toString(std::fabs(v), 'f', decimals);
+}
+
+QString plainNumber(double v, const QLocale& locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString s = l.toString(roundHalfEven(v, 6), 'f', 6);
+    const QChar point = l.decimalPoint().isEmpty() ? QLatin1Char('.') : l.decimalPoint().at(0);
+    if (s.contains(point)) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(point))
+            s.chop(1);
+    }
+    if (s == QStringLiteral("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+QDateTime readingDateTime(double day) { return oledate::toDateTime(day); }
+
+} // namespace
+
+QString temperatureValueText(double c, const ReadingsTableSettings& s)
+{
+    const double shown = s.temperatureScale == 1 ? c * 9.0 / 5.0 + 32.0 : c;
+    return signedFixed(shown, 2, s.locale) + Temperature_Unit_Text(s.singleByteCodePage, s.temperatureScale);
+}
+
+ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const ReadingsTableSettings& s)
+{
+    ReadingsTable table;
+    table.kind = tableKindOfType(s.loggerType);
+    QString channel = resourceText(360, "Channel ") + QStringLiteral("1");
+    switch (table.kind) {
+    case ReadingsTableKind::Analysis:
+        table.widthTemplates = {QStringLiteral(" Sample "), QStringLiteral(" dd mmm yyyy "), QStringLiteral(" hh:mm:ss AM "),
+                                QStringLiteral("  Channel 999    "), QStringLiteral("  ABove High Point   ")};
+        break;
+    case ReadingsTableKind::Report:
+        table.widthTemplates = {QStringLiteral(" Sample     "), QStringLiteral(" ddd mmmm yyyy    "),
+                                QStringLiteral(" hh:mm:ss AM     "), QStringLiteral("  Channel 999.99     "),
+                                QStringLiteral("  ABove High Point 3453534345   ")};
+        table.leftCentreFirstFourColumns = true;
+        break;
+    case ReadingsTableKind::AnalysisPV:
+        table.widthTemplates = {QStringLiteral(" Sample "), QStringLiteral(" dd mmm yyyy "), QStringLiteral(" hh:mm:ss "),
+                                QStringLiteral("  Channel 999    "), QStringLiteral("  ABove High Point   ")};
+        if (s.electricalUnitsView)
+            channel = s.electricalUnitText.trimmed();
+        else
+            channel = s.engUnits.trimmed().isEmpty() ? QStringLiteral("PV ") : s.engUnits.trimmed();
+        break;
+    }
+    table.headers = {resourceText(356, "Sample"), resourceText(357, "Date"), resourceText(358, "Time"), channel,
+                     resourceText(359, "Alarms")};
+
+    const QString faulty = resourceText(366, "Faulty Reading");
+    const QString lowRange = resourceText(367, "Low Range Exceeded");
+    const QString highRange = resourceText(368, "High Range Exceeded");
+    const bool wideProbe = s.loggerType == 7 || s.loggerType == 8;
+    const double reportHigh = wideProbe ? 145.0 : 280.0;
+    const bool fourDecimals = s.loggerType == 14 || s.loggerType == 15;
+
+    table.rows.resize(readings.size());
+    for (qsizetype i = 0; i < readings.size(); ++i) {
+        const Tag_Reading& reading = readings[i];
+        std::array<QString, ReadingsTable::kColumns>& row = table.rows[i];
+        const double r = reading.Value / 1000.0 * double(s.storeMultiplier);
+        row[0] = QString::number(i + 1);
+        const QDateTime when = readingDateTime(reading.Reading_Time);
+        switch (table.kind) {
+        case ReadingsTableKind::Analysis:
+            row[1] = s.locale.toString(when.date(), QStringLiteral("d MMM yyyy"));
+            row[2] = when.time().toString(QStringLiteral("HH:mm:ss"));
+            row[3] = (r < -40.0 || r > 75.0) ? faulty : temperatureValueText(r, s);
+            row[4] = (r >= -40.0 && r <= 70.0) ? alarmBitsText(reading.Alarm_Bits) : QString();
+            break;
+        case ReadingsTableKind::Report:
+            row[1] = s.reportDate ? s.reportDate(reading.Reading_Time) : Local_Date_Text(reading.Reading_Time, false);
+            row[2] = s.reportTime ? s.reportTime(reading.Reading_Time)
+                                  : s.locale.toString(when.time(), QLocale::LongFormat);
+            row[3] = r == -128.0 ? faulty : temperatureValueText(r, s);
+            if (r < -35.0)
+                row[4] = lowRange;
+            else if (r > reportHigh)
+                row[4] = highRange;
+            else
+                row[4] = alarmBitsText(reading.Alarm_Bits);
+            break;
+        case ReadingsTableKind::AnalysisPV: {
+            row[1] = s.locale.toString(when.date(), QStringLiteral("d MMM yyyy"));
+            row[2] = when.time().toString(QStringLiteral("HH:mm:ss"));
+            if (s.electricalUnitsView) {
+                QLocale l = s.locale;
+                l.setNumberOptions(QLocale::OmitGroupSeparator);
+                row[3] = l.toString(r, 'f', fourDecimals ? 4 : 3);
+            } else {
+                row[3] = plainNumber(r, s.locale);
+            }
+            row[4] = alarmBitsText(reading.Alarm_Bits);
+            break;
+        }
+        }
+    }
+    return table;
+}
+
+bool readingsGridComplete(int rowCount, const std::function<QString(int, int)>& cell, int readings)
+{
+    if (rowCount != readings + 1)
+        return false;
+    for (int row = 1; row <= readings; ++row)
+        for (int column = 1; column <= 3; ++column)
+            if (cell(row, column).isEmpty())
+                return false;
+    return true;
+}
+
+QString alarmSummaryText(int lowEvents, int highEvents)
+{
+    if (lowEvents > 0 && highEvents > 0)
+        return resourceText(1198, "High and Low Alarms Triggered");
+    if (lowEvents > 0)
+        return resourceText(1199, "Low Alarm Triggered");
+    if (highEvents > 0)
+        return resourceText(1200, "High Alarm Triggered");
+    return QString();
+}
+
+ReadingsTableSettings currentTableSettings()
+{
+    const App_Config& c = appConfig();
+    ReadingsTableSettings s;
+    s.loggerType = TAG_SETUP.logger_type;
+    s.storeMultiplier = c.Value_Scale == 0.0f ? 1.0f : c.Value_Scale;
+    s.temperatureScale = c.Temperature_Scale;
+    s.singleByteCodePage = c.Single_Byte_Code_Page;
+    s.electricalUnitsView = c.Electrical_Units_Shown;
+    s.electricalUnitText = c.Electrical_Unit;
+    s.engUnits = TAG_SETUP.Eng_Units;
+    const QString timeFormat = currentDateLocaleFacts().timeFormat;
+    s.reportTime = [timeFormat](double day) { return oledate::toDateTime(day).time().toString(timeFormat); };
+    return s;
+}
+
+namespace {
+ReadingsTable fillAs(int typeForKind)
+{
+    ReadingsTableSettings s = currentTableSettings();
+    s.loggerType = typeForKind;
+    ReadingsTable t = buildReadingsTable(Tag_Readings, s);
+    Show_Alarm_Summary();
+    return t;
+}
+} // namespace
+
+ReadingsTable Fill_Analysis_Table() { return fillAs(1); }
+ReadingsTable Fill_Report_Table()
+{
+    const int t = TAG_SETUP.logger_type;
+    return fillAs(tableKindOfType(t) == ReadingsTableKind::Report ? t : 2);
+}
+ReadingsTable Fill_Analysis_Table_PV()
+{
+    const int t = TAG_SETUP.logger_type;
+    return fillAs(tableKindOfType(t) == ReadingsTableKind::AnalysisPV ? t : 9);
+}
+
+void Show_Alarm_Summary()
+{
+    const QString text = alarmSummaryText(appConfig().Low_Alarm_Events, appConfig().High_Alarm_Events);
+    if (text.isEmpty())
+        return;
+    MessageRequest box;
+    box.text = text;
+    box.icon = PromptIcon::Information;
+    prompts().message(box);
+}
+
+} // namespace kalvix::serial

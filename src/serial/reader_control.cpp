@@ -1,0 +1,247 @@
+#include "serial/reader_control.h"
+
+#include "platform/clock.h"
+#include "platform/prompt.h"
+#include "platform/serialport/qt_serial_byte_port.h"
+#include "serial/serial_texts.h"
+#include "serial/tag_link.h"
+
+#include <cmath>
+
+namespace kalvix::serial {
+
+namespace {
+
+bool isOneWireFamily(int f) { return f == 11 || f == 12 || f == 13 || f == 19 || f == 22 || f == 23; }
+
+QString portClosedText() { return resourceText(396, "Port Closed"); }
+
+} // namespace
+
+ReaderControl::ReaderControl(PortFactory factory) : m_factory(std::move(factory))
+{
+    if (!m_factory)
+        m_factory = [](const QString& name) { return std::make_unique<QtSerialBytePort>(name); };
+}
+
+ReaderControl::~ReaderControl()
+{
+    if (m_link && m_link->port() == m_port.get())
+        m_link->setPort(nullptr);
+}
+
+void ReaderControl::setReaderOn(bool on)
+{
+    m_readerOn = on;
+    if (m_link)
+        m_link->transaction().Reader_On = on;
+}
+
+void ReaderControl::setDone()
+{
+    if (m_link)
+        m_link->transaction().Done = true;
+}
+
+void ReaderControl::closeIfOpen()
+{
+    if (m_port && m_port->isOpen())
+        m_port->close();
+}
+
+bool ReaderControl::driveLine(bool rts, bool high)
+{
+    if (!m_port || !m_port->isOpen())
+        return false;
+    const bool ok = rts ? m_port->setRequestToSend(high) : m_port->setDataTerminalReady(high);
+    if (!ok)
+        logLine(QStringLiteral("Reader power line ") + (rts ? QStringLiteral("RTS") : QStringLiteral("DTR"))
+                + QStringLiteral(" cannot be driven on ") + m_port->portName() + QStringLiteral(": ")
+                + m_port->errorString());
+    return ok;
+}
+
+void ReaderControl::closePort()
+{
+    closeIfOpen();
+    setReaderOn(false);
+}
+
+OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, const QString& portName)
+{
+    OpenPortOutcome out;
+    m_panel1 = {QStringLiteral("Port Closed"), QStringLiteral("Port_Closed")};
+    setDone();
+    setReaderOn(false);
+    if (m_port && m_port->isOpen()) {
+        m_port->setRequestToSend(false);
+        m_port->close();
+        appClock().sleepMs(200);
+    }
+    if (isOneWireFamily(readerFamily))
+        return out;
+
+    m_portNumber = portNumber;
+    QString device = portName;
+    if (device.isEmpty() && portNumber > 0)
+        device = QStringLiteral("/dev/ttyS") + QString::number(portNumber - 1);
+    if (device.isEmpty()) {
+        // No port configured: nothing to try, and nothing to tell the user yet.
+        closeIfOpen();
+        m_panel1 = {portClosedText(), QStringLiteral("Port_Closed")};
+        out.disableReadAndIssue = true;
+        return out;
+    }
+    if (!m_port || m_port->portName() != device) {
+        if (m_link && m_link->port() == m_port.get())
+            m_link->setPort(nullptr);
+        m_port = m_factory(device);
+    }
+    const QString shown = portNumber > 0 ? QString::number(portNumber) : device;
+    for (int attempt = 0; attempt < 3 && !m_port->isOpen(); ++attempt) {
+        m_port->open();
+        appClock().sleepMs(50);
+    }
+    if (m_port->isOpen()) {
+        m_panel1 = {QStringLiteral("Com") + shown + resourceText(395, ":  Open"), QStringLiteral("Port_Open")};
+        logLine(QStringLiteral("Com") + shown + QStringLiteral(" Open"));
+        m_port->discardInput();
+        if (m_link)
+            m_link->setPort(m_port.get());
+        out.opened = true;
+        return out;
+    }
+    MessageRequest box;
+    box.text = resourceText(397, "Open Communication Port ") + shown + resourceText(398, " Failed.");
+    box.icon = PromptIcon::Information;
+    prompts().message(box);
+    out.failureShown = true;
+    m_panel1 = {portClosedText(), QStringLiteral("Port_Closed")};
+    out.disableReadAndIssue = true;
+    out.disableNetworkList = true;
+    logLine(QStringLiteral("Failed to open Com ") + shown + QStringLiteral(" (") + m_port->errorString() + QStringLiteral(")"));
+    return out;
+}
+
+void ReaderControl::Switch_Reader_On(int readerFamily)
+{
+    if (readerFamily == 1) {
+        driveLine(true, false);
+        driveLine(false, false);
+        appClock().sleepMs(350);
+        if (portOpen()) {
+            driveLine(true, true);
+            setReaderOn(true);
+            logLine(QStringLiteral("Reader switched ON"));
+        } else {
+            setReaderOn(false);
+        }
+        m_panel2 = QStringLiteral("L");
+        appClock().sleepMs(750);
+        return;
+    }
+    if (readerFamily == 5) {
+        driveLine(true, true);
+        driveLine(false, true);
+        appClock().sleepMs(500);
+        if (portOpen()) {
+            setReaderOn(true);
+            logLine(QStringLiteral("Reader switched ON"));
+        } else {
+            setReaderOn(false);
+        }
+        m_panel2 = QStringLiteral("IR");
+        appClock().sleepMs(750);
+        return;
+    }
+    if (isOneWireFamily(readerFamily)) {
+        closeIfOpen();
+        setReaderOn(false);
+        return;
+    }
+    if (readerFamily == 18) {
+        m_panel1.text = QStringLiteral("QM9000 USB");
+        closeIfOpen();
+        setReaderOn(false);
+        return;
+    }
+    MessageRequest box;
+    box.text = QStringLiteral("Unknown reader type set");
+    box.icon = PromptIcon::Exclamation;
+    prompts().message(box);
+}
+
+bool ReaderControl::Tag_Reader_On(int readerFamily)
+{
+    Switch_Reader_On(readerFamily);
+    return true;
+}
+
+void ReaderControl::Switch_Reader_Off(int readerFamily)
+{
+    if (readerFamily == 1 || readerFamily == 3) {
+        appClock().sleepMs(100);
+        driveLine(true, false);
+        m_panel2 = QStringLiteral("L");
+    } else if ((readerFamily >= 5 && readerFamily <= 10) || (readerFamily >= 14 && readerFamily <= 17)) {
+        appClock().sleepMs(100);
+        driveLine(true, false);
+        driveLine(false, false);
+        m_panel2.clear();
+    } else if (isOneWireFamily(readerFamily)) {
+        closeIfOpen();
+        m_panel2.clear();
+        m_panel1 = {QString(), QStringLiteral("Port_Closed")};
+    } else if (readerFamily == 18) {
+        closeIfOpen();
+        m_panel1 = {QStringLiteral("QM9000 USB"), QStringLiteral("USB")};
+    }
+    setReaderOn(false);
+    logLine(QStringLiteral("Turn Reader OFF"));
+}
+
+qint16 Port_Number_From_Name(const QString& name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QString tail = name.mid(i).trimmed();
+        if (tail.isEmpty())
+            continue;
+        bool ok = false;
+        const double v = tail.toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            continue;
+        const double r = std::nearbyint(v);
+        if (r < -32768.0 || r > 32767.0)
+            return 0;
+        return qint16(r);
+    }
+    return 0;
+}
+
+QList<SerialPortItem> Find_Serial_Ports(const QList<SerialPortEntry>& ports, PortPanel* panel)
+{
+    logLine(QStringLiteral("Find Serial Ports"));
+    QList<SerialPortItem> items;
+    items.append({resourceText(212, "Not Set"), QString(), 0});
+    logLine(QStringLiteral("Serial Port Count = ") + QString::number(ports.size()));
+    if (ports.isEmpty()) {
+        logLine(QStringLiteral("No Serial Ports  Available"));
+        if (panel)
+            *panel = {resourceText(1083, "Port Closed"), QStringLiteral("Port_Closed")};
+        return items;
+    }
+    int number = 0;
+    for (const SerialPortEntry& p : ports) {
+        if (p.systemLocation.isEmpty())
+            continue;
+        ++number;
+        const QString prefix = p.usbAdapter ? QStringLiteral("USB Adapter: ") : QString();
+        logLine(p.name + QStringLiteral(" Exists,  ") + p.systemLocation + QStringLiteral("---") + p.name);
+        items.append({prefix + p.systemLocation, p.systemLocation, number});
+    }
+    return items;
+}
+
+QList<SerialPortItem> Find_Serial_Ports(PortPanel* panel) { return Find_Serial_Ports(availableSerialPorts(), panel); }
+
+} // namespace kalvix::serial

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/serialport/byte_port.h"
+#include "platform/serialport/serial_port_list.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The serial port of the program and the power of the reader that hangs on it. A reader
+// takes its power from the port's control lines: the QM46x reader from RTS, the QM34x/QM35x
+// reader from RTS and DTR. Every settle wait goes through appClock().
+namespace kalvix::serial {
+
+class TagLink;
+
+// What the main window's first status-bar panel shows.
+struct PortPanel {
+    QString text;
+    QString picture;   // "Port_Open", "Port_Closed", "USB" or empty
+    bool operator==(const PortPanel&) const = default;
+};
+
+struct OpenPortOutcome {
+    bool opened = false;
+    bool failureShown = false;        // the "Open Communication Port n Failed." box was shown
+    bool disableReadAndIssue = false; // toolbar buttons Read Tag and Issue Tag
+    bool disableNetworkList = false;  // toolbar button of the network list
+};
+
+// One entry of the options dialog's port list.
+struct SerialPortItem {
+    QString text;       // "Not Set", or the port as the user sees it
+    QString portName;   // device path ("" for "Not Set")
+    int number = 0;     // the number kept in the settings (0 = "Not Set")
+};
+
+class ReaderControl {
+public:
+    using PortFactory = std::function<std::unique_ptr<BytePort>(const QString& portName)>;
+
+    // factory makes the port for a device path; the default opens real serial devices.
+    explicit ReaderControl(PortFactory factory = {});
+    ~ReaderControl();
+
+    // The link whose transaction flags (Done, Reader_On) this control keeps, and which is
+    // pointed at the port once it is open.
+    void setLink(TagLink* link) { m_link = link; }
+
+    // Closes the port if open and opens the configured one: portName is the device path;
+    // when it is empty, a port number above 0 stands for /dev/ttyS<number - 1>. Never opens
+    // another port than the one asked for.
+    OpenPortOutcome Open_Comm_Port(int readerFamily, int portNumber, const QString& portName);
+
+    // Powers the reader of the reader family (1 QM46x, 5 QM34x/QM35x, 1-Wire and network
+    // codes close the serial port). A port that cannot drive its control lines (a
+    // pseudo-terminal) is noted in the log and the switch goes on.
+    void Switch_Reader_On(int readerFamily);
+    // Switch_Reader_On, then true in every case.
+    bool Tag_Reader_On(int readerFamily);
+    void Switch_Reader_Off(int readerFamily);
+
+    // Closes the port (program shutdown).
+    void closePort();
+
+    BytePort* port() const { return m_port.get(); }
+    bool portOpen() const { return m_port && m_port->isOpen(); }
+    bool readerOn() const { return m_readerOn; }
+    const PortPanel& panel1() const { return m_panel1; }
+    const QString& panel2() const { return m_panel2; }
+
+private:
+    void setReaderOn(bool on);
+    void setDone();
+    void closeIfOpen();
+    bool driveLine(bool rts, bool high);
+
+    PortFactory m_factory;
+    std::unique_ptr<BytePort> m_port;
+    TagLink* m_link = nullptr;
+    bool m_readerOn = false;
+    int m_portNumber = 0;
+    PortPanel m_panel1;
+    QString m_panel2;
+};
+
+// The number at the end of a port name: for each start position from the first character,
+// the first tail that reads as a number (COM12 gives 12); 0 when no tail is numeric.
+qint16 Port_Number_From_Name(const QString& name);
+
+// The options dialog's port list: "Not Set", then one item per serial device, "USB Adapter: "
+// in front of an FTDI adapter. Items are numbered from 1 in list order. panel receives the
+// status-bar text when no port exists.
+QList<SerialPortItem> Find_Serial_Ports(const QList<SerialPortEntry>& ports, PortPanel* panel = nullptr);
+QList<SerialPortItem> Find_Serial_Ports(PortPanel* panel = nullptr);
+
+} // namespace kalvix::serial
