@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
 #include "shell/log.h"
+#include "shell/platform_routines.h"
 #include "shell/strings.h"
 
 #include <QDir>
@@ -28,11 +29,9 @@ std::function<ConfigFacts()>& factsProvider()
 ConfigFacts platformFacts()
 {
     ConfigFacts f;
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("LOGNAME");
-    f.networkUserName = user.trimmed();
-    // Linux has no registered organisation or owner: the chain falls through to its last choice.
+    f.networkUserName = Network_User_Name().trimmed();
+    f.registeredOrganisation = Registered_Organisation();
+    f.registeredOwner = Registered_Owner();
     return f;
 }
 

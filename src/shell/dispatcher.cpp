@@ -1,0 +1,223 @@
+#include "shell/dispatcher.h"
+
+#include "platform/clock.h"
+#include "platform/prompt.h"
+#include "shell/log.h"
+#include "shell/security/password_guard.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+
+namespace kalvix {
+
+namespace {
+
+MainActionContext g_context;
+
+const QString kAppTitleText = QStringLiteral("Kalvix4");
+
+void tell(const QString& text, PromptIcon icon)
+{
+    MessageRequest r;
+    r.title = kAppTitleText;
+    r.text = text;
+    r.icon = icon;
+    prompts().message(r);
+}
+
+QString res(int id, const char* fallback)
+{
+    const auto t = Resource_String(id, appConfig().Language_Offset);
+    return t ? *t : QLatin1String(fallback);
+}
+
+bool loaded(const char* name) { return g_context.host && g_context.host->isFormLoaded(QLatin1String(name)); }
+
+void set(const QString& control, std::optional<bool> enabled, std::optional<bool> visible = std::nullopt)
+{
+    if (g_context.host)
+        g_context.host->applyCommand(CommandSetting{control, enabled, visible});
+}
+
+// Runs a subsystem's entry, or tells the user that it is not part of this build.
+bool run(const std::function<void()>& hook)
+{
+    if (!hook) {
+        tell(Not_Available_Text(), PromptIcon::Information);
+        return false;
+    }
+    hook();
+    return true;
+}
+
+bool serialPortOpen() { return shellHooks().serialPortOpen && shellHooks().serialPortOpen(); }
+
+bool isOneWireFamily(int family)
+{
+    return family == 11 || family == 12 || family == 13 || family == 19 || family == 22 || family == 23;
+}
+
+// The software password where the stored level asks for it; "Operation Cancelled." otherwise.
+bool passwordAllows(GuardedAction action)
+{
+    if (Password_Allows(action))
+        return true;
+    tell(res(183, "Operation Cancelled."), PromptIcon::Information);
+    return false;
+}
+
+// Nothing else to do when the adapter search reports a problem (its text is shown).
+bool oneWireAdapterFound()
+{
+    if (!shellHooks().searchOneWireAdapter) {
+        tell(Not_Available_Text(), PromptIcon::Information);
+        return false;
+    }
+    const QString problem = shellHooks().searchOneWireAdapter();
+    if (!problem.isEmpty()) {
+        tell(problem, PromptIcon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+void actionSave()
+{
+    if (loaded("frmNewGraph") && shellHooks().keepNewGraphCommentPositions)
+        shellHooks().keepNewGraphCommentPositions();
+    run(shellHooks().saveLoggerFile);
+}
+
+void actionRead()
+{
+    appConfig().Graph_Title.clear();
+    if (isOneWireFamily(appConfig().Reader_Family)) {
+        if (!oneWireAdapterFound())
+            return;
+        run(shellHooks().runReadDialog);
+        return;
+    }
+    if (!serialPortOpen()) {
+        tell(QStringLiteral("Port not set"), PromptIcon::Exclamation);
+        return;
+    }
+    run(shellHooks().runReadDialog);
+}
+
+void actionIssue()
+{
+    if (isOneWireFamily(appConfig().Reader_Family)) {
+        if (!passwordAllows(GuardedAction::IssueLogger))
+            return;
+        if (!oneWireAdapterFound())
+            return;
+        run(shellHooks().openIssueDialog);
+        return;
+    }
+    if (!serialPortOpen()) {
+        tell(QStringLiteral("Port not set"), PromptIcon::Exclamation);
+        return;
+    }
+    if (!passwordAllows(GuardedAction::IssueLogger))
+        return;
+    run(shellHooks().openIssueDialog);
+}
+
+void actionNetwork()
+{
+    appConfig().Graph_Title.clear();
+    if (loaded("frmUSB_MAP") && g_context.host)
+        g_context.host->unloadForm(QStringLiteral("frmUSB_MAP"));
+    run(shellHooks().showNetworkDeviceList);
+}
+
+void actionPrint()
+{
+    App_Config& c = appConfig();
+    Write_Log(QStringLiteral("Print Actioned"));
+    const QString button6 = Toolbar_Button_Control(6);
+    set(button6, false);
+    c.Print_Graph_Chosen = false;
+    c.Print_Table_Chosen = false;
+    c.Print_Whole_Table = true;
+
+    const bool selected = shellHooks().reportTableSelected && shellHooks().reportTableSelected();
+    bool showWhole = false, showSelected = false;
+    if (c.Show_Table) {
+        showWhole = true;
+        showSelected = selected;
+        set(QStringLiteral("mnuPrint_Selected_Table"), std::nullopt, selected);
+    }
+    const qint64 start = appClock().elapsedMs();
+    if (g_context.printPopup)
+        g_context.printPopup->openPrintChoice(res(111, "Print Graph"), res(112, "Print Whole Table"),
+                                             res(113, "Print Selected Table"), showWhole, showSelected);
+    while (appClock().elapsedMs() - start < 2000 && !c.Print_Graph_Chosen && !c.Print_Table_Chosen)
+        appClock().sleepMs(50);
+
+    if (!c.Print_Graph_Chosen && !c.Print_Table_Chosen) {
+        set(button6, true);
+        return;
+    }
+    if (!loaded("frmGraphRpt"))
+        return;
+    if (c.Print_Graph_Chosen) {
+        set(QStringLiteral("mnuPrint_Graph"), false);
+        run(shellHooks().printReportGraph);
+        set(QStringLiteral("mnuPrint_Graph"), true);
+    } else {
+        set(QStringLiteral("mnuPrint_Whole_Table"), false);
+        run(shellHooks().printTable);
+        set(QStringLiteral("mnuPrint_Whole_Table"), true);
+    }
+    set(button6, true);
+    if (loaded("frmTable_Print") && g_context.host)
+        g_context.host->unloadForm(QStringLiteral("frmTable_Print"));
+}
+
+void actionUnzoom()
+{
+    if (loaded("frmGraphRpt")) {
+        if (shellHooks().redrawReportGraph)
+            shellHooks().redrawReportGraph();
+    } else if (loaded("frmNewGraph")) {
+        if (shellHooks().undoNewGraphZoom)
+            shellHooks().undoNewGraphZoom();
+    }
+}
+
+void actionOptions()
+{
+    if (!passwordAllows(GuardedAction::Options))
+        return;
+    run(shellHooks().showOptions);
+}
+
+} // namespace
+
+ShellHooks& shellHooks()
+{
+    static ShellHooks hooks;
+    return hooks;
+}
+
+void setMainActionContext(const MainActionContext& context) { g_context = context; }
+MainActionContext mainActionContext() { return g_context; }
+
+QString Not_Available_Text() { return QStringLiteral("This function is not available in this version."); }
+
+void Do_Main_Action(int action)
+{
+    switch (action) {
+    case 1: run(shellHooks().showOpenRecord); break;
+    case 2: actionSave(); break;
+    case 3: actionRead(); break;
+    case 4: actionIssue(); break;
+    case 5: actionNetwork(); break;
+    case 6: actionPrint(); break;
+    case 7: actionUnzoom(); break;
+    case 8: actionOptions(); break;
+    default: Write_Log(QStringLiteral("Unknown toolbar button??????????????????")); break;
+    }
+}
+
+} // namespace kalvix
