@@ -1,0 +1,142 @@
+#include "platform/ui/window_prompts.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
+
+namespace kalvix {
+
+namespace {
+
+using Pair = std::pair<QMessageBox::StandardButton, PromptResult>;
+
+std::vector<Pair> buttonsOf(PromptButtons buttons)
+{
+    using SB = QMessageBox;
+    using R = PromptResult;
+    switch (buttons) {
+    case PromptButtons::Ok: return {{SB::Ok, R::Ok}};
+    case PromptButtons::OkCancel: return {{SB::Ok, R::Ok}, {SB::Cancel, R::Cancel}};
+    case PromptButtons::AbortRetryIgnore: return {{SB::Abort, R::Abort}, {SB::Retry, R::Retry}, {SB::Ignore, R::Ignore}};
+    case PromptButtons::YesNoCancel: return {{SB::Yes, R::Yes}, {SB::No, R::No}, {SB::Cancel, R::Cancel}};
+    case PromptButtons::YesNo: return {{SB::Yes, R::Yes}, {SB::No, R::No}};
+    case PromptButtons::RetryCancel: return {{SB::Retry, R::Retry}, {SB::Cancel, R::Cancel}};
+    }
+    return {{SB::Ok, R::Ok}};
+}
+
+QMessageBox::Icon iconOf(PromptIcon icon)
+{
+    switch (icon) {
+    case PromptIcon::Critical: return QMessageBox::Critical;
+    case PromptIcon::Question: return QMessageBox::Question;
+    case PromptIcon::Exclamation: return QMessageBox::Warning;
+    case PromptIcon::Information: return QMessageBox::Information;
+    case PromptIcon::None:
+    case PromptIcon::Application: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString titleOf(const QString& title)
+{
+    if (!title.isEmpty())
+        return title;
+    const QString app = QGuiApplication::applicationDisplayName();
+    return app.isEmpty() ? QStringLiteral("Kalvix4") : app;
+}
+
+} // namespace
+
+QWidget* WindowPrompts::owner()
+{
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    return QApplication::activeWindow();
+}
+
+PromptResult WindowPrompts::message(const MessageRequest& request)
+{
+    QMessageBox box(owner());
+    box.setWindowTitle(titleOf(request.title));
+    box.setText(request.text);
+    box.setIcon(iconOf(request.icon));
+    if (request.icon == PromptIcon::Application && !request.iconPath.isEmpty()) {
+        const QPixmap picture(request.iconPath);
+        if (!picture.isNull())
+            box.setIconPixmap(picture);
+    }
+
+    const auto buttons = buttonsOf(request.buttons);
+    std::vector<std::pair<QAbstractButton*, PromptResult>> made;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        QPushButton* b = box.addButton(buttons[i].first);
+        if (int(i) < request.buttonLabels.size() && !request.buttonLabels[int(i)].isEmpty())
+            b->setText(request.buttonLabels[int(i)]);
+        made.emplace_back(b, buttons[i].second);
+    }
+    const int def = request.defaultButton - 1;
+    box.setDefaultButton(static_cast<QPushButton*>(made[(def >= 0 && def < int(made.size())) ? size_t(def) : 0].first));
+
+    bool timedOut = false;
+    QTimer timer;
+    if (request.timeoutSeconds > 0) {
+        timer.setSingleShot(true);
+        timer.setInterval(request.timeoutSeconds * m_secondMs);
+        QObject::connect(&timer, &QTimer::timeout, &box, [&] {
+            timedOut = true;
+            box.done(0);
+        });
+        timer.start();
+    }
+    box.exec();
+    timer.stop();
+    if (timedOut)
+        return PromptResult::TimedOut;
+    QAbstractButton* clicked = box.clickedButton();
+    for (const auto& [button, result] : made) {
+        if (button == clicked)
+            return result;
+    }
+    // Closed by the window manager: the box's way out, as Escape would take it.
+    for (const PromptResult way : {PromptResult::Cancel, PromptResult::No}) {
+        for (const auto& entry : made) {
+            if (entry.second == way)
+                return way;
+        }
+    }
+    return made.front().second;
+}
+
+std::optional<QString> WindowPrompts::input(const InputRequest& request)
+{
+    QInputDialog dlg(owner());
+    dlg.setInputMode(QInputDialog::TextInput);
+    dlg.setWindowTitle(titleOf(request.title));
+    dlg.setLabelText(request.prompt);
+    dlg.setTextEchoMode(request.masked ? QLineEdit::Password : QLineEdit::Normal);
+    dlg.setTextValue(request.defaultText);
+    if (request.maxLength > 0) {
+        if (auto* edit = dlg.findChild<QLineEdit*>())
+            edit->setMaxLength(request.maxLength);
+    }
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.textValue();
+}
+
+WindowPrompts& installWindowPrompts()
+{
+    static WindowPrompts prompts;
+    setPromptService(&prompts);
+    return prompts;
+}
+
+} // namespace kalvix

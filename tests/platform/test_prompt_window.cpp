@@ -1,0 +1,122 @@
+#include "platform/ui/window_prompts.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+
+namespace {
+
+// Runs action on the modal dialog as soon as it is shown (polling the event loop, so the test
+// never depends on how fast the dialog appears).
+void whenModal(std::function<void(QWidget*)> action)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            action(w);
+        }
+    });
+    poll->start();
+}
+
+QStringList buttonTexts(QMessageBox* box)
+{
+    QStringList texts;
+    for (QAbstractButton* b : box->buttons())
+        texts << b->text();
+    texts.sort();
+    return texts;
+}
+
+void clickButton(QWidget* w, const QString& text)
+{
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+    box->reject();
+}
+
+} // namespace
+
+TEST(WindowPrompts, TimedBoxClosesItselfWithTimedOut)
+{
+    WindowPrompts prompts;
+    prompts.setSecondLengthMs(20);
+    MessageRequest r{.title = "T", .text = "saved", .icon = PromptIcon::Information, .timeoutSeconds = 2};
+    EXPECT_EQ(prompts.message(r), PromptResult::TimedOut);
+}
+
+TEST(WindowPrompts, AnswerBeforeTheTimeOutGivesTheButton)
+{
+    WindowPrompts prompts;
+    prompts.setSecondLengthMs(60000);
+    whenModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
+    MessageRequest r{.text = "saved", .timeoutSeconds = 30};
+    EXPECT_EQ(prompts.message(r), PromptResult::Ok);
+}
+
+TEST(WindowPrompts, RelabelledButtonsReportTheirStandardResults)
+{
+    WindowPrompts prompts;
+    const struct {
+        const char* press;
+        PromptResult expected;
+    } cases[] = {{"Select..", PromptResult::Abort}, {"Begin", PromptResult::Retry}, {"Skip", PromptResult::Ignore}};
+    for (const auto& c : cases) {
+        QStringList seen;
+        QString title;
+        whenModal([&](QWidget* w) {
+            seen = buttonTexts(qobject_cast<QMessageBox*>(w));
+            title = w->windowTitle();
+            clickButton(w, c.press);
+        });
+        MessageRequest r{.text = "choose",
+                         .buttons = PromptButtons::AbortRetryIgnore,
+                         .buttonLabels = {"Select..", "Begin", "Skip"}};
+        EXPECT_EQ(prompts.message(r), c.expected) << c.press;
+        EXPECT_EQ(seen, (QStringList{"Begin", "Select..", "Skip"}));
+        EXPECT_FALSE(title.isEmpty());
+    }
+}
+
+TEST(WindowPrompts, MaskedInputEchoesBulletsAndKeepsTheLengthLimit)
+{
+    WindowPrompts prompts;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    int maxLength = 0;
+    whenModal([&](QWidget* w) {
+        auto* dlg = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        auto* edit = dlg->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        echo = edit->echoMode();
+        maxLength = edit->maxLength();
+        edit->setText("123456789012");
+        dlg->accept();
+    });
+    const auto answer = prompts.input({.prompt = "Pass-code", .masked = true, .maxLength = 9});
+    EXPECT_EQ(echo, QLineEdit::Password);
+    EXPECT_EQ(maxLength, 9);
+    EXPECT_EQ(answer, QString("123456789"));
+
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_FALSE(prompts.input({.prompt = "Name", .defaultText = "x"}).has_value());
+}

@@ -1,0 +1,193 @@
+#include "shell/strings.h"
+
+#include "platform/paths.h"
+#include "platform/profile/ini_document.h"
+#include "platform/profile/ini_file.h"
+#include "support/temp_data_root.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+
+namespace {
+
+// Restores the program's language and table after a test changed them.
+class StringsTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        setCurrentLanguageOffset(kLanguageEnglish);
+        StringTable shipped;
+        shipped.addFolder(paths::resourcesDir() + "/strings");
+        setResourceStrings(shipped);
+    }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(StringsTest, TableFileFormat)
+{
+    StringTable t;
+    t.addTsv("id\ttext\r\n"
+             "# a comment\r\n"
+             "\r\n"
+             "101\tplain\r\n"
+             "102\t\\smins\r\n"
+             "103\tDOM:\\s\r\n"
+             "104\ttab\\there\\nnew line\\\\back\r\n"
+             "105\twith\tnote column\n"
+             "106\t\n"
+             "x7\tnot an id\n"
+             "107\tinner  blanks  kept\n");
+    const std::vector<std::pair<int, std::optional<QString>>> cases = {
+        {101, "plain"},
+        {102, " mins"},
+        {103, "DOM: "},
+        {104, "tab\there\nnew line\\back"},
+        {105, "with"},
+        {106, ""},
+        {107, "inner  blanks  kept"},
+        {108, std::nullopt},
+    };
+    for (const auto& [id, expected] : cases)
+        EXPECT_EQ(t.entry(id), expected) << id;
+}
+
+TEST_F(StringsTest, EscapeRoundTripsEveryText)
+{
+    for (const QString& text : {QString("          Date/Time:    "), QString(" "), QString("a\tb\r\nc\\"),
+                                QString("Cal 1:  "), QString("  (FULL)"), QString()}) {
+        const QString escaped = StringTable::escape(text);
+        EXPECT_FALSE(escaped.startsWith(' ') || escaped.endsWith(' ') || escaped.contains('\t')
+                     || escaped.contains('\n'))
+            << escaped.toStdString();
+        EXPECT_EQ(StringTable::unescape(escaped), text);
+    }
+}
+
+TEST_F(StringsTest, LanguageOffsetChoosesTheEntryAndFallsBackToEnglish)
+{
+    StringTable t;
+    t.insert(1192, "Close");
+    t.insert(10192, "Schliessen");
+    t.insert(1113, "Error");
+    t.insert(4113, "Fout");
+    const struct {
+        int id, offset;
+        std::optional<QString> expected;
+    } cases[] = {
+        {1192, kLanguageEnglish, "Close"},   {1192, kLanguageGerman, "Schliessen"}, {1192, kLanguageDutch, "Close"},
+        {1113, kLanguageDutch, "Fout"},      {1113, kLanguageGerman, "Error"},      {1113, 1234, "Error"},
+        {1113, -3000, "Error"},              {999, kLanguageEnglish, std::nullopt}, {999, kLanguageFrench, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(t.text(c.id, c.offset), c.expected) << c.id << " +" << c.offset;
+
+    setResourceStrings(t);
+    setCurrentLanguageOffset(kLanguageGerman);
+    EXPECT_EQ(resText(1192), "Schliessen");
+    EXPECT_EQ(resText(999), "");
+    EXPECT_FALSE(resString(999).has_value());
+    setCurrentLanguageOffset(7000);
+    EXPECT_EQ(currentLanguageOffset(), kLanguageEnglish);
+    EXPECT_EQ(resText(1192), "Close");
+}
+
+TEST_F(StringsTest, ShippedTableHoldsTheProgramsTexts)
+{
+    const StringTable& t = resourceStrings();
+    const std::vector<std::pair<int, QString>> cases = {
+        {1113, "Error"}, {273, "  (FULL)"}, {223, " mins"}, {227, "DOM: "},
+        {284, "          Date/Time:    "}, {1101, "Clear Log"}, {1580, "for"},
+    };
+    for (const auto& [id, text] : cases)
+        EXPECT_EQ(t.entry(id), text) << id;
+    for (int tip = 813; tip <= 818; ++tip)
+        EXPECT_FALSE(t.entry(tip).value_or("").isEmpty()) << "tip " << tip;
+    EXPECT_EQ(t.text(1192, kLanguageGerman), QString::fromUtf8("Schlie\xC3\x9F" "en"));
+    EXPECT_EQ(t.text(1192, kLanguagePortuguese), "Close");
+}
+
+TEST_F(StringsTest, LanguageFilePathAndGraphLibraryByOffset)
+{
+    const struct {
+        int offset;
+        const char* file;
+        const char* dll;
+    } cases[] = {
+        {0, "Kalvix4_eng_4_0_4.ini", ""},
+        {3000, "Kalvix4_dut_4_0_4.ini", "PEGRC32B_DUTCH.DLL"},
+        {6000, "Kalvix4_fra_4_0_4.ini", "PEGRC32B_FRENCH.DLL"},
+        {9000, "Kalvix4_ger_4_0_4.ini", "PEGRC32B_GERMAN.DLL"},
+        {11000, "Kalvix4_por_4_0_4.ini", "PEGRC32B_PORTUGUESE.DLL"},
+        {12000, "Kalvix4_eng_4_0_4.ini", ""},
+        {-1, "Kalvix4_eng_4_0_4.ini", ""},
+    };
+    for (const auto& c : cases) {
+        QString dll = "stale";
+        EXPECT_EQ(Language_Ini_Path(c.offset, &dll), paths::dataRoot() + "/Lang/" + c.file) << c.offset;
+        EXPECT_EQ(dll, QString(c.dll)) << c.offset;
+        EXPECT_EQ(Language_File_Name(c.offset), QString(c.file));
+    }
+    setCurrentLanguageOffset(kLanguagePortuguese);
+    EXPECT_TRUE(Language_Ini_Path().endsWith("/Lang/Kalvix4_por_4_0_4.ini"));
+    EXPECT_EQ(Start_Language_Ini_Path(), paths::dataRoot() + "/Lang/Kalvix4_start.ini");
+}
+
+TEST_F(StringsTest, InstallCopiesMissingFilesAndKeepsTheUsersOwn)
+{
+    test::TempDataRoot root;
+    EXPECT_EQ(Language_Text("MULTI_GRAPH_LOADING", "PLEASE_WAIT"), "?");
+
+    const int first = Install_Language_Files();
+    EXPECT_EQ(first, 6);
+    EXPECT_NE(Language_Text("MULTI_GRAPH_LOADING", "PLEASE_WAIT"), "?");
+    EXPECT_EQ(Read_Ini_String(Start_Language_Ini_Path(), "START_LANG", "LANG"), "0");
+
+    const QString english = Language_Folder() + Language_File_Name(kLanguageEnglish);
+    ASSERT_NE(Write_Ini_String(english, "MULTI_GRAPH_LOADING", "PLEASE_WAIT", "Edited"), 0);
+    QFile::remove(Language_Folder() + Language_File_Name(kLanguageFrench));
+    EXPECT_EQ(Install_Language_Files(), 1);
+    EXPECT_EQ(Language_Text("MULTI_GRAPH_LOADING", "PLEASE_WAIT"), "Edited");
+    EXPECT_EQ(QDir(Language_Folder()).entryList(QDir::Files).size(), 6);
+}
+
+TEST_F(StringsTest, InstallReportsAFolderThatCannotBeMade)
+{
+    test::TempDataRoot root;
+    QDir().mkpath(paths::dataRoot());
+    QFile blocker(paths::dataRoot() + "/Lang");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(Install_Language_Files(), -1);
+}
+
+TEST_F(StringsTest, EveryShippedLanguageFileHasTheEnglishKeys)
+{
+    const QDir dir(paths::resourcesDir() + "/lang");
+    const auto keysOf = [&](const QString& name) {
+        QStringList keys;
+        QString section;
+        for (const QString& line : profile::IniDocument::fromBytes(readAll(dir.filePath(name))).lines()) {
+            if (auto s = profile::sectionOfLine(line))
+                section = s->toUpper();
+            else if (auto kv = profile::keyValueOfLine(line))
+                keys << section + "/" + kv->first.toUpper() + "=" + (kv->second.isEmpty() ? "empty" : "text");
+        }
+        return keys;
+    };
+    const QStringList english = keysOf(Language_File_Name(kLanguageEnglish));
+    EXPECT_GT(english.size(), 0);
+    EXPECT_FALSE(english.join('\n').contains("=empty")) << "an empty value reads as \"?\"";
+    for (int offset : {kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese})
+        EXPECT_EQ(keysOf(Language_File_Name(offset)), english) << offset;
+}
