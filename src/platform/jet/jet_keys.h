@@ -12,7 +12,7 @@ namespace kalvix::jet {
 
 // The derivation: PBKDF2-HMAC-SHA256 of the password's UTF-8 bytes with a fixed salt,
 // kKeyIterations rounds, 32 bytes. Fixed forever: changing it makes every file unreadable.
-inline constexpr int kKeyIterations = 100000;
+inline constexpr int kKeyIterations = 20000;
 QByteArray deriveRawKey(const QString& password);
 
 // The cipher's raw-key text "x'<64 hex digits>'" for a password, from a per-process cache.

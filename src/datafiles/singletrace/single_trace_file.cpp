@@ -1,0 +1,651 @@
+#include "datafiles/singletrace/single_trace_file.h"
+
+#include "datafiles/codecs/column_codecs.h"
+#include "datafiles/data_file_names.h"
+#include "datafiles/multichannel/multi_open.h"
+#include "datafiles/passwords/datafile_passwords.h"
+#include "datafiles/singletrace/single_trace_schema.h"
+#include "platform/clock.h"
+#include "platform/jet/jet_compact.h"
+#include "platform/jet/jet_database.h"
+#include "platform/prompt.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/log.h"
+#include "shell/msgbox.h"
+#include "shell/ole_date.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <memory>
+
+namespace kalvix {
+
+namespace {
+
+using namespace singletrace;
+
+// The single-trace code's one connection, opened and closed by each routine.
+std::unique_ptr<jet::Database>& connection()
+{
+    static std::unique_ptr<jet::Database> db;
+    return db;
+}
+
+OpenSelectedDbHandler& openSelectedHandler()
+{
+    static OpenSelectedDbHandler h;
+    return h;
+}
+
+const QString kNul = QString(QChar(0));
+
+QString lineBreaks(int n) { return QString(QStringLiteral("\r\n")).repeated(n); }
+
+void showMessage(const QString& text, PromptIcon icon, const QString& title = QString(),
+                 PromptButtons buttons = PromptButtons::Ok)
+{
+    MessageRequest r;
+    r.title = title.isEmpty() ? kApplicationTitle : title;
+    r.text = text;
+    r.icon = icon;
+    r.buttons = buttons;
+    prompts().message(r);
+}
+
+QString errorText(const jet::Error& e) { return e.description + QStringLiteral(" - ") + QString::number(e.number); }
+
+// Files are kept read-only between uses; writers make them writable first.
+void setReadOnly(const QString& path, bool readOnly)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0)
+        return;
+    mode_t mode = st.st_mode & 07777;
+    mode = readOnly ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    ::chmod(native.constData(), mode);
+}
+
+std::optional<QString> passwordFor(int loggerType, int generation)
+{
+    const auto entry = Single_Trace_Password_Entry(loggerType, generation);
+    if (!entry)
+        return std::nullopt;
+    return Data_File_Password(entry->first, entry->second);
+}
+
+// A memo text the column cannot hold empty: the one-NUL marker stands for "".
+QString memoText(const QString& text) { return text.isEmpty() ? kNul : text; }
+QString fromMemo(const QString& text) { return text == kNul ? QString() : text; }
+
+QString fixedText(const QString& text, int length)
+{
+    return text.size() >= length ? text.left(length) : text.leftJustified(length, QLatin1Char(' '));
+}
+
+// The row of the current download, column by column, for the columns of its family.
+QHash<QString, jet::Value> rowValues(const TagSetup& s, const QByteArray& rawLog, const QByteArray& readerLog,
+                                     const App_Config& config, double creationDate)
+{
+    QHash<QString, jet::Value> v;
+    auto put = [&](const char* name, const jet::Value& value) { v.insert(QString::fromLatin1(name).toLower(), value); };
+    put("Manufacturer_Serial_No", memoText(s.Manufacturer_Serial_No.trimmed()));
+    put("Start_DateTime", s.Start_DateTime);
+    put("End_DateTime", s.End_DateTime);
+    put("GraphTitle", s.GraphTitle + kNul);
+    put("Date_of_Manufacture", s.Date_Of_Manufacture);
+    put("Software_Version", memoText(s.Software_Version));
+    put("Hardware_Version", memoText(s.Hardware_Version));
+    put("Logger_Type", s.logger_type);
+    put("Alarm_Max_Temperature", s.Alarm_Max_Temperature);
+    put("Alarm_Min_Temperature", s.Alarm_Min_Temperature);
+    put("Alarm_Max_Time", int(s.Alarm_Max_Time));
+    put("Alarm_Min_Time", int(s.Alarm_Min_Time));
+    put("Sample_Rate", s.Sample_Rate);
+    put("User_Manifest_Text", s.User_Manifest_Text.trimmed() + kNul);
+    put("Owner_Manifest_Text", s.Owner_Manifest_Text.trimmed() + kNul);
+    put("Temp_Log_Checksum", int(s.Temp_Log_Checksum));
+    put("Thermistor_Name", memoText(s.Thermistor_Name.trimmed()));
+    put("Thermistor_Scaled_Int_Low", QString::number(s.Thermistor_Scaled_Int_Low));
+    put("Thermistor_Scaled_Int_High", QString::number(s.Thermistor_Scaled_Int_High));
+    put("Min_Internal_Temp", s.Min_Internal_Temp);
+    put("Max_Internal_Temp", s.Max_Internal_Temp);
+    put("Eng_Zero", s.Eng_Zero);
+    put("Eng_Span", s.Eng_Span);
+    put("Eng_Units", memoText(s.Eng_Units.trimmed()));
+    put("Eng_Descriptor", s.Eng_Descriptor.trimmed() + kNul);
+    put("Manifest_Text", memoText(s.manifest_text));
+    put("OKI_Counter_A", s.OKI_Counter_A);
+    put("Watchdog_Flag", s.WatchDog_Flag);
+    put("Temperature_Log_Size", s.Temperature_log_Size);
+    put("Date_of_Calibration", s.Date_Of_Calibration);
+    put("Memory_Useage", s.Memory_Useage);
+    put("Delay_Start_Period", double(s.Delay_Start_Period));
+    put("Temperature_Log", memoText(bytesToHexText(rawLog)));
+    put("Company_Name", fixedText(config.Company_Name.trimmed(), 28));
+    put("Alarm_Flags", (config.Low_Alarm_Events >= 1 ? 1 : 0) + (config.High_Alarm_Events >= 1 ? 2 : 0));
+    put("File_Security", 0);
+    put("RecordSet_Creation_Date", creationDate);
+    put("Customer_Tag_Number", s.Customer_Tag_Number);
+    put("Tag_Status", int(s.Tag_Status));
+    put("Spare_in_TAG_SETUP_Structure", QString::number(s.Spare_in_TAG_SETUP_Structure));
+    put("Input_Channels", int(s.Input_Channels));
+    put("Tag_Security", s.Tag_Security);
+    put("Reader_Log", memoText(bytesToHexText(readerLog)));
+    put("Reader_Log_Size", int(s.Reader_log_Size));
+    put("Calibration_Constant_1", s.Calibration_Constant_1);
+    put("Calibration_Constant_2", s.Calibration_Constant_2);
+    put("Forced_Stop", s.OKI_Counter_A);
+    put("Spare_1", QStringLiteral("Not Used"));
+    put("HS_Validation", false);
+    put("Signed_Issuer", s.Tag_Security == 1 ? memoText(fixedText(s.Signed_Issuer, TagSetup::kSignatureLength))
+                                             : QStringLiteral("na"));
+    put("Signed_Reader", QStringLiteral("na"));
+    return v;
+}
+
+// The current download as the stored values of its row (every value checked against its
+// column), with the record checksum. False with the engine's error when a value does not fit.
+bool buildRow(int loggerType, QList<QPair<QString, jet::Value>>& row, jet::Error& error)
+{
+    const QList<Column> columns = Single_Trace_Columns(Single_Trace_Family(loggerType), 2);
+    const double now = oledate::fromDateTime(appClock().now());
+    const double creation = std::floor(now * 86400.0 + 0.5) / 86400.0;   // to the whole second
+    const QHash<QString, jet::Value> values = rowValues(TAG_SETUP, Raw_Log_Bytes, Reader_Log_Bytes, appConfig(), creation);
+    QHash<QString, jet::Value> stored;
+    for (const Column& c : columns) {
+        if (c.form == ChecksumForm::None)
+            continue;
+        jet::Value out;
+        const jet::ErrorKind k = jet::convertForField(jet::FieldDef{c.name, c.type, c.size}, values.value(c.name.toLower()), out);
+        if (k != jet::ErrorKind::None) {
+            error = jet::makeError(k, QStringLiteral("The value of field '%1' does not fit the file.").arg(c.name));
+            return false;
+        }
+        stored.insert(c.name.toLower(), out);
+        row.append({c.name, out});
+    }
+    const qint32 sum = Single_Trace_Record_Checksum(
+        columns, [&](const QString& name) { return stored.value(name.toLower()); }, false);
+    QPair<QString, jet::Value> checksum;
+    checksum.first = QStringLiteral("RecordSet_Checksum");
+    checksum.second = jet::Value(qint64(sum));
+    row.append(checksum);
+    return true;
+}
+
+bool isCurrentDownload(jet::Recordset& rs, const QString& startColumn)
+{
+    return rs.field(QStringLiteral("Manufacturer_Serial_No")).toText() == TAG_SETUP.Manufacturer_Serial_No.trimmed()
+        && rs.field(startColumn).toDouble() == TAG_SETUP.Start_DateTime;
+}
+
+struct Busy {
+    Busy() { appConfig().Database_Busy = true; }
+    ~Busy() { Close_Logger_Database(); }
+};
+
+enum class WriteMode { Add, Replace };
+
+// Adds the row (replacing the current download's earlier row in the same step when asked),
+// then compacts the file.
+bool writeRecord(const QString& path, qint32 loggerType, WriteMode mode)
+{
+    Busy busy;
+    static const QString source = QStringLiteral("Write_Logger_Record");
+    const auto password = passwordFor(loggerType, 2);
+    if (!password || !isSerialType(loggerType)) {
+        showMessage(QStringLiteral("Unknown logger type"), PromptIcon::Exclamation, source);
+        return false;
+    }
+    QList<QPair<QString, jet::Value>> row;
+    jet::Error error;
+    if (!buildRow(loggerType, row, error)) {
+        showMessage(errorText(error), PromptIcon::Exclamation, source);
+        return false;
+    }
+    setReadOnly(path, false);
+    connection() = jet::Database::open(path, *password, jet::OpenMode::ReadWrite, error);
+    jet::Database* db = connection().get();
+    if (!db) {
+        showMessage(errorText(error), PromptIcon::Exclamation, source);
+        return false;
+    }
+    std::unique_ptr<jet::Recordset> rs = db->openTable(kTableName);
+    if (!rs) {
+        showMessage(errorText(db->lastError()), PromptIcon::Exclamation, source);
+        return false;
+    }
+    bool replaced = false;
+    const bool ok = db->transaction([&] {
+        if (mode == WriteMode::Replace) {
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+                if (isCurrentDownload(*rs, Start_Column(2))) {
+                    if (!rs->deleteCurrent()) {
+                        error = rs->lastError();
+                        return false;
+                    }
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        rs->addNew();
+        for (const auto& [name, value] : row) {
+            if (!rs->setField(name, value)) {
+                error = rs->lastError();
+                return false;
+            }
+        }
+        if (!rs->update()) {
+            error = rs->lastError();
+            return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        if (error.ok())
+            error = db->lastError();
+        rs.reset();
+        Close_Logger_Database();
+        showMessage(errorText(error), PromptIcon::Exclamation, source);
+        return false;
+    }
+    rs.reset();
+    connection().reset();
+    Q_UNUSED(replaced);
+
+    // The row is stored; compaction only reclaims space, and never puts the file at risk.
+    jet::Error compactError;
+    if (!jet::compactInPlace(path, *password, compactError))
+        Write_Log(QStringLiteral("Compacting ") + QFileInfo(path).fileName() + QStringLiteral(" failed: ")
+                  + errorText(compactError));
+    return true;
+}
+
+} // namespace
+
+void setOpenSelectedDbHandler(OpenSelectedDbHandler handler) { openSelectedHandler() = std::move(handler); }
+
+void Close_Logger_Database()
+{
+    connection().reset();
+    appConfig().Database_Busy = false;
+}
+
+int Raw_Log_Bytes_Per_Reading(qint32 loggerType)
+{
+    const LoggerTypeInfo* info = loggerTypeInfo(loggerType);
+    if (info && info->isSerial() && info->bytesPerReading > 0)
+        return info->bytesPerReading;
+    return loggerType == 1 ? 4 : 2;
+}
+
+bool Raw_Log_Checksum_Matches(const QByteArray& rawLog, qint16 tempLogChecksum)
+{
+    quint32 sum = 0;
+    for (const char b : rawLog)
+        sum += quint8(b);
+    return (sum & 0xFF) == quint32(tempLogChecksum & 0xFF) && tempLogChecksum >= 0 && tempLogChecksum <= 255;
+}
+
+bool Create_Logger_File(const QString& path, qint32 loggerType)
+{
+    Busy busy;
+    if (!isSerialType(loggerType))
+        return false;
+    const auto password = passwordFor(loggerType, 2);
+    if (!password)
+        return false;
+    jet::Error error;
+    connection() = jet::Database::create(path, kLocaleText, *password, error);
+    if (!connection())
+        return false;
+    if (!connection()->createTable(Single_Trace_Table_Def(Single_Trace_Family(loggerType), 2))) {
+        Close_Logger_Database();
+        QFile::remove(path);   // the file is the one this call created
+        return false;
+    }
+    return true;
+}
+
+bool Write_Logger_Record(const QString& path, qint32 loggerType)
+{
+    return writeRecord(path, loggerType, WriteMode::Add);
+}
+
+bool Logger_Record_Exists(const QString& path, qint32 loggerType)
+{
+    Busy busy;
+    const auto password = passwordFor(loggerType, 2);
+    if (!password)
+        return false;
+    jet::Error error;
+    connection() = jet::Database::open(path, *password, jet::OpenMode::ReadOnly, error);
+    if (!connection()) {
+        showMessage(errorText(error), PromptIcon::Exclamation);
+        return false;
+    }
+    std::unique_ptr<jet::Recordset> rs = connection()->openTable(kTableName);
+    if (!rs) {
+        showMessage(errorText(connection()->lastError()), PromptIcon::Critical);
+        return false;
+    }
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+        if (isCurrentDownload(*rs, Start_Column(2)))
+            return true;
+    return false;
+}
+
+bool Delete_Logger_Record(const QString& path, qint32 loggerType)
+{
+    Busy busy;
+    const auto password = passwordFor(loggerType, 2);
+    if (!password)
+        return false;
+    auto fail = [](const jet::Error& e) {
+        showMessage(QStringLiteral("Error deleting record in file.") + lineBreaks(2) + errorText(e), PromptIcon::Critical);
+        return false;
+    };
+    setReadOnly(path, false);
+    jet::Error error;
+    connection() = jet::Database::open(path, *password, jet::OpenMode::ReadWrite, error);
+    if (!connection())
+        return fail(error);
+    std::unique_ptr<jet::Recordset> rs = connection()->openTable(kTableName);
+    if (!rs)
+        return fail(connection()->lastError());
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        if (isCurrentDownload(*rs, Start_Column(2))) {
+            if (!rs->deleteCurrent())
+                return fail(rs->lastError());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Store_Logger_Download(const QString& dataFolder)
+{
+    App_Config& config = appConfig();
+    const qint32 type = TAG_SETUP.logger_type;
+    if (config.Ask_Log_Descriptor) {
+        config.Ask_Log_Descriptor = false;
+        MessageRequest q;
+        q.title = kApplicationTitle;
+        q.text = resText(1577) + lineBreaks(2) + resText(1578);
+        q.buttons = PromptButtons::YesNo;
+        q.icon = PromptIcon::Question;
+        QString title;
+        if (prompts().message(q) == PromptResult::Yes) {
+            InputRequest in;
+            in.title = kApplicationTitle;
+            in.prompt = resText(1579);
+            in.defaultText = Logger_Type_Name(type, TAG_SETUP.Tag_Security) + QLatin1Char(' ') + resText(1580)
+                           + QLatin1Char(' ') + config.Company_Name.trimmed();
+            title = prompts().input(in).value_or(QString()).trimmed();
+        }
+        TAG_SETUP.GraphTitle = title.isEmpty() ? kNul : title;
+    }
+
+    const QString path = Single_Trace_File_Path(dataFolder, type, TAG_SETUP.Manufacturer_Serial_No, TAG_SETUP.Tag_Security);
+    auto stored = [&](int seconds) {
+        config.Download_Saved = true;
+        Timed_MsgBox(resText(862), PromptButtons::Ok, PromptIcon::Information, seconds);
+        return true;
+    };
+
+    if (!QFileInfo::exists(path)) {
+        if (!Create_Logger_File(path, type)) {
+            showMessage(QStringLiteral("Error creating new file!"), PromptIcon::Critical);
+            return false;
+        }
+        if (Write_Logger_Record(path, type))
+            return stored(3);
+        showMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
+        return false;
+    }
+    if (Logger_Record_Exists(path, type)) {
+        // The earlier row goes in the same step as the new one is added, so a failure keeps it.
+        if (writeRecord(path, type, WriteMode::Replace)) {
+            TAG_SETUP.Record_Checksum_Bad = false;
+            return stored(2);
+        }
+        showMessage(resText(1201) + lineBreaks(2) + resText(1202), PromptIcon::Exclamation);
+        return false;
+    }
+    if (Write_Logger_Record(path, type))
+        return stored(2);
+    showMessage(resText(1137), PromptIcon::Critical);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+namespace {
+
+bool finishWithoutDownload(const QString& path)
+{
+    Close_Logger_Database();
+    Raw_Log_Bytes.clear();
+    Reader_Log_Bytes.clear();
+    setReadOnly(path, true);
+    return false;
+}
+
+int capacityOfType(int loggerType)
+{
+    const LoggerTypeInfo* info = loggerTypeInfo(loggerType);
+    return info ? info->logCapacity : 1948;
+}
+
+} // namespace
+
+bool Open_Logger_File(const QString& path, qint64 recordNumber)
+{
+    App_Config& config = appConfig();
+    setReadOnly(path, false);
+    config.Database_Busy = true;
+    config.Data_From_File = true;
+    Raw_Log_Bytes.clear();
+    Reader_Log_Bytes.clear();
+
+    std::unique_ptr<jet::Database>& db = connection();
+    OpenCandidate opened{0, 0};
+    jet::Error error;
+    for (const OpenCandidate& c : Single_Trace_Open_Candidates()) {
+        config.File_Generation = qint16(c.generation);
+        const auto password = Data_File_Password(c.family, c.generation);
+        if (!password)
+            continue;
+        db = jet::Database::open(path, *password, jet::OpenMode::ReadOnly, error);
+        if (db) {
+            opened = c;
+            break;
+        }
+        if (error.kind == jet::ErrorKind::BadPassword)
+            continue;
+        if (error.kind == jet::ErrorKind::FileNotFound) {
+            showMessage(error.description, PromptIcon::Exclamation);
+            Close_Logger_Database();
+            Raw_Log_Bytes.clear();
+            Reader_Log_Bytes.clear();
+            return false;
+        }
+        // Not a data file at all (empty, truncated, another format): say so, touch nothing.
+        showMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(error),
+                    PromptIcon::Exclamation);
+        return finishWithoutDownload(path);
+    }
+    if (!db) {
+        OpenSelectedDbHandler handler = openSelectedHandler();
+        const bool loaded = handler ? handler(path, qint32(std::min<qint64>(recordNumber, 32767)))
+                                    : multichannel::Open_Selected_dB(path, qint32(std::min<qint64>(recordNumber, 32767)));
+        if (!loaded)
+            return finishWithoutDownload(path);
+        Close_Logger_Database();
+        Raw_Log_Bytes.clear();
+        Reader_Log_Bytes.clear();
+        setReadOnly(path, true);
+        return true;
+    }
+
+    const int family = opened.family;
+    const int generation = opened.generation;
+    config.Opened_Logger_Type = family;
+    config.File_Generation = qint16(generation);
+    std::unique_ptr<jet::Recordset> rs = db->openTable(kTableName);
+    if (!rs || recordNumber < 1 || rs->recordCount() < recordNumber || !rs->moveTo(recordNumber - 1)) {
+        rs.reset();
+        return finishWithoutDownload(path);
+    }
+
+    // Record check: the columns the file's group holds, in the forms they were summed.
+    const QList<Column> columns = Single_Trace_Columns(family, generation);
+    for (const Column& c : columns) {
+        if (!rs->hasField(c.name)) {
+            showMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2)
+                            + QStringLiteral("Item '%1' not found in this collection. - 3265").arg(c.name),
+                        PromptIcon::Exclamation);
+            rs.reset();
+            return finishWithoutDownload(path);
+        }
+    }
+    auto value = [&](const QString& name) { return rs->field(name); };
+    const qint32 stored = qint32(value(QStringLiteral("RecordSet_Checksum")).toInt());
+    qint32 computed = Single_Trace_Record_Checksum(columns, value, false);
+    Write_Log(QStringLiteral("RunCheck = ") + QString::number(computed));
+    Write_Log(QStringLiteral("RecCheck = ") + QString::number(stored));
+    if (computed != stored)
+        computed = Single_Trace_Record_Checksum(columns, value, true);
+    const bool checkPassed = computed == stored;
+    TAG_SETUP.Record_Checksum_Bad = !checkPassed;
+    if (!checkPassed) {
+        MessageRequest q;
+        q.title = kApplicationTitle;
+        q.text = resText(1283) + lineBreaks(1) + resText(1284) + lineBreaks(2) + resText(1285);
+        q.buttons = PromptButtons::YesNo;
+        q.icon = PromptIcon::Exclamation;
+        if (prompts().message(q) != PromptResult::Yes) {
+            rs.reset();
+            return finishWithoutDownload(path);
+        }
+    }
+
+    // Load the row.
+    TagSetup& s = TAG_SETUP;
+    auto text = [&](const char* name) { return value(QString::fromLatin1(name)).toText(); };
+    auto number = [&](const char* name) { return value(QString::fromLatin1(name)).toDouble(); };
+    auto integer = [&](const char* name) { return value(QString::fromLatin1(name)).toInt(); };
+
+    s.Manufacturer_Serial_No = fromMemo(text("Manufacturer_Serial_No"));
+    s.Start_DateTime = value(Start_Column(generation)).toDouble();
+    s.End_DateTime = value(End_Column(generation)).toDouble();
+    s.Date_Of_Manufacture = number("Date_Of_Manufacture");
+    s.Software_Version = fromMemo(text("Software_Version"));
+    s.Hardware_Version = fromMemo(text("Hardware_Version"));
+    if (generation == 2)
+        s.GraphTitle = text("GraphTitle").trimmed();
+    s.logger_type = qint32(integer("logger_type"));
+    s.Alarm_Max_Temperature = float(number("Alarm_Max_Temperature"));
+    s.Alarm_Min_Temperature = float(number("Alarm_Min_Temperature"));
+    s.Alarm_Max_Time = qint16(integer("Alarm_Max_Time"));
+    s.Alarm_Min_Time = qint16(integer("Alarm_Min_Time"));
+
+    const qint64 logSize = std::max<qint64>(0, integer("Temperature_log_Size"));
+    const qint64 rawBytes = logSize * Raw_Log_Bytes_Per_Reading(s.logger_type);
+    Raw_Log_Bytes = generation == 2 ? hexTextToBytes(text("Temperature_log"), rawBytes)
+                                    : charTextToBytes(text("Temperature_log"), rawBytes);
+
+    s.HS_Validation = checkPassed && value(QStringLiteral("HS_Validation")).toBool();
+
+    bool numeric = false;
+    const double spare = text("Spare_in_TAG_SETUP_Structure").trimmed().toDouble(&numeric);
+    qint64 capacity = numeric && std::isfinite(spare) ? qint64(std::fabs(spare)) : 0;
+    const int maximum = capacityOfType(s.logger_type);
+    if (capacity < 3 || capacity > maximum)
+        capacity = maximum;
+    s.Spare_in_TAG_SETUP_Structure = qint16(capacity);
+
+    s.Tag_Security = qint32(integer("Tag_Security"));
+    s.Input_Channels = qint16(integer("Input_Channels"));
+    const qint64 readerEntries = std::max<qint64>(0, integer("Reader_log_Size"));
+    Reader_Log_Bytes = generation == 2 ? hexTextToBytes(text("READER_LOG"), readerEntries * kReaderLogEntrySize)
+                                       : charTextToBytes(text("READER_LOG"), readerEntries * kReaderLogEntrySize);
+    s.Forced_Stop = qint32(integer("Forced_Stop"));
+    s.Signed_Issuer = fixedText(fromMemo(text("Signed_Issuer")), TagSetup::kSignatureLength);
+    s.Signed_Reader = fixedText(fromMemo(text("Signed_Reader")), TagSetup::kSignatureLength);
+    s.Reader_log_Size = qint16(readerEntries);
+    s.Calibration_Constant_1 = float(number("Calibration_Constant_1"));
+    s.Calibration_Constant_2 = float(number("Calibration_Constant_2"));
+    s.Tag_Status = qint16(integer("Tag_Status"));
+    s.Customer_Tag_Number = qint32(integer("Customer_Tag_Number"));
+
+    if (family == 2) {
+        s.User_Manifest_Text.clear();
+        s.Owner_Manifest_Text.clear();
+        s.Thermistor_Name.clear();
+        s.Min_Internal_Temp = 25.0f;
+        s.Max_Internal_Temp = 25.0f;
+        s.manifest_text = fixedText(fromMemo(text("manifest_text")), TagSetup::kManifestTextLength);
+        s.OKI_Counter_A = qint32(integer("OKI_Counter_A"));
+        s.WatchDog_Flag = value(QStringLiteral("WatchDog_Flag")).toBool();
+        s.Log_Checksum_OK = true;
+    } else {
+        s.User_Manifest_Text = text("User_Manifest_Text");
+        s.Owner_Manifest_Text = text("Owner_Manifest_Text");
+        if (family == 6 || family == 7) {
+            s.Thermistor_Name = fromMemo(text("Thermistor_Name"));
+            s.Thermistor_Scaled_Int_Low = qint16(integer("Thermistor_Scaled_Int_Low"));
+            s.Thermistor_Scaled_Int_High = qint16(integer("Thermistor_Scaled_Int_High"));
+        }
+        if (family == 7) {
+            s.Max_Internal_Temp = float(number("Max_Internal_Temp"));
+            s.Min_Internal_Temp = float(number("Min_Internal_Temp"));
+        } else {
+            s.Max_Internal_Temp = 25.0f;
+            s.Min_Internal_Temp = 25.0f;
+        }
+        if (family == 9 || family == 14 || family == 16) {
+            s.Eng_Zero = float(number("Eng_Zero"));
+            s.Eng_Span = float(number("Eng_Span"));
+            QString units = text("Eng_Units").trimmed();
+            if (units.endsWith(kNul))
+                units.chop(1);
+            s.Eng_Units = units;
+        }
+        if (family == 3)
+            s.Thermistor_Name.clear();
+        s.manifest_text = QString(TagSetup::kManifestTextLength, QLatin1Char(' '));
+        s.Temp_Log_Checksum = qint16(integer("Temp_Log_Checksum"));
+        s.Log_Checksum_OK = Raw_Log_Checksum_Matches(Raw_Log_Bytes, s.Temp_Log_Checksum);
+        if (!s.Log_Checksum_OK)
+            showMessage(resText(1116), PromptIcon::Exclamation);
+    }
+
+    s.Sample_Rate = number("Sample_Rate");
+    s.Eng_Descriptor.clear();
+    s.Temperature_log_Size = qint32(std::min<qint64>(logSize, capacity));
+    s.Date_Of_Calibration = number("Date_Of_Calibration");
+    s.Memory_Useage = qint32(integer("Memory_Useage"));
+    s.Delay_Start_Period = (s.logger_type == 1 || s.logger_type == 2 || s.logger_type == 11)
+                             ? 0
+                             : qint32(integer("Delay_Start_Period"));
+    s.RecordSet_Creation_Date = number("RecordSet_Creation_Date");
+
+    rs.reset();
+    Close_Logger_Database();
+    config.Opened_File_Path = path;
+    setReadOnly(path, true);
+    return true;
+}
+
+} // namespace kalvix
