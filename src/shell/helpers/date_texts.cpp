@@ -6,6 +6,8 @@
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace kalvix {
@@ -171,7 +173,11 @@ QString Local_Date_Text(const QDateTime& dateTime, bool withTime, const DateLoca
     if (withTime) {
         const QString t = facts.timeFormat.isEmpty() ? QString()
                                                      : facts.locale.toString(dateTime.time(), facts.timeFormat);
-        const bool readsAsTime = !t.isEmpty() && facts.locale.toTime(t, facts.timeFormat).isValid();
+        // A text counts as a time only when it holds an hour and parses back with the picture.
+        QString fields = facts.timeFormat;
+        fields.remove(QRegularExpression(QStringLiteral("'[^']*'")));
+        const bool hasHour = fields.contains(QLatin1Char('h'), Qt::CaseInsensitive);
+        const bool readsAsTime = !t.isEmpty() && hasHour && facts.locale.toTime(t, facts.timeFormat).isValid();
         text += QLatin1Char(' ') + (readsAsTime ? t : dateTime.time().toString(QStringLiteral("HH:mm:ss")));
     }
     return text;

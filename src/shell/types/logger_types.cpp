@@ -23,7 +23,7 @@ using C = SerialCommandSet;
 LoggerTypeInfo serialRow(int code, std::string_view model, R reader, I input, std::string_view identity,
                          C commands, int header, int perReading, int capacity, bool delayed, bool led, bool bleep,
                          float hiC, float loC, float hiF, float loF, int pwType, unsigned generations, int group,
-                         std::string_view filterName)
+                         std::string_view filterModelText)
 {
     LoggerTypeInfo t;
     t.code = code;
@@ -53,13 +53,13 @@ LoggerTypeInfo serialRow(int code, std::string_view model, R reader, I input, st
     t.fileGenerations = generations;
     t.currentGeneration = 2;
     t.filterGroup = group;
-    t.filterDisplayName = filterName;
+    t.filterModelText = filterModelText;
     return t;
 }
 
 LoggerTypeInfo multiRow(int code, std::string_view model, F family, R reader, I input, float hiC, float loC,
                         float hiF, float loF, unsigned generations, int current, int group,
-                        std::string_view filterName, bool delayed)
+                        std::string_view filterModelText, bool delayed)
 {
     LoggerTypeInfo t;
     t.code = code;
@@ -78,7 +78,7 @@ LoggerTypeInfo multiRow(int code, std::string_view model, F family, R reader, I 
     t.fileGenerations = generations;
     t.currentGeneration = current;
     t.filterGroup = group;
-    t.filterDisplayName = filterName;
+    t.filterModelText = filterModelText;
     return t;
 }
 
@@ -88,17 +88,17 @@ const std::array<LoggerTypeInfo, 23>& table()
         serialRow(1, "QM460T", R::QM46x, I::Temperature, "VORN-K BRANVEL - V", C::First, 5, 4, 1948,
                   false, false, false, 70, -30, 158, -22, 2, gens({1, 2}), 5, "QM460T"),
         serialRow(2, "QM460T", R::QM46x, I::Temperature, "Kestraven-QM460-v2--", C::Second, 10, 2, 1948,
-                  false, false, false, 70, -30, 158, -22, 2, gens({1, 2}), 5, ""),
+                  false, false, false, 70, -30, 158, -22, 2, gens({1, 2}), 5, "QM460T"),
         serialRow(3, "QM461T", R::QM46x, I::Temperature, "Kestraven-QM461-v1--", C::QM461, 12, 2, 16384,
                   true, false, false, 70, -30, 158, -22, 3, gens({1, 2}), 6, "QM461T"),
         serialRow(4, "QM461T", R::QM46x, I::Temperature, "Kestraven-QM461-v2--", C::QM461, 12, 2, 16384,
-                  true, true, false, 70, -30, 158, -22, 3, gens({1, 2}), 6, ""),
+                  true, true, false, 70, -30, 158, -22, 3, gens({1, 2}), 6, "QM461T"),
         serialRow(5, "QM340T", R::QM34x, I::Temperature, "Kestraven-QM340-v1--", C::Probe, 12, 2, 16384,
                   false, true, false, 125, -30, 257, -22, 6, gens({1, 2}), 2, "QM340/341  - T/TR"),
         serialRow(6, "QM341T", R::QM34x, I::Temperature, "Kestraven-QM341-v1--", C::Probe, 12, 2, 16384,
-                  true, true, true, 125, -30, 257, -22, 6, gens({1, 2}), 2, ""),
+                  true, true, true, 125, -30, 257, -22, 6, gens({1, 2}), 2, "QM340/341  - T/TR"),
         serialRow(7, "QM350T", R::QM34x, I::Temperature, "Kestraven-QM350-v1--", C::Probe, 12, 4, 8192,
-                  true, true, false, 140, -30, 284, -22, 7, gens({1, 2}), 4, ""),
+                  true, true, false, 140, -30, 284, -22, 7, gens({1, 2}), 4, "QM350T"),
         serialRow(8, "QM350T", R::QM34x, I::Temperature, "Kestraven-QM350-v2--", C::Probe, 12, 4, 8192,
                   true, true, false, 140, -30, 284, -22, 7, gens({1, 2}), 4, "QM350T"),
         serialRow(9, "QM340i", R::QM34x, I::Current, "Kestraven-QM340i-V01", C::Probe, 12, 2, 16384,

@@ -65,10 +65,10 @@ struct LoggerTypeInfo {
     unsigned fileGenerations = 0;
     int currentGeneration = 0;
 
-    // Open Record filter group of this type code, and the filter list's display name
-    // (empty for types without an entry of their own).
+    // Open Record filter group of this type code, and the model text of the device filter list
+    // (empty for codes that fall under "ALL": 10, 15, 17, 20, 21).
     int filterGroup = 1;
-    std::string_view filterDisplayName;
+    std::string_view filterModelText;
 
     bool hasGeneration(int g) const { return g >= 0 && g < 32 && (fileGenerations & (1u << g)) != 0; }
     bool isSerial() const { return family == LoggerFamily::Serial; }

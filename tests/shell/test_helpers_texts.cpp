@@ -1,0 +1,174 @@
+#include "shell/helpers/date_texts.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+
+namespace {
+
+const QDateTime kWhen(QDate(2026, 3, 5), QTime(14, 7, 9));
+
+DateLocaleFacts ukFacts()
+{
+    DateLocaleFacts f;
+    f.locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
+    f.shortDateFormat = QStringLiteral("DD/MM/YYYY");
+    f.dateSeparator = QStringLiteral("/");
+    f.timeFormat = QStringLiteral("HH:mm:ss");
+    f.languageEnglish = QStringLiteral("English");
+    f.today = QDate(2026, 12, 14);
+    f.localeYearOfToday = QStringLiteral("2026");
+    return f;
+}
+
+// A locale that counts years in another calendar (today's year reads 2569).
+DateLocaleFacts otherCalendar(const QString& picture, const QString& sep)
+{
+    DateLocaleFacts f = ukFacts();
+    f.shortDateFormat = picture;
+    f.dateSeparator = sep;
+    f.localeYearOfToday = QStringLiteral("2569");
+    return f;
+}
+
+QString words(const QString& section, const QString& key) { return section + QLatin1Char(':') + key; }
+
+} // namespace
+
+TEST(LocalDateText, FormatsWithTheLocalePicture)
+{
+    const struct {
+        const char* picture;
+        const char* sep;
+        const char* expected;
+    } cases[] = {
+        {"DD/MM/YYYY", "/", "05/03/2026"}, {"MM/DD/YYYY", "/", "03/05/2026"}, {"D.M.YY", ".", "5.3.26"},
+        {"DD MMM YYYY", "/", "05 Mar 2026"}, {"DDDD D MMMM YYYY", "/", "Thursday 5 March 2026"},
+        // Year first with the Gregorian calendar: the picture is used, not the hand-built form.
+        {"YYYY-M-D", "-", "2026-3-5"},
+        // "/" in a picture stands for the locale's separator.
+        {"DD/MM/YYYY", ".", "05.03.2026"},
+    };
+    for (const auto& c : cases) {
+        DateLocaleFacts f = ukFacts();
+        f.shortDateFormat = QString::fromLatin1(c.picture);
+        f.dateSeparator = QString::fromLatin1(c.sep);
+        EXPECT_EQ(Local_Date_Text(kWhen, false, f), QString::fromUtf8(c.expected)) << c.picture;
+    }
+}
+
+TEST(LocalDateText, BuildsTheDateByHandForAnotherCalendar)
+{
+    const struct {
+        const char* picture;
+        const char* sep;
+        const char* expected;
+    } cases[] = {
+        {"D/M/YYYY", "/", "05/03/2026"}, {"M/D/YYYY", "/", "03/05/2026"}, {"YYYY/MM/DD", "/", "2026/03/05"},
+        {"YYYY-DD-MM", "-", "2026-05-03"}, {"YY.M.D", ".", "2026.03.05"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Local_Date_Text(kWhen, false, otherCalendar(QString::fromLatin1(c.picture), QString::fromLatin1(c.sep))),
+                  QString::fromLatin1(c.expected))
+            << c.picture;
+
+    DateLocaleFacts thai = otherCalendar(QStringLiteral("D/M/YYYY"), QStringLiteral("/"));
+    thai.languageEnglish = QStringLiteral("Thai");
+    EXPECT_EQ(Local_Date_Text(QDateTime(QDate(1960, 3, 5), QTime(0, 0)), false, thai), QStringLiteral("05/03/2503"));
+    EXPECT_EQ(Local_Date_Text(QDateTime(QDate(1990, 3, 5), QTime(0, 0)), false, thai), QStringLiteral("05/03/1990"));
+}
+
+TEST(LocalDateText, TimeIsAppended)
+{
+    DateLocaleFacts f = ukFacts();
+    EXPECT_EQ(Local_Date_Text(kWhen, true, f), QStringLiteral("05/03/2026 14:07:09"));
+    f.timeFormat = QStringLiteral("h:mm:ss AP");
+    EXPECT_EQ(Local_Date_Text(kWhen, true, f), QStringLiteral("05/03/2026 2:07:09 PM"));
+    // A time picture whose text does not read back as a time: "HH:MM:SS".
+    f.timeFormat = QString();
+    EXPECT_EQ(Local_Date_Text(kWhen, true, f), QStringLiteral("05/03/2026 14:07:09"));
+    f.timeFormat = QStringLiteral("'at noon'");
+    EXPECT_EQ(Local_Date_Text(kWhen, true, f).right(8), QStringLiteral("14:07:09"));
+}
+
+TEST(LocalDateText, FallsBackToTheShortDateAndTime)
+{
+    DateLocaleFacts f = ukFacts();
+    f.shortDateFormat.clear();
+    // Whatever the with-time flag says.
+    EXPECT_EQ(Local_Date_Text(kWhen, false, f), QStringLiteral("05/03/2026 14:07:09"));
+}
+
+TEST(LocalDateText, AgreesWithTheLocaleShortDateToday)
+{
+    // The start-up calendar check compares these two.
+    const DateLocaleFacts f = currentDateLocaleFacts();
+    EXPECT_EQ(Local_Date_Text(QDateTime(f.today, QTime(0, 0)), false, f),
+              f.locale.toString(f.today, QLocale::ShortFormat));
+}
+
+TEST(Durations, MinutesAndSeconds)
+{
+    const QLocale c(QLocale::English, QLocale::UnitedKingdom);
+    const struct {
+        qint32 seconds;
+        const char* text;
+    } cases[] = {{150, "2m 30s"}, {120, "2m 0s"}, {59, "0m 59s"}, {61, "1m 1s"}, {0, "0m 0s"}, {3601, "60m 1s"}};
+    for (const auto& k : cases)
+        EXPECT_EQ(Seconds_To_Min_Sec_Text(k.seconds, c), QString::fromLatin1(k.text)) << k.seconds;
+}
+
+TEST(Durations, TimeSpan)
+{
+    const struct {
+        double days;
+        const char* text;
+    } cases[] = {
+        {0.5, "12:00:00"},
+        {1.25, "1  Day 06:00:00"},
+        {2.0, "2 Days 00:00:00"},
+        {13.75, "13 Days 18:00:00"},
+        {14.5, "2 Weeks 0 Days 12:00:00"},
+        {15.0 + 1.0 / 86400.0, "2 Weeks 1 Days 00:00:01"},
+        {-3.5, "-3 Days 12:00:00"},
+        {-0.25, "-06:00:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Time_Span_Text(c.days, SpanWords()), QString::fromLatin1(c.text)) << c.days;
+}
+
+TEST(Durations, MinutesToText)
+{
+    const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+    const struct {
+        qint32 minutes;
+        const char* text;
+    } cases[] = {
+        {-5, "0 QM9000_ISSUE_FORM:Min"},       {1, "0 QM9000_ISSUE_FORM:Min"},
+        {2, "2 QM9000_ISSUE_FORM:Mins"},       {60, "60 QM9000_ISSUE_FORM:Mins"},
+        {90, "1.5 QM9000_ISSUE_FORM:hours"},   {1439, "23.98 QM9000_ISSUE_FORM:hours"},
+        {1440, "1 QM9000_ISSUE_FORM:Day"},     {2880, "2 QM9000_ISSUE_FORM:Days"},
+        {525599, "365 QM9000_ISSUE_FORM:Days"}, {525600, "1 QM9000_ISSUE_FORM:Years"},
+        {788400, "1.5 QM9000_ISSUE_FORM:Years"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Minutes_To_Text(c.minutes, words, uk), QString::fromLatin1(c.text)) << c.minutes;
+    EXPECT_EQ(Minutes_To_Text(90, words, QLocale(QLocale::German, QLocale::Germany)),
+              QStringLiteral("1,5 QM9000_ISSUE_FORM:hours"));
+}
+
+TEST(Durations, SecondsToText)
+{
+    const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+    const struct {
+        qint32 seconds;
+        const char* text;
+    } cases[] = {
+        {1, "0 TIME:Sec"},          {0, "0 TIME:Sec"},        {2, "2 TIME:Secs"},
+        {180, "180 TIME:Secs"},     {181, "3.02 TIME:Mins"},  {3599, "59.98 TIME:Mins"},
+        {3600, "1 TIME:Hour"},      {5400, "1.5 TIME:Hours"}, {86400, "1 TIME:Day"},
+        {172800, "2 TIME:Days"},    {31536000, "1 TIME:Years"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Seconds_To_Text(c.seconds, words, uk), QString::fromLatin1(c.text)) << c.seconds;
+}
