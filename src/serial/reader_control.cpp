@@ -22,6 +22,13 @@ ReaderControl::ReaderControl(PortFactory factory) : m_factory(std::move(factory)
 {
     if (!m_factory)
         m_factory = [](const QString& name) { return std::make_unique<QtSerialBytePort>(name); };
+    m_log = [](const QString& line) { logLine(line); };
+}
+
+void ReaderControl::log(const QString& line) const
+{
+    if (m_log)
+        m_log(line);
 }
 
 ReaderControl::~ReaderControl()
@@ -55,7 +62,7 @@ bool ReaderControl::driveLine(bool rts, bool high)
         return false;
     const bool ok = rts ? m_port->setRequestToSend(high) : m_port->setDataTerminalReady(high);
     if (!ok)
-        logLine(QStringLiteral("Reader power line ") + (rts ? QStringLiteral("RTS") : QStringLiteral("DTR"))
+        log(QStringLiteral("Reader power line ") + (rts ? QStringLiteral("RTS") : QStringLiteral("DTR"))
                 + QStringLiteral(" cannot be driven on ") + m_port->portName() + QStringLiteral(": ")
                 + m_port->errorString());
     return ok;
@@ -104,7 +111,7 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
     }
     if (m_port->isOpen()) {
         m_panel1 = {QStringLiteral("Com") + shown + resourceText(395, ":  Open"), QStringLiteral("Port_Open")};
-        logLine(QStringLiteral("Com") + shown + QStringLiteral(" Open"));
+        log(QStringLiteral("Com") + shown + QStringLiteral(" Open"));
         m_port->discardInput();
         if (m_link)
             m_link->setPort(m_port.get());
@@ -119,7 +126,7 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
     m_panel1 = {portClosedText(), QStringLiteral("Port_Closed")};
     out.disableReadAndIssue = true;
     out.disableNetworkList = true;
-    logLine(QStringLiteral("Failed to open Com ") + shown + QStringLiteral(" (") + m_port->errorString() + QStringLiteral(")"));
+    log(QStringLiteral("Failed to open Com ") + shown + QStringLiteral(" (") + m_port->errorString() + QStringLiteral(")"));
     return out;
 }
 
@@ -132,7 +139,7 @@ void ReaderControl::Switch_Reader_On(int readerFamily)
         if (portOpen()) {
             driveLine(true, true);
             setReaderOn(true);
-            logLine(QStringLiteral("Reader switched ON"));
+            log(QStringLiteral("Reader switched ON"));
         } else {
             setReaderOn(false);
         }
@@ -146,7 +153,7 @@ void ReaderControl::Switch_Reader_On(int readerFamily)
         appClock().sleepMs(500);
         if (portOpen()) {
             setReaderOn(true);
-            logLine(QStringLiteral("Reader switched ON"));
+            log(QStringLiteral("Reader switched ON"));
         } else {
             setReaderOn(false);
         }
@@ -197,7 +204,7 @@ void ReaderControl::Switch_Reader_Off(int readerFamily)
         m_panel1 = {QStringLiteral("QM9000 USB"), QStringLiteral("USB")};
     }
     setReaderOn(false);
-    logLine(QStringLiteral("Turn Reader OFF"));
+    log(QStringLiteral("Turn Reader OFF"));
 }
 
 qint16 Port_Number_From_Name(const QString& name)

@@ -48,6 +48,8 @@ public:
     // The link whose transaction flags (Done, Reader_On) this control keeps, and which is
     // pointed at the port once it is open.
     void setLink(TagLink* link) { m_link = link; }
+    // Where the diagnostic lines go (the program's log by default).
+    void setLogSink(std::function<void(const QString&)> sink) { m_log = std::move(sink); }
 
     // Closes the port if open and opens the configured one: portName is the device path;
     // when it is empty, a port number above 0 stands for /dev/ttyS<number - 1>. Never opens
@@ -76,8 +78,10 @@ private:
     void setDone();
     void closeIfOpen();
     bool driveLine(bool rts, bool high);
+    void log(const QString& line) const;
 
     PortFactory m_factory;
+    std::function<void(const QString&)> m_log;
     std::unique_ptr<BytePort> m_port;
     TagLink* m_link = nullptr;
     bool m_readerOn = false;

@@ -1,0 +1,226 @@
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "support/fake_clock.h"
+#include "support/scripted_prompts.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+using namespace kalvix::serial;
+
+namespace {
+
+// A port that records what is done to it.
+class RecordingPort final : public BytePort {
+public:
+    explicit RecordingPort(QString name) : m_name(std::move(name)) {}
+    QString portName() const override { return m_name; }
+    bool open() override
+    {
+        ++openAttempts;
+        if (failOpen)
+            return false;
+        m_open = true;
+        return true;
+    }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    qint64 write(const QByteArray& b) override { return b.size(); }
+    QByteArray readAll() override { return {}; }
+    void discardInput() override {}
+    bool setRequestToSend(bool high) override
+    {
+        if (!linesWork || !m_open)
+            return false;
+        rts = high;
+        return true;
+    }
+    bool setDataTerminalReady(bool high) override
+    {
+        if (!linesWork || !m_open)
+            return false;
+        dtr = high;
+        return true;
+    }
+    QString errorString() const override { return QStringLiteral("Inappropriate ioctl for device"); }
+
+    int openAttempts = 0;
+    bool failOpen = false;
+    bool linesWork = true;
+    bool rts = false;
+    bool dtr = false;
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
+
+class ReaderFixture {
+public:
+    ReaderFixture()
+        : control([this](const QString& name) {
+              auto p = std::make_unique<RecordingPort>(name);
+              p->failOpen = failOpen;
+              p->linesWork = linesWork;
+              last = p.get();
+              opened.append(name);
+              return p;
+          })
+    {
+        control.setLink(&link);
+        control.setLogSink([this](const QString& line) { logLines.append(line); });
+    }
+    QString logText() const { return logLines.join(QLatin1Char('\n')); }
+
+    test::FakeClock clock;
+    test::ScriptedPrompts prompts;
+    TagLink link;
+    bool failOpen = false;
+    bool linesWork = true;
+    RecordingPort* last = nullptr;
+    QStringList opened;
+    QStringList logLines;
+    ReaderControl control;
+};
+
+TEST(ReaderControl, NoPortConfiguredIsQuiet)
+{
+    ReaderFixture f;
+    const OpenPortOutcome out = f.control.Open_Comm_Port(5, 0, QString());
+    EXPECT_FALSE(out.opened);
+    EXPECT_FALSE(out.failureShown);
+    EXPECT_TRUE(out.disableReadAndIssue);
+    EXPECT_FALSE(out.disableNetworkList);
+    EXPECT_EQ(f.control.panel1(), (PortPanel{QStringLiteral("Port Closed"), QStringLiteral("Port_Closed")}));
+    EXPECT_TRUE(f.prompts.messages().isEmpty());
+    EXPECT_TRUE(f.opened.isEmpty());
+}
+
+TEST(ReaderControl, PortInUseIsTriedThreeTimesThenReported)
+{
+    ReaderFixture f;
+    f.failOpen = true;
+    const qint64 start = f.clock.elapsedMs();
+    const OpenPortOutcome out = f.control.Open_Comm_Port(1, 3, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_FALSE(out.opened);
+    EXPECT_TRUE(out.failureShown);
+    EXPECT_TRUE(out.disableReadAndIssue);
+    EXPECT_TRUE(out.disableNetworkList);
+    ASSERT_NE(f.last, nullptr);
+    EXPECT_EQ(f.last->openAttempts, 3);
+    EXPECT_EQ(f.clock.elapsedMs() - start, 150);
+    EXPECT_EQ(f.prompts.messageTexts(), QStringList{QStringLiteral("Open Communication Port 3 Failed.")});
+    // Only the port asked for.
+    EXPECT_EQ(f.opened, QStringList{QStringLiteral("/dev/ttyUSB0")});
+}
+
+TEST(ReaderControl, OpenPortIsGivenToTheLink)
+{
+    ReaderFixture f;
+    const OpenPortOutcome out = f.control.Open_Comm_Port(5, 3, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_TRUE(out.opened);
+    EXPECT_EQ(f.control.panel1(), (PortPanel{QStringLiteral("Com3:  Open"), QStringLiteral("Port_Open")}));
+    EXPECT_EQ(f.link.port(), f.control.port());
+    EXPECT_TRUE(f.link.transaction().Done);
+    EXPECT_TRUE(f.logText().contains(QStringLiteral("Com3 Open")));
+    // Reopening closes first and waits 0.2 s before the new attempt.
+    const qint64 start = f.clock.elapsedMs();
+    EXPECT_TRUE(f.control.Open_Comm_Port(5, 3, QStringLiteral("/dev/ttyUSB0")).opened);
+    EXPECT_EQ(f.clock.elapsedMs() - start, 200 + 50);
+}
+
+TEST(ReaderControl, ReaderPowerLinesByFamily)
+{
+    struct Case {
+        int family;
+        bool rts;
+        bool dtr;
+        const char* panel;
+        qint64 settleMs;
+    } cases[] = {{1, true, false, "L", 350 + 750}, {5, true, true, "IR", 500 + 750}};
+    for (const Case& c : cases) {
+        ReaderFixture f;
+        ASSERT_TRUE(f.control.Open_Comm_Port(c.family, 1, QStringLiteral("/dev/ttyS0")).opened);
+        const qint64 start = f.clock.elapsedMs();
+        EXPECT_TRUE(f.control.Tag_Reader_On(c.family));
+        EXPECT_EQ(f.clock.elapsedMs() - start, c.settleMs) << c.family;
+        EXPECT_EQ(f.last->rts, c.rts) << c.family;
+        EXPECT_EQ(f.last->dtr, c.dtr) << c.family;
+        EXPECT_TRUE(f.control.readerOn());
+        EXPECT_TRUE(f.link.transaction().Reader_On);
+        EXPECT_EQ(f.control.panel2(), QString::fromLatin1(c.panel));
+        f.control.Switch_Reader_Off(c.family);
+        EXPECT_FALSE(f.last->rts);
+        EXPECT_FALSE(f.last->dtr);
+        EXPECT_FALSE(f.link.transaction().Reader_On);
+        EXPECT_EQ(f.control.panel2(), QString::fromLatin1(c.family == 1 ? "L" : ""));
+    }
+}
+
+TEST(ReaderControl, ClosedPortLeavesTheReaderOff)
+{
+    ReaderFixture f;
+    f.control.Switch_Reader_On(1);
+    EXPECT_FALSE(f.control.readerOn());
+    EXPECT_EQ(f.control.panel2(), QStringLiteral("L"));
+}
+
+TEST(ReaderControl, PortWithoutControlLinesIsLoggedAndTheSwitchGoesOn)
+{
+    ReaderFixture f;
+    f.linesWork = false;
+    ASSERT_TRUE(f.control.Open_Comm_Port(5, 0, QStringLiteral("/dev/pts/7")).opened);
+    f.control.Switch_Reader_On(5);
+    EXPECT_TRUE(f.control.readerOn());
+    EXPECT_TRUE(f.logText().contains(QStringLiteral("cannot be driven on /dev/pts/7")));
+    EXPECT_TRUE(f.prompts.messages().isEmpty());
+}
+
+TEST(ReaderControl, OtherFamilies)
+{
+    ReaderFixture f;
+    ASSERT_TRUE(f.control.Open_Comm_Port(5, 1, QStringLiteral("/dev/ttyS0")).opened);
+    f.control.Switch_Reader_On(11);
+    EXPECT_FALSE(f.control.portOpen());
+    f.control.Switch_Reader_On(4);
+    EXPECT_EQ(f.prompts.messageTexts(), QStringList{QStringLiteral("Unknown reader type set")});
+    f.control.Switch_Reader_Off(18);
+    EXPECT_EQ(f.control.panel1(), (PortPanel{QStringLiteral("QM9000 USB"), QStringLiteral("USB")}));
+    // The 1-Wire families need no serial port at all.
+    ReaderFixture g;
+    EXPECT_FALSE(g.control.Open_Comm_Port(11, 3, QStringLiteral("/dev/ttyS2")).opened);
+    EXPECT_TRUE(g.opened.isEmpty());
+}
+
+TEST(ReaderControl, PortNumberFromName)
+{
+    struct Case {
+        const char* name;
+        int number;
+    } cases[] = {{"COM12", 12}, {"COM1", 1}, {"ttyUSB0", 0}, {"COM", 0}, {"", 0}, {"COM 7", 7}, {"port3x", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Port_Number_From_Name(QString::fromLatin1(c.name)), c.number) << c.name;
+}
+
+TEST(ReaderControl, SerialPortList)
+{
+    test::FakeClock clock;
+    PortPanel panel;
+    const QList<SerialPortItem> none = Find_Serial_Ports(QList<SerialPortEntry>{}, &panel);
+    ASSERT_EQ(none.size(), 1);
+    EXPECT_EQ(none[0].text, QStringLiteral("Not Set"));
+    EXPECT_EQ(panel.text, QStringLiteral("Port Closed"));
+
+    QList<SerialPortEntry> ports;
+    ports.append({QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0"), {}, {}, false});
+    ports.append({QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"), {}, QStringLiteral("FTDI"), true});
+    const QList<SerialPortItem> items = Find_Serial_Ports(ports, nullptr);
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[1].text, QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(items[1].number, 1);
+    EXPECT_EQ(items[2].text, QStringLiteral("USB Adapter: /dev/ttyUSB0"));
+    EXPECT_EQ(items[2].portName, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(items[2].number, 2);
+}
+
+} // namespace
