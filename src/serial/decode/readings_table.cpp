@@ -111,7 +111,8 @@ ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const Rea
     for (qsizetype i = 0; i < readings.size(); ++i) {
         const Tag_Reading& reading = readings[i];
         std::array<QString, ReadingsTable::kColumns>& row = table.rows[i];
-        const double r = reading.Value / 1000.0 * double(s.storeMultiplier);
+        // Shown values are single precision, as the multiplier is.
+        const double r = double(float(reading.Value) / 1000.0f * s.storeMultiplier);
         row[0] = QString::number(i + 1);
         const QDateTime when = readingDateTime(reading.Reading_Time);
         switch (table.kind) {

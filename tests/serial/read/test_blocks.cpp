@@ -221,8 +221,9 @@ TEST(ThermistorBlock, ProbeTablesAndScale)
         EXPECT_EQ(t->name, c.name);
         // The name keeps its own length; the rest of the field is zero.
         EXPECT_EQ(quint8(b[52 + c.name.size() - 1]), quint8(c.name.back().toLatin1()));
-        if (c.name.size() < 12)
+        if (c.name.size() < 12) {
             EXPECT_EQ(b[52 + c.name.size()], 0);
+        }
     }
     // The check reading: the polynomial at n counts to 2 decimals.
     const auto& k = probeCoefficients(2);
