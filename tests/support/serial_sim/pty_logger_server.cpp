@@ -104,8 +104,10 @@ void PtyLoggerServer::run()
                 std::this_thread::sleep_for(std::chrono::milliseconds(int(m_pieceGapMs)));
             first = false;
             if (pacing) {
+                // Byte times are counted from the start of the chunk, so a late wake-up for
+                // one byte does not delay the ones after it.
+                wireFree = std::max(wireFree, Clock::now());
                 for (char c : chunk) {
-                    wireFree = std::max(wireFree, Clock::now());
                     std::this_thread::sleep_until(wireFree);
                     wireFree += byteTime;
                     while (::write(m_master, &c, 1) < 0 && errno == EAGAIN && !m_stop)

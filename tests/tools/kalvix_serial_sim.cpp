@@ -1,0 +1,84 @@
+// A simulated serial logger on a pseudo-terminal, for trying the program without hardware.
+//
+//   kalvix_serial_sim --type 4 --readings 500 --interval 600
+//
+// prints the device path (for example /dev/pts/5); choose that port in the program's options
+// (or put it into SERIAL_PORT_NAME) and read the logger as if it hung on a USB adapter.
+
+#include "support/serial_sim/pty_logger_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+std::atomic<bool> g_stop{false};
+void onSignal(int) { g_stop = true; }
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kalvix_serial_sim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated serial data logger on a pseudo-terminal."));
+    parser.addHelpOption();
+    const QCommandLineOption type({QStringLiteral("t"), QStringLiteral("type")},
+                                  QStringLiteral("Logger type: 1 to 10 or 14 to 17 (default 4)."), QStringLiteral("type"),
+                                  QStringLiteral("4"));
+    const QCommandLineOption readings({QStringLiteral("r"), QStringLiteral("readings")},
+                                      QStringLiteral("Readings already logged (default 200; 0: a stopped logger)."),
+                                      QStringLiteral("count"), QStringLiteral("200"));
+    const QCommandLineOption interval({QStringLiteral("i"), QStringLiteral("interval")},
+                                      QStringLiteral("Sample interval in seconds (default 600)."), QStringLiteral("seconds"),
+                                      QStringLiteral("600"));
+    const QCommandLineOption noPace(QStringLiteral("no-pace"), QStringLiteral("Answer at once instead of at 9600 baud."));
+    const QCommandLineOption link({QStringLiteral("l"), QStringLiteral("link")},
+                                  QStringLiteral("Also make a symbolic link to the device at this path."),
+                                  QStringLiteral("path"));
+    parser.addOptions({type, readings, interval, noPace, link});
+    parser.process(app);
+
+    const int loggerType = parser.value(type).toInt();
+    const QList<int> known{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17};
+    if (!known.contains(loggerType)) {
+        std::fprintf(stderr, "Unknown logger type %d\n", loggerType);
+        return 2;
+    }
+    kalvix::test::PtyLoggerServer server(loggerType);
+    server.setPacing(!parser.isSet(noPace));
+    server.withSimulator([&](kalvix::test::LoggerSimulator& sim) {
+        sim.setClockSource([] { return kalvix::test::LoggerSimulator::toLoggerSeconds(QDateTime::currentDateTime()); });
+        const int count = parser.value(readings).toInt();
+        if (count > 0)
+            sim.preloadMission(count, quint32(std::max(1, parser.value(interval).toInt())));
+    });
+    if (!server.start()) {
+        std::fprintf(stderr, "Cannot open a pseudo-terminal: %s\n", qPrintable(server.error()));
+        return 1;
+    }
+    QString linkPath = parser.value(link);
+    if (!linkPath.isEmpty()) {
+        QFile::remove(linkPath);
+        if (!QFile::link(server.devicePath(), linkPath)) {
+            std::fprintf(stderr, "Cannot make the link %s\n", qPrintable(linkPath));
+            linkPath.clear();
+        }
+    }
+    std::printf("%s\n", qPrintable(server.devicePath()));
+    std::fflush(stdout);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!g_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.stop();
+    if (!linkPath.isEmpty())
+        QFile::remove(linkPath);
+    return 0;
+}
