@@ -1,0 +1,627 @@
+#include "datafiles/codecs/column_codecs.h"
+#include "datafiles/data_file_names.h"
+#include "datafiles/passwords/datafile_passwords.h"
+#include "datafiles/singletrace/single_trace_file.h"
+#include "datafiles/singletrace/single_trace_schema.h"
+#include "platform/jet/jet_database.h"
+#include "platform/jet/jet_fault_vfs.h"
+#include "shell/ole_date.h"
+#include "shell/types/app_config.h"
+#include "support/fake_clock.h"
+#include "support/scripted_prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+using namespace kalvix;
+using namespace kalvix::singletrace;
+
+namespace {
+
+// The tests' own password table: every T/G entry of the program, none of its values.
+DataFilePasswordTable testPasswords()
+{
+    DataFilePasswordTable t;
+    const int pairs[][2] = {{2, 1},  {2, 2},  {3, 1},  {3, 2},  {6, 1},  {6, 2},  {7, 1},  {7, 2},  {9, 1},  {9, 2},
+                            {14, 2}, {16, 2}, {11, 1}, {11, 2}, {11, 3}, {11, 4}, {11, 5}, {11, 6}, {12, 1}, {12, 2},
+                            {12, 3}, {12, 4}, {12, 5}, {12, 6}, {13, 1}, {13, 2}, {13, 3}, {13, 4}, {13, 5}, {13, 6},
+                            {22, 4}, {22, 5}, {22, 6}, {23, 6}, {19, 1}, {19, 2}, {19, 5}, {19, 6}, {19, 7}, {18, 1},
+                            {18, 2}, {18, 3}, {20, 2}, {20, 4}, {20, 5}, {21, 2}, {21, 4}, {21, 5}};
+    for (const auto& p : pairs)
+        t.insert(p[0], p[1], QStringLiteral("T%1G%2pw").arg(p[0]).arg(p[1]));
+    return t;
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+// A plausible download of a serial logger of the given type.
+void makeDownload(int type, double start, int readings = 20)
+{
+    TagSetup s;
+    s.Manufacturer_Serial_No = QStringLiteral(" 12345-%1 ").arg(type, 3, 10, QLatin1Char('0'));
+    s.Date_Of_Manufacture = 39000.5;
+    s.Software_Version = QStringLiteral("V2.1");
+    s.Hardware_Version = QStringLiteral("H3");
+    s.Tag_Status = 6;
+    s.logger_type = type;
+    s.Alarm_Max_Temperature = 12.5f;
+    s.Alarm_Min_Temperature = -3.3f;
+    s.Alarm_Max_Time = 4;
+    s.Alarm_Min_Time = 2;
+    s.Customer_Tag_Number = 777;
+    s.Sample_Rate = 1.0 / 1440;
+    s.Start_DateTime = start;
+    s.End_DateTime = start + readings / 1440.0;
+    s.manifest_text = QStringLiteral("MANIFEST LINE ONE").leftJustified(TagSetup::kManifestTextLength, QLatin1Char(' '));
+    s.User_Manifest_Text = QStringLiteral("user manifest");
+    s.Owner_Manifest_Text = QStringLiteral("owner");
+    s.Calibration_Constant_1 = 0.25f;
+    s.Calibration_Constant_2 = 1.125f;
+    s.OKI_Counter_A = type <= 2 ? 4321 : 0;
+    s.Temperature_log_Size = readings;
+    s.Reader_log_Size = 2;
+    s.Input_Channels = 1;
+    s.Date_Of_Calibration = 39500.0;
+    s.Tag_Security = type == 4 ? 1 : 0;
+    s.Memory_Useage = 1;
+    s.Delay_Start_Period = 3600;
+    s.WatchDog_Flag = true;
+    s.Spare_in_TAG_SETUP_Structure = 8000;
+    s.Signed_Issuer = QStringLiteral("ISSUER-ABC").leftJustified(20, QLatin1Char(' '));
+    s.Thermistor_Name = QStringLiteral("NTC10K");
+    s.Thermistor_Scaled_Int_Low = -120;
+    s.Thermistor_Scaled_Int_High = 3000;
+    s.Max_Internal_Temp = 31.5f;
+    s.Min_Internal_Temp = 18.25f;
+    s.Eng_Units = QStringLiteral("bar");
+    s.Eng_Descriptor = QStringLiteral("Pressure");
+    s.Eng_Zero = 0.5f;
+    s.Eng_Span = 2.75f;
+    s.GraphTitle = QStringLiteral("Cold room");
+
+    QByteArray raw;
+    for (int i = 0; i < readings * Raw_Log_Bytes_Per_Reading(type); ++i)
+        raw.append(char((i * 37 + type) & 0xFF));
+    quint32 sum = 0;
+    for (const char b : raw)
+        sum += quint8(b);
+    s.Temp_Log_Checksum = qint16(sum & 0xFF);
+    s.Log_Checksum_OK = true;
+
+    QByteArray reader;
+    for (int i = 0; i < 2 * kReaderLogEntrySize; ++i)
+        reader.append(char(0x41 + i % 26));
+
+    TAG_SETUP = s;
+    Raw_Log_Bytes = raw;
+    Reader_Log_Bytes = reader;
+}
+
+class SingleTraceFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_passwords = testPasswords();
+        setDataFilePasswords(&m_passwords);
+        setOpenSelectedDbHandler([this](const QString& path, qint32 n) {
+            m_handedOver.append(QStringLiteral("%1#%2").arg(QFileInfo(path).fileName()).arg(n));
+            return false;
+        });
+        appConfig() = App_Config{};
+        appConfig().Company_Name = QStringLiteral("Kestrel Foods");
+        folder = dir.path() + QStringLiteral("/Logger Files");
+        QDir().mkpath(folder);
+    }
+    void TearDown() override
+    {
+        setOpenSelectedDbHandler(nullptr);
+        setDataFilePasswords(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    QString pathOf(int type) const
+    {
+        return Single_Trace_File_Path(folder, type, TAG_SETUP.Manufacturer_Serial_No, TAG_SETUP.Tag_Security);
+    }
+
+    // Saves the current download, answering no prompt beyond the timed confirmation.
+    bool save() { return Store_Logger_Download(folder); }
+
+    qint64 rowCount(const QString& path, int type)
+    {
+        jet::Error e;
+        auto db = jet::Database::open(path, *m_passwords.password(Single_Trace_Family(type), 2), jet::OpenMode::ReadOnly, e);
+        return db ? db->recordCount(kTableName) : -1;
+    }
+
+    // Changes one stored value of the first row behind the program's back.
+    void tamper(const QString& path, int type, const QString& column, const jet::Value& value)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        jet::Error e;
+        auto db = jet::Database::open(path, *m_passwords.password(Single_Trace_Family(type), 2), jet::OpenMode::ReadWrite, e);
+        ASSERT_TRUE(db);
+        auto rs = db->openTable(kTableName);
+        ASSERT_TRUE(rs && rs->moveFirst());
+        ASSERT_TRUE(rs->edit());
+        ASSERT_TRUE(rs->setField(column, value));
+        ASSERT_TRUE(rs->update());
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    DataFilePasswordTable m_passwords;
+    QStringList m_handedOver;
+    test::FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 15))};
+    test::ScriptedPrompts prompts;
+};
+
+} // namespace
+
+TEST_F(SingleTraceFile, EverySerialTypeRoundTripsFieldByField)
+{
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17}) {
+        SCOPED_TRACE(type);
+        makeDownload(type, 45000.25 + type);
+        const TagSetup written = TAG_SETUP;
+        const QByteArray raw = Raw_Log_Bytes;
+        const QByteArray reader = Reader_Log_Bytes;
+        ASSERT_TRUE(save());
+        EXPECT_TRUE(appConfig().Download_Saved);
+        EXPECT_FALSE(appConfig().Database_Busy);
+        const QString path = pathOf(type);
+
+        TAG_SETUP = TagSetup{};
+        Raw_Log_Bytes.clear();
+        Reader_Log_Bytes.clear();
+        ASSERT_TRUE(Open_Logger_File(path, 1));
+        const TagSetup& r = TAG_SETUP;
+        const int family = Single_Trace_Family(type);
+        EXPECT_EQ(appConfig().Opened_Logger_Type, family);
+        EXPECT_EQ(appConfig().File_Generation, 2);
+        EXPECT_EQ(appConfig().Opened_File_Path, path);
+        EXPECT_FALSE(r.Record_Checksum_Bad);
+        EXPECT_EQ(Raw_Log_Bytes, raw);
+        EXPECT_EQ(Reader_Log_Bytes, reader);
+
+        EXPECT_EQ(r.Manufacturer_Serial_No, written.Manufacturer_Serial_No.trimmed());
+        EXPECT_EQ(r.Start_DateTime, written.Start_DateTime);
+        EXPECT_EQ(r.End_DateTime, written.End_DateTime);
+        EXPECT_EQ(r.Date_Of_Manufacture, written.Date_Of_Manufacture);
+        EXPECT_EQ(r.Software_Version, written.Software_Version);
+        EXPECT_EQ(r.Hardware_Version, written.Hardware_Version);
+        EXPECT_EQ(r.GraphTitle, written.GraphTitle + QChar(0));   // the stored NUL stays
+        EXPECT_EQ(r.logger_type, type);
+        EXPECT_EQ(r.Alarm_Max_Temperature, written.Alarm_Max_Temperature);
+        EXPECT_EQ(r.Alarm_Min_Temperature, written.Alarm_Min_Temperature);
+        EXPECT_EQ(r.Alarm_Max_Time, written.Alarm_Max_Time);
+        EXPECT_EQ(r.Alarm_Min_Time, written.Alarm_Min_Time);
+        EXPECT_EQ(r.Customer_Tag_Number, written.Customer_Tag_Number);
+        EXPECT_EQ(r.Tag_Status, written.Tag_Status);
+        EXPECT_EQ(r.Sample_Rate, written.Sample_Rate);
+        EXPECT_EQ(r.Calibration_Constant_1, written.Calibration_Constant_1);
+        EXPECT_EQ(r.Calibration_Constant_2, written.Calibration_Constant_2);
+        EXPECT_EQ(r.Temperature_log_Size, written.Temperature_log_Size);
+        EXPECT_EQ(r.Reader_log_Size, written.Reader_log_Size);
+        EXPECT_EQ(r.Input_Channels, written.Input_Channels);
+        EXPECT_EQ(r.Date_Of_Calibration, written.Date_Of_Calibration);
+        EXPECT_EQ(r.Tag_Security, written.Tag_Security);
+        EXPECT_EQ(r.Memory_Useage, written.Memory_Useage);
+        EXPECT_EQ(r.Delay_Start_Period, type <= 2 ? 0 : written.Delay_Start_Period);
+        EXPECT_EQ(r.Forced_Stop, written.OKI_Counter_A);
+        EXPECT_EQ(r.Spare_in_TAG_SETUP_Structure, type <= 2 ? 1948 : 8000);   // clamped to the type's largest log
+        EXPECT_EQ(r.Signed_Issuer, type == 4 ? written.Signed_Issuer : QStringLiteral("na").leftJustified(20, QLatin1Char(' ')));
+        EXPECT_EQ(r.Signed_Reader, QStringLiteral("na").leftJustified(20, QLatin1Char(' ')));
+        EXPECT_FALSE(r.HS_Validation);
+        EXPECT_EQ(oledate::secondsBetween(r.RecordSet_Creation_Date, oledate::fromDateTime(clock.now())), 0);
+        EXPECT_TRUE(r.Eng_Descriptor.isEmpty());
+        if (family == 2) {
+            EXPECT_EQ(r.manifest_text, written.manifest_text);
+            EXPECT_EQ(r.OKI_Counter_A, written.OKI_Counter_A);
+            EXPECT_EQ(r.WatchDog_Flag, written.WatchDog_Flag);
+            EXPECT_TRUE(r.User_Manifest_Text.isEmpty());
+        } else {
+            EXPECT_EQ(r.User_Manifest_Text, written.User_Manifest_Text + QChar(0));
+            EXPECT_EQ(r.Owner_Manifest_Text, written.Owner_Manifest_Text + QChar(0));
+            EXPECT_EQ(r.Temp_Log_Checksum, written.Temp_Log_Checksum);
+            EXPECT_TRUE(r.Log_Checksum_OK);
+            EXPECT_EQ(r.manifest_text, QString(67, QLatin1Char(' ')));
+        }
+        EXPECT_EQ(r.Thermistor_Name, family == 6 || family == 7 ? written.Thermistor_Name : QString());
+        if (family == 6 || family == 7) {
+            EXPECT_EQ(r.Thermistor_Scaled_Int_Low, written.Thermistor_Scaled_Int_Low);
+            EXPECT_EQ(r.Thermistor_Scaled_Int_High, written.Thermistor_Scaled_Int_High);
+        }
+        EXPECT_EQ(r.Max_Internal_Temp, family == 7 ? written.Max_Internal_Temp : 25.0f);
+        EXPECT_EQ(r.Min_Internal_Temp, family == 7 ? written.Min_Internal_Temp : 25.0f);
+        if (family == 9 || family == 14 || family == 16) {
+            EXPECT_EQ(r.Eng_Zero, written.Eng_Zero);
+            EXPECT_EQ(r.Eng_Span, written.Eng_Span);
+            EXPECT_EQ(r.Eng_Units, written.Eng_Units);
+        }
+        EXPECT_FALSE(QFile::permissions(path) & QFile::WriteOwner);   // left read-only
+    }
+    EXPECT_TRUE(m_handedOver.isEmpty());
+}
+
+TEST_F(SingleTraceFile, FileNamesStayInTheDataFolderAndAreFoundAgain)
+{
+    struct Case {
+        QString serial;
+        QString fileName;
+    };
+    const Case cases[] = {
+        {QStringLiteral("12345-001"), QStringLiteral("QM461T_V2_12345-001.SDB")},
+        {QStringLiteral(" abc7 "), QStringLiteral("QM461T_V2_ABC7.SDB")},
+        {QStringLiteral("../../etc/x"), QStringLiteral("QM461T_V2____.__ETC_X.SDB")},
+        {QStringLiteral("a\\b/c"), QStringLiteral("QM461T_V2_A_B_C.SDB")},
+        {QStringLiteral("x") + QChar(7) + QStringLiteral("y"), QStringLiteral("QM461T_V2_X_Y.SDB")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Single_Trace_File_Name(3, c.serial), c.fileName) << c.serial.toStdString();
+        EXPECT_EQ(QFileInfo(Single_Trace_File_Path(folder, 3, c.serial)).absolutePath(), QDir(folder).absolutePath());
+    }
+    EXPECT_EQ(Data_File_Name_Part(QStringLiteral("..hidden")), QStringLiteral("__hidden"));
+
+    // A lower-case serial: the second save finds the file the first one made and replaces the row.
+    makeDownload(3, 45100.0);
+    TAG_SETUP.Manufacturer_Serial_No = QStringLiteral("ab12");
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(save());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("QM461T_V2_AB12.SDB")});
+    EXPECT_EQ(rowCount(pathOf(3), 3), 1);
+}
+
+TEST_F(SingleTraceFile, SavingAgainReplacesTheRowAndKeepsTheLogCheck)
+{
+    appConfig().Ask_Log_Descriptor = true;
+    prompts.answer(PromptResult::Yes);
+    prompts.answerInput(QStringLiteral("  Truck 7  "));
+    makeDownload(5, 45200.0);
+    TAG_SETUP.Log_Checksum_OK = false;   // the download's own log check failed
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TAG_SETUP.GraphTitle, QStringLiteral("Truck 7"));
+    EXPECT_FALSE(appConfig().Ask_Log_Descriptor);
+    const int asked = int(prompts.inputs().size());
+
+    ASSERT_TRUE(save());   // the same download again: no second question, one row
+    EXPECT_EQ(int(prompts.inputs().size()), asked);
+    EXPECT_EQ(rowCount(pathOf(5), 5), 1);
+    EXPECT_FALSE(TAG_SETUP.Log_Checksum_OK);
+
+    makeDownload(5, 45201.0);   // another start time: a second row
+    ASSERT_TRUE(save());
+    EXPECT_EQ(rowCount(pathOf(5), 5), 2);
+    ASSERT_TRUE(Open_Logger_File(pathOf(5), 2));
+    EXPECT_EQ(TAG_SETUP.Start_DateTime, 45201.0);
+    EXPECT_FALSE(Open_Logger_File(pathOf(5), 3));   // no such download: no message
+    EXPECT_EQ(prompts.messageTexts().filter(QStringLiteral("Error")).size(), 0);
+}
+
+TEST_F(SingleTraceFile, DescriptorDeclinedStoresOneNul)
+{
+    appConfig().Ask_Log_Descriptor = true;
+    prompts.answer(PromptResult::Yes);
+    prompts.answerInput(std::nullopt);   // Cancel
+    makeDownload(9, 45300.0);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TAG_SETUP.GraphTitle, QString(QChar(0)));
+    ASSERT_FALSE(prompts.inputs().isEmpty());
+    EXPECT_EQ(prompts.inputs().last().defaultText, QStringLiteral("QM340i for Kestrel Foods"));
+}
+
+TEST_F(SingleTraceFile, ChangedRowsAreReportedByTheRecordCheck)
+{
+    struct Case {
+        const char* column;
+        jet::Value value;
+        PromptResult answer;
+    };
+    const Case cases[] = {
+        {"Temperature_Log", jet::Value("00FF"), PromptResult::Yes},
+        {"Alarm_Max_Temperature", jet::Value(40.0), PromptResult::No},
+        {"Company_Name", jet::Value("Someone else"), PromptResult::Yes},
+        {"RecordSet_Creation_Date", jet::Value(46000.5), PromptResult::No},
+        {"Logger_Type", jet::Value(4), PromptResult::Yes},
+    };
+    // One clear check per case on its own file.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        makeDownload(3, 45500.0);
+        ASSERT_TRUE(save());
+        tamper(pathOf(3), 3, QString::fromLatin1(c.column), c.value);
+        const qsizetype before = prompts.messages().size();
+        prompts.answer(c.answer);
+        const bool loaded = Open_Logger_File(pathOf(3), 1);
+        ASSERT_GT(prompts.messages().size(), before);
+        EXPECT_TRUE(prompts.messages().at(before).text.contains(QStringLiteral("tampered")));
+        EXPECT_EQ(loaded, c.answer == PromptResult::Yes);
+        if (loaded) {
+            EXPECT_TRUE(TAG_SETUP.Record_Checksum_Bad);
+            EXPECT_FALSE(TAG_SETUP.HS_Validation);
+        }
+    }
+}
+
+TEST_F(SingleTraceFile, HighSecurityValidationIsKeptOnlyForCleanRows)
+{
+    makeDownload(4, 45600.0);
+    ASSERT_TRUE(save());
+    tamper(pathOf(4), 4, QStringLiteral("HS_Validation"), jet::Value(true));   // the flag itself is summed
+    prompts.answer(PromptResult::Yes);
+    ASSERT_TRUE(Open_Logger_File(pathOf(4), 1));
+    EXPECT_FALSE(TAG_SETUP.HS_Validation);
+    EXPECT_EQ(appConfig().Opened_Logger_Type, 3);   // a type-4 row opens with the 3/4 group's password
+}
+
+TEST_F(SingleTraceFile, ARowWrittenUnderADecimalCommaChecksCleanUnderAPoint)
+{
+    for (const auto& [writeLocale, readLocale] :
+         {std::pair{QLocale(QLocale::German, QLocale::Germany), QLocale::c()},
+          std::pair{QLocale::c(), QLocale(QLocale::French, QLocale::France)}}) {
+        QLocale::setDefault(writeLocale);
+        makeDownload(9, 45700.123456789);   // fractional seconds in the dates
+        TAG_SETUP.Eng_Zero = 0.5f;
+        TAG_SETUP.Alarm_Max_Temperature = 12.5f;
+        ASSERT_TRUE(save());
+        QLocale::setDefault(readLocale);
+        const qsizetype before = prompts.messages().size();
+        ASSERT_TRUE(Open_Logger_File(pathOf(9), 1));
+        EXPECT_FALSE(TAG_SETUP.Record_Checksum_Bad);
+        EXPECT_EQ(prompts.messages().size(), before);
+        QFile::setPermissions(pathOf(9), QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(pathOf(9));
+    }
+}
+
+TEST_F(SingleTraceFile, CapacityIsClampedToTheLoggerType)
+{
+    struct Case {
+        QString stored;
+        qint16 capacity;
+        qint32 size;
+    };
+    const Case cases[] = {
+        {QStringLiteral("-500"), 500, 500},
+        {QStringLiteral("abc"), 8192, 8192},
+        {QStringLiteral("2"), 8192, 8192},
+        {QStringLiteral("9000"), 8192, 8192},
+        {QStringLiteral("6000"), 6000, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        makeDownload(7, 45800.0, 9000);
+        ASSERT_TRUE(save());
+        tamper(pathOf(7), 7, QStringLiteral("Spare_in_TAG_SETUP_Structure"), jet::Value(c.stored));
+        prompts.answer(PromptResult::Yes);
+        ASSERT_TRUE(Open_Logger_File(pathOf(7), 1));
+        EXPECT_EQ(TAG_SETUP.Spare_in_TAG_SETUP_Structure, c.capacity);
+        EXPECT_EQ(TAG_SETUP.Temperature_log_Size, c.size);
+        EXPECT_EQ(Raw_Log_Bytes.size(), 9000 * 4);   // the raw log keeps every reading
+    }
+}
+
+TEST_F(SingleTraceFile, GenerationOneFilesAreRead)
+{
+    // An older file, built the way its layout says: dates as date-times, logs one character
+    // per byte, no title, and the 1/2 group's extra flag.
+    for (int type : {2, 3, 7}) {
+        SCOPED_TRACE(type);
+        makeDownload(type, 41000.5);
+        const int family = Single_Trace_Family(type);
+        const QString path = folder + QStringLiteral("/OLD_%1.SDB").arg(type);
+        const QString password = *m_passwords.password(family, 1);
+        jet::Error e;
+        auto db = jet::Database::create(path, kLocaleText, password, e);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->createTable(Single_Trace_Table_Def(family, 1)));
+        const QList<Column> columns = Single_Trace_Columns(family, 1);
+        QHash<QString, jet::Value> v;
+        const TagSetup& s = TAG_SETUP;
+        v["manufacturer_serial_no"] = s.Manufacturer_Serial_No.trimmed();
+        v["start_date/time"] = s.Start_DateTime;
+        v["end_date/time"] = s.End_DateTime;
+        v["date_of_manufacture"] = s.Date_Of_Manufacture;
+        v["software_version"] = s.Software_Version;
+        v["hardware_version"] = s.Hardware_Version;
+        v["logger_type"] = type;
+        v["alarm_max_temperature"] = s.Alarm_Max_Temperature;
+        v["alarm_min_temperature"] = s.Alarm_Min_Temperature;
+        v["alarm_max_time"] = 4;
+        v["alarm_min_time"] = 2;
+        v["sample_rate"] = s.Sample_Rate;
+        v["user_manifest_text"] = QStringLiteral("um");
+        v["owner_manifest_text"] = QStringLiteral("om");
+        v["temp_log_checksum"] = int(s.Temp_Log_Checksum);
+        v["thermistor_name"] = QStringLiteral("NTC");
+        v["thermistor_scaled_int_low"] = QStringLiteral("-1");
+        v["thermistor_scaled_int_high"] = QStringLiteral("99");
+        v["min_internal_temp"] = 10.0;
+        v["max_internal_temp"] = 30.0;
+        v["manifest_text"] = s.manifest_text;
+        v["oki_counter_a"] = 55;
+        v["watchdog_flag"] = false;
+        v["ram_corruption_flag"] = true;
+        v["temperature_log_size"] = s.Temperature_log_Size;
+        v["date_of_calibration"] = 40000.25;
+        v["memory_useage"] = 0;
+        v["delay_start_period"] = 60.0;
+        v["temperature_log"] = bytesToCharText(Raw_Log_Bytes);
+        v["company_name"] = QStringLiteral("Old Co").leftJustified(28, QLatin1Char(' '));
+        v["alarm_flags"] = 3;
+        v["file_security"] = 0;
+        v["recordset_creation_date"] = 41001.0;
+        v["customer_tag_number"] = 9;
+        v["tag_status"] = 5;
+        v["spare_in_tag_setup_structure"] = QStringLiteral("1000");
+        v["input_channels"] = 1;
+        v["tag_security"] = 0;
+        v["reader_log"] = bytesToCharText(Reader_Log_Bytes);
+        v["reader_log_size"] = 2;
+        v["calibration_constant_1"] = 0.5;
+        v["calibration_constant_2"] = 1.0;
+        v["forced_stop"] = 0;
+        v["spare_1"] = QStringLiteral("Not Used");
+        v["hs_validation"] = true;
+        v["signed_issuer"] = QStringLiteral("na");
+        v["signed_reader"] = QStringLiteral("na");
+        // The check value is summed by the same rules as the reader's, from what is stored.
+        QHash<QString, jet::Value> stored;
+        for (const Column& c : columns) {
+            jet::Value out;
+            ASSERT_EQ(jet::convertForField(jet::FieldDef{c.name, c.type, c.size}, v.value(c.name.toLower()), out),
+                      jet::ErrorKind::None)
+                << c.name.toStdString();
+            stored[c.name.toLower()] = out;
+        }
+        v["recordset_checksum"] = Single_Trace_Record_Checksum(
+            columns, [&](const QString& n) { return stored.value(n.toLower()); }, false);
+        auto rs = db->openTable(kTableName);
+        rs->addNew();
+        for (auto it = v.cbegin(); it != v.cend(); ++it) {
+            if (rs->hasField(it.key())) {
+                ASSERT_TRUE(rs->setField(it.key(), it.value())) << it.key().toStdString();
+            }
+        }
+        ASSERT_TRUE(rs->update());
+        rs.reset();
+        db.reset();
+
+        const QByteArray raw = Raw_Log_Bytes;
+        const QByteArray reader = Reader_Log_Bytes;
+        TAG_SETUP = TagSetup{};
+        const qsizetype before = prompts.messages().size();
+        ASSERT_TRUE(Open_Logger_File(path, 1));
+        EXPECT_EQ(prompts.messages().size(), before);
+        EXPECT_EQ(appConfig().File_Generation, 1);
+        EXPECT_EQ(appConfig().Opened_Logger_Type, family);
+        EXPECT_FALSE(TAG_SETUP.Record_Checksum_Bad);
+        EXPECT_TRUE(TAG_SETUP.HS_Validation);
+        EXPECT_EQ(TAG_SETUP.Start_DateTime, 41000.5);
+        EXPECT_EQ(TAG_SETUP.Spare_in_TAG_SETUP_Structure, 1000);
+        EXPECT_EQ(Raw_Log_Bytes, raw);
+        EXPECT_EQ(Reader_Log_Bytes, reader);
+    }
+}
+
+TEST_F(SingleTraceFile, OtherFilesGoToTheMultiChannelReaderAndBadFilesAreLeftAlone)
+{
+    // A file of another family: none of the twelve passwords fits.
+    {
+        jet::Error e;
+        auto db = jet::Database::create(folder + QStringLiteral("/V6_QM22T_1.SDB"), kLocaleText,
+                                        *m_passwords.password(12, 6), e);
+        ASSERT_TRUE(db);
+    }
+    EXPECT_FALSE(Open_Logger_File(folder + QStringLiteral("/V6_QM22T_1.SDB"), 4));
+    EXPECT_EQ(m_handedOver, QStringList{QStringLiteral("V6_QM22T_1.SDB#4")});
+
+    struct Case {
+        QString name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {QStringLiteral("TEXT.SDB"), QByteArray("this is not a database\n").repeated(400)},
+        {QStringLiteral("EMPTY.SDB"), QByteArray()},
+        {QStringLiteral("PLAIN.SDB"), QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0')},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder + "/" + c.name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const QByteArray before = fileHash(path);
+        const qsizetype shown = prompts.messages().size();
+        EXPECT_FALSE(Open_Logger_File(path, 1)) << c.name.toStdString();
+        EXPECT_EQ(fileHash(path), before) << c.name.toStdString();
+        EXPECT_EQ(prompts.messages().size(), shown + 1) << c.name.toStdString();
+        EXPECT_TRUE(m_handedOver.size() == 1) << c.name.toStdString();
+        EXPECT_FALSE(appConfig().Database_Busy);
+    }
+    // A truncated data file: a clear error, not a crash, and the bytes are untouched.
+    makeDownload(3, 45900.0);
+    ASSERT_TRUE(save());
+    QFile::setPermissions(pathOf(3), QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QFile f(pathOf(3));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.resize(5000);
+    }
+    const QByteArray before = fileHash(pathOf(3));
+    const qsizetype shown = prompts.messages().size();
+    EXPECT_FALSE(Open_Logger_File(pathOf(3), 1));
+    EXPECT_EQ(prompts.messages().size(), shown + 1);
+    EXPECT_TRUE(prompts.messages().last().text.contains(QStringLiteral("3343")));
+    EXPECT_EQ(fileHash(pathOf(3)), before);
+
+    // A missing file: the engine's description.
+    EXPECT_FALSE(Open_Logger_File(folder + QStringLiteral("/NONE.SDB"), 1));
+    EXPECT_TRUE(prompts.messages().last().text.contains(QStringLiteral("NONE.SDB")));
+}
+
+TEST_F(SingleTraceFile, CreateNeverDeletesAnExistingFile)
+{
+    makeDownload(3, 46000.0);
+    ASSERT_TRUE(save());
+    const QByteArray before = fileHash(pathOf(3));
+    EXPECT_FALSE(Create_Logger_File(pathOf(3), 3));
+    EXPECT_EQ(fileHash(pathOf(3)), before);
+    EXPECT_FALSE(Create_Logger_File(folder + QStringLiteral("/B.SDB"), 12));   // button types get no such file
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/B.SDB")));
+
+    // The save flow reports the refusal and leaves the folder as it was.
+    makeDownload(12, 46001.0);
+    EXPECT_FALSE(save());
+    EXPECT_TRUE(prompts.messageTexts().contains(QStringLiteral("Error creating new file!")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(SingleTraceFile, AFullDiskKeepsTheEarlierDownloads)
+{
+    for (int i = 0; i < 3; ++i) {
+        makeDownload(16, 46100.0 + i, 2000);
+        ASSERT_TRUE(save());
+    }
+    for (qint64 budget : {0, 3000, 12000}) {
+        SCOPED_TRACE(budget);
+        makeDownload(16, 46200.0 + double(budget), 4000);
+        const qsizetype shown = prompts.messages().size();
+        {
+            jet::faults::ScopedWriteBudget full(budget);
+            EXPECT_FALSE(save());
+        }
+        EXPECT_FALSE(appConfig().Database_Busy);
+        EXPECT_GT(prompts.messages().size(), shown);
+        EXPECT_TRUE(prompts.messageTexts().join("|").contains(QStringLiteral("Not enough space on disk.")));
+    }
+    EXPECT_EQ(rowCount(pathOf(16), 16), 3);
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(Open_Logger_File(pathOf(16), n));
+        EXPECT_EQ(TAG_SETUP.Start_DateTime, 46100.0 + n - 1);
+        EXPECT_FALSE(TAG_SETUP.Record_Checksum_Bad);
+    }
+    // A replacement that cannot be written keeps the earlier copy of the download.
+    makeDownload(16, 46101.0, 4000);
+    {
+        jet::faults::ScopedWriteBudget full(1000);
+        EXPECT_FALSE(save());
+    }
+    EXPECT_EQ(rowCount(pathOf(16), 16), 3);
+    ASSERT_TRUE(Open_Logger_File(pathOf(16), 2));
+    EXPECT_EQ(TAG_SETUP.Temperature_log_Size, 2000);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
