@@ -3,9 +3,9 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
+#include "shell/helpers/date_texts.h"
 
 #include <QFile>
-#include <QLocale>
 
 namespace kalvix {
 
@@ -23,11 +23,7 @@ const bool g_sinkRegistered = [] {
 
 QString Log_File_Path() { return paths::programDir() + QStringLiteral("/KALVIX_LOG.TXT"); }
 
-QString Default_Log_Date_Text(const QDateTime& when)
-{
-    return QLocale::system().toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + when.time().toString(QStringLiteral("HH:mm:ss"));
-}
+QString Default_Log_Date_Text(const QDateTime& when) { return Local_Date_Text(when, true); }
 
 void setLogDateFormatter(LogDateFormatter formatter) { g_formatter = formatter; }
 

@@ -34,9 +34,9 @@ bool Reset_Log_File();
 // The Clear Log command after the user confirmed: Reset_Log_File, then "Log File Created".
 void Clear_Log_File();
 
-// The routine that makes the date-time text of a line: the locale's short date and its time.
-// The default gives the short date of QLocale::system(), a blank and "HH:mm:ss"; the shared
-// locale date helper installs itself here. nullptr restores the default.
+// The routine that makes the date-time text of a line. The default is Local_Date_Text with the
+// time (the locale's short date, a blank and its time); tests install a fixed one. nullptr
+// restores the default.
 using LogDateFormatter = QString (*)(const QDateTime& when);
 void setLogDateFormatter(LogDateFormatter formatter);
 QString Default_Log_Date_Text(const QDateTime& when);

@@ -1,6 +1,7 @@
 #include "shell/msgbox.h"
 
 #include "platform/paths.h"
+#include "shell/strings.h"
 
 #include <QFileInfo>
 
@@ -71,5 +72,14 @@ void MsgBox_With_App_Icon(const QString& text, PromptButtons buttons, const QStr
 {
     MsgBox_With_Icon(text, buttons, PromptIcon::None, title, iconResourceId);
 }
+
+QString Message_Panel_Text(const QString& errorText)
+{
+    if (errorText.trimmed().isEmpty())
+        return resText(1113);
+    return errorText;
+}
+
+QString Please_Wait_Text() { return Language_Text(QStringLiteral("MULTI_GRAPH_LOADING"), QStringLiteral("PLEASE_WAIT"), 255); }
 
 } // namespace kalvix

@@ -36,4 +36,11 @@ void MsgBox_With_App_Icon(const QString& text, PromptButtons buttons, const QStr
 // Path of the picture of an icon resource id: resourcesDir()/icons/<id>.png ("" when missing).
 QString App_Icon_Path(int iconResourceId);
 
+// The text of the message panel for a serial transaction's error text: the text itself, or
+// resource text 1113 ("Error") of the current language when it is blank.
+QString Message_Panel_Text(const QString& errorText);
+
+// The text of the please-wait window: [MULTI_GRAPH_LOADING] PLEASE_WAIT of the current language.
+QString Please_Wait_Text();
+
 } // namespace kalvix

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
+#include "shell/helpers/date_texts.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_root.h"
 
@@ -70,12 +71,13 @@ TEST_F(LogTest, AppendsInCallOrderWithTheClocksTime)
                           "13/12/2026 14:06:10 ***    three\r\n");
 }
 
-TEST_F(LogTest, DefaultStampIsTheShortDateAndTwentyFourHourTime)
+TEST_F(LogTest, DefaultStampIsTheLocaleDateWithTime)
 {
     setLogDateFormatter(nullptr);
-    const QString line = Log_Line_Text(m_clock.now(), "m");
-    EXPECT_TRUE(line.endsWith(" 14:05:09 ***    m")) << line.toStdString();
-    EXPECT_TRUE(line.startsWith(QLocale::system().toString(QDate(2026, 12, 13), QLocale::ShortFormat)));
+    QFile::remove(Log_File_Path());
+    Write_Log("m");
+    EXPECT_EQ(QString::fromUtf8(logBytes()), Local_Date_Text(m_clock.now(), true) + " ***    m\r\n");
+    EXPECT_TRUE(Local_Date_Text(m_clock.now(), true).contains("14:05")) << "the clock's time, not the system's";
 }
 
 TEST_F(LogTest, MissingProgramFolderLosesTheLineQuietly)
