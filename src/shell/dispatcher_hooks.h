@@ -57,6 +57,12 @@ struct ShellHooks {
 
     // Options dialog (subsystem 1, options).
     std::function<void()> showOptions;               // show frmConfig (not modal)
+
+    // The main window's menu commands that belong to other subsystems (export, print graph,
+    // e-mail, clipboard, table, logger information, log descriptor, electrical units, the
+    // graph pop-ups, the network pop-up, the return request, the resources window), by the
+    // menu item's name. Returns false when the command is not handled.
+    std::function<bool(const QString& menuItem)> menuCommand;
 };
 
 // The program's one set of hooks.
