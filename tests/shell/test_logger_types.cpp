@@ -177,17 +177,15 @@ TEST(LoggerTypes, FilterGroupsAndEntries)
     for (const auto& c : cases)
         EXPECT_EQ(filterGroupOfCode(c.code), c.group) << c.code;
 
-    const QString blanks(64, QLatin1Char(' '));
+    // The device filter list's model texts (none for the codes listed under "ALL").
     const struct {
         int code;
         const char* text;
     } entries[] = {
         {11, "QM21T"}, {5, "QM340/341  - T/TR"}, {6, "QM340/341  - T/TR"}, {9, "QM340i/341i"}, {14, "QM340/341V1"},
         {16, "QM340/341V10"}, {8, "QM350T"}, {7, "QM350T"}, {2, "QM460T"}, {4, "QM461T"}, {18, "QM9000"},
-        {19, "QM24TH"}, {23, "QM26T-A"},
+        {19, "QM24TH"}, {23, "QM26T-A"}, {10, ""}, {15, ""}, {17, ""}, {20, ""}, {21, ""},
     };
     for (const auto& e : entries)
-        EXPECT_EQ(Logger_Type_Filter_Text(e.code), QString::fromLatin1(e.text) + blanks + QLatin1Char('*') + QString::number(e.code));
-    for (int code : {10, 15, 17, 20, 21, 255, 0})
-        EXPECT_EQ(Logger_Type_Filter_Text(code), QStringLiteral("ALL") + blanks + QStringLiteral("*ALL")) << code;
+        EXPECT_EQ(loggerTypeInfo(e.code)->filterModelText, std::string_view(e.text)) << e.code;
 }
