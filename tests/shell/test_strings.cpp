@@ -177,7 +177,8 @@ TEST_F(StringsTest, EveryShippedLanguageFileHasTheEnglishKeys)
     const auto keysOf = [&](const QString& name) {
         QStringList keys;
         QString section;
-        for (const QString& line : profile::IniDocument::fromBytes(readAll(dir.filePath(name))).lines()) {
+        const auto doc = profile::IniDocument::fromBytes(readAll(dir.filePath(name)));
+        for (const QString& line : doc.lines()) {
             if (auto s = profile::sectionOfLine(line))
                 section = s->toUpper();
             else if (auto kv = profile::keyValueOfLine(line))
