@@ -1,0 +1,907 @@
+#include "datafiles/multichannel/multi_open.h"
+
+#include "datafiles/model/logger_collection.h"
+#include "datafiles/multichannel/column_codecs_adapter.h"
+#include "datafiles/multichannel/multi_passwords.h"
+#include "datafiles/multichannel/multi_rows.h"
+#include "datafiles/multichannel/multi_schema.h"
+#include "datafiles/multichannel/y_column_codec.h"
+#include "datafiles/multichannel/file_attributes.h"
+#include "platform/clock.h"
+#include "platform/jet/jet_database.h"
+#include "platform/prompt.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/log.h"
+#include "shell/msgbox.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <limits>
+
+namespace kalvix::multichannel {
+
+namespace {
+
+struct LoadError {
+    QString description;
+    int number = 3265;
+};
+
+QString unmarked(const QString& text) { return text == kEmptyColumnMarker ? QString() : text; }
+
+// Reads the current row; a missing column or a Null where a value is needed ends the open
+// through the error end.
+class RowReader {
+public:
+    explicit RowReader(jet::Recordset& rs) : m_rs(rs) {}
+
+    bool has(const QString& name) const { return m_rs.hasField(name); }
+    jet::Value raw(const QString& name)
+    {
+        if (!m_rs.hasField(name))
+            throw LoadError{QStringLiteral("Item not found in this collection. (%1)").arg(name), 3265};
+        return m_rs.field(name);
+    }
+    jet::Value value(const QString& name)
+    {
+        jet::Value v = raw(name);
+        if (v.isNull())
+            throw LoadError{QStringLiteral("Invalid use of Null (%1)").arg(name), 94};
+        return v;
+    }
+    QString text(const QString& name) { return unmarked(value(name).toText()); }
+    QString trimmed(const QString& name) { return text(name).trimmed(); }
+    double dbl(const QString& name) { return value(name).toDouble(); }
+    float single(const QString& name) { return float(value(name).toDouble()); }
+    bool boolean(const QString& name) { return value(name).toBool(); }
+    qint32 lng(const QString& name) { return qint32(ranged(name, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())); }
+    Byte byte(const QString& name) { return Byte(ranged(name, 0, 255)); }
+
+private:
+    qint64 ranged(const QString& name, qint64 lo, qint64 hi)
+    {
+        const jet::Value v = value(name);
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || d < double(lo) || d > double(hi))
+            throw LoadError{QStringLiteral("Overflow (%1)").arg(name), 6};
+        return v.isInteger() ? v.toInt() : qint64(std::llround(d));
+    }
+    jet::Recordset& m_rs;
+};
+
+QString ch(int n, const char* suffix) { return QStringLiteral("CH%1_%2").arg(n).arg(QLatin1String(suffix)); }
+
+void unplaceComments(Graph_Information& g)
+{
+    g.Comment1.clear();
+    g.Comment2.clear();
+    g.Comment1index = 0;
+    g.Comment2index = 0;
+    g.Comment1LegendPositionXY_DegC.clear();
+    g.Comment2LegendPositionXY_DegC.clear();
+    g.Comment1PositionX = kUnplacedComment;
+    g.Comment2PositionX = kUnplacedComment;
+    g.Comment1PositionY_DegC = float(kUnplacedComment);
+    g.Comment2PositionY_DegC = float(kUnplacedComment);
+    g.Comment1showPosition = false;
+    g.Comment2showPosition = false;
+}
+
+void readDisplay(RowReader& r, int n, Graph_Information& g)
+{
+    g.GraphScale = r.lng(ch(n, "GraphScale"));
+    g.ShowOnGraph = r.boolean(ch(n, "ShowOnGraph"));
+    g.HIDE = r.boolean(ch(n, "HIDE"));
+    g.InputType = r.lng(ch(n, "InputType"));
+    g.Custom_Units = r.text(ch(n, "Custom_Units"));
+    g.YaxisIndex = r.byte(ch(n, "YaxisIndex"));
+    g.Descriptor = r.text(ch(n, "Descriptor"));
+    g.lin = r.lng(ch(n, "Lin"));
+    g.SubSet = r.byte(ch(n, "SubSet"));
+}
+
+iButton_Log_Params_Class readButtonMission(RowReader& r)
+{
+    iButton_Log_Params_Class lp;
+    lp.Alarm_Flags = r.lng("Alarm_Flags");
+    lp.Delay_Count_Down = 0;
+    lp.Delayed_Start_Secs = r.lng("Delayed_Start_Secs");
+    lp.FIFO_Memory = r.lng("Memory_Useage");
+    lp.Issued_Time_Stamp = r.dbl("Issued_DateTime");
+    lp.Last_Reading = r.dbl("End_DateTime");
+    lp.LoggerFull = r.boolean("Logger_Full");
+    lp.Memory_Size_In_Readings = r.lng("Memory_Size_In_Readings");
+    lp.ParameterCount = r.byte("ParameterCount");
+    lp.Readings = r.lng("Readings");
+    lp.Roll_Over_Occured = r.boolean("RollOver_Occured");
+    lp.Sample_Rate = r.dbl("Sample_Rate");
+    lp.Start_Time_Stamp = lp.Issued_Time_Stamp;
+    return lp;
+}
+
+Generic_TempRHClass readButtonChannel(RowReader& r, int n)
+{
+    Generic_TempRHClass c;
+    c.Alarm_Enabled = r.boolean(ch(n, "Alarm_Enabled"));
+    c.Alarm_Hi = r.single(ch(n, "Alarm_Max"));
+    c.Alarm_Lo = r.single(ch(n, "Alarm_Min"));
+    c.Alarm_Time = 1;
+    c.Alarm_Time2 = 1;
+    c.Channel_Enabled = r.boolean(ch(n, "Channel_Enabled"));
+    c.Channel_ID = r.byte(ch(n, "Channel_ID"));
+    c.Resolution = r.boolean(ch(n, "Hi_Resolution")) ? 1 : 0;
+    return c;
+}
+
+// CH1/CH2 of the humidity logger, CH1 of the temperature button loggers.
+Graph_Information readButtonGraphChannel(RowReader& r, int n, qint32 alarmFlags)
+{
+    Graph_Information g;
+    g.AlarmHi = r.single(ch(n, "Alarm_Max"));
+    g.AlarmLo = r.single(ch(n, "Alarm_Min"));
+    g.AlarmOccured = (alarmFlags & (1 << (n - 1))) != 0;
+    g.AlarmsEnabled = r.boolean(ch(n, "Alarm_Enabled"));
+    readDisplay(r, n, g);
+    unplaceComments(g);
+    return g;
+}
+
+Generic_TempRHClass humidityPlaceholder()
+{
+    Generic_TempRHClass c;
+    c.Alarm_Hi = 85;
+    c.Alarm_Lo = -40;
+    c.Alarm_Time = 1;
+    c.Alarm_Time2 = 1;
+    c.Channel_ID = 2;
+    return c;
+}
+
+struct CheckPair {
+    QString textColumn;
+    QString checkColumn;
+    QString label;   // "XData" or "CHn YData"
+};
+
+// Compares the stored check values with the texts; true when one differs. With probe set, a
+// missing check column means the row has no check values at all.
+bool checkValuesFail(RowReader& r, const QList<CheckPair>& pairs, const QStringList& probeColumns, bool probe)
+{
+    if (probe) {
+        for (const auto& c : probeColumns) {
+            if (!r.has(c)) {
+                Write_Log(QStringLiteral("No CRC data in this db record"));
+                return false;
+            }
+        }
+    }
+    for (const auto& p : pairs) {
+        const jet::Value text = r.raw(p.textColumn);
+        if (text.isNull()) {
+            Write_Log(QStringLiteral("No CRC data in this db record"));
+            return false;
+        }
+        const jet::Value stored = r.raw(p.checkColumn);
+        if (stored.isNull())
+            continue;
+        const qint32 calc = columnCrc(text.toText());
+        if (stored.toInt() != calc) {
+            Write_Log(QStringLiteral("Checksum Fail, %1.  Calc = %2, dB = %3").arg(p.label).arg(calc).arg(stored.toInt()));
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<CheckPair> channelPairs(int from, int to, const char* textPattern)
+{
+    QList<CheckPair> pairs;
+    for (int n = from; n <= to; ++n)
+        pairs.append({QString::fromLatin1(textPattern).arg(n), ch(n, "CHECK"), QStringLiteral("CH%1 YData").arg(n)});
+    return pairs;
+}
+
+// The two questions about a damaged download; true to go on.
+bool continueWithBadChecks(bool warningIcon)
+{
+    MessageRequest first;
+    first.title = kApplicationTitle;
+    first.text = QStringLiteral("File Checksum bad");
+    first.icon = warningIcon ? PromptIcon::Exclamation : PromptIcon::None;
+    prompts().message(first);
+    MessageRequest ask;
+    ask.title = kApplicationTitle;
+    ask.text = QStringLiteral("Continue to open occurpted file?");
+    ask.icon = PromptIcon::Question;
+    ask.buttons = PromptButtons::YesNo;
+    return prompts().message(ask) == PromptResult::Yes;
+}
+
+void addDefaultLines(DataSet& ds, bool mk3)
+{
+    auto& lines = horzLineInfo(ds);
+    lines.clear();
+    const auto& info = graphInfo(ds);
+    const int axes = Max_Yaxis_Index(ds);
+    for (int i = 1; i <= axes; ++i) {
+        const qint32 scale = (mk3 || i > info.count()) ? 0 : info.item(i).GraphScale;
+        lines.add(defaultHorizontalLines(i, scale));
+    }
+}
+
+enum class LoadOutcome { Loaded, Declined, TooFewReadings, Unsupported };
+
+struct LoadContext {
+    RowReader& r;
+    int t = 0;
+    int generation = 0;
+    bool lineTable = false;
+    qint32 record = 0;
+};
+
+void decodeX(TraceRecord& trace, RowReader& r, qint32 readings)
+{
+    if (const auto e = transferXData(trace, r.value("LOGGED_DATA_X").toText(), readings))
+        throw LoadError{*e, 13};
+}
+
+void decodeY(TraceRecord& trace, RowReader& r, const QString& column, int channel, qint32 type, qint32 lin,
+             const DataSet* scaling)
+{
+    if (const auto e = Transfer_YData(trace, r.value(column).toText(), channel, type, lin, scaling))
+        throw LoadError{*e, 13};
+}
+
+bool enoughReadings(const TraceRecord& trace) { return trace.XData.size() >= 2 && trace.XData[1] != 0; }
+
+// Appends the data set under its file key; the trace element t is filled already.
+void appendDataSet(DataSet ds, const LoadContext& c)
+{
+    const QString key = QStringLiteral("%1_r%2_d%3").arg(serialNo(ds)).arg(c.record).arg(c.t);
+    Logger_Collection().add(std::move(ds), key);
+}
+
+void prepareTrace(int t)
+{
+    Prepare_Trace_Element(t);
+    appConfig().File_Checksum_Failed = false;
+}
+
+LoadOutcome loadNetwork(LoadContext& c)
+{
+    RowReader& r = c.r;
+    QM9000_Class q;
+    q.Serial_No = r.trimmed("Serial_No");
+    q.Date_Of_Manufacture = r.dbl("DOM");
+    q.SoftwareVersion = r.trimmed("SW_VER");
+    q.TypeString = r.trimmed("TypeString");
+    q.logger_type = r.lng("LoggerType");
+    q.Date_Of_Calibration = r.dbl("DOC");
+    q.TEMPERATURE_UNITS = r.lng("Temp_Units");
+    q.BatteryDate = r.dbl("Battery_Date");
+    q.Location = r.trimmed("Location");
+    q.OwnerManifestText = r.trimmed("Owner_Text");
+    q.UserManifestText = r.trimmed("User_Text");
+    q.dB_Supports_Horizontal_Lines = c.lineTable;
+
+    QM9000_Log_Params_Class lp;
+    lp.Readings = r.lng("Readings");
+    lp.MaxReadings = r.lng("MaxReadings");
+    lp.Delayed_Start = 0;
+    lp.Digital_Start = r.boolean("Digital_Start");
+    lp.FIFO_Memory = r.boolean("FIFO_Memory");
+    lp.Issued_Time_Stamp = r.dbl("Issued_DateTime");
+    lp.Last_reading_Time_Stamp = r.dbl("Last_Time_Stamp");
+    lp.LoggerFull = r.boolean("LoggerFull");
+    lp.LogSizeinReadings = r.lng("LogSizeinReadings");
+    lp.Magnetic_Start = r.boolean("Magnetic_Start");
+    lp.ParameterCount = r.byte("ParameterCount");
+    lp.PositionofOldestData = r.lng("PositionofOldestData");
+    lp.Sample_Rate = r.lng("sample_rate");
+    lp.Start_Time_Stamp = r.dbl("Start_Time_Stamp");
+    lp.StoreMultiplier = r.byte("StoreMultiplier");
+    lp.System_State = r.lng("System_State");
+    lp.log_type = r.lng("LogType");
+    lp.Alarm_Flags = r.lng("Alarm_Flags");
+    q.Log_Params = lp;
+
+    for (int n = 1; n <= 4; ++n) {
+        Generic_TempRHClass g;
+        g.Alarm_Enabled = r.boolean(ch(n, "Alarm_Enabled"));
+        g.Alarm_Hi = r.single(ch(n, "Alarm_Hi"));
+        g.Alarm_Lo = r.single(ch(n, "Alarm_Lo"));
+        g.Alarm_Time = r.byte(ch(n, "Alarm_Time"));
+        g.Channel_Enabled = r.boolean(ch(n, "enabled"));
+        g.Channel_ID = Byte(n);
+        g.Visual_On = r.boolean(ch(n, "on_LCD"));
+        g.ID_String = r.trimmed(ch(n, "ID_string"));
+        if (g.ID_String.isEmpty())
+            g.ID_String = channelKey(n);
+        g.Trigger_Hi = r.single(ch(n, "Trigger_Hi"));
+        g.Trigger_Lo = r.single(ch(n, "Trigger_Lo"));
+        g.Trigger_Start_Enabled = r.boolean(ch(n, "Trigger_Start"));
+        q.Temp_Hum_Input.add(g, QString::number(n));
+    }
+    for (int n = 5; n <= 8; ++n) {
+        UniversalInputClass u;
+        u.Channel_ID = Byte(n);
+        u.Channel_Enabled = r.boolean(ch(n, "enabled"));
+        u.Visual_On = r.boolean(ch(n, "on_LCD"));
+        u.ID_String = r.trimmed(ch(n, "ID_string"));
+        u.Trigger_Start_Enabled = r.boolean(ch(n, "Trigger_Start"));
+        u.Trigger_Hi = r.single(ch(n, "Trigger_Hi"));
+        u.Trigger_Lo = r.single(ch(n, "Trigger_Lo"));
+        u.Alarm_Enabled = r.boolean(ch(n, "Alarm_Enabled"));
+        u.Alarm_Hi = r.single(ch(n, "Alarm_Hi"));
+        u.Alarm_Lo = r.single(ch(n, "Alarm_Lo"));
+        u.Alarm_Time = r.byte(ch(n, "Alarm_Time"));
+        u.ipType = r.lng(ch(n, "ipType"));
+        u.ipLin = r.lng(ch(n, "ipLin"));
+        u.Scaling_Enabled = r.boolean(ch(n, "Scale_Enabled"));
+        u.Eng_Hi = r.single(ch(n, "Eng_Hi"));
+        u.Eng_Lo = r.single(ch(n, "Eng_Lo"));
+        u.Scaled_Units = r.text(ch(n, "Scaled_Units"));
+        u.Custom_Icon = r.lng(ch(n, "Custom_Icon"));
+        q.Universal_Input.add(u, QString::number(n));
+    }
+    QM9000_Frequency_Class f;
+    f.Channel_ID = 9;
+    f.Channel_Enabled = r.boolean("CH9_enabled");
+    f.ID_String = r.text("CH9_ID_string");
+    f.Scaling_Enabled = r.boolean("CH9_Scale_Enabled");
+    f.Eng_Hi = r.single("CH9_Eng_Hi");
+    f.Eng_Lo = r.single("CH9_Eng_Lo");
+    f.Scaled_Units = r.text("CH9_Scaled_Units");
+    q.Frequency = f;
+
+    for (int n = 1; n <= 9; ++n) {
+        Graph_Information g;
+        readDisplay(r, n, g);
+        if (n <= 8) {
+            g.AlarmsEnabled = r.boolean(ch(n, "Alarm_Enabled"));
+            g.AlarmHi = r.single(ch(n, "Alarm_Hi"));
+            g.AlarmLo = r.single(ch(n, "Alarm_Lo"));
+            g.AlarmOccured = g.AlarmsEnabled && (lp.Alarm_Flags & (1 << (n - 1))) != 0;
+        } else {
+            g.AlarmsEnabled = false;
+            g.AlarmHi = 65535;
+            g.AlarmLo = 0;
+            g.AlarmOccured = false;
+        }
+        q.Graph_Info.add(g, channelKey(n));
+    }
+
+    prepareTrace(c.t);
+    QStringList probe{QStringLiteral("DATE_CHECK")};
+    for (int n = 1; n <= 9; ++n)
+        probe << ch(n, "CHECK");
+    QList<CheckPair> pairs{{QStringLiteral("LOGGED_DATA_X"), QStringLiteral("DATE_CHECK"), QStringLiteral("XData")}};
+    pairs << channelPairs(1, 9, "LOGGED_DATA_Y_CH%1");
+    if (checkValuesFail(r, pairs, probe, true)) {
+        appConfig().File_Checksum_Failed = true;
+        if (!continueWithBadChecks(true))
+            return LoadOutcome::Declined;
+    }
+    DataSet ds = std::move(q);
+    addDefaultLines(ds, false);
+    TraceRecord& trace = Trace_Data()[size_t(c.t)];
+    trace.Trace_Serial_No = serialNo(ds);
+    decodeX(trace, r, lp.Readings);
+    for (int n = 1; n <= 9; ++n) {
+        const auto& g = graphInfo(ds).item(n);
+        if (g.ShowOnGraph)
+            decodeY(trace, r, QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), n, g.InputType, g.lin, &ds);
+    }
+    if (!enoughReadings(trace))
+        return LoadOutcome::TooFewReadings;
+    appendDataSet(std::move(ds), c);
+    return LoadOutcome::Loaded;
+}
+
+LoadOutcome loadHumidityButton(LoadContext& c)
+{
+    RowReader& r = c.r;
+    iButton_Class b;
+    b.TypeString = Logger_Type_Name(19);
+    b.logger_type = 19;
+    b.Serial_No = r.text("Manufacturer_Serial_No");
+    b.Total_Samples_Since_New = r.lng("Total_Samples_New");
+    b.Date_Of_Calibration = r.dbl("Date_of_Calibration");
+    b.Date_Of_Manufacture = r.dbl("Date_of_Manufacture");
+    b.OwnerManifestText = r.trimmed("Owner_Manifest_Text");
+    b.UserManifestText = r.trimmed("User_Manifest_Text");
+    b.dB_Supports_Horizontal_Lines = c.lineTable;
+    b.Log_Params = readButtonMission(r);
+    b.iButton_Temp_Channel = readButtonChannel(r, 1);
+    b.iButton_RH_Channel = readButtonChannel(r, 2);
+    const qint32 flags = b.Log_Params->Alarm_Flags;
+    b.Graph_Info.add(readButtonGraphChannel(r, 1, flags), channelKey(1));
+    b.Graph_Info.add(readButtonGraphChannel(r, 2, flags), channelKey(2));
+    const int channels = c.generation >= 6 ? 4 : 3;
+    for (int n = 3; n <= channels; ++n) {
+        Graph_Information g;
+        g.AlarmHi = 100;
+        g.AlarmLo = 0;
+        readDisplay(r, n, g);
+        unplaceComments(g);
+        b.Graph_Info.add(g, channelKey(n));
+    }
+
+    prepareTrace(c.t);
+    const QStringList probe{QStringLiteral("DATE_CHECK"), ch(1, "CHECK"), ch(2, "CHECK"), ch(3, "CHECK"), ch(4, "CHECK")};
+    bool checksPresent = true;
+    for (const auto& p : probe)
+        checksPresent = checksPresent && r.has(p);
+    QList<CheckPair> pairs{{QStringLiteral("LOGGED_DATA_X"), QStringLiteral("DATE_CHECK"), QStringLiteral("XData")}};
+    pairs << channelPairs(1, channels, "LOGGED_DATA_Y_CH%1");
+    if (checkValuesFail(r, pairs, probe, true)) {
+        appConfig().File_Checksum_Failed = true;
+        if (!continueWithBadChecks(false))
+            return LoadOutcome::Declined;
+    }
+    if (c.generation >= 5 && checksPresent) {
+        if (auto log = parseReaderLogHex(r.value("READER_LOG").toText(), nullptr))
+            b.READERLOG = std::move(*log);
+    }
+    DataSet ds = std::move(b);
+    addDefaultLines(ds, false);
+    TraceRecord& trace = Trace_Data()[size_t(c.t)];
+    decodeX(trace, r, std::get<iButton_Class>(ds).Log_Params->Readings);
+    for (int n = 1; n <= channels; ++n) {
+        const auto& g = graphInfo(ds).item(n);
+        if (g.ShowOnGraph)
+            decodeY(trace, r, QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), n, g.InputType, g.lin, &ds);
+    }
+    trace.Trace_Serial_No = serialNo(ds);
+    if (!enoughReadings(trace))
+        return LoadOutcome::TooFewReadings;
+    appendDataSet(std::move(ds), c);
+    return LoadOutcome::Loaded;
+}
+
+LoadOutcome loadTemperatureButton(LoadContext& c)
+{
+    RowReader& r = c.r;
+    prepareTrace(c.t);
+    iButton_Class b;
+    b.logger_type = r.lng("Logger_Type");
+    b.TypeString = Logger_Type_Name(b.logger_type);
+    b.Serial_No = r.text("Manufacturer_Serial_No");
+    b.Total_Samples_Since_New = r.lng("Total_Samples_New");
+    b.Date_Of_Calibration = r.dbl("Date_of_Calibration");
+    b.Date_Of_Manufacture = r.dbl("Date_of_Manufacture");
+    b.OwnerManifestText = r.trimmed("Owner_Manifest_Text");
+    b.UserManifestText = r.trimmed("User_Manifest_Text");
+    b.dB_Supports_Horizontal_Lines = c.lineTable;
+    b.iButton_RH_Channel = humidityPlaceholder();
+    TraceRecord& trace = Trace_Data()[size_t(c.t)];
+
+    if (c.generation <= 1) {
+        MessageRequest box;
+        box.title = kApplicationTitle;
+        box.text = QStringLiteral("Very old file type, no longer supported");
+        box.icon = PromptIcon::Exclamation;
+        prompts().message(box);
+        return LoadOutcome::Unsupported;
+    }
+    if (c.generation == 2) {
+        iButton_Log_Params_Class lp;
+        lp.Alarm_Flags = r.lng("Alarm_Flags");
+        lp.Delayed_Start_Secs = r.lng("Delay_Start_Period");
+        lp.Issued_Time_Stamp = r.dbl("Start_DateTime");
+        lp.Last_Reading = r.dbl("End_DateTime");
+        lp.LoggerFull = r.boolean("Logger_Full");
+        lp.FIFO_Memory = r.lng("Memory_Useage") == 0 ? 0 : 1;
+        lp.ParameterCount = 1;
+        lp.Readings = r.lng("Temperature_log_Size");
+        lp.Roll_Over_Occured = r.boolean("RollOver_Occured");
+        lp.Memory_Size_In_Readings = b.logger_type == 11 ? 2048 : 0;
+        lp.Sample_Rate = r.dbl("Sample_Rate");
+        lp.Start_Time_Stamp = lp.Issued_Time_Stamp;
+        b.Log_Params = lp;
+        Generic_TempRHClass t;
+        t.Alarm_Enabled = true;
+        t.Alarm_Hi = r.single("Alarm_Max_Temperature");
+        t.Alarm_Lo = r.single("Alarm_Min_Temperature");
+        t.Alarm_Time = 1;
+        t.Alarm_Time2 = 1;
+        t.Channel_Enabled = true;
+        b.iButton_Temp_Channel = t;
+        Graph_Information g;
+        g.AlarmHi = t.Alarm_Hi;
+        g.AlarmLo = t.Alarm_Lo;
+        g.AlarmOccured = (lp.Alarm_Flags & 1) != 0;
+        g.AlarmsEnabled = true;
+        g.Custom_Units = QStringLiteral("?");
+        g.Descriptor = QStringLiteral("CH1");
+        g.InputType = 100;
+        g.ShowOnGraph = true;
+        g.YaxisIndex = 1;
+        unplaceComments(g);
+        b.Graph_Info.add(g, channelKey(1));
+        if (const auto e = transferTemperatureLog(trace, r.value("Temperature_log").toText(), lp.Last_Reading,
+                                                  lp.Readings, lp.Sample_Rate))
+            throw LoadError{*e, 13};
+        trace.Trace_Serial_No = b.Serial_No;
+        DataSet ds = std::move(b);
+        addDefaultLines(ds, false);
+        if (!enoughReadings(trace))
+            return LoadOutcome::TooFewReadings;
+        appendDataSet(std::move(ds), c);
+        return LoadOutcome::Loaded;
+    }
+
+    b.Log_Params = readButtonMission(r);
+    b.iButton_Temp_Channel = readButtonChannel(r, 1);
+    b.Graph_Info.add(readButtonGraphChannel(r, 1, b.Log_Params->Alarm_Flags), channelKey(1));
+    const QStringList probe{QStringLiteral("DATE_CHECK"), ch(1, "CHECK")};
+    const QList<CheckPair> pairs{{QStringLiteral("LOGGED_DATA_X"), QStringLiteral("DATE_CHECK"), QStringLiteral("XData")},
+                                 {QStringLiteral("LOGGED_DATA_Y_CH1"), ch(1, "CHECK"), QStringLiteral("CH1 YData")}};
+    if (checkValuesFail(r, pairs, probe, true)) {
+        appConfig().File_Checksum_Failed = true;
+        if (!continueWithBadChecks(true))
+            return LoadOutcome::Declined;
+    }
+    DataSet ds = std::move(b);
+    decodeX(trace, r, std::get<iButton_Class>(ds).Log_Params->Readings);
+    const auto& g = graphInfo(ds).item(1);
+    if (g.ShowOnGraph)
+        decodeY(trace, r, QStringLiteral("LOGGED_DATA_Y_CH1"), 1, g.InputType, g.lin, &ds);
+    trace.Trace_Serial_No = serialNo(ds);
+    if (c.generation >= 6) {
+        if (auto log = parseReaderLogHex(r.value("READER_LOG").toText(), nullptr))
+            std::get<iButton_Class>(ds).READERLOG = std::move(*log);
+    }
+    addDefaultLines(ds, false);
+    if (!enoughReadings(trace))
+        return LoadOutcome::TooFewReadings;
+    appendDataSet(std::move(ds), c);
+    return LoadOutcome::Loaded;
+}
+
+LoadOutcome loadMk3(LoadContext& c)
+{
+    RowReader& r = c.r;
+    prepareTrace(c.t);
+    QM46xMk3TagClass m;
+    m.logger_type = r.lng("Logger_Type");
+    m.TypeString = Logger_Type_Name(m.logger_type);
+    m.Serial_No = r.text("Manufacturer_Serial_No");
+    m.Firmware = r.trimmed("Firmware");
+    m.TagNumber = r.lng("TagNo");
+    m.HighSecurity = r.boolean("HS_TAG");
+    m.Date_Of_Calibration = r.dbl("Date_of_Calibration");
+    m.dB_Supports_Horizontal_Lines = c.lineTable;
+    m.MagneticStart = r.boolean("MagneticStart");
+    m.StartKick = r.lng("StartType");
+    m.Calibration_Low = r.single("Calibration_Low");
+    m.Calibration_High = r.single("Calibration_High");
+    m.UserManifestText = r.text("User_Manifest_Text");
+    m.OwnerManifestText = r.text("Owner_Manifest_Text");
+    m.Date_of_first_use = r.dbl("Date_of_First_Use");
+
+    iButton_Log_Params_Class lp;
+    lp.Sample_Rate = r.dbl("Sample_Rate");
+    if (lp.Sample_Rate < 0)
+        lp.Sample_Rate = 1.0 / 86400.0;
+    lp.Issued_Time_Stamp = r.dbl("Issued_DateTime");
+    lp.Start_Time_Stamp = r.dbl("Start_DateTime");
+    lp.Last_Reading = r.dbl("End_DateTime");
+    lp.LoggerFull = r.boolean("Logger_Full");
+    lp.Readings = std::clamp(r.lng("Readings"), 0, 24576);
+    lp.Memory_Size_In_Readings = r.lng("Memory_Size_In_Readings");
+    lp.ParameterCount = 1;
+    m.Log_Params = lp;
+
+    Graph_Information g;
+    readDisplay(r, 1, g);
+    g.AlarmOccured = r.lng("Alarm_Flags") != 0;
+    g.AlarmsEnabled = r.boolean("CH1_Alarm_Enabled");
+    g.AlarmHi = r.single("CH1_Alarm_Max");
+    g.AlarmLo = r.single("CH1_Alarm_Min");
+    g.ShowOnGraph = true;
+    g.HIDE = false;
+    unplaceComments(g);
+    m.Graph_Info.add(g, channelKey(1));
+
+    // Mk3 rows always carry their check values: a missing one is an unreadable row.
+    r.value("DATE_CHECK");
+    r.value("LOG_CHECK");
+    const QList<CheckPair> pairs{{QStringLiteral("LOGGED_DATA_X"), QStringLiteral("DATE_CHECK"), QStringLiteral("XData")},
+                                 {QStringLiteral("LOGGED_DATA_Y"), QStringLiteral("LOG_CHECK"), QStringLiteral("CH1 YData")}};
+    if (checkValuesFail(r, pairs, {}, false))
+        appConfig().File_Checksum_Failed = true;
+    if (auto log = parseReaderLogHex(r.value("READER_LOG").toText(), nullptr))
+        m.READERLOG = std::move(*log);
+    DataSet ds = std::move(m);
+    TraceRecord& trace = Trace_Data()[size_t(c.t)];
+    decodeX(trace, r, lp.Readings);
+    decodeY(trace, r, QStringLiteral("LOGGED_DATA_Y"), 1, 2, 0, &ds);
+    trace.Trace_Serial_No = serialNo(ds).trimmed();
+    addDefaultLines(ds, true);
+    if (!enoughReadings(trace))
+        return LoadOutcome::TooFewReadings;
+    appendDataSet(std::move(ds), c);
+    return LoadOutcome::Loaded;
+}
+
+void emptySerialDownload()
+{
+    Raw_Log_Bytes.clear();
+    Reader_Log_Bytes.clear();
+}
+
+// Opens the file with the first candidate whose password fits. nullptr with the error of the
+// last attempt otherwise.
+std::unique_ptr<jet::Database> openByTrial(const QString& path, std::span<const OpenCandidate> candidates,
+                                           OpenCandidate& chosen, jet::Error& error)
+{
+    for (const auto& cand : candidates) {
+        appConfig().File_Generation = qint16(cand.generation);
+        const auto pw = filePassword(cand.loggerType, cand.generation);
+        if (!pw)
+            continue;
+        error = {};
+        auto db = jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, error);
+        if (db) {
+            chosen = cand;
+            return db;
+        }
+        if (error.kind != jet::ErrorKind::BadPassword)
+            return nullptr;
+    }
+    if (error.ok())
+        error = jet::makeError(jet::ErrorKind::BadPassword, QStringLiteral("Not a valid password."));
+    return nullptr;
+}
+
+const DataSet* dataSetAt(int t)
+{
+    if (t < 0 || t + 1 > Logger_Collection().count())
+        return nullptr;
+    return &Logger_Collection().item(t + 1);
+}
+
+// Walks a table for the row of a download: its Serial_No and Issued_DateTime.
+bool findDownloadRow(jet::Recordset& rs, const QString& serial, double issued)
+{
+    if (!rs.moveFirst())
+        return false;
+    while (!rs.eof()) {
+        const jet::Value s = rs.field(QStringLiteral("Serial_No"));
+        const jet::Value i = rs.field(QStringLiteral("Issued_DateTime"));
+        if (!s.isNull() && !i.isNull() && unmarked(s.toText()).trimmed() == serial && i.toDouble() == issued)
+            return true;
+        rs.moveNext();
+    }
+    return false;
+}
+
+} // namespace
+
+bool Open_Selected_dB(const QString& path, qint32 record)
+{
+    Write_Log(QStringLiteral("Open Selected dB, Filename = %1,     Record = %2").arg(path).arg(record));
+    setFileWritable(path, true);
+    appClock().sleepMs(5);
+    auto& config = appConfig();
+    config.Database_Busy = true;
+    config.Data_From_File = true;
+    emptySerialDownload();
+
+    std::unique_ptr<jet::Database> db;
+    std::unique_ptr<jet::Recordset> rs;
+    const auto failureEnd = [&]() {
+        rs.reset();
+        db.reset();
+        config.Database_Busy = false;
+        emptySerialDownload();
+        setFileWritable(path, false);
+        return false;
+    };
+
+    OpenCandidate cand;
+    jet::Error error;
+    db = openByTrial(path, openCandidates(), cand, error);
+    if (!db) {
+        if (error.kind == jet::ErrorKind::FileNotFound) {
+            MessageRequest box;
+            box.title = kApplicationTitle;
+            box.text = error.description;
+            box.icon = PromptIcon::Exclamation;
+            prompts().message(box);
+        }
+        return failureEnd();
+    }
+    config.Opened_Logger_Type = cand.loggerType;
+    rs = db->openTable(kLoggerTable);
+    if (!rs)
+        return failureEnd();
+    const qint64 rows = rs->recordCount();
+    if (rows == 0 || rows < record)
+        return failureEnd();
+    if (!rs->moveTo(std::max<qint64>(record, 1) - 1))
+        return failureEnd();
+
+    const int t = Logger_Collection().count();
+    if (t > 255)
+        return failureEnd();
+    RowReader reader(*rs);
+    LoadContext context{reader, t, cand.generation, cand.lineTable, record};
+    LoadOutcome outcome;
+    try {
+        switch (cand.loggerType) {
+        case 18: outcome = loadNetwork(context); break;
+        case 19: outcome = loadHumidityButton(context); break;
+        case 11: case 12: case 13: case 22: case 23: outcome = loadTemperatureButton(context); break;
+        case 20: case 21: outcome = loadMk3(context); break;
+        default: return failureEnd();
+        }
+    } catch (const LoadError& e) {
+        config.Opened_File_Path.clear();
+        MessageRequest box;
+        box.title = kApplicationTitle;
+        box.text = QStringLiteral("Error Reading selected file\r\n\r\n%1 - %2").arg(e.description).arg(e.number);
+        box.icon = PromptIcon::Exclamation;
+        prompts().message(box);
+        Logger_Collection().clear();
+        return failureEnd();
+    }
+    if (outcome == LoadOutcome::TooFewReadings)
+        Write_Log(QStringLiteral("Too few readings to open, Filename = %1").arg(path));
+    if (outcome != LoadOutcome::Loaded)
+        return failureEnd();
+
+    rs.reset();
+    config.Opened_File_Path = path;
+    Read_Comment_Table(t, db.get());
+    if (cand.lineTable)
+        Read_HorzLine_Table(t, db.get());
+    db.reset();
+    config.Database_Busy = false;
+    setFileWritable(path, false);
+    return true;
+}
+
+void Read_Comment_Table(int t, jet::Database* openDb)
+{
+    auto& config = appConfig();
+    std::unique_ptr<jet::Database> own;
+    jet::Database* db = openDb;
+    if (!db) {
+        const QString path = config.Opened_File_Path;
+        setFileWritable(path, true);
+        appClock().sleepMs(5);
+        config.Database_Busy = true;
+        config.Data_From_File = true;
+        OpenCandidate cand;
+        jet::Error error;
+        own = openByTrial(path, openCandidates(), cand, error);
+        if (!own) {
+            if (error.kind == jet::ErrorKind::FileNotFound) {
+                MessageRequest box;
+                box.title = kApplicationTitle;
+                box.text = error.description;
+                box.icon = PromptIcon::Exclamation;
+                prompts().message(box);
+            }
+            config.Database_Busy = false;
+            return;
+        }
+        config.Opened_Logger_Type = cand.loggerType;
+        db = own.get();
+    }
+    const DataSet* target = dataSetAt(t);
+    auto rs = db->openTable(kCommentTable);
+    if (target && rs && issuedTimeStamp(*target)) {
+        DataSet& ds = Logger_Collection().item(t + 1);
+        if (findDownloadRow(*rs, serialNo(ds).trimmed(), *issuedTimeStamp(ds))) {
+            Write_Log(QStringLiteral("Match Found opening dB comment table"));
+            const auto text = [&](const QString& column) {
+                const jet::Value v = rs->field(column);
+                return unmarked(v.toText()).trimmed();
+            };
+            config.Graph_Title = text(QStringLiteral("GRAPH_TITLE"));
+            const int type = loggerType(ds);
+            int channels = 1;
+            if (type == 18)
+                channels = 9;
+            else if (type == 19)
+                channels = config.File_Generation >= 6 ? 4 : 3;
+            auto& info = graphInfo(ds);
+            for (int n = 1; n <= channels && n <= info.count(); ++n) {
+                if (!rs->hasField(ch(n, "COM1")))
+                    break;
+                auto& g = info.item(n);
+                g.Comment1 = text(ch(n, "COM1"));
+                g.Comment1index = Byte(rs->field(ch(n, "COM1_INDEX")).toInt());
+                g.Comment1LegendPositionXY_DegC = text(ch(n, "COM1_LEGEND_XY"));
+                g.Comment1PositionX = rs->field(ch(n, "COM1_POSX")).toDouble();
+                g.Comment1PositionY_DegC = float(rs->field(ch(n, "COM1_POSY")).toDouble());
+                g.Comment1showPosition = rs->field(ch(n, "COM1_SHOW_POS")).toBool();
+                g.Comment2 = text(ch(n, "COM2"));
+                g.Comment2index = Byte(rs->field(ch(n, "COM2_INDEX")).toInt());
+                g.Comment2LegendPositionXY_DegC = text(ch(n, "COM2_LEGEND_XY"));
+                g.Comment2PositionX = rs->field(ch(n, "COM2_POSX")).toDouble();
+                g.Comment2PositionY_DegC = float(rs->field(ch(n, "COM2_POSY")).toDouble());
+                g.Comment2showPosition = rs->field(ch(n, "COM2_SHOW_POS")).toBool();
+            }
+        }
+    }
+    if (own) {
+        rs.reset();
+        own.reset();
+        config.Database_Busy = false;
+    }
+}
+
+void Read_HorzLine_Table(int t, jet::Database* openDb)
+{
+    auto& config = appConfig();
+    std::unique_ptr<jet::Database> own;
+    jet::Database* db = openDb;
+    if (!db) {
+        const QString path = config.Opened_File_Path;
+        setFileWritable(path, true);
+        appClock().sleepMs(5);
+        OpenCandidate cand;
+        jet::Error error;
+        own = openByTrial(path, lineTableCandidates(), cand, error);
+        if (!own) {
+            if (error.kind == jet::ErrorKind::FileNotFound) {
+                MessageRequest box;
+                box.title = kApplicationTitle;
+                box.text = error.description;
+                box.icon = PromptIcon::Exclamation;
+                prompts().message(box);
+            }
+            return;
+        }
+        config.File_Generation = qint16(cand.generation);
+        config.Opened_Logger_Type = cand.loggerType;
+        db = own.get();
+    }
+    const DataSet* target = dataSetAt(t);
+    auto rs = db->openTable(kHorizontalLineTable);
+    if (target && rs && issuedTimeStamp(*target)) {
+        DataSet& ds = Logger_Collection().item(t + 1);
+        if (findDownloadRow(*rs, serialNo(ds).trimmed(), *issuedTimeStamp(ds))) {
+            Write_Log(QStringLiteral("Match Found opening dB HorzLine table"));
+            int axes = int(rs->field(QStringLiteral("No_Axis_to_create")).toInt());
+            axes = std::clamp(axes == 0 ? 1 : axes, 1, 7);
+            auto& lines = horzLineInfo(ds);
+            for (int k = 1; k <= axes; ++k) {
+                const auto ax = [k](const char* s) { return QStringLiteral("AXIS_%1_%2").arg(k).arg(QLatin1String(s)); };
+                if (!rs->hasField(ax("YAXISINDEX")))
+                    break;
+                Horizontal_Lines h;
+                const auto comment = [&](const char* s) { return unmarked(rs->field(ax(s)).toText()).trimmed(); };
+                h.YaxisIndex = Byte(rs->field(ax("YAXISINDEX")).toInt());
+                h.GraphScale = qint32(rs->field(ax("GRAPH_SCALE")).toInt());
+                h.Horizontal_Line_A_Value = float(rs->field(ax("A_VALUE")).toDouble());
+                h.Horizontal_Line_A_Comment = comment("A_COMMENT");
+                h.Horizontal_Line_A_Show_On_Graph = rs->field(ax("A_SHOW_ON_GRAPH")).toBool();
+                h.Horizontal_Line_A_Index = Byte(rs->field(ax("A_INDEX")).toInt());
+                h.Horizontal_Line_A_Show_Values_In_Comment = rs->field(ax("A_SHOW_VALUE_IN_COMMENT")).toBool();
+                h.Horizontal_Line_A_Color = qint32(rs->field(ax("A_COLOR")).toInt());
+                h.Horizontal_Line_B_Value = float(rs->field(ax("B_VALUE")).toDouble());
+                h.Horizontal_Line_B_Comment = comment("B_COMMENT");
+                h.Horizontal_Line_B_Show_On_Graph = rs->field(ax("B_SHOW_ON_GRAPH")).toBool();
+                h.Horizontal_Line_B_Index = Byte(rs->field(ax("B_INDEX")).toInt());
+                h.Horizontal_Line_B_Show_Values_In_Comment = rs->field(ax("B_SHOW_VALUE_IN_COMMENT")).toBool();
+                h.Horizontal_Line_B_Color = qint32(rs->field(ax("B_COLOR")).toInt());
+                if (k <= lines.count())
+                    lines.item(k) = h;
+                else
+                    lines.add(h);
+            }
+        }
+    }
+}
+
+} // namespace kalvix::multichannel

@@ -1,0 +1,405 @@
+#include "datafiles/multichannel/multi_save.h"
+
+#include "datafiles/codecs/column_codecs.h"
+#include "datafiles/data_file_names.h"
+#include "datafiles/model/logger_collection.h"
+#include "datafiles/multichannel/file_attributes.h"
+#include "datafiles/multichannel/multi_passwords.h"
+#include "datafiles/multichannel/multi_rows.h"
+#include "datafiles/multichannel/multi_schema.h"
+#include "datafiles/safe_update.h"
+#include "platform/clock.h"
+#include "platform/jet/jet_database.h"
+#include "platform/prompt.h"
+#include "shell/log.h"
+#include "shell/msgbox.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kalvix::multichannel {
+
+namespace {
+
+QString dataFolderOf(const App_Config& config)
+{
+    QString folder = config.Logger_File_Path;
+    while (folder.endsWith(QLatin1Char(' ')))
+        folder.chop(1);
+    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
+        folder.chop(1);
+    return folder;
+}
+
+QString tempFolder(const QString& dataFolder) { return dataFolder + QStringLiteral("/Temp"); }
+QString badFilesFolder(const QString& dataFolder) { return dataFolder + QStringLiteral("/Bad Files"); }
+
+QString engineErrorText(const jet::Error& e) { return QStringLiteral("%1 - %2").arg(e.number).arg(e.description); }
+
+void showMessage(const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok,
+                 const QString& title = kApplicationTitle)
+{
+    MessageRequest box;
+    box.title = title;
+    box.text = text;
+    box.icon = icon;
+    box.buttons = buttons;
+    prompts().message(box);
+}
+
+PromptResult ask(const QString& text)
+{
+    MessageRequest box;
+    box.title = kApplicationTitle;
+    box.text = text;
+    box.icon = PromptIcon::Question;
+    box.buttons = PromptButtons::OkCancel;
+    return prompts().message(box);
+}
+
+QString serialColumn(qint32 loggerType)
+{
+    return loggerType == 18 ? QStringLiteral("Serial_No") : QStringLiteral("Manufacturer_Serial_No");
+}
+
+QString unmarked(const QString& t) { return t == kEmptyColumnMarker ? QString() : t; }
+
+bool rowMatches(jet::Recordset& rs, const QString& serialField, const QString& serial, double issued)
+{
+    const jet::Value s = rs.field(serialField);
+    const jet::Value i = rs.field(QStringLiteral("Issued_DateTime"));
+    return !s.isNull() && !i.isNull() && unmarked(s.toText()).trimmed() == serial && i.toDouble() == issued;
+}
+
+// Moves every leftover of an interrupted save out of the Temp folder: the current logger's
+// leftovers may restore its data file; others go to Bad Files. Nothing is deleted.
+void clearTempFolder(const QString& dataFolder, const QString& dataFile, const QString& workingCopy,
+                     const QString& password)
+{
+    Write_Log(QStringLiteral("Clear leftovers from temp folder"));
+    recoverLeftovers(dataFile, workingCopy, password, badFilesFolder(dataFolder));
+    const QDir temp(tempFolder(dataFolder));
+    const auto others = temp.entryInfoList({QStringLiteral("*.SDB"), QStringLiteral("*.sdb")}, QDir::Files | QDir::Hidden);
+    for (const auto& f : others) {
+        const QString moved = moveToFolder(f.absoluteFilePath(), badFilesFolder(dataFolder));
+        Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f.absoluteFilePath(), moved));
+    }
+    if (others.isEmpty())
+        Write_Log(QStringLiteral("Temp folder holds no leftovers"));
+}
+
+} // namespace
+
+QString multiDataFilePath(const QString& dataFolder, qint32 loggerType, const QString& typeString,
+                          const QString& serialNo)
+{
+    const QString prefix = familyPrefix(loggerType);
+    if (prefix.isEmpty())
+        return QString();
+    const bool mk3 = loggerType == 20 || loggerType == 21;
+    return Data_File_Path(dataFolder, prefix + Data_File_Name_Part(typeString) + QStringLiteral("_")
+                                          + (mk3 ? QStringLiteral("MK3_") : QString()) + Data_File_Name_Part(serialNo)
+                                          + QStringLiteral(".SDB"));
+}
+
+QString multiWorkingCopyPath(const QString& dataFolder, qint32 loggerType, const QString& typeString,
+                             const QString& serialNo)
+{
+    const QString prefix = familyPrefix(loggerType);
+    if (prefix.isEmpty())
+        return QString();
+    return Data_File_Path(tempFolder(dataFolder), prefix + Data_File_Name_Part(typeString) + QStringLiteral("_")
+                                                      + Data_File_Name_Part(serialNo) + QStringLiteral(".SDB"));
+}
+
+void Close_Multi_dB() { appConfig().Database_Busy = false; }
+
+qint16 Test_Open_dB(const QString& path, const QString& connectText)
+{
+    if (!QFile::exists(path)) {
+        Write_Log(QStringLiteral("Test Open dB, file missing. File = %1").arg(path));
+        return 0;
+    }
+    setFileWritable(path, true);
+    appClock().sleepMs(5);
+    const qsizetype at = connectText.indexOf(QLatin1String("pwd="), 0, Qt::CaseInsensitive);
+    const QString password = at < 0 ? QString() : connectText.mid(at + 4);
+    jet::Error error;
+    auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly, error);
+    if (!db) {
+        Write_Log(QStringLiteral("Test Open dB failed, err= %1").arg(error.description));
+        Close_Multi_dB();
+        return 0;
+    }
+    auto rs = db->openTable(kLoggerTable);
+    if (!rs) {
+        Write_Log(QStringLiteral("Test Open dB, open recordset failed, err= %1").arg(db->lastError().description));
+        Close_Multi_dB();
+        return 0;
+    }
+    Write_Log(QStringLiteral("Recordset opened, record count = %1").arg(rs->recordCount()));
+    Close_Multi_dB();
+    return -1;
+}
+
+qint16 Find_Matching_Logger_Record(const QString& path, qint32 loggerType)
+{
+    auto& config = appConfig();
+    if (Logger_Collection().isEmpty())
+        return 0;
+    const DataSet& ds = Logger_Collection().item(1);
+    const auto issued = issuedTimeStamp(ds);
+    const auto password = currentFilePassword(loggerType);
+    if (!password || !issued)
+        return 0;
+    const QString serial = serialNo(ds).trimmed();
+    std::unique_ptr<jet::Database> db;
+    jet::Error error;
+    for (int attempt = 0; attempt < 2 && !db; ++attempt) {
+        Write_Log(QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2").arg(path).arg(loggerType));
+        config.Database_Busy = true;
+        setFileWritable(path, true);
+        appClock().sleepMs(10);
+        db = jet::Database::open(path, *password, jet::OpenMode::ReadOnly, error);
+    }
+    if (!db) {
+        showMessage(engineErrorText(error), PromptIcon::Exclamation, PromptButtons::Ok, QStringLiteral("Find_Matching_Logger_Record"));
+        Close_Multi_dB();
+        return 0;
+    }
+    auto rs = db->openTable(kLoggerTable);
+    if (!rs) {
+        showMessage(engineErrorText(db->lastError()), PromptIcon::Critical);
+        Close_Multi_dB();
+        return 0;
+    }
+    const QString serialField = serialColumn(loggerType);
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        if (rowMatches(*rs, serialField, serial, *issued)) {
+            Write_Log(QStringLiteral("Match Found"));
+            Close_Multi_dB();
+            return -1;
+        }
+    }
+    Close_Multi_dB();
+    return 0;
+}
+
+jet::Error Delete_Multi_data_in_Existing_Recordset(jet::Database& db, qint32 loggerType, const QString& serialNo,
+                                                   double issued)
+{
+    Write_Log(QStringLiteral("Delete matching record, Filename = %1,  Logger Type = %2").arg(db.path()).arg(loggerType));
+    appConfig().Annotations_Changed = false;
+    const QString serial = serialNo.trimmed();
+    auto rs = db.openTable(kLoggerTable);
+    if (!rs)
+        return db.lastError();
+    bool found = false;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        if (rowMatches(*rs, serialColumn(loggerType), serial, issued)) {
+            if (!rs->deleteCurrent())
+                return rs->lastError();
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        Write_Log(QStringLiteral("Couldn't find logger record to delete"));
+        return jet::makeError(jet::ErrorKind::NoCurrentRecord, QStringLiteral("The download to replace is not in the file."));
+    }
+    Write_Log(QStringLiteral("Logger Table record deleted"));
+    const struct {
+        const QString& table;
+        const char* missing;
+        const char* none;
+    } others[] = {{kCommentTable, "Unable to delete comment record", "Couldn't find comment record, try next"},
+                  {kHorizontalLineTable, "Unable to delete horizontal line record", "Couldn't find horizontal record, try next"}};
+    for (const auto& o : others) {
+        if (!db.hasTable(o.table)) {
+            Write_Log(QLatin1String(o.missing));
+            continue;
+        }
+        auto t = db.openTable(o.table);
+        if (!t)
+            return db.lastError();
+        bool deleted = false;
+        for (t->moveFirst(); !t->eof(); t->moveNext()) {
+            if (rowMatches(*t, QStringLiteral("Serial_No"), serial, issued)) {
+                if (!t->deleteCurrent())
+                    return t->lastError();
+                deleted = true;
+                break;
+            }
+        }
+        if (!deleted)
+            Write_Log(QLatin1String(o.none));
+    }
+    return {};
+}
+
+qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
+                            const GraphReadingsSource& readings, bool replaceExisting)
+{
+    auto& config = appConfig();
+    config.Opened_File_Path = dataFile;
+    const QString temp = QFileInfo(workingCopy).absolutePath();
+    if (!QDir().mkpath(temp)) {
+        showMessage(QStringLiteral("Error creating temp folder!\r\n\r\nLocation= %1").arg(temp), PromptIcon::Exclamation);
+        Write_Log(QStringLiteral("Error creating temp folder, Location= %1").arg(temp));
+        return 0;
+    }
+    Write_Log(QStringLiteral("Add data to temp dB, Filename =  %1,   Logger Type = %2").arg(workingCopy).arg(loggerType));
+    const auto password = currentFilePassword(loggerType);
+    if (!password || Logger_Collection().isEmpty())
+        return 0;
+    config.Database_Busy = true;
+    DataSet& ds = Logger_Collection().item(1);
+    const auto issued = issuedTimeStamp(ds);
+    const RowSources sources{readings, config.Temperature_Scale, config.Graph_Title};
+
+    SafeUpdate update(dataFile, workingCopy, *password);
+    // The replacement must hold the new download's row before it may replace the data file.
+    update.setCheck([&](jet::Database& db) {
+        auto rs = db.openTable(kLoggerTable);
+        if (!rs || !issued)
+            return false;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+            if (rs->field(QStringLiteral("Issued_DateTime")).toDouble() == *issued)
+                return true;
+        return false;
+    });
+    const SafeUpdateResult result = update.run([&](jet::Database& db) -> jet::Error {
+        if (replaceExisting) {
+            // Deleting and adding in one transaction: either both happen or neither.
+            if (!db.begin())
+                return db.lastError();
+            if (issued) {
+                const jet::Error e = Delete_Multi_data_in_Existing_Recordset(db, loggerType, serialNo(ds), *issued);
+                if (!e.ok()) {
+                    db.rollback();
+                    return e;
+                }
+            }
+            const jet::Error e = Add_Download_Rows(db, ds, loggerType, sources, true);
+            if (!e.ok()) {
+                db.rollback();
+                return e;
+            }
+            return db.commit() ? jet::Error{} : db.lastError();
+        }
+        return Add_Download_Rows(db, ds, loggerType, sources);
+    });
+    config.Database_Busy = false;
+    if (result.ok())
+        return -1;
+    switch (result.failure) {
+    case SafeUpdateFailure::WorkingCopy:
+        Write_Log(QStringLiteral("Temp file missing"));
+        break;
+    case SafeUpdateFailure::Open:
+        showMessage(engineErrorText(result.error), PromptIcon::Exclamation);
+        break;
+    case SafeUpdateFailure::Edit:
+    case SafeUpdateFailure::Compact:
+        showMessage(engineErrorText(result.error), PromptIcon::Exclamation, PromptButtons::Ok,
+                    QStringLiteral("Add_Multi_Data_To_dB"));
+        break;
+    case SafeUpdateFailure::Verify:
+        break;
+    case SafeUpdateFailure::Replace:
+        showMessage(QStringLiteral("Error when saving, unable to copy temp to original\n%1Err= %2")
+                        .arg(result.error.description).arg(result.error.number),
+                    PromptIcon::Exclamation);
+        break;
+    case SafeUpdateFailure::NoDataFile:
+    case SafeUpdateFailure::None:
+        break;
+    }
+    return 0;
+}
+
+qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
+{
+    auto& config = appConfig();
+    if (Logger_Collection().isEmpty())
+        return 0;
+    const DataSet& ds = Logger_Collection().item(1);
+    const qint32 type = loggerType(ds);
+    const QString folder = dataFolderOf(config);
+    const QString dataFile = multiDataFilePath(folder, type, typeString(ds), serialNo(ds));
+    const QString workingCopy = multiWorkingCopyPath(folder, type, typeString(ds), serialNo(ds));
+    if (dataFile.isEmpty()) {
+        showMessage(QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
+        return 0;
+    }
+    const auto password = currentFilePassword(type);
+    if (!password) {
+        showMessage(QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
+        return 0;
+    }
+    config.Database_Busy = true;
+    clearTempFolder(folder, dataFile, workingCopy, *password);
+
+    const auto stored = [&](int seconds) -> qint16 {
+        config.Download_Saved = true;
+        config.Database_Busy = false;
+        Timed_MsgBox(resText(862), PromptButtons::Ok, PromptIcon::Information, seconds);
+        return -1;
+    };
+    const auto createAndAdd = [&]() -> qint16 {
+        config.Database_Busy = true;
+        if (!Create_Multi_dB(dataFile, type)) {
+            showMessage(QStringLiteral("Error creating new file!"), PromptIcon::Critical);
+            config.Database_Busy = false;
+            return 0;
+        }
+        if (Add_Multi_Data_To_dB(dataFile, workingCopy, type, readings) != -1) {
+            showMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
+            // The file was made by this save a moment ago and holds no download.
+            QFile::remove(dataFile);
+            config.Database_Busy = false;
+            return 0;
+        }
+        return stored(3);
+    };
+
+    if (!QFile::exists(dataFile))
+        return createAndAdd();
+
+    const bool replace = Find_Matching_Logger_Record(dataFile, type) == -1;
+    config.Database_Busy = true;
+    if (Add_Multi_Data_To_dB(dataFile, workingCopy, type, readings, replace) == -1)
+        return stored(2);
+
+    if (replace)
+        showMessage(resText(1201) + QStringLiteral("\r\n\r\n") + resText(1202), PromptIcon::Exclamation);
+    else
+        showMessage(resText(1137), PromptIcon::Critical);
+    // The failure may be passing (a full disk, a locked file): the stored downloads are only
+    // set aside when the file itself proves damaged.
+    if (verifyDataFile(dataFile, *password)) {
+        Write_Log(QStringLiteral("Data file checked sound after a failed save, kept: %1").arg(dataFile));
+        config.Database_Busy = false;
+        return 0;
+    }
+    const QString question = replace
+        ? resText(1203) + QStringLiteral("\r\n") + resText(1204) + QStringLiteral("\r\n\r\n") + resText(1205)
+        : resText(1138) + QStringLiteral("\r\n") + resText(1139) + QStringLiteral("\r\n\r\n")
+              + QStringLiteral("Select 'OK' to remove current file.");
+    if (ask(question) != PromptResult::Ok) {
+        config.Database_Busy = false;
+        return 0;
+    }
+    const QString moved = moveToFolder(dataFile, badFilesFolder(folder));
+    if (moved.isEmpty()) {
+        config.Database_Busy = false;
+        return 0;
+    }
+    Write_Log(QStringLiteral("Damaged data file moved to %1").arg(moved));
+    return createAndAdd();
+}
+
+} // namespace kalvix::multichannel

@@ -1,0 +1,154 @@
+#include "datafiles/multichannel/y_column_codec.h"
+
+#include "datafiles/multichannel/channel_scaling.h"
+#include "platform/netlogger/reading_codec.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace kalvix::multichannel {
+
+namespace {
+
+struct Scaling {
+    bool enabled = false;
+    float engLo = 0;
+    float engHi = 0;
+};
+
+// The engineering scaling of a network channel 5..9, when the data set has one switched on.
+Scaling scalingOf(const DataSet* ds, int channel, qint32 inputType)
+{
+    const auto* net = ds ? std::get_if<QM9000_Class>(ds) : nullptr;
+    if (!net || isTemperatureInputType(inputType))
+        return {};
+    if (channel >= 5 && channel <= 8) {
+        if (net->Universal_Input.count() < channel - 4)
+            return {};
+        const auto& u = net->Universal_Input.item(channel - 4);
+        return {u.Scaling_Enabled, u.Eng_Lo, u.Eng_Hi};
+    }
+    if (channel == 9 && net->Frequency)
+        return {net->Frequency->Scaling_Enabled, net->Frequency->Eng_Lo, net->Frequency->Eng_Hi};
+    return {};
+}
+
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString columnText(const QString& stored)
+{
+    if (stored == kEmptyColumnMarker || stored.trimmed().isEmpty())
+        return QString();
+    return stored;
+}
+
+YEncodeResult Get_YData_Hex(const DataSet& dataSet, int channel, const GraphReadingsSource& readings,
+                            int temperatureScale)
+{
+    const auto& info = graphInfo(dataSet);
+    if (channel < 1 || channel > 9 || info.count() < channel)
+        return {QString(), QStringLiteral("Channel %1 has no graph settings.").arg(channel)};
+    const auto& g = info.item(channel);
+    if (!g.ShowOnGraph)
+        return {kEmptyColumnMarker, QString()};
+
+    const int type = loggerType(dataSet);
+    const bool mk3 = type == 20 || type == 21;
+    const qint32 encodeType = mk3 ? 2 : g.InputType;
+    const qint32 encodeLin = mk3 ? 0 : g.lin;
+    const Scaling scaling = scalingOf(&dataSet, channel, g.InputType);
+    const bool toCelsius = temperatureScale == 1 && channel <= 8 && isTemperatureInputType(g.InputType);
+
+    const QVector<float> values = readings.yData(g.SubSet);
+    const int n = readings.pointCount();
+    if (values.size() < n)
+        return {QString(), QStringLiteral("Channel %1 holds %2 readings of %3.").arg(channel).arg(values.size()).arg(n)};
+
+    static const char digits[] = "0123456789ABCDEF";
+    QString text(n * 4, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int i = 0; i < n; ++i) {
+        float v = values[i];
+        if (toCelsius)
+            v = (v - 32.0f) * 5.0f / 9.0f;
+        if (scaling.enabled) {
+            const auto e = unscaleInput(channel, g.InputType, g.lin, v, scaling.engLo, scaling.engHi);
+            if (!e)
+                return {QString(), QStringLiteral("Channel %1: reading %2 cannot be unscaled.").arg(channel).arg(i + 1)};
+            v = *e;
+        }
+        const auto raw = netlogger::Encode_Reading(v, encodeType, encodeLin);
+        if (!raw)
+            return {QString(), QStringLiteral("Channel %1: reading %2 cannot be encoded (input type %3).")
+                                   .arg(channel).arg(i + 1).arg(encodeType)};
+        const quint16 r = quint16(*raw & 0xFFFF);
+        out[4 * i] = QLatin1Char(digits[(r >> 12) & 0xF]);
+        out[4 * i + 1] = QLatin1Char(digits[(r >> 8) & 0xF]);
+        out[4 * i + 2] = QLatin1Char(digits[(r >> 4) & 0xF]);
+        out[4 * i + 3] = QLatin1Char(digits[r & 0xF]);
+    }
+    return {text, QString()};
+}
+
+std::optional<QString> Transfer_YData(TraceRecord& trace, const QString& text, int channel, qint32 inputType,
+                                      qint32 linearisation, const DataSet* scalingSource)
+{
+    if (channel < 1 || channel > 9)
+        return QStringLiteral("Transfer_YData: channel %1 out of range").arg(channel);
+    const QString body = columnText(text);
+    if (body.size() % 4 != 0)
+        return QStringLiteral("Transfer_YData: channel %1 text length %2 is not a whole number of readings")
+            .arg(channel).arg(body.size());
+    const int count = int(trace.XData.size());
+    const int groups = int(body.size() / 4);
+    if (groups > count)
+        return QStringLiteral("Transfer_YData: channel %1 holds %2 readings, more than the %3 sample times")
+            .arg(channel).arg(groups).arg(count);
+    const bool humidity = inputType == 8;
+    const qint32 decodeLin = humidity ? 0 : linearisation;
+    if (channel != 9 && !netlogger::inputScale(inputType, decodeLin))
+        return QStringLiteral("Transfer_YData: channel %1 has unknown input type %2").arg(channel).arg(inputType);
+    const Scaling scaling = scalingOf(scalingSource, channel, inputType);
+
+    QVector<float> values(count, 0.0f);
+    const QChar* in = body.constData();
+    for (int i = 0; i < groups; ++i) {
+        int raw = 0;
+        for (int d = 0; d < 4; ++d) {
+            const int h = hexDigit(in[4 * i + d]);
+            if (h < 0)
+                return QStringLiteral("Transfer_YData: channel %1 reading %2 is not hexadecimal").arg(channel).arg(i + 1);
+            raw = raw * 16 + h;
+        }
+        float v;
+        if (channel == 9) {
+            v = float(raw);
+        } else {
+            v = *netlogger::Decode_Reading(raw, inputType, decodeLin);
+            if (humidity)
+                v = std::clamp(v, 0.004f, 99.996f);
+        }
+        if (scaling.enabled)
+            v = scaleInput(channel, inputType, linearisation, v, scaling.engLo, scaling.engHi);
+        values[i] = v;
+        if (groups > 8192 && i % 5000 == 0)
+            QCoreApplication::processEvents();
+    }
+    trace.y(channel) = std::move(values);
+    return std::nullopt;
+}
+
+} // namespace kalvix::multichannel

@@ -1,0 +1,257 @@
+#include "datafiles/safe_update.h"
+
+#include "platform/jet/jet_compact.h"
+#include "platform/jet/jet_database.h"
+#include "shell/log.h"
+#include "shell/types/app_config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kalvix {
+
+namespace {
+
+SafeUpdateStepHook& stepHook()
+{
+    static SafeUpdateStepHook hook;
+    return hook;
+}
+
+void reached(SafeUpdateStep step)
+{
+    if (stepHook())
+        stepHook()(step);
+}
+
+bool fsyncPath(const QString& path, bool directory)
+{
+    const int flags = (directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY) | O_CLOEXEC;
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void makeWritable(const QString& path)
+{
+    if (QFile::exists(path))
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+}
+
+bool removeFile(const QString& path)
+{
+    if (!QFile::exists(path))
+        return true;
+    makeWritable(path);
+    return QFile::remove(path);
+}
+
+// The SQLite rollback journal that may sit beside a database.
+QString journalOf(const QString& path) { return path + QStringLiteral("-journal"); }
+
+} // namespace
+
+void setSafeUpdateStepHook(SafeUpdateStepHook hook) { stepHook() = std::move(hook); }
+
+QString SafeUpdate::replacementPath(const QString& dataFile)
+{
+    const QFileInfo fi(dataFile);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".new");
+}
+
+SafeUpdate::SafeUpdate(QString dataFile, QString workingCopy, QString password)
+    : m_dataFile(std::move(dataFile)), m_workingCopy(std::move(workingCopy)), m_password(std::move(password))
+{
+}
+
+bool verifyDataFile(const QString& path, const QString& password)
+{
+    if (!QFile::exists(path))
+        return false;
+    jet::Error error;
+    auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly, error);
+    if (!db || !db->integrityCheck())
+        return false;
+    return db->openTable(QStringLiteral("Logger_Table")) != nullptr;
+}
+
+QString moveToFolder(const QString& file, const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return QString();
+    const QString name = QFileInfo(file).fileName();
+    QString target = QDir(folder).filePath(name);
+    for (int i = 1; QFile::exists(target); ++i)
+        target = QDir(folder).filePath(name + QStringLiteral(".%1").arg(i));
+    makeWritable(file);
+    if (!QFile::rename(file, target)) {
+        if (!QFile::copy(file, target))
+            return QString();
+        fsyncPath(target, false);
+        if (!QFile::remove(file)) {
+            QFile::remove(target);
+            return QString();
+        }
+    }
+    fsyncPath(folder, true);
+    fsyncPath(QFileInfo(file).absolutePath(), true);
+    return target;
+}
+
+int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
+                     const QString& badFilesFolder)
+{
+    const QString replacement = SafeUpdate::replacementPath(dataFile);
+    QStringList leftovers;
+    // The compacted replacement first: when it exists it is newer than the working copy.
+    for (const QString& f : {replacement, workingCopy})
+        if (!f.isEmpty() && QFile::exists(f))
+            leftovers << f;
+    if (leftovers.isEmpty())
+        return 0;
+
+    int handled = 0;
+    bool dataSound = verifyDataFile(dataFile, password);
+    for (const QString& f : leftovers) {
+        // A journal beside a leftover belongs to it; a database left mid-transaction is only
+        // whole together with its journal, so both move together.
+        const QString journal = journalOf(f);
+        if (!dataSound && verifyDataFile(f, password)) {
+            if (QFile::exists(dataFile)) {
+                const QString moved = moveToFolder(dataFile, badFilesFolder);
+                Write_Log(QStringLiteral("Damaged data file moved to %1").arg(moved.isEmpty() ? QStringLiteral("(failed)") : moved));
+                if (moved.isEmpty())
+                    continue;
+            }
+            makeWritable(f);
+            if (QFile::rename(f, dataFile)) {
+                fsyncPath(QFileInfo(dataFile).absolutePath(), true);
+                Write_Log(QStringLiteral("Data file recovered from %1").arg(f));
+                dataSound = true;
+                ++handled;
+                if (QFile::exists(journal))
+                    moveToFolder(journal, badFilesFolder);
+                continue;
+            }
+        }
+        const QString moved = moveToFolder(f, badFilesFolder);
+        Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f, moved.isEmpty() ? QStringLiteral("(failed)") : moved));
+        if (!moved.isEmpty())
+            ++handled;
+        if (QFile::exists(journal))
+            moveToFolder(journal, badFilesFolder);
+    }
+    return handled;
+}
+
+SafeUpdateResult SafeUpdate::run(const Edit& edit)
+{
+    auto& config = appConfig();
+    config.Database_Busy = true;
+    SafeUpdateResult result;
+    const QString replacement = replacementPath(m_dataFile);
+    const auto fail = [&](SafeUpdateFailure where, const jet::Error& error = {}) {
+        result.failure = where;
+        result.error = error;
+        // The data file is untouched; what this update made from it is of no further use.
+        removeFile(replacement);
+        if (where != SafeUpdateFailure::NoDataFile) {
+            removeFile(m_workingCopy);
+            removeFile(journalOf(m_workingCopy));
+        }
+        config.Database_Busy = false;
+        return result;
+    };
+
+    if (!QFile::exists(m_dataFile))
+        return fail(SafeUpdateFailure::NoDataFile, jet::makeError(jet::ErrorKind::FileNotFound, m_dataFile));
+
+    // 1. Working copy.
+    const QString tempFolder = QFileInfo(m_workingCopy).absolutePath();
+    if (!QDir().mkpath(tempFolder))
+        return fail(SafeUpdateFailure::WorkingCopy,
+                    jet::makeError(jet::ErrorKind::Io, QStringLiteral("Error creating temp folder, Location= %1").arg(tempFolder)));
+    removeFile(m_workingCopy);
+    removeFile(journalOf(m_workingCopy));
+    Write_Log(QStringLiteral("Make temp copy: Original= %1 , Temp= %2").arg(m_dataFile, m_workingCopy));
+    if (!QFile::copy(m_dataFile, m_workingCopy)) {
+        Write_Log(QStringLiteral("Error making temp copy"));
+        return fail(SafeUpdateFailure::WorkingCopy,
+                    jet::makeError(jet::ErrorKind::Io, QStringLiteral("The data file could not be copied.")));
+    }
+    makeWritable(m_workingCopy);
+    reached(SafeUpdateStep::WorkingCopyMade);
+
+    // 2. Edit, in one transaction of the edit's own.
+    {
+        jet::Error error;
+        auto db = jet::Database::open(m_workingCopy, m_password, jet::OpenMode::ReadWrite, error);
+        if (!db)
+            return fail(SafeUpdateFailure::Open, error);
+        const jet::Error editError = edit(*db);
+        db->close();
+        if (!editError.ok())
+            return fail(SafeUpdateFailure::Edit, editError);
+    }
+    reached(SafeUpdateStep::Edited);
+
+    // 3. Compaction into the replacement beside the data file (same file system: the rename
+    // below is one step).
+    removeFile(replacement);
+    {
+        jet::Error error;
+        if (!jet::compactDatabase(m_workingCopy, m_password, replacement, m_password, error, false))
+            return fail(SafeUpdateFailure::Compact, error);
+    }
+    reached(SafeUpdateStep::Compacted);
+
+    // 4. Verification of exactly the file that will become the data file.
+    Write_Log(QStringLiteral("Try and open temp db before overwritting original"));
+    {
+        jet::Error error;
+        auto db = jet::Database::open(replacement, m_password, jet::OpenMode::ReadOnly, error);
+        if (!db || !db->integrityCheck() || !db->openTable(QStringLiteral("Logger_Table"))
+            || (m_check && !m_check(*db))) {
+            Write_Log(QStringLiteral("Problem with db, %1").arg(replacement));
+            return fail(SafeUpdateFailure::Verify,
+                        error.ok() ? jet::makeError(jet::ErrorKind::Damaged, QStringLiteral("The updated file failed its checks.")) : error);
+        }
+    }
+    reached(SafeUpdateStep::Verified);
+
+    // 5. Flush.
+    if (!fsyncPath(replacement, false))
+        return fail(SafeUpdateFailure::Verify, jet::makeError(jet::ErrorKind::Io, QStringLiteral("The updated file could not be flushed.")));
+    reached(SafeUpdateStep::Synced);
+
+    // 6. One-step replacement, keeping the data file's permissions.
+    Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
+    const auto perms = QFile::permissions(m_dataFile);
+    if (::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(m_dataFile).constData()) != 0) {
+        const int err = errno;
+        Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(err));
+        return fail(SafeUpdateFailure::Replace,
+                    jet::makeError(jet::ErrorKind::Io, QStringLiteral("Unable to replace the data file: %1").arg(QString::fromLocal8Bit(strerror(err)))));
+    }
+    QFile::setPermissions(m_dataFile, perms | QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    fsyncPath(QFileInfo(m_dataFile).absolutePath(), true);
+    reached(SafeUpdateStep::Replaced);
+
+    // 7. Cleanup.
+    removeFile(m_workingCopy);
+    removeFile(journalOf(m_workingCopy));
+    reached(SafeUpdateStep::CleanedUp);
+    config.Database_Busy = false;
+    return result;
+}
+
+} // namespace kalvix

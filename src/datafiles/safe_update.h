@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/jet/jet_types.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace kalvix::jet {
+class Database;
+}
+
+// The one way the program changes a data file that already holds downloads: the data file is
+// never written in place, and never absent or half-written at any moment.
+//
+//   1. the data file is copied to a working copy (in the "Temp" folder of the logger folder);
+//   2. the edit runs on the working copy, in one transaction;
+//   3. the working copy is compacted into a new file beside the data file (a hidden name, so no
+//      listing of "*.SDB" files sees it);
+//   4. that file is verified: it opens with the password, passes a full structural check, its
+//      "Logger_Table" opens, and the caller's own check (if any) accepts it;
+//   5. it is flushed to the disk;
+//   6. it is renamed over the data file in one step, and the folder is flushed;
+//   7. the working copy is removed.
+//
+// A crash at any point leaves either the old data file or the new one, whole. What a crash can
+// leave behind besides (a working copy, a compacted file not yet renamed) is dealt with by
+// recoverLeftovers() before the next update of that file: never deleted blindly, but recovered
+// when the data file is missing or damaged, otherwise moved to the "Bad Files" folder.
+namespace kalvix {
+
+enum class SafeUpdateStep {
+    WorkingCopyMade = 1,
+    Edited,
+    Compacted,
+    Verified,
+    Synced,
+    Replaced,
+    CleanedUp,
+};
+inline constexpr int kSafeUpdateStepCount = 7;
+
+// Where an update failed.
+enum class SafeUpdateFailure {
+    None,
+    NoDataFile,          // the data file does not exist (nothing to update)
+    WorkingCopy,         // the working copy could not be made (folder, copy)
+    Open,                // the working copy does not open with the password
+    Edit,                // the edit failed: nothing of it reached the data file
+    Compact,             // compaction failed (disk full...)
+    Verify,              // the compacted file failed its checks
+    Replace,             // the rename over the data file failed
+};
+
+struct SafeUpdateResult {
+    SafeUpdateFailure failure = SafeUpdateFailure::None;
+    jet::Error error;    // the engine's error of the failed step, where there was one
+    bool ok() const { return failure == SafeUpdateFailure::None; }
+};
+
+class SafeUpdate {
+public:
+    // The edit: changes the open working copy; an error (kind != None) abandons the update.
+    using Edit = std::function<jet::Error(jet::Database&)>;
+    // An extra check of the compacted file before it replaces the data file.
+    using Check = std::function<bool(jet::Database&)>;
+
+    SafeUpdate(QString dataFile, QString workingCopy, QString password);
+
+    void setCheck(Check check) { m_check = std::move(check); }
+
+    // Runs steps 1 to 7. The data file is unchanged unless the result is ok. Database_Busy is
+    // set meanwhile and cleared at the end.
+    SafeUpdateResult run(const Edit& edit);
+
+    // The hidden file beside dataFile that a compacted copy is written to before the rename.
+    static QString replacementPath(const QString& dataFile);
+
+private:
+    QString m_dataFile;
+    QString m_workingCopy;
+    QString m_password;
+    Check m_check;
+};
+
+// Deals with what an interrupted update of dataFile may have left: its working copy and its
+// compacted replacement. When the data file is missing or fails its checks and a leftover
+// passes them, the leftover becomes the data file again (the damaged file goes to Bad Files).
+// Every other leftover is moved into badFilesFolder under a new name. Returns the number of
+// files recovered or moved; messages go to the diagnostic log.
+int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
+                     const QString& badFilesFolder);
+
+// Moves a file into folder (made when missing) under its own name, or with ".1", ".2"... added
+// when that name is taken. The moved file's path, or "" when it could not be moved.
+QString moveToFolder(const QString& file, const QString& folder);
+
+// True when the file opens with the password, passes the structural check and its
+// "Logger_Table" opens.
+bool verifyDataFile(const QString& path, const QString& password);
+
+// A test seam: called after each step of every update (crash tests stop the process there).
+using SafeUpdateStepHook = std::function<void(SafeUpdateStep)>;
+void setSafeUpdateStepHook(SafeUpdateStepHook hook);
+
+} // namespace kalvix

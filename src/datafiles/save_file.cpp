@@ -1,0 +1,123 @@
+#include "datafiles/save_file.h"
+
+#include "datafiles/multichannel/multi_save.h"
+#include "datafiles/singletrace/single_trace_file.h"
+#include "platform/prompt.h"
+#include "shell/log.h"
+#include "shell/msgbox.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
+
+#include <QStringList>
+
+#include <exception>
+
+namespace kalvix {
+
+namespace {
+
+MultiChannelGraphWindow*& graphWindow()
+{
+    static MultiChannelGraphWindow* w = nullptr;
+    return w;
+}
+ReportGraphWindow*& reportWindow()
+{
+    static ReportGraphWindow* w = nullptr;
+    return w;
+}
+SaveCommandControls*& commandControls()
+{
+    static SaveCommandControls* c = nullptr;
+    return c;
+}
+SingleTraceWriter& singleTraceWriter()
+{
+    static SingleTraceWriter w = nullptr;
+    return w;
+}
+
+qint16 defaultSingleTraceWriter() { return Store_Logger_Download(appConfig().Logger_File_Path) ? -1 : 0; }
+
+void setEnabled(const QStringList& controls, bool enabled)
+{
+    if (auto* c = commandControls())
+        for (const auto& name : controls)
+            c->setControlEnabled(name, enabled);
+}
+
+void message(const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok)
+{
+    MessageRequest box;
+    box.title = kApplicationTitle;
+    box.text = text;
+    box.icon = icon;
+    box.buttons = buttons;
+    prompts().message(box);
+}
+
+qint16 routeDownload()
+{
+    if (TAG_SETUP.Tag_Security == 1) {
+        MessageRequest box;
+        box.title = kApplicationTitle;
+        box.text = resText(1124) + QStringLiteral("\r\n\r\n") + resText(1125);
+        box.icon = PromptIcon::Question;
+        box.buttons = PromptButtons::YesNo;
+        if (prompts().message(box) != PromptResult::Yes) {
+            message(resText(183), PromptIcon::Information);
+            return 0;
+        }
+        return (singleTraceWriter() ? singleTraceWriter() : defaultSingleTraceWriter)();
+    }
+    if (auto* graph = graphWindow())
+        return multichannel::Save_Multi_Data_File(graph->graphReadings());
+    return (singleTraceWriter() ? singleTraceWriter() : defaultSingleTraceWriter)();
+}
+
+} // namespace
+
+void setMultiChannelGraphWindow(MultiChannelGraphWindow* window) { graphWindow() = window; }
+MultiChannelGraphWindow* multiChannelGraphWindow() { return graphWindow(); }
+void setReportGraphWindow(ReportGraphWindow* window) { reportWindow() = window; }
+ReportGraphWindow* reportGraphWindow() { return reportWindow(); }
+void setSaveCommandControls(SaveCommandControls* controls) { commandControls() = controls; }
+void setSingleTraceWriter(SingleTraceWriter writer) { singleTraceWriter() = writer; }
+
+qint16 Save_Logger_File()
+{
+    Write_Log(QStringLiteral("Save File"));
+    setEnabled({QStringLiteral("Toolbar1(1)"), QStringLiteral("mnuOpen_Tag_File"), QStringLiteral("Toolbar1(2)"),
+                QStringLiteral("mnuSave_Graph_File"), QStringLiteral("mnu_Export_File"), QStringLiteral("Toolbar1(3)"),
+                QStringLiteral("mnuRead_Tag"), QStringLiteral("Toolbar1(4)"), QStringLiteral("mnuIssue_Tag"),
+                QStringLiteral("Toolbar1(5)"), QStringLiteral("mnuQM9000_MAP"), QStringLiteral("Toolbar1(8)"),
+                QStringLiteral("mnuConfig"), QStringLiteral("mnuClose_Tag_Graph")},
+               false);
+    qint16 result = 0;
+    try {
+        result = routeDownload();
+        auto& config = appConfig();
+        if (auto* graph = graphWindow(); graph && result == -1) {
+            config.Data_From_File = true;
+            config.Annotations_Changed = true;
+            setEnabled({QStringLiteral("mnuSave_Graph_File")}, false);
+            graph->showSavedState(Language_Text(QStringLiteral("GRAPH_BUTTON_BAR"), QStringLiteral("SAVE_CHANGES")));
+        }
+        if (auto* report = reportWindow(); report && result == -1) {
+            if (TAG_SETUP.Log_Checksum_OK)
+                report->showDataSecurity(resText(1591), resText(1590), QColor(Qt::blue));
+            else if (TAG_SETUP.logger_type >= 3 && TAG_SETUP.logger_type <= 10)
+                report->showDataSecurity(QString(), resText(1118), QColor(Qt::red));
+        }
+    } catch (const std::exception& e) {
+        message(QStringLiteral("%1 - %2").arg(QString::fromUtf8(e.what())).arg(0), PromptIcon::Exclamation);
+        return 0;
+    }
+    setEnabled({QStringLiteral("Toolbar1(2)"), QStringLiteral("mnuSave_Graph_File"), QStringLiteral("mnu_Export_File"),
+                QStringLiteral("Toolbar1(8)"), QStringLiteral("mnuConfig"), QStringLiteral("mnuClose_Tag_Graph")},
+               true);
+    return result;
+}
+
+} // namespace kalvix
