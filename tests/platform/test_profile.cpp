@@ -19,9 +19,10 @@ protected:
     void SetUp() override
     {
         g_logged.clear();
+        m_previousSink = iniDiagnosticSink();
         setIniDiagnosticSink(&recordLine);
     }
-    void TearDown() override { setIniDiagnosticSink(nullptr); }
+    void TearDown() override { setIniDiagnosticSink(m_previousSink); }
 
     QString write(const QString& name, const QByteArray& bytes)
     {
@@ -38,6 +39,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    IniDiagnosticSink m_previousSink = nullptr;
 };
 
 struct ReadCase {

@@ -40,9 +40,7 @@ QString lookUp(const QString& path, const QString& section, const QString& key, 
     if (!doc)
         return kIniAbsent;
     const auto v = doc->value(section, key);
-    if (!v)
-        return kIniAbsent.left(maxLen - 1);
-    if (v->isEmpty())
+    if (!v || v->isEmpty())
         return kIniAbsent;
     return v->left(maxLen - 1);
 }
@@ -59,6 +57,8 @@ QString singleLine(const QString& value)
 } // namespace
 
 void setIniDiagnosticSink(IniDiagnosticSink sink) { g_sink = sink; }
+
+IniDiagnosticSink iniDiagnosticSink() { return g_sink; }
 
 QString Read_Ini_String(const QString& path, const QString& section, const QString& key, int maxLen)
 {

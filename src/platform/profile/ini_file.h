@@ -41,5 +41,6 @@ qint32 Read_Ini_Number(const QString& path, const QString& section, const QStrin
 // a log line (the log does this by itself as soon as it is linked in). nullptr: nothing logged.
 using IniDiagnosticSink = void (*)(const QString& line);
 void setIniDiagnosticSink(IniDiagnosticSink sink);
+IniDiagnosticSink iniDiagnosticSink();
 
 } // namespace kalvix
