@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/ole_date.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ bool openWithDesktop(const QUrl& url)
 QString firstSeparator(const QString& picture, const QString& letters, const QString& fallback)
 {
     for (QChar c : picture) {
-        if (!letters.contains(c) && c != QLatin1Char('\'') && !c.isSpace())
+        if (!letters.contains(c) && c != QLatin1Char('\'') && !c.isSpace() && c.category() != QChar::Other_Format)
             return QString(c);
     }
     return fallback;
@@ -104,10 +105,10 @@ QString Locale_Language_English() { return Get_Locale_Info(QLocale(), LocaleItem
 QString Locale_Date_Separator() { return Get_Locale_Info(QLocale(), LocaleItem::DateSeparator); }
 QString Locale_Time_Separator() { return Get_Locale_Info(QLocale(), LocaleItem::TimeSeparator); }
 QString Locale_Time_Format() { return Get_Locale_Info(QLocale(), LocaleItem::TimeFormat); }
-QString User_Short_Date_Format() { return Get_Locale_Info(QLocale(), LocaleItem::ShortDateFormat).toUpper(); }
+QString User_Short_Date_Format() { return upperCasePicture(Get_Locale_Info(QLocale(), LocaleItem::ShortDateFormat)); }
 QString System_Short_Date_Format()
 {
-    return Get_Locale_Info(QLocale::system(), LocaleItem::ShortDateFormat).toUpper();
+    return upperCasePicture(Get_Locale_Info(QLocale::system(), LocaleItem::ShortDateFormat));
 }
 QString User_Default_Language_Name() { return QLocale::languageToString(QLocale().language()); }
 QString System_Default_Language_Name() { return QLocale::languageToString(QLocale::system().language()); }

@@ -107,6 +107,29 @@ TEST(LocalDateText, AgreesWithTheLocaleShortDateToday)
               f.locale.toString(f.today, QLocale::ShortFormat));
 }
 
+TEST(LocalDateText, AgreesWithTheShortDateOfManyLocales)
+{
+    // Start-up stops when these differ, so every locale must pass.
+    const QLocale locales[] = {
+        QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::English, QLocale::UnitedKingdom),
+        QLocale(QLocale::German, QLocale::Germany),       QLocale(QLocale::French, QLocale::France),
+        QLocale(QLocale::Dutch, QLocale::Netherlands),    QLocale(QLocale::Portuguese, QLocale::Brazil),
+        QLocale(QLocale::Japanese, QLocale::Japan),       QLocale(QLocale::Chinese, QLocale::China),
+        QLocale(QLocale::Korean, QLocale::SouthKorea),    QLocale(QLocale::Arabic, QLocale::Egypt),
+        QLocale(QLocale::Persian, QLocale::Iran),         QLocale(QLocale::Thai, QLocale::Thailand),
+        QLocale(QLocale::Russian, QLocale::Russia),       QLocale(QLocale::Hungarian, QLocale::Hungary),
+        QLocale(QLocale::Bulgarian, QLocale::Bulgaria),   QLocale(QLocale::Hindi, QLocale::India),
+        QLocale(QLocale::German, QLocale::Switzerland),   QLocale(QLocale::Swedish, QLocale::Sweden),
+    };
+    for (const QDate today : {QDate(2026, 12, 14), QDate(2027, 1, 5)}) {
+        for (const QLocale& l : locales) {
+            const DateLocaleFacts f = dateLocaleFacts(l, today);
+            EXPECT_EQ(Local_Date_Text(QDateTime(today, QTime(0, 0)), false, f), l.toString(today, QLocale::ShortFormat))
+                << l.name().toStdString();
+        }
+    }
+}
+
 TEST(Durations, MinutesAndSeconds)
 {
     const QLocale c(QLocale::English, QLocale::UnitedKingdom);

@@ -20,8 +20,9 @@ QString separatorOfPicture(const QString& picture)
 {
     for (QChar c : picture) {
         const QChar u = c.toUpper();
+        // Direction marks around a separator are not the separator.
         if (u != QLatin1Char('D') && u != QLatin1Char('M') && u != QLatin1Char('Y') && c != QLatin1Char('\'')
-            && !c.isSpace())
+            && !c.isSpace() && c.category() != QChar::Other_Format)
             return QString(c);
     }
     return QStringLiteral("/");
@@ -35,6 +36,36 @@ QString timePictureWithoutZone(QString tf)
 }
 
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+// Digits as the locale writes them (some locales have their own digit characters).
+QString localDigits(const QString& latin, const QLocale& locale)
+{
+    const QString zero = locale.zeroDigit();
+    if (zero == QLatin1String("0"))
+        return latin;
+    QString out;
+    for (QChar c : latin) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out += locale.toString(c.digitValue());
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString number(int v, int width, const QLocale& locale)
+{
+    return localDigits(width > 1 ? QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')) : QString::number(v), locale);
+}
+
+// Any digit characters as Latin digits.
+QString latinDigits(const QString& text)
+{
+    QString out;
+    for (QChar c : text)
+        out += c.isDigit() ? QChar(QLatin1Char('0').unicode() + c.digitValue()) : c;
+    return out;
+}
 
 } // namespace
 
@@ -68,20 +99,20 @@ QString formatDatePicture(const QDateTime& dateTime, const QString& picture, con
             ++run;
         if (u == QLatin1Char('D')) {
             if (run == 1)
-                out += QString::number(date.day());
+                out += number(date.day(), 1, locale);
             else if (run == 2)
-                out += twoDigits(date.day());
+                out += number(date.day(), 2, locale);
             else if (run == 3)
                 out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
             else
                 out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
         } else if (u == QLatin1Char('M')) {
             if (afterHour) {
-                out += run == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+                out += number(time.minute(), run == 1 ? 1 : 2, locale);
             } else if (run == 1) {
-                out += QString::number(date.month());
+                out += number(date.month(), 1, locale);
             } else if (run == 2) {
-                out += twoDigits(date.month());
+                out += number(date.month(), 2, locale);
             } else if (run == 3) {
                 out += locale.monthName(date.month(), QLocale::ShortFormat);
             } else {
@@ -89,11 +120,11 @@ QString formatDatePicture(const QDateTime& dateTime, const QString& picture, con
             }
         } else if (u == QLatin1Char('Y')) {
             if (run == 1)
-                out += QString::number(date.year() % 100);
+                out += number(date.year() % 100, 1, locale);
             else if (run == 2)
-                out += twoDigits(date.year() % 100);
+                out += number(date.year() % 100, 2, locale);
             else
-                out += QString::number(date.year());
+                out += number(date.year(), 1, locale);
         } else if (u == QLatin1Char('H')) {
             int h = time.hour();
             if (twelveHour) {
@@ -101,9 +132,9 @@ QString formatDatePicture(const QDateTime& dateTime, const QString& picture, con
                 if (h == 0)
                     h = 12;
             }
-            out += run == 1 ? QString::number(h) : twoDigits(h);
+            out += number(h, run == 1 ? 1 : 2, locale);
         } else if (u == QLatin1Char('S')) {
-            out += run == 1 ? QString::number(time.second()) : twoDigits(time.second());
+            out += number(time.second(), run == 1 ? 1 : 2, locale);
         } else if (u == QLatin1Char('A') && i + 1 < picture.size() && picture[i + 1].toUpper() == QLatin1Char('P')) {
             out += time.hour() < 12 ? locale.amText() : locale.pmText();
             run = 2;
@@ -122,19 +153,35 @@ QString formatDatePicture(const QDateTime& dateTime, const QString& picture, con
     return out;
 }
 
-DateLocaleFacts currentDateLocaleFacts()
+QString upperCasePicture(const QString& picture)
+{
+    // Quoted literal text keeps its letters.
+    QString out;
+    bool quoted = false;
+    for (QChar c : picture) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        out += quoted ? c : c.toUpper();
+    }
+    return out;
+}
+
+DateLocaleFacts dateLocaleFacts(const QLocale& locale, const QDate& today)
 {
     DateLocaleFacts f;
-    f.locale = QLocale();
-    const QString picture = f.locale.dateFormat(QLocale::ShortFormat);
-    f.shortDateFormat = picture.toUpper();
+    f.locale = locale;
+    const QString picture = locale.dateFormat(QLocale::ShortFormat);
+    f.shortDateFormat = upperCasePicture(picture);
     f.dateSeparator = separatorOfPicture(picture);
-    f.timeFormat = timePictureWithoutZone(f.locale.timeFormat(QLocale::LongFormat));
-    f.languageEnglish = QLocale::languageToString(f.locale.language());
-    f.today = appClock().now().date();
-    f.localeYearOfToday = f.locale.toString(f.today, QStringLiteral("yyyy"));
+    f.timeFormat = timePictureWithoutZone(locale.timeFormat(QLocale::LongFormat));
+    f.languageEnglish = QLocale::languageToString(locale.language());
+    f.today = today;
+    // Native digits are not another calendar: compare the year's value, not its characters.
+    f.localeYearOfToday = latinDigits(locale.toString(today, QStringLiteral("yyyy")));
     return f;
 }
+
+DateLocaleFacts currentDateLocaleFacts() { return dateLocaleFacts(QLocale(), appClock().now().date()); }
 
 QString Local_Date_Text(const QDateTime& dateTime, bool withTime, const DateLocaleFacts& facts)
 {

@@ -22,6 +22,9 @@ struct DateLocaleFacts {
     QLocale locale;            // month and day names, the short-date fallback
 };
 DateLocaleFacts currentDateLocaleFacts();
+DateLocaleFacts dateLocaleFacts(const QLocale& locale, const QDate& today);
+// A Qt date picture in upper case, quoted literal text left as it is.
+QString upperCasePicture(const QString& picture);
 
 // A date-time as the user's locale writes it, with a hand-built form for locales whose
 // calendar is not the Gregorian one, and the time appended when withTime is set.
