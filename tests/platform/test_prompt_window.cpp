@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -31,12 +32,15 @@ void whenModal(std::function<void(QWidget*)> action)
     poll->start();
 }
 
+// Button texts from left to right, as the user sees them.
 QStringList buttonTexts(QMessageBox* box)
 {
+    QList<QAbstractButton*> buttons = box->buttons();
+    std::sort(buttons.begin(), buttons.end(),
+              [](QAbstractButton* a, QAbstractButton* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
     QStringList texts;
-    for (QAbstractButton* b : box->buttons())
+    for (QAbstractButton* b : buttons)
         texts << b->text();
-    texts.sort();
     return texts;
 }
 
@@ -92,7 +96,7 @@ TEST(WindowPrompts, RelabelledButtonsReportTheirStandardResults)
                          .buttons = PromptButtons::AbortRetryIgnore,
                          .buttonLabels = {"Select..", "Begin", "Skip"}};
         EXPECT_EQ(prompts.message(r), c.expected) << c.press;
-        EXPECT_EQ(seen, (QStringList{"Begin", "Select..", "Skip"}));
+        EXPECT_EQ(seen, (QStringList{"Select..", "Begin", "Skip"}));
         EXPECT_FALSE(title.isEmpty());
     }
 }

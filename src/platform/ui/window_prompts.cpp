@@ -76,10 +76,24 @@ PromptResult WindowPrompts::message(const MessageRequest& request)
 
     const auto buttons = buttonsOf(request.buttons);
     std::vector<std::pair<QAbstractButton*, PromptResult>> made;
+    // Relabelled buttons keep the order of the standard box (the style would otherwise sort
+    // them by role and "Select.." would no longer come first).
+    const bool relabelled = !request.buttonLabels.isEmpty();
     for (size_t i = 0; i < buttons.size(); ++i) {
-        QPushButton* b = box.addButton(buttons[i].first);
-        if (int(i) < request.buttonLabels.size() && !request.buttonLabels[int(i)].isEmpty())
-            b->setText(request.buttonLabels[int(i)]);
+        const QString label = int(i) < request.buttonLabels.size() ? request.buttonLabels[int(i)] : QString();
+        QPushButton* b = nullptr;
+        if (relabelled) {
+            QString text = label;
+            if (text.isEmpty()) {
+                QPushButton* standard = box.addButton(buttons[i].first);
+                text = standard->text();
+                box.removeButton(standard);
+                delete standard;
+            }
+            b = box.addButton(text, QMessageBox::ActionRole);
+        } else {
+            b = box.addButton(buttons[i].first);
+        }
         made.emplace_back(b, buttons[i].second);
     }
     const int def = request.defaultButton - 1;

@@ -33,8 +33,12 @@ frmPleaseWait::frmPleaseWait(QWidget* mainWindow)
     font.setPointSize(18);
     m_label->setFont(font);
     m_label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    m_label->setGeometry(56, 0, width() - 60, height());
     m_label->setText(Please_Wait_Text());
+    // The design size, widened when the language's text needs more room.
+    const int labelWidth = m_label->sizeHint().width();
+    if (56 + labelWidth + 16 > width())
+        setFixedWidth(56 + labelWidth + 16);
+    m_label->setGeometry(56, 0, width() - 60, height());
 
     // Centred on the main window (or the screen when there is none), in screen coordinates.
     QRect area;
