@@ -1,0 +1,89 @@
+#include "serial/download/read_tag_controller.h"
+
+#include "platform/prompt.h"
+#include "serial/decode/report_seam.h"
+#include "serial/download/logger_read.h"
+#include "serial/serial_texts.h"
+#include "serial/tag_link.h"
+#include "shell/types/app_config.h"
+
+namespace kalvix::serial {
+
+ReadTagController::ReadTagController(ReadProgressView& view, ReadTagHooks hooks)
+    : m_view(view), m_hooks(std::move(hooks))
+{
+}
+
+void ReadTagController::load()
+{
+    logLine(QStringLiteral("Read Logger"));
+    if (TagLink* link = tagLink())
+        link->transaction().Aborted = false;
+    if (m_hooks.closeOtherWindows)
+        m_hooks.closeOtherWindows();
+    if (m_hooks.mainCommandsEnabled)
+        m_hooks.mainCommandsEnabled(false);
+    if (m_hooks.readerPower)
+        m_hooks.readerPower(true);
+    m_view.setCancelEnabled(false);
+    m_view.setCaption(resourceText(233, "Initialising Reader.......Please Wait."));
+    m_view.setProgressRange(0, 100);
+    serialReadState().Calibration_Valid = true;
+    if (m_hooks.issueDialogOpen && m_hooks.issueDialogOpen())
+        return;
+    downloadData();
+}
+
+void ReadTagController::downloadData()
+{
+    m_view.showView();
+    const int family = appConfig().Reader_Family;
+    TagLink* link = tagLink();
+    auto errorText = [link]() { return link ? link->transaction().Error_Text : QString(); };
+
+    bool mk3 = false;
+    if (family == 11) {
+        if (m_hooks.readButtonLogger)
+            m_hooks.readButtonLogger();
+    } else {
+        Read_Logger_Setup(mk3);
+        if (mk3 && link) {
+            link->transaction().Error_Text.clear();
+            if (m_hooks.readMk3Logger)
+                m_hooks.readMk3Logger();
+        }
+    }
+
+    const QString error = errorText();
+    if (!error.isEmpty()) {
+        if (error != resourceText(226, "No comms from logger.")) {
+            MessageRequest box;
+            box.text = error;
+            box.icon = PromptIcon::Exclamation;
+            prompts().message(box);
+        }
+    } else if (family != 11 && !mk3) {
+        Download_Logged_Data();
+    }
+    if (m_hooks.readerPower)
+        m_hooks.readerPower(false);
+}
+
+void ReadTagController::cancelDownload()
+{
+    TagLink* link = tagLink();
+    if (SerialLoggerRead* read = currentRead())
+        read->cancel();
+    else if (link)
+        link->cancel(resourceText(222, "Download aborted by user."));
+}
+
+void ReadTagController::unload()
+{
+    if (m_hooks.readerPower)
+        m_hooks.readerPower(false);
+    if (m_hooks.mainCommandsEnabled)
+        m_hooks.mainCommandsEnabled(true);
+}
+
+} // namespace kalvix::serial

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The read dialog frmRead_Tag without its window: the whole read of a logger runs from its
+// load, by reader family, and ends in the messages the user sees.
+namespace kalvix::serial {
+
+class ReadProgressView;
+
+struct ReadTagHooks {
+    // Windows the read replaces (report graph, Open Record, splash) are closed.
+    std::function<void()> closeOtherWindows;
+    // The main window's commands while the dialog is open, and back when it closes.
+    std::function<void(bool enabled)> mainCommandsEnabled;
+    // The reader's power for the configured family.
+    std::function<void(bool on)> readerPower;
+    // The issue dialog is open: the read dialog only shows the issue's progress.
+    std::function<bool()> issueDialogOpen;
+    // Other families' reads (button loggers on the 1-Wire adapter; an Mk3 tag found on the
+    // QM46x reader). Each reports through Error_Text.
+    std::function<void()> readButtonLogger;
+    std::function<void()> readMk3Logger;
+};
+
+class ReadTagController {
+public:
+    ReadTagController(ReadProgressView& view, ReadTagHooks hooks = {});
+
+    // Load: everything up to and including the read itself.
+    void load();
+    // cmdDownload_Data_Click: the read by reader family and its messages.
+    void downloadData();
+    // cmdCancel_Download: ends the running transfer.
+    void cancelDownload();
+    // cmdExit_From and Unload: reader off, commands back.
+    void unload();
+
+private:
+    ReadProgressView& m_view;
+    ReadTagHooks m_hooks;
+};
+
+} // namespace kalvix::serial

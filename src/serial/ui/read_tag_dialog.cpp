@@ -1,0 +1,102 @@
+#include "serial/ui/read_tag_dialog.h"
+
+#include "serial/download/logger_read.h"
+#include "serial/serial_texts.h"
+#include "serial/ui/tag_info_dialog.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kalvix::serial {
+
+ReadTagDialog::ReadTagDialog(QWidget* parent, ReadTagHooks hooks)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_controller(*this, std::move(hooks))
+{
+    setObjectName(QStringLiteral("frmRead_Tag"));
+    setWindowTitle(QStringLiteral("Logger Read"));
+    setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    auto* layout = new QVBoxLayout(this);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("prgRead_Progress"));
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(false);
+    m_bar->setMinimumWidth(430);
+    layout->addWidget(m_bar);
+    // The Cancel of a running download sits right under the bar, where it can be reached.
+    m_cancel = new QPushButton(resourceText(950, "Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cmdCancel_Download"));
+    m_cancel->setEnabled(false);
+    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_controller.cancelDownload(); });
+    setReadDialog(this);
+}
+
+ReadTagDialog::~ReadTagDialog()
+{
+    if (readDialog() == this)
+        setReadDialog(nullptr);
+    if (!m_unloaded)
+        m_controller.unload();
+}
+
+void ReadTagDialog::runRead(QWidget* parent, ReadTagHooks hooks)
+{
+    ReadTagDialog dialog(parent, std::move(hooks));
+    dialog.load();
+}
+
+void ReadTagDialog::load()
+{
+    m_controller.load();
+}
+
+void ReadTagDialog::setCaption(const QString& caption) { setWindowTitle(caption); }
+QString ReadTagDialog::caption() const { return windowTitle(); }
+void ReadTagDialog::setProgressRange(int minimum, int maximum) { m_bar->setRange(minimum, std::max(maximum, minimum + 1)); }
+int ReadTagDialog::progressMaximum() const { return m_bar->maximum(); }
+
+void ReadTagDialog::setProgressValue(double value)
+{
+    m_value = std::clamp(value, double(m_bar->minimum()), double(m_bar->maximum()));
+    m_bar->setValue(int(std::floor(m_value)));
+}
+
+void ReadTagDialog::setCancelEnabled(bool enabled) { m_cancel->setEnabled(enabled); }
+bool ReadTagDialog::cancelEnabled() const { return m_cancel->isEnabled(); }
+
+void ReadTagDialog::showView()
+{
+    show();
+    QCoreApplication::processEvents();
+}
+
+void ReadTagDialog::hideView() { hide(); }
+
+void ReadTagDialog::refresh() { QCoreApplication::processEvents(); }
+
+void ReadTagDialog::closeEvent(QCloseEvent* event)
+{
+    if (!m_unloaded) {
+        m_unloaded = true;
+        m_controller.unload();
+    }
+    if (readDialog() == this)
+        setReadDialog(nullptr);
+    event->accept();
+}
+
+void installSerialReadWindows(QWidget* parent)
+{
+    QPointer<QWidget> owner(parent);
+    readEnvironment().showTagInfo = [owner] {
+        TagInfoDialog dialog(owner);
+        dialog.exec();
+    };
+}
+
+} // namespace kalvix::serial
