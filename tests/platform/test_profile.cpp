@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -250,6 +251,16 @@ TEST_F(IniFileTest, WriteKeepsPermissionsAndLeavesNoTemporaryFiles)
     EXPECT_NE(Write_Ini_String(path, "A", "K", "2"), 0);
     EXPECT_EQ(QFile::permissions(path) & 0x7077, perms); // owner, group and other bits
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"perm.ini"});
+}
+
+TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced)
+{
+    const QString path = write("ro.ini", "[A]\r\nK=1\r\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    if (QFileInfo(path).isWritable())
+        GTEST_SKIP() << "the file system lets this user write a read-only file (root)";
+    EXPECT_EQ(Write_Ini_String(path, "A", "K", "2"), 0);
+    EXPECT_EQ(read(path), "[A]\r\nK=1\r\n");
 }
 
 TEST(IniDocument, SplitsLinesIntoSectionsAndKeys)

@@ -77,7 +77,8 @@ qint32 Write_Ini_String(const QString& path, const QString& section, const QStri
     const QFileInfo info(path);
     profile::IniDocument doc;
     if (info.exists()) {
-        if (!info.isFile())
+        // A read-only file stays as it is, although replacing it through the folder would work.
+        if (!info.isFile() || !info.isWritable())
             return 0;
         // A file whose contents cannot be read would be replaced by one key alone: refuse.
         auto existing = loadDocument(path);
