@@ -142,9 +142,10 @@ TEST(LoggerSimulator, DownloadHeaderDescribesTheLog)
                 sum += quint8(b);
             EXPECT_EQ(quint8(h[10]), quint8(sum & 0xFF)) << c.type;
         }
-        for (int i : {0, 4, 5, 6, 7, 8, 9})
-            if (i < h.size() && i != 3)
+        for (int i : {0, 4, 5, 6, 7, 8, 9}) {
+            if (i < h.size())
                 EXPECT_EQ(quint8(h[i]), kUnusedHeaderByte) << c.type << " byte " << i;
+        }
     }
 }
 

@@ -274,10 +274,11 @@ TEST(TagLinkFaults, EachFaultEndsInTrueDataOrTheErrorText)
         const bool ok = f.link.Send_Tag_Command(quint8(c.command));
         EXPECT_EQ(ok, c.succeeds) << c.name << ": " << f.link.transaction().Error_Text.toStdString();
         if (c.succeeds) {
-            if (c.command == 'm')
+            if (c.command == 'm') {
                 EXPECT_EQ(dataOf(f), truth) << c.name;
-            else
+            } else {
                 EXPECT_EQ(f.link.Tag_Data_Count(), 4) << c.name;
+            }
             EXPECT_TRUE(f.link.transaction().Error_Text.isEmpty()) << c.name;
         } else {
             EXPECT_EQ(f.link.transaction().Error_Text, QString::fromLatin1(c.error)) << c.name;
@@ -327,8 +328,9 @@ TEST(TagLinkTiming, ReplyTimeOutsByCommand)
     } cases[] = {{2, 5, 850}, {3, 'f', 750}, {3, 'Y', 2500}, {4, '[', 2500}};
     for (const Case& c : cases) {
         LinkFixture f(c.type);
-        if (c.command != 5)
+        if (c.command != 5) {
             ASSERT_TRUE(f.identify());
+        }
         f.logger.sim().faults().silence = 100;
         f.link.payload().Payload = QByteArray(4, '\0');
         const qint64 start = f.clock.elapsedMs();
