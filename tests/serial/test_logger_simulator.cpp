@@ -143,8 +143,9 @@ TEST(LoggerSimulator, DownloadHeaderDescribesTheLog)
             EXPECT_EQ(quint8(h[10]), quint8(sum & 0xFF)) << c.type;
         }
         for (int i : {0, 4, 5, 6, 7, 8, 9}) {
-            if (i < h.size())
+            if (i < h.size()) {
                 EXPECT_EQ(quint8(h[i]), kUnusedHeaderByte) << c.type << " byte " << i;
+            }
         }
     }
 }
