@@ -98,6 +98,7 @@ const std::vector<ReadCase>& readCases()
         {"UTF-8 text", "[A]\r\nK=Caf\xC3\xA9 \xE2\x82\xAC\r\n", "A", "K", 255, QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC")},
         {"Windows-1252 text", "[A]\r\nK=Caf\xE9 \x80 \xB0" "C\r\n", "A", "K", 255,
          QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC \xC2\xB0" "C")},
+        {"UTF-16 with BOM", QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0K\0=\0v\0", 18), "A", "K", 255, "v"},
         {"comment line is no key", "[A]\r\n;K=hidden\r\n", "A", ";K", 255, "?"},
         {"key before any section", "K=v\r\n[A]\r\n", "A", "K", 255, "?"},
         {"empty file", "", "A", "K", 255, "?"},

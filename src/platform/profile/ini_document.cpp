@@ -11,6 +11,12 @@ const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
 QString decodeText(const QByteArray& bytes, bool* bom)
 {
+    // A file saved as "Unicode" by a Windows editor.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        *bom = false;
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return utf16.decode(bytes.mid(2));
+    }
     QByteArray body = bytes;
     *bom = body.startsWith(kUtf8Bom);
     if (*bom)
