@@ -1,0 +1,65 @@
+#include "shell/ui/form_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <memory>
+
+using namespace kalvix;
+
+TEST(FormUtils, IsFormLoadedByExactName)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setObjectName(QStringLiteral("frmConfig"));
+    window->show();
+    EXPECT_TRUE(Is_Form_Loaded(QStringLiteral("frmConfig")));
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmconfig")));
+    EXPECT_FALSE(Is_Form_Loaded(QString()));
+    // A control of that name inside a window is not a window.
+    auto* inner = new QWidget(window.get());
+    inner->setObjectName(QStringLiteral("frmGraphRpt"));
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmGraphRpt")));
+    window.reset();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmConfig")));
+}
+
+TEST(FormUtils, ChildWindowsInsideTheMainWindow)
+{
+    QMainWindow main;
+    main.resize(1500, 1200);
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    auto* report = new QWidget;
+    report->setObjectName(QStringLiteral("frmGraphRpt"));
+    QMdiSubWindow* sub = area->addSubWindow(report);
+    main.show();
+    sub->show();
+    EXPECT_TRUE(Is_Form_Loaded(QStringLiteral("frmGraphRpt")));
+    EXPECT_EQ(Find_Loaded_Form(QStringLiteral("frmGraphRpt")), report);
+
+    // Larger than the main window: top 0, left 0.
+    sub->resize(2000, 1600);
+    Centre_Child_Form(report, &main);
+    EXPECT_EQ(sub->pos(), QPoint(0, 0));
+
+    sub->resize(600, 400);
+    Centre_Child_Form(report, &main);
+    EXPECT_EQ(sub->pos().x(), (1500 - 600) / 2);
+    EXPECT_EQ(sub->pos().y(), (1200 - 400) / 2 - (main.statusBar()->isVisible() ? main.statusBar()->height() : 0));
+}
+
+TEST(FormUtils, ColoursAsSettingsNumbers)
+{
+    EXPECT_EQ(colourToBgr(QColor(255, 0, 0)), 0x0000FFu);
+    EXPECT_EQ(colourToBgr(QColor(0, 0, 255)), 16711680u);
+    EXPECT_EQ(colourFromBgr(16711680u), QColor(0, 0, 255));
+    EXPECT_EQ(colourFromBgr(198u), QColor(198, 0, 0)); // the deleted-line colour
+    QPoint where;
+    bool given = true;
+    EXPECT_FALSE(colourPickerAnchor(&where, &given));
+}
