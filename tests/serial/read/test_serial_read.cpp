@@ -5,6 +5,7 @@
 #include "serial/download/logger_read.h"
 #include "serial/packet_frame.h"
 #include "serial/tag_link.h"
+#include "serial/ui/read_tag_dialog.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_readings.h"
 #include "shell/types/tag_setup.h"
@@ -564,4 +565,50 @@ TEST(SerialRead, SavedDownloadDecodesAgainFromItsFile)
             EXPECT_NEAR(Tag_Readings[i].Reading_Time, downloaded[i].Reading_Time, 1.0 / 86400) << i;
         }
     }
+}
+
+TEST(ReadTagDialog, RunsTheWholeReadWithProgressAndCaption)
+{
+    SimulatedRead r(3);
+    setReadDialog(nullptr);
+    r.logger.sim.preloadMission(200, 300, kDelay);
+    QStringList captions;
+    double highest = 0;
+    bool cancelSeen = false;
+    ReadTagHooks hooks;
+    int powerOn = 0, powerOff = 0;
+    hooks.readerPower = [&](bool on) { (on ? powerOn : powerOff)++; };
+    {
+        ReadTagDialog dialog(nullptr, hooks);
+        EXPECT_EQ(readDialog(), &dialog);
+        QObject::connect(&dialog, &QWidget::windowTitleChanged, [&](const QString& t) {
+            captions.append(t);
+            highest = std::max(highest, dialog.progressValue());
+            cancelSeen = cancelSeen || dialog.cancelEnabled();
+        });
+        dialog.load();
+        if (qEnvironmentVariableIsSet("KALVIX_SCREENSHOTS"))
+            dialog.grab().save(QStringLiteral("/tmp/frmRead_Tag.png"));
+    }
+    EXPECT_EQ(readDialog(), nullptr);
+    EXPECT_EQ(Tag_Readings.size(), 200);
+    EXPECT_TRUE(captions.contains(QStringLiteral("Initialising Reader.......Please Wait.")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Downloading Logger Configuration......Please Wait.")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Downloading 200  readings.........100%")))
+        << captions.join('|').toStdString();
+    EXPECT_EQ(captions.last(), QStringLiteral("Analysing  Data.......Please Wait"));
+    EXPECT_TRUE(cancelSeen);
+    EXPECT_GE(powerOn, 1);
+    EXPECT_GE(powerOff, 1);
+}
+
+TEST(ReadTagDialog, ReadErrorsAreReportedOnceWithoutNoComms)
+{
+    SimulatedRead r(3);
+    setReadDialog(nullptr);
+    r.logger.sim.state().identity = QStringLiteral("nobody");
+    ReadTagDialog::runRead(nullptr);
+    EXPECT_EQ(r.panels, QStringList{QStringLiteral("No comms from logger.")});
+    // "No comms from logger." was shown by the panel; the dialog adds no box of its own.
+    EXPECT_FALSE(r.prompts.messageTexts().contains(QStringLiteral("No comms from logger.")));
 }
