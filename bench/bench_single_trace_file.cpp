@@ -1,0 +1,188 @@
+// Saving into and opening from a single-trace data file that already holds many downloads,
+// beside the cost of one encrypted rewrite of the same file (the copy step of compaction
+// alone), and the cost of a wrong password candidate beside one key derivation.
+#include "support/bench_main.h"
+
+#include "datafiles/data_file_names.h"
+#include "datafiles/passwords/datafile_passwords.h"
+#include "datafiles/singletrace/single_trace_file.h"
+#include "platform/jet/jet_database.h"
+#include "platform/jet/jet_keys.h"
+#include "shell/types/app_config.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace kalvix;
+
+namespace {
+
+int downloads() { return benchSmoke() ? 3 : 200; }
+int readings() { return benchSmoke() ? 64 : 16384; }
+
+const DataFilePasswordTable& benchPasswords()
+{
+    static const DataFilePasswordTable table = [] {
+        DataFilePasswordTable t;
+        for (int type : {2, 3, 6, 7, 9})
+            for (int g : {1, 2})
+                t.insert(type, g, QStringLiteral("Bench%1x%2").arg(type).arg(g));
+        t.insert(14, 2, QStringLiteral("Bench14x2"));
+        t.insert(16, 2, QStringLiteral("Bench16x2"));
+        return t;
+    }();
+    return table;
+}
+
+void makeDownload(double start, int n)
+{
+    TagSetup s;
+    s.Manufacturer_Serial_No = QStringLiteral("BENCH-001");
+    s.logger_type = 3;
+    s.Software_Version = QStringLiteral("V1");
+    s.Hardware_Version = QStringLiteral("H1");
+    s.Sample_Rate = 1.0 / 1440;
+    s.Start_DateTime = start;
+    s.End_DateTime = start + n / 1440.0;
+    s.Temperature_log_Size = n;
+    s.Reader_log_Size = 4;
+    s.Spare_in_TAG_SETUP_Structure = 16384;
+    s.User_Manifest_Text = QStringLiteral("manifest");
+    TAG_SETUP = s;
+    Raw_Log_Bytes = QByteArray(n * 2, '\0');
+    for (int i = 0; i < Raw_Log_Bytes.size(); ++i)
+        Raw_Log_Bytes[i] = char((i * 131 + int(start)) & 0xFF);
+    Reader_Log_Bytes = QByteArray(4 * kReaderLogEntrySize, 'R');
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path;
+
+    Fixture()
+    {
+        setDataFilePasswords(&benchPasswords());
+        appConfig().Company_Name = QStringLiteral("Bench");
+        for (int i = 0; i < downloads(); ++i) {
+            makeDownload(45000.0 + i, readings());
+            Store_Logger_Download(dir.path());
+        }
+        path = Single_Trace_File_Path(dir.path(), 3, QStringLiteral("BENCH-001"));
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// One encrypted rewrite of the whole file: attach a new file and export into it, nothing else.
+double rewriteMs(const QString& path)
+{
+    const QString target = path + QStringLiteral(".rewrite");
+    QFile::remove(target);
+    const auto t0 = std::chrono::steady_clock::now();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const QByteArray key = jet::rawKeyText(*benchPasswords().password(3, 2));
+    sqlite3_key(db, key.constData(), int(key.size()));
+    const QByteArray page = QByteArray::number(jet::kCipherPageSize);
+    sqlite3_exec(db, ("PRAGMA cipher_page_size = " + page).constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS rewritten KEY ?", -1, &st, nullptr);
+    const QByteArray file = QFile::encodeName(target);
+    sqlite3_bind_text(st, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE)
+        std::fprintf(stderr, "attach failed: %s\n", sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    sqlite3_exec(db, ("PRAGMA rewritten.cipher_page_size = " + page).constData(), nullptr, nullptr, nullptr);
+    char* message = nullptr;
+    if (sqlite3_exec(db, "SELECT sqlcipher_export('rewritten'); DETACH DATABASE rewritten;", nullptr, nullptr, &message) != SQLITE_OK)
+        std::fprintf(stderr, "rewrite failed: %s\n", message ? message : "?");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (QFileInfo(target).size() < QFileInfo(path).size() / 2)
+        std::fprintf(stderr, "rewrite incomplete\n");
+    QFile::remove(target);
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+double bestRewriteMs(const QString& path)
+{
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i)
+        best = std::min(best, rewriteMs(path));
+    return best;
+}
+
+void BM_SaveDownloadIntoFullFile(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    makeDownload(44000.0, readings());   // a new download: the first save adds it, later saves replace it
+    double totalMs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!Store_Logger_Download(f.dir.path()))
+            state.SkipWithError("save failed");
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double perSave = totalMs / double(state.iterations());
+    const double rewrite = bestRewriteMs(f.path);
+    state.counters["file_MB"] = double(QFileInfo(f.path).size()) / 1e6;
+    state.counters["save_ms"] = perSave;
+    state.counters["rewrite_ms"] = rewrite;
+    state.counters["save_per_rewrite"] = perSave / rewrite;
+    std::printf("save of a %d-reading download into a file of %d downloads (%.1f MB): %.1f ms; "
+                "one encrypted rewrite of the file: %.1f ms; ratio %.2f (target <= 1.5)\n",
+                readings(), downloads(), double(QFileInfo(f.path).size()) / 1e6, perSave, rewrite, perSave / rewrite);
+}
+BENCHMARK(BM_SaveDownloadIntoFullFile)->Unit(benchmark::kMillisecond)->Iterations(benchSmoke() ? 1 : 10);
+
+void BM_OpenOneDownload(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const qint64 n = std::max(1, downloads() / 2);
+    for (auto _ : state) {
+        if (!Open_Logger_File(f.path, n))
+            state.SkipWithError("open failed");
+    }
+    state.counters["file_MB"] = double(QFileInfo(f.path).size()) / 1e6;
+    state.counters["rewrite_ms"] = bestRewriteMs(f.path);
+}
+BENCHMARK(BM_OpenOneDownload)->Unit(benchmark::kMillisecond);
+
+// A candidate password that does not fit, once its key is known to the process.
+void BM_WrongPasswordCandidate(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const QString wrong = *benchPasswords().password(9, 1);
+    jet::rawKeyText(wrong);
+    for (auto _ : state) {
+        jet::Error e;
+        auto db = jet::Database::open(f.path, wrong, jet::OpenMode::ReadOnly, e);
+        if (db || e.kind != jet::ErrorKind::BadPassword)
+            state.SkipWithError("the wrong password was not refused");
+    }
+}
+BENCHMARK(BM_WrongPasswordCandidate)->Unit(benchmark::kMicrosecond);
+
+// The reference: deriving one key from a password (paid once per password per process).
+void BM_KeyDerivation(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(jet::deriveRawKey(QStringLiteral("Candidate1")));
+}
+BENCHMARK(BM_KeyDerivation)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+KALVIX_BENCH_MAIN()
