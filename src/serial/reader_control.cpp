@@ -12,6 +12,8 @@ namespace kalvix::serial {
 
 namespace {
 
+ReaderControl* g_control = nullptr;
+
 bool isOneWireFamily(int f) { return f == 11 || f == 12 || f == 13 || f == 19 || f == 22 || f == 23; }
 
 QString portClosedText() { return resourceText(396, "Port Closed"); }
@@ -31,8 +33,13 @@ void ReaderControl::log(const QString& line) const
         m_log(line);
 }
 
+ReaderControl* readerControl() { return g_control; }
+void setReaderControl(ReaderControl* control) { g_control = control; }
+
 ReaderControl::~ReaderControl()
 {
+    if (g_control == this)
+        g_control = nullptr;
     if (m_link && m_link->port() == m_port.get())
         m_link->setPort(nullptr);
 }

@@ -90,6 +90,11 @@ private:
     QString m_panel2;
 };
 
+// The program's port and reader control (nullptr until the shell installs one); the caller
+// keeps ownership.
+ReaderControl* readerControl();
+void setReaderControl(ReaderControl* control);
+
 // The number at the end of a port name: for each start position from the first character,
 // the first tail that reads as a number (COM12 gives 12); 0 when no tail is numeric.
 qint16 Port_Number_From_Name(const QString& name);
