@@ -72,6 +72,10 @@ double fromDateTime(const QDateTime& dateTime)
 {
     if (!dateTime.isValid())
         return 0.0;
+    if (dateTime.timeSpec() != Qt::LocalTime) {
+        const QDateTime local = dateTime.toLocalTime();
+        return fromMoment(local.date(), local.time());
+    }
     return fromMoment(dateTime.date(), dateTime.time());
 }
 

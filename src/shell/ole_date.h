@@ -45,8 +45,8 @@ inline double fromMoment(const LocalMoment& m) { return fromMoment(m.date, m.tim
 // daylight-saving change cannot be held by a QDateTime; use toMoment where that matters.
 // An invalid QDateTime for a value toMoment refuses.
 QDateTime toDateTime(double dayValue);
-// An invalid QDateTime gives 0 (the origin). The QDateTime's own local date and time
-// fields are used, whatever its time spec.
+// An invalid QDateTime gives 0 (the origin). A local QDateTime's own date and time fields
+// are used; any other (UTC, an offset, a zone) is first turned into local time.
 double fromDateTime(const QDateTime& dateTime);
 
 // Whole seconds between two day values (b - a), rounded to the nearest second with halves

@@ -133,6 +133,13 @@ TEST(OleDate, DaylightSavingDaysKeepTheirCalendarFields)
     EXPECT_EQ(gap->time, QTime(1, 30));
 }
 
+TEST(OleDate, NonLocalDateTimesAreTakenAsLocalTime)
+{
+    ZoneScope zone("Europe/Berlin");
+    const QDateTime utc(QDate(2026, 7, 1), QTime(10, 0), Qt::UTC); // 12:00 in Berlin (summer time)
+    EXPECT_DOUBLE_EQ(fromDateTime(utc), fromMoment(QDate(2026, 7, 1), QTime(12, 0)));
+}
+
 TEST(OleDate, SecondsFromEpochsRoundHalvesToEven)
 {
     EXPECT_EQ(secondsSince(kE2000, kE2000), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -62,4 +63,19 @@ TEST(FormUtils, ColoursAsSettingsNumbers)
     QPoint where;
     bool given = true;
     EXPECT_FALSE(colourPickerAnchor(&where, &given));
+}
+
+TEST(FormUtils, NumericKeyFilterOnALineEdit)
+{
+    QLineEdit box;
+    box.setText(QStringLiteral("25"));
+    box.setCursorPosition(2);
+    EXPECT_EQ(Numeric_Key_Filter('0', &box, 0, 100, true), 0);
+    EXPECT_EQ(Numeric_Key_Filter('0', &box, 0, 1000, true), '0');
+    box.selectAll();
+    EXPECT_EQ(Numeric_Key_Filter('-', &box, -100, 100, true), '-');
+    EXPECT_TRUE(box.text().isEmpty());
+    box.setText(QStringLiteral("x1"));
+    EXPECT_EQ(Numeric_Key_Filter('7', &box, 0, 100, true), '7');
+    EXPECT_TRUE(box.text().isEmpty());
 }

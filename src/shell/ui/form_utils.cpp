@@ -1,16 +1,16 @@
 #include "shell/ui/form_utils.h"
 
 #include "shell/platform_routines.h"
+#include "shell/types/app_config.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QStatusBar>
-#include <QTableView>
 #include <QToolBar>
-#include <QTreeView>
 
 namespace kalvix {
 
@@ -78,6 +78,26 @@ void Set_Form_Icon(QWidget* window)
 {
     if (window)
         window->setWindowIcon(QApplication::windowIcon());
+}
+
+int Numeric_Key_Filter(int keyCode, QLineEdit* box, double minimum, double maximum, bool decimalAllowed)
+{
+    if (!box)
+        return 0;
+    NumericBoxState state;
+    state.text = box->text();
+    if (box->hasSelectedText()) {
+        state.selectionStart = box->selectionStart();
+        state.selectionLength = static_cast<int>(box->selectedText().size());
+    } else {
+        state.selectionStart = box->cursorPosition();
+    }
+    const qint16 code = appConfig().Decimal_Char;
+    const QChar decimal = code == ',' ? QLatin1Char(',') : QLatin1Char('.');
+    const int result = Numeric_Key_Filter(keyCode, state, minimum, maximum, decimalAllowed, decimal);
+    if (state.text != box->text())
+        box->setText(state.text);
+    return result;
 }
 
 QColor colourFromBgr(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 // Services of the program's windows: is a window open, centring a child window, the program
@@ -24,6 +25,10 @@ void Centre_Child_Form(QWidget* child, QWidget* mainWindow = nullptr);
 
 // Gives the window the program icon.
 void Set_Form_Icon(QWidget* window);
+
+// Numeric_Key_Filter on a line edit's text and selection, with App_Config's decimal character
+// (Decimal_Char); call from the key-press handler and drop the key when it returns 0.
+int Numeric_Key_Filter(int keyCode, QLineEdit* box, double minimum, double maximum, bool decimalAllowed);
 
 // Colours are 0x00BBGGRR numbers as the settings keep them.
 QColor colourFromBgr(quint32 bgr);
