@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -365,6 +366,7 @@ protected:
         appConfig().Temperature_Scale = 0;
         appConfig().Graph_Title = QStringLiteral("Freezer 4");
         Release_Logger_Collections();
+        QDir().mkpath(QFileInfo(Log_File_Path()).absolutePath());
     }
     void TearDown() override
     {
