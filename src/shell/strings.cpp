@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
+#include "shell/types/app_config.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,7 +199,7 @@ QString Language_Ini_Path(int languageOffset, QString* graphLanguageDll)
     return Language_Folder() + Language_File_Name(languageOffset);
 }
 
-QString Language_Ini_Path() { return Language_Ini_Path(g_offset); }
+QString Language_Ini_Path() { return Language_Ini_Path(g_offset, &appConfig().Graph_Language_Dll); }
 
 QString Start_Language_Ini_Path() { return Language_Folder() + QStringLiteral("Kalvix4_start.ini"); }
 

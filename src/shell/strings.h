@@ -81,7 +81,7 @@ QString Graph_Language_Dll(int languageOffset);
 // Full path of the language file of the offset; graphLanguageDll (when given) receives
 // Graph_Language_Dll(offset). The file's existence is not checked.
 QString Language_Ini_Path(int languageOffset, QString* graphLanguageDll = nullptr);
-// Path of the current language's file.
+// Path of the current language's file; sets App_Config.Graph_Language_Dll to match.
 QString Language_Ini_Path();
 // The start-language file written by the installer: Lang/"Kalvix4_start.ini".
 QString Start_Language_Ini_Path();

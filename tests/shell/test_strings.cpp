@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_file.h"
+#include "shell/types/app_config.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
@@ -140,6 +141,10 @@ TEST_F(StringsTest, LanguageFilePathAndGraphLibraryByOffset)
     }
     setCurrentLanguageOffset(kLanguagePortuguese);
     EXPECT_TRUE(Language_Ini_Path().endsWith("/Lang/Kalvix4_por_4_0_4.ini"));
+    EXPECT_EQ(appConfig().Graph_Language_Dll, "PEGRC32B_PORTUGUESE.DLL");
+    setCurrentLanguageOffset(kLanguageEnglish);
+    Language_Text("LANG", "VERSION");
+    EXPECT_EQ(appConfig().Graph_Language_Dll, "") << "every language text rewrites it";
     EXPECT_EQ(Start_Language_Ini_Path(), paths::dataRoot() + "/Lang/Kalvix4_start.ini");
 }
 
