@@ -11,8 +11,12 @@
 namespace kalvix {
 
 frmMessagePanel::frmMessagePanel(QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint)
+    : QFrame(mainWindow)
 {
+    // A plain child of the main window, drawn over its client area.
+    setAutoFillBackground(true);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
     setObjectName(QStringLiteral("frmMessagePanel"));
     setWindowTitle(kApplicationTitle);
     setFixedSize(400, 150);

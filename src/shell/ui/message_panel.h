@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QFrame>
 
 class QLabel;
 
@@ -8,7 +8,7 @@ namespace kalvix {
 
 // The message panel: a small captionless child of the main window that shows the error text of
 // the last serial transaction (or "Error" when that text is blank) for a few seconds.
-class frmMessagePanel final : public QWidget {
+class frmMessagePanel final : public QFrame {
     Q_OBJECT
 public:
     explicit frmMessagePanel(QWidget* mainWindow);
