@@ -34,8 +34,8 @@ struct OptionsHooks {
     std::function<bool(const QString& windowName)> isFormLoaded;
     // Closes and redraws an open report graph with the new settings, without asking to save.
     std::function<void()> redrawReportGraph;
-    // Tells the main window's command states that the dialog opens (false) or closes (true).
-    std::function<void(bool closing)> setMainCommands;
+    // Shows the archive window modally (the dialog hides meanwhile).
+    std::function<void()> showArchiveWindow;
 };
 
 OptionsHooks& optionsHooks();

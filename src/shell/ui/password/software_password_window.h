@@ -32,10 +32,11 @@ public:
 
     void nextClicked();
     void cancelClicked();
+    // Escape: Cancel where Cancel is offered, nothing otherwise.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override;
 
 private:
     std::unique_ptr<SoftwarePasswordScreen> m_screen;
