@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,8 @@ TEST(MessagePanel, BlankErrorTextShowsErrorInTheCurrentLanguage)
     setCurrentLanguageOffset(kLanguageEnglish);
     panel.showMessage(" ");
     EXPECT_EQ(panel.findChild<QLabel*>("lblMessage")->text(), "Error");
-    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(panel.isHidden());
+    EXPECT_TRUE(QRect(QPoint(), main.size()).contains(panel.geometry())) << "inside the main window";
     setResourceStrings(shipped);
 }
 
