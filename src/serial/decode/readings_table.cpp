@@ -142,7 +142,8 @@ ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const Rea
                 l.setNumberOptions(QLocale::OmitGroupSeparator);
                 row[3] = l.toString(r, 'f', fourDecimals ? 4 : 3);
             } else {
-                row[3] = plainNumber(r, s.locale);
+                // A single shows seven significant digits; the table rounds that to 6 decimals.
+                row[3] = plainNumber(QString::number(float(r), 'g', 7).toDouble(), s.locale);
             }
             row[4] = alarmBitsText(reading.Alarm_Bits);
             break;

@@ -12,6 +12,8 @@
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
 #include "support/serial_sim/logger_simulator.h"
+#include "support/serial_sim/pty_logger_server.h"
+#include "platform/serialport/qt_serial_byte_port.h"
 #include "support/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -611,4 +613,59 @@ TEST(ReadTagDialog, ReadErrorsAreReportedOnceWithoutNoComms)
     EXPECT_EQ(r.panels, QStringList{QStringLiteral("No comms from logger.")});
     // "No comms from logger." was shown by the panel; the dialog adds no box of its own.
     EXPECT_FALSE(r.prompts.messageTexts().contains(QStringLiteral("No comms from logger.")));
+}
+
+// The whole road on a real serial port: the read dialog reads a simulated logger behind a
+// pseudo-terminal, the download is saved to the logger's file, and the file opened again
+// decodes to the same readings.
+TEST(ReadTagDialog, ReadsThroughAPseudoTerminalAndTheFileDecodesAgain)
+{
+    test::TempDataRoot root;
+    QTemporaryDir folder;
+    test::ScriptedPrompts prompts;
+    test::PtyLoggerServer server(3);
+    server.withSimulator([](LoggerSimulator& sim) {
+        sim.preloadMission(150, 300, kDelay);
+        sim.state().serialNumber = QStringLiteral("PTY-3");
+    });
+    if (!server.start())
+        GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
+    QtSerialBytePort port(server.devicePath());
+    ASSERT_TRUE(port.open()) << port.errorString().toStdString();
+    TagLink link(&port);
+    link.setLogSink({});
+    setTagLink(&link);
+    setReadDialog(nullptr);
+    readEnvironment() = ReadEnvironment{};
+    QStringList panels;
+    readEnvironment().showMessagePanel = [&](const QString& text, int) { panels.append(text); };
+    TAG_SETUP = TagSetup{};
+    Tag_Readings.clear();
+    appConfig().Reader_Family = 5;
+    appConfig().Company_Name = QStringLiteral("Pty Test Ltd");
+    appConfig().Ask_Log_Descriptor = false;
+    appConfig().Show_Table = false;
+
+    ReadTagDialog::runRead(nullptr);
+    setTagLink(nullptr);
+    readEnvironment() = ReadEnvironment{};
+    port.close();
+    server.stop();
+
+    ASSERT_EQ(Tag_Readings.size(), 150) << panels.join('|').toStdString() << prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(TAG_SETUP.Manufacturer_Serial_No, QStringLiteral("PTY-3"));
+    EXPECT_TRUE(TAG_SETUP.Log_Checksum_OK);
+    const QVector<Tag_Reading> downloaded = Tag_Readings;
+    ASSERT_TRUE(Store_Logger_Download(folder.path()));
+    const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*PTY-3*")});
+    ASSERT_EQ(files.size(), 1);
+    TAG_SETUP = TagSetup{};
+    Tag_Readings.clear();
+    ASSERT_TRUE(Open_Logger_File(QDir(folder.path()).filePath(files[0]), 1));
+    ASSERT_TRUE(Decode_Current_Log());
+    ASSERT_EQ(Tag_Readings.size(), downloaded.size());
+    for (qsizetype i = 0; i < downloaded.size(); ++i) {
+        EXPECT_EQ(Tag_Readings[i].Value, downloaded[i].Value) << i;
+        EXPECT_EQ(Tag_Readings[i].Alarm_Bits, downloaded[i].Alarm_Bits) << i;
+    }
 }
