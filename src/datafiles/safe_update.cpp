@@ -62,6 +62,11 @@ QString journalOf(const QString& path) { return path + QStringLiteral("-journal"
 
 void setSafeUpdateStepHook(SafeUpdateStepHook hook) { stepHook() = std::move(hook); }
 
+QString badFilesFolderOf(const QString& dataFile)
+{
+    return QFileInfo(dataFile).absolutePath() + QStringLiteral("/Bad Files");
+}
+
 QString SafeUpdate::replacementPath(const QString& dataFile)
 {
     const QFileInfo fi(dataFile);
@@ -172,6 +177,9 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         return result;
     };
 
+    // What an interrupted update left is dealt with first (recovered or set aside, never
+    // deleted); the data file may come back from it.
+    recoverLeftovers(m_dataFile, m_workingCopy, m_password, badFilesFolderOf(m_dataFile));
     if (!QFile::exists(m_dataFile))
         return fail(SafeUpdateFailure::NoDataFile, jet::makeError(jet::ErrorKind::FileNotFound, m_dataFile));
 

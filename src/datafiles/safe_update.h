@@ -69,8 +69,8 @@ public:
 
     void setCheck(Check check) { m_check = std::move(check); }
 
-    // Runs steps 1 to 7. The data file is unchanged unless the result is ok. Database_Busy is
-    // set meanwhile and cleared at the end.
+    // Runs recoverLeftovers() for this data file, then steps 1 to 7. The data file is unchanged
+    // unless the result is ok. Database_Busy is set meanwhile and cleared at the end.
     SafeUpdateResult run(const Edit& edit);
 
     // The hidden file beside dataFile that a compacted copy is written to before the rename.
@@ -90,6 +90,9 @@ private:
 // files recovered or moved; messages go to the diagnostic log.
 int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
                      const QString& badFilesFolder);
+
+// The "Bad Files" folder of the logger folder that holds dataFile.
+QString badFilesFolderOf(const QString& dataFile);
 
 // Moves a file into folder (made when missing) under its own name, or with ".1", ".2"... added
 // when that name is taken. The moved file's path, or "" when it could not be moved.

@@ -17,6 +17,7 @@
 #include "shell/types/tag_setup.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -43,9 +44,15 @@ public:
     bool has(const QString& name) const { return m_rs.hasField(name); }
     jet::Value raw(const QString& name)
     {
+        // Long texts are read for their check value and again to decode them: read once.
+        const QString key = name.toLower();
+        if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
+            return *it;
         if (!m_rs.hasField(name))
             throw LoadError{QStringLiteral("Item not found in this collection. (%1)").arg(name), 3265};
-        return m_rs.field(name);
+        jet::Value v = m_rs.field(name);
+        m_cache.insert(key, v);
+        return v;
     }
     jet::Value value(const QString& name)
     {
@@ -72,6 +79,7 @@ private:
         return v.isInteger() ? v.toInt() : qint64(std::llround(d));
     }
     jet::Recordset& m_rs;
+    QHash<QString, jet::Value> m_cache;
 };
 
 QString ch(int n, const char* suffix) { return QStringLiteral("CH%1_%2").arg(n).arg(QLatin1String(suffix)); }
@@ -636,11 +644,20 @@ void emptySerialDownload()
     Reader_Log_Bytes.clear();
 }
 
-// Opens the file with the first candidate whose password fits. nullptr with the error of the
-// last attempt otherwise.
-std::unique_ptr<jet::Database> openByTrial(const QString& path, std::span<const OpenCandidate> candidates,
+// Opens the file with the candidate whose password fits. Every password opens only the files
+// written with it (the table refuses repeated passwords), so the order of the trial decides
+// nothing but its length: the current generations, which every file written today has, are
+// tried first. nullptr with the error of the last attempt when none fits.
+std::unique_ptr<jet::Database> openByTrial(const QString& path, std::span<const OpenCandidate> table,
                                            OpenCandidate& chosen, jet::Error& error)
 {
+    std::vector<OpenCandidate> candidates;
+    for (const auto& c : table)
+        if (c.lineTable)
+            candidates.push_back(c);
+    for (const auto& c : table)
+        if (!c.lineTable)
+            candidates.push_back(c);
     for (const auto& cand : candidates) {
         appConfig().File_Generation = qint16(cand.generation);
         const auto pw = filePassword(cand.loggerType, cand.generation);

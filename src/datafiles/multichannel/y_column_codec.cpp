@@ -119,7 +119,8 @@ std::optional<QString> Transfer_YData(TraceRecord& trace, const QString& text, i
             .arg(channel).arg(groups).arg(count);
     const bool humidity = inputType == 8;
     const qint32 decodeLin = humidity ? 0 : linearisation;
-    if (channel != 9 && !netlogger::inputScale(inputType, decodeLin))
+    const auto scale = netlogger::inputScale(inputType, decodeLin);
+    if (channel != 9 && !scale)
         return QStringLiteral("Transfer_YData: channel %1 has unknown input type %2").arg(channel).arg(inputType);
     const Scaling scaling = scalingOf(scalingSource, channel, inputType);
 
@@ -137,7 +138,8 @@ std::optional<QString> Transfer_YData(TraceRecord& trace, const QString& text, i
         if (channel == 9) {
             v = float(raw);
         } else {
-            v = *netlogger::Decode_Reading(raw, inputType, decodeLin);
+            // Decode_Reading, with the scale looked up once for the column.
+            v = float(scale->low + double(raw) * scale->step);
             if (humidity)
                 v = std::clamp(v, 0.004f, 99.996f);
         }

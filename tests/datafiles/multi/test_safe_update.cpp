@@ -1,0 +1,103 @@
+#include "multi_fixture.h"
+
+#include "datafiles/multichannel/multi_schema.h"
+#include "datafiles/safe_update.h"
+#include "platform/jet/jet_database.h"
+
+#include <QDir>
+
+using namespace kalvix;
+using namespace kalvix::multichannel;
+using namespace kalvix::test::multi;
+
+namespace {
+
+class SafeUpdateTest : public MultiFileTest {
+protected:
+    void SetUp() override
+    {
+        MultiFileTest::SetUp();
+        m_data = folder() + "/V6_QM21T_ABC.SDB";
+        m_work = folder() + "/Temp/V6_QM21T_ABC.SDB";
+        m_pw = *currentFilePassword(11);
+        ASSERT_TRUE(Create_Multi_dB(m_data, 11));
+        ASSERT_EQ(addRow(45000.0), jet::Error{}.kind);
+    }
+
+    // Adds a bare row with the given issue time through a safe update.
+    jet::ErrorKind addRow(double issued, bool failEdit = false)
+    {
+        SafeUpdate update(m_data, m_work, m_pw);
+        const auto r = update.run([&](jet::Database& db) -> jet::Error {
+            auto rs = db.openTable(kLoggerTable);
+            rs->addNew();
+            rs->setField("Issued_DateTime", issued);
+            if (!rs->update())
+                return rs->lastError();
+            return failEdit ? jet::makeError(jet::ErrorKind::Other, "edit refused") : jet::Error{};
+        });
+        return r.ok() ? jet::ErrorKind::None : (r.error.ok() ? jet::ErrorKind::Other : r.error.kind);
+    }
+    qint64 rows(const QString& path)
+    {
+        jet::Error e;
+        auto db = jet::Database::open(path, m_pw, jet::OpenMode::ReadOnly, e);
+        return db ? db->recordCount(kLoggerTable) : -1;
+    }
+    QStringList badFiles() const { return QDir(folder() + "/Bad Files").entryList(QDir::Files | QDir::Hidden); }
+
+    QString m_data, m_work, m_pw;
+};
+
+TEST_F(SafeUpdateTest, FailedEditOrDuplicateKeyLeavesTheDataFileAsItWas)
+{
+    QFile f(m_data);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    EXPECT_NE(addRow(45001.0, true), jet::ErrorKind::None);
+    EXPECT_EQ(addRow(45000.0), jet::ErrorKind::DuplicateKey);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_FALSE(QFile::exists(m_work));
+    EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(m_data)));
+    EXPECT_FALSE(appConfig().Database_Busy);
+}
+
+TEST_F(SafeUpdateTest, LeftoverBesideASoundFileIsSetAsideNotDeleted)
+{
+    QDir().mkpath(folder() + "/Temp");
+    ASSERT_TRUE(QFile::copy(m_data, m_work));
+    ASSERT_TRUE(QFile::copy(m_data, SafeUpdate::replacementPath(m_data)));
+    EXPECT_EQ(addRow(45002.0), jet::ErrorKind::None);
+    EXPECT_EQ(rows(m_data), 2);
+    EXPECT_EQ(badFiles().size(), 2) << badFiles().join(",").toStdString();
+}
+
+TEST_F(SafeUpdateTest, MissingOrDamagedDataFileIsRecoveredFromALeftover)
+{
+    ASSERT_EQ(addRow(45003.0), jet::ErrorKind::None);
+    // A compacted replacement that never got renamed, and a data file that is gone.
+    ASSERT_TRUE(QFile::copy(m_data, SafeUpdate::replacementPath(m_data)));
+    ASSERT_TRUE(QFile::remove(m_data));
+    EXPECT_EQ(recoverLeftovers(m_data, m_work, m_pw, folder() + "/Bad Files"), 1);
+    EXPECT_EQ(rows(m_data), 2);
+
+    // A damaged data file beside a sound working copy: the copy comes back, the damaged file
+    // is kept in Bad Files.
+    QDir().mkpath(folder() + "/Temp");
+    ASSERT_TRUE(QFile::copy(m_data, m_work));
+    {
+        QFile f(m_data);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.resize(f.size() / 2 + 100);
+    }
+    EXPECT_FALSE(verifyDataFile(m_data, m_pw));
+    EXPECT_EQ(recoverLeftovers(m_data, m_work, m_pw, folder() + "/Bad Files"), 1);
+    EXPECT_TRUE(verifyDataFile(m_data, m_pw));
+    EXPECT_EQ(rows(m_data), 2);
+    EXPECT_EQ(badFiles().size(), 1);
+    EXPECT_FALSE(QFile::exists(m_work));
+}
+
+} // namespace
