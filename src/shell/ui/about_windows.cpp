@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -131,6 +132,14 @@ void SplashWindow::paintEvent(QPaintEvent*)
     const QIcon mark = Program_Icon(QStringLiteral("kalvix"));
     if (!mark.isNull())
         mark.paint(&p, QRect(width() - 180, 40, 140, 140));
+}
+
+void SplashWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // Closed means unloaded, even before the deferred deletion has run.
+    if (event->isAccepted())
+        setObjectName(QString());
 }
 
 void SplashWindow::resizeEvent(QResizeEvent* event)

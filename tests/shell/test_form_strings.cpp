@@ -1,0 +1,132 @@
+#include "platform/paths.h"
+#include "platform/profile/ini_file.h"
+#include "shell/form_strings.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/ui/load_form_strings.h"
+#include "support/temp_data_root.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace kalvix {
+namespace {
+
+class FormStringsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appConfig() = App_Config{};
+        QDir().mkpath(Language_Folder());
+        Install_Language_Files();
+    }
+    void TearDown() override
+    {
+        StringTable english;
+        english.addFolder(paths::resourcesDir() + QStringLiteral("/strings"));
+        setResourceStrings(english);
+        appConfig() = App_Config{};
+        setCurrentLanguageOffset(0);
+    }
+    test::TempDataRoot root;
+};
+
+TEST(LoggerTypeFilter, EntriesCarryTheCodeAfterTheStar)
+{
+    const QString blanks(64, QLatin1Char(' '));
+    struct Case {
+        int code;
+        QString text;
+    } const cases[] = {
+        {255, QStringLiteral("ALL") + blanks + QStringLiteral("*ALL")},
+        {17, QStringLiteral("ALL") + blanks + QStringLiteral("*ALL")},
+        {5, QStringLiteral("QM340/341  - T/TR") + blanks + QStringLiteral("*5")},
+        {6, QStringLiteral("QM340/341  - T/TR") + blanks + QStringLiteral("*6")},
+        {18, QStringLiteral("QM9000") + blanks + QStringLiteral("*18")},
+        {23, QStringLiteral("QM26T-A") + blanks + QStringLiteral("*23")},
+        {10, QStringLiteral("ALL") + blanks + QStringLiteral("*ALL")},
+    };
+    for (const Case& tc : cases)
+        EXPECT_EQ(Logger_Type_Filter_Text(tc.code), tc.text) << tc.code;
+}
+
+TEST_F(FormStringsTest, OpenRecordListHoldsFifteenEntriesInOrder)
+{
+    QWidget form;
+    form.setObjectName(QStringLiteral("frmOpen_tag_file"));
+    auto* list = new QComboBox(&form);
+    list->setObjectName(QStringLiteral("cmbShow_Files"));
+    list->addItem(QStringLiteral("stale"));
+    Apply_Form_Texts(&form, Form_Text_Table(QStringLiteral("frmOpen_tag_file")));
+    ASSERT_EQ(list->count(), 15);
+    EXPECT_TRUE(list->itemText(0).endsWith(QStringLiteral("*ALL")));
+    EXPECT_TRUE(list->itemText(1).startsWith(QStringLiteral("QM21T ")));
+    EXPECT_TRUE(list->itemText(14).endsWith(QStringLiteral("*18")));
+}
+
+TEST_F(FormStringsTest, OptionsTextsAppliedTwiceDoNotDoubleTheLists)
+{
+    QWidget form;
+    auto* tabs = new QTabWidget(&form);
+    tabs->setObjectName(QStringLiteral("SSTab1"));
+    for (int i = 0; i < 6; ++i)
+        tabs->addTab(new QWidget, QStringLiteral("?"));
+    auto* period = new QComboBox(&form);
+    period->setObjectName(QStringLiteral("cboDefaultFilePeriod"));
+    auto* calibration = new QComboBox(&form);
+    calibration->setObjectName(QStringLiteral("cmb_Cal_Interval"));
+    auto* english = new QRadioButton(&form);
+    english->setObjectName(QStringLiteral("optLang_0"));   // control array element 0
+    auto* dutch = new QRadioButton(&form);
+    dutch->setObjectName(QStringLiteral("optLang(5)"));
+
+    for (int pass = 0; pass < 2; ++pass)
+        Apply_Form_Texts(&form, Form_Text_Table(QStringLiteral("frmConfig")));
+    EXPECT_EQ(period->count(), 12);
+    EXPECT_EQ(calibration->count(), 7);
+    EXPECT_EQ(calibration->itemText(6), QStringLiteral("Disabled"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral(" File"));
+    EXPECT_EQ(tabs->tabText(5), QStringLiteral(" Security"));
+    EXPECT_EQ(english->text(), QStringLiteral("English"));
+    EXPECT_EQ(english->toolTip(), QStringLiteral("Select Language"));
+    EXPECT_EQ(dutch->text(), QStringLiteral("Dutch"));
+    EXPECT_TRUE(dutch->toolTip().isEmpty());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Configuration"));
+}
+
+TEST_F(FormStringsTest, EmailCloseButtonInGerman)
+{
+    StringTable table = resourceStrings();
+    table.insert(1192 + 9000, QStringLiteral("Schließen"));
+    setResourceStrings(table);
+    appConfig().Language_Offset = 9000;
+    QWidget form;
+    auto* close = new QPushButton(QStringLiteral("?"), &form);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    auto* send = new QPushButton(QStringLiteral("?"), &form);
+    send->setObjectName(QStringLiteral("cmdSend"));
+    Apply_Form_Texts(&form, Form_Text_Table(QStringLiteral("frmEmail")));
+    EXPECT_EQ(close->text(), QStringLiteral("Schließen"));
+    EXPECT_EQ(send->text(), QStringLiteral("Send"));   // no German text: the English one
+}
+
+TEST_F(FormStringsTest, MissingTextsLeaveTheControlAsItWas)
+{
+    StringTable empty;
+    setResourceStrings(empty);
+    QWidget form;
+    auto* label = new QLabel(QStringLiteral("designed"), &form);
+    label->setObjectName(QStringLiteral("lblEmail_Address_Title"));
+    Apply_Form_Texts(&form, Form_Text_Table(QStringLiteral("frmEmail")));
+    EXPECT_EQ(label->text(), QStringLiteral("designed"));
+    EXPECT_TRUE(Form_Text_Table(QStringLiteral("frmTip")).empty());
+}
+
+} // namespace
+} // namespace kalvix

@@ -1,0 +1,264 @@
+#include "platform/paths.h"
+#include "platform/profile/ini_file.h"
+#include "shell/dispatcher.h"
+#include "shell/log.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/ui/about_windows.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+#include "support/fake_clock.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace kalvix {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appConfig() = App_Config{};
+        shellHooks() = ShellHooks{};
+        QDir().mkpath(Language_Folder());
+        QDir().mkpath(paths::programDir());
+        Install_Language_Files();
+        setCurrentLanguageOffset(0);
+        window = std::make_unique<MainWindow>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        setResourceStrings(StringTable());
+        StringTable english;
+        english.addFolder(paths::resourcesDir() + QStringLiteral("/strings"));
+        setResourceStrings(english);
+        shellHooks() = ShellHooks{};
+        appConfig() = App_Config{};
+        setCurrentLanguageOffset(0);
+    }
+
+    QString menuTitle(const char* name) const
+    {
+        QMenu* m = window->findChild<QMenu*>(QLatin1String(name));
+        return m ? m->title() : QStringLiteral("<missing>");
+    }
+    QString itemText(const char* name) const
+    {
+        QAction* a = window->commandAction(QLatin1String(name));
+        return a ? a->text() : QStringLiteral("<missing>");
+    }
+
+    test::TempDataRoot root;
+    test::FakeClock clock;
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, HasTheToolbarMenusAndStatusBar)
+{
+    window->prepareToolbarImages();
+    EXPECT_EQ(window->objectName(), QStringLiteral("frmQM460"));
+    ASSERT_NE(window->toolbar(), nullptr);
+    EXPECT_EQ(window->toolbar()->actions().size(), 9);
+    for (int i = 1; i <= 9; ++i) {
+        QAction* b = window->toolbarButton(i);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->objectName(), QStringLiteral("Toolbar1.Button%1").arg(i));
+        EXPECT_FALSE(b->icon().isNull()) << i;
+    }
+    EXPECT_EQ(window->toolbarButton(9)->data().toString(), QStringLiteral("Close"));
+
+    QStringList bar;
+    for (QAction* a : window->menuBar()->actions())
+        bar << a->objectName();
+    EXPECT_EQ(bar, (QStringList{QStringLiteral("mnuFile_Top_Level"), QStringLiteral("mnuTag_Commands_Top_Level"),
+                                QStringLiteral("mnuOptions_Top_Level"), QStringLiteral("mnuView_Top_Level"),
+                                QStringLiteral("mnuHelp_Top_Level")}));
+    for (const char* item : {"mnuOpen_Tag_File", "mnuClose_Tag_Graph", "mnuSave_Graph_File", "mnu_Export_File",
+                             "mnuPrint_Graph", "mnuPrint_Whole_Table", "mnuPrint_Selected_Table", "mnuEmail_Graph",
+                             "mnuPaste_To_Clipboard", "mnuProgram_Exit", "mnuRead_Tag", "mnuIssue_Tag", "mnuQM9000_MAP",
+                             "mnuConfig", "mnuShow_Table", "mnuGraph_Info", "mnuUnZoom_Graph", "mnuChangeLogDescriptor",
+                             "mnuShow_Process_Logger_electrical", "mnuOnlineHelp", "mnuHelp_Contents", "mnuVistaHelpFix",
+                             "mnuFlashMain", "mnuFlashquickstart", "mnuRMArequest", "mnuWeb_Page", "mnuWebUpdates",
+                             "mnuRelease_History", "mnuLog_File", "mnuClearLog", "mnuResources", "mnuLoggerFileFolder",
+                             "mnuDeviceManager", "mnuAbout", "mnuPOP_UNZOOM", "mnuPop_Print_Graph", "mnuQM9000_Config",
+                             "mnuMulti_ExportCSV", "mnuGraphSubTitle", "mnuCommentMoveText", "mnuCopyToClipboard",
+                             "mnuOverLay_Graph_Title", "mnuBlank_1", "mnuBlank_3", "mnuBlank_10", "mnuBlank_42"})
+        EXPECT_NE(window->commandAction(QLatin1String(item)), nullptr) << item;
+    for (const char* popup : {"mnuPopUP_Print", "mnuPopUP_Yaxis", "mnuPopQM9000", "mnuPopExport", "mnuPopGraphComment",
+                              "mnuPopGraphCommentMove", "mnuPopShowCopy", "mnuOverLay_PopUp"})
+        EXPECT_NE(window->popupMenu(QLatin1String(popup)), nullptr) << popup;
+
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_NE(window->statusPanel(i), nullptr) << i;
+    window->setStatusPanel1(QStringLiteral("QM2x USB"), QStringLiteral("USB"));
+    EXPECT_EQ(window->statusPanel(1)->text(), QStringLiteral("QM2x USB"));
+    EXPECT_EQ(window->statusPanel1Picture(), QStringLiteral("USB"));
+    EXPECT_FALSE(window->statusPanel(7)->text().isEmpty());  // the date
+}
+
+TEST_F(MainWindowTest, TextsFollowTheLanguage)
+{
+    appConfig().Company_Name = QStringLiteral(" Acme Ltd ");
+    window->show();
+    window->loadFormStrings();
+    EXPECT_EQ(menuTitle("mnuFile_Top_Level"), QStringLiteral("&File"));
+    EXPECT_EQ(menuTitle("mnuTag_Commands_Top_Level"), QStringLiteral("&Logger Operations"));
+    EXPECT_EQ(itemText("mnuRead_Tag"), QStringLiteral("&Read Logger"));
+    EXPECT_EQ(itemText("mnuOpen_Tag_File"), Language_Text(QStringLiteral("MAIN_FORM_TOOLBAR"), QStringLiteral("OPEN_FILE")));
+    EXPECT_EQ(window->toolbarButton(3)->toolTip(),
+              Language_Text(QStringLiteral("MAIN_FORM_TOOLBAR"), QStringLiteral("READ_LOGGER")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kalvix4 for Acme Ltd"));
+
+    // German: string-table entries at id + 9000 and the German language file.
+    StringTable table = resourceStrings();
+    table.insert(102 + 9000, QStringLiteral("&Datei"));
+    table.insert(103 + 9000, QStringLiteral("&Logger-Funktionen"));
+    table.insert(115 + 9000, QStringLiteral("Logger &lesen"));
+    table.insert(1580 + 9000, QStringLiteral("für"));
+    setResourceStrings(table);
+    const QString german = Language_Ini_Path(9000);
+    ASSERT_NE(Write_Ini_String(german, QStringLiteral("MAIN_FORM_TOOLBAR"), QStringLiteral("OPEN_FILE"),
+                               QStringLiteral("Datei öffnen")), 0);
+    ASSERT_NE(Write_Ini_String(german, QStringLiteral("MAIN_FORM_TOOLBAR"), QStringLiteral("READ_LOGGER"),
+                               QStringLiteral("Logger lesen")), 0);
+    appConfig().Language_Offset = 9000;
+    setCurrentLanguageOffset(9000);
+    window->loadFormStrings();
+    EXPECT_EQ(menuTitle("mnuFile_Top_Level"), QStringLiteral("&Datei"));
+    EXPECT_EQ(menuTitle("mnuTag_Commands_Top_Level"), QStringLiteral("&Logger-Funktionen"));
+    EXPECT_EQ(itemText("mnuRead_Tag"), QStringLiteral("Logger &lesen"));
+    EXPECT_EQ(itemText("mnuOpen_Tag_File"), QStringLiteral("Datei öffnen"));
+    EXPECT_EQ(window->toolbarButton(3)->toolTip(), QStringLiteral("Logger lesen"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kalvix4 für Acme Ltd"));
+    // A text the German table lacks falls back to English.
+    EXPECT_EQ(itemText("mnuIssue_Tag"), QStringLiteral("&Issue Logger"));
+}
+
+TEST_F(MainWindowTest, CommandSettingsReachMenusButtonsAndToolbar)
+{
+    window->applyCommand({QStringLiteral("mnuRead_Tag"), true, true});
+    EXPECT_TRUE(window->commandAction(QStringLiteral("mnuRead_Tag"))->isEnabled());
+    window->applyCommand({Toolbar_Button_Control(6), false, std::nullopt});
+    EXPECT_FALSE(window->toolbarButton(6)->isEnabled());
+    window->applyCommand({QStringLiteral("mnuView_Top_Level"), false, std::nullopt});
+    EXPECT_FALSE(window->commandAction(QStringLiteral("mnuView_Top_Level"))->isEnabled());
+    window->show();
+    window->applyCommand({kToolbarControl, std::nullopt, false});
+    EXPECT_FALSE(window->toolbar()->isVisible());
+    window->applyCommand({QStringLiteral("frmNewGraph.ButtonBar1.Item2"), false, std::nullopt});  // no graph: skipped
+    window->applyCommand({QStringLiteral("mnuNoSuchItem"), false, std::nullopt});
+}
+
+TEST_F(MainWindowTest, ShutdownIsRefusedWhileADataFileIsWritten)
+{
+    window->show();
+    appConfig().Database_Busy = true;
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(prompts.messages().first().text,
+              QStringLiteral("Please try again in a few moments, as critical database access is in progress."));
+    EXPECT_EQ(prompts.messages().first().icon, PromptIcon::Information);
+    EXPECT_TRUE(window->toolbarButton(1)->isEnabled());
+}
+
+TEST_F(MainWindowTest, ShutdownIsRefusedWhileAFileIsAnalysed)
+{
+    window->show();
+    AnalysisWindow analysis(window.get());
+    analysis.show();
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(prompts.messages().first().text, QStringLiteral("Please wait until all data is graphed."));
+}
+
+TEST_F(MainWindowTest, ShutdownClosesThePortAndReleasesTheCollections)
+{
+    QStringList steps;
+    shellHooks().switchReaderOff = [&] { steps << QStringLiteral("reader off"); };
+    shellHooks().closeCommPort = [&] { steps << QStringLiteral("port closed"); };
+    shellHooks().closeOneWireSession = [&] { steps << QStringLiteral("1-Wire closed"); };
+    shellHooks().releaseLoggerCollections = [&] { steps << QStringLiteral("collections released"); };
+    appConfig().Reader_Family = 11;
+    window->show();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("reader off"), QStringLiteral("port closed"), QStringLiteral("1-Wire closed"),
+                                  QStringLiteral("1-Wire closed"), QStringLiteral("collections released")}));
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_FALSE(window->toolbarButton(i)->isEnabled());
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+// A child window that refuses to close.
+class StubbornChild : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+
+TEST_F(MainWindowTest, AChildWindowThatRefusesKeepsTheProgramRunning)
+{
+    bool portClosed = false;
+    shellHooks().closeCommPort = [&] { portClosed = true; };
+    window->show();
+    window->addChildWindow(new StubbornChild);
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(portClosed);
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+TEST_F(MainWindowTest, ToolbarClickClosesTheAboutWindowFirst)
+{
+    bool opened = false;
+    shellHooks().showOpenRecord = [&] {
+        opened = true;
+        EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmSplash")));
+    };
+    Show_About_Window(true);
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmSplash")));
+    window->toolbarClicked(1);
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(MainWindowTest, ClearLogAsksFirst)
+{
+    Write_Log(QStringLiteral("something to keep"));
+    prompts.answer(PromptResult::No);
+    window->clearLog();
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(prompts.messages().first().text, QStringLiteral("Delete current data in log file?"));
+    QFile log(Log_File_Path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("something to keep"));
+    log.close();
+
+    prompts.answer(PromptResult::Yes);
+    window->clearLog();
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray after = log.readAll();
+    EXPECT_FALSE(after.contains("something to keep"));
+    EXPECT_TRUE(after.contains("Log File Created"));
+}
+
+TEST_F(MainWindowTest, MissingTutorIsReported)
+{
+    window->runTutor(QStringLiteral("/Flash/output/Quick Start/Kalvix_Quick_Start.exe"));
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(prompts.messages().first().text, QStringLiteral("unable to locate flash tutor"));
+}
+
+} // namespace
+} // namespace kalvix
