@@ -144,7 +144,10 @@ QWidget* frmConfig::buildFilePage()
         optionsHooks().showArchiveWindow();
         show();
     });
-    connect(cboDefaultFilePeriod, &QComboBox::currentIndexChanged, this, [this](int i) { m_logic.setPeriodIndex(i); });
+    connect(cboDefaultFilePeriod, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!m_updating)
+            m_logic.setPeriodIndex(i);
+    });
     return page;
 }
 
@@ -175,7 +178,10 @@ QWidget* frmConfig::buildCalibrationPage()
     layout->addWidget(passBox);
     layout->addStretch();
 
-    connect(cmb_Cal_Interval, &QComboBox::currentIndexChanged, this, [this](int i) { m_logic.setCalibrationIndex(i); });
+    connect(cmb_Cal_Interval, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!m_updating)
+            m_logic.setCalibrationIndex(i);
+    });
     connect(chkPromptforPasscode, &QCheckBox::toggled, this, [this](bool on) { m_logic.promptForPasscode = on; });
     connect(lblPassCode, &QPushButton::clicked, this, [this] {
         m_logic.passCodeClicked();
@@ -353,7 +359,10 @@ QWidget* frmConfig::buildSecurityPage()
 
 void frmConfig::applyTexts()
 {
+    // The texts refill the lists; the choices stay with the logic.
+    m_updating = true;
     Load_Form_Strings(QStringLiteral("frmConfig"));
+    m_updating = false;
     if (!m_logic.device().portEntries().isEmpty())
         refreshDevice();
 }
