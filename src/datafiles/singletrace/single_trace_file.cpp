@@ -13,6 +13,7 @@
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
+#include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
@@ -22,7 +23,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace kalvix {
@@ -468,6 +471,12 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
             continue;
         db = jet::Database::open(path, *password, jet::OpenMode::ReadOnly, error);
         if (db) {
+            // Older files keep bytes as characters, which only a one-to-one code page reads back.
+            if (c.generation == 1 && !Is_Single_Byte_Code_Page()) {
+                showMessage(resText(1572), PromptIcon::Exclamation);
+                Close_Logger_Database();
+                return false;
+            }
             opened = c;
             break;
         }
@@ -487,8 +496,8 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
     }
     if (!db) {
         OpenSelectedDbHandler handler = openSelectedHandler();
-        const bool loaded = handler ? handler(path, qint32(std::min<qint64>(recordNumber, 32767)))
-                                    : multichannel::Open_Selected_dB(path, qint32(std::min<qint64>(recordNumber, 32767)));
+        const qint32 record = qint32(std::clamp<qint64>(recordNumber, 0, std::numeric_limits<qint32>::max()));
+        const bool loaded = handler ? handler(path, record) : multichannel::Open_Selected_dB(path, record);
         if (!loaded)
             return finishWithoutDownload(path);
         Close_Logger_Database();
