@@ -97,7 +97,7 @@ SplashWindow::SplashWindow(bool closeButton, QWidget* parent)
     m_close->setObjectName(QStringLiteral("cmdOK"));
     m_close->setDefault(true);
     m_close->resize(108, 25);
-    m_close->move(200, 256);
+    m_close->move((566 - 108) / 2, 256);
     m_close->setVisible(closeButton);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
 
