@@ -7,11 +7,16 @@
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 
+#include <cstdlib>
+#include <exception>
+#include <new>
+
 namespace kalvix {
 
 namespace {
 
 MainActionContext g_context;
+std::function<void(int)> g_terminator;
 
 const QString kAppTitleText = QStringLiteral("Kalvix4");
 
@@ -205,7 +210,11 @@ MainActionContext mainActionContext() { return g_context; }
 
 QString Not_Available_Text() { return QStringLiteral("This function is not available in this version."); }
 
-void Do_Main_Action(int action)
+void setProgramTerminator(std::function<void(int)> terminator) { g_terminator = std::move(terminator); }
+
+namespace {
+
+void runAction(int action)
 {
     switch (action) {
     case 1: run(shellHooks().showOpenRecord); break;
@@ -217,6 +226,34 @@ void Do_Main_Action(int action)
     case 7: actionUnzoom(); break;
     case 8: actionOptions(); break;
     default: Write_Log(QStringLiteral("Unknown toolbar button??????????????????")); break;
+    }
+}
+
+} // namespace
+
+void Do_Main_Action(int action)
+{
+    try {
+        runAction(action);
+    } catch (const std::bad_alloc&) {
+        MessageRequest r;
+        r.title = kAppTitleText;
+        r.icon = PromptIcon::Critical;
+        r.text = res(194, "Out of Memory. Kalvix will now close.") + QStringLiteral("\r\n\r\n")
+                 + res(195, "You must restart Windows.");
+        prompts().message(r);
+        if (shellHooks().closeCommPort)
+            shellHooks().closeCommPort();
+        if (g_terminator)
+            g_terminator(1);
+        else
+            std::exit(1);
+    } catch (const std::exception& e) {
+        MessageRequest r;
+        r.title = kAppTitleText;
+        r.icon = PromptIcon::Critical;
+        r.text = QString::fromLocal8Bit(e.what()) + QStringLiteral(" - 0");
+        prompts().message(r);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The one entry behind the main window's toolbar and the menu items that duplicate its
 // buttons. The action code is the toolbar button's position:
 //   1 open a data file, 2 save the download on show, 3 read a logger, 4 issue a logger,
@@ -31,8 +33,13 @@ struct MainActionContext {
 void setMainActionContext(const MainActionContext& context);
 MainActionContext mainActionContext();
 
-// Runs an action; a code outside 1..8 is logged and ignored.
+// Runs an action; a code outside 1..8 is logged and ignored. Running out of memory shows the
+// "Out of Memory" message, closes the serial port and ends the program at once (through
+// setProgramTerminator); any other failure of a subsystem is shown and the program goes on.
 void Do_Main_Action(int action);
+
+// How the program ends at once (default: std::exit with code 1). Tests replace it.
+void setProgramTerminator(std::function<void(int exitCode)> terminator);
 
 // The text shown when a command's subsystem is not part of this build.
 QString Not_Available_Text();
