@@ -1,0 +1,492 @@
+#include "datafiles/annotations/annotation_save.h"
+
+#include "datafiles/codecs/column_codecs.h"
+#include "datafiles/model/logger_collection.h"
+#include "datafiles/multichannel/file_attributes.h"
+#include "datafiles/multichannel/multi_passwords.h"
+#include "datafiles/multichannel/multi_schema.h"
+#include "datafiles/safe_update.h"
+#include "platform/clock.h"
+#include "platform/jet/jet_database.h"
+#include "platform/prompt.h"
+#include "shell/log.h"
+#include "shell/msgbox.h"
+#include "shell/types/app_config.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
+
+namespace kalvix::annotations {
+
+namespace {
+
+using multichannel::kCommentTable;
+using multichannel::kHorizontalLineTable;
+
+constexpr int kCommentGen111213[] = {4, 5, 6};
+constexpr int kCommentGen18[] = {2, 3};
+constexpr int kCommentGen19[] = {2, 5, 6, 7};
+constexpr int kCommentGen2021[] = {4, 5};
+constexpr int kCommentGen23[] = {6};
+
+QString memo(const QString& text) { return text.trimmed().isEmpty() ? kEmptyColumnMarker : text; }
+
+void showMessage(const QString& text, PromptIcon icon, const QString& title = kApplicationTitle)
+{
+    MessageRequest box;
+    box.title = title;
+    box.text = text;
+    box.icon = icon;
+    prompts().message(box);
+}
+
+QString errorText(const jet::Error& e) { return QStringLiteral("%1 - %2").arg(e.description).arg(e.number); }
+
+// The download whose rows are looked for: item 1 of Logger_Collection.
+struct DownloadKey {
+    QString serial;
+    double issued = 0;
+};
+
+std::optional<DownloadKey> currentDownload()
+{
+    if (Logger_Collection().isEmpty())
+        return std::nullopt;
+    const DataSet& ds = Logger_Collection().item(1);
+    const auto issued = issuedTimeStamp(ds);
+    if (!issued)
+        return std::nullopt;
+    return DownloadKey{serialNo(ds).trimmed(), *issued};
+}
+
+// Moves rs to the download's row; a Null in either key column is no match.
+bool findRow(jet::Recordset& rs, const DownloadKey& key)
+{
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const jet::Value serial = rs.field(QStringLiteral("Serial_No"));
+        const jet::Value issued = rs.field(QStringLiteral("Issued_DateTime"));
+        if (serial.isNull() || issued.isNull())
+            continue;
+        if (serial.toText() == key.serial && issued.toDouble() == key.issued)
+            return true;
+    }
+    return false;
+}
+
+struct Candidate {
+    int generation = 0;
+    QString password;
+};
+
+std::vector<Candidate> commentCandidates(int loggerType)
+{
+    std::vector<Candidate> out;
+    for (int g : commentGenerations(loggerType))
+        if (const auto pw = multichannel::filePassword(loggerType, g))
+            out.push_back({g, *pw});
+    return out;
+}
+
+std::optional<Candidate> lineCandidate(int loggerType)
+{
+    const int g = lineGeneration(loggerType);
+    if (g == 0)
+        return std::nullopt;
+    const auto pw = multichannel::filePassword(loggerType, g);
+    if (!pw)
+        return std::nullopt;
+    return Candidate{g, *pw};
+}
+
+// The finder of both tables. Returns the candidate that opened the file when its table holds
+// the download's row.
+std::optional<Candidate> findRecord(const QString& path, int loggerType, const QString& table,
+                                    const std::vector<Candidate>& candidates, bool messageOnLastFailure,
+                                    const QString& logText, const QString& source)
+{
+    auto& config = appConfig();
+    Write_Log(logText.arg(path).arg(loggerType));
+    config.Database_Busy = true;
+    multichannel::setFileWritable(path, true);
+    appClock().sleepMs(10);
+    const auto key = currentDownload();
+    std::optional<Candidate> found;
+    for (size_t i = 0; i < candidates.size() && key; ++i) {
+        jet::Error error;
+        auto db = jet::Database::open(path, candidates[i].password, jet::OpenMode::ReadOnly, error);
+        if (!db) {
+            if (i + 1 == candidates.size() && messageOnLastFailure)
+                showMessage(errorText(error), PromptIcon::Exclamation, source);
+            continue;
+        }
+        auto rs = db->openTable(table);
+        if (!rs) {
+            showMessage(errorText(db->lastError()), PromptIcon::Critical);
+            break;
+        }
+        if (findRow(*rs, *key)) {
+            Write_Log(QStringLiteral("Match Found"));
+            found = candidates[i];
+        }
+        break;
+    }
+    config.Database_Busy = false;
+    return found;
+}
+
+int channelsWritten(int loggerType, int generation)
+{
+    if (loggerType == 18)
+        return 9;
+    if (loggerType == 19)
+        return generation >= 6 ? 4 : 3;
+    return 1;
+}
+
+QString ch(int n, const char* suffix) { return QStringLiteral("CH%1_%2").arg(n).arg(QLatin1String(suffix)); }
+QString ax(int n, const char* suffix) { return QStringLiteral("AXIS_%1_%2").arg(n).arg(QLatin1String(suffix)); }
+
+// Fills the open row (in edit mode) with the title and comments; records in the data set that
+// an empty comment has no annotation.
+jet::Error writeCommentRow(jet::Recordset& rs, DataSet& ds, int generation)
+{
+    const auto set = [&](const QString& column, const jet::Value& v) { return rs.setField(column, v); };
+    if (!set(QStringLiteral("Graph_Title"), memo(appConfig().Graph_Title.trimmed())))
+        return rs.lastError();
+    auto& info = graphInfo(ds);
+    const int channels = channelsWritten(loggerType(ds), generation);
+    const auto legend = [](const QString& text) { return text.size() < 3 ? kEmptyColumnMarker : text; };
+    for (int n = 1; n <= channels; ++n) {
+        if (n > info.count())
+            return jet::makeError(jet::ErrorKind::NoCurrentRecord,
+                                  QStringLiteral("The download has no channel %1 to save comments of.").arg(n));
+        Graph_Information& g = info.item(n);
+        if (g.Comment1.trimmed().isEmpty()) {
+            g.Comment1index = 0;
+            g.Comment1LegendPositionXY_DegC.clear();
+        }
+        if (g.Comment2.trimmed().isEmpty()) {
+            g.Comment2index = 0;
+            g.Comment2LegendPositionXY_DegC.clear();
+        }
+        const bool ok = set(ch(n, "COM1"), memo(g.Comment1)) && set(ch(n, "COM2"), memo(g.Comment2))
+            && set(ch(n, "COM1_POSX"), g.Comment1PositionX) && set(ch(n, "COM2_POSX"), g.Comment2PositionX)
+            && set(ch(n, "COM1_POSY"), g.Comment1PositionY_DegC) && set(ch(n, "COM2_POSY"), g.Comment2PositionY_DegC)
+            && set(ch(n, "COM1_INDEX"), int(g.Comment1index)) && set(ch(n, "COM2_INDEX"), int(g.Comment2index))
+            && set(ch(n, "COM1_SHOW_POS"), g.Comment1showPosition) && set(ch(n, "COM2_SHOW_POS"), g.Comment2showPosition)
+            && set(ch(n, "COM1_LEGEND_XY"), legend(g.Comment1LegendPositionXY_DegC))
+            && set(ch(n, "COM2_LEGEND_XY"), legend(g.Comment2LegendPositionXY_DegC));
+        if (!ok)
+            return rs.lastError();
+    }
+    return {};
+}
+
+int axesWritten(const DataSet& ds)
+{
+    const int type = loggerType(ds);
+    if (type == 18)
+        return std::clamp(int(horzLineInfo(ds).count()), 1, 7);
+    if (type == 19)
+        return 3;
+    return 1;
+}
+
+jet::Error writeLineRow(jet::Recordset& rs, const DataSet& ds)
+{
+    const auto& lines = horzLineInfo(ds);
+    const int axes = axesWritten(ds);
+    const auto set = [&](const QString& column, const jet::Value& v) { return rs.setField(column, v); };
+    for (int n = 1; n <= axes; ++n) {
+        if (n > lines.count())
+            return jet::makeError(jet::ErrorKind::NoCurrentRecord,
+                                  QStringLiteral("The download has no horizontal lines of axis %1 to save.").arg(n));
+        const Horizontal_Lines& h = lines.item(n);
+        const bool ok = set(ax(n, "YAXISINDEX"), int(h.YaxisIndex))
+            && set(ax(n, "GRAPH_SCALE"), int(std::clamp<qint32>(h.GraphScale, 0, 255)))
+            && set(ax(n, "A_VALUE"), h.Horizontal_Line_A_Value) && set(ax(n, "A_COMMENT"), memo(h.Horizontal_Line_A_Comment))
+            && set(ax(n, "A_SHOW_ON_GRAPH"), h.Horizontal_Line_A_Show_On_Graph)
+            && set(ax(n, "A_INDEX"), int(h.Horizontal_Line_A_Index))
+            && set(ax(n, "A_SHOW_VALUE_IN_COMMENT"), h.Horizontal_Line_A_Show_Values_In_Comment)
+            && set(ax(n, "A_COLOR"), int(h.Horizontal_Line_A_Color))
+            && set(ax(n, "B_VALUE"), h.Horizontal_Line_B_Value) && set(ax(n, "B_COMMENT"), memo(h.Horizontal_Line_B_Comment))
+            && set(ax(n, "B_SHOW_ON_GRAPH"), h.Horizontal_Line_B_Show_On_Graph)
+            && set(ax(n, "B_INDEX"), int(h.Horizontal_Line_B_Index))
+            && set(ax(n, "B_SHOW_VALUE_IN_COMMENT"), h.Horizontal_Line_B_Show_Values_In_Comment)
+            && set(ax(n, "B_COLOR"), int(h.Horizontal_Line_B_Color));
+        if (!ok)
+            return rs.lastError();
+    }
+    return {};
+}
+
+// Edits the download's row of table in db with write(); an error when the row is missing.
+template <typename Write>
+jet::Error editRow(jet::Database& db, const QString& table, const DownloadKey& key, Write write)
+{
+    auto rs = db.openTable(table);
+    if (!rs)
+        return db.lastError();
+    if (!findRow(*rs, key))
+        return jet::makeError(jet::ErrorKind::NoCurrentRecord,
+                              QStringLiteral("%1 holds no row of this download.").arg(table));
+    Write_Log(QStringLiteral("Match Found"));
+    if (!rs->edit())
+        return rs->lastError();
+    if (const jet::Error e = write(*rs); !e.ok()) {
+        rs->cancelUpdate();
+        return e;
+    }
+    return rs->update() ? jet::Error{} : rs->lastError();
+}
+
+enum class What { Comments = 1, Lines = 2, Both = 3 };
+
+struct Texts {
+    QString title;          // the second log line
+    QString copyFailure;    // logged when the working copy cannot be made
+    QString replaceFailure; // shown when the data file cannot be replaced
+};
+
+// The one sequence of every annotation save. password: the one that opened the data file.
+qint16 runSave(What what, const Candidate& candidate, const Texts& texts)
+{
+    auto& config = appConfig();
+    const QString dataFile = config.Opened_File_Path;
+    DataSet& ds = Logger_Collection().item(1);
+    const DownloadKey key = *currentDownload();
+    const QString workingCopy = annotationWorkingCopyPath(dataFile);
+    const QString tempFolder = QFileInfo(workingCopy).absolutePath();
+    if (QDir(tempFolder).exists()) {
+        Write_Log(QStringLiteral("Temp folder present"));
+    } else {
+        Write_Log(QStringLiteral("Need to create temp folder, Path=%1/").arg(tempFolder));
+        QDir().mkpath(tempFolder);
+    }
+    // Leftovers of interrupted saves are never deleted blindly: one that holds the only sound
+    // copy of this file's downloads is recovered, every other one set aside in "Bad Files".
+    const QString badFiles = badFilesFolderOf(dataFile);
+    for (const QFileInfo& f : QDir(tempFolder).entryInfoList({QStringLiteral("*.SDB"), QStringLiteral("*.sdb")},
+                                                             QDir::Files | QDir::Hidden)) {
+        if (f.absoluteFilePath() == QFileInfo(workingCopy).absoluteFilePath())
+            continue;   // the update itself deals with its own working copy
+        recoverLeftovers(dataFile, f.absoluteFilePath(), candidate.password, badFiles);
+        if (f.exists())
+            Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f.absoluteFilePath(), moveToFolder(f.absoluteFilePath(), badFiles)));
+    }
+
+    SafeUpdate update(dataFile, workingCopy, candidate.password);
+    // The replacement must still hold the download itself and the edited rows.
+    update.setCheck([&](jet::Database& db) {
+        for (const QString& table : {multichannel::kLoggerTable, kCommentTable, kHorizontalLineTable}) {
+            if (table == kCommentTable && !(int(what) & int(What::Comments)))
+                continue;
+            if (table == kHorizontalLineTable && !(int(what) & int(What::Lines)))
+                continue;
+            auto rs = db.openTable(table);
+            if (!rs)
+                return false;
+            // Logger_Table keys its serial number by family: look for the issue time there.
+            if (table == multichannel::kLoggerTable) {
+                bool found = false;
+                for (rs->moveFirst(); !rs->eof() && !found; rs->moveNext())
+                    found = rs->field(QStringLiteral("Issued_DateTime")).toDouble() == key.issued;
+                if (!found)
+                    return false;
+            } else if (!findRow(*rs, key)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    const SafeUpdateResult result = update.run([&](jet::Database& db) -> jet::Error {
+        if (!db.begin())
+            return db.lastError();
+        jet::Error e;
+        if (int(what) & int(What::Comments))
+            e = editRow(db, kCommentTable, key,
+                        [&](jet::Recordset& rs) { return writeCommentRow(rs, ds, candidate.generation); });
+        if (e.ok() && (int(what) & int(What::Lines)))
+            e = editRow(db, kHorizontalLineTable, key, [&](jet::Recordset& rs) { return writeLineRow(rs, ds); });
+        if (!e.ok()) {
+            db.rollback();
+            return e;
+        }
+        return db.commit() ? jet::Error{} : db.lastError();
+    });
+    config.Database_Busy = false;
+    multichannel::setFileWritable(dataFile, false);
+    if (result.ok())
+        return -1;
+    switch (result.failure) {
+    case SafeUpdateFailure::WorkingCopy:
+        Write_Log(texts.copyFailure.arg(result.error.number).arg(result.error.description));
+        break;
+    case SafeUpdateFailure::Open:
+        showMessage(errorText(result.error), PromptIcon::Exclamation);
+        break;
+    case SafeUpdateFailure::Edit:
+    case SafeUpdateFailure::Compact:
+        showMessage(errorText(result.error), PromptIcon::Critical);
+        break;
+    case SafeUpdateFailure::Verify:
+        Write_Log(QStringLiteral("Problem with db, %1").arg(workingCopy));
+        break;
+    case SafeUpdateFailure::Replace:
+        Write_Log(QStringLiteral("Copy temp to original , err=%1, %2").arg(result.error.number).arg(result.error.description));
+        showMessage(QStringLiteral("%1\n%2Err= %3").arg(texts.replaceFailure, result.error.description).arg(result.error.number),
+                    PromptIcon::Exclamation);
+        break;
+    case SafeUpdateFailure::NoDataFile:
+    case SafeUpdateFailure::None:
+        break;
+    }
+    return 0;
+}
+
+const Texts kCommentTexts{QStringLiteral("Save Comments Only"),
+                          QStringLiteral("Save Comment only, unable to make temp copy of original file, Err=%1, %2"),
+                          QStringLiteral("Error when saving comments, unable to copy temp to original")};
+const Texts kLineTexts{QStringLiteral("Save Horzontal Lines Only"),
+                       QStringLiteral("Save Horizontal Line only, unable to make temp copy of original file, Err=%1, %2"),
+                       QStringLiteral("Error when saving horzline, unable to copy temp to original")};
+
+void logStart(const QString& title)
+{
+    Write_Log(QStringLiteral("---------------------------"));
+    Write_Log(title);
+}
+
+} // namespace
+
+std::span<const int> commentGenerations(int loggerType)
+{
+    switch (loggerType) {
+    case 11: case 12: case 13: case 22: return kCommentGen111213;
+    case 18: return kCommentGen18;
+    case 19: return kCommentGen19;
+    case 20: case 21: return kCommentGen2021;
+    case 23: return kCommentGen23;
+    default: return {};
+    }
+}
+
+int lineGeneration(int loggerType)
+{
+    switch (loggerType) {
+    case 11: case 12: case 13: case 22: case 23: return 6;
+    case 18: return 3;
+    case 19: return 7;
+    case 20: case 21: return 5;
+    default: return 0;
+    }
+}
+
+QString annotationWorkingCopyPath(const QString& dataFile)
+{
+    const QFileInfo info(dataFile);
+    return QDir(info.absolutePath()).filePath(QStringLiteral("Temp/") + info.fileName());
+}
+
+QString Get_dB_Graph_Title(jet::Database& db, double issued, const QString& serialNo)
+{
+    auto rs = db.openTable(kCommentTable);
+    if (!rs)
+        return QString();
+    const auto& fields = rs->fields();
+    if (fields.size() < 3)
+        return QString();
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        const jet::Value when = rs->field(fields[0].name);
+        const jet::Value serial = rs->field(fields[1].name);
+        if (when.isNull() || serial.isNull())
+            continue;
+        if (when.toDouble() == issued && serial.toText() == serialNo) {
+            const QString title = rs->field(fields[2].name).toText();
+            return title == kEmptyColumnMarker ? QString() : title.trimmed();
+        }
+    }
+    return QString();
+}
+
+qint16 Find_Matching_Comment_Record(const QString& path, qint32 loggerType)
+{
+    return findRecord(path, loggerType, kCommentTable, commentCandidates(loggerType), true,
+                      QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"),
+                      QStringLiteral("Find_Matching_Comment_Record"))
+        ? -1
+        : 0;
+}
+
+qint16 Find_Matching_HorzLine_Record(const QString& path, qint32 loggerType)
+{
+    std::vector<Candidate> candidates;
+    if (const auto c = lineCandidate(loggerType))
+        candidates.push_back(*c);
+    return findRecord(path, loggerType, kHorizontalLineTable, candidates, false,
+                      QStringLiteral("Search for matching start in dB horizontal table , Filename = %1,   Logger Type = %2"),
+                      QStringLiteral("Find_Matching_HorzLine_Record"))
+        ? -1
+        : 0;
+}
+
+qint16 Save_Comments_Only()
+{
+    logStart(kCommentTexts.title);
+    if (!currentDownload())
+        return 0;
+    const QString path = appConfig().Opened_File_Path;
+    const int type = loggerType(Logger_Collection().item(1));
+    const auto found = findRecord(path, type, kCommentTable, commentCandidates(type), true,
+                                  QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"),
+                                  QStringLiteral("Find_Matching_Comment_Record"));
+    if (!found)
+        return 0;
+    return runSave(What::Comments, *found, kCommentTexts);
+}
+
+qint16 Save_Horizontal_Lines_Only()
+{
+    logStart(kLineTexts.title);
+    if (!currentDownload())
+        return 0;
+    const QString path = appConfig().Opened_File_Path;
+    const int type = loggerType(Logger_Collection().item(1));
+    if (Find_Matching_HorzLine_Record(path, type) != -1)
+        return 0;
+    return runSave(What::Lines, *lineCandidate(type), kLineTexts);
+}
+
+qint16 Save_Annotations_Only()
+{
+    logStart(QStringLiteral("Save Annotations Only"));
+    if (!currentDownload())
+        return 0;
+    const QString path = appConfig().Opened_File_Path;
+    const DataSet& ds = Logger_Collection().item(1);
+    const int type = loggerType(ds);
+    const auto found = findRecord(path, type, kCommentTable, commentCandidates(type), true,
+                                  QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"),
+                                  QStringLiteral("Find_Matching_Comment_Record"));
+    if (!found) {
+        showMessage(QStringLiteral("The comments could not be saved: the data file holds no comment row of this download.\n"
+                                   "The data file was not changed."),
+                    PromptIcon::Exclamation);
+        return 0;
+    }
+    if (!dbSupportsHorizontalLines(ds))
+        return runSave(What::Comments, *found, kCommentTexts);
+    // The lines live in files of the current generation only, whose password opened the file.
+    if (found->generation != lineGeneration(type) || Find_Matching_HorzLine_Record(path, type) != -1) {
+        showMessage(QStringLiteral("The horizontal lines could not be saved: the data file holds no line row of this download.\n"
+                                   "The data file was not changed."),
+                    PromptIcon::Exclamation);
+        return 0;
+    }
+    return runSave(What::Both, *found, kCommentTexts);
+}
+
+} // namespace kalvix::annotations
