@@ -1,0 +1,363 @@
+#include "reportgraph/report_graph_renderer.h"
+
+#include "shell/helpers/date_texts.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/helpers/rounding.h"
+#include "shell/ole_date.h"
+
+#include <QFontMetrics>
+#include <QLine>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kalvix::reportgraph {
+
+namespace {
+
+int rnd(double v) { return int(std::lrint(std::clamp(v, -1e8, 1e8))); }
+
+QColor fromColorRef(quint32 c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+QPen makePen(const QColor& colour, int width, Qt::PenStyle style)
+{
+    QPen pen(colour, std::max(1, width), style);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
+
+// "+0.0#;-0.0#": one or two decimals, halves away from zero, sign always written.
+QString signedOneOrTwo(double v)
+{
+    const double r = std::round(std::abs(v) * 100.0) / 100.0;
+    QString s = QString::number(r, 'f', 2);
+    if (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    return (v < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + s;
+}
+
+// A font of the given character height whose average character width is about avgWidth.
+QFont sizedFont(int height, int avgWidth)
+{
+    QFont f;
+    f.setPixelSize(std::max(1, height));
+    if (avgWidth > 0) {
+        const int natural = std::max(1, QFontMetrics(f).averageCharWidth());
+        f.setStretch(std::clamp(100 * avgWidth / natural, 20, 400));
+    }
+    return f;
+}
+
+} // namespace
+
+void drawGridLines(QPainter& p, const Report_Graph_View& view, const PaintTarget& t)
+{
+    const QColor screen(224, 224, 224);
+    const QPen minor = t.page ? makePen(Qt::black, 1, Qt::DotLine) : makePen(screen, 1, Qt::DotLine);
+    const QPen major = t.page ? makePen(Qt::black, 2, Qt::DotLine) : makePen(screen, 1, Qt::SolidLine);
+    for (const Tick& tick : timeTicks(view, t.width)) {
+        p.setPen(tick.major ? major : minor);
+        p.drawLine(tick.pos, 0, tick.pos, t.height);
+    }
+    for (const Tick& tick : valueTicks(view, t.height)) {
+        if (tick.pos == t.height)
+            continue;
+        p.setPen(tick.major ? major : minor);
+        p.drawLine(0, tick.pos, t.width, tick.pos);
+    }
+}
+
+namespace {
+void drawCrossAt(QPainter& p, const Report_Graph_View& view, const GraphData& data, const PaintTarget& t,
+                 double time, double value)
+{
+    if (time == 0)
+        return;
+    p.setPen(t.page ? makePen(Qt::black, 1, Qt::DotLine) : makePen(QColor(192, 192, 192), 1, Qt::SolidLine));
+    const int x = timeToX(view, time, t.width);
+    p.drawLine(x, 0, x, t.height);
+    const int y = valueToY(view, toWindowUnits(value, data.settings), t.height);
+    p.drawLine(0, y, t.width, y);
+}
+} // namespace
+
+void drawCursorCross(QPainter& p, const Report_Graph_View& view, const GraphData& data, const PaintTarget& t)
+{
+    drawCrossAt(p, view, data, t, view.Snap_Time, view.Snap_Value);
+}
+
+void drawAlarmLines(QPainter& p, const Report_Graph_View& view, const GraphData& data, const PaintTarget& t)
+{
+    if (!data.setup)
+        return;
+    const TagSetup& s = *data.setup;
+    const int width = t.page ? 5 : 1;
+    struct Line { float setpoint; qint16 delay; QPen pen; };
+    const Line lines[] = {
+        {s.Alarm_Max_Temperature, s.Alarm_Max_Time, makePen(QColor(255, 0, 0), width, Qt::DashDotDotLine)},
+        {s.Alarm_Min_Temperature, s.Alarm_Min_Time, makePen(QColor(0, 0, 255), width, Qt::DashDotLine)},
+    };
+    for (const Line& line : lines) {
+        if (line.delay == 0)
+            continue;
+        const float electrical = To_Electrical_Units(line.setpoint, data.settings.Electrical_Units_View,
+                                                     s.Eng_Zero, s.Eng_Span);
+        const double value = toWindowUnits(double(electrical) * 1000.0 / data.settings.Value_Scale, data.settings);
+        if (!std::isfinite(value))
+            continue;
+        const int y = valueToY(view, value, t.height);
+        p.setPen(line.pen);
+        p.drawLine(0, y, t.width, y);
+        p.drawLine(0, y + 1, t.width, y + 1);
+    }
+}
+
+void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphData& data, const QStringList& legend,
+                        const PaintTarget& t)
+{
+    const int W = t.width, H = t.height;
+    const QColor legendColour(144, 160, 160);
+
+    if (!legend.isEmpty()) {
+        p.setFont(sizedFont(rnd(H / 30.0), rnd(W / 90.0)));
+        p.setPen(legendColour);
+        const QFontMetrics fm = p.fontMetrics();
+        const int h1 = fm.height();
+        const int w1 = fm.horizontalAdvance(legend[0]);
+        const int y1 = rnd(H / 35.0 - h1 / 2.0);
+        p.drawText(rnd(W / 2.0 - w1 / 2.0), y1 + fm.ascent(), legend[0]);
+        if (legend.size() > 1) {
+            const int w2 = fm.horizontalAdvance(legend[1]);
+            p.drawText(rnd(W / 2.0 - w2 / 2.0), y1 + h1 + fm.ascent(), legend[1]);
+        }
+    }
+    if (data.setup) {
+        QString model = Logger_Type_Name(data.setup->logger_type, data.setup->Tag_Security);
+        if (data.setup->logger_type == 6)
+            model += QStringLiteral("/1");
+        p.setFont(sizedFont(rnd(H / 30.0), rnd(W / 100.0)));
+        p.setPen(legendColour);
+        const QFontMetrics fm = p.fontMetrics();
+        p.drawText(rnd(W / 100.0) + 1, H - fm.height() + fm.ascent(), model);
+    }
+
+    if (!data.readings || data.readings->isEmpty())
+        return;
+    const QVector<Tag_Reading>& r = *data.readings;
+    const int n = int(r.size());
+    const int first = std::clamp(view.First_Index, 0, n - 1);
+    const int last = std::clamp(view.Last_Index, 0, n - 1);
+    const int traceWidth = data.settings.Trace_Width * (t.page ? 5 : 1);
+    const QPen pens[2] = {makePen(fromColorRef(data.settings.Trace_Color), traceWidth, Qt::SolidLine),
+                          makePen(QColor(255, 0, 0), traceWidth, Qt::SolidLine)};
+    std::vector<QLine> lines[2];
+
+    const bool decimate = (last - first) > 2 * std::max(1, W);
+    const bool markers = data.settings.Reading_Markers && !decimate;
+    const int mx = rnd(W / 150.0), my = rnd(H / 150.0);
+    const double xScale = view.X_Span == 0 ? 0 : W / view.X_Span;
+    const double span = view.Y_Span == 0 ? 1 : view.Y_Span;
+    const bool fahrenheit = data.settings.Temperature_Readings && data.settings.Fahrenheit;
+    auto yOf = [&](qint32 value) {
+        const double v = fahrenheit ? value * 1.8 + 32000.0 : double(value);
+        return rnd(H - H * (v - view.Y_Min) / span);
+    };
+
+    // Column ranges of the decimated trace, per pen.
+    int colX = 0;
+    int colMin[2] = {0, 0}, colMax[2] = {-1, -1};
+    auto flushColumn = [&]() {
+        for (int k = 0; k < 2; ++k) {
+            if (colMax[k] > colMin[k])
+                lines[k].emplace_back(colX, colMin[k], colX, colMax[k]);
+            colMin[k] = 0;
+            colMax[k] = -1;
+        }
+    };
+    auto extendColumn = [&](int pen, int a, int b) {
+        if (colMax[pen] < colMin[pen]) {
+            colMin[pen] = std::min(a, b);
+            colMax[pen] = std::max(a, b);
+        } else {
+            colMin[pen] = std::min({colMin[pen], a, b});
+            colMax[pen] = std::max({colMax[pen], a, b});
+        }
+    };
+
+    int x = 0, prevX = 0, prevY = 0;
+    bool havePrev = false;
+    int prevPen = 0;
+    for (int i = first; i <= last; ++i) {
+        const Tag_Reading& reading = r[i];
+        if (reading.Reading_Time >= view.X_Start)
+            x = rnd(xScale * (reading.Reading_Time - view.X_Start));
+        if (isMissingReading(reading.Value)) {
+            // A gap in the log: the trace breaks here.
+            havePrev = false;
+            continue;
+        }
+        const int y = yOf(reading.Value);
+        if (havePrev) {
+            if (decimate && x == prevX) {
+                if (x != colX) {
+                    flushColumn();
+                    colX = x;
+                }
+                extendColumn(prevPen, prevY, y);
+            } else {
+                lines[prevPen].emplace_back(prevX, prevY, x, y);
+                if (markers)
+                    lines[prevPen].emplace_back(x + mx, y - my, x - mx, y + my);
+            }
+        }
+        havePrev = true;
+        prevPen = (reading.Alarm_Bits & 0x0A) ? 1 : 0;
+        prevX = x;
+        prevY = y;
+    }
+    flushColumn();
+    for (int k = 0; k < 2; ++k) {
+        if (lines[k].empty())
+            continue;
+        p.setPen(pens[k]);
+        p.drawLines(lines[k].data(), int(lines[k].size()));
+    }
+}
+
+QString valueAxisLabel(qint64 value, const GraphData& data)
+{
+    const double u = value / 1000.0;
+    const int type = data.setup ? data.setup->logger_type : 0;
+    const GraphSettings& s = data.settings;
+    if (isProcessType(type)) {
+        const double v = u * s.Value_Scale;
+        if (s.Electrical_Units_View) {
+            const double r3 = roundHalfEven(v, 3), r2 = roundHalfEven(v, 2);
+            const QString number = r3 != r2 ? QString::number(r3, 'g', 15) : QString::number(v, 'f', 2);
+            return number + ((type == 9 || type == 10) ? QStringLiteral("mA") : QStringLiteral("V"));
+        }
+        return signedOneOrTwo(v) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
+    }
+    return signedOneOrTwo(u) + s.Unit_Text;
+}
+
+void drawXLabels(QPainter& p, const Report_Graph_View& view, const PaintTarget& t)
+{
+    const QColor ink = Qt::black;
+    const QPen minor = makePen(ink, view.Pen_Width, Qt::SolidLine);
+    const QPen major = makePen(ink, 3 * view.Pen_Width, Qt::SolidLine);
+    p.setPen(major);
+    p.drawLine(0, 0, t.width, 0);
+    const QFontMetrics fm = p.fontMetrics();
+    const int top1 = rnd(t.height / 4.0);
+    auto place = [&](const QString& s, int x, int top) {
+        const int w = fm.horizontalAdvance(s);
+        const int l = rnd(x - w / 2.0);
+        int left = l;
+        if (l <= 0)
+            left = rnd(l + w / 2.0);
+        else if (l + w > t.width)
+            left = rnd(l - w / 2.0);
+        p.drawText(left, top + fm.ascent(), s);
+    };
+    for (const Tick& tick : timeTicks(view, t.width)) {
+        if (!tick.major) {
+            p.setPen(minor);
+            p.drawLine(tick.pos, 0, tick.pos, rnd(t.height / 7.0));
+            continue;
+        }
+        p.setPen(major);
+        p.drawLine(tick.pos, 0, tick.pos, rnd(t.height / 5.0));
+        const double day = oledate::addSeconds(kTickEpoch, tick.value);
+        const QDateTime when = oledate::toDateTime(day);
+        const QString line2 = when.time().second() != 0 ? when.toString(QStringLiteral("HH:mm:ss"))
+                                                         : when.toString(QStringLiteral("HH:mm"));
+        p.setPen(ink);
+        place(Local_Date_Text(day, false), tick.pos, top1);
+        place(line2, tick.pos, top1 + view.Print_Line_Height);
+    }
+}
+
+void drawYLabels(QPainter& p, const Report_Graph_View& view, const GraphData& data, const PaintTarget& t)
+{
+    const QPen minor = makePen(Qt::black, view.Pen_Width, Qt::SolidLine);
+    const QPen major = makePen(Qt::black, 3 * view.Pen_Width, Qt::SolidLine);
+    p.setPen(major);
+    p.drawLine(t.width, 0, t.width, t.height);
+    const QFontMetrics fm = p.fontMetrics();
+    const int h = fm.height();
+    const int right = rnd(0.8 * t.width);
+    for (const Tick& tick : valueTicks(view, t.height)) {
+        if (!tick.major || tick.pos > t.height) {
+            p.setPen(minor);
+            p.drawLine(rnd(t.width * 8.0 / 9.0), tick.pos, t.width, tick.pos);
+            continue;
+        }
+        p.setPen(major);
+        p.drawLine(rnd(t.width * 6.0 / 7.0), tick.pos, t.width, tick.pos);
+        const int L = rnd(tick.pos + view.Print_Line_Height / 2.0);
+        const int T = rnd(L - h / 2.0);
+        int bottom;
+        if (T > h / 2.0)
+            bottom = (T + h / 3.0 > t.height) ? rnd(T - h / 10.0) : L;
+        else
+            bottom = T + h;
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, bottom - h, right, h), Qt::AlignRight | Qt::AlignBottom, valueAxisLabel(tick.value, data));
+    }
+}
+
+void paintPlot(QPainter& p, const Report_Graph_View& view, const GraphData& data, const QStringList& legend,
+               const PaintTarget& t)
+{
+    if (!t.page)
+        p.fillRect(0, 0, t.width, t.height, Qt::white);
+    if (view.Graph_Loaded) {
+        if (view.Cursor_Hidden) {
+            drawGridLines(p, view, t);
+        } else {
+            if (view.Snap2_Set)
+                drawCrossAt(p, view, data, t, view.Snap1_Time, view.Snap1_Value);
+            drawCursorCross(p, view, data, t);
+        }
+    }
+    drawTraceAndLegend(p, view, data, legend, t);
+    drawAlarmLines(p, view, data, t);
+}
+
+QImage renderGraphImage(const Report_Graph_View& viewIn, const GraphData& data, const QStringList& legend, QSize size,
+                        QRect* plotRect)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    Report_Graph_View view = viewIn;
+    QPainter p(&image);
+    const int axisW = std::max(70, size.width() / 14);
+    const int axisH = std::max(40, size.height() / 14);
+    const QRect plot(axisW, 0, size.width() - axisW, size.height() - axisH);
+    view.Pen_Width = 1;
+    view.Print_Line_Height = p.fontMetrics().height();
+    p.save();
+    p.translate(plot.topLeft());
+    p.setClipRect(0, 0, plot.width(), plot.height());
+    paintPlot(p, view, data, legend, {plot.width(), plot.height(), false});
+    p.restore();
+    p.save();
+    p.translate(0, 0);
+    drawYLabels(p, view, data, {axisW, plot.height(), false});
+    p.restore();
+    p.save();
+    p.translate(plot.left(), plot.bottom() + 1);
+    drawXLabels(p, view, {plot.width(), axisH, false});
+    p.restore();
+    if (plotRect)
+        *plotRect = plot;
+    return image;
+}
+
+} // namespace kalvix::reportgraph

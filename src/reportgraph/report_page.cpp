@@ -1,0 +1,300 @@
+#include "reportgraph/report_page.h"
+
+#include "reportgraph/report_graph_renderer.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/helpers/rounding.h"
+#include "shell/ole_date.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalvix::reportgraph {
+
+namespace {
+
+constexpr int kLineHeight = 60;
+
+QFont pageFont(int height, bool bold, bool underline = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(height);
+    f.setBold(bold);
+    f.setUnderline(underline);
+    return f;
+}
+
+QString dateTimeText(double day)
+{
+    const QDateTime dt = oledate::toDateTime(day);
+    return dt.toString(QStringLiteral("d MMM yyyy")) + QStringLiteral(" - ") +
+           dt.toString(QStringLiteral("h:mm:ss AP"));
+}
+
+bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
+
+QString setpointText(float setpoint, qint16 delay, const GraphData& data)
+{
+    if (delay == 0)
+        return text(212, "Not Set");
+    const TagSetup& s = *data.setup;
+    const GraphSettings& g = data.settings;
+    const float v = To_Electrical_Units(setpoint, g.Electrical_Units_View, s.Eng_Zero, s.Eng_Span);
+    if (!isProcessType(s.logger_type)) {
+        const double d = g.Fahrenheit ? v * 9.0 / 5.0 + 32.0 : v;
+        const double r = std::round(std::abs(d) * 10.0) / 10.0;
+        return (d < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(r, 'f', 1) + g.Unit_Text;
+    }
+    if (g.Electrical_Units_View)
+        return QString::number(v, 'f', 3) +
+               ((s.logger_type == 9 || s.logger_type == 10) ? QStringLiteral("mA") : QStringLiteral("V"));
+    return QString::number(v) + QLatin1Char(' ') + s.Eng_Units.trimmed();
+}
+
+QString chopNul(QString s)
+{
+    if (s.endsWith(QChar(0)))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+QString pageSampleRateText(const TagSetup& setup)
+{
+    const int t = setup.logger_type;
+    const bool full = (t >= 3 && t <= 10) || t == 12 || t == 13 || t == 22 || t == 23;
+    const qint64 s = roundHalfEvenToInteger(setup.Sample_Rate * 86400.0);
+    if (!full) {
+        const qint64 n = (s % 86400) / 60;
+        return n == 1 ? QStringLiteral("1") + text(354, " min") : QString::number(n) + text(223, " mins");
+    }
+    const qint64 m = roundHalfEvenToInteger(s / 60.0);
+    const qint64 h = roundHalfEvenToInteger(m / 60.0);
+    if (s <= 59)
+        return QString::number(s) + text(373, " Sec(s)");
+    if (s <= 3599)
+        return m == 1 ? QStringLiteral("1") + text(354, " min") : QString::number(m) + text(223, " mins");
+    if (s <= 86400)
+        return h == 1 ? QStringLiteral("1") + text(369, " Hour") : QString::number(h) + text(370, " Hours");
+    const qint64 d = roundHalfEvenToInteger(s / 86400.0);
+    return d == 1 ? QStringLiteral("1") + text(371, " Day") : QString::number(d) + text(372, " Days");
+}
+
+QString pageTitle(const PageInputs& in)
+{
+    const QString title = in.data.setup->GraphTitle;
+    bool onlyNul = true;
+    for (QChar c : title)
+        onlyNul = onlyNul && c == QChar(0);
+    if (!onlyNul)
+        return title.trimmed();
+    if (!in.companyName.trimmed().isEmpty())
+        return text(1282, "Kalvix Graph for ") + in.companyName.trimmed();
+    return text(1281, "Kalvix Graph.");
+}
+
+QString checksumBanner(const TagSetup& setup)
+{
+    if (!setup.Log_Checksum_OK && setup.Record_Checksum_Bad)
+        return text(1286, "FILE AND TEMPERATURE LOG CHECKSUM INVALID");
+    if (!setup.Log_Checksum_OK)
+        return text(1118, "TEMPERATURE LOG CHECKSUM INVALID");
+    if (setup.Record_Checksum_Bad)
+        return text(1117, "TAG FILE CHECKSUM INVALID");
+    return {};
+}
+
+bool pageShowsCursor(const PageInputs& in)
+{
+    return in.points.value2.isEmpty() && in.view.Graph_Loaded && !in.view.Cursor_Hidden;
+}
+
+QString printDialogTitle(const TagSetup& setup)
+{
+    return Logger_Type_Name(setup.logger_type, setup.Tag_Security) + QLatin1Char(' ') + text(1280, "Graph");
+}
+
+std::vector<PageText> pageTexts(const PageInputs& in)
+{
+    const TagSetup& s = *in.data.setup;
+    std::vector<PageText> out;
+    QString model = Logger_Type_Name(s.logger_type, s.Tag_Security) + QLatin1Char(' ');
+    if ((s.logger_type == 3 || s.logger_type == 4) && s.Tag_Security == 1)
+        model = s.HS_Validation ? QStringLiteral("QM461T HS ")
+                                : text(1365, "Non Secure") + QStringLiteral(" QM461T HS ");
+    out.push_back({0, 0, pageTitle(in)});
+    out.push_back({0, 150, model + text(1367, "Standard print, printed on ") +
+                              in.printedAt.toString(QStringLiteral(" dddd d MMM yyyy ")) + text(1561, "at") +
+                              in.printedAt.toString(QStringLiteral(" HH:mm:ss"))});
+    out.push_back({3550, 70, text(1368, "Page 1 of 1.")});
+
+    QString alarms;
+    if (s.Alarm_Min_Time == 0 && s.Alarm_Max_Time == 0)
+        alarms = text(212, "Not Set");
+    else if ((s.Alarm_Min_Time != 0 && in.lowAlarmEvents > 0) || (s.Alarm_Max_Time != 0 && in.highAlarmEvents > 0))
+        alarms = text(1630, "Yes");
+    else
+        alarms = text(1631, "No");
+    QString calDue = text(212, "Not Set");
+    if (in.calibrationChecksumOK && s.Date_Of_Calibration != 0 && in.calIntervalMonths != 0)
+        calDue = oledate::toDateTime(s.Date_Of_Calibration)
+                     .addMonths(in.calIntervalMonths)
+                     .toString(QStringLiteral("dd MMM yyyy"));
+
+    struct Row { QString l1, v1, l2, v2; };
+    const Row rows[] = {
+        {text(1369, "Logger Serial No.: "), s.Manufacturer_Serial_No.trimmed(), text(1370, "Lo Alarm Setpoint: "),
+         setpointText(s.Alarm_Min_Temperature, s.Alarm_Min_Time, in.data)},
+        {text(1371, "Logger Tag No.: "), QString::number(s.Customer_Tag_Number), text(1372, "Hi Alarm Setpoint: "),
+         setpointText(s.Alarm_Max_Temperature, s.Alarm_Max_Time, in.data)},
+        {text(1373, "Sample Rate: "), pageSampleRateText(s), text(1374, "Alarm(s) Triggered: "), alarms},
+        {text(1377, "Logged readings: "), QString::number(s.Temperature_log_Size), text(214, "Calibration due:"), calDue},
+        {text(1378, "Issue Time/Date: "), dateTimeText(s.Start_DateTime), text(1379, "Graph Start: "),
+         dateTimeText(in.view.X_Start)},
+        {QString(), QString(), text(1380, "Graph Stop: "), dateTimeText(in.view.X_End)},
+    };
+    int r = 100;
+    for (int i = 0; i < 6; ++i) {
+        const int y = r + 200;
+        if (!rows[i].l1.isEmpty()) {
+            out.push_back({50, y, rows[i].l1});
+            out.push_back({800, y, rows[i].v1});
+        }
+        out.push_back({2000, y, rows[i].l2});
+        out.push_back({2800, y, rows[i].v2});
+        if (i < 5)
+            r += int(roundHalfEvenToInteger(1.5 * kLineHeight));
+    }
+
+    // Manifests.
+    const int t = s.logger_type;
+    QString owner;
+    if (t == 1 || t == 2 || (t >= 14 && t <= 21)) {
+        owner = text(1382, "Not supported");
+    } else {
+        owner = chopNul(s.Owner_Manifest_Text.trimmed()).trimmed();
+        const bool unwritten = s.Owner_Manifest_Text.size() == 64 &&
+                               std::all_of(s.Owner_Manifest_Text.begin(), s.Owner_Manifest_Text.end(),
+                                           [](QChar c) { return c.unicode() == 255; });
+        if (owner.isEmpty() || unwritten)
+            owner = text(212, "Not Set");
+    }
+    QStringList manifest;
+    if (t >= 3 && t <= 10) {
+        for (int k = 0; k < 3; ++k)
+            manifest << chopNul(s.User_Manifest_Text.mid(64 * k, 64).trimmed());
+    } else {
+        auto trailing = [](QString x) {
+            while (x.endsWith(QLatin1Char(' ')))
+                x.chop(1);
+            return chopNul(x);
+        };
+        manifest << trailing(s.manifest_text.mid(0, 35)) << trailing(s.manifest_text.mid(35, 32)) << QString();
+    }
+    r += 2 * kLineHeight;
+    out.push_back({50, r + 200, text(1381, "Owner Manifest: ")});
+    out.push_back({800, r + 200, owner});
+    for (int k = 0; k < 3; ++k) {
+        r += kLineHeight;
+        if (k == 2 && !(t >= 3 && t <= 10))
+            continue;
+        out.push_back({50, r + 200, text(1383, "User Manifest ") + QString::number(k + 1) + QLatin1Char(':')});
+        out.push_back({800, r + 200, manifest[k]});
+    }
+
+    // Signatures.
+    const QString dots(47, QLatin1Char('.'));
+    r += 3 * kLineHeight;
+    out.push_back({50, r + 180, text(696, "Signature 1: ")});
+    out.push_back({800, r + 180, dots});
+    out.push_back({2000, r + 180, text(697, "Signature 2: ")});
+    out.push_back({2800, r + 180, dots});
+    r += int(roundHalfEvenToInteger(2.5 * kLineHeight));
+    for (int x : {50, 2000}) {
+        out.push_back({x, r + 160, text(698, "Print Name: ")});
+        out.push_back({x + 750 + (x == 2000 ? 50 : 0), r + 160, dots});
+    }
+    r += 2 * kLineHeight;
+    for (int x : {50, 2000}) {
+        out.push_back({x, r + 150, text(699, "Date:")});
+        out.push_back({x + 750 + (x == 2000 ? 50 : 0), r + 150, dots});
+    }
+    return out;
+}
+
+void renderReportPage(QPainter& p, const QRect& deviceRect, const PageInputs& in)
+{
+    p.save();
+    p.setViewport(deviceRect);
+    p.setWindow(0, 0, kPageWidth, kPageHeight);
+
+    p.setPen(QPen(Qt::black, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(QPoint(0, 250), QPoint(3850, 1120)));
+    p.drawRect(QRect(QPoint(0, 1150), QPoint(1900, 1530)));
+    p.drawRect(QRect(QPoint(1940, 1150), QPoint(3850, 1530)));
+    const bool cursor = pageShowsCursor(in);
+    if (cursor)
+        p.drawRect(QRect(QPoint(420, 1680), QPoint(3840, 1780)));
+
+    const QFont title = pageFont(130, true, true), label = pageFont(60, true), value = pageFont(60, false),
+                small = pageFont(50, false);
+    const std::vector<PageText> texts = pageTexts(in);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const PageText& t = texts[i];
+        if (i == 0)
+            p.setFont(title);
+        else if (i < 3 || t.x == 50 || t.x == 2000)
+            p.setFont(label);
+        else if (t.y >= 870 && t.y <= 1050)
+            p.setFont(small);
+        else
+            p.setFont(value);
+        p.setPen(Qt::black);
+        p.drawText(t.x, t.y + QFontMetrics(p.font()).ascent(), t.text);
+    }
+
+    // Graph area.
+    Report_Graph_View view = in.view;
+    view.Pen_Width = 3;
+    view.Print_Line_Height = kLineHeight;
+    const int G = 1820;
+    p.setFont(value);
+    p.save();
+    p.translate(0, G);
+    drawYLabels(p, view, in.data, {400, 4100 - G, true});
+    p.restore();
+    p.save();
+    p.translate(400, 4100);
+    drawXLabels(p, view, {3400, 400, true});
+    p.restore();
+    p.save();
+    p.translate(400, G);
+    if (cursor) {
+        p.setFont(small);
+        p.drawText(400, -110 + QFontMetrics(small).ascent(),
+                   QStringLiteral("Selected Point:    ") + in.points.value1 + QStringLiteral("  on  ") + in.points.time1);
+    }
+    p.setClipRect(QRect(0, 0, 3600, 4100 - G));
+    const PaintTarget plot{3400, 4100 - G, true};
+    if (view.Graph_Loaded && view.Cursor_Hidden)
+        drawGridLines(p, view, plot);
+    drawAlarmLines(p, view, in.data, plot);
+    drawTraceAndLegend(p, view, in.data, in.legend, plot);
+    if (cursor)
+        drawCursorCross(p, view, in.data, plot);
+    const QString banner = checksumBanner(*in.data.setup);
+    if (!banner.isEmpty()) {
+        p.setFont(title);
+        p.setPen(Qt::black);
+        p.drawText(20, 20 + QFontMetrics(title).ascent(), banner);
+    }
+    p.restore();
+    p.restore();
+}
+
+} // namespace kalvix::reportgraph

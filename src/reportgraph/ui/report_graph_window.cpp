@@ -1,0 +1,723 @@
+#include "reportgraph/ui/report_graph_window.h"
+
+#include "datafiles/save_file.h"
+#include "platform/profile/ini_file.h"
+#include "platform/prompt.h"
+#include "reportgraph/axis_settings.h"
+#include "reportgraph/report_graph_renderer.h"
+#include "serial/decode/readings_table.h"
+#include "serial/decode/report_seam.h"
+#include "shell/dispatcher_hooks.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/types/app_config.h"
+
+#include "shell/ole_date.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kalvix::reportgraph {
+
+namespace {
+
+QPointer<ReportGraphWindow> g_window;
+
+void warn(const QString& message)
+{
+    MessageRequest m;
+    m.title = QStringLiteral("Kalvix4");
+    m.text = message;
+    m.icon = PromptIcon::Exclamation;
+    prompts().message(m);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- plot
+
+PlotWidget::PlotWidget(ReportGraphWindow* owner) : QWidget(owner), m_owner(owner)
+{
+    setObjectName(QStringLiteral("picGraph"));
+    setMouseTracking(true);
+    setMinimumSize(100, 80);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PlotWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QStringList legend = legendLines(m_owner->stats(), m_owner->data());
+    paintPlot(p, m_owner->view(), m_owner->data(), legend, {width(), height(), false});
+    if (m_dragging && !m_band.isNull()) {
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(m_band);
+    }
+}
+
+void PlotWidget::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        m_start = e->position().toPoint();
+        m_band = QRect(m_start, m_start);
+        m_dragging = true;
+    }
+}
+
+void PlotWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint pt(std::clamp(int(e->position().x()), 0, width()), std::clamp(int(e->position().y()), 0, height()));
+    if (m_dragging) {
+        m_band = QRect(m_start, pt).normalized();
+        update();
+    }
+    m_owner->updateReadout(pt.x(), pt.y());
+}
+
+void PlotWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!m_dragging || e->button() != Qt::LeftButton)
+        return;
+    m_dragging = false;
+    const QPoint pt(std::clamp(int(e->position().x()), 0, width()), std::clamp(int(e->position().y()), 0, height()));
+    const QRect band = QRect(m_start, pt).normalized();
+    if (m_owner->view().Snap1_Set && m_owner->view().Snap2_Set) {
+        m_owner->clearSnapPointsAndRedraw();
+        return;
+    }
+    if (band.width() == 0 || band.height() == 0 || pt == m_start)
+        m_owner->clickAt(pt.x(), e->modifiers() & Qt::ShiftModifier);
+    else
+        m_owner->zoomTo(band);
+    update();
+}
+
+// ---------------------------------------------------------------- axes
+
+AxisWidget::AxisWidget(ReportGraphWindow* owner, bool timeAxis) : QWidget(owner), m_owner(owner), m_time(timeAxis)
+{
+    setObjectName(timeAxis ? QStringLiteral("axisX") : QStringLiteral("axisY"));
+    if (timeAxis)
+        setFixedHeight(std::max(44, fontMetrics().height() * 3));
+    else
+        setFixedWidth(std::max(80, fontMetrics().horizontalAdvance(QStringLiteral("+000.00°C")) + 20));
+    setCursor(timeAxis ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+}
+
+void AxisWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    Report_Graph_View& v = m_owner->view();
+    v.Pen_Width = 1;
+    v.Print_Line_Height = fontMetrics().height();
+    if (m_time)
+        drawXLabels(p, v, {width(), height(), false});
+    else
+        drawYLabels(p, v, m_owner->data(), {width() - 1, height(), false});
+}
+
+void AxisWidget::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_owner->clearSnapPointsAndRedraw();
+    m_start = e->position().toPoint();
+    m_startXCentre = m_owner->view().X_Centre;
+    m_startYCentre = m_owner->view().Y_Centre;
+    m_dragging = true;
+}
+
+void AxisWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_dragging)
+        return;
+    const QPoint d = e->position().toPoint() - m_start;
+    if (m_time)
+        panTime(m_owner->view(), m_startXCentre, d.x(), m_owner->plot()->width());
+    else
+        panValue(m_owner->view(), m_startYCentre, d.y(), m_owner->plot()->height());
+    m_owner->refreshAll();
+}
+
+void AxisWidget::mouseReleaseEvent(QMouseEvent*)
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    if (m_time)
+        Visible_Index_Range(m_owner->view(), *m_owner->data().readings);
+    m_owner->recalculateStats();
+    m_owner->refreshAll();
+}
+
+// ---------------------------------------------------------------- window
+
+ReportGraphWindow::ReportGraphWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmGraphRpt"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    g_window = this;
+    m_data.setup = &TAG_SETUP;
+    m_data.readings = &Tag_Readings;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_strip = new QTabWidget(this);
+    m_strip->setObjectName(QStringLiteral("tabLogger_Info"));
+
+    auto* security = new QWidget;
+    auto* secLayout = new QVBoxLayout(security);
+    m_security = new QLabel;
+    m_security->setObjectName(QStringLiteral("lblData_Security"));
+    m_securityMethod = new QLabel;
+    m_securityMethod->setObjectName(QStringLiteral("lblData_Security_Method"));
+    secLayout->addWidget(m_security);
+    secLayout->addWidget(m_securityMethod);
+    m_strip->addTab(security, text(1342, "Security"));
+
+    auto* info = new QWidget;
+    auto* infoLayout = new QGridLayout(info);
+    auto addPair = [&](QGridLayout* g, int row, int col, const QString& caption, QLabel*& value, const char* name) {
+        g->addWidget(new QLabel(caption), row, col);
+        value = new QLabel;
+        value->setObjectName(QString::fromLatin1(name));
+        g->addWidget(value, row, col + 1);
+    };
+    addPair(infoLayout, 0, 0, QStringLiteral("Highest:"), m_highest, "lblHighest_Temp");
+    addPair(infoLayout, 1, 0, QStringLiteral("Lowest:"), m_lowest, "lblLowest_Temp");
+    addPair(infoLayout, 0, 2, QStringLiteral("Mean:"), m_mean, "lblAverage_Temp");
+    addPair(infoLayout, 1, 2, QStringLiteral("Range:"), m_range, "lblRange_Degrees");
+    addPair(infoLayout, 0, 4, QStringLiteral("Large Y Div:"), m_yLarge, "lbl_Y_Axis_Info_Large");
+    addPair(infoLayout, 1, 4, QStringLiteral("Small Y Div:"), m_ySmall, "lbl_Y_Axis_Info_Small");
+    addPair(infoLayout, 0, 6, QStringLiteral("Large X Div:"), m_xLarge, "lbl_X_Axis_Info_Large");
+    addPair(infoLayout, 1, 6, QStringLiteral("Small X Div:"), m_xSmall, "lbl_X_Axis_Info_Small");
+    m_strip->addTab(info, QStringLiteral("Graph Info"));
+
+    auto* points = new QWidget;
+    auto* pointLayout = new QGridLayout(points);
+    addPair(pointLayout, 0, 0, QStringLiteral("Point 1:"), m_p1Value, "lblCursor_Point1_0");
+    m_p1Time = new QLabel;
+    pointLayout->addWidget(m_p1Time, 0, 2);
+    addPair(pointLayout, 1, 0, QStringLiteral("Point 2:"), m_p2Value, "lblCursor_Point2_0");
+    m_p2Time = new QLabel;
+    pointLayout->addWidget(m_p2Time, 1, 2);
+    addPair(pointLayout, 2, 0, QStringLiteral("Difference:"), m_dValue, "lblCursor_Delta_0");
+    m_dTime = new QLabel;
+    pointLayout->addWidget(m_dTime, 2, 2);
+    m_strip->addTab(points, QStringLiteral("Cursor"));
+    m_strip->setMaximumHeight(130);
+    layout->addWidget(m_strip);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    auto* graphArea = new QWidget;
+    graphArea->setObjectName(QStringLiteral("picGraph_Area"));
+    auto* g = new QGridLayout(graphArea);
+    g->setSpacing(0);
+    m_cursorText = new QLabel;
+    m_cursorText->setObjectName(QStringLiteral("lblCursor_Position"));
+    m_plot = new PlotWidget(this);
+    m_axisX = new AxisWidget(this, true);
+    m_axisY = new AxisWidget(this, false);
+    g->addWidget(m_cursorText, 0, 1);
+    g->addWidget(m_axisY, 1, 0);
+    g->addWidget(m_plot, 1, 1);
+    g->addWidget(m_axisX, 2, 1);
+    g->setRowStretch(1, 1);
+    g->setColumnStretch(1, 1);
+    m_splitter->addWidget(graphArea);
+
+    m_table = new QTableWidget;
+    m_table->setObjectName(QStringLiteral("FlxGrid"));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->setVisible(false);
+    m_splitter->addWidget(m_table);
+    layout->addWidget(m_splitter, 1);
+
+    connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (row >= 0)
+            snapFromTable(row);
+    });
+    connect(m_table, &QTableWidget::cellPressed, this, [this](int row) { m_dragStartRow = row; });
+    m_table->viewport()->installEventFilter(this);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        const int total = m_splitter->width();
+        if (total > 0 && appConfig().Show_Table)
+            Write_Ini_String(Main_Ini_Path(), QStringLiteral("GRAPH"), QStringLiteral("SIZE"),
+                             QString::number(double(m_splitter->sizes().value(0)) / total));
+        clearSnapPointsAndRedraw();
+    });
+}
+
+ReportGraphWindow::~ReportGraphWindow()
+{
+    if (g_window == this)
+        g_window = nullptr;
+}
+
+ReportGraphWindow* ReportGraphWindow::instance() { return g_window.data(); }
+
+bool ReportGraphWindow::loadGraph()
+{
+    m_data.settings = GraphSettings::fromAppConfig();
+    QString error;
+    if (!loadView(m_view, TAG_SETUP, m_data, &error)) {
+        warn(error);
+        return false;
+    }
+    // Security page.
+    const App_Config& c = appConfig();
+    m_security->setText(c.Data_From_File || m_dataSaved ? text(283, "STANDARD SECURITY")
+                                                        : text(627, "DATA NOT SAVED."));
+    m_securityMethod->clear();
+    if (c.Data_From_File) {
+        QString method;
+        if (TAG_SETUP.Record_Checksum_Bad && !TAG_SETUP.Log_Checksum_OK)
+            method = text(1286, "FILE AND TEMPERATURE LOG CHECKSUM INVALID");
+        else if (TAG_SETUP.Record_Checksum_Bad)
+            method = text(1117, "TAG FILE CHECKSUM INVALID");
+        else if (!TAG_SETUP.Log_Checksum_OK && TAG_SETUP.logger_type >= 3 && TAG_SETUP.logger_type <= 8)
+            method = text(1118, "TEMPERATURE LOG CHECKSUM INVALID");
+        m_securityMethod->setText(method);
+        m_securityMethod->setStyleSheet(QStringLiteral("color: red"));
+    }
+    // Graph fraction of the window width, kept between sessions.
+    bool ok = false;
+    double f = Read_Ini_String(Main_Ini_Path(), QStringLiteral("GRAPH"), QStringLiteral("SIZE")).toDouble(&ok);
+    if (!ok)
+        f = 0.9;
+    f = std::clamp(f, 0.1, 0.9);
+    if (!c.Show_Table) {
+        m_table->hide();
+    } else {
+        m_splitter->setSizes({int(f * 1000), int((1 - f) * 1000)});
+    }
+    recalculateStats();
+    refreshAll();
+    return true;
+}
+
+void ReportGraphWindow::recalculateStats()
+{
+    m_stats = computeGraphStats(m_view, m_data);
+    TAG_SETUP.Mean_Kinetic_Temperature = m_stats.mkt;
+    updateLabels();
+}
+
+void ReportGraphWindow::updateLabels()
+{
+    m_highest->setText(m_stats.highestText);
+    m_lowest->setText(m_stats.lowestText);
+    m_mean->setText(m_stats.meanText);
+    m_range->setText(m_stats.rangeText);
+    m_yLarge->setText(m_view.Y_Large_Caption);
+    m_ySmall->setText(m_view.Y_Small_Caption);
+    m_xLarge->setText(m_view.X_Large_Caption);
+    m_xSmall->setText(m_view.X_Small_Caption);
+    const PointLabels l = snapLabels(m_view, m_data);
+    m_p1Value->setText(l.value1);
+    m_p1Time->setText(l.time1);
+    m_p2Value->setText(l.value2);
+    m_p2Time->setText(l.time2);
+    m_dValue->setText(l.deltaValue);
+    m_dTime->setText(l.deltaTime);
+}
+
+void ReportGraphWindow::refreshAll()
+{
+    m_plot->update();
+    m_axisX->update();
+    m_axisY->update();
+}
+
+void ReportGraphWindow::unzoom()
+{
+    resetTimeWindow(m_view, m_data);
+    resetValueWindow(m_view, m_data);
+    recalculateStats();
+    refreshAll();
+}
+
+void ReportGraphWindow::clearSnapPointsAndRedraw()
+{
+    clearSnapPoints(m_view);
+    updateLabels();
+    refreshAll();
+}
+
+void ReportGraphWindow::zoomTo(const QRect& rect)
+{
+    if (!applyZoom(m_view, rect, m_plot->width(), m_plot->height(), m_data))
+        return;
+    recalculateStats();
+    refreshAll();
+}
+
+void ReportGraphWindow::clickAt(int x, bool shift)
+{
+    if (clickPlot(m_view, m_data, x, m_plot->width(), shift)) {
+        m_strip->setCurrentIndex(2);
+        // Select the table row of the snapped reading.
+        const auto& r = *m_data.readings;
+        for (int i = 0; i < r.size(); ++i) {
+            if (r[i].Reading_Time == m_view.Snap_Time && i < m_table->rowCount()) {
+                const QSignalBlocker block(m_table);
+                m_table->selectRow(i);
+                m_table->scrollToItem(m_table->item(i, 0));
+                break;
+            }
+        }
+        if (m_view.Snap2_Set)
+            m_cursorText->setText(text(973, "CURSOR POSITIONS DISPLAYED ABOVE"));
+    }
+    updateLabels();
+    refreshAll();
+}
+
+void ReportGraphWindow::updateReadout(int x, int y)
+{
+    if (m_view.Snap2_Set) {
+        m_cursorText->setText(text(272, "CURSOR POSITIONS DISPLAYED ABOVE"));
+        return;
+    }
+    const int w = std::max(1, m_plot->width()), h = std::max(1, m_plot->height());
+    const double t = m_view.X_Start + m_view.X_Span * x / w;
+    const double windowValue = m_view.Y_Max - m_view.Y_Span * double(y) / h;
+    const QString value = pointValueText(m_data.settings.Temperature_Readings && m_data.settings.Fahrenheit
+                                             ? (windowValue - 32000.0) * 5.0 / 9.0
+                                             : windowValue,
+                                         m_data);
+    const QString line = text(271, "Temperature: ") + value.trimmed() + text(284, "          Date/Time:    ") +
+                         Local_Date_Text(t, true);
+    m_cursorText->setText(line);
+    m_plot->setToolTip(value);
+}
+
+void ReportGraphWindow::snapFromTable(int row)
+{
+    const auto& r = *m_data.readings;
+    if (row < 0 || row >= r.size())
+        return;
+    m_view.Snap_Time = r[row].Reading_Time;
+    m_view.Snap_Value = r[row].Value;
+    // Bring the reading into the window with a margin.
+    const double interval = std::max(1e-9, std::abs(TAG_SETUP.Sample_Rate));
+    double margin = interval;
+    if (m_view.X_Span / interval > 10)
+        margin = std::round(m_view.X_Span / interval / 10) * interval;
+    if (m_view.X_Start > m_view.Snap_Time - margin) {
+        m_view.X_Start = std::max(m_view.Data_Start, m_view.Snap_Time - margin);
+    } else if (m_view.X_End < m_view.Snap_Time + margin) {
+        m_view.X_End = std::min(m_view.Data_End, m_view.Snap_Time + margin);
+    }
+    m_view.X_Span = m_view.X_End - m_view.X_Start;
+    m_view.X_Centre = (m_view.X_Start + m_view.X_End) / 2;
+    Visible_Index_Range(m_view, r);
+    Set_X_Tick_Interval(m_view);
+    m_view.Snap2_Set = false;
+    m_view.Cursor_Hidden = false;
+    m_view.Snap1_Set = true;
+    m_view.Snap1_Value = m_view.Snap_Value;
+    m_view.Snap1_Minutes = m_view.Snap_Time * 1440.0;
+    m_view.Snap1_Time = m_view.Snap_Time;
+    recalculateStats();
+    refreshAll();
+}
+
+void ReportGraphWindow::markTableRows(int from, int to)
+{
+    if (from > to)
+        std::swap(from, to);
+    bool anyMarked = false;
+    for (int row = from; row <= to; ++row) {
+        for (int col = 1; col < m_table->columnCount() - 1; ++col) {
+            QTableWidgetItem* item = m_table->item(row, col);
+            if (!item)
+                continue;
+            const bool marked = item->foreground().color() == Qt::blue;
+            item->setForeground(marked ? Qt::black : Qt::blue);
+        }
+    }
+    for (int row = 0; row < m_table->rowCount() && !anyMarked; ++row)
+        if (QTableWidgetItem* item = m_table->item(row, 1))
+            anyMarked = item->foreground().color() == Qt::blue;
+    // Un-marking every row disables "Print Selected Table" again.
+    m_tableSelected = anyMarked;
+}
+
+void ReportGraphWindow::fillTable(const serial::ReadingsTable& t)
+{
+    m_table->clear();
+    m_table->setColumnCount(serial::ReadingsTable::kColumns);
+    m_table->setHorizontalHeaderLabels(t.headers);
+    m_table->setRowCount(int(t.rows.size()));
+    for (int r = 0; r < t.rows.size(); ++r)
+        for (int c = 0; c < serial::ReadingsTable::kColumns; ++c)
+            m_table->setItem(r, c, new QTableWidgetItem(t.rows[r][size_t(c)]));
+    m_tableSelected = false;
+}
+
+PageInputs ReportGraphWindow::pageInputs() const
+{
+    PageInputs in;
+    in.data = m_data;
+    in.view = m_view;
+    in.legend = legendLines(m_stats, m_data);
+    in.points = snapLabels(m_view, m_data);
+    in.printedAt = QDateTime::currentDateTime();
+    const App_Config& c = appConfig();
+    in.companyName = c.Company_Name;
+    in.calIntervalMonths = c.Cal_Interval;
+    in.lowAlarmEvents = c.Low_Alarm_Events;
+    in.highAlarmEvents = c.High_Alarm_Events;
+    return in;
+}
+
+void ReportGraphWindow::printGraph()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(printDialogTitle(TAG_SETUP));
+    const PageInputs in = pageInputs();
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&in](QPrinter* p) {
+        QPainter painter(p);
+        const QRect page = p->pageLayout().paintRectPixels(p->resolution());
+        // Keep the page's 4000 x 4500 proportions.
+        const double scale = std::min(page.width() / double(kPageWidth), page.height() / double(kPageHeight));
+        renderReportPage(painter, QRect(0, 0, int(kPageWidth * scale), int(kPageHeight * scale)), in);
+    });
+    preview.exec();
+}
+
+void ReportGraphWindow::showAxisDialog()
+{
+    AxisDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+        recalculateStats();
+        refreshAll();
+    }
+}
+
+bool ReportGraphWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const int endRow = m_table->rowAt(int(me->position().y()));
+        // A drag over rows marks them for printing; a plain click only selects.
+        if (me->button() == Qt::LeftButton && m_dragStartRow >= 0 && endRow >= 0 && endRow != m_dragStartRow)
+            markTableRows(m_dragStartRow, endRow);
+        m_dragStartRow = -1;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReportGraphWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        clearSnapPointsAndRedraw();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void ReportGraphWindow::closeEvent(QCloseEvent* e)
+{
+    if (!appConfig().Data_From_File && !m_dataSaved) {
+        MessageRequest m;
+        m.title = QStringLiteral("Kalvix4");
+        m.text = text(641, "Graph not yet saved. ") + QStringLiteral("\n\n") + text(642, "Save Graph now?");
+        m.buttons = PromptButtons::YesNoCancel;
+        m.icon = PromptIcon::Question;
+        const PromptResult answer = prompts().message(m);
+        if (answer == PromptResult::Cancel || answer == PromptResult::TimedOut) {
+            e->ignore();
+            return;
+        }
+        if (answer == PromptResult::Yes && Save_Logger_File() != -1) {
+            e->ignore();
+            return;
+        }
+    }
+    e->accept();
+}
+
+// ---------------------------------------------------------------- axis dialog
+
+AxisDialog::AxisDialog(ReportGraphWindow* owner) : QDialog(owner), m_owner(owner)
+{
+    setObjectName(QStringLiteral("frmYaxis_Change"));
+    setWindowTitle(QStringLiteral("Axis Settings"));
+    const AxisEntries e = axisEntriesFor(owner->view(), owner->data());
+    auto* form = new QFormLayout(this);
+    start = new QLineEdit(e.start);
+    end = new QLineEdit(e.end);
+    maximum = new QLineEdit(e.maximum);
+    minimum = new QLineEdit(e.minimum);
+    for (QLineEdit* box : {start, end, maximum, minimum})
+        box->setAlignment(Qt::AlignCenter);
+    form->addRow(text(1585, "Start"), start);
+    form->addRow(text(1586, "End"), end);
+    form->addRow(text(1588, "Max"), maximum);
+    form->addRow(text(1587, "Min"), minimum);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &AxisDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &AxisDialog::reject);
+    form->addRow(buttons);
+}
+
+void AxisDialog::accept()
+{
+    const QString message =
+        applyAxisEntries(m_owner->view(), {maximum->text(), minimum->text(), start->text(), end->text()}, m_owner->data());
+    if (!message.isEmpty()) {
+        warn(message);
+        return;
+    }
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------- logger information
+
+LoggerInfoWindow::LoggerInfoWindow(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this))
+{
+    setObjectName(QStringLiteral("frmGraph_Info"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    const TagSetup& s = TAG_SETUP;
+    setWindowTitle(Logger_Type_Name(s.logger_type));
+    m_tree->setHeaderHidden(true);
+    auto node = [](QTreeWidgetItem* parent, const QString& t) { return new QTreeWidgetItem(parent, {t}); };
+    auto* root = new QTreeWidgetItem(m_tree, {text(1338, "Logger Information")});
+    auto* device = node(root, text(1339, "Device"));
+    auto* setup = node(root, text(1340, "Setup"));
+    auto* data = node(root, text(1341, "Stats"));
+    auto* security = node(root, text(1342, "Security"));
+    node(node(device, text(151, "Type:")), Logger_Type_Name(s.logger_type));
+    node(node(device, text(184, "Serial Number:")), s.Manufacturer_Serial_No.trimmed());
+    node(node(setup, text(185, "Tag Number:")), QString::number(s.Customer_Tag_Number));
+    node(node(setup, text(186, "Sample Rate:")), pageSampleRateText(s));
+    node(node(data, text(406, "Samples:")), QString::number(s.Temperature_log_Size));
+    const QString stamp = QStringLiteral("dddd d MMMM yyyy  @  h:mm:ss AP");
+    node(node(data, text(407, "Issued:")), oledate::toDateTime(s.Start_DateTime).toString(stamp));
+    node(node(data, text(409, "Last Reading:")), oledate::toDateTime(s.End_DateTime).toString(stamp));
+    node(node(security, text(1315, "Type")),
+         appConfig().Data_From_File ? text(283, "STANDARD SECURITY") : text(627, "DATA NOT SAVED."));
+    m_tree->expandAll();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tree);
+    auto* close = new QPushButton(text(1635, "Close"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    layout->addWidget(close, 0, Qt::AlignRight);
+}
+
+void ReportGraphWindow::showLoggerInformation()
+{
+    auto* w = new LoggerInfoWindow(nullptr);
+    w->resize(width() * 7 / 10, height() * 7 / 10);
+    w->show();
+}
+
+// ---------------------------------------------------------------- entry points
+
+ReportGraphWindow* Show_Report_Graph(QWidget* parent)
+{
+    if (Tag_Readings.size() < 2) {
+        MessageRequest m;
+        m.title = QStringLiteral("Kalvix4");
+        m.text = text(269, "Not enough points to graph.");
+        m.icon = PromptIcon::Information;
+        prompts().message(m);
+        return nullptr;
+    }
+    if (g_window)
+        g_window->deleteLater();
+    auto* w = new ReportGraphWindow(parent);
+    if (!w->loadGraph()) {
+        delete w;
+        return nullptr;
+    }
+    w->show();
+    return w;
+}
+
+namespace {
+
+class DecoderSeam : public serial::ReportGraphSeam {
+public:
+    bool loadReportGraph() override { return Show_Report_Graph() != nullptr; }
+    bool reportGraphLoaded() const override { return g_window != nullptr; }
+    void fillReadingsTable(const serial::ReadingsTable& table) override
+    {
+        if (g_window)
+            g_window->fillTable(table);
+    }
+    void clearReadingsTable() override
+    {
+        if (g_window) {
+            g_window->table()->setRowCount(1);
+            g_window->table()->setColumnCount(1);
+        }
+    }
+    int gridRowCount() const override { return g_window ? g_window->table()->rowCount() + 1 : 0; }
+    QString gridText(int row, int column) const override
+    {
+        if (!g_window)
+            return {};
+        if (row == 0) {
+            QTableWidgetItem* h = g_window->table()->horizontalHeaderItem(column);
+            return h ? h->text() : QString();
+        }
+        QTableWidgetItem* item = g_window->table()->item(row - 1, column);
+        return item ? item->text() : QString();
+    }
+    void unloadReportGraph() override
+    {
+        if (g_window) {
+            g_window->setDataSaved(true);
+            g_window->close();
+        }
+    }
+};
+
+} // namespace
+
+void registerReportGraph()
+{
+    static DecoderSeam seam;
+    serial::setReportGraph(&seam);
+    ShellHooks& hooks = shellHooks();
+    hooks.redrawReportGraph = [] {
+        if (g_window)
+            g_window->unzoom();
+    };
+    hooks.printReportGraph = [] {
+        if (g_window)
+            g_window->printGraph();
+    };
+    hooks.reportTableSelected = [] { return g_window && g_window->tableSelected(); };
+    hooks.reportGraphFullView = [] { return !g_window || g_window->fullView(); };
+}
+
+} // namespace kalvix::reportgraph

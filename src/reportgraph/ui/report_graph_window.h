@@ -1,0 +1,166 @@
+#pragma once
+
+#include "reportgraph/report_graph_view.h"
+#include "reportgraph/report_page.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QTableWidget;
+class QTabWidget;
+class QTreeWidget;
+
+namespace kalvix::serial {
+struct ReadingsTable;
+}
+
+namespace kalvix::reportgraph {
+
+class ReportGraphWindow;
+
+// The plot picGraph: rubber-band zoom, snap clicks, live read-out.
+class PlotWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlotWidget(ReportGraphWindow* owner);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    ReportGraphWindow* m_owner;
+    QPoint m_start;
+    QRect m_band;
+    bool m_dragging = false;
+};
+
+// The time axis (axisX) or the value axis (axisY); dragging pans the window.
+class AxisWidget : public QWidget {
+    Q_OBJECT
+public:
+    AxisWidget(ReportGraphWindow* owner, bool timeAxis);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    ReportGraphWindow* m_owner;
+    bool m_time;
+    QPoint m_start;
+    double m_startXCentre = 0;
+    qint32 m_startYCentre = 0;
+    bool m_dragging = false;
+};
+
+// frmGraphRpt: the report graph of one serial logger (TAG_SETUP with Tag_Readings).
+class ReportGraphWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportGraphWindow(QWidget* parent = nullptr);
+    ~ReportGraphWindow() override;
+
+    // Builds the view from TAG_SETUP and Tag_Readings; false (with the message shown) when
+    // there is nothing to draw.
+    bool loadGraph();
+    // The one open window, or nullptr.
+    static ReportGraphWindow* instance();
+
+    Report_Graph_View& view() { return m_view; }
+    const GraphData& data() const { return m_data; }
+    const GraphStats& stats() const { return m_stats; }
+    PlotWidget* plot() const { return m_plot; }
+    QTableWidget* table() const { return m_table; }
+
+    // Operations of the window used by the main window and the menus.
+    void recalculateStats();
+    void unzoom();                       // Redraw_Report_Graph
+    void clearSnapPointsAndRedraw();
+    void printGraph();                   // Print_Report_Graph with a preview
+    void showAxisDialog();
+    void showLoggerInformation();
+    void fillTable(const serial::ReadingsTable& table);
+    PageInputs pageInputs() const;
+    bool fullView() const { return m_view.X_Full_Range && m_view.Y_Full_Range; }
+    // A download not yet saved asks before closing.
+    void setDataSaved(bool saved) { m_dataSaved = saved; }
+    bool tableSelected() const { return m_tableSelected; }
+
+    void zoomTo(const QRect& rect);
+    void clickAt(int x, bool shift);
+    void updateReadout(int x, int y);
+    void refreshAll();
+
+protected:
+    void keyPressEvent(QKeyEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    // Marks (blue) or unmarks (black) the rows between two table rows for printing.
+    void markTableRows(int from, int to);
+
+private:
+    void updateLabels();
+    void snapFromTable(int row);
+
+    Report_Graph_View m_view;
+    GraphData m_data;
+    GraphStats m_stats;
+    PlotWidget* m_plot = nullptr;
+    AxisWidget* m_axisX = nullptr;
+    AxisWidget* m_axisY = nullptr;
+    QTabWidget* m_strip = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QTableWidget* m_table = nullptr;
+    QLabel* m_cursorText = nullptr;
+    QLabel* m_security = nullptr;
+    QLabel* m_securityMethod = nullptr;
+    QLabel *m_highest = nullptr, *m_lowest = nullptr, *m_mean = nullptr, *m_range = nullptr;
+    QLabel *m_yLarge = nullptr, *m_ySmall = nullptr, *m_xLarge = nullptr, *m_xSmall = nullptr;
+    QLabel *m_p1Value = nullptr, *m_p1Time = nullptr, *m_p2Value = nullptr, *m_p2Time = nullptr,
+           *m_dValue = nullptr, *m_dTime = nullptr;
+    bool m_dataSaved = false;
+    bool m_tableSelected = false;
+    int m_dragStartRow = -1;
+};
+
+// frmYaxis_Change: the four boxes of the axis dialog.
+class AxisDialog : public QDialog {
+    Q_OBJECT
+public:
+    AxisDialog(ReportGraphWindow* owner);
+    QLineEdit *start, *end, *maximum, *minimum;
+    void accept() override;
+
+private:
+    ReportGraphWindow* m_owner;
+};
+
+// The information tree of the logger whose report graph is open.
+class LoggerInfoWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoggerInfoWindow(QWidget* parent = nullptr);
+    QTreeWidget* tree() const { return m_tree; }
+
+private:
+    QTreeWidget* m_tree;
+};
+
+// Opens the report graph for TAG_SETUP and Tag_Readings (the decoders' entry point).
+// Returns the window, or nullptr when the readings cannot be drawn.
+ReportGraphWindow* Show_Report_Graph(QWidget* parent = nullptr);
+// Registers the window with the serial decoders' seam and the main window's hooks
+// (unzoom, print, table-selected, full view).
+void registerReportGraph();
+
+} // namespace kalvix::reportgraph

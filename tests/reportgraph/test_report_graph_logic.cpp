@@ -1,0 +1,372 @@
+#include "reportgraph/report_graph_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kalvix;
+using namespace kalvix::reportgraph;
+
+namespace {
+
+// A download of n readings every `minutes` minutes starting one period after 1 Jun 2026 00:00.
+struct Download {
+    TagSetup setup;
+    QVector<Tag_Reading> readings;
+    GraphData data;
+    Report_Graph_View view;
+
+    explicit Download(QVector<qint32> values, int minutes = 10, int type = 3)
+    {
+        setup.logger_type = type;
+        setup.Sample_Rate = minutes / 1440.0;
+        setup.Start_DateTime = 46174.0;   // 1 Jun 2026
+        for (int i = 0; i < values.size(); ++i)
+            readings.push_back({values[i], 0, setup.Start_DateTime + (i + 1) * setup.Sample_Rate});
+        setup.End_DateTime = readings.last().Reading_Time;
+        setup.Temperature_log_Size = int(values.size());
+        data.setup = &setup;
+        data.readings = &readings;
+        data.settings.Unit_Text = QStringLiteral("°C");
+    }
+    bool load()
+    {
+        QString error;
+        return loadView(view, setup, data, &error);
+    }
+};
+
+double independentMkt(const std::vector<double>& celsius, double ae)
+{
+    double sum = 0;
+    for (double c : celsius)
+        sum += std::exp(-(ae / 0.0083144) / (c + 273.15));
+    return (ae / 0.0083144) / -std::log(sum / celsius.size()) - 273.15;
+}
+
+} // namespace
+
+TEST(ReportGraphDivisions, ValueTableByDisplayedSpan)
+{
+    struct Case { qint32 span; float scale; qint32 label; double grid; };
+    const Case cases[] = {
+        {1000, 1, 250, 50},          // exactly 1 unit
+        {1001, 1, 300, 100},         // slightly more
+        {10000, 1, 1000, 250},       // 10 degrees
+        {40000, 1, 3000, 1500},      // grid 1500 up to 40 ...
+        {45000, 1, 4000, 1000},      // ... then 1000 up to 50
+        {100000, 0.01f, 25000, 5000},  // 1 mA with store multiplier 0.01
+        {7000000, 1, 2500000, 500000}, // above the table
+        {10, 1, 2, 1},               // the grid floor
+    };
+    Download d({0, 0, 0});
+    for (const Case& c : cases) {
+        d.data.settings.Value_Scale = c.scale;
+        const YDivisions y = yDivisionsFor(c.span, d.data);
+        EXPECT_EQ(y.labelStep, c.label) << c.span;
+        EXPECT_DOUBLE_EQ(y.gridStep, c.grid) << c.span;
+    }
+}
+
+TEST(ReportGraphDivisions, ValueCaptions)
+{
+    Download temp({0, 0});
+    const YDivisions t = yDivisionsFor(10000, temp.data);
+    EXPECT_EQ(t.largeCaption, QStringLiteral("1.00°C"));
+    EXPECT_EQ(t.smallCaption, QStringLiteral("0.25°C"));
+
+    Download current({0, 0}, 10, 9);
+    current.data.settings.Value_Scale = 0.01f;
+    current.data.settings.Electrical_Units_View = true;
+    const YDivisions c = yDivisionsFor(100000, current.data);
+    EXPECT_EQ(c.largeCaption, QStringLiteral("0.250mA"));
+    EXPECT_EQ(c.smallCaption, QStringLiteral("0.050mA"));
+}
+
+TEST(ReportGraphDivisions, TimeTableBySpan)
+{
+    struct Case { double seconds; qint32 grid, label; const char* large; const char* small; };
+    const Case cases[] = {
+        {6, 1, 2, "2 Secs", "1 Sec"},
+        {6.5, 1, 3, "3 Secs", "1 Sec"},
+        {86400, 3600, 14400, "4 Hours", "1 Hour"},
+        {86401, 7200, 28800, "8 Hours", "2 Hours"},
+        {604800, 21600, 86400, "1 Day", "6 Hours"},
+        {3e7, 1209600, 7257600, "12 Weeks", "2 Weeks"},
+    };
+    for (const Case& c : cases) {
+        const XDivisions x = xDivisionsFor(c.seconds / 86400.0);
+        EXPECT_EQ(x.gridStep, c.grid) << c.seconds;
+        EXPECT_EQ(x.labelStep, c.label) << c.seconds;
+        EXPECT_EQ(x.largeCaption, QString::fromUtf8(c.large)) << c.seconds;
+        EXPECT_EQ(x.smallCaption, QString::fromUtf8(c.small)) << c.seconds;
+    }
+}
+
+TEST(ReportGraphTicks, TimeTickOnLeftEdgeIsNotDrawn)
+{
+    Report_Graph_View v;
+    v.X_Start = kTickEpoch + 10.0;    // midnight: a multiple of every step
+    v.X_End = v.X_Start + 1.0;
+    v.X_Span = 1.0;
+    v.X_Grid_Step = 3600;
+    v.X_Label_Step = 14400;
+    const auto ticks = timeTicks(v, 2400);
+    ASSERT_EQ(ticks.size(), 24u);     // 01:00 .. 24:00
+    EXPECT_EQ(ticks.front().pos, 100);
+    EXPECT_FALSE(ticks.front().major);
+    EXPECT_TRUE(ticks[3].major);      // 04:00
+    EXPECT_EQ(ticks.back().pos, 2400);
+}
+
+TEST(ReportGraphTicks, ValueTicksStartAtOrBelowTheBottom)
+{
+    struct Case { qint32 yMin; double yMax; double grid; qint32 label; qint64 firstValue; int firstY; };
+    const Case cases[] = {
+        {1000, 11000, 250, 1000, 1000, 1000},   // on the bottom edge
+        {1100, 11100, 250, 1000, 1000, 1010},   // below the bottom edge
+        {-1100, 8900, 250, 1000, -1000, 990},   // remainder takes the sign of Y_Min
+    };
+    for (const Case& c : cases) {
+        Report_Graph_View v;
+        v.Y_Min = c.yMin;
+        v.Y_Max = c.yMax;
+        v.Y_Span = qint32(c.yMax - c.yMin);
+        v.Y_Grid_Step = c.grid;
+        v.Y_Label_Step = c.label;
+        const auto ticks = valueTicks(v, 1000);
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_EQ(ticks.front().value, c.firstValue);
+        EXPECT_EQ(ticks.front().pos, c.firstY);
+        EXPECT_EQ(ticks.front().major, c.firstValue % c.label == 0);
+    }
+}
+
+TEST(ReportGraphLoad, InitialValueWindow)
+{
+    // All readings equal: +-100 around the reading (5 % of the replacement span 2000).
+    Download flat({20000, 20000, 20000});
+    ASSERT_TRUE(flat.load());
+    EXPECT_EQ(flat.view.Y_Min, 19900);
+    EXPECT_EQ(flat.view.Y_Max, 20100);
+
+    // Missing readings never set the minimum.
+    Download gap({kMissingReading, 10000, 30000});
+    ASSERT_TRUE(gap.load());
+    EXPECT_EQ(gap.view.Y_Min, 9000);
+    EXPECT_EQ(gap.view.Y_Max, 31000);
+
+    // A preset range of 0..100 C shown in F: 32 F to 212 F in thousandths.
+    Download preset({0, 1000});
+    preset.data.settings.Graph_Scaling = true;
+    preset.data.settings.Graph_Scale_Max = 100;
+    preset.data.settings.Fahrenheit = true;
+    ASSERT_TRUE(preset.load());
+    EXPECT_EQ(preset.view.Y_Min, 32000);
+    EXPECT_EQ(preset.view.Y_Max, 212000);
+}
+
+TEST(ReportGraphLoad, RefusedDownloads)
+{
+    Download one({100});
+    QString error;
+    EXPECT_FALSE(loadView(one.view, one.setup, one.data, &error));
+    EXPECT_EQ(error, QStringLiteral("Not enough points to graph."));
+
+    Download sameScale({1, 2});
+    sameScale.data.settings.Graph_Scaling = true;
+    sameScale.data.settings.Graph_Scale_Min = sameScale.data.settings.Graph_Scale_Max = 5;
+    EXPECT_FALSE(loadView(sameScale.view, sameScale.setup, sameScale.data, &error));
+    EXPECT_EQ(error, QStringLiteral("Y-Axis Span Error."));
+}
+
+TEST(ReportGraphLoad, VisibleIndexRangeTakesOneReadingEachSide)
+{
+    Download d({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    ASSERT_TRUE(d.load());
+    EXPECT_EQ(d.view.First_Index, 0);
+    EXPECT_EQ(d.view.Last_Index, 9);
+    d.view.X_Start = d.readings[3].Reading_Time - 1e-6;
+    d.view.X_End = d.readings[6].Reading_Time + 1e-6;
+    Visible_Index_Range(d.view, d.readings);
+    EXPECT_EQ(d.view.First_Index, 2);
+    EXPECT_EQ(d.view.Last_Index, 7);
+}
+
+TEST(ReportGraphStats, WindowStatisticsAndMkt)
+{
+    const QVector<qint32> values = {20000, 22500, kMissingReading, 25000, 18000, 30000};
+    Download d(values);
+    d.data.settings.Activation_Energy = 83.144;
+    ASSERT_TRUE(d.load());
+    const GraphStats st = computeGraphStats(d.view, d.data);
+    ASSERT_TRUE(st.valid);
+    std::vector<double> used;
+    for (qint32 v : values)
+        if (v != kMissingReading)
+            used.push_back(v / 1000.0);
+    double sum = 0;
+    for (double v : used)
+        sum += v;
+    EXPECT_EQ(st.count, 5);
+    EXPECT_FLOAT_EQ(st.highest, 30.0f);
+    EXPECT_FLOAT_EQ(st.lowest, 18.0f);
+    EXPECT_NEAR(st.mean, sum / used.size(), 1e-6);
+    EXPECT_FLOAT_EQ(st.range, 12.0f);
+    EXPECT_NEAR(st.mkt, std::round(independentMkt(used, 83.144) * 100) / 100, 0.0051);
+    EXPECT_EQ(st.highestText, QStringLiteral("30.00°C"));
+}
+
+TEST(ReportGraphStats, ConstantReadingGivesItsOwnMkt)
+{
+    for (double ae : {42.0, 83.144, 125.0}) {
+        Download d({25000, 25000, 25000, 25000});
+        d.data.settings.Activation_Energy = ae;
+        ASSERT_TRUE(d.load());
+        EXPECT_FLOAT_EQ(computeGraphStats(d.view, d.data).mkt, 25.0f) << ae;
+    }
+}
+
+TEST(ReportGraphStats, ValueWindowEdges)
+{
+    // All visible readings above the window: ERR and no MKT.
+    Download above({50000, 60000, 70000});
+    ASSERT_TRUE(above.load());
+    above.view.Y_Min = 0;
+    above.view.Y_Max = 10000;
+    GraphStats st = computeGraphStats(above.view, above.data);
+    EXPECT_FALSE(st.valid);
+    EXPECT_EQ(st.highestText, QStringLiteral("ERR"));
+    EXPECT_EQ(st.mkt, TagSetup::kNoMeanKineticTemperature);
+
+    // Readings on both sides, none inside: the window's edges.
+    Download both({-5000, 50000, -5000, 50000});
+    ASSERT_TRUE(both.load());
+    both.view.Y_Min = 0;
+    both.view.Y_Max = 10000;
+    st = computeGraphStats(both.view, both.data);
+    ASSERT_TRUE(st.valid);
+    EXPECT_FLOAT_EQ(st.highest, 10.0f);
+    EXPECT_FLOAT_EQ(st.lowest, 0.0f);
+    EXPECT_NEAR(st.mean, 5.0, 1e-9);
+}
+
+TEST(ReportGraphStats, FahrenheitLabelsKeepCelsiusMkt)
+{
+    Download d({25000, 25000, 25000});
+    d.data.settings.Fahrenheit = true;
+    d.data.settings.Unit_Text = QStringLiteral("°F");
+    ASSERT_TRUE(d.load());
+    const GraphStats st = computeGraphStats(d.view, d.data);
+    EXPECT_EQ(st.highestText, QStringLiteral("77.00°F"));
+    EXPECT_FLOAT_EQ(st.mkt, 25.0f);
+}
+
+TEST(ReportGraphZoom, LimitsOfTheRubberBand)
+{
+    struct Case { QRect rect; bool zooms; };
+    const Case cases[] = {
+        {QRect(QPoint(100, 100), QPoint(119, 400)), false},   // 19 px < 2 % of 1000
+        {QRect(QPoint(100, 100), QPoint(400, 111)), false},   // 11 px < 2 % of 600
+        {QRect(QPoint(100, 100), QPoint(120, 112)), true},
+    };
+    for (const Case& c : cases) {
+        Download d(QVector<qint32>(200, 20000) + QVector<qint32>{40000});
+        ASSERT_TRUE(d.load());
+        const Report_Graph_View before = d.view;
+        EXPECT_EQ(applyZoom(d.view, c.rect, 1000, 600, d.data), c.zooms);
+        if (!c.zooms) {
+            EXPECT_EQ(d.view.X_Start, before.X_Start);
+            EXPECT_EQ(d.view.Y_Min, before.Y_Min);
+        } else {
+            EXPECT_FALSE(d.view.X_Full_Range);
+            EXPECT_FALSE(d.view.Y_Full_Range);
+        }
+    }
+}
+
+TEST(ReportGraphZoom, ShortestWindowAndFourDivisions)
+{
+    for (int type : {3, 7}) {
+        Download d({20000, 20100, 20200, 20300}, 1, type);
+        d.setup.Sample_Rate = 1.0 / 86400.0 * 60;   // whole minutes component 1
+        ASSERT_TRUE(d.load());
+        d.setup.Sample_Rate = 1.0 / 86400.0;        // no minutes component: only the shortest window applies
+        ASSERT_TRUE(applyZoom(d.view, QRect(QPoint(500, 100), QPoint(520, 400)), 1000, 600, d.data));
+        EXPECT_NEAR(d.view.X_Span * 86400.0, type == 7 ? 6.0 : 10.0, 1e-6) << type;
+    }
+
+    Download d({20000, 30000});
+    ASSERT_TRUE(d.load());
+    const double grid = d.view.Y_Grid_Step;
+    // A rectangle 12 px high out of 600 is far less than four small divisions.
+    ASSERT_TRUE(applyZoom(d.view, QRect(QPoint(100, 300), QPoint(900, 312)), 1000, 600, d.data));
+    EXPECT_EQ(d.view.Y_Span, qint32(4 * grid));
+}
+
+TEST(ReportGraphSnap, ClickSnapsWithinHalfAnInterval)
+{
+    Download d({1000, 2000, 3000, 4000, 5000});
+    ASSERT_TRUE(d.load());
+    const double minute = 1.0 / 1440.0;
+    EXPECT_EQ(snapIndex(d.view, d.data, d.readings[2].Reading_Time + 4.9 * minute), 2);
+    EXPECT_EQ(snapIndex(d.view, d.data, d.readings[2].Reading_Time - 5 * minute), 1);   // +-300 s: first match wins
+    EXPECT_EQ(snapIndex(d.view, d.data, d.setup.Start_DateTime), 0);
+    EXPECT_EQ(snapIndex(d.view, d.data, d.readings[4].Reading_Time + 1.0), 4);   // far away: Last_Index
+}
+
+TEST(ReportGraphSnap, LabelsPerLoggerType)
+{
+    struct Case { int type; bool electrical; float scale; double v1, v2; const char* value1; const char* delta; };
+    const Case cases[] = {
+        {3, false, 1, 20000, 22500, " +20.00°C", " +2.50°C"},
+        {9, true, 0.01f, 400000, 1200000, "+4.000 mA", " 8 mA"},
+        {14, true, 0.001f, 1500000, 1000000, "+1.5000 V", " -0.5 V"},
+        {9, false, 1, 12345, 12345, "12.345 kPa", " 0 kPa"},
+    };
+    for (const Case& c : cases) {
+        Download d({0, 0}, 10, c.type);
+        d.setup.Eng_Units = QStringLiteral("kPa ");
+        d.data.settings.Electrical_Units_View = c.electrical;
+        d.data.settings.Value_Scale = c.scale;
+        d.data.settings.Process_Units = c.type == 9 ? QStringLiteral("mA") : QStringLiteral("V");
+        d.view.Snap1_Set = true;
+        d.view.Snap2_Set = true;
+        d.view.Snap1_Value = c.v1;
+        d.view.Snap_Value = c.v2;
+        const PointLabels l = snapLabels(d.view, d.data);
+        EXPECT_EQ(l.value1, QString::fromUtf8(c.value1)) << c.type;
+        EXPECT_EQ(l.deltaValue, QString::fromUtf8(c.delta)) << c.type;
+    }
+}
+
+TEST(ReportGraphSnap, ClickTogglesAndShiftAddsPointTwo)
+{
+    Download d({1000, 2000, 3000, 4000, 5000});
+    ASSERT_TRUE(d.load());
+    EXPECT_FALSE(clickPlot(d.view, d.data, 500, 1000, true));   // Shift without point 1: nothing
+    EXPECT_FALSE(d.view.Snap1_Set);
+    EXPECT_TRUE(clickPlot(d.view, d.data, 500, 1000, false));
+    EXPECT_TRUE(d.view.Snap1_Set);
+    EXPECT_FALSE(d.view.Cursor_Hidden);
+    EXPECT_EQ(d.view.Snap1_Value, 3000);
+    EXPECT_TRUE(clickPlot(d.view, d.data, 1000, 1000, true));
+    EXPECT_TRUE(d.view.Snap2_Set);
+    EXPECT_EQ(d.view.Snap_Value, 5000);
+    EXPECT_EQ(d.view.Snap1_Value, 3000);
+}
+
+TEST(ReportGraphLegend, LinesAndOrder)
+{
+    Download d({25000, 25000, 25000});
+    ASSERT_TRUE(d.load());
+    const GraphStats st = computeGraphStats(d.view, d.data);
+    QStringList lines = legendLines(st, d.data);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("MAX= 25.00°C   MIN= 25.00°C   RANGE= 0.00°C")));
+    EXPECT_EQ(lines[1], QStringLiteral("MEAN= 25.00°C   MKT= 25.00°C   AE= 83.144"));
+    d.data.settings.Show_Mean = d.data.settings.Show_MKT = d.data.settings.Show_AE = false;
+    EXPECT_EQ(legendLines(st, d.data).size(), 1);
+    d.data.settings.Show_Max = d.data.settings.Show_Min = d.data.settings.Show_Range = false;
+    EXPECT_TRUE(legendLines(st, d.data).isEmpty());
+}
