@@ -92,7 +92,8 @@ YDivisions yDivisionsFor(qint32 ySpan, const GraphData& data)
         {1000, 250000, 50000}, {2000, 500000, 100000}, {4000, 1000000, 200000},
         {6000, 1500000, 500000},
     };
-    const double scale = data.settings.Value_Scale;
+    // The multiplier is a power of ten held as a float: take its decimal value.
+    const double scale = QString::number(data.settings.Value_Scale).toDouble();
     const double s = double(ySpan) / 1000.0 * scale;
     qint32 L = 2500000, G = 500000;
     for (const Row& r : kRows) {

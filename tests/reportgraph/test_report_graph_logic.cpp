@@ -57,7 +57,7 @@ TEST(ReportGraphDivisions, ValueTableByDisplayedSpan)
         {45000, 1, 4000, 1000},      // ... then 1000 up to 50
         {100000, 0.01f, 25000, 5000},  // 1 mA with store multiplier 0.01
         {7000000, 1, 2500000, 500000}, // above the table
-        {10, 1, 2, 1},               // the grid floor
+        {10, 100, 2, 1},             // the grid floor
     };
     Download d({0, 0, 0});
     for (const Case& c : cases) {

@@ -110,8 +110,9 @@ TEST(ReportGraphRender, MissingReadingBreaksTheTrace)
     const int xa = plot.left() + timeToX(k.view, k.readings[49].Reading_Time, plot.width());
     const int xb = plot.left() + timeToX(k.view, k.readings[51].Reading_Time, plot.width());
     int inGap = 0;
+    // (The time axis line, 3 px wide, touches the plot's bottom row.)
     for (int x = xa + 2; x <= xb - 2; ++x)
-        for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int y = plot.top(); y <= plot.bottom() - 3; ++y)
             inGap += isTrace(img.pixel(x, y));
     EXPECT_EQ(inGap, 0);
 }
