@@ -9,6 +9,8 @@
 #include "support/temp_data_root.h"
 
 #include <QDir>
+#include <new>
+#include <stdexcept>
 #include <QFile>
 #include <QMap>
 #include <QSet>
@@ -251,6 +253,39 @@ TEST_F(DispatcherTest, PrintChosenWithoutReportGraphLeavesPrintDisabled)
     Do_Main_Action(6);
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_FALSE(window.enabled.value(Toolbar_Button_Control(6), true));
+}
+
+} // namespace
+} // namespace kalvix
+
+namespace kalvix {
+namespace {
+
+TEST_F(DispatcherTest, OutOfMemoryEndsTheProgramAfterClosingThePort)
+{
+    int exitCode = -1;
+    bool portClosed = false;
+    setProgramTerminator([&](int code) { exitCode = code; });
+    shellHooks().closeCommPort = [&] { portClosed = true; };
+    shellHooks().showOpenRecord = [] { throw std::bad_alloc(); };
+    Do_Main_Action(1);
+    setProgramTerminator({});
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(portClosed);
+    ASSERT_EQ(messageTexts().size(), 1);
+    EXPECT_EQ(messageTexts().first(), QStringLiteral("Out of Memory. Kalvix will now close.\r\n\r\nYou must restart Windows."));
+    EXPECT_EQ(prompts.messages().first().icon, PromptIcon::Critical);
+}
+
+TEST_F(DispatcherTest, OtherFailuresAreShownAndTheProgramGoesOn)
+{
+    int exitCode = -1;
+    setProgramTerminator([&](int code) { exitCode = code; });
+    shellHooks().saveLoggerFile = [] { throw std::runtime_error("Disk full"); };
+    Do_Main_Action(2);
+    setProgramTerminator({});
+    EXPECT_EQ(exitCode, -1);
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Disk full - 0")});
 }
 
 } // namespace
