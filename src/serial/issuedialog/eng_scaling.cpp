@@ -1,0 +1,78 @@
+#include "serial/issuedialog/eng_scaling.h"
+
+#include "serial/issuedialog/issue_numbers.h"
+#include "shell/helpers/rounding.h"
+
+#include <cmath>
+
+namespace kalvix::serial::issuedialog {
+
+EngDefaults engDefaults(int t)
+{
+    if (t == 14 || t == 15)
+        return {0.0f, 1.0f, 0.01f};
+    if (t == 16 || t == 17)
+        return {0.0f, 10.0f, 0.1f};
+    return {4.0f, 20.0f, 0.1f};
+}
+
+float electricalInputMaximum(int t)
+{
+    switch (t) {
+    case 9: case 10: return 22.0f;
+    case 14: case 15: return 1.5f;
+    case 16: case 17: return 11.0f;
+    default: return 100.0f;
+    }
+}
+
+EngScaling calculateEngScaling(int t, EngBoxes& b, QChar dec)
+{
+    EngScaling out;
+    const EngDefaults d = engDefaults(t);
+    for (int pass = 0; pass < 3; ++pass) {
+        if (!parseLocaleNumber(b.engineeringLow, dec))
+            b.engineeringLow = QStringLiteral("0");
+        if (!parseLocaleNumber(b.engineeringHigh, dec))
+            b.engineeringHigh = shortestSingleText(d.engineeringHigh, dec);
+        if (!parseLocaleNumber(b.electricalLow, dec))
+            b.electricalLow = shortestSingleText(d.electricalLow, dec);
+        if (!parseLocaleNumber(b.electricalHigh, dec))
+            b.electricalHigh = shortestSingleText(d.electricalHigh, dec);
+        const float eLow = static_cast<float>(*parseLocaleNumber(b.electricalLow, dec));
+        const float eHigh = static_cast<float>(*parseLocaleNumber(b.electricalHigh, dec));
+        const float gLow = static_cast<float>(*parseLocaleNumber(b.engineeringLow, dec));
+        const float gHigh = static_cast<float>(*parseLocaleNumber(b.engineeringHigh, dec));
+        const float eSpan = eHigh - eLow;
+        if (std::fabs(eSpan) < d.smallestElectricalSpan) {
+            out.messages << 1357;
+            b.electricalLow = shortestSingleText(d.electricalLow, dec);
+            b.electricalHigh = shortestSingleText(d.electricalHigh, dec);
+            continue;
+        }
+        const float gSpan = gHigh - gLow;
+        if (std::fabs(gSpan) < 0.01f) {
+            out.messages << 1358;
+            b.engineeringLow = QStringLiteral("0");
+            b.engineeringHigh = QStringLiteral("100");
+            continue;
+        }
+        out.span = gSpan / eSpan;
+        out.zero = gLow - out.span * eLow;
+        out.spanText = QString::number(roundHalfEven(static_cast<double>(out.span), 6), 'f', 6).replace(u'.', dec);
+        out.zeroText = QString::number(roundHalfEven(static_cast<double>(out.zero), 6), 'f', 6).replace(u'.', dec);
+        break;
+    }
+    return out;
+}
+
+QString sensorRangeText(float lowC, float highC, bool fahrenheit, const QString& unitText, QChar dec)
+{
+    auto conv = [&](float c) {
+        const float v = fahrenheit ? c * 9.0f / 5.0f + 32.0f : c;
+        return shortestSingleText(static_cast<float>(roundHalfEven(static_cast<double>(v), 1)), dec);
+    };
+    return u'(' + conv(lowC) + QStringLiteral(" ~ ") + conv(highC) + unitText + u')';
+}
+
+} // namespace kalvix::serial::issuedialog

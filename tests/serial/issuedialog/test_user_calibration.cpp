@@ -1,0 +1,142 @@
+#include "serial/issuedialog/eng_scaling.h"
+#include "serial/issuedialog/user_calibration.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvix::serial::issuedialog;
+
+namespace {
+QString num(const char* text, QChar dec) { return QString::fromLatin1(text).replace(u'.', dec); }
+} // namespace
+
+TEST(UserCalibration, GeneratorWorkedExamples)
+{
+    for (QChar dec : {QChar(u'.'), QChar(u',')}) {
+        const CalibrationResult c = generateCalibration(CalQuantity::Temperature, false, "100", "0",
+                                                        num("99.5", dec), num("0.3", dec), dec);
+        ASSERT_TRUE(c.valid());
+        EXPECT_EQ(c.gainText, num("1.008065", dec));
+        EXPECT_EQ(c.offsetText, num("-0.3", dec));
+
+        const CalibrationResult f = generateCalibration(CalQuantity::Temperature, true, "212", "32",
+                                                        num("211.1", dec), num("32.54", dec), dec);
+        ASSERT_TRUE(f.valid());
+        EXPECT_NEAR(f.gain, 1.008065f, 2e-6f);
+        EXPECT_NEAR(f.offset, -0.54f, 1e-4f) << "offset shown as a °F difference";
+    }
+}
+
+TEST(UserCalibration, GeneratorChecksInOrder)
+{
+    const struct {
+        CalQuantity q;
+        const char *rh, *rl, *dh, *dl;
+        CalMessage expected;
+    } cases[] = {
+        {CalQuantity::Temperature, "x", "0", "1", "0", CalMessage::RefNotNumeric},
+        {CalQuantity::Temperature, "10", "0", "1", "Not Set", CalMessage::DeviceNotNumeric},
+        {CalQuantity::Temperature, "150", "0", "100", "0", CalMessage::RefOutOfRange},
+        {CalQuantity::Temperature, "140", "-40", "140", "-40", CalMessage::None},
+        {CalQuantity::Temperature, "20", "20", "30", "0", CalMessage::RefSame},
+        {CalQuantity::Temperature, "10", "20", "30", "0", CalMessage::RefSpanError},
+        {CalQuantity::Temperature, "21.5", "20", "30", "0", CalMessage::RefSpanTooSmall},
+        {CalQuantity::Temperature, "30", "0", "141", "0", CalMessage::DevOutOfRange},
+        {CalQuantity::Temperature, "30", "0", "5", "5", CalMessage::DevSame},
+        {CalQuantity::Temperature, "30", "0", "0", "5", CalMessage::DevSpanError},
+        {CalQuantity::Temperature, "30", "0", "1.5", "0", CalMessage::DevSpanTooSmall},
+        {CalQuantity::Temperature, "106", "6", "100", "0", CalMessage::OffsetOutOfRange},
+        {CalQuantity::Temperature, "60", "0", "50", "0", CalMessage::GainOutOfRange},
+        // 0.92 would pass the wider generator limit but never the new-value box: refused here.
+        {CalQuantity::Temperature, "92", "0", "100", "0", CalMessage::GainOutOfRange},
+        {CalQuantity::Temperature, "105", "0", "100", "0", CalMessage::None},
+        {CalQuantity::Humidity, "106", "0", "100", "0", CalMessage::RefOutOfRange},
+        {CalQuantity::Humidity, "105", "-5", "105", "-5", CalMessage::None},
+        {CalQuantity::Humidity, "55", "40", "90", "10", CalMessage::RefSpanTooSmall},
+        {CalQuantity::Humidity, "90", "10", "55", "40", CalMessage::DevSpanTooSmall},
+        {CalQuantity::Humidity, "88", "8", "80", "0", CalMessage::None},
+    };
+    for (const auto& c : cases) {
+        const CalibrationResult r = generateCalibration(c.q, false, c.rh, c.rl, c.dh, c.dl, u'.');
+        EXPECT_EQ(r.message, c.expected) << c.rh << " " << c.rl << " " << c.dh << " " << c.dl;
+        if (r.valid()) {
+            EXPECT_TRUE(calibrationWithinLimits(c.q, false, r.gain, r.offset));
+        }
+    }
+    EXPECT_EQ(calibrationMessageKey(CalMessage::DevSpanTooSmall, CalQuantity::Humidity), "REV_SPAN_TO_SMALL_RH");
+    EXPECT_EQ(calibrationMessageKey(CalMessage::RefSpanTooSmall, CalQuantity::Humidity), "REF_SPAN_TO_SMALL_RH");
+}
+
+TEST(UserCalibration, NewValueBoxes)
+{
+    const struct {
+        bool gain;
+        CalQuantity q;
+        bool fahrenheit;
+        const char* text;
+        NewValueCheck expected;
+        const char* after;
+    } cases[] = {
+        {true, CalQuantity::Temperature, false, "1.05", NewValueCheck::Accepted, "1.05"},
+        {true, CalQuantity::Temperature, false, "0.95", NewValueCheck::Accepted, "0.95"},
+        {true, CalQuantity::Temperature, false, "0.92", NewValueCheck::OutOfRange, "1"},
+        {true, CalQuantity::Temperature, false, "1.051", NewValueCheck::OutOfRange, "1"},
+        {true, CalQuantity::Humidity, false, "abc", NewValueCheck::NotNumeric, "abc"},
+        {true, CalQuantity::Humidity, false, "1.1", NewValueCheck::Accepted, "1.1"},
+        {false, CalQuantity::Temperature, false, "5", NewValueCheck::Accepted, "5"},
+        {false, CalQuantity::Temperature, false, "-5.01", NewValueCheck::OutOfRange, "0"},
+        {false, CalQuantity::Temperature, true, "9", NewValueCheck::Accepted, "9"},
+        {false, CalQuantity::Temperature, true, "9.1", NewValueCheck::OutOfRange, "0"},
+        {false, CalQuantity::Humidity, false, "-10", NewValueCheck::Accepted, "-10"},
+        {false, CalQuantity::Humidity, false, "10.5", NewValueCheck::OutOfRange, "0"},
+    };
+    for (QChar dec : {QChar(u'.'), QChar(u',')}) {
+        for (const auto& c : cases) {
+            QString text = num(c.text, dec);
+            const NewValueCheck r = c.gain ? checkNewGain(c.q, text, dec) : checkNewOffset(c.q, c.fahrenheit, text, dec);
+            EXPECT_EQ(r, c.expected) << c.text;
+            EXPECT_EQ(text, num(c.after, dec)) << c.text;
+        }
+    }
+}
+
+TEST(EngScaling, WorkedExampleAndRepairs)
+{
+    EngBoxes b{"4", "20", "0", "100"};
+    EngScaling s = calculateEngScaling(9, b, u'.');
+    EXPECT_FLOAT_EQ(s.span, 6.25f);
+    EXPECT_FLOAT_EQ(s.zero, -25.0f);
+    EXPECT_EQ(s.spanText, "6.250000");
+    EXPECT_TRUE(s.messages.isEmpty());
+
+    const struct {
+        int type;
+        EngBoxes in;
+        EngBoxes out;
+        QList<int> messages;
+    } cases[] = {
+        {9, {"10", "10.05", "0", "100"}, {"4", "20", "0", "100"}, {1357}},
+        {14, {"0.2", "0.25", "0", "100"}, {"0.2", "0.25", "0", "100"}, {}},
+        {14, {"0.2", "0.205", "0", "100"}, {"0", "1", "0", "100"}, {1357}},
+        {9, {"4", "20", "5", "5"}, {"4", "20", "0", "100"}, {1358}},
+        {16, {"0", "abc", "0", "100"}, {"0", "10", "0", "100"}, {}},
+        {9, {"4", "20", "x", "y"}, {"4", "20", "0", "100"}, {}},
+    };
+    for (const auto& c : cases) {
+        EngBoxes box = c.in;
+        const EngScaling r = calculateEngScaling(c.type, box, u'.');
+        EXPECT_EQ(box.electricalLow, c.out.electricalLow) << c.type;
+        EXPECT_EQ(box.electricalHigh, c.out.electricalHigh) << c.type;
+        EXPECT_EQ(box.engineeringLow, c.out.engineeringLow) << c.type;
+        EXPECT_EQ(box.engineeringHigh, c.out.engineeringHigh) << c.type;
+        EXPECT_EQ(r.messages, c.messages) << c.type;
+        EXPECT_NE(r.spanText, "") << c.type;
+    }
+}
+
+TEST(EngScaling, SensorRangeTexts)
+{
+    EXPECT_EQ(sensorRangeText(60, 250, false, "°C", u'.'), "(60 ~ 250°C)");
+    EXPECT_EQ(sensorRangeText(60, 250, true, "°F", u'.'), "(140 ~ 482°F)");
+    EXPECT_EQ(sensorRangeText(-40, 70, true, "°F", u'.'), "(-40 ~ 158°F)");
+    EXPECT_EQ(sensorRangeText(-30, 60, true, "°F", u','), "(-22 ~ 140°F)");
+}
