@@ -109,6 +109,16 @@ CalibrationResult generateCalibration(CalQuantity q, bool fahrenheit, const QStr
     return r;
 }
 
+bool calibrationFitForIssue(CalQuantity q, bool fahrenheit, const QString& gainText,
+                            const QString& offsetText, QChar dec)
+{
+    const auto gain = parseLocaleNumber(gainText, dec);
+    const auto offset = parseLocaleNumber(offsetText, dec);
+    if (!gain || !offset)
+        return false;
+    return calibrationWithinLimits(q, fahrenheit, static_cast<float>(*gain), static_cast<float>(*offset));
+}
+
 NewValueCheck checkNewGain(CalQuantity q, QString& text, QChar dec)
 {
     const auto v = parseLocaleNumber(text, dec);

@@ -47,6 +47,12 @@ CalibrationResult generateCalibration(CalQuantity quantity, bool fahrenheit,
 // A gain/offset pair (offset in the display scale) inside the limits.
 bool calibrationWithinLimits(CalQuantity quantity, bool fahrenheit, float gain, float offset);
 
+// The new calibration as the issue is about to send it (texts of the new-value boxes, offset
+// in the display scale): true only when both are numbers inside the limits, so an
+// out-of-limit calibration never reaches the logger whatever path filled the boxes.
+bool calibrationFitForIssue(CalQuantity quantity, bool fahrenheit, const QString& gainText,
+                            const QString& offsetText, QChar decimalChar);
+
 enum class NewValueCheck { Accepted, NotNumeric, OutOfRange };
 // Leaving a new-value box: an out-of-range value is replaced by replacement ("0"/"1").
 NewValueCheck checkNewGain(CalQuantity quantity, QString& text, QChar decimalChar);

@@ -99,6 +99,35 @@ TEST(UserCalibration, NewValueBoxes)
     }
 }
 
+TEST(UserCalibration, IssueTimeCheckUsesTheSameLimits)
+{
+    const struct {
+        CalQuantity q;
+        bool fahrenheit;
+        const char *gain, *offset;
+        bool fit;
+    } cases[] = {
+        {CalQuantity::Temperature, false, "1.008065", "-0.3", true},
+        {CalQuantity::Temperature, false, "0.92", "0", false},
+        {CalQuantity::Temperature, false, "1", "5.5", false},
+        {CalQuantity::Temperature, true, "1", "9", true},
+        {CalQuantity::Temperature, true, "1", "9.5", false},
+        {CalQuantity::Humidity, false, "1.1", "10", true},
+        {CalQuantity::Humidity, false, "1.2", "0", false},
+        {CalQuantity::Humidity, false, "?", "0", false},
+        {CalQuantity::Humidity, false, "1", "", false},
+    };
+    for (QChar dec : {QChar(u'.'), QChar(u',')}) {
+        for (const auto& c : cases)
+            EXPECT_EQ(calibrationFitForIssue(c.q, c.fahrenheit, num(c.gain, dec), num(c.offset, dec), dec), c.fit)
+                << c.gain << " " << c.offset;
+    }
+    // Whatever the generator produces passes the issue-time check.
+    const CalibrationResult r = generateCalibration(CalQuantity::Temperature, true, "212", "32", "211.1", "32.54", u'.');
+    ASSERT_TRUE(r.valid());
+    EXPECT_TRUE(calibrationFitForIssue(CalQuantity::Temperature, true, r.gainText, r.offsetText, u'.'));
+}
+
 TEST(EngScaling, WorkedExampleAndRepairs)
 {
     EngBoxes b{"4", "20", "0", "100"};
