@@ -163,10 +163,11 @@ void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphD
     const double xScale = view.X_Span == 0 ? 0 : W / view.X_Span;
     const double span = view.Y_Span == 0 ? 1 : view.Y_Span;
     const bool fahrenheit = data.settings.Temperature_Readings && data.settings.Fahrenheit;
-    auto yOf = [&](qint32 value) {
-        const double v = fahrenheit ? value * 1.8 + 32000.0 : double(value);
-        return rnd(H - H * (v - view.Y_Min) / span);
-    };
+    // y = H - H (v - Y_Min) / span, folded into one multiply-add per reading.
+    const double ky = -H / span * (fahrenheit ? 1.8 : 1.0);
+    const double y0 = H + H * (view.Y_Min - (fahrenheit ? 32000.0 : 0.0)) / span;
+    auto fastRound = [](double v) { return int(std::lrint(std::min(1e8, std::max(-1e8, v)))); };
+    auto yOf = [&](qint32 value) { return fastRound(y0 + ky * value); };
 
     // Column ranges of the decimated trace, per pen.
     int colX = 0;
@@ -195,7 +196,7 @@ void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphD
     for (int i = first; i <= last; ++i) {
         const Tag_Reading& reading = r[i];
         if (reading.Reading_Time >= view.X_Start)
-            x = rnd(xScale * (reading.Reading_Time - view.X_Start));
+            x = fastRound(xScale * (reading.Reading_Time - view.X_Start));
         if (isMissingReading(reading.Value)) {
             // A gap in the log: the trace breaks here.
             havePrev = false;
@@ -208,7 +209,12 @@ void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphD
                     flushColumn();
                     colX = x;
                 }
-                extendColumn(prevPen, prevY, y);
+                if (colMax[prevPen] >= colMin[prevPen] && prevY >= colMin[prevPen] && prevY <= colMax[prevPen]) {
+                    colMin[prevPen] = std::min(colMin[prevPen], y);
+                    colMax[prevPen] = std::max(colMax[prevPen], y);
+                } else {
+                    extendColumn(prevPen, prevY, y);
+                }
             } else {
                 lines[prevPen].emplace_back(prevX, prevY, x, y);
                 if (markers)
