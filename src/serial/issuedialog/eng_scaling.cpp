@@ -75,4 +75,47 @@ QString sensorRangeText(float lowC, float highC, bool fahrenheit, const QString&
     return u'(' + conv(lowC) + QStringLiteral(" ~ ") + conv(highC) + unitText + u')';
 }
 
+SensorList buildSensorList(int t, bool dataSetLoaded, int unitTypeItemData, const QString& thermistorName,
+                           bool fahrenheit, const QString& unit, QChar dec)
+{
+    SensorList out;
+    auto add = [&](const QString& name, float lo, float hi, int data) {
+        out.entries.append({name + sensorRangeText(lo, hi, fahrenheit, unit, dec), data});
+    };
+    const bool button = t == 11 || t == 12 || t == 13 || t == 19 || t == 22 || t == 23;
+    if (button != dataSetLoaded)
+        return out;
+    switch (t) {
+    case 1: case 2: case 3: case 4: case 20: case 21:
+        add(QStringLiteral("Internal Temperature "), -30, 60, 0);
+        break;
+    case 5: case 6:
+        if (unitTypeItemData == 121) {
+            add(QStringLiteral("PRB340-01 "), -40, 125, 1);
+            add(QStringLiteral("PRB340-02 "), 60, 250, 2);
+            add(QStringLiteral("PRB340-04 "), -40, 105, 4);
+            const QString probe = thermistorName.toUpper();
+            out.selected = probe == QLatin1String("ET086") ? 1 : probe == QLatin1String("ATC_103AP-2") ? 2 : 0;
+            return out;
+        }
+        if (unitTypeItemData == 5 || unitTypeItemData == 6)
+            add(QStringLiteral("Internal Sensor "), -40, 70, 1);
+        break;
+    case 7: case 8: add(QStringLiteral("Internal Temperature "), -30, 140, 0); break;
+    case 9: case 10: out.entries.append({QStringLiteral("External current (4~20mA)"), 0}); break;
+    case 14: case 15: out.entries.append({QStringLiteral("External Voltage (0~1Vdc)"), 0}); break;
+    case 16: case 17: out.entries.append({QStringLiteral("External Voltage (0~10Vdc)"), 0}); break;
+    case 11: case 12: add(QStringLiteral("Internal Temperature "), -40, 85, 0); break;
+    case 13: add(QStringLiteral("Internal Temperature "), 0, 125, 0); break;
+    case 19:
+        add(QStringLiteral("Internal Temp/RH "), -20, 85, 0);
+        out.entries.last().text += QStringLiteral("(0~100%RH)");
+        break;
+    case 22: case 23: add(QStringLiteral("Internal Temperature "), 15, 140, 0); break;
+    default: break;
+    }
+    out.selected = static_cast<int>(out.entries.size()) - 1;
+    return out;
+}
+
 } // namespace kalvix::serial::issuedialog

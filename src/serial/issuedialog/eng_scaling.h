@@ -40,4 +40,18 @@ EngScaling calculateEngScaling(int loggerType, EngBoxes& boxes, QChar decimalCha
 // "(low ~ high unit)" of a sensor entry: ends given in °C, converted once for °F, one decimal.
 QString sensorRangeText(float lowC, float highC, bool fahrenheit, const QString& unitText, QChar decimalChar);
 
+struct SensorEntry {
+    QString text;
+    int itemData = 0;   // probe selector of types 5 and 6 (1, 2, 4), else 0
+};
+struct SensorList {
+    QList<SensorEntry> entries;
+    int selected = -1;  // -1: empty list, left disabled
+};
+// The sensor list for a logger type. unitTypeItemData: item data of the chosen unit-type entry
+// (the type itself, or 121 for the probe variant of types 5 and 6).
+SensorList buildSensorList(int loggerType, bool dataSetLoaded, int unitTypeItemData,
+                           const QString& thermistorName, bool fahrenheit, const QString& unitText,
+                           QChar decimalChar);
+
 } // namespace kalvix::serial::issuedialog

@@ -169,3 +169,38 @@ TEST(EngScaling, SensorRangeTexts)
     EXPECT_EQ(sensorRangeText(-40, 70, true, "°F", u'.'), "(-40 ~ 158°F)");
     EXPECT_EQ(sensorRangeText(-30, 60, true, "°F", u','), "(-22 ~ 140°F)");
 }
+
+TEST(EngScaling, SensorLists)
+{
+    const struct {
+        int type;
+        bool dataSet;
+        int unitData;
+        const char* probe;
+        bool fahrenheit;
+        const char* selectedText;
+        int selectedData;
+        int size;
+    } cases[] = {
+        {5, false, 121, "ET086", false, "PRB340-02 (60 ~ 250°C)", 2, 3},
+        {5, false, 121, "ET086", true, "PRB340-02 (140 ~ 482°F)", 2, 3},
+        {6, false, 121, "atc_103ap-2", false, "PRB340-04 (-40 ~ 105°C)", 4, 3},
+        {5, false, 121, "other", false, "PRB340-01 (-40 ~ 125°C)", 1, 3},
+        {5, false, 5, "ET086", false, "Internal Sensor (-40 ~ 70°C)", 1, 1},
+        {5, false, 5, "ET086", true, "Internal Sensor (-40 ~ 158°F)", 1, 1},
+        {1, false, 1, "", false, "Internal Temperature (-30 ~ 60°C)", 0, 1},
+        {1, false, 1, "", true, "Internal Temperature (-22 ~ 140°F)", 0, 1},
+        {19, true, 19, "", false, "Internal Temp/RH (-20 ~ 85°C)(0~100%RH)", 0, 1},
+        {14, false, 14, "", false, "External Voltage (0~1Vdc)", 0, 1},
+    };
+    for (const auto& c : cases) {
+        const SensorList l = buildSensorList(c.type, c.dataSet, c.unitData, c.probe, c.fahrenheit,
+                                             c.fahrenheit ? "°F" : "°C", u'.');
+        ASSERT_EQ(l.entries.size(), c.size) << c.type;
+        ASSERT_GE(l.selected, 0);
+        EXPECT_EQ(l.entries[l.selected].text, QString::fromUtf8(c.selectedText));
+        EXPECT_EQ(l.entries[l.selected].itemData, c.selectedData);
+    }
+    EXPECT_EQ(buildSensorList(5, false, 99, "", false, "°C", u'.').selected, -1);
+    EXPECT_TRUE(buildSensorList(24, false, 24, "", false, "°C", u'.').entries.isEmpty());
+}
