@@ -1,0 +1,143 @@
+#pragma once
+
+#include "datafiles/passwords/datafile_passwords.h"
+#include "platform/jet/jet_database.h"
+#include "shell/ole_date.h"
+#include "shell/types/app_config.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QVariant>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace kalvix::test::records {
+
+inline DataFilePasswordTable allTestPasswords()
+{
+    DataFilePasswordTable t;
+    const int pairs[][2] = {{2, 1},  {2, 2},  {3, 1},  {3, 2},  {6, 1},  {6, 2},  {7, 1},  {7, 2},  {9, 1},  {9, 2},
+                            {14, 2}, {16, 2}, {11, 1}, {11, 2}, {11, 3}, {11, 4}, {11, 5}, {11, 6}, {12, 1}, {12, 2},
+                            {12, 3}, {12, 4}, {12, 5}, {12, 6}, {13, 1}, {13, 2}, {13, 3}, {13, 4}, {13, 5}, {13, 6},
+                            {22, 4}, {22, 5}, {22, 6}, {23, 6}, {19, 1}, {19, 2}, {19, 5}, {19, 6}, {19, 7}, {18, 1},
+                            {18, 2}, {18, 3}, {20, 2}, {20, 4}, {20, 5}, {21, 2}, {21, 4}, {21, 5}};
+    for (const auto& p : pairs)
+        t.insert(p[0], p[1], QStringLiteral("T%1G%2pw").arg(p[0]).arg(p[1]));
+    return t;
+}
+
+inline double today() { return std::floor(oledate::fromDateTime(QDateTime::currentDateTime())); }
+
+// One download: column name -> value.
+using Download = QMap<QString, jet::Value>;
+
+// Writes a data file with a Logger_Table holding the downloads, encrypted with T/G's password.
+inline bool writeDataFile(const QString& path, int passwordType, int passwordGeneration, const QList<Download>& downloads,
+                          const QList<Download>& comments = {})
+{
+    jet::Error e;
+    auto db = jet::Database::create(path, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"),
+                                    *Data_File_Password(passwordType, passwordGeneration), e);
+    if (!db)
+        return false;
+    auto makeTable = [&](const QString& name, const QList<Download>& rows) {
+        jet::TableDef def;
+        def.name = name;
+        for (auto it = rows.first().cbegin(); it != rows.first().cend(); ++it) {
+            jet::FieldDef f;
+            f.name = it.key();
+            f.type = it.value().isText() ? jet::FieldType::Memo
+                     : it.value().isReal() ? jet::FieldType::Double
+                                           : jet::FieldType::Long;
+            def.fields << f;
+        }
+        if (!db->createTable(def))
+            return false;
+        auto rs = db->openTable(name);
+        for (const Download& d : rows) {
+            rs->addNew();
+            for (auto it = d.cbegin(); it != d.cend(); ++it)
+                if (!rs->setField(it.key(), it.value()))
+                    return false;
+            if (!rs->update())
+                return false;
+        }
+        return true;
+    };
+    if (!makeTable(QStringLiteral("Logger_Table"), downloads))
+        return false;
+    if (!comments.isEmpty() && !makeTable(QStringLiteral("Comment_Table"), comments))
+        return false;
+    db->close();
+    return true;
+}
+
+inline Download singleTrace(int type, int gen, double start, double end, const QString& serial, int alarms = 0)
+{
+    Download d;
+    d[QStringLiteral("Logger_Type")] = jet::Value(type);
+    d[QStringLiteral("Manufacturer_Serial_No")] = jet::Value(QStringLiteral(" %1 ").arg(serial));
+    d[gen == 1 ? QStringLiteral("Start_Date/Time") : QStringLiteral("Start_DateTime")] = jet::Value(start);
+    d[gen == 1 ? QStringLiteral("End_Date/Time") : QStringLiteral("End_DateTime")] = jet::Value(end);
+    d[QStringLiteral("Alarm_Flags")] = jet::Value(alarms);
+    d[QStringLiteral("Customer_Tag_Number")] = jet::Value(777);
+    d[QStringLiteral("Temperature_Log_Size")] = jet::Value(120);
+    d[QStringLiteral("Tag_Security")] = jet::Value(0);
+    if (gen == 2)
+        d[QStringLiteral("GraphTitle")] = jet::Value(QStringLiteral("Stored title"));
+    d[(type == 1 || type == 2) ? QStringLiteral("Manifest_Text") : QStringLiteral("User_Manifest_Text")] =
+        jet::Value(QStringLiteral("Line one\r\nline two"));
+    return d;
+}
+
+inline Download multiChannel(int type, double issued, double end, const QString& serial)
+{
+    Download d;
+    const bool network = type == 18;
+    d[network ? QStringLiteral("Serial_No") : QStringLiteral("Manufacturer_Serial_No")] = jet::Value(serial);
+    d[QStringLiteral("Issued_DateTime")] = jet::Value(issued);
+    d[network ? QStringLiteral("Last_Time_Stamp") : QStringLiteral("End_DateTime")] = jet::Value(end);
+    d[QStringLiteral("Alarm_Flags")] = jet::Value(1);
+    d[QStringLiteral("Readings")] = jet::Value(500);
+    d[network ? QStringLiteral("User_Text") : QStringLiteral("User_Manifest_Text")] = jet::Value(QStringLiteral(" manifest "));
+    if (network) {
+        d[QStringLiteral("TypeString")] = jet::Value(QStringLiteral("QM9000 Net"));
+        d[QStringLiteral("Location")] = jet::Value(QStringLiteral(" Room 4 "));
+    }
+    d[QStringLiteral("TagNo")] = jet::Value(42);
+    return d;
+}
+
+class RecordsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_passwords = allTestPasswords();
+        setDataFilePasswords(&m_passwords);
+        m_saved = appConfig();
+        folder = root.path() + QStringLiteral("/Logger Files/");
+        QDir().mkpath(folder);
+        appConfig().Logger_File_Path = root.path() + QStringLiteral("/Logger Files");
+        appConfig().Open_Filter_Group = 1;
+        appConfig().Single_Byte_Code_Page = true;
+    }
+    void TearDown() override
+    {
+        appConfig() = m_saved;
+        setDataFilePasswords(nullptr);
+    }
+
+    TempDataRoot root;
+    ScriptedPrompts prompts;
+    QString folder;
+    DataFilePasswordTable m_passwords;
+    App_Config m_saved;
+};
+
+} // namespace kalvix::test::records
