@@ -1,0 +1,104 @@
+#include "annotation_fixture.h"
+
+#include "datafiles/safe_update.h"
+
+#include <QDir>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kalvix;
+using namespace kalvix::annotations;
+using namespace kalvix::test::annotations;
+
+namespace {
+
+// An annotation save killed after any step: the data file must afterwards hold every download
+// intact and the opened download's annotations either all old or all new; the next save must
+// succeed and leave nothing behind in Temp.
+class AnnotationCrash : public AnnotationFileTest {
+protected:
+    void SetUp() override
+    {
+        AnnotationFileTest::SetUp();
+        m_path = storeDownloads({familyDownload(19, 45990.5), familyDownload(19, 45991.5), familyDownload(19, 45992.5)});
+        m_logger = rowsOf(m_path, "Logger_Table");
+        m_comments = rowsOf(m_path, "Comment_Table");
+        m_lines = rowsOf(m_path, "Horizontal_Line_Table");
+        m_backup = m_dir.path() + "/backup.sdb";
+        ASSERT_TRUE(QFile::copy(m_path, m_backup));
+        ASSERT_TRUE(openCurrent(m_path, 2));
+        appConfig().Graph_Title = QStringLiteral("after");
+        graphInfo(current()).item(2).Comment2 = QStringLiteral("new note");
+        horzLineInfo(current()).item(3).Horizontal_Line_B_Value = -3.5f;
+    }
+
+    void restore()
+    {
+        QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::WriteOwner);
+        QFile::remove(m_path);
+        ASSERT_TRUE(QFile::copy(m_backup, m_path));
+        QDir(folder() + "/Bad Files").removeRecursively();
+    }
+
+    bool saveInChild(int killAfterStep)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setSafeUpdateStepHook([killAfterStep](SafeUpdateStep s) {
+                if (int(s) == killAfterStep)
+                    ::raise(SIGKILL);
+            });
+            ::_exit(Save_Annotations_Only() == -1 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    // true when the opened download's rows hold the new annotations, false when the old ones.
+    bool expectIntact()
+    {
+        EXPECT_EQ(rowsOf(m_path, "Logger_Table"), m_logger);
+        auto comments = rowsOf(m_path, "Comment_Table");
+        auto lines = rowsOf(m_path, "Horizontal_Line_Table");
+        EXPECT_EQ(comments.size(), 3u);
+        EXPECT_EQ(lines.size(), 3u);
+        const bool commentNew = comments[45991.5]["CH2_COM2"].toText() == QStringLiteral("new note");
+        const bool lineNew = lines[45991.5]["AXIS_3_B_VALUE"].toDouble() == -3.5;
+        EXPECT_EQ(commentNew, lineNew) << "comments and lines are saved together or not at all";
+        if (!commentNew) {
+            EXPECT_EQ(comments[45991.5], m_comments.at(45991.5));
+            EXPECT_EQ(lines[45991.5], m_lines.at(45991.5));
+        }
+        for (double other : {45990.5, 45992.5}) {
+            EXPECT_EQ(comments[other], m_comments.at(other));
+            EXPECT_EQ(lines[other], m_lines.at(other));
+        }
+        return commentNew;
+    }
+
+    QString m_path;
+    QString m_backup;
+    TableRows m_logger;
+    TableRows m_comments;
+    TableRows m_lines;
+};
+
+TEST_F(AnnotationCrash, KilledAfterEveryStepNothingIsLost)
+{
+    for (int step = 1; step <= kSafeUpdateStepCount; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(saveInChild(step)) << "the child dies after step " << step;
+        const bool saved = expectIntact();
+        EXPECT_EQ(saved, step >= int(SafeUpdateStep::Replaced));
+        ASSERT_EQ(Save_Annotations_Only(), -1) << m_prompts.messageTexts().join(" | ").toStdString();
+        EXPECT_TRUE(expectIntact());
+        EXPECT_TRUE(QDir(folder() + "/Temp").entryList({"*.SDB", "*.sdb", "*-journal"}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(m_path)));
+        restore();
+    }
+}
+
+} // namespace
