@@ -129,7 +129,8 @@ quint32 startDelaySeconds(const IssueRequest& r, const QDateTime& now)
 {
     if (!r.delayedStart)
         return 0;
-    const qint64 s = now.secsTo(*r.delayedStart);
+    // Counted between the whole seconds the block holds, so issue time + delay is the start.
+    const qint64 s = qint64(loggerSeconds(*r.delayedStart)) - qint64(loggerSeconds(now));
     return quint32(std::clamp<qint64>(s, 60, 0xFFFFFFFFll));
 }
 

@@ -22,7 +22,8 @@ namespace kalvix::serial {
 namespace {
 
 constexpr quint8 kIdentity = 5;
-constexpr float kLowBatteryVolts = 2.89f;
+// Compared with the voltage after rounding to two decimals, so a single 2.89 is not low.
+constexpr double kLowBatteryVolts = 2.89;
 
 QString rt(int id, const char* english) { return resourceText(id, english); }
 
@@ -587,7 +588,7 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
             const double volts = std::nearbyint(double(blockbytes::f32(m_link.tagDataBuffer(), 0, false)) * 100.0) / 100.0;
             const QString line = rt(1567, " Battery Level = ") + QString::number(volts, 'f', 2) + rt(1568, " Volts");
             print(line);
-            if (volts < double(kLowBatteryVolts) - 1e-9) {
+            if (volts < kLowBatteryVolts) {
                 box(rt(1571, "Warning!") + QStringLiteral("\n\n")
                         + rt(1569, "The internal battery is now low, and will expire soon.") + QLatin1Char('\n')
                         + rt(1570, "Contact you supplier to arrange upgrade or replacement.") + QLatin1Char('\n') + line,

@@ -1,0 +1,584 @@
+#include "serial/blocks/block_bytes.h"
+#include "serial/blocks/config_blocks.h"
+#include "serial/download/logger_read.h"
+#include "serial/issue/config_block_builder.h"
+#include "serial/issue/serial_issue.h"
+#include "serial/tag_link.h"
+#include "shell/ole_date.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
+#include "support/fake_clock.h"
+#include "support/scripted_prompts.h"
+#include "support/serial_sim/in_process_logger.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kalvix;
+using namespace kalvix::serial;
+using kalvix::test::LoggerSimulator;
+using kalvix::test::SimMission;
+
+namespace {
+
+bool processType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
+bool delayedType(int t) { return t == 3 || t == 4 || t == 6 || t == 7 || t == 8 || t == 10 || t == 15 || t == 17; }
+
+// A progress view that can act on a printed step (to make the logger fail right after it).
+class StepProgress final : public IssueProgressView {
+public:
+    void showProgress() override { visible = true; }
+    void hideProgress() override { visible = false; }
+    bool progressVisible() const override { return visible; }
+    void printLine(const QString& line) override
+    {
+        lines.append(line);
+        if (onLine)
+            onLine(line);
+    }
+    double progressValue() const override { return value; }
+    void setProgressValue(double v) override { value = v; }
+    bool hasLine(const QString& l) const { return lines.contains(l); }
+
+    bool visible = false;
+    double value = 0;
+    QStringList lines;
+    std::function<void(const QString&)> onLine;
+};
+
+// One simulated logger on the reader, read as the issue dialog would have read it.
+class IssueBench {
+public:
+    explicit IssueBench(int type) : logger(type), link(&logger.host(), logger.loop())
+    {
+        logger.host().open();
+        setTagLink(&link);
+        logger.sim().setClockSource([] { return LoggerSimulator::toLoggerSeconds(appClock().now()); });
+        TAG_SETUP = TagSetup{};
+        App_Config& c = appConfig();
+        c.Company_Name = QStringLiteral("Kestraven Test Ltd");
+        c.Reader_Family = type <= 4 ? 1 : 5;
+        c.Temperature_Scale = 0;
+        c.Pass_Code = kDefaultPassCode;
+        c.Prompt_For_Passcode = false;
+        c.Cal_Interval = 0;
+        readEnvironment() = ReadEnvironment{};
+        readEnvironment().showMessagePanel = [this](const QString& text, int) { readPanels.append(text); };
+        env.showMessagePanel = [this](const QString& text, int) { panels.append(text); };
+        env.readerPower = [this](bool on) { readerOn = on; };
+        env.showOwnerManifest = [this] { TAG_SETUP.Owner_Manifest_Text = ownerText; };
+    }
+    ~IssueBench()
+    {
+        setTagLink(nullptr);
+        readEnvironment() = ReadEnvironment{};
+    }
+
+    bool read()
+    {
+        bool mk3 = false;
+        Read_Logger_Setup(mk3);
+        return link.transaction().Error_Text.isEmpty();
+    }
+
+    IssueResult issue(const IssueRequest& r)
+    {
+        SerialIssue issue(link, progress, env);
+        return issue.Issue_Mk2_Logger(r);
+    }
+
+    LoggerSimulator& sim() { return logger.sim(); }
+    int count(quint8 code) { return int(sim().commands().count(code)); }
+
+    test::FakeClock clock;
+    test::ScriptedPrompts prompts;
+    test::InProcessLogger logger;
+    TagLink link;
+    StepProgress progress;
+    IssueEnvironment env;
+    QStringList panels;
+    QStringList readPanels;
+    bool readerOn = false;
+    QString ownerText = QStringLiteral("Owned by Kestraven");
+};
+
+IssueRequest requestFor(int type)
+{
+    IssueRequest r;
+    r.sampleRateText = QStringLiteral("5 Minutes *300");
+    r.sampleRateIndex = 9;     // 10 minutes in the list of types 1 and 2
+    r.highAlarmLevel = processType(type) ? 17.5 : 8.0;
+    r.lowAlarmLevel = processType(type) ? 4.25 : -10.25;
+    r.highAlarmDelay = 3;
+    r.lowAlarmDelay = 7;
+    r.customerTagNumber = 90210 + type;
+    r.logSize = 4000;
+    r.ledFlashOption = 2;      // 6 s
+    r.bleepOption = 2;         // 12 s
+    if (type == 2)
+        r.manifests = {QStringLiteral("Line one of the manifest"), QStringLiteral("Line two")};
+    else
+        r.manifests = {QStringLiteral("Vaccines"), QStringLiteral(""), QStringLiteral("Cold room 4"), QStringLiteral("Route B")};
+    r.probeCode = 2;
+    r.engineering = EngineeringBlock{-12.5f, 3.25f, QStringLiteral("kPa"), QStringLiteral("Line pressure")};
+    if (delayedType(type))
+        r.delayedStart = QDateTime(QDate(2026, 12, 14), QTime(12, 0, 0));
+    return r;
+}
+
+} // namespace
+
+// Every serial type: the issued configuration reads back field by field and the mission runs
+// from the new issue time.
+TEST(SerialIssue, EveryTypeReadsBackWhatWasIssued)
+{
+    for (int t : {2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17}) {
+        SCOPED_TRACE(t);
+        IssueBench b(t);   // a new logger: first issue, owner manifest offered
+        ASSERT_TRUE(b.read()) << b.link.transaction().Error_Text.toStdString();
+        const IssueRequest r = requestFor(t);
+        b.prompts.answer(PromptResult::Yes);   // owner manifest offer (types 3-17)
+        const QDateTime issuedAt = appClock().now();
+        ASSERT_EQ(b.issue(r), IssueResult::Issued) << b.progress.lines.join('|').toStdString() << " / "
+                                                    << b.panels.join('|').toStdString();
+        EXPECT_TRUE(b.panels.isEmpty());
+        EXPECT_TRUE(b.prompts.messageTexts().last().startsWith(QStringLiteral("Logger Issued and Logging.")));
+        EXPECT_EQ(b.progress.value, 100);
+        EXPECT_FALSE(b.progress.visible);
+
+        TAG_SETUP = TagSetup{};
+        ASSERT_TRUE(b.read()) << b.link.transaction().Error_Text.toStdString();
+        const test::SimLoggerState& s = b.sim().state();
+        EXPECT_EQ(TAG_SETUP.Customer_Tag_Number, r.customerTagNumber);
+        EXPECT_EQ(TAG_SETUP.Alarm_Max_Time, 3);
+        EXPECT_EQ(TAG_SETUP.Alarm_Min_Time, 7);
+        EXPECT_NEAR(TAG_SETUP.Alarm_Max_Temperature, r.highAlarmLevel, 1e-4);
+        EXPECT_NEAR(TAG_SETUP.Alarm_Min_Temperature, r.lowAlarmLevel, 1e-4);
+        EXPECT_NEAR(TAG_SETUP.Start_DateTime, oledate::fromDateTime(issuedAt), 2.0 / 86400);
+        EXPECT_EQ(s.mission == SimMission::Stopped, false);
+        if (t == 2) {
+            EXPECT_NEAR(TAG_SETUP.Sample_Rate, 600.0 / 86400, 1e-9);
+            EXPECT_EQ(TAG_SETUP.manifest_text, QStringLiteral("Line one of the manifest").leftJustified(35) + QStringLiteral("Line two").leftJustified(32));
+            EXPECT_EQ(s.intervalSeconds, 600u);
+            continue;
+        }
+        EXPECT_NEAR(TAG_SETUP.Sample_Rate, 300.0 / 86400, 1e-9);
+        EXPECT_EQ(s.intervalSeconds, 300u);
+        const QString um = TAG_SETUP.User_Manifest_Text;
+        EXPECT_EQ(um.left(8), QStringLiteral("Vaccines"));
+        EXPECT_EQ(um.mid(128, 11), QStringLiteral("Cold room 4"));
+        EXPECT_EQ(um.mid(192), QStringLiteral("Route B"));
+        EXPECT_EQ(s.ownerManifest, QByteArray("Owned by Kestraven").leftJustified(64, ' '));
+        const int expectedLog = t == 3 ? 16384 : (t == 5 || t == 9 || t == 14 || t == 16) ? 2048 : 4000;
+        EXPECT_EQ(TAG_SETUP.Spare_in_TAG_SETUP_Structure, expectedLog);
+        EXPECT_EQ(quint8(s.config[28]), t == 3 ? 0 : 150);
+        EXPECT_EQ(quint8(s.config[29]), (t == 6 || t == 10 || t == 15 || t == 17) ? 50 : 250);
+        if (delayedType(t)) {
+            // Measured from the issue time written into the block.
+            const qint64 delay = qint64(LoggerSimulator::toLoggerSeconds(*r.delayedStart)) - qint64(s.issueTime);
+            EXPECT_EQ(TAG_SETUP.Delay_Start_Period, delay);
+            EXPECT_EQ(s.delaySeconds, quint32(delay));
+            EXPECT_EQ(b.sim().missionNow(), SimMission::Delayed);
+        } else {
+            EXPECT_EQ(b.sim().missionNow(), SimMission::Logging);
+        }
+        EXPECT_NEAR(double(s.issueTime), double(LoggerSimulator::toLoggerSeconds(issuedAt)), 2.0);
+        if (processType(t)) {
+            EXPECT_EQ(TAG_SETUP.Eng_Units, QStringLiteral("kPa"));
+            EXPECT_EQ(TAG_SETUP.Eng_Descriptor, QStringLiteral("Line pressure"));
+            EXPECT_FLOAT_EQ(TAG_SETUP.Eng_Span, 3.25f);
+            EXPECT_FLOAT_EQ(TAG_SETUP.Eng_Zero, -12.5f);
+        }
+        if (t == 5 || t == 6) {
+            EXPECT_EQ(s.thermistorBlock, encodeThermistorBlock(2));
+            EXPECT_EQ(TAG_SETUP.Thermistor_Name.trimmed(), probeName(2));
+        }
+        EXPECT_EQ(b.count('X'), 1);
+    }
+}
+
+TEST(SerialIssue, StepLogOfAType6Issue)
+{
+    IssueBench b(6);
+    ASSERT_TRUE(b.read());
+    b.prompts.answer(PromptResult::No);
+    ASSERT_EQ(b.issue(requestFor(6)), IssueResult::Issued);
+    const QStringList expected = {
+        QStringLiteral("Battery age check passed. "),
+        QStringLiteral(" Calibration interval checking disabled"),
+        QStringLiteral(" Requested Pass-Code from user"),
+        QStringLiteral(" Battery Level = 3.05 Volts"),
+        QStringLiteral(" Thermistor linearisation set"),
+        QStringLiteral(" Setting Sample Rate"),
+        QStringLiteral(" Setting Issue Time"),
+        QStringLiteral(" Setting LED Flash Rate."),
+        QStringLiteral(" Setting Log Size"),
+        QStringLiteral(" Audio Bleeper Set"),
+        QStringLiteral(" Setting up alarm levels and periods"),
+        QStringLiteral(" Manifest Issued"),
+        QStringLiteral(" Owner manifest set"),
+        QStringLiteral(" Setting Customer Tag Number"),
+        QStringLiteral(" Initialising Tag Memory"),
+        QStringLiteral("Logger Issued and Logging. "),
+    };
+    QStringList got = b.progress.lines;
+    got.removeAt(2);   // the model line
+    EXPECT_EQ(got, expected) << b.progress.lines.join('|').toStdString();
+    // Offer declined: the owner manifest is still written once, as spaces.
+    EXPECT_EQ(b.sim().state().ownerManifest, QByteArray(64, ' '));
+}
+
+// ---- Pass-codes ------------------------------------------------------------------------------
+
+TEST(SerialIssuePassCode, FirstIssueSetsTheEnteredPassCode)
+{
+    IssueBench b(4);
+    appConfig().Prompt_For_Passcode = true;
+    appConfig().Pass_Code = 424242;   // stored pass-code: never offered as the box's text
+    ASSERT_TRUE(b.read());
+    b.prompts.answer(PromptResult::Yes);   // enter a pass-code
+    b.prompts.answerInput(QStringLiteral("12a"));
+    b.prompts.answerInput(QStringLiteral("1000000000"));
+    b.prompts.answerInput(QStringLiteral("-1"));
+    b.prompts.answerInput(QStringLiteral("123456"));
+    b.prompts.answer(PromptResult::No);    // no owner manifest
+    ASSERT_EQ(b.issue(requestFor(4)), IssueResult::Issued) << b.progress.lines.join('|').toStdString();
+    EXPECT_TRUE(b.sim().state().passCodeSet);
+    EXPECT_EQ(b.sim().state().passCode, 123456);
+    EXPECT_EQ(appConfig().Pass_Code, 123456);
+    ASSERT_EQ(b.prompts.inputs().size(), 4);
+    for (const InputRequest& in : b.prompts.inputs()) {
+        EXPECT_TRUE(in.masked);
+        EXPECT_TRUE(in.defaultText.isEmpty());
+        EXPECT_EQ(in.title, QStringLiteral("Tag Pass-code"));
+        EXPECT_FALSE(in.prompt.contains(QStringLiteral("424242")));
+    }
+    // A first type-4 issue sends no stop.
+    EXPECT_EQ(b.count('['), 0);
+    EXPECT_EQ(b.count('Y'), 0);
+}
+
+TEST(SerialIssuePassCode, DecliningThePromptUsesTheFactoryDefault)
+{
+    IssueBench b(3);
+    appConfig().Prompt_For_Passcode = true;
+    appConfig().Pass_Code = 777;
+    ASSERT_TRUE(b.read());
+    b.prompts.answer(PromptResult::No);   // no pass-code of my own
+    b.prompts.answer(PromptResult::No);   // no owner manifest
+    ASSERT_EQ(b.issue(requestFor(3)), IssueResult::Issued);
+    EXPECT_EQ(b.sim().state().passCode, kDefaultPassCode);
+    EXPECT_EQ(appConfig().Pass_Code, kDefaultPassCode);
+    EXPECT_EQ(b.count('Y'), 1);   // type 3 stops with 'Y'
+    EXPECT_EQ(b.count('['), 0);
+}
+
+TEST(SerialIssuePassCode, CancelledPassCodeLeavesTheLoggerAlone)
+{
+    IssueBench b(5);
+    appConfig().Prompt_For_Passcode = true;
+    ASSERT_TRUE(b.read());
+    const QByteArray before = b.sim().state().config;
+    b.prompts.answer(PromptResult::Yes);
+    b.prompts.answerInput(std::nullopt);
+    EXPECT_EQ(b.issue(requestFor(5)), IssueResult::Failed);
+    EXPECT_TRUE(b.prompts.messageTexts().contains(QStringLiteral("Tag Not Issued")));
+    EXPECT_EQ(b.prompts.messageTexts().last(), QStringLiteral("Logger Issue Failed."));
+    EXPECT_EQ(b.sim().state().config, before);
+    EXPECT_FALSE(b.sim().state().passCodeSet);
+}
+
+struct LaterIssueCase {
+    const char* name;
+    qint32 loggerCode;
+    qint32 programCode;
+    std::vector<PromptResult> answers;
+    std::vector<QString> inputs;
+    bool issued;
+    int stopsSent;
+};
+
+TEST(SerialIssuePassCode, LaterIssues)
+{
+    const LaterIssueCase cases[] = {
+        {"right pass-code", 123456, 123456, {}, {}, true, 1},
+        {"wrong pass-code, user stops", 123456, 999, {PromptResult::Cancel}, {}, false, 1},
+        {"wrong pass-code, user enters the right one", 123456, 999, {PromptResult::Yes}, {QStringLiteral("123456")}, true, 2},
+        {"wrong pass-code, factory default chosen and refused", 123456, 999, {PromptResult::No, PromptResult::Cancel}, {}, false, 2},
+        {"logger on the factory default, user chooses it", kDefaultPassCode, 999, {PromptResult::No}, {}, true, 2},
+    };
+    for (const LaterIssueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IssueBench b(7);
+        b.sim().state().passCode = c.loggerCode;
+        b.sim().state().passCodeSet = true;
+        b.sim().preloadMission(20, 600);
+        appConfig().Pass_Code = c.programCode;
+        ASSERT_TRUE(b.read());
+        const QByteArray before = b.sim().state().config;
+        for (PromptResult a : c.answers)
+            b.prompts.answer(a);
+        for (const QString& in : c.inputs)
+            b.prompts.answerInput(in);
+        const IssueResult result = b.issue(requestFor(7));
+        EXPECT_EQ(result == IssueResult::Issued, c.issued) << b.progress.lines.join('|').toStdString();
+        EXPECT_EQ(b.count('['), c.stopsSent);
+        EXPECT_EQ(b.prompts.unansweredCount(), 0);
+        if (c.issued) {
+            EXPECT_NE(b.sim().state().config, before);
+            EXPECT_EQ(b.sim().state().passCode, c.loggerCode);
+        } else {
+            // Refused: the logger keeps its settings and its mission, and the user is told why.
+            EXPECT_EQ(b.sim().state().config, before);
+            EXPECT_EQ(b.sim().missionNow(), SimMission::Logging);
+            EXPECT_EQ(b.count('o'), 0);
+            EXPECT_TRUE(b.progress.hasLine(QStringLiteral(" Current PASSCODE in configuration window is incorrect.")));
+            EXPECT_TRUE(b.progress.hasLine(QStringLiteral("PASSCODE Incorrect")));
+            EXPECT_EQ(b.panels, QStringList{QStringLiteral("PASSCODE Incorrect")});
+            EXPECT_EQ(b.prompts.messageTexts().last(), QStringLiteral("Logger Issue Failed."));
+        }
+        for (const InputRequest& in : b.prompts.inputs()) {
+            EXPECT_TRUE(in.masked);
+            EXPECT_TRUE(in.defaultText.isEmpty());
+        }
+    }
+}
+
+// ---- Checks and failures -----------------------------------------------------------------------
+
+TEST(SerialIssueChecks, BatteryVoltage)
+{
+    struct Case { float volts; bool warned; bool answers; };
+    for (const Case c : {Case{2.88f, true, true}, Case{2.89f, false, true}, Case{3.3f, false, false}}) {
+        SCOPED_TRACE(c.volts);
+        IssueBench b(5);
+        b.sim().state().batteryVolts = c.volts;
+        ASSERT_TRUE(b.read());
+        b.prompts.answer(PromptResult::No);
+        if (!c.answers) {
+            // A later issue: the stop is the step right before the battery question.
+            b.sim().state().passCodeSet = true;
+            b.sim().preloadMission(10, 600);
+            b.progress.onLine = [&b](const QString& l) {
+                if (l == QStringLiteral(" Current Tag log stopped"))
+                    b.sim().faults().errorData = QByteArray(1, char(1));
+            };
+        }
+        ASSERT_EQ(b.issue(requestFor(5)), IssueResult::Issued);
+        bool warned = false;
+        for (const QString& m : b.prompts.messageTexts())
+            warned = warned || m.contains(QStringLiteral("The internal battery is now low, and will expire soon."));
+        EXPECT_EQ(warned, c.warned);
+        bool line = false;
+        for (const QString& l : b.progress.lines)
+            line = line || l.startsWith(QStringLiteral(" Battery Level = "));
+        EXPECT_EQ(line, c.answers);
+    }
+}
+
+TEST(SerialIssueChecks, BatteryAgeLimits)
+{
+    const QDate made(2020, 1, 5);   // a Sunday
+    EXPECT_EQ(SerialIssue::batteryWeeks(made, made.addDays(7 * 261)), 261);
+    EXPECT_EQ(SerialIssue::batteryWeeks(made, made.addDays(7 * 261 - 1)), 260);
+    EXPECT_EQ(SerialIssue::batteryWeeks(QDate(2020, 1, 4), QDate(2020, 1, 5)), 1);
+    EXPECT_EQ(SerialIssue::batteryWeekLimit(5), 261);
+    EXPECT_EQ(SerialIssue::batteryWeekLimit(2), 209);
+    EXPECT_EQ(SerialIssue::batteryWeekLimit(15), 209);
+
+    // 262 weeks: the issue warns and goes on.
+    IssueBench b(5);
+    b.sim().state().manufactureDate = appClock().now().date().addDays(-7 * 262);
+    ASSERT_TRUE(b.read());
+    b.prompts.answer(PromptResult::Yes);   // the warning
+    b.prompts.answer(PromptResult::No);
+    EXPECT_EQ(b.issue(requestFor(5)), IssueResult::Issued);
+    EXPECT_TRUE(b.prompts.messageTexts().contains(QStringLiteral("Tag now older than 4 years.")));
+    EXPECT_TRUE(b.progress.lines.first().startsWith(QStringLiteral(" Battery now 5.0 years old")));
+}
+
+TEST(SerialIssueChecks, CalibrationDue)
+{
+    struct Case { int months; bool question; bool answerYes; bool dueTwice; IssueResult result; };
+    // Calibrated 1 Jun 2025, today 14 Dec 2026.
+    const Case cases[] = {
+        {18, false, false, true, IssueResult::Issued},     // due 1 Dec 2026: told twice, goes on
+        {19, true, true, false, IssueResult::Issued},      // 18 days left: asked, continues
+        {19, true, false, false, IssueResult::Aborted},    // asked, stops
+        {20, false, false, false, IssueResult::Issued},    // 49 days: printed only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.months);
+        IssueBench b(4);
+        appConfig().Cal_Interval = qint16(c.months);
+        ASSERT_TRUE(b.read());
+        const QByteArray before = b.sim().state().config;
+        if (c.question)
+            b.prompts.answer(c.answerYes ? PromptResult::Yes : PromptResult::No);
+        b.prompts.answer(PromptResult::No);   // owner manifest offer
+        EXPECT_EQ(b.issue(requestFor(4)), c.result);
+        const QStringList texts = b.prompts.messageTexts();
+        EXPECT_EQ(texts.count(QStringLiteral("Logger Calibration is now due, please return to your supplier.")), c.dueTwice ? 2 : 0);
+        bool asked = false;
+        for (const QString& m : texts)
+            asked = asked || m.endsWith(QStringLiteral("Continue with issue?"));
+        EXPECT_EQ(asked, c.question);
+        if (c.result == IssueResult::Aborted) {
+            EXPECT_TRUE(texts.contains(QStringLiteral("Issue Aborted.")));
+            EXPECT_FALSE(b.readerOn);
+            EXPECT_EQ(b.sim().state().config, before);
+            EXPECT_EQ(b.count(5), 1);   // only the read's identity
+        }
+    }
+}
+
+TEST(SerialIssueChecks, ClockBelowItsMinimumStopsTheIssue)
+{
+    for (quint32 counter : {119u, 120u}) {
+        SCOPED_TRACE(counter);
+        IssueBench b(9);
+        b.sim().state().clockCounter = counter;
+        ASSERT_TRUE(b.read());
+        b.prompts.answer(PromptResult::No);
+        const IssueResult r = b.issue(requestFor(9));
+        EXPECT_EQ(r, counter == 119 ? IssueResult::Aborted : IssueResult::Issued);
+        bool rtc = false;
+        for (const QString& m : b.prompts.messageTexts())
+            rtc = rtc || m.endsWith(QStringLiteral("Error Code: RTC-LOW"));
+        EXPECT_EQ(rtc, counter == 119);
+    }
+}
+
+TEST(SerialIssueFailures, LoggerSilentMidSequenceIsLeftStoppedAndTheStepNamed)
+{
+    IssueBench b(4);
+    b.sim().state().passCodeSet = true;
+    b.sim().preloadMission(30, 600);
+    ASSERT_TRUE(b.read());
+    const QByteArray before = b.sim().state().config;
+    b.progress.onLine = [&b](const QString& l) {
+        if (l == QStringLiteral(" Current Tag log stopped"))
+            b.sim().faults().silence = 1000;
+    };
+    EXPECT_EQ(b.issue(requestFor(4)), IssueResult::Failed);
+    EXPECT_EQ(b.sim().missionNow(), SimMission::Stopped);
+    EXPECT_EQ(b.sim().state().config, before);
+    EXPECT_EQ(b.panels, QStringList{QStringLiteral("Unable to set Tag Manifest")});
+    EXPECT_EQ(b.prompts.messageTexts().last(), QStringLiteral("Logger Issue Failed."));
+    EXPECT_FALSE(b.progress.visible);
+}
+
+TEST(SerialIssueFailures, NoAnswerToTheWake)
+{
+    IssueBench b(5);
+    ASSERT_TRUE(b.read());
+    b.sim().faults().silence = 100000;
+    b.readerOn = true;
+    EXPECT_EQ(b.issue(requestFor(5)), IssueResult::Aborted);
+    EXPECT_EQ(b.panels, QStringList{QStringLiteral("No response from logger.")});
+    EXPECT_FALSE(b.readerOn);
+}
+
+TEST(SerialIssueFailures, ThermistorBlockRefusedBeforeTheConfiguration)
+{
+    IssueBench b(5);
+    ASSERT_TRUE(b.read());
+    b.prompts.answer(PromptResult::No);
+    b.progress.onLine = [&b](const QString& l) {
+        if (l.startsWith(QStringLiteral(" Battery Level = ")))
+            b.sim().faults().errorData = QByteArray(1, char(5));
+    };
+    EXPECT_EQ(b.issue(requestFor(5)), IssueResult::Failed);
+    EXPECT_EQ(b.panels, QStringList{QStringLiteral(" Unable to set thermistor linearisation")});
+    EXPECT_EQ(b.count('o'), 0);
+}
+
+TEST(SerialIssue, DisabledSampleRateConfiguresWithoutStarting)
+{
+    IssueBench b(7);
+    ASSERT_TRUE(b.read());
+    b.prompts.answer(PromptResult::No);
+    IssueRequest r = requestFor(7);
+    r.sampleRateText = QStringLiteral("Disabled");
+    EXPECT_EQ(b.issue(r), IssueResult::IssuedSleeping);
+    EXPECT_EQ(b.count('o'), 1);
+    EXPECT_EQ(b.count('n'), 0);
+    EXPECT_EQ(b.count('X'), 0);
+    EXPECT_EQ(b.sim().missionNow(), SimMission::Stopped);
+    EXPECT_EQ(blockbytes::u32(b.sim().state().config, 0, false), 86400u);
+    EXPECT_EQ(b.prompts.messageTexts().last(), QStringLiteral("Logger Issued and sleeping."));
+    EXPECT_EQ(b.prompts.messages().last().icon, PromptIcon::None);
+}
+
+// ---- Block builders ------------------------------------------------------------------------------
+
+TEST(ConfigBlockBuilder, Block480Fields)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0, 0));
+    IssueRequest r;
+    r.sampleRateText = QStringLiteral("Disabled");
+    r.delayedStart = now.addSecs(30);
+    r.highAlarmDelay = 0;           // "Not Set": the level is written as 0
+    r.highAlarmLevel = 40;
+    r.lowAlarmDelay = 2;
+    r.lowAlarmLevel = 32;           // Fahrenheit
+    const QByteArray b3 = *buildConfigBlock480(r, 3, true, now);
+    EXPECT_EQ(blockbytes::u32(b3, 0, false), 86400u);
+    EXPECT_EQ(blockbytes::u32(b3, 4, false), 60u);
+    EXPECT_EQ(blockbytes::f32(b3, 12, false), 0.0f);
+    EXPECT_FLOAT_EQ(blockbytes::f32(b3, 16, false), 0.0f);
+    EXPECT_EQ(quint8(b3[21]), 2);
+    EXPECT_EQ(quint8(b3[26]), 0);
+    EXPECT_EQ(quint8(b3[27]), 0);
+    EXPECT_EQ(quint8(b3[28]), 0);
+    EXPECT_EQ(quint8(b3[29]), 250);
+    // Process loggers keep the level as typed.
+    const QByteArray b9 = *buildConfigBlock480(r, 9, true, now);
+    EXPECT_FLOAT_EQ(blockbytes::f32(b9, 16, false), 32.0f);
+    // No delayed start writes 0; a text without an interval builds nothing.
+    r.delayedStart.reset();
+    r.sampleRateText = QStringLiteral("10 Minutes *600");
+    EXPECT_EQ(blockbytes::u32(*buildConfigBlock480(r, 4, false, now), 4, false), 0u);
+    r.sampleRateText = QStringLiteral("10 Minutes");
+    EXPECT_FALSE(buildConfigBlock480(r, 4, false, now).has_value());
+    EXPECT_EQ(buildOwnerManifestBlock(QStringLiteral("  Kestraven  ")), QByteArray("Kestraven").leftJustified(64, ' '));
+}
+
+TEST(ConfigBlockBuilder, Block81Alarms)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0, 0));
+    IssueRequest r;
+    r.sampleRateIndex = -1;
+    Block81Result none = buildConfigBlock81(r, 2, false, now);
+    ASSERT_EQ(none.block.size(), 81);
+    EXPECT_EQ(quint8(none.block[0]), 15);
+    EXPECT_EQ(quint8(none.block[80]), 0x80);
+    EXPECT_EQ(none.block.mid(72, 8), QByteArray(8, '\0'));
+    r.highAlarmDelay = 3;
+    r.highAlarmLevel = 21.5;
+    r.lowAlarmLevel = -10.25;
+    Block81Result set = buildConfigBlock81(r, 2, false, now);
+    EXPECT_EQ(quint8(set.block[72]), 128);
+    EXPECT_EQ(quint8(set.block[73]), 21);
+    EXPECT_EQ(quint8(set.block[74]), 3);
+    EXPECT_EQ(quint8(set.block[76]), 192);
+    EXPECT_EQ(quint8(set.block[77]), 246);
+    EXPECT_EQ(quint8(set.block[80]), 0x81);
+}
+
+TEST(IssueProgress, CompletingTheBar)
+{
+    test::FakeClock clock;
+    RecordingIssueProgress p;
+    p.setProgressValue(100);
+    completeProgress(p);
+    EXPECT_EQ(clock.elapsedMs(), 0);
+    p.setProgressValue(0);
+    completeProgress(p);
+    EXPECT_EQ(p.progressValue(), 100);
+    EXPECT_EQ(clock.elapsedMs(), 200);   // 100 steps of 2 ms
+    p.setProgressValue(97.99);
+    advanceProgress(p, 2);
+    EXPECT_EQ(p.progressValue(), 97.99);
+}
