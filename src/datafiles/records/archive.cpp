@@ -1,0 +1,70 @@
+#include "datafiles/records/archive.h"
+
+#include "datafiles/records/record_scan.h"
+#include "datafiles/records/safe_move.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kalvix::records {
+
+QString Archive_File_Name(const QString& fileName, const QDateTime& now)
+{
+    return QStringLiteral("BACK__") + fileName.left(qMax<qsizetype>(0, fileName.size() - 4)) + QStringLiteral("__")
+           + now.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral("_") + now.toString(QStringLiteral("HHmmss"))
+           + QStringLiteral(".SDB");
+}
+
+QList<ArchiveEntry> Archive_Candidates(const QString& loggerFolder)
+{
+    QList<ArchiveEntry> out;
+    for (const QString& name : Data_Files_In(loggerFolder)) {
+        ArchiveEntry e;
+        e.name = name;
+        e.modified = QFileInfo(QDir(loggerFolder).filePath(name)).lastModified().date();
+        out << e;
+    }
+    return out;
+}
+
+int Select_Files_By_Option(QList<ArchiveEntry>& entries, ArchiveOption option, const QDate& cutOff)
+{
+    int ticked = 0;
+    for (ArchiveEntry& e : entries) {
+        switch (option) {
+        case ArchiveOption::AllFiles: e.ticked = true; break;
+        case ArchiveOption::NotModifiedSince: e.ticked = cutOff.isValid() && e.modified.isValid() && cutOff >= e.modified; break;
+        case ArchiveOption::NoFiles: e.ticked = false; break;
+        }
+        ticked += e.ticked ? 1 : 0;
+    }
+    return ticked;
+}
+
+ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntry>& entries, const QDateTime& now)
+{
+    ArchiveReport report;
+    const QDir source(loggerFolder);
+    const QString archive = source.filePath(QStringLiteral("Archive"));
+    if (!QDir().mkpath(archive) || !QFileInfo(archive).isDir()) {
+        report.folderError = QStringLiteral("Unable to create archive folder, Path = ") + archive;
+        return report;
+    }
+    if (!QFileInfo(archive).isWritable()) {
+        report.folderError = QStringLiteral("Unable to access archive folder, path = ") + archive;
+        return report;
+    }
+    for (const ArchiveEntry& e : entries) {
+        if (!e.ticked)
+            continue;
+        const QString target = QDir(archive).filePath(Archive_File_Name(e.name, now));
+        const SafeMoveResult r = Safe_Move_File(source.filePath(e.name), target, true);
+        if (r.copied)
+            report.archived << target;
+        if (!r.ok())
+            report.failed << e.name + QStringLiteral(": ") + r.error;
+    }
+    return report;
+}
+
+} // namespace kalvix::records

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Moving old data files into the "Archive" folder of the logger file folder.
+namespace kalvix::records {
+
+// "BACK__" + name less its last four characters + "__" + DDMMYYYY + "_" + HHMMSS + ".SDB".
+QString Archive_File_Name(const QString& fileName, const QDateTime& now);
+
+struct ArchiveEntry {
+    QString name;
+    QDate modified;
+    bool ticked = false;
+};
+
+enum class ArchiveOption { AllFiles = 0, NotModifiedSince = 1, NoFiles = 2 };
+
+// The ".sdb" files of the folder with their last-modified dates, by name.
+QList<ArchiveEntry> Archive_Candidates(const QString& loggerFolder);
+
+// Ticks the entries by the option; returns how many are ticked. A file modified on the cut-off
+// day itself is ticked, one modified a day later is not.
+int Select_Files_By_Option(QList<ArchiveEntry>& entries, ArchiveOption option, const QDate& cutOff);
+
+struct ArchiveReport {
+    QStringList archived;   // the new paths
+    QStringList failed;     // "name: reason" of files left where they were
+    QString folderError;    // the archive folder could not be made or entered: nothing copied
+};
+
+// Copies each ticked file into loggerFolder/Archive under its archived name, read-only, and
+// removes the original once the copy is verified.
+ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntry>& entries, const QDateTime& now);
+
+} // namespace kalvix::records

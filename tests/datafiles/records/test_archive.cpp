@@ -1,0 +1,103 @@
+#include "datafiles/records/archive.h"
+#include "datafiles/records/safe_move.h"
+#include "support/temp_data_root.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace kalvix::records;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& modified)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.flush();
+    f.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+TEST(ArchiveName, FollowsTheFixedPattern)
+{
+    const QDateTime at(QDate(2026, 12, 13), QTime(14, 15, 2));
+    EXPECT_EQ(Archive_File_Name("V6_x.sdb", at), "BACK__V6_x__13122026_141502.SDB");
+    EXPECT_EQ(Archive_File_Name("ab", at), "BACK____13122026_141502.SDB");
+}
+
+TEST(ArchiveSelection, OptionsAndTheCutOffDay)
+{
+    const QDate cut(2026, 9, 1);
+    QList<ArchiveEntry> e{{"a.sdb", cut.addDays(-1)}, {"b.sdb", cut}, {"c.sdb", cut.addDays(1)}};
+    const struct {
+        ArchiveOption option;
+        QList<bool> ticks;
+    } cases[] = {
+        {ArchiveOption::AllFiles, {true, true, true}},
+        {ArchiveOption::NotModifiedSince, {true, true, false}},
+        {ArchiveOption::NoFiles, {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        const int n = Select_Files_By_Option(e, c.option, cut);
+        QList<bool> ticks;
+        for (const auto& x : e)
+            ticks << x.ticked;
+        EXPECT_EQ(ticks, c.ticks) << int(c.option);
+        EXPECT_EQ(n, int(c.ticks.count(true)));
+    }
+}
+
+TEST(ArchiveFiles, MovesTickedFilesReadOnlyAndKeepsTheRest)
+{
+    kalvix::test::TempDataRoot root;
+    const QString folder = root.path() + "/Logger Files";
+    QDir().mkpath(folder);
+    const QDateTime old = QDateTime::currentDateTime().addDays(-200);
+    writeFile(folder + "/one.sdb", "first file", old);
+    writeFile(folder + "/two.SDB", "second file", QDateTime::currentDateTime());
+    QList<ArchiveEntry> entries = Archive_Candidates(folder);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(Select_Files_By_Option(entries, ArchiveOption::NotModifiedSince, QDate::currentDate().addDays(-90)), 1);
+    const QDateTime now(QDate(2026, 12, 13), QTime(14, 15, 2));
+    const ArchiveReport r = Archive_Files(folder, entries, now);
+    EXPECT_TRUE(r.folderError.isEmpty());
+    ASSERT_EQ(r.archived.size(), 1);
+    EXPECT_EQ(r.archived.first(), folder + "/Archive/BACK__one__13122026_141502.SDB");
+    QFile copy(r.archived.first());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "first file");
+    EXPECT_FALSE(QFileInfo(r.archived.first()).permissions() & QFileDevice::WriteOwner);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/one.sdb"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/two.SDB"));
+}
+
+TEST(ArchiveFiles, RefusesWhenTheArchiveFolderCannotBeMade)
+{
+    kalvix::test::TempDataRoot root;
+    const QString folder = root.path() + "/Logger Files";
+    QDir().mkpath(folder);
+    writeFile(folder + "/one.sdb", "data", QDateTime::currentDateTime());
+    writeFile(folder + "/Archive", "a file in the way", QDateTime::currentDateTime());
+    QList<ArchiveEntry> entries = Archive_Candidates(folder);
+    Select_Files_By_Option(entries, ArchiveOption::AllFiles, {});
+    const ArchiveReport r = Archive_Files(folder, entries, QDateTime::currentDateTime());
+    EXPECT_TRUE(r.folderError.startsWith("Unable to create archive folder, Path = "));
+    EXPECT_TRUE(r.archived.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder + "/one.sdb"));
+}
+
+TEST(SafeMove, MissingTargetFolderLosesNothing)
+{
+    kalvix::test::TempDataRoot root;
+    writeFile(root.path() + "/src.sdb", "payload", QDateTime::currentDateTime());
+    const SafeMoveResult r = Safe_Move_File(root.path() + "/src.sdb", root.path() + "/no such folder/t.sdb", false);
+    EXPECT_FALSE(r.copied);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(root.path() + "/src.sdb"));
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/no such folder/t.sdb.partial"));
+}
+
+} // namespace
