@@ -582,3 +582,29 @@ TEST(IssueProgress, CompletingTheBar)
     advanceProgress(p, 2);
     EXPECT_EQ(p.progressValue(), 97.99);
 }
+
+TEST(SerialIssuePassCode, Type2RefusedStartAsksAndCanUseTheDefault)
+{
+    for (PromptResult choice : {PromptResult::Cancel, PromptResult::No}) {
+        SCOPED_TRACE(int(choice));
+        IssueBench b(2);
+        b.sim().state().passCodeSet = true;   // the logger holds the factory default
+        b.sim().preloadMission(20, 600);
+        appConfig().Pass_Code = 999;
+        ASSERT_TRUE(b.read());
+        b.prompts.answer(choice);
+        const IssueResult r = b.issue(requestFor(2));
+        EXPECT_EQ(b.count('X'), choice == PromptResult::No ? 2 : 1);
+        EXPECT_TRUE(b.progress.hasLine(QStringLiteral(" Current PASSCODE in configuration window is incorrect.")));
+        if (choice == PromptResult::No) {
+            EXPECT_EQ(r, IssueResult::Issued);
+            EXPECT_TRUE(b.progress.hasLine(QStringLiteral(" Retry with default passcode.")));
+            EXPECT_EQ(b.sim().missionNow(), SimMission::Logging);
+        } else {
+            EXPECT_EQ(r, IssueResult::Failed);
+            EXPECT_EQ(b.panels, QStringList{QStringLiteral("PASSCODE Incorrect")});
+            // The type-2 sequence stops and configures before the start checks the pass-code.
+            EXPECT_EQ(b.sim().missionNow(), SimMission::Stopped);
+        }
+    }
+}
