@@ -1,4 +1,10 @@
 #include "datafiles/model/logger_collection.h"
+#include "datafiles/save_file.h"
+#include "reportgraph/ui/report_graph_window.h"
+#include "serial/tag_link.h"
+#include "serial/ui/read_tag_dialog.h"
+#include "shell/options/options_hooks.h"
+#include "shell/ui/form_utils.h"
 #include "platform/ui/window_prompts.h"
 #include "serial/reader_control.h"
 #include "shell/dispatcher_hooks.h"
@@ -18,9 +24,28 @@
 namespace {
 
 // Puts the subsystems that exist behind the shell's hooks.
-void connectSubsystems(kalvix::MainWindow& window, kalvix::serial::ReaderControl& reader)
+void connectSubsystems(kalvix::MainWindow& window, kalvix::serial::ReaderControl& reader,
+                       kalvix::serial::TagLink& link)
 {
+    reader.setLink(&link);
+    kalvix::serial::setTagLink(&link);
+    kalvix::serial::setReaderControl(&reader);
+    kalvix::serial::installSerialReadWindows(&window);
+    kalvix::reportgraph::registerReportGraph();
+
     kalvix::ShellHooks& h = kalvix::shellHooks();
+    h.runReadDialog = [&window, &reader] {
+        kalvix::serial::ReadTagHooks hooks;
+        hooks.readerPower = [&reader](bool on) {
+            const int family = kalvix::appConfig().Reader_Family;
+            if (on)
+                reader.Switch_Reader_On(family);
+            else
+                reader.Switch_Reader_Off(family);
+        };
+        kalvix::serial::ReadTagDialog::runRead(&window, hooks);
+    };
+    h.saveLoggerFile = [] { kalvix::Save_Logger_File(); };
     h.releaseLoggerCollections = [] { kalvix::Release_Logger_Collections(); };
     h.openCommPort = [&window, &reader] {
         const kalvix::App_Config& c = kalvix::appConfig();
@@ -36,6 +61,24 @@ void connectSubsystems(kalvix::MainWindow& window, kalvix::serial::ReaderControl
             return;
         }
         window.addChildWindow(new kalvix::frmConfig);
+    };
+
+    kalvix::OptionsHooks& o = kalvix::optionsHooks();
+    o.setStatusPanel = [&window](const QString& text, const QString& picture) { window.setStatusPanel1(text, picture); };
+    o.openReaderPort = [&window, &reader](const QString& name) {
+        const kalvix::App_Config& c = kalvix::appConfig();
+        reader.Open_Comm_Port(c.Reader_Family, c.Serial_Port, name);
+        window.setStatusPanel1(reader.panel1().text, reader.panel1().picture);
+        return reader.portOpen();
+    };
+    o.closeReaderPort = [&reader] {
+        reader.Switch_Reader_Off(kalvix::appConfig().Reader_Family);
+        reader.closePort();
+    };
+    o.isFormLoaded = [](const QString& name) { return kalvix::Is_Form_Loaded(name); };
+    o.redrawReportGraph = [] {
+        if (kalvix::shellHooks().redrawReportGraph)
+            kalvix::shellHooks().redrawReportGraph();
     };
 }
 
@@ -58,7 +101,8 @@ int main(int argc, char** argv)
 
     kalvix::MainWindow window;
     kalvix::serial::ReaderControl reader;
-    connectSubsystems(window, reader);
+    kalvix::serial::TagLink link;
+    connectSubsystems(window, reader, link);
     kalvix::setCommandHost(&window);
     kalvix::setMainActionContext({&window, &window});
 

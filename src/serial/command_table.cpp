@@ -66,13 +66,13 @@ bool isChunkedWrite(quint8 code)
 
 } // namespace
 
-TagCommandSpec tagCommandSpec(int loggerType, quint8 code)
+TagCommandInfo tagCommandInfo(int loggerType, quint8 code)
 {
     SerialCommandSet set = SerialCommandSet::None;
     if (const LoggerTypeInfo* info = loggerTypeInfo(loggerType))
         set = info->commandSet;
 
-    TagCommandSpec spec;
+    TagCommandInfo info;
     const Row* row = nullptr;
     switch (set) {
     case SerialCommandSet::First:
@@ -83,9 +83,9 @@ TagCommandSpec tagCommandSpec(int loggerType, quint8 code)
         break;
     case SerialCommandSet::QM461:
         if (code == 'W') {
-            spec.listed = true;
-            spec.refused = true;
-            return spec;
+            info.listed = true;
+            info.refused = true;
+            return info;
         }
         row = find(kQM461, code);
         break;
@@ -99,14 +99,14 @@ TagCommandSpec tagCommandSpec(int loggerType, quint8 code)
         break;
     }
     if (!row)
-        return spec;
-    spec.listed = true;
-    spec.payloadLength = row->payload;
-    spec.firstChunk = row->firstChunk;
-    spec.expectedLength = row->reply;
-    spec.chunkedWrite = isChunkedWrite(code);
-    spec.fixedLengthRead = isFixedLengthRead(code);
-    return spec;
+        return info;
+    info.listed = true;
+    info.payloadLength = row->payload;
+    info.firstChunk = row->firstChunk;
+    info.expectedLength = row->reply;
+    info.chunkedWrite = isChunkedWrite(code);
+    info.fixedLengthRead = isFixedLengthRead(code);
+    return info;
 }
 
 int replyTimeoutMs(quint8 code)

@@ -8,7 +8,7 @@ namespace kalvix::serial {
 // Reply length of a command that the logger ends with DONE.
 inline constexpr qint16 kUntilDone = 32767;
 
-struct TagCommandSpec {
+struct TagCommandInfo {
     bool listed = false;         // the current type knows the command
     bool refused = false;        // never sent: the command fails at once
     int payloadLength = 0;       // bytes the caller puts into Payload
@@ -20,7 +20,7 @@ struct TagCommandSpec {
 
 // The command as the logger type understands it (types 1 to 10 and 14 to 17). An unlisted
 // command is sent with the reply length of the previous command.
-TagCommandSpec tagCommandSpec(int loggerType, quint8 code);
+TagCommandInfo tagCommandInfo(int loggerType, quint8 code);
 
 // Reply time-out of a command in milliseconds: 850 for the identity, 2500 for the stop
 // commands 'Y' and '[', 750 for the others.

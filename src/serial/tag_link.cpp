@@ -121,28 +121,28 @@ bool TagLink::Send_Tag_Command(quint8 code)
     bool result = false;
     for (int transmission = 1; transmission <= 3; ++transmission) {
         m_tx.Command = code;
-        const TagCommandSpec spec = tagCommandSpec(m_record->logger_type, code);
-        if (spec.refused) {
+        const TagCommandInfo info = tagCommandInfo(m_record->logger_type, code);
+        if (info.refused) {
             m_tx.Done = true;
             m_tx.Error_Text = illegalCommandText();
             log(QStringLiteral("Command refused: ") + QString::number(code));
             break;
         }
-        if (spec.listed)
-            m_tx.Expected_Length = spec.expectedLength;
-        m_chunkedWrite = spec.listed && spec.chunkedWrite;
+        if (info.listed)
+            m_tx.Expected_Length = info.expectedLength;
+        m_chunkedWrite = info.listed && info.chunkedWrite;
         m_payload.Payload_Position = 0;
         m_payload.Payload_Length = 0;
         m_payload.Chunk.clear();
-        if (spec.listed && spec.payloadLength > 0) {
-            if (m_payload.Payload.size() < spec.payloadLength) {
+        if (info.listed && info.payloadLength > 0) {
+            if (m_payload.Payload.size() < info.payloadLength) {
                 m_tx.Done = true;
                 m_tx.Error_Text = QStringLiteral("Command payload incomplete.");
                 log(m_tx.Error_Text + QStringLiteral(" Command: ") + QString::number(code));
                 break;
             }
-            m_payload.Payload_Length = qint16(spec.payloadLength);
-            Next_Payload_Chunk(spec.firstChunk);
+            m_payload.Payload_Length = qint16(info.payloadLength);
+            Next_Payload_Chunk(info.firstChunk);
         }
         if (code == kIdentityCommand)
             m_record->logger_type = 1;   // framing of the identity until its reply names the type
@@ -174,7 +174,7 @@ bool TagLink::Send_Tag_Command(quint8 code)
 
         if (!m_tx.Error_Text.isEmpty())
             break;
-        if (spec.listed && spec.fixedLengthRead && m_tx.Expected_Length != Tag_Data_Count()) {
+        if (info.listed && info.fixedLengthRead && m_tx.Expected_Length != Tag_Data_Count()) {
             if (transmission < 3) {
                 log(QStringLiteral("Retrying complete command: ") + QString::number(code));
                 continue;

@@ -89,7 +89,7 @@ TEST(CommandTable, PayloadsRepliesAndTimeOuts)
         {17, 'x', true, 0, 0, 4, false, false},   {0, 5, true, 0, 0, 20, false, true},
     };
     for (const Case& c : cases) {
-        const TagCommandSpec s = tagCommandSpec(c.type, quint8(c.code));
+        const TagCommandInfo s = tagCommandInfo(c.type, quint8(c.code));
         EXPECT_EQ(s.listed, c.listed) << c.type << " " << c.code;
         if (!c.listed)
             continue;
@@ -99,9 +99,9 @@ TEST(CommandTable, PayloadsRepliesAndTimeOuts)
         EXPECT_EQ(s.chunkedWrite, c.chunked) << c.type << " " << c.code;
         EXPECT_EQ(s.fixedLengthRead, c.fixed) << c.type << " " << c.code;
     }
-    EXPECT_TRUE(tagCommandSpec(3, 'W').refused);
-    EXPECT_TRUE(tagCommandSpec(4, 'W').refused);
-    EXPECT_FALSE(tagCommandSpec(5, 'W').listed);
+    EXPECT_TRUE(tagCommandInfo(3, 'W').refused);
+    EXPECT_TRUE(tagCommandInfo(4, 'W').refused);
+    EXPECT_FALSE(tagCommandInfo(5, 'W').listed);
     EXPECT_EQ(replyTimeoutMs(5), 850);
     EXPECT_EQ(replyTimeoutMs('Y'), 2500);
     EXPECT_EQ(replyTimeoutMs('['), 2500);
