@@ -73,7 +73,7 @@ void BM_ScanFolder(benchmark::State& state)
     QTemporaryDir dir;
     const double day = std::floor(oledate::fromDateTime(QDateTime::currentDateTime()));
     const int files = benchSmoke() ? 5 : 500;
-    const int kinds[][2] = {{6, 2}, {2, 2}, {12, 4}, {19, 5}, {20, 4}, {23, 6}, {18, 2}, {9, 2}};
+    const int kinds[][2] = {{6, 2}, {3, 2}, {12, 4}, {19, 5}, {20, 4}, {23, 6}, {13, 5}, {9, 2}};
     for (int i = 0; i < files; ++i) {
         const auto& k = kinds[i % 8];
         makeFile(dir.filePath(QStringLiteral("F%1_%2.sdb").arg(k[0]).arg(i)), k[0], k[1], day, 10);
