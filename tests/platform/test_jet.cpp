@@ -53,8 +53,9 @@ protected:
         Error e;
         auto db = Database::create(p, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"), password, e);
         EXPECT_TRUE(db) << e.description.toStdString();
-        if (db)
+        if (db) {
             EXPECT_TRUE(db->createTable(sampleTable())) << db->lastError().description.toStdString();
+        }
         return db;
     }
 
@@ -144,8 +145,9 @@ TEST(JetFieldTypes, ValuesAreCheckedAndStoredAsTheTypeHoldsThem)
         Value out;
         const ErrorKind k = convertForField(FieldDef{QStringLiteral("F"), c.type, c.size}, c.in, out);
         EXPECT_EQ(k, c.kind) << "row " << row;
-        if (k == ErrorKind::None)
+        if (k == ErrorKind::None) {
             EXPECT_EQ(out, c.stored) << "row " << row;
+        }
         ++row;
     }
 }

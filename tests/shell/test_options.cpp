@@ -222,10 +222,11 @@ TEST_F(OptionsTest, PassCodeIsTypedMaskedAndConfirmedWithoutBeingShown)
         const qsizetype before = prompts.messages().size();
         dialog.passCodeClicked();
         EXPECT_EQ(appConfig().Pass_Code, c.stored) << (c.first ? c.first->toStdString() : "cancel");
-        if (!c.lastMessage.isEmpty())
+        if (!c.lastMessage.isEmpty()) {
             EXPECT_EQ(prompts.messages().last().text, c.lastMessage);
-        else if (c.stored != 517293651)
+        } else if (c.stored != 517293651) {
             EXPECT_EQ(prompts.messages().size(), before + 1);   // the warning question only
+        }
     }
     EXPECT_EQ(prompts.unansweredCount(), 0);
     for (const InputRequest& input : prompts.inputs()) {

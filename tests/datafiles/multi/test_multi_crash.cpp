@@ -72,8 +72,9 @@ protected:
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status))
+        if (WIFEXITED(status)) {
             EXPECT_EQ(WEXITSTATUS(status), 0) << "a save that was not killed succeeds";
+        }
         return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
@@ -98,7 +99,7 @@ protected:
             issued.insert(rs->field("Issued_DateTime").toDouble());
         }
         // Each download has its comment and line rows with it, or neither.
-        for (const QString table : {QStringLiteral("Comment_Table"), QStringLiteral("Horizontal_Line_Table")}) {
+        for (const QString& table : {QStringLiteral("Comment_Table"), QStringLiteral("Horizontal_Line_Table")}) {
             std::set<double> rows;
             auto t = db->openTable(table);
             for (t->moveFirst(); !t->eof(); t->moveNext())

@@ -113,8 +113,9 @@ TEST_P(MultiRoundTrip, SaveThenOpenGivesTheDownloadBack)
     // Field groups one by one, so a difference shows where it is.
     EXPECT_TRUE(graphInfo(loaded) == graphInfo(expected));
     EXPECT_TRUE(horzLineInfo(loaded) == horzLineInfo(expected));
-    if (readerLog(expected))
+    if (readerLog(expected)) {
         EXPECT_TRUE(*readerLog(loaded) == *readerLog(expected));
+    }
     ASSERT_EQ(Trace_Data().size(), 1u);
     expectSameReadings(Trace_Data()[0], d.trace, d.dataSet, GetParam().tolerance);
     EXPECT_EQ(Trace_Data()[0].Trace_Serial_No, serialNo(d.dataSet).trimmed());
