@@ -1,8 +1,11 @@
 #include "datafiles/codecs/column_codecs.h"
 
+#include <array>
+
 #include "datafiles/codecs/ansi_codes.h"
 #include "shell/ole_date.h"
 
+#include <array>
 #include <cmath>
 
 namespace kalvix {
@@ -19,25 +22,13 @@ void putHex(QChar* out, quint32 value, int width)
     }
 }
 
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
 bool readHex(const QString& text, qsizetype pos, int width, quint32& value)
 {
     if (pos < 0 || pos + width > text.size())
         return false;
     value = 0;
     for (int i = 0; i < width; ++i) {
-        const int d = hexDigit(text.at(pos + i));
+        const int d = hexDigitValue(text.at(pos + i));
         if (d < 0)
             return false;
         value = (value << 4) | quint32(d);
@@ -64,16 +55,39 @@ std::optional<qint32> secondsFrom(double epoch, double dayValue)
 
 } // namespace
 
+int hexDigitValue(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
 qint32 CRC16_Of_String(const QString& text)
 {
-    quint32 crc = 0xFFFF;
+    // A byte at a time from a table: column texts run to millions of characters.
+    static const auto table = [] {
+        std::array<quint16, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            quint16 c = quint16(i);
+            for (int b = 0; b < 8; ++b)
+                c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
+            t[size_t(i)] = c;
+        }
+        return t;
+    }();
+    quint16 crc = 0xFFFF;
     for (const QChar c : text) {
-        const int code = ansiCode(c);
+        // Below 128 the code page's code is the code point; above it the code page decides.
+        const ushort u = c.unicode();
+        const int code = u < 0x80 ? int(u) : ansiCode(c);
         if (code < 0)
             return 0;
-        crc ^= quint32(code);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        crc = quint16((crc >> 8) ^ table[(crc ^ quint16(code)) & 0xFF]);
     }
     return qint32(crc);
 }

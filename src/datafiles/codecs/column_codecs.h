@@ -19,6 +19,9 @@ inline const QString kEmptyColumnMarker = QString(QChar(0));
 // CRC-16/MODBUS (start FFFF, reflected polynomial A001, no final inversion) over the
 // single-byte codes of the text, first character first, however long the text. 65535 for
 // the empty text; 0 for a text holding a character the code page cannot represent.
+// Value of one hex digit (either case), or -1.
+int hexDigitValue(QChar c);
+
 qint32 CRC16_Of_String(const QString& text);
 
 // 8 digits per sample: seconds from 1 Jan 2000 00:00 to the sample, rounded to the whole

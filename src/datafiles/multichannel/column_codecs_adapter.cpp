@@ -2,8 +2,6 @@
 
 #include "datafiles/codecs/column_codecs.h"
 
-#include <array>
-
 namespace kalvix::multichannel {
 
 namespace {
@@ -12,29 +10,7 @@ bool isEmptyMarker(const QString& t) { return t.isEmpty() || t == kEmptyColumnMa
 
 } // namespace
 
-// The same CRC, a byte at a time from a table: column texts run to millions of characters, all
-// of them hex digits or the empty marker, whose single-byte codes are their own code points.
-qint32 columnCrc(const QString& text)
-{
-    static const auto table = [] {
-        std::array<quint16, 256> t{};
-        for (int i = 0; i < 256; ++i) {
-            quint16 c = quint16(i);
-            for (int b = 0; b < 8; ++b)
-                c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
-            t[size_t(i)] = c;
-        }
-        return t;
-    }();
-    quint16 crc = 0xFFFF;
-    for (const QChar ch : text) {
-        const ushort u = ch.unicode();
-        if (u >= 0x80)
-            return CRC16_Of_String(text);   // the code page decides codes above 127
-        crc = quint16((crc >> 8) ^ table[(crc ^ u) & 0xFF]);
-    }
-    return qint32(crc);
-}
+qint32 columnCrc(const QString& text) { return CRC16_Of_String(text); }
 
 std::optional<QString> xDataHex(const QVector<double>& dayValues, QString* error)
 {

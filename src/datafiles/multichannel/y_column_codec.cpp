@@ -1,5 +1,6 @@
 #include "datafiles/multichannel/y_column_codec.h"
 
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/multichannel/channel_scaling.h"
 #include "platform/netlogger/reading_codec.h"
 
@@ -34,17 +35,6 @@ Scaling scalingOf(const DataSet* ds, int channel, qint32 inputType)
     return {};
 }
 
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -129,7 +119,7 @@ std::optional<QString> Transfer_YData(TraceRecord& trace, const QString& text, i
     for (int i = 0; i < groups; ++i) {
         int raw = 0;
         for (int d = 0; d < 4; ++d) {
-            const int h = hexDigit(in[4 * i + d]);
+            const int h = hexDigitValue(in[4 * i + d]);
             if (h < 0)
                 return QStringLiteral("Transfer_YData: channel %1 reading %2 is not hexadecimal").arg(channel).arg(i + 1);
             raw = raw * 16 + h;
