@@ -391,27 +391,6 @@ QString annotationWorkingCopyPath(const QString& dataFile)
     return QDir(info.absolutePath()).filePath(QStringLiteral("Temp/") + info.fileName());
 }
 
-QString Get_dB_Graph_Title(jet::Database& db, double issued, const QString& serialNo)
-{
-    auto rs = db.openTable(kCommentTable);
-    if (!rs)
-        return QString();
-    const auto& fields = rs->fields();
-    if (fields.size() < 3)
-        return QString();
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        const jet::Value when = rs->field(fields[0].name);
-        const jet::Value serial = rs->field(fields[1].name);
-        if (when.isNull() || serial.isNull())
-            continue;
-        if (when.toDouble() == issued && serial.toText() == serialNo) {
-            const QString title = rs->field(fields[2].name).toText();
-            return title == kEmptyColumnMarker ? QString() : title.trimmed();
-        }
-    }
-    return QString();
-}
-
 qint16 Find_Matching_Comment_Record(const QString& path, qint32 loggerType)
 {
     return findRecord(path, loggerType, kCommentTable, commentCandidates(loggerType), true,

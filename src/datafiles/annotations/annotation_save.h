@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datafiles/annotations/annotation_read.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -16,9 +18,8 @@ class Database;
 // compact, verify, one-step replace), so a failure or a crash at any point leaves the data
 // file whole: either as it was or with the new annotations.
 //
-// Reading the annotations back belongs to the open of a download: Read_Comment_Table and
-// Read_HorzLine_Table (datafiles/multichannel/multi_open.h) and Max_Yaxis_Index
-// (datafiles/model/logger_collection.h).
+// Reading the annotations back: annotation_read.h (called by the open of a download) and
+// Max_Yaxis_Index (datafiles/model/logger_collection.h).
 namespace kalvix::annotations {
 
 // The generations whose passwords the comment save tries, in order, for a logger type:
@@ -31,12 +32,6 @@ int lineGeneration(int loggerType);
 
 // The working copy of an annotation save: the data file's folder, "Temp", its own name.
 QString annotationWorkingCopyPath(const QString& dataFile);
-
-// Get_dB_Graph_Title: the trimmed title of the Comment_Table row whose first column (the issue
-// time) equals issued and whose second (the serial number) equals serialNo exactly (case and
-// spaces count). "" when there is none, the row holds the empty marker, or the table cannot be
-// read. db stays open.
-QString Get_dB_Graph_Title(jet::Database& db, double issued, const QString& serialNo);
 
 // Find_Matching_Comment_Record: -1 when the file opens read-only with one of the comment
 // passwords of the type and its Comment_Table holds the current download's row (serial number

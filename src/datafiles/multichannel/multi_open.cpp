@@ -1,5 +1,6 @@
 #include "datafiles/multichannel/multi_open.h"
 
+#include "datafiles/annotations/annotation_read.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/column_codecs_adapter.h"
 #include "datafiles/multichannel/multi_passwords.h"
@@ -677,28 +678,6 @@ std::unique_ptr<jet::Database> openByTrial(const QString& path, std::span<const 
     return nullptr;
 }
 
-const DataSet* dataSetAt(int t)
-{
-    if (t < 0 || t + 1 > Logger_Collection().count())
-        return nullptr;
-    return &Logger_Collection().item(t + 1);
-}
-
-// Walks a table for the row of a download: its Serial_No and Issued_DateTime.
-bool findDownloadRow(jet::Recordset& rs, const QString& serial, double issued)
-{
-    if (!rs.moveFirst())
-        return false;
-    while (!rs.eof()) {
-        const jet::Value s = rs.field(QStringLiteral("Serial_No"));
-        const jet::Value i = rs.field(QStringLiteral("Issued_DateTime"));
-        if (!s.isNull() && !i.isNull() && unmarked(s.toText()).trimmed() == serial && i.toDouble() == issued)
-            return true;
-        rs.moveNext();
-    }
-    return false;
-}
-
 } // namespace
 
 bool Open_Selected_dB(const QString& path, qint32 record)
@@ -776,149 +755,13 @@ bool Open_Selected_dB(const QString& path, qint32 record)
 
     rs.reset();
     config.Opened_File_Path = path;
-    Read_Comment_Table(t, db.get());
+    annotations::Read_Comment_Table(t, db.get());
     if (cand.lineTable)
-        Read_HorzLine_Table(t, db.get());
+        annotations::Read_HorzLine_Table(t, db.get());
     db.reset();
     config.Database_Busy = false;
     setFileWritable(path, false);
     return true;
-}
-
-void Read_Comment_Table(int t, jet::Database* openDb)
-{
-    auto& config = appConfig();
-    std::unique_ptr<jet::Database> own;
-    jet::Database* db = openDb;
-    if (!db) {
-        const QString path = config.Opened_File_Path;
-        setFileWritable(path, true);
-        appClock().sleepMs(5);
-        config.Database_Busy = true;
-        config.Data_From_File = true;
-        OpenCandidate cand;
-        jet::Error error;
-        own = openByTrial(path, openCandidates(), cand, error);
-        if (!own) {
-            if (error.kind == jet::ErrorKind::FileNotFound) {
-                MessageRequest box;
-                box.title = kApplicationTitle;
-                box.text = error.description;
-                box.icon = PromptIcon::Exclamation;
-                prompts().message(box);
-            }
-            config.Database_Busy = false;
-            return;
-        }
-        config.Opened_Logger_Type = cand.loggerType;
-        db = own.get();
-    }
-    const DataSet* target = dataSetAt(t);
-    auto rs = db->openTable(kCommentTable);
-    if (target && rs && issuedTimeStamp(*target)) {
-        DataSet& ds = Logger_Collection().item(t + 1);
-        if (findDownloadRow(*rs, serialNo(ds).trimmed(), *issuedTimeStamp(ds))) {
-            Write_Log(QStringLiteral("Match Found opening dB comment table"));
-            const auto text = [&](const QString& column) {
-                const jet::Value v = rs->field(column);
-                return unmarked(v.toText()).trimmed();
-            };
-            config.Graph_Title = text(QStringLiteral("GRAPH_TITLE"));
-            const int type = loggerType(ds);
-            int channels = 1;
-            if (type == 18)
-                channels = 9;
-            else if (type == 19)
-                channels = config.File_Generation >= 6 ? 4 : 3;
-            auto& info = graphInfo(ds);
-            for (int n = 1; n <= channels && n <= info.count(); ++n) {
-                if (!rs->hasField(ch(n, "COM1")))
-                    break;
-                auto& g = info.item(n);
-                g.Comment1 = text(ch(n, "COM1"));
-                g.Comment1index = Byte(rs->field(ch(n, "COM1_INDEX")).toInt());
-                g.Comment1LegendPositionXY_DegC = text(ch(n, "COM1_LEGEND_XY"));
-                g.Comment1PositionX = rs->field(ch(n, "COM1_POSX")).toDouble();
-                g.Comment1PositionY_DegC = float(rs->field(ch(n, "COM1_POSY")).toDouble());
-                g.Comment1showPosition = rs->field(ch(n, "COM1_SHOW_POS")).toBool();
-                g.Comment2 = text(ch(n, "COM2"));
-                g.Comment2index = Byte(rs->field(ch(n, "COM2_INDEX")).toInt());
-                g.Comment2LegendPositionXY_DegC = text(ch(n, "COM2_LEGEND_XY"));
-                g.Comment2PositionX = rs->field(ch(n, "COM2_POSX")).toDouble();
-                g.Comment2PositionY_DegC = float(rs->field(ch(n, "COM2_POSY")).toDouble());
-                g.Comment2showPosition = rs->field(ch(n, "COM2_SHOW_POS")).toBool();
-            }
-        }
-    }
-    if (own) {
-        rs.reset();
-        own.reset();
-        config.Database_Busy = false;
-    }
-}
-
-void Read_HorzLine_Table(int t, jet::Database* openDb)
-{
-    auto& config = appConfig();
-    std::unique_ptr<jet::Database> own;
-    jet::Database* db = openDb;
-    if (!db) {
-        const QString path = config.Opened_File_Path;
-        setFileWritable(path, true);
-        appClock().sleepMs(5);
-        OpenCandidate cand;
-        jet::Error error;
-        own = openByTrial(path, lineTableCandidates(), cand, error);
-        if (!own) {
-            if (error.kind == jet::ErrorKind::FileNotFound) {
-                MessageRequest box;
-                box.title = kApplicationTitle;
-                box.text = error.description;
-                box.icon = PromptIcon::Exclamation;
-                prompts().message(box);
-            }
-            return;
-        }
-        config.File_Generation = qint16(cand.generation);
-        config.Opened_Logger_Type = cand.loggerType;
-        db = own.get();
-    }
-    const DataSet* target = dataSetAt(t);
-    auto rs = db->openTable(kHorizontalLineTable);
-    if (target && rs && issuedTimeStamp(*target)) {
-        DataSet& ds = Logger_Collection().item(t + 1);
-        if (findDownloadRow(*rs, serialNo(ds).trimmed(), *issuedTimeStamp(ds))) {
-            Write_Log(QStringLiteral("Match Found opening dB HorzLine table"));
-            int axes = int(rs->field(QStringLiteral("No_Axis_to_create")).toInt());
-            axes = std::clamp(axes == 0 ? 1 : axes, 1, 7);
-            auto& lines = horzLineInfo(ds);
-            for (int k = 1; k <= axes; ++k) {
-                const auto ax = [k](const char* s) { return QStringLiteral("AXIS_%1_%2").arg(k).arg(QLatin1String(s)); };
-                if (!rs->hasField(ax("YAXISINDEX")))
-                    break;
-                Horizontal_Lines h;
-                const auto comment = [&](const char* s) { return unmarked(rs->field(ax(s)).toText()).trimmed(); };
-                h.YaxisIndex = Byte(rs->field(ax("YAXISINDEX")).toInt());
-                h.GraphScale = qint32(rs->field(ax("GRAPH_SCALE")).toInt());
-                h.Horizontal_Line_A_Value = float(rs->field(ax("A_VALUE")).toDouble());
-                h.Horizontal_Line_A_Comment = comment("A_COMMENT");
-                h.Horizontal_Line_A_Show_On_Graph = rs->field(ax("A_SHOW_ON_GRAPH")).toBool();
-                h.Horizontal_Line_A_Index = Byte(rs->field(ax("A_INDEX")).toInt());
-                h.Horizontal_Line_A_Show_Values_In_Comment = rs->field(ax("A_SHOW_VALUE_IN_COMMENT")).toBool();
-                h.Horizontal_Line_A_Color = qint32(rs->field(ax("A_COLOR")).toInt());
-                h.Horizontal_Line_B_Value = float(rs->field(ax("B_VALUE")).toDouble());
-                h.Horizontal_Line_B_Comment = comment("B_COMMENT");
-                h.Horizontal_Line_B_Show_On_Graph = rs->field(ax("B_SHOW_ON_GRAPH")).toBool();
-                h.Horizontal_Line_B_Index = Byte(rs->field(ax("B_INDEX")).toInt());
-                h.Horizontal_Line_B_Show_Values_In_Comment = rs->field(ax("B_SHOW_VALUE_IN_COMMENT")).toBool();
-                h.Horizontal_Line_B_Color = qint32(rs->field(ax("B_COLOR")).toInt());
-                if (k <= lines.count())
-                    lines.item(k) = h;
-                else
-                    lines.add(h);
-            }
-        }
-    }
 }
 
 } // namespace kalvix::multichannel

@@ -13,7 +13,8 @@ namespace kalvix::multichannel {
 // Open_Selected_dB: opens the data file at path (the password that opens it tells the logger
 // type and generation) and loads download number record (from 1 in table order; 1 or less is
 // the first) as a new data set at the end of Logger_Collection, with its readings in a new
-// element of Trace_Data, its comments and (where the file keeps them) its horizontal lines.
+// element of Trace_Data, its comments and (where the file keeps them) its horizontal lines
+// (read by annotations::Read_Comment_Table and Read_HorzLine_Table).
 // True when the download was loaded. False, with the collection as it was, when no password
 // opens the file, the record does not exist, the download holds fewer than two readings, the
 // user declines a download whose check values fail, or the file is of a generation no longer
@@ -23,16 +24,5 @@ namespace kalvix::multichannel {
 // App_Config: File_Generation, Opened_Logger_Type, File_Checksum_Failed, Opened_File_Path
 // (empty after a row that cannot be read), Data_From_File.
 bool Open_Selected_dB(const QString& path, qint32 record);
-
-// Read_Comment_Table: the graph title (into App_Config.Graph_Title) and the channel comments
-// of the data set at Trace_Data index t, from the Comment_Table row of its serial number and
-// issue time in the file named by App_Config.Opened_File_Path. Every failure is ignored.
-// With db given, that open database is read instead of opening the file again.
-void Read_Comment_Table(int t, jet::Database* db = nullptr);
-
-// Read_HorzLine_Table: the horizontal lines of the data set at index t from the
-// Horizontal_Line_Table row of its download (current-generation files only). Every failure is
-// ignored. With db given, that open database is read instead.
-void Read_HorzLine_Table(int t, jet::Database* db = nullptr);
 
 } // namespace kalvix::multichannel
