@@ -1,9 +1,11 @@
 // Repaint of the report graph at 1920 x 1080: one ordinary log (16384 readings) and a long
-// synthetic log (one million). The reference is one frame at 60 Hz (16.7 ms).
+// synthetic log (one million). The reference is the frame budget (target_ms, 16 ms); the
+// one-off build of the trace's min/max index is shown beside it (index_build_ms).
 #include "support/bench_main.h"
 
 #include "reportgraph/report_graph_renderer.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -49,13 +51,18 @@ void repaint(benchmark::State& state, int n)
     Log log(n);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const QStringList legend = legendLines(log.stats, log.data);
+    // The min/max index is built once per download, not per frame: timed apart.
+    QElapsedTimer build;
+    build.start();
+    traceIndexFor(log.data);
+    const double buildMs = build.nsecsElapsed() / 1e6;
     for (auto _ : state) {
         QPainter p(&image);
         paintPlot(p, log.view, log.data, legend, {1920, 1080, false});
         benchmark::DoNotOptimize(image.constBits());
     }
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["target_ms"] = 16.0;
+    state.counters["index_build_ms"] = buildMs;
     state.counters["readings"] = n;
 }
 

@@ -169,6 +169,66 @@ void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphD
     auto fastRound = [](double v) { return int(std::lrint(std::min(1e8, std::max(-1e8, v)))); };
     auto yOf = [&](qint32 value) { return fastRound(y0 + ky * value); };
 
+    // A long log: per pixel column, the readings falling in it are found by binary search
+    // (times rise, so x does too) and their value range comes from the min/max index, so the
+    // cost follows the width of the plot, not the length of the log.
+    if (decimate) {
+        const TraceMinMaxIndex* index = traceIndexFor(data);
+        if (index && index->timesAscending() && index->readingCount() == n) {
+            auto xOf = [&](int i) {
+                const double t = r[i].Reading_Time;
+                return t >= view.X_Start ? fastRound(xScale * (t - view.X_Start)) : 0;
+            };
+            // The column ranges are filled as rectangles: far cheaper to rasterise than tall lines.
+            std::vector<QRect> bars[2];
+            const int barWidth = std::max(1, traceWidth);
+            int i = first;
+            while (i <= last) {
+                const int x = xOf(i);
+                // Last reading of this column.
+                int lo = i, hi = last;
+                while (lo < hi) {
+                    const int mid = lo + (hi - lo + 1) / 2;
+                    if (xOf(mid) <= x)
+                        lo = mid;
+                    else
+                        hi = mid - 1;
+                }
+                const int e = lo;
+                if (e > i) {
+                    const TraceMinMaxIndex::Range range = index->query(i, e);
+                    for (int k = 0; k < 2; ++k) {
+                        if (range.empty(k))
+                            continue;
+                        const int top = yOf(range.hi[k]), bottom = yOf(range.lo[k]);
+                        if (bottom != top)
+                            bars[k].emplace_back(x - barWidth / 2, std::min(top, bottom), barWidth,
+                                                 std::abs(bottom - top) + 1);
+                    }
+                }
+                // The segment over to the next column.
+                if (e < last && !isMissingReading(r[e].Value) && !isMissingReading(r[e + 1].Value)) {
+                    const int pen = (r[e].Alarm_Bits & 0x0A) ? 1 : 0;
+                    lines[pen].emplace_back(x, yOf(r[e].Value), xOf(e + 1), yOf(r[e + 1].Value));
+                }
+                i = e + 1;
+            }
+            for (int k = 0; k < 2; ++k) {
+                if (!bars[k].empty()) {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(pens[k].color());
+                    p.drawRects(bars[k].data(), int(bars[k].size()));
+                    p.setBrush(Qt::NoBrush);
+                }
+                if (!lines[k].empty()) {
+                    p.setPen(pens[k]);
+                    p.drawLines(lines[k].data(), int(lines[k].size()));
+                }
+            }
+            return;
+        }
+    }
+
     // Column ranges of the decimated trace, per pen.
     int colX = 0;
     int colMin[2] = {0, 0}, colMax[2] = {-1, -1};

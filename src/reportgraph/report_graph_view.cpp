@@ -279,6 +279,15 @@ InitialRange Initial_Y_Range(const GraphData& data)
     return r;
 }
 
+const TraceMinMaxIndex* traceIndexFor(const GraphData& data)
+{
+    if (!data.readings)
+        return nullptr;
+    if (!data.traceIndex || !data.traceIndex->describes(*data.readings))
+        data.traceIndex = TraceMinMaxIndex::build(*data.readings);
+    return data.traceIndex.get();
+}
+
 void Visible_Index_Range(Report_Graph_View& view, const QVector<Tag_Reading>& readings)
 {
     const int n = int(readings.size());

@@ -2,6 +2,7 @@
 
 #include "shell/types/tag_readings.h"
 #include "shell/types/tag_setup.h"
+#include "reportgraph/trace_minmax_index.h"
 
 #include <QRect>
 #include <QString>
@@ -72,7 +73,12 @@ struct GraphData {
     const TagSetup* setup = nullptr;
     const QVector<Tag_Reading>* readings = nullptr;
     GraphSettings settings;
+    // Built on the first repaint of a long log and kept while the readings stay the same.
+    mutable std::shared_ptr<const TraceMinMaxIndex> traceIndex;
 };
+
+// The min/max index of the data's readings, built (again) when missing or out of date.
+const TraceMinMaxIndex* traceIndexFor(const GraphData& data);
 
 // --- divisions ---
 struct YDivisions {
