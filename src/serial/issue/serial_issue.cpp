@@ -60,7 +60,12 @@ int SerialIssue::batteryWeeks(const QDate& manufactured, const QDate& today)
     return span < 0 ? 0 : int(span / 7 + 1);
 }
 
-int SerialIssue::batteryWeekLimit(int t) { return (t >= 5 && t <= 10) ? 261 : 209; }
+int SerialIssue::batteryWeekLimit(int t)
+{
+    if (t == 1)
+        return 208;
+    return (t >= 5 && t <= 10) ? 261 : 209;
+}
 
 QString& SerialIssue::errorText() { return m_link.transaction().Error_Text; }
 
@@ -179,6 +184,37 @@ bool SerialIssue::checkBattery(int type)
     return true;
 }
 
+void SerialIssue::checkBatteryType1()
+{
+    const QDateTime made = oledate::toDateTime(m_record.Date_Of_Manufacture);
+    const int weeks = batteryWeeks(made.isValid() ? made.date() : QDate(), appClock().now().date());
+    if (weeks > batteryWeekLimit(1)) {
+        print(rt(1032, " Battery now ") + QString::number(weeks / 52.0, 'f', 1)
+              + rt(1033, " years old, please contact you supplier."));
+        busy(false);
+        box(rt(1034, "Logger now older than 4 years."), PromptButtons::Ok, PromptIcon::Exclamation);
+        busy(true);
+        return;
+    }
+    print(rt(1035, " Battery age checked passed"));
+}
+
+void SerialIssue::checkCalibrationType1()
+{
+    const QDateTime calibrated = oledate::toDateTime(m_record.Date_Of_Calibration);
+    if (m_record.Date_Of_Calibration == 0.0 || m_config.Cal_Interval == 0 || !calibrated.isValid()) {
+        print(rt(1036, " Calibration interval checking disabled"));
+        return;
+    }
+    const qint64 days = appClock().now().date().daysTo(calibrated.date().addMonths(m_config.Cal_Interval));
+    if (days < 1) {
+        const QString text = rt(1038, "Logger calibration is now due, please return to your supplier");
+        box(text, PromptButtons::Ok, PromptIcon::Information);
+        box(text, PromptButtons::Ok, PromptIcon::Information);
+    }
+    print(rt(1039, " Calibration due in") + QLatin1Char(' ') + QString::number(days) + rt(1040, " days"));
+}
+
 bool SerialIssue::checkCalibration()
 {
     const QDateTime calibrated = oledate::toDateTime(m_record.Date_Of_Calibration);
@@ -224,6 +260,66 @@ bool SerialIssue::checkClock()
 }
 
 // ---- Driver --------------------------------------------------------------------------------
+
+IssueResult SerialIssue::issueLogger(const IssueRequest& request)
+{
+    return m_record.logger_type == 1 ? Issue_QM460T_Logger(request) : Issue_Mk2_Logger(request);
+}
+
+IssueResult SerialIssue::Issue_QM460T_Logger(const IssueRequest& request)
+{
+    errorText().clear();
+    if (m_record.logger_type != 1) {
+        errorText() = QStringLiteral("Unknown Logger");
+        box(rt(1051, "QM460T Issue Failed"), PromptButtons::Ok, PromptIcon::Exclamation);
+        return IssueResult::Aborted;
+    }
+    busy(true);
+    hideIssueDialog();
+    m_progress.setProgressValue(0);
+    m_progress.showProgress();
+    pause();
+
+    checkBatteryType1();
+    pause();
+    m_progress.setProgressValue(4);
+    checkCalibrationType1();
+    pause();
+    advance(4);
+    print(m_record.Tag_Security != 0 ? rt(1042, " High Security QM460T detected") : rt(1041, " Standard QM460T detected"));
+    pause();
+    advance(4);
+
+    m_link.transaction().Done = true;
+    errorText().clear();
+    readerPower(true);
+    pause();
+    if (!wake(8)) {
+        errorText() = rt(569, "No response from logger.");
+        hideIssueDialog();
+        showPanel(errorText(), 3);
+        readerPower(false);
+        m_progress.hideProgress();
+        busy(false);
+        return IssueResult::Aborted;
+    }
+
+    IssueResult result = IssueResult::Failed;
+    if (Program_QM460T_Logger(request)) {
+        unloadIssueDialog();
+        completeProgress(m_progress);
+        const QString text = rt(1052, " Logger Issued and Logging");
+        print(text);
+        busy(false);
+        box(text, PromptButtons::Ok, PromptIcon::Information);
+        result = IssueResult::Issued;
+    } else {
+        busy(false);
+        box(rt(1051, "QM460T Issue Failed"), PromptButtons::Ok, PromptIcon::Exclamation);
+    }
+    m_progress.hideProgress();
+    return result;
+}
 
 IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
 {
@@ -410,6 +506,168 @@ bool SerialIssue::sendWithPassCode(quint8 code, const QString& refusedLine)
     }
 }
 
+// ---- Type 1 --------------------------------------------------------------------------------
+
+bool SerialIssue::Send_Logger_Passcode()
+{
+    if (send('2', longBytes(m_config.Pass_Code)))
+        return true;
+    errorText() = errorText() + QLatin1Char('\r') + rt(1136, " Access Denied!");
+    return false;
+}
+
+bool SerialIssue::Try_Default_Passcode() { return send('2', longBytes(kDefaultPassCode)); }
+
+bool SerialIssue::Program_QM460T_Logger(const IssueRequest& request)
+{
+    errorText().clear();
+    const bool fahrenheit = m_config.Temperature_Scale == 1;
+    // A level the block cannot hold is refused before the logger is touched.
+    if (const Block81Result check = buildConfigBlock81(request, 1, fahrenheit, appClock().now()); check.block.isEmpty()) {
+        errorText() = check.error;
+        return failureEnd();
+    }
+
+    if (m_link.transaction().Logger_State == 5) {
+        // Not logging: a new logger (or one stopped and never given a pass-code of its own).
+        if (m_record.WatchDog_Flag || m_record.Error_Flag) {
+            box(rt(1127, "An error has occurred during normal operation of this logger.") + QStringLiteral("\n\n")
+                    + rt(1128, "The Issue process can not continue, and you should contact your supplier for more information")
+                    + QStringLiteral("\n\n") + rt(1129, "Error Code: WDTFLG"),
+                PromptButtons::Ok, PromptIcon::Exclamation);
+            errorText() = QStringLiteral("Tag Error Flag");
+            return failureEnd();
+        }
+        readerPower(false);
+        box(rt(1130, "You are about to issue this logger for the first time.") + QStringLiteral("\n\n")
+                + rt(1131, "During this operation you will be prompted for a 'Pass-code'.") + QLatin1Char('\n')
+                + rt(1132, "The logger cannot be issued without this number"),
+            PromptButtons::Ok, PromptIcon::Information);
+        const QString prompt = rt(1133, "Enter the pass-code for this logger?") + QStringLiteral("\n\n") + rt(1134, "Default: ")
+                               + QStringLiteral("517293651") + QStringLiteral("\n\n")
+                               + rt(1135, "(note: once set this pass-code cannot be changed!)");
+        const auto code = askPassCode(QStringLiteral("Tag Pass-code"), prompt);
+        if (!code) {
+            box(rt(564, "Logger Issue Failed."), PromptButtons::Ok, PromptIcon::Information);
+            errorText() = rt(564, "Logger Issue Failed.");
+            return failureEnd();
+        }
+        pause();
+        print(rt(1014, " Requested Pass-Code from user"));
+        advance(4);
+        m_config.Pass_Code = *code;
+
+        readerPower(true);
+        pause();
+        if (!wake(5)) {
+            errorText() = rt(974, "No communication with Tag.");
+            hideIssueDialog();
+            showPanel(errorText(), 3);
+            readerPower(false);
+            return failureEnd();
+        }
+        // Only a logger still on the factory default takes a pass-code of its own.
+        if (!Try_Default_Passcode()) {
+            errorText() = rt(1053, "Tag already issued with a pass-code. Operation failed");
+            return failureEnd();
+        }
+        if (!send('=', longBytes(m_config.Pass_Code))) {
+            errorText() = QStringLiteral("Unable to set the logger's pass-code");
+            return failureEnd();
+        }
+        pause();
+        advance(4);
+        print(rt(1054, " Setting Customer Pass-Code"));
+    } else {
+        // The pass-code is proven before the logger is stopped, so a wrong one changes nothing.
+        if (!Send_Logger_Passcode()) {
+            errorText() = rt(1055, "Incorrect Pass-Code");
+            return failureEnd();
+        }
+        if (!send('D')) {
+            errorText() = rt(1057, "Unable to stop tag logging");
+            return failureEnd();
+        }
+        print(rt(1058, " Stop current log"));
+        if (!send('7')) {
+            errorText() = rt(1059, "Unable to read factory data");
+            return failureEnd();
+        }
+        const QByteArray factory = m_link.tagDataBuffer();
+        if (factory.size() != 12) {
+            errorText() = rt(1060, "Error reading tag");
+            return failureEnd();
+        }
+        m_record.Tag_Status = qint16(quint8(factory[10]));
+        const quint8 state = quint8(factory[10]) & 0x07;
+        m_link.transaction().Logger_State = state;
+        if (state == 6) {
+            errorText() = rt(1061, "Unable to select the correct tag mode");
+            return failureEnd();
+        }
+        if (state != 5) {
+            box(QStringLiteral("You shouldn't ever get this error message!!  mmmmm"), PromptButtons::Ok, PromptIcon::Critical);
+            errorText() = QStringLiteral("Oh NO");
+            return failureEnd();
+        }
+    }
+
+    if (!Send_Logger_Passcode()) {
+        errorText() = rt(1065, "Invalid Pass-Code");
+        return failureEnd();
+    }
+    const Block81Result block = buildConfigBlock81(request, 1, fahrenheit, appClock().now());
+    if (block.block.isEmpty()) {
+        errorText() = block.error;
+        return failureEnd();
+    }
+    pause();
+    advance(2);
+    print(rt(1062, " Setting Sample Rate"));
+    pause();
+    advance(2);
+    print(rt(1063, " Setting Issue Time"));
+    if (alarmsSet(request)) {
+        pause();
+        advance(2);
+        print(rt(1064, " Setting up alarm levels and periods"));
+    }
+    if (!send('?', block.block)) {
+        errorText() = rt(1066, "Unable to set Tag Manifest");
+        return failureEnd();
+    }
+    print(rt(1067, " Manifest Issued"));
+    if (!send('>', longBytes(request.customerTagNumber))) {
+        errorText() = rt(1068, "Unable to set customer tag number");
+        return failureEnd();
+    }
+    pause();
+    advance(2);
+    print(rt(1069, " Setting Customer Tag Number"));
+    if (!send('B')) {
+        errorText() = rt(1070, "Unable to start log");
+        return failureEnd();
+    }
+    pause();
+    advance(2);
+    print(rt(1071, " Initialising Tag Memory"));
+    print(QStringLiteral(" Initialising Logger Memory"));
+    errorText().clear();
+    return true;
+}
+
+bool SerialIssue::provePassCodeBeforeChanges()
+{
+    if (sendWithPassCode('X', QStringLiteral(" Current PASSCODE in configuration window is incorrect.")))
+        return true;   // a stopped logger has started: the stop that follows ends it again
+    if (errorText() == passCodeRefusedText())
+        return false;  // refused and the user chose to stop
+    // Any other refusal (a logger already logging will not start again) came after the
+    // pass-code was accepted.
+    errorText().clear();
+    return true;
+}
+
 // ---- Type 2 --------------------------------------------------------------------------------
 
 bool SerialIssue::Program_QM460T_Mk2_Logger(const IssueRequest& request)
@@ -417,6 +675,12 @@ bool SerialIssue::Program_QM460T_Mk2_Logger(const IssueRequest& request)
     errorText().clear();
     m_previouslySet = false;
     m_useDefault = false;
+    const bool fahrenheit = m_config.Temperature_Scale == 1;
+    // A level the block cannot hold is refused before the logger is touched.
+    if (const Block81Result check = buildConfigBlock81(request, 2, fahrenheit, appClock().now()); check.block.isEmpty()) {
+        errorText() = check.error;
+        return failureEnd();
+    }
     if (!send('h')) {
         errorText() = QStringLiteral("Password Check");
         return failureEnd();
@@ -446,13 +710,17 @@ bool SerialIssue::Program_QM460T_Mk2_Logger(const IssueRequest& request)
         return failureEnd();
     }
     errorText().clear();
+    if (m_config.Pass_Code == kDefaultPassCode)
+        m_useDefault = true;
+    if (m_previouslySet && !provePassCodeBeforeChanges())
+        return failureEnd();
     if (send('Y'))
         print(rt(1075, " Current Tag log stopped"));
     else
         print(rt(1074, " Tag is not logging"));
     errorText().clear();
 
-    const Block81Result block = buildConfigBlock81(request, 2, m_config.Temperature_Scale == 1, appClock().now());
+    const Block81Result block = buildConfigBlock81(request, 2, fahrenheit, appClock().now());
     if (block.block.isEmpty()) {
         errorText() = block.error;
         return failureEnd();
@@ -569,8 +837,10 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
     if (m_config.Pass_Code == kDefaultPassCode)
         m_useDefault = true;
 
-    // 6. Stop.
+    // 6. Stop. Type 3 stops without a pass-code, so a later issue proves it first.
     if (type == 3) {
+        if (m_previouslySet && !provePassCodeBeforeChanges())
+            return failureEnd();
         print(send('Y') ? QStringLiteral(" Current Tag log stopped") : QStringLiteral(" Tag is not logging"));
         errorText().clear();
     } else if (m_previouslySet) {

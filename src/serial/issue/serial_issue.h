@@ -15,9 +15,9 @@ struct TagSetup;
 struct App_Config;
 } // namespace kalvix
 
-// Issuing a serial logger of types 2 to 10 and 14 to 17: battery and calibration checks,
-// wake, clock test, pass-code, stop, probe or scaling block, configuration block, owner
-// manifest, tag number and start, each step printed on the progress window.
+// Issuing a serial logger: battery and calibration checks, wake, clock test (types 2-17),
+// pass-code, stop, probe or scaling block, configuration block, owner manifest, tag number
+// and start, each step printed on the progress window.
 namespace kalvix::serial {
 
 class TagLink;
@@ -52,8 +52,24 @@ public:
     SerialIssue(TagLink& link, IssueProgressView& progress, IssueEnvironment environment = {},
                 TagSetup* record = nullptr, App_Config* config = nullptr);
 
+    // The issue of whichever serial logger the record describes: type 1 through
+    // Issue_QM460T_Logger, types 2-10 and 14-17 through Issue_Mk2_Logger.
+    IssueResult issueLogger(const IssueRequest& request);
+
+    // The whole issue of a type-1 logger with its messages. Uses the logger state the read
+    // left in the link's transaction (5 not logging, 6 logging).
+    IssueResult Issue_QM460T_Logger(const IssueRequest& request);
     // The whole issue of a type 2-10 or 14-17 logger with its messages.
     IssueResult Issue_Mk2_Logger(const IssueRequest& request);
+
+    // Type 1 after the wake: true when the logger was configured and started, else false
+    // with the reason in the error text.
+    bool Program_QM460T_Logger(const IssueRequest& request);
+    // Type 1: '2' with the program's pass-code; on refusal the error text is the refusal,
+    // a carriage return and " Access Denied!".
+    bool Send_Logger_Passcode();
+    // Type 1: '2' with the factory default pass-code (only at a first issue).
+    bool Try_Default_Passcode();
 
     // The sequences the driver runs after its checks; true when the logger was configured
     // (and started unless "Disabled"), else false with the reason in the error text.
@@ -79,6 +95,8 @@ private:
     void busy(bool on);
     bool wake(int attempts);
     bool checkBattery(int type);
+    void checkBatteryType1();
+    void checkCalibrationType1();
     bool checkCalibration();     // false: the user ended the issue
     bool checkClock();           // false: abort
     bool failureEnd();
@@ -90,6 +108,9 @@ private:
     std::optional<qint32> askPassCode(const QString& title, const QString& prompt);
     QByteArray passCodePayload() const;
     bool sendWithPassCode(quint8 code, const QString& refusedLine);
+    // Types 2 and 3 stop without a pass-code: a later issue proves its pass-code with a start
+    // before anything is changed. False when the issue must end (reason in the error text).
+    bool provePassCodeBeforeChanges();
     bool writeProbeBlock(int type, const IssueRequest& request);
 
     TagLink& m_link;

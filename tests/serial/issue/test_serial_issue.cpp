@@ -583,28 +583,69 @@ TEST(IssueProgress, CompletingTheBar)
     EXPECT_EQ(p.progressValue(), 97.99);
 }
 
-TEST(SerialIssuePassCode, Type2RefusedStartAsksAndCanUseTheDefault)
+// Types 2 and 3 stop without a pass-code: a later issue proves the pass-code with a start
+// before the logger is stopped or written, so a refusal leaves it logging as it was.
+TEST(SerialIssuePassCode, TypesThatStopWithoutPassCodeProveItFirst)
 {
-    for (PromptResult choice : {PromptResult::Cancel, PromptResult::No}) {
-        SCOPED_TRACE(int(choice));
-        IssueBench b(2);
-        b.sim().state().passCodeSet = true;   // the logger holds the factory default
+    struct Case {
+        const char* name;
+        int type;
+        bool loggerLogging;
+        qint32 loggerCode;
+        qint32 programCode;
+        std::vector<PromptResult> answers;
+        std::vector<QString> inputs;
+        bool issued;
+        int startsSent;
+    };
+    const Case cases[] = {
+        {"type 2, right pass-code", 2, true, 5555, 5555, {}, {}, true, 2},
+        {"type 2, wrong, user stops", 2, true, 5555, 999, {PromptResult::Cancel}, {}, false, 1},
+        {"type 2, wrong, default chosen and refused", 2, true, 5555, 999, {PromptResult::No, PromptResult::Cancel}, {}, false, 2},
+        {"type 2 on the default, user chooses it", 2, true, kDefaultPassCode, 999, {PromptResult::No}, {}, true, 3},
+        {"type 2 stopped, right pass-code", 2, false, 5555, 5555, {}, {}, true, 2},
+        {"type 3, wrong, user stops", 3, true, 5555, 999, {PromptResult::Cancel}, {}, false, 1},
+        {"type 3, wrong, user enters the right one", 3, true, 5555, 999, {PromptResult::Yes}, {QStringLiteral("5555")}, true, 3},
+        {"type 3 stopped, wrong, user stops", 3, false, 5555, 999, {PromptResult::Cancel}, {}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IssueBench b(c.type);
         b.sim().preloadMission(20, 600);
-        appConfig().Pass_Code = 999;
-        ASSERT_TRUE(b.read());
-        b.prompts.answer(choice);
-        const IssueResult r = b.issue(requestFor(2));
-        EXPECT_EQ(b.count('X'), choice == PromptResult::No ? 2 : 1);
-        EXPECT_TRUE(b.progress.hasLine(QStringLiteral(" Current PASSCODE in configuration window is incorrect.")));
-        if (choice == PromptResult::No) {
-            EXPECT_EQ(r, IssueResult::Issued);
-            EXPECT_TRUE(b.progress.hasLine(QStringLiteral(" Retry with default passcode.")));
-            EXPECT_EQ(b.sim().missionNow(), SimMission::Logging);
-        } else {
-            EXPECT_EQ(r, IssueResult::Failed);
-            EXPECT_EQ(b.panels, QStringList{QStringLiteral("PASSCODE Incorrect")});
-            // The type-2 sequence stops and configures before the start checks the pass-code.
-            EXPECT_EQ(b.sim().missionNow(), SimMission::Stopped);
+        b.sim().state().passCode = c.loggerCode;
+        if (!c.loggerLogging) {
+            b.sim().state().mission = SimMission::Stopped;
+            b.sim().state().frozenReadings = 20;
         }
+        appConfig().Pass_Code = c.programCode;
+        ASSERT_TRUE(b.read());
+        const QByteArray before = b.sim().state().config;
+        const qint32 tagBefore = b.sim().state().customerTag;
+        const quint32 issuedBefore = b.sim().state().issueTime;
+        for (PromptResult a : c.answers)
+            b.prompts.answer(a);
+        for (const QString& in : c.inputs)
+            b.prompts.answerInput(in);
+        const IssueResult r = b.issue(requestFor(c.type));
+        EXPECT_EQ(r == IssueResult::Issued, c.issued) << b.progress.lines.join('|').toStdString();
+        EXPECT_EQ(b.prompts.unansweredCount(), 0);
+        EXPECT_EQ(b.count('X'), c.startsSent);
+        if (c.issued) {
+            EXPECT_EQ(b.sim().missionNow(), c.type == 3 ? SimMission::Delayed : SimMission::Logging);
+            EXPECT_NE(b.sim().state().config, before);
+            EXPECT_EQ(b.sim().state().passCode, c.loggerCode);
+            EXPECT_EQ(b.sim().state().customerTag, requestFor(c.type).customerTagNumber);
+            continue;
+        }
+        // Refused: nothing on the logger changed and the user was told why.
+        EXPECT_EQ(b.sim().state().config, before);
+        EXPECT_EQ(b.sim().state().customerTag, tagBefore);
+        EXPECT_EQ(b.sim().state().issueTime, issuedBefore);
+        EXPECT_EQ(b.sim().missionNow(), c.loggerLogging ? SimMission::Logging : SimMission::Stopped);
+        EXPECT_EQ(b.count('Y'), 0);
+        EXPECT_EQ(b.count('d') + b.count('o') + b.count('b'), 0);
+        EXPECT_TRUE(b.progress.hasLine(QStringLiteral(" Current PASSCODE in configuration window is incorrect.")));
+        EXPECT_EQ(b.panels, QStringList{QStringLiteral("PASSCODE Incorrect")});
+        EXPECT_EQ(b.prompts.messageTexts().last(), QStringLiteral("Logger Issue Failed."));
     }
 }

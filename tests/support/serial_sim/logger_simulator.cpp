@@ -1,5 +1,6 @@
 #include "support/serial_sim/logger_simulator.h"
 
+#include "serial/blocks/config_blocks.h"
 #include "serial/logger_constants.h"
 
 #include <QDateTime>
@@ -152,11 +153,14 @@ QByteArray LoggerSimulator::defaultConfig() const
         putU32(b, 1, s.issueTime, false);
         putText(b, 5, 35, QStringLiteral("Simulated logger"));
         putText(b, 40, 32, QStringLiteral("Cold room 3"));
-        b[72] = char(128);   // high 25.5
-        b[73] = char(25);
+        // Levels in the same encoding the issue writes, so a read-back compares exactly.
+        const serial::Level81Bytes high = *serial::encodeAlarmLevel81(25.5);
+        const serial::Level81Bytes low = *serial::encodeAlarmLevel81(2.0);
+        b[72] = char(high.fraction);
+        b[73] = char(high.integer);
         b[74] = char(2);
-        b[76] = char(0);     // low 2.0
-        b[77] = char(2);
+        b[76] = char(low.fraction);
+        b[77] = char(low.integer);
         b[78] = char(3);
         b[80] = char(0x81);
         return b;

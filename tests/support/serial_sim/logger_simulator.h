@@ -36,7 +36,9 @@ struct SimLoggerState {
     // Calibration block.
     float calibrationOffset = 0.25f;  // types 2-17
     float calibrationGain = 1.0f;
-    float constant1 = 13.248f;        // type 1: T = C2 / (ln(A/B) - C1) - 273.15
+    // Type 1: T = C2 / (ln(A/B) - C1) - 273.15. With these constants -30 to +60 C keep the
+    // 14-bit count A (against B = 400) inside its range.
+    float constant1 = -13.7f;
     float constant2 = 3950.0f;
     QDate calibrationDate = QDate(2025, 6, 1);
     bool highSecurity = false;        // types 3 and 4
