@@ -13,6 +13,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cfloat>
+#include <functional>
 
 using namespace kalvix::jet;
 
@@ -316,6 +317,92 @@ TEST_F(JetFile, UniqueIndexOrderEditDeleteAndLargeCounts)
     EXPECT_EQ(db->recordCount(QStringLiteral("Logger_Table")), 33002);
     ASSERT_TRUE(rs->moveTo(33001));
     EXPECT_EQ(rs->field(QStringLiteral("Start_DateTime")).toDouble(), 100.0 + 32999);
+}
+
+// A row read whole must answer exactly as field-by-field reads do, and must never hand out
+// values the connection has since changed.
+TEST_F(JetFile, WholeRowReadMatchesFieldReadsAndNeverGoesStale)
+{
+    auto db = makeFile(path());
+    ASSERT_TRUE(db);
+    auto rs = db->openTable(QStringLiteral("Logger_Table"));
+    const QString longText(300000, QLatin1Char('7'));   // spills over many pages
+    rs->addNew();
+    ASSERT_TRUE(rs->setField(QStringLiteral("Serial"), longText));
+    ASSERT_TRUE(rs->setField(QStringLiteral("Start_DateTime"), 1.5));
+    ASSERT_TRUE(rs->setField(QStringLiteral("Units"), QStringLiteral("degC")));
+    ASSERT_TRUE(rs->setField(QStringLiteral("Big"), 2147483647LL));
+    ASSERT_TRUE(rs->setField(QStringLiteral("Limit"), 0.1));
+    ASSERT_TRUE(rs->setField(QStringLiteral("Flag"), true));
+    ASSERT_TRUE(rs->update());
+    ASSERT_TRUE(addRow(*rs, QStringLiteral("second"), 2.5));
+
+    rs = db->openTable(QStringLiteral("Logger_Table"));
+    ASSERT_TRUE(rs->moveFirst());
+    QList<Value> single;
+    for (const FieldDef& f : rs->fields())
+        single << rs->field(f.name);
+    ASSERT_TRUE(rs->readWholeRow());
+    ASSERT_EQ(rs->wholeRow().size(), size_t(rs->fields().size()));
+    for (int i = 0; i < rs->fields().size(); ++i) {
+        const Value& whole = rs->wholeRow()[size_t(i)];
+        EXPECT_EQ(whole.isNull(), single[i].isNull()) << i;
+        EXPECT_EQ(whole.toText(), single[i].toText()) << i;
+        EXPECT_EQ(rs->field(rs->fields()[i].name).toText(), single[i].toText()) << i;
+    }
+
+    struct Change {
+        const char* what;
+        std::function<void(Recordset&)> apply;
+        QString expectedSerial;   // the first row's Serial afterwards
+    };
+    auto other = db->openTable(QStringLiteral("Logger_Table"));
+    const Change changes[] = {
+        {"edit through the same recordset",
+         [](Recordset& r) {
+             ASSERT_TRUE(r.edit());
+             ASSERT_TRUE(r.setField(QStringLiteral("Serial"), QStringLiteral("E1")));
+             ASSERT_TRUE(r.update());
+         },
+         QStringLiteral("E1")},
+        {"edit through another recordset of the connection",
+         [&](Recordset&) {
+             ASSERT_TRUE(other->moveFirst());
+             ASSERT_TRUE(other->edit());
+             ASSERT_TRUE(other->setField(QStringLiteral("Serial"), QStringLiteral("E2")));
+             ASSERT_TRUE(other->update());
+         },
+         QStringLiteral("E2")},
+        {"edit rolled back",
+         [&](Recordset&) {
+             ASSERT_TRUE(db->begin());
+             ASSERT_TRUE(other->moveFirst());
+             ASSERT_TRUE(other->edit());
+             ASSERT_TRUE(other->setField(QStringLiteral("Serial"), QStringLiteral("lost")));
+             ASSERT_TRUE(other->update());
+             db->rollback();
+         },
+         QStringLiteral("E2")},
+    };
+    for (const Change& c : changes) {
+        ASSERT_TRUE(rs->moveFirst());
+        ASSERT_TRUE(rs->readWholeRow()) << c.what;
+        c.apply(*rs);
+        ASSERT_TRUE(rs->moveFirst());
+        EXPECT_EQ(rs->field(QStringLiteral("Serial")).toText(), c.expectedSerial) << c.what;
+        ASSERT_TRUE(rs->readWholeRow());
+        EXPECT_EQ(rs->wholeRow()[0].toText(), c.expectedSerial) << c.what;
+    }
+
+    // Moving on reads the next row, not the kept one.
+    ASSERT_TRUE(rs->moveNext());
+    EXPECT_TRUE(rs->wholeRow().empty());
+    EXPECT_EQ(rs->field(QStringLiteral("Serial")).toText(), QStringLiteral("second"));
+    ASSERT_TRUE(rs->readWholeRow());
+    EXPECT_EQ(rs->wholeRow()[0].toText(), QStringLiteral("second"));
+    ASSERT_TRUE(rs->deleteCurrent());
+    EXPECT_FALSE(rs->readWholeRow());
+    EXPECT_EQ(rs->lastError().number, 3021);
 }
 
 TEST_F(JetFile, CompactionKeepsEveryRowAndShrinksTheFile)

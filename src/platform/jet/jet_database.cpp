@@ -345,7 +345,18 @@ bool Database::commit()
     m_error = e;
     return false;
 }
-void Database::rollback() { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
+void Database::rollback()
+{
+    ++m_rollbacks;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+quint64 Database::changeStamp() const
+{
+    if (!m_db)
+        return 0;
+    return (m_rollbacks << 32) + quint64(quint32(sqlite3_total_changes(m_db)));
+}
 
 std::unique_ptr<Database> Database::create(const QString& path, const QString& localeText, const QString& password,
                                            Error& error)
@@ -670,6 +681,7 @@ Recordset::~Recordset()
 {
     for (sqlite3_stmt* st : std::as_const(m_readers))
         sqlite3_finalize(st);
+    sqlite3_finalize(m_rowReader);
 }
 
 bool Recordset::fail(ErrorKind kind, const QString& text)
@@ -762,6 +774,8 @@ Value Recordset::field(const QString& name)
         fail(ErrorKind::NoCurrentRecord, QStringLiteral("No current record."));
         return {};
     }
+    if (rowKept())
+        return m_row[size_t(idx)];
     sqlite3_stmt* st = m_readers.value(idx, nullptr);
     if (!st) {
         const QByteArray sql = "SELECT " + quoted(m_table.fields[idx].name) + " FROM " + quoted(m_table.name)
@@ -788,6 +802,62 @@ Value Recordset::field(const QString& name)
     Value v = columnValue(st, 0);
     sqlite3_reset(st);
     return v;
+}
+
+bool Recordset::rowKept() const
+{
+    return m_rowId >= 0 && m_pos >= 0 && m_pos < qint64(m_rows.size()) && m_rows[size_t(m_pos)] == m_rowId
+        && m_rowStamp == m_db.changeStamp();
+}
+
+const std::vector<Value>& Recordset::wholeRow() const
+{
+    static const std::vector<Value> none;
+    return rowKept() ? m_row : none;
+}
+
+bool Recordset::readWholeRow()
+{
+    m_error = {};
+    if (bof() || eof())
+        return fail(ErrorKind::NoCurrentRecord, QStringLiteral("No current record."));
+    if (rowKept())
+        return true;
+    m_rowId = -1;
+    m_row.clear();
+    if (!m_rowReader) {
+        QByteArray sql = "SELECT ";
+        for (int i = 0; i < m_table.fields.size(); ++i)
+            sql += (i ? ", " : "") + quoted(m_table.fields[i].name);
+        sql += " FROM " + quoted(m_table.name) + " WHERE rowid = ?";
+        const int rc = sqlite3_prepare_v2(m_db.m_db, sql.constData(), -1, &m_rowReader, nullptr);
+        if (rc != SQLITE_OK) {
+            m_error = m_db.errorFromSqlite(rc, QString());
+            sqlite3_finalize(m_rowReader);
+            m_rowReader = nullptr;
+            return false;
+        }
+    }
+    const qint64 rowId = m_rows[size_t(m_pos)];
+    sqlite3_bind_int64(m_rowReader, 1, rowId);
+    const int rc = sqlite3_step(m_rowReader);
+    if (rc != SQLITE_ROW) {
+        if (rc == SQLITE_DONE)
+            fail(ErrorKind::NoCurrentRecord, QStringLiteral("No current record."));
+        else
+            m_error = m_db.errorFromSqlite(rc, QString());
+        sqlite3_reset(m_rowReader);
+        return false;
+    }
+    const int n = sqlite3_column_count(m_rowReader);
+    m_row.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_row.push_back(columnValue(m_rowReader, i));
+    // Reset at once: a statement left on a row would hold the file's read lock.
+    sqlite3_reset(m_rowReader);
+    m_rowId = rowId;
+    m_rowStamp = m_db.changeStamp();
+    return true;
 }
 
 void Recordset::addNew()

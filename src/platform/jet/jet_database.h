@@ -84,6 +84,10 @@ public:
     bool commit();
     void rollback();
 
+    // Changes with every write and rollback through this connection: values read before are
+    // stale then.
+    quint64 changeStamp() const;
+
     const Error& lastError() const { return m_error; }
 
     // For the layer's own use (recordsets, compaction).
@@ -100,6 +104,7 @@ private:
     QString m_path;
     bool m_readOnly = false;
     Error m_error;
+    quint64 m_rollbacks = 0;
     // Lower-cased table name -> definition.
     QHash<QString, TableDef> m_tables;
     friend class Recordset;
@@ -124,8 +129,18 @@ public:
     const QList<FieldDef>& fields() const { return m_table.fields; }
     bool hasField(const QString& name) const;
     // The value of a field of the current row; a null Value with lastError() set when there
-    // is no current row or no such field.
+    // is no current row or no such field. Each field is read on its own, which suits walks that
+    // look at a few small fields of many rows.
     Value field(const QString& name);
+
+    // Reads every field of the current row in one go and keeps the values, so that field()
+    // answers from them until the position moves or this connection writes. Readers that want most
+    // of a row call this first: a row's long texts then cross the cipher once, not once for
+    // every field that lies behind them. False with lastError() when there is no current row.
+    bool readWholeRow();
+    // The kept values of the current row in field order (see readWholeRow()); empty when
+    // none are kept.
+    const std::vector<Value>& wholeRow() const;
 
     // Editing: addNew() or edit(), setField() for each value (checked against the field's type
     // at once), then update(). deleteCurrent() removes the current row; the position then
@@ -156,6 +171,12 @@ private:
     enum class EditMode { None, Add, Edit } m_mode = EditMode::None;
     QHash<int, Value> m_pending;
     QHash<int, sqlite3_stmt*> m_readers;
+    // The whole-row read and the row it last read.
+    sqlite3_stmt* m_rowReader = nullptr;
+    std::vector<Value> m_row;
+    qint64 m_rowId = -1;
+    quint64 m_rowStamp = 0;
+    bool rowKept() const;
     mutable Error m_error;
 };
 
