@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace kalvix::records {
 
@@ -25,6 +26,33 @@ QList<ArchiveEntry> Archive_Candidates(const QString& loggerFolder)
         out << e;
     }
     return out;
+}
+
+QString Short_Date_Format()
+{
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QStringLiteral("yyyy")))
+        f.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return f;
+}
+
+QString Short_Date_Text(const QDate& date) { return QLocale().toString(date, Short_Date_Format()); }
+
+QDate Parse_Short_Date(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDate d = QLocale().toDate(t, Short_Date_Format());
+    if (!d.isValid())
+        d = QDate::fromString(t, Qt::ISODate);
+    return d;
+}
+
+CutOffCheck Check_Cut_Off(const QString& text, const QDate& today)
+{
+    const QDate d = Parse_Short_Date(text);
+    if (!d.isValid())
+        return CutOffCheck::NotADate;
+    return d > today ? CutOffCheck::InTheFuture : CutOffCheck::Valid;
 }
 
 int Select_Files_By_Option(QList<ArchiveEntry>& entries, ArchiveOption option, const QDate& cutOff)

@@ -23,6 +23,16 @@ enum class ArchiveOption { AllFiles = 0, NotModifiedSince = 1, NoFiles = 2 };
 // The ".sdb" files of the folder with their last-modified dates, by name.
 QList<ArchiveEntry> Archive_Candidates(const QString& loggerFolder);
 
+// The locale's short date form with a four-digit year, so a date written and read back keeps
+// its century.
+QString Short_Date_Format();
+QString Short_Date_Text(const QDate& date);
+// A cut-off date typed by the user; invalid when the text is no date.
+QDate Parse_Short_Date(const QString& text);
+
+enum class CutOffCheck { Valid, NotADate, InTheFuture };
+CutOffCheck Check_Cut_Off(const QString& text, const QDate& today);
+
 // Ticks the entries by the option; returns how many are ticked. A file modified on the cut-off
 // day itself is ticked, one modified a day later is not.
 int Select_Files_By_Option(QList<ArchiveEntry>& entries, ArchiveOption option, const QDate& cutOff);

@@ -1,6 +1,13 @@
 #include "datafiles/records/open_record_logic.h"
 
+#include "shell/ole_date.h"
 #include "shell/types/logger_types.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+#include <numeric>
 
 namespace kalvix::records {
 
@@ -54,6 +61,65 @@ QList<int> RecordMarks::markedRows() const
         if (m_marks[r])
             out << r;
     return out;
+}
+
+int Compare_Record_Cells(const QString& a, const QString& b)
+{
+    bool okA = false;
+    bool okB = false;
+    const double x = a.trimmed().toDouble(&okA);
+    const double y = b.trimmed().toDouble(&okB);
+    if (okA && okB)
+        return x < y ? -1 : (x > y ? 1 : 0);
+    return QString::localeAwareCompare(a, b);
+}
+
+double Record_Date_Value(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    const QLocale locale;
+    QDateTime dt = locale.toDateTime(t, QLocale::ShortFormat);
+    if (!dt.isValid())
+        dt = locale.toDateTime(t, QLocale::LongFormat);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = locale.toDate(t, QLocale::ShortFormat);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    return dt.isValid() ? oledate::fromDateTime(dt) : 0.0;
+}
+
+QList<int> Record_Sort_Order(const QStringList& keys, bool ascending, bool asDates)
+{
+    QList<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (asDates) {
+        QList<double> values;
+        values.reserve(keys.size());
+        for (const QString& k : keys)
+            values << Record_Date_Value(k);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return ascending ? values[a] < values[b] : values[a] > values[b];
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const int c = Compare_Record_Cells(keys[a], keys[b]);
+            return ascending ? c < 0 : c > 0;
+        });
+    }
+    return order;
+}
+
+int Default_Column_Width(int column, int listWidth)
+{
+    static constexpr double kShares[11] = {0.80, 0.09, 0.13, 0.13, 0.05, 0.05, 0.08, 0.05, 0.03, 0.01, 0.01};
+    if (column < 1 || column > 11)
+        return 0;
+    return int(kShares[column - 1] * listWidth);
 }
 
 } // namespace kalvix::records

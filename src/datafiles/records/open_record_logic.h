@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The Open Record window's own rules, kept free of widgets: the device filter's group, the
 // saved filter index and the marks on the record list.
@@ -33,5 +34,24 @@ private:
     QList<bool> m_marks;
     int m_count = 0;
 };
+
+// Orders two cells of the record list as the list's own sort does: two numbers by value,
+// anything else as text. Negative, zero or positive.
+int Compare_Record_Cells(const QString& a, const QString& b);
+
+// A date cell of the record list back as a day value; 0 for a text that is no date.
+double Record_Date_Value(const QString& text);
+
+// The row order (indexes into keys) of a sort over one column. asDates compares the keys as
+// dates (latest first when descending); otherwise as Compare_Record_Cells does. Rows with equal
+// keys keep their order.
+QList<int> Record_Sort_Order(const QStringList& keys, bool ascending, bool asDates);
+
+// Column widths of the record list, in twips as the per-user settings keep them.
+inline constexpr int kGridWidthFloor = 50;
+// The width of list column 1 to 11 when no width is stored: a share of the list's width.
+int Default_Column_Width(int column, int listWidth);
+// A width as it is stored: never below 50.
+inline int Stored_Column_Width(int twips) { return twips < kGridWidthFloor ? kGridWidthFloor : twips; }
 
 } // namespace kalvix::records

@@ -384,8 +384,18 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
         jet::Error e;
         db = jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, e);
         if (db) {
-            hit = &c;
-            lastWinner().insert(QString::number(cfg.Open_Filter_Group) + prefix, i);
+            // Should two candidates share a password, the earlier one in the group's order is
+            // the one that opens the file: trying the last winner first must not change that.
+            int first = i;
+            for (int j = 0; j < i; ++j) {
+                const auto other = Data_File_Password(candidates[j].passwordType, candidates[j].passwordGeneration);
+                if (other && *other == *pw) {
+                    first = j;
+                    break;
+                }
+            }
+            hit = &candidates[first];
+            lastWinner().insert(QString::number(cfg.Open_Filter_Group) + prefix, first);
             break;
         }
         if (e.kind == jet::ErrorKind::BadPassword)

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace kalvix::records {
 
 QByteArray File_Content_Hash(const QString& path)
@@ -55,7 +57,8 @@ SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool
             r.error = out.errorString();
             return r;
         }
-        const bool copied = copyContent(in, out) && out.flush();
+        // The copy must be on the disk before the original can go.
+        const bool copied = copyContent(in, out) && out.flush() && ::fsync(out.handle()) == 0;
         QString err = out.errorString();
         out.close();
         if (!copied || out.error() != QFileDevice::NoError) {

@@ -1,19 +1,34 @@
 #include "datafiles/ui/open_record_window.h"
 
+#include "datafiles/model/logger_collection.h"
+#include "datafiles/ui/scan_progress_window.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/prompt.h"
+#include "shell/command_states.h"
+#include "shell/config.h"
+#include "shell/form_strings.h"
+#include "shell/helpers/download_buffer.h"
+#include "shell/log.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
-#include "shell/types/logger_types.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/load_form_strings.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace kalvix::records {
@@ -26,131 +41,389 @@ OpenRecordsRouter& router()
     return r;
 }
 
+RecordScanner& scanner()
+{
+    static RecordScanner s;
+    return s;
+}
+
+const QString kForm = QStringLiteral("frmOpen_tag_file");
+const QString kMark = QStringLiteral("X");
+const QString kUnmarked = QStringLiteral(" ");
+
+QFont markFont()
+{
+    QFont f(QStringLiteral("Arial Narrow"), 10);
+    f.setStretch(QFont::SemiCondensed);
+    return f;
+}
+
+void warn(const QString& text)
+{
+    MessageRequest m;
+    m.text = text;
+    m.icon = PromptIcon::Exclamation;
+    prompts().message(m);
+}
+
+template <class W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
 } // namespace
 
 void setOpenRecordsRouter(OpenRecordsRouter r) { router() = std::move(r); }
+void setRecordScanner(RecordScanner s) { scanner() = std::move(s); }
 
 OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmOpen_tag_file"));
+    setObjectName(kForm);
     setWindowTitle(QStringLiteral("Open Record"));
-    m_filter = new QComboBox(this);
-    const int codes[] = {0, 11, 12, 13, 19, 22, 23, 5, 9, 14, 16, 8, 1, 3, 18};
-    for (int code : codes) {
-        const QString name = code == 0 ? QStringLiteral("ALL") : QString::fromUtf8(loggerTypeInfo(code)->filterModelText.data(),
-                                                                                    qsizetype(loggerTypeInfo(code)->filterModelText.size()));
-        m_filter->addItem(name + QString(64, QLatin1Char(' ')) + QLatin1Char('*')
-                          + (code == 0 ? QStringLiteral("ALL") : QString::number(code)));
-    }
-    m_start = new QDateEdit(this);
-    m_stop = new QDateEdit(this);
-    const QDate today = QDate::currentDate();
-    const int months = appConfig().Default_File_Period > 0 ? appConfig().Default_File_Period : 1;
-    m_start->setDate(today.addMonths(-months));
-    m_stop->setDate(today.addDays(1));
-    auto* filterButton = new QPushButton(QStringLiteral("Filter"), this);
-    m_list = new QTableWidget(0, kRecordColumns, this);
-    m_list->setHorizontalHeaderLabels(Record_Header_Texts());
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_open = new QPushButton(QStringLiteral("Open File"), this);
-    m_open->setEnabled(false);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_count = new QLabel(this);
+
+    // Filter frame: device, dates, Filter.
+    m_filterFrame = named(new QGroupBox(QStringLiteral("Filter"), this), "fraFilter");
+    auto* picture = named(new QLabel(m_filterFrame), "picFilter");
+    const QIcon filterIcon = Program_Icon(QStringLiteral("FILE_FILTER"));
+    if (!filterIcon.isNull())
+        picture->setPixmap(filterIcon.pixmap(32, 32));
+    auto* onlyLabel = named(new QLabel(QStringLiteral("Only display files for"), m_filterFrame), "lblOnlyDisplayFiles");
+    m_filter = named(new QComboBox(m_filterFrame), "cmbShow_Files");
+    for (int code : Logger_Type_Filter_Codes())
+        m_filter->addItem(Logger_Type_Filter_Text(code));
+    m_filter->setMinimumContentsLength(16);
+    m_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* startLabel = named(new QLabel(QStringLiteral("Display files where the log ends between"), m_filterFrame),
+                             "lblFileStartDate");
+    m_start = named(new QDateEdit(m_filterFrame), "datStart");
+    m_start->setCalendarPopup(true);
+    auto* stopLabel = named(new QLabel(QStringLiteral("and"), m_filterFrame), "lblFileEndDate");
+    m_stop = named(new QDateEdit(m_filterFrame), "datStop");
+    m_stop->setCalendarPopup(true);
+    auto* filterButton = named(new QPushButton(QStringLiteral("Filter"), m_filterFrame), "cmdApplyFilter");
+    auto* filterRow = new QHBoxLayout(m_filterFrame);
+    filterRow->addWidget(picture);
+    filterRow->addWidget(onlyLabel);
+    filterRow->addWidget(m_filter, 1);
+    filterRow->addWidget(startLabel);
+    filterRow->addWidget(m_start);
+    filterRow->addWidget(stopLabel);
+    filterRow->addWidget(m_stop);
+    filterRow->addWidget(filterButton);
+
+    m_count = named(new QLabel(this), "lblNo_Of_Files");
     m_count->hide();
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_filter, 1);
-    top->addWidget(m_start);
-    top->addWidget(m_stop);
-    top->addWidget(filterButton);
+    // The record list.
+    m_list = named(new QTableWidget(0, kRecordColumns, this), "MSFlexGrid2");
+    m_list->setHorizontalHeaderLabels(Record_Header_Texts());
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->verticalHeader()->hide();
+    m_list->horizontalHeader()->setSectionsClickable(true);
+    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_list->setWordWrap(false);
+
+    // Folder list.
+    auto* location = named(new QGroupBox(QStringLiteral("File Location"), this), "fraLocal_File_Location");
+    m_folderModel = new QFileSystemModel(this);
+    m_folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_folderModel->setRootPath(QDir::rootPath());
+    m_folders = named(new QTreeView(location), "Dir1");
+    m_folders->setModel(m_folderModel);
+    for (int c = 1; c < m_folderModel->columnCount(); ++c)
+        m_folders->hideColumn(c);
+    m_folders->setHeaderHidden(true);
+    m_folders->setMinimumWidth(260);
+    auto* locationLayout = new QVBoxLayout(location);
+    locationLayout->addWidget(m_folders);
+
+    // Instructions.
+    auto* helpFrame = named(new QGroupBox(QStringLiteral("Instructions"), this), "fraHelp");
+    auto* helpPicture = named(new QLabel(helpFrame), "picHelp");
+    helpPicture->setAlignment(Qt::AlignTop);
+    m_help = named(new QPlainTextEdit(helpFrame), "txtHelp");
+    m_help->setReadOnly(true);   // the instructions are read, never typed into
+    auto* helpLayout = new QHBoxLayout(helpFrame);
+    helpLayout->addWidget(helpPicture);
+    helpLayout->addWidget(m_help, 1);
+
+    // Buttons.
+    auto* buttons = named(new QWidget(this), "picButtons");
+    m_open = named(new QPushButton(QStringLiteral("Open File"), buttons), "cmdOpenFiles");
+    m_open->setEnabled(false);
+    m_cancel = named(new QPushButton(QStringLiteral("Cancel"), buttons), "cmdExit_From");
+    auto* buttonLayout = new QVBoxLayout(buttons);
+    buttonLayout->addWidget(m_open);
+    buttonLayout->addWidget(m_cancel);
+    buttonLayout->addStretch(1);
+
     auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(m_open);
-    bottom->addWidget(m_cancel);
+    bottom->addWidget(location);
+    bottom->addWidget(helpFrame, 1);
+    bottom->addWidget(buttons);
     auto* all = new QVBoxLayout(this);
-    all->addLayout(top);
+    all->addWidget(m_filterFrame);
     all->addWidget(m_list, 1);
     all->addLayout(bottom);
+    location->setMaximumHeight(180);
+    helpFrame->setMaximumHeight(180);
 
-    const QSettings settings;
-    m_filter->setCurrentIndex(Saved_Filter_Index(settings.value(QStringLiteral("FileOpen/Default_File"), QStringLiteral("0")).toString(),
-                                                 m_filter->count()));
     connect(filterButton, &QPushButton::clicked, this, &OpenRecordWindow::applyFilter);
     connect(m_open, &QPushButton::clicked, this, &OpenRecordWindow::openMarked);
-    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        saveGridWidths();
+        close();
+    });
     connect(m_list, &QTableWidget::cellClicked, this, &OpenRecordWindow::clickCell);
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionPressed, this, &OpenRecordWindow::pressHeader);
+    connect(m_folders, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        const QString path = m_folderModel->filePath(index);
+        if (!path.isEmpty() && path != QDir(m_folder).absolutePath())
+            setFolder(path);
+    });
+}
+
+void OpenRecordWindow::load()
+{
+    App_Config& cfg = appConfig();
+    m_loading = true;
+    Logger_Collection().clear();
+    Reset_Trace_Data();
+    const QDate today = appClock().now().date();
+    m_start->setDate(today.addMonths(-int(cfg.Default_File_Period)));
+    m_stop->setDate(today.addDays(1));
+    cfg.Ask_Log_Descriptor = false;
+    if (QWidget* info = Find_Loaded_Form(QStringLiteral("frmGraph_Info")))
+        info->close();
+    Write_Log(QStringLiteral("Open Tag File Form"));
+    Clear_Logger_Record();
+    m_filter->setCurrentIndex(0);
+    cfg.Open_Filter_Group = 1;
+    for (const char* name : {"frmGraphRpt", "frmMessagePanel", "frmIssue_Tag", "frmTag_Info", "frmIssue_Progress", "frmRead_Tag"})
+        if (QWidget* w = Find_Loaded_Form(QString::fromLatin1(name)))
+            w->close();
+    Set_Main_Commands(kForm, false, true);
+    Apply_Form_Texts(this, Form_Text_Table(kForm));
+    if (m_filter->count() > 0)
+        m_filter->setCurrentIndex(0);
+
+    QString folder = cfg.Logger_File_Path.trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        warn(resText(313));
+        folder = paths::programDir() + QStringLiteral("/Logger Files");
+        QDir().mkpath(folder);
+    }
+    m_folder = QDir(folder).absolutePath();
+    const QModelIndex index = m_folderModel->index(m_folder);
+    if (index.isValid()) {
+        m_folders->setCurrentIndex(index);
+        m_folders->scrollTo(index);
+    }
+
+    const QString saved = Get_User_Setting(kAppTitle, QStringLiteral("FileOpen"), QStringLiteral("Default_File"), QStringLiteral("0")).toString();
+    Write_Log(QStringLiteral("File filter = ") + saved);
+    m_filter->setCurrentIndex(Saved_Filter_Index(saved, m_filter->count()));
+    cfg.Open_Filter_Group = qint16(Filter_Group_Of_Entry(m_filter->currentText()));
+    rescan();
+    clearRowMarks();
+    m_loading = false;
+    // Latest issue first.
+    sortRows(ColIssued, false, true);
+    m_sortAscending = false;
 }
 
 void OpenRecordWindow::setFolder(const QString& folder)
 {
-    m_folder = folder;
     m_open->setEnabled(false);
-    applyFilter();
+    m_folder = folder;
+    rescan();
+    clearRowMarks();
 }
 
 void OpenRecordWindow::applyFilter()
 {
+    if (m_loading || m_scanning)
+        return;
     appConfig().Open_Filter_Group = qint16(Filter_Group_Of_Entry(m_filter->currentText()));
-    QSettings().setValue(QStringLiteral("FileOpen/Default_File"), QString::number(m_filter->currentIndex()));
-    const double first = oledate::fromMoment(m_start->date(), QTime(0, 0));
-    const double last = oledate::fromMoment(m_stop->date(), QTime(0, 0));
-    fill(Scan_Logger_Files(m_folder, first, last));
+    Save_User_Setting(kAppTitle, QStringLiteral("FileOpen"), QStringLiteral("Default_File"), QString::number(m_filter->currentIndex()));
+    rescan();
+    clearRowMarks();
 }
 
-void OpenRecordWindow::fill(const ScanResult& result)
+void OpenRecordWindow::rescan()
 {
+    if (m_scanning)
+        return;
+    m_scanning = true;
+    const double first = oledate::fromMoment(m_start->date(), QTime(0, 0));
+    const double last = oledate::fromMoment(m_stop->date(), QTime(0, 0));
+    // The list cannot be used while it is being rebuilt.
+    setEnabled(false);
+    const ScanResult result = scanner() ? scanner()(this, m_folder, first, last)
+                                        : Scan_With_Progress(parentWidget() ? parentWidget() : this, m_folder, first, last);
+    setEnabled(true);
+    m_scanning = false;
+    showRows(result.rows);
+}
+
+void OpenRecordWindow::showRows(const QList<RecordRow>& rows)
+{
+    m_rows = rows;
     m_list->setUpdatesEnabled(false);
-    m_list->setRowCount(int(result.rows.size()));
-    for (int r = 0; r < result.rows.size(); ++r)
+    m_list->clearContents();
+    m_list->setRowCount(int(m_rows.size()));
+    const QFont font = markFont();
+    for (int r = 0; r < m_rows.size(); ++r) {
         for (int c = 0; c < kRecordColumns; ++c) {
-            auto* item = new QTableWidgetItem(result.rows[r].cells[c]);
-            if (c == ColAlarms && result.rows[r].alarm)
+            auto* item = new QTableWidgetItem(m_rows[r].cells[c]);
+            if (c == ColMark) {
+                item->setTextAlignment(Qt::AlignCenter);
+                item->setFont(font);
+            } else if (c <= ColRecordNo) {
+                item->setTextAlignment(c == ColManifest ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignTop));
+            }
+            if (c == ColAlarms && m_rows[r].alarm)
                 item->setForeground(Qt::red);
             m_list->setItem(r, c, item);
         }
+    }
     m_list->setUpdatesEnabled(true);
-    m_marks.reset(int(result.rows.size()));
-    m_count->setText(QString::number(result.rows.size()) + resText(853));
+    m_count->setText(QString::number(m_rows.size()) + resText(853));
+    if (!m_widthsApplied && isVisible())
+        applyColumnWidths();
+}
+
+void OpenRecordWindow::clearRowMarks()
+{
+    m_marks.reset(int(m_rows.size()));
+    const QFont font = markFont();
+    for (int r = 0; r < m_list->rowCount(); ++r) {
+        if (QTableWidgetItem* item = m_list->item(r, ColMark)) {
+            item->setText(kUnmarked);
+            item->setFont(font);
+            item->setTextAlignment(Qt::AlignCenter);
+        }
+    }
 }
 
 void OpenRecordWindow::clickCell(int row, int column)
 {
-    if (column == ColMark && row >= 0) {
+    if (column == ColMark && row >= 0 && row < m_list->rowCount()) {
         const bool marked = m_marks.toggle(row + 1);
-        if (auto* item = m_list->item(row, ColMark))
-            item->setText(marked ? QStringLiteral("X") : QStringLiteral(" "));
+        if (QTableWidgetItem* item = m_list->item(row, ColMark))
+            item->setText(marked ? kMark : kUnmarked);
     }
     m_open->setEnabled(m_marks.count() > 0);
 }
 
+void OpenRecordWindow::pressHeader(int column)
+{
+    if (m_rows.isEmpty() || column < 0 || column >= kRecordColumns)
+        return;
+    const bool ascending = m_sortAscending;
+    m_sortAscending = !ascending;
+    // Dates sort as dates; every other column numbers as numbers and the rest as text.
+    sortRows(column, ascending, column == ColIssued || column == ColLastReading);
+}
+
+void OpenRecordWindow::sortRows(int column, bool ascending, bool asDates)
+{
+    if (m_rows.size() < 2)
+        return;
+    QStringList keys;
+    keys.reserve(m_rows.size());
+    for (const RecordRow& r : m_rows)
+        keys << r.cells[column];
+    setCursor(Qt::WaitCursor);
+    const QList<int> order = Record_Sort_Order(keys, ascending, asDates);
+    unsetCursor();
+    QList<RecordRow> sorted;
+    sorted.reserve(m_rows.size());
+    QList<int> markedAfter;
+    for (int i = 0; i < order.size(); ++i) {
+        sorted << m_rows[order[i]];
+        if (m_marks.isMarked(order[i] + 1))
+            markedAfter << i + 1;
+    }
+    showRows(sorted);
+    // Marks travel with their rows.
+    clearRowMarks();
+    for (int row : markedAfter) {
+        m_marks.toggle(row);
+        if (QTableWidgetItem* item = m_list->item(row - 1, ColMark))
+            item->setText(kMark);
+    }
+}
+
 void OpenRecordWindow::openMarked()
 {
-    appConfig().Download_Saved = true;
-    const QList<int> rows = m_marks.markedRows();
-    if (rows.isEmpty()) {
-        MessageRequest m;
-        m.text = resText(311);
-        m.icon = PromptIcon::Exclamation;
-        prompts().message(m);
-        return;
+    saveGridWidths();
+    QList<RecordRef> records;
+    for (int r : m_marks.markedRows()) {
+        const QTableWidgetItem* path = m_list->item(r - 1, ColFilePath);
+        const QTableWidgetItem* number = m_list->item(r - 1, ColRecordNo);
+        if (path && number)
+            records.append({path->text(), number->text().toLongLong()});
     }
-    QList<QPair<QString, qint64>> records;
-    for (int r : rows)
-        records.append({m_list->item(r - 1, ColFilePath)->text(), m_list->item(r - 1, ColRecordNo)->text().toLongLong()});
-    m_open->setEnabled(false);
-    m_cancel->setEnabled(false);
-    const bool ok = router() && router()(records);
+    if (!records.isEmpty()) {
+        m_open->setEnabled(false);
+        m_cancel->setEnabled(false);
+    }
+    const OpenOutcome outcome = router() ? router()(records) : Open_Records(records);
     m_open->setEnabled(true);
     m_cancel->setEnabled(true);
-    if (!ok) {
-        appConfig().Data_From_File = false;
-        MessageRequest m;
-        m.text = resText(312);
-        m.icon = PromptIcon::Information;
-        prompts().message(m);
+    if (outcome == OpenOutcome::Opened || outcome == OpenOutcome::Refused)
+        close();
+}
+
+int OpenRecordWindow::twipsToPixels(int twips) const { return twips * qMax(1, logicalDpiX()) / 1440; }
+int OpenRecordWindow::pixelsToTwips(int pixels) const { return pixels * 1440 / qMax(1, logicalDpiX()); }
+
+void OpenRecordWindow::applyColumnWidths()
+{
+    const int listTwips = pixelsToTwips(m_list->viewport()->width() > 0 ? m_list->viewport()->width() : width());
+    m_list->setColumnWidth(ColMark, m_list->fontMetrics().horizontalAdvance(QStringLiteral("SELECTME")));
+    for (int c = 1; c <= 11; ++c) {
+        bool ok = false;
+        const int stored = Get_User_Setting(kAppTitle, QStringLiteral("FileOpenGrid"), QStringLiteral("Col%1").arg(c - 1))
+                               .toString()
+                               .toInt(&ok);
+        const int twips = ok ? stored : Default_Column_Width(c, listTwips);
+        m_list->setColumnWidth(c, qMax(1, twipsToPixels(twips)));
+    }
+    m_widthsApplied = true;
+}
+
+void OpenRecordWindow::saveGridWidths()
+{
+    if (isMinimized() || (parentWidget() && parentWidget()->isMinimized()))
+        return;
+    for (int c = 1; c <= 10; ++c)
+        Save_User_Setting(kAppTitle, QStringLiteral("FileOpenGrid"), QStringLiteral("Col%1").arg(c - 1),
+                          QString::number(Stored_Column_Width(pixelsToTwips(m_list->columnWidth(c)))));
+}
+
+void OpenRecordWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_widthsApplied && isVisible())
+        applyColumnWidths();
+}
+
+void OpenRecordWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_scanning) {
+        event->ignore();
         return;
     }
-    close();
+    saveGridWidths();
+    if (QWidget* options = Find_Loaded_Form(QStringLiteral("frmConfig")))
+        options->close();
+    Set_Main_Commands(kForm, true, true);
+    event->accept();
 }
 
 } // namespace kalvix::records

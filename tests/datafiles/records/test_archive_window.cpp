@@ -1,0 +1,162 @@
+#include "datafiles/records/archive.h"
+#include "datafiles/records/safe_move.h"
+#include "datafiles/ui/archive_window.h"
+#include "shell/types/app_config.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+using namespace kalvix::records;
+
+namespace {
+
+class ArchiveWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = appConfig();
+        folder = root.path() + "/Logger Files";
+        QDir().mkpath(folder);
+        appConfig().Logger_File_Path = folder;
+        const QDateTime now = QDateTime::currentDateTime();
+        write("a_old.sdb", now.addDays(-100));
+        write("b_edge.sdb", now.addDays(-90));
+        write("c_recent.sdb", now.addDays(-89));
+    }
+    void TearDown() override { appConfig() = m_saved; }
+
+    void write(const QString& name, const QDateTime& modified)
+    {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name.toUtf8().repeated(50));
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+
+    static QList<bool> ticks(const ArchiveWindow& w)
+    {
+        QList<bool> out;
+        for (int i = 0; i < w.list()->topLevelItemCount(); ++i)
+            out << (w.list()->topLevelItem(i)->checkState(0) == Qt::Checked);
+        return out;
+    }
+
+    test::TempDataRoot root;
+    test::ScriptedPrompts prompts;
+    QString folder;
+    App_Config m_saved;
+};
+
+TEST_F(ArchiveWindowTest, OptionsTickByTheCutOffDay)
+{
+    ArchiveWindow w;
+    ASSERT_EQ(w.list()->topLevelItemCount(), 3);
+    EXPECT_EQ(w.list()->topLevelItem(0)->text(0), "a_old.sdb");
+    EXPECT_EQ(w.list()->topLevelItem(0)->text(1), Short_Date_Text(QDate::currentDate().addDays(-100)));
+    // The default cut-off is 90 days back: that day itself is ticked, the day after is not.
+    EXPECT_TRUE(w.option(1)->isChecked());
+    EXPECT_EQ(ticks(w), (QList<bool>{true, true, false}));
+    EXPECT_EQ(w.tickedCount(), 2);
+    EXPECT_TRUE(w.archiveButton()->isEnabled());
+    EXPECT_TRUE(w.fileCountLabel()->text().endsWith(folder + " = 3"));
+    EXPECT_TRUE(w.selectedLabel()->text().endsWith(" = 2"));
+
+    const struct {
+        ArchiveOption option;
+        QList<bool> ticks;
+        bool cutOffEnabled;
+    } cases[] = {
+        {ArchiveOption::NoFiles, {false, false, false}, false},
+        {ArchiveOption::AllFiles, {true, true, true}, false},
+        {ArchiveOption::NotModifiedSince, {true, true, false}, true},
+    };
+    for (const auto& c : cases) {
+        w.chooseOption(c.option);
+        EXPECT_EQ(ticks(w), c.ticks) << int(c.option);
+        EXPECT_EQ(w.tickedCount(), int(c.ticks.count(true)));
+        EXPECT_EQ(w.archiveButton()->isEnabled(), c.ticks.contains(true));
+        EXPECT_EQ(w.cutOffBox()->isEnabled(), c.cutOffEnabled);
+    }
+
+    // A tick changed by hand is counted.
+    w.list()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(w.tickedCount(), 1);
+    EXPECT_TRUE(w.selectedLabel()->text().endsWith(" = 1"));
+}
+
+TEST_F(ArchiveWindowTest, CutOffDateIsChecked)
+{
+    ArchiveWindow w;
+    const QString fallback = w.defaultCutOffText();
+    const QDate today = QDate::currentDate();
+    const struct {
+        QString text;
+        bool accepted;
+        QList<bool> ticks;
+    } cases[] = {
+        {Short_Date_Text(today.addDays(1)), false, {true, true, false}},
+        {"no date", false, {true, true, false}},
+        {Short_Date_Text(today.addDays(-95)), true, {true, false, false}},
+        {Short_Date_Text(today), true, {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        const qsizetype before = prompts.messages().size();
+        w.cutOffBox()->setText(c.text);
+        EXPECT_EQ(w.validateCutOff(), c.accepted) << c.text.toStdString();
+        EXPECT_EQ(prompts.messages().size(), before + (c.accepted ? 0 : 1));
+        EXPECT_EQ(w.cutOffBox()->text(), c.accepted ? c.text : fallback);
+        EXPECT_EQ(ticks(w), c.ticks) << c.text.toStdString();
+        w.cutOffBox()->setText(fallback);
+        w.refresh();
+    }
+    // A written date keeps its century when read back.
+    EXPECT_EQ(Parse_Short_Date(Short_Date_Text(QDate(2031, 2, 3))), QDate(2031, 2, 3));
+}
+
+TEST_F(ArchiveWindowTest, ArchivingMovesTheTickedFilesReadOnly)
+{
+    const QByteArray hash = File_Content_Hash(folder + "/a_old.sdb");
+    ArchiveWindow w;
+    w.archive();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(prompts.messageTexts().last(), "Operation Complete");
+    const QStringList archived = QDir(folder + "/Archive").entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(archived.size(), 2);
+    EXPECT_TRUE(archived[0].startsWith("BACK__a_old__"));
+    EXPECT_TRUE(archived[1].startsWith("BACK__b_edge__"));
+    for (const QString& name : archived) {
+        EXPECT_TRUE(name.endsWith(".SDB"));
+        EXPECT_FALSE(QFileInfo(folder + "/Archive/" + name).permissions() & QFile::WriteOwner) << name.toStdString();
+    }
+    EXPECT_EQ(File_Content_Hash(folder + "/Archive/" + archived[0]), hash);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"c_recent.sdb"});
+}
+
+TEST_F(ArchiveWindowTest, ArchiveFolderThatCannotBeMadeMovesNothing)
+{
+    QFile blocker(folder + "/Archive");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ArchiveWindow w;
+    w.show();
+    w.archive();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(prompts.messageTexts().last().startsWith("Unable to create archive folder, Path = "));
+    EXPECT_TRUE(w.archiveButton()->isEnabled());
+    EXPECT_TRUE(w.closeButton()->isEnabled());
+    EXPECT_EQ(QDir(folder).entryList({"*.sdb"}, QDir::Files).size(), 3);
+}
+
+} // namespace
