@@ -1,11 +1,14 @@
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/save_file.h"
+#include "datafiles/ui/install_open_record.h"
 #include "reportgraph/ui/report_graph_window.h"
 #include "serial/tag_link.h"
+#include "serial/ui/issue_tag_window.h"
 #include "serial/ui/read_tag_dialog.h"
 #include "shell/options/options_hooks.h"
 #include "shell/ui/form_utils.h"
 #include "platform/ui/window_prompts.h"
+#include "serial/decode/log_decoders.h"
 #include "serial/reader_control.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/types/app_config.h"
@@ -31,7 +34,9 @@ void connectSubsystems(kalvix::MainWindow& window, kalvix::serial::ReaderControl
     kalvix::serial::setTagLink(&link);
     kalvix::serial::setReaderControl(&reader);
     kalvix::serial::installSerialReadWindows(&window);
+    kalvix::serial::installIssueTagWindow(&window, [&reader](bool on) { if (on) reader.Switch_Reader_On(kalvix::appConfig().Reader_Family); else reader.Switch_Reader_Off(kalvix::appConfig().Reader_Family); });
     kalvix::reportgraph::registerReportGraph();
+    kalvix::records::installOpenRecordWindow(&window, {&kalvix::serial::Decode_Log_Mk1, &kalvix::serial::Decode_Log_Mk2, &kalvix::serial::Decode_Log_Thermistor, &kalvix::serial::Decode_Log_Current, &kalvix::serial::Decode_Log_Voltage});
 
     kalvix::ShellHooks& h = kalvix::shellHooks();
     h.runReadDialog = [&window, &reader] {
