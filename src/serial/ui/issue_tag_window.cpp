@@ -1914,7 +1914,8 @@ void IssueTagWindow::dispatchIssue()
             IssueEnvironment env;
             env.readerPower = m_hooks.readerPower;
             env.hideIssueDialog = [this] { hide(); };
-            env.showOwnerManifest = [this] { Show_Owner_Manifest(parentWidget()); };
+            env.showOwnerManifest = m_hooks.showOwnerManifest ? m_hooks.showOwnerManifest
+                                                              : std::function<void()>([this] { Show_Owner_Manifest(parentWidget()); });
             env.busyPointer = [](bool busy) {
                 if (busy)
                     QApplication::setOverrideCursor(Qt::WaitCursor);

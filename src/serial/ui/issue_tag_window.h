@@ -39,6 +39,8 @@ struct IssueTagHooks {
     std::function<void(IssueSummaryWindow&)> summaryShown;
     // The start-time calendar (default: frmCalander, modal).
     std::function<void(IssueTagWindow&)> showCalendar;
+    // The one-time owner manifest window of a first issue (default: frmOwner_Manifest, modal).
+    std::function<void()> showOwnerManifest;
 };
 
 // The button loggers (1-Wire reader family) are read and issued through this dialog, by the
@@ -267,7 +269,11 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    void reject() override { cmdCancel_Click(); }
+    void reject() override
+    {
+        if (!m_answered)
+            cmdCancel_Click();
+    }
 
 private:
     issuedialog::SummaryTimeout m_timeout;
