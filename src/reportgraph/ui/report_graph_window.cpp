@@ -5,6 +5,7 @@
 #include "platform/prompt.h"
 #include "reportgraph/axis_settings.h"
 #include "reportgraph/report_graph_renderer.h"
+#include "reportgraph/ui/logger_info_window.h"
 #include "serial/decode/readings_table.h"
 #include "serial/decode/report_seam.h"
 #include "shell/dispatcher_hooks.h"
@@ -599,44 +600,11 @@ void AxisDialog::accept()
     QDialog::accept();
 }
 
-// ---------------------------------------------------------------- logger information
-
-LoggerInfoWindow::LoggerInfoWindow(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this))
-{
-    setObjectName(QStringLiteral("frmGraph_Info"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    const TagSetup& s = TAG_SETUP;
-    setWindowTitle(Logger_Type_Name(s.logger_type));
-    m_tree->setHeaderHidden(true);
-    auto node = [](QTreeWidgetItem* parent, const QString& t) { return new QTreeWidgetItem(parent, {t}); };
-    auto* root = new QTreeWidgetItem(m_tree, {text(1338, "Logger Information")});
-    auto* device = node(root, text(1339, "Device"));
-    auto* setup = node(root, text(1340, "Setup"));
-    auto* data = node(root, text(1341, "Stats"));
-    auto* security = node(root, text(1342, "Security"));
-    node(node(device, text(151, "Type:")), Logger_Type_Name(s.logger_type));
-    node(node(device, text(184, "Serial Number:")), s.Manufacturer_Serial_No.trimmed());
-    node(node(setup, text(185, "Tag Number:")), QString::number(s.Customer_Tag_Number));
-    node(node(setup, text(186, "Sample Rate:")), pageSampleRateText(s));
-    node(node(data, text(406, "Samples:")), QString::number(s.Temperature_log_Size));
-    const QString stamp = QStringLiteral("dddd d MMMM yyyy  @  h:mm:ss AP");
-    node(node(data, text(407, "Issued:")), oledate::toDateTime(s.Start_DateTime).toString(stamp));
-    node(node(data, text(409, "Last Reading:")), oledate::toDateTime(s.End_DateTime).toString(stamp));
-    node(node(security, text(1315, "Type")),
-         appConfig().Data_From_File ? text(283, "STANDARD SECURITY") : text(627, "DATA NOT SAVED."));
-    m_tree->expandAll();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tree);
-    auto* close = new QPushButton(text(1635, "Close"));
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    layout->addWidget(close, 0, Qt::AlignRight);
-}
-
 void ReportGraphWindow::showLoggerInformation()
 {
-    auto* w = new LoggerInfoWindow(nullptr);
-    w->resize(width() * 7 / 10, height() * 7 / 10);
-    w->show();
+    QWidget* frame = window();
+    QWidget* main = frame ? frame->parentWidget() : nullptr;
+    Show_Logger_Information(main ? main->window() : nullptr);
 }
 
 // ---------------------------------------------------------------- entry points

@@ -145,17 +145,6 @@ private:
     ReportGraphWindow* m_owner;
 };
 
-// The information tree of the logger whose report graph is open.
-class LoggerInfoWindow : public QWidget {
-    Q_OBJECT
-public:
-    explicit LoggerInfoWindow(QWidget* parent = nullptr);
-    QTreeWidget* tree() const { return m_tree; }
-
-private:
-    QTreeWidget* m_tree;
-};
-
 // Opens the report graph for TAG_SETUP and Tag_Readings (the decoders' entry point).
 // Returns the window, or nullptr when the readings cannot be drawn.
 ReportGraphWindow* Show_Report_Graph(QWidget* parent = nullptr);

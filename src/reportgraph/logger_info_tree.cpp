@@ -1,0 +1,370 @@
+#include "reportgraph/logger_info_tree.h"
+
+#include "reportgraph/report_graph_view.h"
+#include "serial/byte_arrays.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
+#include "shell/ole_date.h"
+#include "shell/types/app_config.h"
+
+#include <QDateTime>
+
+#include <charconv>
+#include <cmath>
+
+namespace kalvix::reportgraph {
+
+namespace {
+
+bool isButtonType(int t) { return t == 11 || t == 12 || t == 13 || t == 22 || t == 23; }
+
+// Fixed decimals, halves away from zero.
+QString fixedAway(double v, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double r = std::round(std::abs(v) * scale) / scale;
+    const QString digits = QString::number(r, 'f', decimals);
+    return (v < 0 && r != 0) ? QLatin1Char('-') + digits : digits;
+}
+
+// "+0.0;-0.0"
+QString signedOneDecimal(double v)
+{
+    const double r = std::round(std::abs(v) * 10.0) / 10.0;
+    return ((v < 0 && r != 0) ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(r, 'f', 1);
+}
+
+// The shortest text that reads back as the same 32-bit float.
+QString shortestText(float v)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+QString dateText(double day, const QString& format) { return oledate::toDateTime(day).toString(format); }
+
+const QString kStampFormat = QStringLiteral("dddd d MMMM yyyy  @  h:mm:ss AP");
+
+class Builder {
+public:
+    LoggerInfoTree tree;
+    void add(const QString& key, const QString& parent, const QString& text)
+    {
+        // A node whose parent is missing is missing too.
+        if (!parent.isEmpty() && !tree.find(parent))
+            return;
+        tree.nodes.push_back({key, parent, text});
+    }
+    void pair(const QString& titleKey, const QString& parent, const QString& title, const QString& valueKey,
+              const QString& value)
+    {
+        add(titleKey, parent, title);
+        add(valueKey, titleKey, value);
+    }
+};
+
+QString setpointText(float setpoint, const TagSetup& s, const LoggerInfoInputs& in, bool* shown)
+{
+    *shown = true;
+    const int t = s.logger_type;
+    if (in.temperatureReadings) {
+        const double v = in.fahrenheit ? double(setpoint) * 9.0 / 5.0 + 32.0 : double(setpoint);
+        return signedOneDecimal(v) + in.unitText;
+    }
+    if (in.electricalView) {
+        const float e = To_Electrical_Units(setpoint, true, s.Eng_Zero, s.Eng_Span);
+        if (t == 9 || t == 10)
+            return fixedAway(e, 3) + QStringLiteral("mA");
+        if (t >= 14 && t <= 17)
+            return fixedAway(e, 3) + QStringLiteral("V");
+        *shown = false;
+        return {};
+    }
+    return shortestText(setpoint) + s.Eng_Units.trimmed();
+}
+
+QString samplesNote(const TagSetup& s)
+{
+    const int t = s.logger_type;
+    const qint32 n = s.Temperature_log_Size;
+    const QString full = text(273, "  (FULL)");
+    const QString rollover = text(1469, " (ROLLOVER OCCURED)");
+    switch (t) {
+    case 1:
+    case 2:
+        return n > 1947 ? full : QString();
+    case 3:
+        return n > 16383 ? full : QString();
+    case 5:
+        return n > 2047 ? full : QString();
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+        return n >= s.Spare_in_TAG_SETUP_Structure ? full : QString();
+    case 11:
+        if (s.RollOver_Occured && s.Memory_Useage == 1)
+            return rollover;
+        return (s.LOGGER_FULL || n > 2047) ? full : QString();
+    case 12:
+    case 13:
+    case 22:
+    case 23:
+        if (s.RollOver_Occured && s.Memory_Useage == 1)
+            return rollover;
+        return s.LOGGER_FULL ? full : QString();
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+LoggerInfoInputs LoggerInfoInputs::fromProgramState()
+{
+    const App_Config& c = appConfig();
+    LoggerInfoInputs in;
+    in.readerLog = Reader_Log_Bytes;
+    in.temperatureReadings = c.Temperature_Readings;
+    in.fahrenheit = c.Temperature_Scale == 1;
+    in.electricalView = c.Electrical_Units_Shown;
+    in.dataFromFile = c.Data_From_File;
+    in.dataSaved = c.Download_Saved;
+    in.unitText = Temperature_Unit_Text();
+    return in;
+}
+
+const InfoNode* LoggerInfoTree::find(const QString& key) const
+{
+    for (const InfoNode& n : nodes)
+        if (n.key == key)
+            return &n;
+    return nullptr;
+}
+
+QStringList LoggerInfoTree::childTexts(const QString& key) const
+{
+    QStringList out;
+    for (const InfoNode& n : nodes)
+        if (n.parent == key)
+            out << n.text;
+    return out;
+}
+
+QString infoSampleRateText(const TagSetup& setup)
+{
+    const int t = setup.logger_type;
+    const bool full = (t >= 3 && t <= 17) || t == 22 || t == 23;
+    const qint64 s = roundHalfEvenToInteger(setup.Sample_Rate * 86400.0);
+    if (!full) {
+        const qint64 n = (s % 86400) / 60;
+        return n == 1 ? QStringLiteral("1") + text(354, " min") : QString::number(n) + text(223, " mins");
+    }
+    const qint64 m = roundHalfEvenToInteger(s / 60.0);
+    const qint64 h = roundHalfEvenToInteger(m / 60.0);
+    if (s <= 59)
+        return QString::number(s) + text(373, " Sec(s)");
+    if (s <= 3599)
+        return m == 1 ? QStringLiteral("1") + text(354, " min") : QString::number(m) + text(223, " mins");
+    if (s <= 86400)
+        return h == 1 ? QStringLiteral("1") + text(369, " Hour") : QString::number(h) + text(370, " Hours");
+    const qint64 d = roundHalfEvenToInteger(s / 86400.0);
+    return d == 1 ? QStringLiteral("1") + text(371, " Day") : QString::number(d) + text(372, " Days");
+}
+
+QString alarmDelayText(int samples, double sampleRateDays)
+{
+    const qint64 total = roundHalfEvenToInteger(double(samples) * sampleRateDays * 86400.0);
+    const qint64 d = total / 86400, h = (total / 3600) % 24, m = (total / 60) % 60, sec = total % 60;
+    return QString::number(d) + QStringLiteral(" Day ") + QString::number(h) + QStringLiteral(" Hours ") +
+           QString::number(m) + text(223, " mins") + QLatin1Char(' ') + QString::number(sec) + QStringLiteral(" Secs");
+}
+
+LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
+{
+    Builder b;
+    const int t = s.logger_type;
+    const QString notSet = text(212, "Not Set");
+    b.tree.caption = Logger_Type_Name(t);
+
+    // 1. Top level.
+    b.add(QStringLiteral("MAIN"), {}, text(1338, "Logger Information"));
+    b.add(QStringLiteral("DEVICE_MAIN"), QStringLiteral("MAIN"), text(1339, "Device"));
+    b.add(QStringLiteral("SETUP_MAIN"), QStringLiteral("MAIN"), text(1340, "Setup"));
+    b.add(QStringLiteral("DATA_MAIN"), QStringLiteral("MAIN"), text(1341, "Stats"));
+    b.add(QStringLiteral("SECURITY_MAIN"), QStringLiteral("MAIN"), text(1342, "Security"));
+
+    // 2. Device.
+    b.pair(QStringLiteral("TYPE_TITLE"), QStringLiteral("DEVICE_MAIN"), text(151, "Type:"), QStringLiteral("TYPE"),
+           Logger_Type_Name(t));
+    b.pair(QStringLiteral("SERIALNO_TITLE"), QStringLiteral("DEVICE_MAIN"), text(184, "Serial Number:"),
+           QStringLiteral("SERIALNO"), s.Manufacturer_Serial_No.trimmed());
+    b.add(QStringLiteral("FACTORY_MAIN"), QStringLiteral("DEVICE_MAIN"), text(1343, "Factory"));
+
+    // 3. Factory.
+    const QString factory = QStringLiteral("FACTORY_MAIN");
+    QString calDate;
+    if (in.calibrationChecksumOk)
+        calDate = s.Date_Of_Calibration == 0 ? notSet : dateText(s.Date_Of_Calibration, QStringLiteral("dddd d MMMM yyyy"));
+    else
+        calDate = text(213, "Checksum Fail");
+    b.pair(QStringLiteral("CAL_DATE_TITLE"), factory, text(410, "Last Calibration:"), QStringLiteral("CAL_DATE"), calDate);
+    b.pair(QStringLiteral("SOFTWARE_VER_TITLE"), factory, text(228, "Software Version: "), QStringLiteral("SOFTWARE_VER"),
+           s.Software_Version);
+    b.pair(QStringLiteral("HARDWARE_VER_TITLE"), factory, text(229, "Hardware Version: "), QStringLiteral("HARDWARE_VER"),
+           s.Hardware_Version);
+    b.pair(QStringLiteral("DOM_TITLE"), factory, text(1323, "Date of Manufacture"), QStringLiteral("DOM"),
+           dateText(s.Date_Of_Manufacture, QStringLiteral("dd MMM yyyy")));
+    QString sensor;
+    if (in.temperatureReadings)
+        sensor = (t >= 5 && t <= 8) ? text(1309, "Thermistor ") + s.Thermistor_Name : text(1308, "Semiconductor Sensor");
+    else
+        sensor = text(1344, "Process Input");
+    b.pair(QStringLiteral("SENSOR_TITLE"), factory, text(1307, "Sensor Type"), QStringLiteral("SENSOR"), sensor);
+
+    // 4. Setup.
+    const QString setup = QStringLiteral("SETUP_MAIN");
+    if (!isButtonType(t))
+        b.pair(QStringLiteral("TAGNO_TITLE"), setup, text(185, "Tag Number:"), QStringLiteral("TAGNO"),
+               QString::number(s.Customer_Tag_Number));
+    b.pair(QStringLiteral("SAMPLE_RATE_TITLE"), setup, text(186, "Sample Rate:"), QStringLiteral("SAMPLE_RATE"),
+           infoSampleRateText(s));
+    b.add(QStringLiteral("ALARM_SETUP"), setup, text(1345, "Alarm Settings"));
+    b.add(QStringLiteral("MANIFEST_TITLE"), setup, text(434, "Manifest Text"));
+    b.add(QStringLiteral("OWNER_TITLE"), setup, text(413, "Owner"));
+
+    // 5. Manifests and owner.
+    const QString manifest = QStringLiteral("MANIFEST_TITLE");
+    auto addPieces = [&](const QString& whole, const std::vector<std::pair<int, int>>& pieces) {
+        if (whole.trimmed().isEmpty()) {
+            b.add(QStringLiteral("MANIFEST_1"), manifest, notSet);
+            return;
+        }
+        int k = 1;
+        for (const auto& [from, length] : pieces) {
+            const QString piece = whole.mid(from, length).trimmed();
+            if (!piece.isEmpty())
+                b.add(QStringLiteral("MANIFEST_%1").arg(k), manifest, piece);
+            ++k;
+        }
+    };
+    QString owner;
+    if (t >= 3 && t <= 10) {
+        if (s.User_Manifest_Text == QString(QChar(0)))
+            s.User_Manifest_Text.clear();
+        if (s.Owner_Manifest_Text == QString(QChar(0)))
+            s.Owner_Manifest_Text.clear();
+        addPieces(s.User_Manifest_Text, {{0, 64}, {64, 64}, {128, 64}, {192, 258}});
+        owner = s.Owner_Manifest_Text.trimmed();
+        if (owner.isEmpty())
+            owner = notSet;
+    } else {
+        addPieces(s.manifest_text, {{0, 35}, {35, 32}});
+        owner = isButtonType(t) ? s.Owner_Manifest_Text.trimmed() : notSet;
+    }
+    b.add(QStringLiteral("OWNER"), QStringLiteral("OWNER_TITLE"), owner);
+
+    // 6. Alarm titles.
+    b.add(QStringLiteral("HI_ALARM_INFO"), QStringLiteral("ALARM_SETUP"), text(416, "High Alarm Information"));
+    b.add(QStringLiteral("LO_ALARM_INFO"), QStringLiteral("ALARM_SETUP"), text(417, "Low Alarm Information"));
+    b.add(QStringLiteral("HI_SETPOINT_TITLE"), QStringLiteral("HI_ALARM_INFO"), text(414, "Setpoint:"));
+    b.add(QStringLiteral("HI_TIME_TITLE"), QStringLiteral("HI_ALARM_INFO"), text(415, "Delay Period:"));
+    b.add(QStringLiteral("LO_SETPOINT_TITLE"), QStringLiteral("LO_ALARM_INFO"), text(414, "Setpoint:"));
+    b.add(QStringLiteral("LO_TIME_TITLE"), QStringLiteral("LO_ALARM_INFO"), text(415, "Delay Period:"));
+
+    // 7. Alarm values.
+    if (s.Alarm_Max_Time != 0 && s.Alarm_Min_Time != 0) {
+        bool shown = false;
+        const QString hi = setpointText(s.Alarm_Max_Temperature, s, in, &shown);
+        if (shown)
+            b.add(QStringLiteral("HI_SETPOINT"), QStringLiteral("HI_SETPOINT_TITLE"), hi);
+        const QString lo = setpointText(s.Alarm_Min_Temperature, s, in, &shown);
+        if (shown)
+            b.add(QStringLiteral("LO_SETPOINT"), QStringLiteral("LO_SETPOINT_TITLE"), lo);
+        if (isButtonType(t)) {
+            const QString first = text(1441, "Alarm on first out of range value");
+            b.add(QStringLiteral("HI_TIME"), QStringLiteral("HI_TIME_TITLE"), first);
+            b.add(QStringLiteral("LO_TIME"), QStringLiteral("LO_TIME_TITLE"), first);
+        } else {
+            b.add(QStringLiteral("HI_TIME"), QStringLiteral("HI_TIME_TITLE"), alarmDelayText(s.Alarm_Max_Time, s.Sample_Rate));
+            b.add(QStringLiteral("LO_TIME"), QStringLiteral("LO_TIME_TITLE"), alarmDelayText(s.Alarm_Min_Time, s.Sample_Rate));
+        }
+    } else {
+        b.add(QStringLiteral("HI_SETPOINT"), QStringLiteral("HI_SETPOINT_TITLE"), notSet);
+        b.add(QStringLiteral("LO_SETPOINT"), QStringLiteral("LO_SETPOINT_TITLE"), notSet);
+        b.add(QStringLiteral("HI_TIME"), QStringLiteral("HI_TIME_TITLE"), notSet);
+        b.add(QStringLiteral("LO_TIME"), QStringLiteral("LO_TIME_TITLE"), notSet);
+    }
+
+    // 8. Data.
+    const QString data = QStringLiteral("DATA_MAIN");
+    b.pair(QStringLiteral("SAMPLES_TITLE"), data, text(406, "Samples:"), QStringLiteral("SAMPLES"),
+           QString::number(s.Temperature_log_Size) + samplesNote(s));
+    b.pair(QStringLiteral("ISSUED_TIME_TITLE"), data, text(407, "Issued:"), QStringLiteral("ISSUED_TIME"),
+           dateText(s.Start_DateTime, kStampFormat));
+    double first = s.Start_DateTime + s.Sample_Rate;
+    if (s.Delay_Start_Period != 0)
+        first += s.Delay_Start_Period / 86400.0;
+    b.pair(QStringLiteral("START_TIME_TITLE"), data, text(408, "First Reading:"), QStringLiteral("START_TIME"),
+           dateText(first, kStampFormat));
+    b.pair(QStringLiteral("STOP_TIME_TITLE"), data, text(409, "Last Reading:"), QStringLiteral("STOP_TIME"),
+           dateText(s.End_DateTime, kStampFormat));
+
+    // 9. Internal temperature.
+    if (t == 7 || t == 8) {
+        b.add(QStringLiteral("INTERNAL_TEMP_TITLE"), data, text(1310, "Internal Logger Temperature"));
+        b.add(QStringLiteral("MAX_TITLE"), QStringLiteral("INTERNAL_TEMP_TITLE"), text(1311, "Maximum"));
+        b.add(QStringLiteral("MIN_TITLE"), QStringLiteral("INTERNAL_TEMP_TITLE"), text(1312, "Minimum"));
+        if (in.temperatureReadings) {
+            auto internal = [&](float c) {
+                const double v = in.fahrenheit ? double(c) * 1.8 + 32.0 : double(c);
+                return fixedAway(v, 1) + in.unitText;
+            };
+            b.add(QStringLiteral("INT_MAX"), QStringLiteral("MAX_TITLE"), internal(s.Max_Internal_Temp));
+            b.add(QStringLiteral("INT_MIN"), QStringLiteral("MIN_TITLE"), internal(s.Min_Internal_Temp));
+        }
+    }
+
+    // 10. Reader log.
+    if (!isButtonType(t)) {
+        b.add(QStringLiteral("READ_LOG_TITLE"), data, text(378, "Reader Log"));
+        const int lastIndex = (t >= 2 && t <= 10) ? 15 : 4;
+        const int fullAt = t == 1 ? 4 : 15;
+        for (int i = 0; i <= lastIndex && i < s.Reader_log_Size; ++i) {
+            const int at = kReaderLogEntrySize * i;
+            const QString when = dateText(Bytes_To_Date(at, in.readerLog, false), QStringLiteral(" ddd dd MMM yyyy 'at' h:mm:ss AP"));
+            const QString who = Bytes_To_Text(at + 4, at + 31, in.readerLog, true, true);
+            const QString indexKey = QStringLiteral("READ_LOG_INDEX%1").arg(i);
+            b.add(indexKey, QStringLiteral("READ_LOG_TITLE"), QString::number(i + 1));
+            b.add(QStringLiteral("READ_LOG_DATA%1").arg(i), indexKey, when + QStringLiteral(" - ") + who);
+            if (i == fullAt)
+                b.add(QStringLiteral("READ_LOG_FULL"), QStringLiteral("READ_LOG_TITLE"), text(1313, "Reader Log Full"));
+        }
+    }
+
+    // 11 and 12. Security.
+    const QString security = QStringLiteral("SECURITY_MAIN");
+    b.add(QStringLiteral("CHECKSUM_TITLE"), security, text(1319, "Checksum"));
+    b.add(QStringLiteral("CHECKSUM_FILE_TITLE"), QStringLiteral("CHECKSUM_TITLE"), text(1317, "Record Checksum"));
+    b.add(QStringLiteral("CHECKSUM_LOG_TITLE"), QStringLiteral("CHECKSUM_TITLE"), text(1318, "Temperature Log Checksum"));
+    b.pair(QStringLiteral("SECURITY_TITLE"), security, text(1315, "Type"), QStringLiteral("SECURITY"),
+           (in.dataSaved || in.dataFromFile) ? text(283, "STANDARD SECURITY") : text(627, "DATA NOT SAVED."));
+    const QString failed = text(1320, "Checksum Failed"), passed = text(1321, "Checksum Passed");
+    const QString fileText = in.dataFromFile ? (s.Record_Checksum_Bad ? failed : passed)
+                                             : text(1322, "n/a (dowloaded data).");
+    b.add(QStringLiteral("CHECKSUM_FILE"), QStringLiteral("CHECKSUM_FILE_TITLE"), fileText);
+    b.add(QStringLiteral("CHECKSUM_LOG"), QStringLiteral("CHECKSUM_LOG_TITLE"), s.Log_Checksum_OK ? passed : failed);
+
+    // 13. Nodes shown open.
+    for (const char* key : {"MAIN", "DEVICE_MAIN", "SETUP_MAIN", "DATA_MAIN", "TYPE_TITLE", "SERIALNO_TITLE",
+                            "TAGNO_TITLE", "SAMPLE_RATE_TITLE", "MANIFEST_TITLE", "SAMPLES_TITLE", "ISSUED_TIME_TITLE",
+                            "START_TIME_TITLE", "STOP_TIME_TITLE"}) {
+        if (b.tree.find(QLatin1String(key)))
+            b.tree.expanded << QLatin1String(key);
+    }
+    return b.tree;
+}
+
+} // namespace kalvix::reportgraph
