@@ -6,6 +6,7 @@
 #include "serial/tag_link.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
+#include "shell/types/tag_readings.h"
 #include "shell/types/tag_setup.h"
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
@@ -68,6 +69,9 @@ public:
         env.showMessagePanel = [this](const QString& text, int) { panels.append(text); };
         env.readerPower = [this](bool on) { readerOn = on; };
         env.showOwnerManifest = [this] { TAG_SETUP.Owner_Manifest_Text = ownerText; };
+        // A type-1 logger that is not logging is read for its settings only for the issue.
+        if (type == 1)
+            readEnvironment().issueDialogOpen = [] { return true; };
     }
     ~IssueBench()
     {
@@ -85,8 +89,11 @@ public:
     IssueResult issue(const IssueRequest& r)
     {
         SerialIssue issue(link, progress, env);
-        return issue.Issue_Mk2_Logger(r);
+        return issue.issueLogger(r);
     }
+
+    // The log as the read dialog downloads it; true when it was decoded.
+    bool download() { return Download_Logged_Data(); }
 
     LoggerSimulator& sim() { return logger.sim(); }
     int count(quint8 code) { return int(sim().commands().count(code)); }
@@ -116,7 +123,7 @@ IssueRequest requestFor(int type)
     r.logSize = 4000;
     r.ledFlashOption = 2;      // 6 s
     r.bleepOption = 2;         // 12 s
-    if (type == 2)
+    if (type <= 2)
         r.manifests = {QStringLiteral("Line one of the manifest"), QStringLiteral("Line two")};
     else
         r.manifests = {QStringLiteral("Vaccines"), QStringLiteral(""), QStringLiteral("Cold room 4"), QStringLiteral("Route B")};
@@ -133,17 +140,23 @@ IssueRequest requestFor(int type)
 // from the new issue time.
 TEST(SerialIssue, EveryTypeReadsBackWhatWasIssued)
 {
-    for (int t : {2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17}) {
+    for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17}) {
         SCOPED_TRACE(t);
         IssueBench b(t);   // a new logger: first issue, owner manifest offered
         ASSERT_TRUE(b.read()) << b.link.transaction().Error_Text.toStdString();
         const IssueRequest r = requestFor(t);
-        b.prompts.answer(PromptResult::Yes);   // owner manifest offer (types 3-17)
+        if (t == 1) {
+            b.prompts.answer(PromptResult::Ok);   // first-issue notice
+            b.prompts.answerInput(QStringLiteral("246810"));
+        }
+        if (t >= 3)
+            b.prompts.answer(PromptResult::Yes);   // owner manifest offer
         const QDateTime issuedAt = appClock().now();
         ASSERT_EQ(b.issue(r), IssueResult::Issued) << b.progress.lines.join('|').toStdString() << " / "
                                                     << b.panels.join('|').toStdString();
         EXPECT_TRUE(b.panels.isEmpty());
-        EXPECT_TRUE(b.prompts.messageTexts().last().startsWith(QStringLiteral("Logger Issued and Logging.")));
+        EXPECT_EQ(b.prompts.messageTexts().last(),
+                  t == 1 ? QStringLiteral(" Logger Issued and Logging") : QStringLiteral("Logger Issued and Logging."));
         EXPECT_EQ(b.progress.value, 100);
         EXPECT_FALSE(b.progress.visible);
 
@@ -157,7 +170,12 @@ TEST(SerialIssue, EveryTypeReadsBackWhatWasIssued)
         EXPECT_NEAR(TAG_SETUP.Alarm_Min_Temperature, r.lowAlarmLevel, 1e-4);
         EXPECT_NEAR(TAG_SETUP.Start_DateTime, oledate::fromDateTime(issuedAt), 2.0 / 86400);
         EXPECT_EQ(s.mission == SimMission::Stopped, false);
-        if (t == 2) {
+        if (t <= 2) {
+            if (t == 1) {
+                EXPECT_EQ(s.passCode, 246810);
+                EXPECT_EQ(s.customerTag, r.customerTagNumber);
+                EXPECT_EQ(b.link.transaction().Logger_State, 6);
+            }
             EXPECT_NEAR(TAG_SETUP.Sample_Rate, 600.0 / 86400, 1e-9);
             EXPECT_EQ(TAG_SETUP.manifest_text, QStringLiteral("Line one of the manifest").leftJustified(35) + QStringLiteral("Line two").leftJustified(32));
             EXPECT_EQ(s.intervalSeconds, 600u);
@@ -452,21 +470,24 @@ TEST(SerialIssueChecks, ClockBelowItsMinimumStopsTheIssue)
 
 TEST(SerialIssueFailures, LoggerSilentMidSequenceIsLeftStoppedAndTheStepNamed)
 {
-    IssueBench b(4);
-    b.sim().state().passCodeSet = true;
-    b.sim().preloadMission(30, 600);
-    ASSERT_TRUE(b.read());
-    const QByteArray before = b.sim().state().config;
-    b.progress.onLine = [&b](const QString& l) {
-        if (l == QStringLiteral(" Current Tag log stopped"))
-            b.sim().faults().silence = 1000;
-    };
-    EXPECT_EQ(b.issue(requestFor(4)), IssueResult::Failed);
-    EXPECT_EQ(b.sim().missionNow(), SimMission::Stopped);
-    EXPECT_EQ(b.sim().state().config, before);
-    EXPECT_EQ(b.panels, QStringList{QStringLiteral("Unable to set Tag Manifest")});
-    EXPECT_EQ(b.prompts.messageTexts().last(), QStringLiteral("Logger Issue Failed."));
-    EXPECT_FALSE(b.progress.visible);
+    // A later issue of a logging logger that falls silent once it has been stopped.
+    for (int t : {1, 2, 4, 6, 9, 16}) {
+        SCOPED_TRACE(t);
+        IssueBench b(t);
+        b.sim().preloadMission(30, 600);
+        ASSERT_TRUE(b.read());
+        const QByteArray before = b.sim().state().config;
+        b.progress.onLine = [&b](const QString& l) {
+            if (l == QStringLiteral(" Setting up alarm levels and periods"))
+                b.sim().faults().silence = 1000;
+        };
+        EXPECT_EQ(b.issue(requestFor(t)), IssueResult::Failed);
+        EXPECT_EQ(b.sim().missionNow(), SimMission::Stopped);
+        EXPECT_EQ(b.sim().state().config, before);
+        EXPECT_EQ(b.panels, QStringList{QStringLiteral("Unable to set Tag Manifest")});
+        EXPECT_EQ(b.prompts.messageTexts().last(), t == 1 ? QStringLiteral("QM460T Issue Failed") : QStringLiteral("Logger Issue Failed."));
+        EXPECT_FALSE(b.progress.visible);
+    }
 }
 
 TEST(SerialIssueFailures, NoAnswerToTheWake)
@@ -647,5 +668,216 @@ TEST(SerialIssuePassCode, TypesThatStopWithoutPassCodeProveItFirst)
         EXPECT_TRUE(b.progress.hasLine(QStringLiteral(" Current PASSCODE in configuration window is incorrect.")));
         EXPECT_EQ(b.panels, QStringList{QStringLiteral("PASSCODE Incorrect")});
         EXPECT_EQ(b.prompts.messageTexts().last(), QStringLiteral("Logger Issue Failed."));
+    }
+}
+
+// ---- Type 1 --------------------------------------------------------------------------------------
+
+struct Type1Case {
+    const char* name;
+    bool logging;
+    qint32 loggerCode;
+    qint32 programCode;
+    bool watchdog;
+    std::vector<std::optional<QString>> inputs;
+    bool issued;
+    QString panel;
+    QList<quint8> commands;   // after the read
+    qint32 codeAfter;
+};
+
+TEST(SerialIssueType1, PassCodesAndLoggerStates)
+{
+    // A first issue wakes the logger again after the pass-code was typed.
+    const QList<quint8> firstIssue = {5, 5, '2', '=', '2', '?', '>', 'B'};
+    const QList<quint8> laterIssue = {5, '2', 'D', '7', '2', '?', '>', 'B'};
+    const Type1Case cases[] = {
+        {"first issue, asked until the answer is a pass-code", false, kDefaultPassCode, 777, false,
+         {QStringLiteral("12a"), QStringLiteral("-1"), QStringLiteral("1000000000"), QStringLiteral("999999999")},
+         true, QString(), firstIssue, 999999999},
+        {"first issue, zero is a pass-code", false, kDefaultPassCode, 777, false, {QStringLiteral("0")}, true, QString(),
+         firstIssue, 0},
+        {"first issue cancelled", false, kDefaultPassCode, 777, false, {std::nullopt}, false,
+         QStringLiteral("Logger Issue Failed."), {5}, kDefaultPassCode},
+        {"first issue left empty", false, kDefaultPassCode, 777, false, {QStringLiteral("  ")}, false,
+         QStringLiteral("Logger Issue Failed."), {5}, kDefaultPassCode},
+        {"watchdog flag", false, kDefaultPassCode, 777, true, {}, false, QStringLiteral("Tag Error Flag"), {5},
+         kDefaultPassCode},
+        {"stopped logger with a pass-code of its own", false, 4242, 4242, false, {QStringLiteral("4242")}, false,
+         QStringLiteral("Tag already issued with a pass-code. Operation failed"), {5, 5, '2'}, 4242},
+        {"later issue, right pass-code", true, 4242, 4242, false, {}, true, QString(), laterIssue, 4242},
+        {"later issue, wrong pass-code", true, 4242, 999, false, {}, false, QStringLiteral("Incorrect Pass-Code"), {5, '2'},
+         4242},
+    };
+    for (const Type1Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IssueBench b(1);
+        if (c.logging)
+            b.sim().preloadMission(40, 600);
+        b.sim().state().passCode = c.loggerCode;
+        b.sim().state().passCodeSet = c.loggerCode != kDefaultPassCode;
+        b.sim().state().watchdogFlag = c.watchdog;
+        appConfig().Pass_Code = c.programCode;
+        ASSERT_TRUE(b.read()) << b.link.transaction().Error_Text.toStdString();
+        EXPECT_EQ(b.link.transaction().Logger_State, c.logging ? 6 : 5);
+        const QByteArray before = b.sim().state().config;
+        const qint32 tagBefore = b.sim().state().customerTag;
+        b.sim().clearRecord();
+        for (const auto& in : c.inputs)
+            b.prompts.answerInput(in);
+
+        const IssueResult r = b.issue(requestFor(1));
+        EXPECT_EQ(r == IssueResult::Issued, c.issued) << b.progress.lines.join('|').toStdString();
+        EXPECT_EQ(b.sim().commands(), c.commands);
+        EXPECT_EQ(b.sim().state().passCode, c.codeAfter);
+        EXPECT_EQ(b.prompts.unansweredCount(), 0);
+        EXPECT_EQ(b.prompts.inputs().size(), qsizetype(c.inputs.size()));
+        for (const InputRequest& in : b.prompts.inputs()) {
+            EXPECT_EQ(in.title, QStringLiteral("Tag Pass-code"));
+            EXPECT_TRUE(in.masked);
+            EXPECT_TRUE(in.defaultText.isEmpty());
+            EXPECT_FALSE(in.prompt.contains(QString::number(c.programCode)));
+        }
+        if (c.issued) {
+            EXPECT_TRUE(b.panels.isEmpty());
+            EXPECT_EQ(appConfig().Pass_Code, c.codeAfter);
+            EXPECT_EQ(b.sim().missionNow(), SimMission::Logging);
+            EXPECT_EQ(b.sim().state().customerTag, requestFor(1).customerTagNumber);
+            EXPECT_EQ(b.prompts.messageTexts().last(), QStringLiteral(" Logger Issued and Logging"));
+            EXPECT_TRUE(b.progress.hasLine(c.logging ? QStringLiteral(" Stop current log") : QStringLiteral(" Setting Customer Pass-Code")));
+            continue;
+        }
+        EXPECT_EQ(b.panels, QStringList{c.panel});
+        EXPECT_EQ(b.sim().state().config, before);
+        EXPECT_EQ(b.sim().state().customerTag, tagBefore);
+        EXPECT_EQ(b.sim().missionNow(), c.logging ? SimMission::Logging : SimMission::Stopped);
+        EXPECT_EQ(b.prompts.messageTexts().last(), QStringLiteral("QM460T Issue Failed"));
+        if (c.watchdog) {
+            EXPECT_TRUE(b.prompts.messageTexts().contains(
+                QStringLiteral("An error has occurred during normal operation of this logger.\n\nThe Issue process can not "
+                               "continue, and you should contact your supplier for more information\n\nError Code: WDTFLG")));
+        }
+    }
+}
+
+TEST(SerialIssueType1, StepLogOfAFirstIssue)
+{
+    IssueBench b(1);
+    ASSERT_TRUE(b.read());
+    b.prompts.answerInput(QStringLiteral("31337"));
+    ASSERT_EQ(b.issue(requestFor(1)), IssueResult::Issued);
+    const QStringList expected = {
+        QStringLiteral(" Battery age checked passed"),
+        QStringLiteral(" Calibration interval checking disabled"),
+        QStringLiteral(" Standard QM460T detected"),
+        QStringLiteral(" Requested Pass-Code from user"),
+        QStringLiteral(" Setting Customer Pass-Code"),
+        QStringLiteral(" Setting Sample Rate"),
+        QStringLiteral(" Setting Issue Time"),
+        QStringLiteral(" Setting up alarm levels and periods"),
+        QStringLiteral(" Manifest Issued"),
+        QStringLiteral(" Setting Customer Tag Number"),
+        QStringLiteral(" Initialising Tag Memory"),
+        QStringLiteral(" Initialising Logger Memory"),
+        QStringLiteral(" Logger Issued and Logging"),
+    };
+    EXPECT_EQ(b.progress.lines, expected);
+    EXPECT_EQ(b.progress.value, 100);
+    EXPECT_EQ(b.prompts.messageTexts().first(),
+              QStringLiteral("You are about to issue this logger for the first time.\n\nDuring this operation you will be "
+                             "prompted for a 'Pass-code'.\nThe logger cannot be issued without this number"));
+    // The reader is off while the user types the pass-code, and on again for the logger.
+    EXPECT_TRUE(b.readerOn);
+}
+
+TEST(SerialIssueType1, WithoutAlarmsTheFlagSaysSoAndNoLevelsAreWritten)
+{
+    IssueBench b(1);
+    ASSERT_TRUE(b.read());
+    b.prompts.answerInput(QStringLiteral("31337"));
+    IssueRequest r = requestFor(1);
+    r.highAlarmDelay = 0;
+    r.lowAlarmDelay = 0;
+    ASSERT_EQ(b.issue(r), IssueResult::Issued);
+    const QByteArray& config = b.sim().state().config;
+    EXPECT_EQ(quint8(config[80]), 0x80);
+    EXPECT_EQ(config.mid(72, 8), QByteArray(8, '\0'));
+    EXPECT_FALSE(b.progress.hasLine(QStringLiteral(" Setting up alarm levels and periods")));
+    TAG_SETUP = TagSetup{};
+    ASSERT_TRUE(b.read());
+    EXPECT_EQ(TAG_SETUP.Alarm_Max_Time, 0);
+    EXPECT_EQ(TAG_SETUP.Alarm_Min_Time, 0);
+    EXPECT_EQ(TAG_SETUP.Alarm_Max_Temperature, 0.0f);
+}
+
+TEST(SerialIssueType1, BatteryAgeAndCalibrationWarnButGoOn)
+{
+    struct Case { int weeks; int calMonths; bool oldWarning; int dueBoxes; };
+    // Today is Monday 14 Dec 2026; calibrated 1 Jun 2025.
+    for (const Case c : {Case{208, 0, false, 0}, Case{209, 0, true, 0}, Case{10, 18, false, 2}, Case{10, 19, false, 0}}) {
+        SCOPED_TRACE(c.weeks * 100 + c.calMonths);
+        IssueBench b(1);
+        b.sim().state().manufactureDate = QDate(2026, 12, 14).addDays(-7 * c.weeks);
+        appConfig().Cal_Interval = qint16(c.calMonths);
+        ASSERT_TRUE(b.read());
+        b.prompts.answerInput(QStringLiteral("31337"));
+        EXPECT_EQ(b.issue(requestFor(1)), IssueResult::Issued);
+        const QStringList texts = b.prompts.messageTexts();
+        EXPECT_EQ(texts.contains(QStringLiteral("Logger now older than 4 years.")), c.oldWarning);
+        EXPECT_EQ(texts.count(QStringLiteral("Logger calibration is now due, please return to your supplier")), c.dueBoxes);
+        EXPECT_EQ(b.progress.lines.first(), c.oldWarning ? QStringLiteral(" Battery now 4.0 years old, please contact you supplier.")
+                                                         : QStringLiteral(" Battery age checked passed"));
+        if (c.calMonths == 19) {
+            EXPECT_TRUE(b.progress.hasLine(QStringLiteral(" Calibration due in 18 days")));
+        }
+    }
+}
+
+TEST(SerialIssueType1, NoAnswerToTheWake)
+{
+    IssueBench b(1);
+    ASSERT_TRUE(b.read());
+    b.sim().clearRecord();
+    b.sim().faults().silence = 100000;
+    EXPECT_EQ(b.issue(requestFor(1)), IssueResult::Aborted);
+    // Eight attempts, each sent again after every time-out of its reply.
+    const int packetsPerAttempt = 1 + Tag_Transaction{}.Retries_Left;
+    EXPECT_EQ(b.sim().commands(), QList<quint8>(8 * packetsPerAttempt, 5));
+    EXPECT_EQ(b.panels, QStringList{QStringLiteral("No response from logger.")});
+    EXPECT_FALSE(b.readerOn);
+    EXPECT_TRUE(b.prompts.inputs().isEmpty());
+}
+
+// ---- The new mission -----------------------------------------------------------------------------
+
+// A later issue of a logger that was logging: once the clock has moved on, the download holds
+// only readings of the new mission, stamped from the new issue time (and start delay).
+TEST(SerialIssue, MissionRunsFromTheNewStartTime)
+{
+    for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17}) {
+        SCOPED_TRACE(t);
+        IssueBench b(t);
+        b.sim().preloadMission(40, 900);
+        ASSERT_TRUE(b.read());
+        ASSERT_EQ(b.issue(requestFor(t)), IssueResult::Issued) << b.progress.lines.join('|').toStdString();
+        const test::SimLoggerState& s = b.sim().state();
+        const quint32 interval = t <= 2 ? 600 : 300;
+        const quint32 delay = delayedType(t) ? LoggerSimulator::toLoggerSeconds(*requestFor(t).delayedStart) - s.issueTime : 0;
+        EXPECT_EQ(s.intervalSeconds, interval);
+        EXPECT_EQ(s.delaySeconds, delay);
+        const quint32 issueTime = s.issueTime;
+
+        appConfig().Show_Table = false;
+        appConfig().Ask_Log_Descriptor = false;
+        b.clock.advance(qint64(delay + 25 * interval + interval / 2) * 1000);
+        TAG_SETUP = TagSetup{};
+        Tag_Readings.clear();
+        ASSERT_TRUE(b.read());
+        ASSERT_TRUE(b.download());
+        ASSERT_EQ(Tag_Readings.size(), 25);
+        const double start = (issueTime + delay) / 86400.0;
+        for (int i = 0; i < 25; ++i) {
+            EXPECT_NEAR(Tag_Readings[i].Reading_Time, start + (i + 1) * interval / 86400.0, 1e-7) << i;
+        }
     }
 }
