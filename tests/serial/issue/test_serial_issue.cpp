@@ -143,6 +143,7 @@ TEST(SerialIssue, EveryTypeReadsBackWhatWasIssued)
     for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17}) {
         SCOPED_TRACE(t);
         IssueBench b(t);   // a new logger: first issue, owner manifest offered
+        appConfig().Pass_Code = 246810;   // not asked for: the first start sets it (type 1 asks)
         ASSERT_TRUE(b.read()) << b.link.transaction().Error_Text.toStdString();
         const IssueRequest r = requestFor(t);
         if (t == 1) {
@@ -170,9 +171,11 @@ TEST(SerialIssue, EveryTypeReadsBackWhatWasIssued)
         EXPECT_NEAR(TAG_SETUP.Alarm_Min_Temperature, r.lowAlarmLevel, 1e-4);
         EXPECT_NEAR(TAG_SETUP.Start_DateTime, oledate::fromDateTime(issuedAt), 2.0 / 86400);
         EXPECT_EQ(s.mission == SimMission::Stopped, false);
+        EXPECT_EQ(s.passCode, 246810);
+        EXPECT_TRUE(s.passCodeSet);
+        EXPECT_EQ(b.count('r') > 0, t >= 5);   // battery voltage of the probe and process loggers
         if (t <= 2) {
             if (t == 1) {
-                EXPECT_EQ(s.passCode, 246810);
                 EXPECT_EQ(s.customerTag, r.customerTagNumber);
                 EXPECT_EQ(b.link.transaction().Logger_State, 6);
             }
@@ -251,30 +254,36 @@ TEST(SerialIssue, StepLogOfAType6Issue)
 
 TEST(SerialIssuePassCode, FirstIssueSetsTheEnteredPassCode)
 {
-    IssueBench b(4);
-    appConfig().Prompt_For_Passcode = true;
-    appConfig().Pass_Code = 424242;   // stored pass-code: never offered as the box's text
-    ASSERT_TRUE(b.read());
-    b.prompts.answer(PromptResult::Yes);   // enter a pass-code
-    b.prompts.answerInput(QStringLiteral("12a"));
-    b.prompts.answerInput(QStringLiteral("1000000000"));
-    b.prompts.answerInput(QStringLiteral("-1"));
-    b.prompts.answerInput(QStringLiteral("123456"));
-    b.prompts.answer(PromptResult::No);    // no owner manifest
-    ASSERT_EQ(b.issue(requestFor(4)), IssueResult::Issued) << b.progress.lines.join('|').toStdString();
-    EXPECT_TRUE(b.sim().state().passCodeSet);
-    EXPECT_EQ(b.sim().state().passCode, 123456);
-    EXPECT_EQ(appConfig().Pass_Code, 123456);
-    ASSERT_EQ(b.prompts.inputs().size(), 4);
-    for (const InputRequest& in : b.prompts.inputs()) {
-        EXPECT_TRUE(in.masked);
-        EXPECT_TRUE(in.defaultText.isEmpty());
-        EXPECT_EQ(in.title, QStringLiteral("Tag Pass-code"));
-        EXPECT_FALSE(in.prompt.contains(QStringLiteral("424242")));
+    struct Case { int type; const char* title; };
+    for (const Case c : {Case{2, "Passcode"}, Case{4, "Tag Pass-code"}, Case{16, "Tag Pass-code"}}) {
+        SCOPED_TRACE(c.type);
+        IssueBench b(c.type);
+        appConfig().Prompt_For_Passcode = true;
+        appConfig().Pass_Code = 424242;   // stored pass-code: never offered as the box's text
+        ASSERT_TRUE(b.read());
+        b.prompts.answer(PromptResult::Yes);   // enter a pass-code
+        b.prompts.answerInput(QStringLiteral("12a"));
+        b.prompts.answerInput(QStringLiteral("1000000000"));
+        b.prompts.answerInput(QStringLiteral("-1"));
+        b.prompts.answerInput(QStringLiteral("123456"));
+        if (c.type != 2)
+            b.prompts.answer(PromptResult::No);    // no owner manifest
+        ASSERT_EQ(b.issue(requestFor(c.type)), IssueResult::Issued) << b.progress.lines.join('|').toStdString();
+        EXPECT_EQ(b.prompts.unansweredCount(), 0);
+        EXPECT_TRUE(b.sim().state().passCodeSet);
+        EXPECT_EQ(b.sim().state().passCode, 123456);
+        EXPECT_EQ(appConfig().Pass_Code, 123456);
+        ASSERT_EQ(b.prompts.inputs().size(), 4);
+        for (const InputRequest& in : b.prompts.inputs()) {
+            EXPECT_TRUE(in.masked);
+            EXPECT_TRUE(in.defaultText.isEmpty());
+            EXPECT_EQ(in.title, QString::fromLatin1(c.title));
+            EXPECT_FALSE(in.prompt.contains(QStringLiteral("424242")));
+        }
+        // A first issue sends no stop with a pass-code, and type 4 no stop at all.
+        EXPECT_EQ(b.count('['), 0);
+        EXPECT_EQ(b.count('Y'), c.type == 2 ? 1 : 0);
     }
-    // A first type-4 issue sends no stop.
-    EXPECT_EQ(b.count('['), 0);
-    EXPECT_EQ(b.count('Y'), 0);
 }
 
 TEST(SerialIssuePassCode, DecliningThePromptUsesTheFactoryDefault)
@@ -858,8 +867,11 @@ TEST(SerialIssue, MissionRunsFromTheNewStartTime)
         SCOPED_TRACE(t);
         IssueBench b(t);
         b.sim().preloadMission(40, 900);
+        b.sim().state().passCode = 5555;
+        appConfig().Pass_Code = 5555;
         ASSERT_TRUE(b.read());
         ASSERT_EQ(b.issue(requestFor(t)), IssueResult::Issued) << b.progress.lines.join('|').toStdString();
+        EXPECT_EQ(b.prompts.messages().size(), 1);   // only the closing message: nothing to ask
         const test::SimLoggerState& s = b.sim().state();
         const quint32 interval = t <= 2 ? 600 : 300;
         const quint32 delay = delayedType(t) ? LoggerSimulator::toLoggerSeconds(*requestFor(t).delayedStart) - s.issueTime : 0;
@@ -878,6 +890,42 @@ TEST(SerialIssue, MissionRunsFromTheNewStartTime)
         const double start = (issueTime + delay) / 86400.0;
         for (int i = 0; i < 25; ++i) {
             EXPECT_NEAR(Tag_Readings[i].Reading_Time, start + (i + 1) * interval / 86400.0, 1e-7) << i;
+        }
+    }
+}
+
+// A later issue with a pass-code the logger refuses, on every type: after the user stops, the
+// logger still logs its old mission with its old settings.
+TEST(SerialIssuePassCode, WrongPassCodeChangesNothingOnAnyType)
+{
+    for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17}) {
+        SCOPED_TRACE(t);
+        IssueBench b(t);
+        b.sim().preloadMission(40, 900);
+        b.sim().state().passCode = 5555;
+        appConfig().Pass_Code = 999;
+        ASSERT_TRUE(b.read());
+        const test::SimLoggerState before = b.sim().state();
+        const int readingsBefore = b.sim().readingCount();
+        if (t != 1)
+            b.prompts.answer(PromptResult::Cancel);   // how to go on after the refusal
+        EXPECT_EQ(b.issue(requestFor(t)), IssueResult::Failed);
+        EXPECT_EQ(b.prompts.unansweredCount(), 0);
+        const test::SimLoggerState& after = b.sim().state();
+        EXPECT_EQ(after.config, before.config);
+        EXPECT_EQ(after.customerTag, before.customerTag);
+        EXPECT_EQ(after.ownerManifest, before.ownerManifest);
+        EXPECT_EQ(after.thermistorBlock, before.thermistorBlock);
+        EXPECT_EQ(after.engineeringBlock, before.engineeringBlock);
+        EXPECT_EQ(after.passCode, 5555);
+        EXPECT_EQ(b.sim().missionNow(), SimMission::Logging);
+        EXPECT_EQ(b.sim().readingCount(), readingsBefore);
+        EXPECT_EQ(b.panels, QStringList{t == 1 ? QStringLiteral("Incorrect Pass-Code") : QStringLiteral("PASSCODE Incorrect")});
+        // Never retried with the factory default behind the user's back.
+        for (const LoggerSimulator::HostPacket& p : b.sim().packets()) {
+            if (p.data.size() == 4 && (p.code == 'X' || p.code == '[' || p.code == '2')) {
+                EXPECT_NE(blockbytes::u32(p.data, 0, false), quint32(kDefaultPassCode)) << char(p.code);
+            }
         }
     }
 }
