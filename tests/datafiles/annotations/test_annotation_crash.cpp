@@ -14,10 +14,19 @@ using namespace kalvix::test::annotations;
 
 namespace {
 
+// Each annotation save: the comments alone, the lines alone, and both in one update.
+struct CrashCase {
+    const char* name;
+    qint16 (*save)();
+    bool comments;
+    bool lines;
+};
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
 // An annotation save killed after any step: the data file must afterwards hold every download
 // intact and the opened download's annotations either all old or all new; the next save must
 // succeed and leave nothing behind in Temp.
-class AnnotationCrash : public AnnotationFileTest {
+class AnnotationCrash : public AnnotationFileTest, public ::testing::WithParamInterface<CrashCase> {
 protected:
     void SetUp() override
     {
@@ -50,7 +59,7 @@ protected:
                 if (int(s) == killAfterStep)
                     ::raise(SIGKILL);
             });
-            ::_exit(Save_Annotations_Only() == -1 ? 0 : 1);
+            ::_exit(GetParam().save() == -1 ? 0 : 1);
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -67,16 +76,27 @@ protected:
         EXPECT_EQ(lines.size(), 3u);
         const bool commentNew = comments[45991.5]["CH2_COM2"].toText() == QStringLiteral("new note");
         const bool lineNew = lines[45991.5]["AXIS_3_B_VALUE"].toDouble() == -3.5;
-        EXPECT_EQ(commentNew, lineNew) << "comments and lines are saved together or not at all";
+        const CrashCase c = GetParam();
+        if (c.comments && c.lines) {
+            EXPECT_EQ(commentNew, lineNew) << "comments and lines are saved together or not at all";
+        }
         if (!commentNew) {
             EXPECT_EQ(comments[45991.5], m_comments.at(45991.5));
+        }
+        if (!lineNew) {
             EXPECT_EQ(lines[45991.5], m_lines.at(45991.5));
+        }
+        if (!c.comments) {
+            EXPECT_FALSE(commentNew) << "the line save leaves the comments alone";
+        }
+        if (!c.lines) {
+            EXPECT_FALSE(lineNew) << "the comment save leaves the lines alone";
         }
         for (double other : {45990.5, 45992.5}) {
             EXPECT_EQ(comments[other], m_comments.at(other));
             EXPECT_EQ(lines[other], m_lines.at(other));
         }
-        return commentNew;
+        return c.comments ? commentNew : lineNew;
     }
 
     QString m_path;
@@ -86,19 +106,25 @@ protected:
     TableRows m_lines;
 };
 
-TEST_F(AnnotationCrash, KilledAfterEveryStepNothingIsLost)
+TEST_P(AnnotationCrash, KilledAfterEveryStepNothingIsLost)
 {
     for (int step = 1; step <= kSafeUpdateStepCount; ++step) {
         SCOPED_TRACE(step);
         ASSERT_TRUE(saveInChild(step)) << "the child dies after step " << step;
         const bool saved = expectIntact();
         EXPECT_EQ(saved, step >= int(SafeUpdateStep::Replaced));
-        ASSERT_EQ(Save_Annotations_Only(), -1) << m_prompts.messageTexts().join(" | ").toStdString();
+        ASSERT_EQ(GetParam().save(), -1) << m_prompts.messageTexts().join(" | ").toStdString();
         EXPECT_TRUE(expectIntact());
         EXPECT_TRUE(QDir(folder() + "/Temp").entryList({"*.SDB", "*.sdb", "*-journal"}, QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(m_path)));
         restore();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, AnnotationCrash,
+                         ::testing::Values(CrashCase{"comments", &Save_Comments_Only, true, false},
+                                           CrashCase{"lines", &Save_Horizontal_Lines_Only, false, true},
+                                           CrashCase{"both", &Save_Annotations_Only, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
