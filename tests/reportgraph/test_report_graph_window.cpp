@@ -1,13 +1,26 @@
+#include "datafiles/save_file.h"
+#include "platform/profile/ini_file.h"
 #include "reportgraph/axis_settings.h"
+#include "reportgraph/ui/logger_info_window.h"
 #include "reportgraph/ui/report_graph_window.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher_hooks.h"
+#include "shell/ui/form_utils.h"
 #include "serial/decode/readings_table.h"
 #include "shell/types/app_config.h"
 #include "support/scripted_prompts.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QLabel>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 using namespace kalvix;
 using namespace kalvix::reportgraph;
@@ -21,6 +34,11 @@ protected:
     {
         m_oldSetup = TAG_SETUP;
         m_oldReadings = Tag_Readings;
+        fill();
+    }
+    // The download; closing the window empties it again.
+    static void fill()
+    {
         TAG_SETUP = TagSetup();
         TAG_SETUP.logger_type = 3;
         TAG_SETUP.Sample_Rate = 10 / 1440.0;
@@ -36,9 +54,16 @@ protected:
         appConfig().Temperature_Readings = true;
         appConfig().Data_From_File = true;
         appConfig().Show_Table = true;
+        appConfig().Download_Saved = false;
     }
     void TearDown() override
     {
+        setCommandHost(nullptr);
+        if (auto* w = reportgraph::ReportGraphWindow::instance()) {
+            w->setDataSaved(true);
+            w->close();
+        }
+        setSingleTraceWriter(nullptr);
         TAG_SETUP = m_oldSetup;
         Tag_Readings = m_oldReadings;
     }
@@ -63,7 +88,7 @@ protected:
 
 TEST_F(ReportWindowFixture, OpensDrawsAndUnzooms)
 {
-    ReportGraphWindow* w = Show_Report_Graph();
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
     ASSERT_NE(w, nullptr);
     w->fillTable(table());
     w->resize(1200, 800);
@@ -90,7 +115,7 @@ TEST_F(ReportWindowFixture, TooFewReadingsOpenNothing)
 
 TEST_F(ReportWindowFixture, UnmarkingEveryRowDisablesSelectedPrint)
 {
-    ReportGraphWindow* w = Show_Report_Graph();
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
     ASSERT_NE(w, nullptr);
     w->fillTable(table());
     EXPECT_FALSE(w->tableSelected());
@@ -109,7 +134,7 @@ TEST_F(ReportWindowFixture, UnmarkingEveryRowDisablesSelectedPrint)
 TEST_F(ReportWindowFixture, ClosingAnUnsavedDownloadAsks)
 {
     appConfig().Data_From_File = false;
-    ReportGraphWindow* w = Show_Report_Graph();
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
     ASSERT_NE(w, nullptr);
     m_prompts.answer(PromptResult::Cancel);
     EXPECT_FALSE(w->close());
@@ -160,4 +185,208 @@ TEST(ReportGraphAxisEntries, ARefusedEntryChangesNothing)
     EXPECT_EQ(applyAxisEntries(view, ok, data), QString());
     EXPECT_EQ(view.Y_Min, 5000);
     EXPECT_NEAR(view.Y_Max, 5010, 0.01);
+}
+
+namespace {
+
+qint16 failingWriter() { return 0; }
+qint16 succeedingWriter() { return -1; }
+
+// Records what the window asks of the main window's commands.
+class RecordingHost : public CommandHost {
+public:
+    bool isFormLoaded(const QString&) const override { return false; }
+    bool serialPortOpen() const override { return false; }
+    bool reportGraphAtFullView() const override { return true; }
+    void unloadForm(const QString&) override {}
+    void maximiseForm(const QString&) override {}
+    void applyCommand(const CommandSetting& setting) override { settings.push_back(setting); }
+    std::vector<CommandSetting> settings;
+
+    std::optional<bool> lastEnabled(const QString& control) const
+    {
+        for (auto it = settings.rbegin(); it != settings.rend(); ++it)
+            if (it->control == control)
+                return it->enabled;
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(ReportWindowFixture, DataSecurityPage)
+{
+    struct Case {
+        const char* name;
+        int type;
+        bool fromFile, saved, recordBad, logOk;
+        const char *security, *method;
+    };
+    const Case cases[] = {
+        {"fresh download", 3, false, false, false, true, "DATA NOT SAVED.", ""},
+        {"saved download", 3, false, true, false, true, "STANDARD SECURITY", ""},
+        {"file, both checksums good", 4, true, false, false, true, "STANDARD SECURITY", ""},
+        {"file, both checksums bad", 9, true, false, true, false, "STANDARD SECURITY",
+         "FILE AND TEMPERATURE LOG CHECKSUM INVALID"},
+        {"file, record checksum bad", 3, true, false, true, true, "STANDARD SECURITY", "TAG FILE CHECKSUM INVALID"},
+        {"file, log checksum bad", 8, true, false, false, false, "STANDARD SECURITY", "TEMPERATURE LOG CHECKSUM INVALID"},
+        {"file, log checksum bad, process type", 9, true, false, false, false, "STANDARD SECURITY", ""},
+        {"file, oldest type has no log checksum", 1, true, false, false, false, "STANDARD SECURITY", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill();
+        TAG_SETUP.logger_type = c.type;
+        TAG_SETUP.Record_Checksum_Bad = c.recordBad;
+        TAG_SETUP.Log_Checksum_OK = c.logOk;
+        appConfig().Data_From_File = c.fromFile;
+        appConfig().Download_Saved = c.saved;
+        reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->securityLabel()->text(), QString::fromUtf8(c.security));
+        EXPECT_EQ(w->securityMethodLabel()->text(), QString::fromUtf8(c.method));
+        EXPECT_EQ(w->securityMethodLabel()->isVisibleTo(w), *c.method != 0);
+        w->setDataSaved(true);
+        w->close();
+    }
+}
+
+TEST_F(ReportWindowFixture, WindowTexts)
+{
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->strip()->tabText(0), QStringLiteral("Data Security"));
+    EXPECT_EQ(w->strip()->tabText(1), QStringLiteral("Graph Info"));
+    EXPECT_EQ(w->strip()->tabText(2), QStringLiteral("Cursor Info"));
+    const std::pair<const char*, const char*> labels[] = {
+        {"lblTitleData_Security", "DATA SECURITY:"},   {"lblTitle_Point1", "Point 1"},
+        {"lblTitle_Point2", "Point 2"},                {"lblTitle_Difference", "Difference"},
+        {"lblTitle_X_Axis_Info_Large", "Large X Div:"}, {"lblTitle_X_Axis_Info_Small", "Small X Div:"},
+        {"lblTitle_Y_Axis_Info_Large", "Large Y Div:"}, {"lblTitle_Y_Axis_Info_Small", "Small Y Div:"},
+        {"lblHighest_Temp_Title", "Maximum:"},         {"lblLowest_Temp_Title", "Minimum:"},
+        {"lblAverage_Title", "Mean:"},                 {"lblRange_Degrees_Title", "Range of Readings:"},
+    };
+    for (const auto& [name, caption] : labels) {
+        auto* label = w->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), QString::fromUtf8(caption)) << name;
+    }
+    // The statistics of the whole download are on page 1.
+    EXPECT_FALSE(w->findChild<QLabel*>(QStringLiteral("lblHighest_Temp"))->text().isEmpty());
+}
+
+TEST_F(ReportWindowFixture, SaveWhenClosingAnUnsavedDownload)
+{
+    appConfig().Data_From_File = false;
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+    ASSERT_NE(w, nullptr);
+    // Yes, but the save fails: the window and its readings stay.
+    setSingleTraceWriter(&failingWriter);
+    m_prompts.answer(PromptResult::Yes);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(Tag_Readings.size(), 100);
+    EXPECT_EQ(reportgraph::ReportGraphWindow::instance(), w);
+    // Yes and the save works: the window closes and the logger record goes with it.
+    setSingleTraceWriter(&succeedingWriter);
+    m_prompts.answer(PromptResult::Yes);
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(Tag_Readings.isEmpty());
+    EXPECT_EQ(reportgraph::ReportGraphWindow::instance(), nullptr);
+}
+
+TEST_F(ReportWindowFixture, SaveFileUpdatesTheSecurityPage)
+{
+    appConfig().Data_From_File = false;
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->securityLabel()->text(), QStringLiteral("DATA NOT SAVED."));
+    setSingleTraceWriter(&succeedingWriter);
+    ASSERT_EQ(Save_Logger_File(), -1);
+    EXPECT_EQ(w->securityLabel()->text(), QStringLiteral("STANDARD SECURITY"));
+    EXPECT_EQ(w->securityMethodLabel()->text(), QStringLiteral("Graph Data Saved"));
+    // Saved: closing asks nothing.
+    const int asked = int(m_prompts.messageTexts().size());
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(int(m_prompts.messageTexts().size()), asked);
+}
+
+TEST_F(ReportWindowFixture, CloseRefusedWhileTheAnalysisRuns)
+{
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+    ASSERT_NE(w, nullptr);
+    auto* analysis = new QWidget;
+    analysis->setObjectName(QStringLiteral("frmAnalysis"));
+    analysis->show();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(w->close());
+        EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Please wait until all data is graphed."));
+    }
+    EXPECT_EQ(Tag_Readings.size(), 100);
+    delete analysis;
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(ReportWindowFixture, MarksSwitchTheSelectedTablePrintCommand)
+{
+    RecordingHost host;
+    setCommandHost(&host);
+    registerReportGraph();
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+    ASSERT_NE(w, nullptr);
+    w->fillTable(table());
+    const QString menu = QStringLiteral("mnuPrint_Selected_Table");
+    w->markTableRows(2, 4);
+    EXPECT_EQ(host.lastEnabled(menu), std::optional<bool>(true));
+    w->markTableRows(4, 2);
+    EXPECT_EQ(host.lastEnabled(menu), std::optional<bool>(false));
+    ASSERT_TRUE(shellHooks().reportTableSelected);
+    EXPECT_FALSE(shellHooks().reportTableSelected());
+}
+
+TEST_F(ReportWindowFixture, LoggerInformationFromTheMenu)
+{
+    registerReportGraph();
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+    ASSERT_NE(w, nullptr);
+    TAG_SETUP.Reader_log_Size = 0;
+    ASSERT_TRUE(shellHooks().menuCommand);
+    EXPECT_TRUE(shellHooks().menuCommand(QStringLiteral("mnuGraph_Info")));
+    auto* info = qobject_cast<reportgraph::LoggerInfoWindow*>(Find_Loaded_Form(QStringLiteral("frmGraph_Info")));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->item(QStringLiteral("SAMPLES_TITLE"))->child(0)->text(0), QString::number(TAG_SETUP.Temperature_log_Size));
+    EXPECT_TRUE(info->item(QStringLiteral("MAIN"))->isExpanded());
+    EXPECT_TRUE(info->item(QStringLiteral("STOP_TIME_TITLE"))->isExpanded());
+    EXPECT_FALSE(info->item(QStringLiteral("ALARM_SETUP"))->isExpanded());
+    EXPECT_EQ(info->item(QStringLiteral("SECURITY"))->text(0), QStringLiteral("STANDARD SECURITY"));
+    QPointer<QWidget> watch(info);
+    w->setDataSaved(true);
+    EXPECT_TRUE(w->close());   // the information goes with the graph
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull() || !watch->isVisible());
+    EXPECT_FALSE(shellHooks().menuCommand(QStringLiteral("mnuGraph_Info")) && Is_Form_Loaded(QStringLiteral("frmGraph_Info")));
+}
+
+TEST_F(ReportWindowFixture, GraphFractionFromTheSettings)
+{
+    struct Case {
+        const char* stored;
+        double expected;
+    };
+    const Case cases[] = {{"0.6", 0.6}, {"0.95", 0.9}, {"abc", 0.9}};
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        fill();
+        Write_Ini_String(Main_Ini_Path(), QStringLiteral("GRAPH"), QStringLiteral("SIZE"), QString::fromLatin1(c.stored));
+        reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+        ASSERT_NE(w, nullptr);
+        w->resize(1200, 800);
+        auto* splitter = w->findChild<QSplitter*>(QStringLiteral("graphTableSplitter"));
+        ASSERT_NE(splitter, nullptr);
+        const QList<int> sizes = splitter->sizes();
+        const double fraction = double(sizes.value(0)) / std::max(1, sizes.value(0) + sizes.value(1));
+        EXPECT_NEAR(fraction, c.expected, 0.03);
+        w->setDataSaved(true);
+        w->close();
+    }
 }

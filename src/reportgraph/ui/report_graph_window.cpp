@@ -8,14 +8,22 @@
 #include "reportgraph/ui/logger_info_window.h"
 #include "serial/decode/readings_table.h"
 #include "serial/decode/report_seam.h"
+#include "shell/command_states.h"
+#include "shell/config.h"
 #include "shell/dispatcher_hooks.h"
+#include "shell/helpers/download_buffer.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/load_form_strings.h"
+#include "shell/ui/main_window.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/types/app_config.h"
 
 #include "shell/ole_date.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMdiSubWindow>
 #include <QGuiApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -45,6 +53,17 @@ namespace {
 
 QPointer<ReportGraphWindow> g_window;
 
+// What "Save File" sees of the open report graph.
+class SaveSeam : public ::kalvix::ReportGraphWindow {
+public:
+    void showDataSecurity(const QString& securityText, const QString& methodText, const QColor& colour) override
+    {
+        if (g_window)
+            g_window->showDataSecurity(securityText, methodText, colour);
+    }
+};
+SaveSeam g_saveSeam;
+
 void warn(const QString& message)
 {
     MessageRequest m;
@@ -69,6 +88,10 @@ PlotWidget::PlotWidget(ReportGraphWindow* owner) : QWidget(owner), m_owner(owner
 void PlotWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (m_owner->paintSuspended()) {
+        p.fillRect(rect(), Qt::white);
+        return;
+    }
     const QStringList legend = legendLines(m_owner->stats(), m_owner->data());
     paintPlot(p, m_owner->view(), m_owner->data(), legend, {width(), height(), false});
     if (m_dragging && !m_band.isNull()) {
@@ -130,6 +153,8 @@ void AxisWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
+    if (m_owner->paintSuspended())
+        return;
     Report_Graph_View& v = m_owner->view();
     v.Pen_Width = 1;
     v.Print_Line_Height = fontMetrics().height();
@@ -189,50 +214,82 @@ ReportGraphWindow::ReportGraphWindow(QWidget* parent) : QWidget(parent)
     m_strip = new QTabWidget(this);
     m_strip->setObjectName(QStringLiteral("tabLogger_Info"));
 
+    auto titleLabel = [](const char* name, const char* caption) {
+        auto* l = new QLabel(QString::fromUtf8(caption));
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+
+    // Page 0: data security.
     auto* security = new QWidget;
-    auto* secLayout = new QVBoxLayout(security);
+    auto* secLayout = new QGridLayout(security);
+    secLayout->addWidget(titleLabel("lblTitleData_Security", "DATA SECURITY:"), 0, 0);
     m_security = new QLabel;
     m_security->setObjectName(QStringLiteral("lblData_Security"));
+    QFont strong = m_security->font();
+    strong.setBold(true);
+    m_security->setFont(strong);
     m_securityMethod = new QLabel;
     m_securityMethod->setObjectName(QStringLiteral("lblData_Security_Method"));
-    secLayout->addWidget(m_security);
-    secLayout->addWidget(m_securityMethod);
-    m_strip->addTab(security, text(1342, "Security"));
+    m_securityMethod->setFont(strong);
+    secLayout->addWidget(m_security, 0, 1);
+    secLayout->addWidget(m_securityMethod, 1, 1);
+    // Signature labels of high-security files: kept hidden on this page.
+    for (const char* name : {"lblValidated1", "lblValidated_Issuer", "lblValidated_2", "lblValidated_Reader"}) {
+        QLabel* l = titleLabel(name, "");
+        l->hide();
+        secLayout->addWidget(l, 2, 0);
+    }
+    secLayout->setColumnStretch(2, 1);
+    m_strip->addTab(security, text(1316, "Data Security"));
 
+    // Page 1: divisions and statistics of the visible window.
     auto* info = new QWidget;
     auto* infoLayout = new QGridLayout(info);
-    auto addPair = [&](QGridLayout* g, int row, int col, const QString& caption, QLabel*& value, const char* name) {
-        g->addWidget(new QLabel(caption), row, col);
+    auto addPair = [&](QGridLayout* g, int row, int col, QLabel* caption, QLabel*& value, const char* name) {
+        g->addWidget(caption, row, col);
         value = new QLabel;
         value->setObjectName(QString::fromLatin1(name));
+        value->setMinimumWidth(90);
         g->addWidget(value, row, col + 1);
     };
-    addPair(infoLayout, 0, 0, QStringLiteral("Highest:"), m_highest, "lblHighest_Temp");
-    addPair(infoLayout, 1, 0, QStringLiteral("Lowest:"), m_lowest, "lblLowest_Temp");
-    addPair(infoLayout, 0, 2, QStringLiteral("Mean:"), m_mean, "lblAverage_Temp");
-    addPair(infoLayout, 1, 2, QStringLiteral("Range:"), m_range, "lblRange_Degrees");
-    addPair(infoLayout, 0, 4, QStringLiteral("Large Y Div:"), m_yLarge, "lbl_Y_Axis_Info_Large");
-    addPair(infoLayout, 1, 4, QStringLiteral("Small Y Div:"), m_ySmall, "lbl_Y_Axis_Info_Small");
-    addPair(infoLayout, 0, 6, QStringLiteral("Large X Div:"), m_xLarge, "lbl_X_Axis_Info_Large");
-    addPair(infoLayout, 1, 6, QStringLiteral("Small X Div:"), m_xSmall, "lbl_X_Axis_Info_Small");
-    m_strip->addTab(info, QStringLiteral("Graph Info"));
+    addPair(infoLayout, 0, 0, titleLabel("lblHighest_Temp_Title", "Maximum:"), m_highest, "lblHighest_Temp");
+    addPair(infoLayout, 1, 0, titleLabel("lblLowest_Temp_Title", "Minimum:"), m_lowest, "lblLowest_Temp");
+    addPair(infoLayout, 0, 2, titleLabel("lblAverage_Title", "Mean:"), m_mean, "lblAverage_Temp");
+    addPair(infoLayout, 1, 2, titleLabel("lblRange_Degrees_Title", "Range of Readings:"), m_range, "lblRange_Degrees");
+    addPair(infoLayout, 0, 4, titleLabel("lblTitle_Y_Axis_Info_Large", "Large Y Div:"), m_yLarge, "lbl_Y_Axis_Info_Large");
+    addPair(infoLayout, 1, 4, titleLabel("lblTitle_Y_Axis_Info_Small", "Small Y Div:"), m_ySmall, "lbl_Y_Axis_Info_Small");
+    addPair(infoLayout, 0, 6, titleLabel("lblTitle_X_Axis_Info_Large", "Large X Div:"), m_xLarge, "lbl_X_Axis_Info_Large");
+    addPair(infoLayout, 1, 6, titleLabel("lblTitle_X_Axis_Info_Small", "Small X Div:"), m_xSmall, "lbl_X_Axis_Info_Small");
+    infoLayout->setColumnStretch(8, 1);
+    m_strip->addTab(info, text(379, "Graph Info"));
 
+    // Page 2: the snap points; element 0 of each array the value, 1 the time.
     auto* points = new QWidget;
     auto* pointLayout = new QGridLayout(points);
-    addPair(pointLayout, 0, 0, QStringLiteral("Point 1:"), m_p1Value, "lblCursor_Point1_0");
-    m_p1Time = new QLabel;
-    pointLayout->addWidget(m_p1Time, 0, 2);
-    addPair(pointLayout, 1, 0, QStringLiteral("Point 2:"), m_p2Value, "lblCursor_Point2_0");
-    m_p2Time = new QLabel;
-    pointLayout->addWidget(m_p2Time, 1, 2);
-    addPair(pointLayout, 2, 0, QStringLiteral("Difference:"), m_dValue, "lblCursor_Delta_0");
-    m_dTime = new QLabel;
-    pointLayout->addWidget(m_dTime, 2, 2);
-    m_strip->addTab(points, QStringLiteral("Cursor"));
-    m_strip->setMaximumHeight(130);
-    layout->addWidget(m_strip);
-
+    auto addPoint = [&](int row, QLabel* caption, QLabel*& value, QLabel*& time, const char* name) {
+        pointLayout->addWidget(caption, row, 0);
+        value = new QLabel;
+        value->setObjectName(QStringLiteral("%1_0").arg(QLatin1String(name)));
+        value->setMinimumWidth(110);
+        time = new QLabel;
+        time->setObjectName(QStringLiteral("%1_1").arg(QLatin1String(name)));
+        pointLayout->addWidget(value, row, 1);
+        pointLayout->addWidget(time, row, 2);
+    };
+    addPoint(0, titleLabel("lblTitle_Point1", "Point 1"), m_p1Value, m_p1Time, "lblCursor_Point1");
+    addPoint(1, titleLabel("lblTitle_Point2", "Point 2"), m_p2Value, m_p2Time, "lblCursor_Point2");
+    addPoint(2, titleLabel("lblTitle_Difference", "Difference"), m_dValue, m_dTime, "lblCursor_Delta");
+    pointLayout->setColumnStretch(3, 1);
+    m_strip->addTab(points, text(377, "Cursor Info"));
+    // The gaps between the strip, the graph and the table are the window's splitters.
+    m_vertical = new QSplitter(Qt::Vertical, this);
+    m_vertical->setObjectName(QStringLiteral("picLogger_Info_Area_Splitter"));
+    m_vertical->setChildrenCollapsible(false);
+    m_vertical->addWidget(m_strip);
     m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("graphTableSplitter"));
+    m_splitter->setChildrenCollapsible(false);
     auto* graphArea = new QWidget;
     graphArea->setObjectName(QStringLiteral("picGraph_Area"));
     auto* g = new QGridLayout(graphArea);
@@ -256,7 +313,10 @@ ReportGraphWindow::ReportGraphWindow(QWidget* parent) : QWidget(parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
     m_splitter->addWidget(m_table);
-    layout->addWidget(m_splitter, 1);
+    m_vertical->addWidget(m_splitter);
+    m_vertical->setStretchFactor(1, 1);
+    layout->addWidget(m_vertical, 1);
+    Apply_Form_Texts(this, reportGraphFormTexts());
 
     connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (row >= 0)
@@ -265,18 +325,57 @@ ReportGraphWindow::ReportGraphWindow(QWidget* parent) : QWidget(parent)
     connect(m_table, &QTableWidget::cellPressed, this, [this](int row) { m_dragStartRow = row; });
     m_table->viewport()->installEventFilter(this);
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
-        const int total = m_splitter->width();
-        if (total > 0 && appConfig().Show_Table)
-            Write_Ini_String(Main_Ini_Path(), QStringLiteral("GRAPH"), QStringLiteral("SIZE"),
-                             QString::number(double(m_splitter->sizes().value(0)) / total));
+        storeGraphFraction();
         clearSnapPointsAndRedraw();
     });
+    connect(m_vertical, &QSplitter::splitterMoved, this, [this] { clearSnapPointsAndRedraw(); });
+    setReportGraphWindow(&g_saveSeam);
 }
 
 ReportGraphWindow::~ReportGraphWindow()
 {
-    if (g_window == this)
+    if (g_window == this) {
         g_window = nullptr;
+        setReportGraphWindow(nullptr);
+    }
+}
+
+void ReportGraphWindow::storeGraphFraction()
+{
+    // Kept between sessions only while the table is shown; a hidden table leaves it alone.
+    const int total = m_splitter->width();
+    if (total > 0 && appConfig().Show_Table && m_table->isVisible())
+        Write_Ini_String(Main_Ini_Path(), QStringLiteral("GRAPH"), QStringLiteral("SIZE"),
+                         QString::number(double(m_splitter->sizes().value(0)) / total));
+}
+
+std::vector<FormText> reportGraphFormTexts()
+{
+    auto caption = [](const char* control, int id, const char* english) {
+        return FormText{QString::fromLatin1(control), TextTarget::Caption, -1, text(id, english)};
+    };
+    auto tab = [](int index, int id, const char* english) {
+        return FormText{QStringLiteral("tabLogger_Info"), TextTarget::TabCaption, index, text(id, english)};
+    };
+    return {
+        tab(0, 1316, "Data Security"),
+        tab(1, 379, "Graph Info"),
+        tab(2, 377, "Cursor Info"),
+        caption("lblTitleData_Security", 411, "DATA SECURITY:"),
+        FormText{QStringLiteral("lblValidated1"), TextTarget::Caption, -1, QString()},
+        FormText{QStringLiteral("lblValidated_2"), TextTarget::Caption, -1, QString()},
+        caption("lblTitle_Point1", 420, "Point 1"),
+        caption("lblTitle_Point2", 421, "Point 2"),
+        caption("lblTitle_Difference", 422, "Difference"),
+        caption("lblTitle_X_Axis_Info_Large", 423, "Large X Div:"),
+        caption("lblTitle_X_Axis_Info_Small", 424, "Small X Div:"),
+        caption("lblTitle_Y_Axis_Info_Large", 425, "Large Y Div:"),
+        caption("lblTitle_Y_Axis_Info_Small", 426, "Small Y Div:"),
+        caption("lblHighest_Temp_Title", 427, "Maximum:"),
+        caption("lblLowest_Temp_Title", 428, "Minimum:"),
+        caption("lblAverage_Title", 429, "Mean:"),
+        caption("lblRange_Degrees_Title", 430, "Range of Readings:"),
+    };
 }
 
 ReportGraphWindow* ReportGraphWindow::instance() { return g_window.data(); }
@@ -289,22 +388,8 @@ bool ReportGraphWindow::loadGraph()
         warn(error);
         return false;
     }
-    // Security page.
+    displayLoggerInformation();
     const App_Config& c = appConfig();
-    m_security->setText(c.Data_From_File || m_dataSaved ? text(283, "STANDARD SECURITY")
-                                                        : text(627, "DATA NOT SAVED."));
-    m_securityMethod->clear();
-    if (c.Data_From_File) {
-        QString method;
-        if (TAG_SETUP.Record_Checksum_Bad && !TAG_SETUP.Log_Checksum_OK)
-            method = text(1286, "FILE AND TEMPERATURE LOG CHECKSUM INVALID");
-        else if (TAG_SETUP.Record_Checksum_Bad)
-            method = text(1117, "TAG FILE CHECKSUM INVALID");
-        else if (!TAG_SETUP.Log_Checksum_OK && TAG_SETUP.logger_type >= 3 && TAG_SETUP.logger_type <= 8)
-            method = text(1118, "TEMPERATURE LOG CHECKSUM INVALID");
-        m_securityMethod->setText(method);
-        m_securityMethod->setStyleSheet(QStringLiteral("color: red"));
-    }
     // Graph fraction of the window width, kept between sessions.
     bool ok = false;
     double f = Read_Ini_String(Main_Ini_Path(), QStringLiteral("GRAPH"), QStringLiteral("SIZE")).toDouble(&ok);
@@ -316,9 +401,51 @@ bool ReportGraphWindow::loadGraph()
     } else {
         m_splitter->setSizes({int(f * 1000), int((1 - f) * 1000)});
     }
+    m_vertical->setSizes({155, 845});
     recalculateStats();
     refreshAll();
     return true;
+}
+
+void ReportGraphWindow::displayLoggerInformation()
+{
+    const App_Config& c = appConfig();
+    for (const char* name : {"lblValidated1", "lblValidated_Issuer", "lblValidated_2", "lblValidated_Reader"})
+        if (auto* l = findChild<QLabel*>(QLatin1String(name)))
+            l->hide();
+    const bool saved = c.Download_Saved || m_dataSaved || c.Data_From_File;
+    m_security->setText(saved ? text(283, "STANDARD SECURITY") : text(627, "DATA NOT SAVED."));
+    m_security->setStyleSheet(saved ? QString() : QStringLiteral("color: red"));
+    m_securityMethod->clear();
+    m_securityMethod->setStyleSheet(QStringLiteral("color: blue"));
+    m_securityMethod->hide();
+    // The oldest loggers carry no log checksum: their log counts as good.
+    if (TAG_SETUP.logger_type == 1 || TAG_SETUP.logger_type == 2)
+        TAG_SETUP.Log_Checksum_OK = true;
+    if (c.Data_From_File) {
+        QString method;
+        if (TAG_SETUP.Record_Checksum_Bad && !TAG_SETUP.Log_Checksum_OK)
+            method = text(1286, "FILE AND TEMPERATURE LOG CHECKSUM INVALID");
+        else if (TAG_SETUP.Record_Checksum_Bad)
+            method = text(1117, "TAG FILE CHECKSUM INVALID");
+        else if (!TAG_SETUP.Log_Checksum_OK && TAG_SETUP.logger_type >= 3 && TAG_SETUP.logger_type <= 8)
+            method = text(1118, "TEMPERATURE LOG CHECKSUM INVALID");
+        m_securityMethod->setText(method);
+        m_securityMethod->setStyleSheet(QStringLiteral("color: red"));
+        m_securityMethod->setVisible(!method.isEmpty());
+    }
+}
+
+void ReportGraphWindow::showDataSecurity(const QString& securityText, const QString& methodText, const QColor& colour)
+{
+    m_dataSaved = true;
+    if (!securityText.isEmpty()) {
+        m_security->setText(securityText);
+        m_security->setStyleSheet(QString());
+    }
+    m_securityMethod->setText(methodText);
+    m_securityMethod->setStyleSheet(QStringLiteral("color: %1").arg(colour.name()));
+    m_securityMethod->setVisible(!methodText.isEmpty());
 }
 
 void ReportGraphWindow::recalculateStats()
@@ -467,6 +594,12 @@ void ReportGraphWindow::markTableRows(int from, int to)
             anyMarked = item->foreground().color() == Qt::blue;
     // Un-marking every row disables "Print Selected Table" again.
     m_tableSelected = anyMarked;
+    if (CommandHost* host = commandHost()) {
+        if (anyMarked)
+            host->applyCommand({QStringLiteral("mnuPrint_Selected_Table"), true, true});
+        else
+            host->applyCommand({QStringLiteral("mnuPrint_Selected_Table"), false, std::nullopt});
+    }
 }
 
 void ReportGraphWindow::fillTable(const serial::ReadingsTable& t)
@@ -546,14 +679,26 @@ void ReportGraphWindow::keyPressEvent(QKeyEvent* e)
 
 void ReportGraphWindow::closeEvent(QCloseEvent* e)
 {
-    if (!appConfig().Data_From_File && !m_dataSaved) {
+    if (QWidget* info = Find_Loaded_Form(QStringLiteral("frmGraph_Info")))
+        info->close();
+    if (Is_Form_Loaded(QStringLiteral("frmAnalysis"))) {
+        MessageRequest m;
+        m.title = QStringLiteral("Kalvix4");
+        m.text = text(1160, "Please wait until all data is graphed.");
+        m.icon = PromptIcon::Information;
+        prompts().message(m);
+        e->ignore();
+        return;
+    }
+    App_Config& c = appConfig();
+    if (!c.Data_From_File && !c.Download_Saved && !m_dataSaved) {
         MessageRequest m;
         m.title = QStringLiteral("Kalvix4");
         m.text = text(641, "Graph not yet saved. ") + QStringLiteral("\n\n") + text(642, "Save Graph now?");
         m.buttons = PromptButtons::YesNoCancel;
         m.icon = PromptIcon::Question;
         const PromptResult answer = prompts().message(m);
-        if (answer == PromptResult::Cancel || answer == PromptResult::TimedOut) {
+        if (answer != PromptResult::Yes && answer != PromptResult::No) {
             e->ignore();
             return;
         }
@@ -563,6 +708,19 @@ void ReportGraphWindow::closeEvent(QCloseEvent* e)
         }
     }
     e->accept();
+    m_closing = true;
+    // The logger record goes with the graph, unless the options window or a redraw of the
+    // graph still needs it.
+    if (!Is_Form_Loaded(QStringLiteral("frmConfig")) && !c.Redraw_Busy) {
+        Clear_Logger_Record();
+        Tag_Readings.clear();
+        m_data.traceIndex.reset();
+    }
+    if (g_window == this) {
+        g_window = nullptr;
+        setReportGraphWindow(nullptr);
+    }
+    Set_Main_Commands(objectName(), true, false);
 }
 
 // ---------------------------------------------------------------- axis dialog
@@ -619,14 +777,42 @@ ReportGraphWindow* Show_Report_Graph(QWidget* parent)
         prompts().message(m);
         return nullptr;
     }
-    if (g_window)
-        g_window->deleteLater();
+    if (g_window) {
+        // One graph at a time. The old one goes without its closing steps: they would ask to
+        // save and empty the logger record that now holds the new readings.
+        ReportGraphWindow* old = g_window;
+        g_window = nullptr;
+        setReportGraphWindow(nullptr);
+        old->hide();
+        QWidget* oldFrame = qobject_cast<QMdiSubWindow*>(old->parentWidget());
+        (oldFrame ? oldFrame : old)->deleteLater();
+    }
+    // A white trace would not show on the white plot: it becomes black, also in the settings.
+    App_Config& c = appConfig();
+    if (quint32(c.Trace_Color) == 0xFFFFFF) {
+        c.Trace_Color = 0;
+        Save_User_Setting(kAppTitle, QStringLiteral("TraceColors"), QStringLiteral("Trace0"), QStringLiteral("0"));
+    }
+    MainWindow* frame = nullptr;
+    if (!parent) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if ((frame = qobject_cast<MainWindow*>(w)))
+                break;
+    }
     auto* w = new ReportGraphWindow(parent);
     if (!w->loadGraph()) {
         delete w;
         return nullptr;
     }
-    w->show();
+    if (frame) {
+        frame->addChildWindow(w);
+        if (QWidget* sub = w->parentWidget())
+            sub->showMaximized();
+        w->show();
+    } else {
+        w->showMaximized();
+    }
+    Set_Main_Commands(w->objectName(), false, false);
     return w;
 }
 
@@ -686,6 +872,19 @@ void registerReportGraph()
     };
     hooks.reportTableSelected = [] { return g_window && g_window->tableSelected(); };
     hooks.reportGraphFullView = [] { return !g_window || g_window->fullView(); };
+    // The main window's report-graph menus, ahead of whatever handled menus before.
+    auto previous = hooks.menuCommand;
+    hooks.menuCommand = [previous](const QString& item) {
+        if (g_window && item == QLatin1String("mnuGraph_Info")) {
+            g_window->showLoggerInformation();
+            return true;
+        }
+        if (g_window && item == QLatin1String("mnuSet_Yaxis")) {
+            g_window->showAxisDialog();
+            return true;
+        }
+        return previous ? previous(item) : false;
+    };
 }
 
 } // namespace kalvix::reportgraph

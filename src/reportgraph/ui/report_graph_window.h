@@ -2,6 +2,7 @@
 
 #include "reportgraph/report_graph_view.h"
 #include "reportgraph/report_page.h"
+#include "shell/form_strings.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -90,9 +91,17 @@ public:
     void fillTable(const serial::ReadingsTable& table);
     PageInputs pageInputs() const;
     bool fullView() const { return m_view.X_Full_Range && m_view.Y_Full_Range; }
+    bool paintSuspended() const { return m_closing; }
     // A download not yet saved asks before closing.
     void setDataSaved(bool saved) { m_dataSaved = saved; }
     bool tableSelected() const { return m_tableSelected; }
+    // The data-security page (Display_Logger_Information).
+    void displayLoggerInformation();
+    // After "Save File": the security labels as the save reports them.
+    void showDataSecurity(const QString& securityText, const QString& methodText, const QColor& colour);
+    QLabel* securityLabel() const { return m_security; }
+    QLabel* securityMethodLabel() const { return m_securityMethod; }
+    QTabWidget* strip() const { return m_strip; }
 
     void zoomTo(const QRect& rect);
     void clickAt(int x, bool shift);
@@ -111,6 +120,7 @@ public:
 private:
     void updateLabels();
     void snapFromTable(int row);
+    void storeGraphFraction();
 
     Report_Graph_View m_view;
     GraphData m_data;
@@ -120,6 +130,7 @@ private:
     AxisWidget* m_axisY = nullptr;
     QTabWidget* m_strip = nullptr;
     QSplitter* m_splitter = nullptr;
+    QSplitter* m_vertical = nullptr;
     QTableWidget* m_table = nullptr;
     QLabel* m_cursorText = nullptr;
     QLabel* m_security = nullptr;
@@ -129,6 +140,7 @@ private:
     QLabel *m_p1Value = nullptr, *m_p1Time = nullptr, *m_p2Value = nullptr, *m_p2Time = nullptr,
            *m_dValue = nullptr, *m_dTime = nullptr;
     bool m_dataSaved = false;
+    bool m_closing = false;   // from the accepted close on, the painters paint nothing
     bool m_tableSelected = false;
     int m_dragStartRow = -1;
 };
@@ -144,6 +156,9 @@ public:
 private:
     ReportGraphWindow* m_owner;
 };
+
+// The texts the window takes in the current language, by control name.
+std::vector<FormText> reportGraphFormTexts();
 
 // Opens the report graph for TAG_SETUP and Tag_Readings (the decoders' entry point).
 // Returns the window, or nullptr when the readings cannot be drawn.
