@@ -11,6 +11,8 @@
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
 #include "support/serial_sim/in_process_logger.h"
+#include "support/serial_sim/pty_logger_server.h"
+#include "platform/serialport/qt_serial_byte_port.h"
 
 #include <gtest/gtest.h>
 
@@ -927,5 +929,64 @@ TEST(SerialIssuePassCode, WrongPassCodeChangesNothingOnAnyType)
                 EXPECT_NE(blockbytes::u32(p.data, 0, false), quint32(kDefaultPassCode)) << char(p.code);
             }
         }
+    }
+}
+
+// ---- Through a serial device -----------------------------------------------------------------------
+
+// The same issue through a pseudo-terminal, with the serial port's own timing and reads.
+TEST(SerialIssue, IssuesThroughAPseudoTerminal)
+{
+    for (int t : {1, 6}) {
+        SCOPED_TRACE(t);
+        test::ScriptedPrompts prompts;
+        test::PtyLoggerServer server(t);
+        if (!server.start())
+            GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
+        QtSerialBytePort port(server.devicePath());
+        ASSERT_TRUE(port.open()) << port.errorString().toStdString();
+        TagLink link(&port);
+        link.setLogSink({});
+        setTagLink(&link);
+        readEnvironment() = ReadEnvironment{};
+        QStringList panels;
+        readEnvironment().showMessagePanel = [&](const QString& text, int) { panels.append(text); };
+        readEnvironment().issueDialogOpen = [] { return true; };
+        TAG_SETUP = TagSetup{};
+        App_Config& c = appConfig();
+        c.Reader_Family = t <= 4 ? 1 : 5;
+        c.Temperature_Scale = 0;
+        c.Pass_Code = 4711;
+        c.Prompt_For_Passcode = false;
+        c.Cal_Interval = 0;
+
+        bool mk3 = false;
+        Read_Logger_Setup(mk3);
+        ASSERT_TRUE(link.transaction().Error_Text.isEmpty()) << link.transaction().Error_Text.toStdString();
+        if (t == 1)
+            prompts.answerInput(QStringLiteral("4711"));
+        prompts.answer(t == 1 ? PromptResult::Ok : PromptResult::No);   // notice, or no owner manifest
+        const IssueRequest r = requestFor(t);
+        RecordingIssueProgress progress;
+        IssueEnvironment env;
+        env.showMessagePanel = [&](const QString& text, int) { panels.append(text); };
+        SerialIssue issue(link, progress, env);
+        EXPECT_EQ(issue.issueLogger(r), IssueResult::Issued) << panels.join('|').toStdString();
+
+        TAG_SETUP = TagSetup{};
+        Read_Logger_Setup(mk3);
+        setTagLink(nullptr);
+        readEnvironment() = ReadEnvironment{};
+        port.close();
+        server.stop();
+        EXPECT_TRUE(panels.isEmpty()) << panels.join('|').toStdString();
+        EXPECT_EQ(TAG_SETUP.Customer_Tag_Number, r.customerTagNumber);
+        EXPECT_EQ(TAG_SETUP.Alarm_Max_Time, 3);
+        EXPECT_NEAR(TAG_SETUP.Alarm_Min_Temperature, r.lowAlarmLevel, 1e-4);
+        EXPECT_NEAR(TAG_SETUP.Sample_Rate, (t == 1 ? 600.0 : 300.0) / 86400, 1e-9);
+        server.withSimulator([](LoggerSimulator& sim) {
+            EXPECT_EQ(sim.state().passCode, 4711);
+            EXPECT_NE(sim.state().mission, SimMission::Stopped);
+        });
     }
 }
