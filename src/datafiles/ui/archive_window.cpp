@@ -26,7 +26,7 @@ namespace {
 QString text(const char* key, const char* english)
 {
     const QString t = Language_Text(QStringLiteral("BASIC_ARCHIVE"), QString::fromLatin1(key));
-    return t.isEmpty() ? QString::fromLatin1(english) : t;
+    return (t.isEmpty() || t == QLatin1String("?")) ? QString::fromLatin1(english) : t;
 }
 
 void warn(const QString& message)

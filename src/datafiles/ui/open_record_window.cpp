@@ -93,8 +93,10 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
     m_filter = named(new QComboBox(m_filterFrame), "cmbShow_Files");
     for (int code : Logger_Type_Filter_Codes())
         m_filter->addItem(Logger_Type_Filter_Text(code));
-    m_filter->setMinimumContentsLength(16);
+    // Narrow enough that the blanks push the type code out of sight.
+    m_filter->setMinimumContentsLength(18);
     m_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_filter->setMaximumWidth(m_filter->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('M'))));
     auto* startLabel = named(new QLabel(QStringLiteral("Display files where the log ends between"), m_filterFrame),
                              "lblFileStartDate");
     m_start = named(new QDateEdit(m_filterFrame), "datStart");
@@ -106,11 +108,12 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
     auto* filterRow = new QHBoxLayout(m_filterFrame);
     filterRow->addWidget(picture);
     filterRow->addWidget(onlyLabel);
-    filterRow->addWidget(m_filter, 1);
+    filterRow->addWidget(m_filter);
     filterRow->addWidget(startLabel);
     filterRow->addWidget(m_start);
     filterRow->addWidget(stopLabel);
     filterRow->addWidget(m_stop);
+    filterRow->addStretch(1);
     filterRow->addWidget(filterButton);
 
     m_count = named(new QLabel(this), "lblNo_Of_Files");
@@ -125,6 +128,7 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
     m_list->horizontalHeader()->setSectionsClickable(true);
     m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_list->setWordWrap(false);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
 
     // Folder list.
     auto* location = named(new QGroupBox(QStringLiteral("File Location"), this), "fraLocal_File_Location");
@@ -179,6 +183,11 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
     });
     connect(m_list, &QTableWidget::cellClicked, this, &OpenRecordWindow::clickCell);
     connect(m_list->horizontalHeader(), &QHeaderView::sectionPressed, this, &OpenRecordWindow::pressHeader);
+    // The folder model loads in the background: show the current folder once it is there.
+    connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (m_folders->currentIndex() != m_folderModel->index(m_folder))
+            showFolderInTree();
+    });
     connect(m_folders, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         const QString path = m_folderModel->filePath(index);
         if (!path.isEmpty() && path != QDir(m_folder).absolutePath())
@@ -217,11 +226,7 @@ void OpenRecordWindow::load()
         QDir().mkpath(folder);
     }
     m_folder = QDir(folder).absolutePath();
-    const QModelIndex index = m_folderModel->index(m_folder);
-    if (index.isValid()) {
-        m_folders->setCurrentIndex(index);
-        m_folders->scrollTo(index);
-    }
+    showFolderInTree();
 
     const QString saved = Get_User_Setting(kAppTitle, QStringLiteral("FileOpen"), QStringLiteral("Default_File"), QStringLiteral("0")).toString();
     Write_Log(QStringLiteral("File filter = ") + saved);
@@ -233,6 +238,18 @@ void OpenRecordWindow::load()
     // Latest issue first.
     sortRows(ColIssued, false, true);
     m_sortAscending = false;
+}
+
+void OpenRecordWindow::showFolderInTree()
+{
+    m_folderModel->setRootPath(m_folder);
+    const QModelIndex index = m_folderModel->index(m_folder);
+    if (!index.isValid())
+        return;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        m_folders->expand(up);
+    m_folders->setCurrentIndex(index);
+    m_folders->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void OpenRecordWindow::setFolder(const QString& folder)

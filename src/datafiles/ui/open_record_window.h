@@ -68,6 +68,7 @@ private:
     void clearRowMarks();
     void sortRows(int column, bool ascending, bool asDates);
     void applyColumnWidths();
+    void showFolderInTree();
     int twipsToPixels(int twips) const;
     int pixelsToTwips(int pixels) const;
 

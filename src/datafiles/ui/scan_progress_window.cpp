@@ -16,7 +16,7 @@ ScanProgressWindow::ScanProgressWindow(QWidget* parent) : QWidget(parent, Qt::Di
 {
     setObjectName(QStringLiteral("frmScan_Files"));
     QString caption = Language_Text(QStringLiteral("SEARCHING_FOR_FILES"), QStringLiteral("lblSearching"));
-    setWindowTitle(caption.isEmpty() ? QStringLiteral("Searching for files") : caption);
+    setWindowTitle(caption.isEmpty() || caption == QLatin1String("?") ? QStringLiteral("Searching for files") : caption);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("lblFile_Count"));
     m_name = new QLabel(this);
