@@ -636,6 +636,7 @@ void IssueTagWindow::load()
             w->close();
     }
     m_ledCounter = 0;
+    Delay_Start_DateTime_String = resText(212).trimmed();
     Apply_Form_Texts(this, issueTagFormTexts(appConfig().Reader_Family, TAG_SETUP.logger_type));
     txtUserCalCalc_Gain->setText(QStringLiteral("?"));
     txtUserCalCalc_Offset->setText(QStringLiteral("?"));
@@ -648,6 +649,8 @@ void IssueTagWindow::load()
     const QString units = appConfig().Temperature_Readings ? Temperature_Unit_Text() : TAG_SETUP.Eng_Units.trimmed();
     lblAlarmUnits[0]->setText(units);
     lblAlarmUnits[1]->setText(units);
+    // The read enables the engineering tab for the current and voltage loggers only.
+    tabSettings->setTabEnabled(kTabEngineering, false);
     tabSettings->setCurrentIndex(kTabGeneral);
 }
 
@@ -759,7 +762,7 @@ void IssueTagWindow::Enable_Issue_Buttons(bool enabled)
 bool IssueTagWindow::issueButtonsEnabled() const
 {
     for (QPushButton* b : cmdIssue_Tag) {
-        if (!b->isEnabled())
+        if (!b->isEnabledTo(b->parentWidget()))
             return false;
     }
     return true;
@@ -1136,7 +1139,7 @@ void IssueTagWindow::tick()
     // A manifest line holding a double quote keeps the focus and the Issue buttons off.
     bool quote = false;
     for (QLineEdit* line : txtManifest_Text) {
-        if (line->text().contains(u'"') && fraQM460_Manifest_Text->isVisibleTo(this)) {
+        if (line->text().contains(u'"') && !fraQM460_Manifest_Text->isHidden()) {
             quote = true;
             line->setFocus();
         }
@@ -1527,7 +1530,7 @@ void IssueTagWindow::manifestLostFocus()
 
 QStringList IssueTagWindow::manifestTexts() const
 {
-    if (fraQM461_Manifest_Text->isVisibleTo(this) || currentLoggerType() >= 3)
+    if (!fraQM461_Manifest_Text->isHidden() || currentLoggerType() >= 3)
         return {txtQM461_Manifest[0]->text(), txtQM461_Manifest[1]->text(), txtQM461_Manifest[2]->text(),
                 txtQM461_Manifest3->toPlainText()};
     return {txtManifest_Text[0]->text(), txtManifest_Text[1]->text()};
@@ -1836,7 +1839,7 @@ void IssueTagWindow::cmdIssue_Tag_Click()
         }
     }
     // Manifest lines with a double quote never reach the logger.
-    const int quoteLine = fraQM460_Manifest_Text->isVisibleTo(this)
+    const int quoteLine = !fraQM460_Manifest_Text->isHidden()
         ? firstManifestLineWithQuote({txtManifest_Text[0]->text(), txtManifest_Text[1]->text()})
         : -1;
     if (!refused && quoteLine >= 0) {

@@ -1,3 +1,4 @@
+#include "serial/blocks/logger_blocks.h"
 #include "serial/download/logger_read.h"
 #include "serial/issuedialog/issue_fill.h"
 #include "serial/issuedialog/start_settings.h"
@@ -10,6 +11,7 @@
 #include "support/scripted_prompts.h"
 #include "support/serial_sim/in_process_logger.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -96,8 +99,6 @@ public:
     bool readerOn = false;
 };
 
-QString notSet() { return resText(212); }
-
 } // namespace
 
 // Read, change settings on several tabs, issue: the simulated logger holds the new
@@ -154,4 +155,390 @@ TEST(IssueTagWindow, ReadEditIssueReachesTheLogger)
     EXPECT_EQ(TAG_SETUP.Alarm_Min_Time, w.cmbLow_Alarm_Period->currentIndex());
     EXPECT_NEAR(TAG_SETUP.Sample_Rate * 86400, 300.0, 1e-6);
     EXPECT_EQ(TAG_SETUP.User_Manifest_Text.left(8), QStringLiteral("Vaccines"));
+}
+
+
+// The dialog filled from a read of each serial type shows that type's tabs, choices, log size
+// and rate list.
+TEST(IssueTagWindow, LayoutPerLoggerType)
+{
+    struct Case {
+        int type;
+        bool engineering;
+        bool delayedStart;
+        bool bleep;
+        int ledEnabled;          // 0 none, 1 the "6 Sec" option only, 4 all four
+        QString logSize;
+        QString firstRate;       // text of the first rate item up to its padding
+        QString lastRate;
+        QString lastUnitType;
+    };
+    const Case cases[] = {
+        {1, false, false, false, 0, "1948", "1 min", "255 mins", "QM460T"},
+        {2, false, false, false, 0, "1948", "1 min", "255 mins", "QM460T"},
+        {3, false, true, false, 1, "16384", "30 Sec(s)", "7 Days", "QM461T"},
+        {4, false, true, false, 4, "16384", "30 Sec(s)", "7 Days", "QM461T"},
+        {5, false, false, false, 0, "2048", "10 Sec(s)", "Disabled", "QM340TR"},
+        {6, false, true, true, 4, "16384", "10 Sec(s)", "Disabled", "QM341TR"},
+        {7, false, true, false, 0, "8192", "2 Sec(s)", "24 Hours", ""},
+        {8, false, true, false, 0, "8192", "2 Sec(s)", "24 Hours", ""},
+        {9, true, false, false, 0, "2048", "2 Sec(s)", "Disabled", ""},
+        {10, true, true, true, 4, "16384", "2 Sec(s)", "Disabled", ""},
+        {14, true, false, false, 0, "2048", "2 Sec(s)", "Disabled", ""},
+        {15, true, true, true, 4, "16384", "2 Sec(s)", "Disabled", ""},
+        {16, true, false, false, 0, "2048", "2 Sec(s)", "Disabled", ""},
+        {17, true, true, true, 4, "16384", "2 Sec(s)", "Disabled", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        DialogBench b(c.type);
+        IssueTagWindow& w = b.open();
+        ASSERT_TRUE(w.isVisible()) << b.prompts.messageTexts().join('|').toStdString();
+        w.tick();
+        for (int tab = 0; tab < 4; ++tab)
+            EXPECT_TRUE(w.tabSettings->isTabVisible(tab));
+        EXPECT_EQ(w.tabSettings->isTabVisible(4), c.engineering);
+        EXPECT_FALSE(w.tabSettings->isTabVisible(5));
+        EXPECT_FALSE(w.tabSettings->isTabVisible(6));
+        EXPECT_EQ(w.optDelay_Start[0]->isEnabled(), c.delayedStart);
+        EXPECT_TRUE(w.optDelay_Start[1]->isChecked());
+        EXPECT_EQ(w.Delay_Start_DateTime_String, QStringLiteral("Not Set"));
+        EXPECT_EQ(w.optBLEEP_RATE[1]->isEnabled(), c.bleep);
+        EXPECT_EQ(w.optLED_FLASH[1]->isEnabled(), c.ledEnabled == 4);
+        EXPECT_EQ(w.optLED_FLASH[2]->isEnabled(), c.ledEnabled != 0);
+        EXPECT_EQ(w.lblLog_Size->text(), c.logSize);
+        EXPECT_TRUE(w.optMemoryMode[0]->isChecked());
+        EXPECT_FALSE(w.optMemoryMode[1]->isEnabled());
+        EXPECT_EQ(w.cmbSample_Rate->itemText(0), c.firstRate);
+        EXPECT_EQ(w.cmbSample_Rate->itemText(w.cmbSample_Rate->count() - 1), c.lastRate);
+        if (!c.lastUnitType.isEmpty()) {
+            EXPECT_EQ(w.cboUnitType4SensorType->currentText(), c.lastUnitType);
+        }
+        EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Issue ")));
+        EXPECT_EQ(!w.fraQM461_Manifest_Text->isHidden(), c.type >= 3);
+        EXPECT_EQ(w.txtManifest_Text[0]->maxLength(), 35);
+        EXPECT_EQ(w.txtManifest_Text[1]->maxLength(), 32);
+        // The alarm delay list follows the logger's own interval (600 s: "NOT SET" and 143 delays).
+        if (c.type >= 3) {
+            EXPECT_EQ(w.cmbHigh_Alarm_Period->count(), 144);
+        }
+        EXPECT_TRUE(w.issueButtonsEnabled());
+    }
+}
+
+// A type 5 logger read with the probe "ET086" offers the three probes and stands on the second.
+TEST(IssueTagWindow, ProbeListFollowsTheLoggersProbe)
+{
+    for (int scale : {0, 1}) {
+        SCOPED_TRACE(scale);
+        DialogBench b(5, scale);
+        b.logger.sim().state().thermistorBlock = encodeThermistorBlock(2);
+        IssueTagWindow& w = b.open();
+        ASSERT_TRUE(w.isVisible());
+        ASSERT_EQ(w.cmbSensorType->count(), 3);
+        EXPECT_EQ(w.cmbSensorType->currentIndex(), 1);
+        EXPECT_EQ(w.cmbSensorType->currentData().toInt(), 2);
+        EXPECT_TRUE(w.cmbSensorType->currentText().startsWith(scale ? QStringLiteral("PRB340-02 (140 ~ 482")
+                                                                    : QStringLiteral("PRB340-02 (60 ~ 250")));
+        EXPECT_EQ(w.currentRequest().probeCode, 2);
+        w.cboUnitType4SensorType->setCurrentIndex(0);
+        ASSERT_EQ(w.cmbSensorType->count(), 1);
+        EXPECT_TRUE(w.cmbSensorType->currentText().startsWith(QStringLiteral("Internal Sensor")));
+    }
+}
+
+// Alarm levels by table: at, inside and outside each limit, in both scales and with either
+// decimal character. The °F range is the converted °C range (70 °C = 158 °F).
+TEST(IssueTagWindow, AlarmLevelChecks)
+{
+    struct Case {
+        int type;
+        int scale;
+        char dec;
+        const char* high;
+        bool accepted;
+        const char* after;       // the high box afterwards
+    };
+    const Case cases[] = {
+        {2, 0, '.', "70", true, "70"},     {2, 0, '.', "69.5", true, "69.5"}, {2, 0, '.', "70.1", false, "70"},
+        {2, 0, ',', "70", true, "70"},     {2, 0, ',', "69,5", true, "69,5"}, {2, 0, ',', "70,1", false, "70"},
+        {2, 0, ',', "69.5", false, ""},    {2, 1, '.', "158", true, "158"},   {2, 1, '.', "158.5", false, "158"},
+        {2, 1, '.', "185", false, "158"},  {2, 1, ',', "157,9", true, "157,9"},
+        {9, 0, '.', "100000", true, "100000"}, {9, 0, '.', "100001", false, "100000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.high) + " type " + std::to_string(c.type) + " scale " + std::to_string(c.scale));
+        DialogBench b(c.type, c.scale);
+        appConfig().Decimal_Char = c.dec;
+        IssueTagWindow& w = b.open();
+        ASSERT_TRUE(w.isVisible());
+        w.cmdClear_High_Click();
+        EXPECT_EQ(w.txtHigh_Alarm_Point->text(), QStringLiteral("Not Set"));
+        EXPECT_FALSE(w.cmbHigh_Alarm_Period->isEnabled());
+        b.prompts.messages();   // (recorded)
+        const int before = int(b.prompts.messages().size());
+        w.txtHigh_Alarm_Point->setText(QLatin1String(c.high));
+        EXPECT_EQ(w.txtHigh_Alarm_Point_Validate(), c.accepted);
+        EXPECT_EQ(w.txtHigh_Alarm_Point->text(), QLatin1String(c.after));
+        EXPECT_EQ(int(b.prompts.messages().size()) > before, !c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(w.cmbHigh_Alarm_Period->currentIndex(), 1);
+            EXPECT_EQ(w.cmbLow_Alarm_Period->currentIndex(), 1);
+            EXPECT_NE(w.txtLow_Alarm_Point->text(), QStringLiteral("Not Set"));
+        }
+    }
+}
+
+// Leaving the summary unanswered returns to the dialog after about 31 seconds with nothing
+// sent to the logger.
+TEST(IssueTagWindow, SummaryCancelsItselfAfterThirtySeconds)
+{
+    DialogBench b(3);
+    qint64 openedMs = -1;
+    QString text;
+    b.hooks.summaryShown = [&](IssueSummaryWindow& s) {
+        openedMs = appClock().elapsedMs();
+        text = s.text();
+    };
+    IssueTagWindow& w = b.open();
+    ASSERT_TRUE(w.isVisible());
+    const qsizetype commandsBefore = b.logger.sim().commands().size();
+    w.cmdIssue_Tag_Click();
+    ASSERT_GE(openedMs, 0);
+    const qint64 waited = appClock().elapsedMs() - openedMs;
+    EXPECT_GT(waited, 30000);
+    EXPECT_LE(waited, 31100);
+    EXPECT_FALSE(w.SummaryOK);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.captionTimer()->isActive());
+    EXPECT_EQ(b.logger.sim().commands().size(), commandsBefore);
+    EXPECT_TRUE(text.contains(QStringLiteral("Summary of New Journey")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" has been configured to start logging immediately. ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("You have chosen a sample rate of 10 mins. ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("the data logger will take 16384 readings and Stop when full. ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Alarms have been set")));
+}
+
+// Cancel answers at once; the dialog stays open and nothing reaches the logger.
+TEST(IssueTagWindow, SummaryCancelKeepsTheDialog)
+{
+    DialogBench b(6);
+    b.hooks.summaryShown = [](IssueSummaryWindow& s) { s.cmdCancel_Click(); };
+    IssueTagWindow& w = b.open();
+    const qsizetype commandsBefore = b.logger.sim().commands().size();
+    w.optBLEEP_RATE_Click(0);
+    w.cmdIssue_Tag_Click();
+    EXPECT_FALSE(w.SummaryOK);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(b.logger.sim().commands().size(), commandsBefore);
+}
+
+// A delayed start must lie at least two minutes ahead when the logger is issued.
+TEST(IssueTagWindow, DelayedStartCheckedAtIssue)
+{
+    struct Case {
+        int offsetSeconds;
+        const char* message;     // nullptr: accepted, the summary names the start
+    };
+    const Case cases[] = {{60, "Delayed start period is to small."}, {-60, "Start Time cannot be post dated."},
+                          {180, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offsetSeconds);
+        DialogBench b(4);
+        QString text;
+        b.hooks.summaryShown = [&](IssueSummaryWindow& s) {
+            text = s.text();
+            s.cmdCancel_Click();
+        };
+        IssueTagWindow& w = b.open();
+        w.optDelay_Start_Click(0);
+        w.Delay_Start_DateTime_String = issuedialog::delayStartText(appClock().now().addSecs(c.offsetSeconds));
+        w.tick();
+        w.cmdIssue_Tag_Click();
+        if (c.message) {
+            EXPECT_TRUE(text.isEmpty());
+            EXPECT_TRUE(b.prompts.messageTexts().last().startsWith(QLatin1String(c.message)));
+            EXPECT_EQ(w.tabSettings->currentIndex(), 2);
+        } else {
+            EXPECT_TRUE(text.contains(w.lblRead_Start_Date->text() + u' ' + w.lblRead_Start_Time->text()))
+                << text.toStdString();
+        }
+    }
+}
+
+// Switching the delayed start on near midnight proposes a start on the next day.
+TEST(IssueTagWindow, DelayedStartNearMidnightMovesToTheNextDay)
+{
+    DialogBench b(4);
+    IssueTagWindow& w = b.open();
+    b.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(23, 55, 0)));
+    w.optDelay_Start_Click(0);
+    const auto start = issuedialog::parseDelayStartText(w.Delay_Start_DateTime_String);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(*start, QDateTime(QDate(2026, 12, 15), QTime(0, 5, 0)));
+    EXPECT_TRUE(w.cmdShow_Calander->isEnabled());
+    w.tick();
+    EXPECT_EQ(w.lblRead_Start_Date->text(), QStringLiteral("15 Dec 2026"));
+    w.optDelay_Start_Click(1);
+    EXPECT_EQ(w.Delay_Start_DateTime_String, QStringLiteral("Not Set"));
+}
+
+// Types 14 and 16 are not offered a delayed start, and a start left in the text never reaches them.
+TEST(IssueTagWindow, VoltageTypesWithoutDelayNeverTakeOne)
+{
+    for (int type : {14, 16}) {
+        SCOPED_TRACE(type);
+        DialogBench b(type);
+        IssueTagWindow& w = b.open();
+        EXPECT_FALSE(w.fraDelay_Logger_Start->isEnabled());
+        w.Delay_Start_DateTime_String = issuedialog::delayStartText(appClock().now().addSecs(3600));
+        EXPECT_FALSE(w.currentRequest().delayedStart.has_value());
+    }
+}
+
+// An alarm text that is neither a number nor "Not Set" is reset before the summary.
+TEST(IssueTagWindow, UnreadableAlarmLevelRefusedAtIssue)
+{
+    DialogBench b(2);
+    int summaries = 0;
+    b.hooks.summaryShown = [&](IssueSummaryWindow& s) {
+        ++summaries;
+        s.cmdCancel_Click();
+    };
+    IssueTagWindow& w = b.open();
+    w.txtLow_Alarm_Point->setText(QStringLiteral("cold"));
+    w.cmdIssue_Tag_Click();
+    EXPECT_EQ(summaries, 0);
+    EXPECT_TRUE(b.prompts.messageTexts().last().startsWith(QStringLiteral("Low Alarm setpoint is outside")));
+    EXPECT_EQ(w.txtLow_Alarm_Point->text(), QStringLiteral("Not Set"));
+    EXPECT_EQ(w.cmbLow_Alarm_Period->currentIndex(), 0);
+}
+
+// A manifest line with a double quote keeps the Issue buttons off until it is removed.
+TEST(IssueTagWindow, ManifestQuoteKeepsIssueDisabled)
+{
+    DialogBench b(2);
+    IssueTagWindow& w = b.open();
+    w.tick();
+    ASSERT_TRUE(w.issueButtonsEnabled());
+    w.txtManifest_Text[1]->setText(QStringLiteral("say \"hi\""));
+    w.manifestLostFocus();
+    EXPECT_EQ(b.prompts.messageTexts().last(),
+              QStringLiteral("Invalid Characters in Manifest Text 2.\nDouble quotes are not allowed."));
+    w.tick();
+    EXPECT_FALSE(w.issueButtonsEnabled());
+    w.txtManifest_Text[1]->setText(QStringLiteral("say hi"));
+    w.tick();
+    EXPECT_TRUE(w.issueButtonsEnabled());
+    EXPECT_EQ(w.lblLine2->text(), QStringLiteral("Line2.       (space for 26 characters remaining)"));
+}
+
+// Log size and customer tag number questions.
+TEST(IssueTagWindow, LogSizeAndTagNumberQuestions)
+{
+    DialogBench b(4);
+    IssueTagWindow& w = b.open();
+    b.prompts.answerInput(QStringLiteral("50"));
+    b.prompts.answerInput(QStringLiteral("many"));
+    b.prompts.answerInput(QStringLiteral("500"));
+    w.lblLog_Size_Click();
+    EXPECT_EQ(b.prompts.messageTexts().mid(b.prompts.messageTexts().size() - 2),
+              QStringList({QStringLiteral("Log size out of range"), QStringLiteral("Log size not a numeric value")}));
+    w.tick();
+    EXPECT_EQ(w.lblLog_Size->text(), QStringLiteral("500"));
+    EXPECT_EQ(w.currentRequest().logSize, 500);
+
+    b.prompts.answerInput(QStringLiteral("12a"));
+    w.lblCustomer_Serial_Click();
+    EXPECT_TRUE(b.prompts.messageTexts().last().startsWith(QStringLiteral("Invalid Tag number!")));
+    b.prompts.answerInput(QStringLiteral("123456789012"));
+    b.prompts.answer(PromptResult::Yes);
+    w.lblCustomer_Serial_Click();
+    EXPECT_EQ(w.lblCustomer_Serial->text(), QStringLiteral("123456789"));
+    EXPECT_EQ(w.currentRequest().customerTagNumber, 123456789);
+}
+
+// The Calibration tab asks for the software password; a refusal returns to tab 0 with the
+// entries locked.
+TEST(IssueTagWindow, CalibrationTabNeedsThePassword)
+{
+    DialogBench b(4);
+    IssueTagWindow& w = b.open();
+    b.prompts.answerInput(std::nullopt);
+    w.tabSettings->setCurrentIndex(6);
+    w.tabSettings_Click(6);
+    EXPECT_FALSE(w.calibrationUnlocked());
+    EXPECT_EQ(w.tabSettings->currentIndex(), 0);
+    EXPECT_FALSE(w.cmdGenerateUserCal->isEnabled());
+    EXPECT_FALSE(w.txtNewTemperatureGain->isEnabled());
+    EXPECT_GE(b.prompts.inputs().size(), 1);
+}
+
+// A calibration outside its limits never reaches a button logger, whatever put it in the boxes.
+TEST(IssueTagWindow, OutOfLimitCalibrationNeverIssued)
+{
+    test::FakeClock clock;
+    test::ScriptedPrompts prompts;
+    TAG_SETUP = TagSetup{};
+    TAG_SETUP.logger_type = 12;
+    appConfig().Reader_Family = 11;
+    appConfig().Temperature_Scale = 0;
+    appConfig().Decimal_Char = '.';
+    int issued = 0;
+    buttonLoggerFront().issue = [&](IssueTagWindow&) {
+        ++issued;
+        return true;
+    };
+    IssueTagHooks hooks;
+    hooks.summaryShown = [](IssueSummaryWindow& s) { s.cmdOk_Click(); };
+    struct Case {
+        const char* gain;
+        const char* offset;
+        bool issued;
+    };
+    const Case cases[] = {{"1.08", "0", false}, {"1", "5.5", false}, {"1.05", "-5", true}, {"0.95", "0", true},
+                          {"x", "0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gain) + " " + c.offset);
+        issued = 0;
+        IssueTagWindow w(nullptr, hooks);
+        w.txtNewTemperatureGain->setText(QLatin1String(c.gain));
+        w.txtNewTemperatureOffset->setText(QLatin1String(c.offset));
+        w.txtHigh_Alarm_Point->setText(QStringLiteral("Not Set"));
+        w.txtLow_Alarm_Point->setText(QStringLiteral("Not Set"));
+        w.cmdIssue_Tag_Click();
+        EXPECT_EQ(issued, c.issued ? 1 : 0) << prompts.messageTexts().join('|').toStdString();
+    }
+    buttonLoggerFront() = ButtonLoggerFront{};
+    appConfig().Reader_Family = 0;
+}
+
+// The calendar keeps a start for today ten minutes ahead (across midnight too), limits the
+// dates, refuses a time that is no time and a start in the past.
+TEST(IssueTagWindow, StartTimeCalendar)
+{
+    test::FakeClock clock(QDateTime(QDate(2026, 12, 14), QTime(23, 58, 0)));
+    test::ScriptedPrompts prompts;
+    QString target = QStringLiteral("Not Set");
+    CalendarWindow cal(target, 6);
+    EXPECT_EQ(cal.MonthView1->maximumDate(), QDate(2027, 12, 14));
+    EXPECT_EQ(cal.MonthView1->minimumDate(), QDate(2026, 12, 14));
+    EXPECT_FALSE(cal.cmdClose_Click());     // Close is off for the first second
+    cal.timer1Tick();
+    cal.txtTime->setText(QStringLiteral("23:59:00"));
+    cal.todayTick();
+    EXPECT_EQ(cal.MonthView1->selectedDate(), QDate(2026, 12, 15));
+    EXPECT_EQ(cal.txtTime->text(), QStringLiteral("00:08:00"));
+    EXPECT_EQ(issuedialog::parseDelayStartText(target), QDateTime(QDate(2026, 12, 15), QTime(0, 8, 0)));
+    cal.txtTime->setText(QStringLiteral("25:00:00"));
+    EXPECT_FALSE(cal.txtTime_Validate());
+    EXPECT_EQ(cal.txtTime->text(), QStringLiteral("23:58:00"));
+    cal.MonthView1->setSelectedDate(QDate(2026, 12, 20));
+    cal.txtTime->setText(QStringLiteral("08:30:00"));
+    EXPECT_TRUE(cal.cmdClose_Click());
+    EXPECT_EQ(issuedialog::parseDelayStartText(target), QDateTime(QDate(2026, 12, 20), QTime(8, 30, 0)));
+
+    QString buttonTarget;
+    CalendarWindow type11(buttonTarget, 11);
+    EXPECT_EQ(type11.MonthView1->maximumDate(), QDate(2027, 1, 28));
 }
