@@ -11,6 +11,7 @@
 #include "platform/prompt.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 
 #include <QDir>
@@ -466,6 +467,23 @@ qint16 Save_Annotations_Only()
         return 0;
     }
     return runSave(What::Both, *found, kCommentTexts);
+}
+
+AnnotationSaveOutcome Save_Changed_Annotations()
+{
+    const auto& config = appConfig();
+    if (!config.Data_From_File)
+        return AnnotationSaveOutcome::NotFromFile;
+    if (!config.Annotations_Changed)
+        return AnnotationSaveOutcome::NothingChanged;
+    // "Complete" only when the lines were saved too: the comments and lines go in one update.
+    if (Save_Annotations_Only() == -1) {
+        Timed_MsgBox(Language_Text(QStringLiteral("GRAPH_COMMENTS"), QStringLiteral("SAVE_COMPLETE")),
+                     PromptButtons::Ok, PromptIcon::Information, 1);
+        return AnnotationSaveOutcome::Saved;
+    }
+    showMessage(QStringLiteral("Save error"), PromptIcon::Exclamation);
+    return AnnotationSaveOutcome::Failed;
 }
 
 } // namespace kalvix::annotations

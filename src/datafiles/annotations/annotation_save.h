@@ -64,4 +64,18 @@ qint16 Save_Horizontal_Lines_Only();
 // it was, and the user told what could not be saved. The caller reports "saved" only on -1.
 qint16 Save_Annotations_Only();
 
+// What the graph window's save-changes command did with a download's annotations.
+enum class AnnotationSaveOutcome {
+    NotFromFile,      // the download did not come from a data file: the ordinary save applies
+    NothingChanged,   // no annotation-only save is offered (App_Config.Annotations_Changed clear)
+    Saved,            // comments and, where the file keeps them, lines were saved
+    Failed,           // nothing was saved; the data file is as it was
+};
+
+// The save-changes command of the graph window for a download opened from a data file (after
+// the window has stored its comment positions into the data set): Save_Annotations_Only, then
+// [GRAPH_COMMENTS] SAVE_COMPLETE in a box that closes itself after a second, only when
+// everything was saved; "Save error" (exclamation) otherwise.
+AnnotationSaveOutcome Save_Changed_Annotations();
+
 } // namespace kalvix::annotations

@@ -1,5 +1,7 @@
 #include "annotation_fixture.h"
 
+#include <functional>
+
 using namespace kalvix;
 using namespace kalvix::annotations;
 using namespace kalvix::test::annotations;
@@ -354,6 +356,71 @@ TEST_F(AnnotationSave, GraphTitleOfAStoredDownload)
     for (const auto& tc : cases)
         EXPECT_EQ(Get_dB_Graph_Title(*db, tc.issued, tc.serial), tc.title) << tc.serial.toStdString();
     EXPECT_TRUE(db->isOpen());
+}
+
+// The graph window's save-changes command: "complete" only when the comments and the lines
+// were both saved; otherwise "Save error" and the file as it was.
+TEST_F(AnnotationSave, SaveCompleteOnlyWhenEverythingWasSaved)
+{
+    struct CommandCase {
+        const char* name;
+        std::function<void(AnnotationSave&)> arrange;
+        AnnotationSaveOutcome outcome;
+    };
+    const CommandCase cases[] = {
+        {"comments and lines", [](AnnotationSave&) {}, AnnotationSaveOutcome::Saved},
+        {"lines cannot be saved", [](AnnotationSave& t) { horzLineInfo(t.current()).remove(3); },
+         AnnotationSaveOutcome::Failed},
+        {"no line row in the file", [](AnnotationSave&) {
+             const QString path = appConfig().Opened_File_Path;
+             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+             jet::Error e;
+             auto db = jet::Database::open(path, passwordOf(path), jet::OpenMode::ReadWrite, e);
+             ASSERT_TRUE(db);
+             auto rs = db->openTable("Horizontal_Line_Table");
+             rs->moveFirst();
+             ASSERT_TRUE(rs->deleteCurrent());
+         }, AnnotationSaveOutcome::Failed},
+        {"annotations not offered", [](AnnotationSave&) { appConfig().Annotations_Changed = false; },
+         AnnotationSaveOutcome::NothingChanged},
+        {"download not from a file", [](AnnotationSave&) { appConfig().Data_From_File = false; },
+         AnnotationSaveOutcome::NotFromFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Release_Logger_Collections();
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        const QString path = storeDownloads({familyDownload(19, 45990.5)});
+        ASSERT_TRUE(openCurrent(path, 1));
+        ASSERT_TRUE(appConfig().Annotations_Changed);
+        c.arrange(*this);
+        graphInfo(current()).item(1).Comment1 = QStringLiteral("changed");
+        horzLineInfo(current()).item(1).Horizontal_Line_A_Value = 3.5f;
+        const QByteArray before = hashOf(path);
+        const auto messagesBefore = m_prompts.messages().size();
+
+        EXPECT_EQ(Save_Changed_Annotations(), c.outcome);
+        const auto shown = m_prompts.messages().mid(messagesBefore);
+        const bool saved = c.outcome == AnnotationSaveOutcome::Saved;
+        EXPECT_EQ(hashOf(path) != before, saved);
+        if (saved) {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown.front().icon, PromptIcon::Information);
+            EXPECT_EQ(shown.front().timeoutSeconds, 1);
+            const auto row = rowsOf(path, "Horizontal_Line_Table").at(45990.5);
+            EXPECT_EQ(row.at("AXIS_1_A_VALUE").toDouble(), 3.5);
+        } else if (c.outcome == AnnotationSaveOutcome::Failed) {
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown.back().text, QStringLiteral("Save error"));
+            EXPECT_EQ(shown.back().icon, PromptIcon::Exclamation);
+            for (const auto& m : shown) {
+                EXPECT_NE(m.icon, PromptIcon::Information) << "no completion is reported";
+            }
+        } else {
+            EXPECT_TRUE(shown.isEmpty());
+        }
+    }
 }
 
 TEST(AnnotationPasswords, GenerationsTriedByLoggerType)
