@@ -390,3 +390,18 @@ TEST_F(ReportWindowFixture, GraphFractionFromTheSettings)
         w->close();
     }
 }
+
+TEST_F(ReportWindowFixture, UnzoomCommandsFollowTheZoom)
+{
+    RecordingHost host;
+    setCommandHost(&host);
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+    ASSERT_NE(w, nullptr);
+    w->resize(1200, 800);
+    w->zoomTo(QRect(QPoint(100, 50), QPoint(500, 300)));
+    EXPECT_EQ(host.lastEnabled(QStringLiteral("mnuUnZoom_Graph")), std::optional<bool>(true));
+    EXPECT_EQ(host.lastEnabled(Toolbar_Button_Control(7)), std::optional<bool>(true));
+    w->unzoom();
+    EXPECT_EQ(host.lastEnabled(QStringLiteral("mnuUnZoom_Graph")), std::optional<bool>(false));
+    EXPECT_EQ(host.lastEnabled(QStringLiteral("mnuPOP_UNZOOM")), std::optional<bool>(false));
+}

@@ -273,6 +273,7 @@ ReportGraphWindow::ReportGraphWindow(QWidget* parent) : QWidget(parent)
         value->setObjectName(QStringLiteral("%1_0").arg(QLatin1String(name)));
         value->setMinimumWidth(110);
         time = new QLabel;
+        time->setMinimumWidth(240);
         time->setObjectName(QStringLiteral("%1_1").arg(QLatin1String(name)));
         pointLayout->addWidget(value, row, 1);
         pointLayout->addWidget(time, row, 2);
@@ -487,6 +488,19 @@ void ReportGraphWindow::unzoom()
     resetValueWindow(m_view, m_data);
     recalculateStats();
     refreshAll();
+    updateUnzoomCommands();
+}
+
+void ReportGraphWindow::updateUnzoomCommands()
+{
+    CommandHost* host = commandHost();
+    if (!host)
+        return;
+    // Nothing to undo while either axis still shows its whole range.
+    const bool zoomed = !(m_view.X_Full_Range || m_view.Y_Full_Range);
+    host->applyCommand({Toolbar_Button_Control(7), zoomed, std::nullopt});
+    host->applyCommand({QStringLiteral("mnuUnZoom_Graph"), zoomed, zoomed});
+    host->applyCommand({QStringLiteral("mnuPOP_UNZOOM"), zoomed, std::nullopt});
 }
 
 void ReportGraphWindow::clearSnapPointsAndRedraw()
@@ -502,6 +516,7 @@ void ReportGraphWindow::zoomTo(const QRect& rect)
         return;
     recalculateStats();
     refreshAll();
+    updateUnzoomCommands();
 }
 
 void ReportGraphWindow::clickAt(int x, bool shift)
@@ -510,19 +525,20 @@ void ReportGraphWindow::clickAt(int x, bool shift)
         m_strip->setCurrentIndex(2);
         // Select the table row of the snapped reading.
         const auto& r = *m_data.readings;
-        for (int i = 0; i < r.size(); ++i) {
-            if (r[i].Reading_Time == m_view.Snap_Time && i < m_table->rowCount()) {
-                const QSignalBlocker block(m_table);
-                m_table->selectRow(i);
-                m_table->scrollToItem(m_table->item(i, 0));
-                break;
-            }
+        const auto at = std::lower_bound(r.begin(), r.end(), m_view.Snap_Time,
+                                         [](const Tag_Reading& a, double t) { return a.Reading_Time < t; });
+        const int i = int(at - r.begin());
+        if (at != r.end() && at->Reading_Time == m_view.Snap_Time && i < m_table->rowCount()) {
+            const QSignalBlocker block(m_table);
+            m_table->selectRow(i);
+            m_table->scrollToItem(m_table->item(i, 0));
         }
         if (m_view.Snap2_Set)
             m_cursorText->setText(text(973, "CURSOR POSITIONS DISPLAYED ABOVE"));
     }
     updateLabels();
     refreshAll();
+    updateUnzoomCommands();
 }
 
 void ReportGraphWindow::updateReadout(int x, int y)
@@ -652,6 +668,12 @@ void ReportGraphWindow::showAxisDialog()
     if (dialog.exec() == QDialog::Accepted) {
         recalculateStats();
         refreshAll();
+        // A typed window can always be undone.
+        if (CommandHost* host = commandHost()) {
+            host->applyCommand({Toolbar_Button_Control(7), true, std::nullopt});
+            host->applyCommand({QStringLiteral("mnuUnZoom_Graph"), true, true});
+            host->applyCommand({QStringLiteral("mnuPOP_UNZOOM"), true, std::nullopt});
+        }
     }
 }
 

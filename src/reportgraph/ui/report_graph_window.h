@@ -121,6 +121,7 @@ private:
     void updateLabels();
     void snapFromTable(int row);
     void storeGraphFraction();
+    void updateUnzoomCommands();
 
     Report_Graph_View m_view;
     GraphData m_data;
