@@ -59,11 +59,6 @@ ButtonLoggerFront& buttonLoggerFront()
     return front;
 }
 
-std::function<bool(const IssueRequest&)>& type1LoggerIssue()
-{
-    static std::function<bool(const IssueRequest&)> seam;
-    return seam;
-}
 
 namespace {
 
@@ -1906,12 +1901,7 @@ void IssueTagWindow::dispatchIssue()
         } else {
             warn(resText(564));
         }
-    } else if (t == 1) {
-        if (type1LoggerIssue())
-            type1LoggerIssue()(currentRequest());
-        else
-            warn(resText(210) + QStringLiteral("\n\n") + resText(296));
-    } else if ((t >= 2 && t <= 10) || (t >= 14 && t <= 17)) {
+    } else if ((t >= 1 && t <= 10) || (t >= 14 && t <= 17)) {
         if (TagLink* link = tagLink()) {
             IssueProgressWindow progress(parentWidget());
             IssueEnvironment env;
@@ -1927,7 +1917,10 @@ void IssueTagWindow::dispatchIssue()
             };
             const IssueRequest request = currentRequest();
             SerialIssue issue(*link, progress, env);
-            issue.Issue_Mk2_Logger(request);
+            if (t == 1)
+                issue.Issue_QM460T_Logger(request);
+            else
+                issue.Issue_Mk2_Logger(request);
             progress.close();
         }
     } else {

@@ -53,10 +53,6 @@ struct ButtonLoggerFront {
 };
 ButtonLoggerFront& buttonLoggerFront();
 
-// The issue of a type-1 logger, installed by the serial issue code when it offers one.
-// Empty: the issue reports that it is not available.
-std::function<bool(const IssueRequest&)>& type1LoggerIssue();
-
 // frmIssue_Tag: the issue dialog of the serial loggers (and the front of the button loggers).
 class IssueTagWindow final : public QDialog {
     Q_OBJECT

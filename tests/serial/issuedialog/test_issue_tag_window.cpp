@@ -542,3 +542,38 @@ TEST(IssueTagWindow, StartTimeCalendar)
     CalendarWindow type11(buttonTarget, 11);
     EXPECT_EQ(type11.MonthView1->maximumDate(), QDate(2027, 1, 28));
 }
+
+// Each family is issued from the dialog with the rate chosen there, and the next read shows it.
+TEST(IssueTagWindow, EveryFamilyIssuesTheChosenRate)
+{
+    struct Case {
+        int type;
+        int ratePosition;        // -1: the item of 1800 s
+        double expectedSeconds;
+    };
+    const Case cases[] = {{1, 29, 1800}, {2, 4, 300}, {5, -1, 1800}, {9, -1, 1800}, {16, -1, 1800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        DialogBench b(c.type);
+        b.hooks.summaryShown = [](IssueSummaryWindow& s) { s.cmdOk_Click(); };
+        IssueTagWindow& w = b.open();
+        ASSERT_TRUE(w.isVisible()) << b.prompts.messageTexts().join('|').toStdString();
+        w.cmbSample_Rate->setCurrentIndex(c.ratePosition >= 0 ? c.ratePosition : b.rateIndex(1800));
+        w.cmbSample_Rate_Click();
+        w.cmdClear_High_Click();
+        w.tick();
+        if (c.type == 1)
+            b.prompts.answerInput(QStringLiteral("999999999"));   // the first issue's pass-code
+        else
+            b.prompts.answer(PromptResult::Yes);   // owner manifest offer (types 3-17)
+        w.cmdIssue_Tag_Click();
+        EXPECT_TRUE(w.SummaryOK);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(b.prompts.messageTexts().join('|').contains(QStringLiteral("Logger Issued")))
+            << b.prompts.messageTexts().join('|').toStdString();
+        ASSERT_TRUE(b.readBack());
+        EXPECT_NEAR(TAG_SETUP.Sample_Rate * 86400, c.expectedSeconds, 1e-3);
+        EXPECT_EQ(TAG_SETUP.Alarm_Max_Time, 0);
+        EXPECT_EQ(TAG_SETUP.Alarm_Min_Time, 0);
+    }
+}
