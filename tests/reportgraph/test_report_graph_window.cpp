@@ -8,6 +8,7 @@
 #include "shell/ui/form_utils.h"
 #include "serial/decode/readings_table.h"
 #include "shell/types/app_config.h"
+#include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QLabel>
 #include <QSplitter>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -404,4 +406,28 @@ TEST_F(ReportWindowFixture, UnzoomCommandsFollowTheZoom)
     w->unzoom();
     EXPECT_EQ(host.lastEnabled(QStringLiteral("mnuUnZoom_Graph")), std::optional<bool>(false));
     EXPECT_EQ(host.lastEnabled(QStringLiteral("mnuPOP_UNZOOM")), std::optional<bool>(false));
+}
+
+TEST_F(ReportWindowFixture, PlotIgnoresTheMouseJustAfterOpening)
+{
+    test::FakeClock clock;
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+    ASSERT_NE(w, nullptr);
+    w->resize(1200, 800);
+    QWidget* plot = w->plot();
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(plot->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &e);
+    };
+    auto drag = [&] {
+        send(QEvent::MouseButtonPress, QPoint(100, 50), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, QPoint(400, 300), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPoint(400, 300), Qt::LeftButton, Qt::NoButton);
+    };
+    clock.advance(1500);
+    drag();
+    EXPECT_TRUE(w->fullView());
+    clock.advance(600);
+    drag();
+    EXPECT_FALSE(w->fullView());
 }

@@ -2,6 +2,7 @@
 
 #include "datafiles/save_file.h"
 #include "platform/profile/ini_file.h"
+#include "platform/clock.h"
 #include "platform/prompt.h"
 #include "reportgraph/axis_settings.h"
 #include "reportgraph/report_graph_renderer.h"
@@ -102,6 +103,8 @@ void PlotWidget::paintEvent(QPaintEvent*)
 
 void PlotWidget::mousePressEvent(QMouseEvent* e)
 {
+    if (m_owner->justOpened())
+        return;
     if (e->button() == Qt::LeftButton) {
         m_start = e->position().toPoint();
         m_band = QRect(m_start, m_start);
@@ -111,6 +114,8 @@ void PlotWidget::mousePressEvent(QMouseEvent* e)
 
 void PlotWidget::mouseMoveEvent(QMouseEvent* e)
 {
+    if (m_owner->justOpened())
+        return;
     const QPoint pt(std::clamp(int(e->position().x()), 0, width()), std::clamp(int(e->position().y()), 0, height()));
     if (m_dragging) {
         m_band = QRect(m_start, pt).normalized();
@@ -121,6 +126,10 @@ void PlotWidget::mouseMoveEvent(QMouseEvent* e)
 
 void PlotWidget::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (m_owner->justOpened()) {
+        m_dragging = false;
+        return;
+    }
     if (!m_dragging || e->button() != Qt::LeftButton)
         return;
     m_dragging = false;
@@ -381,8 +390,15 @@ std::vector<FormText> reportGraphFormTexts()
 
 ReportGraphWindow* ReportGraphWindow::instance() { return g_window.data(); }
 
+bool ReportGraphWindow::justOpened() const
+{
+    // The click that opened the graph (or its double-click) must not zoom or snap it.
+    return std::llabs(appClock().elapsedMs() - m_loadTimeMs) < 2000;
+}
+
 bool ReportGraphWindow::loadGraph()
 {
+    m_loadTimeMs = appClock().elapsedMs();
     m_data.settings = GraphSettings::fromAppConfig();
     QString error;
     if (!loadView(m_view, TAG_SETUP, m_data, &error)) {

@@ -92,6 +92,8 @@ public:
     PageInputs pageInputs() const;
     bool fullView() const { return m_view.X_Full_Range && m_view.Y_Full_Range; }
     bool paintSuspended() const { return m_closing; }
+    // True for 2 s after the graph loaded: the plot ignores the mouse meanwhile.
+    bool justOpened() const;
     // A download not yet saved asks before closing.
     void setDataSaved(bool saved) { m_dataSaved = saved; }
     bool tableSelected() const { return m_tableSelected; }
@@ -141,7 +143,8 @@ private:
     QLabel *m_p1Value = nullptr, *m_p1Time = nullptr, *m_p2Value = nullptr, *m_p2Time = nullptr,
            *m_dValue = nullptr, *m_dTime = nullptr;
     bool m_dataSaved = false;
-    bool m_closing = false;   // from the accepted close on, the painters paint nothing
+    bool m_closing = false;
+    qint64 m_loadTimeMs = 0;   // from the accepted close on, the painters paint nothing
     bool m_tableSelected = false;
     int m_dragStartRow = -1;
 };
