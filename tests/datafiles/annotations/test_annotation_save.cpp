@@ -180,39 +180,65 @@ TEST_F(AnnotationSave, EmptyCommentsClearTheirAnnotationAndShortPositionTextsAre
     EXPECT_EQ(row.at("CH3_COM1_LEGEND_XY").toText(), kMarker);
 }
 
-// A file of several downloads: the save changes the rows of the opened download only.
+// A file of several downloads: each save changes the rows of the opened download only, and
+// only the rows of what it saves.
 TEST_F(AnnotationSave, OnlyTheOpenedDownloadsRowsChange)
 {
+    struct SaveCase {
+        const char* name;
+        qint16 (*save)();
+        bool comments;
+        bool lines;
+    };
+    const SaveCase saves[] = {
+        {"comments", &Save_Comments_Only, true, false},
+        {"lines", &Save_Horizontal_Lines_Only, false, true},
+        {"both", &Save_Annotations_Only, true, true},
+    };
     for (int type : {11, 18, 19}) {
-        SCOPED_TRACE(type);
-        const QString path = storeDownloads({familyDownload(type, 45990.5), familyDownload(type, 45991.5),
-                                             familyDownload(type, 45992.5)});
-        const auto loggerBefore = rowsOf(path, "Logger_Table");
-        const auto commentsBefore = rowsOf(path, "Comment_Table");
-        const auto linesBefore = rowsOf(path, "Horizontal_Line_Table");
-        ASSERT_EQ(commentsBefore.size(), 3u);
-        ASSERT_TRUE(openCurrent(path, 2));
-        ASSERT_EQ(issuedTimeStamp(current()), 45991.5);
-        appConfig().Graph_Title = QStringLiteral("second");
-        graphInfo(current()).item(1).Comment1 = QStringLiteral("only here");
-        horzLineInfo(current()).item(1).Horizontal_Line_A_Value = 1.25f;
-        ASSERT_EQ(Save_Annotations_Only(), -1) << m_prompts.messageTexts().join(" | ").toStdString();
+        for (const auto& sc : saves) {
+            SCOPED_TRACE(sc.name);
+            SCOPED_TRACE(type);
+            Release_Logger_Collections();
+            QDir(folder()).removeRecursively();
+            QDir().mkpath(folder());
+            const QString path = storeDownloads({familyDownload(type, 45990.5), familyDownload(type, 45991.5),
+                                                 familyDownload(type, 45992.5)});
+            const auto loggerBefore = rowsOf(path, "Logger_Table");
+            const auto commentsBefore = rowsOf(path, "Comment_Table");
+            const auto linesBefore = rowsOf(path, "Horizontal_Line_Table");
+            ASSERT_EQ(commentsBefore.size(), 3u);
+            ASSERT_TRUE(openCurrent(path, 2));
+            ASSERT_EQ(issuedTimeStamp(current()), 45991.5);
+            appConfig().Graph_Title = QStringLiteral("second");
+            graphInfo(current()).item(1).Comment1 = QStringLiteral("only here");
+            horzLineInfo(current()).item(1).Horizontal_Line_A_Value = 1.25f;
+            ASSERT_EQ(sc.save(), -1) << m_prompts.messageTexts().join(" | ").toStdString();
 
-        EXPECT_EQ(rowsOf(path, "Logger_Table"), loggerBefore) << "readings are never rewritten";
-        auto comments = rowsOf(path, "Comment_Table");
-        auto lines = rowsOf(path, "Horizontal_Line_Table");
-        EXPECT_EQ(comments.at(45991.5).at("CH1_COM1").toText(), QStringLiteral("only here"));
-        EXPECT_EQ(comments.at(45991.5).at("GRAPH_TITLE").toText(), QStringLiteral("second"));
-        EXPECT_EQ(lines.at(45991.5).at("AXIS_1_A_VALUE").toDouble(), 1.25);
-        EXPECT_EQ(lines.at(45991.5).at("NO_AXIS_TO_CREATE"), linesBefore.at(45991.5).at("NO_AXIS_TO_CREATE"));
-        comments.erase(45991.5);
-        lines.erase(45991.5);
-        auto commentsOthers = commentsBefore;
-        auto linesOthers = linesBefore;
-        commentsOthers.erase(45991.5);
-        linesOthers.erase(45991.5);
-        EXPECT_EQ(comments, commentsOthers);
-        EXPECT_EQ(lines, linesOthers);
+            EXPECT_EQ(rowsOf(path, "Logger_Table"), loggerBefore) << "readings are never rewritten";
+            auto comments = rowsOf(path, "Comment_Table");
+            auto lines = rowsOf(path, "Horizontal_Line_Table");
+            if (sc.comments) {
+                EXPECT_EQ(comments.at(45991.5).at("CH1_COM1").toText(), QStringLiteral("only here"));
+                EXPECT_EQ(comments.at(45991.5).at("GRAPH_TITLE").toText(), QStringLiteral("second"));
+            } else {
+                EXPECT_EQ(comments.at(45991.5), commentsBefore.at(45991.5));
+            }
+            if (sc.lines) {
+                EXPECT_EQ(lines.at(45991.5).at("AXIS_1_A_VALUE").toDouble(), 1.25);
+                EXPECT_EQ(lines.at(45991.5).at("NO_AXIS_TO_CREATE"), linesBefore.at(45991.5).at("NO_AXIS_TO_CREATE"));
+            } else {
+                EXPECT_EQ(lines.at(45991.5), linesBefore.at(45991.5));
+            }
+            comments.erase(45991.5);
+            lines.erase(45991.5);
+            auto commentsOthers = commentsBefore;
+            auto linesOthers = linesBefore;
+            commentsOthers.erase(45991.5);
+            linesOthers.erase(45991.5);
+            EXPECT_EQ(comments, commentsOthers);
+            EXPECT_EQ(lines, linesOthers);
+        }
     }
 }
 
