@@ -1,0 +1,185 @@
+#include "serial/issuedialog/issue_fill.h"
+#include "serial/issuedialog/sample_rate_list.h"
+#include "shell/ole_date.h"
+#include "shell/types/tag_setup.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+using namespace kalvix::serial::issuedialog;
+
+TEST(IssueFill, AlarmDelayEntriesForAPeriod)
+{
+    struct Case {
+        qint64 period;
+        int count;               // entries, "NOT SET" included
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {600, 144, "0  Hour 10 mins", "23  Hour 50 mins"},
+        {30, 256, "0  Hour 0 mins 30 Sec(s)", "2  Hour 7 mins 30 Sec(s)"},
+        {172800, 2, "2  Day 0 Hours 0 mins", "2  Day 0 Hours 0 mins"},
+        {86400, 2, "1  Day 0 Hours 0 mins", "1  Day 0 Hours 0 mins"},
+        {86399, 2, "23  Hour 59 mins", "23  Hour 59 mins"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        const QStringList e = alarmDelayEntries(c.period);
+        ASSERT_EQ(e.size(), c.count);
+        EXPECT_EQ(e[0], QStringLiteral("NOT SET"));
+        EXPECT_EQ(e[1], QLatin1String(c.first));
+        EXPECT_EQ(e.last(), QLatin1String(c.last));
+    }
+    EXPECT_EQ(reselectDelayPosition(3, 144), 3);
+    EXPECT_EQ(reselectDelayPosition(200, 144), 0);
+    EXPECT_EQ(reselectDelayPosition(-1, 144), 0);
+}
+
+TEST(IssueFill, RatePositionFromTheLoggersRate)
+{
+    SampleRateContext ctx;
+    ctx.loggerType = 6;
+    ctx.softwareVersion = QStringLiteral("KF1014-3");
+    const QStringList items = buildSampleRateList(ctx);
+    ctx.loggerType = 2;
+    const QStringList minutes = buildSampleRateList(ctx);
+    struct Case {
+        int type;
+        double seconds;
+        bool disabled;
+        int expected;            // -2: the item ending in "*300", -4: in "*14400"
+    };
+    const Case cases[] = {
+        {2, 900, false, 14}, {2, 60, false, 0}, {2, 0, false, 14}, {2, 5 * 3600, false, 14},
+        {6, 300, false, -2}, {6, 300, true, int(items.size()) - 1}, {6, 7, false, int(items.size()) - 1},
+        {6, 1e15, false, -4},    // a rate that cannot be held becomes four hours
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.seconds));
+        const QStringList& list = c.type == 2 ? minutes : items;
+        const int pos = ratePositionFor(c.type, c.seconds / 86400.0, list, c.disabled);
+        if (c.expected == -2) {
+            EXPECT_TRUE(list[pos].endsWith(QStringLiteral("*300")));
+        } else if (c.expected == -4) {
+            EXPECT_TRUE(list[pos].endsWith(QStringLiteral("*14400")));
+        } else {
+            EXPECT_EQ(pos, c.expected);
+        }
+    }
+}
+
+TEST(IssueFill, AlarmLevelAndOwnerManifestTexts)
+{
+    EXPECT_EQ(alarmLevelText(25.0f, true, true, 0, u'.'), QStringLiteral("25.0"));
+    EXPECT_EQ(alarmLevelText(25.0f, true, true, 1, u'.'), QStringLiteral("77.0"));
+    EXPECT_EQ(alarmLevelText(-10.25f, true, true, 0, u','), QStringLiteral("-10,2"));
+    EXPECT_EQ(alarmLevelText(-0.04f, true, true, 0, u'.'), QStringLiteral("0.0"));
+    EXPECT_EQ(alarmLevelText(12.5f, true, false, 1, u'.'), QStringLiteral("12.5"));   // engineering units
+    EXPECT_EQ(alarmLevelText(25.0f, false, true, 0, u'.'), QStringLiteral("Not Set"));
+    EXPECT_EQ(ownerManifestShown(QString(64, QChar(0xFF))), QStringLiteral("Not Set"));
+    EXPECT_EQ(ownerManifestShown(QStringLiteral("   ")), QStringLiteral("Not Set"));
+    EXPECT_EQ(ownerManifestShown(QStringLiteral(" Kestraven  ")), QStringLiteral("Kestraven"));
+}
+
+TEST(IssueFill, FillFromARecord)
+{
+    TagSetup s;
+    s.logger_type = 2;
+    s.manifest_text = QStringLiteral("First line").leftJustified(35) + QStringLiteral("Second").leftJustified(32);
+    s.Alarm_Max_Time = 0;
+    s.Alarm_Min_Time = 3;
+    s.Alarm_Min_Temperature = -5.0f;
+    s.Sample_Rate = 600.0 / 86400;
+    s.Date_Of_Manufacture = oledate::fromDateTime(QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+    FillContext ctx;
+    ctx.unitText = QStringLiteral("°C");
+    const IssueFill f = fillFromSetup(s, ctx);
+    EXPECT_EQ(f.manifests, QStringList({QStringLiteral("First line"), QStringLiteral("Second")}));
+    EXPECT_FALSE(f.fourManifests);
+    EXPECT_EQ(f.highAlarmText, QStringLiteral("Not Set"));
+    EXPECT_FALSE(f.highDelayEnabled);
+    EXPECT_EQ(f.lowAlarmText, QStringLiteral("-5.0"));
+    EXPECT_EQ(f.lowDelay, 3);
+    EXPECT_EQ(f.delayEntries.size(), 144);
+    EXPECT_EQ(f.factoryLines[0], QStringLiteral("DOM:  15 Mar 2024"));
+    EXPECT_EQ(f.resolutionCaption, QStringLiteral("12 Bit  (0.06°C)"));
+    EXPECT_FALSE(f.delayedStartEnabled);
+
+    s.logger_type = 6;
+    s.User_Manifest_Text = QStringLiteral("A").leftJustified(64) + QStringLiteral("B").leftJustified(64)
+        + QStringLiteral("C").leftJustified(64) + QStringLiteral("D");
+    const IssueFill g = fillFromSetup(s, ctx);
+    EXPECT_EQ(g.manifests, QStringList({"A", "B", "C", "D"}));
+    EXPECT_EQ(g.manifestMaxLengths, QList<int>({64, 64, 64, 258}));
+    EXPECT_EQ(g.unitTypes.last().text, QStringLiteral("QM341TR"));
+    EXPECT_EQ(g.unitTypes.last().itemData, 121);
+    EXPECT_TRUE(g.bleepEnabled);
+    EXPECT_TRUE(g.delayedStartEnabled);
+
+    s.logger_type = 9;
+    s.Eng_Zero = -25.0f;
+    s.Eng_Span = 6.25f;
+    ctx.temperatureReadings = false;
+    const IssueFill p = fillFromSetup(s, ctx);
+    EXPECT_TRUE(p.engineeringTab);
+    EXPECT_EQ(p.electricalLow, QStringLiteral("4"));
+    EXPECT_EQ(p.electricalHigh, QStringLiteral("20"));
+    EXPECT_EQ(p.engineeringLow, QStringLiteral("0"));
+    EXPECT_EQ(p.engineeringHigh, QStringLiteral("100"));
+    EXPECT_EQ(p.electricalRangeInfoId, 1527);
+}
+
+TEST(IssueFill, LayoutPerType)
+{
+    for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17}) {
+        SCOPED_TRACE(t);
+        const SerialLayout l = serialLayout(t);
+        const bool delayed = t == 3 || t == 4 || t == 6 || t == 7 || t == 8 || t == 10 || t == 15 || t == 17;
+        EXPECT_EQ(l.delayedStart, delayed);
+        EXPECT_EQ(l.engineeringTab, t == 9 || t == 10 || t >= 14);
+        EXPECT_EQ(l.bleep, t == 6 || t == 10 || t == 15 || t == 17);
+        const int fixed = (t == 1 || t == 2) ? 1948 : t == 3 ? 16384 : (t == 5 || t == 9 || t == 14 || t == 16) ? 2048 : 0;
+        EXPECT_EQ(l.fixedLogSize, fixed);
+    }
+}
+
+TEST(IssueFill, DelayStartTextRoundTrip)
+{
+    const QDateTime t(QDate(2026, 12, 31), QTime(23, 59, 58));
+    EXPECT_EQ(parseDelayStartText(delayStartText(t)), t);
+    EXPECT_FALSE(parseDelayStartText(QStringLiteral("Not Set")).has_value());
+    EXPECT_FALSE(parseDelayStartText(QStringLiteral(" NOT SET ")).has_value());
+    EXPECT_FALSE(parseDelayStartText(QStringLiteral("tomorrow")).has_value());
+    EXPECT_EQ(parseDelayStartText(QStringLiteral("2027-01-02 08:00:00")), QDateTime(QDate(2027, 1, 2), QTime(8, 0)));
+}
+
+TEST(IssueFill, RequestFromTheDialogsSettings)
+{
+    DialogSettings s;
+    s.loggerType = 6;
+    s.rateItem = QStringLiteral("5 mins") + QString(34, u' ') + QStringLiteral("*300");
+    s.ratePosition = 20;
+    s.highAlarmText = QStringLiteral("8,5");
+    s.lowAlarmText = QStringLiteral("-2");
+    s.highDelay = 2;
+    s.lowDelay = 3;
+    s.decimalChar = u',';
+    s.ledOption = 2;
+    s.bleepOption = 0;
+    serial::IssueRequest r = buildIssueRequest(s);
+    EXPECT_EQ(r.highAlarmLevel, 8.5);
+    EXPECT_EQ(r.lowAlarmLevel, -2.0);
+    EXPECT_EQ(r.highAlarmDelay, 2);
+    EXPECT_EQ(r.lowAlarmDelay, 3);
+    EXPECT_EQ(r.ledFlashOption, 2);
+    EXPECT_EQ(r.bleepOption, 0);
+    EXPECT_EQ(serial::sampleRateSeconds(r.sampleRateText), 300u);
+    // Alarms not set, or not numbers: nothing is set.
+    for (const char* high : {"Not Set", "8.5", ""}) {
+        s.highAlarmText = QLatin1String(high);
+        r = buildIssueRequest(s);
+        EXPECT_EQ(r.highAlarmDelay, 0) << high;
+        EXPECT_EQ(r.lowAlarmDelay, 0) << high;
+    }
+}
