@@ -512,6 +512,65 @@ int snapIndex(const Report_Graph_View& view, const GraphData& data, double t)
     return last;
 }
 
+bool widenValueWindowAroundSnap(Report_Graph_View& view, const GraphData& data)
+{
+    const double g = std::round(toWindowUnits(view.Snap_Value, data.settings));
+    const double c = view.Y_Span > 9 ? double(rint(view.Y_Span / 10.0)) : 10.0;
+    if (g + c > view.Y_Max)
+        view.Y_Max = g + c;
+    else if (g - c < view.Y_Min)
+        view.Y_Min = qint32(g - c);
+    else
+        return false;
+    view.Y_Centre = qint32(rint((view.Y_Min + view.Y_Max) / 2.0));
+    view.Y_Span = qint32(view.Y_Max - view.Y_Min);
+    if (view.Y_Span < 10) {
+        view.Y_Span = 10;
+        view.Y_Min = view.Y_Centre - 5;
+        view.Y_Max = view.Y_Centre + 5;
+    }
+    Set_Y_Range(view, data);
+    return true;
+}
+
+bool snapToTableRow(Report_Graph_View& view, const GraphData& data, int index)
+{
+    const QVector<Tag_Reading>& r = *data.readings;
+    if (index < 0 || index >= r.size())
+        return false;
+    view.Snap_Time = r[index].Reading_Time;
+    view.Snap_Value = r[index].Value;
+    bool moved = false;
+    if (view.Snap_Time != 0) {
+        // Bring the reading into the time window with a margin of about a tenth of it.
+        const double interval = std::max(1e-9, std::abs(data.setup ? data.setup->Sample_Rate : 0.0));
+        double margin = interval;
+        if (view.X_Span / interval > 10)
+            margin = std::rint(view.X_Span / interval / 10) * interval;
+        if (view.X_Start > view.Snap_Time - margin) {
+            view.X_Start = std::max(view.Data_Start, view.Snap_Time - margin);
+            moved = true;
+        } else if (view.X_End < view.Snap_Time + margin) {
+            view.X_End = std::min(view.Data_End, view.Snap_Time + margin);
+            moved = true;
+        }
+        if (moved) {
+            view.X_Span = view.X_End - view.X_Start;
+            view.X_Centre = (view.X_Start + view.X_End) / 2;
+            Visible_Index_Range(view, r);
+            Set_X_Tick_Interval(view);
+        }
+    }
+    const bool widened = widenValueWindowAroundSnap(view, data);
+    view.Snap2_Set = false;
+    view.Cursor_Hidden = false;
+    view.Snap1_Set = true;
+    view.Snap1_Value = view.Snap_Value;
+    view.Snap1_Minutes = view.Snap_Time * 1440.0;
+    view.Snap1_Time = view.Snap_Time;
+    return moved || widened;
+}
+
 bool clickPlot(Report_Graph_View& view, const GraphData& data, int x, int width, bool shift)
 {
     if (!shift)
@@ -537,27 +596,7 @@ bool clickPlot(Report_Graph_View& view, const GraphData& data, int x, int width,
         view.Snap1_Value = view.Snap_Value;
         view.Snap1_Minutes = view.Snap_Time * 1440.0;
         view.Snap1_Time = view.Snap_Time;
-        // Widen the value window around the snapped reading.
-        const double g = std::round(toWindowUnits(view.Snap_Value, data.settings));
-        const double c = view.Y_Span > 9 ? double(rint(view.Y_Span / 10.0)) : 10.0;
-        bool widened = false;
-        if (g + c > view.Y_Max) {
-            view.Y_Max = g + c;
-            widened = true;
-        } else if (g - c < view.Y_Min) {
-            view.Y_Min = qint32(g - c);
-            widened = true;
-        }
-        if (widened) {
-            view.Y_Centre = qint32(rint((view.Y_Min + view.Y_Max) / 2.0));
-            view.Y_Span = qint32(view.Y_Max - view.Y_Min);
-            if (view.Y_Span < 10) {
-                view.Y_Span = 10;
-                view.Y_Min = view.Y_Centre - 5;
-                view.Y_Max = view.Y_Centre + 5;
-            }
-            Set_Y_Range(view, data);
-        }
+        widenValueWindowAroundSnap(view, data);
     }
     return true;
 }

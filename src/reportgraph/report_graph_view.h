@@ -141,6 +141,14 @@ int snapIndex(const Report_Graph_View& view, const GraphData& data, double t);
 // was snapped (the caller then updates labels).
 bool clickPlot(Report_Graph_View& view, const GraphData& data, int x, int width, bool shift);
 
+// Widens the value window so that the snapped reading lies at least a tenth of it inside.
+// True when the window changed.
+bool widenValueWindowAroundSnap(Report_Graph_View& view, const GraphData& data);
+// A table row was selected: snaps point 1 to that reading, moving the time window (never past
+// the data) and widening the value window to show it. True when a window changed (the unzoom
+// commands then apply).
+bool snapToTableRow(Report_Graph_View& view, const GraphData& data, int readingIndex);
+
 struct PointLabels {
     QString value1, time1, value2, time2, deltaValue, deltaTime;
 };

@@ -370,3 +370,77 @@ TEST(ReportGraphLegend, LinesAndOrder)
     d.data.settings.Show_Max = d.data.settings.Show_Min = d.data.settings.Show_Range = false;
     EXPECT_TRUE(legendLines(st, d.data).isEmpty());
 }
+
+TEST(ReportGraphSnap, TableRowMovesTheWindowWithinTheData)
+{
+    // 200 readings every 10 min; the window shows readings 50 to 99 (about 50 intervals).
+    QVector<qint32> values;
+    for (int i = 0; i < 200; ++i)
+        values.push_back(20000 + (i % 10) * 100);
+    Download d(values);
+    ASSERT_TRUE(d.load());
+    const double interval = d.setup.Sample_Rate;
+    auto zoomTo = [&](int from, int to) {
+        d.view.X_Start = d.readings[from].Reading_Time;
+        d.view.X_End = d.readings[to].Reading_Time;
+        d.view.X_Span = d.view.X_End - d.view.X_Start;
+        d.view.X_Centre = (d.view.X_Start + d.view.X_End) / 2;
+        Visible_Index_Range(d.view, d.readings);
+    };
+
+    struct Case {
+        const char* name;
+        int row;
+        double expectStart, expectEnd;   // in intervals after reading 0; <0: unchanged
+    };
+    // Margin: the window holds 49 intervals, so 5 intervals.
+    const Case cases[] = {
+        {"inside, far from the edges", 70, -1, -1},
+        {"left of the window", 20, 15, -1},
+        {"right of the window", 120, -1, 125},
+        {"near the data's start", 2, 0, -1},     // clamped to Data_Start
+        {"near the data's end", 198, -1, 199},   // clamped to Data_End
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zoomTo(50, 99);
+        const double oldStart = d.view.X_Start, oldEnd = d.view.X_End;
+        snapToTableRow(d.view, d.data, c.row);
+        const double t0 = d.readings[0].Reading_Time;
+        if (c.expectStart < 0)
+            EXPECT_DOUBLE_EQ(d.view.X_Start, oldStart);
+        else
+            EXPECT_NEAR(d.view.X_Start, std::max(d.view.Data_Start, t0 + c.expectStart * interval), 1e-9);
+        if (c.expectEnd < 0)
+            EXPECT_DOUBLE_EQ(d.view.X_End, oldEnd);
+        else
+            EXPECT_NEAR(d.view.X_End, std::min(d.view.Data_End, t0 + c.expectEnd * interval), 1e-9);
+        EXPECT_LE(d.view.X_End, d.view.Data_End);
+        EXPECT_GE(d.view.X_Start, d.view.Data_Start);
+        EXPECT_NEAR(d.view.X_Span, d.view.X_End - d.view.X_Start, 1e-12);
+        EXPECT_TRUE(d.view.Snap1_Set);
+        EXPECT_FALSE(d.view.Cursor_Hidden);
+        EXPECT_DOUBLE_EQ(d.view.Snap_Time, d.readings[c.row].Reading_Time);
+        EXPECT_DOUBLE_EQ(d.view.Snap1_Value, d.readings[c.row].Value);
+    }
+}
+
+TEST(ReportGraphSnap, TableRowWidensTheValueWindow)
+{
+    Download d({20000, 21000, 22000, 23000, 24000, 25000});
+    ASSERT_TRUE(d.load());
+    d.view.Y_Min = 21500;
+    d.view.Y_Max = 23500;
+    d.view.Y_Span = 2000;
+    d.view.Y_Centre = 22500;
+    // 25.000 lies above the window: the top becomes the reading plus a tenth of the span.
+    EXPECT_TRUE(snapToTableRow(d.view, d.data, 5));
+    EXPECT_DOUBLE_EQ(d.view.Y_Max, 25000 + 200);
+    EXPECT_EQ(d.view.Y_Min, 21500);
+    EXPECT_EQ(d.view.Y_Span, 25200 - 21500);
+    // A reading well inside leaves the window alone.
+    const double top = d.view.Y_Max;
+    snapToTableRow(d.view, d.data, 3);
+    EXPECT_DOUBLE_EQ(d.view.Y_Max, top);
+    EXPECT_EQ(d.view.Y_Min, 21500);
+}

@@ -578,32 +578,14 @@ void ReportGraphWindow::updateReadout(int x, int y)
 
 void ReportGraphWindow::snapFromTable(int row)
 {
-    const auto& r = *m_data.readings;
-    if (row < 0 || row >= r.size())
-        return;
-    m_view.Snap_Time = r[row].Reading_Time;
-    m_view.Snap_Value = r[row].Value;
-    // Bring the reading into the window with a margin.
-    const double interval = std::max(1e-9, std::abs(TAG_SETUP.Sample_Rate));
-    double margin = interval;
-    if (m_view.X_Span / interval > 10)
-        margin = std::round(m_view.X_Span / interval / 10) * interval;
-    if (m_view.X_Start > m_view.Snap_Time - margin) {
-        m_view.X_Start = std::max(m_view.Data_Start, m_view.Snap_Time - margin);
-    } else if (m_view.X_End < m_view.Snap_Time + margin) {
-        m_view.X_End = std::min(m_view.Data_End, m_view.Snap_Time + margin);
+    const bool moved = snapToTableRow(m_view, m_data, row);
+    if (CommandHost* host = commandHost(); host && moved) {
+        host->applyCommand({Toolbar_Button_Control(7), true, std::nullopt});
+        host->applyCommand({QStringLiteral("mnuUnZoom_Graph"), true, true});
+        host->applyCommand({QStringLiteral("mnuPOP_UNZOOM"), true, std::nullopt});
     }
-    m_view.X_Span = m_view.X_End - m_view.X_Start;
-    m_view.X_Centre = (m_view.X_Start + m_view.X_End) / 2;
-    Visible_Index_Range(m_view, r);
-    Set_X_Tick_Interval(m_view);
-    m_view.Snap2_Set = false;
-    m_view.Cursor_Hidden = false;
-    m_view.Snap1_Set = true;
-    m_view.Snap1_Value = m_view.Snap_Value;
-    m_view.Snap1_Minutes = m_view.Snap_Time * 1440.0;
-    m_view.Snap1_Time = m_view.Snap_Time;
     recalculateStats();
+    m_strip->setCurrentIndex(2);
     refreshAll();
 }
 
