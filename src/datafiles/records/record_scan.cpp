@@ -168,7 +168,8 @@ public:
             case 3: c[ColAlarms] = resText(1575); break;
             default: c[ColAlarms] = resText(1576); break;
             }
-            row.alarm = flags != 0;
+            row.unknownAlarm = flags < 0 || flags > 3;
+            row.alarm = flags != 0 && !row.unknownAlarm;
             c[ColTagNo] = optional(QStringLiteral("Customer_Tag_Number"), QStringLiteral("n/a"));
             QString title;
             if (m_gen == 2)

@@ -39,7 +39,8 @@ QString Clean_Grid_Text(const QString& text);
 
 struct RecordRow {
     std::array<QString, kRecordColumns> cells;
-    bool alarm = false;   // the alarm cell is shown in red
+    bool alarm = false;          // the alarm cell is shown in red
+    bool unknownAlarm = false;   // ... or in blue, for a stored alarm value the program does not know
 };
 
 // The header texts of the 13 columns.

@@ -173,6 +173,7 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
     all->addWidget(m_list, 1);
     all->addLayout(bottom);
     location->setMaximumHeight(180);
+    setMinimumWidth(twipsToPixels(12205));
     helpFrame->setMaximumHeight(180);
 
     connect(filterButton, &QPushButton::clicked, this, &OpenRecordWindow::applyFilter);
@@ -304,6 +305,8 @@ void OpenRecordWindow::showRows(const QList<RecordRow>& rows)
             }
             if (c == ColAlarms && m_rows[r].alarm)
                 item->setForeground(Qt::red);
+            else if (c == ColAlarms && m_rows[r].unknownAlarm)
+                item->setForeground(Qt::blue);
             m_list->setItem(r, c, item);
         }
     }

@@ -1,6 +1,7 @@
 #include "datafiles/records/record_scan.h"
 #include "datafiles/records/safe_move.h"
 #include "records_fixture.h"
+#include "shell/strings.h"
 
 #include <QFileInfo>
 
@@ -335,6 +336,35 @@ TEST_F(ScanTest, EmptyFolderGivesNoRows)
     const ScanResult r = scan(0, today() + 1);
     EXPECT_TRUE(r.rows.isEmpty());
     EXPECT_FALSE(r.gaveUp);
+}
+
+TEST_F(ScanTest, AlarmCellOfTheSingleTraceLayout)
+{
+    const double d = today();
+    const struct {
+        int flags;
+        QString text;
+        bool alarm;
+        bool unknown;
+    } cases[] = {
+        {0, "", false, false},
+        {1, resText(1573), true, false},
+        {2, resText(1574), true, false},
+        {3, resText(1575), true, false},
+        {7, resText(1576), false, true},
+    };
+    QList<Download> downloads;
+    for (const auto& c : cases)
+        downloads << singleTrace(6, 2, d - 3, d - 2, QString::number(c.flags), c.flags);
+    ASSERT_TRUE(writeDataFile(file("QM340_alarms.sdb"), 6, 2, downloads));
+    QList<RecordRow> rows;
+    ASSERT_EQ(List_Logger_File("QM340_alarms.sdb", folder, d - 30, d + 1, rows), ListOutcome::Read);
+    ASSERT_EQ(rows.size(), qsizetype(std::size(cases)));
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].cells[ColAlarms], cases[i].text) << cases[i].flags;
+        EXPECT_EQ(rows[i].alarm, cases[i].alarm) << cases[i].flags;
+        EXPECT_EQ(rows[i].unknownAlarm, cases[i].unknown) << cases[i].flags;
+    }
 }
 
 } // namespace
