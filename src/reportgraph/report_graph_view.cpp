@@ -1,6 +1,7 @@
 #include "reportgraph/report_graph_view.h"
 
 #include "shell/helpers/date_texts.h"
+#include "shell/ole_date.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/strings.h"
@@ -599,6 +600,65 @@ bool clickPlot(Report_Graph_View& view, const GraphData& data, int x, int width,
         widenValueWindowAroundSnap(view, data);
     }
     return true;
+}
+
+QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
+{
+    const GraphSettings& s = data.settings;
+    const int type = data.setup ? data.setup->logger_type : 0;
+    const QString when = text(284, "          Date/Time:    ") + Local_Date_Text(view.Snap_Time, true);
+    if (!isProcessType(type)) {
+        double deg = view.Snap_Value / 1000.0;
+        if (s.Fahrenheit)
+            deg = deg * 9.0 / 5.0 + 32.0;
+        return text(271, "Temperature: ") + signedFixed(deg, 2) + s.Unit_Text + when;
+    }
+    const double v = view.Snap_Value / 1000.0 * s.Value_Scale;
+    if (s.Electrical_Units_View) {
+        const QString name = (type == 9 || type == 10) ? QStringLiteral("Current: ") : QStringLiteral("Voltage: ");
+        return name + signedFixed(v, 3) + s.Process_Units.trimmed() + when;
+    }
+    return data.setup->Eng_Descriptor + QStringLiteral(": ") + shortest(roundHalfEven(v, 6)) +
+           data.setup->Eng_Units + when;
+}
+
+ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, int x, int y, int width, int height)
+{
+    const GraphSettings& s = data.settings;
+    const int type = data.setup ? data.setup->logger_type : 0;
+    const int w = std::max(1, width), h = std::max(1, height);
+    const double t = view.X_Start + view.X_Span * std::clamp(x, 0, w) / w;
+    const double windowValue = view.Y_Max - view.Y_Span * double(std::clamp(y, 0, h)) / h;
+    const QString when = text(284, "          Date/Time:    ");
+    ReadoutTexts out;
+    if (!isProcessType(type)) {
+        const double deg = windowValue / 1000.0;
+        out.cursor = text(271, "Temperature: ") + signedFixed(deg, 2) + s.Unit_Text + when + Local_Date_Text(t, true);
+        out.tooltip = QLatin1Char(' ') + signedFixed(deg, 2) + s.Unit_Text + QLatin1Char(' ');
+        return out;
+    }
+    const int decimals = (type == 14 || type == 15) ? 4 : 3;
+    const float v = float(s.Value_Scale * windowValue / 1000.0);
+    const QString number = shortest(roundHalfEven(v, decimals));
+    if (s.Electrical_Units_View) {
+        if (type == 9 || type == 10) {
+            out.cursor = QStringLiteral("DC Current: ") + number + QStringLiteral("mA") + when + Local_Date_Text(t, true);
+            out.tooltip = QLatin1Char(' ') + number + QStringLiteral(" mA ");
+        } else {
+            const QString date = (type == 14 || type == 15)
+                                     ? oledate::toDateTime(t).toString(QStringLiteral("dddd d MMM yyyy  @  HH:mm:ss"))
+                                     : Local_Date_Text(t, true);
+            out.cursor = QStringLiteral("DC Voltage: ") + number + QStringLiteral("V") + when + date;
+            out.tooltip = QLatin1Char(' ') + number + QStringLiteral(" V ");
+        }
+        return out;
+    }
+    const QString units = data.setup->Eng_Units;
+    const QString descriptor = data.setup->Eng_Descriptor;
+    out.cursor = (descriptor.isEmpty() ? QString() : descriptor + QStringLiteral(": ")) + number + QLatin1Char(' ') + units +
+                 when + Local_Date_Text(t, true);
+    out.tooltip = QLatin1Char(' ') + number + QLatin1Char(' ') + units + QLatin1Char(' ');
+    return out;
 }
 
 QString pointValueText(double readingValue, const GraphData& data)

@@ -153,6 +153,13 @@ struct PointLabels {
     QString value1, time1, value2, time2, deltaValue, deltaTime;
 };
 QString pointValueText(double readingValue, const GraphData& data);
+// The cursor text once point 1 is placed (by a click or a table row).
+QString snapCursorText(const Report_Graph_View& view, const GraphData& data);
+// The live read-out of the plot under pixel (x, y): the cursor text and the plot's tooltip.
+struct ReadoutTexts {
+    QString cursor, tooltip;
+};
+ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, int x, int y, int width, int height);
 PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data);
 
 // --- statistics ---

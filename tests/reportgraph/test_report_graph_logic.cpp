@@ -444,3 +444,49 @@ TEST(ReportGraphSnap, TableRowWidensTheValueWindow)
     EXPECT_DOUBLE_EQ(d.view.Y_Max, top);
     EXPECT_EQ(d.view.Y_Min, 21500);
 }
+
+TEST(ReportGraphSnap, CursorTextsPerLoggerType)
+{
+    struct Case {
+        const char* name;
+        int type;
+        bool electrical, fahrenheit;
+        float valueScale;
+        const char *units, *descriptor, *process, *unit;
+        qint32 reading;
+        const char* snapPrefix;    // cursor text once point 1 is placed, before the date part
+        const char* readoutPrefix; // live read-out at the plot's middle row
+    };
+    // The value window is set to 0 .. 40000 so the middle row reads 20000 window units.
+    const Case cases[] = {
+        {"temperature", 3, false, false, 1.0f, "", "", "", "°C", 21500, "Temperature: +21.50°C", "Temperature: +20.00°C"},
+        {"fahrenheit", 3, false, true, 1.0f, "", "", "", "°F", 0, "Temperature: +32.00°F", "Temperature: +20.00°F"},
+        {"current, electrical", 9, true, false, 0.001f, "", "", "mA", "", 12000, "Current: +0.012mA", "DC Current: 0.02mA"},
+        {"voltage, electrical", 16, true, false, 0.001f, "", "", "V", "", 5000, "Voltage: +0.005V", "DC Voltage: 0.02V"},
+        {"engineering", 10, false, false, 0.5f, "bar", "Line", "", "", 3000, "Line: 1.5bar", "Line: 10 bar"},
+        {"engineering, no descriptor", 17, false, false, 1.0f, "m", "", "", "", 3000, ": 3m", "20 m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Download d({c.reading, c.reading, c.reading}, 10, c.type);
+        d.setup.Eng_Units = QString::fromUtf8(c.units);
+        d.setup.Eng_Descriptor = QString::fromUtf8(c.descriptor);
+        d.data.settings.Temperature_Readings = c.type == 3;
+        d.data.settings.Electrical_Units_View = c.electrical;
+        d.data.settings.Fahrenheit = c.fahrenheit;
+        d.data.settings.Value_Scale = c.valueScale;
+        d.data.settings.Process_Units = QString::fromUtf8(c.process);
+        d.data.settings.Unit_Text = QString::fromUtf8(c.unit);
+        ASSERT_TRUE(d.load());
+        snapToTableRow(d.view, d.data, 1);
+        const QString snap = snapCursorText(d.view, d.data);
+        EXPECT_TRUE(snap.startsWith(QString::fromUtf8(c.snapPrefix) + QStringLiteral("          Date/Time:    ")))
+            << snap.toStdString();
+        d.view.Y_Min = 0;
+        d.view.Y_Max = 40000;
+        d.view.Y_Span = 40000;
+        const ReadoutTexts r = readoutTexts(d.view, d.data, 50, 300, 100, 600);
+        EXPECT_TRUE(r.cursor.startsWith(QString::fromUtf8(c.readoutPrefix))) << r.cursor.toStdString();
+        EXPECT_TRUE(r.cursor.contains(QStringLiteral("Date/Time:"))) << r.cursor.toStdString();
+    }
+}

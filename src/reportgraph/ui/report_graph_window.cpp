@@ -549,8 +549,8 @@ void ReportGraphWindow::clickAt(int x, bool shift)
             m_table->selectRow(i);
             m_table->scrollToItem(m_table->item(i, 0));
         }
-        if (m_view.Snap2_Set)
-            m_cursorText->setText(text(973, "CURSOR POSITIONS DISPLAYED ABOVE"));
+        m_cursorText->setText(m_view.Snap2_Set ? text(973, "CURSOR POSITIONS DISPLAYED ABOVE")
+                                               : snapCursorText(m_view, m_data));
     }
     updateLabels();
     refreshAll();
@@ -559,21 +559,14 @@ void ReportGraphWindow::clickAt(int x, bool shift)
 
 void ReportGraphWindow::updateReadout(int x, int y)
 {
+    m_plot->setToolTip(QString());
     if (m_view.Snap2_Set) {
         m_cursorText->setText(text(272, "CURSOR POSITIONS DISPLAYED ABOVE"));
         return;
     }
-    const int w = std::max(1, m_plot->width()), h = std::max(1, m_plot->height());
-    const double t = m_view.X_Start + m_view.X_Span * x / w;
-    const double windowValue = m_view.Y_Max - m_view.Y_Span * double(y) / h;
-    const QString value = pointValueText(m_data.settings.Temperature_Readings && m_data.settings.Fahrenheit
-                                             ? (windowValue - 32000.0) * 5.0 / 9.0
-                                             : windowValue,
-                                         m_data);
-    const QString line = text(271, "Temperature: ") + value.trimmed() + text(284, "          Date/Time:    ") +
-                         Local_Date_Text(t, true);
-    m_cursorText->setText(line);
-    m_plot->setToolTip(value);
+    const ReadoutTexts texts = readoutTexts(m_view, m_data, x, y, m_plot->width(), m_plot->height());
+    m_cursorText->setText(texts.cursor);
+    m_plot->setToolTip(texts.tooltip);
 }
 
 void ReportGraphWindow::snapFromTable(int row)
@@ -585,6 +578,7 @@ void ReportGraphWindow::snapFromTable(int row)
         host->applyCommand({QStringLiteral("mnuPOP_UNZOOM"), true, std::nullopt});
     }
     recalculateStats();
+    m_cursorText->setText(snapCursorText(m_view, m_data));
     m_strip->setCurrentIndex(2);
     refreshAll();
 }
