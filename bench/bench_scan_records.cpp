@@ -79,10 +79,14 @@ void BM_ScanFolder(benchmark::State& state)
         makeFile(dir.filePath(QStringLiteral("F%1_%2.sdb").arg(k[0]).arg(i)), k[0], k[1], day, 10);
     }
     qint64 rows = 0;
+    double seconds = 0;
     for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
         const auto r = records::Scan_Logger_Files(dir.path(), day - 30, day + 1);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
         rows = r.rows.size();
     }
+    std::printf("full scan of %d files: %.3f s (reference: 2 s)\n", files, seconds);
     state.counters["rows"] = double(rows);
     state.counters["target_s"] = 2.0;
 
