@@ -132,6 +132,10 @@ QWidget* IssueTagWindow::buttonRow(int index)
     cmdIssue_Tag[index] = issue;
     cmdExit_Form[index] = exit;
     connect(issue, &QPushButton::clicked, this, [this] {
+        if (m_refused) {
+            m_refused = nullptr;
+            return;
+        }
         if (validateFocusedBox())
             cmdIssue_Tag_Click();
     });
@@ -1141,8 +1145,10 @@ void IssueTagWindow::tick()
     }
     if (!m_closed)
         m_timer->start(500);
-    if (!quote)
+    if (!quote) {
+        m_refused = nullptr;
         Enable_Issue_Buttons(true);
+    }
 }
 
 int IssueTagWindow::selectedLed() const
@@ -1719,8 +1725,12 @@ bool IssueTagWindow::eventFilter(QObject* watched, QEvent* event)
             const bool ok = runValidation(watched);
             m_inValidation = false;
             if (!ok) {
-                if (auto* w = qobject_cast<QWidget*>(watched))
+                if (auto* w = qobject_cast<QWidget*>(watched)) {
+                    m_refused = w;
                     QTimer::singleShot(0, w, [w] { w->setFocus(); });
+                }
+            } else if (m_refused == watched) {
+                m_refused = nullptr;
             }
         }
     }

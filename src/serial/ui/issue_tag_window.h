@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -241,6 +242,8 @@ private:
     bool m_filling = false;
     bool m_inValidation = false;
     bool m_closed = false;
+    // A box whose check refused as the focus left it: the click that took the focus is void.
+    QPointer<QWidget> m_refused;
     QDateTime m_shownStart;
     QStringList m_rateItems;
 };

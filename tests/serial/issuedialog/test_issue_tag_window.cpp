@@ -11,10 +11,13 @@
 #include "support/scripted_prompts.h"
 #include "support/serial_sim/in_process_logger.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -576,4 +579,123 @@ TEST(IssueTagWindow, EveryFamilyIssuesTheChosenRate)
         EXPECT_EQ(TAG_SETUP.Alarm_Max_Time, 0);
         EXPECT_EQ(TAG_SETUP.Alarm_Min_Time, 0);
     }
+}
+
+// The engineering tab of a current logger: repairs, the pending edit and the unit check.
+TEST(IssueTagWindow, EngineeringScalingOfAProcessLogger)
+{
+    DialogBench b(9);
+    int summaries = 0;
+    b.hooks.summaryShown = [&](IssueSummaryWindow& s) {
+        ++summaries;
+        s.cmdCancel_Click();
+    };
+    IssueTagWindow& w = b.open();
+    ASSERT_TRUE(w.tabSettings->isTabEnabled(4));
+    w.txtElectrical_Low->setText(QStringLiteral("10"));
+    w.txtElectrical_High->setText(QStringLiteral("10.05"));
+    w.engineeringValidate(w.txtElectrical_High);
+    EXPECT_EQ(b.prompts.messageTexts().last(), QStringLiteral("mA Span must be greater than 0.1mA"));
+    EXPECT_EQ(w.txtElectrical_Low->text(), QStringLiteral("4"));
+    EXPECT_EQ(w.txtElectrical_High->text(), QStringLiteral("20"));
+    w.txtEngineering_Low->setText(QStringLiteral("0"));
+    w.txtEngineering_High->setText(QStringLiteral("100"));
+    w.engineeringValidate(w.txtEngineering_High);
+    EXPECT_FLOAT_EQ(TAG_SETUP.Eng_Span, 6.25f);
+    EXPECT_FLOAT_EQ(TAG_SETUP.Eng_Zero, -25.0f);
+
+    // A key in a number box holds the timer off until the box is left.
+    w.txtEngineering_High->setFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QCoreApplication::sendEvent(w.txtEngineering_High, &key);
+    EXPECT_TRUE(w.engEditPending());
+    w.txtEngineering_High->setText(QStringLiteral("abc"));
+    w.tick();
+    EXPECT_EQ(w.txtEngineering_High->text(), QStringLiteral("abc"));
+    w.engineeringValidate(w.txtEngineering_High);
+    EXPECT_FALSE(w.engEditPending());
+    EXPECT_EQ(w.txtEngineering_High->text(), QStringLiteral("100"));
+
+    w.txtEng_Units->setText(QStringLiteral("  "));
+    w.cmdIssue_Tag_Click();
+    EXPECT_EQ(summaries, 0);
+    EXPECT_EQ(b.prompts.messageTexts().last(), QStringLiteral("You must set engineering units"));
+    w.txtEng_Units->setText(QStringLiteral("kPa"));
+    w.cmdIssue_Tag_Click();
+    EXPECT_EQ(summaries, 1);
+    EXPECT_EQ(w.currentRequest().engineering.units, QStringLiteral("kPa"));
+}
+
+// A failed read never shows the dialog; "No comms from logger." is left to the read's panel.
+TEST(IssueTagWindow, FailedReadClosesTheDialog)
+{
+    DialogBench b(4);
+    b.logger.sim().faults().silence = 1000;
+    IssueTagWindow& w = b.open();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(b.prompts.messageTexts().isEmpty()) << b.prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(b.panels.contains(QStringLiteral("No comms from logger.")));
+    EXPECT_FALSE(b.readerOn);
+}
+
+// Window texts, the Issue-button rule and the LED preview.
+TEST(IssueTagWindow, TextsIssueButtonsAndLedPreview)
+{
+    DialogBench b(6);
+    IssueTagWindow& w = b.open();
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(w.cmdIssue_Tag[i]->text(), QStringLiteral("Issue Logger"));
+        EXPECT_EQ(w.cmdExit_Form[i]->text(), QStringLiteral("Cancel"));
+    }
+    EXPECT_EQ(w.tabSettings->tabText(0), QStringLiteral("General Setup"));
+    EXPECT_EQ(w.tabSettings->tabText(3), QStringLiteral("Manifest Text"));
+    EXPECT_EQ(w.findChild<QRadioButton*>(QStringLiteral("optMemoryMode_1"))->text(), QStringLiteral("Wrap when full"));
+    EXPECT_TRUE(w.lblMaxDelayPeriod->text().isEmpty());
+
+    w.tick();
+    EXPECT_TRUE(w.issueButtonsEnabled());
+    w.chkStartonAlarm_Click(0);
+    EXPECT_FALSE(w.issueButtonsEnabled());
+    w.tick();
+    EXPECT_TRUE(w.issueButtonsEnabled());
+
+    w.optLED_FLASH[2]->setChecked(true);
+    int on = 0;
+    for (int i = 0; i < 39; ++i) {
+        w.tick();
+        if (w.optLED_FLASH[2]->property("picture").toString() == QStringLiteral("LED_ON"))
+            ++on;
+    }
+    EXPECT_EQ(on, 3);   // one tick in every 13
+}
+
+// Leaving a level box with a value out of range refuses: the box keeps the focus with the
+// limit in it, and the Issue click that took the focus does nothing.
+TEST(IssueTagWindow, RefusedBoxStopsTheIssueClick)
+{
+    DialogBench b(2);
+    int summaries = 0;
+    b.hooks.summaryShown = [&](IssueSummaryWindow& s) {
+        ++summaries;
+        s.cmdCancel_Click();
+    };
+    IssueTagWindow& w = b.open();
+    w.tabSettings->setCurrentIndex(1);
+    QApplication::setActiveWindow(&w);
+    w.txtHigh_Alarm_Point->setFocus();
+    if (QApplication::focusWidget() != w.txtHigh_Alarm_Point)
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    w.txtHigh_Alarm_Point->setText(QStringLiteral("80"));
+    w.cmdIssue_Tag[2]->setFocus();
+    w.cmdIssue_Tag[2]->click();
+    EXPECT_EQ(summaries, 0);
+    EXPECT_EQ(w.txtHigh_Alarm_Point->text(), QStringLiteral("70"));
+    EXPECT_TRUE(b.prompts.messageTexts().join('|').contains(QStringLiteral("-40 ~ 70")))
+        << b.prompts.messageTexts().join('|').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), w.txtHigh_Alarm_Point);
+    EXPECT_FALSE(w.issueButtonsEnabled());
+    w.tick();                     // the buttons come back at the next tick
+    w.cmdIssue_Tag[2]->click();   // the value now stands: this click issues
+    EXPECT_EQ(summaries, 1);
 }
