@@ -1,5 +1,6 @@
 #include "serial/ui/issue_tag_window.h"
 
+#include "datafiles/model/logger_collection.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "serial/download/logger_read.h"
@@ -624,6 +625,9 @@ QChar IssueTagWindow::decimalChar() const
 
 int IssueTagWindow::currentLoggerType() const
 {
+    // Under the 1-Wire reader family the dialog works on the button logger's data set.
+    if (oneWireFamily() && !Logger_Collection().isEmpty())
+        return std::visit([](const auto& set) { return int(set.logger_type); }, Logger_Collection().item(1));
     return TAG_SETUP.logger_type;
 }
 
