@@ -174,6 +174,7 @@ double readTextsOnceMs(int record)
     auto db = jet::Database::open(f.dataFile, *currentFilePassword(18), jet::OpenMode::ReadOnly, e);
     auto rs = db->openTable(kLoggerTable);
     rs->moveTo(record - 1);
+    rs->readWholeRow();   // the quickest way to the texts: one read of the row
     qsizetype chars = 0;
     chars += rs->field("LOGGED_DATA_X").toText().size();
     for (int n = 1; n <= 9; ++n)
@@ -210,7 +211,7 @@ void BM_OpenDownload(benchmark::State& state)
     std::printf("open of one download %.1f ms beside reading its column texts %.1f ms: %.2fx (target <= 2x)\n",
                 openMs / n, textMs / n, openMs / textMs);
 }
-BENCHMARK(BM_OpenDownload)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenDownload)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

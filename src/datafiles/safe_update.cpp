@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kalvix {
@@ -57,6 +59,64 @@ bool removeFile(const QString& path)
 
 // The SQLite rollback journal that may sit beside a database.
 QString journalOf(const QString& path) { return path + QStringLiteral("-journal"); }
+
+// Copies a file to a new name (which must not exist). The kernel copies within the file system
+// without passing the bytes through this process; a plain read/write loop serves where it
+// cannot. On failure nothing is left at the target.
+bool copyToNewFile(const QString& from, const QString& to)
+{
+    const QByteArray target = QFile::encodeName(to);
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info {};
+    const int out = ::fstat(in, &info) == 0 ? ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    off_t left = info.st_size;
+    bool kernelCopy = true;
+    while (ok && left > 0 && kernelCopy) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (n > 0) {
+            left -= n;
+        } else if (n < 0 && left == info.st_size && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            kernelCopy = false;   // not here: copy by hand from the start
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            ok = false;           // an error, or the file shrank under us
+        }
+    }
+    if (ok && left > 0) {
+        std::vector<char> buffer(1 << 20);
+        while (ok && left > 0) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            for (ssize_t done = 0; ok && done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                ok = w > 0;
+                done += w > 0 ? w : 0;
+            }
+            left -= n;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(target.constData());
+    return ok;
+}
 
 } // namespace
 
@@ -164,7 +224,10 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     config.Database_Busy = true;
     SafeUpdateResult result;
     const QString replacement = replacementPath(m_dataFile);
+    std::future<void> workingCopyRemoved;
     const auto fail = [&](SafeUpdateFailure where, const jet::Error& error = {}) {
+        if (workingCopyRemoved.valid())
+            workingCopyRemoved.wait();
         result.failure = where;
         result.error = error;
         // The data file is untouched; what this update made from it is of no further use.
@@ -191,7 +254,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     removeFile(m_workingCopy);
     removeFile(journalOf(m_workingCopy));
     Write_Log(QStringLiteral("Make temp copy: Original= %1 , Temp= %2").arg(m_dataFile, m_workingCopy));
-    if (!QFile::copy(m_dataFile, m_workingCopy)) {
+    if (!copyToNewFile(m_dataFile, m_workingCopy)) {
         Write_Log(QStringLiteral("Error making temp copy"));
         return fail(SafeUpdateFailure::WorkingCopy,
                     jet::makeError(jet::ErrorKind::Io, QStringLiteral("The data file could not be copied.")));
@@ -221,6 +284,14 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
             return fail(SafeUpdateFailure::Compact, error);
     }
     reached(SafeUpdateStep::Compacted);
+
+    // The working copy has served its purpose: the replacement holds all of it. It goes while
+    // the replacement is verified (the data file is untouched until the rename, so a crash
+    // from here on leaves the data file or the replacement, never a need for the copy).
+    workingCopyRemoved = std::async(std::launch::async, [copy = m_workingCopy] {
+        removeFile(copy);
+        removeFile(journalOf(copy));
+    });
 
     // 4. Verification of exactly the file that will become the data file.
     Write_Log(QStringLiteral("Try and open temp db before overwritting original"));
@@ -255,6 +326,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     reached(SafeUpdateStep::Replaced);
 
     // 7. Cleanup.
+    workingCopyRemoved.wait();
     removeFile(m_workingCopy);
     removeFile(journalOf(m_workingCopy));
     reached(SafeUpdateStep::CleanedUp);

@@ -723,6 +723,10 @@ bool Open_Selected_dB(const QString& path, qint32 record)
         return failureEnd();
     if (!rs->moveTo(std::max<qint64>(record, 1) - 1))
         return failureEnd();
+    // The loader wants nearly every field of the row: read it in one go, so the long reading
+    // texts are decrypted once instead of once for each field stored behind them. Should this
+    // fail, the fields are read one by one and the loader reports what went wrong.
+    rs->readWholeRow();
 
     const int t = Logger_Collection().count();
     if (t > 255)

@@ -10,9 +10,11 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -251,6 +253,29 @@ void bindText(sqlite3_stmt* st, int index, const QString& text)
     sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+bool isAscii(const char* p, qsizetype n)
+{
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= quint8(p[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+// The text of a column. The long reading texts are plain ASCII, for which the widening copy is
+// several times quicker than a UTF-8 decode and gives the same characters.
+QString textOf(const char* p, qsizetype n)
+{
+    if (!p)
+        return QString();
+    return isAscii(p, n) ? QString::fromLatin1(p, n) : QString::fromUtf8(p, n);
+}
+
 Value columnValue(sqlite3_stmt* st, int col)
 {
     switch (sqlite3_column_type(st, col)) {
@@ -259,7 +284,7 @@ Value columnValue(sqlite3_stmt* st, int col)
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        return Value(QString::fromUtf8(p, sqlite3_column_bytes(st, col)));
+        return Value(textOf(p, sqlite3_column_bytes(st, col)));
     }
     default: return Value();
     }
@@ -775,6 +800,15 @@ Value Recordset::field(const QString& name)
         return {};
     }
     if (rowKept())
+        return m_row[size_t(idx)];
+    // A reader that goes on to ask for a good part of the row (a loader, not a scan that
+    // looks at a few fields of every row) is served from one whole-row read from then on.
+    const qint64 rowId = m_rows[size_t(m_pos)];
+    if (rowId != m_singleReadsRow) {
+        m_singleReadsRow = rowId;
+        m_singleReads = 0;
+    }
+    if (++m_singleReads > std::max<qsizetype>(4, m_table.fields.size() / 4) && readWholeRow())
         return m_row[size_t(idx)];
     sqlite3_stmt* st = m_readers.value(idx, nullptr);
     if (!st) {

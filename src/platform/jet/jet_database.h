@@ -129,8 +129,9 @@ public:
     const QList<FieldDef>& fields() const { return m_table.fields; }
     bool hasField(const QString& name) const;
     // The value of a field of the current row; a null Value with lastError() set when there
-    // is no current row or no such field. Each field is read on its own, which suits walks that
-    // look at a few small fields of many rows.
+    // is no current row or no such field. Fields are read one at a time, which suits walks that
+    // look at a few small fields of many rows; once a quarter of a row's fields have been read
+    // that way, the rest of that row comes from one whole-row read (readWholeRow()).
     Value field(const QString& name);
 
     // Reads every field of the current row in one go and keeps the values, so that field()
@@ -176,6 +177,9 @@ private:
     std::vector<Value> m_row;
     qint64 m_rowId = -1;
     quint64 m_rowStamp = 0;
+    // Fields read one at a time from the current row.
+    qint64 m_singleReadsRow = -1;
+    qsizetype m_singleReads = 0;
     bool rowKept() const;
     mutable Error m_error;
 };

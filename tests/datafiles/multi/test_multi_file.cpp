@@ -6,9 +6,14 @@
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/save_file.h"
+#include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_fault_vfs.h"
 
 #include <QDir>
+
+#include <functional>
+#include <optional>
 
 #include <limits>
 
@@ -309,6 +314,91 @@ TEST_F(MultiFileTest, EncoderFailureAbortsTheSaveAndLeavesTheFile)
     EXPECT_EQ(graph2.savedStates, 1);
     EXPECT_TRUE(appConfig().Data_From_File);
     EXPECT_TRUE(appConfig().Annotations_Changed);
+}
+
+class FakeReport final : public ReportGraphWindow {
+public:
+    void showDataSecurity(const QString&, const QString&, const QColor&) override { ++shown; }
+    int shown = 0;
+};
+
+// Whatever step of the save fails, the command reports failure, nothing shows the download as
+// saved, and the data file keeps its bytes (or, when the save was to make it, is not there).
+TEST_F(MultiFileTest, NoFailedSaveSwitchesTheGraphToSaved)
+{
+    using Arm = std::function<void(const QString& dataFile)>;
+    struct Case {
+        const char* what;
+        bool fileExists;
+        std::optional<SafeUpdateStep> at;   // when to arm the fault; before the save when empty
+        Arm arm;
+    };
+    const Arm diskFull = [](const QString&) { jet::faults::setWriteBudget(0); };
+    const Case cases[] = {
+        {"disk full while the working copy is edited", true, std::nullopt, diskFull},
+        {"disk full while the edited copy is compacted", true, SafeUpdateStep::Edited, diskFull},
+        {"the compacted file is damaged before its check", true, SafeUpdateStep::Compacted,
+         [](const QString& dataFile) {
+             QFile f(SafeUpdate::replacementPath(dataFile));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(4096 + 100);
+             f.write(QByteArray(2000, '\x5A'));
+         }},
+        {"the replacement vanishes before the rename", true, SafeUpdateStep::Synced,
+         [](const QString& dataFile) { QFile::remove(SafeUpdate::replacementPath(dataFile)); }},
+        {"disk full when a new file is made", false, std::nullopt, diskFull},
+        {"disk full while a new file gets its first download", false, SafeUpdateStep::Edited, diskFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Release_Logger_Collections();
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        Download d = buttonDownload(12);
+        const QString path = multiDataFilePath(folder(), 12, typeString(d.dataSet), serialNo(d.dataSet));
+        if (c.fileExists) {
+            makeCurrent(d);
+            ASSERT_EQ(Save_Multi_Data_File(readings()), -1);
+            std::get<iButton_Class>(d.dataSet).Log_Params->Issued_Time_Stamp += 3;
+        }
+        const QByteArray before = fileBytes(path);
+        makeCurrent(d);
+        FakeGraph graph(readings());
+        FakeReport report;
+        setMultiChannelGraphWindow(&graph);
+        setReportGraphWindow(&report);
+        appConfig().Data_From_File = false;
+        appConfig().Download_Saved = false;
+        appConfig().Annotations_Changed = false;
+        if (c.at) {
+            setSafeUpdateStepHook([&](SafeUpdateStep s) {
+                if (s == *c.at)
+                    c.arm(path);
+            });
+        } else {
+            c.arm(path);
+        }
+        const qint16 result = Save_Logger_File();
+        jet::faults::setWriteBudget(-1);
+        setSafeUpdateStepHook({});
+        setMultiChannelGraphWindow(nullptr);
+        setReportGraphWindow(nullptr);
+
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(graph.savedStates, 0);
+        EXPECT_EQ(report.shown, 0);
+        EXPECT_FALSE(appConfig().Download_Saved);
+        EXPECT_FALSE(appConfig().Data_From_File);
+        EXPECT_FALSE(appConfig().Annotations_Changed);
+        EXPECT_FALSE(appConfig().Database_Busy);
+        if (c.fileExists) {
+            EXPECT_EQ(fileBytes(path), before) << "the earlier download is kept as it was";
+        } else {
+            EXPECT_FALSE(QFile::exists(path)) << "no empty file is left behind";
+        }
+        EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(path)));
+        EXPECT_TRUE(QDir(folder() + "/Temp").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 // Answers OK/Cancel questions with a fixed answer and every other box with OK.

@@ -1,7 +1,9 @@
 #include "multi_fixture.h"
 
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/multichannel/multi_open.h"
 #include "datafiles/multichannel/multi_save.h"
+#include "datafiles/multichannel/multi_schema.h"
 
 #include <QDir>
 
@@ -55,6 +57,17 @@ DataSet asStored(DataSet ds)
             d.Frequency->ID_String = d.Frequency->ID_String.trimmed();
         }
     }, ds);
+    // Legend positions come back as stored: one shorter than 3 characters, or one of a blank
+    // comment, was stored as the empty-column marker and is read back as that marker.
+    auto& info = graphInfo(ds);
+    for (int n = 1; n <= commentChannelCount(loggerType(ds)) && n <= info.count(); ++n) {
+        auto& g = info.item(n);
+        for (auto [comment, legend] : {std::pair{&g.Comment1, &g.Comment1LegendPositionXY_DegC},
+                                       std::pair{&g.Comment2, &g.Comment2LegendPositionXY_DegC}}) {
+            if (comment->trimmed().isEmpty() || legend->size() < 3)
+                *legend = kEmptyColumnMarker;
+        }
+    }
     return ds;
 }
 
