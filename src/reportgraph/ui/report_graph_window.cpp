@@ -774,9 +774,8 @@ void AxisDialog::accept()
 
 void ReportGraphWindow::showLoggerInformation()
 {
-    QWidget* frame = window();
-    QWidget* main = frame ? frame->parentWidget() : nullptr;
-    Show_Logger_Information(main ? main->window() : nullptr);
+    // Inside the main window's frame window() is the main window; on its own it is this window.
+    Show_Logger_Information(window());
 }
 
 // ---------------------------------------------------------------- entry points
