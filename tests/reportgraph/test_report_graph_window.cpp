@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QLabel>
 #include <QSplitter>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -430,4 +431,30 @@ TEST_F(ReportWindowFixture, PlotIgnoresTheMouseJustAfterOpening)
     clock.advance(600);
     drag();
     EXPECT_FALSE(w->fullView());
+}
+
+TEST_F(ReportWindowFixture, EscAndResizeClearTheSnapPoints)
+{
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+    ASSERT_NE(w, nullptr);
+    w->resize(1200, 800);
+    QCoreApplication::processEvents();
+    auto snap = [&] {
+        w->clickAt(w->plot()->width() / 2, false);
+        ASSERT_TRUE(w->view().Snap1_Set);
+        ASSERT_FALSE(w->view().Cursor_Hidden);
+        EXPECT_FALSE(w->findChild<QLabel*>(QStringLiteral("lblCursor_Point1_0"))->text().isEmpty());
+    };
+    snap();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &esc);
+    EXPECT_FALSE(w->view().Snap1_Set);
+    EXPECT_TRUE(w->view().Cursor_Hidden);
+    EXPECT_TRUE(w->findChild<QLabel*>(QStringLiteral("lblCursor_Point1_0"))->text().isEmpty());
+
+    snap();
+    w->resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->view().Snap1_Set);
+    EXPECT_TRUE(w->view().Cursor_Hidden);
 }

@@ -31,6 +31,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -680,6 +681,14 @@ bool ReportGraphWindow::eventFilter(QObject* watched, QEvent* event)
         m_dragStartRow = -1;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ReportGraphWindow::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // A new layout moves every pixel: the snap points would no longer sit on their readings.
+    if (m_view.Graph_Loaded && !m_closing && (m_view.Snap1_Set || m_view.Snap2_Set))
+        clearSnapPointsAndRedraw();
 }
 
 void ReportGraphWindow::keyPressEvent(QKeyEvent* e)
