@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -34,6 +35,13 @@ QString signedFixed(double v, int decimals)
 }
 
 QString shortest(double v) { return QString::number(v, 'g', 15); }
+// The shortest text that reads back as the same 32-bit float.
+QString shortestSingle(float v)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
 
 int sampleMinutesComponent(double sampleRate)
 {
@@ -795,7 +803,9 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
     st.mean = mean;
     st.range = highest - lowest;
 
-    auto fmt = [&](double v) -> QString {
+    // highest, lowest and range are 32-bit floats: their texts must not show the digits that
+    // widening to double invents (16.69 is not to read 16.690001).
+    auto fmt = [&](double v, bool single) -> QString {
         if (isProcessType(type)) {
             if (s.Electrical_Units_View) {
                 if (type == 9 || type == 10)
@@ -804,14 +814,15 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
                     return fixed(v, 4) + QStringLiteral("V");
                 return fixed(v, 3) + QStringLiteral("V");
             }
-            return shortest(roundHalfEven(v, 6)) + QLatin1Char(' ') + setup.Eng_Units.trimmed();
+            const QString number = single ? shortestSingle(float(roundHalfEven(v, 6))) : shortest(roundHalfEven(v, 6));
+            return number + QLatin1Char(' ') + setup.Eng_Units.trimmed();
         }
         return fixed(v, 2) + s.Unit_Text;
     };
-    st.highestText = fmt(highest);
-    st.lowestText = fmt(lowest);
-    st.meanText = fmt(mean);
-    st.rangeText = fmt(st.range);
+    st.highestText = fmt(highest, true);
+    st.lowestText = fmt(lowest, true);
+    st.meanText = fmt(mean, false);
+    st.rangeText = fmt(st.range, true);
     return st;
 }
 

@@ -490,3 +490,19 @@ TEST(ReportGraphSnap, CursorTextsPerLoggerType)
         EXPECT_TRUE(r.cursor.contains(QStringLiteral("Date/Time:"))) << r.cursor.toStdString();
     }
 }
+
+TEST(ReportGraphStats, EngineeringTextsOfSingleValues)
+{
+    // Values that a 32-bit float cannot hold exactly keep their short texts.
+    Download d({16690, 6691, 12000, 9000}, 10, 10);
+    d.setup.Eng_Units = QStringLiteral(" bar ");
+    d.data.settings.Temperature_Readings = false;
+    ASSERT_TRUE(d.load());
+    const GraphStats st = computeGraphStats(d.view, d.data);
+    ASSERT_TRUE(st.valid);
+    EXPECT_EQ(st.highestText, QStringLiteral("16.69 bar"));
+    EXPECT_EQ(st.lowestText, QStringLiteral("6.691 bar"));
+    // The range is a difference of two floats, and keeps that difference's own digits.
+    EXPECT_EQ(st.rangeText, QStringLiteral("9.999001 bar"));
+    EXPECT_EQ(st.meanText, QStringLiteral("11.09525 bar"));
+}
