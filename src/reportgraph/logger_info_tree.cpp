@@ -132,6 +132,7 @@ LoggerInfoInputs LoggerInfoInputs::fromProgramState()
     in.electricalView = c.Electrical_Units_Shown;
     in.dataFromFile = c.Data_From_File;
     in.dataSaved = c.Download_Saved;
+    in.calibrationChecksumOk = c.Calibration_Valid;
     in.unitText = Temperature_Unit_Text();
     return in;
 }

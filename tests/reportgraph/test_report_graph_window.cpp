@@ -116,6 +116,26 @@ TEST_F(ReportWindowFixture, TooFewReadingsOpenNothing)
     EXPECT_EQ(m_prompts.messageTexts().first(), QStringLiteral("Not enough points to graph."));
 }
 
+// A download whose calibration block failed is shown with a warning that it cannot be saved;
+// a sound one opens without a word.
+TEST_F(ReportWindowFixture, FailedCalibrationIsAnnouncedOnOpening)
+{
+    const QString warning = QStringLiteral("File save function are disable when calibration checksum is invalid.\n\n"
+                                           "Please return your logger to your supplier for investigation.");
+    for (const bool valid : {true, false}) {
+        SCOPED_TRACE(valid);
+        test::ScriptedPrompts prompts;
+        appConfig().Calibration_Valid = valid;
+        reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(prompts.messageTexts(), valid ? QStringList() : QStringList{warning});
+        w->setDataSaved(true);
+        w->close();
+        fill();
+    }
+    appConfig().Calibration_Valid = true;
+}
+
 TEST_F(ReportWindowFixture, UnmarkingEveryRowDisablesSelectedPrint)
 {
     reportgraph::ReportGraphWindow* w = Show_Report_Graph();

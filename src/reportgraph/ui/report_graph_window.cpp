@@ -636,6 +636,7 @@ PageInputs ReportGraphWindow::pageInputs() const
     in.calIntervalMonths = c.Cal_Interval;
     in.lowAlarmEvents = c.Low_Alarm_Events;
     in.highAlarmEvents = c.High_Alarm_Events;
+    in.calibrationChecksumOK = c.Calibration_Valid;
     return in;
 }
 
@@ -835,6 +836,16 @@ ReportGraphWindow* Show_Report_Graph(QWidget* parent)
         w->showMaximized();
     }
     Set_Main_Commands(w->objectName(), false, false);
+    if (c.Data_From_File && !c.Calibration_Valid) {
+        // A logger whose calibration block failed is shown, but its download must not be
+        // stored as if it were sound.
+        MessageRequest m;
+        m.title = QStringLiteral("Kalvix4");
+        m.text = text(217, "File save function are disable when calibration checksum is invalid.")
+            + QStringLiteral("\n\n") + text(207, "Please return your logger to your supplier for investigation.");
+        m.icon = PromptIcon::Information;
+        prompts().message(m);
+    }
     return w;
 }
 

@@ -167,7 +167,6 @@ bool SerialLoggerRead::getFactoryData()
 bool SerialLoggerRead::getCalibrationData()
 {
     TagSetup& t = TAG_SETUP;
-    SerialReadState& state = serialReadState();
     App_Config& config = appConfig();
     const int type = t.logger_type;
     if (!errorText().isEmpty()) {
@@ -204,7 +203,7 @@ bool SerialLoggerRead::getCalibrationData()
     const QString corrupted = resourceText(200, "Logger calibration value corrupted.");
     const QString question = corrupted + QStringLiteral("\n\n")
         + resourceText(201, "Continue downloading Logger with default calibration data?");
-    Calibration_Block_Valid(block, state.Calibration_Valid, config.Data_From_File);
+    Calibration_Block_Valid(block, config.Calibration_Valid, config.Data_From_File);
     const CalibrationBlockFacts facts = readCalibrationBlock(block, type);
     if (facts.checkOk) {
         if (facts.offsetUsable) {
@@ -215,7 +214,7 @@ bool SerialLoggerRead::getCalibrationData()
                 failureDisplay(3);
                 return false;
             }
-            state.Calibration_Valid = false;
+            config.Calibration_Valid = false;
             t.Calibration_Constant_1 = 0.0f;
         }
         t.Calibration_Constant_2 = facts.gain;
@@ -243,7 +242,7 @@ bool SerialLoggerRead::getCalibrationData()
     t.Date_Of_Calibration = 0.0;
     t.OKI_Counter_A = 0;
     t.Tag_Security = 0;
-    state.Calibration_Valid = false;
+    config.Calibration_Valid = false;
     return true;
 }
 

@@ -17,8 +17,6 @@ class TagLink;
 
 // State of the serial read that the settings record does not hold.
 struct SerialReadState {
-    // False once a calibration block failed its check or was accepted with defaults.
-    bool Calibration_Valid = true;
     // Raised by every read and download from a logger; lowered when the download is saved
     // or a file is opened.
     bool New_Download = false;

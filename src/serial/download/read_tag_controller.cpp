@@ -28,7 +28,7 @@ void ReadTagController::load()
     m_view.setCancelEnabled(false);
     m_view.setCaption(resourceText(233, "Initialising Reader.......Please Wait."));
     m_view.setProgressRange(0, 100);
-    serialReadState().Calibration_Valid = true;
+    appConfig().Calibration_Valid = true;
     if (m_hooks.issueDialogOpen && m_hooks.issueDialogOpen())
         return;
     downloadData();

@@ -30,6 +30,7 @@ struct App_Config {
     qint16 Cal_Interval = 0;                // [MAIN_CONFIG] CAL_INTERVAL, months; 0 = disabled
     bool Data_From_File = false;
     bool Download_Saved = false;
+    bool Calibration_Valid = true;          // the serial logger's calibration block was accepted
     double Snap_Value = 0;                  // report graph snap point, thousandths of the unit
     double Snap_Time = 0;                   // minutes
     bool Print_Graph_Chosen = false;

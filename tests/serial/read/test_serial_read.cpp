@@ -411,7 +411,7 @@ TEST(SerialRead, CorruptedCalibrationBlock)
         ASSERT_EQ(r.prompts.messages().size(), 1);
         EXPECT_EQ(r.prompts.messages()[0].text, QStringLiteral("Logger calibration value corrupted.\n\n"
                                                                "Continue downloading Logger with default calibration data?"));
-        EXPECT_FALSE(serialReadState().Calibration_Valid);
+        EXPECT_FALSE(appConfig().Calibration_Valid);
         // The download cannot be saved.
         EXPECT_TRUE(appConfig().Data_From_File);
         if (c.decoded) {
