@@ -24,6 +24,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 namespace {
 
 // Puts the subsystems that exist behind the shell's hooks.
@@ -34,20 +36,24 @@ void connectSubsystems(kalvix::MainWindow& window, kalvix::serial::ReaderControl
     kalvix::serial::setTagLink(&link);
     kalvix::serial::setReaderControl(&reader);
     kalvix::serial::installSerialReadWindows(&window);
-    kalvix::serial::installIssueTagWindow(&window, [&reader](bool on) { if (on) reader.Switch_Reader_On(kalvix::appConfig().Reader_Family); else reader.Switch_Reader_Off(kalvix::appConfig().Reader_Family); });
+    // The reader's power, switched for the family chosen in the options.
+    const std::function<void(bool)> readerPower = [&reader](bool on) {
+        const int family = kalvix::appConfig().Reader_Family;
+        if (on)
+            reader.Switch_Reader_On(family);
+        else
+            reader.Switch_Reader_Off(family);
+    };
+    kalvix::serial::installIssueTagWindow(&window, readerPower);
     kalvix::reportgraph::registerReportGraph();
-    kalvix::records::installOpenRecordWindow(&window, {&kalvix::serial::Decode_Log_Mk1, &kalvix::serial::Decode_Log_Mk2, &kalvix::serial::Decode_Log_Thermistor, &kalvix::serial::Decode_Log_Current, &kalvix::serial::Decode_Log_Voltage});
+    kalvix::records::installOpenRecordWindow(
+        &window, {&kalvix::serial::Decode_Log_Mk1, &kalvix::serial::Decode_Log_Mk2, &kalvix::serial::Decode_Log_Thermistor,
+                  &kalvix::serial::Decode_Log_Current, &kalvix::serial::Decode_Log_Voltage});
 
     kalvix::ShellHooks& h = kalvix::shellHooks();
-    h.runReadDialog = [&window, &reader] {
+    h.runReadDialog = [&window, readerPower] {
         kalvix::serial::ReadTagHooks hooks;
-        hooks.readerPower = [&reader](bool on) {
-            const int family = kalvix::appConfig().Reader_Family;
-            if (on)
-                reader.Switch_Reader_On(family);
-            else
-                reader.Switch_Reader_Off(family);
-        };
+        hooks.readerPower = readerPower;
         kalvix::serial::ReadTagDialog::runRead(&window, hooks);
     };
     h.saveLoggerFile = [] { kalvix::Save_Logger_File(); };
