@@ -162,7 +162,7 @@ void BM_SaveDownloadSafely(benchmark::State& state)
     std::printf("safe save %.1f ms beside one encrypted rewrite %.1f ms: %.2fx (target <= 1.5x)\n", saveMs / n,
                 exportMs / n, saveMs / exportMs);
 }
-BENCHMARK(BM_SaveDownloadSafely)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveDownloadSafely)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Reading the download's column texts alone (the readings columns and the reader's fields).
 double readTextsOnceMs(int record)

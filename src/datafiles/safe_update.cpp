@@ -268,6 +268,8 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         auto db = jet::Database::open(m_workingCopy, m_password, jet::OpenMode::ReadWrite, error);
         if (!db)
             return fail(SafeUpdateFailure::Open, error);
+        // The working copy is scratch: the compacted copy is what gets flushed and trusted.
+        db->useAsScratch();
         const jet::Error editError = edit(*db);
         db->close();
         if (!editError.ok())

@@ -281,6 +281,48 @@ void prepareTrace(int t)
     appConfig().File_Checksum_Failed = false;
 }
 
+// True unless a check value differs and the user declines to open the damaged download.
+bool checksAccepted(RowReader& r, const QList<CheckPair>& pairs, const QStringList& probe, bool warningIcon)
+{
+    if (!checkValuesFail(r, pairs, probe, true))
+        return true;
+    appConfig().File_Checksum_Failed = true;
+    return continueWithBadChecks(warningIcon);
+}
+
+// The readings of channels 1..channels that the graph shows.
+void decodeChannels(TraceRecord& trace, RowReader& r, const DataSet& ds, int channels)
+{
+    for (int n = 1; n <= channels; ++n) {
+        const auto& g = graphInfo(ds).item(n);
+        if (g.ShowOnGraph)
+            decodeY(trace, r, QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), n, g.InputType, g.lin, &ds);
+    }
+}
+
+// The end every loader shares: the default lines, then the data set is appended when its
+// trace holds readings enough.
+LoadOutcome finishLoad(DataSet ds, const TraceRecord& trace, const LoadContext& c, bool mk3Lines)
+{
+    addDefaultLines(ds, mk3Lines);
+    if (!enoughReadings(trace))
+        return LoadOutcome::TooFewReadings;
+    appendDataSet(std::move(ds), c);
+    return LoadOutcome::Loaded;
+}
+
+// The header fields the two button layouts share.
+void readButtonHeader(RowReader& r, iButton_Class& b, bool lineTable)
+{
+    b.Serial_No = r.text("Manufacturer_Serial_No");
+    b.Total_Samples_Since_New = r.lng("Total_Samples_New");
+    b.Date_Of_Calibration = r.dbl("Date_of_Calibration");
+    b.Date_Of_Manufacture = r.dbl("Date_of_Manufacture");
+    b.OwnerManifestText = r.trimmed("Owner_Manifest_Text");
+    b.UserManifestText = r.trimmed("User_Manifest_Text");
+    b.dB_Supports_Horizontal_Lines = lineTable;
+}
+
 LoadOutcome loadNetwork(LoadContext& c)
 {
     RowReader& r = c.r;
@@ -391,25 +433,14 @@ LoadOutcome loadNetwork(LoadContext& c)
         probe << ch(n, "CHECK");
     QList<CheckPair> pairs{{QStringLiteral("LOGGED_DATA_X"), QStringLiteral("DATE_CHECK"), QStringLiteral("XData")}};
     pairs << channelPairs(1, 9, "LOGGED_DATA_Y_CH%1");
-    if (checkValuesFail(r, pairs, probe, true)) {
-        appConfig().File_Checksum_Failed = true;
-        if (!continueWithBadChecks(true))
-            return LoadOutcome::Declined;
-    }
+    if (!checksAccepted(r, pairs, probe, true))
+        return LoadOutcome::Declined;
     DataSet ds = std::move(q);
-    addDefaultLines(ds, false);
     TraceRecord& trace = Trace_Data()[size_t(c.t)];
     trace.Trace_Serial_No = serialNo(ds);
     decodeX(trace, r, lp.Readings);
-    for (int n = 1; n <= 9; ++n) {
-        const auto& g = graphInfo(ds).item(n);
-        if (g.ShowOnGraph)
-            decodeY(trace, r, QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), n, g.InputType, g.lin, &ds);
-    }
-    if (!enoughReadings(trace))
-        return LoadOutcome::TooFewReadings;
-    appendDataSet(std::move(ds), c);
-    return LoadOutcome::Loaded;
+    decodeChannels(trace, r, ds, 9);
+    return finishLoad(std::move(ds), trace, c, false);
 }
 
 LoadOutcome loadHumidityButton(LoadContext& c)
@@ -418,13 +449,7 @@ LoadOutcome loadHumidityButton(LoadContext& c)
     iButton_Class b;
     b.TypeString = Logger_Type_Name(19);
     b.logger_type = 19;
-    b.Serial_No = r.text("Manufacturer_Serial_No");
-    b.Total_Samples_Since_New = r.lng("Total_Samples_New");
-    b.Date_Of_Calibration = r.dbl("Date_of_Calibration");
-    b.Date_Of_Manufacture = r.dbl("Date_of_Manufacture");
-    b.OwnerManifestText = r.trimmed("Owner_Manifest_Text");
-    b.UserManifestText = r.trimmed("User_Manifest_Text");
-    b.dB_Supports_Horizontal_Lines = c.lineTable;
+    readButtonHeader(r, b, c.lineTable);
     b.Log_Params = readButtonMission(r);
     b.iButton_Temp_Channel = readButtonChannel(r, 1);
     b.iButton_RH_Channel = readButtonChannel(r, 2);
@@ -448,29 +473,18 @@ LoadOutcome loadHumidityButton(LoadContext& c)
         checksPresent = checksPresent && r.has(p);
     QList<CheckPair> pairs{{QStringLiteral("LOGGED_DATA_X"), QStringLiteral("DATE_CHECK"), QStringLiteral("XData")}};
     pairs << channelPairs(1, channels, "LOGGED_DATA_Y_CH%1");
-    if (checkValuesFail(r, pairs, probe, true)) {
-        appConfig().File_Checksum_Failed = true;
-        if (!continueWithBadChecks(false))
-            return LoadOutcome::Declined;
-    }
+    if (!checksAccepted(r, pairs, probe, false))
+        return LoadOutcome::Declined;
     if (c.generation >= 5 && checksPresent) {
         if (auto log = parseReaderLogHex(r.value("READER_LOG").toText(), nullptr))
             b.READERLOG = std::move(*log);
     }
     DataSet ds = std::move(b);
-    addDefaultLines(ds, false);
     TraceRecord& trace = Trace_Data()[size_t(c.t)];
     decodeX(trace, r, std::get<iButton_Class>(ds).Log_Params->Readings);
-    for (int n = 1; n <= channels; ++n) {
-        const auto& g = graphInfo(ds).item(n);
-        if (g.ShowOnGraph)
-            decodeY(trace, r, QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), n, g.InputType, g.lin, &ds);
-    }
+    decodeChannels(trace, r, ds, channels);
     trace.Trace_Serial_No = serialNo(ds);
-    if (!enoughReadings(trace))
-        return LoadOutcome::TooFewReadings;
-    appendDataSet(std::move(ds), c);
-    return LoadOutcome::Loaded;
+    return finishLoad(std::move(ds), trace, c, false);
 }
 
 LoadOutcome loadTemperatureButton(LoadContext& c)
@@ -480,13 +494,7 @@ LoadOutcome loadTemperatureButton(LoadContext& c)
     iButton_Class b;
     b.logger_type = r.lng("Logger_Type");
     b.TypeString = Logger_Type_Name(b.logger_type);
-    b.Serial_No = r.text("Manufacturer_Serial_No");
-    b.Total_Samples_Since_New = r.lng("Total_Samples_New");
-    b.Date_Of_Calibration = r.dbl("Date_of_Calibration");
-    b.Date_Of_Manufacture = r.dbl("Date_of_Manufacture");
-    b.OwnerManifestText = r.trimmed("Owner_Manifest_Text");
-    b.UserManifestText = r.trimmed("User_Manifest_Text");
-    b.dB_Supports_Horizontal_Lines = c.lineTable;
+    readButtonHeader(r, b, c.lineTable);
     b.iButton_RH_Channel = humidityPlaceholder();
     TraceRecord& trace = Trace_Data()[size_t(c.t)];
 
@@ -538,11 +546,7 @@ LoadOutcome loadTemperatureButton(LoadContext& c)
             throw LoadError{*e, 13};
         trace.Trace_Serial_No = b.Serial_No;
         DataSet ds = std::move(b);
-        addDefaultLines(ds, false);
-        if (!enoughReadings(trace))
-            return LoadOutcome::TooFewReadings;
-        appendDataSet(std::move(ds), c);
-        return LoadOutcome::Loaded;
+        return finishLoad(std::move(ds), trace, c, false);
     }
 
     b.Log_Params = readButtonMission(r);
@@ -551,11 +555,8 @@ LoadOutcome loadTemperatureButton(LoadContext& c)
     const QStringList probe{QStringLiteral("DATE_CHECK"), ch(1, "CHECK")};
     const QList<CheckPair> pairs{{QStringLiteral("LOGGED_DATA_X"), QStringLiteral("DATE_CHECK"), QStringLiteral("XData")},
                                  {QStringLiteral("LOGGED_DATA_Y_CH1"), ch(1, "CHECK"), QStringLiteral("CH1 YData")}};
-    if (checkValuesFail(r, pairs, probe, true)) {
-        appConfig().File_Checksum_Failed = true;
-        if (!continueWithBadChecks(true))
-            return LoadOutcome::Declined;
-    }
+    if (!checksAccepted(r, pairs, probe, true))
+        return LoadOutcome::Declined;
     DataSet ds = std::move(b);
     decodeX(trace, r, std::get<iButton_Class>(ds).Log_Params->Readings);
     const auto& g = graphInfo(ds).item(1);
@@ -566,11 +567,7 @@ LoadOutcome loadTemperatureButton(LoadContext& c)
         if (auto log = parseReaderLogHex(r.value("READER_LOG").toText(), nullptr))
             std::get<iButton_Class>(ds).READERLOG = std::move(*log);
     }
-    addDefaultLines(ds, false);
-    if (!enoughReadings(trace))
-        return LoadOutcome::TooFewReadings;
-    appendDataSet(std::move(ds), c);
-    return LoadOutcome::Loaded;
+    return finishLoad(std::move(ds), trace, c, false);
 }
 
 LoadOutcome loadMk3(LoadContext& c)
@@ -632,11 +629,7 @@ LoadOutcome loadMk3(LoadContext& c)
     decodeX(trace, r, lp.Readings);
     decodeY(trace, r, QStringLiteral("LOGGED_DATA_Y"), 1, 2, 0, &ds);
     trace.Trace_Serial_No = serialNo(ds).trimmed();
-    addDefaultLines(ds, true);
-    if (!enoughReadings(trace))
-        return LoadOutcome::TooFewReadings;
-    appendDataSet(std::move(ds), c);
-    return LoadOutcome::Loaded;
+    return finishLoad(std::move(ds), trace, c, true);
 }
 
 void emptySerialDownload()

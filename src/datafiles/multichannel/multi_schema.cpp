@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <initializer_list>
+
 namespace kalvix::multichannel {
 
 using jet::FieldDef;
@@ -23,246 +25,185 @@ void add(Fields& f, const QString& name, FieldType type) { f.append(FieldDef{nam
 
 QString ch(int n, const char* suffix) { return QStringLiteral("CH%1_%2").arg(n).arg(QLatin1String(suffix)); }
 
-void buttonChannelBlock(Fields& f, int n)
+// A run of columns: named as they stand, or after a channel's or axis line's prefix.
+struct Column {
+    const char* name;
+    FieldType type;
+};
+using Columns = std::initializer_list<Column>;
+
+void addColumns(Fields& f, Columns columns, const QString& prefix = QString())
 {
-    add(f, ch(n, "Channel_ID"), FieldType::Byte);
-    add(f, ch(n, "Channel_Enabled"), FieldType::Boolean);
-    add(f, ch(n, "Trigger_Start_Enabled"), FieldType::Boolean);
-    add(f, ch(n, "Alarm_Enabled"), FieldType::Boolean);
-    add(f, ch(n, "Hi_Resolution"), FieldType::Boolean);
-    add(f, ch(n, "Alarm_Max"), FieldType::Single);
-    add(f, ch(n, "Alarm_Min"), FieldType::Single);
+    for (const Column& c : columns)
+        add(f, prefix + QLatin1String(c.name), c.type);
 }
 
-void displayBlock(Fields& f, int n)
-{
-    add(f, ch(n, "GraphScale"), FieldType::Byte);
-    add(f, ch(n, "ShowOnGraph"), FieldType::Boolean);
-    add(f, ch(n, "HIDE"), FieldType::Boolean);
-    add(f, ch(n, "InputType"), FieldType::Byte);
-    add(f, ch(n, "Custom_Units"), FieldType::Memo);
-    add(f, ch(n, "YaxisIndex"), FieldType::Byte);
-    add(f, ch(n, "Descriptor"), FieldType::Memo);
-    add(f, ch(n, "Lin"), FieldType::Byte);
-    add(f, ch(n, "SubSet"), FieldType::Byte);
-}
+void addChannelColumns(Fields& f, int n, Columns columns) { addColumns(f, columns, QStringLiteral("CH%1_").arg(n)); }
 
-void commentBlock(Fields& f, int n)
-{
-    add(f, ch(n, "COM1"), FieldType::Memo);
-    add(f, ch(n, "COM2"), FieldType::Memo);
-    add(f, ch(n, "COM1_POSX"), FieldType::Double);
-    add(f, ch(n, "COM1_POSY"), FieldType::Single);
-    add(f, ch(n, "COM2_POSX"), FieldType::Double);
-    add(f, ch(n, "COM2_POSY"), FieldType::Single);
-    add(f, ch(n, "COM1_INDEX"), FieldType::Byte);
-    add(f, ch(n, "COM2_INDEX"), FieldType::Byte);
-    add(f, ch(n, "COM1_SHOW_POS"), FieldType::Boolean);
-    add(f, ch(n, "COM2_SHOW_POS"), FieldType::Boolean);
-    add(f, ch(n, "COM1_LEGEND_XY"), FieldType::Memo);
-    add(f, ch(n, "COM2_LEGEND_XY"), FieldType::Memo);
-}
+const Columns kButtonChannel = {{"Channel_ID", FieldType::Byte},         {"Channel_Enabled", FieldType::Boolean},
+                                {"Trigger_Start_Enabled", FieldType::Boolean}, {"Alarm_Enabled", FieldType::Boolean},
+                                {"Hi_Resolution", FieldType::Boolean},   {"Alarm_Max", FieldType::Single},
+                                {"Alarm_Min", FieldType::Single}};
 
-void networkChannelBlock(Fields& f, int n)
-{
-    add(f, ch(n, "ID"), FieldType::Byte);
-    add(f, ch(n, "enabled"), FieldType::Boolean);
-    add(f, ch(n, "on_LCD"), FieldType::Boolean);
-    add(f, ch(n, "ID_string"), FieldType::Memo);
-    add(f, ch(n, "Trigger_Start"), FieldType::Boolean);
-    add(f, ch(n, "Trigger_Hi"), FieldType::Single);
-    add(f, ch(n, "Trigger_Lo"), FieldType::Single);
-    add(f, ch(n, "Alarm_Enabled"), FieldType::Boolean);
-    add(f, ch(n, "Alarm_Hi"), FieldType::Single);
-    add(f, ch(n, "Alarm_Lo"), FieldType::Single);
-    add(f, ch(n, "Alarm_Time"), FieldType::Byte);
-}
+const Columns kDisplay = {{"GraphScale", FieldType::Byte}, {"ShowOnGraph", FieldType::Boolean},
+                          {"HIDE", FieldType::Boolean},    {"InputType", FieldType::Byte},
+                          {"Custom_Units", FieldType::Memo}, {"YaxisIndex", FieldType::Byte},
+                          {"Descriptor", FieldType::Memo}, {"Lin", FieldType::Byte},
+                          {"SubSet", FieldType::Byte}};
 
-void universalInputBlock(Fields& f, int n)
-{
-    add(f, ch(n, "ipType"), FieldType::Byte);
-    add(f, ch(n, "ipLin"), FieldType::Byte);
-    add(f, ch(n, "Scale_Enabled"), FieldType::Boolean);
-    add(f, ch(n, "Eng_Hi"), FieldType::Single);
-    add(f, ch(n, "Eng_Lo"), FieldType::Single);
-    add(f, ch(n, "Scaled_Units"), FieldType::Memo);
-    add(f, ch(n, "Custom_Icon"), FieldType::Byte);
-}
+const Columns kComment = {{"COM1", FieldType::Memo},           {"COM2", FieldType::Memo},
+                          {"COM1_POSX", FieldType::Double},    {"COM1_POSY", FieldType::Single},
+                          {"COM2_POSX", FieldType::Double},    {"COM2_POSY", FieldType::Single},
+                          {"COM1_INDEX", FieldType::Byte},     {"COM2_INDEX", FieldType::Byte},
+                          {"COM1_SHOW_POS", FieldType::Boolean}, {"COM2_SHOW_POS", FieldType::Boolean},
+                          {"COM1_LEGEND_XY", FieldType::Memo}, {"COM2_LEGEND_XY", FieldType::Memo}};
 
-void channel9Block(Fields& f)
-{
-    add(f, ch(9, "ID"), FieldType::Byte);
-    add(f, ch(9, "enabled"), FieldType::Boolean);
-    add(f, ch(9, "ID_string"), FieldType::Memo);
-    add(f, ch(9, "Scale_Enabled"), FieldType::Boolean);
-    add(f, ch(9, "Eng_Hi"), FieldType::Single);
-    add(f, ch(9, "Eng_Lo"), FieldType::Single);
-    add(f, ch(9, "Scaled_Units"), FieldType::Memo);
-}
+const Columns kNetworkChannel = {{"ID", FieldType::Byte},            {"enabled", FieldType::Boolean},
+                                 {"on_LCD", FieldType::Boolean},     {"ID_string", FieldType::Memo},
+                                 {"Trigger_Start", FieldType::Boolean}, {"Trigger_Hi", FieldType::Single},
+                                 {"Trigger_Lo", FieldType::Single},  {"Alarm_Enabled", FieldType::Boolean},
+                                 {"Alarm_Hi", FieldType::Single},    {"Alarm_Lo", FieldType::Single},
+                                 {"Alarm_Time", FieldType::Byte}};
+
+const Columns kUniversalInput = {{"ipType", FieldType::Byte},         {"ipLin", FieldType::Byte},
+                                 {"Scale_Enabled", FieldType::Boolean}, {"Eng_Hi", FieldType::Single},
+                                 {"Eng_Lo", FieldType::Single},       {"Scaled_Units", FieldType::Memo},
+                                 {"Custom_Icon", FieldType::Byte}};
+
+const Columns kChannel9 = {{"ID", FieldType::Byte},          {"enabled", FieldType::Boolean},
+                           {"ID_string", FieldType::Memo},   {"Scale_Enabled", FieldType::Boolean},
+                           {"Eng_Hi", FieldType::Single},    {"Eng_Lo", FieldType::Single},
+                           {"Scaled_Units", FieldType::Memo}};
+
+const Columns kAxis = {{"YAXISINDEX", FieldType::Byte}, {"GRAPH_SCALE", FieldType::Byte}};
+const Columns kAxisLine = {{"VALUE", FieldType::Single},        {"COMMENT", FieldType::Memo},
+                           {"SHOW_ON_GRAPH", FieldType::Boolean}, {"INDEX", FieldType::Byte},
+                           {"SHOW_VALUE_IN_COMMENT", FieldType::Boolean}, {"COLOR", FieldType::Long}};
 
 void axisBlock(Fields& f, int k)
 {
-    const auto ax = [k](const char* s) { return QStringLiteral("AXIS_%1_%2").arg(k).arg(QLatin1String(s)); };
-    add(f, ax("YAXISINDEX"), FieldType::Byte);
-    add(f, ax("GRAPH_SCALE"), FieldType::Byte);
-    for (const char* line : {"A", "B"}) {
-        const QString p = QLatin1String(line);
-        add(f, ax(qPrintable(p + "_VALUE")), FieldType::Single);
-        add(f, ax(qPrintable(p + "_COMMENT")), FieldType::Memo);
-        add(f, ax(qPrintable(p + "_SHOW_ON_GRAPH")), FieldType::Boolean);
-        add(f, ax(qPrintable(p + "_INDEX")), FieldType::Byte);
-        add(f, ax(qPrintable(p + "_SHOW_VALUE_IN_COMMENT")), FieldType::Boolean);
-        add(f, ax(qPrintable(p + "_COLOR")), FieldType::Long);
-    }
+    const QString axis = QStringLiteral("AXIS_%1_").arg(k);
+    addColumns(f, kAxis, axis);
+    for (const char* line : {"A_", "B_"})
+        addColumns(f, kAxisLine, axis + QLatin1String(line));
 }
 
 // Header columns 3 to 21 of the button layout (Manufacturer_Serial_No .. ParameterCount).
-void buttonHeaderTail(Fields& f)
+const Columns kButtonHeaderTail = {
+    {"Manufacturer_Serial_No", FieldType::Memo}, {"Date_of_Manufacture", FieldType::Double},
+    {"User_Manifest_Text", FieldType::Memo},     {"Owner_Manifest_Text", FieldType::Memo},
+    {"Total_Samples_New", FieldType::Long},      {"Date_of_Calibration", FieldType::Double},
+    {"Issued_DateTime", FieldType::Double},      {"Start_DateTime", FieldType::Double},
+    {"End_DateTime", FieldType::Double},         {"GraphTitle", FieldType::Memo},
+    {"Sample_Rate", FieldType::Double},          {"RollOver_Occured", FieldType::Boolean},
+    {"Logger_Full", FieldType::Boolean},         {"Memory_Useage", FieldType::Integer},
+    {"Delayed_Start_Secs", FieldType::Long},     {"Readings", FieldType::Long},
+    {"Alarm_Flags", FieldType::Byte},            {"Memory_Size_In_Readings", FieldType::Long},
+    {"ParameterCount", FieldType::Byte}};
+
+const Columns kMk3Header = {
+    {"Manufacturer_Serial_No", FieldType::Memo}, {"TypeString", FieldType::Memo},
+    {"HS_TAG", FieldType::Boolean},              {"Logger_Type", FieldType::Byte},
+    {"Firmware", FieldType::Memo},               {"Date_of_Calibration", FieldType::Double},
+    {"Calibration_Low", FieldType::Single},      {"Calibration_High", FieldType::Single},
+    {"User_Manifest_Text", FieldType::Memo},     {"Owner_Manifest_Text", FieldType::Memo},
+    {"Date_of_First_Use", FieldType::Double},    {"TagNo", FieldType::Long},
+    {"MagneticStart", FieldType::Boolean},       {"StartType", FieldType::Byte},
+    {"Sample_Rate", FieldType::Double},          {"Issued_DateTime", FieldType::Double},
+    {"Start_DateTime", FieldType::Double},       {"End_DateTime", FieldType::Double},
+    {"Logger_Full", FieldType::Boolean},         {"Readings", FieldType::Long},
+    {"Memory_Size_In_Readings", FieldType::Long}, {"Alarm_Flags", FieldType::Byte}};
+
+const Columns kNetworkHeader = {
+    {"Serial_No", FieldType::Memo},           {"DOM", FieldType::Double},
+    {"SW_VER", FieldType::Memo},              {"TypeString", FieldType::Memo},
+    {"LoggerType", FieldType::Byte},          {"DOC", FieldType::Double},
+    {"Temp_Units", FieldType::Byte},          {"Location", FieldType::Memo},
+    {"Battery_Date", FieldType::Double},      {"User_Text", FieldType::Memo},
+    {"Owner_Text", FieldType::Memo},          {"Alarm_Flags", FieldType::Long},
+    {"Issued_DateTime", FieldType::Double},   {"sample_rate", FieldType::Long},
+    {"StoreMultiplier", FieldType::Byte},     {"LogType", FieldType::Byte},
+    {"LogSizeinReadings", FieldType::Long},   {"LoggerFull", FieldType::Boolean},
+    {"ParameterCount", FieldType::Byte},      {"MaxReadings", FieldType::Long},
+    {"PositionofOldestData", FieldType::Long}, {"Readings", FieldType::Long},
+    {"Start_Time_Stamp", FieldType::Double},  {"Last_Time_Stamp", FieldType::Double},
+    {"System_State", FieldType::Byte},        {"FIFO_Memory", FieldType::Boolean},
+    {"Magnetic_Start", FieldType::Boolean},   {"Digital_Start", FieldType::Boolean}};
+
+// The readings of channels 1..channels, each followed by its check value (the single-channel
+// layouts name their one column without a channel), then the sample times and, for the
+// families that keep one, the reader log.
+void readingsColumns(Fields& f, int channels, const char* singleY, const char* singleCheck, bool readerLog)
 {
-    add(f, "Manufacturer_Serial_No", FieldType::Memo);
-    add(f, "Date_of_Manufacture", FieldType::Double);
-    add(f, "User_Manifest_Text", FieldType::Memo);
-    add(f, "Owner_Manifest_Text", FieldType::Memo);
-    add(f, "Total_Samples_New", FieldType::Long);
-    add(f, "Date_of_Calibration", FieldType::Double);
-    add(f, "Issued_DateTime", FieldType::Double);
-    add(f, "Start_DateTime", FieldType::Double);
-    add(f, "End_DateTime", FieldType::Double);
-    add(f, "GraphTitle", FieldType::Memo);
-    add(f, "Sample_Rate", FieldType::Double);
-    add(f, "RollOver_Occured", FieldType::Boolean);
-    add(f, "Logger_Full", FieldType::Boolean);
-    add(f, "Memory_Useage", FieldType::Integer);
-    add(f, "Delayed_Start_Secs", FieldType::Long);
-    add(f, "Readings", FieldType::Long);
-    add(f, "Alarm_Flags", FieldType::Byte);
-    add(f, "Memory_Size_In_Readings", FieldType::Long);
-    add(f, "ParameterCount", FieldType::Byte);
+    if (singleY) {
+        add(f, QLatin1String(singleY), FieldType::Memo);
+        add(f, QLatin1String(singleCheck), FieldType::Long);
+    } else {
+        for (int n = 1; n <= channels; ++n) {
+            add(f, QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), FieldType::Memo);
+            add(f, ch(n, "CHECK"), FieldType::Long);
+        }
+    }
+    addColumns(f, {{"LOGGED_DATA_X", FieldType::Memo}, {"DATE_CHECK", FieldType::Long}});
+    if (readerLog)
+        add(f, "READER_LOG", FieldType::Memo);
 }
 
 Fields buttonLoggerTable()
 {
     Fields f;
-    add(f, "TypeString", FieldType::Memo);
-    add(f, "Logger_Type", FieldType::Byte);
-    buttonHeaderTail(f);
-    buttonChannelBlock(f, 1);
-    displayBlock(f, 1);
-    add(f, "LOGGED_DATA_Y_CH1", FieldType::Memo);
-    add(f, "CH1_CHECK", FieldType::Long);
-    add(f, "LOGGED_DATA_X", FieldType::Memo);
-    add(f, "DATE_CHECK", FieldType::Long);
-    add(f, "READER_LOG", FieldType::Memo);
+    addColumns(f, {{"TypeString", FieldType::Memo}, {"Logger_Type", FieldType::Byte}});
+    addColumns(f, kButtonHeaderTail);
+    addChannelColumns(f, 1, kButtonChannel);
+    addChannelColumns(f, 1, kDisplay);
+    readingsColumns(f, 1, "LOGGED_DATA_Y_CH1", "CH1_CHECK", true);
     return f;
 }
 
 Fields humidityLoggerTable()
 {
     Fields f;
-    buttonHeaderTail(f);
+    addColumns(f, kButtonHeaderTail);
     for (int n = 1; n <= 2; ++n) {
-        buttonChannelBlock(f, n);
-        displayBlock(f, n);
+        addChannelColumns(f, n, kButtonChannel);
+        addChannelColumns(f, n, kDisplay);
     }
     for (int n = 3; n <= 4; ++n) {
         add(f, ch(n, "Channel_ID"), FieldType::Byte);
-        displayBlock(f, n);
+        addChannelColumns(f, n, kDisplay);
     }
     for (int n = 1; n <= 4; ++n)
-        commentBlock(f, n);
+        addChannelColumns(f, n, kComment);
     add(f, "GRAPH_TITLE", FieldType::Memo);
-    for (int n = 1; n <= 4; ++n) {
-        add(f, QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), FieldType::Memo);
-        add(f, ch(n, "CHECK"), FieldType::Long);
-    }
-    add(f, "LOGGED_DATA_X", FieldType::Memo);
-    add(f, "DATE_CHECK", FieldType::Long);
-    add(f, "READER_LOG", FieldType::Memo);
+    readingsColumns(f, 4, nullptr, nullptr, true);
     return f;
 }
 
 Fields mk3LoggerTable()
 {
     Fields f;
-    add(f, "Manufacturer_Serial_No", FieldType::Memo);
-    add(f, "TypeString", FieldType::Memo);
-    add(f, "HS_TAG", FieldType::Boolean);
-    add(f, "Logger_Type", FieldType::Byte);
-    add(f, "Firmware", FieldType::Memo);
-    add(f, "Date_of_Calibration", FieldType::Double);
-    add(f, "Calibration_Low", FieldType::Single);
-    add(f, "Calibration_High", FieldType::Single);
-    add(f, "User_Manifest_Text", FieldType::Memo);
-    add(f, "Owner_Manifest_Text", FieldType::Memo);
-    add(f, "Date_of_First_Use", FieldType::Double);
-    add(f, "TagNo", FieldType::Long);
-    add(f, "MagneticStart", FieldType::Boolean);
-    add(f, "StartType", FieldType::Byte);
-    add(f, "Sample_Rate", FieldType::Double);
-    add(f, "Issued_DateTime", FieldType::Double);
-    add(f, "Start_DateTime", FieldType::Double);
-    add(f, "End_DateTime", FieldType::Double);
-    add(f, "Logger_Full", FieldType::Boolean);
-    add(f, "Readings", FieldType::Long);
-    add(f, "Memory_Size_In_Readings", FieldType::Long);
-    add(f, "Alarm_Flags", FieldType::Byte);
-    buttonChannelBlock(f, 1);
-    displayBlock(f, 1);
-    add(f, "LOGGED_DATA_Y", FieldType::Memo);
-    add(f, "LOG_CHECK", FieldType::Long);
-    add(f, "LOGGED_DATA_X", FieldType::Memo);
-    add(f, "DATE_CHECK", FieldType::Long);
-    add(f, "READER_LOG", FieldType::Memo);
+    addColumns(f, kMk3Header);
+    addChannelColumns(f, 1, kButtonChannel);
+    addChannelColumns(f, 1, kDisplay);
+    readingsColumns(f, 1, "LOGGED_DATA_Y", "LOG_CHECK", true);
     return f;
 }
 
 Fields networkLoggerTable()
 {
     Fields f;
-    add(f, "Serial_No", FieldType::Memo);
-    add(f, "DOM", FieldType::Double);
-    add(f, "SW_VER", FieldType::Memo);
-    add(f, "TypeString", FieldType::Memo);
-    add(f, "LoggerType", FieldType::Byte);
-    add(f, "DOC", FieldType::Double);
-    add(f, "Temp_Units", FieldType::Byte);
-    add(f, "Location", FieldType::Memo);
-    add(f, "Battery_Date", FieldType::Double);
-    add(f, "User_Text", FieldType::Memo);
-    add(f, "Owner_Text", FieldType::Memo);
-    add(f, "Alarm_Flags", FieldType::Long);
-    add(f, "Issued_DateTime", FieldType::Double);
-    add(f, "sample_rate", FieldType::Long);
-    add(f, "StoreMultiplier", FieldType::Byte);
-    add(f, "LogType", FieldType::Byte);
-    add(f, "LogSizeinReadings", FieldType::Long);
-    add(f, "LoggerFull", FieldType::Boolean);
-    add(f, "ParameterCount", FieldType::Byte);
-    add(f, "MaxReadings", FieldType::Long);
-    add(f, "PositionofOldestData", FieldType::Long);
-    add(f, "Readings", FieldType::Long);
-    add(f, "Start_Time_Stamp", FieldType::Double);
-    add(f, "Last_Time_Stamp", FieldType::Double);
-    add(f, "System_State", FieldType::Byte);
-    add(f, "FIFO_Memory", FieldType::Boolean);
-    add(f, "Magnetic_Start", FieldType::Boolean);
-    add(f, "Digital_Start", FieldType::Boolean);
+    addColumns(f, kNetworkHeader);
     for (int n = 1; n <= 4; ++n)
-        networkChannelBlock(f, n);
+        addChannelColumns(f, n, kNetworkChannel);
     for (int n = 5; n <= 8; ++n) {
-        networkChannelBlock(f, n);
-        universalInputBlock(f, n);
+        addChannelColumns(f, n, kNetworkChannel);
+        addChannelColumns(f, n, kUniversalInput);
     }
-    channel9Block(f);
+    addChannelColumns(f, 9, kChannel9);
     for (int n = 1; n <= 9; ++n)
-        displayBlock(f, n);
+        addChannelColumns(f, n, kDisplay);
     add(f, "GRAPH_TITLE", FieldType::Memo);
-    for (int n = 1; n <= 9; ++n) {
-        add(f, QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), FieldType::Memo);
-        add(f, ch(n, "CHECK"), FieldType::Long);
-    }
-    add(f, "LOGGED_DATA_X", FieldType::Memo);
-    add(f, "DATE_CHECK", FieldType::Long);
+    readingsColumns(f, 9, nullptr, nullptr, false);
     return f;
 }
 
@@ -328,7 +269,7 @@ std::optional<MultiLayout> multiLayout(int loggerType)
     add(comments, "Serial_No", FieldType::Memo);
     add(comments, "GRAPH_TITLE", FieldType::Memo);
     for (int n = 1; n <= commentChannelCount(loggerType); ++n)
-        commentBlock(comments, n);
+        addChannelColumns(comments, n, kComment);
     layout.commentTable = jet::TableDef{kCommentTable, comments, QStringLiteral("Comment_Index"), QStringLiteral("Issued_DateTime")};
 
     Fields lines;

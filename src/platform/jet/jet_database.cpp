@@ -376,6 +376,8 @@ void Database::rollback()
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+bool Database::useAsScratch() { return exec("PRAGMA synchronous = OFF; PRAGMA secure_delete = OFF"); }
+
 quint64 Database::changeStamp() const
 {
     if (!m_db)

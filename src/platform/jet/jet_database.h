@@ -84,6 +84,11 @@ public:
     bool commit();
     void rollback();
 
+    // For a scratch copy that is itself never kept (only a compacted copy of it is): commits
+    // stop waiting for the disk, and freed pages are no longer overwritten, since they never
+    // reach the compacted copy. A killed process still leaves every transaction whole or absent.
+    bool useAsScratch();
+
     // Changes with every write and rollback through this connection: values read before are
     // stale then.
     quint64 changeStamp() const;
