@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 
 namespace kalvix::multichannel {
 
@@ -114,30 +115,50 @@ std::optional<QString> Transfer_YData(TraceRecord& trace, const QString& text, i
         return QStringLiteral("Transfer_YData: channel %1 has unknown input type %2").arg(channel).arg(inputType);
     const Scaling scaling = scalingOf(scalingSource, channel, inputType);
 
+    // The digit values by character code (-1: not a digit), so a reading costs four lookups;
+    // the same digits as hexDigitValue() accepts.
+    static const auto digitValue = [] {
+        std::array<qint8, 128> t{};
+        t.fill(-1);
+        for (int c = 0; c < 128; ++c)
+            t[size_t(c)] = qint8(hexDigitValue(QChar(c)));
+        return t;
+    }();
+    const double low = scale ? scale->low : 0.0;
+    const double step = scale ? scale->step : 1.0;
+    const bool pumpEvents = groups > 8192;
+
     QVector<float> values(count, 0.0f);
-    const QChar* in = body.constData();
-    for (int i = 0; i < groups; ++i) {
+    float* out = values.data();
+    const char16_t* in = reinterpret_cast<const char16_t*>(body.constData());
+    for (int i = 0, untilEvents = 0; i < groups; ++i, --untilEvents) {
         int raw = 0;
+        bool digits = true;
         for (int d = 0; d < 4; ++d) {
-            const int h = hexDigitValue(in[4 * i + d]);
-            if (h < 0)
-                return QStringLiteral("Transfer_YData: channel %1 reading %2 is not hexadecimal").arg(channel).arg(i + 1);
-            raw = raw * 16 + h;
+            const char16_t u = in[4 * i + d];
+            const int h = u < 128 ? digitValue[u] : -1;
+            digits = digits && h >= 0;
+            raw = raw * 16 + (h & 15);
         }
+        if (!digits)
+            return QStringLiteral("Transfer_YData: channel %1 reading %2 is not hexadecimal").arg(channel).arg(i + 1);
         float v;
         if (channel == 9) {
             v = float(raw);
         } else {
             // Decode_Reading, with the scale looked up once for the column.
-            v = float(scale->low + double(raw) * scale->step);
+            v = float(low + double(raw) * step);
             if (humidity)
                 v = std::clamp(v, 0.004f, 99.996f);
         }
         if (scaling.enabled)
             v = scaleInput(channel, inputType, linearisation, v, scaling.engLo, scaling.engHi);
-        values[i] = v;
-        if (groups > 8192 && i % 5000 == 0)
+        out[i] = v;
+        // Pending window events run every 5000 readings of a long column.
+        if (pumpEvents && untilEvents <= 0) {
             QCoreApplication::processEvents();
+            untilEvents = 5000;
+        }
     }
     trace.y(channel) = std::move(values);
     return std::nullopt;
