@@ -154,12 +154,10 @@ QStringList LoggerInfoTree::childTexts(const QString& key) const
     return out;
 }
 
-QString infoSampleRateText(const TagSetup& setup)
+QString sampleRateText(double sampleRateDays, bool secondsToDays)
 {
-    const int t = setup.logger_type;
-    const bool full = (t >= 3 && t <= 17) || t == 22 || t == 23;
-    const qint64 s = roundHalfEvenToInteger(setup.Sample_Rate * 86400.0);
-    if (!full) {
+    const qint64 s = roundHalfEvenToInteger(sampleRateDays * 86400.0);
+    if (!secondsToDays) {
         const qint64 n = (s % 86400) / 60;
         return n == 1 ? QStringLiteral("1") + text(354, " min") : QString::number(n) + text(223, " mins");
     }
@@ -173,6 +171,12 @@ QString infoSampleRateText(const TagSetup& setup)
         return h == 1 ? QStringLiteral("1") + text(369, " Hour") : QString::number(h) + text(370, " Hours");
     const qint64 d = roundHalfEvenToInteger(s / 86400.0);
     return d == 1 ? QStringLiteral("1") + text(371, " Day") : QString::number(d) + text(372, " Days");
+}
+
+QString infoSampleRateText(const TagSetup& setup)
+{
+    const int t = setup.logger_type;
+    return sampleRateText(setup.Sample_Rate, (t >= 3 && t <= 17) || t == 22 || t == 23);
 }
 
 QString alarmDelayText(int samples, double sampleRateDays)

@@ -1,5 +1,7 @@
 #include "reportgraph/report_page.h"
 
+#include "reportgraph/logger_info_tree.h"
+
 #include "reportgraph/report_graph_renderer.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
@@ -66,22 +68,7 @@ QString chopNul(QString s)
 QString pageSampleRateText(const TagSetup& setup)
 {
     const int t = setup.logger_type;
-    const bool full = (t >= 3 && t <= 10) || t == 12 || t == 13 || t == 22 || t == 23;
-    const qint64 s = roundHalfEvenToInteger(setup.Sample_Rate * 86400.0);
-    if (!full) {
-        const qint64 n = (s % 86400) / 60;
-        return n == 1 ? QStringLiteral("1") + text(354, " min") : QString::number(n) + text(223, " mins");
-    }
-    const qint64 m = roundHalfEvenToInteger(s / 60.0);
-    const qint64 h = roundHalfEvenToInteger(m / 60.0);
-    if (s <= 59)
-        return QString::number(s) + text(373, " Sec(s)");
-    if (s <= 3599)
-        return m == 1 ? QStringLiteral("1") + text(354, " min") : QString::number(m) + text(223, " mins");
-    if (s <= 86400)
-        return h == 1 ? QStringLiteral("1") + text(369, " Hour") : QString::number(h) + text(370, " Hours");
-    const qint64 d = roundHalfEvenToInteger(s / 86400.0);
-    return d == 1 ? QStringLiteral("1") + text(371, " Day") : QString::number(d) + text(372, " Days");
+    return sampleRateText(setup.Sample_Rate, (t >= 3 && t <= 10) || t == 12 || t == 13 || t == 22 || t == 23);
 }
 
 QString pageTitle(const PageInputs& in)

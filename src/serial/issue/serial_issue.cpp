@@ -146,6 +146,34 @@ bool SerialIssue::wake(int attempts)
     return false;
 }
 
+// The 81-byte configuration block of types 1 and 2, with the progress lines shown while it
+// is built and written. On a failure the error text says why.
+bool SerialIssue::writeConfigBlock81(const IssueRequest& request, int loggerType, quint8 code, bool fahrenheit)
+{
+    const Block81Result block = buildConfigBlock81(request, loggerType, fahrenheit, appClock().now());
+    if (block.block.isEmpty()) {
+        errorText() = block.error;
+        return false;
+    }
+    pause();
+    advance(2);
+    print(rt(1062, " Setting Sample Rate"));
+    pause();
+    advance(2);
+    print(rt(1063, " Setting Issue Time"));
+    if (alarmsSet(request)) {
+        pause();
+        advance(2);
+        print(rt(1064, " Setting up alarm levels and periods"));
+    }
+    if (!send(code, block.block)) {
+        errorText() = rt(1066, "Unable to set Tag Manifest");
+        return false;
+    }
+    print(rt(1067, " Manifest Issued"));
+    return true;
+}
+
 bool SerialIssue::failureEnd()
 {
     Tag_Transaction& tx = m_link.transaction();
@@ -616,27 +644,8 @@ bool SerialIssue::Program_QM460T_Logger(const IssueRequest& request)
         errorText() = rt(1065, "Invalid Pass-Code");
         return failureEnd();
     }
-    const Block81Result block = buildConfigBlock81(request, 1, fahrenheit, appClock().now());
-    if (block.block.isEmpty()) {
-        errorText() = block.error;
+    if (!writeConfigBlock81(request, 1, '?', fahrenheit))
         return failureEnd();
-    }
-    pause();
-    advance(2);
-    print(rt(1062, " Setting Sample Rate"));
-    pause();
-    advance(2);
-    print(rt(1063, " Setting Issue Time"));
-    if (alarmsSet(request)) {
-        pause();
-        advance(2);
-        print(rt(1064, " Setting up alarm levels and periods"));
-    }
-    if (!send('?', block.block)) {
-        errorText() = rt(1066, "Unable to set Tag Manifest");
-        return failureEnd();
-    }
-    print(rt(1067, " Manifest Issued"));
     if (!send('>', longBytes(request.customerTagNumber))) {
         errorText() = rt(1068, "Unable to set customer tag number");
         return failureEnd();
@@ -720,27 +729,8 @@ bool SerialIssue::Program_QM460T_Mk2_Logger(const IssueRequest& request)
         print(rt(1074, " Tag is not logging"));
     errorText().clear();
 
-    const Block81Result block = buildConfigBlock81(request, 2, fahrenheit, appClock().now());
-    if (block.block.isEmpty()) {
-        errorText() = block.error;
+    if (!writeConfigBlock81(request, 2, 'd', fahrenheit))
         return failureEnd();
-    }
-    pause();
-    advance(2);
-    print(rt(1062, " Setting Sample Rate"));
-    pause();
-    advance(2);
-    print(rt(1063, " Setting Issue Time"));
-    if (alarmsSet(request)) {
-        pause();
-        advance(2);
-        print(rt(1064, " Setting up alarm levels and periods"));
-    }
-    if (!send('d', block.block)) {
-        errorText() = rt(1066, "Unable to set Tag Manifest");
-        return failureEnd();
-    }
-    print(rt(1067, " Manifest Issued"));
     errorText().clear();
 
     if (!send('b', longBytes(request.customerTagNumber))) {
