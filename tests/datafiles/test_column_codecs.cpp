@@ -29,6 +29,37 @@ TEST(ColumnCrc, MatchesTheCheckValuesOfTheColumnTexts)
         EXPECT_EQ(CRC16_Of_String(c.text), c.crc) << c.text.left(12).toStdString();
 }
 
+// The check value of every column is computed several characters at a time; a bit-by-bit
+// CRC of the single-byte codes must agree wherever ASCII and code-page characters meet.
+TEST(ColumnCrc, AgreesWithABitwiseCrcOnMixedTexts)
+{
+    const auto bitwise = [](const QByteArray& bytes) {
+        quint16 crc = 0xFFFF;
+        for (const char ch : bytes) {
+            crc ^= quint8(ch);
+            for (int b = 0; b < 8; ++b)
+                crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+        }
+        return qint32(crc);
+    };
+    const QString pieces[] = {QStringLiteral("0A1F"), QStringLiteral("x"), QString(QChar(0xE9)),
+                              QStringLiteral("FFFF00"), QString(QChar(0x20AC)), QStringLiteral("7"), QStringLiteral("Zz")};
+    const QByteArray codes[] = {"0A1F", "x", "\xE9", "FFFF00", "\x80", "7", "Zz"};
+    quint32 seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        QByteArray bytes;
+        const int parts = round % 23;
+        for (int k = 0; k < parts; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const size_t j = (seed >> 16) % std::size(pieces);
+            text += pieces[j];
+            bytes += codes[j];
+        }
+        EXPECT_EQ(CRC16_Of_String(text), bitwise(bytes)) << text.toStdString();
+    }
+}
+
 TEST(SampleTimeColumn, EncodesSecondsFromTheYear2000)
 {
     struct Case {

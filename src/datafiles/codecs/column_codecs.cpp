@@ -69,25 +69,43 @@ int hexDigitValue(QChar c)
 
 qint32 CRC16_Of_String(const QString& text)
 {
-    // A byte at a time from a table: column texts run to millions of characters.
-    static const auto table = [] {
-        std::array<quint16, 256> t{};
+    // Column texts run to millions of characters: four ASCII characters at a time through
+    // four tables (each table is the first one advanced by one more zero byte), one character
+    // at a time where a character needs the code page.
+    using Tables = std::array<std::array<quint16, 256>, 4>;
+    static const Tables tables = [] {
+        Tables t{};
         for (int i = 0; i < 256; ++i) {
             quint16 c = quint16(i);
             for (int b = 0; b < 8; ++b)
                 c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
-            t[size_t(i)] = c;
+            t[0][size_t(i)] = c;
         }
+        for (size_t k = 1; k < 4; ++k)
+            for (size_t i = 0; i < 256; ++i)
+                t[k][i] = quint16((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
         return t;
     }();
+    const auto& t0 = tables[0];
     quint16 crc = 0xFFFF;
-    for (const QChar c : text) {
+    const auto* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 4 <= n && ((p[i] | p[i + 1] | p[i + 2] | p[i + 3]) & 0xFF80) == 0) {
+            const quint16 v0 = quint16((crc ^ p[i]) & 0xFF);
+            const quint16 v1 = quint16(((crc >> 8) ^ p[i + 1]) & 0xFF);
+            crc = quint16(tables[3][v0] ^ tables[2][v1] ^ tables[1][p[i + 2]] ^ t0[p[i + 3]]);
+            i += 4;
+            continue;
+        }
         // Below 128 the code page's code is the code point; above it the code page decides.
-        const ushort u = c.unicode();
-        const int code = u < 0x80 ? int(u) : ansiCode(c);
+        const char16_t u = p[i];
+        const int code = u < 0x80 ? int(u) : ansiCode(QChar(u));
         if (code < 0)
             return 0;
-        crc = quint16((crc >> 8) ^ table[(crc ^ quint16(code)) & 0xFF]);
+        crc = quint16((crc >> 8) ^ t0[(crc ^ quint16(code)) & 0xFF]);
+        ++i;
     }
     return qint32(crc);
 }
