@@ -174,6 +174,19 @@ bool SerialIssue::writeConfigBlock81(const IssueRequest& request, int loggerType
     return true;
 }
 
+// Wakes the logger; when it stays silent the user is told (the given text, on the panel),
+// the issue dialog is hidden and the reader switched off.
+bool SerialIssue::wakeOrReport(int attempts, const QString& failureText)
+{
+    if (wake(attempts))
+        return true;
+    errorText() = failureText;
+    hideIssueDialog();
+    showPanel(errorText(), 3);
+    readerPower(false);
+    return false;
+}
+
 bool SerialIssue::failureEnd()
 {
     Tag_Transaction& tx = m_link.transaction();
@@ -322,11 +335,7 @@ IssueResult SerialIssue::Issue_QM460T_Logger(const IssueRequest& request)
     errorText().clear();
     readerPower(true);
     pause();
-    if (!wake(8)) {
-        errorText() = rt(569, "No response from logger.");
-        hideIssueDialog();
-        showPanel(errorText(), 3);
-        readerPower(false);
+    if (!wakeOrReport(8, rt(569, "No response from logger."))) {
         m_progress.hideProgress();
         busy(false);
         return IssueResult::Aborted;
@@ -395,11 +404,7 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
     QCoreApplication::processEvents();
     appClock().sleepMs(200);
 
-    if (!wake(type <= 4 ? 8 : 1)) {
-        errorText() = rt(569, "No response from logger.");
-        hideIssueDialog();
-        showPanel(errorText(), 3);
-        readerPower(false);
+    if (!wakeOrReport(type <= 4 ? 8 : 1, rt(569, "No response from logger."))) {
         m_progress.hideProgress();
         busy(false);
         return IssueResult::Aborted;
@@ -587,13 +592,8 @@ bool SerialIssue::Program_QM460T_Logger(const IssueRequest& request)
 
         readerPower(true);
         pause();
-        if (!wake(5)) {
-            errorText() = rt(974, "No communication with Tag.");
-            hideIssueDialog();
-            showPanel(errorText(), 3);
-            readerPower(false);
+        if (!wakeOrReport(5, rt(974, "No communication with Tag.")))
             return failureEnd();
-        }
         // Only a logger still on the factory default takes a pass-code of its own.
         if (!Try_Default_Passcode()) {
             errorText() = rt(1053, "Tag already issued with a pass-code. Operation failed");
@@ -711,13 +711,8 @@ bool SerialIssue::Program_QM460T_Mk2_Logger(const IssueRequest& request)
     print(rt(1014, " Requested Pass-Code from user"));
     advance(4);
 
-    if (!wake(5)) {
-        errorText() = rt(569, "No response from logger.");
-        hideIssueDialog();
-        showPanel(errorText(), 3);
-        readerPower(false);
+    if (!wakeOrReport(5, rt(569, "No response from logger.")))
         return failureEnd();
-    }
     errorText().clear();
     if (m_config.Pass_Code == kDefaultPassCode)
         m_useDefault = true;
@@ -815,13 +810,8 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
     advance(4);
 
     // 4. Wake.
-    if (!wake(type == 3 || type == 4 ? 5 : 1)) {
-        errorText() = rt(569, "No response from logger.");
-        hideIssueDialog();
-        showPanel(errorText(), 3);
-        readerPower(false);
+    if (!wakeOrReport(type == 3 || type == 4 ? 5 : 1, rt(569, "No response from logger.")))
         return failureEnd();
-    }
     // 5.
     errorText().clear();
     if (m_config.Pass_Code == kDefaultPassCode)

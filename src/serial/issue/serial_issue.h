@@ -84,6 +84,7 @@ public:
 
 private:
     bool send(quint8 code, const QByteArray& payload = QByteArray());
+    bool wakeOrReport(int attempts, const QString& failureText);
     bool writeConfigBlock81(const IssueRequest& request, int loggerType, quint8 code, bool fahrenheit);
     QString& errorText();
     void print(const QString& line);
