@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,7 +103,11 @@ TEST_F(FormStringsTest, OptionsTextsAppliedTwiceDoNotDoubleTheLists)
 
 TEST_F(FormStringsTest, EmailCloseButtonInGerman)
 {
-    StringTable table = resourceStrings();
+    // English alone plus one German text, so that the fallback for the other button shows.
+    QFile englishTable(paths::resourcesDir() + QStringLiteral("/strings/en.tsv"));
+    ASSERT_TRUE(englishTable.open(QIODevice::ReadOnly));
+    StringTable table;
+    table.addTsv(englishTable.readAll());
     table.insert(1192 + 9000, QStringLiteral("Schließen"));
     setResourceStrings(table);
     appConfig().Language_Offset = 9000;

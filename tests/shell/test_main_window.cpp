@@ -123,8 +123,12 @@ TEST_F(MainWindowTest, TextsFollowTheLanguage)
               Language_Text(QStringLiteral("MAIN_FORM_TOOLBAR"), QStringLiteral("READ_LOGGER")));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kalvix4 for Acme Ltd"));
 
-    // German: string-table entries at id + 9000 and the German language file.
-    StringTable table = resourceStrings();
+    // German: string-table entries at id + 9000 and the German language file. The table starts
+    // from English alone, so that the fallback for a text German lacks can be seen.
+    StringTable table;
+    QFile englishTable(paths::resourcesDir() + QStringLiteral("/strings/en.tsv"));
+    ASSERT_TRUE(englishTable.open(QIODevice::ReadOnly));
+    table.addTsv(englishTable.readAll());
     table.insert(102 + 9000, QStringLiteral("&Datei"));
     table.insert(103 + 9000, QStringLiteral("&Logger-Funktionen"));
     table.insert(115 + 9000, QStringLiteral("Logger &lesen"));

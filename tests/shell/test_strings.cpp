@@ -115,7 +115,7 @@ TEST_F(StringsTest, ShippedTableHoldsTheProgramsTexts)
     for (int tip = 813; tip <= 818; ++tip)
         EXPECT_FALSE(t.entry(tip).value_or("").isEmpty()) << "tip " << tip;
     EXPECT_EQ(t.text(1192, kLanguageGerman), QString::fromUtf8("Schlie\xC3\x9F" "en"));
-    EXPECT_EQ(t.text(1192, kLanguagePortuguese), "Close");
+    EXPECT_EQ(t.text(1192, kLanguagePortuguese), "Fechar");
 }
 
 TEST_F(StringsTest, LanguageFilePathAndGraphLibraryByOffset)
