@@ -232,10 +232,12 @@ TEST(LanguageCompleteness, AChosenLanguageShowsItsOwnTexts)
     for (const Language& language : kLanguages) {
         SCOPED_TRACE(language.name);
         // A copy of English would pass every check above; the window texts must differ.
-        EXPECT_NE(table.text(114, language.offset), table.text(114, kLanguageEnglish));
-        EXPECT_NE(table.text(1192, language.offset), table.text(1192, kLanguageEnglish));
+        const auto text = [&](int id, int offset) { return table.text(id, offset).value_or(QString()).toStdString(); };
+        EXPECT_NE(text(114, language.offset), text(114, kLanguageEnglish));
+        EXPECT_NE(text(1192, language.offset), text(1192, kLanguageEnglish));
         const QMap<QString, QString> file = languageFile(langDir() + "/" + Language_File_Name(language.offset));
-        EXPECT_NE(file.value("MAIN_FORM_TOOLBAR/OPEN_FILE"), english.value("MAIN_FORM_TOOLBAR/OPEN_FILE"));
-        EXPECT_NE(file.value("LANG/VERSION"), english.value("LANG/VERSION"));
+        EXPECT_NE(file.value("MAIN_FORM_TOOLBAR/OPEN_FILE").toStdString(),
+                  english.value("MAIN_FORM_TOOLBAR/OPEN_FILE").toStdString());
+        EXPECT_NE(file.value("LANG/VERSION").toStdString(), english.value("LANG/VERSION").toStdString());
     }
 }
