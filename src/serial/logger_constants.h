@@ -19,7 +19,7 @@ inline constexpr quint8 kUnusedHeaderByte = 0x00;
 inline constexpr quint32 kClockCounterLowLimit = 180;      // download warns (RTC-LOW) below this
 inline constexpr quint32 kClockCounterIssueLimit = 119;    // issue refuses at or below this
 
-// The pass-code a new logger holds.
+// The pass-code a new logger holds until its first issue sets its own, and the largest one.
 inline constexpr qint32 kDefaultPassCode = 517293651;
 inline constexpr qint32 kMaxPassCode = 999999999;
 

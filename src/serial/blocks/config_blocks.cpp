@@ -28,12 +28,13 @@ std::optional<Level81Bytes> encodeAlarmLevel81(double level)
     }
     if (whole < -128.0 || whole > 127.0)
         return std::nullopt;
+    // A negative level whose whole part is 0 has only its fraction byte to carry the sign, and
+    // the logger reads that as a positive level: the only levels in range the block can't hold.
+    if (whole == 0.0 && frac < 0.0)
+        return std::nullopt;
     Level81Bytes b;
     b.integer = quint8(int(whole) & 0xFF);
     b.fraction = quint8(int(frac) & 0xFF);
-    // A negative level whose whole part is 0 cannot be told from a positive one.
-    if (std::fabs(decodeAlarmLevel81(b) - level) > 1.0 / 512.0 + 1e-9)
-        return std::nullopt;
     return b;
 }
 

@@ -33,9 +33,10 @@ struct Level81Bytes {
     bool operator==(const Level81Bytes&) const = default;
 };
 
-// nullopt when the level cannot be stored so that it reads back as itself: outside -128..127,
-// not finite, or between -1 and 0 (the integer byte 0 carries no sign, so -0.25 would read
-// back as +0.75). A fraction that rounds to a whole unit is carried into the integer byte.
+// The two bytes of a level in 1/256 degree steps. nullopt only when the block cannot hold it:
+// outside -128..127, not finite, or between -1 and 0 once rounded to a step (the integer
+// byte 0 carries no sign, so -0.25 would read back as +0.75). A fraction that rounds to a
+// whole unit is carried into the integer byte.
 std::optional<Level81Bytes> encodeAlarmLevel81(double level);
 // The level of the two bytes, to two decimals. An integer byte of 128 or more is negative.
 double decodeAlarmLevel81(Level81Bytes bytes);

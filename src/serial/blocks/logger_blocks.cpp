@@ -143,15 +143,24 @@ std::optional<EngineeringBlock> decodeEngineeringBlock(const QByteArray& block)
     return e;
 }
 
-QByteArray encodeEngineeringBlock(const EngineeringBlock& e)
+EngineeringBlock engineeringBlockAsWritten(const EngineeringBlock& block)
 {
+    EngineeringBlock e = block;
+    if (e.units.trimmed().isEmpty())
+        e.units = QStringLiteral("%");
+    if (e.descriptor.trimmed().isEmpty())
+        e.descriptor = QStringLiteral("PV");
+    return e;
+}
+
+QByteArray encodeEngineeringBlock(const EngineeringBlock& block)
+{
+    EngineeringBlock e = engineeringBlockAsWritten(block);
     QByteArray b(kEngineeringBlockLength, '\0');
     putF32(b, 0, e.zero, true);
     putF32(b, 4, e.span, true);
-    QString units = e.units.trimmed().isEmpty() ? QStringLiteral("%") : e.units;
-    QString descriptor = e.descriptor.trimmed().isEmpty() ? QStringLiteral("PV") : e.descriptor;
-    Put_Text_Bytes(units, 5, 8, b);
-    Put_Text_Bytes(descriptor, 18, 13, b);
+    Put_Text_Bytes(e.units, 5, 8, b);
+    Put_Text_Bytes(e.descriptor, 18, 13, b);
     b[31] = 0;
     return b;
 }

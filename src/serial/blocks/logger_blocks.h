@@ -81,7 +81,9 @@ struct EngineeringBlock {
     QString descriptor;    // trimmed, up to 18
 };
 std::optional<EngineeringBlock> decodeEngineeringBlock(const QByteArray& block);
-// Empty units become "%", an empty descriptor "PV"; texts space-filled to 5 and 18.
+// The block as the logger is given it: empty units become "%", an empty descriptor "PV".
+EngineeringBlock engineeringBlockAsWritten(const EngineeringBlock& block);
+// engineeringBlockAsWritten's texts space-filled to 5 and 18.
 QByteArray encodeEngineeringBlock(const EngineeringBlock& block);
 // Loggers without the block: units and descriptor empty, span 1, zero 0.
 void applyNoEngineeringBlock(TagSetup& setup);

@@ -80,7 +80,9 @@ float mk1SampleToDegC(quint8 b0, quint8 b1, quint8 b2, quint8 b3, float c1, floa
     const int b = (b2 & 0x3F) * 256 + b3;
     if ((b0 & 0x80) || a == 0 || b == 0)
         return -128.0f;
-    const float t = c2 / (float(std::log(double(a) / double(b))) - c1) - 273.15f;
+    // Worked in double and held as a single once, like the other conversions of a reading:
+    // single steps would move about one stored value in a hundred by a unit.
+    const float t = float(double(c2) / (std::log(double(a) / double(b)) - double(c1)) - 273.15);
     if (!std::isfinite(t) || t < -128.0f || t > 99.0f)
         return -128.0f;
     return t;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/blocks/logger_blocks.h"
+#include "serial/logger_constants.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,10 +11,6 @@
 
 // The settings of one issue of a serial logger, as the issue dialog has validated them.
 namespace kalvix::serial {
-
-// Pass-code a new logger holds until its first issue sets its own.
-inline constexpr qint32 kDefaultPassCode = 517293651;
-inline constexpr qint32 kMaxPassCode = 999999999;
 
 struct IssueRequest {
     // Text of the chosen sample-rate entry. For types 3-17 the seconds follow a "*" in it

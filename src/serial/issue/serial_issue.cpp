@@ -7,6 +7,7 @@
 #include "serial/issue/config_block_builder.h"
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
+#include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
@@ -749,17 +750,52 @@ bool SerialIssue::Program_QM460T_Mk2_Logger(const IssueRequest& request)
 
 // ---- Types 3-17 ----------------------------------------------------------------------------
 
+bool SerialIssue::Put_Thermistor_Block(int probeCode)
+{
+    logLine(QStringLiteral("Setting thermistor lin: ") + probeName(probeCode));
+    if (!send('s', encodeThermistorBlock(probeCode))) {
+        logLine(QStringLiteral("Setting thermistor lin failed"));
+        return false;
+    }
+    // The check reading is for the user's eyes only: the linearisation is set either way.
+    appClock().sleepMs(10);
+    if (!send('q') || m_link.tagDataBuffer().size() < 2) {
+        logLine(QStringLiteral("unable to read sensor at this time"));
+        return true;
+    }
+    const QByteArray& reply = m_link.tagDataBuffer();
+    const int counts = quint8(reply[0]) + 256 * quint8(reply[1]);
+    logLine(QStringLiteral("Realtime counts = ") + QString::number(counts));
+    const double celsius = probeTemperature(probeCode, counts);
+    const QString temperature = m_config.Temperature_Scale == kScaleFahrenheit
+        ? QString::number(double(Celsius_To_Fahrenheit(float(celsius))), 'g', 7)
+        : QString::number(celsius, 'g', 15);
+    const QString unit = Temperature_Unit_Text(m_config.Single_Byte_Code_Page, m_config.Temperature_Scale);
+    logLine(QStringLiteral("Realtime temperature = ") + temperature + unit);
+    m_progress.printLine(QStringLiteral(" T = ") + temperature + unit + QStringLiteral(" (counts: ")
+                         + QString::number(counts) + QLatin1Char(')'));
+    return true;
+}
+
+bool SerialIssue::Write_Eng_Block(const EngineeringBlock& block)
+{
+    const EngineeringBlock written = engineeringBlockAsWritten(block);
+    m_record.Eng_Units = written.units;
+    m_record.Eng_Descriptor = written.descriptor;
+    return send('u', encodeEngineeringBlock(written));
+}
+
 bool SerialIssue::writeProbeBlock(int type, const IssueRequest& request)
 {
     if (thermistorType(type)) {
-        if (!send('s', encodeThermistorBlock(std::clamp(request.probeCode, 0, 255)))) {
+        if (!Put_Thermistor_Block(std::clamp(request.probeCode, 0, 255))) {
             errorText() = QStringLiteral(" Unable to set thermistor linearisation");
             return false;
         }
         print(QStringLiteral(" Thermistor linearisation set"));
         errorText().clear();
     } else if (processType(type)) {
-        if (!send('u', encodeEngineeringBlock(request.engineering))) {
+        if (!Write_Eng_Block(request.engineering)) {
             errorText() = rt(1565, "Unable to set Engineering Data");
             return false;
         }

@@ -114,6 +114,10 @@ private:
     // before anything is changed. False when the issue must end (reason in the error text).
     bool provePassCodeBeforeChanges();
     bool writeProbeBlock(int type, const IssueRequest& request);
+    // The probe's linearisation, then one reading of the sensor printed as a check.
+    bool Put_Thermistor_Block(int probeCode);
+    // The scaling; the "%" and "PV" written for empty texts are kept in the record as well.
+    bool Write_Eng_Block(const EngineeringBlock& block);
 
     TagLink& m_link;
     IssueProgressView& m_progress;

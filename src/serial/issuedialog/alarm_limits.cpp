@@ -1,5 +1,7 @@
 #include "serial/issuedialog/alarm_limits.h"
 
+#include "serial/blocks/config_blocks.h"
+#include "serial/issue/config_block_builder.h"
 #include "serial/issuedialog/issue_numbers.h"
 #include "shell/helpers/rounding.h"
 
@@ -8,6 +10,15 @@ namespace kalvix::serial::issuedialog {
 namespace {
 
 float toF(float c) { return c * 9.0f / 5.0f + 32.0f; }
+
+// Types 1 and 2 keep their levels in the 81-byte block, which has no sign for a level
+// between -1 and 0 °C.
+bool levelFitsLogger(double typed, const AlarmContext& ctx)
+{
+    if (ctx.oneWireFamily || !ctx.temperatureReadings || (ctx.loggerType != 1 && ctx.loggerType != 2))
+        return true;
+    return alarmLevelFitsBlock81(alarmLevelToStored(typed, ctx.loggerType, ctx.temperatureScale == 1));
+}
 
 } // namespace
 
@@ -91,6 +102,15 @@ AlarmCheckResult checkAlarmLevel(AlarmBoxes& boxes, AlarmSide side, const AlarmC
         r.rangeText = alarmRangeText(range, ctx.temperatureReadings ? ctx.unitText : QString(),
                                      ctx.decimalChar);
         mine = shortestSingleText(high ? range.maximum : range.minimum, ctx.decimalChar);
+        return r;
+    }
+    if (!levelFitsLogger(*value, ctx)) {
+        // Refused here rather than at Issue, while the user can still change it.
+        r.accepted = false;
+        r.message = AlarmMessage::NotStorable;
+        r.rangeText = ctx.temperatureScale == 1
+            ? shortestSingleText(30.2f, ctx.decimalChar) + QStringLiteral(" ~ 32") + ctx.unitText
+            : QStringLiteral("-1 ~ 0") + ctx.unitText;
         return r;
     }
     myDelayOn = true;

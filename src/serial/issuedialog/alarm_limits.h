@@ -57,12 +57,13 @@ enum class AlarmMessage {
     HighNotAboveLow,    // resource 304
     LowNotBelowHigh,    // resource 305 (not a refusal)
     DelayNotSet,        // a set level with its delay on "NOT SET"
+    NotStorable,        // types 1 and 2: a level between -1 and 0 °C (rangeText says which)
 };
 
 struct AlarmCheckResult {
     bool accepted = true;
     AlarmMessage message = AlarmMessage::None;
-    QString rangeText;            // for OutOfRange
+    QString rangeText;            // for OutOfRange and NotStorable
     bool focusToLevelBox = false; // delay check: focus back to the level box
 };
 

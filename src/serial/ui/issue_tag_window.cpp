@@ -1431,6 +1431,10 @@ static void showAlarmMessage(const AlarmCheckResult& r)
     case AlarmMessage::DelayNotSet:
         warn(QStringLiteral("An alarm level is set: its delay must be at least one sample interval."));
         break;
+    case AlarmMessage::NotStorable:
+        warn(QStringLiteral("This logger cannot store an alarm level between ") + r.rangeText
+             + QStringLiteral(" (exclusive). Please enter another level."));
+        break;
     }
 }
 

@@ -232,6 +232,7 @@ TEST(SerialIssue, StepLogOfAType6Issue)
         QStringLiteral(" Calibration interval checking disabled"),
         QStringLiteral(" Requested Pass-Code from user"),
         QStringLiteral(" Battery Level = 3.05 Volts"),
+        QStringLiteral(" T = 163.79 C (counts: 2000)"),
         QStringLiteral(" Thermistor linearisation set"),
         QStringLiteral(" Setting Sample Rate"),
         QStringLiteral(" Setting Issue Time"),
@@ -250,6 +251,82 @@ TEST(SerialIssue, StepLogOfAType6Issue)
     EXPECT_EQ(got, expected) << b.progress.lines.join('|').toStdString();
     // Offer declined: the owner manifest is still written once, as spaces.
     EXPECT_EQ(b.sim().state().ownerManifest, QByteArray(64, ' '));
+}
+
+// The check reading after the linearisation is written: the counts the logger reports, read
+// through the chosen probe's polynomial. Expected temperatures were worked out by exact
+// (rational) evaluation of the polynomials with the published coefficients, then rounded to
+// 2 decimals; °F is 9/5 C + 32 of that.
+TEST(SerialIssue, ThermistorCheckReading)
+{
+    const struct {
+        int type, probe, counts, scale;
+        const char* line;
+    } cases[] = {
+        {5, 1, 2000, 0, " T = 26.19°C (counts: 2000)"},
+        {5, 1, 1000, 1, " T = 134.906°F (counts: 1000)"},
+        {6, 1, 3500, 0, " T = -15.7°C (counts: 3500)"},
+        {5, 3, 1500, 0, " T = 39.94°C (counts: 1500)"},    // any other code: the first table
+        {5, 2, 1000, 0, " T = 213.31°C (counts: 1000)"},
+        {6, 2, 0, 0, " T = 258.87°C (counts: 0)"},
+        {5, 2, 2000, 1, " T = 326.822°F (counts: 2000)"},
+        {6, 4, 2000, 0, " T = 26.22°C (counts: 2000)"},
+        {5, 4, 3000, 0, " T = -0.14°C (counts: 3000)"},
+        {5, 4, 1000, 1, " T = 136.094°F (counts: 1000)"},
+        {6, 4, 513, 0, " T = 85.42°C (counts: 513)"},      // low and high count bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        IssueBench b(c.type);
+        ASSERT_TRUE(b.read());
+        appConfig().Temperature_Scale = c.scale;
+        appConfig().Single_Byte_Code_Page = true;
+        b.sim().state().sensorCounts = quint16(c.counts);
+        b.prompts.answer(PromptResult::No);
+        IssueRequest r = requestFor(c.type);
+        r.probeCode = c.probe;
+        if (c.scale == 1) {
+            r.highAlarmLevel = 46.4;
+            r.lowAlarmLevel = 13.55;
+        }
+        ASSERT_EQ(b.issue(r), IssueResult::Issued) << b.progress.lines.join('|').toStdString();
+        const qsizetype at = b.progress.lines.indexOf(QString::fromUtf8(c.line));
+        ASSERT_GE(at, 0) << b.progress.lines.join('|').toStdString();
+        EXPECT_EQ(b.progress.lines.value(at + 1), QStringLiteral(" Thermistor linearisation set"));
+        EXPECT_EQ(b.sim().state().thermistorBlock, encodeThermistorBlock(c.probe));
+        const QList<quint8> cmds = b.sim().commands();
+        EXPECT_EQ(cmds.value(cmds.indexOf('s') + 1), 'q');
+    }
+    appConfig().Temperature_Scale = 0;
+    appConfig().Single_Byte_Code_Page = false;
+}
+
+TEST(SerialIssue, SensorNotReadableStillSetsTheLinearisation)
+{
+    IssueBench b(5);
+    ASSERT_TRUE(b.read());
+    b.sim().faults().sensorBusy = true;
+    b.prompts.answer(PromptResult::No);
+    ASSERT_EQ(b.issue(requestFor(5)), IssueResult::Issued) << b.progress.lines.join('|').toStdString();
+    EXPECT_TRUE(b.progress.hasLine(QStringLiteral(" Thermistor linearisation set")));
+    for (const QString& l : b.progress.lines)
+        EXPECT_FALSE(l.startsWith(QStringLiteral(" T = "))) << l.toStdString();
+}
+
+TEST(SerialIssue, EmptyEngineeringTextsAreWrittenAndKeptAsPercentAndPV)
+{
+    IssueBench b(9);
+    ASSERT_TRUE(b.read());
+    b.prompts.answer(PromptResult::No);
+    IssueRequest r = requestFor(9);
+    r.engineering.units = QStringLiteral("  ");
+    r.engineering.descriptor.clear();
+    ASSERT_EQ(b.issue(r), IssueResult::Issued) << b.progress.lines.join('|').toStdString();
+    EXPECT_EQ(TAG_SETUP.Eng_Units, QStringLiteral("%"));
+    EXPECT_EQ(TAG_SETUP.Eng_Descriptor, QStringLiteral("PV"));
+    const QByteArray block = b.sim().state().engineeringBlock;
+    EXPECT_EQ(block.mid(8, 5), QByteArray("%    "));
+    EXPECT_EQ(block.mid(13, 18), QByteArray("PV").leftJustified(18, ' '));
 }
 
 // ---- Pass-codes ------------------------------------------------------------------------------
@@ -597,6 +674,54 @@ TEST(ConfigBlockBuilder, Block81Alarms)
     EXPECT_EQ(quint8(set.block[76]), 192);
     EXPECT_EQ(quint8(set.block[77]), 246);
     EXPECT_EQ(quint8(set.block[80]), 0x81);
+}
+
+TEST(IssueBlocks, EveryWholeFahrenheitLevelOfTypes1And2)
+{
+    // Expected bytes by integer arithmetic: the level in 1/256 °C steps is
+    // 256 x 5 x (F - 32) / 9 rounded to nearest (a tie is impossible with 9 odd); the
+    // integer byte is the whole degrees toward zero, the fraction byte the remaining steps
+    // with a negative remainder kept as 256 plus it.
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0, 0));
+    int refused = 0;
+    for (int f = -22; f <= 158; ++f) {
+        const int num = 1280 * (f - 32);
+        const int q = num / 9, rem = num % 9;     // both truncated toward zero
+        const int steps = q + (2 * std::abs(rem) > 9 ? (num < 0 ? -1 : 1) : 0);
+        const int whole = steps / 256, fracSteps = steps % 256;
+        const bool storable = !(whole == 0 && fracSteps < 0);
+        IssueRequest r;
+        r.highAlarmDelay = r.lowAlarmDelay = 2;
+        r.highAlarmLevel = f;
+        r.lowAlarmLevel = -22;                    // -30 °C: bytes 0, 226
+        for (int type : {1, 2}) {
+            const Block81Result b = buildConfigBlock81(r, type, true, now);
+            if (!storable) {
+                EXPECT_TRUE(b.block.isEmpty()) << f;
+                EXPECT_FALSE(b.error.isEmpty()) << f;
+                continue;
+            }
+            ASSERT_EQ(b.block.size(), 81) << f;
+            EXPECT_EQ(quint8(b.block[72]), fracSteps & 0xFF) << f << " type " << type;
+            EXPECT_EQ(quint8(b.block[73]), whole & 0xFF) << f << " type " << type;
+            EXPECT_EQ(quint8(b.block[76]), 0) << f;
+            EXPECT_EQ(quint8(b.block[77]), 226) << f;
+            TagSetup read;
+            ASSERT_TRUE(decodeConfigBlock81(b.block, read));
+            EXPECT_NEAR(read.Alarm_Max_Temperature, (f - 32) * 5.0 / 9.0, 1.0 / 512 + 0.005) << f;
+        }
+        refused += storable ? 0 : 1;
+    }
+    EXPECT_EQ(refused, 1);   // 31 °F, -0.56 °C, is the only whole °F level the block can't hold
+    IssueRequest r;
+    r.highAlarmDelay = 1;
+    r.highAlarmLevel = 71;
+    r.lowAlarmLevel = 30;
+    const Block81Result b = buildConfigBlock81(r, 1, true, now);
+    EXPECT_EQ(quint8(b.block[72]), 171);
+    EXPECT_EQ(quint8(b.block[73]), 21);
+    EXPECT_EQ(quint8(b.block[76]), 228);  // 30 °F = -1.111 °C: -284 steps = -1 and -28
+    EXPECT_EQ(quint8(b.block[77]), 255);
 }
 
 TEST(IssueProgress, CompletingTheBar)

@@ -101,6 +101,36 @@ TEST_F(AlarmLimits, LowLevelOutOfRangeTakesMinimumAndRangeText)
     EXPECT_EQ(b.lowText, "-40");
 }
 
+TEST_F(AlarmLimits, LevelBetweenMinusOneAndZeroRefusedWhenTypedForTypes1And2)
+{
+    // Such a level has no sign in the 81-byte block; the other types store a single.
+    const struct {
+        int type, scale;
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {1, 0, "-0.5", false}, {2, 0, "-0.9", false}, {1, 0, "-1", true},    {1, 0, "0", true},
+        {1, 0, "-0.001", true},                       // rounds to a level of 0
+        {1, 1, "31", false},   {2, 1, "31.5", false}, {1, 1, "30", true},    {2, 1, "32", true},
+        {1, 1, "71", true},    {3, 0, "-0.5", true},  {5, 1, "31", true},
+    };
+    for (const auto& c : cases) {
+        AlarmBoxes b;
+        b.lowText = QString::fromLatin1(c.text);
+        b.highText = "150";
+        AlarmContext ctx = context(c.type, c.scale, u'.');
+        ctx.thermistorName = "IN-K010KC214";
+        const AlarmCheckResult r = checkAlarmLevel(b, AlarmSide::Low, ctx);
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.text << " scale " << c.scale);
+        EXPECT_EQ(r.accepted, c.accepted);
+        EXPECT_EQ(r.message == AlarmMessage::NotStorable, !c.accepted);
+        EXPECT_EQ(b.lowText, c.text);                 // left for the user to change
+        if (!c.accepted) {
+            EXPECT_EQ(r.rangeText, c.scale == 1 ? "30.2 ~ 32°F" : "-1 ~ 0°C");
+        }
+    }
+}
+
 TEST_F(AlarmLimits, OtherDecimalCharacterIsNotANumber)
 {
     AlarmBoxes b;

@@ -225,15 +225,18 @@ TEST(ThermistorBlock, ProbeTablesAndScale)
             EXPECT_EQ(b[52 + c.name.size()], 0);
         }
     }
-    // The check reading: the polynomial at n counts to 2 decimals.
-    const auto& k = probeCoefficients(2);
-    double t = 0;
-    double power = 1;
-    for (int i = 0; i <= 10; ++i) {
-        t += k[size_t(i)] * power;
-        power *= 6500.0;
-    }
-    EXPECT_NEAR(probeTemperature(2, 6500), t, 0.005 + 1e-9);
+    // The check reading: the polynomial at n counts to 2 decimals. Expected values from exact
+    // rational evaluation of the published coefficients.
+    const struct {
+        int code, counts;
+        double celsius;
+    } readings[] = {
+        {1, 0, 192.74},    {1, 500, 85.44},   {1, 2000, 26.19},  {1, 3000, 0.61},  {1, 3500, -15.7},
+        {2, 500, 259.88},  {2, 1500, 185.08}, {2, 2500, 143.65}, {2, 3500, 97.81}, {4, 1000, 57.83},
+        {4, 2500, 13.36},  {4, 3000, -0.14},  {4, 3500, -17.04}, {7, 1500, 39.94},
+    };
+    for (const auto& r : readings)
+        EXPECT_DOUBLE_EQ(probeTemperature(r.code, r.counts), r.celsius) << r.code << " " << r.counts;
 }
 
 TEST(ThermistorBlock, CountsToTemperature)

@@ -71,6 +71,37 @@ TEST(Mk1Samples, ValidityAndLimits)
     EXPECT_NEAR(mk1SampleToDegC(0x40, 2, 0x40, 1, 0.0f, c2For(20.0)), 20.0, 0.01);
 }
 
+TEST(Mk1Samples, StoredValuesOfTheCalibratedFormula)
+{
+    // C1 -13.7, C2 3950, count B 400. Expected values: T = C2 / (ln(A / B) - C1) - 273.15
+    // evaluated to 200 bits with the constants as the singles the block holds, rounded to the
+    // nearest single, then x 1000 to the nearest whole. The first twelve are counts where
+    // working in single steps lands one unit off.
+    const struct {
+        int a;
+        qint32 value;
+    } cases[] = {
+        {206, 29847},   {340, 18632},   {373, 16649},   {558, 8331},    {683, 4334},
+        {735, 2912},    {755, 2394},    {957, -2088},   {1054, -3873},  {1682, -12187},
+        {1845, -13773}, {1913, -14388}, {250, 25414},   {400, 15171},   {1200, -6233},
+    };
+    TagSetup setup = setupOf(1, int(std::size(cases)));
+    setup.Calibration_Constant_1 = -13.7f;
+    setup.Calibration_Constant_2 = 3950.0f;
+    QByteArray raw;
+    for (const auto& c : cases) {
+        raw.append(char(c.a >> 8));
+        raw.append(char(c.a & 0xFF));
+        raw.append(char(400 >> 8));
+        raw.append(char(400 & 0xFF));
+    }
+    const DecodeResult r = decodeSerialLog(setup, raw, DecodeOptions{});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(r.readings.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(r.readings[qsizetype(i)].Value, cases[i].value) << "A = " << cases[i].a;
+}
+
 TEST(ThermistorWords, LimitsByType)
 {
     struct Case {

@@ -872,6 +872,10 @@ void LoggerSimulator::handleCommand(const HostPacket& p)
     case 't': sendRead(s.thermistorBlock.size() == 64 ? s.thermistorBlock : QByteArray(64, '\0'), false); return;
     case 'v': sendRead(s.engineeringBlock.size() == 32 ? s.engineeringBlock : QByteArray(32, '\0'), true); return;
     case 'q': {
+        if (m_faults.sensorBusy) {
+            emitError(kErrAccess);
+            return;
+        }
         QByteArray b(2, '\0');
         b[0] = char(s.sensorCounts & 0xFF);
         b[1] = char(s.sensorCounts >> 8);

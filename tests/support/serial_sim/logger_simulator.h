@@ -55,7 +55,10 @@ struct SimLoggerState {
 
     quint32 clockCounter = 2592000;   // 'f': seconds the clock has run since reset
     float batteryVolts = 3.05f;
-    quint16 sensorCounts = 6500;
+    // 'q': the probe's raw counts now. The logger's linearisation polynomial holds over a
+    // few thousand counts; 2000 is 26.19 °C through the first probe's table, 163.79 °C
+    // through the second's.
+    quint16 sensorCounts = 2000;
     quint32 firstUseSeconds = 0;      // 'x', logger seconds
     qint32 passCode = 517293651;
     bool passCodeSet = false;         // 'h'
@@ -88,6 +91,7 @@ struct SimFaults {
     int availableThenSilence = 0; // answers that are only AVAILABLE, then nothing
     int unknownCode = 0;        // replies sent with a code outside the protocol
     std::optional<QByteArray> errorData; // the next command is answered ERROR with these bytes
+    bool sensorBusy = false;    // 'q' (real-time counts) is answered ERROR: sensor not readable
     int splitEvery = 0;         // > 0: every frame reaches the host in pieces of this size
     QByteArray noisePrefix;     // bytes sent before every reply frame (for example 0x55 0x55)
 };
