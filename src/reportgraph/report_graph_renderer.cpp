@@ -168,6 +168,7 @@ void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphD
     const double y0 = H + H * (view.Y_Min - (fahrenheit ? 32000.0 : 0.0)) / span;
     auto fastRound = [](double v) { return int(std::lrint(std::min(1e8, std::max(-1e8, v)))); };
     auto yOf = [&](qint32 value) { return fastRound(y0 + ky * value); };
+    const std::optional<qint32> marker = data.missingMarker();
 
     // A long log: per pixel column, the readings falling in it are found by binary search
     // (times rise, so x does too) and their value range comes from the min/max index, so the
@@ -207,7 +208,7 @@ void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphD
                     }
                 }
                 // The segment over to the next column.
-                if (e < last && !isMissingReading(r[e].Value) && !isMissingReading(r[e + 1].Value)) {
+                if (e < last && !isMissingReading(r[e].Value, marker) && !isMissingReading(r[e + 1].Value, marker)) {
                     const int pen = (r[e].Alarm_Bits & 0x0A) ? 1 : 0;
                     lines[pen].emplace_back(x, yOf(r[e].Value), xOf(e + 1), yOf(r[e + 1].Value));
                 }
@@ -257,7 +258,7 @@ void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphD
         const Tag_Reading& reading = r[i];
         if (reading.Reading_Time >= view.X_Start)
             x = fastRound(xScale * (reading.Reading_Time - view.X_Start));
-        if (isMissingReading(reading.Value)) {
+        if (isMissingReading(reading.Value, marker)) {
             // A gap in the log: the trace breaks here.
             havePrev = false;
             continue;

@@ -6,6 +6,7 @@
 #include "shell/helpers/temperature.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 
 #include <QStringList>
 
@@ -53,7 +54,10 @@ qint64 wholeMinutes(double dayValue) { return qint64(std::floor(dayValue * 1440.
 
 } // namespace
 
-bool isMissingReading(qint32 value) { return value == kMissingReading || value == kInvalidReadingValue; }
+std::optional<qint32> GraphData::missingMarker() const
+{
+    return missingReadingValue(setup ? setup->logger_type : 0);
+}
 
 QString text(int id, const char* english)
 {
@@ -266,8 +270,9 @@ InitialRange Initial_Y_Range(const GraphData& data)
         return r;
     }
     qint64 mn = std::numeric_limits<qint32>::max(), mx = std::numeric_limits<qint32>::min();
+    const std::optional<qint32> marker = data.missingMarker();
     for (const Tag_Reading& reading : *data.readings) {
-        if (isMissingReading(reading.Value))
+        if (isMissingReading(reading.Value, marker))
             continue;
         mn = std::min<qint64>(mn, reading.Value);
         mx = std::max<qint64>(mx, reading.Value);
@@ -292,8 +297,9 @@ const TraceMinMaxIndex* traceIndexFor(const GraphData& data)
 {
     if (!data.readings)
         return nullptr;
-    if (!data.traceIndex || !data.traceIndex->describes(*data.readings))
-        data.traceIndex = TraceMinMaxIndex::build(*data.readings);
+    const std::optional<qint32> marker = data.missingMarker();
+    if (!data.traceIndex || !data.traceIndex->describes(*data.readings, marker))
+        data.traceIndex = TraceMinMaxIndex::build(*data.readings, marker);
     return data.traceIndex.get();
 }
 
@@ -760,8 +766,9 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
     double sum = 0, expSum = 0;
     int count = 0;
     const double dhOverR = s.Activation_Energy / kGasConstant;
+    const std::optional<qint32> marker = data.missingMarker();
     for (; i <= last && readings[i].Reading_Time <= view.X_End; ++i) {
-        if (isMissingReading(readings[i].Value))
+        if (isMissingReading(readings[i].Value, marker))
             continue;
         const float v = float(readings[i].Value / 1000.0 * s.Value_Scale);
         if (v >= lo && v <= hi) {

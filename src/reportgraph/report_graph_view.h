@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 // The view of the single-logger report graph: its windows, divisions, snap state and the
@@ -16,9 +17,10 @@
 // printed page and the tests share one set of rules.
 namespace kalvix::reportgraph {
 
-// Reading values that stand for "no reading": the trace breaks there and the statistics skip them.
-inline constexpr qint32 kMissingReading = -64000;
-bool isMissingReading(qint32 value);
+// A reading without a value: the trace breaks there and the statistics skip it. Only the
+// marker the logger type's decoder stores counts (none for the process loggers, whose every
+// value is real).
+inline bool isMissingReading(qint32 value, std::optional<qint32> marker) { return marker && value == *marker; }
 
 // Day value of 1 Jan 1980 00:00, the epoch of the time ticks.
 inline constexpr double kTickEpoch = 29221.0;
@@ -75,6 +77,9 @@ struct GraphData {
     GraphSettings settings;
     // Built on the first repaint of a long log and kept while the readings stay the same.
     mutable std::shared_ptr<const TraceMinMaxIndex> traceIndex;
+
+    // The missing-reading marker of the shown logger's type.
+    std::optional<qint32> missingMarker() const;
 };
 
 // The min/max index of the data's readings, built (again) when missing or out of date.

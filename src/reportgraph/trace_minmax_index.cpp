@@ -14,9 +14,11 @@ void TraceMinMaxIndex::Range::add(const Range& o)
     }
 }
 
-std::shared_ptr<const TraceMinMaxIndex> TraceMinMaxIndex::build(const QVector<Tag_Reading>& readings)
+std::shared_ptr<const TraceMinMaxIndex> TraceMinMaxIndex::build(const QVector<Tag_Reading>& readings,
+                                                                 std::optional<qint32> missingMarker)
 {
     auto index = std::make_shared<TraceMinMaxIndex>();
+    index->m_missing = missingMarker;
     index->m_shared = readings;
     index->m_data = index->m_shared.constData();
     index->m_count = int(readings.size());
@@ -47,9 +49,9 @@ std::shared_ptr<const TraceMinMaxIndex> TraceMinMaxIndex::build(const QVector<Ta
     return index;
 }
 
-bool TraceMinMaxIndex::describes(const QVector<Tag_Reading>& readings) const
+bool TraceMinMaxIndex::describes(const QVector<Tag_Reading>& readings, std::optional<qint32> missingMarker) const
 {
-    return readings.constData() == m_data && int(readings.size()) == m_count;
+    return readings.constData() == m_data && int(readings.size()) == m_count && missingMarker == m_missing;
 }
 
 TraceMinMaxIndex::Range TraceMinMaxIndex::segment(int j) const
@@ -59,7 +61,7 @@ TraceMinMaxIndex::Range TraceMinMaxIndex::segment(int j) const
         return r;
     const Tag_Reading& a = m_data[j];
     const Tag_Reading& b = m_data[j + 1];
-    if (isMissingReading(a.Value) || isMissingReading(b.Value))
+    if (isMissingReading(a.Value, m_missing) || isMissingReading(b.Value, m_missing))
         return r;
     const int pen = (a.Alarm_Bits & 0x0A) ? 1 : 0;
     r.lo[pen] = std::min(a.Value, b.Value);

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A min/max pyramid over the segments of the report trace, built once per download, so that a
@@ -27,11 +28,13 @@ public:
         void add(const Range& o);
     };
 
-    static std::shared_ptr<const TraceMinMaxIndex> build(const QVector<Tag_Reading>& readings);
+    // missingMarker: the value that stands for "no reading" (isMissingReading).
+    static std::shared_ptr<const TraceMinMaxIndex> build(const QVector<Tag_Reading>& readings,
+                                                         std::optional<qint32> missingMarker);
 
-    // True while the index still describes these readings. The index shares the readings'
-    // buffer, so any change to them detaches the caller's copy and this turns false.
-    bool describes(const QVector<Tag_Reading>& readings) const;
+    // True while the index still describes these readings with this marker. The index shares
+    // the readings' buffer, so any change to them detaches the caller's copy and this turns false.
+    bool describes(const QVector<Tag_Reading>& readings, std::optional<qint32> missingMarker) const;
     // Reading times never fall; the per-column search relies on it.
     bool timesAscending() const { return m_ascending; }
     int readingCount() const { return m_count; }
@@ -47,6 +50,7 @@ private:
     const Tag_Reading* m_data = nullptr;
     int m_count = 0;
     bool m_ascending = true;
+    std::optional<qint32> m_missing;
     // m_levels[k] holds the nodes of level k + 1: node i covers segments [i*16^(k+1), (i+1)*16^(k+1)).
     std::vector<std::vector<Range>> m_levels;
     // A shared (not copied) hold on the readings: keeps m_data valid and makes a later write

@@ -151,7 +151,7 @@ TEST(ReportGraphLoad, InitialValueWindow)
     EXPECT_EQ(flat.view.Y_Max, 20100);
 
     // Missing readings never set the minimum.
-    Download gap({kMissingReading, 10000, 30000});
+    Download gap({kInvalidReadingValue, 10000, 30000});
     ASSERT_TRUE(gap.load());
     EXPECT_EQ(gap.view.Y_Min, 9000);
     EXPECT_EQ(gap.view.Y_Max, 31000);
@@ -164,6 +164,35 @@ TEST(ReportGraphLoad, InitialValueWindow)
     ASSERT_TRUE(preset.load());
     EXPECT_EQ(preset.view.Y_Min, 32000);
     EXPECT_EQ(preset.view.Y_Max, 212000);
+}
+
+TEST(ReportGraphLoad, MissingIsOnlyTheMarkerOfTheLoggersDecoder)
+{
+    // -128000 is a real -12.8 on a process logger at multiplier 0.1 and must set the minimum
+    // and count in the statistics; -64000 is a real -64 °C on a temperature logger.
+    const struct {
+        int type;
+        qint32 odd;
+        bool missing;
+    } cases[] = {
+        {9, kInvalidReadingValue, false}, {16, kInvalidReadingValue, false}, {1, kInvalidReadingValue, true},
+        {3, kInvalidReadingValue, true},  {7, kInvalidReadingValue, true},   {3, -64000, false},
+        {10, -64000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " value " << c.odd);
+        Download d({10000, c.odd, 30000, 20000}, 10, c.type);
+        d.data.settings.Temperature_Readings = c.type <= 8;
+        d.data.settings.Value_Scale = c.type <= 8 ? 1.0f : 0.1f;
+        ASSERT_TRUE(d.load());
+        EXPECT_EQ(d.view.Y_Min < c.odd, !c.missing);
+        const GraphStats st = computeGraphStats(d.view, d.data);
+        EXPECT_EQ(st.count, c.missing ? 3 : 4);
+        const TraceMinMaxIndex* index = traceIndexFor(d.data);
+        ASSERT_NE(index, nullptr);
+        EXPECT_EQ(index->query(0, 3).empty(0), false);
+        EXPECT_EQ(index->query(0, 3).lo[0] == c.odd, !c.missing);
+    }
 }
 
 TEST(ReportGraphLoad, RefusedDownloads)
@@ -195,7 +224,7 @@ TEST(ReportGraphLoad, VisibleIndexRangeTakesOneReadingEachSide)
 
 TEST(ReportGraphStats, WindowStatisticsAndMkt)
 {
-    const QVector<qint32> values = {20000, 22500, kMissingReading, 25000, 18000, 30000};
+    const QVector<qint32> values = {20000, 22500, kInvalidReadingValue, 25000, 18000, 30000};
     Download d(values);
     d.data.settings.Activation_Energy = 83.144;
     ASSERT_TRUE(d.load());
@@ -203,7 +232,7 @@ TEST(ReportGraphStats, WindowStatisticsAndMkt)
     ASSERT_TRUE(st.valid);
     std::vector<double> used;
     for (qint32 v : values)
-        if (v != kMissingReading)
+        if (v != kInvalidReadingValue)
             used.push_back(v / 1000.0);
     double sum = 0;
     for (double v : used)

@@ -34,7 +34,7 @@ struct KnownDownload {
             const int v = i < 100 ? i * 400 : (199 - i) * 400;
             Tag_Reading r{v, quint16(v > 30000 ? kHighAlarm : 0), setup.Start_DateTime + (i + 1) * setup.Sample_Rate};
             if (i == 50)
-                r.Value = kMissingReading;
+                r.Value = kInvalidReadingValue;
             readings.push_back(r);
         }
         setup.End_DateTime = readings.last().Reading_Time;

@@ -18,7 +18,7 @@ TraceMinMaxIndex::Range bruteForce(const QVector<Tag_Reading>& r, int a, int b)
 {
     TraceMinMaxIndex::Range acc;
     for (int j = a; j < b && j + 1 < r.size(); ++j) {
-        if (r[j].Value == -64000 || r[j + 1].Value == -64000)
+        if (r[j].Value == kInvalidReadingValue || r[j + 1].Value == kInvalidReadingValue)
             continue;
         const int pen = (r[j].Alarm_Bits & 0x0A) ? 1 : 0;
         acc.lo[pen] = std::min({acc.lo[pen], r[j].Value, r[j + 1].Value});
@@ -35,7 +35,7 @@ QVector<Tag_Reading> randomLog(int n, unsigned seed)
     QVector<Tag_Reading> r;
     for (int i = 0; i < n; ++i) {
         const int p = pick(rng);
-        const qint32 v = p < 3 ? -64000 : value(rng);
+        const qint32 v = p < 3 ? kInvalidReadingValue : value(rng);
         const quint16 bits = p >= 90 ? kHighAlarm : (p >= 85 ? kLowAlarm : (p >= 80 ? kAboveHighSetpoint : 0));
         r.push_back({v, bits, 46000.0 + i / 1440.0});
     }
@@ -58,7 +58,7 @@ void expectSame(const TraceMinMaxIndex::Range& got, const TraceMinMaxIndex::Rang
 TEST(TraceMinMaxIndex, QueriesMatchTheReadings)
 {
     const QVector<Tag_Reading> r = randomLog(70001, 7);
-    const auto index = TraceMinMaxIndex::build(r);
+    const auto index = TraceMinMaxIndex::build(r, kInvalidReadingValue);
     const int segments = int(r.size()) - 1;
     struct Case { int a, b; };
     // Block edges of every level, single segments, empty ranges and the whole log.
@@ -84,9 +84,9 @@ TEST(TraceMinMaxIndex, MissingReadingsAndPens)
 {
     // 0 and 1 joined normally, 1-2 and 2-3 not at all (2 missing), 3-4 in alarm (3 carries the
     // high-alarm flag), 4-5 normal again (the "above setpoint" flag alone is no alarm).
-    const QVector<Tag_Reading> r = {{1000, 0, 1},    {2000, 0, 2},          {-64000, 0, 3},
+    const QVector<Tag_Reading> r = {{1000, 0, 1},    {2000, 0, 2},          {kInvalidReadingValue, 0, 3},
                                     {5000, kHighAlarm, 4}, {9000, kAboveHighSetpoint, 5}, {7000, 0, 6}};
-    const auto index = TraceMinMaxIndex::build(r);
+    const auto index = TraceMinMaxIndex::build(r, kInvalidReadingValue);
     const TraceMinMaxIndex::Range all = index->query(0, 5);
     EXPECT_EQ(all.lo[0], 1000);
     EXPECT_EQ(all.hi[0], 9000);
@@ -153,7 +153,7 @@ TEST(DecimatedTrace, SingleSpikeAndGapStayVisible)
     log.readings[123457].Value = 40000;
     log.readings[10000].Value = 0;
     for (int i = 300000; i < 310000; ++i)
-        log.readings[i].Value = -64000;
+        log.readings[i].Value = kInvalidReadingValue;
     log.load();
     QRect plot;
     const QImage img = log.render(&plot);

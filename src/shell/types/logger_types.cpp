@@ -1,5 +1,7 @@
 #include "shell/types/logger_types.h"
 
+#include "shell/types/tag_readings.h"
+
 #include <array>
 
 namespace kalvix {
@@ -41,6 +43,8 @@ LoggerTypeInfo serialRow(int code, std::string_view model, R reader, I input, st
     t.downloadHeaderBytes = header;
     t.bytesPerReading = perReading;
     t.logCapacity = capacity;
+    if (input == I::Temperature)
+        t.missingReadingValue = kInvalidReadingValue;
     t.delayedStart = delayed;
     t.ledBlinkRate = led;
     t.bleepRate = bleep;
@@ -182,6 +186,13 @@ QString modelName(int code, int tagSecurity)
     if ((code == 3 || code == 4) && tagSecurity == 1)
         return QStringLiteral("QM461T-HS");
     return QString::fromLatin1(t->modelName.data(), static_cast<qsizetype>(t->modelName.size()));
+}
+
+std::optional<qint32> missingReadingValue(int code)
+{
+    // A code the program does not know is decoded as the second-generation temperature logger.
+    const LoggerTypeInfo* t = loggerTypeInfo(code);
+    return t ? t->missingReadingValue : std::optional<qint32>(kInvalidReadingValue);
 }
 
 int filterGroupOfCode(int code)

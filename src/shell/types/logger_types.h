@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -48,6 +49,10 @@ struct LoggerTypeInfo {
     int bytesPerReading = 0;
     // Largest log in readings (the single-trace record's capacity check).
     int logCapacity = 1948;
+    // The reading value the decoder stores for a sample without a reading (-128 degrees for
+    // the serial temperature loggers); nullopt when every value is a real reading (process
+    // loggers clamp into their input range instead).
+    std::optional<qint32> missingReadingValue;
 
     // Issue abilities.
     bool delayedStart = false;         // mission may start after a delay
@@ -95,6 +100,10 @@ bool isNetworkType(int code);
 // Model name of a code, "" for unknown codes. tagSecurity is `Tag_Security` of the current
 // serial record: 1 turns types 3 and 4 into "QM461T-HS".
 QString modelName(int code, int tagSecurity = 0);
+
+// missingReadingValue of a code; a code not in the table is decoded as a temperature logger
+// and gets its marker.
+std::optional<qint32> missingReadingValue(int code);
 
 // Open Record filter group of a filter code (1 for unknown codes and "ALL").
 int filterGroupOfCode(int code);
