@@ -2,6 +2,7 @@
 
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
+#include "shell/types/tag_setup.h"
 
 #include <QLocale>
 
@@ -30,7 +31,85 @@ std::optional<double> dateOf(const QString& s)
     return oledate::fromDateTime(dt);
 }
 
+QString twoDecimals(float v) { return QString::number(v, 'f', 2); }
+
+QString dateText(double day) { return oledate::toDateTime(day).toString(QString::fromLatin1(kAxisDateFormat)); }
+
+// A single as the dialog's boxes show a computed value.
+QString singleText(float v) { return QString::number(double(v), 'g', 7); }
+
 } // namespace
+
+QString axisUnitText(const GraphData& data)
+{
+    const GraphSettings& s = data.settings;
+    if (s.Temperature_Readings)
+        return s.Unit_Text;
+    if (s.Electrical_Units_View)
+        return s.Process_Units;
+    const QString units = data.setup ? data.setup->Eng_Units.trimmed() : QString();
+    return units.isEmpty() ? QStringLiteral("PV") : units;
+}
+
+AxisLoaded axisLoadedFor(const Report_Graph_View& view, const GraphData& data)
+{
+    const float scale = data.settings.Value_Scale;
+    AxisLoaded l;
+    l.maximum = float(scale * view.Y_Max / 1000.0);
+    l.minimum = float(view.Y_Min / 1000.0 * scale);
+    l.start = view.X_Start;
+    l.end = view.X_End;
+    return l;
+}
+
+AxisBoxCheck checkAxisBox(AxisBox box, const AxisEntries& e, const AxisLoaded& loaded)
+{
+    AxisBoxCheck r;
+    auto refuse = [&r](int id, const char* english, const QString& restored) {
+        r.accepted = false;
+        r.message = text(id, english);
+        r.restored = restored;
+        return r;
+    };
+    switch (box) {
+    case AxisBox::Maximum: {
+        const auto mx = number(e.maximum);
+        if (!mx)
+            return refuse(1349, "Max value must be numeric", twoDecimals(loaded.maximum));
+        // The other box is checked when it is left; until then it does not hold this one back.
+        const auto mn = number(e.minimum);
+        if (!mn)
+            return r;
+        if (*mx < *mn)
+            return refuse(1350, "Max value must be higher than Min value", twoDecimals(loaded.maximum));
+        if (std::abs(*mx - *mn) < 0.01f)
+            return refuse(1351, "Span must be greater than 0.01", singleText(*mn + 0.1f));
+        return r;
+    }
+    case AxisBox::Minimum: {
+        const auto mn = number(e.minimum);
+        if (!mn)
+            return refuse(1352, "Min value must be numeric", twoDecimals(loaded.minimum));
+        const auto mx = number(e.maximum);
+        if (!mx)
+            return r;
+        if (*mx < *mn)
+            return refuse(1353, "Min value must be lower than Max value", twoDecimals(loaded.minimum));
+        if (std::abs(*mx - *mn) < 0.01f)
+            return refuse(1351, "Span must be greater than 0.01", singleText(*mx - 0.1f));
+        return r;
+    }
+    case AxisBox::Start:
+        if (!dateOf(e.start))
+            return refuse(1354, "Date format not recognised", dateText(loaded.start));
+        return r;
+    case AxisBox::End:
+        if (!dateOf(e.end))
+            return refuse(1354, "Date format not recognised", dateText(loaded.end));
+        return r;
+    }
+    return r;
+}
 
 AxisEntries axisEntriesFor(const Report_Graph_View& view, const GraphData& data)
 {
@@ -44,8 +123,8 @@ AxisEntries axisEntriesFor(const Report_Graph_View& view, const GraphData& data)
         e.maximum = QString::number(mx, 'f', 4);
         e.minimum = QString::number(mn, 'f', 4);
     }
-    e.start = oledate::toDateTime(view.X_Start).toString(QString::fromLatin1(kAxisDateFormat));
-    e.end = oledate::toDateTime(view.X_End).toString(QString::fromLatin1(kAxisDateFormat));
+    e.start = dateText(view.X_Start);
+    e.end = dateText(view.X_End);
     return e;
 }
 

@@ -7,6 +7,7 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/ui/form_utils.h"
 #include "serial/decode/readings_table.h"
+#include "serial/decode/report_seam.h"
 #include "shell/types/app_config.h"
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -237,6 +239,97 @@ public:
 
 } // namespace
 
+TEST(ReportGraphAxisEntries, EachBoxCheckedAsItIsLeft)
+{
+    AxisLoaded loaded;
+    loaded.maximum = 30.25f;
+    loaded.minimum = -5.5f;
+    loaded.start = 46174.5;
+    loaded.end = 46175.25;
+    const QString start = QStringLiteral("01 Jun 2026 12:00:00"), end = QStringLiteral("02 Jun 2026 06:00:00");
+    struct Case {
+        AxisBox box;
+        const char* max;
+        const char* min;
+        const char* start;
+        const char* end;
+        const char* message;    // "" when accepted
+        const char* restored;
+    };
+    const Case cases[] = {
+        {AxisBox::Maximum, "x", "1", "", "", "Max value must be numeric", "30.25"},
+        {AxisBox::Maximum, "1", "2", "", "", "Max value must be higher than Min value", "30.25"},
+        {AxisBox::Maximum, "5", "5", "", "", "Span must be greater than 0.01", "5.1"},
+        {AxisBox::Maximum, "5.005", "5.00", "", "", "Span must be greater than 0.01", "5.1"},
+        {AxisBox::Maximum, "-2", "-2", "", "", "Span must be greater than 0.01", "-1.9"},
+        {AxisBox::Maximum, "5.01", "5.00", "", "", "", ""},
+        {AxisBox::Maximum, "7", "?", "", "", "", ""},    // the minimum's own check comes when it is left
+        {AxisBox::Minimum, "", "1", "", "", "", ""},
+        {AxisBox::Minimum, "1", "abc", "", "", "Min value must be numeric", "-5.50"},
+        {AxisBox::Minimum, "1", "2", "", "", "Min value must be lower than Max value", "-5.50"},
+        {AxisBox::Minimum, "20", "20", "", "", "Span must be greater than 0.01", "19.9"},
+        {AxisBox::Minimum, "20", "19.5", "", "", "", ""},
+        {AxisBox::Start, "", "", "31 Jun 2026 12:00:00", "", "Date format not recognised", "01 Jun 2026 12:00:00"},
+        {AxisBox::End, "", "", "", "tomorrow", "Date format not recognised", "02 Jun 2026 06:00:00"},
+        {AxisBox::Start, "", "", "03 Jun 2026 12:00:00", "", "", ""},   // the order is OK's to check
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.max << " / " << c.min << " / " << c.start << " / " << c.end);
+        const AxisEntries e{c.max, c.min, *c.start ? QString::fromLatin1(c.start) : start,
+                            *c.end ? QString::fromLatin1(c.end) : end};
+        const AxisBoxCheck r = checkAxisBox(c.box, e, loaded);
+        EXPECT_EQ(r.accepted, !*c.message);
+        EXPECT_EQ(r.message, QString::fromLatin1(c.message));
+        if (!r.accepted) {
+            EXPECT_EQ(r.restored, QString::fromLatin1(c.restored));
+        }
+    }
+}
+
+TEST(ReportGraphAxisEntries, UnitLabels)
+{
+    TagSetup setup;
+    GraphData data;
+    data.setup = &setup;
+    data.settings.Temperature_Readings = true;
+    data.settings.Unit_Text = QStringLiteral("°F");
+    EXPECT_EQ(axisUnitText(data), QStringLiteral("°F"));
+    data.settings.Temperature_Readings = false;
+    data.settings.Electrical_Units_View = true;
+    data.settings.Process_Units = QStringLiteral("mA");
+    EXPECT_EQ(axisUnitText(data), QStringLiteral("mA"));
+    data.settings.Electrical_Units_View = false;
+    setup.Eng_Units = QStringLiteral(" kPa ");
+    EXPECT_EQ(axisUnitText(data), QStringLiteral("kPa"));
+    setup.Eng_Units = QStringLiteral("     ");
+    EXPECT_EQ(axisUnitText(data), QStringLiteral("PV"));
+}
+
+TEST_F(ReportWindowFixture, AxisDialogRestoresARefusedBoxAndSetsTheWindow)
+{
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+    ASSERT_NE(w, nullptr);
+    AxisDialog dialog(w);
+    EXPECT_EQ(dialog.lblUnits[0]->text(), w->data().settings.Unit_Text);
+    EXPECT_EQ(dialog.lblUnits[1]->text(), w->data().settings.Unit_Text);
+    const QString loadedMax = dialog.maximum->text();
+    dialog.maximum->setText(QStringLiteral("high"));
+    EXPECT_FALSE(dialog.leaveBox(dialog.maximum));
+    EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Max value must be numeric"));
+    EXPECT_EQ(dialog.maximum->text(), loadedMax);
+    dialog.minimum->setText(QStringLiteral("4"));
+    dialog.maximum->setText(QStringLiteral("4"));
+    EXPECT_FALSE(dialog.leaveBox(dialog.maximum));
+    EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Span must be greater than 0.01"));
+    EXPECT_EQ(dialog.maximum->text(), QStringLiteral("4.1"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(w->view().Y_Min, 4000);
+    EXPECT_NEAR(w->view().Y_Max, 4100, 0.01);
+    w->setDataSaved(true);
+    w->close();
+}
+
 TEST_F(ReportWindowFixture, DataSecurityPage)
 {
     struct Case {
@@ -347,6 +440,41 @@ TEST_F(ReportWindowFixture, CloseRefusedWhileTheAnalysisRuns)
     EXPECT_EQ(Tag_Readings.size(), 100);
     delete analysis;
     EXPECT_TRUE(w->close());
+}
+
+// The table fill keeps the analysis window up: a close of the graph meanwhile is refused.
+TEST_F(ReportWindowFixture, CloseRefusedWhileTheTableFills)
+{
+    class Spy final : public serial::AnalysisProgressView {
+    public:
+        void openAnalysis(const QString& caption, int maximum) override
+        {
+            captions.append(caption);
+            analysisWindowProgress().openAnalysis(caption, maximum);
+        }
+        void setAnalysisValue(int value) override
+        {
+            if (auto* w = reportgraph::ReportGraphWindow::instance(); w && closesTried++ == 0)
+                closedDuringFill = w->close();
+            analysisWindowProgress().setAnalysisValue(value);
+        }
+        void closeAnalysis() override { analysisWindowProgress().closeAnalysis(); }
+        QStringList captions;
+        int closesTried = 0;
+        bool closedDuringFill = true;
+    } spy;
+    serial::setAnalysisProgress(&spy);
+    reportgraph::ReportGraphWindow* w = Show_Report_Graph();
+    ASSERT_NE(w, nullptr);
+    w->fillTable(table());
+    serial::setAnalysisProgress(nullptr);
+    EXPECT_EQ(spy.captions, QStringList{QStringLiteral("Loading Table Data.......Please Wait")});
+    EXPECT_EQ(spy.closesTried, 1);
+    EXPECT_FALSE(spy.closedDuringFill);
+    EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Please wait until all data is graphed."));
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmAnalysis")));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(w->table()->rowCount(), 100);
 }
 
 TEST_F(ReportWindowFixture, MarksSwitchTheSelectedTablePrintCommand)

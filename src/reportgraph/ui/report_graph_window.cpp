@@ -13,6 +13,7 @@
 #include "shell/config.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/download_buffer.h"
+#include "shell/ui/about_windows.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
 #include "shell/ui/main_window.h"
@@ -28,6 +29,7 @@
 #include <QGuiApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -39,10 +41,13 @@
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
+#include <QFocusEvent>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -613,14 +618,28 @@ void ReportGraphWindow::markTableRows(int from, int to)
 
 void ReportGraphWindow::fillTable(const serial::ReadingsTable& t)
 {
+    // The analysis window stays up for the whole fill: closing the graph meanwhile is refused.
+    setEnabled(false);
+    serial::AnalysisProgressView* analysis = serial::analysisProgress();
+    const int n = int(t.rows.size());
+    if (analysis)
+        analysis->openAnalysis(text(391, "Loading Table Data.......Please Wait"), std::max(0, n - 1));
     m_table->clear();
     m_table->setColumnCount(serial::ReadingsTable::kColumns);
     m_table->setHorizontalHeaderLabels(t.headers);
-    m_table->setRowCount(int(t.rows.size()));
-    for (int r = 0; r < t.rows.size(); ++r)
+    m_table->setRowCount(n);
+    for (int r = 0; r < n; ++r) {
         for (int c = 0; c < serial::ReadingsTable::kColumns; ++c)
             m_table->setItem(r, c, new QTableWidgetItem(t.rows[r][size_t(c)]));
+        if (analysis && r % 200 == 0)
+            analysis->setAnalysisValue(r);
+        if (r % 2000 == 1999)
+            QCoreApplication::processEvents();
+    }
     m_tableSelected = false;
+    if (analysis)
+        analysis->closeAnalysis();
+    setEnabled(true);
 }
 
 PageInputs ReportGraphWindow::pageInputs() const
@@ -753,26 +772,97 @@ AxisDialog::AxisDialog(ReportGraphWindow* owner) : QDialog(owner), m_owner(owner
 {
     setObjectName(QStringLiteral("frmYaxis_Change"));
     setWindowTitle(QStringLiteral("Axis Settings"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     const AxisEntries e = axisEntriesFor(owner->view(), owner->data());
-    auto* form = new QFormLayout(this);
-    start = new QLineEdit(e.start);
-    end = new QLineEdit(e.end);
-    maximum = new QLineEdit(e.maximum);
-    minimum = new QLineEdit(e.minimum);
-    for (QLineEdit* box : {start, end, maximum, minimum})
-        box->setAlignment(Qt::AlignCenter);
-    form->addRow(text(1585, "Start"), start);
-    form->addRow(text(1586, "End"), end);
-    form->addRow(text(1588, "Max"), maximum);
-    form->addRow(text(1587, "Min"), minimum);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    m_loaded = axisLoadedFor(owner->view(), owner->data());
+    auto* grid = new QGridLayout(this);
+    auto box = [this](const char* name, const QString& value) {
+        auto* b = new QLineEdit(value, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAlignment(Qt::AlignCenter);
+        b->installEventFilter(this);
+        return b;
+    };
+    auto title = [this](const char* name, const QString& caption) {
+        auto* l = new QLabel(caption, this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    start = box("txtTimeStart", e.start);
+    end = box("txtTimeEnd", e.end);
+    maximum = box("txtMax", e.maximum);
+    minimum = box("txtMin", e.minimum);
+    const QString unit = axisUnitText(owner->data());
+    for (int i = 0; i < 2; ++i) {
+        lblUnits[i] = title(i == 0 ? "lblUnits_0" : "lblUnits_1", unit);
+    }
+    grid->addWidget(title("lblStartTitle", text(1585, "Start")), 0, 0);
+    grid->addWidget(start, 0, 1);
+    grid->addWidget(title("lblEndTitle", text(1586, "End")), 1, 0);
+    grid->addWidget(end, 1, 1);
+    grid->addWidget(title("lblMAxTitle", text(1588, "Max")), 2, 0);
+    grid->addWidget(maximum, 2, 1);
+    grid->addWidget(lblUnits[0], 2, 2);
+    grid->addWidget(title("lblMinTitle", text(1587, "Min")), 3, 0);
+    grid->addWidget(minimum, 3, 1);
+    grid->addWidget(lblUnits[1], 3, 2);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    cmdCancel = buttons->addButton(text(963, "Cancel"), QDialogButtonBox::RejectRole);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &AxisDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &AxisDialog::reject);
-    form->addRow(buttons);
+    grid->addWidget(buttons, 4, 0, 1, 3);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+bool AxisDialog::leaveBox(QLineEdit* box)
+{
+    if (m_checking)
+        return true;
+    const AxisBox which = box == maximum ? AxisBox::Maximum
+                          : box == minimum ? AxisBox::Minimum
+                          : box == start   ? AxisBox::Start
+                                           : AxisBox::End;
+    const AxisBoxCheck check =
+        checkAxisBox(which, {maximum->text(), minimum->text(), start->text(), end->text()}, m_loaded);
+    if (check.accepted)
+        return true;
+    // The warning takes the focus for a moment: its own focus changes must not check again.
+    m_checking = true;
+    warn(check.message);
+    box->setText(check.restored);
+    box->setFocus();
+    box->selectAll();
+    m_checking = false;
+    return false;
+}
+
+bool AxisDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && event->type() == QEvent::FocusIn) {
+        // After the click that gave the focus has placed the caret.
+        QTimer::singleShot(0, box, &QLineEdit::selectAll);
+    } else if (box && event->type() == QEvent::FocusOut && !m_checking) {
+        // Leaving for Cancel, or for another window, is no entry to check.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        QWidget* next = QApplication::focusWidget();
+        if (next != cmdCancel && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QTimer::singleShot(0, this, [this, p = QPointer<QLineEdit>(box)] {
+                if (p)
+                    leaveBox(p);
+            });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AxisDialog::accept()
 {
+    for (QLineEdit* box : {start, end, maximum, minimum})
+        if (!leaveBox(box))
+            return;
     const QString message =
         applyAxisEntries(m_owner->view(), {maximum->text(), minimum->text(), start->text(), end->text()}, m_owner->data());
     if (!message.isEmpty()) {
@@ -888,12 +978,53 @@ public:
     }
 };
 
+// frmAnalysis as the decoders and the table fill drive it.
+class AnalysisWindowSeam final : public serial::AnalysisProgressView {
+public:
+    void openAnalysis(const QString& caption, int maximum) override
+    {
+        if (!m_window) {
+            QWidget* owner = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if ((owner = qobject_cast<MainWindow*>(w)))
+                    break;
+            m_window = new AnalysisWindow(owner);
+        }
+        if (auto* frame = m_window->findChild<QGroupBox*>())
+            frame->setTitle(caption.isEmpty() ? QStringLiteral("Analysing File") : caption);
+        m_window->progress()->setRange(0, std::max(0, maximum));
+        m_window->progress()->setValue(0);
+        m_window->show();
+    }
+    void setAnalysisValue(int value) override
+    {
+        if (m_window)
+            m_window->progress()->setValue(value);
+    }
+    void closeAnalysis() override
+    {
+        // Gone at once, not at the next turn of the event loop: a window of this name that is
+        // still there holds up every close of the graph and of the program.
+        delete m_window.data();
+    }
+
+private:
+    QPointer<AnalysisWindow> m_window;
+};
+
 } // namespace
+
+serial::AnalysisProgressView& analysisWindowProgress()
+{
+    static AnalysisWindowSeam seam;
+    return seam;
+}
 
 void registerReportGraph()
 {
     static DecoderSeam seam;
     serial::setReportGraph(&seam);
+    serial::setAnalysisProgress(&analysisWindowProgress());
     ShellHooks& hooks = shellHooks();
     hooks.redrawReportGraph = [] {
         if (g_window)

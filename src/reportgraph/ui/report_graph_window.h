@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reportgraph/axis_settings.h"
 #include "reportgraph/report_graph_view.h"
 #include "reportgraph/report_page.h"
 #include "shell/form_strings.h"
@@ -9,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSplitter;
 class QTableWidget;
 class QTabWidget;
@@ -16,6 +18,7 @@ class QTreeWidget;
 
 namespace kalvix::serial {
 struct ReadingsTable;
+class AnalysisProgressView;
 }
 
 namespace kalvix::reportgraph {
@@ -150,16 +153,27 @@ private:
     int m_dragStartRow = -1;
 };
 
-// frmYaxis_Change: the four boxes of the axis dialog.
+// frmYaxis_Change: the four boxes of the axis dialog. Each box is checked as the user leaves
+// it; a refused entry is restored and keeps the focus.
 class AxisDialog : public QDialog {
     Q_OBJECT
 public:
     AxisDialog(ReportGraphWindow* owner);
     QLineEdit *start, *end, *maximum, *minimum;
+    QLabel* lblUnits[2];       // beside the maximum and the minimum
+    QPushButton* cmdCancel = nullptr;
     void accept() override;
+    // The check of a box being left: false (after the warning, with the box restored and
+    // focused again) when refused.
+    bool leaveBox(QLineEdit* box);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ReportGraphWindow* m_owner;
+    AxisLoaded m_loaded;
+    bool m_checking = false;
 };
 
 // The texts the window takes in the current language, by control name.
@@ -168,6 +182,8 @@ std::vector<FormText> reportGraphFormTexts();
 // Opens the report graph for TAG_SETUP and Tag_Readings (the decoders' entry point).
 // Returns the window, or nullptr when the readings cannot be drawn.
 ReportGraphWindow* Show_Report_Graph(QWidget* parent = nullptr);
+// frmAnalysis behind the decoders' analysis progress (registered by registerReportGraph).
+serial::AnalysisProgressView& analysisWindowProgress();
 // Registers the window with the serial decoders' seam and the main window's hooks
 // (unzoom, print, table-selected, full view).
 void registerReportGraph();

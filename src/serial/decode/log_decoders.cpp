@@ -7,6 +7,7 @@
 #include "serial/decode/report_seam.h"
 #include "serial/mk2_checks.h"
 #include "serial/serial_texts.h"
+#include "shell/command_states.h"
 #include "shell/helpers/rounding.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -294,7 +295,58 @@ void errorBox(const QString& text)
     prompts().message(box);
 }
 
+// The main-window commands that could change the record or the readings under a decode of a
+// stored log (a download has the read dialog holding them).
+const char* const kCommandsHeldByStoredDecode[] = {
+    "mnuOpen_Tag_File", "mnuSave_Graph_File", "mnu_Export_File", "mnuRead_Tag",
+    "mnuIssue_Tag",     "mnuUnZoom_Graph",    "mnuPOP_UNZOOM",
+};
+
+void holdCommandsForStoredDecode()
+{
+    CommandHost* host = commandHost();
+    if (!host)
+        return;
+    for (int button : {1, 2, 3, 4, 6, 7})
+        host->applyCommand({Toolbar_Button_Control(button), false, std::nullopt});
+    for (const char* menu : kCommandsHeldByStoredDecode)
+        host->applyCommand({QLatin1String(menu), false, std::nullopt});
+}
+
+// A stored decode that opened no graph hands the commands back: to the state of a window that
+// holds them open, else to the idle state. A graph that opened set its own state.
+void releaseCommandsAfterStoredDecode()
+{
+    CommandHost* host = commandHost();
+    if (!host)
+        return;
+    for (const char* holder : {"frmOpen_tag_file", "frmConfig", "frmNew_Config", "frmUSB_MAP", "frmIssue_Tag",
+                               "frmIssueQM46xMk3Tag"}) {
+        if (host->isFormLoaded(QLatin1String(holder))) {
+            Set_Main_Commands(*host, QLatin1String(holder), false, false);
+            return;
+        }
+    }
+    Set_Main_Commands(*host, QStringLiteral("frmGraphRpt"), true, false);
+}
+
+bool decodeAndShow(bool storedLog);
+
 bool runDecoder()
+{
+    const bool storedLog = readDialog() == nullptr;
+    if (storedLog)
+        holdCommandsForStoredDecode();
+    const bool shown = decodeAndShow(storedLog);
+    if (storedLog) {
+        ReportGraphSeam* graph = reportGraph();
+        if (!graph || !graph->reportGraphLoaded())
+            releaseCommandsAfterStoredDecode();
+    }
+    return shown;
+}
+
+bool decodeAndShow(bool storedLog)
 {
     App_Config& config = appConfig();
     ReadProgressView* dialog = readDialog();
@@ -304,14 +356,21 @@ bool runDecoder()
     }
     DecodeOptions options;
     options.electricalUnitsView = config.Electrical_Units_Shown;
+    const int cap = decoderReadingCap(TAG_SETUP.logger_type);
+    const int n = cap > 0 ? std::min(TAG_SETUP.Temperature_log_Size, cap) : TAG_SETUP.Temperature_log_Size;
+    AnalysisProgressView* analysis = storedLog ? analysisProgress() : nullptr;
     if (dialog) {
-        const int cap = decoderReadingCap(TAG_SETUP.logger_type);
-        const int n = cap > 0 ? std::min(TAG_SETUP.Temperature_log_Size, cap) : TAG_SETUP.Temperature_log_Size;
         dialog->setProgressRange(0, std::max(n, 1));
         options.progress = [dialog](int i, int) { dialog->setProgressValue(i); };
         options.yield = [] { QCoreApplication::processEvents(); };
+    } else if (analysis) {
+        analysis->openAnalysis(QString(), std::max(n, 1));
+        options.progress = [analysis](int i, int) { analysis->setAnalysisValue(i); };
+        options.yield = [] { QCoreApplication::processEvents(); };
     }
     DecodeResult r = decodeSerialLog(TAG_SETUP, Raw_Log_Bytes, options);
+    if (analysis)
+        analysis->closeAnalysis();
     config.Value_Scale = r.storeMultiplier;
     if (r.processLogger) {
         config.Temperature_Readings = false;

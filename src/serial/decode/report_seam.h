@@ -55,4 +55,19 @@ public:
 ReportGraphSeam* reportGraph();
 void setReportGraph(ReportGraphSeam* seam);
 
+// The "Analysing File" window frmAnalysis: the progress of a decode of a stored log (no read
+// dialog open) and of the readings table fill. While it is open the main window and the report
+// graph refuse to close.
+class AnalysisProgressView {
+public:
+    virtual ~AnalysisProgressView() = default;
+    // Loads and shows the window; an empty caption keeps the frame's own "Analysing File".
+    virtual void openAnalysis(const QString& caption, int maximum) = 0;
+    virtual void setAnalysisValue(int value) = 0;
+    virtual void closeAnalysis() = 0;
+};
+
+AnalysisProgressView* analysisProgress();
+void setAnalysisProgress(AnalysisProgressView* view);
+
 } // namespace kalvix::serial

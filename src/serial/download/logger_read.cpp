@@ -455,7 +455,9 @@ void SerialLoggerRead::readLoggerSetup(bool& mk3Found)
     if (!send(kIdentityCommand)) {
         wait(20);
         if (!send(kIdentityCommand)) {
-            errorText() = resourceText(226, "No comms from logger.");
+            // A cancelled read says so, not that the logger is silent.
+            if (!m_cancelled)
+                errorText() = resourceText(226, "No comms from logger.");
             failureDisplay(4);
             return;
         }

@@ -16,6 +16,7 @@
 #include "serial/tag_link.h"
 #include "serial/ui/issue_progress_window.h"
 #include "serial/ui/owner_manifest_window.h"
+#include "serial/ui/read_tag_dialog.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/date_texts.h"
@@ -49,6 +50,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace kalvix::serial {
 
@@ -682,8 +684,14 @@ void IssueTagWindow::cmdUpdate_Data_Click()
         env.issueDialogOpen = [] { return true; };
         env.fillIssueDialog = nullptr;
         link->transaction().Error_Text.clear();
+        // The read shows its progress in the read window, whose Cancel gives up on the read
+        // (a logger slow to answer need not be waited out).
+        auto progress = std::make_unique<ReadTagDialog>(parentWidget());
+        Centre_Child_Form(progress.get());
+        progress->setCancelEnabled(true);
         bool mk3 = false;
         Read_Logger_Setup(mk3);
+        progress.reset();
         env.issueDialogOpen = savedOpen;
         env.fillIssueDialog = savedFill;
         error = link->transaction().Error_Text;

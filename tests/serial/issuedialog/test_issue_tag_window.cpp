@@ -4,6 +4,7 @@
 #include "serial/issuedialog/start_settings.h"
 #include "serial/tag_link.h"
 #include "serial/ui/issue_tag_window.h"
+#include "serial/ui/read_tag_dialog.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -160,6 +161,43 @@ TEST(IssueTagWindow, ReadEditIssueReachesTheLogger)
     EXPECT_EQ(TAG_SETUP.User_Manifest_Text.left(8), QStringLiteral("Vaccines"));
 }
 
+
+// The refresh reads through the read window: its progress is shown while the read runs, its
+// Cancel is live, and a cancelled read closes the issue dialog with the reason.
+TEST(IssueTagWindow, RefreshShowsTheReadWindowAndCanBeCancelled)
+{
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        DialogBench b(5);
+        struct Seen {
+            bool view = false, visible = false, cancelEnabled = false;
+            QString caption;
+        } seen;
+        QTimer::singleShot(0, [&seen, cancel] {
+            ReadProgressView* v = readDialog();
+            seen.view = v != nullptr;
+            if (!v)
+                return;
+            seen.visible = v->viewVisible();
+            seen.cancelEnabled = v->cancelEnabled();
+            seen.caption = v->caption();
+            if (cancel)
+                static_cast<ReadTagDialog*>(v)->cancelButton()->click();
+        });
+        IssueTagWindow& w = b.open();
+        EXPECT_TRUE(seen.view);
+        EXPECT_TRUE(seen.visible);
+        EXPECT_TRUE(seen.cancelEnabled);
+        EXPECT_EQ(seen.caption, QStringLiteral("Initialising Reader.......Please Wait."));
+        EXPECT_EQ(readDialog(), nullptr);   // closed once the read is over
+        EXPECT_EQ(w.isVisible(), !cancel);
+        if (cancel) {
+            EXPECT_TRUE(b.prompts.messageTexts().contains(QStringLiteral("Download aborted by user.")))
+                << b.prompts.messageTexts().join('|').toStdString();
+            EXPECT_FALSE(b.logger.sim().commands().contains(quint8('m')));   // the read stopped
+        }
+    }
+}
 
 // The dialog filled from a read of each serial type shows that type's tabs, choices, log size
 // and rate list.

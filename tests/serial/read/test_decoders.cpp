@@ -1,8 +1,15 @@
 #include "serial/decode/alarm_marking.h"
 #include "serial/decode/log_decoders.h"
+#include "serial/decode/report_seam.h"
+#include "shell/command_states.h"
+#include "shell/types/tag_readings.h"
+#include "support/scripted_prompts.h"
 #include "shell/types/tag_setup.h"
 
 #include <gtest/gtest.h>
+
+#include <QMap>
+#include <QStringList>
 
 #include <cmath>
 
@@ -294,4 +301,90 @@ TEST(AlarmMarking, RunsDelaysAndEvents)
         bits.push_back(high.mark(x));
     EXPECT_EQ(bits, (std::vector<quint16>{4, 4, 12, 12, 0, 4}));
     EXPECT_EQ(high.highEvents(), 1);
+}
+
+namespace {
+
+// The main window as the commands see it.
+class RecordingHost final : public CommandHost {
+public:
+    bool isFormLoaded(const QString& name) const override { return loaded.contains(name); }
+    bool serialPortOpen() const override { return true; }
+    bool reportGraphAtFullView() const override { return true; }
+    void unloadForm(const QString&) override {}
+    void maximiseForm(const QString&) override {}
+    void applyCommand(const CommandSetting& s) override
+    {
+        if (s.enabled)
+            enabled[s.control] = *s.enabled;
+    }
+    QStringList loaded;
+    QMap<QString, bool> enabled;
+};
+
+class RecordingAnalysis final : public AnalysisProgressView {
+public:
+    explicit RecordingAnalysis(RecordingHost& host) : m_host(host) {}
+    void openAnalysis(const QString& caption, int maximum) override
+    {
+        open = true;
+        captions.append(caption);
+        this->maximum = maximum;
+    }
+    void setAnalysisValue(int value) override
+    {
+        values.append(value);
+        // What the user could reach while the analysis runs.
+        for (const QString& c : {Toolbar_Button_Control(1), Toolbar_Button_Control(3), Toolbar_Button_Control(4),
+                                 QStringLiteral("mnuOpen_Tag_File"), QStringLiteral("mnuRead_Tag"),
+                                 QStringLiteral("mnuIssue_Tag"), QStringLiteral("mnuSave_Graph_File")})
+            liveDuringAnalysis = liveDuringAnalysis || m_host.enabled.value(c, true);
+    }
+    void closeAnalysis() override { open = false; }
+    bool open = false;
+    int maximum = -1;
+    QStringList captions;
+    QList<int> values;
+    bool liveDuringAnalysis = false;
+
+private:
+    RecordingHost& m_host;
+};
+
+} // namespace
+
+// A stored log decoded again (no read dialog): the analysis window shows the progress and the
+// commands that could change the record are held meanwhile; without a graph at the end they
+// come back.
+TEST(StoredLogDecode, AnalysisWindowAndCommandsHeld)
+{
+    for (int samples : {40, 1}) {
+        SCOPED_TRACE(samples);
+        test::ScriptedPrompts prompts;
+        RecordingHost host;
+        RecordingAnalysis analysis(host);
+        setCommandHost(&host);
+        setAnalysisProgress(&analysis);
+        const TagSetup savedSetup = TAG_SETUP;
+        TAG_SETUP = setupOf(3, samples);
+        QByteArray raw;
+        for (int i = 0; i < samples; ++i)
+            raw += words({0x0190});
+        Raw_Log_Bytes = raw;
+        Decode_Log_Mk2();
+        EXPECT_FALSE(analysis.open);
+        EXPECT_EQ(analysis.captions, QStringList{QString()});   // the frame's own "Analysing File"
+        EXPECT_EQ(analysis.maximum, samples);
+        EXPECT_FALSE(analysis.values.isEmpty());
+        EXPECT_EQ(analysis.values.value(1, -1), samples > 15 ? 15 : -1);
+        EXPECT_FALSE(analysis.liveDuringAnalysis);
+        // No graph registered: the decode opened none, so the idle state is back.
+        EXPECT_TRUE(host.enabled.value(QStringLiteral("mnuOpen_Tag_File"), false));
+        EXPECT_TRUE(host.enabled.value(QStringLiteral("mnuRead_Tag"), false));
+        setAnalysisProgress(nullptr);
+        setCommandHost(nullptr);
+        TAG_SETUP = savedSetup;
+        Raw_Log_Bytes.clear();
+        Tag_Readings.clear();
+    }
 }
