@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QPointer>
 #include <QLabel>
@@ -322,6 +323,17 @@ TEST_F(ReportWindowFixture, AxisDialogRestoresARefusedBoxAndSetsTheWindow)
     EXPECT_FALSE(dialog.leaveBox(dialog.maximum));
     EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Span must be greater than 0.01"));
     EXPECT_EQ(dialog.maximum->text(), QStringLiteral("4.1"));
+    // Through the focus: entering a box selects its text, leaving it runs its check.
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(dialog.minimum, &in);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.minimum->selectedText(), QStringLiteral("4"));
+    dialog.start->setText(QStringLiteral("not a date"));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(dialog.start, &out);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Date format not recognised"));
+    EXPECT_EQ(dialog.start->text(), axisEntriesFor(w->view(), w->data()).start);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(w->view().Y_Min, 4000);
