@@ -53,6 +53,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kalvix::reportgraph {
 
@@ -678,6 +679,14 @@ void ReportGraphWindow::printGraph()
 void ReportGraphWindow::showAxisDialog()
 {
     AxisDialog dialog(this);
+    // Place_Axis_Dialog: just inside the plot's left edge (100 twips), its top half the
+    // plot's height above the plot's top, measured in the graph area.
+    if (QWidget* area = m_plot->parentWidget()) {
+        const QPoint plotInArea = m_plot->mapTo(area, QPoint(0, 0));
+        const QPoint areaOnScreen = area->mapToGlobal(QPoint(0, 0));
+        dialog.move(areaOnScreen.x() + plotInArea.x() + 7,
+                    areaOnScreen.y() + std::abs((plotInArea.y() - m_plot->height()) / 2));
+    }
     if (dialog.exec() == QDialog::Accepted) {
         recalculateStats();
         refreshAll();
