@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <memory>
 
 namespace kalvix {
@@ -208,6 +209,12 @@ QString Language_Text(const QString& section, const QString& key, int maxLen)
     return Read_Ini_String(Language_Ini_Path(), section, key, maxLen);
 }
 
+bool Is_English_Stand_In(const QString& path)
+{
+    return Read_Ini_String(path, QStringLiteral("LANG"), QStringLiteral("VERSION"))
+        .endsWith(QLatin1String("(English texts)"));
+}
+
 int Install_Language_Files()
 {
     const QString target = Language_Folder();
@@ -217,13 +224,21 @@ int Install_Language_Files()
     int copied = 0;
     for (const QString& name : source.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
         const QString to = target + name;
-        if (QFileInfo::exists(to))
-            continue;
+        if (QFileInfo::exists(to)) {
+            if (!Is_English_Stand_In(to))
+                continue;
+            // A stand-in someone edited keeps its edits beside the translation.
+            QFile::remove(to + QStringLiteral(".bak"));
+            if (!QFile::copy(to, to + QStringLiteral(".bak")))
+                continue;
+        }
         // Copy under a temporary name first, so an interrupted copy never leaves a partial file
-        // that later starts would take for the user's own.
+        // that later starts would take for the user's own; the rename replaces a stand-in in
+        // one step.
         const QString partial = to + QStringLiteral(".part");
         QFile::remove(partial);
-        if (!QFile::copy(source.filePath(name), partial) || !QFile::rename(partial, to)) {
+        if (!QFile::copy(source.filePath(name), partial)
+            || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData()) != 0) {
             QFile::remove(partial);
             return -1;
         }

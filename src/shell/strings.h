@@ -90,9 +90,13 @@ QString Start_Language_Ini_Path();
 QString Language_Text(const QString& section, const QString& key, int maxLen = 255);
 
 // Copies the shipped language files (resourcesDir()/lang/*.ini) into Language_Folder() where
-// a file of that name is not there yet; a user's edited file is never overwritten. Creates the
-// folder when needed. Returns the number of files copied, or -1 when the folder could not be
-// made or a copy failed.
+// a file of that name is not there yet, or where the file there is an English stand-in of an
+// earlier release (kept as "<name>.bak"); a user's own file is never overwritten. Creates the
+// folder when needed.
+// Returns the number of files copied, or -1 when the folder could not be made or a copy failed.
 int Install_Language_Files();
+// True for a language file that earlier releases installed in place of a translation: English
+// texts, its [LANG] VERSION ending in "(English texts)".
+bool Is_English_Stand_In(const QString& path);
 
 } // namespace kalvix

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace kalvix;
 
 namespace {
@@ -164,6 +166,33 @@ TEST_F(StringsTest, InstallCopiesMissingFilesAndKeepsTheUsersOwn)
     EXPECT_EQ(Install_Language_Files(), 1);
     EXPECT_EQ(Language_Text("MULTI_GRAPH_LOADING", "PLEASE_WAIT"), "Edited");
     EXPECT_EQ(QDir(Language_Folder()).entryList(QDir::Files).size(), 6);
+}
+
+TEST_F(StringsTest, InstallReplacesTheEnglishStandInsOfEarlierReleases)
+{
+    // Earlier releases installed English copies under the other languages' names; those would
+    // hide the translations for good, while a user's own file stays.
+    test::TempDataRoot root;
+    QDir().mkpath(Language_Folder());
+    const QString german = Language_Folder() + Language_File_Name(kLanguageGerman);
+    const QString french = Language_Folder() + Language_File_Name(kLanguageFrench);
+    const QByteArray standIn = "[LANG]\nVERSION=German 4.0.4 (English texts)\n[MAIN_FORM_TOOLBAR]\nOPEN_FILE=Open File\n";
+    const QByteArray own = "[LANG]\nVERSION=Mein Deutsch\n[MAIN_FORM_TOOLBAR]\nOPEN_FILE=Aufmachen\n";
+    for (const auto& [path, bytes] : {std::pair{german, standIn}, std::pair{french, own}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    EXPECT_TRUE(Is_English_Stand_In(german));
+    EXPECT_FALSE(Is_English_Stand_In(french));
+
+    EXPECT_EQ(Install_Language_Files(), 5);
+    setCurrentLanguageOffset(kLanguageGerman);
+    EXPECT_EQ(Language_Text("MAIN_FORM_TOOLBAR", "OPEN_FILE"), QString::fromUtf8("Datei \xC3\xB6" "ffnen"));
+    EXPECT_EQ(readAll(german + ".bak"), standIn);
+    setCurrentLanguageOffset(kLanguageFrench);
+    EXPECT_EQ(Language_Text("MAIN_FORM_TOOLBAR", "OPEN_FILE"), "Aufmachen");
+    EXPECT_EQ(Install_Language_Files(), 0);
 }
 
 TEST_F(StringsTest, InstallReportsAFolderThatCannotBeMade)
