@@ -1,0 +1,109 @@
+// Repaint of the plot at 1920 x 1080 with 9 channels of 10^4, 10^5 and 10^6 readings each,
+// beside the 16 ms frame budget (target_ms), and the same data drawn as one full polyline per
+// channel for comparison. The level-of-detail index is built once per data set, not per
+// frame: its build time for all channels is shown apart (index_build_ms).
+#include "support/bench_main.h"
+
+#include "platform/chart/plot_painter.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
+
+using namespace kalvix::chart;
+
+namespace {
+
+constexpr int kChannels = 9;
+const QSize kFrame(1920, 1080);
+
+PlotModel makeModel(int n)
+{
+    PlotModel m;
+    m.setShape(kChannels, n);
+    m.setAxisCount(2);
+    m.axis(1).side = AxisSide::Right;
+    QVector<double> x(n);
+    for (int i = 0; i < n; ++i)
+        x[i] = 46000.0 + i / 1440.0;   // one reading a minute, shared by every channel
+    for (int c = 0; c < kChannels; ++c) {
+        QVector<float> y(n);
+        for (int i = 0; i < n; ++i)
+            y[i] = float(5 + c * 3 + 4 * std::sin(i / (300.0 + 40 * c)) + (i % 7) * 0.05);
+        m.setSubsetData(c, x, y);
+        m.setSubsetColour(c, QColor::fromHsv(c * 40, 255, 200));
+        m.setSubsetAxis(c, c % 2);
+        m.setSubsetLabel(c, QStringLiteral("CH%1").arg(c + 1));
+    }
+    m.title = QStringLiteral("Benchmark");
+    m.legendShown = true;
+    return m;
+}
+
+void repaint(benchmark::State& state, int n)
+{
+    PlotModel m = makeModel(n);
+    QImage image(kFrame, QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer build;
+    build.start();
+    for (int c = 0; c < kChannels; ++c)
+        m.index(c);
+    const double buildMs = build.nsecsElapsed() / 1e6;
+    for (auto _ : state) {
+        QPainter p(&image);
+        paint(p, QRectF(QPointF(0, 0), QSizeF(kFrame)), m);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["target_ms"] = 16.0;
+    state.counters["index_build_ms"] = buildMs;
+    state.counters["points_per_channel"] = n;
+}
+
+// Every reading of every channel as one polyline: what painting costs without the index.
+void naive(benchmark::State& state, int n)
+{
+    PlotModel m = makeModel(n);
+    QImage image(kFrame, QImage::Format_ARGB32_Premultiplied);
+    const PlotGeometry g = layoutPlot(m, QRectF(QPointF(0, 0), QSizeF(kFrame)));
+    std::vector<QPointF> line(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+        QPainter p(&image);
+        p.fillRect(image.rect(), Qt::white);
+        p.setClipRect(g.plot);
+        for (int c = 0; c < kChannels; ++c) {
+            const Subset& s = m.subset(c);
+            for (int i = 0; i < n; ++i)
+                line[std::size_t(i)] = QPointF(g.xToPixel(s.x[i]), g.yToPixel(s.axis, s.y[i]));
+            p.setPen(QPen(s.colour, 1));
+            p.drawPolyline(line.data(), n);
+        }
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["target_ms"] = 16.0;
+    state.counters["points_per_channel"] = n;
+}
+
+int points(int full) { return benchSmoke() ? std::min(full, 2000) : full; }
+
+void BM_Repaint_9x1e4(benchmark::State& s) { repaint(s, points(10000)); }
+void BM_Repaint_9x1e5(benchmark::State& s) { repaint(s, points(100000)); }
+void BM_Repaint_9x1e6(benchmark::State& s) { repaint(s, points(1000000)); }
+void BM_NaivePolyline_9x1e4(benchmark::State& s) { naive(s, points(10000)); }
+void BM_NaivePolyline_9x1e5(benchmark::State& s) { naive(s, points(100000)); }
+void BM_NaivePolyline_9x1e6(benchmark::State& s) { naive(s, points(1000000)); }
+
+} // namespace
+
+BENCHMARK(BM_Repaint_9x1e4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint_9x1e5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint_9x1e6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NaivePolyline_9x1e4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NaivePolyline_9x1e5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NaivePolyline_9x1e6)->Unit(benchmark::kMillisecond);
+
+KALVIX_BENCH_MAIN()

@@ -1,0 +1,441 @@
+#include "platform/chart/plot_geometry.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalvix::chart {
+
+namespace {
+
+constexpr double kMargin = 6;
+constexpr double kStackGap = 8;
+constexpr double kTickLength = 4;
+
+double basePixelSize(int fontStep)
+{
+    switch (fontStep) {
+    case 0: return 11;
+    case 2: return 16;
+    default: return 13;
+    }
+}
+
+double niceStep(double rough)
+{
+    if (!(rough > 0) || !std::isfinite(rough))
+        return 1;
+    const double p = std::pow(10.0, std::floor(std::log10(rough)));
+    const double f = rough / p;
+    const double n = f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10;
+    return n * p;
+}
+
+QString valueLabel(double v, int decimals)
+{
+    if (std::abs(v) < 1e-12)
+        v = 0;
+    return QLocale().toString(v, 'f', decimals);
+}
+
+// Steps of the date axis in days.
+double dateStep(double spanDays, int maxTicks)
+{
+    static const double steps[] = {
+        1 / 86400.0, 2 / 86400.0, 5 / 86400.0, 10 / 86400.0, 15 / 86400.0, 30 / 86400.0,
+        1 / 1440.0, 2 / 1440.0, 5 / 1440.0, 10 / 1440.0, 15 / 1440.0, 30 / 1440.0,
+        1 / 24.0, 2 / 24.0, 3 / 24.0, 6 / 24.0, 12 / 24.0,
+        1, 2, 7, 14, 28, 56, 91, 182, 364, 728, 1820, 3640,
+    };
+    const double rough = spanDays / std::max(1, maxTicks);
+    for (double s : steps)
+        if (s >= rough)
+            return s;
+    return niceStep(rough / 365.0) * 365.0;
+}
+
+QStringList defaultXLabel(double day, double stepDays)
+{
+    const QDateTime when = dayValueToDateTime(day);
+    if (!when.isValid())
+        return {QString::number(day, 'f', 3)};
+    const QLocale locale;
+    const QString date = locale.toString(when.date(), QLocale::ShortFormat);
+    if (stepDays >= 1)
+        return {date};
+    const QString time = when.time().toString(stepDays < 1 / 1440.0 ? QStringLiteral("HH:mm:ss")
+                                                                    : QStringLiteral("HH:mm"));
+    return {date, time};
+}
+
+} // namespace
+
+std::vector<double> niceTicks(double min, double max, int maxTicks, double* stepOut)
+{
+    std::vector<double> out;
+    if (!(max > min) || !std::isfinite(min) || !std::isfinite(max))
+        return out;
+    const double step = niceStep((max - min) / std::max(1, maxTicks));
+    if (stepOut)
+        *stepOut = step;
+    const double first = std::ceil(min / step - 1e-9) * step;
+    for (int i = 0; i < 1000; ++i) {
+        const double v = first + i * step;
+        if (v > max + step * 1e-9)
+            break;
+        out.push_back(std::abs(v) < step * 1e-9 ? 0.0 : v);
+    }
+    return out;
+}
+
+int decimalsForStep(double step)
+{
+    if (!(step > 0) || step >= 1)
+        return 0;
+    return std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, 9);
+}
+
+double PlotGeometry::xToPixel(double v) const
+{
+    const double span = x.max - x.min;
+    return span == 0 ? plot.left() : plot.left() + (v - x.min) / span * plot.width();
+}
+
+double PlotGeometry::pixelToX(double px) const
+{
+    return plot.width() == 0 ? x.min : x.min + (px - plot.left()) / plot.width() * (x.max - x.min);
+}
+
+const AxisGeometry* PlotGeometry::axisGeometry(int a) const
+{
+    if (axes.empty())
+        return nullptr;
+    return (a >= 0 && a < int(axes.size())) ? &axes[std::size_t(a)] : &axes[0];
+}
+
+double PlotGeometry::yToPixel(int a, double v) const
+{
+    const AxisGeometry* g = axisGeometry(a);
+    if (!g)
+        return plot.bottom();
+    const double span = g->range.max - g->range.min;
+    return span == 0 ? g->band.bottom() : g->band.bottom() - (v - g->range.min) / span * g->band.height();
+}
+
+double PlotGeometry::pixelToY(int a, double py) const
+{
+    const AxisGeometry* g = axisGeometry(a);
+    if (!g)
+        return 0;
+    return g->band.height() == 0 ? g->range.min
+                                 : g->range.min + (g->band.bottom() - py) / g->band.height() * (g->range.max - g->range.min);
+}
+
+int PlotGeometry::axisAt(QPointF p) const
+{
+    if (!plot.adjusted(0, 0, 1, 1).contains(p))
+        return -1;
+    for (std::size_t a = 0; a < axes.size(); ++a)
+        if (p.y() >= axes[a].band.top() && p.y() <= axes[a].band.bottom() + 1)
+            return int(a);
+    return axes.empty() ? -1 : 0;
+}
+
+PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
+{
+    PlotGeometry g;
+    g.outer = rect;
+    g.scale = scale = std::max(0.1, scale);
+    const double margin = kMargin * scale;
+    const double px = basePixelSize(m.fontStep) * scale;
+    g.font = QFont(m.fontFamily);
+    g.font.setPixelSize(std::max(1, int(std::lround(px))));
+    g.titleFont = g.font;
+    g.titleFont.setPixelSize(std::max(1, int(std::lround(px * 1.35))));
+    g.titleFont.setBold(true);
+    const QFontMetricsF fm(g.font);
+    const QFontMetricsF tfm(g.titleFont);
+    const double line = fm.height();
+
+    // Vertical: titles at the top; legend, table, X title and labels at the bottom.
+    double top = rect.top() + margin;
+    if (!m.title.isEmpty()) {
+        g.titleRect = QRectF(rect.left(), top, rect.width(), tfm.height());
+        top += tfm.height();
+    }
+    if (!m.subtitle.isEmpty()) {
+        g.subtitleRect = QRectF(rect.left(), top, rect.width(), line);
+        top += line;
+    }
+    top += line / 2;   // room for the top Y label's upper half
+    double bottom = rect.bottom() - margin;
+    if (m.legendShown) {
+        // Entries wrap into rows across the width.
+        const double swatch = 24 * scale;
+        double rowWidth = 0;
+        int rows = 1;
+        for (int s : m.drawnSubsets()) {
+            const double w = swatch + fm.horizontalAdvance(m.subset(s).label) + 2 * margin;
+            if (rowWidth > 0 && rowWidth + w > rect.width() - 2 * margin) {
+                ++rows;
+                rowWidth = 0;
+            }
+            rowWidth += w;
+        }
+        const double h = rows * line;
+        g.legendRect = QRectF(rect.left() + margin, bottom - h, rect.width() - 2 * margin, h);
+        bottom -= h + margin / 2;
+    }
+    if (m.table.shown && m.table.rows > 0 && m.table.columns > 0) {
+        const double h = m.table.rows * (line + 2 * scale);
+        g.tableRect = QRectF(rect.left() + margin, bottom - h, rect.width() - 2 * margin, h);
+        bottom -= h + margin / 2;
+    }
+    if (!m.xTitle.isEmpty())
+        bottom -= line;
+    const double xLabelHeight = 2 * line + kTickLength * scale;
+    bottom -= xLabelHeight;
+    const double plotTop = top;
+    const double plotBottom = std::max(plotTop + 1, bottom);
+
+    // Y axes: value ranges and ticks first (they set the label widths).
+    const int axisCount = m.axisCount();
+    const bool stacked = m.axisLayout() == AxisLayout::Stacked && axisCount > 1;
+    g.axes.resize(std::size_t(axisCount));
+    const double totalHeight = plotBottom - plotTop;
+    const double bandHeight = stacked ? std::max(1.0, (totalHeight - kStackGap * scale * (axisCount - 1)) / axisCount)
+                                      : totalHeight;
+    for (int a = 0; a < axisCount; ++a) {
+        AxisGeometry& ag = g.axes[std::size_t(a)];
+        const double bandTop = stacked ? plotTop + a * (bandHeight + kStackGap * scale) : plotTop;
+        ag.band = QRectF(0, bandTop, 0, bandHeight);
+        ag.range = m.yRange(a);
+        double step = 1;
+        const int maxTicks = std::max(2, int(bandHeight / (line * 2.2)));
+        const std::vector<double> values = niceTicks(ag.range.min, ag.range.max, maxTicks, &step);
+        ag.decimals = m.axis(a).decimals >= 0 ? m.axis(a).decimals : decimalsForStep(step);
+        for (double v : values)
+            ag.ticks.push_back({v, 0});
+    }
+    // Label column widths; in the overlaid layout left and right axes line up outwards.
+    std::vector<double> widths(static_cast<std::size_t>(axisCount));
+    for (int a = 0; a < axisCount; ++a) {
+        const AxisGeometry& ag = g.axes[std::size_t(a)];
+        double w = fm.horizontalAdvance(valueLabel(ag.range.min, ag.decimals));
+        w = std::max(w, fm.horizontalAdvance(valueLabel(ag.range.max, ag.decimals)));
+        for (const Tick& t : ag.ticks)
+            w = std::max(w, fm.horizontalAdvance(valueLabel(t.value, ag.decimals)));
+        widths[std::size_t(a)] = w + kTickLength * scale + margin + (m.axis(a).title.isEmpty() ? 0 : line + margin / 2);
+    }
+    double left = rect.left() + margin, right = rect.right() - margin;
+    // X labels may stick out half a label past the plot's ends.
+    const double xLabelHalf = fm.horizontalAdvance(QStringLiteral("00/00/0000")) / 2;
+    if (stacked) {
+        double w = 0;
+        for (double v : widths)
+            w = std::max(w, v);
+        for (int a = 0; a < axisCount; ++a)
+            g.axes[std::size_t(a)].labels = QRectF(left, g.axes[std::size_t(a)].band.top(), w, bandHeight);
+        left += w;
+        right -= xLabelHalf;
+    } else {
+        double l = left, r = right;
+        for (int a = 0; a < axisCount; ++a) {
+            const double w = widths[std::size_t(a)];
+            if (m.axis(a).side == AxisSide::Right) {
+                r -= w;
+                g.axes[std::size_t(a)].labels = QRectF(r, plotTop, w, totalHeight);
+            } else {
+                g.axes[std::size_t(a)].labels = QRectF(l, plotTop, w, totalHeight);
+                l += w;
+            }
+        }
+        // Left columns are laid out outwards from the plot: the first axis nearest to it.
+        double edge = l;
+        for (int a = 0; a < axisCount; ++a) {
+            AxisGeometry& ag = g.axes[std::size_t(a)];
+            if (m.axis(a).side == AxisSide::Left) {
+                edge -= ag.labels.width();
+                ag.labels.moveLeft(edge);
+            }
+        }
+        double redge = r;
+        for (int a = 0; a < axisCount; ++a) {
+            AxisGeometry& ag = g.axes[std::size_t(a)];
+            if (m.axis(a).side == AxisSide::Right) {
+                ag.labels.moveLeft(redge);
+                redge += ag.labels.width();
+            }
+        }
+        left = l;
+        right = r == right ? r - xLabelHalf : r;
+    }
+    right = std::max(left + 1, right);
+    // Whole device pixels, so that a column of the plot is a column of the device.
+    g.plot = QRectF(std::round(left), std::round(plotTop), std::max(1.0, std::round(right - left)),
+                    std::max(1.0, std::round(plotBottom - plotTop)));
+    for (AxisGeometry& ag : g.axes) {
+        ag.band.setLeft(g.plot.left());
+        ag.band.setWidth(g.plot.width());
+        if (!stacked) {
+            ag.band.setTop(g.plot.top());
+            ag.band.setHeight(g.plot.height());
+        }
+    }
+    for (int a = 0; a < axisCount; ++a)
+        for (Tick& t : g.axes[std::size_t(a)].ticks)
+            t.pos = g.yToPixel(a, t.value);
+
+    // X axis.
+    g.x = m.xRange();
+    g.xLabelRect = QRectF(g.plot.left(), g.plot.bottom() + kTickLength * scale, g.plot.width(), xLabelHeight);
+    const int xTicks = std::max(2, int(g.plot.width() / (fm.horizontalAdvance(QStringLiteral("00/00/0000")) * 1.6)));
+    g.xStepDays = dateStep(g.x.max - g.x.min, xTicks);
+    const double firstTick = std::ceil(g.x.min / g.xStepDays - 1e-9) * g.xStepDays;
+    for (int i = 0; i < 500; ++i) {
+        const double v = firstTick + i * g.xStepDays;
+        if (v > g.x.max + g.xStepDays * 1e-9)
+            break;
+        g.xTicks.push_back({v, g.xToPixel(v)});
+    }
+
+    // Comment text boxes.
+    if (m.annotationsShown) {
+        for (int i = 0; i < PlotModel::kAnnotations; ++i) {
+            const Annotation& an = m.annotation(i);
+            if (an.kind == AnnotationKind::None || an.text.trimmed().isEmpty())
+                continue;
+            const AnnotationText t = AnnotationText::parse(an.text);
+            const QSizeF size(fm.horizontalAdvance(t.body) + 2 * scale * 3, line + 2 * scale);
+            QPointF place;
+            if (t.placeX && t.placeY) {
+                place = QPointF(g.xToPixel(*t.placeX), g.yToPixel(an.axis, *t.placeY));
+            } else {
+                const QPointF pointer(g.xToPixel(an.x), g.yToPixel(an.axis, an.y));
+                place = pointer + QPointF(12 * scale, -12 * scale - size.height());
+            }
+            g.annotationBoxes.emplace_back(i, QRectF(place, size));
+        }
+    }
+    return g;
+}
+
+QStringList xLabelFor(const PlotModel& m, double day, double stepDays)
+{
+    return m.xLabelText ? m.xLabelText(day, stepDays) : defaultXLabel(day, stepDays);
+}
+
+QString yLabelFor(double v, int decimals) { return valueLabel(v, decimals); }
+
+// ---- mouse mapping
+
+std::optional<ReadingHit> nearestReading(const PlotModel& m, const PlotGeometry& g, QPointF pixel, double maxDistance)
+{
+    std::optional<ReadingHit> best;
+    if (g.plot.width() <= 0)
+        return best;
+    const double dx = maxDistance / g.plot.width() * (g.x.max - g.x.min);
+    const double x0 = g.pixelToX(pixel.x()) - dx, x1 = g.pixelToX(pixel.x()) + dx;
+    for (int s : m.drawnSubsets()) {
+        const auto ix = m.index(s);
+        const Subset& sub = m.subset(s);
+        auto consider = [&](int i) {
+            if (!ix->drawn(i))
+                return;
+            const double d = std::hypot(g.xToPixel(sub.x[i]) - pixel.x(), g.yToPixel(sub.axis, sub.y[i]) - pixel.y());
+            if (d <= maxDistance && (!best || d < best->distance))
+                best = ReadingHit{s, i, sub.x[i], sub.y[i], d};
+        };
+        if (ix->searchable()) {
+            const int a = ix->lowerBound(x0);
+            for (int i = a; i < ix->validEnd() && sub.x[i] <= x1; ++i)
+                consider(i);
+        } else {
+            for (int i = 0; i < ix->pointCount(); ++i)
+                if (sub.x[i] >= x0 && sub.x[i] <= x1)
+                    consider(i);
+        }
+    }
+    return best;
+}
+
+int verticalLineAt(const PlotModel& m, const PlotGeometry& g, QPointF pixel, double tolerance)
+{
+    if (!g.plot.adjusted(-tolerance, 0, tolerance, 1).contains(pixel))
+        return -1;
+    int found = -1;
+    double bestD = tolerance;
+    for (int i = 0; i < PlotModel::kVerticalLines; ++i) {
+        const VerticalLine& v = m.verticalLine(i);
+        if (!v.shown)
+            continue;
+        const double d = std::abs(g.xToPixel(v.x) - pixel.x());
+        if (d <= bestD) {
+            bestD = d;
+            found = i;
+        }
+    }
+    return found;
+}
+
+int annotationAt(const PlotModel& m, const PlotGeometry& g, QPointF pixel)
+{
+    // The last painted box is on top.
+    for (auto it = g.annotationBoxes.rbegin(); it != g.annotationBoxes.rend(); ++it)
+        if (it->second.contains(pixel))
+            return it->first;
+    for (const auto& [i, box] : g.annotationBoxes) {
+        const Annotation& an = m.annotation(i);
+        const QPointF pointer(g.xToPixel(an.x), g.yToPixel(an.axis, an.y));
+        if (std::hypot(pointer.x() - pixel.x(), pointer.y() - pixel.y()) <= 4 * g.scale)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<ZoomWindow> zoomWindowFor(const PlotModel& m, const PlotGeometry& g, const QRectF& bandIn,
+                                        double minPixels)
+{
+    const QRectF band = bandIn.normalized().intersected(g.plot);
+    if (band.width() < minPixels || band.height() < minPixels)
+        return std::nullopt;
+    ZoomWindow w;
+    w.xMin = g.pixelToX(band.left());
+    w.xMax = g.pixelToX(band.right());
+    w.y.resize(std::size_t(m.axisCount()));
+    w.firstAxis = -1;
+    for (int a = 0; a < m.axisCount(); ++a) {
+        const QRectF part = band.intersected(g.axes[std::size_t(a)].band);
+        if (part.height() < 1)
+            continue;
+        w.y[std::size_t(a)] = ValueRange{g.pixelToY(a, part.bottom()), g.pixelToY(a, part.top())};
+        if (w.firstAxis < 0)
+            w.firstAxis = a;
+        w.lastAxis = a;
+    }
+    if (w.firstAxis < 0)
+        return std::nullopt;
+    return w;
+}
+
+ZoomWindow pannedWindow(const PlotModel& m, const PlotGeometry& g, QPointF delta)
+{
+    ZoomWindow w;
+    const double dx = g.plot.width() == 0 ? 0 : delta.x() / g.plot.width() * (g.x.max - g.x.min);
+    w.xMin = g.x.min - dx;
+    w.xMax = g.x.max - dx;
+    w.y.resize(std::size_t(m.axisCount()));
+    w.firstAxis = 0;
+    w.lastAxis = m.axisCount() - 1;
+    for (int a = 0; a < m.axisCount(); ++a) {
+        const AxisGeometry& ag = g.axes[std::size_t(a)];
+        const double dy = ag.band.height() == 0 ? 0 : delta.y() / ag.band.height() * (ag.range.max - ag.range.min);
+        w.y[std::size_t(a)] = ValueRange{ag.range.min + dy, ag.range.max + dy};
+    }
+    return w;
+}
+
+} // namespace kalvix::chart

@@ -1,0 +1,457 @@
+#include "platform/chart/plot_painter.h"
+
+#include <QFontMetricsF>
+#include <QLine>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kalvix::chart {
+
+namespace {
+
+QPen scaledPen(const QColor& colour, const LinePen& lp, double scale)
+{
+    QPen pen(colour, std::max(1.0, std::round(lp.width * scale)), lp.style);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::BevelJoin);
+    return pen;
+}
+
+// Distinct dash patterns for the traces of a monochrome plot.
+Qt::PenStyle monoStyle(int n)
+{
+    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                          Qt::DashDotDotLine};
+    return styles[n % 5];
+}
+
+QColor traceColour(const PlotModel& m, int s)
+{
+    return m.monochrome ? QColor(Qt::black) : m.subset(s).colour;
+}
+
+void drawMarker(QPainter& p, QPointF at, double size, int shape)
+{
+    const QRectF box(at.x() - size / 2, at.y() - size / 2, size, size);
+    switch (shape % 4) {
+    case 0: p.drawRect(box); break;
+    case 1: p.drawEllipse(box); break;
+    case 2: {
+        const QPointF tri[3] = {{at.x(), box.top()}, {box.right(), box.bottom()}, {box.left(), box.bottom()}};
+        p.drawPolygon(tri, 3);
+        break;
+    }
+    default:
+        p.drawLine(box.topLeft(), box.bottomRight());
+        p.drawLine(box.topRight(), box.bottomLeft());
+    }
+}
+
+// One trace inside its axis band (the painter is clipped to the band).
+void paintTrace(QPainter& p, const PlotGeometry& g, const PlotModel& m, int s, int order)
+{
+    const Subset& sub = m.subset(s);
+    const auto ix = m.index(s);
+    if (ix->pointCount() == 0)
+        return;
+    const AxisGeometry* ag = g.axisGeometry(sub.axis);
+    if (!ag)
+        return;
+    LinePen lp = linePenFor(sub.lineType);
+    if (m.monochrome)
+        lp.style = monoStyle(order);
+    const QColor colour = traceColour(m, s);
+    const QPen pen = scaledPen(colour, lp, g.scale);
+    const bool lines = sub.style != TraceStyle::Points;
+    const bool marks = m.pointMarks || sub.style != TraceStyle::Line;
+    const double* xs = sub.x.constData();
+    const float* ys = sub.y.constData();
+
+    // y = ky * v + y0 and x = kx * t + x0, one multiply-add per reading.
+    const double ySpan = ag->range.max - ag->range.min;
+    const double ky = ySpan == 0 ? 0 : -ag->band.height() / ySpan;
+    const double y0 = ag->band.bottom() - ky * ag->range.min;
+    const double xSpan = g.x.max - g.x.min;
+    const double kx = xSpan == 0 ? 0 : g.plot.width() / xSpan;
+    const double x0 = g.plot.left() - kx * g.x.min;
+    auto px = [&](int i) { return x0 + kx * xs[i]; };
+    auto py = [&](int i) { return y0 + ky * ys[i]; };
+
+    int first = 0, last = ix->pointCount();   // readings to look at: [first, last)
+    if (ix->searchable()) {
+        first = std::max(ix->validBegin(), ix->lowerBound(g.x.min) - 1);
+        last = ix->lowerBound(g.x.max);
+        while (last < ix->validEnd() && xs[last] <= g.x.max)
+            ++last;
+        last = std::min(ix->validEnd(), last + 1);   // one beyond each edge joins the trace to it
+    }
+    const int columns = std::max(1, int(g.plot.width()));
+    const bool decimate = ix->searchable() && (last - first) > 2 * columns;
+
+    if (decimate && lines) {
+        const double xEnd = std::nextafter(g.x.max, std::numeric_limits<double>::infinity());
+        const std::vector<ColumnSpan> cols = ix->columns(g.x.min, xEnd, columns);
+        const double barWidth = std::max(1.0, std::round(lp.width * g.scale));
+        std::vector<QRectF> bars;
+        std::vector<QLineF> joins;
+        bars.reserve(cols.size());
+        joins.reserve(cols.size() + 2);
+        const double left = g.plot.left();
+        auto colX = [&](int c) { return left + c + 0.5; };
+        // Into the window from the reading before it.
+        int firstIn = -1, lastIn = -1, lastCol = -1;
+        for (int c = 0; c < columns; ++c) {
+            const ColumnSpan& col = cols[std::size_t(c)];
+            if (!col.hasPoints())
+                continue;
+            if (lastIn >= 0 && ix->drawn(lastIn) && ix->drawn(col.first))
+                joins.emplace_back(colX(lastCol), py(lastIn), colX(c), py(col.first));
+            if (firstIn < 0)
+                firstIn = col.first;
+            if (!col.value.empty()) {
+                const double top = y0 + ky * col.value.hi, bottom = y0 + ky * col.value.lo;
+                bars.emplace_back(colX(c) - barWidth / 2, std::min(top, bottom) - barWidth / 2, barWidth,
+                                  std::abs(bottom - top) + barWidth);
+            }
+            lastIn = col.last - 1;
+            lastCol = c;
+        }
+        if (firstIn > 0 && ix->drawn(firstIn - 1) && ix->drawn(firstIn))
+            joins.emplace_back(px(firstIn - 1), py(firstIn - 1), colX(0), py(firstIn));
+        if (lastIn >= 0 && lastIn + 1 < ix->validEnd() && ix->drawn(lastIn) && ix->drawn(lastIn + 1))
+            joins.emplace_back(colX(lastCol), py(lastIn), px(lastIn + 1), py(lastIn + 1));
+        if (!bars.empty()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawRects(bars.data(), int(bars.size()));
+            p.setBrush(Qt::NoBrush);
+        }
+        if (!joins.empty()) {
+            QPen solid = pen;
+            solid.setStyle(Qt::SolidLine);
+            p.setPen(solid);
+            p.drawLines(joins.data(), int(joins.size()));
+        }
+        return;
+    }
+
+    // Few enough readings to draw each: runs of drawn readings as polylines.
+    std::vector<QPointF> run;
+    std::vector<QPointF> points;
+    p.setPen(pen);
+    auto flush = [&]() {
+        if (lines && run.size() >= 2)
+            p.drawPolyline(run.data(), int(run.size()));
+        if (marks || run.size() == 1)
+            points.insert(points.end(), run.begin(), run.end());
+        run.clear();
+    };
+    for (int i = first; i < last; ++i) {
+        if (!ix->drawn(i)) {
+            flush();
+            continue;
+        }
+        run.emplace_back(px(i), py(i));
+    }
+    flush();
+    if (!points.empty()) {
+        if (marks) {
+            QPen mp = pen;
+            mp.setStyle(Qt::SolidLine);
+            mp.setWidthF(std::max(1.0, std::round(g.scale)));
+            p.setPen(mp);
+            p.setBrush(m.monochrome ? QBrush() : QBrush(colour));
+            const double size = std::max(3.0, 5 * g.scale);
+            const bool tooMany = points.size() > std::size_t(columns) * 2;
+            for (const QPointF& pt : points) {
+                if (tooMany)
+                    p.drawPoint(pt);
+                else
+                    drawMarker(p, pt, size, m.monochrome ? order : 0);
+            }
+            p.setBrush(Qt::NoBrush);
+        } else {
+            // A lone reading between gaps shows as a dot the width of the line.
+            QPen dot = pen;
+            dot.setCapStyle(Qt::SquareCap);
+            p.setPen(dot);
+            p.drawPoints(points.data(), int(points.size()));
+        }
+    }
+}
+
+void paintGrid(QPainter& p, const PlotGeometry& g, const PlotModel& m)
+{
+    if (m.grid == GridMode::None)
+        return;
+    QPen pen(QColor(200, 200, 200), std::max(1.0, std::round(g.scale)), Qt::DotLine);
+    p.setPen(pen);
+    if (m.grid == GridMode::Both || m.grid == GridMode::XOnly)
+        for (const Tick& t : g.xTicks)
+            p.drawLine(QLineF(t.pos, g.plot.top(), t.pos, g.plot.bottom()));
+    if (m.grid == GridMode::Both || m.grid == GridMode::YOnly) {
+        // Overlaid axes share the plot: the first axis's ticks rule it.
+        const bool stacked = m.axisLayout() == AxisLayout::Stacked;
+        for (std::size_t a = 0; a < g.axes.size(); ++a) {
+            if (!stacked && a > 0)
+                break;
+            for (const Tick& t : g.axes[a].ticks)
+                p.drawLine(QLineF(g.plot.left(), t.pos, g.plot.right(), t.pos));
+        }
+    }
+}
+
+void paintAxes(QPainter& p, const PlotGeometry& g, const PlotModel& m)
+{
+    p.setFont(g.font);
+    const QFontMetricsF fm(g.font);
+    const double tick = 4 * g.scale;
+    const QPen frame(m.ink, std::max(1.0, std::round(g.scale)));
+    for (int a = 0; a < int(g.axes.size()); ++a) {
+        const AxisGeometry& ag = g.axes[std::size_t(a)];
+        const bool right = m.axisLayout() != AxisLayout::Stacked && m.axis(a).side == AxisSide::Right;
+        const double edge = right ? ag.labels.left() : ag.labels.right();
+        p.setPen(frame);
+        p.drawLine(QLineF(edge, ag.band.top(), edge, ag.band.bottom()));
+        for (const Tick& t : ag.ticks) {
+            p.setPen(frame);
+            p.drawLine(QLineF(edge, t.pos, right ? edge + tick : edge - tick, t.pos));
+            const QString text = yLabelFor(t.value, ag.decimals);
+            const double w = fm.horizontalAdvance(text);
+            const double tx = right ? edge + tick + 2 * g.scale : edge - tick - 2 * g.scale - w;
+            p.setPen(m.ink);
+            p.drawText(QPointF(tx, t.pos + (fm.ascent() - fm.descent()) / 2), text);
+        }
+        const QString title = m.axis(a).title;
+        if (!title.isEmpty()) {
+            p.save();
+            const double cx = right ? ag.labels.right() - fm.height() / 2 : ag.labels.left() + fm.height() / 2;
+            p.translate(cx, ag.band.center().y());
+            p.rotate(right ? 90 : -90);
+            p.setPen(m.ink);
+            const QString shown = fm.elidedText(title, Qt::ElideRight, ag.band.height());
+            p.drawText(QRectF(-ag.band.height() / 2, -fm.height() / 2, ag.band.height(), fm.height()),
+                       Qt::AlignCenter, shown);
+            p.restore();
+        }
+    }
+    // X axis: ticks and date/time labels under the plot.
+    p.setPen(frame);
+    p.drawLine(QLineF(g.plot.left(), g.plot.bottom(), g.plot.right(), g.plot.bottom()));
+    double lastRight = -1e9;
+    for (const Tick& t : g.xTicks) {
+        p.setPen(frame);
+        p.drawLine(QLineF(t.pos, g.plot.bottom(), t.pos, g.plot.bottom() + tick));
+        const QStringList lines = xLabelFor(m, t.value, g.xStepDays);
+        double w = 0;
+        for (const QString& l : lines)
+            w = std::max(w, fm.horizontalAdvance(l));
+        if (t.pos - w / 2 < lastRight + 4 * g.scale)
+            continue;   // no overlapping labels
+        lastRight = t.pos + w / 2;
+        p.setPen(m.ink);
+        double y = g.xLabelRect.top() + fm.ascent();
+        for (const QString& l : lines) {
+            p.drawText(QPointF(t.pos - fm.horizontalAdvance(l) / 2, y), l);
+            y += fm.height();
+        }
+    }
+    if (!m.xTitle.isEmpty())
+        p.drawText(QRectF(g.plot.left(), g.xLabelRect.bottom(), g.plot.width(), fm.height()), Qt::AlignCenter,
+                   m.xTitle);
+}
+
+void paintHorizontalLines(QPainter& p, const PlotGeometry& g, const PlotModel& m)
+{
+    if (!m.horizontalLinesShown)
+        return;
+    const QFontMetricsF fm(g.font);
+    p.setFont(g.font);
+    for (int i = 0; i < PlotModel::kHorizontalLines; ++i) {
+        const HorizontalLine& h = m.horizontalLine(i);
+        if (!h.used)
+            continue;
+        const AxisGeometry* ag = g.axisGeometry(h.axis);
+        if (!ag)
+            continue;
+        const double y = std::round(g.yToPixel(h.axis, h.value));
+        if (y < ag->band.top() - 0.5 || y > ag->band.bottom() + 0.5)
+            continue;
+        const QColor colour = m.monochrome ? QColor(Qt::black) : h.colour;
+        p.setPen(scaledPen(colour, linePenFor(h.type), g.scale));
+        p.drawLine(QLineF(ag->band.left(), y, ag->band.right(), y));
+        if (!h.text.isEmpty()) {
+            p.setPen(colour);
+            p.drawText(QPointF(ag->band.left() + 4 * g.scale, y - fm.descent() - 2 * g.scale), h.text);
+        }
+    }
+}
+
+void paintVerticalLines(QPainter& p, const PlotGeometry& g, const PlotModel& m)
+{
+    const QFontMetricsF fm(g.font);
+    p.setFont(g.font);
+    for (int i = 0; i < PlotModel::kVerticalLines; ++i) {
+        const VerticalLine& v = m.verticalLine(i);
+        if (!v.shown)
+            continue;
+        const double x = std::round(g.xToPixel(v.x)) + 0.5;
+        if (x < g.plot.left() || x > g.plot.right() + 1)
+            continue;
+        const QColor colour = m.monochrome ? QColor(Qt::black) : v.colour;
+        p.setPen(scaledPen(colour, linePenFor(v.lineType), g.scale));
+        p.drawLine(QLineF(x, g.plot.top(), x, g.plot.bottom()));
+        if (!v.label.isEmpty()) {
+            p.setPen(colour);
+            p.drawText(QPointF(x, g.plot.top() + fm.ascent()), v.label);
+        }
+    }
+}
+
+void paintAnnotations(QPainter& p, const PlotGeometry& g, const PlotModel& m)
+{
+    if (!m.annotationsShown)
+        return;
+    const QFontMetricsF fm(g.font);
+    p.setFont(g.font);
+    for (const auto& [i, box] : g.annotationBoxes) {
+        const Annotation& an = m.annotation(i);
+        const QColor colour = m.monochrome ? QColor(Qt::black) : an.colour;
+        const QPointF pointer(g.xToPixel(an.x), g.yToPixel(an.axis, an.y));
+        p.setPen(QPen(colour, std::max(1.0, std::round(g.scale))));
+        // The leader from the text to its pointer, ending in a small ring on the reading.
+        const QPointF from(std::clamp(pointer.x(), box.left(), box.right()),
+                           std::clamp(pointer.y(), box.top(), box.bottom()));
+        p.drawLine(from, pointer);
+        const double r = 3 * g.scale;
+        p.drawEllipse(pointer, r, r);
+        p.fillRect(box, QColor(255, 255, 255, 220));
+        p.drawRect(box);
+        p.drawText(box, Qt::AlignCenter, AnnotationText::parse(an.text).body);
+    }
+}
+
+void paintTitlesLegendTable(QPainter& p, const PlotGeometry& g, const PlotModel& m)
+{
+    p.setPen(m.ink);
+    if (!g.titleRect.isEmpty()) {
+        p.setFont(g.titleFont);
+        p.drawText(g.titleRect, Qt::AlignCenter, m.title);
+    }
+    p.setFont(g.font);
+    const QFontMetricsF fm(g.font);
+    if (!g.subtitleRect.isEmpty())
+        p.drawText(g.subtitleRect, Qt::AlignCenter, m.subtitle);
+    if (!g.legendRect.isEmpty()) {
+        const double swatch = 24 * g.scale, margin = 6 * g.scale;
+        double x = g.legendRect.left(), y = g.legendRect.top();
+        int order = 0;
+        for (int s : m.drawnSubsets()) {
+            const QString label = m.subset(s).label;
+            const double w = swatch + fm.horizontalAdvance(label) + 2 * margin;
+            if (x > g.legendRect.left() && x + w > g.legendRect.right()) {
+                x = g.legendRect.left();
+                y += fm.height();
+            }
+            LinePen lp = linePenFor(m.subset(s).lineType);
+            if (m.monochrome)
+                lp.style = monoStyle(order);
+            p.setPen(scaledPen(traceColour(m, s), lp, g.scale));
+            const double mid = y + fm.height() / 2;
+            p.drawLine(QLineF(x, mid, x + swatch - margin / 2, mid));
+            p.setPen(m.ink);
+            p.drawText(QPointF(x + swatch, y + fm.ascent()), label);
+            x += w;
+            ++order;
+        }
+    }
+    if (!g.tableRect.isEmpty()) {
+        const TableAnnotation& t = m.table;
+        p.fillRect(g.tableRect, t.background);
+        const double rowH = g.tableRect.height() / t.rows;
+        const double colW = g.tableRect.width() / t.columns;
+        p.setPen(QPen(QColor(160, 160, 160), std::max(1.0, std::round(g.scale))));
+        p.drawRect(g.tableRect);
+        for (int r = 0; r < t.rows; ++r) {
+            for (int c = 0; c < t.columns; ++c) {
+                const QRectF cell(g.tableRect.left() + c * colW, g.tableRect.top() + r * rowH, colW, rowH);
+                const QColor ink = t.textColours.value(r * t.columns + c);
+                p.setPen(ink.isValid() ? ink : m.ink);
+                p.drawText(cell.adjusted(3 * g.scale, 0, -3 * g.scale, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                           fm.elidedText(t.cell(r, c), Qt::ElideRight, cell.width() - 6 * g.scale));
+            }
+        }
+    }
+}
+
+} // namespace
+
+double deviceScale(const QPainter& painter)
+{
+    const QPaintDevice* d = painter.device();
+    if (!d)
+        return 1;
+    return std::max(1.0, d->logicalDpiY() / 96.0);
+}
+
+void paint(QPainter& p, const QRectF& rect, const PlotModel& m)
+{
+    paint(p, layoutPlot(m, rect, deviceScale(p)), m);
+}
+
+void paint(QPainter& p, const PlotGeometry& g, const PlotModel& m)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(g.outer, m.background);
+    p.fillRect(g.plot, m.plotBackground);
+    paintGrid(p, g, m);
+
+    // Traces, each clipped to its axis band.
+    int order = 0;
+    for (int s : m.drawnSubsets()) {
+        const AxisGeometry* ag = g.axisGeometry(m.subset(s).axis);
+        if (!ag)
+            continue;
+        p.setClipRect(ag->band.adjusted(0, 0, 1, 1));
+        paintTrace(p, g, m, s, order++);
+    }
+    p.setClipRect(g.plot.adjusted(0, 0, 1, 1));
+    paintHorizontalLines(p, g, m);
+    paintVerticalLines(p, g, m);
+    p.setClipping(false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    paintAnnotations(p, g, m);
+    paintAxes(p, g, m);
+    paintTitlesLegendTable(p, g, m);
+    p.restore();
+}
+
+QImage renderImage(const PlotModel& m, QSize size)
+{
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    // 96 dots per inch: one device pixel per layout pixel.
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(m.background);
+    QPainter p(&image);
+    paint(p, QRectF(QPointF(0, 0), QSizeF(image.size())), m);
+    p.end();
+    return image;
+}
+
+bool saveImage(const PlotModel& m, QSize size, const QString& path, const char* format, int quality)
+{
+    if (path.isEmpty() || size.isEmpty())
+        return false;
+    QImage image = renderImage(m, size);
+    // JPEG and BMP have no alpha channel.
+    return image.convertToFormat(QImage::Format_RGB32).save(path, format, quality);
+}
+
+} // namespace kalvix::chart

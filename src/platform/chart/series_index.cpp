@@ -1,0 +1,135 @@
+#include "platform/chart/series_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalvix::chart {
+
+bool SeriesIndex::validX(double x) { return x != 0 && std::isfinite(x); }
+
+bool SeriesIndex::drawn(int i) const
+{
+    if (i < 0 || i >= m_count)
+        return false;
+    const float v = m_y[i];
+    return validX(m_x[i]) && std::isfinite(v) && v != m_null;
+}
+
+ValueSpan SeriesIndex::leaf(int i) const
+{
+    ValueSpan s;
+    if (drawn(i))
+        s.add(m_y[i]);
+    return s;
+}
+
+std::shared_ptr<const SeriesIndex> SeriesIndex::build(const QVector<double>& x, const QVector<float>& y,
+                                                      float nullValue)
+{
+    auto index = std::make_shared<SeriesIndex>();
+    index->m_sharedX = x;
+    index->m_sharedY = y;
+    index->m_x = index->m_sharedX.constData();
+    index->m_y = index->m_sharedY.constData();
+    index->m_count = int(std::min(x.size(), y.size()));
+    index->m_null = nullValue;
+
+    const int n = index->m_count;
+    int begin = 0;
+    while (begin < n && !validX(index->m_x[begin]))
+        ++begin;
+    int end = n;
+    while (end > begin && !validX(index->m_x[end - 1]))
+        --end;
+    index->m_validBegin = begin;
+    index->m_validEnd = end;
+    bool searchable = true;
+    double lo = 0, hi = 0;
+    if (begin < end) {
+        lo = hi = index->m_x[begin];
+        double previous = lo;
+        for (int i = begin; i < end; ++i) {
+            const double v = index->m_x[i];
+            if (!validX(v)) {
+                searchable = false;
+                continue;
+            }
+            if (v < previous)
+                searchable = false;
+            previous = v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    index->m_searchable = searchable;
+    index->m_xMin = lo;
+    index->m_xMax = hi;
+    const SeriesIndex* self = index.get();
+    index->m_pyramid.build(n, [self](int i) { return self->leaf(i); });
+    index->m_all = index->span(0, n);
+    return index;
+}
+
+bool SeriesIndex::describes(const QVector<double>& x, const QVector<float>& y, float nullValue) const
+{
+    return x.constData() == m_x && y.constData() == m_y && int(std::min(x.size(), y.size())) == m_count
+           && nullValue == m_null;
+}
+
+ValueSpan SeriesIndex::span(int first, int last) const
+{
+    return m_pyramid.query(first, last, [this](int i) { return leaf(i); });
+}
+
+ValueSpan SeriesIndex::spanInX(double x0, double x1) const
+{
+    if (x1 < x0)
+        std::swap(x0, x1);
+    if (m_searchable) {
+        const int a = lowerBound(x0);
+        int b = lowerBound(x1);
+        while (b < m_validEnd && m_x[b] <= x1)
+            ++b;
+        return span(a, b);
+    }
+    ValueSpan s;
+    for (int i = 0; i < m_count; ++i)
+        if (drawn(i) && m_x[i] >= x0 && m_x[i] <= x1)
+            s.add(m_y[i]);
+    return s;
+}
+
+int SeriesIndex::lowerBound(double x) const
+{
+    const double* first = m_x + m_validBegin;
+    const double* last = m_x + m_validEnd;
+    return int(std::lower_bound(first, last, x) - m_x);
+}
+
+std::vector<ColumnSpan> SeriesIndex::columns(double x0, double x1, int n) const
+{
+    std::vector<ColumnSpan> out;
+    if (!m_searchable || n <= 0 || !(x1 > x0))
+        return out;
+    out.resize(std::size_t(n));
+    int at = lowerBound(x0);
+    for (int c = 0; c < n; ++c) {
+        ColumnSpan& col = out[std::size_t(c)];
+        col.first = at;
+        const double edge = columnEdge(x0, x1, n, c + 1);
+        // Short columns are walked; long ones are found by binary search from here.
+        int e = at;
+        const int walk = std::min(m_validEnd, at + 8);
+        while (e < walk && m_x[e] < edge)
+            ++e;
+        if (e == walk && e < m_validEnd && m_x[e] < edge)
+            e = int(std::lower_bound(m_x + e, m_x + m_validEnd, edge) - m_x);
+        col.last = e;
+        if (e > at)
+            col.value = span(at, e);
+        at = e;
+    }
+    return out;
+}
+
+} // namespace kalvix::chart

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+// A pyramid of summaries over a long run of leaves (readings or the segments between them),
+// built once, so that the summary of any range of leaves costs a few look-ups per level
+// instead of one step per leaf. Painting asks it for the lowest and highest value of the
+// readings that fall in one pixel column.
+//
+// Summary is a small value type whose default value is the empty summary and which has
+// `void add(const Summary&)` (associative, commutative). Leaf is any callable int -> Summary
+// giving the summary of one leaf; it is asked again for the leaves at the ragged ends of a
+// query, so it must stay valid as long as the pyramid is queried.
+namespace kalvix::chart {
+
+template <class Summary, int FanOut = 16>
+class SummaryPyramid {
+    static_assert(FanOut >= 2);
+
+public:
+    static constexpr int kFanOut = FanOut;
+
+    SummaryPyramid() = default;
+
+    template <class Leaf>
+    void build(int leafCount, const Leaf& leaf)
+    {
+        m_leafCount = std::max(0, leafCount);
+        m_levels.clear();
+        int below = m_leafCount;
+        int level = 0;
+        while (below > FanOut) {
+            const int nodes = (below + FanOut - 1) / FanOut;
+            std::vector<Summary> current(static_cast<std::size_t>(nodes));
+            for (int i = 0; i < nodes; ++i) {
+                Summary s;
+                const int from = i * FanOut, to = std::min(below, from + FanOut);
+                for (int c = from; c < to; ++c)
+                    s.add(level == 0 ? leaf(c) : m_levels[std::size_t(level - 1)][std::size_t(c)]);
+                current[std::size_t(i)] = s;
+            }
+            m_levels.push_back(std::move(current));
+            below = nodes;
+            ++level;
+        }
+    }
+
+    int leafCount() const { return m_leafCount; }
+
+    // Summary of the leaves [first, last).
+    template <class Leaf>
+    Summary query(int first, int last, const Leaf& leaf) const
+    {
+        Summary acc;
+        int a = std::max(first, 0);
+        int b = std::min(last, m_leafCount);
+        int level = 0;   // 0: leaves; k: m_levels[k - 1]
+        auto node = [&](int lv, int i) -> Summary {
+            return lv == 0 ? leaf(i) : m_levels[std::size_t(lv - 1)][std::size_t(i)];
+        };
+        while (a < b) {
+            if (level < int(m_levels.size()) && b - a >= 2 * FanOut) {
+                while (a < b && a % FanOut != 0)
+                    acc.add(node(level, a++));
+                while (a < b && b % FanOut != 0)
+                    acc.add(node(level, --b));
+                a /= FanOut;
+                b /= FanOut;
+                ++level;
+            } else {
+                for (; a < b; ++a)
+                    acc.add(node(level, a));
+            }
+        }
+        return acc;
+    }
+
+    // Memory held by the upper levels (the leaves are the caller's).
+    std::size_t bytes() const
+    {
+        std::size_t n = 0;
+        for (const auto& l : m_levels)
+            n += l.size() * sizeof(Summary);
+        return n;
+    }
+
+private:
+    int m_leafCount = 0;
+    // m_levels[k] holds the nodes of level k + 1: node i covers leaves [i*F^(k+1), (i+1)*F^(k+1)).
+    std::vector<std::vector<Summary>> m_levels;
+};
+
+} // namespace kalvix::chart

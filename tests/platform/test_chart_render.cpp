@@ -1,0 +1,154 @@
+#include "platform/chart/plot_painter.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace kalvix::chart;
+
+namespace {
+
+constexpr double kDay0 = 46000.0;
+const QColor kTrace(200, 0, 0);
+const QSize kSize(800, 500);
+
+bool isTrace(QRgb c) { return qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80; }
+
+// Trace pixels in a column within +-2 rows of y.
+bool traceNear(const QImage& img, int x, int y)
+{
+    for (int dy = -2; dy <= 2; ++dy)
+        if (y + dy >= 0 && y + dy < img.height() && isTrace(img.pixel(x, y + dy)))
+            return true;
+    return false;
+}
+
+bool traceInColumn(const QImage& img, int x, int top, int bottom)
+{
+    for (int y = top; y <= bottom; ++y)
+        if (isTrace(img.pixel(x, y)))
+            return true;
+    return false;
+}
+
+// One flat trace at 50 on a fixed 0..100 axis, a reading a day, one missing.
+PlotModel flatWithGap()
+{
+    PlotModel m;
+    m.setShape(1, 11);
+    QVector<double> x(11);
+    QVector<float> y(11, 50.0f);
+    for (int i = 0; i < 11; ++i)
+        x[i] = kDay0 + i;
+    y[5] = std::numeric_limits<float>::quiet_NaN();
+    m.setSubsetData(0, x, y);
+    m.setSubsetColour(0, kTrace);
+    m.axis(0).scale = ScaleMode::Manual;
+    m.axis(0).manualMin = 0;
+    m.axis(0).manualMax = 100;
+    m.grid = GridMode::None;
+    return m;
+}
+
+} // namespace
+
+TEST(ChartRender, TraceWhereItBelongsAndAGapAtTheMissingReading)
+{
+    PlotModel m = flatWithGap();
+    const QImage img = renderImage(m, kSize);
+    const PlotGeometry g = layoutPlot(m, QRectF(QPointF(0, 0), QSizeF(kSize)));
+    const int row = int(std::lround(g.yToPixel(0, 50)));
+    // Along the segments 0-4 and 6-10 the trace is on its row.
+    for (double day : {0.5, 2.0, 3.5, 6.5, 9.5})
+        EXPECT_TRUE(traceNear(img, int(g.xToPixel(kDay0 + day)), row)) << day;
+    // Between reading 4 and reading 6 nothing is drawn.
+    for (double day : {4.3, 5.0, 5.7})
+        EXPECT_FALSE(traceInColumn(img, int(g.xToPixel(kDay0 + day)), int(g.plot.top()), int(g.plot.bottom())))
+            << day;
+    // And nowhere off its row.
+    EXPECT_FALSE(traceInColumn(img, int(g.xToPixel(kDay0 + 2)), int(g.plot.top()), row - 5));
+}
+
+TEST(ChartRender, HorizontalLineOnItsRowAndCursorOnItsColumn)
+{
+    PlotModel m = flatWithGap();
+    m.horizontalLinesShown = true;
+    HorizontalLine& alarm = m.horizontalLine(32);
+    alarm.used = true;
+    alarm.value = 80;
+    alarm.colour = QColor(0, 0, 255);
+    alarm.type = 0;
+    alarm.text = QStringLiteral("High alarm");
+    m.verticalLine(0) = VerticalLine{true, kDay0 + 7, QStringLiteral("   T1"), 0, QColor(0, 160, 0)};
+    const QImage img = renderImage(m, kSize);
+    const PlotGeometry g = layoutPlot(m, QRectF(QPointF(0, 0), QSizeF(kSize)));
+    const int row = int(std::lround(g.yToPixel(0, 80)));
+    int blue = 0;
+    for (int x = int(g.plot.left()) + 150; x < int(g.plot.right()) - 2; x += 7)
+        blue += img.pixel(x, row) == qRgb(0, 0, 255);
+    EXPECT_GT(blue, 50);
+    EXPECT_NE(img.pixel(int(g.plot.center().x()), row - 4), qRgb(0, 0, 255));
+    // Hidden lines draw nothing.
+    m.horizontalLinesShown = false;
+    EXPECT_NE(renderImage(m, kSize).pixel(int(g.plot.center().x()), row), qRgb(0, 0, 255));
+
+    const int column = int(std::round(g.xToPixel(kDay0 + 7)));
+    int green = 0;
+    for (int y = int(g.plot.top()) + 30; y < int(g.plot.bottom()); y += 5)
+        green += img.pixel(column, y) == qRgb(0, 160, 0);
+    EXPECT_GT(green, 20);
+}
+
+TEST(ChartRender, DecimatedMillionReadingsKeepASingleSpike)
+{
+    const int n = 1000000;
+    PlotModel m;
+    m.setShape(1, n);
+    QVector<double> x(n);
+    QVector<float> y(n, 10.0f);
+    for (int i = 0; i < n; ++i)
+        x[i] = kDay0 + i / 1440.0;
+    const int spike = 612345;
+    y[spike] = 90.0f;
+    m.setSubsetData(0, x, y);
+    m.setSubsetColour(0, kTrace);
+    m.axis(0).scale = ScaleMode::Manual;
+    m.axis(0).manualMin = 0;
+    m.axis(0).manualMax = 100;
+    m.grid = GridMode::None;
+    const QImage img = renderImage(m, QSize(1920, 1080));
+    const PlotGeometry g = layoutPlot(m, QRectF(0, 0, 1920, 1080));
+    const int column = int(std::floor(g.xToPixel(x[spike])));
+    const int spikeRow = int(std::lround(g.yToPixel(0, 90)));
+    EXPECT_TRUE(traceNear(img, column, spikeRow) || traceNear(img, column + 1, spikeRow));
+    // Columns away from it show only the flat trace.
+    EXPECT_FALSE(traceInColumn(img, column - 40, int(g.plot.top()), int(g.yToPixel(0, 20))));
+    EXPECT_TRUE(traceNear(img, column - 40, int(std::lround(g.yToPixel(0, 10)))));
+}
+
+TEST(ChartRender, SamePaintingOnPdfAndFiles)
+{
+    PlotModel m = flatWithGap();
+    m.title = QStringLiteral("CH1");
+    m.legendShown = true;
+    m.setSubsetLabel(0, QStringLiteral("Channel1"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("plot.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(254);
+        QPainter p(&writer);
+        paint(p, QRectF(0, 0, writer.width(), writer.height()), m);
+    }
+    EXPECT_GT(QFileInfo(pdf).size(), 500);
+    const QString jpg = dir.filePath(QStringLiteral("plot.jpg"));
+    EXPECT_TRUE(saveImage(m, QSize(1250, 1000), jpg));
+    EXPECT_EQ(QImage(jpg).size(), QSize(1250, 1000));
+    EXPECT_TRUE(saveImage(m, QSize(300, 200), dir.filePath(QStringLiteral("plot.bmp")), "BMP"));
+    EXPECT_FALSE(saveImage(m, QSize(300, 200), dir.filePath(QStringLiteral("no/such/folder/plot.png"))));
+}
