@@ -85,6 +85,25 @@ TEST(SeriesIndex, ColumnsAgreeWithBruteForceOverWindowsAndGaps)
             }
         }
     }
+    // Any range of readings, short or long, against a plain scan.
+    std::uniform_int_distribution<int> pick(0, n);
+    for (int k = 0; k < 3000; ++k) {
+        int a = pick(rng), b = pick(rng);
+        if (a > b)
+            std::swap(a, b);
+        if (k % 3 == 0)
+            b = std::min(n, a + k % 70);   // short ranges: ragged ends only
+        ValueSpan expected;
+        for (int i = a; i < b; ++i)
+            if (index->drawn(i))
+                expected.add(y[i]);
+        const ValueSpan got = index->span(a, b);
+        ASSERT_EQ(got.empty(), expected.empty()) << a << ".." << b;
+        if (!expected.empty()) {
+            ASSERT_EQ(got.lo, expected.lo) << a << ".." << b;
+            ASSERT_EQ(got.hi, expected.hi) << a << ".." << b;
+        }
+    }
     // The spike stands in its column at the whole-series width.
     const std::vector<ColumnSpan> whole = index->columns(x.first(), x.last() + 1e-9, 1920);
     float highest = -1;

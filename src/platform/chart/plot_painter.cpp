@@ -52,8 +52,16 @@ void drawMarker(QPainter& p, QPointF at, double size, int shape)
     }
 }
 
+// Column bounds already worked out in this paint, by the X values they were found on: the
+// channels of one data set share one time base.
+struct BoundsCache {
+    const double* x = nullptr;
+    int count = 0;
+    std::vector<int> bounds;
+};
+
 // One trace inside its axis band (the painter is clipped to the band).
-void paintTrace(QPainter& p, const PlotGeometry& g, const PlotModel& m, int s, int order)
+void paintTrace(QPainter& p, const PlotGeometry& g, const PlotModel& m, int s, int order, BoundsCache& cache)
 {
     const Subset& sub = m.subset(s);
     const auto ix = m.index(s);
@@ -95,9 +103,15 @@ void paintTrace(QPainter& p, const PlotGeometry& g, const PlotModel& m, int s, i
 
     if (decimate && lines) {
         const double xEnd = std::nextafter(g.x.max, std::numeric_limits<double>::infinity());
-        const std::vector<ColumnSpan> cols = ix->columns(g.x.min, xEnd, columns);
-        const double barWidth = std::max(1.0, std::round(lp.width * g.scale));
-        std::vector<QRectF> bars;
+        if (cache.x != ix->xData() || cache.count != ix->pointCount()) {
+            cache.x = ix->xData();
+            cache.count = ix->pointCount();
+            cache.bounds = ix->columnBounds(g.x.min, xEnd, columns);
+        }
+        const std::vector<ColumnSpan> cols = ix->columns(cache.bounds);
+        const int barWidth = std::max(1, int(std::lround(lp.width * g.scale)));
+        // Whole-pixel rectangles: the raster engine fills those without the path rasteriser.
+        std::vector<QRect> bars;
         std::vector<QLineF> joins;
         bars.reserve(cols.size());
         joins.reserve(cols.size() + 2);
@@ -114,9 +128,10 @@ void paintTrace(QPainter& p, const PlotGeometry& g, const PlotModel& m, int s, i
             if (firstIn < 0)
                 firstIn = col.first;
             if (!col.value.empty()) {
-                const double top = y0 + ky * col.value.hi, bottom = y0 + ky * col.value.lo;
-                bars.emplace_back(colX(c) - barWidth / 2, std::min(top, bottom) - barWidth / 2, barWidth,
-                                  std::abs(bottom - top) + barWidth);
+                const double a = y0 + ky * col.value.hi, b = y0 + ky * col.value.lo;
+                const int top = int(std::lround(std::clamp(std::min(a, b), -1e6, 1e6))) - barWidth / 2;
+                const int bottom = int(std::lround(std::clamp(std::max(a, b), -1e6, 1e6))) + (barWidth - 1) / 2;
+                bars.emplace_back(int(left) + c - barWidth / 2, top, barWidth, bottom - top + 1);
             }
             lastIn = col.last - 1;
             lastCol = c;
@@ -414,12 +429,13 @@ void paint(QPainter& p, const PlotGeometry& g, const PlotModel& m)
 
     // Traces, each clipped to its axis band.
     int order = 0;
+    BoundsCache cache;
     for (int s : m.drawnSubsets()) {
         const AxisGeometry* ag = g.axisGeometry(m.subset(s).axis);
         if (!ag)
             continue;
         p.setClipRect(ag->band.adjusted(0, 0, 1, 1));
-        paintTrace(p, g, m, s, order++);
+        paintTrace(p, g, m, s, order++, cache);
     }
     p.setClipRect(g.plot.adjusted(0, 0, 1, 1));
     paintHorizontalLines(p, g, m);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kalvix::chart {
 
@@ -17,10 +18,9 @@ bool SeriesIndex::drawn(int i) const
 
 ValueSpan SeriesIndex::leaf(int i) const
 {
-    ValueSpan s;
-    if (drawn(i))
-        s.add(m_y[i]);
-    return s;
+    // NaN for a reading not drawn: it compares false both ways, so add() passes it over.
+    const float v = m_v[i];
+    return ValueSpan{v, v};
 }
 
 std::shared_ptr<const SeriesIndex> SeriesIndex::build(const QVector<double>& x, const QVector<float>& y,
@@ -62,6 +62,21 @@ std::shared_ptr<const SeriesIndex> SeriesIndex::build(const QVector<double>& x, 
         }
     }
     index->m_searchable = searchable;
+    // The pyramid reads values where every reading not drawn is NaN: the readings themselves
+    // when that already holds (the usual case), else a cleaned copy.
+    bool clean = true;
+    for (int i = 0; i < n && clean; ++i) {
+        const float v = index->m_y[i];
+        clean = std::isnan(v) || index->drawn(i);
+    }
+    if (clean) {
+        index->m_v = index->m_y;
+    } else {
+        index->m_clean.resize(n);
+        for (int i = 0; i < n; ++i)
+            index->m_clean[i] = index->drawn(i) ? index->m_y[i] : std::numeric_limits<float>::quiet_NaN();
+        index->m_v = index->m_clean.constData();
+    }
     index->m_xMin = lo;
     index->m_xMax = hi;
     const SeriesIndex* self = index.get();
@@ -78,7 +93,8 @@ bool SeriesIndex::describes(const QVector<double>& x, const QVector<float>& y, f
 
 ValueSpan SeriesIndex::span(int first, int last) const
 {
-    return m_pyramid.query(first, last, [this](int i) { return leaf(i); });
+    const float* v = m_v;
+    return m_pyramid.query(first, last, [v](int i) { return ValueSpan{v[i], v[i]}; });
 }
 
 ValueSpan SeriesIndex::spanInX(double x0, double x1) const
@@ -106,30 +122,58 @@ int SeriesIndex::lowerBound(double x) const
     return int(std::lower_bound(first, last, x) - m_x);
 }
 
-std::vector<ColumnSpan> SeriesIndex::columns(double x0, double x1, int n) const
+std::vector<int> SeriesIndex::columnBounds(double x0, double x1, int n) const
 {
-    std::vector<ColumnSpan> out;
+    std::vector<int> bounds;
     if (!m_searchable || n <= 0 || !(x1 > x0))
-        return out;
-    out.resize(std::size_t(n));
+        return bounds;
+    bounds.resize(std::size_t(n) + 1);
     int at = lowerBound(x0);
+    bounds[0] = at;
     for (int c = 0; c < n; ++c) {
-        ColumnSpan& col = out[std::size_t(c)];
-        col.first = at;
         const double edge = columnEdge(x0, x1, n, c + 1);
-        // Short columns are walked; long ones are found by binary search from here.
+        // Short columns are walked; the end of a long one is bracketed by doubling steps from
+        // here and then searched inside the bracket, so the search stays near memory already
+        // read instead of jumping across the whole series for every column.
         int e = at;
         const int walk = std::min(m_validEnd, at + 8);
         while (e < walk && m_x[e] < edge)
             ++e;
-        if (e == walk && e < m_validEnd && m_x[e] < edge)
-            e = int(std::lower_bound(m_x + e, m_x + m_validEnd, edge) - m_x);
-        col.last = e;
-        if (e > at)
-            col.value = span(at, e);
+        if (e == walk && e < m_validEnd && m_x[e] < edge) {
+            int lo = e, step = 8;
+            int hi = std::min(m_validEnd, lo + step);
+            while (hi < m_validEnd && m_x[hi] < edge) {
+                lo = hi;
+                step *= 2;
+                hi = std::min(m_validEnd, lo + step);
+            }
+            e = int(std::lower_bound(m_x + lo, m_x + hi, edge) - m_x);
+        }
+        bounds[std::size_t(c) + 1] = e;
         at = e;
     }
+    return bounds;
+}
+
+std::vector<ColumnSpan> SeriesIndex::columns(const std::vector<int>& bounds) const
+{
+    std::vector<ColumnSpan> out;
+    if (bounds.size() < 2)
+        return out;
+    out.resize(bounds.size() - 1);
+    for (std::size_t c = 0; c + 1 < bounds.size(); ++c) {
+        ColumnSpan& col = out[c];
+        col.first = std::clamp(bounds[c], 0, m_count);
+        col.last = std::clamp(bounds[c + 1], col.first, m_count);
+        if (col.last > col.first)
+            col.value = span(col.first, col.last);
+    }
     return out;
+}
+
+std::vector<ColumnSpan> SeriesIndex::columns(double x0, double x1, int n) const
+{
+    return columns(columnBounds(x0, x1, n));
 }
 
 } // namespace kalvix::chart

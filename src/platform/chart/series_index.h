@@ -82,14 +82,23 @@ public:
     // The readings of each of n columns over [x0, x1) (searchable series only; an empty list
     // otherwise). Column c holds the readings with columnEdge(c) <= X < columnEdge(c + 1).
     std::vector<ColumnSpan> columns(double x0, double x1, int n) const;
+    // The same in two steps: the first reading of each column (n + 1 entries, the last one
+    // past the last column), which depends on the X values only and so serves every series
+    // sharing them; then the value spans of the columns.
+    std::vector<int> columnBounds(double x0, double x1, int n) const;
+    std::vector<ColumnSpan> columns(const std::vector<int>& bounds) const;
+    // The X values the index was built on (series sharing them share column bounds).
+    const double* xData() const { return m_x; }
 
-    std::size_t bytes() const { return m_pyramid.bytes(); }
+    std::size_t bytes() const { return m_pyramid.bytes() + std::size_t(m_clean.size()) * sizeof(float); }
 
 private:
     ValueSpan leaf(int i) const;
 
     const double* m_x = nullptr;
     const float* m_y = nullptr;
+    const float* m_v = nullptr;      // values the pyramid reads: NaN where not drawn
+    QVector<float> m_clean;
     int m_count = 0;
     float m_null = 0;
     bool m_searchable = true;

@@ -56,23 +56,38 @@ public:
         Summary acc;
         int a = std::max(first, 0);
         int b = std::min(last, m_leafCount);
-        int level = 0;   // 0: leaves; k: m_levels[k - 1]
-        auto node = [&](int lv, int i) -> Summary {
-            return lv == 0 ? leaf(i) : m_levels[std::size_t(lv - 1)][std::size_t(i)];
-        };
-        while (a < b) {
-            if (level < int(m_levels.size()) && b - a >= 2 * FanOut) {
-                while (a < b && a % FanOut != 0)
-                    acc.add(node(level, a++));
-                while (a < b && b % FanOut != 0)
-                    acc.add(node(level, --b));
-                a /= FanOut;
-                b /= FanOut;
-                ++level;
-            } else {
+        if (a >= b)
+            return acc;
+        // Leaves: the ragged ends, or all of a short range.
+        if (m_levels.empty() || b - a < 2 * FanOut) {
+            for (; a < b; ++a)
+                acc.add(leaf(a));
+            return acc;
+        }
+        const int a0 = std::min(b, (a + FanOut - 1) / FanOut * FanOut);
+        const int b0 = std::max(a0, b / FanOut * FanOut);
+        for (int i = a; i < a0; ++i)
+            acc.add(leaf(i));
+        for (int i = b0; i < b; ++i)
+            acc.add(leaf(i));
+        a = a0 / FanOut;
+        b = b0 / FanOut;
+        // Upper levels, each node a whole block of the level below.
+        for (std::size_t level = 0; a < b; ++level) {
+            const Summary* nodes = m_levels[level].data();
+            if (level + 1 == m_levels.size() || b - a < 2 * FanOut) {
                 for (; a < b; ++a)
-                    acc.add(node(level, a));
+                    acc.add(nodes[a]);
+                break;
             }
+            const int an = (a + FanOut - 1) / FanOut * FanOut;
+            const int bn = std::max(an, b / FanOut * FanOut);
+            for (int i = a; i < an; ++i)
+                acc.add(nodes[i]);
+            for (int i = bn; i < b; ++i)
+                acc.add(nodes[i]);
+            a = an / FanOut;
+            b = bn / FanOut;
         }
         return acc;
     }
