@@ -121,9 +121,6 @@ void PlotModel::setShape(int subsets, int points)
         if (s.y.size() != points)
             s.y.resize(points);
     }
-    for (int i = 0; i < subsets; ++i)
-        if (!m_subsets[std::size_t(i)].colour.isValid())
-            m_subsets[std::size_t(i)].colour = Qt::blue;
 }
 
 double PlotModel::x(int s, int p) const

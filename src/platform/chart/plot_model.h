@@ -212,7 +212,7 @@ public:
     bool pointMarks = false;
     GridMode grid = GridMode::Both;
     int fontStep = 1;              // 0 small, 1 medium, 2 large
-    QString fontFamily = QStringLiteral("Liberation Sans Narrow");
+    QString fontFamily = QStringLiteral("Arial Narrow");
     QColor background = Qt::white;
     QColor plotBackground = Qt::white;
     QColor ink = QColor(51, 51, 51);
