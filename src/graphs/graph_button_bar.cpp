@@ -1,0 +1,180 @@
+#include "graphs/graph_button_bar.h"
+
+#include "platform/profile/ini_file.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace kalvix::graphs {
+
+namespace {
+
+const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
+constexpr int kLineIcon = -100;
+
+struct Row {
+    GraphCommand command;
+    const char* key;
+    int icon;           // kLineIcon: the line-thickness icon
+    bool visible = true;
+};
+
+ButtonBarItem item(const LanguageTexts& texts, const Row& r, int lineType)
+{
+    ButtonBarItem i;
+    i.command = r.command;
+    i.caption = texts(kBar, QString::fromLatin1(r.key));
+    i.icon = r.icon == kLineIcon ? lineThicknessIcon(lineType) : r.icon;
+    i.visible = r.visible;
+    return i;
+}
+
+int lineThicknessFrom(const QString& section)
+{
+    const QString path = Main_Ini_Path();
+    const LineThicknessValue v =
+        parseLineThickness(Read_Ini_String(path, section, QStringLiteral("LINE_THICKNESS")));
+    if (v.rewrite)
+        Write_Ini_String(path, section, QStringLiteral("LINE_THICKNESS"), QStringLiteral("0"));
+    return v.lineType;
+}
+
+} // namespace
+
+const ButtonBarItem* ButtonBar::find(GraphCommand command, int channel) const
+{
+    const int n = itemNumber(command, channel);
+    return n > 0 ? &items[std::size_t(n - 1)] : nullptr;
+}
+
+int ButtonBar::itemNumber(GraphCommand command, int channel) const
+{
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].command == command && (command != GraphCommand::Channel || items[i].channel == channel))
+            return int(i) + 1;
+    return 0;
+}
+
+LanguageTexts currentLanguageTexts()
+{
+    return [](const QString& section, const QString& key) { return Language_Text(section, key); };
+}
+
+int lineThicknessIcon(int lineType)
+{
+    switch (lineType) {
+    case 5: return 20;
+    case 6: return 22;
+    case 9: return 19;
+    case 10: return 21;
+    case 11: return 17;
+    default: return 18;
+    }
+}
+
+LineThicknessValue parseLineThickness(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    double v = QLocale::c().toDouble(t, &ok);
+    if (!ok)
+        v = QLocale().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return {0, true};
+    // A whole number 0 to 255, halves to the even neighbour; anything else counts as 0.
+    const double whole = std::nearbyint(v);
+    if (whole < 0 || whole > 255)
+        return {0, false};
+    const int n = int(whole);
+    for (int type : kLineTypes)
+        if (type == n)
+            return {n, false};
+    return {0, false};
+}
+
+int Line_Thickness_Setting() { return lineThicknessFrom(QStringLiteral("MULTI_GRAPH")); }
+int Overlay_Line_Thickness_Setting() { return lineThicknessFrom(QStringLiteral("OVERLAY_GRAPH")); }
+
+QString channelButtonCaption(const LanguageTexts& texts, int channel, bool hidden)
+{
+    return texts(kBar, hidden ? QStringLiteral("SHOW") : QStringLiteral("HIDE")) + QLatin1Char(' ')
+           + texts(kBar, QStringLiteral("CH")) + QString::number(channel);
+}
+
+ButtonBar newGraphButtonBar(const LanguageTexts& texts, int lineType, const KeyedCollection<Graph_Information>& channels,
+                            std::optional<int> loggerType, bool* showAlarm)
+{
+    using C = GraphCommand;
+    static const Row rows[] = {
+        {C::Unzoom, "UNZOOM", 2},           {C::Save, "SAVE", 15},
+        {C::ShowLegend, "SHOW_LEGEND", 4},  {C::HideGrid, "HIDE_GRID", 10},
+        {C::BlackAndWhite, "BLACKANDWHITE", 7}, {C::StandardPrint, "STANDARD_PRINT", 11},
+        {C::EnhancedPrint, "ENHANCED_PRINT", 33}, {C::Maximise, "MAXIMIZE", kNoIcon, false},
+        {C::FontSize, "FONT_SIZE", 16},     {C::LineThickness, "LINE_THICKNESS", kLineIcon},
+        {C::Export, "EXPORT", 23},          {C::ShowTable, "SHOW_TABLE", 24},
+        {C::ShowPoints, "SHOW_POINTS", 26},
+    };
+    ButtonBar bar;
+    bar.header = texts(kBar, QStringLiteral("MAIN"));
+    for (const Row& r : rows)
+        bar.items.push_back(item(texts, r, lineType));
+
+    // Alarm (item 14), then the nine channel buttons (15 to 23), hidden until a channel shows.
+    ButtonBarItem alarm{C::Alarm, 0, QString(), 29, true};
+    bar.items.push_back(alarm);
+    for (int ch = 1; ch <= 9; ++ch)
+        bar.items.push_back(ButtonBarItem{C::Channel, ch, QString(), 14, false});
+    int shown = 0;
+    for (int i = 1; i <= channels.count() && i <= 9; ++i) {
+        const Graph_Information& info = channels.item(i);
+        ButtonBarItem& button = bar.items[std::size_t(14 + i - 1)];
+        button.caption = channelButtonCaption(texts, i, info.HIDE);
+        button.icon = info.HIDE ? 13 : 14;
+        if (info.ShowOnGraph) {
+            button.visible = true;
+            ++shown;
+        }
+    }
+    const bool one = shown == 1;
+    if (showAlarm)
+        *showAlarm = one;
+    bar.items[13].caption = texts(kBar, one ? QStringLiteral("HIDE_ALARM_LEVEL") : QStringLiteral("SHOW_ALARM_LEVEL"));
+
+    // Reader log (24): only the button and Mk3 loggers keep one.
+    ButtonBarItem readerLog{C::ReaderLog, 0, texts(kBar, QStringLiteral("READER_LOG")), 30, true};
+    if (loggerType) {
+        static const int withLog[] = {11, 12, 13, 19, 20, 21, 22, 23};
+        readerLog.visible = std::find(std::begin(withLog), std::end(withLog), *loggerType) != std::end(withLog);
+        if (!readerLog.visible)
+            readerLog.caption.clear();
+    }
+    bar.items.push_back(readerLog);
+    bar.items.push_back(ButtonBarItem{C::Manifest, 0, texts(kBar, QStringLiteral("MANIFEST")), 30, true});
+    bar.items.push_back(ButtonBarItem{C::Measure, 0, texts(kBar, QStringLiteral("MEASURE")), 31, true});
+    return bar;
+}
+
+ButtonBar overlayButtonBar(const LanguageTexts& texts, int lineType)
+{
+    using C = GraphCommand;
+    static const Row rows[] = {
+        {C::Unzoom, "UNZOOM", 2},               {C::ShowLegend, "SHOW_LEGEND", 4},
+        {C::HideGrid, "HIDE_GRID", 10},         {C::BlackAndWhite, "BLACKANDWHITE", 7},
+        {C::StandardPrint, "STANDARD_PRINT", 11}, {C::EnhancedPrint, "ENHANCED_PRINT", 34},
+        {C::Maximise, "MAXIMIZE", kNoIcon, false}, {C::FontSize, "FONT_SIZE", 16},
+        {C::LineThickness, "LINE_THICKNESS", kLineIcon}, {C::Export, "EXPORT", 23},
+        {C::ShowPoints, "SHOW_POINTS", 26},     {C::SyncTraces, "SYNC_TRACES", 33},
+    };
+    ButtonBar bar;
+    bar.header = texts(kBar, QStringLiteral("MAIN"));
+    for (const Row& r : rows)
+        bar.items.push_back(item(texts, r, lineType));
+    return bar;
+}
+
+} // namespace kalvix::graphs
