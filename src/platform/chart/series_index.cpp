@@ -8,10 +8,8 @@ namespace kalvix::chart {
 
 bool SeriesIndex::validX(double x) { return x != 0 && std::isfinite(x); }
 
-bool SeriesIndex::drawn(int i) const
+bool SeriesIndex::drawnFromReadings(int i) const
 {
-    if (i < 0 || i >= m_count)
-        return false;
     const float v = m_y[i];
     return validX(m_x[i]) && std::isfinite(v) && v != m_null;
 }
@@ -67,14 +65,14 @@ std::shared_ptr<const SeriesIndex> SeriesIndex::build(const QVector<double>& x, 
     bool clean = true;
     for (int i = 0; i < n && clean; ++i) {
         const float v = index->m_y[i];
-        clean = std::isnan(v) || index->drawn(i);
+        clean = std::isnan(v) || index->drawnFromReadings(i);
     }
     if (clean) {
         index->m_v = index->m_y;
     } else {
         index->m_clean.resize(n);
         for (int i = 0; i < n; ++i)
-            index->m_clean[i] = index->drawn(i) ? index->m_y[i] : std::numeric_limits<float>::quiet_NaN();
+            index->m_clean[i] = index->drawnFromReadings(i) ? index->m_y[i] : std::numeric_limits<float>::quiet_NaN();
         index->m_v = index->m_clean.constData();
     }
     index->m_xMin = lo;

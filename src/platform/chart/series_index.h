@@ -4,6 +4,7 @@
 
 #include <QVector>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -52,7 +53,7 @@ public:
     bool describes(const QVector<double>& x, const QVector<float>& y, float nullValue) const;
 
     int pointCount() const { return m_count; }
-    bool drawn(int i) const;
+    bool drawn(int i) const { return i >= 0 && i < m_count && !std::isnan(m_v[i]); }
     static bool validX(double x);
 
     // The X values of the readings with a valid X never fall and no reading with an invalid X
@@ -94,6 +95,7 @@ public:
 
 private:
     ValueSpan leaf(int i) const;
+    bool drawnFromReadings(int i) const;
 
     const double* m_x = nullptr;
     const float* m_y = nullptr;
@@ -107,7 +109,7 @@ private:
     double m_xMin = 0;
     double m_xMax = 0;
     ValueSpan m_all;
-    SummaryPyramid<ValueSpan> m_pyramid;
+    SummaryPyramid<ValueSpan, 8> m_pyramid;
     // Shared (not copied) holds on the readings: they keep m_x and m_y valid, and make a later
     // write by the owner detach from them.
     QVector<double> m_sharedX;
