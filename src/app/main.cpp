@@ -87,10 +87,9 @@ void connectSubsystems(kalvix::MainWindow& window, kalvix::serial::ReaderControl
         reader.closePort();
     };
     o.isFormLoaded = [](const QString& name) { return kalvix::Is_Form_Loaded(name); };
-    o.redrawReportGraph = [] {
-        if (kalvix::shellHooks().redrawReportGraph)
-            kalvix::shellHooks().redrawReportGraph();
-    };
+    // The graph is drawn again from its download with the new settings (scale, colours), not
+    // only unzoomed: decoding shows a new graph in place of the old one.
+    o.redrawReportGraph = [] { kalvix::serial::Decode_Current_Log(); };
 }
 
 } // namespace

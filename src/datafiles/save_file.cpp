@@ -114,9 +114,11 @@ qint16 Save_Logger_File()
         message(QStringLiteral("%1 - %2").arg(QString::fromUtf8(e.what())).arg(0), PromptIcon::Exclamation);
         return 0;
     }
-    setEnabled({QStringLiteral("Toolbar1(2)"), QStringLiteral("mnuSave_Graph_File"), QStringLiteral("mnu_Export_File"),
-                QStringLiteral("Toolbar1(8)"), QStringLiteral("mnuConfig"), QStringLiteral("mnuClose_Tag_Graph")},
+    setEnabled({QStringLiteral("mnu_Export_File"), QStringLiteral("Toolbar1(8)"), QStringLiteral("mnuConfig"),
+                QStringLiteral("mnuClose_Tag_Graph")},
                true);
+    // Save stays on only while something is left to save: a stored download has nothing.
+    setEnabled({QStringLiteral("Toolbar1(2)"), QStringLiteral("mnuSave_Graph_File")}, result != -1);
     return result;
 }
 

@@ -92,16 +92,20 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
         m_port->close();
         appClock().sleepMs(200);
     }
-    if (isOneWireFamily(readerFamily))
+    if (isOneWireFamily(readerFamily)) {
+        m_state = PortState::OneWire;
         return out;
+    }
 
     m_portNumber = portNumber;
     QString device = portName;
     if (device.isEmpty() && portNumber > 0)
         device = QStringLiteral("/dev/ttyS") + QString::number(portNumber - 1);
+    m_device = device;
     if (device.isEmpty()) {
         // No port configured: nothing to try, and nothing to tell the user yet.
         closeIfOpen();
+        m_state = PortState::NotSet;
         m_panel1 = {portClosedText(), QStringLiteral("Port_Closed")};
         out.disableReadAndIssue = true;
         return out;
@@ -110,31 +114,87 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
         if (m_link && m_link->port() == m_port.get())
             m_link->setPort(nullptr);
         m_port = m_factory(device);
+        QObject::connect(m_port.get(), &BytePort::lost, m_port.get(), [this] { portLost(); });
     }
-    const QString shown = portNumber > 0 ? QString::number(portNumber) : device;
     for (int attempt = 0; attempt < 3 && !m_port->isOpen(); ++attempt) {
         m_port->open();
         appClock().sleepMs(50);
     }
     if (m_port->isOpen()) {
-        m_panel1 = {QStringLiteral("Com") + shown + resourceText(395, ":  Open"), QStringLiteral("Port_Open")};
-        log(QStringLiteral("Com") + shown + QStringLiteral(" Open"));
+        m_state = PortState::Open;
+        // The status bar names the device: a number means nothing on this system.
+        m_panel1 = {resourceText(1789, "%1: Open").arg(device), QStringLiteral("Port_Open")};
+        log(device + QStringLiteral(" Open"));
         m_port->discardInput();
         if (m_link)
             m_link->setPort(m_port.get());
         out.opened = true;
         return out;
     }
+    const PortFailure failure = m_port->openFailure();
+    m_state = failure == PortFailure::NotFound ? PortState::Missing : PortState::OpenFailed;
     MessageRequest box;
-    box.text = resourceText(397, "Open Communication Port ") + shown + resourceText(398, " Failed.");
+    box.text = resourceText(397, "Open Communication Port ") + device + resourceText(398, " Failed.")
+        + QStringLiteral("\n\n") + Port_Failure_Reason(failure, m_port->errorString());
     box.icon = PromptIcon::Information;
     prompts().message(box);
     out.failureShown = true;
     m_panel1 = {portClosedText(), QStringLiteral("Port_Closed")};
     out.disableReadAndIssue = true;
     out.disableNetworkList = true;
-    log(QStringLiteral("Failed to open Com ") + shown + QStringLiteral(" (") + m_port->errorString() + QStringLiteral(")"));
+    log(QStringLiteral("Failed to open ") + device + QStringLiteral(" (") + m_port->errorString() + QStringLiteral(")"));
     return out;
+}
+
+void ReaderControl::portLost()
+{
+    if (m_state != PortState::Open)
+        return;
+    m_state = PortState::Lost;
+    setReaderOn(false);
+    setDone();
+    log(QStringLiteral("Serial port lost: ") + m_device + QStringLiteral(" (")
+        + (m_port ? m_port->errorString() : QString()) + QStringLiteral(")"));
+    m_panel1 = {resourceText(1790, "%1: Connection lost").arg(m_device), QStringLiteral("Port_Closed")};
+    if (m_panelListener)
+        m_panelListener(m_panel1);
+}
+
+QString ReaderControl::portProblemText() const
+{
+    switch (m_state) {
+    case PortState::Missing:
+        return resourceText(1786, "The serial port %1 is not present. Connect the reader, or choose its port in "
+                                  "Options, Device, then press OK.").arg(m_device);
+    case PortState::OpenFailed:
+        return resourceText(1787, "The serial port %1 could not be opened. Check the port in Options, Device, "
+                                  "then press OK.").arg(m_device);
+    case PortState::Lost:
+        return resourceText(1788, "The connection to the serial port %1 was lost. Reconnect the reader, then "
+                                  "press OK in Options, Device to open the port again.").arg(m_device);
+    case PortState::NotSet:
+    case PortState::Open:
+    case PortState::OneWire:
+        break;
+    }
+    return {};
+}
+
+QString Port_Failure_Reason(PortFailure failure, const QString& systemText)
+{
+    switch (failure) {
+    case PortFailure::NotFound:
+        return resourceText(1782, "The device does not exist: the adapter may be unplugged or the name mistyped.");
+    case PortFailure::PermissionDenied:
+        return resourceText(1783, "Permission denied: your user must be a member of the 'dialout' group to use "
+                                  "serial ports (sudo adduser $USER dialout, then log out and in again).");
+    case PortFailure::Busy:
+        return resourceText(1784, "The device is busy: another program is using it.");
+    case PortFailure::None:
+    case PortFailure::Other:
+        break;
+    }
+    return resourceText(1785, "The system reports: %1").arg(systemText);
 }
 
 void ReaderControl::Switch_Reader_On(int readerFamily)

@@ -37,6 +37,16 @@ struct SerialPortItem {
     int number = 0;     // the number kept in the settings (0 = "Not Set")
 };
 
+// What became of the configured port, for the messages of Read and Issue.
+enum class PortState {
+    NotSet,        // no port configured
+    Open,
+    Missing,       // the device does not exist
+    OpenFailed,    // it exists but could not be opened (permission, busy, ...)
+    Lost,          // it was open and went away
+    OneWire,       // a 1-Wire or network family: no serial port of ours
+};
+
 class ReaderControl {
 public:
     using PortFactory = std::function<std::unique_ptr<BytePort>(const QString& portName)>;
@@ -72,6 +82,15 @@ public:
     bool readerOn() const { return m_readerOn; }
     const PortPanel& panel1() const { return m_panel1; }
     const QString& panel2() const { return m_panel2; }
+    PortState portState() const { return m_state; }
+    // The device last asked for ("/dev/ttyUSB0"); empty when none.
+    const QString& deviceName() const { return m_device; }
+    // What Read and Issue tell the user when the port is not open: what is wrong and what to
+    // do. Empty when the port is open or none is configured.
+    QString portProblemText() const;
+    // Called with the first status panel whenever it changes outside Open_Comm_Port (the port
+    // lost while open).
+    void setPanelListener(std::function<void(const PortPanel&)> listener) { m_panelListener = std::move(listener); }
 
 private:
     void setReaderOn(bool on);
@@ -79,6 +98,7 @@ private:
     void closeIfOpen();
     bool driveLine(bool rts, bool high);
     void log(const QString& line) const;
+    void portLost();
 
     PortFactory m_factory;
     std::function<void(const QString&)> m_log;
@@ -88,7 +108,13 @@ private:
     int m_portNumber = 0;
     PortPanel m_panel1;
     QString m_panel2;
+    PortState m_state = PortState::NotSet;
+    QString m_device;
+    std::function<void(const PortPanel&)> m_panelListener;
 };
+
+// The system's reason for a failed open as the user reads it, with what to do about it.
+QString Port_Failure_Reason(PortFailure failure, const QString& systemText);
 
 // The program's port and reader control (nullptr until the shell installs one); the caller
 // keeps ownership.

@@ -29,6 +29,14 @@ void tell(const QString& text, PromptIcon icon)
     prompts().message(r);
 }
 
+// Read and Issue over a closed port: what went wrong with the configured port, or the plain
+// "Port not set" when none is configured.
+void tellPortNotOpen()
+{
+    const QString problem = shellHooks().serialPortProblem ? shellHooks().serialPortProblem() : QString();
+    tell(problem.isEmpty() ? QStringLiteral("Port not set") : problem, PromptIcon::Exclamation);
+}
+
 QString res(int id, const char* fallback)
 {
     const auto t = Resource_String(id, appConfig().Language_Offset);
@@ -102,7 +110,7 @@ void actionRead()
         return;
     }
     if (!serialPortOpen()) {
-        tell(QStringLiteral("Port not set"), PromptIcon::Exclamation);
+        tellPortNotOpen();
         return;
     }
     run(shellHooks().runReadDialog);
@@ -119,7 +127,7 @@ void actionIssue()
         return;
     }
     if (!serialPortOpen()) {
-        tell(QStringLiteral("Port not set"), PromptIcon::Exclamation);
+        tellPortNotOpen();
         return;
     }
     if (!passwordAllows(GuardedAction::IssueLogger))

@@ -17,6 +17,7 @@ struct ShellHooks {
     std::function<void()> openCommPort;          // Open_Comm_Port with App_Config's port
     std::function<void()> switchReaderOff;       // Switch_Reader_Off
     std::function<bool()> serialPortOpen;        // the main window's serial port is open
+    std::function<QString()> serialPortProblem;  // why the configured port is not open ("" when none is set)
     std::function<void()> closeCommPort;         // close the serial port when open
     std::function<void()> clearTagSetup;         // start-up: TAG_SETUP flags and Clear_Logger_Record
     std::function<void()> resetTransaction;      // start-up: Tag_Transaction done, not aborted, no error

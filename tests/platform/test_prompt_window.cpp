@@ -124,3 +124,18 @@ TEST(WindowPrompts, MaskedInputEchoesBulletsAndKeepsTheLengthLimit)
     whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_FALSE(prompts.input({.prompt = "Name", .defaultText = "x"}).has_value());
 }
+
+TEST(WindowPrompts, ShortMessageBoxIsWideEnoughForItsTitle)
+{
+    WindowPrompts prompts;
+    int width = 0;
+    int needed = 0;
+    whenModal([&](QWidget* w) {
+        width = w->width();
+        needed = Title_Fitting_Width(w->windowTitle(), w->font());
+        qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+    });
+    MessageRequest r{.title = "Kalvix4 - Configuration of the logger reader", .text = "OK"};
+    prompts.message(r);
+    EXPECT_GE(width, needed);
+}

@@ -43,9 +43,16 @@ public:
         return true;
     }
     QString errorString() const override { return QStringLiteral("Inappropriate ioctl for device"); }
+    PortFailure openFailure() const override { return failure; }
+    void pullOut()
+    {
+        m_open = false;
+        emit lost();
+    }
 
     int openAttempts = 0;
     bool failOpen = false;
+    PortFailure failure = PortFailure::Busy;
     bool linesWork = true;
     bool rts = false;
     bool dtr = false;
@@ -61,6 +68,7 @@ public:
         : control([this](const QString& name) {
               auto p = std::make_unique<RecordingPort>(name);
               p->failOpen = failOpen;
+              p->failure = failure;
               p->linesWork = linesWork;
               last = p.get();
               opened.append(name);
@@ -76,6 +84,7 @@ public:
     test::ScriptedPrompts prompts;
     TagLink link;
     bool failOpen = false;
+    PortFailure failure = PortFailure::Busy;
     bool linesWork = true;
     RecordingPort* last = nullptr;
     QStringList opened;
@@ -109,7 +118,10 @@ TEST(ReaderControl, PortInUseIsTriedThreeTimesThenReported)
     ASSERT_NE(f.last, nullptr);
     EXPECT_EQ(f.last->openAttempts, 3);
     EXPECT_EQ(f.clock.elapsedMs() - start, 150);
-    EXPECT_EQ(f.prompts.messageTexts(), QStringList{QStringLiteral("Open Communication Port 3 Failed.")});
+    EXPECT_EQ(f.prompts.messageTexts(),
+              QStringList{QStringLiteral("Open Communication Port /dev/ttyUSB0 Failed.\n\n"
+                                         "The device is busy: another program is using it.")});
+    EXPECT_EQ(f.control.portState(), PortState::OpenFailed);
     // Only the port asked for.
     EXPECT_EQ(f.opened, QStringList{QStringLiteral("/dev/ttyUSB0")});
 }
@@ -119,14 +131,68 @@ TEST(ReaderControl, OpenPortIsGivenToTheLink)
     ReaderFixture f;
     const OpenPortOutcome out = f.control.Open_Comm_Port(5, 3, QStringLiteral("/dev/ttyUSB0"));
     EXPECT_TRUE(out.opened);
-    EXPECT_EQ(f.control.panel1(), (PortPanel{QStringLiteral("Com3:  Open"), QStringLiteral("Port_Open")}));
+    EXPECT_EQ(f.control.panel1(), (PortPanel{QStringLiteral("/dev/ttyUSB0: Open"), QStringLiteral("Port_Open")}));
+    EXPECT_TRUE(f.control.portProblemText().isEmpty());
     EXPECT_EQ(f.link.port(), f.control.port());
     EXPECT_TRUE(f.link.transaction().Done);
-    EXPECT_TRUE(f.logText().contains(QStringLiteral("Com3 Open")));
+    EXPECT_TRUE(f.logText().contains(QStringLiteral("/dev/ttyUSB0 Open")));
     // Reopening closes first and waits 0.2 s before the new attempt.
     const qint64 start = f.clock.elapsedMs();
     EXPECT_TRUE(f.control.Open_Comm_Port(5, 3, QStringLiteral("/dev/ttyUSB0")).opened);
     EXPECT_EQ(f.clock.elapsedMs() - start, 200 + 50);
+}
+
+TEST(ReaderControl, FailedOpenNamesTheDeviceAndTheReasonAndReadSaysWhatIsWrong)
+{
+    struct Case {
+        PortFailure failure;
+        const char* reason;
+        PortState state;
+        const char* readSays;
+    };
+    const Case cases[] = {
+        {PortFailure::NotFound, "does not exist", PortState::Missing, "is not present"},
+        {PortFailure::PermissionDenied, "'dialout' group", PortState::OpenFailed, "could not be opened"},
+        {PortFailure::Busy, "busy", PortState::OpenFailed, "could not be opened"},
+        {PortFailure::Other, "Inappropriate ioctl for device", PortState::OpenFailed, "could not be opened"},
+    };
+    for (const Case& c : cases) {
+        ReaderFixture f;
+        f.failOpen = true;
+        f.failure = c.failure;
+        f.control.Open_Comm_Port(5, 0, QStringLiteral("/dev/ttyACM3"));
+        ASSERT_EQ(f.prompts.messages().size(), 1);
+        const QString shown = f.prompts.messages()[0].text;
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Open Communication Port /dev/ttyACM3 Failed."))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String(c.reason))) << shown.toStdString();
+        EXPECT_EQ(f.control.portState(), c.state);
+        EXPECT_TRUE(f.control.portProblemText().contains(QLatin1String(c.readSays)));
+        EXPECT_TRUE(f.control.portProblemText().contains(QStringLiteral("/dev/ttyACM3")));
+    }
+    // No port configured: Read keeps its own "Port not set".
+    ReaderFixture none;
+    none.control.Open_Comm_Port(5, 0, QString());
+    EXPECT_TRUE(none.control.portProblemText().isEmpty());
+}
+
+TEST(ReaderControl, APortThatGoesAwayIsShownLost)
+{
+    ReaderFixture f;
+    QList<PortPanel> panels;
+    f.control.setPanelListener([&](const PortPanel& p) { panels << p; });
+    ASSERT_TRUE(f.control.Open_Comm_Port(5, 0, QStringLiteral("/dev/ttyUSB0")).opened);
+    f.control.Switch_Reader_On(5);
+    ASSERT_TRUE(f.control.readerOn());
+    f.last->pullOut();
+    EXPECT_FALSE(f.control.portOpen());
+    EXPECT_FALSE(f.control.readerOn());
+    EXPECT_EQ(f.control.portState(), PortState::Lost);
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0], (PortPanel{QStringLiteral("/dev/ttyUSB0: Connection lost"), QStringLiteral("Port_Closed")}));
+    EXPECT_TRUE(f.control.portProblemText().contains(QStringLiteral("was lost")));
+    // Opened again once it is back.
+    EXPECT_TRUE(f.control.Open_Comm_Port(5, 0, QStringLiteral("/dev/ttyUSB0")).opened);
+    EXPECT_EQ(f.control.portState(), PortState::Open);
 }
 
 TEST(ReaderControl, ReaderPowerLinesByFamily)

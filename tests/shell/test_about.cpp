@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -28,6 +29,25 @@ TEST(AboutWindow, ShowsVersionAndReference)
     close->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmSplash")));
+}
+
+TEST(AboutWindow, ReturnAndEscapeCloseIt)
+{
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
+        SplashWindow* about = Show_About_Window(true);
+        QPushButton* close = about->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(close, &press);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmSplash"))) << "key " << key;
+    }
+    // The start-up splash is closed by start-up alone.
+    SplashWindow* splash = Show_About_Window(false);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(splash, &escape);
+    EXPECT_TRUE(Is_Form_Loaded(QStringLiteral("frmSplash")));
+    splash->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(AboutWindow, StartUpSplashHasNoCloseButton)

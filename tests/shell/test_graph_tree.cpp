@@ -174,7 +174,24 @@ TEST_F(GraphTreeTest, EditRangesAndKeptTexts)
         EXPECT_EQ(tree.Tree_Node_Text(c.key), c.shown) << c.key << " " << c.typed;
         if (c.message) {
             ASSERT_EQ(prompts.messages().size(), before + 1) << c.key << " " << c.typed;
-            EXPECT_EQ(prompts.messages().last().text, c.message);
+            const QString text = prompts.messages().last().text;
+            if (QString(c.key) == "TXmkt_energy") {
+                EXPECT_EQ(text, c.message);
+            } else {
+                // The field is named above the message, by the titles the tree shows over it.
+                const QString field = text.section("\r\n", 0, 0);
+                EXPECT_EQ(text, field + "\r\n" + c.message) << c.key;
+                QString parentKey;
+                for (const GraphOptionsTree::Node& n : tree.nodes())
+                    if (n.key == c.key)
+                        parentKey = n.parentKey;
+                QString parentTitle;
+                for (const GraphOptionsTree::Node& n : tree.nodes())
+                    if (n.key == parentKey)
+                        parentTitle = n.text.trimmed();
+                EXPECT_FALSE(parentTitle.isEmpty()) << c.key;
+                EXPECT_TRUE(field.contains(parentTitle)) << c.key << " " << field.toStdString();
+            }
             EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Exclamation);
         } else {
             EXPECT_EQ(prompts.messages().size(), before) << c.key << " " << c.typed;

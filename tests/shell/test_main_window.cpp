@@ -7,6 +7,7 @@
 #include "shell/ui/about_windows.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/options/options_window.h"
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QDir>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -222,6 +225,70 @@ TEST_F(MainWindowTest, AChildWindowThatRefusesKeepsTheProgramRunning)
     EXPECT_FALSE(window->close());
     EXPECT_FALSE(portClosed);
     EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+// Frames of the child area that hold no visible window: what the user sees as empty frames.
+int emptyFrames(QMdiArea* area)
+{
+    int empty = 0;
+    for (QMdiSubWindow* frame : area->subWindowList())
+        if (!frame->widget() || frame->widget()->isHidden())
+            ++empty;
+    return empty;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(MainWindowTest, ChildWindowsTakeTheirFramesWithThemWhenTheyClose)
+{
+    window->show();
+    // Kept alive after closing, deleted on close, deleted by its owner: each leaves nothing.
+    auto* kept = new QWidget;
+    auto* deletedOnClose = new QWidget;
+    deletedOnClose->setAttribute(Qt::WA_DeleteOnClose);
+    auto* deletedByOwner = new QWidget;
+    for (QWidget* w : {kept, deletedOnClose, deletedByOwner})
+        window->addChildWindow(w);
+    ASSERT_EQ(window->mdiArea()->subWindowList().size(), 3);
+    kept->close();
+    deletedOnClose->close();
+    delete deletedByOwner;
+    settle();
+    EXPECT_EQ(emptyFrames(window->mdiArea()), 0);
+    EXPECT_TRUE(window->mdiArea()->subWindowList().isEmpty());
+
+    // A window that refuses to close, or hides while a modal window is over it, keeps its frame.
+    auto* stubborn = new StubbornChild;
+    auto* hidden = new QWidget;
+    window->addChildWindow(stubborn);
+    window->addChildWindow(hidden);
+    stubborn->close();
+    hidden->hide();
+    settle();
+    EXPECT_EQ(window->mdiArea()->subWindowList().size(), 2);
+    hidden->show();
+    EXPECT_EQ(emptyFrames(window->mdiArea()), 0);
+}
+
+TEST_F(MainWindowTest, OptionsOkAndCloseLeaveNoEmptyFrame)
+{
+    window->show();
+    for (const bool ok : {true, false}) {
+        auto* options = new frmConfig;
+        window->addChildWindow(options);
+        if (ok)
+            options->okClicked();
+        else
+            options->closeClicked();
+        settle();
+        EXPECT_TRUE(window->mdiArea()->subWindowList().isEmpty()) << (ok ? "OK" : "Close");
+    }
 }
 
 TEST_F(MainWindowTest, ToolbarClickClosesTheAboutWindowFirst)

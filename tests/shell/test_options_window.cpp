@@ -15,12 +15,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace kalvix {
@@ -80,6 +82,11 @@ TEST_F(OptionsWindowTest, PagesShowTheSettings)
     EXPECT_EQ(w->SSTab1->tabText(5), " Security");
     EXPECT_TRUE(w->optLogger_Type[0]->isChecked());
     EXPECT_EQ(w->cmbSerial_Port->currentText(), "USB Adapter: /dev/ttyUSB0 (FTDI)");
+    // Every page's tab is on show: no scroll arrows hide one.
+    int tabs = 0;
+    for (int i = 0; i < w->SSTab1->count(); ++i)
+        tabs += w->SSTab1->tabBar()->tabRect(i).width();
+    EXPECT_LE(tabs, w->SSTab1->width());
     EXPECT_TRUE(w->fraSingleTraceGraphing->isEnabled());
     EXPECT_EQ(w->cmb_Cal_Interval->currentText(), "12 Months");
     EXPECT_FALSE(w->lblPassCode->text().contains("517293651"));
@@ -180,6 +187,56 @@ TEST_F(OptionsWindowTest, OkSavesAndClosesButRefusesABadCompanyName)
     EXPECT_EQ(Read_Ini_String(Main_Ini_Path(), "MAIN_CONFIG", "COMPANY_NAME"), "Good Name");
     EXPECT_EQ(Read_Ini_String(Main_Ini_Path(), "MAIN_CONFIG", "CAL_INTERVAL"), "36");
     EXPECT_EQ(appConfig().Cal_Interval, 36);
+}
+
+TEST_F(OptionsWindowTest, SettingsThatCannotBeWrittenStayInTheDialog)
+{
+    frmConfig* w = open();
+    // The settings file cannot be written: a folder stands where it should be.
+    QFile::remove(Main_Ini_Path());
+    ASSERT_TRUE(QDir().mkpath(Main_Ini_Path()));
+    w->txtCompany_Name->setText("Kept Name");
+    w->okClicked();
+    QApplication::processEvents();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(w->txtCompany_Name->text(), "Kept Name");
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Critical);
+    EXPECT_TRUE(prompts.messages().last().text.contains(QDir::toNativeSeparators(Main_Ini_Path())));
+
+    // Once the file can be written, OK saves what was entered.
+    ASSERT_TRUE(QDir().rmdir(Main_Ini_Path()));
+    w->okClicked();
+    QApplication::processEvents();
+    EXPECT_EQ(Read_Ini_String(Main_Ini_Path(), "MAIN_CONFIG", "COMPANY_NAME"), "Kept Name");
+}
+
+TEST_F(OptionsWindowTest, OkRedrawsAnOpenReportGraphAndTakesATypedPort)
+{
+    appConfig().Reader_Family = 1;
+    int redraws = 0;
+    bool savedWhileRedrawing = false;
+    optionsHooks().isFormLoaded = [](const QString& name) { return name == "frmGraphRpt"; };
+    optionsHooks().redrawReportGraph = [&] {
+        ++redraws;
+        savedWhileRedrawing = appConfig().Download_Saved;
+    };
+    QStringList opened;
+    optionsHooks().openReaderPort = [&](const QString& name) {
+        opened << name;
+        return true;
+    };
+    appConfig().Download_Saved = false;
+    frmConfig* w = open();
+    ASSERT_TRUE(w->cmbSerial_Port->isEditable());
+    w->cmbSerial_Port->setEditText("/dev/pts/4");
+    w->okClicked();
+    EXPECT_EQ(redraws, 1);
+    EXPECT_TRUE(savedWhileRedrawing);   // closing the old graph asks nothing
+    EXPECT_FALSE(appConfig().Download_Saved);
+    EXPECT_EQ(opened, QStringList({"/dev/pts/4"}));
+    EXPECT_EQ(Read_Ini_String(Main_Ini_Path(), "MAIN_CONFIG", "SERIAL_PORT_NAME"), "/dev/pts/4");
 }
 
 } // namespace

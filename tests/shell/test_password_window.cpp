@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,6 +104,44 @@ TEST_F(PasswordWindowTest, EnterScreenEnablesNextFromTheFifthCharacter)
     w.nextClicked();
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_TRUE(appConfig().Password_Accepted);
+}
+
+TEST_F(PasswordWindowTest, LeavingAShortBoxWarnsOnceAndKeepsTheFocusThere)
+{
+    frmSoftware_Password w(2);
+    w.show();
+    w.txtNew_Password->setText("abc");
+    // Tab to the second box: one warning. The box taking the focus for the warning, and the
+    // focus coming back to the first box, are no further leaving.
+    QFocusEvent tabbedAway(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w.txtNew_Password, &tabbedAway);
+    QFocusEvent warningUp(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(w.txtPassword, &warningUp);
+    QFocusEvent refocused(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(w.txtPassword, &refocused);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.messageTexts(), QStringList({"Password to Short ( Minimum 6 characters )"}));
+    EXPECT_EQ(w.focusWidget(), w.txtNew_Password);
+
+    // Once the focus is back, leaving the empty second box by the user warns again.
+    QFocusEvent clickedAway(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(w.txtPassword, &clickedAway);
+    EXPECT_EQ(prompts.messageTexts().size(), 2);
+}
+
+TEST_F(PasswordWindowTest, AfterAMismatchBothBoxesAreTypedAgainFromTheFirst)
+{
+    frmSoftware_Password w(2);
+    w.show();
+    w.txtNew_Password->setText("Sesame42");
+    w.txtPassword->setText("Sesame43");
+    w.nextClicked();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(prompts.messageTexts(), QStringList({"Passwords must match.\r\n\r\nPlease re-enter."}));
+    EXPECT_TRUE(w.txtNew_Password->text().isEmpty());
+    EXPECT_TRUE(w.txtPassword->text().isEmpty());
+    EXPECT_EQ(w.focusWidget(), w.txtNew_Password);
+    EXPECT_FALSE(w.cmdNExt->isEnabled());
 }
 
 TEST_F(PasswordWindowTest, CancelLeavesThePasswordRefused)

@@ -8,6 +8,7 @@
 #include "support/temp_data_root.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace kalvix {
@@ -65,7 +66,7 @@ TEST_F(PortsTest, SerialPortListNamesUsbAdaptersByVendor)
     ReaderPortSelection page(config);
     page.load("?");
     EXPECT_EQ(portTexts(page), QStringList({"Not Set", "USB Adapter: /dev/ttyACM0", "/dev/ttyS0",
-                                            "USB Adapter: /dev/ttyUSB0 (FTDI)"}));
+                                            "USB Adapter: /dev/ttyUSB0 (FTDI, FT232R USB UART)"}));
     EXPECT_EQ(page.selectedPort(), 0);
     EXPECT_EQ(page.readerEntries(), QStringList({"QM460R Inductive Reader"}));
     EXPECT_EQ(page.readerPicture(), "QM460R");
@@ -139,8 +140,8 @@ TEST_F(PortsTest, StoredPortIsFoundByItsNameOnly)
 {
     struct Case { qint16 number; QString name; QString selected; };
     const Case cases[] = {
-        {3, "/dev/ttyUSB0", "USB Adapter: /dev/ttyUSB0 (FTDI)"},
-        {1, "/dev/ttyUSB7", "Not Set"},   // unplugged: no other port takes its place
+        {3, "/dev/ttyUSB0", "USB Adapter: /dev/ttyUSB0 (FTDI, FT232R USB UART)"},
+        {1, "/dev/ttyUSB7", "/dev/ttyUSB7 (not present)"},   // unplugged: kept, and no other port in its place
         {2, "", "/dev/ttyS0"},            // an older file with the number alone
     };
     for (const Case& c : cases) {
@@ -159,7 +160,7 @@ TEST_F(PortsTest, OkOpensExactlyTheChosenPort)
     config.Reader_Family = 1;
     ReaderPortSelection page(config);
     page.load("?");
-    page.selectPort(int(portTexts(page).indexOf("USB Adapter: /dev/ttyUSB0 (FTDI)")));
+    page.selectPort(int(portTexts(page).indexOf("USB Adapter: /dev/ttyUSB0 (FTDI, FT232R USB UART)")));
     bool commandsEnabled = false;
     optionsHooks().setReadIssueCommandsEnabled = [&](bool on) { commandsEnabled = on; };
     optionsHooks().isFormLoaded = [](const QString&) { return false; };
@@ -193,6 +194,93 @@ TEST_F(PortsTest, NotSetClosesThePortAndSaysSo)
     EXPECT_EQ(status.last(), "Port Closed.|Port_Closed");
     EXPECT_EQ(prompts.messageTexts(), QStringList({"Serial Port Not Selected."}));
     EXPECT_EQ(prompts.messages()[0].icon, PromptIcon::Information);
+}
+
+TEST_F(PortsTest, AConfiguredPortThatIsAbsentIsKeptByOk)
+{
+    config.Reader_Family = 5;
+    config.Serial_Port = 4;
+    config.Serial_Port_Name = "/dev/serial/by-id/usb-FTDI_unplugged-if00-port0";
+    ReaderPortSelection page(config);
+    page.load("?");
+    ASSERT_GE(page.selectedPort(), 0);
+    const PortEntry& shown = page.portEntries()[page.selectedPort()];
+    EXPECT_TRUE(shown.absent);
+    EXPECT_EQ(shown.text, "/dev/serial/by-id/usb-FTDI_unplugged-if00-port0 (not present)");
+    page.applyOk(config, languageIni);
+    EXPECT_EQ(config.Serial_Port_Name, "/dev/serial/by-id/usb-FTDI_unplugged-if00-port0");
+    EXPECT_EQ(config.Serial_Port, 4);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(opened, QStringList({"/dev/serial/by-id/usb-FTDI_unplugged-if00-port0"}));
+}
+
+TEST_F(PortsTest, ATypedDevicePathIsChosen)
+{
+    // A pseudo-terminal (the simulator's) exists but is never listed by the system.
+    const QString existing = m_root.path() + "/pts-7";
+    QFile(existing).open(QIODevice::WriteOnly);
+    struct Case { QString typed; QString portName; QString text; bool absent; };
+    const Case cases[] = {
+        {existing, existing, existing, false},
+        {"  ttyUSB9 ", "/dev/ttyUSB9", "/dev/ttyUSB9 (not present)", true},
+        {"USB Adapter: /dev/ttyUSB0 (FTDI, FT232R USB UART)", "/dev/ttyUSB0", "USB Adapter: /dev/ttyUSB0 (FTDI, FT232R USB UART)", false},
+    };
+    for (const Case& c : cases) {
+        config.Reader_Family = 1;
+        ReaderPortSelection page(config);
+        page.load("?");
+        const qsizetype listed = page.portEntries().size();
+        ASSERT_TRUE(page.choosePortText(c.typed)) << c.typed.toStdString();
+        const PortEntry& chosen = page.portEntries()[page.selectedPort()];
+        EXPECT_EQ(chosen.portName, c.portName);
+        EXPECT_EQ(chosen.text, c.text);
+        EXPECT_EQ(chosen.absent, c.absent);
+        // Typing the same path again chooses the same entry.
+        ASSERT_TRUE(page.choosePortText(c.typed));
+        EXPECT_EQ(page.portEntries().size(), c.text.startsWith("USB Adapter") ? listed : listed + 1);
+        page.applyOk(config, languageIni);
+        EXPECT_EQ(config.Serial_Port_Name, c.portName);
+        EXPECT_GT(config.Serial_Port, 0);
+    }
+    // Nothing typed, or a 1-Wire family (its ports are numbers): nothing changes.
+    config.Reader_Family = 1;
+    ReaderPortSelection page(config);
+    page.load("?");
+    EXPECT_FALSE(page.choosePortText("   "));
+    config.Reader_Family = 11;
+    ReaderPortSelection oneWire(config);
+    oneWire.load("0");
+    EXPECT_FALSE(oneWire.portsTypeable());
+    EXPECT_FALSE(oneWire.choosePortText("/dev/pts/3"));
+}
+
+TEST_F(PortsTest, AFailedOpenAtOkLeavesReadAndIssueOff)
+{
+    config.Reader_Family = 1;
+    config.Serial_Port_Name = "/dev/ttyUSB0";
+    config.Serial_Port = 3;
+    optionsHooks().openReaderPort = [](const QString&) { return false; };
+    bool commandsEnabled = true;
+    optionsHooks().setReadIssueCommandsEnabled = [&](bool on) { commandsEnabled = on; };
+    ReaderPortSelection page(config);
+    page.load("?");
+    page.applyOk(config, languageIni);
+    EXPECT_FALSE(commandsEnabled);
+}
+
+TEST_F(PortsTest, CloseNeverWarnsItChangesNothing)
+{
+    for (const int family : {1, 11}) {
+        config.Reader_Family = family;
+        config.Serial_Port = 0;
+        config.Serial_Port_Name.clear();
+        config.OneWire_Port = 99;
+        ReaderPortSelection page(config);
+        page.load("0");
+        page.applyClose();
+        EXPECT_TRUE(prompts.messages().isEmpty()) << family;
+        EXPECT_TRUE(status.last().startsWith("Port Closed")) << family;
+    }
 }
 
 TEST_F(PortsTest, NetworkFamilyHasTheUsbEntryAlone)

@@ -346,7 +346,9 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
     const auto stored = [&](int seconds) -> qint16 {
         config.Download_Saved = true;
         config.Database_Busy = false;
-        Timed_MsgBox(resText(862), PromptButtons::Ok, PromptIcon::Information, seconds);
+        // The user learns where the download went, not only that it went somewhere.
+        Timed_MsgBox(resText(862) + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile), PromptButtons::Ok,
+                     PromptIcon::Information, seconds);
         return -1;
     };
     const auto createAndAdd = [&]() -> qint16 {

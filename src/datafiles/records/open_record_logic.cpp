@@ -114,12 +114,4 @@ QList<int> Record_Sort_Order(const QStringList& keys, bool ascending, bool asDat
     return order;
 }
 
-int Default_Column_Width(int column, int listWidth)
-{
-    static constexpr double kShares[11] = {0.80, 0.09, 0.13, 0.13, 0.05, 0.05, 0.08, 0.05, 0.03, 0.01, 0.01};
-    if (column < 1 || column > 11)
-        return 0;
-    return int(kShares[column - 1] * listWidth);
-}
-
 } // namespace kalvix::records

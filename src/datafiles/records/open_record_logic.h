@@ -49,8 +49,6 @@ QList<int> Record_Sort_Order(const QStringList& keys, bool ascending, bool asDat
 
 // Column widths of the record list, in twips as the per-user settings keep them.
 inline constexpr int kGridWidthFloor = 50;
-// The width of list column 1 to 11 when no width is stored: a share of the list's width.
-int Default_Column_Width(int column, int listWidth);
 // A width as it is stored: never below 50.
 inline int Stored_Column_Width(int twips) { return twips < kGridWidthFloor ? kGridWidthFloor : twips; }
 

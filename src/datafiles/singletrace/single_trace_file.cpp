@@ -18,6 +18,7 @@
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -401,7 +402,9 @@ bool Store_Logger_Download(const QString& dataFolder)
     const QString path = Single_Trace_File_Path(dataFolder, type, TAG_SETUP.Manufacturer_Serial_No, TAG_SETUP.Tag_Security);
     auto stored = [&](int seconds) {
         config.Download_Saved = true;
-        Timed_MsgBox(resText(862), PromptButtons::Ok, PromptIcon::Information, seconds);
+        // The user learns where the download went, not only that it went somewhere.
+        Timed_MsgBox(resText(862) + QStringLiteral("\n\n") + QDir::toNativeSeparators(path), PromptButtons::Ok,
+                     PromptIcon::Information, seconds);
         return true;
     };
 

@@ -296,7 +296,10 @@ void OpenRecordWindow::showRows(const QList<RecordRow>& rows)
     const QFont font = markFont();
     for (int r = 0; r < m_rows.size(); ++r) {
         for (int c = 0; c < kRecordColumns; ++c) {
-            auto* item = new QTableWidgetItem(m_rows[r].cells[c]);
+            // An empty text is stored as one NUL character: it is shown as the empty text it is.
+            QString text = m_rows[r].cells[c];
+            text.remove(QChar(0));
+            auto* item = new QTableWidgetItem(text);
             if (c == ColMark) {
                 item->setTextAlignment(Qt::AlignCenter);
                 item->setFont(font);
@@ -314,6 +317,9 @@ void OpenRecordWindow::showRows(const QList<RecordRow>& rows)
     m_count->setText(QString::number(m_rows.size()) + resText(853));
     if (!m_widthsApplied && isVisible())
         applyColumnWidths();
+    else if (m_widthsApplied && !m_contentFitted && !m_rows.isEmpty())
+        fitColumnsToContent();
+    m_contentFitted = m_contentFitted || (m_widthsApplied && !m_rows.isEmpty());
 }
 
 void OpenRecordWindow::clearRowMarks()
@@ -404,17 +410,32 @@ int OpenRecordWindow::pixelsToTwips(int pixels) const { return pixels * 1440 / q
 
 void OpenRecordWindow::applyColumnWidths()
 {
-    const int listTwips = pixelsToTwips(m_list->viewport()->width() > 0 ? m_list->viewport()->width() : width());
     m_list->setColumnWidth(ColMark, m_list->fontMetrics().horizontalAdvance(QStringLiteral("SELECTME")));
     for (int c = 1; c <= 11; ++c) {
         bool ok = false;
         const int stored = Get_User_Setting(kAppTitle, QStringLiteral("FileOpenGrid"), QStringLiteral("Col%1").arg(c - 1))
                                .toString()
                                .toInt(&ok);
-        const int twips = ok ? stored : Default_Column_Width(c, listTwips);
-        m_list->setColumnWidth(c, qMax(1, twipsToPixels(twips)));
+        m_storedWidth[c] = ok;
+        if (ok)
+            m_list->setColumnWidth(c, qMax(1, twipsToPixels(stored)));
     }
+    fitColumnsToContent();
     m_widthsApplied = true;
+}
+
+void OpenRecordWindow::fitColumnsToContent()
+{
+    // A column the user never sized shows its heading and what the listed records hold,
+    // up to a third of the list so that one long manifest cannot push the others away.
+    const int cap = qMax(160, m_list->viewport()->width() / 3);
+    for (int c = 1; c <= 11; ++c) {
+        if (m_storedWidth[c])
+            continue;
+        const int heading = m_list->horizontalHeader()->sectionSizeFromContents(c).width();
+        const int content = m_list->sizeHintForColumn(c);
+        m_list->setColumnWidth(c, qMin(cap, qMax(heading, content) + 8));
+    }
 }
 
 void OpenRecordWindow::saveGridWidths()

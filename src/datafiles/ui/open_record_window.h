@@ -68,6 +68,7 @@ private:
     void clearRowMarks();
     void sortRows(int column, bool ascending, bool asDates);
     void applyColumnWidths();
+    void fitColumnsToContent();
     void showFolderInTree();
     int twipsToPixels(int twips) const;
     int pixelsToTwips(int pixels) const;
@@ -89,6 +90,8 @@ private:
     bool m_loading = false;
     bool m_sortAscending = false;   // the next header press sorts ascending
     bool m_widthsApplied = false;
+    bool m_contentFitted = false;
+    bool m_storedWidth[12] = {};
     bool m_scanning = false;
 };
 

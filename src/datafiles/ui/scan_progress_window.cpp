@@ -1,5 +1,7 @@
 #include "datafiles/ui/scan_progress_window.h"
 
+#include "shell/ui/form_utils.h"
+
 #include "shell/strings.h"
 
 #include <QCoreApplication>
@@ -68,6 +70,8 @@ ScanResult Scan_With_Progress(QWidget* parent, const QString& folder, double fir
 {
     QPointer<ScanProgressWindow> window = new ScanProgressWindow(parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->adjustSize();
+    Centre_Over_Main_Window(window, parent);
     window->show();
     QCoreApplication::processEvents();
     const ScanResult result = Scan_Logger_Files(folder, firstDay, lastDay, window->observer());

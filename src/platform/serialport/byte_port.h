@@ -6,6 +6,15 @@
 
 namespace kalvix {
 
+// Why a port could not be opened, as far as the system tells.
+enum class PortFailure {
+    None,
+    NotFound,          // no such device (an adapter unplugged, a mistyped name)
+    PermissionDenied,  // the user may not use the device (not in the dialout group)
+    Busy,              // another program holds the device
+    Other,
+};
+
 // A byte stream to a logger reader: a serial port at 9600 baud, 8 data bits, no parity,
 // one stop bit, binary. The reader takes its power from the RTS and DTR lines, so the
 // port also drives those. Implementations: a real serial device (QSerialPort) and an
@@ -36,10 +45,14 @@ public:
     virtual bool setDataTerminalReady(bool high) = 0;
 
     virtual QString errorString() const = 0;
+    // The kind of the last failed open().
+    virtual PortFailure openFailure() const { return PortFailure::Other; }
 
 signals:
     // New bytes can be read.
     void readyRead();
+    // The device went away while open (an adapter pulled out): the port is closed.
+    void lost();
 };
 
 } // namespace kalvix

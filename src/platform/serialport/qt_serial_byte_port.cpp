@@ -1,12 +1,37 @@
 #include "platform/serialport/qt_serial_byte_port.h"
 
+#include <QFileInfo>
+
+#include <unistd.h>
+
 namespace kalvix {
+
+PortFailure Port_Failure_Kind(QSerialPort::SerialPortError error, bool deviceExists, bool userMayUseDevice)
+{
+    switch (error) {
+    case QSerialPort::NoError: return PortFailure::None;
+    case QSerialPort::DeviceNotFoundError: return PortFailure::NotFound;
+    case QSerialPort::PermissionError:
+        if (!deviceExists)
+            return PortFailure::NotFound;
+        return userMayUseDevice ? PortFailure::Busy : PortFailure::PermissionDenied;
+    default: return deviceExists ? PortFailure::Other : PortFailure::NotFound;
+    }
+}
 
 QtSerialBytePort::QtSerialBytePort(const QString& portName, QObject* parent)
     : BytePort(parent), m_name(portName)
 {
     m_port.setPortName(portName);
     connect(&m_port, &QSerialPort::readyRead, this, &BytePort::readyRead);
+    // An adapter pulled out shows as a resource error on the open port; it is of no use after.
+    connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::ResourceError || !m_port.isOpen())
+            return;
+        m_error = m_port.errorString();
+        m_port.close();
+        emit lost();
+    });
 }
 
 QtSerialBytePort::~QtSerialBytePort()
@@ -22,6 +47,10 @@ bool QtSerialBytePort::open()
     m_port.setPortName(m_name);
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_error = m_port.errorString();
+        const QString device = m_name.startsWith(QLatin1Char('/')) ? m_name : QStringLiteral("/dev/") + m_name;
+        m_failure = Port_Failure_Kind(m_port.error(), QFileInfo::exists(device),
+                                      ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0);
+        m_port.clearError();
         return false;
     }
     const bool configured = m_port.setBaudRate(QSerialPort::Baud9600) && m_port.setDataBits(QSerialPort::Data8)
@@ -29,11 +58,13 @@ bool QtSerialBytePort::open()
         && m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
         m_error = m_port.errorString();
+        m_failure = PortFailure::Other;
         m_port.close();
         return false;
     }
     m_port.clearError();
     m_error.clear();
+    m_failure = PortFailure::None;
     return true;
 }
 

@@ -23,11 +23,17 @@ public:
     bool setRequestToSend(bool high) override;
     bool setDataTerminalReady(bool high) override;
     QString errorString() const override { return m_error; }
+    PortFailure openFailure() const override { return m_failure; }
 
 private:
     QString m_name;
     QSerialPort m_port;
     QString m_error;
+    PortFailure m_failure = PortFailure::None;
 };
+
+// The kind of an open failure from QSerialPort's error and whether the user may read and
+// write the device: the system reports a busy device and a forbidden one alike.
+PortFailure Port_Failure_Kind(QSerialPort::SerialPortError error, bool deviceExists, bool userMayUseDevice);
 
 } // namespace kalvix

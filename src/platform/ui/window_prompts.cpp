@@ -1,6 +1,8 @@
 #include "platform/ui/window_prompts.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -55,6 +57,16 @@ QString titleOf(const QString& title)
 
 } // namespace
 
+int Title_Fitting_Width(const QString& title, const QFont& font)
+{
+    // The window manager draws the title in a bold face beside the box's icon and its
+    // close button; a box narrower than that shows "Ka… x4".
+    QFont bold = font;
+    bold.setBold(true);
+    constexpr int kTitleBarAllowance = 120;
+    return QFontMetrics(bold).horizontalAdvance(title) + kTitleBarAllowance;
+}
+
 QWidget* WindowPrompts::owner()
 {
     if (QWidget* w = QApplication::activeModalWidget())
@@ -67,6 +79,11 @@ PromptResult WindowPrompts::message(const MessageRequest& request)
     QMessageBox box(owner());
     box.setWindowTitle(titleOf(request.title));
     box.setText(request.text);
+    // QMessageBox fixes its size from its layout: a spanning spacer keeps the title whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(Title_Fitting_Width(box.windowTitle(), box.font()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.setIcon(iconOf(request.icon));
     if (request.icon == PromptIcon::Application && !request.iconPath.isEmpty()) {
         const QPixmap picture(request.iconPath);

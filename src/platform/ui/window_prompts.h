@@ -2,6 +2,8 @@
 
 #include "platform/prompt.h"
 
+class QFont;
+class QString;
 class QWidget;
 
 namespace kalvix {
@@ -23,6 +25,9 @@ private:
     static QWidget* owner();
     int m_secondMs = 1000;
 };
+
+// The least width of a message box whose title bar shows title whole in font.
+int Title_Fitting_Width(const QString& title, const QFont& font);
 
 // Installs one WindowPrompts for the whole program (main() calls this once the application
 // object exists) and returns it.

@@ -27,6 +27,8 @@ public:
     virtual bool viewVisible() const = 0;
     // Lets the window repaint (the download redraws it with every DATA packet).
     virtual void refresh() {}
+    // The read has ended: errorText is empty on success, else what went wrong.
+    virtual void readFinished(const QString& errorText) { (void)errorText; }
 };
 
 // The open read dialog, or nullptr.

@@ -43,9 +43,11 @@ void messagePanel(const QString& text, int seconds)
         env.showMessagePanel(text, seconds);
         return;
     }
+    // A box that went by itself would leave no trace of why the read failed.
+    (void)seconds;
     MessageRequest box;
     box.text = text;
-    box.timeoutSeconds = seconds;
+    box.icon = PromptIcon::Critical;
     prompts().message(box);
 }
 
@@ -569,11 +571,7 @@ void SerialLoggerRead::onDownloadData()
     }
     const QString value = QString::number(qRound(dialog->progressValue())) + QStringLiteral("%");
     const QString readings = QString::number(m_header.readings);
-    if (type == 1)
-        dialog->setCaption(resourceText(723, "Downloading ") + readings + resourceText(724, " readings.........") + value);
-    else
-        dialog->setCaption(resourceText(723, "Downloading ") + readings + QStringLiteral(" ")
-                           + resourceText(724, " readings.........") + value);
+    dialog->setCaption(resourceText(723, "Downloading ") + readings + resourceText(724, " readings.........") + value);
     dialog->refresh();
 }
 

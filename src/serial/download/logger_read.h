@@ -26,8 +26,8 @@ SerialReadState& serialReadState();
 // What the read needs from the windows and devices around it. Every member may be left
 // empty; the defaults are noted.
 struct ReadEnvironment {
-    // The message panel frmMessagePanel showing text for some seconds (default: a box that
-    // closes itself after that time, through the prompt service).
+    // The message panel frmMessagePanel showing why a read failed (default: an error box
+    // through the prompt service, kept until the user closes it).
     std::function<void(const QString& text, int seconds)> showMessagePanel;
     // The logger information dialog frmTag_Info, modal (default: nothing).
     std::function<void()> showTagInfo;

@@ -57,9 +57,10 @@ void ReadTagController::downloadData()
     const QString error = errorText();
     if (!error.isEmpty()) {
         if (error != resourceText(226, "No comms from logger.")) {
+            // A failed read is an error the user must see and close: no box that goes by itself.
             MessageRequest box;
             box.text = error;
-            box.icon = PromptIcon::Exclamation;
+            box.icon = PromptIcon::Critical;
             prompts().message(box);
         }
     } else if (family != 11 && !mk3) {
@@ -67,6 +68,7 @@ void ReadTagController::downloadData()
     }
     if (m_hooks.readerPower)
         m_hooks.readerPower(false);
+    m_view.readFinished(errorText());
 }
 
 void ReadTagController::cancelDownload()

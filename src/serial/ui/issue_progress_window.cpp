@@ -1,5 +1,7 @@
 #include "serial/ui/issue_progress_window.h"
 
+#include "shell/ui/form_utils.h"
+
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -29,9 +31,7 @@ IssueProgressWindow::IssueProgressWindow(QWidget* parent)
     layout->addWidget(m_log);
     layout->addWidget(m_bar);
     setFixedSize(360, 300);
-    if (parent) {
-        move(parent->x() + (parent->width() - width()) / 8, parent->y() + (parent->height() - height()) / 8);
-    }
+    Centre_Over_Main_Window(this, parent);
 }
 
 void IssueProgressWindow::showProgress()

@@ -1,8 +1,15 @@
 #include "serial/ui/read_tag_dialog.h"
 
+#include "platform/prompt.h"
 #include "serial/download/logger_read.h"
+#include "serial/reader_control.h"
 #include "serial/serial_texts.h"
 #include "serial/ui/tag_info_dialog.h"
+#include "shell/dispatcher_hooks.h"
+#include "shell/msgbox.h"
+#include "shell/options/options_hooks.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -71,6 +78,10 @@ bool ReadTagDialog::cancelEnabled() const { return m_cancel->isEnabled(); }
 
 void ReadTagDialog::showView()
 {
+    if (!isVisible()) {
+        adjustSize();
+        Centre_Over_Main_Window(this, parentWidget());
+    }
     show();
     QCoreApplication::processEvents();
 }
@@ -78,6 +89,18 @@ void ReadTagDialog::showView()
 void ReadTagDialog::hideView() { hide(); }
 
 void ReadTagDialog::refresh() { QCoreApplication::processEvents(); }
+
+void ReadTagDialog::readFinished(const QString& errorText)
+{
+    // The status bar keeps the outcome after every box about it has been closed.
+    auto* frame = qobject_cast<MainWindow*>(parentWidget());
+    if (!frame)
+        return;
+    if (errorText.isEmpty())
+        frame->setOutcomePanel(resourceText(1791, "Last read: successful"), false);
+    else
+        frame->setOutcomePanel(resourceText(1792, "Last read failed: %1").arg(errorText), true);
+}
 
 void ReadTagDialog::closeEvent(QCloseEvent* event)
 {
@@ -97,6 +120,22 @@ void installSerialReadWindows(QWidget* parent)
         TagInfoDialog dialog(owner);
         dialog.exec();
     };
+    // Why a read failed stays on screen until the user has read it.
+    readEnvironment().showMessagePanel = [](const QString& text, int) {
+        MessageRequest box;
+        box.text = Message_Panel_Text(text);
+        box.icon = PromptIcon::Critical;
+        prompts().message(box);
+    };
+    shellHooks().serialPortProblem = [] {
+        const ReaderControl* reader = readerControl();
+        return reader ? reader->portProblemText() : QString();
+    };
+    if (ReaderControl* reader = readerControl())
+        reader->setPanelListener([](const PortPanel& panel) {
+            if (optionsHooks().setStatusPanel)
+                optionsHooks().setStatusPanel(panel.text, panel.picture);
+        });
 }
 
 } // namespace kalvix::serial

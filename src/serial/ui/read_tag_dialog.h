@@ -35,6 +35,7 @@ public:
     void hideView() override;
     bool viewVisible() const override { return isVisible(); }
     void refresh() override;
+    void readFinished(const QString& errorText) override;
 
     QPushButton* cancelButton() const { return m_cancel; }
 

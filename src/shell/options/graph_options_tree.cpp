@@ -326,12 +326,23 @@ bool GraphOptionsTree::afterLabelEdit(const QString& newText)
     double value = 0;
     const bool numeric = parseNumber(newText, &value);
 
+    // The message names the field: the titles above the value (its own title, and the group
+    // it belongs to when there is one), as the tree shows them.
+    QStringList titles;
+    for (const Node* n = find(key); n && !n->parentKey.isEmpty() && titles.size() < 2;) {
+        n = find(n->parentKey);
+        if (n && !n->text.trimmed().isEmpty())
+            titles.prepend(n->text.trimmed());
+    }
+    const QString field = titles.join(QStringLiteral(" - "));
+    auto named = [&field](const QString& message) { return field.isEmpty() ? message : field + QStringLiteral("\r\n") + message; };
+
     auto ranged = [&](double low, double high, int decimals) {
         if (!numeric)
-            return refuse(notNumeric);
+            return refuse(named(notNumeric));
         const double kept = decimals < 0 ? value : roundHalfEven(value, decimals);
         if (kept < low || kept > high)
-            return refuse(outOfRange);
+            return refuse(named(outOfRange));
         Set_Tree_Node_Text(key, decimals < 0 ? newText : numberText(kept));
         return true;
     };

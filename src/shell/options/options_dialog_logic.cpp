@@ -350,7 +350,7 @@ void OptionsDialogLogic::changePasswordClicked()
     m_security.levelOptionsEnabled = Read_Security_Level() != kSecurityLevelNone;
 }
 
-void OptionsDialogLogic::ok()
+bool OptionsDialogLogic::ok()
 {
     m_config.Graph_Scaling = 0;
     m_config.Prompt_For_Passcode = promptForPasscode;
@@ -378,7 +378,13 @@ void OptionsDialogLogic::ok()
     m_device.applyOk(m_config, Language_Ini_Path());
 
     m_config.Enclosure_Correction = 0;
-    Save_Config();
+    if (!Save_Config()) {
+        MessageRequest request;
+        request.text = Resource_Text(1793).arg(QDir::toNativeSeparators(Main_Ini_Path()));
+        request.icon = PromptIcon::Critical;
+        prompts().message(request);
+        return false;
+    }
 
     if (isLoaded(QStringLiteral("frmGraphRpt")) && optionsHooks().redrawReportGraph) {
         const bool saved = m_config.Download_Saved;
@@ -386,6 +392,7 @@ void OptionsDialogLogic::ok()
         optionsHooks().redrawReportGraph();
         m_config.Download_Saved = saved;
     }
+    return true;
 }
 
 void OptionsDialogLogic::cancel() { m_device.applyClose(); }

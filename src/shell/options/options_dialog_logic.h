@@ -89,7 +89,9 @@ public:
 
     // ---- Closing
     // OK: the controls into App_Config, saved, the reader settled, the report graph redrawn.
-    void ok();
+    // False (after telling the user) when the settings file could not be written: the dialog
+    // then stays open with everything the user entered.
+    bool ok();
     // Close without OK: the reader settled, nothing saved.
     void cancel();
     // Unload after either: the main settings read back from the file.

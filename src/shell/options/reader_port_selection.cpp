@@ -7,6 +7,7 @@
 #include "shell/security/password_guard.h"
 #include "shell/types/reader_family.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -90,13 +91,69 @@ QList<PortEntry> ReaderPortSelection::Serial_Port_Entries()
         entry.number = std::min(++number, kMaxSerialPortNumber);
         entry.text = port.systemLocation;
         if (port.usb) {
+            // The maker and the driver's description tell one adapter from another.
+            QStringList about;
             const QString vendor = Usb_Vendor_Name(port.vendorId);
+            const QString description = port.description.trimmed();
+            if (!vendor.isEmpty() && !description.contains(vendor, Qt::CaseInsensitive))
+                about << vendor;
+            if (!description.isEmpty())
+                about << description;
             entry.text = QStringLiteral("USB Adapter: ") + port.systemLocation
-                + (vendor.isEmpty() ? QString() : QStringLiteral(" (") + vendor + QLatin1Char(')'));
+                + (about.isEmpty() ? QString() : QStringLiteral(" (") + about.join(QStringLiteral(", ")) + QLatin1Char(')'));
         }
         entries.append(entry);
     }
     return entries;
+}
+
+QString ReaderPortSelection::Normalised_Device_Path(const QString& typed)
+{
+    const QString path = typed.trimmed();
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
+        return path;
+    return QStringLiteral("/dev/") + path;
+}
+
+PortEntry ReaderPortSelection::Device_Path_Entry(const QString& devicePath, int number)
+{
+    PortEntry entry;
+    entry.portName = devicePath;
+    entry.number = std::clamp(number, 1, kMaxSerialPortNumber);
+    entry.absent = !QFileInfo::exists(devicePath);
+    entry.text = entry.absent ? Resource_Text(1780).arg(devicePath) : devicePath;
+    return entry;
+}
+
+int ReaderPortSelection::addDevicePath(const QString& devicePath)
+{
+    for (int i = 0; i < m_ports.size(); ++i)
+        if (!m_ports[i].notSet && m_ports[i].portName == devicePath)
+            return i;
+    m_ports.append(Device_Path_Entry(devicePath, int(m_ports.size())));
+    return int(m_ports.size()) - 1;
+}
+
+bool ReaderPortSelection::portsTypeable() const
+{
+    const int family = m_config.Reader_Family;
+    return !isFamilyOneWire(family) && family != 18;
+}
+
+bool ReaderPortSelection::choosePortText(const QString& text)
+{
+    if (!portsTypeable() || text.trimmed().isEmpty())
+        return false;
+    for (int i = 0; i < m_ports.size(); ++i)
+        if (m_ports[i].text == text) {
+            m_selectedPort = i;
+            return true;
+        }
+    const QString path = Normalised_Device_Path(text);
+    if (path.compare(Resource_Text(212), Qt::CaseInsensitive) == 0)
+        return false;
+    m_selectedPort = addDevicePath(path);
+    return true;
 }
 
 QList<PortEntry> ReaderPortSelection::Usb_Adapter_Entries()
@@ -213,13 +270,14 @@ void ReaderPortSelection::Fill_Adapter_List()
 void ReaderPortSelection::selectStoredPort(int storedNumber, const QString& storedName)
 {
     m_selectedPort = m_ports.isEmpty() ? -1 : 0;
-    // A port stored by name is found by its name only: never another port in its place.
+    // A port stored by name is found by its name only: never another port in its place. One
+    // that is not there now (unplugged, or a device the system does not list) stays chosen,
+    // so that OK keeps it.
     if (!storedName.isEmpty()) {
-        for (int i = int(m_ports.size()) - 1; i >= 0; --i)
-            if (!m_ports[i].notSet && m_ports[i].portName == storedName) {
-                m_selectedPort = i;
-                return;
-            }
+        const qsizetype before = m_ports.size();
+        m_selectedPort = addDevicePath(storedName);
+        if (m_ports.size() > before && storedNumber > 0)
+            m_ports[m_selectedPort].number = storedNumber;
         return;
     }
     for (int i = int(m_ports.size()) - 1; i >= 0; --i)
@@ -306,14 +364,15 @@ void ReaderPortSelection::applyOk(App_Config& config, const QString& languageIni
     } else if (family == 18) {
         setStatus(QStringLiteral("QM9000 USB"), QStringLiteral("USB"));
     } else if (config.Serial_Port != 0) {
-        if (hooks.openReaderPort)
-            hooks.openReaderPort(config.Serial_Port_Name);
+        // The port's own open reports a failure (device and reason); reading and issuing
+        // then stay off, as they would after a failed open at start-up.
+        const bool opened = !hooks.openReaderPort || hooks.openReaderPort(config.Serial_Port_Name);
         bool busy = false;
         if (hooks.isFormLoaded)
             for (const char* name : {"frmGraphRpt", "frmIssue_Tag", "frmRead_Tag", "frmOpen_Tag_file"})
                 busy = busy || hooks.isFormLoaded(QString::fromLatin1(name));
         if (hooks.setReadIssueCommandsEnabled)
-            hooks.setReadIssueCommandsEnabled(!busy);
+            hooks.setReadIssueCommandsEnabled(opened && !busy);
     } else {
         setStatus(Resource_Text(248), QStringLiteral("Port_Closed"));
         informPortNotSelected();
@@ -324,11 +383,11 @@ void ReaderPortSelection::applyClose()
 {
     const OptionsHooks& hooks = optionsHooks();
     const int family = m_config.Reader_Family;
+    // Close changes nothing, so it has nothing to warn about: the status bar alone tells
+    // that no port is set.
     if (isFamilyOneWire(family)) {
-        if (m_config.OneWire_Port == kOneWirePortNotSet) {
+        if (m_config.OneWire_Port == kOneWirePortNotSet)
             setStatus(QStringLiteral("Port Closed"), QStringLiteral("Port_Closed"));
-            informPortNotSelected();
-        }
     } else if (family == 18) {
         setStatus(QStringLiteral("QM9000 USB"), QStringLiteral("USB"));
     } else if (m_config.Serial_Port != 0) {
@@ -337,7 +396,6 @@ void ReaderPortSelection::applyClose()
             hooks.openReaderPort(m_config.Serial_Port_Name);
     } else {
         setStatus(QStringLiteral("Port Closed"), QStringLiteral("Port_Closed"));
-        informPortNotSelected();
     }
 }
 

@@ -30,6 +30,7 @@ struct PortEntry {
     QString portName;     // serial port identity; empty for "Not Set", USB 1-Wire and network entries
     int number = 0;       // the number the settings keep (0 for "Not Set" and the network "USB")
     bool notSet = false;
+    bool absent = false;  // configured or typed, but not on the machine now
 };
 
 // The Device page of the options dialog without its widgets: the five family buttons, the
@@ -51,6 +52,12 @@ public:
     // A reader entry chosen: fills the port list and selects the stored port.
     void selectReader(int index);
     void selectPort(int index) { m_selectedPort = index; }
+    // Whether the port box takes a typed device path (the serial reader families).
+    bool portsTypeable() const;
+    // The port box's text on leaving it or at OK: an entry's own text selects that entry;
+    // anything else is a device path ("/dev/pts/3", "ttyUSB0" for /dev/ttyUSB0), added and
+    // selected. False (nothing changed) for an empty text or where no path can be typed.
+    bool choosePortText(const QString& text);
     // The limited-rates box pressed: asks the password at every level; toggles on success.
     void limitedRatesPressed();
 
@@ -73,12 +80,18 @@ public:
 
     // The port list of the serial readers: "Not Set", then every serial port.
     static QList<PortEntry> Serial_Port_Entries();
+    // The entry of a device that is not in the machine's list (typed, or configured and
+    // absent now); marked absent when no such device exists.
+    static PortEntry Device_Path_Entry(const QString& devicePath, int number);
+    // A typed port: blanks trimmed, a bare name taken from /dev.
+    static QString Normalised_Device_Path(const QString& typed);
     // The sixteen entries of the USB 1-Wire adapter.
     static QList<PortEntry> Usb_Adapter_Entries();
 
 private:
     void setStatus(const QString& text, const QString& picture);
     void selectStoredPort(int storedNumber, const QString& storedName);
+    int addDevicePath(const QString& devicePath);
 
     App_Config& m_config;
     int m_button = QM46x;

@@ -85,6 +85,9 @@ const QHash<int, QString>& englishTexts()
         {1541, QStringLiteral("New Password")},
         {1558, QStringLiteral("Password")},
         {1580, QStringLiteral("for")},
+        {1780, QStringLiteral("%1 (not present)")},
+        {1793, QStringLiteral("The settings could not be written to %1.\n\nYour changes are still in this window: check the "
+                              "disk space and the file's permissions, then press OK again.")},
     };
     return texts;
 }

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -134,6 +135,18 @@ void SplashWindow::paintEvent(QPaintEvent*)
         mark.paint(&p, QRect(width() - 180, 40, 140, 140));
 }
 
+void SplashWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The About box is dismissed from the keyboard like any dialog; the start-up splash
+    // (without its Close button) stays until start-up closes it.
+    const int key = event->key();
+    if (m_close->isVisibleTo(this) && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void SplashWindow::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
@@ -154,6 +167,11 @@ SplashWindow* Show_About_Window(bool closeButton)
         open->close();
     auto* splash = new SplashWindow(closeButton);
     splash->show();
+    if (closeButton) {
+        // Keys reach the box only once it is the active window with its button focused.
+        splash->activateWindow();
+        splash->findChild<QPushButton*>(QStringLiteral("cmdOK"))->setFocus();
+    }
     return splash;
 }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -72,6 +73,23 @@ void Centre_Child_Form(QWidget* child, QWidget* mainWindow)
     }
     const QPoint pos = centredChildPosition(main->size(), toolbarHeight, statusHeight, frame->size());
     frame->move(pos);
+}
+
+void Centre_Over_Main_Window(QWidget* window, QWidget* mainWindow)
+{
+    if (!window)
+        return;
+    QWidget* main = mainWindow ? mainWindow->window() : applicationMainWindow();
+    QRect area;
+    if (main && main->isVisible())
+        area = main->frameGeometry();
+    else if (QScreen* screen = window->screen())
+        area = screen->availableGeometry();
+    if (!area.isValid())
+        return;
+    // The window's frame is not known before it is shown: its client size stands for it.
+    const QSize size = window->frameGeometry().size().expandedTo(window->size());
+    window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 void Set_Form_Icon(QWidget* window)

@@ -23,6 +23,10 @@ QWidget* Find_Loaded_Form(const QString& name);
 // nothing when the window is not open. mainWindow nullptr: the application's main window.
 void Centre_Child_Form(QWidget* child, QWidget* mainWindow = nullptr);
 
+// Places a top-level window (a progress window, a dialog) over the middle of the main window,
+// in screen coordinates; over the screen's middle when there is no main window.
+void Centre_Over_Main_Window(QWidget* window, QWidget* mainWindow = nullptr);
+
 // Gives the window the program icon.
 void Set_Form_Icon(QWidget* window);
 

@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -31,6 +32,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace kalvix {
 
@@ -336,10 +339,54 @@ QMenu* MainWindow::popupMenu(const QString& name) const { return m_popups.value(
 
 QLabel* MainWindow::statusPanel(int index) const { return index >= 1 && index <= 7 ? m_panels[index - 1] : nullptr; }
 
+namespace {
+
+// Takes a child window's frame away once the child has gone: closed by its own buttons
+// (the frame would stay behind, empty) or deleted. A child hidden for a while (a modal
+// window over it) keeps its frame; only an accepted Close or the deletion count.
+class ChildFrameKeeper final : public QObject {
+public:
+    ChildFrameKeeper(QMdiSubWindow* frame, QWidget* child) : QObject(frame), m_frame(frame), m_child(child)
+    {
+        child->installEventFilter(this);
+        connect(child, &QObject::destroyed, this, [this] { removeFrame(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The child's own close handler runs after this filter: look once it is done.
+        if (watched == m_child && event->type() == QEvent::Close)
+            QTimer::singleShot(0, this, [this] {
+                if (!m_child || (m_child->isHidden() && m_frame && !m_frame->isMinimized()))
+                    removeFrame();
+            });
+        return false;
+    }
+
+private:
+    void removeFrame()
+    {
+        if (!m_frame || m_removing)
+            return;
+        m_removing = true;
+        // Not close(): that would ask the child, already closed, to close a second time.
+        m_frame->hide();
+        m_frame->deleteLater();
+    }
+
+    QPointer<QMdiSubWindow> m_frame;
+    QPointer<QWidget> m_child;
+    bool m_removing = false;
+};
+
+} // namespace
+
 void MainWindow::addChildWindow(QWidget* window)
 {
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    new ChildFrameKeeper(sub, window);
     window->show();
 }
 
@@ -354,7 +401,10 @@ void MainWindow::tickClock()
 
 void MainWindow::setPanelWidths(const int widths[6])
 {
-    statusBar()->findChild<QWidget*>(QStringLiteral("StatusBar1.Panel1"))->setFixedWidth(widths[0]);
+    // The first panel grows with a long device name ("/dev/serial/by-id/..."), up to a limit.
+    QWidget* first = statusBar()->findChild<QWidget*>(QStringLiteral("StatusBar1.Panel1"));
+    first->setMinimumWidth(widths[0]);
+    first->setMaximumWidth(std::max(widths[0], 320));
     for (int i = 1; i < 6; ++i)
         m_panels[i]->setFixedWidth(widths[i]);
 }
@@ -375,9 +425,19 @@ void MainWindow::setStatusPanelWidths(bool initial)
     }
 }
 
+void MainWindow::setOutcomePanel(const QString& text, bool failed)
+{
+    QLabel* panel = m_panels[3];
+    panel->setToolTip(text);
+    panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, panel->width() - 8));
+    panel->setStyleSheet(failed ? QStringLiteral("color: #b00000;") : QString());
+}
+
 void MainWindow::setStatusPanel1(const QString& text, const QString& picture)
 {
+    // A device path can be long: the whole of it is in the tooltip.
     m_panels[0]->setText(text);
+    m_panels[0]->setToolTip(text);
     m_panel1Picture = picture;
     const QIcon icon = picture.isEmpty() ? QIcon() : Program_Icon(picture);
     m_panel1Icon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));

@@ -33,6 +33,8 @@ public:
     QMenu* popupMenu(const QString& name) const;       // mnuPopUP_Print, mnuPopUP_Yaxis ...
     QLabel* statusPanel(int index) const;              // 1..7
     QString statusPanel1Picture() const { return m_panel1Picture; }
+    // Panel 4: the outcome of the last read, kept until the next one.
+    void setOutcomePanel(const QString& text, bool failed);
 
     // Adds a window as a child window of the frame and shows it.
     void addChildWindow(QWidget* window);

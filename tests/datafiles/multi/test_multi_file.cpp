@@ -11,6 +11,7 @@
 #include "platform/jet/jet_fault_vfs.h"
 
 #include <QDir>
+#include <QHash>
 
 #include <functional>
 #include <optional>
@@ -309,11 +310,24 @@ TEST_F(MultiFileTest, EncoderFailureAbortsTheSaveAndLeavesTheFile)
     makeCurrent(good);
     FakeGraph graph2(readings());
     setMultiChannelGraphWindow(&graph2);
+    struct Controls final : SaveCommandControls {
+        void setControlEnabled(const QString& control, bool enabled) override { state[control] = enabled; }
+        QHash<QString, bool> state;
+    } controls;
+    setSaveCommandControls(&controls);
+    const int before = m_prompts.messages().size();
     EXPECT_EQ(Save_Logger_File(), -1);
+    setSaveCommandControls(nullptr);
     setMultiChannelGraphWindow(nullptr);
     EXPECT_EQ(graph2.savedStates, 1);
     EXPECT_TRUE(appConfig().Data_From_File);
     EXPECT_TRUE(appConfig().Annotations_Changed);
+    // The message names the file; with nothing left to save, Save is off while the rest is back.
+    const QStringList shown = m_prompts.messageTexts().mid(before);
+    EXPECT_TRUE(shown.join("|").contains(QDir::toNativeSeparators(path))) << shown.join("|").toStdString();
+    EXPECT_FALSE(controls.state.value("Toolbar1(2)", true));
+    EXPECT_FALSE(controls.state.value("mnuSave_Graph_File", true));
+    EXPECT_TRUE(controls.state.value("mnuConfig", false));
 }
 
 class FakeReport final : public ReportGraphWindow {

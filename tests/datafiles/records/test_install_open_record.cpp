@@ -7,6 +7,9 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableWidget>
 
 using namespace kalvix;
@@ -77,6 +80,29 @@ TEST_F(InstallOpenRecordTest, ActionOneShowsOneFilledWindowInTheMainWindow)
     }
     EXPECT_EQ(g_voltageRange, 1);
     window->close();
+}
+
+TEST_F(InstallOpenRecordTest, OpeningARecordLeavesNoEmptyFrameBehind)
+{
+    const double d = today();
+    ASSERT_TRUE(writeDataFile(folder + "QM340_f.sdb", 6, 2, {singleTrace(6, 2, d - 3, d - 2, "F")}));
+    appConfig().Default_File_Period = 2;
+    setOpenRecordsRouter([](const QList<RecordRef>&) { return OpenOutcome::Opened; });
+    MainWindow frame;
+    frame.show();
+    installOpenRecordWindow(&frame, {&mk1, &mk2, &thermistor, &current, &voltage});
+    shellHooks().showOpenRecord();
+    auto* window = qobject_cast<OpenRecordWindow*>(Find_Loaded_Form("frmOpen_tag_file"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(frame.mdiArea()->subWindowList().size(), 1);
+    window->clickCell(0, ColMark);
+    window->openMarked();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    setOpenRecordsRouter(nullptr);
+    EXPECT_TRUE(frame.mdiArea()->subWindowList().isEmpty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "shell/strings.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -221,6 +222,38 @@ TEST_F(OpenRecordWindowTest, ColumnWidthsAreStoredWithAFloorAndNotWhileMinimised
     again.show();
     again.load();
     EXPECT_EQ(again.list()->columnWidth(4), 200);
+}
+
+TEST_F(OpenRecordWindowTest, ColumnsShowTheirHeadingAndContentAndTheEmptyDescriptorMarkerIsBlank)
+{
+    const double d = today();
+    Download blankTitle = singleTrace(6, 2, d - 3, d - 2, "W1");
+    blankTitle[QStringLiteral("GraphTitle")] = jet::Value(QString(QChar(0)));   // the stored "no descriptor"
+    ASSERT_TRUE(writeDataFile(folder + "QM340_w.sdb", 6, 2, {blankTitle, singleTrace(6, 2, d - 2, d - 1, "W2")}));
+    OpenRecordWindow w;
+    w.resize(1600, 700);
+    w.show();
+    w.load();
+    ASSERT_EQ(w.list()->rowCount(), 2);
+    const QStringList descriptors = column(w, ColDescriptor);
+    EXPECT_TRUE(descriptors.contains(QString())) << descriptors.join('|').toStdString();
+    EXPECT_TRUE(descriptors.contains("Stored title"));
+
+    const QFontMetrics fm = w.list()->horizontalHeader()->fontMetrics();
+    int widest = 0;
+    for (int c = 1; c <= 11; ++c) {
+        const int width = w.list()->columnWidth(c);
+        const QString heading = w.list()->horizontalHeaderItem(c)->text();
+        EXPECT_GE(width, fm.horizontalAdvance(heading)) << heading.toStdString();
+        for (int r = 0; r < w.list()->rowCount(); ++r) {
+            const QString text = w.list()->item(r, c)->text().section('\n', 0, 0);
+            if (c != ColManifest && c != ColFilePath)
+                EXPECT_GE(width, w.list()->fontMetrics().horizontalAdvance(text)) << heading.toStdString();
+        }
+        widest = std::max(widest, width);
+    }
+    // No column takes most of the list.
+    EXPECT_LT(widest, w.list()->viewport()->width() / 2);
 }
 
 TEST_F(OpenRecordWindowTest, ScanProgressWindowCountsFilesAndCancels)

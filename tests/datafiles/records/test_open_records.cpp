@@ -199,12 +199,8 @@ TEST(RecordSort, DatesAsDatesLatestFirstByDefault)
     EXPECT_EQ(Record_Date_Value(""), 0.0);
 }
 
-TEST(RecordColumnWidths, DefaultsAndTheStoredFloor)
+TEST(RecordColumnWidths, TheStoredFloor)
 {
-    EXPECT_EQ(Default_Column_Width(1, 10000), 8000);
-    EXPECT_EQ(Default_Column_Width(3, 10000), 1300);
-    EXPECT_EQ(Default_Column_Width(11, 10000), 100);
-    EXPECT_EQ(Default_Column_Width(12, 10000), 0);   // keeps the list's own width
     EXPECT_EQ(Stored_Column_Width(30), 50);
     EXPECT_EQ(Stored_Column_Width(50), 50);
     EXPECT_EQ(Stored_Column_Width(1200), 1200);

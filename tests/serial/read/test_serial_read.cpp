@@ -596,7 +596,7 @@ TEST(ReadTagDialog, RunsTheWholeReadWithProgressAndCaption)
     EXPECT_EQ(Tag_Readings.size(), 200);
     EXPECT_TRUE(captions.contains(QStringLiteral("Initialising Reader.......Please Wait.")));
     EXPECT_TRUE(captions.contains(QStringLiteral("Downloading Logger Configuration......Please Wait.")));
-    EXPECT_TRUE(captions.contains(QStringLiteral("Downloading 200  readings.........100%")))
+    EXPECT_TRUE(captions.contains(QStringLiteral("Downloading 200 readings.........100%")))
         << captions.join('|').toStdString();
     EXPECT_EQ(captions.last(), QStringLiteral("Analysing  Data.......Please Wait"));
     EXPECT_TRUE(cancelSeen);

@@ -18,13 +18,18 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kalvix {
 
@@ -90,7 +95,8 @@ frmConfig::frmConfig(QWidget* parent) : QWidget(parent, parent ? Qt::Widget : Qt
     SSTab1->setCurrentIndex(2);
     SSTab2->setCurrentIndex(0);
     connect(SSTab1, &QTabWidget::currentChanged, this, &frmConfig::pageChanged);
-    resize(560, 460);
+    SSTab1->setUsesScrollButtons(false);
+    resize(minimumDialogSize());
 }
 
 frmConfig::~frmConfig() = default;
@@ -212,6 +218,8 @@ QWidget* frmConfig::buildDevicePage()
     readerLayout->addWidget(cmbReaderType);
     readerLayout->addWidget(named(new QLabel(readerBox), QStringLiteral("lblPortNumbertitle")));
     cmbSerial_Port = named(new QComboBox(readerBox), QStringLiteral("cmbSerial_Port"));
+    cmbSerial_Port->setMinimumContentsLength(28);
+    cmbSerial_Port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     readerLayout->addWidget(cmbSerial_Port);
     picReader = named(new QLabel(readerBox), QStringLiteral("picReader"));
     picReader->setMinimumSize(64, 64);
@@ -228,6 +236,8 @@ QWidget* frmConfig::buildDevicePage()
         if (!m_updating)
             m_logic.device().selectPort(i);
     });
+    // A device the system does not list (a pseudo-terminal, a /dev/serial/by-id link) is typed.
+    connect(cmbSerial_Port, &QComboBox::activated, this, [this] { portTyped(); });
     connect(chkQM20LimitedButtonRates, &QCheckBox::clicked, this, [this] {
         // The box follows the setting, which only the password may change.
         m_logic.device().limitedRatesPressed();
@@ -379,6 +389,15 @@ void frmConfig::refreshDevice()
     QStringList ports;
     for (const PortEntry& entry : device.portEntries())
         ports << entry.text;
+    const bool typeable = device.portsTypeable();
+    if (cmbSerial_Port->isEditable() != typeable) {
+        cmbSerial_Port->setEditable(typeable);
+        if (typeable) {
+            cmbSerial_Port->setInsertPolicy(QComboBox::NoInsert);
+            cmbSerial_Port->lineEdit()->setPlaceholderText(QStringLiteral("/dev/ttyUSB0"));
+            connect(cmbSerial_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { portTyped(); });
+        }
+    }
     fillCombo(cmbSerial_Port, ports, device.selectedPort());
     chkQM20LimitedButtonRates->setVisible(device.limitedVisible());
     {
@@ -494,6 +513,14 @@ void frmConfig::pageChanged()
     m_logic.validateFolder();
 }
 
+void frmConfig::portTyped()
+{
+    if (m_updating || !cmbSerial_Port->isEditable())
+        return;
+    if (m_logic.device().choosePortText(cmbSerial_Port->currentText()))
+        refreshDevice();
+}
+
 void frmConfig::okClicked()
 {
     if (!m_logic.companyNameLeft(txtCompany_Name->text())) {
@@ -501,18 +528,49 @@ void frmConfig::okClicked()
         txtCompany_Name->setFocus();
         return;
     }
+    // A path typed and not yet left counts as chosen.
+    portTyped();
     cmdOK_Form->setEnabled(false);
     cmdExit_Form->setEnabled(false);
-    m_logic.ok();
+    const bool saved = m_logic.ok();
     cmdOK_Form->setEnabled(true);
     cmdExit_Form->setEnabled(true);
-    close();
+    // Settings that could not be written stay in the dialog for another try.
+    if (saved)
+        close();
 }
 
 void frmConfig::closeClicked()
 {
     m_logic.cancel();
     close();
+}
+
+void frmConfig::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    // Every page's tab shows without scroll arrows, and the graph tree has room; the dialog
+    // sits over the middle of the main window, not in its top-left corner.
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    const QSize wanted = minimumDialogSize().expandedTo(sizeHint());
+    const QSize margins = frame->size() - size();
+    QSize size = wanted + (frame == this ? QSize() : margins);
+    if (QWidget* area = frame->parentWidget())
+        size = size.boundedTo(area->size());
+    frame->resize(size);
+    Centre_Child_Form(this, nullptr);
+}
+
+QSize frmConfig::minimumDialogSize() const
+{
+    int tabs = 0;
+    for (int i = 0; i < SSTab1->count(); ++i)
+        tabs += SSTab1->tabBar()->tabSizeHint(i).width();
+    const int width = std::max(tabs + 40, 640);
+    return {width, 520};
 }
 
 void frmConfig::closeEvent(QCloseEvent* event)

@@ -35,6 +35,8 @@ public:
     void familyClicked(int index);
     void languageClicked(int option);
     void readerChosen(int index);
+    // The port box's typed text taken as the port (a device path or an entry's text).
+    void portTyped();
     // Shows the logic's state in the controls.
     void refresh();
 
@@ -72,6 +74,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildFilePage();
@@ -86,10 +89,12 @@ private:
     void refreshSecurity();
     void companyNameLeft();
     void pageChanged();
+    QSize minimumDialogSize() const;
 
     OptionsDialogLogic m_logic;
     bool m_updating = false;
     bool m_unloaded = false;
+    bool m_placed = false;
 };
 
 // Opens the options dialog as a child of the main window (or top-level when parent is null).

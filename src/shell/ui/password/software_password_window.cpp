@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,11 +104,22 @@ bool frmSoftware_Password::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (event->type() == QEvent::FocusOut) {
         auto* box = static_cast<QLineEdit*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // The warning box itself takes the focus from the window: that is no leaving.
+        const bool userLeft = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
         const bool checked = box == txtNew_Password
             || (box == txtPassword && Screen_Type() == SoftwarePasswordScreen::NewPassword);
-        if (checked && isVisible() && !m_screen->leaveBox(box->text())) {
-            cmdNExt->setEnabled(false);
-            QTimer::singleShot(0, box, [box] { box->setFocus(); });
+        if (checked && userLeft && !m_checkingBox && isVisible()) {
+            m_checkingBox = true;
+            if (m_screen->leaveBox(box->text())) {
+                m_checkingBox = false;
+            } else {
+                cmdNExt->setEnabled(false);
+                QTimer::singleShot(0, box, [this, box] {
+                    box->setFocus();
+                    m_checkingBox = false;
+                });
+            }
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -120,10 +132,16 @@ void frmSoftware_Password::nextClicked()
         accept();
         return;
     }
-    if (Screen_Type() == SoftwarePasswordScreen::NewPassword)
-        txtNew_Password->clear();
     txtPassword->clear();
-    txtPassword->setFocus();
+    if (Screen_Type() == SoftwarePasswordScreen::NewPassword) {
+        // Both entries are typed again from the first one, which is where focus goes.
+        txtNew_Password->clear();
+        m_checkingBox = true;
+        txtNew_Password->setFocus();
+        m_checkingBox = false;
+    } else {
+        txtPassword->setFocus();
+    }
     cmdNExt->setEnabled(false);
 }
 

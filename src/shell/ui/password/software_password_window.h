@@ -42,6 +42,9 @@ private:
     std::unique_ptr<SoftwarePasswordScreen> m_screen;
     QGroupBox* m_newFrame = nullptr;
     QGroupBox* m_passwordFrame = nullptr;
+    // A warning is up or focus is on its way back to the refused box: the focus changes this
+    // causes are not the user leaving a box.
+    bool m_checkingBox = false;
 };
 
 // Makes the password checks of the whole program use this window (modal, over the active
