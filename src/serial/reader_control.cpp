@@ -139,7 +139,10 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
     box.icon = PromptIcon::Information;
     prompts().message(box);
     out.failureShown = true;
-    m_panel1 = {portClosedText(), QStringLiteral("Port_Closed")};
+    // The status bar keeps saying what is wrong while Read and Issue are off.
+    m_panel1 = {m_state == PortState::Missing ? resourceText(1794, "%1: Not present").arg(device)
+                                              : resourceText(1795, "%1: Could not be opened").arg(device),
+                QStringLiteral("Port_Closed")};
     out.disableReadAndIssue = true;
     out.disableNetworkList = true;
     log(QStringLiteral("Failed to open ") + device + QStringLiteral(" (") + m_port->errorString() + QStringLiteral(")"));

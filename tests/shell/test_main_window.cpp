@@ -13,6 +13,7 @@
 #include "support/temp_data_root.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QDir>

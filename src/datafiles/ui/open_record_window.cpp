@@ -432,9 +432,8 @@ void OpenRecordWindow::fitColumnsToContent()
     for (int c = 1; c <= 11; ++c) {
         if (m_storedWidth[c])
             continue;
-        const int heading = m_list->horizontalHeader()->sectionSizeFromContents(c).width();
-        const int content = m_list->sizeHintForColumn(c);
-        m_list->setColumnWidth(c, qMin(cap, qMax(heading, content) + 8));
+        m_list->resizeColumnToContents(c);   // the wider of heading and listed texts
+        m_list->setColumnWidth(c, qMin(cap, m_list->columnWidth(c) + 8));
     }
 }
 

@@ -79,11 +79,6 @@ PromptResult WindowPrompts::message(const MessageRequest& request)
     QMessageBox box(owner());
     box.setWindowTitle(titleOf(request.title));
     box.setText(request.text);
-    // QMessageBox fixes its size from its layout: a spanning spacer keeps the title whole.
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(Title_Fitting_Width(box.windowTitle(), box.font()), 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
     box.setIcon(iconOf(request.icon));
     if (request.icon == PromptIcon::Application && !request.iconPath.isEmpty()) {
         const QPixmap picture(request.iconPath);
@@ -127,6 +122,12 @@ PromptResult WindowPrompts::message(const MessageRequest& request)
         });
         timer.start();
     }
+    // QMessageBox fixes its size from its layout (rebuilt by every icon or text change): a
+    // spanning spacer, added last, keeps the title whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(Title_Fitting_Width(box.windowTitle(), box.font()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
     timer.stop();
     if (timedOut)

@@ -217,18 +217,23 @@ QString Local_Date_Text(const QDateTime& dateTime, bool withTime, const DateLoca
         text = formatDatePicture(dateTime, f, sep, facts.locale);
     }
 
-    if (withTime) {
-        const QString t = facts.timeFormat.isEmpty() ? QString()
-                                                     : facts.locale.toString(dateTime.time(), facts.timeFormat);
-        // A text counts as a time only when it holds an hour and parses back with the picture.
-        QString fields = facts.timeFormat;
-        fields.remove(QRegularExpression(QStringLiteral("'[^']*'")));
-        const bool hasHour = fields.contains(QLatin1Char('h'), Qt::CaseInsensitive);
-        const bool readsAsTime = !t.isEmpty() && hasHour && facts.locale.toTime(t, facts.timeFormat).isValid();
-        text += QLatin1Char(' ') + (readsAsTime ? t : dateTime.time().toString(QStringLiteral("HH:mm:ss")));
-    }
+    if (withTime)
+        text += QLatin1Char(' ') + Local_Time_Text(dateTime.time(), facts);
     return text;
 }
+
+QString Local_Time_Text(const QTime& time, const DateLocaleFacts& facts)
+{
+    const QString t = facts.timeFormat.isEmpty() ? QString() : facts.locale.toString(time, facts.timeFormat);
+    // A text counts as a time only when it holds an hour and parses back with the picture.
+    QString fields = facts.timeFormat;
+    fields.remove(QRegularExpression(QStringLiteral("'[^']*'")));
+    const bool hasHour = fields.contains(QLatin1Char('h'), Qt::CaseInsensitive);
+    const bool readsAsTime = !t.isEmpty() && hasHour && facts.locale.toTime(t, facts.timeFormat).isValid();
+    return readsAsTime ? t : time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString Local_Time_Text(const QTime& time) { return Local_Time_Text(time, currentDateLocaleFacts()); }
 
 QString Local_Date_Text(const QDateTime& dateTime, bool withTime)
 {

@@ -31,6 +31,9 @@ QString upperCasePicture(const QString& picture);
 QString Local_Date_Text(const QDateTime& dateTime, bool withTime, const DateLocaleFacts& facts);
 QString Local_Date_Text(const QDateTime& dateTime, bool withTime);
 QString Local_Date_Text(double dayValue, bool withTime);
+// A time of day in the one time format every window uses (the locale's, with seconds).
+QString Local_Time_Text(const QTime& time, const DateLocaleFacts& facts);
+QString Local_Time_Text(const QTime& time);
 
 // Formats a date-time with an upper-cased date picture (D, M, Y; "M" after "H" means
 // minutes; "/" is the date separator; quoted text is copied).

@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "shell/config.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/log.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
@@ -370,12 +371,14 @@ private:
         if (!m_frame || m_removing)
             return;
         m_removing = true;
-        // Not close(): that would ask the child, already closed, to close a second time.
-        m_frame->hide();
+        // Not close(): that would ask the child, already closed, to close a second time. The
+        // frame may itself be on its way out (its children go first): a deferred deletion is
+        // safe either way.
         m_frame->deleteLater();
     }
 
-    QPointer<QMdiSubWindow> m_frame;
+    // A plain widget pointer: the frame is no longer a QMdiSubWindow while it is destroyed.
+    QPointer<QWidget> m_frame;
     QPointer<QWidget> m_child;
     bool m_removing = false;
 };
@@ -395,8 +398,10 @@ void MainWindow::addChildWindow(QWidget* window)
 void MainWindow::tickClock()
 {
     const QDateTime now = appClock().now();
-    m_panels[5]->setText(QLocale().toString(now.time(), QLocale::ShortFormat));
-    m_panels[6]->setText(QLocale().toString(now.date(), QLocale::ShortFormat));
+    // The same date and time forms as every other window shows.
+    const DateLocaleFacts facts = currentDateLocaleFacts();
+    m_panels[5]->setText(Local_Time_Text(now.time(), facts));
+    m_panels[6]->setText(Local_Date_Text(QDateTime(now.date(), QTime(0, 0)), false, facts));
 }
 
 void MainWindow::setPanelWidths(const int widths[6])
@@ -429,7 +434,10 @@ void MainWindow::setOutcomePanel(const QString& text, bool failed)
 {
     QLabel* panel = m_panels[3];
     panel->setToolTip(text);
-    panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, panel->width() - 8));
+    // Wide enough to read the outcome, within reason; the tooltip holds all of it.
+    const int width = std::clamp(panel->fontMetrics().horizontalAdvance(text) + 16, 100, 420);
+    panel->setFixedWidth(width);
+    panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, width - 8));
     panel->setStyleSheet(failed ? QStringLiteral("color: #b00000;") : QString());
 }
 

@@ -315,7 +315,7 @@ TEST_F(MultiFileTest, EncoderFailureAbortsTheSaveAndLeavesTheFile)
         QHash<QString, bool> state;
     } controls;
     setSaveCommandControls(&controls);
-    const int before = m_prompts.messages().size();
+    const qsizetype shownBefore = m_prompts.messages().size();
     EXPECT_EQ(Save_Logger_File(), -1);
     setSaveCommandControls(nullptr);
     setMultiChannelGraphWindow(nullptr);
@@ -323,8 +323,8 @@ TEST_F(MultiFileTest, EncoderFailureAbortsTheSaveAndLeavesTheFile)
     EXPECT_TRUE(appConfig().Data_From_File);
     EXPECT_TRUE(appConfig().Annotations_Changed);
     // The message names the file; with nothing left to save, Save is off while the rest is back.
-    const QStringList shown = m_prompts.messageTexts().mid(before);
-    EXPECT_TRUE(shown.join("|").contains(QDir::toNativeSeparators(path))) << shown.join("|").toStdString();
+    const QString savedShown = m_prompts.messageTexts().mid(shownBefore).join("|");
+    EXPECT_TRUE(savedShown.contains(QDir::toNativeSeparators(path))) << savedShown.toStdString();
     EXPECT_FALSE(controls.state.value("Toolbar1(2)", true));
     EXPECT_FALSE(controls.state.value("mnuSave_Graph_File", true));
     EXPECT_TRUE(controls.state.value("mnuConfig", false));

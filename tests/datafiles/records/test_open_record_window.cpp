@@ -247,8 +247,9 @@ TEST_F(OpenRecordWindowTest, ColumnsShowTheirHeadingAndContentAndTheEmptyDescrip
         EXPECT_GE(width, fm.horizontalAdvance(heading)) << heading.toStdString();
         for (int r = 0; r < w.list()->rowCount(); ++r) {
             const QString text = w.list()->item(r, c)->text().section('\n', 0, 0);
-            if (c != ColManifest && c != ColFilePath)
+            if (c != ColManifest && c != ColFilePath) {
                 EXPECT_GE(width, w.list()->fontMetrics().horizontalAdvance(text)) << heading.toStdString();
+            }
         }
         widest = std::max(widest, width);
     }

@@ -566,9 +566,7 @@ void frmConfig::showEvent(QShowEvent* event)
 
 QSize frmConfig::minimumDialogSize() const
 {
-    int tabs = 0;
-    for (int i = 0; i < SSTab1->count(); ++i)
-        tabs += SSTab1->tabBar()->tabSizeHint(i).width();
+    const int tabs = SSTab1->tabBar()->sizeHint().width();
     const int width = std::max(tabs + 40, 640);
     return {width, 520};
 }
