@@ -191,6 +191,19 @@ TEST_F(DispatcherTest, UnknownCodeIsLogged)
     EXPECT_TRUE(log.readAll().contains("Unknown toolbar button??????????????????"));
 }
 
+TEST_F(DispatcherTest, ReadAndIssueOverAClosedPortSayWhatIsWrongWithIt)
+{
+    appConfig().Reader_Family = 5;
+    portOpen = false;
+    shellHooks().serialPortProblem = [] { return QStringLiteral("The serial port /dev/ttyUSB0 is not present."); };
+    Do_Main_Action(3);
+    Do_Main_Action(4);
+    EXPECT_EQ(messageTexts(), QStringList({"The serial port /dev/ttyUSB0 is not present.",
+                                           "The serial port /dev/ttyUSB0 is not present."}));
+    EXPECT_EQ(prompts.messages()[0].icon, PromptIcon::Exclamation);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_F(DispatcherTest, AMissingSubsystemIsToldNotSilentlyIgnored)
 {
     shellHooks().showOpenRecord = nullptr;
