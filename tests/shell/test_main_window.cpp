@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -279,6 +280,7 @@ TEST_F(MainWindowTest, ChildWindowsTakeTheirFramesWithThemWhenTheyClose)
 
 TEST_F(MainWindowTest, OptionsOkAndCloseLeaveNoEmptyFrame)
 {
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).path());   // OK keeps a dialog whose settings cannot be saved
     window->show();
     for (const bool ok : {true, false}) {
         auto* options = new frmConfig;

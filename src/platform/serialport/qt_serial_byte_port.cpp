@@ -24,9 +24,12 @@ QtSerialBytePort::QtSerialBytePort(const QString& portName, QObject* parent)
 {
     m_port.setPortName(portName);
     connect(&m_port, &QSerialPort::readyRead, this, &BytePort::readyRead);
-    // An adapter pulled out shows as a resource error on the open port; it is of no use after.
+    // An adapter pulled out shows as an error on the open port; the port is of no use after.
     connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::ResourceError || !m_port.isOpen())
+        // A pseudo-terminal whose other end closed reports a read error and its node is gone.
+        const bool gone = error == QSerialPort::ResourceError
+            || (error == QSerialPort::ReadError && !QFileInfo::exists(m_name));
+        if (!gone || !m_port.isOpen())
             return;
         m_error = m_port.errorString();
         m_port.close();
