@@ -1,6 +1,12 @@
-// The safe update and the open of a multi-channel data file, each beside its floor: one
-// encrypted rewrite of the same file (sqlcipher_export alone) for the save, and reading the
-// download's column texts for the open.
+// The safe update and the open of a multi-channel data file, each beside its floor.
+//  - Save: the whole Save File of a new download into a file of 5, 25 or 50 downloads (working
+//    copy, edit, compaction, full verification, flush, atomic rename) beside one bare
+//    sqlcipher_export of the saved file with the same cipher settings, no journal and no sync
+//    (no row counts, no reopen, no flush): exactly the rewrite the compaction does, alone.
+//  - Open: Open_Selected_dB of one download (decoding included) beside one plain SELECT of that
+//    row's text columns through the C API; and the first open in a fresh process, where the
+//    candidate passwords' keys are derived.
+// Each pair is measured back to back in every repetition; lines give median, lowest, highest.
 #include "support/bench_main.h"
 
 #include "datafiles/model/logger_collection.h"
@@ -11,8 +17,9 @@
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/passwords/datafile_passwords.h"
-#include "platform/jet/jet_compact.h"
+#include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_keys.h"
 #include "platform/netlogger/reading_codec.h"
 #include "platform/prompt.h"
 #include "shell/types/app_config.h"
@@ -22,7 +29,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <cstdio>
+#include <memory>
 
 using namespace kalvix;
 using namespace kalvix::multichannel;
@@ -36,30 +46,80 @@ public:
     std::optional<QString> input(const InputRequest&) override { return std::nullopt; }
 };
 
+int benchReadings() { return benchSmoke() ? 64 : 65536; }
+
+const DataFilePasswordTable& benchPasswords()
+{
+    static const DataFilePasswordTable table = [] {
+        DataFilePasswordTable t;
+        int i = 0;
+        for (const auto& c : openCandidates())
+            t.insert(c.loggerType, c.generation, QStringLiteral("bench-%1-%2-%3").arg(c.loggerType).arg(c.generation).arg(++i));
+        return t;
+    }();
+    return table;
+}
+
+SilentPrompts& silentPrompts()
+{
+    static SilentPrompts p;
+    return p;
+}
+
+void useBenchSettings()
+{
+    setDataFilePasswords(&benchPasswords());
+    setPromptService(&silentPrompts());
+}
+
+DataSet networkDataSet(int download)
+{
+    QM9000_Class q;
+    q.Serial_No = QStringLiteral("BENCH9000");
+    q.TypeString = QStringLiteral("QM9000");
+    q.logger_type = 18;
+    for (int n = 1; n <= 4; ++n)
+        q.Temp_Hum_Input.add(Generic_TempRHClass{}, QString::number(n));
+    for (int n = 5; n <= 8; ++n)
+        q.Universal_Input.add(UniversalInputClass{}, QString::number(n));
+    q.Frequency = QM9000_Frequency_Class{};
+    QM9000_Log_Params_Class lp;
+    lp.Issued_Time_Stamp = 45000.0 + download;
+    lp.Readings = benchReadings();
+    q.Log_Params = lp;
+    const qint32 types[10] = {0, 6, 8, 6, 8, 0, 1, 2, 3, 99};
+    for (int n = 1; n <= 9; ++n) {
+        Graph_Information g;
+        g.ShowOnGraph = true;
+        g.InputType = types[n];
+        g.SubSet = Byte(n - 1);
+        g.YaxisIndex = 1;
+        q.Graph_Info.add(g, channelKey(n));
+    }
+    q.HorzLine_Info.add(Horizontal_Lines{});
+    q.dB_Supports_Horizontal_Lines = true;
+    return q;
+}
+
+// A data file of network-logger downloads (9 channels x 65,536 readings each) and the new
+// download that Save File adds to it.
 struct Fixture {
     QTemporaryDir dir;
-    DataFilePasswordTable passwords;
-    SilentPrompts prompts;
+    QString folder;
     QString dataFile;
-    int readings = 0;
+    QString original;   // the file before any save, restored before each save
     int downloads = 0;
     TraceRecord trace;
     std::unique_ptr<TraceReadingsSource> source;
 
-    Fixture()
+    explicit Fixture(int earlier) : downloads(earlier)
     {
-        readings = benchSmoke() ? 64 : 65536;
-        downloads = benchSmoke() ? 3 : 50;
-        int i = 0;
-        for (const auto& c : openCandidates())
-            passwords.insert(c.loggerType, c.generation, QStringLiteral("bench-%1-%2-%3").arg(c.loggerType).arg(c.generation).arg(++i));
-        setDataFilePasswords(&passwords);
-        setPromptService(&prompts);
-        appConfig().Logger_File_Path = dir.path() + "/Logger Files";
-        QDir().mkpath(appConfig().Logger_File_Path);
-
-        Logger_Collection().clear();
-        Logger_Collection().add(networkDataSet(0), "current");
+        useBenchSettings();
+        folder = dir.path() + "/Logger Files";
+        QDir().mkpath(folder);
+        appConfig().Logger_File_Path = folder;
+        makeCurrent();
+        const int readings = benchReadings();
         trace = TraceRecord::empty();
         trace.XData.resize(readings);
         for (int s = 0; s < readings; ++s)
@@ -75,7 +135,7 @@ struct Fixture {
 
         // The file with its earlier downloads, written in one go.
         const DataSet& ds = Logger_Collection().item(1);
-        dataFile = multiDataFilePath(appConfig().Logger_File_Path, 18, typeString(ds), serialNo(ds));
+        dataFile = multiDataFilePath(folder, 18, typeString(ds), serialNo(ds));
         Create_Multi_dB(dataFile, 18);
         jet::Error e;
         auto db = jet::Database::open(dataFile, *currentFilePassword(18), jet::OpenMode::ReadWrite, e);
@@ -85,110 +145,197 @@ struct Fixture {
             Add_Download_Rows(*db, earlier, 18, RowSources{*source, 0, QStringLiteral("Bench")}, true);
         }
         db->commit();
+        db.reset();
+        original = dir.path() + "/original.sdb";
+        QFile::copy(dataFile, original);
     }
 
-    static DataSet networkDataSet(int download)
+    // The new download as the current data set, and this fixture's folder as the logger folder.
+    void makeCurrent()
     {
-        QM9000_Class q;
-        q.Serial_No = QStringLiteral("BENCH9000");
-        q.TypeString = QStringLiteral("QM9000");
-        q.logger_type = 18;
-        for (int n = 1; n <= 4; ++n)
-            q.Temp_Hum_Input.add(Generic_TempRHClass{}, QString::number(n));
-        for (int n = 5; n <= 8; ++n)
-            q.Universal_Input.add(UniversalInputClass{}, QString::number(n));
-        q.Frequency = QM9000_Frequency_Class{};
-        QM9000_Log_Params_Class lp;
-        lp.Issued_Time_Stamp = 45000.0 + download;
-        lp.Readings = benchSmoke() ? 64 : 65536;
-        q.Log_Params = lp;
-        const qint32 types[10] = {0, 6, 8, 6, 8, 0, 1, 2, 3, 99};
-        for (int n = 1; n <= 9; ++n) {
-            Graph_Information g;
-            g.ShowOnGraph = true;
-            g.InputType = types[n];
-            g.SubSet = Byte(n - 1);
-            g.YaxisIndex = 1;
-            q.Graph_Info.add(g, channelKey(n));
-        }
-        q.HorzLine_Info.add(Horizontal_Lines{});
-        q.dB_Supports_Horizontal_Lines = true;
-        return q;
+        appConfig().Logger_File_Path = folder;
+        Logger_Collection().clear();
+        Logger_Collection().add(networkDataSet(0), "current");
+    }
+
+    // The data file as it was before any save.
+    void restore()
+    {
+        QFile::setPermissions(dataFile, QFile::permissions(dataFile) | QFileDevice::WriteOwner);
+        QFile::remove(dataFile);
+        QFile::copy(original, dataFile);
+        QFile::setPermissions(dataFile, QFile::permissions(dataFile) | QFileDevice::WriteOwner);
     }
 };
 
-Fixture& fixture()
+Fixture& fixture(int downloads)
 {
-    static Fixture f;
-    return f;
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[downloads];
+    if (!f)
+        f = std::make_unique<Fixture>(downloads);
+    f->makeCurrent();
+    return *f;
 }
 
-double ms(qint64 ns) { return double(ns) / 1e6; }
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// One encrypted rewrite of the data file, the floor of any update that keeps the file whole.
-double exportOnceMs()
+bool exec(sqlite3* db, const QByteArray& sql) { return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+QByteArray cipherSettings(const QByteArray& schema)
 {
-    Fixture& f = fixture();
-    const QString target = f.dir.path() + "/export.sdb";
+    const QByteArray s = schema.isEmpty() ? QByteArray() : schema + ".";
+    return "PRAGMA " + s + "cipher_compatibility = 3; PRAGMA " + s + "cipher_page_size = "
+         + QByteArray::number(jet::kCipherPageSize) + "; PRAGMA " + s + "kdf_iter = "
+         + QByteArray::number(jet::kCipherKdfIterations) + "; PRAGMA " + s + "cipher_use_hmac = ON;";
+}
+
+// A connection to an existing file with its key (the key's derivation is cached in the
+// process, as it is for every open the program makes after the first).
+sqlite3* openKeyed(const QString& path, int flags)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    const QByteArray key = jet::rawKeyText(*currentFilePassword(18));
+    sqlite3_key(db, key.constData(), int(key.size()));
+    exec(db, cipherSettings({}));
+    return db;
+}
+
+// One bare sqlcipher_export of the file into a new file: same cipher settings, no journal,
+// no sync, nothing else. Milliseconds; negative when it failed.
+double bareExportMs(const QString& path)
+{
+    const QString target = path + QStringLiteral(".bare-export");
     QFile::remove(target);
+    const QByteArray key = jet::rawKeyText(*currentFilePassword(18));
     QElapsedTimer t;
     t.start();
-    jet::Error e;
-    jet::compactDatabase(f.dataFile, *currentFilePassword(18), target, *currentFilePassword(18), e, false);
-    const qint64 ns = t.nsecsElapsed();
+    sqlite3* db = openKeyed(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS bare KEY ?", -1, &st, nullptr);
+    const QByteArray file = QFile::encodeName(target);
+    sqlite3_bind_text(st, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    bool ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    ok = ok && exec(db, cipherSettings("bare") + "PRAGMA bare.journal_mode = OFF; PRAGMA bare.synchronous = OFF;")
+         && exec(db, "SELECT sqlcipher_export('bare')") && exec(db, "DETACH DATABASE bare");
+    if (!ok)
+        std::fprintf(stderr, "bare export: %s\n", sqlite3_errmsg(db));
+    sqlite3_close(db);
+    const double ms = msSince(t);
+    ok = ok && QFile(target).size() > QFile(path).size() / 2;
     QFile::remove(target);
-    return ms(ns);
+    return ok ? ms : -1;
 }
 
 void BM_SaveDownloadSafely(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    double saveMs = 0, exportMs = 0;
+    Fixture& f = fixture(int(state.range(0)));
+    std::vector<double> saves, exports, ratios;
     for (auto _ : state) {
+        state.PauseTiming();
+        f.restore();
+        state.ResumeTiming();
         QElapsedTimer t;
         t.start();
+        std::vector<double> marks;
+        setSafeUpdateStepHook([&](SafeUpdateStep) { marks.push_back(msSince(t)); });
         const qint16 r = Save_Multi_Data_File(*f.source);
-        saveMs += ms(t.nsecsElapsed());
-        if (r != -1)
-            state.SkipWithError("save failed");
+        const double saveMs = msSince(t);
+        setSafeUpdateStepHook({});
+        if (qEnvironmentVariableIsSet("KALVIX_BENCH_STEPS")) {
+            std::fprintf(stderr, "steps:");
+            for (double m : marks)
+                std::fprintf(stderr, " %.1f", m);
+            std::fprintf(stderr, " end %.1f\n", saveMs);
+        }
         state.PauseTiming();
-        exportMs += exportOnceMs();
+        const double exportMs = bareExportMs(f.dataFile);
         state.ResumeTiming();
+        if (r != -1 || exportMs < 0) {
+            std::fprintf(stderr, "save %d, export %.1f\n", int(r), exportMs);
+            state.SkipWithError("save or export failed");
+            break;
+        }
+        saves.push_back(saveMs);
+        exports.push_back(exportMs);
+        ratios.push_back(saveMs / exportMs);
     }
-    const double n = double(state.iterations());
-    state.counters["save_ms"] = saveMs / n;
-    state.counters["export_ms"] = exportMs / n;
-    state.counters["save_per_export"] = saveMs / exportMs;
-    std::printf("safe save %.1f ms beside one encrypted rewrite %.1f ms: %.2fx (target <= 1.5x)\n", saveMs / n,
-                exportMs / n, saveMs / exportMs);
+    const BenchSpread s = benchSpread(saves), e = benchSpread(exports), r = benchSpread(ratios);
+    state.counters["save_ms"] = s.median;
+    state.counters["export_ms"] = e.median;
+    state.counters["save_per_export"] = r.median;
+    std::printf("save into a file of %d downloads (%.0f MB): %.1f ms [%.1f-%.1f] beside one bare export %.1f ms "
+                "[%.1f-%.1f]: %.2fx [%.2f-%.2f] (target <= 1.5x), %zu runs\n",
+                f.downloads, double(QFile(f.dataFile).size()) / 1e6, s.median, s.low, s.high, e.median, e.low, e.high,
+                r.median, r.low, r.high, ratios.size());
 }
-BENCHMARK(BM_SaveDownloadSafely)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveDownloadSafely)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (benchSmoke())
+            b->Arg(2)->Iterations(1);
+        else
+            b->Arg(5)->Arg(25)->Arg(50)->Iterations(9);
+    });
 
-// Reading the download's column texts alone (the readings columns and the reader's fields).
-double readTextsOnceMs(int record)
+// Index (from 0) in table order of the record the open reads, and its rowid.
+qint64 rowIdOf(const QString& path, qint32 record)
 {
-    Fixture& f = fixture();
+    sqlite3* db = openKeyed(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM Logger_Table ORDER BY Issued_DateTime LIMIT 1 OFFSET ?", -1, &st, nullptr);
+    sqlite3_bind_int(st, 1, record - 1);
+    const qint64 id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return id;
+}
+
+// One plain SELECT of the row's text columns through the C API, every text read out.
+double selectTextsMs(const QString& path, qint64 rowId, const QByteArray& sql, int columns)
+{
     QElapsedTimer t;
     t.start();
-    jet::Error e;
-    auto db = jet::Database::open(f.dataFile, *currentFilePassword(18), jet::OpenMode::ReadOnly, e);
-    auto rs = db->openTable(kLoggerTable);
-    rs->moveTo(record - 1);
-    rs->readWholeRow();   // the quickest way to the texts: one read of the row
-    qsizetype chars = 0;
-    chars += rs->field("LOGGED_DATA_X").toText().size();
-    for (int n = 1; n <= 9; ++n)
-        chars += rs->field(QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n)).toText().size();
-    benchmark::DoNotOptimize(chars);
-    return ms(t.nsecsElapsed());
+    sqlite3* db = openKeyed(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, rowId);
+    qint64 bytes = 0;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < columns; ++c) {
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            bytes += sqlite3_column_bytes(st, c);
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    const double ms = msSince(t);
+    return bytes > 0 ? ms : -1;
 }
 
 void BM_OpenDownload(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    // The keys of every candidate password are derived once per process: not part of an open.
-    Open_Selected_dB(f.dataFile, 1);
-    double openMs = 0, textMs = 0;
+    Fixture& f = fixture(int(state.range(0)));
+    f.restore();
+    const qint32 record = f.downloads;
+    // The row's text columns, from the file's own field list.
+    QByteArray sql = "SELECT ";
+    int columns = 0;
+    {
+        jet::Error e;
+        auto db = jet::Database::open(f.dataFile, *currentFilePassword(18), jet::OpenMode::ReadOnly, e);
+        for (const auto& field : db->fields(kLoggerTable))
+            if (field.type == jet::FieldType::Memo || field.type == jet::FieldType::Text)
+                sql += QByteArray(columns++ ? ", \"" : "\"") + field.name.toUtf8() + "\"";
+    }
+    sql += " FROM Logger_Table WHERE rowid = ?";
+    const qint64 rowId = rowIdOf(f.dataFile, record);
+    // The keys of the candidate passwords are derived once per process: the fresh-process
+    // figure below shows that cost.
+    Open_Selected_dB(f.dataFile, record);
+    std::vector<double> opens, selects, ratios;
     for (auto _ : state) {
         state.PauseTiming();
         Logger_Collection().clear();
@@ -196,22 +343,57 @@ void BM_OpenDownload(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        const bool ok = Open_Selected_dB(f.dataFile, f.downloads);
-        openMs += ms(t.nsecsElapsed());
-        if (!ok)
-            state.SkipWithError("open failed");
+        const bool ok = Open_Selected_dB(f.dataFile, record);
+        const double openMs = msSince(t);
         state.PauseTiming();
-        textMs += readTextsOnceMs(f.downloads);
+        const double selectMs = selectTextsMs(f.dataFile, rowId, sql, columns);
         state.ResumeTiming();
+        if (!ok || selectMs < 0) {
+            state.SkipWithError("open or select failed");
+            break;
+        }
+        opens.push_back(openMs);
+        selects.push_back(selectMs);
+        ratios.push_back(openMs / selectMs);
     }
-    const double n = double(state.iterations());
-    state.counters["open_ms"] = openMs / n;
-    state.counters["column_texts_ms"] = textMs / n;
-    state.counters["open_per_texts"] = openMs / textMs;
-    std::printf("open of one download %.1f ms beside reading its column texts %.1f ms: %.2fx (target <= 2x)\n",
-                openMs / n, textMs / n, openMs / textMs);
+    std::vector<double> fresh, freshCpu;
+    for (int i = 0; i < (benchSmoke() ? 1 : 5); ++i) {
+        const BenchFreshTime t = benchRunFresh("first_open", f.dataFile + QLatin1Char('|') + QString::number(record));
+        fresh.push_back(t.wallMs);
+        freshCpu.push_back(t.cpuMs);
+    }
+    const BenchSpread o = benchSpread(opens), s = benchSpread(selects), r = benchSpread(ratios), fr = benchSpread(fresh),
+                      fc = benchSpread(freshCpu);
+    state.counters["open_ms"] = o.median;
+    state.counters["select_ms"] = s.median;
+    state.counters["open_per_select"] = r.median;
+    state.counters["fresh_open_ms"] = fr.median;
+    std::printf("open of one download (%d columns of text): %.1f ms [%.1f-%.1f] beside one plain SELECT of its "
+                "texts %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f] (target <= 2x), %zu runs\n",
+                columns, o.median, o.low, o.high, s.median, s.low, s.high, r.median, r.low, r.high, ratios.size());
+    std::printf("first open in a fresh process (keys derived): %.1f ms [%.1f-%.1f]; processor time %.1f ms "
+                "[%.1f-%.1f], %zu runs\n", fr.median, fr.low, fr.high, fc.median, fc.low, fc.high, fresh.size());
+    f.makeCurrent();
 }
-BENCHMARK(BM_OpenDownload)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenDownload)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (benchSmoke())
+            b->Arg(2)->Iterations(1);
+        else
+            b->Arg(50)->Iterations(15);
+    });
+
+// In a fresh process: the first open of the download, every key derived on the way.
+const BenchFreshRegistration firstOpen("first_open", [](const QString& argument) {
+    useBenchSettings();
+    const QString path = argument.section(QLatin1Char('|'), 0, 0);
+    const qint32 record = argument.section(QLatin1Char('|'), 1).toInt();
+    QElapsedTimer t;
+    t.start();
+    const bool ok = Open_Selected_dB(path, record);
+    return ok ? msSince(t) : -1.0;
+});
 
 } // namespace
 

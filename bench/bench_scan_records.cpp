@@ -1,5 +1,5 @@
-// A full scan of a folder of data files of mixed families into the record list, and the cost
-// of one wrong password candidate printed beside it.
+// A full scan of a folder of data files of mixed families into the record list, each run in a
+// fresh process (no key derived before), and the cost of one wrong password candidate.
 #include "support/bench_main.h"
 
 #include "datafiles/passwords/datafile_passwords.h"
@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 #include <chrono>
 #include <cmath>
@@ -65,33 +66,79 @@ void makeFile(const QString& path, int type, int gen, double day, int downloads)
     db->close();
 }
 
-void BM_ScanFolder(benchmark::State& state)
+void useScanSettings()
 {
     setDataFilePasswords(&benchPasswords());
     appConfig().Open_Filter_Group = 1;
     appConfig().Single_Byte_Code_Page = true;
+}
+
+double today() { return std::floor(oledate::fromDateTime(QDateTime::currentDateTime())); }
+
+// In a fresh process (no key derived before): one full scan of the folder; fails unless every
+// download is listed.
+const BenchFreshRegistration freshScan("scan", [](const QString& argument) {
+    useScanSettings();
+    const QString folder = argument.section(QLatin1Char('|'), 0, 0);
+    const qsizetype expected = argument.section(QLatin1Char('|'), 1).toLongLong();
+    const double day = today();
+    const auto t = std::chrono::steady_clock::now();
+    const auto r = records::Scan_Logger_Files(folder, day - 30, day + 1);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    if (r.rows.size() != expected) {
+        std::fprintf(stderr, "listed %lld of %lld downloads\n", qlonglong(r.rows.size()), qlonglong(expected));
+        return -1.0;
+    }
+    return ms;
+});
+
+void BM_ScanFolder(benchmark::State& state)
+{
+    useScanSettings();
     QTemporaryDir dir;
-    const double day = std::floor(oledate::fromDateTime(QDateTime::currentDateTime()));
+    const double day = today();
     const int files = benchSmoke() ? 5 : 500;
+    const int downloads = 10;
     const int kinds[][2] = {{6, 2}, {3, 2}, {12, 4}, {19, 5}, {20, 4}, {23, 6}, {13, 5}, {9, 2}};
+    // The same files twice: once named by family (a few name prefixes), once each with a name
+    // prefix of its own (the last-winner shortcut never helps there).
+    const QString byFamily = dir.filePath(QStringLiteral("by-family"));
+    const QString ownPrefix = dir.filePath(QStringLiteral("own-prefix"));
+    QDir().mkpath(byFamily);
+    QDir().mkpath(ownPrefix);
     for (int i = 0; i < files; ++i) {
         const auto& k = kinds[i % 8];
-        makeFile(dir.filePath(QStringLiteral("F%1_%2.sdb").arg(k[0]).arg(i)), k[0], k[1], day, 10);
+        const QString path = byFamily + QStringLiteral("/F%1_%2.sdb").arg(k[0]).arg(i);
+        makeFile(path, k[0], k[1], day, downloads);
+        QFile::copy(path, ownPrefix + QStringLiteral("/F%1x%2_A.sdb").arg(k[0]).arg(i));
     }
-    qint64 rows = 0;
-    double seconds = 0;
+    const QString expected = QLatin1Char('|') + QString::number(files * downloads);
+    std::vector<double> familyMs, ownMs, familyCpu, ownCpu;
+    bool failed = false;
     for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
-        const auto r = records::Scan_Logger_Files(dir.path(), day - 30, day + 1);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-        rows = r.rows.size();
+        for (int r = 0; r < (benchSmoke() ? 1 : 3); ++r) {
+            const BenchFreshTime a = benchRunFresh("scan", byFamily + expected);
+            const BenchFreshTime b = benchRunFresh("scan", ownPrefix + expected);
+            failed = failed || a.wallMs < 0 || b.wallMs < 0;
+            familyMs.push_back(a.wallMs);
+            familyCpu.push_back(a.cpuMs);
+            ownMs.push_back(b.wallMs);
+            ownCpu.push_back(b.cpuMs);
+        }
     }
-    std::printf("full scan of %d files: %.3f s (reference: 2 s)\n", files, seconds);
-    state.counters["rows"] = double(rows);
-    state.counters["target_s"] = 2.0;
+    if (failed)
+        state.SkipWithError("a scan failed");
+    const BenchSpread a = benchSpread(familyMs), b = benchSpread(ownMs), ac = benchSpread(familyCpu), bc = benchSpread(ownCpu);
+    std::printf("full scan of %d files x %d downloads in a fresh process: %.0f ms [%.0f-%.0f] (target < 2000 ms); "
+                "processor time %.0f ms [%.0f-%.0f], %zu runs\n",
+                files, downloads, a.median, a.low, a.high, ac.median, ac.low, ac.high, familyMs.size());
+    std::printf("the same, every file with its own name prefix: %.0f ms [%.0f-%.0f]; processor time %.0f ms [%.0f-%.0f], "
+                "%zu runs\n", b.median, b.low, b.high, bc.median, bc.low, bc.high, ownMs.size());
+    state.counters["scan_ms"] = a.median;
+    state.counters["own_prefix_scan_ms"] = b.median;
 
     // One wrong candidate once its key is cached.
-    const QString one = dir.filePath(QStringLiteral("F6_0.sdb"));
+    const QString one = byFamily + QStringLiteral("/F6_0.sdb");
     jet::Error e;
     jet::Database::open(one, *Data_File_Password(23, 6), jet::OpenMode::ReadOnly, e);
     const auto t0 = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 // Saving into and opening from a single-trace data file that already holds many downloads,
-// beside the cost of one encrypted rewrite of the same file (the copy step of compaction
-// alone), and the cost of a wrong password candidate beside one key derivation.
+// beside the cost of one encrypted rewrite of the same file (the export step of compaction
+// alone, with its journal and sync settings), and the cost of a wrong password candidate
+// beside one key derivation.
 #include "support/bench_main.h"
 
 #include "datafiles/data_file_names.h"
@@ -83,18 +84,27 @@ Fixture& fixture()
     return f;
 }
 
-// One encrypted rewrite of the whole file: attach a new file and export into it, nothing else.
+QByteArray cipherSettings(const QByteArray& schema)
+{
+    const QByteArray s = schema.isEmpty() ? QByteArray() : schema + ".";
+    return "PRAGMA " + s + "cipher_compatibility = 3; PRAGMA " + s + "cipher_page_size = "
+         + QByteArray::number(jet::kCipherPageSize) + "; PRAGMA " + s + "kdf_iter = "
+         + QByteArray::number(jet::kCipherKdfIterations) + "; PRAGMA " + s + "cipher_use_hmac = ON;";
+}
+
+// One encrypted rewrite of the whole file: attach a new file and export into it, with the
+// cipher, journal and sync settings the compaction gives its copy (no journal, no sync), and
+// nothing else.
 double rewriteMs(const QString& path)
 {
     const QString target = path + QStringLiteral(".rewrite");
     QFile::remove(target);
     const auto t0 = std::chrono::steady_clock::now();
     sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     const QByteArray key = jet::rawKeyText(*benchPasswords().password(3, 2));
     sqlite3_key(db, key.constData(), int(key.size()));
-    const QByteArray page = QByteArray::number(jet::kCipherPageSize);
-    sqlite3_exec(db, ("PRAGMA cipher_page_size = " + page).constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, cipherSettings({}).constData(), nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS rewritten KEY ?", -1, &st, nullptr);
     const QByteArray file = QFile::encodeName(target);
@@ -103,7 +113,8 @@ double rewriteMs(const QString& path)
     if (sqlite3_step(st) != SQLITE_DONE)
         std::fprintf(stderr, "attach failed: %s\n", sqlite3_errmsg(db));
     sqlite3_finalize(st);
-    sqlite3_exec(db, ("PRAGMA rewritten.cipher_page_size = " + page).constData(), nullptr, nullptr, nullptr);
+    const QByteArray settings = cipherSettings("rewritten") + "PRAGMA rewritten.journal_mode = OFF; PRAGMA rewritten.synchronous = OFF;";
+    sqlite3_exec(db, settings.constData(), nullptr, nullptr, nullptr);
     char* message = nullptr;
     if (sqlite3_exec(db, "SELECT sqlcipher_export('rewritten'); DETACH DATABASE rewritten;", nullptr, nullptr, &message) != SQLITE_OK)
         std::fprintf(stderr, "rewrite failed: %s\n", message ? message : "?");
@@ -116,34 +127,33 @@ double rewriteMs(const QString& path)
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
-double bestRewriteMs(const QString& path)
-{
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i)
-        best = std::min(best, rewriteMs(path));
-    return best;
-}
-
 void BM_SaveDownloadIntoFullFile(benchmark::State& state)
 {
     Fixture& f = fixture();
     makeDownload(44000.0, readings());   // a new download: the first save adds it, later saves replace it
-    double totalMs = 0;
+    std::vector<double> saves, rewrites, ratios;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         if (!Store_Logger_Download(f.dir.path()))
             state.SkipWithError("save failed");
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double save = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        const double rewrite = rewriteMs(f.path);
+        state.ResumeTiming();
+        saves.push_back(save);
+        rewrites.push_back(rewrite);
+        ratios.push_back(save / rewrite);
     }
-    const double perSave = totalMs / double(state.iterations());
-    const double rewrite = bestRewriteMs(f.path);
+    const BenchSpread s = benchSpread(saves), w = benchSpread(rewrites), r = benchSpread(ratios);
     state.counters["file_MB"] = double(QFileInfo(f.path).size()) / 1e6;
-    state.counters["save_ms"] = perSave;
-    state.counters["rewrite_ms"] = rewrite;
-    state.counters["save_per_rewrite"] = perSave / rewrite;
-    std::printf("save of a %d-reading download into a file of %d downloads (%.1f MB): %.1f ms; "
-                "one encrypted rewrite of the file: %.1f ms; ratio %.2f (target <= 1.5)\n",
-                readings(), downloads(), double(QFileInfo(f.path).size()) / 1e6, perSave, rewrite, perSave / rewrite);
+    state.counters["save_ms"] = s.median;
+    state.counters["rewrite_ms"] = w.median;
+    state.counters["save_per_rewrite"] = r.median;
+    std::printf("save of a %d-reading download into a file of %d downloads (%.1f MB): %.1f ms [%.1f-%.1f]; one "
+                "export with the compaction's journal and sync settings: %.1f ms [%.1f-%.1f]; ratio %.2f "
+                "[%.2f-%.2f], %zu runs\n",
+                readings(), downloads(), double(QFileInfo(f.path).size()) / 1e6, s.median, s.low, s.high, w.median,
+                w.low, w.high, r.median, r.low, r.high, ratios.size());
 }
 BENCHMARK(BM_SaveDownloadIntoFullFile)->Unit(benchmark::kMillisecond)->Iterations(benchSmoke() ? 1 : 10);
 
@@ -156,7 +166,7 @@ void BM_OpenOneDownload(benchmark::State& state)
             state.SkipWithError("open failed");
     }
     state.counters["file_MB"] = double(QFileInfo(f.path).size()) / 1e6;
-    state.counters["rewrite_ms"] = bestRewriteMs(f.path);
+    state.counters["rewrite_ms"] = rewriteMs(f.path);
 }
 BENCHMARK(BM_OpenOneDownload)->Unit(benchmark::kMillisecond);
 
