@@ -12,6 +12,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <openssl/evp.h>
+
 #include <cfloat>
 #include <functional>
 
@@ -102,6 +104,83 @@ TEST(JetKeys, RawKeyTextIsStableAndDistinctPerPassword)
     clearKeyCache();
     EXPECT_EQ(a, rawKeyText(QStringLiteral("Alpha123")));   // derived again: same key across processes
     EXPECT_NE(a, rawKeyText(QStringLiteral("Alpha124")));
+}
+
+TEST(JetKeys, DerivationAgreesWithAnIndependentPbkdf2)
+{
+    // Passwords shorter than, as long as and longer than one hash block (the longer ones are
+    // hashed first), and the derivation every data file's key comes from.
+    const QByteArray salt = "Kalvix4 data file key v1";
+    for (const int length : {0, 8, 63, 64, 65, 100}) {
+        QByteArray password(length, '\0');
+        for (int i = 0; i < length; ++i)
+            password[i] = char('a' + i % 26);
+        for (const int iterations : {1, 2, 3, 1000}) {
+            unsigned char expected[40];
+            ASSERT_EQ(PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                                        reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                                        iterations, EVP_sha256(), sizeof expected, expected),
+                      1);
+            EXPECT_EQ(pbkdf2Sha256(password, salt, iterations, 40), QByteArray(reinterpret_cast<const char*>(expected), 40))
+                << length << " bytes, " << iterations << " rounds";
+        }
+    }
+    unsigned char key[32];
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC("Alpha123", 8, reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                                kKeyIterations, EVP_sha256(), sizeof key, key),
+              1);
+    EXPECT_EQ(deriveRawKey(QStringLiteral("Alpha123")), QByteArray(reinterpret_cast<const char*>(key), 32));
+}
+
+TEST(JetKeys, PrefetchedKeysAreTheKeysAskedFor)
+{
+    clearKeyCache();
+    QStringList passwords;
+    for (int i = 0; i < 6; ++i)
+        passwords << QStringLiteral("Prefetch%1").arg(i);
+    prefetchKeys(passwords);
+    // Asked for in the other order while the prefetch runs: each key once, and the right one.
+    for (auto it = passwords.crbegin(); it != passwords.crend(); ++it)
+        EXPECT_EQ(rawKeyText(*it), "x'" + deriveRawKey(*it).toHex().toUpper() + "'");
+    EXPECT_EQ(rawKey(passwords[0]), deriveRawKey(passwords[0]));
+    clearKeyCache();
+}
+
+TEST(JetFirstPage, RulesOutOnlyPasswordsThatCannotFit)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.db");
+    {
+        Error e;
+        auto db = Database::create(path, QStringLiteral(";LANGID=0x0409"), QStringLiteral("Right1"), e);
+        ASSERT_TRUE(db) << e.description.toStdString();
+        ASSERT_TRUE(db->createTable(sampleTable()));
+    }
+    const FirstPage page(path);
+    EXPECT_TRUE(page.mayFit(QStringLiteral("Right1")));
+    for (const char* wrong : {"Right2", "right1", "", "Right1 "})
+        EXPECT_FALSE(page.mayFit(QString::fromLatin1(wrong))) << wrong;
+    // The check agrees with the cipher: what it rules out does not open, what it lets through does.
+    for (const char* pw : {"Right1", "Right2"}) {
+        Error e;
+        EXPECT_EQ(Database::open(path, QString::fromLatin1(pw), OpenMode::ReadOnly, e) != nullptr,
+                  page.mayFit(QString::fromLatin1(pw)));
+    }
+
+    // Pages it cannot judge let every password through.
+    EXPECT_TRUE(FirstPage(dir.filePath("missing.db")).mayFit(QStringLiteral("Right2")));
+    const QString shortFile = dir.filePath("short.db");
+    {
+        QFile f(shortFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, 'x'));
+    }
+    EXPECT_TRUE(FirstPage(shortFile).mayFit(QStringLiteral("Right2")));
+    {
+        QFile j(path + "-journal");
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(FirstPage(path).mayFit(QStringLiteral("Right2")));
 }
 
 TEST(JetFieldTypes, ValuesAreCheckedAndStoredAsTheTypeHoldsThem)

@@ -10,6 +10,7 @@
 #include "datafiles/multichannel/file_attributes.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_keys.h"
 #include "platform/prompt.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/log.h"
@@ -652,19 +653,30 @@ std::unique_ptr<jet::Database> openByTrial(const QString& path, std::span<const 
     for (const auto& c : table)
         if (!c.lineTable)
             candidates.push_back(c);
-    for (const auto& cand : candidates) {
-        appConfig().File_Generation = qint16(cand.generation);
-        const auto pw = filePassword(cand.loggerType, cand.generation);
-        if (!pw)
-            continue;
-        error = {};
-        auto db = jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, error);
-        if (db) {
-            chosen = cand;
-            return db;
+    // A fresh process derives the candidates' keys on a second thread meanwhile, and passes
+    // over the candidates whose key fails the file's first page without opening it; should
+    // every candidate fail that check, each is still tried by opening.
+    QStringList passwords;
+    for (const auto& cand : candidates)
+        if (const auto pw = filePassword(cand.loggerType, cand.generation))
+            passwords << *pw;
+    jet::prefetchKeys(passwords);
+    const jet::FirstPage firstPage(path);
+    for (const bool checked : {true, false}) {
+        for (const auto& cand : candidates) {
+            const auto pw = filePassword(cand.loggerType, cand.generation);
+            if (!pw || (checked ? !firstPage.mayFit(*pw) : firstPage.mayFit(*pw)))
+                continue;
+            appConfig().File_Generation = qint16(cand.generation);
+            error = {};
+            auto db = jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, error);
+            if (db) {
+                chosen = cand;
+                return db;
+            }
+            if (error.kind != jet::ErrorKind::BadPassword)
+                return nullptr;
         }
-        if (error.kind != jet::ErrorKind::BadPassword)
-            return nullptr;
     }
     if (error.ok())
         error = jet::makeError(jet::ErrorKind::BadPassword, QStringLiteral("Not a valid password."));

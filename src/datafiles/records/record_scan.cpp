@@ -4,6 +4,7 @@
 #include "datafiles/records/safe_move.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_keys.h"
 #include "platform/prompt.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/log.h"
@@ -377,11 +378,20 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     std::unique_ptr<jet::Database> db;
     jet::Error openError;
     const PasswordCandidate* hit = nullptr;
-    for (int i : order) {
+    // Candidates whose key fails the file's first page are passed over without an open; should
+    // every candidate fail that check, each is still tried by opening (the second round).
+    const jet::FirstPage firstPage(path);
+    QList<int> ruledOut;
+    // Tries candidate i; true when the trial ends (opened, or an error other than the password).
+    const auto tryCandidate = [&](int i, bool check) {
         const PasswordCandidate& c = candidates[i];
         const auto pw = Data_File_Password(c.passwordType, c.passwordGeneration);
         if (!pw)
-            continue;
+            return false;
+        if (check && !firstPage.mayFit(*pw)) {
+            ruledOut << i;
+            return false;
+        }
         jet::Error e;
         db = jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, e);
         if (db) {
@@ -397,13 +407,21 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
             }
             hit = &candidates[first];
             lastWinner().insert(QString::number(cfg.Open_Filter_Group) + prefix, first);
-            break;
+            return true;
         }
         if (e.kind == jet::ErrorKind::BadPassword)
-            continue;
+            return false;
         openError = e;
-        break;
-    }
+        return true;
+    };
+    bool ended = false;
+    for (int i : order)
+        if ((ended = tryCandidate(i, true)))
+            break;
+    if (!ended)
+        for (int i : std::as_const(ruledOut))
+            if (tryCandidate(i, false))
+                break;
 
     FileFailure failure;
     if (!hit) {
@@ -494,6 +512,13 @@ ScanResult Scan_Logger_Files(const QString& folderIn, double firstDay, double la
     cfg.Opened_File_Path.clear();
     cfg.Annotations_Changed = false;
     ScanResult result;
+    // The keys of the group's passwords are derived on a second thread while the first files
+    // are read (a fresh process has none yet; every file may need any of them).
+    QStringList passwords;
+    for (const auto& c : Scan_Candidates(cfg.Open_Filter_Group))
+        if (const auto pw = Data_File_Password(c.passwordType, c.passwordGeneration))
+            passwords << *pw;
+    jet::prefetchKeys(passwords);
     for (int attempts = 3;; --attempts) {
         if (attempts == 1) {
             result.gaveUp = true;

@@ -189,6 +189,20 @@ private:
     mutable Error m_error;
 };
 
+// The first page of a database file, read once, so that candidate passwords that certainly do
+// not fit can be passed over without opening the file: the page carries an authentication code
+// made with the file's key, which a wrong key fails. mayFit() errs only towards true: a page it
+// cannot judge (a short or unreadable file, a rollback journal beside it) lets every password
+// through, and the open itself decides.
+class FirstPage {
+public:
+    explicit FirstPage(const QString& path);
+    bool mayFit(const QString& password) const;
+
+private:
+    QByteArray m_page;
+};
+
 // Checks a value against a field type and turns it into what the field stores (Single rounded
 // to float, Boolean -1/0, numbers from whole-number doubles). Error kind on refusal.
 ErrorKind convertForField(const FieldDef& field, const Value& in, Value& out);
