@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <cstdio>
@@ -59,64 +60,6 @@ bool removeFile(const QString& path)
 
 // The SQLite rollback journal that may sit beside a database.
 QString journalOf(const QString& path) { return path + QStringLiteral("-journal"); }
-
-// Copies a file to a new name (which must not exist). The kernel copies within the file system
-// without passing the bytes through this process; a plain read/write loop serves where it
-// cannot. On failure nothing is left at the target.
-bool copyToNewFile(const QString& from, const QString& to)
-{
-    const QByteArray target = QFile::encodeName(to);
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat info {};
-    const int out = ::fstat(in, &info) == 0 ? ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    off_t left = info.st_size;
-    bool kernelCopy = true;
-    while (ok && left > 0 && kernelCopy) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
-        if (n > 0) {
-            left -= n;
-        } else if (n < 0 && left == info.st_size && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-            kernelCopy = false;   // not here: copy by hand from the start
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            ok = false;           // an error, or the file shrank under us
-        }
-    }
-    if (ok && left > 0) {
-        std::vector<char> buffer(1 << 20);
-        while (ok && left > 0) {
-            const ssize_t n = ::read(in, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            for (ssize_t done = 0; ok && done < n;) {
-                const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
-                if (w < 0 && errno == EINTR)
-                    continue;
-                ok = w > 0;
-                done += w > 0 ? w : 0;
-            }
-            left -= n;
-        }
-    }
-    ::close(in);
-    if (::close(out) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(target.constData());
-    return ok;
-}
 
 } // namespace
 
@@ -224,18 +167,15 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     config.Database_Busy = true;
     SafeUpdateResult result;
     const QString replacement = replacementPath(m_dataFile);
-    std::future<void> workingCopyRemoved;
+    std::future<bool> flushed;
     const auto fail = [&](SafeUpdateFailure where, const jet::Error& error = {}) {
-        if (workingCopyRemoved.valid())
-            workingCopyRemoved.wait();
+        if (flushed.valid())
+            flushed.wait();
         result.failure = where;
         result.error = error;
         // The data file is untouched; what this update made from it is of no further use.
         removeFile(replacement);
-        if (where != SafeUpdateFailure::NoDataFile) {
-            removeFile(m_workingCopy);
-            removeFile(journalOf(m_workingCopy));
-        }
+        removeFile(journalOf(replacement));
         config.Database_Busy = false;
         return result;
     };
@@ -246,29 +186,29 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     if (!QFile::exists(m_dataFile))
         return fail(SafeUpdateFailure::NoDataFile, jet::makeError(jet::ErrorKind::FileNotFound, m_dataFile));
 
-    // 1. Working copy.
-    const QString tempFolder = QFileInfo(m_workingCopy).absolutePath();
-    if (!QDir().mkpath(tempFolder))
-        return fail(SafeUpdateFailure::WorkingCopy,
-                    jet::makeError(jet::ErrorKind::Io, QStringLiteral("Error creating temp folder, Location= %1").arg(tempFolder)));
-    removeFile(m_workingCopy);
-    removeFile(journalOf(m_workingCopy));
-    Write_Log(QStringLiteral("Make temp copy: Original= %1 , Temp= %2").arg(m_dataFile, m_workingCopy));
-    if (!copyToNewFile(m_dataFile, m_workingCopy)) {
-        Write_Log(QStringLiteral("Error making temp copy"));
-        return fail(SafeUpdateFailure::WorkingCopy,
-                    jet::makeError(jet::ErrorKind::Io, QStringLiteral("The data file could not be copied.")));
-    }
-    makeWritable(m_workingCopy);
-    reached(SafeUpdateStep::WorkingCopyMade);
-
-    // 2. Edit, in one transaction of the edit's own.
+    // 1. The compacted copy, beside the data file (same file system: the rename below is one
+    // step). The data file is only read: the copy is what gets edited.
+    removeFile(replacement);
+    removeFile(journalOf(replacement));
+    Write_Log(QStringLiteral("Make compacted copy: Original= %1 , Copy= %2").arg(m_dataFile, replacement));
     {
         jet::Error error;
-        auto db = jet::Database::open(m_workingCopy, m_password, jet::OpenMode::ReadWrite, error);
+        auto source = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
+        if (!source)
+            return fail(SafeUpdateFailure::Open, error);
+        if (!jet::exportDatabase(*source, replacement, m_password, error))
+            return fail(SafeUpdateFailure::Compact, error);
+    }
+    reached(SafeUpdateStep::Compacted);
+
+    // 2. Edit, in one transaction of the edit's own. Until it is verified and flushed the copy
+    // is scratch: commits need not wait for the disk, freed pages need no zeroing. Its rollback
+    // journal stays on the disk, so a copy left by a crash mid-edit is still whole with it.
+    {
+        jet::Error error;
+        auto db = jet::Database::open(replacement, m_password, jet::OpenMode::ReadWrite, error);
         if (!db)
             return fail(SafeUpdateFailure::Open, error);
-        // The working copy is scratch: the compacted copy is what gets flushed and trusted.
         db->useAsScratch();
         const jet::Error editError = edit(*db);
         db->close();
@@ -277,25 +217,11 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     }
     reached(SafeUpdateStep::Edited);
 
-    // 3. Compaction into the replacement beside the data file (same file system: the rename
-    // below is one step).
-    removeFile(replacement);
-    {
-        jet::Error error;
-        if (!jet::compactDatabase(m_workingCopy, m_password, replacement, m_password, error, false))
-            return fail(SafeUpdateFailure::Compact, error);
-    }
-    reached(SafeUpdateStep::Compacted);
+    // The flush of step 4 waits for the disk, the verification for the processor: both run at
+    // once, and the rename waits for both.
+    flushed = std::async(std::launch::async, [replacement] { return fsyncPath(replacement, false); });
 
-    // The working copy has served its purpose: the replacement holds all of it. It goes while
-    // the replacement is verified (the data file is untouched until the rename, so a crash
-    // from here on leaves the data file or the replacement, never a need for the copy).
-    workingCopyRemoved = std::async(std::launch::async, [copy = m_workingCopy] {
-        removeFile(copy);
-        removeFile(journalOf(copy));
-    });
-
-    // 4. Verification of exactly the file that will become the data file.
+    // 3. Verification of exactly the file that will become the data file.
     Write_Log(QStringLiteral("Try and open temp db before overwritting original"));
     {
         jet::Error error;
@@ -309,12 +235,12 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     }
     reached(SafeUpdateStep::Verified);
 
-    // 5. Flush.
-    if (!fsyncPath(replacement, false))
+    // 4. Flush.
+    if (!flushed.get() || QFile::exists(journalOf(replacement)))
         return fail(SafeUpdateFailure::Verify, jet::makeError(jet::ErrorKind::Io, QStringLiteral("The updated file could not be flushed.")));
     reached(SafeUpdateStep::Synced);
 
-    // 6. One-step replacement, keeping the data file's permissions.
+    // 5. One-step replacement, keeping the data file's permissions.
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
     const auto perms = QFile::permissions(m_dataFile);
     if (::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(m_dataFile).constData()) != 0) {
@@ -327,8 +253,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     fsyncPath(QFileInfo(m_dataFile).absolutePath(), true);
     reached(SafeUpdateStep::Replaced);
 
-    // 7. Cleanup.
-    workingCopyRemoved.wait();
+    // 6. Cleanup: nothing of an older update may stay in the working-copy place.
     removeFile(m_workingCopy);
     removeFile(journalOf(m_workingCopy));
     reached(SafeUpdateStep::CleanedUp);

@@ -13,42 +13,43 @@ class Database;
 // The one way the program changes a data file that already holds downloads: the data file is
 // never written in place, and never absent or half-written at any moment.
 //
-//   1. the data file is copied to a working copy (in the "Temp" folder of the logger folder);
-//   2. the edit runs on the working copy, in one transaction;
-//   3. the working copy is compacted into a new file beside the data file (a hidden name, so no
-//      listing of "*.SDB" files sees it);
-//   4. that file is verified: it opens with the password, passes a full structural check, its
+//   1. the data file is rewritten, compacted, into a new file beside it (a hidden name, so no
+//      listing of "*.SDB" files sees it), and every table of the new file is counted against
+//      the data file's;
+//   2. the edit runs on that file, in one transaction;
+//   3. the file is verified: it opens with the password, passes a full structural check, its
 //      "Logger_Table" opens, and the caller's own check (if any) accepts it;
-//   5. it is flushed to the disk;
-//   6. it is renamed over the data file in one step, and the folder is flushed;
-//   7. the working copy is removed.
+//   4. it is flushed to the disk (the flush starts with step 3 and runs beside it; step 5
+//      waits for both);
+//   5. it is renamed over the data file in one step, and the folder is flushed;
+//   6. what an older update left in the working-copy place is gone.
 //
 // A crash at any point leaves either the old data file or the new one, whole. What a crash can
-// leave behind besides (a working copy, a compacted file not yet renamed) is dealt with by
-// recoverLeftovers() before the next update of that file: never deleted blindly, but recovered
-// when the data file is missing or damaged, otherwise moved to the "Bad Files" folder.
+// leave behind besides (the new file not yet renamed; a working copy in the "Temp" folder from
+// an older version of this update) is dealt with by recoverLeftovers() before the next update
+// of that file: never deleted blindly, but recovered when the data file is missing or damaged,
+// otherwise moved to the "Bad Files" folder.
 namespace kalvix {
 
 enum class SafeUpdateStep {
-    WorkingCopyMade = 1,
+    Compacted = 1,   // the compacted copy of the data file is made
     Edited,
-    Compacted,
     Verified,
     Synced,
     Replaced,
     CleanedUp,
 };
-inline constexpr int kSafeUpdateStepCount = 7;
+inline constexpr int kSafeUpdateStepCount = 6;
 
 // Where an update failed.
 enum class SafeUpdateFailure {
     None,
     NoDataFile,          // the data file does not exist (nothing to update)
-    WorkingCopy,         // the working copy could not be made (folder, copy)
-    Open,                // the working copy does not open with the password
+    WorkingCopy,         // the new file could not be made (folder)
+    Open,                // the data file does not open with the password
     Edit,                // the edit failed: nothing of it reached the data file
     Compact,             // compaction failed (disk full...)
-    Verify,              // the compacted file failed its checks
+    Verify,              // the edited file failed its checks
     Replace,             // the rename over the data file failed
 };
 
@@ -60,16 +61,16 @@ struct SafeUpdateResult {
 
 class SafeUpdate {
 public:
-    // The edit: changes the open working copy; an error (kind != None) abandons the update.
+    // The edit: changes the open compacted copy; an error (kind != None) abandons the update.
     using Edit = std::function<jet::Error(jet::Database&)>;
-    // An extra check of the compacted file before it replaces the data file.
+    // An extra check of the edited file before it replaces the data file.
     using Check = std::function<bool(jet::Database&)>;
 
     SafeUpdate(QString dataFile, QString workingCopy, QString password);
 
     void setCheck(Check check) { m_check = std::move(check); }
 
-    // Runs recoverLeftovers() for this data file, then steps 1 to 7. The data file is unchanged
+    // Runs recoverLeftovers() for this data file (and the working-copy place), then steps 1 to 6. The data file is unchanged
     // unless the result is ok. Database_Busy is set meanwhile and cleared at the end.
     SafeUpdateResult run(const Edit& edit);
 

@@ -92,13 +92,6 @@ private:
     std::unique_ptr<jet::Recordset> m_rs;
 };
 
-// The texts of the readings columns, encoded before anything is written.
-struct ReadingsTexts {
-    QString x;
-    QString y[10];    // [1]..[9]
-    QString readerLog;
-};
-
 ReadingsTexts encodeReadings(const DataSet& ds, qint32 loggerType, int channels, const RowSources& src)
 {
     ReadingsTexts t;
@@ -122,6 +115,24 @@ ReadingsTexts encodeReadings(const DataSet& ds, qint32 loggerType, int channels,
     }
     (void)loggerType;
     return t;
+}
+
+// The number of readings channels a download's row stores.
+int readingsChannels(const DataSet& ds, qint32 loggerType)
+{
+    if (std::holds_alternative<iButton_Class>(ds))
+        return loggerType == 19 ? 4 : 1;
+    if (std::holds_alternative<QM46xMk3TagClass>(ds))
+        return 1;
+    return 9;
+}
+
+// The readings texts of the row: encoded ahead when the caller started that, else now.
+ReadingsTexts readingsTexts(const DataSet& ds, qint32 loggerType, const RowSources& src)
+{
+    if (src.encoded.valid())
+        return *src.encoded.get();   // an encoder's refusal is thrown again here
+    return encodeReadings(ds, loggerType, readingsChannels(ds, loggerType), src);
 }
 
 void displayColumns(Row& row, int n, const Graph_Information& g)
@@ -160,7 +171,7 @@ void buttonLoggerRow(jet::Database& db, const iButton_Class& b, const DataSet& d
     const auto& lp = need(b.Log_Params, "mission parameters");
     const auto& temp = need(b.iButton_Temp_Channel, "temperature channel");
     const int channels = humidity ? 4 : 1;
-    const ReadingsTexts texts = encodeReadings(ds, type, channels, src);
+    const ReadingsTexts texts = readingsTexts(ds, type, src);
 
     Row row(db, kLoggerTable);
     if (!humidity) {
@@ -213,7 +224,7 @@ void mk3LoggerRow(jet::Database& db, const QM46xMk3TagClass& m, const DataSet& d
 {
     const auto& lp = need(m.Log_Params, "mission parameters");
     const auto& temp = need(m.Temp_Channel, "temperature channel");
-    const ReadingsTexts texts = encodeReadings(ds, type, 1, src);
+    const ReadingsTexts texts = readingsTexts(ds, type, src);
     const auto manifest = [](const QString& t) { return t.trimmed().isEmpty() ? QString() : t; };
 
     Row row(db, kLoggerTable);
@@ -270,7 +281,7 @@ void networkLoggerRow(jet::Database& db, const QM9000_Class& q, const DataSet& d
     const auto& freq = need(q.Frequency, "frequency input");
     if (q.Temp_Hum_Input.count() < 4 || q.Universal_Input.count() < 4)
         failWith(jet::ErrorKind::Other, QStringLiteral("The download lacks channel settings."));
-    const ReadingsTexts texts = encodeReadings(ds, type, 9, src);
+    const ReadingsTexts texts = readingsTexts(ds, type, src);
 
     Row row(db, kLoggerTable);
     row.memo("Serial_No", q.Serial_No.trimmed());
@@ -411,6 +422,16 @@ void lineRow(jet::Database& db, const DataSet& ds, qint32 type, double issued)
 }
 
 } // namespace
+
+EncodedReadings encodeReadingsAhead(const DataSet& dataSet, qint32 loggerType, const GraphReadingsSource& readings,
+                                    int temperatureScale)
+{
+    return std::async(std::launch::async, [ds = dataSet, loggerType, &readings, temperatureScale] {
+               const RowSources src{readings, temperatureScale, QString()};
+               return std::make_shared<const ReadingsTexts>(encodeReadings(ds, loggerType, readingsChannels(ds, loggerType), src));
+           })
+        .share();
+}
 
 jet::Error Add_Download_Rows(jet::Database& db, DataSet& dataSet, qint32 loggerType, const RowSources& sources,
                              bool inOpenTransaction)

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <future>
+#include <memory>
+
 namespace kalvix::jet {
 class Database;
 }
@@ -15,11 +18,28 @@ class Database;
 // where the data set's file keeps lines, its Horizontal_Line_Table row.
 namespace kalvix::multichannel {
 
+// The texts of a download's readings columns.
+struct ReadingsTexts {
+    QString x;
+    QString y[10];    // [1]..[9]
+    QString readerLog;
+};
+// Readings texts being encoded on another thread (encodeReadingsAhead()).
+using EncodedReadings = std::shared_future<std::shared_ptr<const ReadingsTexts>>;
+
 struct RowSources {
     const GraphReadingsSource& readings;   // the download's readings, as the graph shows them
     int temperatureScale = 0;              // 0 degrees C, 1 degrees F (how readings are shown)
     QString graphTitle;                    // the graph title of the download
+    EncodedReadings encoded = {};          // the readings texts encoded ahead; else encoded on the spot
 };
+
+// Starts encoding the readings columns of dataSet on a second thread, for a caller with other
+// work to do before the rows are written (the rows wait for it; an encoder's refusal comes out
+// of Add_Download_Rows as it would without). dataSet is copied; the readings must not change
+// until Add_Download_Rows has run.
+EncodedReadings encodeReadingsAhead(const DataSet& dataSet, qint32 loggerType, const GraphReadingsSource& readings,
+                                    int temperatureScale);
 
 // Writes the rows of dataSet (of logger type loggerType) into db, all or nothing (one
 // transaction of its own, or, with inOpenTransaction, within the caller's). Every readings text is encoded before anything is written: a channel the

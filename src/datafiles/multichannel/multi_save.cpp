@@ -258,7 +258,9 @@ qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy,
     config.Database_Busy = true;
     DataSet& ds = Logger_Collection().item(1);
     const auto issued = issuedTimeStamp(ds);
-    const RowSources sources{readings, config.Temperature_Scale, config.Graph_Title};
+    // The readings texts are encoded on a second thread while the file is compacted for the edit.
+    const RowSources sources{readings, config.Temperature_Scale, config.Graph_Title,
+                             encodeReadingsAhead(ds, loggerType, readings, config.Temperature_Scale)};
 
     SafeUpdate update(dataFile, workingCopy, *password);
     // The replacement must hold the new download's row before it may replace the data file.

@@ -41,7 +41,8 @@ bool execOn(Database& db, const QByteArray& sql, Error& error)
     return true;
 }
 
-bool exportInto(Database& src, const QString& destination, const QString& destinationPassword, Error& error)
+bool exportInto(Database& src, const QString& destination, const QString& destinationPassword,
+                const QHash<QString, qint64>& counts, Error& error)
 {
     sqlite3* h = src.handle();
     {
@@ -71,6 +72,20 @@ bool exportInto(Database& src, const QString& destination, const QString& destin
                                 "PRAGMA compacted.journal_mode = OFF;"
                                 "PRAGMA compacted.synchronous = OFF;";
     bool ok = execOn(src, settings, error) && execOn(src, "SELECT sqlcipher_export('compacted')", error);
+    // Every row made it across (counted on the copy before it is let go).
+    for (auto it = counts.cbegin(); ok && it != counts.cend(); ++it) {
+        QByteArray name = it.key().toUtf8();
+        name.replace('"', "\"\"");
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = "SELECT count(*) FROM compacted.\"" + name + "\"";
+        const bool counted = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK
+                          && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == it.value();
+        sqlite3_finalize(st);
+        if (!counted) {
+            error = makeError(ErrorKind::Damaged, QStringLiteral("The compacted copy of '%1' is incomplete.").arg(src.path()));
+            ok = false;
+        }
+    }
     Error detachError;
     if (!execOn(src, "DETACH DATABASE compacted", detachError) && ok) {
         error = detachError;
@@ -81,18 +96,14 @@ bool exportInto(Database& src, const QString& destination, const QString& destin
 
 } // namespace
 
-bool compactDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
-                     const QString& destinationPassword, Error& error, bool verifyStructure)
+bool exportDatabase(Database& source, const QString& destination, const QString& destinationPassword, Error& error)
 {
     error = {};
-    std::unique_ptr<Database> src = Database::open(source, sourcePassword, OpenMode::ReadWrite, error);
-    if (!src)
-        return false;
     QHash<QString, qint64> counts;
-    for (const QString& t : src->tableNames()) {
-        const qint64 n = src->recordCount(t);
+    for (const QString& t : source.tableNames()) {
+        const qint64 n = source.recordCount(t);
         if (n < 0) {
-            error = src->lastError();
+            error = source.lastError();
             return false;
         }
         counts.insert(t, n);
@@ -108,25 +119,33 @@ bool compactDatabase(const QString& source, const QString& sourcePassword, const
         return false;
     }
     ::close(fd);
+    if (!exportInto(source, destination, destinationPassword, counts, error)) {
+        ::unlink(native.constData());
+        ::unlink((native + "-journal").constData());
+        return false;
+    }
+    return true;
+}
+
+bool compactDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
+                     const QString& destinationPassword, Error& error, bool verifyStructure)
+{
+    error = {};
+    {
+        std::unique_ptr<Database> src = Database::open(source, sourcePassword, OpenMode::ReadWrite, error);
+        if (!src || !exportDatabase(*src, destination, destinationPassword, error))
+            return false;
+    }
+    const QByteArray native = QFile::encodeName(destination);
     auto discard = [&] {
         ::unlink(native.constData());
         ::unlink((native + "-journal").constData());
         return false;
     };
 
-    if (!exportInto(*src, destination, destinationPassword, error))
-        return discard();
-    src.reset();
-
     std::unique_ptr<Database> copy = Database::open(destination, destinationPassword, OpenMode::ReadOnly, error);
     if (!copy)
         return discard();
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (!copy->hasTable(it.key()) || copy->recordCount(it.key()) != it.value()) {
-            error = makeError(ErrorKind::Damaged, QStringLiteral("The compacted copy of '%1' is incomplete.").arg(source));
-            return discard();
-        }
-    }
     if (verifyStructure && !copy->integrityCheck()) {
         error = makeError(ErrorKind::Damaged, QStringLiteral("The compacted copy of '%1' failed its check.").arg(source));
         return discard();

@@ -9,10 +9,18 @@ namespace kalvix::jet {
 
 // Copies the database at source (opened with sourcePassword) into a new file at destination,
 // encrypted with destinationPassword. The destination must not exist; it is removed again when
-// anything fails. The copy is opened and checked (every table's row count, and a structural
-// check when verifyStructure is set) and flushed to the disk before this returns true.
+// anything fails. Every table's row count is checked on the copy; the copy is then opened
+// again (with a structural check when verifyStructure is set) and flushed to the disk before
+// this returns true.
 bool compactDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
                      const QString& destinationPassword, Error& error, bool verifyStructure = true);
+
+// The rewrite alone, for callers that verify and flush the copy themselves: the open source
+// exported into a new file at destination (which must not exist) with no journal and no sync,
+// and every table of the copy counted against the source. On failure nothing is left at
+// destination.
+class Database;
+bool exportDatabase(Database& source, const QString& destination, const QString& destinationPassword, Error& error);
 
 // Compacts a database in place without ever putting its only copy at risk: the compacted copy
 // is written beside it under a hidden temporary name, verified, flushed, and then renamed over

@@ -349,9 +349,9 @@ TEST_F(MultiFileTest, NoFailedSaveSwitchesTheGraphToSaved)
     };
     const Arm diskFull = [](const QString&) { jet::faults::setWriteBudget(0); };
     const Case cases[] = {
-        {"disk full while the working copy is edited", true, std::nullopt, diskFull},
-        {"disk full while the edited copy is compacted", true, SafeUpdateStep::Edited, diskFull},
-        {"the compacted file is damaged before its check", true, SafeUpdateStep::Compacted,
+        {"disk full while the data file is compacted for the edit", true, std::nullopt, diskFull},
+        {"disk full while the compacted copy is edited", true, SafeUpdateStep::Compacted, diskFull},
+        {"the edited file is damaged before its check", true, SafeUpdateStep::Edited,
          [](const QString& dataFile) {
              QFile f(SafeUpdate::replacementPath(dataFile));
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -361,7 +361,7 @@ TEST_F(MultiFileTest, NoFailedSaveSwitchesTheGraphToSaved)
         {"the replacement vanishes before the rename", true, SafeUpdateStep::Synced,
          [](const QString& dataFile) { QFile::remove(SafeUpdate::replacementPath(dataFile)); }},
         {"disk full when a new file is made", false, std::nullopt, diskFull},
-        {"disk full while a new file gets its first download", false, SafeUpdateStep::Edited, diskFull},
+        {"disk full while a new file gets its first download", false, SafeUpdateStep::Compacted, diskFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
