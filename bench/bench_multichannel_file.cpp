@@ -117,21 +117,20 @@ struct Fixture {
         useBenchSettings();
         folder = dir.path() + "/Logger Files";
         QDir().mkpath(folder);
-        appConfig().Logger_File_Path = folder;
-        makeCurrent();
         const int readings = benchReadings();
+        const DataSet current = networkDataSet(0);
         trace = TraceRecord::empty();
         trace.XData.resize(readings);
         for (int s = 0; s < readings; ++s)
             trace.XData[s] = 46000.0 + s * 10.0 / 86400.0;
         for (int n = 1; n <= 9; ++n) {
             QVector<float> y(readings);
-            const qint32 type = graphInfo(Logger_Collection().item(1)).item(n).InputType;
+            const qint32 type = graphInfo(current).item(n).InputType;
             for (int s = 0; s < readings; ++s)
                 y[s] = n == 9 ? float(s % 60000) : *netlogger::Decode_Reading(1000 + (s * 7 + n) % 30000, type, 0);
             trace.y(n) = y;
         }
-        source = std::make_unique<TraceReadingsSource>(trace, Logger_Collection().item(1), 0);
+        makeCurrent();
 
         // The file with its earlier downloads, written in one go.
         const DataSet& ds = Logger_Collection().item(1);
@@ -150,12 +149,14 @@ struct Fixture {
         QFile::copy(dataFile, original);
     }
 
-    // The new download as the current data set, and this fixture's folder as the logger folder.
+    // The new download as the current data set (its readings source refers to it), and this
+    // fixture's folder as the logger folder.
     void makeCurrent()
     {
         appConfig().Logger_File_Path = folder;
         Logger_Collection().clear();
         Logger_Collection().add(networkDataSet(0), "current");
+        source = std::make_unique<TraceReadingsSource>(trace, Logger_Collection().item(1), 0);
     }
 
     // The data file as it was before any save.
