@@ -101,7 +101,7 @@ double rewriteMs(const QString& path)
     QFile::remove(target);
     const auto t0 = std::chrono::steady_clock::now();
     sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     const QByteArray key = jet::rawKeyText(*benchPasswords().password(3, 2));
     sqlite3_key(db, key.constData(), int(key.size()));
     sqlite3_exec(db, cipherSettings({}).constData(), nullptr, nullptr, nullptr);
@@ -121,10 +121,11 @@ double rewriteMs(const QString& path)
     sqlite3_free(message);
     sqlite3_close(db);
     const auto t1 = std::chrono::steady_clock::now();
-    if (QFileInfo(target).size() < QFileInfo(path).size() / 2)
+    const bool whole = QFileInfo(target).size() >= QFileInfo(path).size() / 2;
+    if (!whole)
         std::fprintf(stderr, "rewrite incomplete\n");
     QFile::remove(target);
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    return whole ? std::chrono::duration<double, std::milli>(t1 - t0).count() : -1;
 }
 
 void BM_SaveDownloadIntoFullFile(benchmark::State& state)
@@ -140,6 +141,10 @@ void BM_SaveDownloadIntoFullFile(benchmark::State& state)
         state.PauseTiming();
         const double rewrite = rewriteMs(f.path);
         state.ResumeTiming();
+        if (rewrite < 0) {
+            state.SkipWithError("the rewrite failed");
+            break;
+        }
         saves.push_back(save);
         rewrites.push_back(rewrite);
         ratios.push_back(save / rewrite);
