@@ -1,6 +1,7 @@
 #include "shell/command_states.h"
 
 #include "shell/types/app_config.h"
+#include "shell/types/reader_family.h"
 
 #include <initializer_list>
 
@@ -50,11 +51,6 @@ CommandSetting settingOf(const Row& row, const CommandFacts& f)
 
 QString B(int i) { return Toolbar_Button_Control(i); }
 
-bool isOneWireFamily(int family)
-{
-    return family == 11 || family == 12 || family == 13 || family == 22 || family == 23;
-}
-
 std::vector<Row> rowsOf(CommandState state, const CommandFacts& f)
 {
     using enum Cell;
@@ -70,7 +66,7 @@ std::vector<Row> rowsOf(CommandState state, const CommandFacts& f)
         };
         const QString read = QStringLiteral("mnuRead_Tag"), issue = QStringLiteral("mnuIssue_Tag"),
                       network = QStringLiteral("mnuQM9000_MAP");
-        if (isOneWireFamily(f.readerFamily)) {
+        if (isOneWireReaderCode(f.readerFamily)) {
             rows.insert(rows.end(), {{B(3), E}, {B(4), E}, {B(5), D}, {read, E}, {issue, E}, {network, D}});
         } else if (f.readerFamily == 18) {
             rows.insert(rows.end(), {{B(3), D}, {B(4), D}, {B(5), E}, {read, D}, {issue, D}, {network, E}});

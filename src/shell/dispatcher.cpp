@@ -6,6 +6,7 @@
 #include "shell/security/password_guard.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/reader_family.h"
 
 #include <cstdlib>
 #include <exception>
@@ -64,11 +65,6 @@ bool run(const std::function<void()>& hook)
 
 bool serialPortOpen() { return shellHooks().serialPortOpen && shellHooks().serialPortOpen(); }
 
-bool isOneWireFamily(int family)
-{
-    return family == 11 || family == 12 || family == 13 || family == 19 || family == 22 || family == 23;
-}
-
 // The software password where the stored level asks for it; "Operation Cancelled." otherwise.
 bool passwordAllows(GuardedAction action)
 {
@@ -82,7 +78,8 @@ bool passwordAllows(GuardedAction action)
 bool oneWireAdapterFound()
 {
     if (!shellHooks().searchOneWireAdapter) {
-        tell(Not_Available_Text(), PromptIcon::Information);
+        // The settings' default reader: tell the user the way to a reader that works.
+        tell(One_Wire_Not_Available_Text(), PromptIcon::Information);
         return false;
     }
     const QString problem = shellHooks().searchOneWireAdapter();
@@ -103,7 +100,7 @@ void actionSave()
 void actionRead()
 {
     appConfig().Graph_Title.clear();
-    if (isOneWireFamily(appConfig().Reader_Family)) {
+    if (isOneWireReaderCode(appConfig().Reader_Family)) {
         if (!oneWireAdapterFound())
             return;
         run(shellHooks().runReadDialog);
@@ -118,7 +115,7 @@ void actionRead()
 
 void actionIssue()
 {
-    if (isOneWireFamily(appConfig().Reader_Family)) {
+    if (isOneWireReaderCode(appConfig().Reader_Family)) {
         if (!passwordAllows(GuardedAction::IssueLogger))
             return;
         if (!oneWireAdapterFound())
@@ -217,6 +214,15 @@ void setMainActionContext(const MainActionContext& context) { g_context = contex
 MainActionContext mainActionContext() { return g_context; }
 
 QString Not_Available_Text() { return QStringLiteral("This function is not available in this version."); }
+
+QString One_Wire_Not_Available_Text()
+{
+    const QString text = Language_Text(QStringLiteral("GENERIC_ERRORS"), QStringLiteral("ONE_WIRE_NOT_AVAILABLE"));
+    if (!text.trimmed().isEmpty() && text != QLatin1String("?"))
+        return text;
+    return QStringLiteral("Button loggers on the 1-Wire adapter cannot be read in this version. "
+                          "To read a serial logger, choose its reader in Options > Device.");
+}
 
 void setProgramTerminator(std::function<void(int)> terminator) { g_terminator = std::move(terminator); }
 

@@ -43,5 +43,8 @@ void setProgramTerminator(std::function<void(int exitCode)> terminator);
 
 // The text shown when a command's subsystem is not part of this build.
 QString Not_Available_Text();
+// Read or Issue with the 1-Wire reader while the button loggers are not part of this build:
+// what the user can do instead (the language file's text, English when it has none).
+QString One_Wire_Not_Available_Text();
 
 } // namespace kalvix

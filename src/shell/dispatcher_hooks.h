@@ -32,8 +32,7 @@ struct ShellHooks {
     // Button and Mk3 loggers (subsystem 5).
     std::function<QString()> searchOneWireAdapter;   // "" when the adapter and a device were found
     std::function<void()> closeOneWireSession;       // CloseSession of the 1-Wire control
-    std::function<QString()> oneWireDriverVersion;   // for the start-up log
-    std::function<QString()> oneWireControlVersion;
+    // The device controls' version texts are in DeviceVersionSources (shell/options/system_info.h).
 
     // Report graph (subsystem 4).
     std::function<void()> redrawReportGraph;         // Redraw_Report_Graph (whole range)
@@ -50,8 +49,6 @@ struct ShellHooks {
     std::function<void()> showNetworkDeviceList;     // action 5: a fresh frmUSB_MAP
     std::function<bool()> networkDebugOn;            // Read_Debug_Setting
     std::function<void()> releaseNetworkDevices;     // Network_Devices = Nothing
-    std::function<QString()> networkControlCompany;  // for the start-up log
-    std::function<QString()> networkControlVersion;
 
     // Reports and output (subsystem 8).
     std::function<void()> printTable;                // Print_Table (whole or marked rows by Print_Whole_Table)
@@ -59,11 +56,8 @@ struct ShellHooks {
     // Options dialog (subsystem 1, options).
     std::function<void()> showOptions;               // show frmConfig (not modal)
 
-    // The main window's menu commands that belong to other subsystems (export, print graph,
-    // e-mail, clipboard, table, logger information, log descriptor, electrical units, the
-    // graph pop-ups, the network pop-up, the return request, the resources window), by the
-    // menu item's name. Returns false when the command is not handled.
-    std::function<bool(const QString& menuItem)> menuCommand;
+    // The main window's menu items of other subsystems are not here: they go through the
+    // registry of shell/menu_commands.h.
 };
 
 // The program's one set of hooks.

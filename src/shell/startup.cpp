@@ -8,11 +8,13 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/log.h"
+#include "shell/options/system_info.h"
 #include "shell/platform_routines.h"
 #include "shell/security/password_guard.h"
 #include "shell/security/software_password.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/reader_family.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,7 +63,9 @@ sysinfo::OsFacts StartupEnvironment::osFacts() const { return sysinfo::currentOs
 
 QString StartupEnvironment::platformShortDate(const QDate& date) const
 {
-    return Local_Date_Text(QDateTime(date, QTime(0, 0)), false);
+    // The platform's own formatter, independent of the program's hand-built Local_Date_Text:
+    // where the two disagree the program would write dates the user's system reads otherwise.
+    return QLocale().toString(date, QLocale::ShortFormat);
 }
 
 QString StartupEnvironment::programDateText(const QDate& date) const
@@ -338,14 +342,16 @@ void StartupSequence::prepareWorkingFolders()
 void StartupSequence::logDeviceVersions()
 {
     auto text = [](const std::function<QString()>& f) { return f ? f() : QString(); };
-    const ShellHooks& h = shellHooks();
+    const DeviceVersionSources& v = deviceVersionSources();
     Write_Log(kRule);
-    Write_Log(text(h.oneWireDriverVersion));
+    Write_Log(text(v.oneWireDriver));
     Write_Log(kRule);
-    Write_Log(QStringLiteral("Company: ") + text(h.networkControlCompany));
-    Write_Log(QStringLiteral("QM9000 ") + text(h.networkControlVersion));
+    Write_Log(QStringLiteral("Company: ") + text(v.networkCompany));
+    Write_Log(QStringLiteral("QM9000 ") + text(v.networkControl));
+    Write_Log(text(v.ftdiLibrary));
+    Write_Log(text(v.networkDriver));
     Write_Log(kRule);
-    Write_Log(QStringLiteral("QM2x OCX: ") + text(h.oneWireControlVersion));
+    Write_Log(QStringLiteral("QM2x OCX: ") + text(v.oneWireControl));
     Write_Log(kRule);
 }
 
@@ -532,7 +538,7 @@ void StartupSequence::openSerialPortAndReaderCommands()
         if (on)
             applyToWindow(Toolbar_Button_Control(5), false, std::nullopt);
     };
-    if (family == 11 || family == 12 || family == 13 || family == 22 || family == 23) {
+    if (isOneWireReaderCode(family)) {
         m_window->setStatusPanel1(QStringLiteral("QM2x"), QString());
         if (c.OneWire_Port == 0) {
             readerCommands(false);

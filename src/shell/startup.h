@@ -27,7 +27,8 @@ class StartupEnvironment {
 public:
     virtual ~StartupEnvironment() = default;
     virtual sysinfo::OsFacts osFacts() const;
-    // The date as the platform's own "short date" formatting writes it.
+    // The date as the platform's own "short date" formatting writes it (the locale's
+    // formatter, not the program's).
     virtual QString platformShortDate(const QDate& date) const;
     // The date as the program writes it (Local_Date_Text without time).
     virtual QString programDateText(const QDate& date) const;

@@ -508,12 +508,12 @@ TEST_F(ReportWindowFixture, MarksSwitchTheSelectedTablePrintCommand)
 
 TEST_F(ReportWindowFixture, LoggerInformationFromTheMenu)
 {
-    registerReportGraph();
+    MenuCommands menus;
+    menus.add(registerReportGraph());
     reportgraph::ReportGraphWindow* w = Show_Report_Graph();
     ASSERT_NE(w, nullptr);
     TAG_SETUP.Reader_log_Size = 0;
-    ASSERT_TRUE(shellHooks().menuCommand);
-    EXPECT_TRUE(shellHooks().menuCommand(QStringLiteral("mnuGraph_Info")));
+    EXPECT_TRUE(menus.run(QStringLiteral("mnuGraph_Info")));
     auto* info = qobject_cast<reportgraph::LoggerInfoWindow*>(Find_Loaded_Form(QStringLiteral("frmGraph_Info")));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->item(QStringLiteral("SAMPLES_TITLE"))->child(0)->text(0), QString::number(TAG_SETUP.Temperature_log_Size));
@@ -526,7 +526,8 @@ TEST_F(ReportWindowFixture, LoggerInformationFromTheMenu)
     EXPECT_TRUE(w->close());   // the information goes with the graph
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull() || !watch->isVisible());
-    EXPECT_FALSE(shellHooks().menuCommand(QStringLiteral("mnuGraph_Info")) && Is_Form_Loaded(QStringLiteral("frmGraph_Info")));
+    menus.run(QStringLiteral("mnuGraph_Info"));   // no graph: nothing to show
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmGraph_Info")));
 }
 
 TEST_F(ReportWindowFixture, GraphFractionFromTheSettings)

@@ -211,6 +211,19 @@ TEST_F(DispatcherTest, AMissingSubsystemIsToldNotSilentlyIgnored)
     EXPECT_EQ(messageTexts(), QStringList{Not_Available_Text()});
 }
 
+TEST_F(DispatcherTest, TheOneWireReaderWithoutButtonLoggersPointsToTheSerialReader)
+{
+    // A fresh install's reader is the 1-Wire adapter; until the button loggers exist, Read
+    // says where to choose a reader that works instead of "not available".
+    shellHooks().searchOneWireAdapter = nullptr;
+    appConfig().Reader_Family = 11;
+    Do_Main_Action(3);
+    ASSERT_EQ(messageTexts().size(), 1);
+    EXPECT_EQ(messageTexts().first(), One_Wire_Not_Available_Text());
+    EXPECT_TRUE(messageTexts().first().contains(QStringLiteral("Options")));
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_F(DispatcherTest, DismissedPrintChoicePrintsNothingAndEnablesPrintAgain)
 {
     appConfig().Show_Table = false;

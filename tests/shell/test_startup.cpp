@@ -261,6 +261,22 @@ TEST_F(StartupTest, SecondCopyEndsBeforeTouchingTheFirstOnesFiles)
     EXPECT_TRUE(second.tryLock());
 }
 
+// The calendar check compares two independent writers of today's date: the locale's own
+// short date and the program's Local_Date_Text. In the locales users run they must agree, or
+// start-up would refuse to run there.
+TEST(StartupCalendar, PlatformAndProgramWriteTheSameShortDate)
+{
+    const QLocale saved;
+    StartupEnvironment env;
+    for (const char* name : {"C", "en_US", "en_GB", "de_DE", "nl_NL", "fr_FR", "pt_PT", "pt_BR", "es_ES", "it_IT",
+                             "sv_SE", "pl_PL", "ja_JP", "zh_CN", "ko_KR", "hu_HU", "fi_FI", "ru_RU"}) {
+        QLocale::setDefault(QLocale(QLatin1String(name)));
+        for (const QDate d : {QDate(2026, 12, 14), QDate(2027, 1, 5), QDate(2030, 10, 31)})
+            EXPECT_EQ(env.platformShortDate(d), env.programDateText(d)) << name << " " << d.toString(Qt::ISODate).toStdString();
+    }
+    QLocale::setDefault(saved);
+}
+
 TEST_F(StartupTest, CalendarMismatchEndsTheProgram)
 {
     env.platformDate = QStringLiteral("23/09/2569");

@@ -1029,7 +1029,7 @@ serial::AnalysisProgressView& analysisWindowProgress()
     return seam;
 }
 
-void registerReportGraph()
+MenuCommandList registerReportGraph()
 {
     static DecoderSeam seam;
     serial::setReportGraph(&seam);
@@ -1045,18 +1045,17 @@ void registerReportGraph()
     };
     hooks.reportTableSelected = [] { return g_window && g_window->tableSelected(); };
     hooks.reportGraphFullView = [] { return !g_window || g_window->fullView(); };
-    // The main window's report-graph menus, ahead of whatever handled menus before.
-    auto previous = hooks.menuCommand;
-    hooks.menuCommand = [previous](const QString& item) {
-        if (g_window && item == QLatin1String("mnuGraph_Info")) {
-            g_window->showLoggerInformation();
-            return true;
-        }
-        if (g_window && item == QLatin1String("mnuSet_Yaxis")) {
-            g_window->showAxisDialog();
-            return true;
-        }
-        return previous ? previous(item) : false;
+    return {
+        {QStringLiteral("mnuGraph_Info"),
+         [] {
+             if (g_window)
+                 g_window->showLoggerInformation();
+         }},
+        {QStringLiteral("mnuSet_Yaxis"),
+         [] {
+             if (g_window)
+                 g_window->showAxisDialog();
+         }},
     };
 }
 

@@ -4,6 +4,7 @@
 #include "reportgraph/report_graph_view.h"
 #include "reportgraph/report_page.h"
 #include "shell/form_strings.h"
+#include "shell/menu_commands.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -185,7 +186,8 @@ ReportGraphWindow* Show_Report_Graph(QWidget* parent = nullptr);
 // frmAnalysis behind the decoders' analysis progress (registered by registerReportGraph).
 serial::AnalysisProgressView& analysisWindowProgress();
 // Registers the window with the serial decoders' seam and the main window's hooks
-// (unzoom, print, table-selected, full view).
-void registerReportGraph();
+// (unzoom, print, table-selected, full view), and returns the main window's menu items the
+// report graph carries out (logger information, manual axis).
+MenuCommandList registerReportGraph();
 
 } // namespace kalvix::reportgraph

@@ -26,6 +26,7 @@
 #include "shell/security/password_guard.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/reader_family.h"
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
@@ -612,8 +613,7 @@ QWidget* IssueTagWindow::buildCalibrationTab()
 
 bool IssueTagWindow::oneWireFamily() const
 {
-    const int f = appConfig().Reader_Family;
-    return f == 11 || f == 12 || f == 13 || f == 19 || f == 22 || f == 23;
+    return isOneWireReaderCode(appConfig().Reader_Family);
 }
 
 QChar IssueTagWindow::decimalChar() const

@@ -156,7 +156,7 @@ void OptionsDialogLogic::load()
     Write_Log(QStringLiteral("Open Config Form"));
     m_tree.Load_Graph_Options_Tree();
     Write_Log(QStringLiteral("Load Graph Option Treeview"));
-    if (m_config.Reader_Family == 11 && optionsHooks().closeOneWireConnection)
+    if (isOneWireReaderCode(m_config.Reader_Family) && optionsHooks().closeOneWireConnection)
         optionsHooks().closeOneWireConnection();
     fillLists();
     Write_Log(QStringLiteral("Load Resource Strings"));

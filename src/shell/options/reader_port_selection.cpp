@@ -37,8 +37,6 @@ QList<SerialPortFact> systemPorts()
     return ports;
 }
 
-bool isFamilyOneWire(int family) { return isOneWireReaderCode(family); }
-
 void informPortNotSelected()
 {
     MessageRequest request;
@@ -236,7 +234,7 @@ void ReaderPortSelection::Show_Reader_Type(int readerFamily)
         m_readers << Resource_Text(1434);
         m_picture = QStringLiteral("QM340R");
         selectReader(0);
-    } else if (isFamilyOneWire(readerFamily)) {
+    } else if (isOneWireReaderCode(readerFamily)) {
         m_limitedChecked = m_config.Limit_Fast_Rates;
         Fill_Adapter_List();
         if (m_button == QM2xUSB) {
@@ -294,7 +292,7 @@ void ReaderPortSelection::selectReader(int index)
     m_selectedReader = index;
     const QString chosen = m_readers[index];
     const int family = m_config.Reader_Family;
-    if (isFamilyOneWire(family)) {
+    if (isOneWireReaderCode(family)) {
         if (chosen == Resource_Text(1444)) {
             m_ports = Serial_Port_Entries();
             m_picture = QStringLiteral("DS9097U");
@@ -349,7 +347,7 @@ void ReaderPortSelection::applyOk(App_Config& config, const QString& languageIni
 
     // 2. By family.
     const int family = config.Reader_Family;
-    if (isFamilyOneWire(family)) {
+    if (isOneWireReaderCode(family)) {
         const QString reader = m_selectedReader >= 0 && m_selectedReader < m_readers.size() ? m_readers[m_selectedReader] : QString();
         if (reader == Resource_Text(1442))
             config.OneWire_Adapter = 1;
@@ -385,7 +383,7 @@ void ReaderPortSelection::applyClose()
     const int family = m_config.Reader_Family;
     // Close changes nothing, so it has nothing to warn about: the status bar alone tells
     // that no port is set.
-    if (isFamilyOneWire(family)) {
+    if (isOneWireReaderCode(family)) {
         if (m_config.OneWire_Port == kOneWirePortNotSet)
             setStatus(QStringLiteral("Port Closed"), QStringLiteral("Port_Closed"));
     } else if (family == 18) {
@@ -406,7 +404,7 @@ void ReaderPortSelection::applyUnload(const App_Config& config)
         if (hooks.setStatusPanel)
             hooks.setStatusPanel(text, picture);
     };
-    if (isFamilyOneWire(config.Reader_Family)) {
+    if (isOneWireReaderCode(config.Reader_Family)) {
         switch (config.OneWire_Adapter) {
         case 1: status(QStringLiteral("QM2x: ") + Resource_Text(1442), QString()); break;
         case 2: status(QStringLiteral("QM2x: ") + Resource_Text(1443), QString()); break;

@@ -12,10 +12,12 @@ struct SystemInfoRow {
     QString value;
 };
 
-// Versions reported by the device controls; each returns its text, or nullopt-like empty
-// text when the control is missing (the row then shows "N/A").
+// Versions reported by the device controls, for the system information window and the
+// start-up log (the one place that holds them); each returns its text, or an empty text when
+// the control is missing (the window then shows "N/A").
 struct DeviceVersionSources {
     std::function<QString()> oneWireDriver;
+    std::function<QString()> networkCompany;
     std::function<QString()> networkControl;
     std::function<QString()> ftdiLibrary;
     std::function<QString()> networkDriver;

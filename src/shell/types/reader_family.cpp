@@ -1,16 +1,12 @@
 #include "shell/types/reader_family.h"
 
+#include "shell/types/logger_types.h"
+
 namespace kalvix {
 
-bool isOneWireReaderCode(int code)
-{
-    switch (code) {
-    case 11: case 12: case 13: case 19: case 22: case 23:
-        return true;
-    default:
-        return false;
-    }
-}
+// A stored reader code may be any logger type code: the button types stand for the adapter
+// they are read through.
+bool isOneWireReaderCode(int code) { return readerFamilyOfType(code) == ReaderFamily::OneWire; }
 
 ReaderFamily readerFamilyFromCode(int code)
 {

@@ -19,7 +19,9 @@ ReaderFamily readerFamilyFromCode(int code);
 
 // True for the families whose loggers are reached through the serial port (QM46x, QM34x).
 bool isSerialReaderFamily(int code);
-// True for the 1-Wire adapter codes 11, 12, 13, 19, 22 and 23.
+// "Is this reader the 1-Wire adapter?": true for the codes of the logger types read through
+// it (11, 12, 13, 19, 22 and 23, the descriptor table's OneWire rows). Every place that asks
+// the question asks it here.
 bool isOneWireReaderCode(int code);
 
 } // namespace kalvix

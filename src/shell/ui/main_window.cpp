@@ -6,19 +6,25 @@
 #include "shell/config.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/log.h"
+#include "shell/menu_commands.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/reader_family.h"
 #include "shell/ui/about_windows.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
+#include "shell/ui/sysinfo/system_info_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -27,12 +33,15 @@
 #include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -195,7 +204,7 @@ void MainWindow::buildMenus()
     connect(addItem(help, "mnuRelease_History", "Release History"), &QAction::triggered, this, &MainWindow::releaseHistory);
     connect(addItem(help, "mnuLog_File", "Read Log"), &QAction::triggered, this, &MainWindow::readLog);
     connect(addItem(help, "mnuClearLog", "Clear Log"), &QAction::triggered, this, &MainWindow::clearLog);
-    other(addItem(help, "mnuResources", "Resources"));
+    connect(addItem(help, "mnuResources", "Resources"), &QAction::triggered, this, &MainWindow::showResources);
     connect(addItem(help, "mnuLoggerFileFolder", "Logger File Folder"), &QAction::triggered, this,
             &MainWindow::openLoggerFileFolder);
     // There is no device manager to open on this system.
@@ -618,7 +627,7 @@ void MainWindow::toolbarClicked(int index)
 
 void MainWindow::otherSubsystemCommand(const QString& name)
 {
-    if (shellHooks().menuCommand && shellHooks().menuCommand(name))
+    if (menuCommands().run(name))
         return;
     tell(Not_Available_Text(), int(PromptIcon::Information));
 }
@@ -642,11 +651,51 @@ void MainWindow::Show_Help_File()
     }
 }
 
+void MainWindow::showResources()
+{
+    if (auto* open = findChild<frmResources*>(QStringLiteral("frmResources"))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* window = new frmResources(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
+
 void MainWindow::releaseHistory()
 {
+    // The history ships with the program and is shown in a window of our own, so no outside
+    // editor has to be found or started.
     const QString path = paths::resourcesDir() + QStringLiteral("/Release/HISTORY4.TXT");
-    if (!QFileInfo(path).isFile() || !Open_Url(path))
-        tell(res(348, QStringLiteral("NOTEPAD is unavailable at this time.")), int(PromptIcon::None));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        tell(res(348, QStringLiteral("NOTEPAD is unavailable at this time.")) + QStringLiteral("\r\n\r\nFileName = ") + path,
+             int(PromptIcon::None));
+        return;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    if (QWidget* open = Find_Loaded_Form(QStringLiteral("frmRelease_History"))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* viewer = new QDialog(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    viewer->setObjectName(QStringLiteral("frmRelease_History"));
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->setWindowTitle(commandAction(QStringLiteral("mnuRelease_History"))->text().remove(QLatin1Char('&')));
+    auto* layout = new QVBoxLayout(viewer);
+    auto* view = new QPlainTextEdit(text, viewer);
+    view->setObjectName(QStringLiteral("txtHistory"));
+    view->setReadOnly(true);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view->setMinimumSize(640, 420);
+    layout->addWidget(view);
+    auto* close = new QPushButton(res(872, QStringLiteral("Close")), viewer);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    connect(close, &QPushButton::clicked, viewer, &QDialog::close);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    viewer->show();
 }
 
 void MainWindow::readLog()
@@ -734,7 +783,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         h.switchReaderOff();
     if (h.closeCommPort)
         h.closeCommPort();
-    if (appConfig().Reader_Family == 11 && h.closeOneWireSession)
+    if (isOneWireReaderCode(appConfig().Reader_Family) && h.closeOneWireSession)
         h.closeOneWireSession();
     for (const char* name : {"frmFile_Transfer", "frmIssue_Tag"})
         unloadForm(QLatin1String(name));

@@ -45,6 +45,7 @@ public:
     void clearLog();
     void readLog();
     void releaseHistory();
+    void showResources();                               // Help > Resources: frmResources
     void openLoggerFileFolder();
     void runTutor(const QString& relativePath);
     void toolbarClicked(int index);
