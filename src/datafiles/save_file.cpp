@@ -3,6 +3,7 @@
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/singletrace/single_trace_file.h"
 #include "platform/prompt.h"
+#include "shell/command_states.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
@@ -27,11 +28,6 @@ ReportGraphWindow*& reportWindow()
     static ReportGraphWindow* w = nullptr;
     return w;
 }
-SaveCommandControls*& commandControls()
-{
-    static SaveCommandControls* c = nullptr;
-    return c;
-}
 SingleTraceWriter& singleTraceWriter()
 {
     static SingleTraceWriter w = nullptr;
@@ -40,12 +36,15 @@ SingleTraceWriter& singleTraceWriter()
 
 qint16 defaultSingleTraceWriter() { return Store_Logger_Download(appConfig().Logger_File_Path) ? -1 : 0; }
 
+// The lock works on the main window's own controls through the command host.
 void setEnabled(const QStringList& controls, bool enabled)
 {
-    if (auto* c = commandControls())
+    if (CommandHost* host = commandHost())
         for (const auto& name : controls)
-            c->setControlEnabled(name, enabled);
+            host->applyCommand(CommandSetting{name, enabled, std::nullopt});
 }
+
+QString button(int index) { return Toolbar_Button_Control(index); }
 
 void message(const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok)
 {
@@ -82,16 +81,14 @@ void setMultiChannelGraphWindow(MultiChannelGraphWindow* window) { graphWindow()
 MultiChannelGraphWindow* multiChannelGraphWindow() { return graphWindow(); }
 void setReportGraphWindow(ReportGraphWindow* window) { reportWindow() = window; }
 ReportGraphWindow* reportGraphWindow() { return reportWindow(); }
-void setSaveCommandControls(SaveCommandControls* controls) { commandControls() = controls; }
 void setSingleTraceWriter(SingleTraceWriter writer) { singleTraceWriter() = writer; }
 
 qint16 Save_Logger_File()
 {
     Write_Log(QStringLiteral("Save File"));
-    setEnabled({QStringLiteral("Toolbar1(1)"), QStringLiteral("mnuOpen_Tag_File"), QStringLiteral("Toolbar1(2)"),
-                QStringLiteral("mnuSave_Graph_File"), QStringLiteral("mnu_Export_File"), QStringLiteral("Toolbar1(3)"),
-                QStringLiteral("mnuRead_Tag"), QStringLiteral("Toolbar1(4)"), QStringLiteral("mnuIssue_Tag"),
-                QStringLiteral("Toolbar1(5)"), QStringLiteral("mnuQM9000_MAP"), QStringLiteral("Toolbar1(8)"),
+    setEnabled({button(1), QStringLiteral("mnuOpen_Tag_File"), button(2), QStringLiteral("mnuSave_Graph_File"),
+                QStringLiteral("mnu_Export_File"), button(3), QStringLiteral("mnuRead_Tag"), button(4),
+                QStringLiteral("mnuIssue_Tag"), button(5), QStringLiteral("mnuQM9000_MAP"), button(8),
                 QStringLiteral("mnuConfig"), QStringLiteral("mnuClose_Tag_Graph")},
                false);
     qint16 result = 0;
@@ -114,11 +111,11 @@ qint16 Save_Logger_File()
         message(QStringLiteral("%1 - %2").arg(QString::fromUtf8(e.what())).arg(0), PromptIcon::Exclamation);
         return 0;
     }
-    setEnabled({QStringLiteral("mnu_Export_File"), QStringLiteral("Toolbar1(8)"), QStringLiteral("mnuConfig"),
+    setEnabled({QStringLiteral("mnu_Export_File"), button(8), QStringLiteral("mnuConfig"),
                 QStringLiteral("mnuClose_Tag_Graph")},
                true);
     // Save stays on only while something is left to save: a stored download has nothing.
-    setEnabled({QStringLiteral("Toolbar1(2)"), QStringLiteral("mnuSave_Graph_File")}, result != -1);
+    setEnabled({button(2), QStringLiteral("mnuSave_Graph_File")}, result != -1);
     return result;
 }
 

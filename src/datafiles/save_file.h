@@ -35,16 +35,8 @@ public:
 void setReportGraphWindow(ReportGraphWindow* window);
 ReportGraphWindow* reportGraphWindow();
 
-// The main-window commands the save locks while it writes: the toolbar buttons by index
-// ("Toolbar1(1)" .. "Toolbar1(8)") and the menu items by name ("mnuOpen_Tag_File",
-// "mnuSave_Graph_File", "mnu_Export_File", "mnuRead_Tag", "mnuIssue_Tag", "mnuQM9000_MAP",
-// "mnuConfig", "mnuClose_Tag_Graph"). The main window installs it.
-class SaveCommandControls {
-public:
-    virtual ~SaveCommandControls() = default;
-    virtual void setControlEnabled(const QString& control, bool enabled) = 0;
-};
-void setSaveCommandControls(SaveCommandControls* controls);
+// While it writes, the save locks the main window's commands that could start another file,
+// read, issue or options change, through the installed command host (setCommandHost).
 
 // The single-trace writer the command routes serial downloads to (the program's default is
 // Store_Logger_Download on the data folder); tests may install their own. nullptr restores

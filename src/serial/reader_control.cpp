@@ -5,6 +5,7 @@
 #include "platform/serialport/qt_serial_byte_port.h"
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
+#include "shell/types/reader_family.h"
 
 #include <cmath>
 
@@ -14,9 +15,13 @@ namespace {
 
 ReaderControl* g_control = nullptr;
 
-bool isOneWireFamily(int f) { return f == 11 || f == 12 || f == 13 || f == 19 || f == 22 || f == 23; }
-
 QString portClosedText() { return resourceText(396, "Port Closed"); }
+
+// Runs its action when the scope ends, whichever return path it takes.
+struct AtScopeEnd {
+    std::function<void()> action;
+    ~AtScopeEnd() { action(); }
+};
 
 } // namespace
 
@@ -40,8 +45,15 @@ ReaderControl::~ReaderControl()
 {
     if (g_control == this)
         g_control = nullptr;
-    if (m_link && m_link->port() == m_port.get())
+    setLink(nullptr);
+}
+
+void ReaderControl::setLink(TagLink* link)
+{
+    // The link must not keep a port this control owns once they part.
+    if (m_link && m_port && m_link->port() == m_port.get())
         m_link->setPort(nullptr);
+    m_link = link;
 }
 
 void ReaderControl::setReaderOn(bool on)
@@ -81,8 +93,15 @@ void ReaderControl::closePort()
     setReaderOn(false);
 }
 
+void ReaderControl::panelsChanged() const
+{
+    if (m_panelSink)
+        m_panelSink(m_panel1, m_panel2);
+}
+
 OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, const QString& portName)
 {
+    const AtScopeEnd notify{[this] { panelsChanged(); }};
     OpenPortOutcome out;
     m_panel1 = {QStringLiteral("Port Closed"), QStringLiteral("Port_Closed")};
     setDone();
@@ -92,7 +111,7 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
         m_port->close();
         appClock().sleepMs(200);
     }
-    if (isOneWireFamily(readerFamily)) {
+    if (isOneWireReaderCode(readerFamily)) {
         m_state = PortState::OneWire;
         return out;
     }
@@ -202,6 +221,7 @@ QString Port_Failure_Reason(PortFailure failure, const QString& systemText)
 
 void ReaderControl::Switch_Reader_On(int readerFamily)
 {
+    const AtScopeEnd notify{[this] { panelsChanged(); }};
     if (readerFamily == 1) {
         driveLine(true, false);
         driveLine(false, false);
@@ -231,7 +251,7 @@ void ReaderControl::Switch_Reader_On(int readerFamily)
         appClock().sleepMs(750);
         return;
     }
-    if (isOneWireFamily(readerFamily)) {
+    if (isOneWireReaderCode(readerFamily)) {
         closeIfOpen();
         setReaderOn(false);
         return;
@@ -256,6 +276,7 @@ bool ReaderControl::Tag_Reader_On(int readerFamily)
 
 void ReaderControl::Switch_Reader_Off(int readerFamily)
 {
+    const AtScopeEnd notify{[this] { panelsChanged(); }};
     if (readerFamily == 1 || readerFamily == 3) {
         appClock().sleepMs(100);
         driveLine(true, false);
@@ -265,7 +286,7 @@ void ReaderControl::Switch_Reader_Off(int readerFamily)
         driveLine(true, false);
         driveLine(false, false);
         m_panel2.clear();
-    } else if (isOneWireFamily(readerFamily)) {
+    } else if (isOneWireReaderCode(readerFamily)) {
         closeIfOpen();
         m_panel2.clear();
         m_panel1 = {QString(), QStringLiteral("Port_Closed")};

@@ -4,6 +4,7 @@
 #include "platform/serialport/serial_port_list.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -56,8 +57,15 @@ public:
     ~ReaderControl();
 
     // The link whose transaction flags (Done, Reader_On) this control keeps, and which is
-    // pointed at the port once it is open.
-    void setLink(TagLink* link) { m_link = link; }
+    // pointed at the port once it is open. The link may be destroyed before or after this
+    // control: each lets go of the other.
+    void setLink(TagLink* link);
+    // Told after every open, switch on and switch off, so the main window's status bar shows
+    // panel 1 (port or adapter) and panel 2 (the reader letter) as they are.
+    void setPanelSink(std::function<void(const PortPanel& panel1, const QString& panel2)> sink)
+    {
+        m_panelSink = std::move(sink);
+    }
     // Where the diagnostic lines go (the program's log by default).
     void setLogSink(std::function<void(const QString&)> sink) { m_log = std::move(sink); }
 
@@ -99,11 +107,13 @@ private:
     bool driveLine(bool rts, bool high);
     void log(const QString& line) const;
     void portLost();
+    void panelsChanged() const;
 
     PortFactory m_factory;
     std::function<void(const QString&)> m_log;
+    std::function<void(const PortPanel&, const QString&)> m_panelSink;
     std::unique_ptr<BytePort> m_port;
-    TagLink* m_link = nullptr;
+    QPointer<TagLink> m_link;
     bool m_readerOn = false;
     int m_portNumber = 0;
     PortPanel m_panel1;

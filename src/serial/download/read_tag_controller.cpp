@@ -6,6 +6,7 @@
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "shell/types/app_config.h"
+#include "shell/types/reader_family.h"
 
 namespace kalvix::serial {
 
@@ -14,13 +15,15 @@ ReadTagController::ReadTagController(ReadProgressView& view, ReadTagHooks hooks)
 {
 }
 
-void ReadTagController::load()
+bool ReadTagController::load()
 {
     logLine(QStringLiteral("Read Logger"));
     if (TagLink* link = tagLink())
         link->transaction().Aborted = false;
-    if (m_hooks.closeOtherWindows)
-        m_hooks.closeOtherWindows();
+    if (m_hooks.closeOtherWindows && !m_hooks.closeOtherWindows()) {
+        logLine(QStringLiteral("Read cancelled: a window kept its unsaved download"));
+        return false;
+    }
     if (m_hooks.mainCommandsEnabled)
         m_hooks.mainCommandsEnabled(false);
     if (m_hooks.readerPower)
@@ -30,8 +33,9 @@ void ReadTagController::load()
     m_view.setProgressRange(0, 100);
     appConfig().Calibration_Valid = true;
     if (m_hooks.issueDialogOpen && m_hooks.issueDialogOpen())
-        return;
+        return true;
     downloadData();
+    return true;
 }
 
 void ReadTagController::downloadData()
@@ -42,7 +46,7 @@ void ReadTagController::downloadData()
     auto errorText = [link]() { return link ? link->transaction().Error_Text : QString(); };
 
     bool mk3 = false;
-    if (family == 11) {
+    if (isOneWireReaderCode(family)) {
         if (m_hooks.readButtonLogger)
             m_hooks.readButtonLogger();
     } else {
@@ -63,7 +67,7 @@ void ReadTagController::downloadData()
             box.icon = PromptIcon::Critical;
             prompts().message(box);
         }
-    } else if (family != 11 && !mk3) {
+    } else if (!isOneWireReaderCode(family) && !mk3) {
         Download_Logged_Data();
     }
     if (m_hooks.readerPower)

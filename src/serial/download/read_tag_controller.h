@@ -11,8 +11,10 @@ namespace kalvix::serial {
 class ReadProgressView;
 
 struct ReadTagHooks {
-    // Windows the read replaces (report graph, Open Record, splash) are closed.
-    std::function<void()> closeOtherWindows;
+    // Closes the windows the read replaces (report graph, Open Record, splash) through their
+    // own close, so an unsaved download is offered for saving. False when one stayed open
+    // (the user cancelled its save question): the read does not start.
+    std::function<bool()> closeOtherWindows;
     // The main window's commands while the dialog is open, and back when it closes.
     std::function<void(bool enabled)> mainCommandsEnabled;
     // The reader's power for the configured family.
@@ -29,8 +31,9 @@ class ReadTagController {
 public:
     ReadTagController(ReadProgressView& view, ReadTagHooks hooks = {});
 
-    // Load: everything up to and including the read itself.
-    void load();
+    // Load: everything up to and including the read itself. False when the read did not
+    // start because a window it replaces stayed open.
+    bool load();
     // cmdDownload_Data_Click: the read by reader family and its messages.
     void downloadData();
     // cmdCancel_Download: ends the running transfer.

@@ -57,9 +57,9 @@ void ReadTagDialog::runRead(QWidget* parent, ReadTagHooks hooks)
     dialog.load();
 }
 
-void ReadTagDialog::load()
+bool ReadTagDialog::load()
 {
-    m_controller.load();
+    return m_controller.load();
 }
 
 void ReadTagDialog::setCaption(const QString& caption) { setWindowTitle(caption); }

@@ -20,8 +20,8 @@ public:
 
     // The Read command: loads the dialog, runs the whole read, closes it.
     static void runRead(QWidget* parent, ReadTagHooks hooks = {});
-    // Load: the read itself (returns when it has ended).
-    void load();
+    // Load: the read itself (returns when it has ended); false when it did not start.
+    bool load();
 
     void setCaption(const QString& caption) override;
     QString caption() const override;

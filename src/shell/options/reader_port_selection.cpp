@@ -135,7 +135,7 @@ int ReaderPortSelection::addDevicePath(const QString& devicePath)
 bool ReaderPortSelection::portsTypeable() const
 {
     const int family = m_config.Reader_Family;
-    return !isFamilyOneWire(family) && family != 18;
+    return !isOneWireReaderCode(family) && family != 18;
 }
 
 bool ReaderPortSelection::choosePortText(const QString& text)

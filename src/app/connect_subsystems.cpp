@@ -1,0 +1,170 @@
+#include "app/connect_subsystems.h"
+
+#include "datafiles/model/logger_collection.h"
+#include "datafiles/save_file.h"
+#include "datafiles/ui/install_open_record.h"
+#include "reportgraph/ui/report_graph_window.h"
+#include "serial/decode/log_decoders.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "serial/ui/issue_tag_window.h"
+#include "serial/ui/read_tag_dialog.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher.h"
+#include "shell/dispatcher_hooks.h"
+#include "shell/helpers/download_buffer.h"
+#include "shell/menu_commands.h"
+#include "shell/options/options_hooks.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/options/options_window.h"
+
+#include <QLabel>
+#include <QMdiSubWindow>
+
+#include <functional>
+
+namespace kalvix {
+
+namespace {
+
+// Closes a window the way its own Close does; true when it is gone (or was never open).
+bool closeForm(const QString& name)
+{
+    QWidget* form = Find_Loaded_Form(name);
+    if (!form)
+        return true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+        return sub->close();
+    return form->close();
+}
+
+// What the read dialog locks while it is open: everything that could start another read,
+// issue, file operation or options change.
+void lockCommandsForRead(CommandHost& host)
+{
+    for (int i = 1; i <= 8; ++i)
+        host.applyCommand(CommandSetting{Toolbar_Button_Control(i), false, std::nullopt});
+    for (const char* item : {"mnuOpen_Tag_File", "mnuSave_Graph_File", "mnu_Export_File", "mnuRead_Tag",
+                             "mnuIssue_Tag", "mnuQM9000_MAP", "mnuPrint_Graph", "mnuPrint_Whole_Table",
+                             "mnuPop_Print_Selected_Table", "mnuUnZoom_Graph", "mnuPOP_UNZOOM", "mnuConfig",
+                             "mnuClose_Tag_Graph"})
+        host.applyCommand(CommandSetting{QLatin1String(item), false, std::nullopt});
+}
+
+// Start-up: nothing of a logger read in an earlier session is taken for this one.
+void clearTagSetup(serial::TagLink& link)
+{
+    TagSetup& t = TAG_SETUP;
+    t.HS_Validation = false;
+    t.Record_Checksum_Bad = false;
+    t.WatchDog_Flag = false;
+    t.Error_Flag = false;
+    t.Signed_Issuer = QString(TagSetup::kSignatureLength, QLatin1Char(' '));
+    t.Signed_Reader = QString(TagSetup::kSignatureLength, QLatin1Char(' '));
+    Clear_Logger_Record(&link.tagDataBuffer());
+}
+
+void resetTransaction(serial::TagLink& link)
+{
+    serial::Tag_Transaction& t = link.transaction();
+    t.Done = true;
+    t.Aborted = false;
+    t.Error_Text.clear();
+}
+
+} // namespace
+
+bool closeWindowsBeforeRead(MainWindow& window)
+{
+    for (const char* name : {"frmGraphRpt", "frmOpen_tag_file"})
+        if (!closeForm(QLatin1String(name)))
+            return false;
+    if (window.splashOpen())
+        window.closeSplash();
+    return true;
+}
+
+void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial::TagLink& link)
+{
+    setCommandHost(&window);
+    setMainActionContext({&window, &window});
+
+    reader.setLink(&link);
+    reader.setPanelSink([&window](const serial::PortPanel& panel1, const QString& panel2) {
+        window.setStatusPanel1(panel1.text, panel1.picture);
+        window.statusPanel(2)->setText(panel2);
+    });
+    serial::setTagLink(&link);
+    serial::setReaderControl(&reader);
+    serial::installSerialReadWindows(&window);
+    // The reader's power, switched for the family chosen in the options.
+    const std::function<void(bool)> readerPower = [&reader](bool on) {
+        const int family = appConfig().Reader_Family;
+        if (on)
+            reader.Switch_Reader_On(family);
+        else
+            reader.Switch_Reader_Off(family);
+    };
+    serial::installIssueTagWindow(&window, readerPower);
+    records::installOpenRecordWindow(&window, {&serial::Decode_Log_Mk1, &serial::Decode_Log_Mk2,
+                                               &serial::Decode_Log_Thermistor, &serial::Decode_Log_Current,
+                                               &serial::Decode_Log_Voltage});
+
+    MenuCommands& menus = menuCommands();
+    menus.clear();
+    menus.add(reportgraph::registerReportGraph());
+
+    ShellHooks& h = shellHooks();
+    h.clearTagSetup = [&link] { clearTagSetup(link); };
+    h.resetTransaction = [&link] { resetTransaction(link); };
+    h.runReadDialog = [&window, readerPower] {
+        serial::ReadTagHooks hooks;
+        hooks.readerPower = readerPower;
+        hooks.closeOtherWindows = [&window] { return closeWindowsBeforeRead(window); };
+        hooks.mainCommandsEnabled = [&window](bool enabled) {
+            if (enabled)
+                Set_Main_Commands(window, QStringLiteral("frmRead_Tag"), true, false);
+            else
+                lockCommandsForRead(window);
+        };
+        hooks.issueDialogOpen = [] { return Is_Form_Loaded(QStringLiteral("frmIssue_Tag")); };
+        serial::ReadTagDialog::runRead(&window, hooks);
+    };
+    h.saveLoggerFile = [] { Save_Logger_File(); };
+    h.releaseLoggerCollections = [] { Release_Logger_Collections(); };
+    h.openCommPort = [&reader] {
+        const App_Config& c = appConfig();
+        reader.Open_Comm_Port(c.Reader_Family, c.Serial_Port, c.Serial_Port_Name);
+    };
+    h.switchReaderOff = [&reader] { reader.Switch_Reader_Off(appConfig().Reader_Family); };
+    h.serialPortOpen = [&reader] { return reader.portOpen(); };
+    h.closeCommPort = [&reader] { reader.closePort(); };
+    h.showOptions = [&window] {
+        if (QWidget* open = window.findChild<QWidget*>(QStringLiteral("frmConfig"))) {
+            open->activateWindow();
+            return;
+        }
+        window.addChildWindow(new frmConfig);
+    };
+
+    OptionsHooks& o = optionsHooks();
+    o.setStatusPanel = [&window](const QString& text, const QString& picture) { window.setStatusPanel1(text, picture); };
+    o.openReaderPort = [&reader](const QString& name) {
+        const App_Config& c = appConfig();
+        reader.Open_Comm_Port(c.Reader_Family, c.Serial_Port, name);
+        return reader.portOpen();
+    };
+    o.closeReaderPort = [&reader] {
+        reader.Switch_Reader_Off(appConfig().Reader_Family);
+        reader.closePort();
+    };
+    o.isFormLoaded = [](const QString& name) { return Is_Form_Loaded(name); };
+    // The graph is drawn again from its download with the new settings (scale, colours), not
+    // only unzoomed: decoding shows a new graph in place of the old one.
+    o.redrawReportGraph = [] { serial::Decode_Current_Log(); };
+}
+
+} // namespace kalvix

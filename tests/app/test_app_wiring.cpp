@@ -1,0 +1,319 @@
+// The program as main() puts it together: a real main window, reader control and serial link
+// joined by connectSubsystems(), driven through the menus and toolbar a user has.
+#include "app/connect_subsystems.h"
+#include "datafiles/save_file.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher.h"
+#include "shell/dispatcher_hooks.h"
+#include "shell/menu_commands.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_readings.h"
+#include "shell/types/tag_setup.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+#include "support/scripted_prompts.h"
+#include "support/serial_sim/pty_logger_server.h"
+#include "support/temp_data_root.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kalvix {
+namespace {
+
+using test::PtyLoggerServer;
+using test::ScriptedPrompts;
+
+// The objects main() builds, joined as main() joins them.
+struct Program {
+    serial::TagLink link;
+    serial::ReaderControl reader;
+    MainWindow window;
+    Program() { connectSubsystems(window, reader, link); }
+    ~Program()
+    {
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        setCommandHost(nullptr);
+        setMainActionContext({});
+    }
+    bool enabled(const QString& control) const
+    {
+        if (control.startsWith(QLatin1String("Toolbar1.Button")))
+            return window.toolbarButton(control.mid(15).toInt())->isEnabled();
+        return window.commandAction(control)->isEnabled();
+    }
+    void trigger(const char* item) { window.commandAction(QLatin1String(item))->trigger(); }
+};
+
+void pumpDeletes()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class AppWiring : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appConfig() = App_Config{};
+        TAG_SETUP = TagSetup{};
+        Tag_Readings.clear();
+        appConfig().Show_Table = false;
+        appConfig().Ask_Log_Descriptor = false;
+        appConfig().Logger_File_Path = root.path();
+    }
+    void TearDown() override { pumpDeletes(); }
+
+    // A serial reader (QM34x) on the simulated logger's pseudo-terminal.
+    bool openSimulatedPort(Program& p, PtyLoggerServer& server, int family = 5)
+    {
+        if (!server.start())
+            return false;
+        appConfig().Reader_Family = family;
+        appConfig().Serial_Port = 0;
+        appConfig().Serial_Port_Name = server.devicePath();
+        shellHooks().openCommPort();
+        return p.reader.portOpen();
+    }
+
+    test::TempDataRoot root;
+    ScriptedPrompts prompts;
+};
+
+// ---- Seams -------------------------------------------------------------------------------------
+
+TEST_F(AppWiring, MenuItemsReachTheirSubsystemOrSayNotAvailable)
+{
+    Program p;
+    EXPECT_TRUE(menuCommands().has(QStringLiteral("mnuGraph_Info")));
+    EXPECT_TRUE(menuCommands().has(QStringLiteral("mnuSet_Yaxis")));
+    // An item no subsystem registered tells the user instead of doing nothing.
+    p.window.commandAction(QStringLiteral("mnuEmail_Graph"))->setEnabled(true);
+    p.trigger("mnuEmail_Graph");
+    EXPECT_EQ(prompts.messageTexts(), QStringList{Not_Available_Text()});
+}
+
+TEST_F(AppWiring, HelpResourcesAndReleaseHistoryOpenTheirWindows)
+{
+    Program p;
+    p.trigger("mnuResources");
+    EXPECT_TRUE(Is_Form_Loaded(QStringLiteral("frmResources")));
+    p.trigger("mnuRelease_History");
+    QWidget* history = Find_Loaded_Form(QStringLiteral("frmRelease_History"));
+    ASSERT_NE(history, nullptr) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+    EXPECT_TRUE(history->findChild<QWidget*>(QStringLiteral("txtHistory")) != nullptr);
+}
+
+TEST_F(AppWiring, StartUpClearsTheLastSessionsRecordAndTransaction)
+{
+    Program p;
+    TAG_SETUP.HS_Validation = true;
+    TAG_SETUP.Record_Checksum_Bad = true;
+    TAG_SETUP.WatchDog_Flag = true;
+    TAG_SETUP.Error_Flag = true;
+    TAG_SETUP.Signed_Issuer = QStringLiteral("someone");
+    TAG_SETUP.Manufacturer_Serial_No = QStringLiteral("OLD-1");
+    p.link.transaction() = serial::Tag_Transaction{false, false, 0, 0, false, QStringLiteral("stale"), 0, 4, true, 0};
+    ASSERT_TRUE(shellHooks().clearTagSetup);
+    ASSERT_TRUE(shellHooks().resetTransaction);
+    shellHooks().clearTagSetup();
+    shellHooks().resetTransaction();
+    EXPECT_FALSE(TAG_SETUP.HS_Validation);
+    EXPECT_FALSE(TAG_SETUP.Record_Checksum_Bad);
+    EXPECT_FALSE(TAG_SETUP.WatchDog_Flag);
+    EXPECT_FALSE(TAG_SETUP.Error_Flag);
+    EXPECT_EQ(TAG_SETUP.Signed_Issuer, QString(20, QLatin1Char(' ')));
+    EXPECT_EQ(TAG_SETUP.Signed_Reader, QString(20, QLatin1Char(' ')));
+    EXPECT_TRUE(TAG_SETUP.Manufacturer_Serial_No.trimmed().isEmpty());
+    EXPECT_TRUE(p.link.transaction().Done);
+    EXPECT_FALSE(p.link.transaction().Aborted);
+    EXPECT_TRUE(p.link.transaction().Error_Text.isEmpty());
+}
+
+// ---- Save File locks the main window's own commands --------------------------------------------
+
+MainWindow* g_saving = nullptr;
+QStringList g_enabledWhileWriting;
+
+qint16 recordingWriter()
+{
+    for (const QString& c : {Toolbar_Button_Control(1), Toolbar_Button_Control(2), Toolbar_Button_Control(3),
+                             Toolbar_Button_Control(4), Toolbar_Button_Control(8), QStringLiteral("mnuOpen_Tag_File"),
+                             QStringLiteral("mnuSave_Graph_File"), QStringLiteral("mnuRead_Tag"),
+                             QStringLiteral("mnuIssue_Tag"), QStringLiteral("mnuConfig"),
+                             QStringLiteral("mnuClose_Tag_Graph")}) {
+        const bool on = c.startsWith(QLatin1String("Toolbar1.Button"))
+                            ? g_saving->toolbarButton(c.mid(15).toInt())->isEnabled()
+                            : g_saving->commandAction(c)->isEnabled();
+        if (on)
+            g_enabledWhileWriting.append(c);
+    }
+    return -1;
+}
+
+TEST_F(AppWiring, SaveFileLocksTheMainWindowsCommandsWhileItWrites)
+{
+    Program p;
+    for (int i = 1; i <= 8; ++i)
+        p.window.toolbarButton(i)->setEnabled(true);
+    for (const char* m : {"mnuOpen_Tag_File", "mnuSave_Graph_File", "mnuRead_Tag", "mnuIssue_Tag", "mnuConfig",
+                          "mnuClose_Tag_Graph"})
+        p.window.commandAction(QLatin1String(m))->setEnabled(true);
+    g_saving = &p.window;
+    g_enabledWhileWriting.clear();
+    setSingleTraceWriter(&recordingWriter);
+    Do_Main_Action(2);
+    setSingleTraceWriter(nullptr);
+    g_saving = nullptr;
+
+    EXPECT_TRUE(g_enabledWhileWriting.isEmpty()) << g_enabledWhileWriting.join(' ').toStdString();
+    // Afterwards options and close come back (save too, but only while something is left
+    // to save); open, read and issue wait for the graph's own command update when it closes.
+    for (const QString& on : {Toolbar_Button_Control(8), QStringLiteral("mnuConfig"),
+                              QStringLiteral("mnuClose_Tag_Graph")})
+        EXPECT_TRUE(p.enabled(on)) << on.toStdString();
+    for (const QString& off : {Toolbar_Button_Control(1), Toolbar_Button_Control(2), Toolbar_Button_Control(3),
+                               Toolbar_Button_Control(4), QStringLiteral("mnuSave_Graph_File"),
+                               QStringLiteral("mnuOpen_Tag_File"), QStringLiteral("mnuRead_Tag"),
+                               QStringLiteral("mnuIssue_Tag")})
+        EXPECT_FALSE(p.enabled(off)) << off.toStdString();
+}
+
+// ---- The serial port, the reader and quitting ---------------------------------------------------
+
+TEST_F(AppWiring, StatusPanelTwoShowsTheReaderLetter)
+{
+    struct Case {
+        int family;
+        const char* on;
+        const char* off;
+    };
+    for (const Case c : {Case{1, "L", "L"}, Case{5, "IR", ""}}) {
+        Program p;
+        PtyLoggerServer server(3);
+        if (!openSimulatedPort(p, server, c.family))
+            GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
+        EXPECT_EQ(p.window.statusPanel1Picture(), QStringLiteral("Port_Open"));
+        p.reader.Switch_Reader_On(c.family);
+        EXPECT_EQ(p.window.statusPanel(2)->text(), QLatin1String(c.on)) << c.family;
+        shellHooks().switchReaderOff();
+        EXPECT_EQ(p.window.statusPanel(2)->text(), QLatin1String(c.off)) << c.family;
+        server.stop();
+    }
+}
+
+// Quitting after a port was opened: whichever of the link and the reader control goes first,
+// neither touches the other afterwards (the sanitizer build catches a use after free).
+TEST_F(AppWiring, QuitAfterOpeningThePortInEitherOrder)
+{
+    for (const bool linkFirst : {true, false}) {
+        PtyLoggerServer server(3);
+        auto link = std::make_unique<serial::TagLink>();
+        auto reader = std::make_unique<serial::ReaderControl>();
+        {
+            MainWindow window;
+            connectSubsystems(window, *reader, *link);
+            if (!server.start())
+                GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
+            appConfig().Reader_Family = 5;
+            appConfig().Serial_Port_Name = server.devicePath();
+            shellHooks().openCommPort();
+            ASSERT_TRUE(reader->portOpen());
+            EXPECT_EQ(link->port(), reader->port());
+            window.setEndingWithoutShutdown(true);
+            window.close();
+            setCommandHost(nullptr);
+            setMainActionContext({});
+        }
+        if (linkFirst) {
+            link.reset();
+            reader.reset();
+        } else {
+            reader.reset();
+            EXPECT_EQ(link->port(), nullptr);
+            link.reset();
+        }
+        server.stop();
+    }
+}
+
+// ---- Read over an unsaved download ---------------------------------------------------------------
+
+TEST_F(AppWiring, ReadOverAnUnsavedDownloadAsksFirstAndLocksTheCommands)
+{
+    Program p;
+    PtyLoggerServer server(3);
+    server.withSimulator([](test::LoggerSimulator& sim) {
+        sim.preloadMission(40, 300);
+        sim.state().serialNumber = QStringLiteral("FIRST-1");
+    });
+    if (!openSimulatedPort(p, server))
+        GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
+
+    Do_Main_Action(3);
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmGraphRpt"))) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(TAG_SETUP.Manufacturer_Serial_No.trimmed(), QStringLiteral("FIRST-1"));
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRead_Tag")));
+    // The read window gave the commands back as they are over a report graph: options and
+    // close are live, another read waits until the graph is closed.
+    EXPECT_TRUE(p.enabled(Toolbar_Button_Control(8)));
+    EXPECT_TRUE(p.enabled(QStringLiteral("mnuClose_Tag_Graph")));
+    EXPECT_FALSE(p.enabled(Toolbar_Button_Control(3)));
+
+    // Cancel at "Save Graph now?" cancels the read: the logger is not even asked.
+    server.resetCounters();
+    prompts.answer(PromptResult::Cancel);
+    Do_Main_Action(3);
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_TRUE(prompts.messages().last().text.contains(QStringLiteral("Save Graph now?")));
+    EXPECT_TRUE(Is_Form_Loaded(QStringLiteral("frmGraphRpt")));
+    EXPECT_EQ(server.bytesFromHost(), 0);
+    EXPECT_EQ(TAG_SETUP.Manufacturer_Serial_No.trimmed(), QStringLiteral("FIRST-1"));
+
+    // No: the graph closes first, then another logger is read; while the read runs the
+    // commands that could start a second one are off.
+    server.withSimulator([](test::LoggerSimulator& sim) {
+        sim.preloadMission(30, 300);
+        sim.state().serialNumber = QStringLiteral("SECOND-2");
+    });
+    QStringList liveDuringRead;
+    QTimer::singleShot(0, &p.window, [&] {
+        for (int i = 1; i <= 8; ++i)
+            if (p.enabled(Toolbar_Button_Control(i)))
+                liveDuringRead.append(Toolbar_Button_Control(i));
+        for (const char* m : {"mnuRead_Tag", "mnuIssue_Tag", "mnuOpen_Tag_File", "mnuConfig", "mnuSave_Graph_File"})
+            if (p.enabled(QLatin1String(m)))
+                liveDuringRead.append(QLatin1String(m));
+    });
+    const qsizetype asked = prompts.messages().size();
+    prompts.answer(PromptResult::No);
+    Do_Main_Action(3);
+    EXPECT_EQ(prompts.messages().size(), asked + 1);
+    EXPECT_TRUE(liveDuringRead.isEmpty()) << liveDuringRead.join(' ').toStdString();
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmGraphRpt")));
+    EXPECT_EQ(TAG_SETUP.Manufacturer_Serial_No.trimmed(), QStringLiteral("SECOND-2"));
+    EXPECT_EQ(Tag_Readings.size(), 30);
+
+    // A read that fails after "No" leaves no graph behind: nothing of the second logger can
+    // stay on screen under a third one's identity.
+    server.stop();
+    prompts.answer(PromptResult::No);
+    Do_Main_Action(3);
+    pumpDeletes();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmGraphRpt")));
+    EXPECT_TRUE(p.enabled(Toolbar_Button_Control(3)));
+}
+
+} // namespace
+} // namespace kalvix
