@@ -312,7 +312,9 @@ TEST_F(AppWiring, ReadOverAnUnsavedDownloadAsksFirstAndLocksTheCommands)
     Do_Main_Action(3);
     pumpDeletes();
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmGraphRpt")));
-    EXPECT_TRUE(p.enabled(Toolbar_Button_Control(3)));
+    // The read window gave the commands back (Read itself follows the lost port).
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRead_Tag")));
+    EXPECT_TRUE(p.enabled(Toolbar_Button_Control(1)));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_fault_vfs.h"
+#include "shell/command_states.h"
 
 #include <QDir>
 #include <QHash>
@@ -310,14 +311,24 @@ TEST_F(MultiFileTest, EncoderFailureAbortsTheSaveAndLeavesTheFile)
     makeCurrent(good);
     FakeGraph graph2(readings());
     setMultiChannelGraphWindow(&graph2);
-    struct Controls final : SaveCommandControls {
-        void setControlEnabled(const QString& control, bool enabled) override { state[control] = enabled; }
+    struct Controls final : CommandHost {
+        bool isFormLoaded(const QString&) const override { return false; }
+        bool serialPortOpen() const override { return false; }
+        bool reportGraphAtFullView() const override { return true; }
+        void unloadForm(const QString&) override {}
+        void maximiseForm(const QString&) override {}
+        void applyCommand(const CommandSetting& s) override
+        {
+            if (s.enabled)
+                state[s.control] = *s.enabled;
+        }
         QHash<QString, bool> state;
     } controls;
-    setSaveCommandControls(&controls);
+    CommandHost* const previousHost = commandHost();
+    setCommandHost(&controls);
     const qsizetype shownBefore = m_prompts.messages().size();
     EXPECT_EQ(Save_Logger_File(), -1);
-    setSaveCommandControls(nullptr);
+    setCommandHost(previousHost);
     setMultiChannelGraphWindow(nullptr);
     EXPECT_EQ(graph2.savedStates, 1);
     EXPECT_TRUE(appConfig().Data_From_File);
@@ -325,7 +336,7 @@ TEST_F(MultiFileTest, EncoderFailureAbortsTheSaveAndLeavesTheFile)
     // The message names the file; with nothing left to save, Save is off while the rest is back.
     const QString savedShown = m_prompts.messageTexts().mid(shownBefore).join("|");
     EXPECT_TRUE(savedShown.contains(QDir::toNativeSeparators(path))) << savedShown.toStdString();
-    EXPECT_FALSE(controls.state.value("Toolbar1(2)", true));
+    EXPECT_FALSE(controls.state.value(Toolbar_Button_Control(2), true));
     EXPECT_FALSE(controls.state.value("mnuSave_Graph_File", true));
     EXPECT_TRUE(controls.state.value("mnuConfig", false));
 }
