@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
 #include "shell/log.h"
+#include "shell/pass_code.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
 
@@ -317,13 +318,9 @@ bool Read_Main_Config()
         }
     }
 
-    if (const auto n = s.number(M, "PASSCODE")) {
-        if (const auto v = toWhole<qint32>(*n))
-            c.Pass_Code = *v;
-    } else {
-        c.Pass_Code = 517293651;
-        s.write(M, "PASSCODE", qint64(517293651));
-    }
+    // The pass-code is a secret: it comes from the pass-code store, and a copy an earlier
+    // version left in this file is moved there.
+    Load_Pass_Code(c, Main_Ini_Path());
 
     if (const auto n = s.number(M, "CAL_INTERVAL")) {
         if (const auto v = toWhole<qint16>(*n))
@@ -538,7 +535,7 @@ bool Save_Config()
             name.chop(1);
         s.write(M, "COMPANY_NAME", name.isEmpty() ? QStringLiteral(" ") : c.Company_Name);
     }
-    s.write(M, "PASSCODE", qint64(c.Pass_Code));
+    // PASSCODE is not written: a new pass-code goes to the pass-code store (Save_Pass_Code).
     s.write(M, "LOGGER_FILE_PATH", c.Logger_File_Path.trimmed());
     if (c.Serial_Port < 0)
         c.Serial_Port = 0;

@@ -35,11 +35,14 @@ void Set_Config_Start_Values(App_Config& config);
 void Load_Config();
 
 // Reads [MAIN_CONFIG], [GRAPH_CALCULATIONS], [GRAPH_CALCULATIONS2] and [ONEWIRE] into
-// App_Config. Runs inside Load_Config and whenever the options dialog closes. Always true.
+// App_Config, and the pass-code from the pass-code store (Load_Pass_Code, which also moves a
+// PASSCODE left in the file into the store). Runs inside Load_Config and whenever the options
+// dialog closes. Always true.
 bool Read_Main_Config();
 
-// Writes every setting of App_Config to the main settings file. Always true; a failed write
-// of one key is logged and the next key is written.
+// Writes every setting of App_Config to the main settings file, but never the pass-code (a new
+// one is stored by Save_Pass_Code). Always true; a failed write of one key is logged and the
+// next key is written.
 bool Save_Config();
 
 // The start language given by the installer's "Kalvix4_start.ini" ([START_LANG] LANG): one of

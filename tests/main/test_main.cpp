@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/secrets/file_secret_store.h"
+#include "platform/secrets/pass_code_store.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -12,6 +15,10 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     qputenv("KALVIX_DATA_ROOT", root.path().toUtf8());
     QApplication app(argc, argv);
+    // Pass-codes go to a file in the temporary data root: no test writes into the desktop
+    // keyring of the machine it runs on (the keyring's own tests start a private one).
+    kalvix::secrets::setPassCodeStore(std::make_unique<kalvix::secrets::PassCodeStore>(
+        nullptr, std::make_unique<kalvix::secrets::FileSecretStore>(&kalvix::secrets::FileSecretStore::defaultPath)));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -78,7 +78,7 @@ const DefaultKey kFirstStartFile[] = {
     {"QM20_CONFIG", "QM2x_LIMIT_FAST_RATES", "1"},
     {"QM20_CONFIG", "QM20_CORRECTION", "0"},
     {"MAIN_CONFIG", "COMPANY_NAME", "Kalvix User"},
-    {"MAIN_CONFIG", "PASSCODE", "517293651"},
+    {"MAIN_CONFIG", "PASSCODE", "?"},   // a secret: kept in the pass-code store, never here
     {"MAIN_CONFIG", "CAL_INTERVAL", "12"},
     {"MAIN_CONFIG", "SERIAL_PORT", "1"},
     {"MAIN_CONFIG", "SERIAL_PORT_NAME", "?"},

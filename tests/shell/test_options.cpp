@@ -2,7 +2,10 @@
 
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
+#include "platform/secrets/file_secret_store.h"
+#include "platform/secrets/pass_code_store.h"
 #include "shell/config.h"
+#include "shell/log.h"
 #include "shell/options/options_dialog_logic.h"
 #include "shell/options/options_hooks.h"
 #include "shell/security/software_password.h"
@@ -189,54 +192,88 @@ TEST_F(OptionsTest, CompanyNameRefusesQuotesAndCommas)
                                            "Comma's, single and double quotes are not allowed."), 4);
 }
 
-TEST_F(OptionsTest, PassCodeIsTypedMaskedAndConfirmedWithoutBeingShown)
+TEST_F(OptionsTest, NewPassCodeIsConfirmedAndStoredAtOkNeverShownNorWrittenToTheSettings)
 {
     struct Case {
-        PromptResult warning;
-        std::optional<QString> first;
-        std::optional<QString> second;
+        QString typed;                       // the masked field; empty = unchanged
+        std::optional<PromptResult> warning; // asked only for a well-formed code
+        std::optional<QString> again;        // the confirming entry
         qint32 stored;
         QString lastMessage;
     };
+    const QString refused = "Invaid Pass-Code number.\r\n\r\nOnly digits between 0 and 9 are allowed, and a maximum length of 9 digits.";
     const Case cases[] = {
-        {PromptResult::No, {}, {}, 517293651, "Pass-Code not changed."},
-        {PromptResult::Yes, std::nullopt, {}, 517293651, "Pass-Code not changed."},
-        {PromptResult::Yes, QString(""), {}, 517293651, "Pass-Code not changed."},
-        {PromptResult::Yes, QString("12a4"), {}, 517293651,
-         "Invaid Pass-Code number.\r\n\r\nOnly digits between 0 and 9 are allowed, and a maximum length of 9 digits."},
-        {PromptResult::Yes, QString("-1234"), {}, 517293651, ""},
-        {PromptResult::Yes, QString("12.5"), {}, 517293651, ""},
-        {PromptResult::Yes, QString("1234567890123"), QString("123456789"), 123456789, ""},
-        {PromptResult::Yes, QString("4242"), QString("4243"), 517293651, "Pass-Code not changed."},
-        {PromptResult::Yes, QString("000042"), QString("000042"), 42, ""},
+        {"", {}, {}, 517293651, ""},
+        {"12a4", {}, {}, 517293651, refused},
+        {"-1234", {}, {}, 517293651, refused},
+        {"12.5", {}, {}, 517293651, refused},
+        {"4242", PromptResult::No, {}, 517293651, "Pass-Code not changed."},
+        {"4242", PromptResult::Yes, std::nullopt, 517293651, "Pass-Code not changed."},
+        {"4242", PromptResult::Yes, QString("4243"), 517293651, "Pass-Code not changed."},
+        {"1234567890123", PromptResult::Yes, QString("123456789"), 123456789, ""},
+        {"000042", PromptResult::Yes, QString("000042"), 42, ""},
     };
-    OptionsDialogLogic dialog;
-    dialog.load();
     for (const Case& c : cases) {
-        appConfig().Pass_Code = 517293651;
-        prompts.answer(c.warning);
-        if (c.warning == PromptResult::Yes)
-            prompts.answerInput(c.first);
-        if (c.second)
-            prompts.answerInput(c.second);
-        const qsizetype before = prompts.messages().size();
-        dialog.passCodeClicked();
-        EXPECT_EQ(appConfig().Pass_Code, c.stored) << (c.first ? c.first->toStdString() : "cancel");
-        if (!c.lastMessage.isEmpty()) {
-            EXPECT_EQ(prompts.messages().last().text, c.lastMessage);
-        } else if (c.stored != 517293651) {
-            EXPECT_EQ(prompts.messages().size(), before + 1);   // the warning question only
+        ASSERT_TRUE(secrets::passCodeStore().remove(secrets::DeviceSecret::SerialLoggerPassCode).ok());
+        Read_Main_Config();
+        ASSERT_EQ(appConfig().Pass_Code, 517293651);
+        OptionsDialogLogic dialog;
+        dialog.load();
+        dialog.newPassCode = c.typed;
+        if (c.warning) {
+            prompts.answer(*c.warning);
         }
+        if (c.warning == PromptResult::Yes) {
+            prompts.answerInput(c.again);
+        }
+        const qsizetype before = prompts.messages().size();
+        dialog.ok();
+        dialog.unload();   // reads the settings back: the code comes from the store
+        EXPECT_EQ(appConfig().Pass_Code, c.stored) << c.typed.toStdString();
+        if (!c.lastMessage.isEmpty()) {
+            EXPECT_EQ(prompts.messages().last().text, c.lastMessage) << c.typed.toStdString();
+        } else {
+            EXPECT_EQ(prompts.messages().size(), before + (c.warning ? 1 : 0)) << c.typed.toStdString();
+        }
+        EXPECT_TRUE(dialog.newPassCode.isEmpty());
     }
     EXPECT_EQ(prompts.unansweredCount(), 0);
     for (const InputRequest& input : prompts.inputs()) {
         EXPECT_TRUE(input.masked);
-        EXPECT_FALSE(input.defaultText.contains("517293651"));
-        EXPECT_FALSE(input.prompt.contains("517293651"));
+        EXPECT_TRUE(input.defaultText.isEmpty());
     }
     for (const MessageRequest& message : prompts.messages())
-        EXPECT_FALSE(message.text.contains("517293651") || message.text.contains("123456789"));
-    EXPECT_FALSE(OptionsDialogLogic::Pass_Code_Display(517293651).contains("5"));
+        EXPECT_FALSE(message.text.contains("4242") || message.text.contains("123456789"));
+    QFile ini(Main_Ini_Path());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_EQ(Read_Ini_String(Main_Ini_Path(), "MAIN_CONFIG", "PASSCODE"), kIniAbsent);
+    EXPECT_FALSE(text.contains("123456789"));
+    QFile log(Log_File_Path());
+    if (log.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(log.readAll().contains("123456789"));
+    }
+}
+
+TEST_F(OptionsTest, PassCodeTheStoreCannotTakeIsReportedAndTheOldOneStays)
+{
+    ASSERT_TRUE(secrets::passCodeStore().write(secrets::DeviceSecret::SerialLoggerPassCode, "777").ok());
+    Read_Main_Config();
+    // The store's file cannot be replaced: a folder stands in its place.
+    const QString path = secrets::FileSecretStore::defaultPath();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    OptionsDialogLogic dialog;
+    dialog.load();
+    dialog.newPassCode = "4242";
+    prompts.answer(PromptResult::Yes);
+    prompts.answerInput(QString("4242"));
+    dialog.ok();
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_TRUE(prompts.messages().last().text.startsWith("The Pass-Code could not be stored:"));
+    EXPECT_FALSE(prompts.messages().last().text.contains("4242"));
+    EXPECT_EQ(appConfig().Pass_Code, 777);
+    QDir(path).removeRecursively();
 }
 
 TEST_F(OptionsTest, ListsOpenOnTheStoredEntryOrTheirLast)

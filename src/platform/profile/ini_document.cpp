@@ -166,4 +166,27 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
         m_finalNewline = true;
 }
 
+int IniDocument::removeKey(const QString& section, const QString& key)
+{
+    const QString wantedSection = section.trimmed();
+    const QString wantedKey = key.trimmed();
+    bool inSection = false;
+    int removed = 0;
+    for (int i = 0; i < m_lines.size();) {
+        if (const auto name = sectionOfLine(m_lines[i])) {
+            inSection = sameName(*name, wantedSection);
+            ++i;
+            continue;
+        }
+        const auto kv = inSection ? keyValueOfLine(m_lines[i]) : std::nullopt;
+        if (kv && sameName(kv->first, wantedKey)) {
+            m_lines.removeAt(i);
+            ++removed;
+        } else {
+            ++i;
+        }
+    }
+    return removed;
+}
+
 } // namespace kalvix::profile

@@ -28,6 +28,10 @@ public:
     // such section, or adds the section at the end of the document.
     void setValue(const QString& section, const QString& key, const QString& value);
 
+    // Removes every line holding key in every section named section (duplicates included, so
+    // no older copy of the key shows through); the number of lines removed.
+    int removeKey(const QString& section, const QString& key);
+
     const QStringList& lines() const { return m_lines; }
     bool usesCrLf() const { return m_crlf; }
 

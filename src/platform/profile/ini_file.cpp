@@ -100,6 +100,30 @@ qint32 Write_Ini_String(const QString& path, const QString& section, const QStri
     return out.commit() ? 1 : 0;
 }
 
+qint32 Delete_Ini_Key(const QString& path, const QString& section, const QString& key)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return 1;
+    if (!info.isFile() || !info.isWritable())
+        return 0;
+    auto doc = loadDocument(path);
+    if (!doc)
+        return 0;
+    if (doc->removeKey(section, key) == 0)
+        return 1;
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return 0;
+    const QByteArray bytes = doc->toBytes();
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return 0;
+    }
+    return out.commit() ? 1 : 0;
+}
+
 qint32 Read_Ini_Number(const QString& path, const QString& section, const QString& key)
 {
     const QString text = Read_Ini_String(path, section, key, 255);

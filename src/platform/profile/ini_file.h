@@ -33,6 +33,11 @@ QString Read_Ini_String(const QString& path, const QString& section, const QStri
 // lines of its own to the file.
 qint32 Write_Ini_String(const QString& path, const QString& section, const QString& key, const QString& value);
 
+// Removes [section] key from the file at path (every copy of it), keeping every other line.
+// Non-zero when the key is gone afterwards (also when it was never there), 0 when the file
+// could not be rewritten.
+qint32 Delete_Ini_Key(const QString& path, const QString& section, const QString& key);
+
 // Absolute value of the whole-number part of the number that starts the value of [section] key;
 // 0 when the value is absent or does not begin with a number ("-12.7" gives 12).
 qint32 Read_Ini_Number(const QString& path, const QString& section, const QString& key);

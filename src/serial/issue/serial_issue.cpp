@@ -9,6 +9,7 @@
 #include "serial/tag_link.h"
 #include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
+#include "shell/pass_code.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
@@ -316,6 +317,8 @@ IssueResult SerialIssue::Issue_QM460T_Logger(const IssueRequest& request)
         box(rt(1051, "QM460T Issue Failed"), PromptButtons::Ok, PromptIcon::Exclamation);
         return IssueResult::Aborted;
     }
+    if (!storedPassCodeReadable(rt(1051, "QM460T Issue Failed")))
+        return IssueResult::Aborted;
     busy(true);
     hideIssueDialog();
     m_progress.setProgressValue(0);
@@ -368,6 +371,8 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
         box(rt(564, "Logger Issue Failed."), PromptButtons::Ok, PromptIcon::Exclamation);
         return IssueResult::Aborted;
     }
+    if (!storedPassCodeReadable(rt(564, "Logger Issue Failed.")))
+        return IssueResult::Aborted;
     // The dialog validates the sample rate; a text without an interval must not reach a logger.
     if (type != 2 && !sampleRateSeconds(request.sampleRateText)) {
         errorText() = QStringLiteral("Invalid sample rate: ") + request.sampleRateText;
@@ -514,6 +519,15 @@ bool SerialIssue::askAfterRefusal()
         m_useDefault = true;
         return true;
     }
+    return false;
+}
+
+bool SerialIssue::storedPassCodeReadable(const QString& failedTitle)
+{
+    if (!m_config.Pass_Code_Unreadable || Load_Pass_Code(m_config, Main_Ini_Path()))
+        return true;
+    errorText() = QStringLiteral("The stored pass-code could not be read.");
+    box(errorText() + QStringLiteral("\n\n") + failedTitle, PromptButtons::Ok, PromptIcon::Exclamation);
     return false;
 }
 

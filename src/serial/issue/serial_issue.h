@@ -113,6 +113,9 @@ private:
     // Types 2 and 3 stop without a pass-code: a later issue proves its pass-code with a start
     // before anything is changed. False when the issue must end (reason in the error text).
     bool provePassCodeBeforeChanges();
+    // False (after telling the user) when the stored pass-code could not be read, even on a
+    // second try: a logger is never issued with the default in place of the user's code.
+    bool storedPassCodeReadable(const QString& failedTitle);
     bool writeProbeBlock(int type, const IssueRequest& request);
     // The probe's linearisation, then one reading of the sensor printed as a check.
     bool Put_Thermistor_Block(int probeCode);

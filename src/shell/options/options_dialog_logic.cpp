@@ -9,6 +9,7 @@
 #include "shell/log.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/resource_text.h"
+#include "shell/pass_code.h"
 #include "shell/platform_routines.h"
 #include "shell/security/password_guard.h"
 #include "shell/security/password_screen.h"
@@ -62,12 +63,6 @@ bool OptionsDialogLogic::Is_Forbidden_Folder(const QString& path)
 {
     const QString hs = cleanFolder(paths::programDir() + QStringLiteral("/HS"));
     return cleanFolder(path).compare(hs, Qt::CaseInsensitive) == 0;
-}
-
-QString OptionsDialogLogic::Pass_Code_Display(qint32 passCode)
-{
-    Q_UNUSED(passCode);
-    return QString(9, QChar(0x2022));
 }
 
 int OptionsDialogLogic::Leading_Number(const QString& entry, int fallback)
@@ -222,9 +217,16 @@ void OptionsDialogLogic::setDefaultFolder()
     QDir().mkpath(m_folder);
 }
 
-void OptionsDialogLogic::passCodeClicked()
+void OptionsDialogLogic::takeNewPassCode()
 {
-    const QString title = Resource_Text(261);
+    const QString typed = newPassCode;
+    newPassCode.clear();
+    for (QChar c : typed) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            warn(Resource_Text(262) + kTwoBreaks + Resource_Text(263));
+            return;
+        }
+    }
     MessageRequest question;
     question.text = Resource_Text(256) + kTwoBreaks + Resource_Text(257);
     question.buttons = PromptButtons::YesNo;
@@ -233,31 +235,24 @@ void OptionsDialogLogic::passCodeClicked()
         inform(Resource_Text(258));
         return;
     }
-    // The code is a secret: typed masked, never offered or repeated back in the clear.
-    InputRequest request;
-    request.title = title;
-    request.prompt = Resource_Text(259) + kBreak + Resource_Text(260);
-    request.masked = true;
-    const std::optional<QString> answer = prompts().input(request);
-    if (!answer || answer->isEmpty()) {
+    // The code is a secret: confirmed by typing it again, never repeated back in the clear.
+    const QString code = typed.left(kPassCodeMaxLength);
+    InputRequest confirm;
+    confirm.title = Resource_Text(261);
+    confirm.prompt = QStringLiteral("Enter the Pass-Code again to confirm it.");
+    confirm.masked = true;
+    const std::optional<QString> again = prompts().input(confirm);
+    if (!again || again->left(kPassCodeMaxLength) != code) {
         inform(Resource_Text(258));
         return;
     }
-    for (QChar c : *answer) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            warn(Resource_Text(262) + kTwoBreaks + Resource_Text(263));
-            return;
-        }
-    }
-    const QString code = answer->left(9);
-    InputRequest confirm = request;
-    confirm.prompt = QStringLiteral("Enter the Pass-Code again to confirm it.");
-    const std::optional<QString> again = prompts().input(confirm);
-    if (!again || again->left(9) != code) {
-        inform(Resource_Text(258));
+    QString error;
+    if (!Save_Pass_Code(code.toInt(), &error)) {
+        warn(QStringLiteral("The Pass-Code could not be stored:") + kBreak + error + kTwoBreaks + Resource_Text(258));
         return;
     }
     m_config.Pass_Code = code.toInt();
+    m_config.Pass_Code_Unreadable = false;
 }
 
 void OptionsDialogLogic::languageClicked(int option)
@@ -378,6 +373,8 @@ bool OptionsDialogLogic::ok()
     m_device.applyOk(m_config, Language_Ini_Path());
 
     m_config.Enclosure_Correction = 0;
+    if (!newPassCode.isEmpty())
+        takeNewPassCode();
     if (!Save_Config()) {
         MessageRequest request;
         request.text = Resource_Text(1793).arg(QDir::toNativeSeparators(Main_Ini_Path()));

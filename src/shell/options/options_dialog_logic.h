@@ -47,10 +47,10 @@ public:
     int calibrationIndex() const { return m_calIndex; }
     void setCalibrationIndex(int index) { m_calIndex = index; }
     bool promptForPasscode = false;
-    // The pass-code as the page shows it: never in the clear.
-    static QString Pass_Code_Display(qint32 passCode);
-    // A click on the pass-code: asks, checks and stores the new code in App_Config.
-    void passCodeClicked();
+    // The text of the masked pass-code field, which opens empty: empty keeps the stored
+    // pass-code; a new one is checked, confirmed and stored at OK.
+    QString newPassCode;
+    static constexpr int kPassCodeMaxLength = 9;
 
     // ---- File period list
     const QStringList& periodEntries() const { return m_periodEntries; }
@@ -102,6 +102,9 @@ public:
 
 private:
     void fillLists();
+    // OK with a new pass-code typed: the warning, the check, a second entry to confirm it, and
+    // the pass-code store. Whatever is refused leaves the stored pass-code as it was.
+    void takeNewPassCode();
     void showSecurityLevel(int level);
     bool saveLevel(int level);
 

@@ -16,7 +16,8 @@ struct App_Config {
     qint16 High_Alarm_Events = 0;           // serial decoders
     double High_Alarm_Samples = 0;          // serial decoders
     QString Company_Name;                   // [MAIN_CONFIG] COMPANY_NAME
-    qint32 Pass_Code = 0;                   // [MAIN_CONFIG] PASSCODE (start 517293651)
+    qint32 Pass_Code = 0;                   // this session's pass-code, from the pass-code store (start 517293651)
+    bool Pass_Code_Unreadable = false;      // the store could not be read: Pass_Code is only the default
     qint32 Trace_Color = 0;                 // [MAIN_CONFIG] TRACE_COLOR, 0x00BBGGRR (start 16711680)
     qint32 Temperature_Scale = 0;           // [MAIN_CONFIG] TEMPERATURE_SCALE: 0 C, 1 F
     QString Electrical_Unit;                // "mA", "V" or empty; serial identification

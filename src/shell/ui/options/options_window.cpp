@@ -171,9 +171,12 @@ QWidget* frmConfig::buildCalibrationPage()
     auto* passBox = group(QStringLiteral("fraPasscode"), page);
     passBox->setTitle(QStringLiteral("Set Passcode"));
     auto* passLayout = new QVBoxLayout(passBox);
-    lblPassCode = named(new QPushButton(passBox), QStringLiteral("lblPassCode"));
-    lblPassCode->setFlat(true);
-    lblPassCode->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid gray; padding: 3px 12px; }"));
+    // The pass-code is never shown: the field opens empty, meaning "unchanged".
+    lblPassCode = named(new QLineEdit(passBox), QStringLiteral("lblPassCode"));
+    lblPassCode->setEchoMode(QLineEdit::Password);
+    lblPassCode->setMaxLength(OptionsDialogLogic::kPassCodeMaxLength);
+    lblPassCode->setPlaceholderText(QStringLiteral("unchanged"));
+    lblPassCode->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     chkPromptforPasscode = named(new QCheckBox(QStringLiteral("Prompt for passcode on first issue."), passBox),
                                  QStringLiteral("chkPromptforPasscode"));
     auto* info = named(new QLabel(passBox), QStringLiteral("lblPasscodE_INfo"));
@@ -189,10 +192,7 @@ QWidget* frmConfig::buildCalibrationPage()
             m_logic.setCalibrationIndex(i);
     });
     connect(chkPromptforPasscode, &QCheckBox::toggled, this, [this](bool on) { m_logic.promptForPasscode = on; });
-    connect(lblPassCode, &QPushButton::clicked, this, [this] {
-        m_logic.passCodeClicked();
-        refresh();
-    });
+    connect(lblPassCode, &QLineEdit::textEdited, this, [this](const QString& text) { m_logic.newPassCode = text; });
     return page;
 }
 
@@ -451,7 +451,10 @@ void frmConfig::refresh()
         const QSignalBlocker block(chkPromptforPasscode);
         chkPromptforPasscode->setChecked(m_logic.promptForPasscode);
     }
-    lblPassCode->setText(OptionsDialogLogic::Pass_Code_Display(appConfig().Pass_Code));
+    {
+        const QSignalBlocker block(lblPassCode);
+        lblPassCode->setText(m_logic.newPassCode);
+    }
     for (int i = 0; i < chkShow_Var.size(); ++i) {
         const QSignalBlocker block(chkShow_Var[i]);
         chkShow_Var[i]->setChecked(m_logic.showVar[size_t(i)]);

@@ -51,7 +51,7 @@ public:
     QLabel* lblVistaUAC = nullptr;
     QComboBox* cmb_Cal_Interval = nullptr;
     QCheckBox* chkPromptforPasscode = nullptr;
-    QPushButton* lblPassCode = nullptr;
+    QLineEdit* lblPassCode = nullptr;
     QList<QRadioButton*> optLogger_Type;
     QComboBox* cmbReaderType = nullptr;
     QComboBox* cmbSerial_Port = nullptr;
