@@ -3,6 +3,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/save_file.h"
 #include "datafiles/ui/install_open_record.h"
+#include "graphs/ui/new_graph_window.h"
 #include "reportgraph/ui/report_graph_window.h"
 #include "serial/decode/log_decoders.h"
 #include "serial/reader_control.h"
@@ -116,6 +117,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     MenuCommands& menus = menuCommands();
     menus.clear();
     menus.add(reportgraph::registerReportGraph());
+    menus.add(graphs::registerNewGraph());
 
     ShellHooks& h = shellHooks();
     h.clearTagSetup = [&link] { clearTagSetup(link); };

@@ -1,0 +1,317 @@
+#include "graphs/channel_rows.h"
+
+#include "shell/types/app_config.h"
+
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+
+namespace kalvix::graphs {
+
+namespace {
+
+const QString kTree = QStringLiteral("GRAPH_TREE");
+
+// A single's value as the decimal number it prints as, so that 0.01234567f rounds as
+// 0.01234567 and not as its binary neighbour.
+double decimalOf(double value)
+{
+    const float f = float(value);
+    if (double(f) != value || !std::isfinite(f))
+        return value;
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, f);
+    double d = value;
+    std::from_chars(buf, r.ptr, d);
+    return d;
+}
+
+double roundHalfEven(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::nearbyint(value * scale) / scale;   // the default rounding mode: halves to even
+}
+
+QString linearisationText(const LanguageTexts& texts, qint32 lin)
+{
+    switch (lin) {
+    case 0: return texts(kTree, QStringLiteral("LINEAR"));
+    case 1: return texts(kTree, QStringLiteral("SQRT"));
+    case 16: return texts(kTree, QStringLiteral("ROOT_3_2"));
+    case 17: return texts(kTree, QStringLiteral("ROOT_5_2"));
+    default: return QString();
+    }
+}
+
+bool scalingEnabled(const DataSet& dataSet, int channel, qint32 inputType)
+{
+    const auto* net = std::get_if<QM9000_Class>(&dataSet);
+    if (!net)
+        return false;
+    if (inputType == 99)
+        return net->Frequency && net->Frequency->Scaling_Enabled;
+    const int position = channel - 4;
+    if (position < 1 || position > net->Universal_Input.count())
+        return false;
+    return net->Universal_Input.item(position).Scaling_Enabled;
+}
+
+} // namespace
+
+QString rowNumber(double value, int decimals)
+{
+    const double v = roundHalfEven(decimalOf(value), decimals < 0 ? 10 : decimals);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = locale.toString(v == 0 ? 0.0 : v, 'f', decimals < 0 ? 10 : decimals);
+    const QString point = locale.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    return text;
+}
+
+bool Is_Temperature_Type(qint32 inputType, qint32 lin)
+{
+    switch (inputType) {
+    case 4: case 9: return lin != 12;
+    case 6: return true;
+    case 7: return lin != 22;
+    case 100: case 101: return true;
+    default: return false;
+    }
+}
+
+QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    auto number = [&](float v) { return locale.toString(double(v), 'g', QLocale::FloatingPointShortest); };
+    if (channel == 9)
+        return logger.Frequency && logger.Frequency->Scaling_Enabled ? logger.Frequency->Scaled_Units.trimmed()
+                                                                     : QString();
+    const int position = channel - 4;
+    if (position < 1 || position > logger.Universal_Input.count())
+        return QString();
+    const UniversalInputClass& u = logger.Universal_Input.item(position);
+    if (!u.Scaling_Enabled)
+        return QString();
+    QString unit;
+    switch (u.Custom_Icon) {
+    case 0: unit = QStringLiteral(" mA"); break;
+    case 1: unit = QStringLiteral(" V"); break;
+    case 2: unit = singleByteCodePage ? QStringLiteral("°C") : QStringLiteral(" C"); break;
+    case 3: unit = singleByteCodePage ? QStringLiteral("°F") : QStringLiteral(" F"); break;
+    case 4: unit = QStringLiteral(" %"); break;
+    case 5: unit = u.Scaled_Units.trimmed(); break;
+    default: break;
+    }
+    return (number(u.Eng_Lo) + QStringLiteral(" to ") + number(u.Eng_Hi) + QStringLiteral(" ") + unit).trimmed();
+}
+
+InputDescription describeInput(const DataSet& dataSet, int channel, const LanguageTexts& texts, bool singleByteCodePage)
+{
+    const Graph_Information& g = graphInfo(dataSet).item(channelKey(channel));
+    auto t = [&](const char* key) { return texts(kTree, QLatin1String(key)); };
+    const QString comma = QStringLiteral(", ");
+    const QString comma2 = QStringLiteral(",  ");
+    InputDescription d;
+    switch (g.InputType) {
+    case 0: d.text = t("VOLTAGE_10V") + comma2 + linearisationText(texts, g.lin); break;
+    case 1: d.text = t("VOLTAGE_1V") + comma2 + linearisationText(texts, g.lin); break;
+    case 2: d.text = t("VOLTAGE_100mV") + comma2 + linearisationText(texts, g.lin); break;
+    case 3: d.text = t("CURRENT_4_20mA") + comma2 + linearisationText(texts, g.lin); break;
+    case 4:
+    case 9: {
+        d.text = t("RTD") + comma;
+        static const std::pair<qint32, const char*> rtd[] = {{9, "RTD_EURO"},    {10, "RTD_JISC"},   {13, "NICKEL_100"},
+                                                             {14, "COPPER_100"}, {15, "NICKEL_120"}, {18, "COPPER_10"}};
+        if (g.lin == 12) {
+            d.text += t("RTD_OHMS");
+            d.decimals = 3;
+            break;
+        }
+        for (const auto& [lin, key] : rtd)
+            if (g.lin == lin) {
+                d.text += t(key);
+                d.decimals = 2;
+                d.temperature = true;
+            }
+        break;
+    }
+    case 5: d.text = t("SLIDEWIRE") + comma + t("LINEAR"); d.decimals = 2; break;
+    case 6: {
+        static const std::pair<qint32, const char*> th[] = {{11, "TH001"}, {19, "TH002"}, {20, "TH003"}, {21, "TH004"}};
+        d.text = t("THERMISTOR") + comma;
+        d.decimals = 2;
+        QString name = t("UNKNOWN");
+        for (const auto& [lin, key] : th)
+            if (g.lin == lin) {
+                name = t(key);
+                d.temperature = true;
+            }
+        d.text += name;
+        break;
+    }
+    case 7: {
+        static const std::pair<qint32, const char*> tc[] = {{2, "TC_K"}, {3, "TC_J"}, {4, "TC_R"}, {5, "TC_S"},
+                                                            {6, "TC_N"}, {7, "TC_T"}, {8, "TC_B"}};
+        d.text = t("THERMOCOUPLE") + comma;
+        d.decimals = 1;
+        if (g.lin == 22) {
+            d.text += QStringLiteral(" mV");
+            d.decimals = 3;
+            break;
+        }
+        QString name = t("UNKNOWN");
+        for (const auto& [lin, key] : tc)
+            if (g.lin == lin) {
+                name = t(key);
+                d.temperature = true;
+            }
+        d.text += name;
+        break;
+    }
+    case 8: d.text = t("HUMIDITY"); d.decimals = 1; break;
+    case 99: d.text = t("FREQUENCY") + comma2 + t("LINEAR"); d.decimals = 4; break;
+    case 100: d.text = t("TEMPERATURE"); d.decimals = 2; d.temperature = true; break;
+    case 101: d.text = t("DEW_POINT"); d.decimals = 1; break;
+    case 102: d.text = t("ABSOLUTE_HUMIDITY"); d.decimals = 2; break;
+    default: break;
+    }
+    const bool scalable = g.InputType <= 3 || g.InputType == 5 || g.InputType == 99;
+    if (scalable && scalingEnabled(dataSet, channel, g.InputType)) {
+        const QString range = Scaled_Units_Text(std::get<QM9000_Class>(dataSet), channel, singleByteCodePage);
+        d.text = range + (g.InputType == 3 ? QStringLiteral("[") : QStringLiteral(" [")) + d.text + QStringLiteral("]");
+    }
+    return d;
+}
+
+StatsSettings StatsSettings::fromAppConfig()
+{
+    const App_Config& c = appConfig();
+    StatsSettings s;
+    s.activationEnergy = c.MKT_Activation_Energy;
+    s.calcEnabled = c.Calc_Enabled;
+    s.calcType = c.Calc_Type;
+    s.referenceDegC = c.Calc_Reference_DegC;
+    s.zSlope = c.Calc_Z_Slope;
+    s.minimumDegC = c.Calc_Minimum_DegC;
+    return s;
+}
+
+RangeStats Range_Statistics(const QVector<float>& values, int start, int end, bool temperature,
+                            double intervalMinutes, bool valuesInFahrenheit, const StatsSettings& settings)
+{
+    RangeStats s;
+    if (values.isEmpty())
+        return s;
+    if (end < start)
+        std::swap(start, end);
+    start = std::max(start, 0);
+    end = std::min(end, int(values.size()) - 1);
+    auto celsius = [valuesInFahrenheit](double v) { return valuesInFahrenheit ? (v - 32.0) * 5.0 / 9.0 : v; };
+    constexpr double R = 0.0083144;
+    const double H = settings.activationEnergy;
+    double sum = 0;
+    double arrhenius = 0;
+    double lethality = 0;
+    for (int i = start; i <= end; ++i) {
+        const float v = values[i];
+        if (std::isnan(v))
+            continue;
+        ++s.count;
+        sum += v;
+        s.max = std::max(s.max, double(v));
+        s.min = std::min(s.min, double(v));
+        if (!temperature)
+            continue;
+        arrhenius += std::exp(-H / (R * (celsius(v) + 273.15)));
+        if (settings.calcEnabled && i > start && !std::isnan(values[i - 1])) {
+            const double t = roundHalfEven((celsius(v) + celsius(values[i - 1])) / 2.0, 3);
+            if (t >= settings.minimumDegC) {
+                const double step = intervalMinutes * std::pow(10.0, (t - settings.referenceDegC) / settings.zSlope);
+                lethality += std::isfinite(step) ? step : 1000000.0;
+            }
+        }
+    }
+    s.mean = sum / std::max(s.count, 1);
+    if (temperature && s.count > 0) {
+        const double mktC = roundHalfEven(-(H / R) / std::log(arrhenius / s.count) - 273.15, 2);
+        s.mkt = valuesInFahrenheit ? mktC * 9.0 / 5.0 + 32.0 : mktC;
+        s.lethality = roundHalfEven(std::min(lethality, 10080.0), 3);
+    }
+    return s;
+}
+
+QString channelRowKey(const LanguageTexts& texts, int channel)
+{
+    return texts(kTree, QStringLiteral("CHANNELS")) + QLatin1Char(' ') + QString::number(channel);
+}
+
+QStringList channelRowAtLoad(const DataSet& dataSet, const ChannelRowValues& v, const LanguageTexts& texts,
+                             bool singleByteCodePage, bool calcEnabled, const AlarmFacts& facts)
+{
+    const Graph_Information& g = graphInfo(dataSet).item(channelKey(v.channel));
+    const InputDescription in = describeInput(dataSet, v.channel, texts, singleByteCodePage);
+    QStringList row(kTreeColumnCount);
+    row[kColText] = channelRowKey(texts, v.channel);
+    row[kColDescription] = g.Descriptor;
+    row[kColInputType] = in.text;
+    row[kColCursor] = rowNumber(v.cursor, in.decimals);
+    row[kColMax] = rowNumber(v.maximum, in.decimals);
+    row[kColMin] = rowNumber(v.minimum, in.decimals);
+    row[kColMean] = rowNumber(v.mean, in.decimals);
+    row[kColDeviation] = rowNumber(v.deviation, in.decimals);
+    row[kColMkt] = in.temperature ? rowNumber(v.mkt, in.decimals) : QStringLiteral("NA");
+    row[kColCalculation] = calcEnabled ? QStringLiteral("0") : QStringLiteral("N/A");
+    if (!facts.dataFromFile && v.alarm)
+        row[kColAlarm] = QStringLiteral("True");
+    else if (facts.fileChecksumFailed)
+        row[kColAlarm] = v.alarm ? QStringLiteral("True [Bad Checksum]") : QStringLiteral("Bad Checksum");
+    else if (v.alarm)
+        row[kColAlarm] = QStringLiteral("True");
+    return row;
+}
+
+void recalculateRow(QStringList& row, const Graph_Information& channel, const RangeStats& stats, bool notApplicable,
+                    const StatsSettings& settings)
+{
+    if (row.size() < kTreeColumnCount)
+        row.resize(kTreeColumnCount);
+    const QString na = QStringLiteral("N/A");
+    if (notApplicable) {
+        for (int c = kColCursor; c <= kColMkt; ++c)
+            row[c] = na;
+        return;
+    }
+    row[kColCursor].clear();
+    const qint32 type = channel.InputType;
+    const bool measured = type == 4 || type == 6 || type == 7 || type == 8 || type == 9 || type == 99 || type == 100;
+    const int d = measured ? 2 : 6;
+    const bool empty = stats.count == 0;
+    row[kColMax] = empty ? na : rowNumber(stats.max, d);
+    row[kColMin] = empty ? na : rowNumber(stats.min, d);
+    row[kColMean] = empty ? na : rowNumber(stats.mean, d);
+    row[kColDeviation] = empty ? na : rowNumber(std::abs(stats.max - stats.min), d);
+    const bool temperatureRow =
+        type == 6 || type == 7 || type == 100 || ((type == 4 || type == 9) && channel.lin != 12);
+    if (!measured || !temperatureRow) {
+        row[kColMkt] = na;
+        row[kColCalculation] = na;
+        return;
+    }
+    row[kColMkt] = stats.mkt ? rowNumber(*stats.mkt, 2) : na;
+    if (!settings.calcEnabled)
+        row[kColCalculation] = na;
+    else if (settings.calcType == 2)
+        row[kColCalculation] = rowNumber(stats.lethality * 60.0, 1);
+    else
+        row[kColCalculation] = rowNumber(stats.lethality, 3);
+}
+
+} // namespace kalvix::graphs

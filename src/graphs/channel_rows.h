@@ -1,0 +1,103 @@
+#pragma once
+
+#include "datafiles/model/logger_collection.h"
+#include "graphs/graph_button_bar.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+// The channel rows of the graph window's column tree: the input text of a channel, the
+// statistics of a range of its readings (maximum, minimum, mean, MKT, lethality) and the
+// texts of the columns, at load and after a zoom or unzoom.
+namespace kalvix::graphs {
+
+// Columns of a tree row: 0 the node's own text, then 1 to 10.
+enum TreeColumn {
+    kColText = 0,
+    kColDescription,
+    kColInputType,
+    kColCursor,
+    kColMax,
+    kColMin,
+    kColMean,
+    kColDeviation,
+    kColMkt,
+    kColCalculation,
+    kColAlarm,
+    kTreeColumnCount
+};
+
+// A value rounded to `decimals` (halves to the even digit; -1: all the digits of a single)
+// as its shortest text in the locale's number format (21.50 -> "21.5", 20.00 -> "20").
+QString rowNumber(double value, int decimals);
+
+// True when MKT and lethality are wanted for an input (resistance thermometers unless they
+// measure ohms, thermistors, thermocouples unless they measure millivolts, temperature, dew point).
+bool Is_Temperature_Type(qint32 inputType, qint32 lin);
+
+// The range text of a scaled network input (channels 5 to 9), "" when scaling is off.
+QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage);
+
+struct InputDescription {
+    QString text;
+    int decimals = -1;        // at load; -1 unrounded
+    bool temperature = false; // MKT shown at load
+};
+InputDescription describeInput(const DataSet& dataSet, int channel, const LanguageTexts& texts,
+                               bool singleByteCodePage);
+
+// What the statistics need of the settings.
+struct StatsSettings {
+    double activationEnergy = 83.144;   // kJ/mol
+    bool calcEnabled = false;
+    int calcType = 0;                   // 0 F0, 1 PU, 2 A0 (seconds), 3 custom
+    double referenceDegC = 121.11;
+    double zSlope = 10;
+    double minimumDegC = 90;
+    static StatsSettings fromAppConfig();
+};
+
+struct RangeStats {
+    int count = 0;                       // readings present in the range
+    double max = -9000000000.0;
+    double min = 90000000000.0;
+    double mean = 0;
+    std::optional<double> mkt;           // in the unit of the values
+    double lethality = 0;                // minutes
+};
+
+// Statistics of values[start..end] (swapped when end comes first, end limited to the last
+// value). Missing readings (NaN) are left out of everything. MKT and lethality are worked
+// out in degrees C whatever unit the values are in (valuesInFahrenheit), and the MKT is given
+// back in the values' unit.
+RangeStats Range_Statistics(const QVector<float>& values, int start, int end, bool temperature,
+                            double intervalMinutes, bool valuesInFahrenheit, const StatsSettings& settings);
+
+// One channel row as loading adds it (Add_Channel_Row): the node text and columns 1 to 10.
+struct ChannelRowValues {
+    int channel = 1;
+    float cursor = 0;
+    float maximum = 0;
+    float minimum = 0;
+    float mean = 0;
+    float deviation = 0;
+    float mkt = 0;
+    bool alarm = false;
+};
+struct AlarmFacts {
+    bool dataFromFile = false;
+    bool fileChecksumFailed = false;
+};
+QString channelRowKey(const LanguageTexts& texts, int channel);
+QStringList channelRowAtLoad(const DataSet& dataSet, const ChannelRowValues& v, const LanguageTexts& texts,
+                             bool singleByteCodePage, bool calcEnabled, const AlarmFacts& facts);
+
+// Columns 3 to 9 of a row after a recalculation. notApplicable: the channel lies outside the
+// zoomed window; columns 3 to 8 read "N/A" and the rest is kept.
+void recalculateRow(QStringList& row, const Graph_Information& channel, const RangeStats& stats,
+                    bool notApplicable, const StatsSettings& settings);
+
+} // namespace kalvix::graphs

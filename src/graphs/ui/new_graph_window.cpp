@@ -1,0 +1,578 @@
+#include "graphs/ui/new_graph_window.h"
+
+#include "datafiles/records/open_records.h"
+#include "graphs/channel_rows.h"
+#include "platform/prompt.h"
+#include "platform/ui/chart/plot_widget.h"
+#include "shell/command_states.h"
+#include "shell/config.h"
+#include "shell/dispatcher.h"
+#include "shell/dispatcher_hooks.h"
+#include "shell/log.h"
+#include "shell/msgbox.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kalvix::graphs {
+
+namespace {
+
+NewGraphWindow* g_window = nullptr;
+NewGraphWindow::CommandHandler& commandHandler()
+{
+    static NewGraphWindow::CommandHandler handler;
+    return handler;
+}
+
+const QString kTree = QStringLiteral("GRAPH_TREE");
+const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
+constexpr int kAlarmItem = 14;
+constexpr int kSaveItem = 2;
+
+void warn(const QString& title, const QString& text)
+{
+    MessageRequest m;
+    m.title = title;
+    m.text = text;
+    m.icon = PromptIcon::Exclamation;
+    prompts().message(m);
+}
+
+MainWindow* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* frame = qobject_cast<MainWindow*>(w))
+            return frame;
+    return nullptr;
+}
+
+} // namespace
+
+NewGraphWindow::NewGraphWindow(QWidget* parent) : QWidget(parent), m_plot(new chart::PlotWidget), m_doc(m_plot->model())
+{
+    setObjectName(QStringLiteral("frmNewGraph"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Multi-channel graph"));
+    m_plot->setObjectName(QStringLiteral("Pesgo1"));
+
+    m_barWidget = new QWidget;
+    m_barWidget->setObjectName(QStringLiteral("ButtonBar1"));
+    auto* barLayout = new QVBoxLayout(m_barWidget);
+    barLayout->setContentsMargins(2, 2, 2, 2);
+    barLayout->setSpacing(1);
+    m_barHeader = new QLabel;
+    m_barHeader->setObjectName(QStringLiteral("ButtonBar1_Header1"));
+    barLayout->addWidget(m_barHeader);
+
+    m_tree = new QTreeWidget;
+    m_tree->setObjectName(QStringLiteral("vbalColumnTreeView1"));
+    m_tree->setColumnCount(kTreeColumnCount);
+    m_tree->setFont(QFont(QStringLiteral("Arial Narrow"), 8));
+    m_tree->setRootIsDecorated(true);
+    m_tree->setUniformRowHeights(true);
+    m_table = new QTableWidget;
+    m_table->setObjectName(QStringLiteral("MSFlexGrid1"));
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(m_plot);
+    m_stack->addWidget(m_table);
+    m_splitter = new QSplitter(Qt::Vertical);
+    m_splitter->setObjectName(QStringLiteral("Split"));
+    m_splitter->addWidget(m_tree);
+    m_splitter->addWidget(m_stack);
+    m_splitter->setHandleWidth(5);
+    // The band starts at a quarter of the height.
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 3);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_barWidget);
+    layout->addWidget(m_splitter, 1);
+
+    connect(m_plot, &chart::PlotWidget::zoomed, this, &NewGraphWindow::onZoomed);
+    connect(m_plot, &chart::PlotWidget::unzoomed, this, &NewGraphWindow::onUnzoomed);
+    connect(m_plot, &chart::PlotWidget::focusLost, this, [] {});
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { channelRowDoubleClicked(item); });
+    connect(m_tree->header(), &QHeaderView::sectionResized, this, [this](int, int, int) {
+        m_tree->header()->setStretchLastSection(true);
+    });
+    m_flashTimer.setSingleShot(true);
+    connect(&m_flashTimer, &QTimer::timeout, this, &NewGraphWindow::flashAlarms);
+}
+
+NewGraphWindow::~NewGraphWindow()
+{
+    if (g_window == this) {
+        g_window = nullptr;
+        if (multiChannelGraphWindow() == this)
+            setMultiChannelGraphWindow(nullptr);
+    }
+}
+
+NewGraphWindow* NewGraphWindow::instance() { return g_window; }
+
+void NewGraphWindow::setCommandHandler(CommandHandler handler) { commandHandler() = std::move(handler); }
+
+QToolButton* NewGraphWindow::barButton(int item) const
+{
+    return item >= 1 && item <= int(m_barButtons.size()) ? m_barButtons[std::size_t(item - 1)] : nullptr;
+}
+
+void NewGraphWindow::setupTreeColumns()
+{
+    const LanguageTexts texts = currentLanguageTexts();
+    const App_Config& c = appConfig();
+    QString calc = QStringLiteral("cows");
+    if (c.Calc_Enabled) {
+        static const char* keys[] = {"F0_VALUE", "PU_VALUE", "A0_VALUE", "CUSTOM_VALUE"};
+        calc = texts(QStringLiteral("GRAPH_CALC"), QLatin1String(keys[std::min<int>(c.Calc_Type, 3)])).trimmed();
+    }
+    const QStringList headers = {texts(kTree, QStringLiteral("MAIN")),
+                                 texts(kTree, QStringLiteral("DESCRIPTION")).trimmed(),
+                                 texts(kTree, QStringLiteral("INPUT_TYPE")).trimmed(),
+                                 texts(kTree, QStringLiteral("CURSOR")).trimmed(),
+                                 texts(kTree, QStringLiteral("MAX")).trimmed(),
+                                 texts(kTree, QStringLiteral("MIN")).trimmed(),
+                                 texts(kTree, QStringLiteral("MEAN")).trimmed(),
+                                 texts(kTree, QStringLiteral("DEVIATION")).trimmed(),
+                                 texts(kTree, QStringLiteral("MKT")).trimmed(),
+                                 calc,
+                                 texts(kTree, QStringLiteral("ALARM")).trimmed()};
+    m_tree->setHeaderLabels(headers);
+    const QFontMetrics fm(m_tree->font());
+    auto blanks = [&fm](int n) { return fm.horizontalAdvance(QString(n, QLatin1Char(' '))); };
+    m_tree->setColumnWidth(kColText, blanks(75));
+    m_tree->setColumnWidth(kColDescription, fm.horizontalAdvance(headers[1]) + blanks(13));
+    m_tree->setColumnWidth(kColInputType, fm.horizontalAdvance(headers[2]) + blanks(16));
+    m_tree->setColumnWidth(kColCursor, blanks(16));
+    for (int col = kColMax; col <= kColAlarm; ++col)
+        m_tree->setColumnWidth(col, blanks(15));
+    if (!c.Calc_Enabled)
+        m_tree->setColumnWidth(kColCalculation, 1);
+    // The columns are wider than blanks suggest in a proportional font: at least the header.
+    for (int col = kColDescription; col < kTreeColumnCount; ++col)
+        if (col != kColCalculation || c.Calc_Enabled)
+            m_tree->setColumnWidth(col, std::max(m_tree->columnWidth(col), fm.horizontalAdvance(headers[col]) + 12));
+}
+
+void NewGraphWindow::buildBar()
+{
+    for (QToolButton* b : m_barButtons)
+        delete b;
+    m_barButtons.clear();
+    bool showAlarm = true;
+    std::optional<int> type;
+    if (DataSet* ds = m_doc.dataSet())
+        type = loggerType(*ds);
+    static const KeyedCollection<Graph_Information> none;
+    m_bar = newGraphButtonBar(currentLanguageTexts(), Line_Thickness_Setting(),
+                              m_doc.dataSet() ? graphInfo(*m_doc.dataSet()) : none, type, &showAlarm);
+    m_doc.showAlarm = showAlarm;
+    m_barHeader->setText(m_bar.header);
+    auto* layout = static_cast<QVBoxLayout*>(m_barWidget->layout());
+    for (std::size_t i = 0; i < m_bar.items.size(); ++i) {
+        auto* b = new QToolButton;
+        b->setObjectName(QStringLiteral("ButtonBar1_Item%1").arg(i + 1));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        const int item = int(i) + 1;
+        connect(b, &QToolButton::clicked, this, [this, item] {
+            const ButtonBarItem& it = m_bar.items[std::size_t(item - 1)];
+            // Any use of the bar acknowledges the last zoom.
+            m_plot->model().setZoomAcknowledged(true);
+            runCommand(it.command, it.channel);
+        });
+        layout->addWidget(b);
+        m_barButtons.push_back(b);
+        applyBarItem(item);
+    }
+    layout->addStretch(1);
+}
+
+void NewGraphWindow::applyBarItem(int item)
+{
+    QToolButton* b = barButton(item);
+    if (!b)
+        return;
+    const ButtonBarItem& it = m_bar.items[std::size_t(item - 1)];
+    b->setText(it.caption);
+    b->setProperty("imageIndex", it.icon);
+    b->setVisible(it.visible);
+}
+
+void NewGraphWindow::applyAlarmItem(const AlarmItemState& s)
+{
+    if (m_bar.items.size() < std::size_t(kAlarmItem))
+        return;
+    ButtonBarItem& it = m_bar.items[kAlarmItem - 1];
+    if (s.caption)
+        it.caption = *s.caption;
+    if (s.icon)
+        it.icon = *s.icon;
+    applyBarItem(kAlarmItem);
+    if (s.enabled)
+        barButton(kAlarmItem)->setEnabled(*s.enabled);
+}
+
+void NewGraphWindow::applyVisibleTraces(const VisibleTracesOutcome& o)
+{
+    applyAlarmItem(o.alarmItem);
+    if (o.fallback && m_doc.dataSet()) {
+        const LanguageTexts texts = currentLanguageTexts();
+        const auto& channels = graphInfo(*m_doc.dataSet());
+        for (int n = 1; n <= channels.count() && n <= 9; ++n) {
+            const int item = m_bar.itemNumber(GraphCommand::Channel, n);
+            if (item == 0)
+                continue;
+            ButtonBarItem& it = m_bar.items[std::size_t(item - 1)];
+            it.caption = channelButtonCaption(texts, n, false);
+            it.icon = 14;
+            it.visible = channels.item(n).ShowOnGraph;
+            applyBarItem(item);
+        }
+    }
+}
+
+void NewGraphWindow::refreshTree()
+{
+    const auto& rows = m_doc.treeRows();
+    if (m_tree->topLevelItemCount() == 0) {
+        QHash<QString, QTreeWidgetItem*> byKey;
+        for (const TreeRow& r : rows) {
+            QTreeWidgetItem* parent = byKey.value(r.parentKey);
+            auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+            item->setData(0, Qt::UserRole, r.key);
+            byKey.insert(r.key, item);
+        }
+        m_tree->expandAll();
+    }
+    QTreeWidgetItemIterator it(m_tree);
+    for (const TreeRow& r : rows) {
+        if (!*it)
+            break;
+        QTreeWidgetItem* item = *it;
+        for (int c = 0; c < kTreeColumnCount && c < r.columns.size(); ++c)
+            item->setText(c, r.columns[c]);
+        if (r.colour.isValid())
+            for (int c = 0; c < kTreeColumnCount; ++c)
+                item->setForeground(c, r.colour);
+        ++it;
+    }
+}
+
+void NewGraphWindow::redraw() { m_plot->apply(); }
+
+bool NewGraphWindow::loadGraph()
+{
+    m_tableShown = false;
+    GraphIsZoomed = false;
+    LoggerCollection& collection = Logger_Collection();
+    while (collection.count() > 1)
+        collection.remove(collection.count());
+    m_table->setVisible(true);
+    setupTreeColumns();
+    m_plot->model().reset();
+    g_window = this;
+    setMultiChannelGraphWindow(this);
+    const QString dll = appConfig().Graph_Language_Dll.trimmed();
+    Write_Log(dll.isEmpty() ? QStringLiteral("No language set for graph engine")
+                            : QStringLiteral("graph engine set to:") + dll);
+
+    LoadEnvironment env = LoadEnvironment::current();
+    const int width = parentWidget() ? parentWidget()->width() : this->width();
+    env.widthClass = width < 700 ? 0 : width < 900 ? 1 : 2;
+    bool ok = false;
+    if (collection.count() >= 1 && !Trace_Data().empty()) {
+        ok = m_doc.load(collection.shared(1), Trace_Data()[0], env);
+    }
+    // The bar and texts follow the data set (channel buttons, reader log).
+    buildBar();
+    Set_Main_Commands(objectName(), false, true);
+    if (!ok) {
+        warn(QStringLiteral("NewGraph - Load Data Info Graph"),
+             (m_doc.error().isEmpty() ? QStringLiteral("No data set") : m_doc.error()) + QStringLiteral("  -  0"));
+        Graph_Load_Failed() = true;
+        Reset_Trace_Data();
+        Release_Logger_Collections();
+        return false;
+    }
+    Reset_Trace_Data();
+    applyAlarmItem(m_doc.alarmItemAfterLoad());
+    refreshTree();
+    if (height() > 100)
+        m_splitter->setSizes({height() / 4, height() - height() / 4});
+    m_plot->apply();
+
+    const QString warning = m_doc.alarmWarningText();
+    if (!warning.isEmpty()) {
+        MessageRequest m;
+        m.title = kAppTitle;
+        m.text = warning;
+        m.icon = PromptIcon::Information;
+        prompts().message(m);
+    }
+    m_tree->setToolTip(currentLanguageTexts()(kTree, QStringLiteral("TOOLTIP")));
+    m_flashTimer.start(333);
+    m_plot->unzoom();
+
+    const App_Config& c = appConfig();
+    if (c.Data_From_File) {
+        if (CommandHost* host = commandHost())
+            host->applyCommand(CommandSetting{QStringLiteral("mnuSave_Graph_File"), false, std::nullopt});
+        if (QToolButton* save = barButton(kSaveItem))
+            save->setEnabled(false);
+    }
+    if (CommandHost* host = commandHost())
+        host->applyCommand(CommandSetting{QStringLiteral("mnu_Export_File"), false, std::nullopt});
+    return true;
+}
+
+void NewGraphWindow::setTableShown(bool shown)
+{
+    m_tableShown = shown;
+    m_stack->setCurrentWidget(shown ? static_cast<QWidget*>(m_table) : m_plot);
+}
+
+void NewGraphWindow::runCommand(GraphCommand command, int channel)
+{
+    if (commandHandler() && commandHandler()(*this, command, channel))
+        return;
+    switch (command) {
+    case GraphCommand::Unzoom:
+        m_plot->unzoom();
+        break;
+    case GraphCommand::Save:
+        Do_Main_Action(2);
+        break;
+    case GraphCommand::Channel: {
+        DataSet* ds = m_doc.dataSet();
+        if (!ds)
+            return;
+        Graph_Information* g = graphInfo(*ds).find(channelKey(channel));
+        const int item = m_bar.itemNumber(GraphCommand::Channel, channel);
+        if (!g || item == 0)
+            return;
+        g->HIDE = !g->HIDE;
+        ButtonBarItem& it = m_bar.items[std::size_t(item - 1)];
+        it.caption = channelButtonCaption(currentLanguageTexts(), channel, g->HIDE);
+        it.icon = g->HIDE ? 13 : 14;
+        applyBarItem(item);
+        applyVisibleTraces(m_doc.setVisibleTraces());
+        m_plot->apply();
+        break;
+    }
+    case GraphCommand::Alarm: {
+        m_doc.showAlarm = !m_doc.showAlarm;
+        const LanguageTexts texts = currentLanguageTexts();
+        if (m_doc.showAlarm) {
+            applyVisibleTraces(m_doc.setVisibleTraces());
+            applyAlarmItem({std::nullopt, texts(kBar, QStringLiteral("HIDE_ALARM_LEVEL")), 29});
+        } else {
+            m_plot->model().horizontalLinesShown = false;
+            for (int a = 0; a < m_plot->model().axisCount(); ++a)
+                if (m_plot->model().axis(a).scale == chart::ScaleMode::Manual)
+                    m_plot->model().axis(a).scale = chart::ScaleMode::Automatic;
+            applyAlarmItem({std::nullopt, texts(kBar, QStringLiteral("SHOW_ALARM_LEVEL")), 28});
+        }
+        Save_User_Setting(kAppTitle, QStringLiteral("GRAPH"), QStringLiteral("SHOWALARM"),
+                          m_doc.showAlarm ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        m_plot->apply();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void NewGraphWindow::onZoomed()
+{
+    GraphIsZoomed = true;
+    chart::PlotModel& model = m_plot->model();
+    model.setZoomAcknowledged(false);
+    if (const auto& z = model.zoom())
+        m_doc.recalculateRangeStatistics(z->xMin, z->xMax, false, z->firstAxis, z->lastAxis);
+    refreshTree();
+}
+
+void NewGraphWindow::onUnzoomed()
+{
+    GraphIsZoomed = false;
+    const chart::ValueRange x = m_plot->model().fullXRange();
+    m_doc.recalculateRangeStatistics(x.min, x.max, true, 0, m_plot->model().axisCount());
+    refreshTree();
+}
+
+void NewGraphWindow::flashAlarms()
+{
+    // An alarm row shows its trace colour for 100 ms every 2.1 s.
+    m_flashPhase = !m_flashPhase;
+    const int next = m_flashPhase ? 2000 : 100;
+    QTreeWidgetItemIterator it(m_tree);
+    int index = 0;
+    for (; *it; ++it, ++index) {
+        QTreeWidgetItem* item = *it;
+        if (index < 3 || item->text(kColAlarm).trimmed().isEmpty())
+            continue;
+        const QColor own = item->foreground(0).color();
+        for (int c = 0; c < kTreeColumnCount; ++c)
+            item->setBackground(c, m_flashPhase ? QBrush(Qt::white) : QBrush(own));
+    }
+    m_flashTimer.start(next);
+}
+
+void NewGraphWindow::channelRowDoubleClicked(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QString header = currentLanguageTexts()(kTree, QStringLiteral("CHANNELS"));
+    const QString text = item->text(0).trimmed();
+    if (!text.startsWith(header))
+        return;
+    bool numeric = false;
+    const int channel = text.mid(header.size()).trimmed().toInt(&numeric);
+    const int subset = m_doc.subsetOfChannel(channel);
+    if (!numeric || subset < 0)
+        return;
+    m_tree->setCurrentItem(item);
+    const QColor now = m_plot->model().subsetColour(subset);
+    QPointer<NewGraphWindow> self(this);
+    Show_Colour_Picker(colourToBgr(now), quint32(appConfig().Trace_Color), [self, channel, subset](quint32 bgr) {
+        if (!self)
+            return;
+        const QColor c = colourFromBgr(bgr);
+        // White would not show on the white plot.
+        if (c == QColor(Qt::white)) {
+            warn(kAppTitle, resText(1622));
+            return;
+        }
+        self->m_plot->model().setSubsetColour(subset, c);
+        if (TreeRow* row = self->m_doc.channelRow(channel))
+            row->colour = c;
+        self->refreshTree();
+        self->m_plot->apply();
+    });
+}
+
+void NewGraphWindow::showSavedState(const QString& saveChangesCaption)
+{
+    if (m_bar.items.size() < std::size_t(kSaveItem))
+        return;
+    ButtonBarItem& it = m_bar.items[kSaveItem - 1];
+    it.caption = saveChangesCaption;
+    it.icon = 15;
+    applyBarItem(kSaveItem);
+    barButton(kSaveItem)->setEnabled(true);
+}
+
+void NewGraphWindow::discard()
+{
+    m_discarding = true;
+    m_flashTimer.stop();
+    if (g_window == this) {
+        g_window = nullptr;
+        setMultiChannelGraphWindow(nullptr);
+    }
+    hide();
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    (frame ? frame : static_cast<QWidget*>(this))->deleteLater();
+}
+
+void NewGraphWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_discarding) {
+        event->accept();
+        return;
+    }
+    App_Config& c = appConfig();
+    if (!c.Data_From_File && !c.Download_Saved) {
+        MessageRequest m;
+        m.title = kAppTitle;
+        m.text = resText(641) + QStringLiteral("\n\n") + resText(642);
+        m.buttons = PromptButtons::YesNoCancel;
+        m.icon = PromptIcon::Question;
+        const PromptResult answer = prompts().message(m);
+        if (answer == PromptResult::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == PromptResult::Yes && Save_Logger_File() != -1) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    m_flashTimer.stop();
+    c.Annotations_Changed = false;
+    if (g_window == this) {
+        g_window = nullptr;
+        setMultiChannelGraphWindow(nullptr);
+        // The data set goes with its graph: the next record or download starts from nothing.
+        Release_Logger_Collections();
+    }
+    Set_Main_Commands(objectName(), true, false);
+}
+
+bool Show_New_Graph()
+{
+    Graph_Load_Failed() = false;
+    if (Logger_Collection().isEmpty())
+        return false;
+    if (g_window)
+        g_window->discard();
+    MainWindow* frame = mainWindow();
+    auto* w = new NewGraphWindow;
+    QWidget* shown = w;
+    if (frame) {
+        frame->addChildWindow(w);
+        if (QWidget* sub = w->parentWidget()) {
+            sub->showMaximized();
+            shown = sub;
+        }
+    } else {
+        w->showMaximized();
+    }
+    if (!w->loadGraph() || Graph_Load_Failed()) {
+        w->discard();
+        Logger_Collection().clear();
+        Reset_Trace_Data();
+        return false;
+    }
+    (void)shown;
+    return true;
+}
+
+MenuCommandList registerNewGraph()
+{
+    records::openRecordSeams().showMultiChannelGraph = [] { return Show_New_Graph(); };
+    ShellHooks& hooks = shellHooks();
+    hooks.undoNewGraphZoom = [] {
+        if (g_window)
+            g_window->plot()->unzoom();
+    };
+    hooks.releaseNewGraph = [] {
+        if (g_window) {
+            setMultiChannelGraphWindow(nullptr);
+            g_window->plot()->model().reset();
+        }
+    };
+    return {};
+}
+
+} // namespace kalvix::graphs

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "datafiles/save_file.h"
+#include "graphs/graph_button_bar.h"
+#include "graphs/new_graph_document.h"
+#include "shell/menu_commands.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class QTableWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kalvix::chart {
+class PlotWidget;
+}
+
+namespace kalvix::graphs {
+
+// frmNewGraph: the multi-channel graph of item 1 of Logger_Collection. The button bar down the
+// left, the column tree above the plot (a splitter between them) and the reading table that
+// takes the plot's place when shown. What it shows lives in document(); the window lays it out
+// and turns clicks into calls there.
+class NewGraphWindow : public QWidget, public MultiChannelGraphWindow {
+    Q_OBJECT
+public:
+    explicit NewGraphWindow(QWidget* parent = nullptr);
+    ~NewGraphWindow() override;
+
+    // The load steps; false when the data could not be loaded (Graph_Load_Failed is set).
+    bool loadGraph();
+    static NewGraphWindow* instance();
+
+    NewGraphDocument& document() { return m_doc; }
+    chart::PlotWidget* plot() const { return m_plot; }
+    QTreeWidget* tree() const { return m_tree; }
+    QTableWidget* table() const { return m_table; }
+    const ButtonBar& buttonBar() const { return m_bar; }
+    // The button of bar item k (from 1), nullptr when there is none.
+    QToolButton* barButton(int item) const;
+
+    bool GraphIsZoomed = false;
+    bool tableShown() const { return m_tableShown; }
+    void setTableShown(bool shown);
+
+    // Carries out a bar command (the click of its item).
+    void runCommand(GraphCommand command, int channel = 0);
+    // Commands this window leaves to other parts of the program: return true when handled.
+    using CommandHandler = std::function<bool(NewGraphWindow&, GraphCommand, int channel)>;
+    static void setCommandHandler(CommandHandler handler);
+
+    // Writes the document's tree rows into the tree again (after a recalculation).
+    void refreshTree();
+    // Applies the plot's settings and redraws.
+    void redraw();
+    // Closes without the closing steps (a failed load, a new graph replacing this one).
+    void discard();
+
+    // MultiChannelGraphWindow
+    const multichannel::GraphReadingsSource& graphReadings() const override { return m_doc; }
+    void showSavedState(const QString& saveChangesCaption) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildBar();
+    void applyBarItem(int item);
+    void setupTreeColumns();
+    void applyAlarmItem(const AlarmItemState& s);
+    void applyVisibleTraces(const VisibleTracesOutcome& o);
+    void flashAlarms();
+    void channelRowDoubleClicked(QTreeWidgetItem* item);
+    void onZoomed();
+    void onUnzoomed();
+
+    chart::PlotWidget* m_plot = nullptr;
+    NewGraphDocument m_doc;
+    ButtonBar m_bar;
+    QWidget* m_barWidget = nullptr;
+    QLabel* m_barHeader = nullptr;
+    std::vector<QToolButton*> m_barButtons;
+    QTreeWidget* m_tree = nullptr;
+    QTableWidget* m_table = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QTimer m_flashTimer;
+    bool m_flashPhase = false;
+    bool m_tableShown = false;
+    bool m_discarding = false;
+};
+
+// Opens the multi-channel graph for item 1 of Logger_Collection and element 0 of Trace_Data
+// (Open Record, the button, Mk3 and network downloads). False when loading failed: the window
+// is closed again and Logger_Collection and Trace_Data are emptied.
+bool Show_New_Graph();
+
+// Installs the window behind the program's seams (Open Record, the shell's hooks) and returns
+// the menu items it carries out.
+MenuCommandList registerNewGraph();
+
+} // namespace kalvix::graphs

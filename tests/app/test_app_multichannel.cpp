@@ -1,0 +1,169 @@
+// The multi-channel graph as the program reaches it: Open Record of a stored multi-channel
+// record shows it, and Save File of a download on that graph goes to the multi-channel writer.
+#include "app/connect_subsystems.h"
+#include "datafiles/multi/multi_fixture.h"
+#include "datafiles/multichannel/multi_save.h"
+#include "datafiles/records/open_records.h"
+#include "datafiles/save_file.h"
+#include "graphs/ui/new_graph_window.h"
+#include "platform/ui/chart/plot_widget.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+
+#include <QCoreApplication>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace kalvix {
+namespace {
+
+using namespace test::multi;
+
+struct Program {
+    serial::TagLink link;
+    serial::ReaderControl reader;
+    MainWindow window;
+    Program() { connectSubsystems(window, reader, link); }
+    ~Program()
+    {
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        setCommandHost(nullptr);
+        setMainActionContext({});
+    }
+};
+
+void pump()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class MultiChannelWiring : public MultiFileTest {
+protected:
+    void TearDown() override
+    {
+        pump();
+        MultiFileTest::TearDown();
+    }
+    // Stores d in its data file and forgets it, as a finished earlier session would.
+    QString store(const Download& d)
+    {
+        makeCurrent(d);
+        EXPECT_EQ(multichannel::Save_Multi_Data_File(readings()), -1);
+        Release_Logger_Collections();
+        return multichannel::multiDataFilePath(folder(), loggerType(d.dataSet), typeString(d.dataSet),
+                                               serialNo(d.dataSet));
+    }
+    // The data file keeps sample times to the second.
+    static void expectSameTimes(const QVector<double>& got, const QVector<double>& want)
+    {
+        ASSERT_EQ(got.size(), want.size());
+        for (int i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], want[i], 0.5 / 86400.0) << i;
+    }
+};
+
+TEST_F(MultiChannelWiring, OpenRecordOfAStoredRecordShowsItsChannels)
+{
+    for (const Download& d : {networkDownload(60), humidityDownload(60), mk3Download(20, 60)}) {
+        SCOPED_TRACE(typeString(d.dataSet).toStdString());
+        const QString path = store(d);
+        Program p;
+        ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened)
+            << m_prompts.messageTexts().join('|').toStdString();
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+        EXPECT_EQ(multiChannelGraphWindow(), w);
+        // Every shown channel is a subset of the plot with its readings, and a tree row.
+        const auto& info = graphInfo(Logger_Collection().item(1));
+        QStringList expectedRows;
+        int shown = 0;
+        for (int n = 1; n <= info.count(); ++n)
+            if (info.item(n).ShowOnGraph) {
+                ++shown;
+                expectedRows << QStringLiteral("Channels %1").arg(info.keyAt(n).mid(2));
+            }
+        const chart::PlotModel& plot = w->plot()->model();
+        EXPECT_EQ(plot.subsetCount(), shown);
+        EXPECT_EQ(plot.pointsPerSubset(), 60);
+        expectSameTimes(w->document().xData(), d.trace.XData);
+        QStringList rows;
+        for (const auto& r : w->document().treeRows())
+            if (r.channel != 0)
+                rows << QStringLiteral("Channels %1").arg(r.channel);
+        std::sort(rows.begin(), rows.end());
+        std::sort(expectedRows.begin(), expectedRows.end());
+        EXPECT_EQ(rows, expectedRows);
+        int items = 0;
+        for (QTreeWidgetItemIterator it(w->tree()); *it; ++it)
+            ++items;
+        EXPECT_EQ(items, int(w->document().treeRows().size()));
+        // The plot holds the readings now.
+        EXPECT_EQ(Trace_Data().size(), 1u);
+        EXPECT_EQ(Trace_Data()[0].XData.size(), 1);
+        // Opened from a file: nothing to save on the bar.
+        EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("ButtonBar1_Item2"))->isEnabled());
+        w->parentWidget()->close();
+        pump();
+        EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+        EXPECT_EQ(multiChannelGraphWindow(), nullptr);
+    }
+}
+
+TEST_F(MultiChannelWiring, SaveFileOfADownloadOnTheGraphWritesTheMultiChannelFile)
+{
+    Program p;
+    const Download d = buttonDownload(12, 50);
+    makeCurrent(d);
+    Trace_Data() = {d.trace};
+    appConfig().Data_From_File = false;
+    appConfig().Download_Saved = false;
+    ASSERT_TRUE(graphs::Show_New_Graph());
+    const QString path = multichannel::multiDataFilePath(folder(), 12, typeString(d.dataSet), serialNo(d.dataSet));
+    ASSERT_FALSE(QFile::exists(path));
+    Do_Main_Action(2);
+    EXPECT_TRUE(QFile::exists(path)) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(appConfig().Download_Saved);
+    // The saved record opens again with the same readings.
+    graphs::NewGraphWindow::instance()->parentWidget()->close();
+    pump();
+    ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+    auto* w = graphs::NewGraphWindow::instance();
+    ASSERT_NE(w, nullptr);
+    expectSameTimes(w->document().xData(), d.trace.XData);
+    EXPECT_EQ(w->document().yData(0), d.trace.y(1));
+}
+
+TEST_F(MultiChannelWiring, ClosingAnUnsavedDownloadAsksFirst)
+{
+    Program p;
+    const Download d = buttonDownload(12, 30);
+    struct Case {
+        PromptResult answer;
+        bool closes;
+    };
+    for (const Case c : {Case{PromptResult::Cancel, false}, Case{PromptResult::No, true}}) {
+        makeCurrent(d);
+        Trace_Data() = {d.trace};
+        appConfig().Data_From_File = false;
+        appConfig().Download_Saved = false;
+        ASSERT_TRUE(graphs::Show_New_Graph());
+        m_prompts.answer(c.answer);
+        graphs::NewGraphWindow::instance()->parentWidget()->close();
+        pump();
+        EXPECT_EQ(Is_Form_Loaded(QStringLiteral("frmNewGraph")), !c.closes);
+        if (!c.closes) {
+            graphs::NewGraphWindow::instance()->discard();
+            pump();
+        }
+    }
+}
+
+} // namespace
+} // namespace kalvix
