@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/netlogger/network_logger_control.h"
+
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include <functional>
+#include <optional>
+
+// The network-logger control over a TCP connection to a bus server (the protocol of
+// net_wire.h). One call at a time, blocking, on the thread that owns the object: a call
+// writes its request and waits for the reply; progress events that arrive meanwhile are
+// raised at once, a list change after the call. Between calls a list change is raised as it
+// arrives.
+//
+// No server: Net_Get_Devices gives an empty list and every device call 2 (device not found).
+// No reply within the time-out: 19, and the connection is dropped so a late reply cannot be
+// taken for the next call's. A reply that is not a well-formed record: 18.
+namespace kalvix::netlogger {
+
+struct BusAddress {
+    QString host;
+    quint16 port = 0;
+};
+
+// The bus server's address: KALVIX_NETLOGGER_BUS ("host:port") or 127.0.0.1:47900.
+BusAddress defaultBusAddress();
+inline constexpr quint16 kDefaultBusPort = 47900;
+
+class SocketNetworkLogger final : public NetworkLoggerControl {
+    Q_OBJECT
+public:
+    explicit SocketNetworkLogger(BusAddress address, QObject* parent = nullptr);
+    ~SocketNetworkLogger() override;
+
+    // Time allowed for a connection, and for the next line of a reply (a dump's progress
+    // events count as lines).
+    void setTimeouts(int connectMs, int replyMs);
+    // The control's debug mode: one line per call (the call, the serial, the status; never an
+    // argument, so never a pass-code) goes to the sink.
+    void setDebugSink(std::function<void(const QString&)> sink) { m_debug = std::move(sink); }
+    // The latest value of each setting, in the order they were last given.
+    const QList<ControlSetting>& settings() const { return m_settings; }
+
+    QStringList Net_Get_Devices() override;
+    qint32 Net_Read_Type(const QString& serial, std::array<quint8, 6>& type) override;
+    qint32 Net_Read_Version(const QString& serial, std::array<quint8, 10>& version) override;
+    qint32 Net_Read_Version_Text(const QString& serial, QString& version) override;
+    qint32 Net_Read_Status(const QString& serial, NetworkStatusRecord& record) override;
+    qint32 Net_Read_Log_Setup(const QString& serial, NetworkLogSetupRecord& record) override;
+    qint32 Net_Read_Channels(const QString& serial, NetworkChannelRecord& record) override;
+    qint32 Net_Read_Alarm_States(const QString& serial, NetworkAlarmStates& record) override;
+    qint32 Net_Read_Hardware(const QString& serial, NetworkHardwareRecord& record) override;
+    qint32 Net_Read_Calibration(const QString& serial, NetworkCalibrationRecord& record) override;
+    qint32 Net_Read_User_Cal(const QString& serial, NetworkUserCalRecord& record) override;
+    qint32 Net_Read_Realtime(const QString& serial, NetworkRealtimeRecord& record) override;
+    qint32 Net_Write_Log_Setup(const QString& serial, const NetworkLogSetupRecord& record) override;
+    qint32 Net_Write_Channels(const QString& serial, const NetworkChannelRecord& record) override;
+    qint32 Net_Write_User_Cal(const QString& serial, const NetworkUserCalRecord& record) override;
+    qint32 Net_Read_User_Manifest(const QString& serial, QString& text) override;
+    qint32 Net_Read_Owner_Manifest(const QString& serial, QString& text) override;
+    qint32 Net_Write_User_Manifest(const QString& serial, const QString& text) override;
+    qint32 Net_Write_Owner_Manifest(const QString& serial, const QString& text) override;
+    qint32 Net_Write_Battery_Date(const QString& serial, double date) override;
+    qint32 Net_Stop_Logging(const QString& serial, qint32& result) override;
+    qint32 Net_Set_Disabled(const QString& serial, qint32 value) override;
+    qint32 Net_Send_Pass_Code(const QString& serial, qint32 passCode) override;
+    qint32 Net_Start_Logging(const QString& serial, double startDate, qint32 passCode) override;
+    qint32 Net_Dump_Log(const QString& serial, NetworkLogArrays& arrays, NetworkLogInfo& info) override;
+
+    void setSetting(const ControlSetting& setting) override;
+
+    QString Net_Company_Text() const override;
+    QString Net_Control_Version() const override;
+    QString Net_Library_Version() const override;
+    QString Net_Driver_Version() const override;
+
+private:
+    struct Reply {
+        qint32 status = kStatusOk;
+        QJsonObject body;
+    };
+    // Sends a request and waits for its reply; the status is 2/19/18 when the link fails.
+    Reply call(const QString& op, const QString& serial, QJsonObject args = {});
+    template <typename Record, typename Parse>
+    qint32 readRecord(const char* op, const QString& serial, Record& out, Parse parse);
+    bool ensureConnected();
+    // Takes complete lines off the buffer; events are handled, a reply with the id is returned.
+    std::optional<QJsonObject> takeLines(qint64 waitingFor);
+    void handleEvent(const QJsonObject& event);
+    void onReadyRead();
+    void drop();
+    void sendSetting(const ControlSetting& s);
+
+    BusAddress m_address;
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    qint64 m_nextId = 1;
+    bool m_inCall = false;
+    bool m_listChangedDuringCall = false;
+    int m_connectMs = 1500;
+    int m_replyMs = 10000;
+    std::function<void(const QString&)> m_debug;
+    QList<ControlSetting> m_settings;
+};
+
+} // namespace kalvix::netlogger
