@@ -70,7 +70,7 @@ SimNetLogger makeSimLogger(const QString& serial)
     for (int ch = 1; ch <= 8; ++ch) {
         const size_t s = size_t(NetworkChannelRecord::slot(ch));
         const bool humidity = ch == 2 || ch == 4;
-        c.alarm.at(s) = humidity ? HighLow{95, 5} : HighLow{ch >= 5 ? 90.0f : 40.0f, ch >= 5 ? 0.0f : -20.0f};
+        c.alarm.at(s) = humidity ? HighLow{95, 5} : HighLow{ch >= 5 ? 500.0f : 40.0f, ch >= 5 ? -50.0f : -20.0f};
         c.trigger.at(s) = c.alarm.at(s);
         c.alarmTime.at(s) = 1;
     }
