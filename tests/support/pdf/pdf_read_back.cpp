@@ -44,12 +44,15 @@ QSizeF PdfReadBack::pageSize(int page) const
 
 std::vector<PdfWord> PdfReadBack::words(int page) const
 {
+    if (const auto known = m_words.find(page); known != m_words.end())
+        return known->second;
     std::vector<PdfWord> out;
     const auto p = m_doc->page(page);
     if (!p)
         return out;
     for (const auto& box : p->textList())
         out.push_back({box->text(), toUnits(box->boundingBox())});
+    m_words.emplace(page, out);
     return out;
 }
 

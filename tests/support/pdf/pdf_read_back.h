@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,7 @@ public:
 private:
     PdfReadBack() = default;
     std::unique_ptr<Poppler::Document> m_doc;
+    mutable std::map<int, std::vector<PdfWord>> m_words;   // by page, read once
 };
 
 // Copies a written PDF into the folder named by KALVIX_KEEP_TEST_PDF (when set), to look at

@@ -1,0 +1,481 @@
+#include "output/graph_pdf_report.h"
+
+#include "datafiles/model/logger_collection.h"
+#include "output/pdf_report_file.h"
+#include "platform/chart/plot_painter.h"
+#include "platform/clock.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/helpers/temperature.h"
+#include "shell/msgbox.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+namespace kalvix::output {
+
+using graphs::TreeColumn;
+using pdf::NumProp;
+
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kBlue = 0xFF0000;
+constexpr int kNetworkLoggerType = 18;
+const QString kArial = QStringLiteral("Arial");
+
+// Table geometry.
+constexpr int kTableColumnStep = 110;
+constexpr int kTableDateColumnWidth = 220;
+constexpr int kTableBlockExtra = 350;
+constexpr int kTableMargin = 130;
+constexpr int kTableHeadingY = 200;
+constexpr int kTableFirstRowY = 232;
+constexpr int kTableRowStep = 32;
+
+// Alarm page geometry.
+constexpr int kAlarmFirstRowY = 488;
+constexpr int kRowStep = 50;
+constexpr int kContinuedLogTitleY = 200;
+constexpr int kContinuedLogHeadingY = 300;
+constexpr int kContinuedLogFirstEntryY = 400;
+
+int pdfColour(const QColor& c) { return c.isValid() ? pdf::bgrFromColour(c) : kBlack; }
+
+// A cell of a boxed row: the box from y - 10 to y + 40, then its text.
+void boxedCell(PdfDocument& doc, int textX, int boxLeft, int boxRight, int y, const QString& text)
+{
+    PDF_Check_Result(doc.rectangle(boxLeft, y - 10, boxRight, y + 40), doc);
+    PDF_Check_Result(doc.textOut(textX, y, text), doc);
+}
+
+// Rounded the way the values are shown: halves away from zero at that many decimals.
+double roundTo(double v, int decimals)
+{
+    const double f = std::pow(10.0, decimals);
+    return std::round(v * f) / f;
+}
+
+// The lowest y of a reader-log entry whose box stays clear of the footer's date-format note.
+int lastEntryY(int pageHeight, const PdfMargins& m) { return pageHeight - m.bottom - 70 - 10 - 40; }
+
+int entriesFrom(int firstY, int pageHeight, const PdfMargins& m)
+{
+    const int last = lastEntryY(pageHeight, m);
+    return firstY > last ? 0 : (last - firstY) / kRowStep + 1;
+}
+
+// ---- Page 1
+
+void drawPicture(PdfDocument& doc, const GraphWindowSnapshot& w)
+{
+    // The picture shows the graph as the window does, with the legend, thick lines and the
+    // middle font; the window itself is left as it is.
+    chart::PlotModel model = w.plot;
+    model.legendShown = true;
+    for (int s = 0; s < model.subsetCount(); ++s)
+        model.setSubsetLineType(s, 5);
+    for (int i = 0; i < chart::PlotModel::kVerticalLines; ++i)
+        model.verticalLine(i).lineType = 5;
+    model.fontStep = 1;
+    PDF_Check_Result(doc.stretchDraw(200, 200, 1800, 1800,
+                                     [&model](QPainter& p, const QRectF& box) { chart::paint(p, box, model); }),
+                     doc);
+}
+
+void drawInformationBlock(PdfDocument& doc, const GraphWindowSnapshot& w, const GraphReportContext& ctx)
+{
+    PDF_Set_Font(doc, kArial, kBlack, 7, false);
+    PDF_Check_Result(doc.textOut(180, 1900, w.treeRow(1)), doc);
+    PDF_Check_Result(doc.textOut(1080, 1900, w.treeRow(2)), doc);
+    PDF_Check_Result(doc.textOut(180, 1948, w.treeRow(3)), doc);
+    if (ctx.calIntervalMonths != 0)
+        PDF_Check_Result(doc.textOut(1080, 1948, w.treeRow(4)), doc);
+    PDF_Check_Result(doc.textOut(180, 1996, w.treeRow(5)), doc);
+    PDF_Check_Result(doc.textOut(180, 2044, w.treeRow(6)), doc);
+}
+
+struct TableColumn {
+    int column;     // tree column
+    int textX, boxLeft, boxRight;
+};
+
+std::vector<TableColumn> channelTableColumns(const GraphWindowSnapshot& w, const GraphReportContext& ctx)
+{
+    std::vector<TableColumn> cols{{graphs::kColText, 130, 125, 285},     {graphs::kColDescription, 290, 285, 475},
+                                  {graphs::kColInputType, 480, 475, 1025}, {graphs::kColMax, 1030, 1025, 1175},
+                                  {graphs::kColMin, 1180, 1175, 1325},   {graphs::kColMean, 1330, 1325, 1475},
+                                  {graphs::kColDeviation, 1480, 1475, 1625}, {graphs::kColMkt, 1630, 1625, 1725}};
+    int x = 1730;
+    if (ctx.calcEnabled) {
+        cols.push_back({graphs::kColCalculation, x, x - 5, x + 95});
+        x += 100;
+    }
+    if (w.hasTreeColumn(graphs::kColAlarm))
+        cols.push_back({graphs::kColAlarm, x, x - 5, x + 95});
+    return cols;
+}
+
+void drawChannelTable(PdfDocument& doc, const GraphWindowSnapshot& w, const GraphReportContext& ctx)
+{
+    PDF_Set_Num_Prop(doc, NumProp::FontSize, 6);
+    const std::vector<TableColumn> cols = channelTableColumns(w, ctx);
+    for (const TableColumn& c : cols) {
+        const QString heading = c.column == graphs::kColText ? w.channelsRowText() : w.treeHeading(c.column);
+        PDF_Check_Result(doc.textOut(c.textX, 2144, heading), doc);
+    }
+    PDF_Set_Num_Prop(doc, NumProp::Bold, 0);
+    int y = 2184;
+    for (const ReportChannelRow& row : w.channelRows) {
+        PDF_Set_Num_Prop(doc, NumProp::Colour, pdfColour(row.colour));
+        for (const TableColumn& c : cols)
+            boxedCell(doc, c.textX, c.boxLeft, c.boxRight, y, row.cell(c.column));
+        y += kRowStep;
+    }
+}
+
+void drawSignatureBlock(PdfDocument& doc, const GraphReportContext& ctx)
+{
+    const int w = PDF_Get_Num_Prop(doc, NumProp::PageWidth);
+    const int h = PDF_Get_Num_Prop(doc, NumProp::PageHeight);
+    const int y0 = h - 350;
+    const int xc = qRound(w / 2.0);
+    PDF_Set_Num_Prop(doc, NumProp::FontSize, 7);
+    PDF_Check_Result(doc.rectangle(200, y0, xc - 50, y0 + 200), doc);
+    PDF_Check_Result(doc.rectangle(xc + 50, y0, w - 200, y0 + 200), doc);
+    PDF_Set_Font(doc, kArial, kBlue, 8, false);
+    const QString dots(48, QLatin1Char('.'));
+    const struct {
+        int labelX, dotsX;
+        QString number;
+    } boxes[] = {{212, 500, QStringLiteral(" 1:")}, {xc + 62, xc + 350, QStringLiteral(" 2:")}};
+    for (const auto& b : boxes) {
+        const QString lines[] = {ctx.signatureText + b.number, ctx.printNameText + QStringLiteral(" :"),
+                                 ctx.dateText + QStringLiteral(" :")};
+        for (int i = 0; i < 3; ++i) {
+            PDF_Check_Result(doc.textOut(b.labelX, y0 + 30 + 50 * i, lines[i]), doc);
+            PDF_Check_Result(doc.textOut(b.dotsX, y0 + 30 + 50 * i, dots), doc);
+        }
+    }
+}
+
+// ---- Page 2 and the reader log
+
+void readerLogHeadings(PdfDocument& doc, int titleY, int headingY)
+{
+    PDF_Set_Font(doc, kArial, kBlack, 8, true);
+    PDF_Check_Result(doc.textOut(200, titleY, QStringLiteral("Reader Log")), doc);
+    PDF_Set_Num_Prop(doc, NumProp::FontSize, 7);
+    PDF_Check_Result(doc.rectangle(195, headingY - 10, 495, headingY + 40), doc);
+    PDF_Check_Result(doc.textOut(200, headingY, QStringLiteral("Date")), doc);
+    PDF_Check_Result(doc.rectangle(495, headingY - 10, 795, headingY + 40), doc);
+    PDF_Check_Result(doc.textOut(500, headingY, QStringLiteral("Reader")), doc);
+    PDF_Set_Font(doc, kArial, kBlack, 6, false);
+}
+
+// Draws entries from `first` on at y from `y`, as many as `count`; returns the next entry.
+size_t readerLogEntries(PdfDocument& doc, const GraphReportContext& ctx, size_t first, int y, int count)
+{
+    size_t i = first;
+    for (int n = 0; n < count && i < ctx.readerLog.size(); ++n, ++i, y += kRowStep) {
+        boxedCell(doc, 200, 195, 495, y, ctx.readerLog[i].first);
+        boxedCell(doc, 500, 495, 795, y, ctx.readerLog[i].second.trimmed());
+    }
+    return i;
+}
+
+// Page 2 and its continuation pages; returns the number of pages drawn.
+int alarmAndReaderLogPages(PdfDocument& doc, const GraphWindowSnapshot& w, const GraphReportContext& ctx,
+                           int firstPage, int pages)
+{
+    const PageFrame& frame = ctx.frame;
+    const int h = PDF_Get_Num_Prop(doc, NumProp::PageHeight);
+    doc.newPage();
+    PDF_Page_Header(doc, frame, quint16(firstPage), quint16(pages));
+
+    PDF_Set_Font(doc, kArial, kBlack, 8, true);
+    PDF_Check_Result(doc.textOut(200, 200, QStringLiteral("Alarm Configuration")), doc);
+    PDF_Set_Font(doc, kArial, kBlack, 7, false);
+    PDF_Check_Result(doc.textOut(200, 300, w.treeRow(1)), doc);
+    PDF_Check_Result(doc.textOut(1100, 300, w.treeRow(2)), doc);
+    PDF_Set_Num_Prop(doc, NumProp::FontSize, 6);
+    PDF_Check_Result(doc.textOut(200, 448, w.channelsRowText()), doc);
+    PDF_Check_Result(doc.textOut(400, 448, w.treeHeading(graphs::kColDescription)), doc);
+    PDF_Check_Result(doc.textOut(600, 448, w.treeHeading(graphs::kColAlarm)), doc);
+    PDF_Check_Result(doc.textOut(800, 448, ctx.highAlarmHeading), doc);
+    PDF_Check_Result(doc.textOut(1000, 448, ctx.lowAlarmHeading), doc);
+
+    int y = kAlarmFirstRowY;
+    for (const ReportChannelRow& row : w.channelRows) {
+        PDF_Set_Num_Prop(doc, NumProp::Colour, pdfColour(row.colour));
+        boxedCell(doc, 200, 195, 395, y, row.cell(graphs::kColText));
+        boxedCell(doc, 400, 395, 595, y, row.cell(graphs::kColDescription));
+        boxedCell(doc, 600, 595, 795, y, row.cell(graphs::kColAlarm));
+        const auto [high, low] = alarmTexts(ctx, row.cell(graphs::kColDescription));
+        boxedCell(doc, 800, 795, 995, y, high);
+        boxedCell(doc, 1000, 995, 1190, y, low);
+        y += kRowStep;
+    }
+
+    int drawn = 1;
+    if (ctx.readerLogSection) {
+        const int g = kAlarmFirstRowY + kRowStep * int(w.channelRows.size());
+        readerLogHeadings(doc, g + 250, g + 350);
+        size_t next = readerLogEntries(doc, ctx, 0, g + 400, entriesFrom(g + 400, h, frame.margins));
+        // A long log goes on over further pages rather than off the page.
+        while (next < ctx.readerLog.size()) {
+            PDF_Page_Footer(doc, frame, quint16(firstPage + drawn - 1), quint16(pages));
+            doc.newPage();
+            ++drawn;
+            PDF_Page_Header(doc, frame, quint16(firstPage + drawn - 1), quint16(pages));
+            readerLogHeadings(doc, kContinuedLogTitleY, kContinuedLogHeadingY);
+            next = readerLogEntries(doc, ctx, next, kContinuedLogFirstEntryY, readerLogEntriesPerPage(h, frame.margins));
+        }
+    }
+    PDF_Page_Footer(doc, frame, quint16(firstPage + drawn - 1), quint16(pages));
+    return drawn;
+}
+
+// ---- Table pages
+
+// x of each printed column of a block and the right edge of the last one.
+std::vector<int> columnXs(const TableBlock& b)
+{
+    std::vector<int> xs;
+    int x = b.left;
+    for (size_t i = 0; i < b.columns.size(); ++i) {
+        xs.push_back(x);
+        x += i == 0 ? kTableDateColumnWidth : kTableColumnStep;
+    }
+    xs.push_back(x);   // where a further column would start
+    return xs;
+}
+
+void tableRow(PdfDocument& doc, const TableBlock& b, const QStringList& row, int y)
+{
+    const std::vector<int> xs = columnXs(b);
+    const int left = b.left - 5;
+    for (size_t i = 0; i < b.columns.size(); ++i) {
+        const int cellLeft = xs[i] - 5, cellRight = xs[i + 1] - 5;
+        doc.moveTo(cellLeft, y - 5);
+        doc.lineTo(cellLeft, y + 27);
+        doc.moveTo(left, y - 5);
+        doc.lineTo(cellRight, y - 5);
+        doc.moveTo(cellRight, y - 5);
+        doc.lineTo(cellRight, y + 27);
+        doc.moveTo(left, y + 27);
+        doc.lineTo(cellRight, y + 27);
+        const int c = b.columns[i];
+        PDF_Check_Result(doc.textOut(xs[i], y, c < row.size() ? row.at(c) : QString()), doc);
+    }
+}
+
+void drawTablePages(PdfDocument& doc, const QVector<QStringList>& table, const std::vector<TablePage>& plan,
+                    const PageFrame& frame, int firstPage, int pages)
+{
+    int page = firstPage;
+    for (const TablePage& p : plan) {
+        doc.newPage();
+        PDF_Page_Header(doc, frame, quint16(page), quint16(pages));
+        for (const TableBlock& b : p.blocks) {
+            PDF_Set_Font(doc, kArial, kBlack, 6, true);
+            tableRow(doc, b, table.value(0), kTableHeadingY);
+            PDF_Set_Num_Prop(doc, NumProp::Bold, 0);
+            int y = kTableFirstRowY;
+            for (int r = b.firstRow; r <= b.lastRow; ++r, y += kTableRowStep)
+                tableRow(doc, b, table.value(r), y);
+        }
+        PDF_Page_Footer(doc, frame, quint16(page), quint16(pages));
+        ++page;
+    }
+}
+
+} // namespace
+
+GraphReportContext currentGraphReportContext(const QDateTime& now)
+{
+    const App_Config& cfg = appConfig();
+    GraphReportContext ctx;
+    ctx.frame = currentPageFrame(now);
+    ctx.title = kApplicationTitle + QStringLiteral(" PDF");
+    ctx.company = cfg.Company_Name;
+    ctx.calIntervalMonths = cfg.Cal_Interval;
+    ctx.calcEnabled = cfg.Calc_Enabled;
+    ctx.fahrenheit = cfg.Temperature_Scale == kScaleFahrenheit;
+    ctx.temperatureUnit = Temperature_Unit_Text();
+    const auto lang = [](const char* section, const char* key) {
+        return Language_Text(QLatin1String(section), QLatin1String(key));
+    };
+    ctx.signatureText = lang("ENHANCED_PRINT", "SIGNATURE");
+    ctx.printNameText = lang("ENHANCED_PRINT", "PRINT_NAME");
+    ctx.dateText = lang("ENHANCED_PRINT", "DATE");
+    ctx.highAlarmHeading = lang("MULTI_GRAPH", "HIGH_ALARM");
+    ctx.lowAlarmHeading = lang("MULTI_GRAPH", "LOW_ALARM");
+    ctx.alarmNotSet = lang("GRAPH_BUTTON_BAR", "NOT_SET");
+
+    const LoggerCollection& c = Logger_Collection();
+    if (c.isEmpty())
+        return ctx;
+    const DataSet& ds = c.item(1);
+    ctx.loggerType = loggerType(ds);
+    ctx.serialNo = serialNo(ds);
+    const KeyedCollection<Graph_Information>& info = graphInfo(ds);
+    for (int i = 1; i <= info.count(); ++i)
+        ctx.channels.push_back(info.item(i));
+    const KeyedCollection<ReaderLogClass>* log = readerLog(ds);
+    ctx.readerLogSection = ctx.loggerType != kNetworkLoggerType && log && !log->isEmpty();
+    if (ctx.readerLogSection)
+        for (int i = 1; i <= log->count(); ++i)
+            ctx.readerLog.emplace_back(Local_Date_Text(log->item(i).nDate, true), log->item(i).nName);
+    return ctx;
+}
+
+std::pair<QString, QString> alarmTexts(const GraphReportContext& ctx, const QString& description)
+{
+    const auto found = std::find_if(ctx.channels.begin(), ctx.channels.end(),
+                                    [&](const Graph_Information& g) { return g.Descriptor == description; });
+    if (found == ctx.channels.end() || !found->AlarmsEnabled)
+        return {ctx.alarmNotSet, ctx.alarmNotSet};
+    const QLocale locale;
+    double hi = found->AlarmHi, lo = found->AlarmLo;
+    switch (found->GraphScale) {
+    case 0:
+        if (ctx.fahrenheit) {
+            hi = Celsius_To_Fahrenheit(float(hi));
+            lo = Celsius_To_Fahrenheit(float(lo));
+        }
+        return {locale.toString(roundTo(hi, 2), 'f', 2) + ctx.temperatureUnit,
+                locale.toString(roundTo(lo, 2), 'f', 2) + ctx.temperatureUnit};
+    case 1:
+        return {locale.toString(roundTo(hi, 1), 'f', 1) + QLatin1Char('%'),
+                locale.toString(roundTo(lo, 1), 'f', 1) + QLatin1Char('%')};
+    default:
+        // Both values of other scales are rounded alike, to five decimals.
+        return {locale.toString(roundTo(hi, 5), 'g', 12), locale.toString(roundTo(lo, 5), 'g', 12)};
+    }
+}
+
+std::vector<TablePage> planTablePages(int columnCount, int dataRows, int pageWidth)
+{
+    std::vector<TablePage> pages;
+    const int valueColumns = columnCount - 2;
+    if (valueColumns < 0 || dataRows <= 0)
+        return pages;
+    // Value columns in groups that fit the page; one group unless the table is too wide.
+    const int perBlock = std::max(1, (pageWidth - kTableBlockExtra) / kTableColumnStep);
+    std::vector<std::vector<int>> groups;
+    for (int c = 2; c < columnCount; c += perBlock) {
+        std::vector<int> g{1};
+        for (int k = c; k < std::min(columnCount, c + perBlock); ++k)
+            g.push_back(k);
+        groups.push_back(std::move(g));
+    }
+    if (groups.empty())
+        groups.push_back({1});
+
+    if (groups.size() == 1) {
+        const int width = valueColumns * kTableColumnStep + kTableBlockExtra;
+        const int blocksPerPage = std::max(1, pageWidth / width);
+        for (int first = 1; first <= dataRows; first += blocksPerPage * kTableRowsPerBlock) {
+            TablePage page;
+            for (int b = 0; b < blocksPerPage; ++b) {
+                const int from = first + b * kTableRowsPerBlock;
+                if (from > dataRows)
+                    break;
+                page.blocks.push_back({width * b + kTableMargin, from,
+                                       std::min(dataRows, from + kTableRowsPerBlock - 1), groups.front()});
+            }
+            pages.push_back(std::move(page));
+        }
+        return pages;
+    }
+    for (int from = 1; from <= dataRows; from += kTableRowsPerBlock)
+        for (const std::vector<int>& g : groups)
+            pages.push_back({{{kTableMargin, from, std::min(dataRows, from + kTableRowsPerBlock - 1), g}}});
+    return pages;
+}
+
+int readerLogEntriesOnAlarmPage(int channelRows, int pageHeight, const PdfMargins& margins)
+{
+    return entriesFrom(kAlarmFirstRowY + kRowStep * channelRows + 400, pageHeight, margins);
+}
+
+int readerLogEntriesPerPage(int pageHeight, const PdfMargins& margins)
+{
+    return entriesFrom(kContinuedLogFirstEntryY, pageHeight, margins);
+}
+
+int alarmAndReaderLogPageCount(const GraphReportContext& ctx, int channelRows, int pageHeight)
+{
+    if (!ctx.readerLogSection)
+        return 1;
+    const int first = readerLogEntriesOnAlarmPage(channelRows, pageHeight, ctx.frame.margins);
+    const int rest = int(ctx.readerLog.size()) - first;
+    if (rest <= 0)
+        return 1;
+    const int per = std::max(1, readerLogEntriesPerPage(pageHeight, ctx.frame.margins));
+    return 1 + (rest + per - 1) / per;
+}
+
+ReportOutcome writeGraphReport(const GraphWindowSnapshot& w, const GraphReportContext& ctx, const QString& path)
+{
+    ReportOutcome out;
+    PdfDocument doc;
+    if (!PDF_Begin_Report(doc, path, ctx.title, ctx.company)) {
+        out.error = doc.errorMessage();
+        return out;
+    }
+    PDF_Set_Font(doc, kArial, kBlack, 10, true);
+    drawPicture(doc, w);
+    drawInformationBlock(doc, w, ctx);
+    drawChannelTable(doc, w, ctx);
+    drawSignatureBlock(doc, ctx);
+
+    const int width = PDF_Get_Num_Prop(doc, NumProp::PageWidth);
+    const int height = PDF_Get_Num_Prop(doc, NumProp::PageHeight);
+    const int columns = w.readingsTable.isEmpty() ? 0 : int(w.readingsTable.front().size());
+    const std::vector<TablePage> plan = planTablePages(columns, int(w.readingsTable.size()) - 1, width);
+    const int alarmPages = alarmAndReaderLogPageCount(ctx, int(w.channelRows.size()), height);
+    const int pages = 1 + alarmPages + int(plan.size());
+    if (pages > 0xFFFF) {
+        out.error = QStringLiteral("The report would have %1 pages, more than a PDF report may hold.").arg(pages);
+        return out;   // the document is released and its partial file removed
+    }
+    PDF_Page_Header(doc, ctx.frame, 1, quint16(pages));
+    PDF_Page_Footer(doc, ctx.frame, 1, quint16(pages));
+    alarmAndReaderLogPages(doc, w, ctx, 2, pages);
+    drawTablePages(doc, w.readingsTable, plan, ctx.frame, 2 + alarmPages, pages);
+
+    if (!PDF_Check_Result(doc.endDoc(), doc)) {
+        out.error = doc.errorMessage();
+        return out;
+    }
+    out.written = true;
+    out.pages = doc.pageCount();
+    return out;
+}
+
+bool Make_Graph_PDF(const GraphWindowSnapshot& window)
+{
+    BusyPointer busy;
+    const QDateTime now = appClock().now();
+    const GraphReportContext ctx = currentGraphReportContext(now);
+    QString path, error;
+    if (!Prepare_Report_File(PDF_Prints_Folder(), PDF_Report_File_Name(ctx.loggerType, ctx.serialNo, now), path,
+                             error)) {
+        Show_Report_Failure(error);
+        return false;
+    }
+    const ReportOutcome out = writeGraphReport(window, ctx, path);
+    if (!out.written) {
+        Show_Report_Failure(QStringLiteral("The PDF report could not be made.\n\n") + out.error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kalvix::output

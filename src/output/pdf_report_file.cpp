@@ -1,0 +1,60 @@
+#include "output/pdf_report_file.h"
+
+#include "datafiles/data_file_names.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/msgbox.h"
+#include "shell/platform_routines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace kalvix::output {
+
+QString PDF_Prints_Folder()
+{
+    return Special_Folder_Path(kFolderMyDocuments) + QStringLiteral("/Data Logger PDF Prints");
+}
+
+QString PDF_Report_File_Name(int loggerType, const QString& serialNo, const QDateTime& when)
+{
+    return Data_File_Name_Part(Logger_Type_Name(loggerType)) + QLatin1Char('_') + Data_File_Name_Part(serialNo)
+           + QLatin1Char('_') + when.toString(QStringLiteral("ddMMyyyy_HHmmss")) + QStringLiteral(".pdf");
+}
+
+bool Prepare_Report_File(const QString& folder, const QString& fileName, QString& path, QString& error)
+{
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    path = QDir(folder).filePath(fileName);
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        error = QStringLiteral("uable to overwrite file");
+        return false;
+    }
+    return true;
+}
+
+void Show_Report_Failure(const QString& text)
+{
+    MsgBox_With_Icon(text, PromptButtons::Ok, PromptIcon::Exclamation, kApplicationTitle, 0);
+}
+
+BusyPointer::BusyPointer()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_set = true;
+    }
+}
+
+BusyPointer::~BusyPointer()
+{
+    if (m_set)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace kalvix::output
