@@ -4,6 +4,7 @@
 #include "datafiles/save_file.h"
 #include "datafiles/ui/install_open_record.h"
 #include "graphs/ui/new_graph_window.h"
+#include "output/ui/graph_report_command.h"
 #include "reportgraph/ui/report_graph_window.h"
 #include "serial/decode/log_decoders.h"
 #include "serial/reader_control.h"
@@ -118,6 +119,13 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     menus.clear();
     menus.add(reportgraph::registerReportGraph());
     menus.add(graphs::registerNewGraph());
+    // The graph window's commands that the reports carry out.
+    graphs::NewGraphWindow::setCommandHandler([](graphs::NewGraphWindow& w, graphs::GraphCommand command, int) {
+        if (command != graphs::GraphCommand::EnhancedPrint)
+            return false;
+        output::Run_Graph_Enhanced_Print(w);
+        return true;
+    });
 
     ShellHooks& h = shellHooks();
     h.clearTagSetup = [&link] { clearTagSetup(link); };

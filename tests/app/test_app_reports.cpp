@@ -1,0 +1,94 @@
+// The PDF reports as the program reaches them: the enhanced print of the multi-channel graph
+// window writes its report into the PDF prints folder.
+#include "app/connect_subsystems.h"
+#include "datafiles/multi/multi_fixture.h"
+#include "graphs/ui/new_graph_window.h"
+#include "output/pdf_report_file.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/dispatcher.h"
+#include "shell/strings.h"
+#include "shell/ui/main_window.h"
+#include "support/fake_clock.h"
+#include "support/pdf/pdf_read_back.h"
+#include "support/temp_data_root.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QToolButton>
+
+namespace kalvix {
+namespace {
+
+using namespace test::multi;
+
+struct Program {
+    serial::TagLink link;
+    serial::ReaderControl reader;
+    MainWindow window;
+    Program() { connectSubsystems(window, reader, link); }
+    ~Program()
+    {
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        setCommandHost(nullptr);
+        setMainActionContext({});
+    }
+};
+
+void pump()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class ReportWiring : public MultiFileTest {
+protected:
+    void SetUp() override
+    {
+        MultiFileTest::SetUp();
+        setCurrentLanguageOffset(kLanguageEnglish);
+        ASSERT_GE(Install_Language_Files(), 1);
+    }
+    void TearDown() override
+    {
+        pump();
+        MultiFileTest::TearDown();
+    }
+    test::TempDataRoot root;
+    test::FakeClock clock{QDateTime(QDate(2024, 5, 7), QTime(9, 5, 3))};
+};
+
+TEST_F(ReportWiring, EnhancedPrintOfTheGraphWindowWritesItsReport)
+{
+    Program p;
+    const Download d = buttonDownload(12, 50, QStringLiteral("21000001A2B3C4"));
+    makeCurrent(d);
+    Trace_Data() = {d.trace};
+    appConfig().Data_From_File = false;
+    ASSERT_TRUE(graphs::Show_New_Graph());
+    auto* w = graphs::NewGraphWindow::instance();
+    ASSERT_NE(w, nullptr);
+    QToolButton* print = w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::EnhancedPrint));
+    ASSERT_NE(print, nullptr);
+    const qsizetype messagesBefore = m_prompts.messageTexts().size();   // the alarm notice of the window
+    print->click();
+    pump();
+
+    const QString path = output::PDF_Prints_Folder() + QLatin1Char('/')
+                         + output::PDF_Report_File_Name(12, serialNo(d.dataSet), clock.now());
+    auto pdf = test::PdfReadBack::open(path);
+    ASSERT_TRUE(pdf) << path.toStdString() << " " << m_prompts.messageTexts().join('|').toStdString() << " in "
+                     << QDir(output::PDF_Prints_Folder()).entryList().join(',').toStdString();
+    EXPECT_EQ(m_prompts.messageTexts().size(), messagesBefore) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_GE(pdf->pageCount(), 2);
+    EXPECT_TRUE(pdf->text(0).contains(QStringLiteral("Page 1 of"))) << pdf->text(0).toStdString();
+    EXPECT_TRUE(pdf->find(1, QStringLiteral("Alarm Configuration")));
+    // The window's tree rows reach the report.
+    const QString firstRow = w->document().treeRows().front().columns.value(0).trimmed();
+    EXPECT_TRUE(pdf->text(0).contains(firstRow)) << firstRow.toStdString();
+    EXPECT_TRUE(w->isEnabled());
+}
+
+} // namespace
+} // namespace kalvix
