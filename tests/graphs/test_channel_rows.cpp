@@ -1,0 +1,233 @@
+#include "datafiles/multi/multi_fixture.h"
+#include "graphs/channel_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace kalvix;
+using namespace kalvix::graphs;
+
+namespace {
+
+QString keyOnly(const QString&, const QString& key) { return key; }
+
+double fahrenheit(double c) { return c * 9.0 / 5.0 + 32.0; }
+
+// MKT written out from its definition, in degrees C.
+double mktOf(const std::vector<double>& celsius, double h)
+{
+    const double r = 0.0083144;
+    double sum = 0;
+    for (double v : celsius)
+        sum += std::exp(-h / (r * (v + 273.15)));
+    return -(h / r) / std::log(sum / celsius.size()) - 273.15;
+}
+
+DataSet oneChannel(qint32 inputType, qint32 lin)
+{
+    iButton_Class b;
+    b.logger_type = 18;
+    Graph_Information g;
+    g.InputType = inputType;
+    g.lin = lin;
+    g.ShowOnGraph = true;
+    g.Descriptor = QStringLiteral("Probe");
+    b.Graph_Info.add(g, QStringLiteral("CH1"));
+    return DataSet(std::move(b));
+}
+
+} // namespace
+
+TEST(ChannelRows, NumbersAreRoundedHalfToEvenAndShownShortest)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {21.567, 2, "21.57"}, {21.5, 2, "21.5"},  {20.0, 2, "20"},   {2.5, 0, "2"},
+        {3.5, 0, "4"},        {-0.004, 2, "0"},   {double(0.01234567f), -1, "0.01234567"},
+        {0.01234567, 6, "0.012346"},              {18.2f, 2, "18.2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rowNumber(c.value, c.decimals), QLatin1String(c.text)) << c.value << " / " << c.decimals;
+}
+
+TEST(ChannelRows, InputTextDecimalsAndTemperatureClassByInputAndLinearisation)
+{
+    struct Case {
+        qint32 type, lin;
+        const char* text;
+        int decimals;
+        bool temperature;
+    } cases[] = {
+        {0, 0, "VOLTAGE_10V,  LINEAR", -1, false},      {1, 1, "VOLTAGE_1V,  SQRT", -1, false},
+        {2, 16, "VOLTAGE_100mV,  ROOT_3_2", -1, false}, {3, 5, "CURRENT_4_20mA,  ", -1, false},
+        {4, 9, "RTD, RTD_EURO", 2, true},               {9, 18, "RTD, COPPER_10", 2, true},
+        {4, 12, "RTD, RTD_OHMS", 3, false},             {4, 2, "RTD, ", -1, false},
+        {5, 0, "SLIDEWIRE, LINEAR", 2, false},          {6, 19, "THERMISTOR, TH002", 2, true},
+        {6, 3, "THERMISTOR, UNKNOWN", 2, false},        {7, 2, "THERMOCOUPLE, TC_K", 1, true},
+        {7, 22, "THERMOCOUPLE,  mV", 3, false},         {7, 30, "THERMOCOUPLE, UNKNOWN", 1, false},
+        {8, 0, "HUMIDITY", 1, false},                   {99, 0, "FREQUENCY,  LINEAR", 4, false},
+        {100, 0, "TEMPERATURE", 2, true},               {101, 0, "DEW_POINT", 1, false},
+        {102, 0, "ABSOLUTE_HUMIDITY", 2, false},        {55, 0, "", -1, false},
+    };
+    for (const Case& c : cases) {
+        const InputDescription d = describeInput(oneChannel(c.type, c.lin), 1, keyOnly, true);
+        EXPECT_EQ(d.text, QLatin1String(c.text)) << c.type << "/" << c.lin;
+        EXPECT_EQ(d.decimals, c.decimals) << c.type << "/" << c.lin;
+        EXPECT_EQ(d.temperature, c.temperature) << c.type << "/" << c.lin;
+    }
+}
+
+TEST(ChannelRows, ScaledNetworkInputsShowTheirRangeBeforeTheInputText)
+{
+    using namespace test::multi;
+    Download d = networkDownload(10);
+    auto& q = std::get<QM9000_Class>(d.dataSet);
+    q.Universal_Input.item(2).Custom_Icon = 1;   // channel 6 in volts
+    // Channel 5: 4-20 mA scaled 0..100 in the channel's own units; channel 6: 0-10 V in V;
+    // channel 9: the frequency input's units alone; channel 7: scaling off.
+    EXPECT_EQ(describeInput(d.dataSet, 5, keyOnly, true).text, QStringLiteral("0 to 100 bar[CURRENT_4_20mA,  LINEAR]"));
+    EXPECT_EQ(describeInput(d.dataSet, 6, keyOnly, true).text, QStringLiteral("0 to 100  V [VOLTAGE_10V,  SQRT]"));
+    EXPECT_EQ(describeInput(d.dataSet, 9, keyOnly, true).text, QStringLiteral("rpm [FREQUENCY,  LINEAR]"));
+    EXPECT_EQ(describeInput(d.dataSet, 7, keyOnly, true).text, QStringLiteral("RTD, RTD_EURO"));
+    q.Universal_Input.item(2).Custom_Icon = 2;
+    EXPECT_EQ(Scaled_Units_Text(q, 6, true), QStringLiteral("0 to 100 °C"));
+    EXPECT_EQ(Scaled_Units_Text(q, 6, false), QStringLiteral("0 to 100  C"));
+}
+
+TEST(ChannelRows, RangeStatisticsLeaveOutMissingReadingsAndWorkInCelsius)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    StatsSettings s;
+    s.activationEnergy = 83.144;
+    s.calcEnabled = true;
+    s.referenceDegC = 121.11;
+    s.zSlope = 10;
+    s.minimumDegC = 90;
+    const std::vector<double> celsius = {118.0, 121.11, 124.0, 121.11, 119.5};
+    QVector<float> inC, inF;
+    for (double v : celsius) {
+        inC << float(v);
+        inF << float(fahrenheit(v));
+    }
+    // The same readings shown in C and in F give the same MKT (in the shown unit) and the same
+    // lethality: the formulas need degrees C.
+    const RangeStats c = Range_Statistics(inC, 0, 4, true, 1.0, false, s);
+    const RangeStats f = Range_Statistics(inF, 4, 0, true, 1.0, true, s);
+    ASSERT_TRUE(c.mkt && f.mkt);
+    EXPECT_NEAR(*c.mkt, mktOf(celsius, 83.144), 0.006);
+    EXPECT_NEAR(*f.mkt, fahrenheit(*c.mkt), 1e-6);
+    double lethality = 0;
+    for (std::size_t i = 1; i < celsius.size(); ++i)
+        lethality += std::pow(10.0, ((celsius[i] + celsius[i - 1]) / 2 - 121.11) / 10);
+    EXPECT_NEAR(c.lethality, lethality, 0.0011);
+    EXPECT_NEAR(f.lethality, c.lethality, 0.0011);
+    EXPECT_NEAR(f.max, fahrenheit(124.0), 1e-4);
+    EXPECT_NEAR(f.mean, fahrenheit(120.744), 1e-3);
+
+    // A missing reading counts nowhere, and breaks the lethality pairs around it.
+    QVector<float> gap = inC;
+    gap[2] = nan;
+    const RangeStats g = Range_Statistics(gap, 0, 4, true, 1.0, false, s);
+    EXPECT_EQ(g.count, 4);
+    EXPECT_NEAR(g.mean, (118.0 + 121.11 + 121.11 + 119.5) / 4, 1e-4);
+    EXPECT_FLOAT_EQ(float(g.max), 121.11f);
+    EXPECT_NEAR(*g.mkt, mktOf({118.0, 121.11, 121.11, 119.5}, 83.144), 0.006);
+    EXPECT_NEAR(g.lethality,
+                std::pow(10.0, ((118.0 + 121.11) / 2 - 121.11) / 10) + std::pow(10.0, ((119.5 + 121.11) / 2 - 121.11) / 10),
+                0.0011);
+
+    // Without the temperature flag: no MKT, no lethality; an end beyond the last value is cut.
+    const RangeStats plain = Range_Statistics(inC, 1, 99, false, 1.0, false, s);
+    EXPECT_FALSE(plain.mkt);
+    EXPECT_EQ(plain.lethality, 0);
+    EXPECT_EQ(plain.count, 4);
+}
+
+TEST(ChannelRows, RowAtLoadFollowsTheInputAndTheAlarmFacts)
+{
+    ChannelRowValues v;
+    v.maximum = 21.567f;
+    v.minimum = 18.2f;
+    v.mean = 20.0f;
+    v.deviation = 3.367f;
+    v.mkt = 20.0f;
+    struct Case {
+        bool fromFile, badChecksum, alarm;
+        const char* column;
+    } alarms[] = {
+        {false, false, true, "True"},       {false, true, true, "True"},
+        {true, true, true, "True [Bad Checksum]"}, {true, true, false, "Bad Checksum"},
+        {true, false, true, "True"},        {true, false, false, ""},
+    };
+    for (const Case& c : alarms) {
+        v.alarm = c.alarm;
+        const QStringList row = channelRowAtLoad(oneChannel(100, 0), v, keyOnly, true, true, {c.fromFile, c.badChecksum});
+        EXPECT_EQ(row[kColAlarm], QLatin1String(c.column)) << c.fromFile << c.badChecksum << c.alarm;
+    }
+    const QStringList temp = channelRowAtLoad(oneChannel(100, 0), v, keyOnly, true, true, {});
+    EXPECT_EQ(temp.mid(0, kColAlarm),
+              (QStringList{"CHANNELS 1", "Probe", "TEMPERATURE", "0", "21.57", "18.2", "20", "3.37", "20", "0"}));
+    const QStringList rh = channelRowAtLoad(oneChannel(8, 0), v, keyOnly, true, false, {});
+    EXPECT_EQ(rh[kColMax], QStringLiteral("21.6"));
+    EXPECT_EQ(rh[kColMkt], QStringLiteral("NA"));
+    EXPECT_EQ(rh[kColCalculation], QStringLiteral("N/A"));
+    v.maximum = 0.01234567f;
+    EXPECT_EQ(channelRowAtLoad(oneChannel(2, 0), v, keyOnly, true, false, {})[kColMax], QStringLiteral("0.01234567"));
+}
+
+TEST(ChannelRows, RecalculatedColumnsByInputType)
+{
+    RangeStats stats;
+    stats.count = 10;
+    stats.max = 21.567;
+    stats.min = 18.2;
+    stats.mean = 20;
+    stats.mkt = 20.4567;
+    stats.lethality = 1.23456;
+    StatsSettings on;
+    on.calcEnabled = true;
+    StatsSettings a0 = on;
+    a0.calcType = 2;
+    struct Case {
+        qint32 type, lin;
+        StatsSettings settings;
+        bool mkt;   // what the temperature flag gave Range_Statistics
+        QStringList columns;   // 3 to 9
+    } cases[] = {
+        {100, 0, on, true, {"", "21.57", "18.2", "20", "3.37", "20.46", "1.235"}},
+        {100, 0, a0, true, {"", "21.57", "18.2", "20", "3.37", "20.46", "74.1"}},
+        {100, 0, StatsSettings{}, true, {"", "21.57", "18.2", "20", "3.37", "20.46", "N/A"}},
+        {8, 0, on, false, {"", "21.57", "18.2", "20", "3.37", "N/A", "N/A"}},
+        {4, 12, on, false, {"", "21.57", "18.2", "20", "3.37", "N/A", "N/A"}},
+        {7, 22, on, false, {"", "21.57", "18.2", "20", "3.37", "N/A", "0"}},
+        {2, 0, on, false, {"", "21.567", "18.2", "20", "3.367", "N/A", "N/A"}},
+    };
+    for (const Case& c : cases) {
+        RangeStats s = stats;
+        if (!c.mkt)
+            s.mkt.reset();
+        if (c.type == 7)
+            s.lethality = 0;
+        Graph_Information g;
+        g.InputType = c.type;
+        g.lin = c.lin;
+        QStringList row(kTreeColumnCount);
+        row[kColCursor] = QStringLiteral("0");
+        row[kColAlarm] = QStringLiteral("True");
+        recalculateRow(row, g, s, false, c.settings);
+        EXPECT_EQ(row.mid(kColCursor, 7), c.columns) << c.type << "/" << c.lin;
+        EXPECT_EQ(row[kColAlarm], QStringLiteral("True"));
+    }
+    // Outside the zoom: columns 3 to 8 "N/A", the calculation column kept.
+    Graph_Information g;
+    g.InputType = 100;
+    QStringList row(kTreeColumnCount);
+    row[kColCalculation] = QStringLiteral("3.5");
+    recalculateRow(row, g, stats, true, on);
+    EXPECT_EQ(row.mid(kColCursor, 7), (QStringList{"N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "3.5"}));
+}

@@ -1,0 +1,331 @@
+#include "datafiles/multi/multi_fixture.h"
+#include "graphs/new_graph_document.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace kalvix;
+using namespace kalvix::graphs;
+using namespace kalvix::test::multi;
+
+namespace {
+
+QString keyOnly(const QString&, const QString& key) { return key; }
+
+LoadEnvironment environment(int temperatureScale = 0)
+{
+    LoadEnvironment e;
+    e.texts = keyOnly;
+    e.temperatureScale = temperatureScale;
+    e.dataFromFile = true;
+    e.showAlarmPreference = true;
+    e.dateText = [](double day) { return QStringLiteral("day %1").arg(day); };
+    return e;
+}
+
+// A button logger data set of one temperature channel with the given readings.
+Download temperatureLogger(const QVector<float>& readings, bool alarms = true, float lo = 2, float hi = 8)
+{
+    Download d = buttonDownload(12, int(readings.size()));
+    auto& g = graphInfo(d.dataSet).item(1);
+    g.AlarmsEnabled = alarms;
+    g.AlarmLo = lo;
+    g.AlarmHi = hi;
+    g.HIDE = false;
+    d.trace.y(1) = readings;
+    return d;
+}
+
+class NewGraphDocumentTest : public MultiFileTest {
+protected:
+    bool load(const Download& d, const LoadEnvironment& env = environment())
+    {
+        m_set = std::make_shared<DataSet>(d.dataSet);
+        m_trace = d.trace;
+        return m_doc.load(m_set, m_trace, env);
+    }
+    Graph_Information& info(int channel) { return graphInfo(*m_set).item(channelKey(channel)); }
+    const TreeRow& row(int channel) { return *m_doc.channelRow(channel); }
+
+    chart::PlotModel m_plot;
+    NewGraphDocument m_doc{m_plot};
+    std::shared_ptr<DataSet> m_set;
+    TraceRecord m_trace;
+};
+
+} // namespace
+
+TEST_F(NewGraphDocumentTest, EachFamilyLoadsItsShownChannelsAxisByAxis)
+{
+    for (const Download& d : {networkDownload(30), humidityDownload(30), mk3Download(21, 30), buttonDownload(22, 30)}) {
+        SCOPED_TRACE(typeString(d.dataSet).toStdString());
+        ASSERT_TRUE(load(d)) << m_doc.error().toStdString();
+        const auto& channels = graphInfo(*m_set);
+        // Subsets in axis order, then channel order; every one with its readings exactly.
+        std::vector<int> expected;
+        for (int a = 1; a <= 9; ++a)
+            for (int n = 1; n <= channels.count(); ++n)
+                if (channels.item(n).ShowOnGraph && channels.item(n).YaxisIndex == a)
+                    expected.push_back(n);
+        if (loggerType(d.dataSet) != 18 && loggerType(d.dataSet) != 19)
+            expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                          [&](int n) { return channels.item(n).YaxisIndex != 1; }),
+                           expected.end());
+        EXPECT_EQ(m_doc.loadedChannels(), expected);
+        ASSERT_EQ(m_plot.pointsPerSubset(), 30);
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const int n = expected[k];
+            EXPECT_EQ(channels.item(n).SubSet, k);
+            EXPECT_EQ(m_doc.xData(), d.trace.XData);
+            EXPECT_EQ(m_doc.yData(int(k)), d.trace.y(n));
+            EXPECT_EQ(m_plot.subset(int(k)).axis, channels.item(n).YaxisIndex - 1);
+            // The row's statistics, worked out here from the readings.
+            const QVector<float>& y = d.trace.y(n);
+            const float mx = *std::max_element(y.begin(), y.end());
+            const float mn = *std::min_element(y.begin(), y.end());
+            double sum = 0;
+            for (float v : y)
+                sum += v;
+            const InputDescription in = describeInput(*m_set, n, keyOnly, true);
+            EXPECT_EQ(row(n).columns[kColMax], rowNumber(mx, in.decimals)) << n;
+            EXPECT_EQ(row(n).columns[kColMin], rowNumber(mn, in.decimals)) << n;
+            EXPECT_EQ(row(n).columns[kColMean], rowNumber(float(sum / y.size()), in.decimals)) << n;
+            EXPECT_EQ(row(n).columns[kColCursor], QStringLiteral("0"));
+            EXPECT_FLOAT_EQ(channels.item(n).MaxRecordedValue, mx);
+            EXPECT_FLOAT_EQ(channels.item(n).MinRecordedValue, mn);
+        }
+        // The plot holds the readings now.
+        EXPECT_EQ(m_trace, TraceRecord::empty());
+        QStringList keys;
+        for (const TreeRow& r : m_doc.treeRows())
+            if (r.channel == 0)
+                keys << r.key;
+        EXPECT_EQ(keys.first(), QStringLiteral("TYPE"));
+        EXPECT_TRUE(keys.contains(QStringLiteral("SAMPLE_RATE")));
+        EXPECT_EQ(keys.last(), QStringLiteral("CHANNELS"));
+    }
+}
+
+TEST_F(NewGraphDocumentTest, FahrenheitConvertsTemperatureChannelsOnly)
+{
+    Download d = humidityDownload(5);
+    ASSERT_TRUE(load(d, environment(1)));
+    const int t = m_doc.subsetOfChannel(1);
+    const int rh = m_doc.subsetOfChannel(2);
+    for (int j = 0; j < 5; ++j) {
+        EXPECT_NEAR(m_plot.y(t, j), d.trace.y(1)[j] * 9.0 / 5.0 + 32.0, 1e-4);
+        EXPECT_EQ(m_plot.y(rh, j), d.trace.y(2)[j]);
+    }
+    EXPECT_TRUE(m_doc.channelInFahrenheit(1));
+    EXPECT_FALSE(m_doc.channelInFahrenheit(2));
+    // Relative humidity has its fixed axis.
+    EXPECT_EQ(m_plot.axis(1).scale, chart::ScaleMode::Manual);
+    EXPECT_EQ(m_plot.axis(1).manualMin, -10);
+    EXPECT_EQ(m_plot.axis(1).manualMax, 110);
+}
+
+TEST_F(NewGraphDocumentTest, AbsoluteHumidityAxisRoundsOutwardFromZero)
+{
+    Download d = humidityDownload(3);
+    d.trace.y(4) = {1.5f, 10.7f, 5.0f};
+    ASSERT_TRUE(load(d));
+    const chart::YAxis& axis = m_plot.axis(info(4).YaxisIndex - 1);
+    EXPECT_EQ(axis.scale, chart::ScaleMode::Manual);
+    EXPECT_EQ(axis.manualMin, 0);
+    EXPECT_EQ(axis.manualMax, 12);
+}
+
+TEST_F(NewGraphDocumentTest, MissingReadingsAreNeitherDrawnNorCounted)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Download d = temperatureLogger({4.0f, nan, 6.0f, nan, 5.0f});
+    ASSERT_TRUE(load(d));
+    EXPECT_EQ(row(1).columns[kColMax], QStringLiteral("6"));
+    EXPECT_EQ(row(1).columns[kColMin], QStringLiteral("4"));
+    EXPECT_EQ(row(1).columns[kColMean], QStringLiteral("5"));
+    EXPECT_TRUE(std::isnan(m_plot.y(0, 1)));
+    m_doc.recalculateRangeStatistics(0, 0, true, 0, 0);
+    EXPECT_EQ(row(1).columns[kColMean], QStringLiteral("5"));
+}
+
+TEST_F(NewGraphDocumentTest, CursorsSitAtThreeAndNinetySevenPercentHalvesToEven)
+{
+    struct Case {
+        int readings, t1, t2;
+    } cases[] = {{1, 0, 0}, {2, 0, 1}, {51, 2, 48}, {151, 4, 146}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(cursorIndex(c.readings, 3), c.t1) << c.readings;
+        EXPECT_EQ(cursorIndex(c.readings, 97), c.t2) << c.readings;
+    }
+    ASSERT_TRUE(load(buttonDownload(12, 51)));
+    EXPECT_EQ(m_plot.verticalLine(0).x, m_doc.xData()[2]);
+    EXPECT_EQ(m_plot.verticalLine(1).x, m_doc.xData()[48]);
+    EXPECT_EQ(m_plot.verticalLine(0).label, QStringLiteral("   T1"));
+}
+
+TEST_F(NewGraphDocumentTest, HeaderRowsByFamily)
+{
+    EXPECT_EQ(dayFractionTime(1.0), QStringLiteral("00:00:00"));
+    EXPECT_EQ(dayFractionTime(1.5), QStringLiteral("12:00:00"));
+    EXPECT_EQ(dayFractionTime(90.0 / 86400.0), QStringLiteral("00:01:30"));
+    EXPECT_NEAR(storeIntervalDays(networkDownload(3).dataSet), 60.0 / 86400.0, 1e-12);
+
+    auto texts = [this] {
+        QStringList out;
+        for (const TreeRow& r : m_doc.treeRows())
+            if (r.channel == 0)
+                out << r.key + QLatin1Char('=') + r.columns[0];
+        return out;
+    };
+    Download mk3 = mk3Download(20, 5);
+    auto& m = std::get<QM46xMk3TagClass>(mk3.dataSet);
+    m.UserManifestText = QStringLiteral("first part") + QString(118, QLatin1Char(' '));
+    ASSERT_TRUE(load(mk3));
+    EXPECT_EQ(texts(), (QStringList{"TYPE=Type " + m.TypeString.toUpper(), "SERIAL=SERIAL_NUMBER MK3-000777",
+                                    "READINGS=READINGS 5", "DATEOFCAL=DATE_OF_CALIBRATION day 44100",
+                                    "USER_MANIFEST1=USER_MANIFEST[1] first part", "SAMPLE_RATE=STORE_RATE 00:01:00",
+                                    "INPUTS=INPUTS", "CHANNELS=CHANNELS"}));
+    m.UserManifestText.clear();
+    ASSERT_TRUE(load(mk3));
+    EXPECT_FALSE(texts().join('|').contains(QStringLiteral("USER_MANIFEST")));
+
+    Download button = buttonDownload(12, 5);
+    std::get<iButton_Class>(button.dataSet).UserManifestText = QString(32, QLatin1Char('a')) + QStringLiteral("  b ");
+    ASSERT_TRUE(load(button));
+    EXPECT_TRUE(texts().contains("USER_MANIFEST=USER_MANIFEST " + QString(32, QLatin1Char('a')) + ". b"));
+}
+
+TEST_F(NewGraphDocumentTest, OneDrawnChannelFitsItsAlarmLevels)
+{
+    struct Case {
+        const char* name;
+        QVector<float> readings;
+        int scale;
+        double min, max, hi, lo;
+    } cases[] = {
+        {"recorded inside", {3, 6, 4}, 0, 1.4, 8.6, 8, 2},
+        {"recorded beyond", {1, 9, 4}, 0, 0.2, 9.8, 8, 2},
+        {"in F", {3, 6, 4}, 1, 35.6 - 1.08, 46.4 + 1.08, 46.4, 35.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Download d = temperatureLogger(c.readings);
+        ASSERT_TRUE(load(d, environment(c.scale)));
+        const VisibleTracesOutcome o = m_doc.setVisibleTraces();
+        EXPECT_FALSE(o.fallback);
+        EXPECT_EQ(o.alarmItem.enabled, true);
+        EXPECT_EQ(m_plot.drawnSubsets(), std::vector<int>{0});
+        EXPECT_EQ(m_plot.axis(0).scale, chart::ScaleMode::Manual);
+        EXPECT_NEAR(m_plot.axis(0).manualMin, c.min, 1e-4);
+        EXPECT_NEAR(m_plot.axis(0).manualMax, c.max, 1e-4);
+        EXPECT_TRUE(m_plot.horizontalLinesShown);
+        const chart::HorizontalLine& hi = m_plot.horizontalLine(32);
+        const chart::HorizontalLine& lo = m_plot.horizontalLine(33);
+        EXPECT_NEAR(hi.value, c.hi, 1e-4);
+        EXPECT_NEAR(lo.value, c.lo, 1e-4);
+        EXPECT_EQ(hi.colour, QColor(255, 0, 0));
+        EXPECT_EQ(lo.colour, QColor(0, 0, 255));
+        EXPECT_EQ(hi.text, QStringLiteral("HIGH_ALARM"));
+        EXPECT_EQ(lo.text, QStringLiteral("LOW_ALARM"));
+    }
+    // Alarms off: no lines, the item enabled, the range as it was.
+    ASSERT_TRUE(load(temperatureLogger({3, 6, 4}, false)));
+    const VisibleTracesOutcome o = m_doc.setVisibleTraces();
+    EXPECT_EQ(o.alarmItem.enabled, true);
+    EXPECT_FALSE(m_plot.horizontalLinesShown);
+    EXPECT_EQ(m_plot.axis(0).scale, chart::ScaleMode::Automatic);
+}
+
+TEST_F(NewGraphDocumentTest, SeveralDrawnChannelsOrNoneLeft)
+{
+    Download d = humidityDownload(5);
+    for (int n = 1; n <= 4; ++n)
+        graphInfo(d.dataSet).item(n).HIDE = n == 3;
+    ASSERT_TRUE(load(d));
+    VisibleTracesOutcome o = m_doc.setVisibleTraces();
+    EXPECT_EQ(m_plot.drawnSubsets(), (std::vector<int>{m_doc.subsetOfChannel(1), m_doc.subsetOfChannel(2),
+                                                       m_doc.subsetOfChannel(4)}));
+    EXPECT_EQ(o.alarmItem.enabled, false);
+    EXPECT_EQ(o.alarmItem.caption, QStringLiteral("HIDE_ALARM_LEVEL"));
+    EXPECT_EQ(o.alarmItem.icon, 29);
+    EXPECT_EQ(o.showAlarm, false);
+    EXPECT_FALSE(m_plot.horizontalLinesShown);
+
+    // Every shown channel hidden by the user: all of them come back.
+    for (int n = 1; n <= 4; ++n)
+        info(n).HIDE = true;
+    o = m_doc.setVisibleTraces();
+    EXPECT_TRUE(o.fallback);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_FALSE(info(n).HIDE) << n;
+    EXPECT_EQ(o.showAlarm, true);
+    EXPECT_EQ(m_plot.drawnSubsets().size(), std::size_t(m_plot.subsetCount()));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Error in Random Subsets, Err = Subscript out of range[9]")));
+}
+
+TEST_F(NewGraphDocumentTest, AlarmLinesAtLoadFollowThePreferenceUnlessTheLevelsWereCrossed)
+{
+    LoadEnvironment env = environment();
+    env.showAlarmPreference = false;
+    ASSERT_TRUE(load(temperatureLogger({3, 6, 4}), env));
+    EXPECT_FALSE(m_plot.horizontalLinesShown);
+    EXPECT_EQ(m_doc.alarmItemAfterLoad().caption, QStringLiteral("SHOW_ALARM_LEVEL"));
+    EXPECT_EQ(m_doc.alarmItemAfterLoad().icon, 28);
+    EXPECT_EQ(m_plot.axis(0).scale, chart::ScaleMode::Automatic);
+    ASSERT_TRUE(load(temperatureLogger({3, 9, 4}), env));
+    EXPECT_TRUE(m_plot.horizontalLinesShown);
+    EXPECT_FALSE(m_doc.alarmItemAfterLoad().caption);
+}
+
+TEST_F(NewGraphDocumentTest, RangeStatisticsFollowTheZoom)
+{
+    // Samples ten minutes apart.
+    Download d = temperatureLogger({10, 20, 30, 40}, false);
+    for (int i = 0; i < 4; ++i)
+        d.trace.XData[i] = 46000.0 + i * 10.0 / 1440.0;
+    ASSERT_TRUE(load(d));
+    EXPECT_EQ(row(1).columns[kColCursor], QStringLiteral("0"));
+    // A zoom from 10:05 to 10:25 starts at the 10:00 sample.
+    m_doc.recalculateRangeStatistics(46000.0 + 5.0 / 1440.0, 46000.0 + 25.0 / 1440.0, false, 0, 0);
+    EXPECT_EQ(row(1).columns.mid(kColCursor, 4), (QStringList{"", "30", "10", "20"}));
+    // A Y window above every reading: N/A; back to numbers on unzoom.
+    chart::ZoomWindow z;
+    z.xMin = 46000.0;
+    z.xMax = 46000.1;
+    z.y = {chart::ValueRange{100, 200}};
+    m_plot.zoomTo(z);
+    m_doc.recalculateRangeStatistics(z.xMin, z.xMax, false, 0, 0);
+    EXPECT_EQ(row(1).columns[kColMax], QStringLiteral("N/A"));
+    EXPECT_EQ(row(1).columns[kColMkt], QStringLiteral("N/A"));
+    // An axis outside the zoomed ones: N/A too.
+    m_plot.unzoom();
+    m_doc.recalculateRangeStatistics(z.xMin, z.xMax, false, 1, 2);
+    EXPECT_EQ(row(1).columns[kColMean], QStringLiteral("N/A"));
+    m_doc.recalculateRangeStatistics(0, 0, true, 0, 0);
+    EXPECT_EQ(row(1).columns.mid(kColCursor, 4), (QStringList{"", "40", "10", "25"}));
+}
+
+TEST_F(NewGraphDocumentTest, AlarmMessageListsShownAlarmedChannels)
+{
+    Download d = humidityDownload(3);
+    auto& info = graphInfo(d.dataSet);
+    info.item(1).Descriptor = QStringLiteral("CH1");
+    info.item(2).AlarmsEnabled = true;
+    info.item(2).Descriptor = QStringLiteral("Room");
+    ASSERT_TRUE(load(d));
+    EXPECT_EQ(m_doc.alarmWarningText(), QStringLiteral("ALARMWARNING\n\nCH1\nCH2  (Room)\n"));
+    for (int n = 1; n <= 4; ++n)
+        graphInfo(*m_set).item(n).AlarmOccured = false;
+    EXPECT_EQ(m_doc.alarmWarningText(), QString());
+}
+
+TEST_F(NewGraphDocumentTest, ReadingsThatDoNotMatchTheTimesFailTheLoad)
+{
+    Download d = buttonDownload(12, 10);
+    d.trace.y(1).resize(7);
+    EXPECT_FALSE(load(d));
+    EXPECT_FALSE(m_doc.error().isEmpty());
+    EXPECT_EQ(m_trace, TraceRecord::empty());
+}
