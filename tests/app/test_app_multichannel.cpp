@@ -15,6 +15,7 @@
 #include "shell/ui/main_window.h"
 
 #include <QCoreApplication>
+#include <set>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -163,6 +164,110 @@ TEST_F(MultiChannelWiring, ClosingAnUnsavedDownloadAsksFirst)
             pump();
         }
     }
+}
+
+} // namespace
+} // namespace kalvix
+
+namespace kalvix {
+namespace {
+
+using namespace test::multi;
+
+class MultiChannelWindow : public MultiFileTest {
+protected:
+    void TearDown() override
+    {
+        if (auto* w = graphs::NewGraphWindow::instance())
+            w->discard();
+        pump();
+        MultiFileTest::TearDown();
+    }
+    graphs::NewGraphWindow* show(const Download& d)
+    {
+        makeCurrent(d);
+        Trace_Data() = {d.trace};
+        appConfig().Data_From_File = true;
+        appConfig().Download_Saved = true;
+        if (!graphs::Show_New_Graph())
+            return nullptr;
+        return graphs::NewGraphWindow::instance();
+    }
+    Program p;
+};
+
+TEST_F(MultiChannelWindow, ChannelButtonsChooseTheDrawnTracesAndAllHiddenShowsAllAgain)
+{
+    Download d = humidityDownload(20);
+    for (int n = 1; n <= 4; ++n)
+        graphInfo(d.dataSet).item(n).HIDE = false;
+    auto* w = show(d);
+    ASSERT_NE(w, nullptr);
+    const chart::PlotModel& plot = w->plot()->model();
+    auto button = [w](int channel) {
+        return w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::Channel, channel));
+    };
+    QToolButton* alarm = w->barButton(14);
+    EXPECT_FALSE(alarm->isEnabled());
+    for (int n : {2, 3, 4})
+        button(n)->click();
+    EXPECT_EQ(plot.drawnSubsets(), std::vector<int>{w->document().subsetOfChannel(1)});
+    EXPECT_TRUE(alarm->isEnabled());
+    EXPECT_TRUE(plot.horizontalLinesShown);   // channel 1 has alarms
+    EXPECT_EQ(button(2)->property("imageIndex").toInt(), 13);
+    button(1)->click();
+    // Nothing left: every shown channel is drawn again and its button offers to hide it.
+    EXPECT_EQ(plot.drawnSubsets().size(), std::size_t(plot.subsetCount()));
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_FALSE(graphInfo(Logger_Collection().item(1)).item(n).HIDE) << n;
+        EXPECT_EQ(button(n)->property("imageIndex").toInt(), 14) << n;
+    }
+}
+
+TEST_F(MultiChannelWindow, WhiteTracesAreRefusedAndAlarmRowsFlash)
+{
+    auto* w = show(humidityDownload(20));
+    ASSERT_NE(w, nullptr);
+    const int subset = w->document().subsetOfChannel(2);
+    const QColor before = w->plot()->model().subsetColour(subset);
+    EXPECT_FALSE(w->setTraceColour(2, Qt::white));
+    EXPECT_EQ(w->plot()->model().subsetColour(subset), before);
+    EXPECT_TRUE(w->setTraceColour(2, QColor(10, 20, 30)));
+    EXPECT_EQ(w->plot()->model().subsetColour(subset), QColor(10, 20, 30));
+    EXPECT_EQ(w->document().channelRow(2)->colour, QColor(10, 20, 30));
+
+    // Rows with an alarm text change colour in 100 ms and 2000 ms steps; others never do.
+    QTreeWidgetItem* alarmed = nullptr;
+    QTreeWidgetItem* quiet = nullptr;
+    for (QTreeWidgetItemIterator it(w->tree()); *it; ++it) {
+        if ((*it)->text(0).endsWith(QLatin1String(" 1")))
+            alarmed = *it;
+        if ((*it)->text(0).endsWith(QLatin1String(" 3")))
+            quiet = *it;
+    }
+    ASSERT_TRUE(alarmed && quiet);
+    ASSERT_FALSE(alarmed->text(graphs::kColAlarm).isEmpty());
+    ASSERT_TRUE(quiet->text(graphs::kColAlarm).isEmpty());
+    const int first = w->flashAlarmRows();
+    const QColor firstColour = alarmed->background(0).color();
+    const int second = w->flashAlarmRows();
+    EXPECT_EQ(std::set<int>({first, second}), (std::set<int>{100, 2000}));
+    EXPECT_NE(alarmed->background(0).color(), firstColour);
+    EXPECT_EQ(quiet->background(0).style(), Qt::NoBrush);
+}
+
+TEST_F(MultiChannelWindow, AFailedLoadClosesTheWindowAndEmptiesTheData)
+{
+    Download d = buttonDownload(12, 10);
+    d.trace.y(1).resize(4);
+    EXPECT_EQ(show(d), nullptr);
+    pump();
+    EXPECT_TRUE(graphs::Graph_Load_Failed());
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    EXPECT_TRUE(Logger_Collection().isEmpty());
+    EXPECT_EQ(multiChannelGraphWindow(), nullptr);
+    ASSERT_FALSE(m_prompts.messages().isEmpty());
+    EXPECT_EQ(m_prompts.messages().last().title, QStringLiteral("NewGraph - Load Data Info Graph"));
 }
 
 } // namespace

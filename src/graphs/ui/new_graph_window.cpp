@@ -16,6 +16,7 @@
 #include "shell/ui/main_window.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -110,11 +111,19 @@ NewGraphWindow::NewGraphWindow(QWidget* parent) : QWidget(parent), m_plot(new ch
     connect(m_plot, &chart::PlotWidget::focusLost, this, [] {});
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { channelRowDoubleClicked(item); });
-    connect(m_tree->header(), &QHeaderView::sectionResized, this, [this](int, int, int) {
-        m_tree->header()->setStretchLastSection(true);
+    // The last column takes the rest of the width.
+    m_tree->header()->setStretchLastSection(true);
+    m_tree->header()->setMinimumSectionSize(1);
+    // The band between tree and plot stays between 10 % and 90 % of the height.
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this](int pos, int) {
+        const int h = m_splitter->height();
+        if (h <= 0)
+            return;
+        if (pos < h / 10 || pos > h * 9 / 10)
+            m_splitter->setSizes({std::clamp(pos, h / 10, h * 9 / 10), h - std::clamp(pos, h / 10, h * 9 / 10)});
     });
     m_flashTimer.setSingleShot(true);
-    connect(&m_flashTimer, &QTimer::timeout, this, &NewGraphWindow::flashAlarms);
+    connect(&m_flashTimer, &QTimer::timeout, this, [this] { m_flashTimer.start(flashAlarmRows()); });
 }
 
 NewGraphWindow::~NewGraphWindow()
@@ -275,6 +284,19 @@ void NewGraphWindow::refreshTree()
                 item->setForeground(c, r.colour);
         ++it;
     }
+    // A number or alarm text is never cut short (the calculation column stays hidden while
+    // the calculation is off).
+    const QFontMetrics fm(m_tree->font());
+    for (int c = kColCursor; c < kTreeColumnCount; ++c) {
+        if (c == kColCalculation && !appConfig().Calc_Enabled)
+            continue;
+        int widest = 0;
+        for (const TreeRow& r : rows)
+            if (r.channel != 0 && c < r.columns.size())
+                widest = std::max(widest, fm.horizontalAdvance(r.columns[c]) + 12);
+        if (widest > m_tree->columnWidth(c))
+            m_tree->setColumnWidth(c, widest);
+    }
 }
 
 void NewGraphWindow::redraw() { m_plot->apply(); }
@@ -330,7 +352,9 @@ bool NewGraphWindow::loadGraph()
     }
     m_tree->setToolTip(currentLanguageTexts()(kTree, QStringLiteral("TOOLTIP")));
     m_flashTimer.start(333);
-    m_plot->unzoom();
+    // Back to the whole data without a recalculation: the rows keep their load values.
+    m_plot->model().unzoom();
+    m_plot->apply();
 
     const App_Config& c = appConfig();
     if (c.Data_From_File) {
@@ -419,7 +443,7 @@ void NewGraphWindow::onUnzoomed()
     refreshTree();
 }
 
-void NewGraphWindow::flashAlarms()
+int NewGraphWindow::flashAlarmRows()
 {
     // An alarm row shows its trace colour for 100 ms every 2.1 s.
     m_flashPhase = !m_flashPhase;
@@ -434,7 +458,7 @@ void NewGraphWindow::flashAlarms()
         for (int c = 0; c < kTreeColumnCount; ++c)
             item->setBackground(c, m_flashPhase ? QBrush(Qt::white) : QBrush(own));
     }
-    m_flashTimer.start(next);
+    return next;
 }
 
 void NewGraphWindow::channelRowDoubleClicked(QTreeWidgetItem* item)
@@ -453,21 +477,26 @@ void NewGraphWindow::channelRowDoubleClicked(QTreeWidgetItem* item)
     m_tree->setCurrentItem(item);
     const QColor now = m_plot->model().subsetColour(subset);
     QPointer<NewGraphWindow> self(this);
-    Show_Colour_Picker(colourToBgr(now), quint32(appConfig().Trace_Color), [self, channel, subset](quint32 bgr) {
-        if (!self)
-            return;
-        const QColor c = colourFromBgr(bgr);
-        // White would not show on the white plot.
-        if (c == QColor(Qt::white)) {
+    Show_Colour_Picker(colourToBgr(now), quint32(appConfig().Trace_Color), [self, channel](quint32 bgr) {
+        if (self && !self->setTraceColour(channel, colourFromBgr(bgr)))
             warn(kAppTitle, resText(1622));
-            return;
-        }
-        self->m_plot->model().setSubsetColour(subset, c);
-        if (TreeRow* row = self->m_doc.channelRow(channel))
-            row->colour = c;
-        self->refreshTree();
-        self->m_plot->apply();
     });
+}
+
+bool NewGraphWindow::setTraceColour(int channel, const QColor& colour)
+{
+    // White would not show on the white plot.
+    if (colour.rgb() == QColor(Qt::white).rgb())
+        return false;
+    const int subset = m_doc.subsetOfChannel(channel);
+    if (subset < 0)
+        return true;
+    m_plot->model().setSubsetColour(subset, colour);
+    if (TreeRow* row = m_doc.channelRow(channel))
+        row->colour = colour;
+    refreshTree();
+    m_plot->apply();
+    return true;
 }
 
 void NewGraphWindow::showSavedState(const QString& saveChangesCaption)

@@ -56,6 +56,11 @@ public:
     using CommandHandler = std::function<bool(NewGraphWindow&, GraphCommand, int channel)>;
     static void setCommandHandler(CommandHandler handler);
 
+    // The trace colour of a channel (the colour picker's choice); white is refused (false).
+    bool setTraceColour(int channel, const QColor& colour);
+    // One step of the alarm-row flashing; returns the interval to the next step.
+    int flashAlarmRows();
+
     // Writes the document's tree rows into the tree again (after a recalculation).
     void refreshTree();
     // Applies the plot's settings and redraws.
@@ -76,7 +81,6 @@ private:
     void setupTreeColumns();
     void applyAlarmItem(const AlarmItemState& s);
     void applyVisibleTraces(const VisibleTracesOutcome& o);
-    void flashAlarms();
     void channelRowDoubleClicked(QTreeWidgetItem* item);
     void onZoomed();
     void onUnzoomed();
