@@ -1,0 +1,251 @@
+#include "tagloggers/mk3/mk3_front.h"
+
+#include "datafiles/model/logger_collection.h"
+#include "datafiles/records/open_records.h"
+#include "platform/clock.h"
+#include "platform/mk3tag/serial_mk3_tag.h"
+#include "platform/prompt.h"
+#include "serial/decode/report_seam.h"
+#include "serial/download/logger_read.h"
+#include "serial/serial_texts.h"
+#include "serial/tag_link.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/ole_date.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "tagloggers/mk3/mk3_read.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <memory>
+
+namespace kalvix::mk3 {
+
+namespace {
+
+mk3tag::Mk3Tag* g_installed = nullptr;
+bool g_lifeAutoMode = false;
+
+mk3tag::Mk3Tag& serialDriver()
+{
+    static mk3tag::SerialMk3Tag driver;
+    return driver;
+}
+
+void setErrorText(const QString& text)
+{
+    if (serial::TagLink* link = serial::tagLink())
+        link->transaction().Error_Text = text;
+}
+
+void box(const QString& text, PromptIcon icon, const QString& title = QString())
+{
+    MessageRequest r;
+    r.text = text;
+    r.icon = icon;
+    r.title = title;
+    prompts().message(r);
+}
+
+QString languageText(const char* section, const char* key)
+{
+    return Language_Text(QLatin1String(section), QLatin1String(key));
+}
+
+// The reader's device: the configured name, or the number's /dev/ttyS device.
+QString readerDevice()
+{
+    const App_Config& c = appConfig();
+    if (!c.Serial_Port_Name.isEmpty())
+        return c.Serial_Port_Name;
+    return c.Serial_Port > 0 ? QStringLiteral("/dev/ttyS%1").arg(c.Serial_Port - 1) : QString();
+}
+
+Mk3ReadContext readContext()
+{
+    const App_Config& c = appConfig();
+    Mk3Seams& s = mk3Seams();
+    Mk3ReadContext ctx;
+    ctx.portName = readerDevice();
+    ctx.portNumber = c.Serial_Port;
+    ctx.companyName = c.Company_Name;
+    ctx.calibrationIntervalMonths = c.Cal_Interval;
+    ctx.statusPanel = s.statusPanel1;
+    ctx.log = [](const QString& line) { serial::logLine(line); };
+    ctx.closeSerialPort = s.closeSerialPort;
+    return ctx;
+}
+
+void checksAfterRead(const QM46xMk3TagClass& ds, const mk3tag::SystemStateRecord& state)
+{
+    const QDate today = appClock().now().date();
+    if (clockFaultOnRead(state.Clock_Counter))
+        box(serial::resourceText(206, "Your logger has developed an internal fault.") + QLatin1Char('\n')
+                + serial::resourceText(207, "Please return your logger to your supplier for investigation.")
+                + QStringLiteral("\n\n") + serial::resourceText(225, "Error Code: RTC-LOW"),
+            PromptIcon::Exclamation, serial::resourceText(224, "Logger Error"));
+
+    if (mk3Seams().showLifeWindow && !Logger_Collection().isEmpty()) {
+        g_lifeAutoMode = true;
+        mk3Seams().showLifeWindow(true);
+        g_lifeAutoMode = false;
+    }
+
+    const QString serialLine = QStringLiteral("\n\n") + languageText("MULTI_GRAPH", "SERIAL") + QLatin1Char(' ') + ds.Serial_No;
+    if (const auto days = calibrationDueDays(ds.Date_Of_Calibration, appConfig().Cal_Interval, today)) {
+        switch (calibrationNotice(*days)) {
+        case CalibrationNotice::Overdue:
+            box(serial::resourceText(571, "Logger Calibration is now due, please return to your supplier.") + serialLine,
+                PromptIcon::Exclamation);
+            break;
+        case CalibrationNotice::DueSoon:
+            box(serial::resourceText(214, "Calibration due:") + QString::number(*days)
+                    + serial::resourceText(639, " days.") + serialLine,
+                PromptIcon::Information);
+            break;
+        case CalibrationNotice::None:
+            break;
+        }
+    }
+
+    if (const auto months = batteryWarningMonths(ds.logger_type, ds.Date_of_first_use, today)) {
+        const double years = std::round(*months / 12.0 * 10.0) / 10.0;
+        box(serial::resourceText(1032, " Battery now ") + QString::number(years)
+                + serial::resourceText(1033, " years old, please contact you supplier."),
+            PromptIcon::Exclamation);
+    }
+}
+
+} // namespace
+
+mk3tag::Mk3Tag& programTag() { return g_installed ? *g_installed : serialDriver(); }
+void setProgramTag(mk3tag::Mk3Tag* tag) { g_installed = tag; }
+
+Mk3Seams& mk3Seams()
+{
+    static Mk3Seams seams;
+    return seams;
+}
+
+bool lifeAutoMode() { return g_lifeAutoMode; }
+
+bool Mk3_Logger_Present()
+{
+    Mk3Reader reader(programTag(), readContext());
+    const bool present = reader.present();
+    if (!present)
+        setErrorText(reader.errorText());
+    return present;
+}
+
+bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& nextSample)
+{
+    Mk3Reader reader(programTag(), readContext());
+    const bool ok = reader.read(download);
+    state = reader.systemState();
+    nextSample = reader.nextSampleTime();
+    Logger_Collection().clear();
+    if (!ok) {
+        setErrorText(reader.errorText());
+        return false;
+    }
+    QM46xMk3TagClass& ds = reader.dataSet();
+    Logger_Collection().add(ds, ds.Serial_No);
+    if (reader.trace()) {
+        TraceDataArray& traces = Trace_Data();
+        traces.clear();
+        traces.push_back(std::move(*reader.trace()));
+    }
+    serial::serialReadState().New_Download = true;
+    checksAfterRead(ds, state);
+
+    if (!download) {
+        const Mk3Seams& s = mk3Seams();
+        if (!s.showIssueDialog || !s.showIssueDialog()) {
+            box(QStringLiteral("Error loading issue form"), PromptIcon::Exclamation);
+            return false;
+        }
+    }
+    return true;
+}
+
+void readMk3ForReadWindow()
+{
+    mk3tag::SystemStateRecord state;
+    double next = 0;
+    const bool ok = Read_Mk3_Logger(true, state, next);
+    if (!ok)
+        box(QStringLiteral("Error"), PromptIcon::Exclamation);
+    if (mk3Seams().reopenSerialPort)
+        mk3Seams().reopenSerialPort();
+    if (!ok)
+        return;
+
+    const QString useIssue = languageText("READ_BUTTON", "LOGGER_DISABLE") + QStringLiteral("\n\n")
+                             + languageText("READ_BUTTON", "USE_ISSUE");
+    switch (state.Logging_State) {
+    case 0:
+        box(useIssue, PromptIcon::Information);
+        break;
+    case 2:
+        box(languageText("READ_TAG", "WAITING_FOR_TRIGGER"), PromptIcon::Information);
+        break;
+    case 1: {
+        const auto& ds = std::get<QM46xMk3TagClass>(Logger_Collection().item(1));
+        const qint32 readings = ds.Log_Params ? ds.Log_Params->Readings : 0;
+        if (readings == 0) {
+            box(languageText("READ_BUTTON", "WAITING_FOR_FIRST") + QStringLiteral("\n\n")
+                    + languageText("READ_TAG", "DUE_AT") + QLatin1Char(' ') + Local_Date_Text(next, true),
+                PromptIcon::Information);
+        } else if (readings == 1) {
+            box(languageText("READ_BUTTON", "TOO_FEW_READINGS"), PromptIcon::None);
+        } else {
+            const auto& show = mk3Seams().showDownload ? mk3Seams().showDownload
+                                                       : records::openRecordSeams().showMultiChannelGraph;
+            if (!show || !show())
+                setErrorText(QStringLiteral("The download could not be shown: the multi-channel graph is not available."));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool readMk3ForIssueWindow()
+{
+    mk3tag::SystemStateRecord state;
+    double next = 0;
+    const bool ok = Read_Mk3_Logger(false, state, next);
+    if (mk3Seams().reopenSerialPort)
+        mk3Seams().reopenSerialPort();
+    return ok;
+}
+
+void showReadProgress(const mk3tag::ReadProgress& p)
+{
+    serial::ReadProgressView* view = serial::readDialog();
+    if (!view)
+        return;
+    view->setProgressRange(int(p.minimum), int(p.maximum));
+    view->setProgressValue(p.value);
+    const qint32 current = p.value == p.minimum ? 0 : p.current;
+    const QDateTime remaining = oledate::toDateTime(p.remaining);
+    // A duration under a day reads as a time of day, as a general date-time shows it.
+    const QString left = p.remaining < 1.0 ? QLocale().toString(remaining.time(), QLocale::ShortFormat)
+                                           : Local_Date_Text(p.remaining, true);
+    view->setCaption(QStringLiteral("Downloading reading %1 of %2, %3 remaining.").arg(current).arg(p.total).arg(left));
+    view->refresh();
+}
+
+void showLineState(bool high)
+{
+    if (!programTag().portOpen() || !mk3Seams().statusPanel2)
+        return;
+    mk3Seams().statusPanel2(high ? QStringLiteral("H") : QStringLiteral("L"));
+}
+
+QString driverVersionText() { return programTag().driverVersion(); }
+
+} // namespace kalvix::mk3

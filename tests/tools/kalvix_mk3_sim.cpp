@@ -1,0 +1,93 @@
+// A simulated Mk3 tag on its reader behind a pseudo-terminal, for trying the program without
+// hardware.
+//
+//   kalvix_mk3_sim --type 21 --readings 300 --interval 600
+//
+// prints the device path (for example /dev/pts/6); choose that port in the program's options
+// (QM46x reader) and read or issue the tag as if it sat on the reader.
+
+#include "shell/ole_date.h"
+#include "support/mk3_sim/pty_mk3_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+std::atomic<bool> g_stop{false};
+void onSignal(int) { g_stop = true; }
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kalvix_mk3_sim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated Mk3 tag on a pseudo-terminal."));
+    parser.addHelpOption();
+    const QCommandLineOption type({QStringLiteral("t"), QStringLiteral("type")},
+                                  QStringLiteral("Logger type: 20 (QM460T) or 21 (QM461T); default 21."),
+                                  QStringLiteral("type"), QStringLiteral("21"));
+    const QCommandLineOption readings({QStringLiteral("r"), QStringLiteral("readings")},
+                                      QStringLiteral("Readings already logged (default 0: a new, never issued tag)."),
+                                      QStringLiteral("count"), QStringLiteral("0"));
+    const QCommandLineOption interval({QStringLiteral("i"), QStringLiteral("interval")},
+                                      QStringLiteral("Sample interval in seconds (default 600)."),
+                                      QStringLiteral("seconds"), QStringLiteral("600"));
+    const QCommandLineOption pass({QStringLiteral("p"), QStringLiteral("passcode")},
+                                  QStringLiteral("Pass-code of a tag preloaded with readings (default 4711)."),
+                                  QStringLiteral("code"), QStringLiteral("4711"));
+    const QCommandLineOption made(QStringLiteral("manufactured"),
+                                  QStringLiteral("Date of manufacture, yyyy-MM-dd (default 2025-03-01)."),
+                                  QStringLiteral("date"));
+    const QCommandLineOption link({QStringLiteral("l"), QStringLiteral("link")},
+                                  QStringLiteral("Also make a symbolic link to the device at this path."),
+                                  QStringLiteral("path"));
+    parser.addOptions({type, readings, interval, pass, made, link});
+    parser.process(app);
+
+    const int loggerType = parser.value(type).toInt();
+    if (loggerType != 20 && loggerType != 21) {
+        std::fprintf(stderr, "Unknown Mk3 type %d\n", loggerType);
+        return 2;
+    }
+    kalvix::test::PtyMk3Server server(loggerType);
+    server.withModel([&](kalvix::test::Mk3TagModel& model) {
+        if (parser.isSet(made)) {
+            const QDate d = QDate::fromString(parser.value(made), Qt::ISODate);
+            if (d.isValid())
+                model.state().factory.Manufacture_Date = kalvix::oledate::fromMoment(d, QTime(0, 0));
+        }
+        const int count = parser.value(readings).toInt();
+        if (count > 0)
+            model.preloadMission(count, std::max(loggerType == 20 ? 60 : 30, parser.value(interval).toInt()),
+                                 parser.value(pass).toInt());
+    });
+    if (!server.start()) {
+        std::fprintf(stderr, "Cannot open a pseudo-terminal: %s\n", qPrintable(server.error()));
+        return 1;
+    }
+    QString linkPath = parser.value(link);
+    if (!linkPath.isEmpty()) {
+        QFile::remove(linkPath);
+        if (!QFile::link(server.devicePath(), linkPath)) {
+            std::fprintf(stderr, "Cannot make the link %s\n", qPrintable(linkPath));
+            linkPath.clear();
+        }
+    }
+    std::printf("%s\n", qPrintable(server.devicePath()));
+    std::fflush(stdout);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!g_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.stop();
+    if (!linkPath.isEmpty())
+        QFile::remove(linkPath);
+    return 0;
+}
