@@ -22,6 +22,8 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/options/options_window.h"
+#include "tagloggers/mk3/mk3_front.h"
+#include "tagloggers/ui/mk3/install_mk3.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -111,6 +113,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
             reader.Switch_Reader_Off(family);
     };
     serial::installIssueTagWindow(&window, readerPower);
+    mk3::installMk3Tags(window, reader);
     records::installOpenRecordWindow(&window, {&serial::Decode_Log_Mk1, &serial::Decode_Log_Mk2,
                                                &serial::Decode_Log_Thermistor, &serial::Decode_Log_Current,
                                                &serial::Decode_Log_Voltage});
@@ -141,6 +144,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
                 lockCommandsForRead(window);
         };
         hooks.issueDialogOpen = [] { return Is_Form_Loaded(QStringLiteral("frmIssue_Tag")); };
+        hooks.readMk3Logger = [] { mk3::readMk3ForReadWindow(); };
         serial::ReadTagDialog::runRead(&window, hooks);
     };
     h.saveLoggerFile = [] { Save_Logger_File(); };

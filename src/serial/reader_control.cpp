@@ -281,6 +281,8 @@ void ReaderControl::Switch_Reader_Off(int readerFamily)
         appClock().sleepMs(100);
         driveLine(true, false);
         m_panel2 = QStringLiteral("L");
+        if (m_mk3LineKeeper)
+            m_mk3LineKeeper();
     } else if ((readerFamily >= 5 && readerFamily <= 10) || (readerFamily >= 14 && readerFamily <= 17)) {
         appClock().sleepMs(100);
         driveLine(true, false);

@@ -99,6 +99,9 @@ public:
     // Called with the first status panel whenever it changes outside Open_Comm_Port (the port
     // lost while open).
     void setPanelListener(std::function<void(const PortPanel&)> listener) { m_panelListener = std::move(listener); }
+    // The QM46x reader also carries Mk3 tags, reached through the tag's own port: switching the
+    // reader off calls this, which powers the tag's line when that port is open.
+    void setMk3LineKeeper(std::function<void()> keeper) { m_mk3LineKeeper = std::move(keeper); }
 
 private:
     void setReaderOn(bool on);
@@ -121,6 +124,7 @@ private:
     PortState m_state = PortState::NotSet;
     QString m_device;
     std::function<void(const PortPanel&)> m_panelListener;
+    std::function<void()> m_mk3LineKeeper;
 };
 
 // The system's reason for a failed open as the user reads it, with what to do about it.

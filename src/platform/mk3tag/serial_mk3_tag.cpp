@@ -61,7 +61,10 @@ qint32 SerialMk3Tag::callOnce(Command command, const QByteArray& payload, QByteA
     if (m_port->write(encodeRequest(command, payload)) < 0)
         return NoComms;
     QByteArray buffer;
-    const qint64 deadline = appClock().elapsedMs() + m_timeoutMs;
+    // The identity is the probe for a tag on the reader: a short answer, soon given up on,
+    // so that a serial logger on the same reader is not kept waiting.
+    const int timeout = command == Command::Identity ? std::min(m_timeoutMs, 600) : m_timeoutMs;
+    const qint64 deadline = appClock().elapsedMs() + timeout;
     while (portOpen()) {
         buffer += m_port->readAll();
         Frame answer;

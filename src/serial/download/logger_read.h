@@ -38,6 +38,9 @@ struct ReadEnvironment {
     // Serial port handling around the Mk3 probe.
     std::function<void()> closePort;
     std::function<void()> openPort;
+    // The issue dialog's refresh found a Mk3 tag: reads it without its log and opens the Mk3
+    // issue dialog; false when that failed (default: the tag is reported as not answering).
+    std::function<bool()> readMk3ForIssue;
     // The issue dialog: open, and its fill after a read (default: not open).
     std::function<bool()> issueDialogOpen;
     std::function<void()> fillIssueDialog;

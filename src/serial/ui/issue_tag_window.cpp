@@ -695,8 +695,17 @@ void IssueTagWindow::cmdUpdate_Data_Click()
         env.issueDialogOpen = savedOpen;
         env.fillIssueDialog = savedFill;
         error = link->transaction().Error_Text;
-        if (!error.isEmpty() && mk3)
+        if (!error.isEmpty() && mk3) {
+            link->transaction().Error_Text.clear();
+            // The Mk3 issue dialog takes this dialog's place.
+            if (env.readMk3ForIssue && env.readMk3ForIssue()) {
+                if (m_hooks.readerPower)
+                    m_hooks.readerPower(false);
+                closeDialog();
+                return;
+            }
             error = resText(319).isEmpty() ? QStringLiteral("Tag message time out.") : resText(319);
+        }
         if (error.isEmpty() && TAG_SETUP.logger_type >= 3) {
             // Logging disabled: the rate list stands on its last entry ("Disabled").
             if (link->Send_Tag_Command('y') && link->tagDataBuffer().size() == 1 && link->tagDataBuffer().at(0) == 0)

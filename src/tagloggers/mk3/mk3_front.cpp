@@ -62,8 +62,16 @@ QString readerDevice()
     return c.Serial_Port > 0 ? QStringLiteral("/dev/ttyS%1").arg(c.Serial_Port - 1) : QString();
 }
 
+// The tag's events go to the read window and the status bar, whichever tag is installed.
+void attachEvents(mk3tag::Mk3Tag& tag)
+{
+    tag.readProgress = [](const mk3tag::ReadProgress& p) { showReadProgress(p); };
+    tag.lineStateChanged = [](bool high) { showLineState(high); };
+}
+
 Mk3ReadContext readContext()
 {
+    attachEvents(programTag());
     const App_Config& c = appConfig();
     Mk3Seams& s = mk3Seams();
     Mk3ReadContext ctx;

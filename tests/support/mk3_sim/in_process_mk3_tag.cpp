@@ -4,8 +4,16 @@ namespace kalvix::test {
 
 BorrowedPort::BorrowedPort(BytePort& port) : m_port(port)
 {
-    connect(&m_port, &BytePort::readyRead, this, &BytePort::readyRead);
-    connect(&m_port, &BytePort::lost, this, &BytePort::lost);
+    connect(&m_port, &BytePort::readyRead, this, [this] {
+        if (isOpen())
+            emit readyRead();
+    });
+    connect(&m_port, &BytePort::lost, this, [this] {
+        if (m_open) {
+            m_open = false;
+            emit lost();
+        }
+    });
 }
 
 InProcessMk3Tag::InProcessMk3Tag(int loggerType) : m_pipe(QStringLiteral("pipe:mk3")), m_model(loggerType)

@@ -29,17 +29,23 @@ private:
     std::unique_ptr<mk3tag::SerialMk3Tag> m_tag;
 };
 
-// A BytePort that forwards to a port someone else owns.
+// One handle on a device someone else owns: several handles (the serial reader's, the tag's)
+// share the device, and only an open handle hears it, as with two programs on one serial port.
 class BorrowedPort final : public BytePort {
     Q_OBJECT
 public:
     explicit BorrowedPort(BytePort& port);
     QString portName() const override { return m_port.portName(); }
-    bool open() override { return m_port.open(); }
-    void close() override { m_port.close(); }
-    bool isOpen() const override { return m_port.isOpen(); }
-    qint64 write(const QByteArray& bytes) override { return m_port.write(bytes); }
-    QByteArray readAll() override { return m_port.readAll(); }
+    bool open() override { return m_open = m_port.open(); }
+    void close() override
+    {
+        if (m_open)
+            m_port.close();
+        m_open = false;
+    }
+    bool isOpen() const override { return m_open && m_port.isOpen(); }
+    qint64 write(const QByteArray& bytes) override { return isOpen() ? m_port.write(bytes) : -1; }
+    QByteArray readAll() override { return isOpen() ? m_port.readAll() : QByteArray(); }
     void discardInput() override { m_port.discardInput(); }
     bool setRequestToSend(bool high) override { return m_port.setRequestToSend(high); }
     bool setDataTerminalReady(bool high) override { return m_port.setDataTerminalReady(high); }
@@ -47,6 +53,7 @@ public:
 
 private:
     BytePort& m_port;
+    bool m_open = false;
 };
 
 } // namespace kalvix::test

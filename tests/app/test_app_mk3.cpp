@@ -1,0 +1,125 @@
+// Mk3 tags as the program reaches them: on the QM46x reader's port, found by the serial read's
+// probe, read, shown and saved; issued from the issue window's refresh.
+#include "app/connect_subsystems.h"
+#include "datafiles/model/logger_collection.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher.h"
+#include "shell/dispatcher_hooks.h"
+#include "shell/options/system_info.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+#include "support/fake_clock.h"
+#include "support/mk3_sim/in_process_mk3_tag.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+#include "tagloggers/mk3/mk3_front.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace kalvix {
+namespace {
+
+void pump()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The program as main() joins it; the reader's port and the tag's port are the same simulated
+// device, as a real QM46x reader's port is.
+struct Program {
+    explicit Program(test::InProcessMk3Tag& sim)
+        : reader([&sim](const QString&) { return sim.portFactory()(QString()); })
+    {
+        connectSubsystems(window, reader, link);
+        mk3::setProgramTag(&sim.tag());
+    }
+    ~Program()
+    {
+        mk3::setProgramTag(nullptr);
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        setCommandHost(nullptr);
+        setMainActionContext({});
+    }
+    serial::TagLink link;
+    serial::ReaderControl reader;
+    MainWindow window;
+};
+
+class AppMk3 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appConfig() = App_Config{};
+        TAG_SETUP = TagSetup{};
+        appConfig().Show_Table = false;
+        appConfig().Ask_Log_Descriptor = false;
+        appConfig().Logger_File_Path = root.path();
+        appConfig().Reader_Family = 1;
+        appConfig().Serial_Port_Name = sim.host().portName();
+    }
+    void TearDown() override
+    {
+        pump();
+        Release_Logger_Collections();
+    }
+
+    test::FakeClock clock;
+    test::TempDataRoot root;
+    test::ScriptedPrompts prompts;
+    test::InProcessMk3Tag sim{21};
+};
+
+TEST_F(AppMk3, ReadFindsTheTagOnTheSerialReaderShowsAndSavesItsDownload)
+{
+    Program p(sim);
+    sim.model().preloadMission(150, 600);
+    shellHooks().openCommPort();
+    ASSERT_TRUE(p.reader.portOpen());
+
+    Do_Main_Action(3);
+    pump();
+    EXPECT_TRUE(prompts.messageTexts().isEmpty()) << prompts.messageTexts().join(" | ").toStdString();
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    ASSERT_EQ(Logger_Collection().count(), 1);
+    const auto& ds = std::get<QM46xMk3TagClass>(Logger_Collection().item(1));
+    EXPECT_EQ(ds.Serial_No, QStringLiteral("461456"));
+    EXPECT_EQ(ds.Log_Params->Readings, 150);
+    // The tag let go of the device and the serial reader has it again, switched off.
+    EXPECT_FALSE(sim.tag().portOpen());
+    EXPECT_TRUE(p.reader.portOpen());
+    EXPECT_EQ(p.window.statusPanel(2)->text(), QStringLiteral("L"));
+    // Its reader log now names this reader.
+    EXPECT_EQ(sim.model().state().readerLog.size(), 1);
+
+    Do_Main_Action(2);   // Save File
+    pump();
+    const QStringList files = QDir(root.path()).entryList({QStringLiteral("*.SDB")}, QDir::Files);
+    EXPECT_EQ(files, QStringList{QStringLiteral("V5_QM461T_MK3_461456.SDB")}) << prompts.messageTexts().join(" | ").toStdString();
+
+    EXPECT_FALSE(deviceVersionSources().mk3Driver().isEmpty());
+}
+
+TEST_F(AppMk3, ReadOfAStoppedTagSaysSoAndShowsNoGraph)
+{
+    Program p(sim);
+    shellHooks().openCommPort();
+    Do_Main_Action(3);
+    pump();
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Information);
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    EXPECT_TRUE(p.reader.portOpen());
+}
+
+} // namespace
+} // namespace kalvix
