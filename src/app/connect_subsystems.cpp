@@ -123,11 +123,8 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     menus.add(reportgraph::registerReportGraph());
     menus.add(graphs::registerNewGraph());
     // The graph window's commands that the reports carry out.
-    graphs::NewGraphWindow::setCommandHandler([](graphs::NewGraphWindow& w, graphs::GraphCommand command, int) {
-        if (command != graphs::GraphCommand::EnhancedPrint)
-            return false;
+    graphs::NewGraphWindow::setCommandAction(graphs::GraphCommand::EnhancedPrint, [](graphs::NewGraphWindow& w, int) {
         output::Run_Graph_Enhanced_Print(w);
-        return true;
     });
 
     ShellHooks& h = shellHooks();

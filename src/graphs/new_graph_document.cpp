@@ -366,6 +366,7 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
         Write_Log(QStringLiteral("Done adding alarm"));
 
         placeCursors(x);
+        annotationsEnabled = !m_env.dataFromFile;
         trace = TraceRecord::empty();
         Write_Log(QStringLiteral("Load Data into graph- end"));
         Write_Log(QStringLiteral("---------------------------"));
@@ -506,6 +507,28 @@ void NewGraphDocument::recalculateRangeStatistics(double xFrom, double xTo, bool
         }
         recalculateRow(row->columns, g, s, na, m_env.stats);
     }
+}
+
+int NewGraphDocument::Count_Comments() const
+{
+    if (!m_dataSet)
+        return 0;
+    const auto& channels = graphInfo(*m_dataSet);
+    int n = 0;
+    for (int i = 1; i <= channels.count(); ++i)
+        n += int(!channels.item(i).Comment1.trimmed().isEmpty()) + int(!channels.item(i).Comment2.trimmed().isEmpty());
+    return n;
+}
+
+bool NewGraphDocument::Any_Horizontal_Line_Shown() const
+{
+    if (!m_dataSet)
+        return false;
+    const auto& lines = horzLineInfo(*m_dataSet);
+    for (int i = 1; i <= lines.count(); ++i)
+        if (lines.item(i).Horizontal_Line_A_Show_On_Graph || lines.item(i).Horizontal_Line_B_Show_On_Graph)
+            return true;
+    return false;
 }
 
 QString NewGraphDocument::alarmWarningText() const

@@ -102,6 +102,14 @@ public:
     // What loading left the alarm item as.
     const AlarmItemState& alarmItemAfterLoad() const { return m_alarmAfterLoad; }
 
+    // Comments and lines of the data set may be edited and saved (set by loading a download,
+    // cleared when the window closes).
+    bool annotationsEnabled = false;
+    // Number of channel comments that are not blank (0 to 18).
+    int Count_Comments() const;
+    // Whether line A or B of any record of horizontal lines is shown.
+    bool Any_Horizontal_Line_Shown() const;
+
     // The alarm message shown when the window opens; "" when no shown channel had an alarm.
     QString alarmWarningText() const;
 

@@ -15,6 +15,7 @@
 #include "shell/ui/main_window.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <set>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -268,6 +269,62 @@ TEST_F(MultiChannelWindow, AFailedLoadClosesTheWindowAndEmptiesTheData)
     EXPECT_EQ(multiChannelGraphWindow(), nullptr);
     ASSERT_FALSE(m_prompts.messages().isEmpty());
     EXPECT_EQ(m_prompts.messages().last().title, QStringLiteral("NewGraph - Load Data Info Graph"));
+}
+
+} // namespace
+} // namespace kalvix
+
+namespace kalvix {
+namespace {
+
+using namespace test::multi;
+
+class MultiChannelMenus : public MultiChannelWiring {};
+
+TEST_F(MultiChannelMenus, RightClickOnThePlotSetsTheCommentAndLineItems)
+{
+    Program p;
+    Download d = humidityDownload(20);
+    makeCurrent(d);
+    Trace_Data() = {d.trace};
+    appConfig().Data_From_File = false;
+    appConfig().Download_Saved = true;
+    ASSERT_TRUE(graphs::Show_New_Graph());
+    auto* w = graphs::NewGraphWindow::instance();
+    auto enabled = [&p](const char* item) { return p.window.commandAction(QLatin1String(item))->isEnabled(); };
+    w->graphContextMenu(Qt::RightButton, QPoint(10, 10));
+    for (const char* on : {"mnuCommentSettings", "mnuGraphSubTitle", "mnuEditComment", "mnuClearAllComments",
+                           "mnuAddHorzLine", "mnuEditHorzLine", "mnuClearHorzLine"})
+        EXPECT_TRUE(enabled(on)) << on;
+    p.window.popupMenu(QStringLiteral("mnuPopGraphComment"))->close();
+    // Without comments, lines or annotations.
+    DataSet& ds = Logger_Collection().item(1);
+    for (int n = 1; n <= 4; ++n)
+        graphInfo(ds).item(n).Comment1.clear();
+    dbSupportsHorizontalLines(ds) = false;
+    w->document().annotationsEnabled = false;
+    w->graphContextMenu(Qt::RightButton, QPoint(10, 10));
+    for (const char* off : {"mnuCommentSettings", "mnuGraphSubTitle", "mnuEditComment", "mnuClearAllComments",
+                            "mnuAddHorzLine", "mnuEditHorzLine", "mnuClearHorzLine"})
+        EXPECT_FALSE(enabled(off)) << off;
+    p.window.popupMenu(QStringLiteral("mnuPopGraphComment"))->close();
+    w->discard();
+}
+
+TEST_F(MultiChannelMenus, ANewRecordReplacesTheGraphOnScreen)
+{
+    const QString first = store(buttonDownload(12, 20, QStringLiteral("21000001AAAAAA")));
+    const QString second = store(buttonDownload(12, 30, QStringLiteral("21000001BBBBBB")));
+    Program p;
+    ASSERT_EQ(records::Open_Records({{first, 1}}), records::OpenOutcome::Opened);
+    ASSERT_EQ(records::Open_Records({{second, 1}}), records::OpenOutcome::Opened);
+    pump();
+    auto* w = graphs::NewGraphWindow::instance();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->plot()->model().pointsPerSubset(), 30);
+    EXPECT_EQ(Logger_Collection().count(), 1);
+    EXPECT_EQ(serialNo(Logger_Collection().item(1)), QStringLiteral("21000001BBBBBB"));
+    w->discard();
 }
 
 } // namespace

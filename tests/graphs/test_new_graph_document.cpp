@@ -329,3 +329,26 @@ TEST_F(NewGraphDocumentTest, ReadingsThatDoNotMatchTheTimesFailTheLoad)
     EXPECT_FALSE(m_doc.error().isEmpty());
     EXPECT_EQ(m_trace, TraceRecord::empty());
 }
+
+TEST_F(NewGraphDocumentTest, CommentsAndHorizontalLinesAreCountedForTheContextMenu)
+{
+    Download d = humidityDownload(3);   // channel comments 1 to 4, line A shown on every axis
+    ASSERT_TRUE(load(d));
+    EXPECT_EQ(m_doc.Count_Comments(), 4);
+    EXPECT_TRUE(m_doc.Any_Horizontal_Line_Shown());
+    info(1).Comment2 = QStringLiteral("second");
+    info(2).Comment1 = QStringLiteral("   ");
+    EXPECT_EQ(m_doc.Count_Comments(), 4);
+    auto& lines = horzLineInfo(*m_set);
+    for (int i = 1; i <= lines.count(); ++i)
+        lines.item(i).Horizontal_Line_A_Show_On_Graph = false;
+    EXPECT_FALSE(m_doc.Any_Horizontal_Line_Shown());
+    lines.item(2).Horizontal_Line_B_Show_On_Graph = true;
+    EXPECT_TRUE(m_doc.Any_Horizontal_Line_Shown());
+    // A download may be annotated; a stored record as opened may not.
+    EXPECT_FALSE(m_doc.annotationsEnabled);
+    LoadEnvironment fresh = environment();
+    fresh.dataFromFile = false;
+    ASSERT_TRUE(load(d, fresh));
+    EXPECT_TRUE(m_doc.annotationsEnabled);
+}

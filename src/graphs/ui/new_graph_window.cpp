@@ -22,12 +22,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace kalvix::graphs {
 
@@ -108,7 +111,10 @@ NewGraphWindow::NewGraphWindow(QWidget* parent) : QWidget(parent), m_plot(new ch
 
     connect(m_plot, &chart::PlotWidget::zoomed, this, &NewGraphWindow::onZoomed);
     connect(m_plot, &chart::PlotWidget::unzoomed, this, &NewGraphWindow::onUnzoomed);
-    connect(m_plot, &chart::PlotWidget::focusLost, this, [] {});
+    connect(m_plot, &chart::PlotWidget::mousePressed, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPointF pos) {
+                graphContextMenu(button, m_plot->mapToGlobal(pos.toPoint()));
+            });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { channelRowDoubleClicked(item); });
     // The last column takes the rest of the width.
@@ -138,6 +144,53 @@ NewGraphWindow::~NewGraphWindow()
 NewGraphWindow* NewGraphWindow::instance() { return g_window; }
 
 void NewGraphWindow::setCommandHandler(CommandHandler handler) { commandHandler() = std::move(handler); }
+
+namespace {
+std::map<GraphCommand, NewGraphWindow::CommandAction>& commandActions()
+{
+    static std::map<GraphCommand, NewGraphWindow::CommandAction> actions;
+    return actions;
+}
+} // namespace
+
+void NewGraphWindow::setCommandAction(GraphCommand command, CommandAction action)
+{
+    if (action)
+        commandActions()[command] = std::move(action);
+    else
+        commandActions().erase(command);
+}
+
+void NewGraphWindow::setVisibleTraces()
+{
+    applyVisibleTraces(m_doc.setVisibleTraces());
+    m_plot->apply();
+}
+
+void NewGraphWindow::graphContextMenu(Qt::MouseButton button, QPoint globalPos)
+{
+    if (button != Qt::RightButton)
+        return;
+    CommandHost* host = commandHost();
+    auto set = [host](const char* item, bool on) {
+        if (host)
+            host->applyCommand(CommandSetting{QLatin1String(item), on, std::nullopt});
+    };
+    const bool annotations = m_doc.annotationsEnabled;
+    const bool comments = annotations && m_doc.Count_Comments() > 0;
+    set("mnuCommentSettings", annotations);
+    set("mnuGraphSubTitle", annotations);
+    set("mnuEditComment", comments);
+    set("mnuClearAllComments", comments);
+    const bool lines = m_doc.dataSet() && dbSupportsHorizontalLines(*m_doc.dataSet());
+    const bool anyLine = lines && m_doc.Any_Horizontal_Line_Shown();
+    set("mnuAddHorzLine", lines);
+    set("mnuEditHorzLine", anyLine);
+    set("mnuClearHorzLine", anyLine);
+    if (MainWindow* frame = mainWindow())
+        if (QMenu* menu = frame->popupMenu(QStringLiteral("mnuPopGraphComment")))
+            menu->popup(globalPos);
+}
 
 QToolButton* NewGraphWindow::barButton(int item) const
 {
@@ -376,6 +429,10 @@ void NewGraphWindow::setTableShown(bool shown)
 
 void NewGraphWindow::runCommand(GraphCommand command, int channel)
 {
+    if (const auto it = commandActions().find(command); it != commandActions().end()) {
+        it->second(*this, channel);
+        return;
+    }
     if (commandHandler() && commandHandler()(*this, command, channel))
         return;
     switch (command) {
@@ -398,8 +455,7 @@ void NewGraphWindow::runCommand(GraphCommand command, int channel)
         it.caption = channelButtonCaption(currentLanguageTexts(), channel, g->HIDE);
         it.icon = g->HIDE ? 13 : 14;
         applyBarItem(item);
-        applyVisibleTraces(m_doc.setVisibleTraces());
-        m_plot->apply();
+        setVisibleTraces();
         break;
     }
     case GraphCommand::Alarm: {
@@ -549,6 +605,7 @@ void NewGraphWindow::closeEvent(QCloseEvent* event)
     event->accept();
     m_flashTimer.stop();
     c.Annotations_Changed = false;
+    m_doc.annotationsEnabled = false;
     if (g_window == this) {
         g_window = nullptr;
         setMultiChannelGraphWindow(nullptr);
@@ -563,8 +620,15 @@ bool Show_New_Graph()
     Graph_Load_Failed() = false;
     if (Logger_Collection().isEmpty())
         return false;
-    if (g_window)
+    if (g_window) {
+        // A new data set replaces the one on screen: the old one goes with its window.
         g_window->discard();
+        if (Logger_Collection().count() > 1) {
+            Logger_Collection().remove(1);
+            if (Trace_Data().size() > 1)
+                Trace_Data().erase(Trace_Data().begin());
+        }
+    }
     MainWindow* frame = mainWindow();
     auto* w = new NewGraphWindow;
     QWidget* shown = w;

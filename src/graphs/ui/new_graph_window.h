@@ -55,6 +55,18 @@ public:
     // Commands this window leaves to other parts of the program: return true when handled.
     using CommandHandler = std::function<bool(NewGraphWindow&, GraphCommand, int channel)>;
     static void setCommandHandler(CommandHandler handler);
+    // The action of one command, in place of the window's own (nullptr: the window's own).
+    // Registering again replaces the earlier action.
+    using CommandAction = std::function<void(NewGraphWindow&, int channel)>;
+    static void setCommandAction(GraphCommand command, CommandAction action);
+
+    // A bar item (from 1) to change, then updateBarItem to show the change.
+    ButtonBarItem& barItem(int item) { return m_bar.items.at(std::size_t(item - 1)); }
+    void updateBarItem(int item) { applyBarItem(item); }
+    // Set_Visible_Traces with its effect on the alarm and channel items, then a redraw.
+    void setVisibleTraces();
+    // The graph's context menu (a mouse button down on the plot).
+    void graphContextMenu(Qt::MouseButton button, QPoint globalPos);
 
     // The trace colour of a channel (the colour picker's choice); white is refused (false).
     bool setTraceColour(int channel, const QColor& colour);
