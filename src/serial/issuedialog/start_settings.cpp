@@ -2,6 +2,7 @@
 
 #include "shell/helpers/rounding.h"
 #include "shell/strings.h"
+#include "shell/types/logger_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,15 +49,8 @@ int serialLogSize(int t, const QString& captionText)
 
 int buttonLogSize(int t, bool eightBit, bool humidityChannel)
 {
-    switch (t) {
-    case 12: case 13: case 22: case 23: return eightBit ? 8192 : 4096;
-    case 11: return 2048;
-    case 19:
-        if (humidityChannel)
-            return eightBit ? 4096 : 2048;
-        return eightBit ? 8192 : 4096;
-    default: return 2046;
-    }
+    const int size = buttonMemorySize(t, !eightBit, true, humidityChannel);
+    return size > 0 ? size : 2046;
 }
 
 LogSizeAnswer checkCustomLogSize(int t, const QString& answer)

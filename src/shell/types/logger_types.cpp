@@ -86,6 +86,14 @@ LoggerTypeInfo multiRow(int code, std::string_view model, F family, R reader, I 
     return t;
 }
 
+LoggerTypeInfo button(LoggerTypeInfo t, int family, int memoryLowRes, int memoryHighRes)
+{
+    t.oneWireFamily = family;
+    t.buttonMemoryLowRes = memoryLowRes;
+    t.buttonMemoryHighRes = memoryHighRes;
+    return t;
+}
+
 const std::array<LoggerTypeInfo, 23>& table()
 {
     static const std::array<LoggerTypeInfo, 23> rows = {
@@ -109,12 +117,12 @@ const std::array<LoggerTypeInfo, 23>& table()
                   false, true, false, 1000, -1000, 1000, -1000, 9, gens({1, 2}), 3, "QM340i/341i"),
         serialRow(10, "QM341i", R::QM34x, I::Current, "Kestraven-QM341i-V01", C::Probe, 12, 2, 16384,
                   true, true, true, 1000, -1000, 1000, -1000, 9, gens({1, 2}), 3, ""),
-        multiRow(11, "QM21T", F::Button, R::OneWire, I::Temperature, 85, -40, 185, -40, gens({1, 2, 3, 4, 5, 6}), 6,
-                 7, "QM21T", true),
-        multiRow(12, "QM22T", F::Button, R::OneWire, I::Temperature, 85, -40, 185, -40, gens({1, 2, 3, 4, 5, 6}), 6,
-                 8, "QM22T", true),
-        multiRow(13, "QM23T", F::Button, R::OneWire, I::Temperature, 125, 0, 257, 32, gens({1, 2, 3, 4, 5, 6}), 6,
-                 9, "QM23T", true),
+        button(multiRow(11, "QM21T", F::Button, R::OneWire, I::Temperature, 85, -40, 185, -40, gens({1, 2, 3, 4, 5, 6}), 6,
+                 7, "QM21T", true), 0, 2048, 2048),
+        button(multiRow(12, "QM22T", F::Button, R::OneWire, I::Temperature, 85, -40, 185, -40, gens({1, 2, 3, 4, 5, 6}), 6,
+                 8, "QM22T", true), 1, 8192, 4096),
+        button(multiRow(13, "QM23T", F::Button, R::OneWire, I::Temperature, 125, 0, 257, 32, gens({1, 2, 3, 4, 5, 6}), 6,
+                 9, "QM23T", true), 2, 8192, 4096),
         serialRow(14, "QM340V1", R::QM34x, I::Voltage, "Kestraven-QM340V01--", C::Probe, 12, 2, 16384,
                   false, true, false, 0, 0, 0, 0, 14, gens({2}), 11, "QM340/341V1"),
         serialRow(15, "QM341V1", R::QM34x, I::Voltage, "Kestraven-QM341V01--", C::Probe, 12, 2, 16384,
@@ -125,14 +133,14 @@ const std::array<LoggerTypeInfo, 23>& table()
                   true, true, true, 0, 0, 0, 0, 16, gens({2}), 12, ""),
         multiRow(18, "QM9000", F::Network, R::Network, I::Multi, 0, 0, 0, 0, gens({1, 2, 3}), 3, 13, "QM9000",
                  false),
-        multiRow(19, "QM24TH", F::Button, R::OneWire, I::TemperatureHumidity, 0, 0, 0, 0,
-                 gens({1, 2, 5, 6, 7}), 7, 10, "QM24TH", true),
+        button(multiRow(19, "QM24TH", F::Button, R::OneWire, I::TemperatureHumidity, 0, 0, 0, 0,
+                 gens({1, 2, 5, 6, 7}), 7, 10, "QM24TH", true), 9, 8192, 4096),
         multiRow(20, "QM460T", F::Mk3, R::QM46x, I::Temperature, 0, 0, 0, 0, gens({2, 4, 5}), 5, 1, "", false),
         multiRow(21, "QM461T", F::Mk3, R::QM46x, I::Temperature, 0, 0, 0, 0, gens({2, 4, 5}), 5, 1, "", false),
-        multiRow(22, "QM25T-A", F::Button, R::OneWire, I::Temperature, 140, 15, 284, 59, gens({4, 5, 6}), 6, 14,
-                 "QM25T-A", true),
-        multiRow(23, "QM26T-A", F::Button, R::OneWire, I::Temperature, 140, 15, 284, 59, gens({6}), 6, 15,
-                 "QM26T-A", true),
+        button(multiRow(22, "QM25T-A", F::Button, R::OneWire, I::Temperature, 140, 15, 284, 59, gens({4, 5, 6}), 6, 14,
+                 "QM25T-A", true), 10, 8192, 4096),
+        button(multiRow(23, "QM26T-A", F::Button, R::OneWire, I::Temperature, 140, 15, 284, 59, gens({6}), 6, 15,
+                 "QM26T-A", true), 11, 8192, 4096),
     };
     return rows;
 }
@@ -193,6 +201,30 @@ std::optional<qint32> missingReadingValue(int code)
     // A code the program does not know is decoded as the second-generation temperature logger.
     const LoggerTypeInfo* t = loggerTypeInfo(code);
     return t ? t->missingReadingValue : std::optional<qint32>(kInvalidReadingValue);
+}
+
+int loggerTypeOfOneWireFamily(int familyCode)
+{
+    for (const LoggerTypeInfo& t : table())
+        if (t.family == LoggerFamily::Button && t.oneWireFamily == familyCode)
+            return t.code;
+    return 0;
+}
+
+int buttonMemorySize(int loggerType, bool highResolution, bool temperatureLogged, bool humidityLogged)
+{
+    const LoggerTypeInfo* t = loggerTypeInfo(loggerType);
+    if (!t || t->family != LoggerFamily::Button)
+        return 0;
+    const int size = highResolution ? t->buttonMemoryHighRes : t->buttonMemoryLowRes;
+    if (t->input != LoggerInput::TemperatureHumidity)
+        return size;
+    // Two logs share the memory; with neither logged the smallest size is reported.
+    if (temperatureLogged && humidityLogged)
+        return size / 2;
+    if (!temperatureLogged && !humidityLogged)
+        return t->buttonMemoryHighRes / 2;
+    return size;
 }
 
 int filterGroupOfCode(int code)

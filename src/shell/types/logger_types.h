@@ -75,6 +75,12 @@ struct LoggerTypeInfo {
     int filterGroup = 1;
     std::string_view filterModelText;
 
+    // Button loggers: the 1-Wire control's family code (-1 for every other family) and the log
+    // memory in readings at low and at high resolution (type 19: see buttonMemorySize).
+    int oneWireFamily = -1;
+    int buttonMemoryLowRes = 0;
+    int buttonMemoryHighRes = 0;
+
     bool hasGeneration(int g) const { return g >= 0 && g < 32 && (fileGenerations & (1u << g)) != 0; }
     bool isSerial() const { return family == LoggerFamily::Serial; }
     bool isMultiChannel() const
@@ -104,6 +110,14 @@ QString modelName(int code, int tagSecurity = 0);
 // missingReadingValue of a code; a code not in the table is decoded as a temperature logger
 // and gets its marker.
 std::optional<qint32> missingReadingValue(int code);
+
+// The button logger type of a 1-Wire family code, 0 for a family the program does not serve.
+int loggerTypeOfOneWireFamily(int familyCode);
+// Readings a button logger's memory holds: by the temperature resolution, except type 19,
+// whose memory follows the humidity resolution and what is logged (both logs share it;
+// neither logged gives the smallest size). 0 for a type that is not a button logger.
+int buttonMemorySize(int loggerType, bool highResolution, bool temperatureLogged = true,
+                     bool humidityLogged = false);
 
 // Open Record filter group of a filter code (1 for unknown codes and "ALL").
 int filterGroupOfCode(int code);

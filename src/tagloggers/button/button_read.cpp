@@ -1,0 +1,266 @@
+#include "tagloggers/button/button_read.h"
+
+#include "datafiles/model/logger_collection.h"
+#include "platform/clock.h"
+#include "platform/onewire/onewire_logger.h"
+#include "platform/paths.h"
+#include "platform/prompt.h"
+#include "serial/decode/report_seam.h"
+#include "shell/log.h"
+#include "shell/msgbox.h"
+#include "shell/ole_date.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
+#include "shell/types/tag_setup.h"
+#include "tagloggers/button/button_download.h"
+#include "tagloggers/button/button_seams.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTextStream>
+
+namespace kalvix::button {
+
+namespace {
+
+QString lang(const char* section, const char* key)
+{
+    return Language_Text(QLatin1String(section), QLatin1String(key));
+}
+
+QString serialSuffix(const QString& serial)
+{
+    if (serial.trimmed().isEmpty())
+        return {};
+    return QStringLiteral("\r\n\r\n") + lang("QM20_SERIES_COMMUNICATIONS", "SERIAL") + serial;
+}
+
+void panel(const QString& text, const QString& picture)
+{
+    if (buttonSeams().statusPanel)
+        buttonSeams().statusPanel(text, picture);
+}
+
+void pause(int ms)
+{
+    if (buttonSeams().pause)
+        buttonSeams().pause(ms);
+}
+
+void caption(const QString& text)
+{
+    if (serial::ReadProgressView* view = serial::readDialog()) {
+        view->setCaption(text);
+        view->refresh();
+        pause(20);
+    }
+}
+
+const iButton_Class* currentDataSet()
+{
+    if (Logger_Collection().isEmpty())
+        return nullptr;
+    return std::get_if<iButton_Class>(&Logger_Collection().item(1));
+}
+
+} // namespace
+
+void configureOneWireControl(onewire::OneWireLogger& logger)
+{
+    const App_Config& c = appConfig();
+    logger.setAdapter(c.OneWire_Adapter, c.OneWire_Port == 99 ? 0 : c.OneWire_Port);
+}
+
+QString adapterSetupMessage(int status)
+{
+    namespace s = onewire::setup;
+    switch (status) {
+    case s::Ready: return {};
+    case s::Failed: return resText(1453);
+    case s::Shorted: return resText(1452);
+    case s::NotConnected: return resText(1451);
+    case s::NotSupported: return resText(1454);
+    case s::UnsupportedLogger: return resText(1449);
+    case s::InvalidSession: return resText(1450);
+    case s::DriverNotFound: return resText(1448);
+    default:
+        // Not one of the adapter's answers: taking it for "ready" would let the read fail
+        // later without a reason.
+        return resText(1453) + QStringLiteral(" (%1)").arg(status);
+    }
+}
+
+QString adapterName(int adapterType)
+{
+    switch (adapterType) {
+    case 1: return resText(1442);
+    case 2: return resText(1443);
+    case 5: return resText(1444);
+    case 6: return resText(1445);
+    default: return QStringLiteral("?");
+    }
+}
+
+QString searchOneWireAdapter(onewire::OneWireLogger& logger)
+{
+    appConfig().Temperature_Readings = true;
+    panel(QString(), QStringLiteral("Port_Closed"));
+    Write_Log(QStringLiteral("Search for Adapter and Device"));
+    if (appConfig().OneWire_Port == 99)
+        return resText(1484);
+    configureOneWireControl(logger);
+    const QString name = adapterName(appConfig().OneWire_Adapter);
+    panel(name, QStringLiteral("Port_Closed"));
+    const int status = logger.setUpAdapter();
+    const QString message = adapterSetupMessage(status);
+    if (message.isEmpty())
+        panel(name, QStringLiteral("Port_Open"));
+    else if (!logger.lastError().isEmpty())
+        Write_Log(QStringLiteral("1-Wire: ") + logger.lastError());
+    return message;
+}
+
+QString checkOneWireDevice(onewire::OneWireLogger& logger)
+{
+    const QString setup = adapterSetupMessage(logger.setUpAdapter());
+    if (!setup.isEmpty())
+        return setup;
+    logger.selectDevice();
+    configureOneWireControl(logger);
+    logger.deviceReady();
+    TAG_SETUP.Manufacturer_Serial_No = logger.serialNumber();
+    pause(0);
+    if (loggerTypeOfOneWireFamily(logger.familyCode()) != 0 && logger.isMakersLogger())
+        return {};
+    return resText(1449);
+}
+
+QString readButtonLogger(onewire::OneWireLogger& logger, bool download)
+{
+    Logger_Collection().clear();
+    configureOneWireControl(logger);
+    App_Config& c = appConfig();
+    c.Download_Saved = false;
+    c.Data_From_File = false;
+    Delete_OneWire_Error_File();
+
+    caption(lang("QM20_SERIES_COMMUNICATIONS", "LOCATE_ADAPTOR"));
+    const QString setup = adapterSetupMessage(logger.setUpAdapter());
+    if (!setup.isEmpty())
+        return setup;
+    caption(lang("QM20_SERIES_COMMUNICATIONS", "ADAPTOR_LOCATED"));
+    logger.selectDevice();
+    configureOneWireControl(logger);
+    logger.deviceReady();
+    const QString serial = logger.serialNumber();
+    caption(lang("QM20_SERIES_COMMUNICATIONS", "ADAPTOR_LOCATED"));
+
+    const int type = loggerTypeOfOneWireFamily(logger.familyCode());
+    if (type == 0) {
+        const QString fromFile = Read_OneWire_Error_File();
+        if (!serial.trimmed().isEmpty())
+            return resText(1449) + serialSuffix(serial);
+        if (logger.adapterWithoutDevice())
+            return fromFile.isEmpty() ? lang("READ_BUTTON", "ADAPTER_FOUND_BUT_NO_DEVICE") : fromFile;
+        return resText(1449);
+    }
+    if (!logger.isMakersLogger())
+        return lang("QM20_SERIES_COMMUNICATIONS", "NOT_KESTRAVEN") + serialSuffix(serial);
+    const QString check = checkOneWireDevice(logger);
+    if (!check.isEmpty())
+        return check + serialSuffix(serial);
+
+    ButtonDownload d = downloadButton(logger, download, serial, type);
+    QString result = d.error;
+    if (type != 11 && !d.error.isEmpty() && !d.message.isEmpty() && d.error != d.message)
+        Write_Log(d.error);
+    if (d.dataSet) {
+        const bool noReadings = !d.dataSet->Log_Params || d.dataSet->Log_Params->Readings == 0;
+        if (type != 11 && download && noReadings && result.isEmpty())
+            result = d.message;
+        const QString key = d.dataSet->Serial_No;
+        Logger_Collection().add(std::move(*d.dataSet), key);
+        if (d.trace) {
+            Trace_Data().clear();
+            Trace_Data().push_back(std::move(*d.trace));
+        }
+    } else {
+        return result;
+    }
+
+    const iButton_Class* ds = currentDataSet();
+    if (ds && !ds->UserCal.isEmpty() && ds->UserCal.item(1).Checksum_Good == 0) {
+        if (download) {
+            MessageRequest box;
+            box.title = kApplicationTitle;
+            box.text = QStringLiteral("Calibration CRC16 failed. This may result in unreliable results.\r\n"
+                                      "We recommend you return the logger to your supplier for investigation.\r\n\r\n"
+                                      "Select OK to continue graphing with default calibration data, or CANCEL to abort");
+            box.buttons = PromptButtons::OkCancel;
+            box.icon = PromptIcon::Question;
+            if (prompts().message(box) == PromptResult::Cancel) {
+                const QString aborted = QStringLiteral("Operation aborted due to Calibration CRC16 failure");
+                Write_Log(QStringLiteral("Read QM20 Series Err = ") + aborted);
+                return aborted;
+            }
+            Write_Log(QStringLiteral("Calibration CRC16 failed = "));
+        } else {
+            MessageRequest box;
+            box.title = kApplicationTitle;
+            box.text = QStringLiteral("Calibration CRC16 failed");
+            prompts().message(box);
+            Write_Log(QStringLiteral("Read QM20 Series Err = "));
+        }
+    }
+    return result;
+}
+
+QString oneWireErrorFilePath() { return paths::dataRoot() + QStringLiteral("/1wire/error.txt"); }
+
+QString Read_OneWire_Error_File()
+{
+    QFile f(oneWireErrorFilePath());
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return {};
+    const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    f.close();
+    if (line.size() <= 10)
+        return {};
+    const int star = line.indexOf(QLatin1Char('*'));
+    if (star < 0)
+        return {};
+    const QDateTime when = QLocale().toDateTime(line.left(star).trimmed(), QLocale::ShortFormat);
+    const QDateTime whenIso = QDateTime::fromString(line.left(star).trimmed(), Qt::ISODate);
+    const QDateTime stamp = when.isValid() ? when : whenIso;
+    if (!stamp.isValid())
+        return {};
+    if (stamp.secsTo(appClock().now()) >= 30) {
+        QFile::remove(oneWireErrorFilePath());
+        return {};
+    }
+    const int errorAt = line.indexOf(QStringLiteral("Error="));
+    const int idAt = line.indexOf(QStringLiteral("ID="));
+    QString identity, error;
+    if (errorAt >= 0) {
+        error = line.mid(errorAt + 6);
+        if (idAt >= 0 && idAt + 3 <= errorAt - 2)
+            identity = line.mid(idAt + 3, errorAt - 2 - (idAt + 3)).trimmed();
+    }
+    QString message;
+    if (!error.isEmpty())
+        message = lang("QM20_SERIES_ERROR", "Error") + QLatin1Char('=') + error + QLatin1Char('\n');
+    if (!identity.isEmpty())
+        message += lang("QM20_SERIES_ERROR", "SERIAL") + QLatin1Char(' ') + identity + QLatin1Char('.');
+    if (!identity.isEmpty() && !error.isEmpty() && buttonSeams().logError)
+        buttonSeams().logError(identity, error, oledate::fromDateTime(stamp));
+    return message;
+}
+
+void Delete_OneWire_Error_File()
+{
+    QFile::remove(oneWireErrorFilePath());
+    pause(5);
+}
+
+} // namespace kalvix::button

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+namespace kalvix::onewire {
+class OneWireLogger;
+}
+
+// Finding the adapter and the button, and the read that maps the button's family to its
+// logger type and downloads it (button_download.h). Messages are the texts the user sees;
+// "" means all went well.
+namespace kalvix::button {
+
+// Configure_OneWire_Control: adapter type and port from the settings (port 99, "not set",
+// passes 0).
+void configureOneWireControl(onewire::OneWireLogger& logger);
+
+// The message of a SetUpAdapter status; "" when the adapter is ready. A status the program
+// does not know is a failure whose message carries the code.
+QString adapterSetupMessage(int status);
+
+// Panel 1's adapter name by [ONEWIRE] ADAPTER; "?" for a code without a name.
+QString adapterName(int adapterType);
+
+// Search_OneWire_Adapter: "" when the adapter is ready.
+QString searchOneWireAdapter(onewire::OneWireLogger& logger);
+// Check_OneWire_Device: "" when a served button of the maker is ready; keeps its serial in
+// TAG_SETUP.Manufacturer_Serial_No.
+QString checkOneWireDevice(onewire::OneWireLogger& logger);
+
+// Read_Button_Logger: download false reads the configuration only. Leaves the data set as item
+// 1 of Logger_Collection; returns "" or the message to show.
+QString readButtonLogger(onewire::OneWireLogger& logger, bool download);
+
+// The 1-Wire control's error file and the message of a fresh entry ("" when none).
+QString oneWireErrorFilePath();
+QString Read_OneWire_Error_File();
+void Delete_OneWire_Error_File();
+
+} // namespace kalvix::button

@@ -1,0 +1,111 @@
+#include "platform/onewire/owfs_logger.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kalvix::onewire {
+namespace {
+
+// A port nobody listens on now.
+int freePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// owserver with fake devices: two DS1922/DS1923 mission loggers and a DS2405 switch.
+class FakeOwserver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("owserver"));
+        if (program.isEmpty())
+            GTEST_SKIP() << "owserver is not installed (scripts/deps.sh installs it)";
+        port = freePort();
+        server.start(program, {QStringLiteral("--fake=41,41,05"), QStringLiteral("--foreground"),
+                               QStringLiteral("-p"), QStringLiteral("127.0.0.1:%1").arg(port)});
+        ASSERT_TRUE(server.waitForStarted(5000));
+        // owserver listens shortly after it starts; ask until it answers.
+        for (int i = 0; i < 100; ++i) {
+            OwfsLogger probe(address());
+            if (probe.setUpAdapter() == setup::Ready)
+                return;
+            QThread::msleep(50);
+        }
+        FAIL() << "owserver did not answer";
+    }
+    void TearDown() override
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            server.waitForFinished(3000);
+        }
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+
+    int port = 0;
+    QProcess server;
+};
+
+TEST_F(FakeOwserver, FindsTheLoggersWithTheirIdsAndFamily)
+{
+    OwfsLogger logger(address());
+    ASSERT_EQ(logger.setUpAdapter(), setup::Ready);
+    const QStringList devices = logger.devices();
+    ASSERT_EQ(devices.size(), 3);
+    EXPECT_EQ(devices.filter(QStringLiteral("41.")).size(), 2);
+
+    logger.selectDevice();
+    ASSERT_TRUE(logger.selectedDevice().startsWith(QLatin1String("41.")));
+    EXPECT_TRUE(logger.deviceReady());
+    // The ROM id: family, the 12 hex digits OWFS names the device by, and the CRC.
+    const QString serial = logger.serialNumber();
+    EXPECT_EQ(serial.size(), 16);
+    EXPECT_TRUE(serial.startsWith(logger.selectedDevice().left(2) + logger.selectedDevice().mid(3)));
+    // OWFS's fake 41 is a DS1923: the temperature and humidity logger.
+    EXPECT_EQ(logger.chipType(), QStringLiteral("DS1923"));
+    EXPECT_EQ(logger.familyCode(), 9);
+    EXPECT_TRUE(logger.isMakersLogger());
+    EXPECT_FALSE(logger.adapterWithoutDevice());
+    const std::optional<double> t = logger.liveTemperature();
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(*t > -60 && *t < 200);
+}
+
+TEST_F(FakeOwserver, WhatOwfsCannotDoIsReportedNotMadeUp)
+{
+    OwfsLogger logger(address());
+    ASSERT_EQ(logger.setUpAdapter(), setup::Ready);
+    logger.selectDevice();
+    EXPECT_FALSE(logger.userCalibration());
+    EXPECT_FALSE(logger.lastError().isEmpty());
+    EXPECT_FALSE(logger.readReaderLogEntry(9));
+    EXPECT_FALSE(logger.setMissionSettings({}));
+    // The fake device keeps no log: the read fails with the failure code.
+    EXPECT_EQ(logger.readTemperatureLog(QStringLiteral("x")).count, kLogReadFailed);
+    EXPECT_EQ(logger.readBasicLog(QStringLiteral("x")).count, kBasicLogReadFailed);
+}
+
+TEST(OwfsLogger, NoServerIsADriverNotFound)
+{
+    OwfsLogger logger(QStringLiteral("127.0.0.1:%1").arg(freePort()));
+    EXPECT_EQ(logger.setUpAdapter(), setup::DriverNotFound);
+    EXPECT_TRUE(logger.lastError().contains(QLatin1String("owserver")));
+}
+
+} // namespace
+} // namespace kalvix::onewire
