@@ -1,6 +1,7 @@
 #include "app/connect_subsystems.h"
 
 #include "datafiles/model/logger_collection.h"
+#include "datafiles/records/open_records.h"
 #include "datafiles/save_file.h"
 #include "datafiles/ui/install_open_record.h"
 #include "graphs/ui/new_graph_window.h"
@@ -17,6 +18,7 @@
 #include "shell/helpers/download_buffer.h"
 #include "shell/menu_commands.h"
 #include "shell/options/options_hooks.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
@@ -24,9 +26,15 @@
 #include "shell/ui/options/options_window.h"
 #include "tagloggers/mk3/mk3_front.h"
 #include "tagloggers/ui/mk3/install_mk3.h"
+#include "platform/onewire/onewire_logger.h"
+#include "shell/options/system_info.h"
+#include "tagloggers/button/button_read.h"
+#include "tagloggers/button/button_seams.h"
 
 #include <QLabel>
+#include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <QThread>
 
 #include <functional>
 
@@ -69,6 +77,44 @@ void clearTagSetup(serial::TagLink& link)
     t.Signed_Issuer = QString(TagSetup::kSignatureLength, QLatin1Char(' '));
     t.Signed_Reader = QString(TagSetup::kSignatureLength, QLatin1Char(' '));
     Clear_Logger_Record(&link.tagDataBuffer());
+}
+
+// The read command for a 1-Wire reader: the button on the adapter downloaded, its outcome in
+// the transaction the read window reports from, and the download shown on its graph.
+void readButtonLogger(serial::TagLink& link)
+{
+    onewire::OneWireLogger& logger = onewire::programLogger();
+    logger.setProgressHandler(&button::showDownloadProgress);
+    QString error = button::readButtonForReadWindow(logger);
+    logger.setProgressHandler({});
+    if (error.isEmpty() && !Logger_Collection().isEmpty()) {
+        const records::OpenRecordSeams& seams = records::openRecordSeams();
+        if (!seams.showMultiChannelGraph || !seams.showMultiChannelGraph())
+            error = resText(1359);
+    }
+    serial::Tag_Transaction& t = link.transaction();
+    t.Error_Text = error;
+    t.Done = true;
+}
+
+// The 1-Wire layer's seams: the read's pauses let the windows repaint; panel 1 shows the adapter.
+void connectButtonLoggers(MainWindow& window)
+{
+    button::ButtonSeams& b = button::buttonSeams();
+    b.pause = [](int ms) {
+        QCoreApplication::processEvents();
+        if (ms > 0)
+            QThread::msleep(ulong(ms));
+    };
+    b.statusPanel = [&window](const QString& text, const QString& picture) { window.setStatusPanel1(text, picture); };
+
+    ShellHooks& h = shellHooks();
+    h.searchOneWireAdapter = [] { return button::searchOneWireAdapter(onewire::programLogger()); };
+    h.closeOneWireSession = [] { onewire::programLogger().closeSession(); };
+    optionsHooks().closeOneWireConnection = [] { onewire::programLogger().closeSession(); };
+    DeviceVersionSources& v = deviceVersionSources();
+    v.oneWireControl = [] { return onewire::programLogger().controlVersion(); };
+    v.oneWireDriver = [] { return onewire::programLogger().driverVersion(); };
 }
 
 void resetTransaction(serial::TagLink& link)
@@ -130,7 +176,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     ShellHooks& h = shellHooks();
     h.clearTagSetup = [&link] { clearTagSetup(link); };
     h.resetTransaction = [&link] { resetTransaction(link); };
-    h.runReadDialog = [&window, readerPower] {
+    h.runReadDialog = [&window, &link, readerPower] {
         serial::ReadTagHooks hooks;
         hooks.readerPower = readerPower;
         hooks.closeOtherWindows = [&window] { return closeWindowsBeforeRead(window); };
@@ -142,6 +188,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
         };
         hooks.issueDialogOpen = [] { return Is_Form_Loaded(QStringLiteral("frmIssue_Tag")); };
         hooks.readMk3Logger = [] { mk3::readMk3ForReadWindow(); };
+        hooks.readButtonLogger = [&link] { readButtonLogger(link); };
         serial::ReadTagDialog::runRead(&window, hooks);
     };
     h.saveLoggerFile = [] { Save_Logger_File(); };
@@ -160,6 +207,8 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
         }
         window.addChildWindow(new frmConfig);
     };
+
+    connectButtonLoggers(window);
 
     OptionsHooks& o = optionsHooks();
     o.setStatusPanel = [&window](const QString& text, const QString& picture) { window.setStatusPanel1(text, picture); };

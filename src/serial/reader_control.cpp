@@ -1,6 +1,7 @@
 #include "serial/reader_control.h"
 
 #include "platform/clock.h"
+#include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
 #include "platform/serialport/qt_serial_byte_port.h"
 #include "serial/serial_texts.h"
@@ -290,6 +291,7 @@ void ReaderControl::Switch_Reader_Off(int readerFamily)
         m_panel2.clear();
     } else if (isOneWireReaderCode(readerFamily)) {
         closeIfOpen();
+        onewire::programLogger().closeSession();
         m_panel2.clear();
         m_panel1 = {QString(), QStringLiteral("Port_Closed")};
     } else if (readerFamily == 18) {

@@ -20,6 +20,9 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kalvix::button {
 
 namespace {
@@ -214,6 +217,49 @@ QString readButtonLogger(onewire::OneWireLogger& logger, bool download)
         }
     }
     return result;
+}
+
+QString readButtonForReadWindow(onewire::OneWireLogger& logger)
+{
+    App_Config& c = appConfig();
+    c.Data_From_File = false;
+    if (serial::ReadProgressView* view = serial::readDialog()) {
+        view->setCaption(resText(232));
+        view->setProgressRange(0, 100);
+        view->setProgressValue(0);
+    }
+    c.Ask_Log_Descriptor = true;
+    const QString error = readButtonLogger(logger, true);
+    if (!error.isEmpty())
+        Write_Log(QStringLiteral("Read QM20 Series Err = ") + error);
+    return error;
+}
+
+QString downloadProgressCaption(const QString& current, bool humidityRead, int maximum, int minimum, int value)
+{
+    int percent = 0;
+    if (maximum != minimum) {
+        const double p = double(value - minimum) / double(maximum - minimum) * 100.0;
+        percent = int(std::nearbyint(p));   // halves to even
+    }
+    percent = std::min(percent, 100);
+    const QString p = QString::number(percent) + QLatin1Char('%');
+    const int stop = current.indexOf(QLatin1Char('.'));
+    if (stop >= 0)
+        return current.left(stop) + QStringLiteral("......") + p;
+    return lang("READ_BUTTON", humidityRead ? "DOWNLOAD_RH_READINGS" : "DOWNLOAD_TEMP_READINGS") + QLatin1Char(' ') + p;
+}
+
+void showDownloadProgress(int maximum, int minimum, int value)
+{
+    serial::ReadProgressView* view = serial::readDialog();
+    if (!view)
+        return;
+    view->setCaption(downloadProgressCaption(view->caption(), appConfig().RH_Read, maximum, minimum, value));
+    view->setProgressRange(minimum, maximum);
+    view->setProgressValue(value);
+    view->refresh();
+    Write_Log(view->caption());
 }
 
 QString oneWireErrorFilePath() { return paths::dataRoot() + QStringLiteral("/1wire/error.txt"); }

@@ -32,6 +32,16 @@ QString checkOneWireDevice(onewire::OneWireLogger& logger);
 // 1 of Logger_Collection; returns "" or the message to show.
 QString readButtonLogger(onewire::OneWireLogger& logger, bool download);
 
+// Read_Button_For_Form from the read window: the download of the button on the adapter into
+// item 1 of Logger_Collection (and its trace); "" or the message to show.
+QString readButtonForReadWindow(onewire::OneWireLogger& logger);
+
+// The 1-Wire progress event on the read window (its caption and bar), when it is open.
+void showDownloadProgress(int maximum, int minimum, int value);
+// The caption the event gives: p% after the current caption's text up to its first full stop,
+// or after the temperature or humidity download text.
+QString downloadProgressCaption(const QString& current, bool humidityRead, int maximum, int minimum, int value);
+
 // The 1-Wire control's error file and the message of a fresh entry ("" when none).
 QString oneWireErrorFilePath();
 QString Read_OneWire_Error_File();

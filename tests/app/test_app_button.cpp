@@ -1,0 +1,165 @@
+// Button loggers as a user reaches them: the Read command with the 1-Wire reader chosen finds
+// the adapter, downloads the button (the simulator stands on the adapter), shows the download
+// on the multi-channel graph, and Save File stores it so that it reopens with the same data.
+#include "app/connect_subsystems.h"
+#include "datafiles/multi/multi_fixture.h"
+#include "datafiles/multichannel/multi_save.h"
+#include "datafiles/records/open_records.h"
+#include "graphs/ui/new_graph_window.h"
+#include "platform/onewire/onewire_logger.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+#include "support/onewire_sim/button_simulator.h"
+#include "support/temp_data_root.h"
+#include "tagloggers/button/button_seams.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace kalvix {
+namespace {
+
+using test::ButtonSimulator;
+
+struct Program {
+    serial::TagLink link;
+    serial::ReaderControl reader;
+    MainWindow window;
+    Program() { connectSubsystems(window, reader, link); }
+    ~Program()
+    {
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        setCommandHost(nullptr);
+        setMainActionContext({});
+    }
+};
+
+void pump()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class ButtonWiring : public test::multi::MultiFileTest {
+protected:
+    void SetUp() override
+    {
+        MultiFileTest::SetUp();
+        Install_Language_Files();
+        appConfig().Reader_Family = 11;
+        appConfig().OneWire_Adapter = 6;
+        appConfig().OneWire_Port = 0;
+        appConfig().Ask_Log_Descriptor = false;
+        onewire::setLoggerFactory([this] {
+            auto sim = std::make_unique<ButtonSimulator>(m_type);
+            m_sim = sim.get();
+            m_prepare(*sim);
+            return sim;
+        });
+    }
+    void TearDown() override
+    {
+        if (auto* w = graphs::NewGraphWindow::instance())
+            w->parentWidget()->close();
+        pump();
+        onewire::setLoggerFactory({});
+        button::buttonSeams() = button::ButtonSeams{};
+        MultiFileTest::TearDown();
+    }
+
+    test::TempDataRoot m_root;
+    int m_type = 12;
+    std::function<void(ButtonSimulator&)> m_prepare = [](ButtonSimulator&) {};
+    ButtonSimulator* m_sim = nullptr;
+};
+
+TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
+{
+    for (int type : {11, 12, 13, 19, 22, 23}) {
+        SCOPED_TRACE(type);
+        Program p;
+        m_type = type;
+        m_prepare = [](ButtonSimulator& sim) {
+            onewire::MissionSettings s = sim.missionSettings();
+            s.sampleRateSeconds = 300;
+            sim.startMissionAt(46000.25, s);
+            sim.takeSamples(120);
+        };
+        onewire::resetProgramLogger();
+        Do_Main_Action(3);
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        ASSERT_EQ(Logger_Collection().count(), 1);
+        const auto& ds = std::get<iButton_Class>(Logger_Collection().item(1));
+        EXPECT_EQ(ds.logger_type, type);
+        EXPECT_EQ(ds.Log_Params->Readings, 120);
+        const QVector<double> times = w->document().xData();
+        const QVector<float> temps = w->document().yData(0);
+        ASSERT_EQ(times.size(), 120);
+        EXPECT_FLOAT_EQ(temps[7], m_sim->storedTemperatures()[7]);
+
+        // Save File, then the stored record opens again with the same readings.
+        const QString path = multichannel::multiDataFilePath(folder(), type, ds.TypeString, ds.Serial_No);
+        QFile::remove(path);
+        Do_Main_Action(2);
+        ASSERT_TRUE(QFile::exists(path)) << m_prompts.messageTexts().join('|').toStdString();
+        w->parentWidget()->close();
+        pump();
+        ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+        auto* reopened = graphs::NewGraphWindow::instance();
+        ASSERT_NE(reopened, nullptr);
+        ASSERT_EQ(reopened->document().xData().size(), 120);
+        for (int i = 0; i < 120; i += 17)
+            EXPECT_NEAR(reopened->document().xData()[i], times[i], 0.5 / 86400.0);
+        EXPECT_EQ(reopened->document().yData(0), temps);
+        reopened->parentWidget()->close();
+        pump();
+    }
+}
+
+TEST_F(ButtonWiring, AdapterProblemsStopTheReadWithTheirMessage)
+{
+    Program p;
+    m_prepare = [](ButtonSimulator& sim) { sim.state().setUpStatus = onewire::setup::NotConnected; };
+    onewire::resetProgramLogger();
+    Do_Main_Action(3);
+    EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Interface not connected"));
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRead_Tag")));
+    EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+
+    appConfig().OneWire_Port = 99;
+    Do_Main_Action(3);
+    EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Communication port not set."));
+
+    // A button that fails its download says why, and nothing is kept.
+    appConfig().OneWire_Port = 0;
+    m_prepare = [](ButtonSimulator& sim) {
+        sim.startMissionAt(46000.25, sim.missionSettings());
+        sim.takeSamples(50);
+        sim.faults().failLogReads = 3;
+    };
+    onewire::resetProgramLogger();
+    Do_Main_Action(3);
+    EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Error obtaining logged data"));
+    EXPECT_TRUE(Logger_Collection().isEmpty());
+    EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+}
+
+TEST_F(ButtonWiring, SwitchingTheReaderOffEndsTheSession)
+{
+    Program p;
+    onewire::resetProgramLogger();
+    onewire::programLogger();
+    p.reader.Switch_Reader_Off(11);
+    EXPECT_EQ(m_sim->sessionsClosed(), 1);
+}
+
+} // namespace
+} // namespace kalvix

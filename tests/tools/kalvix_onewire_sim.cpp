@@ -1,0 +1,84 @@
+// Kalvix4 with a simulated button logger on its 1-Wire adapter, for trying the button read
+// without hardware:
+//
+//   kalvix_onewire_sim --type 19 --readings 500 --interval 600
+//
+// starts the program itself (same windows, same settings folder) with the simulator in
+// place of the OWFS adapter; choose the 1-Wire reader in Options and use Read.
+
+#include "app/connect_subsystems.h"
+#include "platform/ui/window_prompts.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/instance_lock.h"
+#include "shell/ole_date.h"
+#include "shell/startup.h"
+#include "shell/ui/load_form_strings.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/password/software_password_window.h"
+#include "support/onewire_sim/button_simulator.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+
+#include <cmath>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kalvix4"));
+    QApplication::setOrganizationName(QStringLiteral("Kestraven Ltd"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Kalvix4 with a simulated button logger on the 1-Wire adapter."));
+    parser.addHelpOption();
+    const QCommandLineOption type({QStringLiteral("t"), QStringLiteral("type")},
+                                  QStringLiteral("Button type: 11, 12, 13, 19, 22 or 23 (default 12)."),
+                                  QStringLiteral("type"), QStringLiteral("12"));
+    const QCommandLineOption readings({QStringLiteral("r"), QStringLiteral("readings")},
+                                      QStringLiteral("Samples taken in the mission (default 300)."), QStringLiteral("count"),
+                                      QStringLiteral("300"));
+    const QCommandLineOption interval({QStringLiteral("i"), QStringLiteral("interval")},
+                                      QStringLiteral("Sample interval in seconds (default 600)."), QStringLiteral("seconds"),
+                                      QStringLiteral("600"));
+    parser.addOptions({type, readings, interval});
+    parser.process(app);
+    const int loggerType = parser.value(type).toInt();
+    const int samples = parser.value(readings).toInt();
+    const int rate = std::max(1, parser.value(interval).toInt());
+
+    kalvix::onewire::setLoggerFactory([=] {
+        auto sim = std::make_unique<kalvix::test::ButtonSimulator>(loggerType);
+        kalvix::onewire::MissionSettings s = sim->missionSettings();
+        s.sampleRateSeconds = rate;
+        s.temperatureResolution = 1;
+        // A day's swing around 5 degrees C (a cold room), humidity following it.
+        sim->state().temperature = [rate](int i) { return 5.0 + 3.0 * std::sin(i * rate * 2 * M_PI / 86400.0); };
+        sim->state().humidity = [rate](int i) { return 60.0 - 10.0 * std::sin(i * rate * 2 * M_PI / 86400.0); };
+        const double now = kalvix::oledate::fromDateTime(QDateTime::currentDateTime());
+        sim->startMissionAt(now - double(samples) * rate / 86400.0, s);
+        sim->takeSamples(samples);
+        return sim;
+    });
+
+    QApplication::setApplicationVersion(kalvix::Program_Version_Text());
+    QApplication::setWindowIcon(kalvix::Program_Icon(QStringLiteral("kalvix")));
+    kalvix::installWindowPrompts();
+    kalvix::installLocalDateLogFormatter();
+    kalvix::Install_Software_Password_Window();
+    kalvix::InstanceLock lock;
+    const bool firstCopy = lock.tryLock();
+    kalvix::serial::TagLink link;
+    kalvix::serial::ReaderControl reader;
+    kalvix::MainWindow window;
+    kalvix::connectSubsystems(window, reader, link);
+    kalvix::StartupEnvironment environment;
+    kalvix::StartupSequence startup(environment, firstCopy ? &window : nullptr, firstCopy);
+    if (startup.run() == kalvix::StartupOutcome::Ended) {
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        return 1;
+    }
+    return app.exec();
+}
