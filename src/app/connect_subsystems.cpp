@@ -6,6 +6,8 @@
 #include "datafiles/ui/install_open_record.h"
 #include "graphs/ui/new_graph_window.h"
 #include "output/ui/graph_report_command.h"
+#include "platform/onewire/onewire_logger.h"
+#include "platform/prompt.h"
 #include "reportgraph/ui/report_graph_window.h"
 #include "serial/decode/log_decoders.h"
 #include "serial/reader_control.h"
@@ -17,22 +19,21 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/download_buffer.h"
 #include "shell/menu_commands.h"
+#include "shell/msgbox.h"
 #include "shell/options/options_hooks.h"
-#include "shell/strings.h"
+#include "shell/options/system_info.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/options/options_window.h"
-#include "tagloggers/mk3/mk3_front.h"
-#include "tagloggers/ui/mk3/install_mk3.h"
-#include "platform/onewire/onewire_logger.h"
-#include "shell/options/system_info.h"
 #include "tagloggers/button/button_read.h"
 #include "tagloggers/button/button_seams.h"
+#include "tagloggers/mk3/mk3_front.h"
+#include "tagloggers/ui/mk3/install_mk3.h"
 
-#include <QLabel>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QThread>
 
@@ -79,18 +80,39 @@ void clearTagSetup(serial::TagLink& link)
     Clear_Logger_Record(&link.tagDataBuffer());
 }
 
-// The read command for a 1-Wire reader: the button on the adapter downloaded, its outcome in
-// the transaction the read window reports from, and the download shown on its graph.
+// The read command for a 1-Wire reader: the button on the adapter downloaded, its outcome
+// shown (a box, or the download on the multi-channel graph) and kept in the transaction the
+// read window reports from.
 void readButtonLogger(serial::TagLink& link)
 {
     onewire::OneWireLogger& logger = onewire::programLogger();
     logger.setProgressHandler(&button::showDownloadProgress);
     QString error = button::readButtonForReadWindow(logger);
     logger.setProgressHandler({});
-    if (error.isEmpty() && !Logger_Collection().isEmpty()) {
+    button::ButtonReadOutcome outcome;
+    if (!error.isEmpty())
+        outcome = button::buttonReadFailure(error, button::Read_OneWire_Error_File());
+    else if (!Logger_Collection().isEmpty())
+        outcome = button::buttonReadSuccess(std::get<iButton_Class>(Logger_Collection().item(1)),
+                                            logger.missionState().loggingDisabled);
+    if (outcome.kind == button::ButtonReadOutcome::Kind::Box) {
+        if (outcome.withAppIcon) {
+            MsgBox_With_App_Icon(outcome.text, PromptButtons::Ok, QString(), 112);
+        } else {
+            MessageRequest box;
+            box.title = kApplicationTitle;
+            box.text = outcome.text;
+            box.icon = outcome.warning ? PromptIcon::Exclamation : PromptIcon::Information;
+            prompts().message(box);
+        }
+    } else if (!Logger_Collection().isEmpty()) {
         const records::OpenRecordSeams& seams = records::openRecordSeams();
-        if (!seams.showMultiChannelGraph || !seams.showMultiChannelGraph())
-            error = resText(1359);
+        if (!seams.showMultiChannelGraph || !seams.showMultiChannelGraph()) {
+            // The graph could not load the download: nothing of it stays, nothing to save.
+            appConfig().Data_From_File = true;
+            Logger_Collection().clear();
+            Reset_Trace_Data();
+        }
     }
     serial::Tag_Transaction& t = link.transaction();
     t.Error_Text = error;

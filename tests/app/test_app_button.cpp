@@ -152,6 +152,24 @@ TEST_F(ButtonWiring, AdapterProblemsStopTheReadWithTheirMessage)
     EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
 }
 
+TEST_F(ButtonWiring, AMissionTooShortToShowIsSaidSo)
+{
+    Program p;
+    m_prepare = [](ButtonSimulator& sim) {
+        onewire::MissionSettings s = sim.missionSettings();
+        s.sampleRateSeconds = 2;
+        sim.startMissionAt(46000.25, s);
+        sim.takeSamples(5);
+    };
+    onewire::resetProgramLogger();
+    Do_Main_Action(3);
+    EXPECT_EQ(m_prompts.messages().last().text,
+              Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("TOO_FEW_READINGS")));
+    EXPECT_EQ(m_prompts.messages().last().icon, PromptIcon::Exclamation);
+    EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRead_Tag")));
+}
+
 TEST_F(ButtonWiring, SwitchingTheReaderOffEndsTheSession)
 {
     Program p;

@@ -60,7 +60,8 @@ void ReadTagController::downloadData()
 
     const QString error = errorText();
     if (!error.isEmpty()) {
-        if (error != resourceText(226, "No comms from logger.")) {
+        // The button read shows its own outcome (its boxes depend on the 1-Wire error file).
+        if (error != resourceText(226, "No comms from logger.") && !isOneWireReaderCode(family)) {
             // A failed read is an error the user must see and close: no box that goes by itself.
             MessageRequest box;
             box.text = error;

@@ -235,6 +235,60 @@ QString readButtonForReadWindow(onewire::OneWireLogger& logger)
     return error;
 }
 
+ButtonReadOutcome buttonReadFailure(const QString& errorText, const QString& errorFileText)
+{
+    ButtonReadOutcome o;
+    o.kind = ButtonReadOutcome::Kind::Box;
+    o.text = errorText;
+    o.warning = true;
+    const QString upper = errorText.toUpper();
+    if (errorText == errorFileText
+        && (upper.contains(QLatin1String("STATUS PAGE")) || upper.contains(QLatin1String("DEVICE CODE")))) {
+        o.text += QStringLiteral("\r\n\r\n") + lang("GENERIC_ERRORS", "BAT_EMPTY");
+        o.warning = false;
+        o.withAppIcon = true;
+    }
+    return o;
+}
+
+QString delayCountdownText(qint32 d)
+{
+    if (d == 0)
+        return lang("READ_BUTTON", "WAITING_FOR_FIRST") + resText(1557);
+    QString remaining;
+    if (d < 60)
+        remaining = QString::number(d) + resText(1017);
+    else if (d < 1440)
+        remaining = QString::number(d / 60.0) + resText(1019);
+    else if (d < 10080)
+        remaining = QString::number(d / 1440.0) + resText(1021);
+    else
+        remaining = QString::number(std::nearbyint(d / 10080.0)) + resText(1023);
+    return resText(1556) + QStringLiteral("\r\n\r\n") + remaining + resText(1557);
+}
+
+ButtonReadOutcome buttonReadSuccess(const iButton_Class& ds, bool loggingDisabled)
+{
+    ButtonReadOutcome o;
+    const qint32 readings = ds.Log_Params ? ds.Log_Params->Readings : 0;
+    if (readings >= 2)
+        return o;
+    o.kind = ButtonReadOutcome::Kind::Box;
+    if (readings == 1) {
+        o.text = lang("READ_BUTTON", "TOO_FEW_READINGS");
+        return o;
+    }
+    const QString disabled = lang("READ_BUTTON", "LOGGER_DISABLE");
+    const QString issue = QStringLiteral("\r\n\r\n") + lang("READ_BUTTON", "USE_ISSUE");
+    if (ds.logger_type == 11)
+        o.text = loggingDisabled ? disabled + issue : lang("READ_BUTTON", "WAITING_FOR_FIRST");
+    else if (loggingDisabled)
+        o.text = ds.logger_type == 19 ? disabled + issue : disabled;
+    else
+        o.text = delayCountdownText(ds.Log_Params ? ds.Log_Params->Delay_Count_Down : 0);
+    return o;
+}
+
 QString downloadProgressCaption(const QString& current, bool humidityRead, int maximum, int minimum, int value)
 {
     int percent = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datafiles/model/data_sets.h"
+
 #include <QString>
 
 namespace kalvix::onewire {
@@ -41,6 +43,20 @@ void showDownloadProgress(int maximum, int minimum, int value);
 // The caption the event gives: p% after the current caption's text up to its first full stop,
 // or after the temperature or humidity download text.
 QString downloadProgressCaption(const QString& current, bool humidityRead, int maximum, int minimum, int value);
+
+// What the read window shows after a button read: a box, or the download on the graph.
+struct ButtonReadOutcome {
+    enum class Kind { Box, Graph } kind = Kind::Graph;
+    QString text;
+    bool warning = false;         // a warning box (else information)
+    bool withAppIcon = false;     // the box with the program's icon (a battery that may be empty)
+};
+// After a failed read: errorText as the read gave it, errorFileText what the error file says.
+ButtonReadOutcome buttonReadFailure(const QString& errorText, const QString& errorFileText);
+// After a good read of dataSet; loggingDisabled as the button reports it.
+ButtonReadOutcome buttonReadSuccess(const iButton_Class& dataSet, bool loggingDisabled);
+// The countdown box's text for a start delay of delayMinutes still to run.
+QString delayCountdownText(qint32 delayMinutes);
 
 // The 1-Wire control's error file and the message of a fresh entry ("" when none).
 QString oneWireErrorFilePath();

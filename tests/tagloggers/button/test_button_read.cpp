@@ -160,3 +160,78 @@ TEST_F(ButtonReadTest, BadCalibrationAsksBeforeGraphing)
 
 } // namespace
 } // namespace kalvix::button
+
+namespace kalvix::button {
+namespace {
+
+TEST(ButtonProgress, CaptionCarriesThePercentage)
+{
+    test::TempDataRoot root;
+    Install_Language_Files();
+    const QString temp = Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("DOWNLOAD_TEMP_READINGS"));
+    const QString rh = Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("DOWNLOAD_RH_READINGS"));
+    struct Case { QString current; bool humidity; int max, min, value; QString want; };
+    const Case cases[] = {
+        {QStringLiteral("Reading logger..."), false, 200, 0, 50, QStringLiteral("Reading logger......25%")},
+        {QStringLiteral("Reading logger......25%"), false, 200, 0, 100, QStringLiteral("Reading logger......50%")},
+        {QStringLiteral("Busy"), false, 100, 100, 7, temp + QStringLiteral(" 0%")},
+        {QStringLiteral("Busy"), true, 200, 0, 210, rh + QStringLiteral(" 100%")},
+        // Halves go to the even percentage.
+        {QStringLiteral("Busy"), false, 200, 0, 1, temp + QStringLiteral(" 0%")},
+        {QStringLiteral("Busy"), false, 200, 0, 3, temp + QStringLiteral(" 2%")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(downloadProgressCaption(c.current, c.humidity, c.max, c.min, c.value), c.want) << c.value;
+}
+
+} // namespace
+} // namespace kalvix::button
+
+namespace kalvix::button {
+namespace {
+
+TEST(ButtonReadOutcome, BoxesByReadingsTypeAndState)
+{
+    test::TempDataRoot root;
+    Install_Language_Files();
+    auto lang = [](const char* k) { return Language_Text(QStringLiteral("READ_BUTTON"), QLatin1String(k)); };
+    const QString disabled = lang("LOGGER_DISABLE");
+    const QString issue = QStringLiteral("\r\n\r\n") + lang("USE_ISSUE");
+    struct Case { int type, readings, delay; bool loggingDisabled; QString text; };
+    const Case cases[] = {
+        {12, 2, 0, false, QString()},   // the graph
+        {12, 1, 0, false, lang("TOO_FEW_READINGS")},
+        {11, 0, 0, true, disabled + issue},
+        {11, 0, 30, false, lang("WAITING_FOR_FIRST")},
+        {13, 0, 30, true, disabled},
+        {19, 0, 30, true, disabled + issue},
+        {12, 0, 90, false, QStringLiteral("Waiting for delay period to elaspe.\r\n\r\n1.5 Hours remaining.")},
+        {22, 0, 0, false, lang("WAITING_FOR_FIRST") + QStringLiteral(" remaining.")},
+        {23, 0, 45, false, QStringLiteral("Waiting for delay period to elaspe.\r\n\r\n45 Mins remaining.")},
+        {19, 0, 2160, false, QStringLiteral("Waiting for delay period to elaspe.\r\n\r\n1.5 Days remaining.")},
+        {19, 0, 25200, false, QStringLiteral("Waiting for delay period to elaspe.\r\n\r\n2 Weeks remaining.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type * 100000 + c.delay);
+        iButton_Class ds;
+        ds.logger_type = c.type;
+        ds.Log_Params = iButton_Log_Params_Class{};
+        ds.Log_Params->Readings = c.readings;
+        ds.Log_Params->Delay_Count_Down = c.delay;
+        const ButtonReadOutcome o = buttonReadSuccess(ds, c.loggingDisabled);
+        EXPECT_EQ(o.kind == ButtonReadOutcome::Kind::Graph, c.text.isEmpty());
+        EXPECT_EQ(o.text, c.text);
+    }
+
+    // An error the control's error file gave about the status page: maybe a flat battery.
+    const QString fileError = QStringLiteral("Error=Bad status page\nSerial Number: 7A.");
+    ButtonReadOutcome o = buttonReadFailure(fileError, fileError);
+    EXPECT_TRUE(o.withAppIcon);
+    EXPECT_TRUE(o.text.endsWith(Language_Text(QStringLiteral("GENERIC_ERRORS"), QStringLiteral("BAT_EMPTY"))));
+    o = buttonReadFailure(QStringLiteral("Bad status page"), QString());
+    EXPECT_TRUE(o.warning);
+    EXPECT_EQ(o.text, QStringLiteral("Bad status page"));
+}
+
+} // namespace
+} // namespace kalvix::button
