@@ -138,31 +138,6 @@ void drawChannelTable(PdfDocument& doc, const GraphWindowSnapshot& w, const Grap
     }
 }
 
-void drawSignatureBlock(PdfDocument& doc, const GraphReportContext& ctx)
-{
-    const int w = PDF_Get_Num_Prop(doc, NumProp::PageWidth);
-    const int h = PDF_Get_Num_Prop(doc, NumProp::PageHeight);
-    const int y0 = h - 350;
-    const int xc = qRound(w / 2.0);
-    PDF_Set_Num_Prop(doc, NumProp::FontSize, 7);
-    PDF_Check_Result(doc.rectangle(200, y0, xc - 50, y0 + 200), doc);
-    PDF_Check_Result(doc.rectangle(xc + 50, y0, w - 200, y0 + 200), doc);
-    PDF_Set_Font(doc, kArial, kBlue, 8, false);
-    const QString dots(48, QLatin1Char('.'));
-    const struct {
-        int labelX, dotsX;
-        QString number;
-    } boxes[] = {{212, 500, QStringLiteral(" 1:")}, {xc + 62, xc + 350, QStringLiteral(" 2:")}};
-    for (const auto& b : boxes) {
-        const QString lines[] = {ctx.signatureText + b.number, ctx.printNameText + QStringLiteral(" :"),
-                                 ctx.dateText + QStringLiteral(" :")};
-        for (int i = 0; i < 3; ++i) {
-            PDF_Check_Result(doc.textOut(b.labelX, y0 + 30 + 50 * i, lines[i]), doc);
-            PDF_Check_Result(doc.textOut(b.dotsX, y0 + 30 + 50 * i, dots), doc);
-        }
-    }
-}
-
 // ---- Page 2 and the reader log
 
 void readerLogHeadings(PdfDocument& doc, int titleY, int headingY)
@@ -310,9 +285,7 @@ GraphReportContext currentGraphReportContext(const QDateTime& now)
     const auto lang = [](const char* section, const char* key) {
         return Language_Text(QLatin1String(section), QLatin1String(key));
     };
-    ctx.signatureText = lang("ENHANCED_PRINT", "SIGNATURE");
-    ctx.printNameText = lang("ENHANCED_PRINT", "PRINT_NAME");
-    ctx.dateText = lang("ENHANCED_PRINT", "DATE");
+    ctx.signatures = currentSignatureTexts();
     ctx.highAlarmHeading = lang("MULTI_GRAPH", "HIGH_ALARM");
     ctx.lowAlarmHeading = lang("MULTI_GRAPH", "LOW_ALARM");
     ctx.alarmNotSet = lang("GRAPH_BUTTON_BAR", "NOT_SET");
@@ -433,7 +406,8 @@ ReportOutcome writeGraphReport(const GraphWindowSnapshot& w, const GraphReportCo
     drawPicture(doc, w);
     drawInformationBlock(doc, w, ctx);
     drawChannelTable(doc, w, ctx);
-    drawSignatureBlock(doc, ctx);
+    PDF_Set_Num_Prop(doc, NumProp::FontSize, 7);
+    PDF_Signature_Block(doc, ctx.signatures);
 
     const int width = PDF_Get_Num_Prop(doc, NumProp::PageWidth);
     const int height = PDF_Get_Num_Prop(doc, NumProp::PageHeight);

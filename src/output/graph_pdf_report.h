@@ -32,7 +32,7 @@ struct GraphReportContext {
     bool calcEnabled = false;
     bool fahrenheit = false;
     QString temperatureUnit;
-    QString signatureText, printNameText, dateText;          // [ENHANCED_PRINT]
+    SignatureTexts signatures;
     QString highAlarmHeading, lowAlarmHeading;               // [MULTI_GRAPH]
     QString alarmNotSet;                                     // [GRAPH_BUTTON_BAR] NOT_SET
 };

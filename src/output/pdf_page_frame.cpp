@@ -183,6 +183,36 @@ void PDF_Page_Footer(PdfDocument& doc, const PageFrame& frame, quint16 page, qui
         PDF_Check_Result(doc.drawText(m.left, h - m.bottom, w - m.left, pdf::Align::Right, frame.webAddress), doc);
 }
 
+SignatureTexts currentSignatureTexts()
+{
+    const auto lang = [](const char* key) { return Language_Text(QStringLiteral("ENHANCED_PRINT"), QLatin1String(key)); };
+    return {lang("SIGNATURE"), lang("PRINT_NAME"), lang("DATE")};
+}
+
+void PDF_Signature_Block(PdfDocument& doc, const SignatureTexts& texts)
+{
+    const int w = PDF_Get_Num_Prop(doc, NumProp::PageWidth);
+    const int h = PDF_Get_Num_Prop(doc, NumProp::PageHeight);
+    const int y0 = h - 350;
+    const int xc = qRound(w / 2.0);
+    PDF_Check_Result(doc.rectangle(200, y0, xc - 50, y0 + 200), doc);
+    PDF_Check_Result(doc.rectangle(xc + 50, y0, 2 * xc - 200, y0 + 200), doc);
+    PDF_Set_Font(doc, QStringLiteral("Arial"), kBlue, 8, false);
+    const QString dots(48, QLatin1Char('.'));
+    const struct {
+        int labelX, dotsX;
+        QString number;
+    } boxes[] = {{212, 500, QStringLiteral(" 1:")}, {xc + 62, xc + 350, QStringLiteral(" 2:")}};
+    for (const auto& b : boxes) {
+        const QString lines[] = {texts.signature + b.number, texts.printName + QStringLiteral(" :"),
+                                 texts.date + QStringLiteral(" :")};
+        for (int i = 0; i < 3; ++i) {
+            PDF_Check_Result(doc.textOut(b.labelX, y0 + 30 + 50 * i, lines[i]), doc);
+            PDF_Check_Result(doc.textOut(b.dotsX, y0 + 30 + 50 * i, dots), doc);
+        }
+    }
+}
+
 QString Strip_Nul_Chars(QString& text)
 {
     text = trimBlanks(text);

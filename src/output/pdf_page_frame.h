@@ -74,6 +74,17 @@ QString pageNumberText(const PageFrame& frame, int page, int pages);
 // Title, " [V4.0.4]".
 QString titleLineText(const QString& title, const PageFrame& frame);
 
+// The two signature boxes at the foot of the graph and overlay reports, each with its
+// signature, name and date lines followed by a run of dots. The boxes take the current colour;
+// the texts are blue.
+struct SignatureTexts {
+    QString signature;   // [ENHANCED_PRINT] SIGNATURE
+    QString printName;   // [ENHANCED_PRINT] PRINT_NAME
+    QString date;        // [ENHANCED_PRINT] DATE
+};
+SignatureTexts currentSignatureTexts();
+void PDF_Signature_Block(PdfDocument& doc, const SignatureTexts& texts);
+
 // The text trimmed of blanks at both ends, without any NUL character, and trimmed again; the
 // caller's variable is left trimmed too.
 QString Strip_Nul_Chars(QString& text);

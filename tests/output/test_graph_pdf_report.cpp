@@ -112,9 +112,7 @@ GraphReportContext englishContext()
                      {QStringLiteral("04/05/2024 11:30"), QStringLiteral("Reader South")}};
     ctx.calIntervalMonths = 12;
     ctx.temperatureUnit = QStringLiteral("°C");
-    ctx.signatureText = QStringLiteral("Signature");
-    ctx.printNameText = QStringLiteral("Print Name");
-    ctx.dateText = QStringLiteral("Date");
+    ctx.signatures = {QStringLiteral("Signature"), QStringLiteral("Print Name"), QStringLiteral("Date")};
     ctx.highAlarmHeading = QStringLiteral("High Alarm");
     ctx.lowAlarmHeading = QStringLiteral("Low Alarm");
     ctx.alarmNotSet = QStringLiteral("Not Set");

@@ -1,0 +1,126 @@
+#include "output/overlay_pdf_report.h"
+
+#include "datafiles/model/logger_collection.h"
+#include "output/pdf_report_file.h"
+#include "platform/chart/plot_painter.h"
+#include "platform/clock.h"
+#include "shell/msgbox.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+
+namespace kalvix::output {
+
+using pdf::NumProp;
+
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kRed = 255;
+constexpr int kGridTop = 1850;
+constexpr int kGridRowStep = 40;
+const QString kArial = QStringLiteral("Arial");
+
+void drawPicture(PdfDocument& doc, const OverlayWindowSnapshot& w)
+{
+    // The chart as the window shows it (zoomed range included), with its legend and thick
+    // lines; the window keeps its own settings.
+    chart::PlotModel model = w.plot;
+    model.legendShown = true;
+    for (int s = 0; s < model.subsetCount(); ++s)
+        model.setSubsetLineType(s, 5);
+    for (int i = 0; i < chart::PlotModel::kVerticalLines; ++i)
+        model.verticalLine(i).lineType = 5;
+    model.fontStep = 1;
+    PDF_Check_Result(doc.stretchDraw(200, 200, 1800, 1800,
+                                     [&model](QPainter& p, const QRectF& box) { chart::paint(p, box, model); }),
+                     doc);
+}
+
+// The grid; returns the y of the line below its last row and whether a cell was marked.
+std::pair<int, bool> drawGrid(PdfDocument& doc, const OverlayWindowSnapshot& w)
+{
+    PDF_Set_Font(doc, kArial, kBlack, 7, false);
+    int y = kGridTop;
+    bool marked = false;
+    for (const QVector<OverlayGridCell>& row : w.grid) {
+        for (int c = 0; c < kOverlayGridColumns && c < row.size(); ++c) {
+            const OverlayGridCell& cell = row.at(c);
+            PDF_Set_Num_Prop(doc, NumProp::Colour, cell.shifted ? kRed : kBlack);
+            PDF_Set_Num_Prop(doc, NumProp::Bold, cell.shifted ? 1 : 0);
+            PDF_Check_Result(doc.textOut(250 + c * 300, y, cell.shifted ? cell.text + QStringLiteral(" *") : cell.text),
+                             doc);
+            marked = marked || cell.shifted;
+        }
+        y += kGridRowStep;
+    }
+    return {y, marked};
+}
+
+} // namespace
+
+OverlayReportContext currentOverlayReportContext(const QDateTime& now)
+{
+    OverlayReportContext ctx;
+    ctx.frame = currentPageFrame(now);
+    ctx.title = kApplicationTitle + QStringLiteral(" PDF");
+    ctx.company = appConfig().Company_Name;
+    ctx.timeOffsetApplied = Language_Text(QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("TIME_OFFSET_APPLIED"));
+    ctx.signatures = currentSignatureTexts();
+    const LoggerCollection& c = Logger_Collection();
+    if (!c.isEmpty()) {
+        ctx.loggerType = loggerType(c.item(1));
+        ctx.serialNo = serialNo(c.item(1));
+    }
+    return ctx;
+}
+
+ReportOutcome writeOverlayReport(const OverlayWindowSnapshot& w, const OverlayReportContext& ctx, const QString& path)
+{
+    ReportOutcome out;
+    PdfDocument doc;
+    if (!PDF_Begin_Report(doc, path, ctx.title, ctx.company)) {
+        out.error = doc.errorMessage();
+        return out;
+    }
+    PDF_Set_Font(doc, kArial, kBlack, 10, true);
+    drawPicture(doc, w);
+    const auto [below, marked] = drawGrid(doc, w);
+    if (marked) {
+        PDF_Set_Num_Prop(doc, NumProp::Colour, kRed);
+        PDF_Set_Num_Prop(doc, NumProp::Bold, 1);
+        PDF_Check_Result(doc.textOut(250, below, QStringLiteral("* ") + ctx.timeOffsetApplied), doc);
+    }
+    PDF_Set_Num_Prop(doc, NumProp::Colour, kBlack);
+    PDF_Set_Num_Prop(doc, NumProp::Bold, 0);
+    PDF_Signature_Block(doc, ctx.signatures);
+    PDF_Page_Header(doc, ctx.frame, 1, 1);
+    PDF_Page_Footer(doc, ctx.frame, 1, 1);
+    if (!PDF_Check_Result(doc.endDoc(), doc)) {
+        out.error = doc.errorMessage();
+        return out;
+    }
+    out.written = true;
+    out.pages = doc.pageCount();
+    return out;
+}
+
+bool Make_Overlay_Graph_PDF(const OverlayWindowSnapshot& window)
+{
+    BusyPointer busy;
+    const QDateTime now = appClock().now();
+    const OverlayReportContext ctx = currentOverlayReportContext(now);
+    QString path, error;
+    if (!Prepare_Report_File(PDF_Prints_Folder(), PDF_Report_File_Name(ctx.loggerType, ctx.serialNo, now), path,
+                             error)) {
+        Show_Report_Failure(error);
+        return false;
+    }
+    const ReportOutcome out = writeOverlayReport(window, ctx, path);
+    if (!out.written) {
+        Show_Report_Failure(QStringLiteral("The PDF report could not be made.\n\n") + out.error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kalvix::output

@@ -1,0 +1,157 @@
+#include "output/overlay_pdf_report.h"
+
+#include "datafiles/model/logger_collection.h"
+#include "output/pdf_report_file.h"
+#include "support/fake_clock.h"
+#include "support/pdf/pdf_read_back.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace kalvix;
+using namespace kalvix::output;
+using kalvix::test::inkShare;
+using kalvix::test::PdfReadBack;
+
+namespace {
+
+constexpr double kTolerance = 10;
+
+// Two overlaid traces and a grid of `files` files; `shiftedRow` (0: none) has its graph start
+// moved.
+OverlayWindowSnapshot overlay(int files, int shiftedRow)
+{
+    OverlayWindowSnapshot w;
+    w.plot.setShape(2, 50);
+    w.plot.setAxisCount(1);
+    for (int s = 0; s < 2; ++s) {
+        w.plot.setSubsetColour(s, s == 0 ? Qt::red : Qt::darkGreen);
+        for (int i = 0; i < 50; ++i) {
+            w.plot.setX(s, i, 46000.0 + i / 24.0);
+            w.plot.setY(s, i, float(10 * s + i % 7));
+        }
+    }
+    w.grid.push_back({{QStringLiteral("Device")}, {QStringLiteral("Type")}, {QStringLiteral("Serial")},
+                      {QStringLiteral("FileStart")}, {QStringLiteral("GraphStart")}, {QStringLiteral("CH1")}});
+    for (int f = 1; f <= files; ++f)
+        w.grid.push_back({{QStringLiteral("dev%1").arg(f)}, {QStringLiteral("QM21T")}, {QStringLiteral("sn%1").arg(f)},
+                          {QStringLiteral("fs%1").arg(f)}, {QStringLiteral("gs%1").arg(f), f == shiftedRow},
+                          {QStringLiteral("value%1").arg(f)}});
+    return w;
+}
+
+OverlayReportContext context()
+{
+    OverlayReportContext c;
+    c.frame.createdLabel = QStringLiteral("Created");
+    c.frame.createdAt = QStringLiteral("07/05/2024 09:05:03");
+    c.frame.pageLabel = QStringLiteral("Page");
+    c.frame.ofLabel = QStringLiteral("of");
+    c.frame.dateFormatLabel = QStringLiteral("Time/Date format");
+    c.frame.endOfReport = QStringLiteral("End of Report");
+    c.frame.webAddress = QStringLiteral("?");
+    c.title = QStringLiteral("Kalvix4 PDF");
+    c.timeOffsetApplied = QStringLiteral("Time offset applied");
+    c.signatures = {QStringLiteral("Signature"), QStringLiteral("Print Name"), QStringLiteral("Date")};
+    return c;
+}
+
+class OverlayReportTest : public ::testing::Test {
+protected:
+    PdfReadBack write(const OverlayWindowSnapshot& w, const char* keepAs)
+    {
+        const QString path = dir.filePath(QStringLiteral("overlay.pdf"));
+        const ReportOutcome out = writeOverlayReport(w, context(), path);
+        EXPECT_TRUE(out.written) << out.error.toStdString();
+        test::keepForViewing(path, QLatin1String(keepAs));
+        auto r = PdfReadBack::open(path);
+        EXPECT_TRUE(r);
+        return std::move(*r);
+    }
+    static void expectAt(const PdfReadBack& pdf, const QString& text, double left, double top)
+    {
+        const std::vector<QRectF> all = pdf.findAll(0, text);
+        ASSERT_FALSE(all.empty()) << text.toStdString();
+        const bool near = std::any_of(all.begin(), all.end(), [&](const QRectF& b) {
+            return std::abs(b.left() - left) <= kTolerance && std::abs(b.top() - top) <= kTolerance;
+        });
+        EXPECT_TRUE(near) << text.toStdString() << " not at (" << left << ", " << top << ")";
+    }
+    // Whether the text's box holds red ink.
+    static bool red(const PdfReadBack& pdf, const QString& text)
+    {
+        const auto box = pdf.find(0, text);
+        if (!box)
+            return false;
+        const QImage page = pdf.render(0, 150);
+        const double s = page.width() / pdf.pageSize(0).width();
+        for (int y = int(box->top() * s); y <= int(box->bottom() * s); ++y)
+            for (int x = int(box->left() * s); x <= int(box->right() * s); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 100 && c.blue() < 100)
+                    return true;
+            }
+        return false;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(OverlayReportTest, FiveFilesWithoutShiftPrintInBlackWithoutNote)
+{
+    const PdfReadBack pdf = write(overlay(5, 0), "overlay-plain.pdf");
+    ASSERT_EQ(pdf.pageCount(), 1);
+    EXPECT_GT(inkShare(pdf.render(0, 50), pdf.pageSize(0), QRectF(300, 300, 1400, 1400)), 0.01);
+    const char* headings[] = {"Device", "Type", "Serial", "FileStart", "GraphStart"};
+    for (int c = 0; c < 5; ++c)
+        expectAt(pdf, QLatin1String(headings[c]), 250 + 300 * c, 1850);
+    expectAt(pdf, QStringLiteral("dev1"), 250, 1890);
+    expectAt(pdf, QStringLiteral("gs5"), 1450, 2050);
+    EXPECT_FALSE(pdf.find(0, QStringLiteral("CH1"))) << "only the first five columns";
+    EXPECT_FALSE(pdf.find(0, QStringLiteral("value1")));
+    EXPECT_FALSE(pdf.find(0, QStringLiteral("Time offset applied")));
+    EXPECT_FALSE(red(pdf, QStringLiteral("gs2")));
+    expectAt(pdf, QStringLiteral("Signature 1:"), 212, 2650);
+    expectAt(pdf, QStringLiteral("Date :"), 1112, 2750);
+    EXPECT_TRUE(pdf.find(0, QStringLiteral("Page 1 of 1.")));
+    expectAt(pdf, QStringLiteral("End of Report"), 1050, 2850);
+    EXPECT_FALSE(pdf.find(0, QStringLiteral("Time/Date format:")));
+}
+
+TEST_F(OverlayReportTest, AShiftedStartIsMarkedAndNotedBelowTheGrid)
+{
+    const PdfReadBack pdf = write(overlay(5, 2), "overlay-shifted.pdf");
+    expectAt(pdf, QStringLiteral("gs2 *"), 1450, 1930);
+    EXPECT_TRUE(red(pdf, QStringLiteral("gs2")));
+    EXPECT_FALSE(red(pdf, QStringLiteral("gs3")));
+    expectAt(pdf, QStringLiteral("* Time offset applied"), 250, 2090);
+    EXPECT_TRUE(red(pdf, QStringLiteral("offset")));
+}
+
+TEST(OverlayReportProgram, NamedAfterTheFirstFileOfTheOverlay)
+{
+    test::TempDataRoot root;
+    test::FakeClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 5, 3)));
+    test::ScriptedPrompts prompts;
+    Release_Logger_Collections();
+    iButton_Class first, second;
+    first.logger_type = 11;
+    first.Serial_No = QStringLiteral("1234ABCD");
+    second.logger_type = 12;
+    second.Serial_No = QStringLiteral("9999");
+    Logger_Collection().add(first, QStringLiteral("A"));
+    Logger_Collection().add(second, QStringLiteral("B"));
+    ASSERT_TRUE(Make_Overlay_Graph_PDF(overlay(2, 0)));
+    Release_Logger_Collections();
+    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+    auto pdf = PdfReadBack::open(PDF_Prints_Folder() + QStringLiteral("/QM21T_1234ABCD_07052024_090503.pdf"));
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 1);
+}
