@@ -232,7 +232,9 @@ void PdfDocument::applyLook()
 {
     if (!begun())
         return;
-    m_painter->setFont(currentFont());
+    const QFont font = currentFont();
+    m_painter->setFont(font);
+    m_ascent = metricsAtResolution(font).ascent();
     QPen pen(colourFromBgr(m_props->colour), kPenWidth);
     pen.setCapStyle(Qt::SquareCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -323,10 +325,9 @@ int PdfDocument::textOut(int x, int y, const QString& text)
 {
     if (!requirePage("TextOut"))
         return kPdfFailed;
-    const QFontMetricsF fm = metricsAtResolution(m_painter->font());
     // The top of the line box is the top-left corner asked for: the baseline lies one ascent
     // below it.
-    m_painter->drawText(QPointF(x, y + fm.ascent()), text);
+    m_painter->drawText(QPointF(x, y + m_ascent), text);
     return 0;
 }
 
@@ -334,8 +335,7 @@ int PdfDocument::drawText(int left, int y, int right, Align align, const QString
 {
     if (!requirePage("DrawText"))
         return kPdfFailed;
-    const QFontMetricsF fm = metricsAtResolution(m_painter->font());
-    const double width = fm.horizontalAdvance(text);
+    const double width = metricsAtResolution(m_painter->font()).horizontalAdvance(text);
     double x = left;
     switch (align) {
     case Align::Left: break;
@@ -343,7 +343,7 @@ int PdfDocument::drawText(int left, int y, int right, Align align, const QString
     case Align::Centre: x = (left + right - width) / 2.0; break;
     default: return fail(QStringLiteral("Unknown alignment %1").arg(int(align)));
     }
-    m_painter->drawText(QPointF(x, y + fm.ascent()), text);
+    m_painter->drawText(QPointF(x, y + m_ascent), text);
     return 0;
 }
 

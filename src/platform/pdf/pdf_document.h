@@ -111,6 +111,7 @@ private:
     std::unique_ptr<Props> m_props;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
+    double m_ascent = 0;   // of the current font, at the document's resolution
     QPoint m_position;
     int m_pages = 0;
     bool m_ended = false;
