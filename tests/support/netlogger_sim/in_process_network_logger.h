@@ -8,7 +8,7 @@
 // SocketNetworkLogger.
 namespace kalvix::test {
 
-class InProcessNetworkLogger final : public NetworkLoggerControl {
+class InProcessNetworkLogger : public NetworkLoggerControl {
     Q_OBJECT
 public:
     explicit InProcessNetworkLogger(SimulatedNetworkBus& bus, QObject* parent = nullptr);

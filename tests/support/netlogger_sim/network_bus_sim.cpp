@@ -194,7 +194,8 @@ qint32 SimulatedNetworkBus::readingsNow(const SimNetLogger& l) const
     switch (l.state) {
     case kStateLogging:
     case kStateMonitor: {
-        const double elapsed = (now() - l.startTime) * 86400.0;
+        // Day values carry rounding below a millisecond; the logger's clock counts whole ones.
+        const double elapsed = std::round((now() - l.startTime) * 86400000.0) / 1000.0;
         if (elapsed < 0)
             return 0;
         const double n = std::floor(elapsed / intervalSeconds(l) + 1e-9) + 1;

@@ -1,0 +1,163 @@
+#include "network/netlogger/device_list.h"
+
+#include "shell/ole_date.h"
+
+namespace kalvix::network {
+
+QString stateText(qint32 systemState, const MapText& text)
+{
+    static const char* const kKeys[] = {"Nap", "Logging", "Monitor", "Calibrate", "Trigger", "Full", "New"};
+    if (systemState < 0 || systemState > 6)
+        return QStringLiteral("Unknown");
+    return text(QLatin1String(kKeys[systemState]));
+}
+
+ReadingsColumns readingsColumns(const NetworkStatusRecord& status, const NetworkLogSetupRecord& setup,
+                                const MapText& text, bool fullClamp)
+{
+    qint32 readings = status.readings;
+    qint32 logSize = setup.logSize;
+    const bool wrap = setup.wrapWhenFull;
+    const bool full = status.full;
+    if (!wrap && (!fullClamp || full) && status.maxReadings < readings)
+        readings = status.maxReadings;
+    const qint32 s = status.systemState;
+    if (s != kStateNew && s != kStateNap && s != kStateCalibrate)
+        logSize += 1;
+    else
+        readings = 0;
+    logSize = std::max<qint32>(600, logSize);
+
+    ReadingsColumns out;
+    const QString fullMark = QStringLiteral(" [") + text(QStringLiteral("FULL")) + QLatin1Char(']');
+    out.stateText = stateText(s, text);
+    if (full && !wrap)
+        out.stateText += fullMark;
+    if (wrap || !full) {
+        if (readings < logSize)
+            out.readingsText = QString::number(readings);
+        else
+            out.readingsText = QString::number(logSize) + QStringLiteral(" [") + text(QStringLiteral("WRAPPED"))
+                               + QLatin1Char(' ') + QString::number(readings) + QStringLiteral(" ]");
+    } else {
+        if (logSize < readings)
+            readings = logSize;
+        out.readingsText = QString::number(readings) + fullMark;
+    }
+    out.readings = readings;
+    return out;
+}
+
+CalibrationMark calibrationMark(double calibrationDate, int intervalMonths, const QDateTime& now)
+{
+    if (intervalMonths == 0)
+        return CalibrationMark::None;
+    const QDateTime cal = oledate::toDateTime(calibrationDate);
+    if (!cal.isValid())
+        return CalibrationMark::None;
+    if (cal.addMonths(intervalMonths) < now)
+        return CalibrationMark::Overdue;
+    if (cal.addMonths(intervalMonths - 1) < now)
+        return CalibrationMark::DueSoon;
+    return CalibrationMark::None;
+}
+
+DeviceListFill fillDeviceList(NetworkLoggerControl& control, const QStringList& serials, int calIntervalMonths,
+                              const QDateTime& now, const MapText& text,
+                              const std::function<QString(double)>& dateText)
+{
+    DeviceListFill fill;
+    for (const QString& serial : serials) {
+        std::array<quint8, 6> type{};
+        NetworkStatusRecord status;
+        NetworkLogSetupRecord setup;
+        NetworkAlarmStates alarms;
+        NetworkHardwareRecord hardware;
+        NetworkCalibrationRecord calibration;
+        qint32 st = control.Net_Read_Type(serial, type);
+        if (st == kStatusOk)
+            st = control.Net_Read_Status(serial, status);
+        if (st == kStatusOk)
+            st = control.Net_Read_Log_Setup(serial, setup);
+        if (st == kStatusOk)
+            st = control.Net_Read_Alarm_States(serial, alarms);
+        if (st == kStatusOk)
+            st = control.Net_Read_Hardware(serial, hardware);
+        if (st == kStatusOk)
+            st = control.Net_Read_Calibration(serial, calibration);
+        fill.lastStatus = st;
+        if (st != kStatusOk)
+            continue;
+
+        DeviceRow row;
+        row.serial = serial;
+        row.key = QStringLiteral("SER=") + serial;
+        row.serialText = QStringLiteral("  ") + serial;
+        QString t;
+        for (quint8 b : type)
+            t += QChar(b);
+        row.typeText = t.trimmed();
+        row.location = setup.location.trimmed();
+        const ReadingsColumns cols = readingsColumns(status, setup, text);
+        row.stateText = cols.stateText;
+        row.readingsText = cols.readingsText;
+        row.readingsShown = cols.readings;
+        row.systemState = status.systemState;
+        row.wrapWhenFull = setup.wrapWhenFull;
+        row.batteryLow = hardware.lowBattery == -1;
+        row.batteryText = text(row.batteryLow ? QStringLiteral("Low") : QStringLiteral("OK"));
+        row.calibrationText = dateText(calibration.calibrationDate);
+        row.calibration = calibrationMark(calibration.calibrationDate, calIntervalMonths, now);
+        fill.overdue = fill.overdue || row.calibration == CalibrationMark::Overdue;
+        fill.dueSoon = fill.dueSoon || row.calibration == CalibrationMark::DueSoon;
+        row.alarm = alarms.anyOccurred();
+        fill.rows << row;
+    }
+    return fill;
+}
+
+bool refreshDeviceRow(NetworkLoggerControl& control, DeviceRow& row, qint32& status, const MapText& text)
+{
+    NetworkStatusRecord st;
+    NetworkAlarmStates alarms;
+    NetworkLogSetupRecord setup;
+    status = control.Net_Read_Status(row.serial, st);
+    if (status == kStatusOk)
+        status = control.Net_Read_Alarm_States(row.serial, alarms);
+    if (status == kStatusOk)
+        status = control.Net_Read_Log_Setup(row.serial, setup);
+    if (status != kStatusOk)
+        return false;
+    if (alarms.anyOccurred())
+        row.alarm = true;   // a press never clears the alarm image
+    const ReadingsColumns cols = readingsColumns(st, setup, text, true);
+    row.stateText = cols.stateText;
+    row.readingsText = cols.readingsText;
+    row.readingsShown = cols.readings;
+    row.systemState = st.systemState;
+    row.wrapWhenFull = setup.wrapWhenFull;
+    return true;
+}
+
+PopupEnabling popupEnabling(qint32 s, qint32 n, bool wrapWhenFull)
+{
+    PopupEnabling e;
+    if (s == kStateLogging && n > 1)
+        e.download = e.manifest = true;
+    else if (s == kStateLogging && n >= 0)
+        e.manifest = true;
+    else if (n > 1 && s == kStateMonitor && !wrapWhenFull)
+        e.download = e.manifest = true;
+    else if (n > 1 && s == kStateFull)
+        e.download = e.manifest = true;
+    e.realtime = s != kStateNap && s != kStateFull && s != kStateNew;
+    return e;
+}
+
+QString serialFromCaption(const QString& caption)
+{
+    const qsizetype colon = caption.indexOf(QLatin1Char(':'));
+    return (colon < 0 ? caption : caption.mid(colon + 1)).trimmed();
+}
+
+} // namespace kalvix::network
