@@ -5,6 +5,8 @@
 #include "datafiles/save_file.h"
 #include "datafiles/ui/install_open_record.h"
 #include "graphs/ui/new_graph_window.h"
+#include "network/ui/install_network.h"
+#include "platform/netlogger/socket_network_logger.h"
 #include "output/ui/graph_report_command.h"
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
@@ -189,6 +191,9 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     MenuCommands& menus = menuCommands();
     menus.clear();
     menus.add(reportgraph::registerReportGraph());
+    // The network-logger control lives on the main window, hidden, as long as it does.
+    auto* network = new netlogger::SocketNetworkLogger(netlogger::defaultBusAddress(), &window);
+    menus.add(network::installNetworkLoggers(window, *network));
     menus.add(graphs::registerNewGraph());
     // The graph window's commands that the reports carry out.
     graphs::NewGraphWindow::setCommandAction(graphs::GraphCommand::EnhancedPrint, [](graphs::NewGraphWindow& w, int) {

@@ -1,0 +1,255 @@
+#include "network/ui/device_list_window.h"
+
+#include "network/ui/network_icons.h"
+#include "platform/clock.h"
+#include "platform/prompt.h"
+#include "shell/command_states.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/ui/form_utils.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace kalvix::network {
+
+namespace {
+
+const QString kName = QStringLiteral("frmUSB_MAP");
+
+QString mapText(const QString& key) { return Language_Text(QStringLiteral("USB_MAP_FORM"), key); }
+
+const QColor kRed(255, 0, 0);
+const QColor kOrange(255, 105, 0);
+
+} // namespace
+
+frmUSB_MAP* openDeviceList() { return qobject_cast<frmUSB_MAP*>(Find_Loaded_Form(kName)); }
+
+frmUSB_MAP::frmUSB_MAP(NetworkLoggerControl& control, QMenu* popup, QWidget* parent)
+    : QWidget(parent), m_control(control), m_popup(popup)
+{
+    setObjectName(kName);
+    setWindowTitle(QStringLiteral("Explorer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("USBListView"));
+    m_list->setRootIsDecorated(false);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->viewport()->installEventFilter(this);
+    m_scan = new QPushButton(QStringLiteral("Scan"), this);
+    m_scan->setObjectName(QStringLiteral("cmdScan"));
+    m_info = new QLabel(this);
+    m_info->setObjectName(QStringLiteral("lblDownload_info1"));
+    m_info->setAlignment(Qt::AlignCenter);
+    m_info->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ProgressBar11"));
+    m_progress->setTextVisible(false);
+    m_unload.setObjectName(QStringLiteral("tmrUnload"));
+    m_unload.setSingleShot(true);
+    m_unload.setInterval(200);
+    connect(&m_unload, &QTimer::timeout, this, [this] { close(); });
+    connect(m_scan, &QPushButton::clicked, this, [this] {
+        m_progress->setValue(m_progress->minimum());
+        Get_Map();
+    });
+
+    // Load.
+    appConfig().Graph_Title.clear();
+    resize(620, 400);
+    m_scan->setText(mapText(QStringLiteral("cmdScan")));
+    m_devices.clear();
+    for (const ControlSetting& s : deviceListSettings())
+        m_control.setSetting(s);
+    Set_Main_Commands(kName, false, true);
+}
+
+frmUSB_MAP::~frmUSB_MAP() = default;
+
+void frmUSB_MAP::Get_Map()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_info->setText(mapText(QStringLiteral("SELECT")));
+    m_devices = m_control.Net_Get_Devices();
+    fillDeviceList();
+    QApplication::restoreOverrideCursor();
+}
+
+void frmUSB_MAP::fillDeviceList()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_list->clear();
+    const char* const headings[] = {"Serial", "Description", "Location", "Status", "Readings", "BATTERY", "CAL_DATE"};
+    const int letters[] = {16, 14, 14, 12, 13, 12, 12};
+    QStringList labels;
+    for (const char* h : headings)
+        labels << mapText(QLatin1String(h));
+    m_list->setHeaderLabels(labels);
+    const int z = QFontMetrics(font()).horizontalAdvance(QLatin1Char('Z'));
+    for (int c = 0; c < 7; ++c)
+        m_list->setColumnWidth(c, z * letters[c]);
+
+    const int interval = appConfig().Cal_Interval;
+    const DeviceListFill fill = network::fillDeviceList(m_control, m_devices, interval, appClock().now(), mapText,
+                                                        [](double d) { return Local_Date_Text(d, false); });
+    m_rows = fill.rows;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setData(0, Qt::UserRole, m_rows[i].key);
+        showRow(i);
+    }
+    show();
+    QApplication::restoreOverrideCursor();
+    if (interval != 0 && (fill.overdue || fill.dueSoon)) {
+        const QString key = fill.overdue ? QStringLiteral("OVERDUE") : QStringLiteral("DUESOON");
+        prompts().message({QString(), Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), key), PromptButtons::Ok,
+                           PromptIcon::Information});
+    }
+}
+
+void frmUSB_MAP::showRow(int index)
+{
+    QTreeWidgetItem* item = m_list->topLevelItem(index);
+    const DeviceRow& r = m_rows.at(index);
+    item->setText(0, r.serialText);
+    item->setIcon(0, loggerIcon(r.alarm));
+    item->setText(1, r.typeText);
+    item->setText(2, r.location);
+    item->setText(3, r.stateText);
+    item->setText(4, r.readingsText);
+    item->setText(5, r.batteryText);
+    item->setForeground(5, r.batteryLow ? QBrush(kRed) : m_list->palette().text());
+    item->setText(6, r.calibrationText);
+    item->setForeground(6, r.calibration == CalibrationMark::Overdue   ? QBrush(kRed)
+                           : r.calibration == CalibrationMark::DueSoon ? QBrush(kOrange)
+                                                                       : m_list->palette().text());
+}
+
+void frmUSB_MAP::showProgress(qint32 maximum, qint32 minimum, qint32 value, const QString& label)
+{
+    m_progress->setRange(std::min(minimum, maximum), std::max(minimum, maximum));
+    m_progress->setValue(std::clamp(value, m_progress->minimum(), m_progress->maximum()));
+    m_info->setText(label);
+}
+
+void frmUSB_MAP::resetProgress()
+{
+    m_progress->setValue(m_progress->minimum());
+    m_info->setText(mapText(QStringLiteral("SELECT")));
+}
+
+void frmUSB_MAP::Device_Item_Action(int button, bool showPopup)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto action = [this](const char* name) {
+        return m_popup ? m_popup->findChild<QAction*>(QLatin1String(name)) : nullptr;
+    };
+    auto set = [&](const char* name, const QString& caption, const QString& serial, std::optional<bool> enabled) {
+        if (QAction* a = action(name)) {
+            a->setText(caption);
+            a->setData(serial);
+            if (enabled)
+                a->setEnabled(*enabled);
+        }
+    };
+    set("mnuQM9000_RealTime", mapText(QStringLiteral("REALTIME")), QString(), false);
+    set("mnuQM9000_Download", mapText(QStringLiteral("Download")), QString(), std::nullopt);
+    set("mnuQM9000_Config", mapText(QStringLiteral("Configure")), QString(), std::nullopt);
+
+    const int index = m_list->currentItem() ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
+    QString serial;
+    if (index >= 0 && index < m_rows.size()) {
+        const QString key = m_rows[index].key;
+        serial = key.mid(key.indexOf(QLatin1Char('=')) + 1).trimmed();
+    }
+    qint32 status = kStatusOk;
+    if (!serial.isEmpty()) {
+        if (refreshDeviceRow(m_control, m_rows[index], status, mapText))
+            showRow(index);
+    }
+    if (!serial.isEmpty() && status == kStatusOk && button == 2) {
+        m_progress->setValue(m_progress->minimum());
+        RealTimeSerial = serial;
+        const DeviceRow& r = m_rows[index];
+        const PopupEnabling e = popupEnabling(r.systemState, r.readingsShown, r.wrapWhenFull);
+        const QString tail = QStringLiteral("  ") + serial;
+        set("mnuQM9000_Download", mapText(QStringLiteral("Download")) + tail, serial, e.download);
+        set("mnuQM9000_Config", mapText(QStringLiteral("Configure")) + tail, serial, true);
+        set("mnuQM9000_RealTime", mapText(QStringLiteral("REALTIME")) + tail, serial, e.realtime);
+        set("mnuQM9000_Manifest",
+            Language_Text(QStringLiteral("GRAPH_TREE"), QStringLiteral("USER_MANIFEST")) + tail, serial, e.manifest);
+        QApplication::restoreOverrideCursor();
+        if (showPopup && m_popup)
+            m_popup->exec(QCursor::pos());
+        if (Is_Form_Loaded(QStringLiteral("frmNew_Config")) || Is_Form_Loaded(QStringLiteral("frmNewGraph")))
+            startUnloadTimer();
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+bool frmUSB_MAP::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (QTreeWidgetItem* item = m_list->itemAt(e->position().toPoint()))
+            m_list->setCurrentItem(item);
+        const int button = e->button() == Qt::RightButton ? 2 : 1;
+        Device_Item_Action(button);
+        return button == 2;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmUSB_MAP::applyColumnWidths()
+{
+    const int columns = m_list->columnCount();
+    if (columns == 0)
+        return;
+    const int w = int(std::lround(double(m_list->viewport()->width()) / (columns + 1)));
+    m_list->setColumnWidth(0, int(1.5 * w));
+    if (columns >= 4) {
+        for (int c = 1; c < columns - 1; ++c)
+            m_list->setColumnWidth(c, w);
+        m_list->setColumnWidth(columns - 1, int(1.5 * w));
+    }
+}
+
+void frmUSB_MAP::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int W = width();
+    const int H = height();
+    const int barHeight = m_scan->sizeHint().height();
+    const int scanWidth = std::min(100, W / 4);
+    const int barTop = H - (barHeight + 2);
+    m_progress->setGeometry(0, barTop, W - (scanWidth + 1), barHeight);
+    m_scan->setGeometry(W - scanWidth, barTop, scanWidth, barHeight);
+    const int labelHeight = m_info->sizeHint().height() + 4;
+    m_info->setGeometry(0, barTop - (labelHeight + 1), W, labelHeight);
+    m_list->setGeometry(0, 0, W, std::max(0, barTop - labelHeight - 2));
+    applyColumnWidths();
+}
+
+void frmUSB_MAP::closeEvent(QCloseEvent* event)
+{
+    m_devices.clear();
+    if (!Is_Form_Loaded(QStringLiteral("frmNewGraph")) && !Is_Form_Loaded(QStringLiteral("frmNew_Config")))
+        Set_Main_Commands(kName, true, true);
+    QWidget::closeEvent(event);
+}
+
+} // namespace kalvix::network

@@ -1,0 +1,272 @@
+#include "network/ui/install_network.h"
+
+#include "datafiles/model/logger_collection.h"
+#include "datafiles/records/open_records.h"
+#include "network/netlogger/debug_setting.h"
+#include "network/netlogger/device_list.h"
+#include "network/netlogger/download_progress.h"
+#include "network/netlogger/network_download.h"
+#include "network/ui/device_list_window.h"
+#include "network/ui/realtime_window.h"
+#include "platform/clock.h"
+#include "platform/netlogger/socket_network_logger.h"
+#include "platform/prompt.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher.h"
+#include "shell/dispatcher_hooks.h"
+#include "shell/log.h"
+#include "shell/ole_date.h"
+#include "shell/options/options_hooks.h"
+#include "shell/options/system_info.h"
+#include "shell/security/software_password.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/types/reader_family.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/password/software_password_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+
+namespace kalvix::network {
+
+namespace {
+
+MainWindow* g_window = nullptr;
+
+QString mapText(const QString& key) { return Language_Text(QStringLiteral("USB_MAP_FORM"), key); }
+
+QMenu* networkPopup() { return g_window ? g_window->findChild<QMenu*>(QStringLiteral("mnuPopQM9000")) : nullptr; }
+
+// The serial a popup item carries: its data (set when the popup opened), else the text after
+// the first colon of its caption.
+QString itemSerial(const char* item)
+{
+    QMenu* popup = networkPopup();
+    QAction* a = popup ? popup->findChild<QAction*>(QLatin1String(item)) : nullptr;
+    if (!a)
+        return QString();
+    const QString data = a->data().toString();
+    return data.isEmpty() ? serialFromCaption(a->text()) : data;
+}
+
+QString ftErrorText(qint32 status)
+{
+    QString text = QStringLiteral("FT Error = ") + QString::number(status);
+    if (status == kStatusTimeout)
+        text += QStringLiteral(", (TIMEOUT)");
+    else if (status == kStatusDeviceNotFound)
+        text += QStringLiteral(", (DEVICE NOT FOUND)");
+    return text;
+}
+
+// The main window's handler of the control's progress event (and of the download's own
+// progress, 100, 0, value).
+void upgradeProgressBar(qint32 maximum, qint32 minimum, qint32 value)
+{
+    frmUSB_MAP* list = openDeviceList();
+    if (!list)
+        return;
+    const DownloadProgressView v =
+        downloadProgressView(maximum, minimum, value, Download_Start_Seconds(),
+                             oledate::fromDateTime(appClock().now()) * 86400.0, mapText);
+    list->showProgress(maximum, minimum, value, v.label);
+    if (v.repaint) {
+        list->repaint();
+        QApplication::processEvents();
+    }
+}
+
+void showDeviceList(MainWindow& window, NetworkLoggerControl& control)
+{
+    if (appConfig().Reader_Family != int(ReaderFamily::Network)) {
+        window.applyCommand(CommandSetting{QStringLiteral("mnuQM9000_MAP"), false, std::nullopt});
+        return;
+    }
+    if (frmUSB_MAP* open = openDeviceList())
+        open->close();
+    auto* list = new frmUSB_MAP(control, networkPopup());
+    window.addChildWindow(list);
+    Centre_Child_Form(list, &window);
+    list->Get_Map();
+}
+
+} // namespace
+
+NetworkWindowSeams& networkWindowSeams()
+{
+    static NetworkWindowSeams seams;
+    return seams;
+}
+
+void downloadCommand(const QString& serial)
+{
+    frmUSB_MAP* list = openDeviceList();
+    if (list)
+        list->setEnabled(false);
+    qint32 status = kStatusOk;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Device_Status() = kStatusOk;
+        status = Download_Network_Logger(serial, true);
+        Device_Status() = status;
+        if (status == kStatusOk)
+            break;
+    }
+    list = openDeviceList();
+    if (status == kStatusOk) {
+        if (list)
+            list->hide();
+        const auto* ds = Logger_Collection().isEmpty() ? nullptr : std::get_if<QM9000_Class>(&Logger_Collection().item(1));
+        if (ds && ds->Low_Battery)
+            prompts().message({QString(), Language_Text(QStringLiteral("QM9000_ISSUE_FORM"), QStringLiteral("LOW_BATTERY_WARNING")),
+                               PromptButtons::Ok, PromptIcon::Information});
+        const auto& show = records::openRecordSeams().showMultiChannelGraph;
+        const bool shown = show && show();
+        if (!shown) {
+            appConfig().Data_From_File = true;
+            Logger_Collection().clear();
+            Reset_Trace_Data();
+            if (!show)
+                prompts().message({QString(), Not_Available_Text(), PromptButtons::Ok, PromptIcon::Information});
+        }
+        if (list)
+            list->startUnloadTimer();
+        return;
+    }
+    prompts().message({QStringLiteral("Download"), ftErrorText(status), PromptButtons::Ok, PromptIcon::None});
+    appClock().sleepMs(10);
+    QApplication::processEvents();
+    appClock().sleepMs(10);
+    if (list) {
+        list->setEnabled(true);
+        list->resetProgress();
+    }
+}
+
+void manifestCommand(const QString& serial)
+{
+    if (!openDeviceList())
+        return;
+    NetworkLoggerControl* control = networkControl();
+    QString text;
+    Device_Status() = control ? control->Net_Read_User_Manifest(serial, text) : kStatusDeviceNotFound;
+    text = text.trimmed();
+    const QString title = Language_Text(QStringLiteral("GRAPH_TREE"), QStringLiteral("USER_MANIFEST"))
+                          + QLatin1Char(' ') + serial;
+    if (Device_Status() != kStatusOk)
+        prompts().message({title, QStringLiteral("Error reading manifest.\r\n\r\nFT Error: ") + QString::number(Device_Status()),
+                           PromptButtons::Ok, PromptIcon::Exclamation});
+    else
+        prompts().message({title, text.isEmpty() ? QStringLiteral("Not Set") : text, PromptButtons::Ok,
+                           PromptIcon::Information});
+}
+
+namespace {
+
+void configureCommand(MainWindow& window, const QString& serial)
+{
+    if (Read_Security_Level() != 1) {
+        appConfig().Password_Accepted = false;
+        frmSoftware_Password password(1, &window);
+        password.exec();
+        if (!appConfig().Password_Accepted) {
+            prompts().message({QString(), QStringLiteral("Operation Cancelled."), PromptButtons::Ok,
+                               PromptIcon::Information});
+            return;
+        }
+    }
+    Device_Status() = Download_Network_Logger(serial, false);
+    frmUSB_MAP* list = openDeviceList();
+    if (Device_Status() != kStatusOk) {
+        prompts().message({QString(), QStringLiteral("FT Error = ") + QString::number(Device_Status()), PromptButtons::Ok,
+                           PromptIcon::None});
+        if (list)
+            list->setEnabled(true);
+        return;
+    }
+    const auto* ds = std::get_if<QM9000_Class>(&Logger_Collection().item(1));
+    const QString caption = (ds ? ds->TypeString : QString()) + QStringLiteral("       [")
+                            + Language_Text(QStringLiteral("QM9000_ISSUE_FORM"), QStringLiteral("SOFTWARE_VERSION"))
+                            + QLatin1Char(' ') + (ds ? ds->SoftwareVersion : QString()) + QLatin1Char(']');
+    const auto& show = networkWindowSeams().showConfiguration;
+    if (!show || !show(caption)) {
+        prompts().message({QString(), Not_Available_Text(), PromptButtons::Ok, PromptIcon::Information});
+        if (list)
+            list->setEnabled(true);
+    }
+}
+
+void realtimeCommand(MainWindow& window, NetworkLoggerControl& control)
+{
+    frmUSB_MAP* list = openDeviceList();
+    const QString serial = list ? list->RealTimeSerial : QString();
+    frmRealTime view(control, serial, &window);
+    view.exec();
+}
+
+} // namespace
+
+MenuCommandList installNetworkLoggers(MainWindow& window, NetworkLoggerControl& control)
+{
+    g_window = &window;
+    setNetworkControl(&control);
+    control.setSetting(startupSetting());
+    QObject::connect(&control, &NetworkLoggerControl::UpgradeProgressBar, &window, &upgradeProgressBar);
+    QObject::connect(&control, &NetworkLoggerControl::ListNotify, &window, [] {
+        if (frmUSB_MAP* list = openDeviceList())
+            list->Get_Map();
+    });
+
+    NetworkDownloadHooks& d = networkDownloadHooks();
+    d.deviceListOpen = [] { return openDeviceList() != nullptr; };
+    d.setDeviceListEnabled = [](bool on) {
+        if (frmUSB_MAP* list = openDeviceList())
+            list->setEnabled(on);
+    };
+    d.progress = [](qint32 percent) { upgradeProgressBar(100, 0, percent); };
+    d.pumpEvents = [] {
+        QApplication::processEvents();
+        appClock().sleepMs(10);
+    };
+    d.log = [](const QString& line) { Write_Log(line); };
+    d.showProcessingText = [] {
+        if (frmUSB_MAP* list = openDeviceList())
+            list->findChild<QLabel*>(QStringLiteral("lblDownload_info1"))->setText(mapText(QStringLiteral("DOWNLOAD_PROCESSING")));
+    };
+
+    ShellHooks& h = shellHooks();
+    h.showNetworkDeviceList = [&window, &control] { showDeviceList(window, control); };
+    h.networkDebugOn = [&control] {
+        const bool on = Read_Debug_Setting();
+        if (auto* socket = qobject_cast<SocketNetworkLogger*>(&control); socket && on)
+            socket->setDebugSink([](const QString& line) { Write_Log(QStringLiteral("QM9000: ") + line); });
+        return on;
+    };
+    h.releaseNetworkDevices = [] {
+        if (frmUSB_MAP* list = openDeviceList())
+            list->close();
+    };
+
+    DeviceVersionSources& v = deviceVersionSources();
+    v.networkCompany = [&control] { return control.Net_Company_Text(); };
+    v.networkControl = [&control] { return control.Net_Control_Version(); };
+    v.ftdiLibrary = [&control] { return control.Net_Library_Version(); };
+    v.networkDriver = [&control] { return control.Net_Driver_Version(); };
+
+    optionsHooks().setNetworkListEnabled = [&window](bool enabled) {
+        window.applyCommand(CommandSetting{Toolbar_Button_Control(5), enabled, std::nullopt});
+        window.applyCommand(CommandSetting{QStringLiteral("mnuQM9000_MAP"), enabled, std::nullopt});
+    };
+
+    return {
+        {QStringLiteral("mnuQM9000_Download"), [] { downloadCommand(itemSerial("mnuQM9000_Download")); }},
+        {QStringLiteral("mnuQM9000_Config"), [&window] { configureCommand(window, itemSerial("mnuQM9000_Config")); }},
+        {QStringLiteral("mnuQM9000_RealTime"), [&window, &control] { realtimeCommand(window, control); }},
+        {QStringLiteral("mnuQM9000_Manifest"), [] { manifestCommand(itemSerial("mnuQM9000_Download")); }},
+    };
+}
+
+} // namespace kalvix::network

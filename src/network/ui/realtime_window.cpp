@@ -1,0 +1,164 @@
+#include "network/ui/realtime_window.h"
+
+#include "network/ui/network_icons.h"
+#include "platform/clock.h"
+#include "platform/prompt.h"
+#include "shell/helpers/temperature.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace kalvix::network {
+
+namespace {
+
+QString rtText(const QString& key) { return Language_Text(QStringLiteral("REALTIME"), key); }
+QString treeText(const QString& key) { return Language_Text(QStringLiteral("GRAPH_TREE"), key); }
+
+RealtimeTexts realtimeTexts()
+{
+    RealtimeTexts t;
+    t.realtime = rtText;
+    t.graphTree = treeText;
+    t.temperatureUnit = Temperature_Unit_Text();
+    t.fahrenheit = appConfig().Temperature_Scale == 1;
+    return t;
+}
+
+constexpr int kTrendWidth = 48;
+
+} // namespace
+
+frmRealTime::frmRealTime(NetworkLoggerControl& control, const QString& serial, QWidget* parent)
+    : QDialog(parent), m_control(control), m_view(serial, realtimeTexts())
+{
+    setObjectName(QStringLiteral("frmRealTime"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);   // no control box
+    QFont f(QStringLiteral("Arial Narrow"), 18);
+    setFont(f);
+    resize(720, 480);
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setRootIsDecorated(false);
+    m_list->setIconSize(QSize(24, 24));
+    m_trends = new QTreeWidget(this);
+    m_trends->setObjectName(QStringLiteral("ListView2"));
+    m_trends->setRootIsDecorated(false);
+    m_trends->setHeaderLabels({QString()});
+    m_trends->setIconSize(QSize(24, 24));
+    m_trends->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_close = new QPushButton(rtText(QStringLiteral("CLOSE")), this);
+    m_close->setObjectName(QStringLiteral("cmdClose"));
+    m_close->setFont(QFont(QStringLiteral("Arial"), 10));
+    connect(m_close, &QPushButton::clicked, this, &frmRealTime::requestClose);
+    setWindowTitle(rtText(QStringLiteral("SERIAL_NO")) + QStringLiteral("  ") + serial);
+
+    const int z = QFontMetrics(f).horizontalAdvance(QLatin1Char('Z'));
+    m_list->setHeaderLabels({rtText(QStringLiteral("CHANNEL")), rtText(QStringLiteral("DESCRIPTOR")),
+                             rtText(QStringLiteral("PROCESS_VALUE")), rtText(QStringLiteral("TYPE"))});
+    m_list->setColumnWidth(0, 8 * z / 2);
+    m_list->setColumnWidth(1, 10 * z / 2);
+    m_list->setColumnWidth(2, 9 * z / 2);
+    m_trends->setColumnWidth(0, kTrendWidth);
+
+    m_timer.setObjectName(QStringLiteral("tmrUpdate"));
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(200);
+    connect(&m_timer, &QTimer::timeout, this, &frmRealTime::tick);
+    m_timer.start();
+}
+
+void frmRealTime::tick()
+{
+    m_timer.stop();
+    if (m_closeRequested) {
+        m_closing = true;
+        close();
+        return;
+    }
+    m_refreshStart = appClock().now();
+    if (m_view.lastStatus() != kStatusOk) {
+        const PromptResult answer = prompts().message(
+            {QString(), rtText(QStringLiteral("RETRY_COMMS")), PromptButtons::YesNo, PromptIcon::Question});
+        if (answer == PromptResult::No) {
+            m_closing = true;
+            close();
+            return;
+        }
+    }
+    m_view.refresh(m_control);
+    showRows();
+    if (m_view.lastStatus() != kStatusOk)
+        prompts().message({QString(), rtText(QStringLiteral("REALTIME_ERROR")), PromptButtons::Ok,
+                           PromptIcon::Exclamation});
+    m_timer.setInterval(std::max(1000, m_view.intervalMs()));
+    m_timer.start();
+    if (isMinimized())
+        showNormal();
+}
+
+void frmRealTime::showRows()
+{
+    if (m_view.setupRead())
+        setWindowTitle(m_view.caption());
+    const QList<RealtimeRow>& rows = m_view.rows();
+    if (rows.isEmpty())
+        return;   // nothing read yet: the lists stay as they are
+    m_list->clear();
+    m_trends->clear();
+    for (const RealtimeRow& r : rows) {
+        auto* item = new QTreeWidgetItem(m_list, {r.channelText, r.descriptor, r.valueText, r.typeText});
+        if (r.alarm)
+            item->setIcon(0, realtimeIcon(kAlarmImage));
+        auto* trend = new QTreeWidgetItem(m_trends, {QString()});
+        trend->setIcon(0, realtimeIcon(r.trend));
+    }
+    auto* last = new QTreeWidgetItem(m_list);
+    m_list->setCurrentItem(last);
+}
+
+void frmRealTime::requestClose()
+{
+    m_closeRequested = true;
+    if (!m_refreshStart.isValid() || std::abs(m_refreshStart.msecsTo(appClock().now())) > 2000) {
+        m_closing = true;
+        close();
+    }
+}
+
+void frmRealTime::reject()
+{
+    // Escape does not close the window: only Close and the retry question do.
+}
+
+void frmRealTime::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing) {
+        event->ignore();
+        return;
+    }
+    m_timer.stop();
+    QDialog::closeEvent(event);
+    done(QDialog::Accepted);
+}
+
+void frmRealTime::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const int W = width();
+    const int H = height();
+    const int buttonHeight = m_close->sizeHint().height();
+    m_list->setGeometry(1, 1, W - kTrendWidth - 2, H - buttonHeight - 12);
+    m_trends->setGeometry(W - kTrendWidth, 1, kTrendWidth - 1, H - buttonHeight - 12);
+    m_list->setColumnWidth(3, std::max(40, m_list->viewport()->width() - m_list->columnWidth(0) - m_list->columnWidth(1)
+                                               - m_list->columnWidth(2)));
+    const int bw = m_close->sizeHint().width() + 20;
+    m_close->setGeometry(W - bw - 10, H - buttonHeight - 6, bw, buttonHeight);
+}
+
+} // namespace kalvix::network

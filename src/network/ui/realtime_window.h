@@ -1,0 +1,48 @@
+#pragma once
+
+#include "network/netlogger/realtime_view.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QTimer>
+
+class QPushButton;
+class QTreeWidget;
+
+// The real-time window frmRealTime: the live values of one logger, refreshed by a timer at
+// the logger's sample interval (2 to 30 s, the first after 200 ms). Closes only through Close
+// or a No to the retry question.
+namespace kalvix::network {
+
+class frmRealTime : public QDialog {
+    Q_OBJECT
+public:
+    frmRealTime(NetworkLoggerControl& control, const QString& serial, QWidget* parent = nullptr);
+
+    // One timer tick (tests call it instead of waiting).
+    void tick();
+    const RealtimeView& view() const { return m_view; }
+    QTreeWidget* channelList() const { return m_list; }
+    QTimer& timer() { return m_timer; }
+    void requestClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showRows();
+
+    NetworkLoggerControl& m_control;
+    RealtimeView m_view;
+    QTreeWidget* m_list = nullptr;
+    QTreeWidget* m_trends = nullptr;
+    QPushButton* m_close = nullptr;
+    QTimer m_timer;
+    QDateTime m_refreshStart;
+    bool m_closeRequested = false;
+    bool m_closing = false;
+};
+
+} // namespace kalvix::network
