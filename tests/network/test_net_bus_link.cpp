@@ -148,6 +148,22 @@ TEST_F(BusLink, DumpRaisesProgressBeforeItReturns)
     EXPECT_EQ(info, directInfo);
 }
 
+TEST_F(BusLink, AProgressHandlerThatPumpsEventsDoesNotStallTheDump)
+{
+    // The program's handler repaints and pumps events at every event; the dump must still
+    // complete promptly (it once waited out the time-out for lines already received).
+    int events = 0;
+    QObject::connect(control.get(), &NetworkLoggerControl::UpgradeProgressBar, [&](qint32, qint32, qint32) {
+        ++events;
+        QCoreApplication::processEvents();
+    });
+    NetworkLogArrays arrays;
+    NetworkLogInfo info;
+    ASSERT_EQ(control->Net_Dump_Log(QStringLiteral("QM9-0001"), arrays, info), 0);
+    EXPECT_EQ(info.count, 1441);
+    EXPECT_GE(events, 20);
+}
+
 TEST_F(BusLink, HotPlugTellsTheClient)
 {
     int notified = 0;

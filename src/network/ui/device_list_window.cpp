@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -143,6 +144,14 @@ void frmUSB_MAP::showProgress(qint32 maximum, qint32 minimum, qint32 value, cons
     m_progress->setRange(std::min(minimum, maximum), std::max(minimum, maximum));
     m_progress->setValue(std::clamp(value, m_progress->minimum(), m_progress->maximum()));
     m_info->setText(label);
+}
+
+void frmUSB_MAP::hideWithFrame()
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->hide();
+    else
+        hide();
 }
 
 void frmUSB_MAP::resetProgress()

@@ -40,6 +40,9 @@ public:
     void Device_Item_Action(int button, bool showPopup = true);
     const QList<DeviceRow>& rows() const { return m_rows; }
     QTreeWidget* list() const { return m_list; }
+    QSize sizeHint() const override { return {620, 400}; }
+    // Hides the window with its child-window frame (after a download opened the graph).
+    void hideWithFrame();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

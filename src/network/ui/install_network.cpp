@@ -118,7 +118,7 @@ void downloadCommand(const QString& serial)
     list = openDeviceList();
     if (status == kStatusOk) {
         if (list)
-            list->hide();
+            list->hideWithFrame();
         const auto* ds = Logger_Collection().isEmpty() ? nullptr : std::get_if<QM9000_Class>(&Logger_Collection().item(1));
         if (ds && ds->Low_Battery)
             prompts().message({QString(), Language_Text(QStringLiteral("QM9000_ISSUE_FORM"), QStringLiteral("LOW_BATTERY_WARNING")),

@@ -41,7 +41,7 @@ frmRealTime::frmRealTime(NetworkLoggerControl& control, const QString& serial, Q
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);   // no control box
     QFont f(QStringLiteral("Arial Narrow"), 18);
     setFont(f);
-    resize(720, 480);
+    resize(900, 520);
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("ListView1"));
     m_list->setRootIsDecorated(false);
@@ -52,6 +52,7 @@ frmRealTime::frmRealTime(NetworkLoggerControl& control, const QString& serial, Q
     m_trends->setHeaderLabels({QString()});
     m_trends->setIconSize(QSize(24, 24));
     m_trends->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_trends->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_close = new QPushButton(rtText(QStringLiteral("CLOSE")), this);
     m_close->setObjectName(QStringLiteral("cmdClose"));
     m_close->setFont(QFont(QStringLiteral("Arial"), 10));
@@ -61,9 +62,9 @@ frmRealTime::frmRealTime(NetworkLoggerControl& control, const QString& serial, Q
     const int z = QFontMetrics(f).horizontalAdvance(QLatin1Char('Z'));
     m_list->setHeaderLabels({rtText(QStringLiteral("CHANNEL")), rtText(QStringLiteral("DESCRIPTOR")),
                              rtText(QStringLiteral("PROCESS_VALUE")), rtText(QStringLiteral("TYPE"))});
-    m_list->setColumnWidth(0, 8 * z / 2);
-    m_list->setColumnWidth(1, 10 * z / 2);
-    m_list->setColumnWidth(2, 9 * z / 2);
+    m_list->setColumnWidth(0, 8 * z);
+    m_list->setColumnWidth(1, 10 * z);
+    m_list->setColumnWidth(2, 9 * z);
     m_trends->setColumnWidth(0, kTrendWidth);
 
     m_timer.setObjectName(QStringLiteral("tmrUpdate"));

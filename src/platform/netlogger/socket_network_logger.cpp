@@ -129,7 +129,9 @@ SocketNetworkLogger::Reply SocketNetworkLogger::call(const QString& op, const QS
         while (!answer) {
             if (m_buffer.size() > wire::kMaxLineBytes)
                 break;
-            if (!m_socket.waitForReadyRead(m_replyMs))
+            // A progress handler that pumps events may already have moved the next lines into
+            // the socket's buffer: take those before waiting for more.
+            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(m_replyMs))
                 break;
             m_buffer += m_socket.readAll();
             answer = takeLines(id);
