@@ -1,0 +1,169 @@
+// The network loggers as a user reaches them: toolbar action 5 opens the device list of the
+// loggers on the (simulated) bus, a right press opens the network popup, its Download shows
+// the multi-channel graph, which saves into a data file that opens again.
+#include "app/connect_subsystems.h"
+#include "datafiles/model/logger_collection.h"
+#include "datafiles/multichannel/multi_open.h"
+#include "datafiles/multichannel/multi_save.h"
+#include "network/netlogger/network_download.h"
+#include "network/ui/device_list_window.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher.h"
+#include "shell/dispatcher_hooks.h"
+#include "shell/options/options_hooks.h"
+#include "shell/options/system_info.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/types/reader_family.h"
+#include "shell/types/tag_setup.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+#include "support/netlogger_sim/demo_bus.h"
+#include "support/netlogger_sim/network_bus_server.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace kalvix {
+namespace {
+
+struct Program {
+    serial::TagLink link;
+    serial::ReaderControl reader;
+    MainWindow window;
+    Program() { connectSubsystems(window, reader, link); }
+    ~Program()
+    {
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        setCommandHost(nullptr);
+        setMainActionContext({});
+    }
+    QAction* popupItem(const char* name) const
+    {
+        return window.findChild<QMenu*>(QStringLiteral("mnuPopQM9000"))->findChild<QAction*>(QLatin1String(name));
+    }
+};
+
+template <typename F> bool waitFor(F condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+class AppNetwork : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appConfig() = App_Config{};
+        TAG_SETUP = TagSetup{};
+        appConfig().Reader_Family = int(ReaderFamily::Network);
+        appConfig().Logger_File_Path = root.path();
+        server.withBus([](test::SimulatedNetworkBus& bus) { test::addDemoLoggers(bus); });
+        ASSERT_TRUE(server.start());
+        qputenv("KALVIX_NETLOGGER_BUS", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
+    }
+    void TearDown() override
+    {
+        qunsetenv("KALVIX_NETLOGGER_BUS");
+        Release_Logger_Collections();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    test::TempDataRoot root;
+    test::ScriptedPrompts prompts;
+    test::NetworkBusServer server;
+};
+
+TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
+{
+    Program p;
+    EXPECT_FALSE(deviceVersionSources().networkControl().isEmpty());
+    Do_Main_Action(5);
+    network::frmUSB_MAP* list = network::openDeviceList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->rows().size(), 6);
+    EXPECT_EQ(list->list()->topLevelItem(1)->text(4), QStringLiteral("2000 [") + Language_Text(QStringLiteral("USB_MAP_FORM"), QStringLiteral("FULL")) + QLatin1Char(']'));
+
+    // A logger plugged in appears without a Scan.
+    server.withBus([](test::SimulatedNetworkBus& bus) { bus.plug(test::demoHotPlugLogger(bus.now())); });
+    ASSERT_TRUE(waitFor([&] { return list->rows().size() == 7; }));
+
+    // Right press on the logging logger: the popup offers its commands with its serial.
+    list->list()->setCurrentItem(list->list()->topLevelItem(0));
+    list->Device_Item_Action(2, false);
+    EXPECT_EQ(list->RealTimeSerial, QStringLiteral("QM9-1001"));
+    EXPECT_TRUE(p.popupItem("mnuQM9000_Download")->isEnabled());
+    EXPECT_TRUE(p.popupItem("mnuQM9000_Download")->text().endsWith(QStringLiteral("  QM9-1001")));
+    // The new logger has never been issued: no download, no real-time view.
+    list->list()->setCurrentItem(list->list()->topLevelItem(3));
+    list->Device_Item_Action(2, false);
+    EXPECT_FALSE(p.popupItem("mnuQM9000_Download")->isEnabled());
+    EXPECT_FALSE(p.popupItem("mnuQM9000_RealTime")->isEnabled());
+
+    // Download through the main window's own popup item.
+    list->list()->setCurrentItem(list->list()->topLevelItem(0));
+    list->Device_Item_Action(2, false);
+    p.popupItem("mnuQM9000_Download")->trigger();
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
+    ASSERT_EQ(Logger_Collection().count(), 1);
+    const auto& ds = std::get<QM9000_Class>(Logger_Collection().item(1));
+    EXPECT_EQ(ds.Serial_No, QStringLiteral("QM9-1001"));
+    const int readings = ds.Log_Params->Readings;
+    EXPECT_GT(readings, 2000);
+    EXPECT_EQ(network::Device_Status(), 0);
+    // The device list goes away once the graph is up.
+    ASSERT_TRUE(waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmUSB_MAP")); }));
+
+    // Save, then open the stored download again.
+    Do_Main_Action(2);
+    const QString file = multichannel::multiDataFilePath(root.path(), 18, ds.TypeString, ds.Serial_No);
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString() << " " << prompts.messageTexts().join('|').toStdString();
+    Release_Logger_Collections();
+    ASSERT_TRUE(multichannel::Open_Selected_dB(file, 1));
+    const auto& back = std::get<QM9000_Class>(Logger_Collection().item(1));
+    EXPECT_EQ(back.Serial_No, QStringLiteral("QM9-1001"));
+    EXPECT_EQ(Trace_Data().back().XData.size(), readings);
+}
+
+TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)
+{
+    Program p;
+    Do_Main_Action(5);
+    network::frmUSB_MAP* list = network::openDeviceList();
+    ASSERT_TRUE(list);
+    server.withBus([](test::SimulatedNetworkBus& bus) {
+        bus.injectFault(QStringLiteral("QM9-1002"), QStringLiteral("Net_Dump_Log"), 19, -1);
+    });
+    list->list()->setCurrentItem(list->list()->topLevelItem(1));
+    list->Device_Item_Action(2, false);
+    p.popupItem("mnuQM9000_Download")->trigger();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    EXPECT_TRUE(prompts.messageTexts().contains(QStringLiteral("FT Error = 19, (TIMEOUT)")));
+    EXPECT_TRUE(list->isEnabled());
+
+    list->list()->setCurrentItem(list->list()->topLevelItem(0));
+    list->Device_Item_Action(2, false);
+    p.popupItem("mnuQM9000_Manifest")->trigger();
+    EXPECT_EQ(prompts.messages().last().text, QStringLiteral("Vaccines, shelf 4"));
+
+    // The options' switch of the list reaches toolbar button 5.
+    optionsHooks().setNetworkListEnabled(false);
+    EXPECT_FALSE(p.window.commandAction(QStringLiteral("mnuQM9000_MAP"))->isEnabled());
+}
+
+} // namespace
+} // namespace kalvix
