@@ -31,6 +31,7 @@
 #include "shell/ui/options/options_window.h"
 #include "tagloggers/button/button_read.h"
 #include "tagloggers/button/button_seams.h"
+#include "tagloggers/ui/button/install_button.h"
 #include "tagloggers/mk3/mk3_front.h"
 #include "tagloggers/ui/mk3/install_mk3.h"
 
@@ -131,6 +132,8 @@ void connectButtonLoggers(MainWindow& window)
             QThread::msleep(ulong(ms));
     };
     b.statusPanel = [&window](const QString& text, const QString& picture) { window.setStatusPanel1(text, picture); };
+
+    button::installButtonIssueFront();
 
     ShellHooks& h = shellHooks();
     h.searchOneWireAdapter = [] { return button::searchOneWireAdapter(onewire::programLogger()); };

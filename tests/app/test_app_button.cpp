@@ -15,12 +15,18 @@
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "serial/ui/issue_tag_window.h"
 #include "support/onewire_sim/button_simulator.h"
 #include "support/temp_data_root.h"
 #include "tagloggers/button/button_seams.h"
 
 #include <QCoreApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 
 namespace kalvix {
 namespace {
@@ -168,6 +174,43 @@ TEST_F(ButtonWiring, AMissionTooShortToShowIsSaidSo)
     EXPECT_EQ(m_prompts.messages().last().icon, PromptIcon::Exclamation);
     EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRead_Tag")));
+}
+
+TEST_F(ButtonWiring, IssueDialogShowsTheButtonsSettings)
+{
+    Program p;
+    m_type = 19;
+    m_prepare = [](ButtonSimulator& sim) {
+        onewire::MissionSettings s = sim.missionSettings();
+        s.sampleRateSeconds = 600;
+        s.rolloverEnabled = true;
+        s.temperatureAlarmHigh = 25.5f;
+        s.temperatureAlarmLow = -3;
+        s.humidityAlarmHigh = 75;
+        sim.startMissionAt(46000.25, s);
+        sim.takeSamples(20);
+        sim.state().calibration.temperatureOffset = 1.0f;
+    };
+    onewire::resetProgramLogger();
+    appConfig().Temperature_Scale = 1;
+    Do_Main_Action(4);
+    auto* w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+    ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(w->lblManuf_Serial_No->text(), m_sim->state().serial);
+    EXPECT_EQ(w->cboUnitType4SensorType->currentData().toInt(), 19);
+    EXPECT_TRUE(w->optMemoryMode[1]->isChecked());
+    EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QStringLiteral("77.9"));
+    EXPECT_EQ(w->txtLow_Alarm_Point->text(), QStringLiteral("26.6"));
+    EXPECT_EQ(w->txtHigh_Hum_Alarm_Point->text(), QStringLiteral("75"));
+    EXPECT_TRUE(w->chkEnableHumidityChannel->isChecked());
+    EXPECT_TRUE(w->cmbSample_Rate->currentData().toString().trimmed().endsWith(QLatin1String("*600")));
+    EXPECT_EQ(w->txtManifest_Text[0]->text(), QStringLiteral("Cold store 4"));
+    EXPECT_EQ(w->txtOwner_Manifest->text(), QStringLiteral("Not Set"));
+    // An offset of 1 degree C is 1.8 degrees F (a difference, not a temperature).
+    EXPECT_EQ(w->lblCurrentTemperatureOffset->text(), QStringLiteral("1.8"));
+    EXPECT_TRUE(w->optUserCal[1]->isChecked());
+    w->close();
+    pump();
 }
 
 TEST_F(ButtonWiring, SwitchingTheReaderOffEndsTheSession)

@@ -1,0 +1,219 @@
+#include "tagloggers/ui/button/install_button.h"
+
+#include "datafiles/model/logger_collection.h"
+#include "platform/clock.h"
+#include "platform/onewire/onewire_logger.h"
+#include "serial/ui/issue_tag_window.h"
+#include "serial/ui/read_tag_dialog.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
+#include "shell/ui/form_utils.h"
+#include "tagloggers/button/button_read.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <cmath>
+#include <memory>
+
+namespace kalvix::button {
+
+namespace {
+
+QString lang(const char* section, const char* key)
+{
+    return Language_Text(QLatin1String(section), QLatin1String(key));
+}
+
+QString number(double v, int decimals) { return QString::number(roundHalfEven(v, decimals)); }
+
+// The issue dialog filled with what the button holds (item 1 of Logger_Collection).
+void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool loggingDisabled)
+{
+    App_Config& c = appConfig();
+    const int t = ds.logger_type;
+    const bool fahrenheit = c.Temperature_Scale == kScaleFahrenheit;
+    const QString model = modelName(t);
+    const iButton_Log_Params_Class p = ds.Log_Params.value_or(iButton_Log_Params_Class{});
+    const Generic_TempRHClass temp = ds.iButton_Temp_Channel.value_or(Generic_TempRHClass{});
+    const Generic_TempRHClass rh = ds.iButton_RH_Channel.value_or(Generic_TempRHClass{});
+    const Button_User_Cal cal = ds.UserCal.isEmpty() ? Button_User_Cal{0, 1, 0, 1, 0} : ds.UserCal.item(1);
+
+    w.setWindowTitle(resText(405) + QLatin1Char(' ') + model);
+    w.cmbFactory_Info->clear();
+    w.cmbFactory_Info->addItem(resText(227) + Local_Date_Text(ds.Date_Of_Manufacture, false));
+    w.lblManuf_Serial_No->setText(ds.Serial_No.trimmed());
+    c.Issue_Form_Loading = true;
+    w.lblCustomer_Serial->hide();
+
+    for (QRadioButton* b : w.optMemoryMode)
+        b->setEnabled(true);
+    w.optMemoryMode[p.FIFO_Memory == 0 ? 0 : 1]->setChecked(true);
+
+    const bool highResolution = t == 12 || t == 13 || t == 19 || t == 22 || t == 23;
+    w.optSampleRes[0]->setEnabled(true);
+    w.optSampleRes[1]->setEnabled(highResolution);
+    w.optSampleRes[temp.Resolution == 0 ? 0 : 1]->setChecked(true);
+    const QString unit = Temperature_Unit_Text();
+    w.optSampleRes[0]->setText(resText(1399) + (fahrenheit ? QStringLiteral(" (0.9") : QStringLiteral(" (0.5")) + unit
+                               + QLatin1Char(')'));
+    w.optSampleRes[1]->setText(resText(1400) + (fahrenheit ? QStringLiteral(" (0.113") : QStringLiteral(" (0.063"))
+                               + unit + QLatin1Char(')'));
+    if (t == 19)
+        w.lblHumidityResolution->setText(temp.Resolution == 0 ? QStringLiteral("8 Bit ( 0.64% )")
+                                                               : QStringLiteral("12 Bit ( 0.04% )"));
+
+    w.cmbSensorType->clear();
+    w.cmbSensorType->setEnabled(false);
+    w.cboUnitType4SensorType->clear();
+    w.cboUnitType4SensorType->setEnabled(true);
+    w.cboUnitType4SensorType->addItem(model, t);
+    w.cboUnitType4SensorType->setCurrentIndex(0);
+    w.Setup_Sample_Rate_Combo();
+
+    w.Delay_Start_DateTime_String = resText(212).trimmed();
+    w.fraDelay_Logger_Start->setEnabled(true);
+    for (QRadioButton* b : w.optDelay_Start)
+        b->setEnabled(true);
+    w.optDelay_Start[1]->setChecked(true);
+
+    QComboBox* rates = w.cmbSample_Rate;
+    const int last = rates->count() - 1;
+    int pick = last;
+    if (t == 11) {
+        // The basic button's rate taken as a time of day: whole minutes 1 to 255.
+        const QTime time = QTime(0, 0).addSecs(int(std::llround(p.Sample_Rate * 86400.0)) % 86400);
+        const int n = 60 * time.hour() + time.minute();
+        pick = (n > 0 && n < 256) ? n - 1 : 14;
+    } else {
+        const qint64 seconds = std::llround(86400.0 * p.Sample_Rate);
+        for (int i = 0; i < rates->count(); ++i) {
+            const QString item = rates->itemData(i).toString();
+            const int star = item.lastIndexOf(QLatin1Char('*'));
+            if (star >= 0 && item.mid(star + 1).trimmed().toLongLong() == seconds) {
+                pick = i;
+                break;
+            }
+        }
+    }
+    if (loggingDisabled)
+        pick = last;
+    rates->setCurrentIndex(std::min(pick, last));
+
+    const QDateTime now = appClock().now();
+    w.lblRead_Start_Date->setText(Local_Date_Text(now, false));
+    w.lblRead_Start_Time->setText(Local_Time_Text(now.time()));
+    c.Issue_Form_Loading = false;
+
+    auto shown = [fahrenheit](float celsius) { return fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : double(celsius); };
+    auto alarmText = [](double v) {
+        const double r = roundHalfEven(v, 1);
+        return (r < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(r), 'f', 1);
+    };
+    w.txtLow_Alarm_Point->setText(alarmText(shown(temp.Alarm_Lo)));
+    w.txtHigh_Alarm_Point->setText(alarmText(shown(temp.Alarm_Hi)));
+    w.cmbLow_Alarm_Period->setEnabled(true);
+    w.cmbHigh_Alarm_Period->setEnabled(true);
+
+    for (QCheckBox* b : w.chkStartonAlarm) {
+        b->setEnabled(t != 11);
+        b->setChecked(t != 11 && temp.Trigger_Start_Enabled);
+    }
+
+    // Offsets are differences: in degrees F they scale by 1.8 and take no 32.
+    const double offset = fahrenheit ? cal.Temperature_Offset * 1.8 : cal.Temperature_Offset;
+    w.lblCurrentRHGain->setText(QString::number(cal.Humidity_Gain));
+    w.lblCurrentRHOffset->setText(number(cal.Humidity_Offset, 2));
+    w.lblCurrentTemperatureGain->setText(QString::number(cal.Temperature_Gain));
+    w.lblCurrentTemperatureOffset->setText(number(offset, 2));
+    w.optUserCal[0]->setEnabled(true);
+    w.optUserCal[0]->setVisible(true);
+    w.optUserCal[1]->setEnabled(t == 19);
+    w.optUserCal[1]->setVisible(t == 19);
+    w.optUserCal[t == 19 ? 1 : 0]->setChecked(true);
+    w.txtNewRHGain->setText(w.lblCurrentRHGain->text());
+    w.txtNewRHOffset->setText(w.lblCurrentRHOffset->text());
+    w.txtNewTemperatureGain->setText(w.lblCurrentTemperatureGain->text());
+    w.txtNewTemperatureOffset->setText(w.lblCurrentTemperatureOffset->text());
+
+    const int humidityTab = 5;
+    if (t == 19) {
+        w.tabSettings->setTabVisible(humidityTab, true);
+        w.chkEnableHumidityChannel->setChecked(rh.Channel_Enabled);
+        for (QWidget* box : std::initializer_list<QWidget*>{w.txtHigh_Hum_Alarm_Point, w.txtLow_Hum_Alarm_Point,
+                                                            w.lblHumidityResolution})
+            box->setEnabled(rh.Channel_Enabled);
+        w.txtHigh_Hum_Alarm_Point->setText(number(rh.Alarm_Hi, 2));
+        w.txtLow_Hum_Alarm_Point->setText(number(rh.Alarm_Lo, 2));
+    } else {
+        w.chkEnableHumidityChannel->setChecked(false);
+        w.tabSettings->setTabVisible(humidityTab, false);
+    }
+
+    w.Fill_Alarm_Delay_Lists(std::llround(p.Sample_Rate * 86400.0));
+    for (QWidget* hidden : std::initializer_list<QWidget*>{w.lblHighTime, w.lblLowTime, w.cmbLow_Alarm_Period,
+                                                           w.cmbHigh_Alarm_Period})
+        hidden->hide();
+
+    w.tabManifest->setTabEnabled(0, true);
+    w.tabManifest->setTabEnabled(1, true);
+    w.tabManifest->setCurrentIndex(0);
+    w.fraQM460_Manifest_Text->setVisible(true);
+    w.fraQM461_Manifest_Text->setVisible(false);
+    for (int i = 0; i < 2; ++i) {
+        w.txtManifest_Text[i]->setMaxLength(32);
+        w.txtManifest_Text[i]->setText(ds.UserManifestText.mid(32 * i, 32).trimmed());
+    }
+    const QString owner = ds.OwnerManifestText;
+    // An unwritten owner page reads as bytes 255 (or 0) throughout.
+    const bool unset = owner.trimmed().isEmpty() || owner == QString(owner.size(), QChar(0xFF))
+                       || owner == QString(owner.size(), QChar(0));
+    w.txtOwner_Manifest->setText(unset ? resText(212).trimmed() : owner.trimmed());
+
+    for (QRadioButton* b : w.optBLEEP_RATE)
+        b->setEnabled(false);
+    w.tabSettings->setTabEnabled(4, false);
+
+    w.cmbFactory_Info->addItem(lang("ISSUE_BUTTON", "STAN_SEC_BUTTON"));
+    w.cmbFactory_Info->addItem(lang("ISSUE_BUTTON", "DATE_OF_CALIBRATION") + QStringLiteral("  ")
+                               + (ds.Date_Of_Calibration == 0 ? lang("ISSUE_BUTTON", "NA")
+                                                              : Local_Date_Text(ds.Date_Of_Calibration, false)));
+    w.cmbFactory_Info->setCurrentIndex(1);
+}
+
+// The issue dialog's refresh: the button read (configuration only) with the read window as
+// its progress, then the dialog filled. "" on success, else the message.
+QString readForIssueDialog(serial::IssueTagWindow& w)
+{
+    appConfig().Data_From_File = false;
+    const auto progress = std::make_unique<serial::ReadTagDialog>(w.parentWidget());
+    Centre_Child_Form(progress.get());
+    progress->setCaption(resText(232));
+    progress->setProgressRange(0, 100);
+    progress->showView();
+    onewire::OneWireLogger& logger = onewire::programLogger();
+    const QString error = readButtonLogger(logger, false);
+    if (!error.isEmpty() || Logger_Collection().isEmpty())
+        return error.isEmpty() ? resText(226) : error;
+    progress->setProgressValue(100);
+    const auto* ds = std::get_if<iButton_Class>(&Logger_Collection().item(1));
+    if (!ds)
+        return resText(226);
+    fillIssueDialog(w, *ds, logger.missionState().loggingDisabled);
+    return {};
+}
+
+} // namespace
+
+void installButtonIssueFront() { serial::buttonLoggerFront().read = &readForIssueDialog; }
+
+} // namespace kalvix::button

@@ -1,0 +1,9 @@
+#pragma once
+
+// Joins the button loggers to the issue dialog: its refresh reads the button on the adapter
+// and fills the dialog with the button's settings. (The issue itself is not joined yet.)
+namespace kalvix::button {
+
+void installButtonIssueFront();
+
+} // namespace kalvix::button
