@@ -108,6 +108,12 @@ TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
         EXPECT_EQ(ds.Log_Params->Readings, 120);
         const QVector<double> times = w->document().xData();
         const QVector<float> temps = w->document().yData(0);
+        QList<QVector<float>> shown;
+        for (int subset = 0; subset < (type == 19 ? 4 : 1); ++subset)
+            shown.append(w->document().yData(subset));
+        if (type == 19) {
+            ASSERT_EQ(shown[3].size(), 120);
+        }
         ASSERT_EQ(times.size(), 120);
         EXPECT_FLOAT_EQ(temps[7], m_sim->storedTemperatures()[7]);
 
@@ -125,6 +131,10 @@ TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
         for (int i = 0; i < 120; i += 17)
             EXPECT_NEAR(reopened->document().xData()[i], times[i], 0.5 / 86400.0);
         EXPECT_EQ(reopened->document().yData(0), temps);
+        // Every channel the graph shows comes back as it was downloaded.
+        const int channels = type == 19 ? 4 : 1;
+        for (int subset = 1; subset < channels; ++subset)
+            EXPECT_EQ(reopened->document().yData(subset), shown[subset]) << subset;
         reopened->parentWidget()->close();
         pump();
     }

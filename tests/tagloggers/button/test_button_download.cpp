@@ -370,6 +370,27 @@ TEST_F(ButtonDownloadTest, HumidityLoggerWithOneQuantity)
     EXPECT_TRUE(d.dataSet->Graph_Info.item(2).HIDE);
 }
 
+TEST_F(ButtonDownloadTest, HumidityLoggerWrapsWithBothLogs)
+{
+    ButtonSimulator sim(19);
+    onewire::MissionSettings s = mission(600, true);
+    s.humidityLogging = true;
+    s.humidityResolution = 1;
+    sim.startMissionAt(46000.25, s);
+    sim.takeSamples(3000);   // 2048 held of each
+    const ButtonDownload d = downloadButton(sim, true, sim.state().serial, 19);
+    ASSERT_TRUE(d.error.isEmpty());
+    const iButton_Log_Params_Class& p = *d.dataSet->Log_Params;
+    EXPECT_EQ(p.Readings, 2048);
+    EXPECT_TRUE(p.Roll_Over_Occured);
+    EXPECT_FALSE(p.LoggerFull);   // the count is above the memory, not equal to it
+    EXPECT_EQ(p.Delayed_Start_Secs, 600 + 952 * 600);
+    EXPECT_NEAR(d.trace->XData.first(), 46000.25 + (600 + 952 * 600) / 86400.0, 1e-7);
+    EXPECT_NEAR(p.Last_Reading, 46000.25 + (600 + 2999 * 600) / 86400.0, 1e-9);
+    EXPECT_EQ(d.trace->y(4).size(), 2048);
+    EXPECT_FLOAT_EQ(d.trace->y(1).first(), q(sim.storedTemperatures().first(), 100));
+}
+
 TEST_F(ButtonDownloadTest, HumidityCountMismatchFailsAfterThreeTries)
 {
     ButtonSimulator sim(19);
