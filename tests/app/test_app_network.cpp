@@ -167,3 +167,19 @@ TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)
 
 } // namespace
 } // namespace kalvix
+
+namespace kalvix {
+namespace {
+
+TEST_F(AppNetwork, OtherReaderFamiliesHaveNoDeviceList)
+{
+    Program p;
+    appConfig().Reader_Family = int(ReaderFamily::OneWire);
+    p.window.commandAction(QStringLiteral("mnuQM9000_MAP"))->setEnabled(true);
+    p.window.commandAction(QStringLiteral("mnuQM9000_MAP"))->trigger();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmUSB_MAP")));
+    EXPECT_FALSE(p.window.commandAction(QStringLiteral("mnuQM9000_MAP"))->isEnabled());
+}
+
+} // namespace
+} // namespace kalvix

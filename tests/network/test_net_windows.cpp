@@ -1,0 +1,94 @@
+#include "network/ui/realtime_window.h"
+
+#include "platform/netlogger/socket_network_logger.h"
+#include "support/fake_clock.h"
+#include "support/netlogger_sim/in_process_network_logger.h"
+#include "support/netlogger_sim/network_bus_server.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+using namespace kalvix::network;
+using namespace kalvix::test;
+
+namespace {
+
+class RealtimeWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bus.setClock([] { return 46005.5; });
+        bus.plug(makeSimLogger(QStringLiteral("R1")));
+        bus.startMission(QStringLiteral("R1"), 46005.0);
+    }
+    TempDataRoot root;
+    FakeClock clock;
+    ScriptedPrompts prompts;
+    SimulatedNetworkBus bus;
+    InProcessNetworkLogger control{bus};
+};
+
+TEST_F(RealtimeWindow, RefreshPaceAndCloseWithinTwoSecondsOfATick)
+{
+    frmRealTime w(control, QStringLiteral("R1"));
+    EXPECT_EQ(w.timer().interval(), 200);   // the first refresh comes soon
+    w.tick();
+    EXPECT_EQ(w.channelList()->topLevelItemCount(), 10);   // nine channels and the empty row
+    EXPECT_EQ(w.timer().interval(), 10000);                 // then at the sample interval
+    w.show();
+    // Close pressed a second after the refresh began: the window stays until the next tick.
+    clock.advance(1000);
+    w.requestClose();
+    EXPECT_TRUE(w.isVisible());
+    w.tick();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+TEST_F(RealtimeWindow, AFailedRefreshWarnsThenAsksBeforeTryingAgain)
+{
+    frmRealTime w(control, QStringLiteral("R1"));
+    w.show();
+    w.tick();
+    const QString shown = w.channelList()->topLevelItem(0)->text(2);
+    bus.injectFault(QStringLiteral("R1"), QStringLiteral("Net_Read_Realtime"), 19);
+    w.tick();
+    ASSERT_EQ(prompts.messages().size(), 1);   // the real-time error
+    EXPECT_EQ(w.channelList()->topLevelItem(0)->text(2), shown);   // the last values stay
+    // Yes: read again (and succeed); the next failure asks again, No closes the window.
+    prompts.answer(PromptResult::Yes);
+    w.tick();
+    EXPECT_EQ(prompts.messages().size(), 2);
+    EXPECT_EQ(prompts.messages()[1].buttons, PromptButtons::YesNo);
+    EXPECT_TRUE(w.isVisible());
+    bus.injectFault(QStringLiteral("R1"), QStringLiteral("Net_Read_Status"), 2);
+    w.tick();
+    prompts.answer(PromptResult::No);
+    w.tick();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(NetworkDebugLog, CallsAreLoggedWithoutTheirArguments)
+{
+    NetworkBusServer server;
+    server.withBus([](SimulatedNetworkBus& bus) { bus.plug(makeSimLogger(QStringLiteral("P1"))); });
+    ASSERT_TRUE(server.start());
+    SocketNetworkLogger control(BusAddress{QStringLiteral("127.0.0.1"), server.port()});
+    QStringList lines;
+    control.setDebugSink([&](const QString& line) { lines << line; });
+    EXPECT_EQ(control.Net_Start_Logging(QStringLiteral("P1"), 46000, 48213), 0);
+    EXPECT_EQ(control.Net_Send_Pass_Code(QStringLiteral("P1"), 48213), kStatusPassCodeAccepted);
+    EXPECT_EQ(control.Net_Send_Pass_Code(QStringLiteral("P1"), 11111), kStatusInvalidPassCode);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2], QStringLiteral("Net_Send_Pass_Code P1 status 24"));
+    for (const QString& l : lines) {
+        EXPECT_FALSE(l.contains(QStringLiteral("48213"))) << l.toStdString();
+        EXPECT_FALSE(l.contains(QStringLiteral("11111"))) << l.toStdString();
+    }
+}
+
+} // namespace
