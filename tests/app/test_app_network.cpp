@@ -160,6 +160,12 @@ TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)
     p.popupItem("mnuQM9000_Manifest")->trigger();
     EXPECT_EQ(prompts.messages().last().text, QStringLiteral("Vaccines, shelf 4"));
 
+    // Configure reads the configuration only; the configuration dialog is not there yet.
+    p.popupItem("mnuQM9000_Config")->trigger();
+    ASSERT_EQ(Logger_Collection().count(), 1);
+    EXPECT_EQ(std::get<QM9000_Class>(Logger_Collection().item(1)).Log_Params->Readings, 0);
+    EXPECT_EQ(prompts.messages().last().text, Not_Available_Text());
+
     // The options' switch of the list reaches toolbar button 5.
     optionsHooks().setNetworkListEnabled(false);
     EXPECT_FALSE(p.window.commandAction(QStringLiteral("mnuQM9000_MAP"))->isEnabled());

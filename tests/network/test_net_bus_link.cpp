@@ -194,6 +194,15 @@ TEST_F(BusLink, InjectedFailuresAndSilence)
     EXPECT_EQ(st.systemState, kStateNew);
 }
 
+TEST_F(BusLink, ABusThatGoesAwayFindsNoDevice)
+{
+    NetworkStatusRecord st;
+    ASSERT_EQ(control->Net_Read_Status(QStringLiteral("QM9-0001"), st), 0);
+    server.stop();
+    EXPECT_EQ(control->Net_Read_Status(QStringLiteral("QM9-0001"), st), kStatusDeviceNotFound);
+    EXPECT_TRUE(control->Net_Get_Devices().isEmpty());
+}
+
 TEST_F(BusLink, SettingsReachTheBusInOrder)
 {
     for (const ControlSetting& setting : deviceListSettings())

@@ -138,8 +138,11 @@ SocketNetworkLogger::Reply SocketNetworkLogger::call(const QString& op, const QS
         }
         m_inCall = false;
         if (!answer) {
+            // The bus went away (the server closed the link): no logger answers any more.
+            // Otherwise the logger stayed silent: a time-out.
+            const bool lost = m_socket.state() != QAbstractSocket::ConnectedState;
             drop();
-            reply.status = kStatusTimeout;
+            reply.status = lost ? kStatusDeviceNotFound : kStatusTimeout;
         } else if (answer->value(QLatin1String("id")).toInteger() != id
                    || !answer->value(QLatin1String("status")).isDouble()) {
             drop();

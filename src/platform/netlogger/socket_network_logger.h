@@ -16,7 +16,7 @@
 //
 // No server: Net_Get_Devices gives an empty list and every device call 2 (device not found).
 // No reply within the time-out: 19, and the connection is dropped so a late reply cannot be
-// taken for the next call's. A reply that is not a well-formed record: 18.
+// taken for the next call's; the server gone in the middle of a call: 2. A reply that is not a well-formed record: 18.
 namespace kalvix::netlogger {
 
 struct BusAddress {
