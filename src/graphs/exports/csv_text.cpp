@@ -1,0 +1,60 @@
+#include "graphs/exports/csv_text.h"
+
+#include <QSaveFile>
+#include <QStringEncoder>
+
+namespace kalvix::graphs {
+
+QString csvField(const QString& text, QChar separator)
+{
+    const bool needsQuotes = text.contains(separator) || text.contains(QLatin1Char('"'))
+                             || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    if (!needsQuotes)
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString csvLine(const QStringList& fields, QChar separator)
+{
+    QStringList out;
+    out.reserve(fields.size());
+    for (const QString& f : fields)
+        out.append(csvField(f, separator));
+    return out.join(separator);
+}
+
+QByteArray ansiLinesBytes(const QStringList& lines)
+{
+    QStringEncoder encoder("windows-1252", QStringEncoder::Flag::Stateless);
+    QByteArray out;
+    qsizetype size = 0;
+    for (const QString& l : lines)
+        size += l.size() + 2;
+    out.reserve(size);
+    for (const QString& l : lines) {
+        out.append(encoder.encode(l));
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace kalvix::graphs

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+// Text files of the exports: fields, lines, the code page and a write that never leaves half
+// a file behind.
+namespace kalvix::graphs {
+
+// A field as a CSV file holds it: quoted (quotes doubled) when it contains the separator, a
+// quote or a line break, else as it is.
+QString csvField(const QString& text, QChar separator);
+// The fields quoted as needed and joined by the separator.
+QString csvLine(const QStringList& fields, QChar separator);
+
+// Lines as the export files hold them: each ended by CR LF, in the Windows-1252 code page
+// ("ANSI") that spreadsheet programs read these files in. A character the code page lacks
+// becomes "?".
+QByteArray ansiLinesBytes(const QStringList& lines);
+
+// Writes bytes to path through a temporary file that replaces an old file only once all was
+// written. False with the reason in *error (an old file of that name is then left as it was).
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);
+
+} // namespace kalvix::graphs

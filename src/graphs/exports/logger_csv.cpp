@@ -1,0 +1,203 @@
+#include "graphs/exports/logger_csv.h"
+
+#include "graphs/exports/csv_text.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace kalvix::graphs {
+
+namespace {
+
+QString res(int id, const char* english)
+{
+    const QString t = resText(id);
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+QString withDecimal(QString number, QChar decimalChar)
+{
+    number.replace(QLatin1Char('.'), decimalChar);
+    return number;
+}
+
+// "+0.00;-0.00": the sign always shown, two decimals.
+QString signedTwoDecimals(double v, QChar decimalChar)
+{
+    const QString digits = QString::number(std::fabs(v), 'f', 2);
+    return withDecimal((v < 0 ? QLatin1Char('-') : QLatin1Char('+')) + digits, decimalChar);
+}
+
+// "0.000".
+QString threeDecimals(double v, QChar decimalChar) { return withDecimal(QString::number(v, 'f', 3), decimalChar); }
+
+// A number as the program writes one: no exponent, no trailing zeros.
+QString plainNumber(double v, int maxDecimals, QChar decimalChar)
+{
+    QString s = QString::number(v, 'f', maxDecimals);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return withDecimal(s, decimalChar);
+}
+
+// A Single as text: at most 7 significant digits.
+QString singleNumber(float v, QChar decimalChar)
+{
+    QString s = QString::number(double(v), 'g', 7);
+    if (s.contains(QLatin1Char('e'))) {
+        const int decimals = std::clamp(7 - 1 - int(std::floor(std::log10(std::fabs(double(v))))), 0, 15);
+        return plainNumber(double(v), decimals, decimalChar);
+    }
+    return withDecimal(s, decimalChar);
+}
+
+bool isCurrentType(int type) { return type == 9 || type == 10; }
+bool isVoltageType(int type) { return type >= 14 && type <= 17; }
+
+QString alarmText(quint16 bits)
+{
+    switch (bits) {
+    case 1: return res(1231, "Below Low Setpoint");
+    case 3: return res(1232, "Low Alarm Triggered");
+    case 4: return res(1233, "Above High Setpoint");
+    case 12: return res(1234, "High Alarm Triggered");
+    default: return {};
+    }
+}
+
+} // namespace
+
+LoggerCsvOptions LoggerCsvOptions::fromAppConfig()
+{
+    const App_Config& c = appConfig();
+    LoggerCsvOptions o;
+    o.decimalChar = c.Decimal_Char > 0 ? QChar(char16_t(c.Decimal_Char)) : QLatin1Char('.');
+    o.temperatureScale = c.Temperature_Scale;
+    o.temperatureReadings = c.Temperature_Readings;
+    o.electricalView = c.Electrical_Units_Shown;
+    o.valueScale = c.Value_Scale;
+    o.temperatureUnit = Temperature_Unit_Text();
+    o.createdText = Local_Date_Text(QDateTime::currentDateTime(), true);
+    o.dateText = [](double day, bool withTime) { return Local_Date_Text(day, withTime); };
+    return o;
+}
+
+QChar loggerCsvSeparator(QChar decimalChar)
+{
+    return decimalChar == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
+}
+
+QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readings, const LoggerCsvOptions& o)
+{
+    const QChar sep = loggerCsvSeparator(o.decimalChar);
+    const QChar dec = o.decimalChar;
+    const int type = t.logger_type;
+    const bool fahrenheit = o.temperatureScale == kScaleFahrenheit;
+    auto date = [&o](double day, bool withTime) { return o.dateText ? o.dateText(day, withTime) : QString(); };
+    auto one = [sep](const QString& text) { return csvField(text, sep); };
+
+    QStringList lines;
+    lines << one(res(1509, "File Export from Kalvix")) << QString();
+    lines << one(res(1510, "file created on ") + o.createdText) << QString() << QString();
+    lines << one(QStringLiteral("Logger Type: ") + Logger_Type_Name(type, t.Tag_Security));
+    lines << one(res(1369, "Logger Serial No.: ") + t.Manufacturer_Serial_No.trimmed());
+    lines << one(res(1378, "Issue Time/Date: ") + date(t.Start_DateTime, true));
+    lines << one(res(436, "Customer Tag No:") + QString::number(t.Customer_Tag_Number));
+    lines << one(res(1323, "Date of Manufacture") + QStringLiteral(" = ") + date(t.Date_Of_Manufacture, false));
+    lines << one(res(215, "Last Calibration:") + QStringLiteral(" = ") + date(t.Date_Of_Calibration, false));
+
+    const QString userLabel = res(394, "User Manifest:") + QLatin1Char('=');
+    const QString ownerLabel = res(1381, "Owner Manifest: ");
+    if (type >= 3 && type <= 10) {
+        lines << one(userLabel + t.User_Manifest_Text.trimmed());
+        lines << one(ownerLabel + QLatin1Char('=') + t.Owner_Manifest_Text.trimmed());
+    } else if (type == 11 || type == 12 || type == 13 || type == 22 || type == 23) {
+        lines << one(userLabel + t.manifest_text.trimmed());
+        lines << one(ownerLabel + QLatin1Char('=') + t.Owner_Manifest_Text.trimmed());
+    } else {
+        lines << one(userLabel + t.manifest_text.trimmed());
+        lines << one(ownerLabel + QStringLiteral("= Not Supported"));
+    }
+    lines << QString();
+
+    // A setpoint line; empty optional when the line is left out.
+    auto setpoint = [&](const QString& label, float v, qint16 time) -> std::optional<QString> {
+        const bool electricalOther = !o.temperatureReadings && o.electricalView && !isCurrentType(type)
+                                     && !isVoltageType(type);
+        if (electricalOther)
+            return std::nullopt;
+        if (time == 0)
+            return label + QStringLiteral("= Not Set");
+        QString value;
+        if (o.temperatureReadings) {
+            const double shown = fahrenheit ? double(v) * 1.8 + 32.0 : double(v);
+            value = signedTwoDecimals(shown, dec) + o.temperatureUnit;
+        } else if (o.electricalView) {
+            const float e = To_Electrical_Units(v, true, t.Eng_Zero, t.Eng_Span);
+            value = threeDecimals(e, dec) + (isCurrentType(type) ? QStringLiteral("mA") : QStringLiteral("V"));
+        } else {
+            value = singleNumber(v, dec) + t.Eng_Units.trimmed();
+        }
+        return label + QStringLiteral("= ") + value;
+    };
+    if (const auto low = setpoint(res(193, "Low Alarm Setpoint"), t.Alarm_Min_Temperature, t.Alarm_Min_Time))
+        lines << one(*low);
+    if (const auto high = setpoint(res(1408, "High Alarm Setpoint"), t.Alarm_Max_Temperature, t.Alarm_Max_Time))
+        lines << one(*high);
+    lines << QString();
+
+    const QString index = res(726, "Index  ");
+    const QString dateTime = res(727, " Date/Time");
+    const QString alarmInfo = QStringLiteral(" Alarm Info; ");
+    if (o.temperatureReadings) {
+        lines << csvLine({index, dateTime, res(271, "Temperature: ") + o.temperatureUnit, alarmInfo}, sep);
+    } else if (o.electricalView) {
+        if (isCurrentType(type))
+            lines << csvLine({index, dateTime, QStringLiteral("Current mA"), alarmInfo}, sep);
+        else if (isVoltageType(type))
+            lines << csvLine({index, dateTime, QStringLiteral("Voltage"), alarmInfo}, sep);
+    } else {
+        lines << csvLine({index, dateTime, QStringLiteral("Process Variable (") + t.Eng_Units.trimmed()
+                                               + QLatin1Char(')'), alarmInfo},
+                         sep);
+    }
+
+    lines.reserve(lines.size() + readings.size() + 3);
+    for (qsizetype i = 0; i < readings.size(); ++i) {
+        const Tag_Reading& r = readings[i];
+        const double stored = double(r.Value) / 1000.0;
+        QString value;
+        if (o.temperatureReadings)
+            value = signedTwoDecimals(fahrenheit ? stored * 1.8 + 32.0 : stored, dec);
+        else if (o.electricalView)
+            value = threeDecimals(stored * o.valueScale, dec);
+        else
+            value = plainNumber(roundHalfEven(stored * o.valueScale, 6), 6, dec);
+        lines << csvLine({QString::number(i + 1), date(r.Reading_Time, true), value, alarmText(r.Alarm_Bits)}, sep);
+    }
+    lines << QString() << QString() << one(res(1229, "End of File."));
+    return lines;
+}
+
+bool Write_Logger_CSV(const QString& path, QString* error)
+{
+    const QStringList lines = loggerCsvLines(TAG_SETUP, Tag_Readings, LoggerCsvOptions::fromAppConfig());
+    return writeWholeFile(path, ansiLinesBytes(lines), error);
+}
+
+} // namespace kalvix::graphs

@@ -1,0 +1,80 @@
+#include "graphs/printing/table_print.h"
+
+#include "shell/strings.h"
+
+#include <QPainter>
+
+namespace kalvix::graphs {
+
+namespace {
+
+QString res(int id, const char* english)
+{
+    const QString t = resText(id);
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+} // namespace
+
+int tablePageEstimate(int rowCount)
+{
+    if (rowCount <= 65)
+        return 1;
+    return (rowCount + kTableRowsPerPage - 1) / kTableRowsPerPage;
+}
+
+QString tablePrintQuestion(int pages)
+{
+    const QString twoBreaks = QStringLiteral("\n\n");
+    return res(1386, " The table print requires ") + QString::number(pages)
+           + res(1387, " pages to print in total.") + twoBreaks
+           + res(1388, "This rountine will consume a large amount of paper, you might consider exporting the graph "
+                       "data to CSV file instead.")
+           + twoBreaks + res(1389, "Continue?") + twoBreaks
+           + res(1390, "(a selected print is possible on the next screen)");
+}
+
+TablePrintResult printTablePages(TablePrintTarget& target, const TablePrintSource& source,
+                                 const TablePrintRequest& request, const std::function<void(int, int)>& progress)
+{
+    TablePrintResult result;
+    const int from = std::max(1, request.fromPage);
+    const int to = std::max(from, request.toPage);
+    int row = 1;
+    for (int page = 1; page <= to; ++page) {
+        if (progress)
+            progress(page, to);
+        int next = row;
+        const QPicture picture = recordTablePage(source, row, {page, to, request.printDate}, &next);
+        result.lastPageRendered = page;
+        if (picture.isNull()) {
+            target.abort();
+            result.outcome = TablePrintOutcome::Failed;
+            result.nextRow = row;
+            return result;
+        }
+        if (page >= from) {
+            if (result.pagesSent > 0 && !target.newPage()) {
+                target.abort();
+                result.outcome = TablePrintOutcome::Failed;
+                result.nextRow = row;
+                return result;
+            }
+            playTablePage(target.painter(), picture, target.paperSize());
+            ++result.pagesSent;
+        }
+        row = next;
+        if (row >= source.rowCount)
+            break;
+    }
+    result.nextRow = row;
+    if (result.pagesSent == 0) {
+        // The table ended before the first page asked for: nothing to print.
+        target.abort();
+        return result;
+    }
+    target.finish();
+    return result;
+}
+
+} // namespace kalvix::graphs

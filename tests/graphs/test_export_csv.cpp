@@ -1,0 +1,299 @@
+// The text exports: the single-logger CSV of a serial download and the reading table of a
+// multi-channel graph, checked byte for byte where the layout matters.
+#include "graphs/exports/csv_text.h"
+#include "graphs/exports/logger_csv.h"
+#include "graphs/exports/table_csv.h"
+#include "shell/helpers/logger_names.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+using namespace kalvix::graphs;
+
+namespace {
+
+// Dates as a plain day count, so the expected text does not follow the test machine's locale.
+QString dayText(double day, bool withTime) { return QString::number(day, 'f', 2) + (withTime ? "T" : ""); }
+
+LoggerCsvOptions celsius()
+{
+    LoggerCsvOptions o;
+    o.createdText = QStringLiteral("NOW");
+    o.dateText = dayText;
+    return o;
+}
+
+TagSetup temperatureLogger()
+{
+    TagSetup t;
+    t.logger_type = 3;
+    t.Manufacturer_Serial_No = QStringLiteral(" A1234 ");
+    t.Start_DateTime = 45000.5;
+    t.Customer_Tag_Number = 77;
+    t.Date_Of_Manufacture = 44000;
+    t.Date_Of_Calibration = 44500;
+    t.User_Manifest_Text = QStringLiteral("Truck 7 ");
+    t.Owner_Manifest_Text = QStringLiteral("Cold Chain Ltd");
+    t.Alarm_Min_Temperature = -10.0f;
+    t.Alarm_Min_Time = 2;
+    t.Alarm_Max_Temperature = 8.5f;
+    t.Alarm_Max_Time = 3;
+    return t;
+}
+
+QVector<Tag_Reading> readings(std::initializer_list<std::pair<qint32, quint16>> values)
+{
+    QVector<Tag_Reading> r;
+    double t = 45000.5;
+    for (const auto& [v, bits] : values)
+        r.append({v, bits, t += 0.25});
+    return r;
+}
+
+} // namespace
+
+TEST(LoggerCsv, TemperatureDownloadAsTheFileHoldsIt)
+{
+    const QStringList lines = loggerCsvLines(temperatureLogger(),
+                                             readings({{12500, 0}, {-10250, 1}, {-11000, 3}, {9000, 4}, {9500, 12}, {0, 2}}),
+                                             celsius());
+    const QString expected = QStringLiteral(
+        "File Export from Kalvix\r\n"
+        "\r\n"
+        "file created on NOW\r\n"
+        "\r\n"
+        "\r\n"
+        "Logger Type: %1\r\n"
+        "Logger Serial No.: A1234\r\n"
+        "Issue Time/Date: 45000.50T\r\n"
+        "Customer Tag No:77\r\n"
+        "Date of Manufacture = 44000.00\r\n"
+        "Last Calibration: = 44500.00\r\n"
+        "User Manifest:=Truck 7\r\n"
+        "Owner Manifest: =Cold Chain Ltd\r\n"
+        "\r\n"
+        "Low Alarm Setpoint= -10.00°C\r\n"
+        "High Alarm Setpoint= +8.50°C\r\n"
+        "\r\n"
+        "Index  , Date/Time,Temperature: °C, Alarm Info; \r\n"
+        "1,45000.75T,+12.50,\r\n"
+        "2,45001.00T,-10.25,Below Low Setpoint\r\n"
+        "3,45001.25T,-11.00,Low Alarm Triggered\r\n"
+        "4,45001.50T,+9.00,Above High Setpoint\r\n"
+        "5,45001.75T,+9.50,High Alarm Triggered\r\n"
+        "6,45002.00T,+0.00,\r\n"
+        "\r\n"
+        "\r\n"
+        "End of File.\r\n").arg(Logger_Type_Name(3, 0));
+    const QByteArray bytes = ansiLinesBytes(lines);
+    EXPECT_EQ(QString::fromLatin1(bytes), expected);
+    // "ANSI": the degree sign is the one byte 0xB0 of Windows-1252, not UTF-8's two.
+    EXPECT_TRUE(bytes.contains("-10.00\xB0" "C\r\n"));
+}
+
+// Line facts of the variants: (what differs, line number from 1, expected line).
+struct CsvCase {
+    const char* name;
+    std::function<void(TagSetup&, LoggerCsvOptions&)> change;
+    QVector<Tag_Reading> readings;
+    QList<std::pair<int, QString>> lines;       // 1-based line number, text; 0 counts from the end
+};
+
+TEST(LoggerCsv, VariantsByScaleLocaleTypeAndView)
+{
+    const QVector<Tag_Reading> one = readings({{25000, 0}});
+    const std::vector<CsvCase> cases = {
+        {"fahrenheit converts setpoints and readings",
+         [](TagSetup&, LoggerCsvOptions& o) {
+             o.temperatureScale = 1;
+             o.temperatureUnit = QStringLiteral("°F");
+         },
+         one,
+         {{15, "Low Alarm Setpoint= +14.00°F"}, {16, "High Alarm Setpoint= +47.30°F"},
+          {18, "Index  , Date/Time,Temperature: °F, Alarm Info; "}, {19, "1,45000.75T,+77.00,"}}},
+        {"decimal comma: every separator a semicolon, values keep their comma",
+         [](TagSetup&, LoggerCsvOptions& o) { o.decimalChar = QLatin1Char(','); },
+         readings({{12500, 0}}),
+         // The heading's own semicolon is quoted, so it makes no extra column.
+         {{16, "High Alarm Setpoint= +8,50°C"}, {18, "Index  ; Date/Time;Temperature: °C;\" Alarm Info; \""},
+          {19, "1;45000.75T;+12,50;"}}},
+        {"types 1 and 2 carry one manifest and no owner manifest",
+         [](TagSetup& t, LoggerCsvOptions&) {
+             t.logger_type = 1;
+             t.manifest_text = QStringLiteral("OLD MANIFEST   ");
+         },
+         one,
+         {{12, "User Manifest:=OLD MANIFEST"}, {13, "Owner Manifest: = Not Supported"}}},
+        {"types 11 to 13 show the owner manifest beside the short one",
+         [](TagSetup& t, LoggerCsvOptions&) {
+             t.logger_type = 12;
+             t.manifest_text = QStringLiteral("SHORT");
+         },
+         one,
+         {{12, "User Manifest:=SHORT"}, {13, "Owner Manifest: =Cold Chain Ltd"}}},
+        {"alarms that are off read Not Set",
+         [](TagSetup& t, LoggerCsvOptions&) { t.Alarm_Min_Time = t.Alarm_Max_Time = 0; },
+         one,
+         {{15, "Low Alarm Setpoint= Not Set"}, {16, "High Alarm Setpoint= Not Set"}}},
+        {"current logger in electrical units",
+         [](TagSetup& t, LoggerCsvOptions& o) {
+             t.logger_type = 9;
+             t.Eng_Zero = 0;
+             t.Eng_Span = 2;
+             o.temperatureReadings = false;
+             o.electricalView = true;
+             o.valueScale = 0.5;
+         },
+         readings({{8000, 0}}),
+         {{15, "Low Alarm Setpoint= -5.000mA"}, {16, "High Alarm Setpoint= 4.250mA"},
+          {18, "Index  , Date/Time,Current mA, Alarm Info; "}, {19, "1,45000.75T,4.000,"}}},
+        {"voltage logger in electrical units",
+         [](TagSetup& t, LoggerCsvOptions& o) {
+             t.logger_type = 15;
+             o.temperatureReadings = false;
+             o.electricalView = true;
+         },
+         readings({{1234, 0}}),
+         {{16, "High Alarm Setpoint= 8.500V"}, {18, "Index  , Date/Time,Voltage, Alarm Info; "},
+          {19, "1,45000.75T,1.234,"}}},
+        {"electrical view of another type: no alarm lines, no header, still the readings",
+         [](TagSetup& t, LoggerCsvOptions& o) {
+             t.logger_type = 11;
+             o.temperatureReadings = false;
+             o.electricalView = true;
+         },
+         readings({{1500, 0}}),
+         {{14, ""}, {15, ""}, {16, "1,45000.75T,1.500,"}, {0, "End of File."}}},
+        {"process variable in engineering units",
+         [](TagSetup& t, LoggerCsvOptions& o) {
+             t.logger_type = 10;
+             t.Eng_Units = QStringLiteral(" bar ");
+             t.Alarm_Min_Temperature = 0.25f;
+             o.temperatureReadings = false;
+             o.valueScale = 0.1;
+         },
+         readings({{1234567, 0}, {20, 0}}),
+         {{15, "Low Alarm Setpoint= 0.25bar"}, {16, "High Alarm Setpoint= 8.5bar"},
+          {18, "Index  , Date/Time,Process Variable (bar), Alarm Info; "}, {19, "1,45000.75T,123.4567,"},
+          {20, "2,45001.00T,0.002,"}}},
+        {"no readings: header and end lines only",
+         [](TagSetup&, LoggerCsvOptions&) {},
+         {},
+         {{18, "Index  , Date/Time,Temperature: °C, Alarm Info; "}, {19, ""}, {20, ""}, {21, "End of File."}}},
+        {"texts that hold the separator or quotes are quoted",
+         [](TagSetup& t, LoggerCsvOptions&) {
+             t.User_Manifest_Text = QStringLiteral("Bay 3, \"cold\" room");
+             t.Manufacturer_Serial_No = QStringLiteral("S,1");
+         },
+         one,
+         {{7, "\"Logger Serial No.: S,1\""}, {12, "\"User Manifest:=Bay 3, \"\"cold\"\" room\""}}},
+    };
+    for (const CsvCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagSetup t = temperatureLogger();
+        LoggerCsvOptions o = celsius();
+        c.change(t, o);
+        const QStringList lines = loggerCsvLines(t, c.readings, o);
+        for (const auto& [number, text] : c.lines) {
+            const qsizetype at = number > 0 ? number - 1 : lines.size() - 1;
+            ASSERT_LT(at, lines.size());
+            EXPECT_EQ(lines.at(at).toStdString(), text.toStdString()) << "line " << number;
+        }
+    }
+}
+
+TEST(LoggerCsv, AFileThatCannotBeWrittenSaysSoAndKeepsTheOldOne)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    QString error;
+    ASSERT_TRUE(writeWholeFile(path, "old", &error)) << error.toStdString();
+    EXPECT_FALSE(writeWholeFile(dir.filePath(QStringLiteral("missing/folder/x.csv")), "new", &error));
+    EXPECT_FALSE(error.isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+}
+
+// ---- Reading table of a multi-channel graph --------------------------------------------------
+
+namespace {
+
+TableCsvInput twoChannelTable()
+{
+    TableCsvInput in;
+    in.typeString = QStringLiteral("QM26");
+    in.serialNo = QStringLiteral("B0012");
+    in.pointsPerChannel = 2;
+    in.treeCaptions = {"Channel", "Max", "Min", "Mean"};
+    in.channelRows = {{"CH1 Temp", "5.5", "1.25"}, {"CH2 RH", "80", "40"}};
+    in.tableRows = {{"No.", "Date", "CH1", "CH2"}, {"1", "05/03/2024 14:00", "1.25", "40"},
+                    {"2", "05/03/2024 14:05", "5.5", "80"}};
+    in.createdText = QStringLiteral("NOW");
+    return in;
+}
+
+const TableCsvTexts kTexts{"Exported", "Created", "Type", "Serial", "Readings", "End"};
+
+} // namespace
+
+TEST(TableCsv, SeparatorFollowsCountryAndDecimalCharacter)
+{
+    EXPECT_EQ(tableCsvSeparator(false, QLatin1Char('.')), QLatin1Char(','));
+    EXPECT_EQ(tableCsvSeparator(false, QLatin1Char(',')), QLatin1Char(';'));
+    EXPECT_EQ(tableCsvSeparator(true, QLatin1Char('.')), QLatin1Char('\t'));
+    EXPECT_EQ(tableCsvSeparator(true, QLatin1Char(',')), QLatin1Char('\t'));
+}
+
+TEST(TableCsv, LayoutWithEveryCellFollowedByTheSeparator)
+{
+    const QStringList lines = tableCsvLines(twoChannelTable(), kTexts, QLatin1Char(';'));
+    const QStringList expected = {"Exported",
+                                  "Created;NOW",
+                                  "Type;QM26",
+                                  "Serial;B0012",
+                                  "Readings;2",
+                                  "",
+                                  "Channel;Max;Min;",
+                                  "CH1 Temp;5.5;1.25;",
+                                  "CH2 RH;80;40;",
+                                  "",
+                                  "No.;Date;CH1;CH2;",
+                                  "1;05/03/2024 14:00;1.25;40;",
+                                  "2;05/03/2024 14:05;5.5;80;",
+                                  "",
+                                  "End"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(TableCsv, BadChecksumMarksTheHeaderAndEveryRow)
+{
+    TableCsvInput in = twoChannelTable();
+    in.badChecksum = true;
+    const QStringList lines = tableCsvLines(in, kTexts, QLatin1Char(','));
+    ASSERT_GE(lines.size(), 8);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(lines.at(i), QStringLiteral(" [Bad Checksum!]"));
+    EXPECT_EQ(lines.at(6), QStringLiteral("Created,NOW"));
+    EXPECT_EQ(lines.at(lines.size() - 3), QStringLiteral("2,05/03/2024 14:05,5.5,80, [Bad Checksum!],"));
+}
+
+TEST(TableCsv, HeadingOnlyTableWritesNothingAndCellsWithTheSeparatorAreQuoted)
+{
+    TableCsvInput in = twoChannelTable();
+    in.tableRows.resize(1);
+    EXPECT_TRUE(tableCsvLines(in, kTexts, QLatin1Char(',')).isEmpty());
+
+    in = twoChannelTable();
+    in.tableRows[1][1] = QStringLiteral("5,3,2024");
+    in.channelRows[0][0] = QStringLiteral("Probe \"A\"");
+    const QStringList lines = tableCsvLines(in, kTexts, QLatin1Char(','));
+    EXPECT_TRUE(lines.contains(QStringLiteral("1,\"5,3,2024\",1.25,40,")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\"Probe \"\"A\"\"\",5.5,1.25,")));
+    // A tab-separated file leaves commas alone.
+    EXPECT_TRUE(tableCsvLines(in, kTexts, QLatin1Char('\t')).contains(QStringLiteral("1\t5,3,2024\t1.25\t40\t")));
+}
