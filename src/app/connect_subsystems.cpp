@@ -10,6 +10,10 @@
 #include "platform/netlogger/socket_network_logger.h"
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
+#include "graphs/exports/graph_export_sources.h"
+#include "graphs/ui/exports/export_commands.h"
+#include "graphs/ui/exports/table_print_window.h"
+#include "reportgraph/ui/report_graph_commands.h"
 #include "reportgraph/ui/report_graph_window.h"
 #include "serial/decode/log_decoders.h"
 #include "serial/reader_control.h"
@@ -20,6 +24,7 @@
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/download_buffer.h"
+#include "shell/helpers/logger_names.h"
 #include "shell/menu_commands.h"
 #include "shell/msgbox.h"
 #include "shell/options/options_hooks.h"
@@ -39,6 +44,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QThread>
+#include <QPainter>
 
 #include <functional>
 
@@ -144,6 +150,36 @@ void connectButtonLoggers(MainWindow& window)
     v.oneWireDriver = [] { return onewire::programLogger().driverVersion(); };
 }
 
+// The report graph as the exports and the table print see it.
+void connectReportGraphExports()
+{
+    using reportgraph::ReportGraphWindow;
+    graphs::GraphExportSource& report = graphs::graphExportSources().report;
+    report = {};
+    report.isOpen = [] { return ReportGraphWindow::instance() != nullptr; };
+    report.pixelSize = [] {
+        ReportGraphWindow* w = ReportGraphWindow::instance();
+        return w ? w->graphPictureSize() : QSize();
+    };
+    report.paint = [](QPainter& p, const QSize& size) {
+        if (ReportGraphWindow* w = ReportGraphWindow::instance())
+            w->paintGraphPicture(p, size);
+    };
+    report.tableForPrint = [] {
+        ReportGraphWindow* w = ReportGraphWindow::instance();
+        if (!w)
+            return graphs::TablePrintSource{};
+        const QString title = Logger_Type_Name(TAG_SETUP.logger_type) + QLatin1Char(' ')
+                              + TAG_SETUP.Manufacturer_Serial_No.trimmed();
+        graphs::TablePrintSource source =
+            graphs::TablePrintSource::fromRows(title, w->tableRowsForPrint(appConfig().Print_Whole_Table));
+        // Marked rows keep their sample numbers.
+        source.rowLabel = [cell = source.cell](int row) { return cell(row, 0); };
+        return source;
+    };
+    report.printDialogTitle = [] { return reportgraph::printDialogTitle(TAG_SETUP); };
+}
+
 void resetTransaction(serial::TagLink& link)
 {
     serial::Tag_Transaction& t = link.transaction();
@@ -202,6 +238,9 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     graphs::NewGraphWindow::setCommandAction(graphs::GraphCommand::EnhancedPrint, [](graphs::NewGraphWindow& w, int) {
         output::Run_Graph_Enhanced_Print(w);
     });
+    menus.add(reportgraph::reportGraphCommands(window));
+    menus.add(graphs::graphExportCommands(window));
+    connectReportGraphExports();
 
     ShellHooks& h = shellHooks();
     h.clearTagSetup = [&link] { clearTagSetup(link); };
@@ -222,6 +261,12 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
         serial::ReadTagDialog::runRead(&window, hooks);
     };
     h.saveLoggerFile = [] { Save_Logger_File(); };
+    // The report graph's readings table, whole or its marked rows, on the printer.
+    h.printTable = [] {
+        const graphs::GraphExportSource& report = graphs::graphExportSources().report;
+        if (report.open())
+            graphs::printReadingTable(report.tableForPrint(), report.printDialogTitle());
+    };
     h.releaseLoggerCollections = [] { Release_Logger_Collections(); };
     h.openCommPort = [&reader] {
         const App_Config& c = appConfig();

@@ -1,4 +1,5 @@
 #include "app/connect_subsystems.h"
+#include "platform/ui/window_file_dialogs.h"
 #include "platform/ui/window_prompts.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(kalvix::Program_Version_Text());
     QApplication::setWindowIcon(kalvix::Program_Icon(QStringLiteral("kalvix")));
     kalvix::installWindowPrompts();
+    kalvix::installWindowFileDialogs();
     kalvix::installLocalDateLogFormatter();
     kalvix::Install_Software_Password_Window();
 

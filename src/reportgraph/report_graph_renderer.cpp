@@ -397,16 +397,15 @@ void paintPlot(QPainter& p, const Report_Graph_View& view, const GraphData& data
     drawAlarmLines(p, view, data, t);
 }
 
-QImage renderGraphImage(const Report_Graph_View& viewIn, const GraphData& data, const QStringList& legend, QSize size,
-                        QRect* plotRect)
+void paintGraph(QPainter& p, const Report_Graph_View& viewIn, const GraphData& data, const QStringList& legend,
+                QSize size, QRect* plotRect)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
     Report_Graph_View view = viewIn;
-    QPainter p(&image);
     const int axisW = std::max(70, size.width() / 14);
     const int axisH = std::max(40, size.height() / 14);
     const QRect plot(axisW, 0, size.width() - axisW, size.height() - axisH);
+    p.save();
+    p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     view.Pen_Width = 1;
     view.Print_Line_Height = p.fontMetrics().height();
     p.save();
@@ -415,15 +414,24 @@ QImage renderGraphImage(const Report_Graph_View& viewIn, const GraphData& data, 
     paintPlot(p, view, data, legend, {plot.width(), plot.height(), false});
     p.restore();
     p.save();
-    p.translate(0, 0);
     drawYLabels(p, view, data, {axisW, plot.height(), false});
     p.restore();
     p.save();
     p.translate(plot.left(), plot.bottom() + 1);
     drawXLabels(p, view, {plot.width(), axisH, false});
     p.restore();
+    p.restore();
     if (plotRect)
         *plotRect = plot;
+}
+
+QImage renderGraphImage(const Report_Graph_View& view, const GraphData& data, const QStringList& legend, QSize size,
+                        QRect* plotRect)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    paintGraph(p, view, data, legend, size, plotRect);
     return image;
 }
 

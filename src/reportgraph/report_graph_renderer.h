@@ -36,6 +36,11 @@ QString valueAxisLabel(qint64 value, const GraphData& data);
 void paintPlot(QPainter& p, const Report_Graph_View& view, const GraphData& data, const QStringList& legend,
                const PaintTarget& t);
 
+// The plot with both axes (value axis left, time axis below) on any painter, in a rect of the
+// given size at the painter's origin: images, vector pictures.
+void paintGraph(QPainter& p, const Report_Graph_View& view, const GraphData& data, const QStringList& legend,
+                QSize size, QRect* plotRect = nullptr);
+
 // The plot with both axes into one image (value axis left, time axis below): for tests,
 // exports and the benchmark. plotRect receives where the plot lies inside the image.
 QImage renderGraphImage(const Report_Graph_View& view, const GraphData& data, const QStringList& legend,

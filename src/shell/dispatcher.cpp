@@ -187,8 +187,8 @@ void actionPrint()
 void actionUnzoom()
 {
     if (loaded("frmGraphRpt")) {
-        if (shellHooks().redrawReportGraph)
-            shellHooks().redrawReportGraph();
+        if (shellHooks().unzoomReportGraph)
+            shellHooks().unzoomReportGraph();
     } else if (loaded("frmNewGraph")) {
         if (shellHooks().undoNewGraphZoom)
             shellHooks().undoNewGraphZoom();

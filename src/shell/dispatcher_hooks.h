@@ -35,7 +35,7 @@ struct ShellHooks {
     // The device controls' version texts are in DeviceVersionSources (shell/options/system_info.h).
 
     // Report graph (subsystem 4).
-    std::function<void()> redrawReportGraph;         // Redraw_Report_Graph (whole range)
+    std::function<void()> unzoomReportGraph;          // Redraw_Report_Graph: the whole range again (not a rebuild: ReDraw_Graph)
     std::function<void()> printReportGraph;          // Print_Report_Graph
     std::function<bool()> reportTableSelected;       // Report_Table_Selected
     std::function<bool()> reportGraphFullView;       // both axes show their whole range

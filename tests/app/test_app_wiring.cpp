@@ -98,8 +98,8 @@ TEST_F(AppWiring, MenuItemsReachTheirSubsystemOrSayNotAvailable)
     EXPECT_TRUE(menuCommands().has(QStringLiteral("mnuGraph_Info")));
     EXPECT_TRUE(menuCommands().has(QStringLiteral("mnuSet_Yaxis")));
     // An item no subsystem registered tells the user instead of doing nothing.
-    p.window.commandAction(QStringLiteral("mnuEmail_Graph"))->setEnabled(true);
-    p.trigger("mnuEmail_Graph");
+    p.window.commandAction(QStringLiteral("mnuRMArequest"))->setEnabled(true);
+    p.trigger("mnuRMArequest");
     EXPECT_EQ(prompts.messageTexts(), QStringList{Not_Available_Text()});
 }
 

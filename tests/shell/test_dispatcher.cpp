@@ -83,7 +83,7 @@ protected:
         h.serialPortOpen = [this] { return portOpen; };
         h.showNetworkDeviceList = [this] { calls << QStringLiteral("network list"); };
         h.showOptions = [this] { calls << QStringLiteral("options"); };
-        h.redrawReportGraph = [this] { calls << QStringLiteral("redraw report graph"); };
+        h.unzoomReportGraph = [this] { calls << QStringLiteral("redraw report graph"); };
         h.undoNewGraphZoom = [this] { calls << QStringLiteral("undo zoom"); };
         h.printReportGraph = [this] { calls << QStringLiteral("print graph"); };
         h.printTable = [this] { calls << QStringLiteral("print table"); };

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -112,6 +113,10 @@ void PlotWidget::mousePressEvent(QMouseEvent* e)
 {
     if (m_owner->justOpened())
         return;
+    if (e->button() == Qt::RightButton) {
+        m_owner->showValueAxisPopup(e->globalPosition().toPoint());
+        return;
+    }
     if (e->button() == Qt::LeftButton) {
         m_start = e->position().toPoint();
         m_band = QRect(m_start, m_start);
@@ -182,6 +187,10 @@ void AxisWidget::paintEvent(QPaintEvent*)
 
 void AxisWidget::mousePressEvent(QMouseEvent* e)
 {
+    if (e->button() == Qt::RightButton && !m_time) {
+        m_owner->showValueAxisPopup(e->globalPosition().toPoint());
+        return;
+    }
     if (e->button() != Qt::LeftButton)
         return;
     m_owner->clearSnapPointsAndRedraw();
@@ -479,6 +488,25 @@ void ReportGraphWindow::recalculateStats()
     updateLabels();
 }
 
+void ReportGraphWindow::applyDisplaySettings()
+{
+    // Only what changes the drawing of the same readings: the rest was fixed by the decode.
+    const GraphSettings now = GraphSettings::fromAppConfig();
+    m_data.settings.Trace_Color = now.Trace_Color;
+    m_data.settings.Reading_Markers = now.Reading_Markers;
+    refreshAll();
+}
+
+void ReportGraphWindow::showValueAxisPopup(const QPoint& globalPos)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* frame = qobject_cast<MainWindow*>(w))
+            if (QMenu* popup = frame->popupMenu(QStringLiteral("mnuPopUP_Yaxis"))) {
+                popup->popup(globalPos);
+                return;
+            }
+}
+
 void ReportGraphWindow::updateLabels()
 {
     m_highest->setText(m_stats.highestText);
@@ -658,6 +686,41 @@ PageInputs ReportGraphWindow::pageInputs() const
     in.highAlarmEvents = c.High_Alarm_Events;
     in.calibrationChecksumOK = c.Calibration_Valid;
     return in;
+}
+
+QVector<QStringList> ReportGraphWindow::tableRowsForPrint(bool wholeTable) const
+{
+    QVector<QStringList> rows;
+    const int columns = m_table->columnCount();
+    QStringList heading;
+    for (int c = 0; c < columns; ++c) {
+        QTableWidgetItem* h = m_table->horizontalHeaderItem(c);
+        heading << (h ? h->text() : QString());
+    }
+    rows << heading;
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        QTableWidgetItem* mark = m_table->item(r, 1);
+        if (!wholeTable && !(mark && mark->foreground().color() == Qt::blue))
+            continue;
+        QStringList row;
+        for (int c = 0; c < columns; ++c) {
+            QTableWidgetItem* item = m_table->item(r, c);
+            row << (item ? item->text() : QString());
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+void ReportGraphWindow::paintGraphPicture(QPainter& painter, const QSize& size) const
+{
+    paintGraph(painter, m_view, m_data, legendLines(m_stats, m_data), size);
+}
+
+QSize ReportGraphWindow::graphPictureSize() const
+{
+    const QWidget* area = m_plot->parentWidget();
+    return area ? area->size() : m_plot->size();
 }
 
 void ReportGraphWindow::printGraph()
@@ -1035,7 +1098,7 @@ MenuCommandList registerReportGraph()
     serial::setReportGraph(&seam);
     serial::setAnalysisProgress(&analysisWindowProgress());
     ShellHooks& hooks = shellHooks();
-    hooks.redrawReportGraph = [] {
+    hooks.unzoomReportGraph = [] {
         if (g_window)
             g_window->unzoom();
     };

@@ -87,6 +87,11 @@ public:
 
     // Operations of the window used by the main window and the menus.
     void recalculateStats();
+    // Takes the display settings again from App_Config (trace colour, reading markers) and
+    // redraws.
+    void applyDisplaySettings();
+    // The value-axis popup of the main window (axis dialog, markers, unzoom, trace colour).
+    void showValueAxisPopup(const QPoint& globalPos);
     void unzoom();                       // Redraw_Report_Graph
     void clearSnapPointsAndRedraw();
     void printGraph();                   // Print_Report_Graph with a preview
@@ -94,6 +99,13 @@ public:
     void showLoggerInformation();
     void fillTable(const serial::ReadingsTable& table);
     PageInputs pageInputs() const;
+    // The readings table as printed: the headings, then every row or only the rows marked
+    // for printing.
+    QVector<QStringList> tableRowsForPrint(bool wholeTable) const;
+    // The graph with both axes, as pictures of it show it (clipboard, e-mail, files).
+    void paintGraphPicture(QPainter& painter, const QSize& size) const;
+    // The size of the graph area on screen.
+    QSize graphPictureSize() const;
     bool fullView() const { return m_view.X_Full_Range && m_view.Y_Full_Range; }
     bool paintSuspended() const { return m_closing; }
     // True for 2 s after the graph loaded: the plot ignores the mouse meanwhile.

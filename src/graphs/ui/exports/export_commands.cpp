@@ -1,0 +1,257 @@
+#include "graphs/ui/exports/export_commands.h"
+
+#include "graphs/exports/csv_text.h"
+#include "graphs/exports/export_paths.h"
+#include "graphs/exports/graph_export_sources.h"
+#include "graphs/exports/logger_csv.h"
+#include "graphs/ui/exports/table_print_window.h"
+#include "platform/file_dialogs.h"
+#include "platform/paths.h"
+#include "platform/prompt.h"
+#include "shell/command_states.h"
+#include "shell/config.h"
+#include "shell/dispatcher.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/platform_routines.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
+#include "shell/ui/main_window.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace kalvix::graphs {
+
+namespace {
+
+QString res(int id, const char* english)
+{
+    const QString t = resText(id);
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+void tell(const QString& text, PromptIcon icon)
+{
+    MessageRequest m;
+    m.title = kAppTitle;
+    m.text = text;
+    m.icon = icon;
+    prompts().message(m);
+}
+
+void cannotWrite(const QString& path, const QString& reason)
+{
+    tell(QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason), PromptIcon::Exclamation);
+}
+
+GraphExportSources& sources() { return graphExportSources(); }
+
+// The window a picture export acts on: the multi-channel graph, else the overlay graph.
+GraphExportSource* pictureTarget()
+{
+    if (sources().multiChannel.open())
+        return &sources().multiChannel;
+    if (sources().overlay.open())
+        return &sources().overlay;
+    return nullptr;
+}
+
+QSize graphSize(const GraphExportSource& s)
+{
+    const QSize size = s.pixelSize ? s.pixelSize() : QSize();
+    return size.isValid() && !size.isEmpty() ? size : QSize(1000, 700);
+}
+
+QString resFolder() { return QDir(paths::programDir()).filePath(QStringLiteral("Res")); }
+
+// The zoomed value range is kept for the picture and the window's scale restored afterwards,
+// also when the export fails.
+struct PictureExportScope {
+    explicit PictureExportScope(GraphExportSource& s) : source(s)
+    {
+        if (source.beginPictureExport)
+            source.beginPictureExport();
+    }
+    ~PictureExportScope()
+    {
+        if (source.endPictureExport)
+            source.endPictureExport();
+    }
+    GraphExportSource& source;
+};
+
+void exportPicture(PictureFormat format)
+{
+    GraphExportSource* target = pictureTarget();
+    if (!target)
+        return;
+    struct Kind {
+        ExportKind key;
+        const char* filter;
+    };
+    const Kind kind = format == PictureFormat::Jpg   ? Kind{ExportKind::Jpg, "JPEG File Interchange Format (*.jpg)"}
+                      : format == PictureFormat::Bmp ? Kind{ExportKind::Bmp, "BMP Windows Bitmap (*.bmp)"}
+                                                     : Kind{ExportKind::Meta, "emf  Windows Enhanced Metafile (*.emf)"};
+    SaveFileRequest request;
+    request.startName = exportPath(kind.key);
+    request.filters = {QLatin1String(kind.filter)};
+    const std::optional<QString> name = fileDialogs().saveFileName(request);
+    if (!name)
+        return;
+    storeExportPath(kind.key, *name);
+    PictureExportScope scope(*target);
+    const QSize size = format == PictureFormat::Jpg ? kJpgExportSize : graphSize(*target);
+    QString error;
+    if (!writeGraphPicture(*name, format, size, target->paint, &error))
+        cannotWrite(*name, error);
+}
+
+void exportTableCsv()
+{
+    GraphExportSource& multi = sources().multiChannel;
+    if (!multi.open() || !multi.tableForCsv)
+        return;
+    const bool swiss = Country_Is_Switzerland();
+    SaveFileRequest request;
+    request.startName = exportPath(swiss ? ExportKind::Txt : ExportKind::Csv);
+    request.filters = swiss ? QStringList{QStringLiteral("Text File (*.txt)")}
+                            : QStringList{QStringLiteral("Comma Seperated Values (*.csv)"), QStringLiteral("Text (*.txt)")};
+    const std::optional<QString> name = fileDialogs().saveFileName(request);
+    if (!name)
+        return;
+    storeExportPath(swiss ? ExportKind::Txt : ExportKind::Csv, *name);
+    if (name->trimmed().isEmpty())
+        return;
+    TableCsvInput input = multi.tableForCsv();
+    input.createdText = Local_Date_Text(QDateTime::currentDateTime(), true);
+    const App_Config& c = appConfig();
+    const QChar decimal = c.Decimal_Char > 0 ? QChar(char16_t(c.Decimal_Char)) : QLatin1Char('.');
+    const QStringList lines = tableCsvLines(input, TableCsvTexts::fromLanguageFile(), tableCsvSeparator(swiss, decimal));
+    if (lines.isEmpty())
+        return;
+    QString error;
+    if (!writeWholeFile(*name, ansiLinesBytes(lines), &error))
+        cannotWrite(*name, error);
+}
+
+// Writes the e-mail picture and shows the e-mail window; the picture goes afterwards.
+void emailPicture(GraphExportSource& source, bool withExportScope)
+{
+    if (!sources().showEmailWindow) {
+        tell(Not_Available_Text(), PromptIcon::Information);
+        return;
+    }
+    QDir().mkpath(resFolder());
+    const QString picture = emailPicturePath();
+    QFile::remove(picture);
+    QFile::remove(QDir(resFolder()).filePath(QStringLiteral("email.jpg")));
+    QString error;
+    bool written = false;
+    {
+        std::optional<PictureExportScope> scope;
+        if (withExportScope)
+            scope.emplace(source);
+        written = writeGraphPicture(picture, PictureFormat::Bmp, graphSize(source), source.paint, &error);
+    }
+    if (!written) {
+        cannotWrite(picture, error);
+        return;
+    }
+    sources().showEmailWindow();
+    QFile::remove(picture);
+}
+
+void copyGraphToClipboard(MainWindow& window)
+{
+    const QString item = QStringLiteral("mnuPaste_To_Clipboard");
+    if (QAction* a = window.commandAction(item))
+        a->setEnabled(false);
+    GraphExportSource* source = sources().report.open()         ? &sources().report
+                                : sources().multiChannel.open() ? &sources().multiChannel
+                                                                : nullptr;
+    if (source) {
+        QGuiApplication::clipboard()->setImage(renderGraphPicture(source->paint, graphSize(*source)));
+        tell(res(400, "Graph image copied to the clipboard."), PromptIcon::Information);
+    }
+    if (QAction* a = window.commandAction(item))
+        a->setEnabled(true);
+}
+
+} // namespace
+
+QString emailPicturePath() { return QDir(resFolder()).filePath(QStringLiteral("email.bmp")); }
+
+void Export_Logger_CSV()
+{
+    SaveFileRequest request;
+    request.startName = QDir(Desktop_Folder())
+                            .filePath(QStringLiteral("Kalvix_") + TAG_SETUP.Manufacturer_Serial_No.trimmed()
+                                      + QStringLiteral(".csv"));
+    request.filters = {QStringLiteral("Comma Seperated Values (*.csv *.CSV)"), QStringLiteral("All Files (*)")};
+    const std::optional<QString> name = fileDialogs().saveFileName(request);
+    if (!name) {
+        tell(res(1126, "Export Cancelled"), PromptIcon::Information);
+        return;
+    }
+    QString error;
+    if (!Write_Logger_CSV(*name, &error)) {
+        cannotWrite(*name, error);
+        return;
+    }
+    tell(res(1230, "File Exported"), PromptIcon::Information);
+}
+
+MenuCommandList graphExportCommands(MainWindow& window)
+{
+    MainWindow* win = &window;
+    return {
+        {QStringLiteral("mnu_Export_File"),
+         [win] {
+             if (sources().overlay.open() || sources().multiChannel.open()) {
+                 Setup_Export_Paths();
+                 if (QMenu* popup = win->popupMenu(QStringLiteral("mnuPopExport")))
+                     popup->popup(QCursor::pos());
+                 return;
+             }
+             Export_Logger_CSV();
+         }},
+        {QStringLiteral("mnuMulti_ExportCSV"), [] { exportTableCsv(); }},
+        {QStringLiteral("mnuMulti_ExportJPG"), [] { exportPicture(PictureFormat::Jpg); }},
+        {QStringLiteral("mnuMulti_ExportBMP"), [] { exportPicture(PictureFormat::Bmp); }},
+        {QStringLiteral("mnuMulti_ExportMETA"), [] { exportPicture(PictureFormat::Emf); }},
+        {QStringLiteral("mnuMulti_ExportEMAIL"),
+         [] {
+             if (sources().multiChannel.open())
+                 emailPicture(sources().multiChannel, true);
+         }},
+        {QStringLiteral("mnuMulti_PrintCSV"),
+         [] {
+             GraphExportSource& multi = sources().multiChannel;
+             if (multi.open() && multi.tableForPrint)
+                 printReadingTable(multi.tableForPrint(), multi.printDialogTitle ? multi.printDialogTitle() : QString());
+         }},
+        {QStringLiteral("mnuPaste_To_Clipboard"), [win] { copyGraphToClipboard(*win); }},
+        {QStringLiteral("mnuEmail_Graph"),
+         [] {
+             if (sources().report.open())
+                 emailPicture(sources().report, false);
+             else if (sources().multiChannel.open())
+                 emailPicture(sources().multiChannel, false);
+         }},
+        {QStringLiteral("mnuCopyToClipboard"),
+         [] {
+             GraphExportSource& multi = sources().multiChannel;
+             if (multi.open() && multi.selectedTableText)
+                 QGuiApplication::clipboard()->setText(multi.selectedTableText());
+         }},
+    };
+}
+
+} // namespace kalvix::graphs

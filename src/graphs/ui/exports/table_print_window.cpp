@@ -1,0 +1,162 @@
+#include "graphs/ui/exports/table_print_window.h"
+
+#include "graphs/printing/table_print.h"
+#include "platform/prompt.h"
+#include "shell/config.h"
+#include "shell/strings.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+
+namespace kalvix::graphs {
+
+namespace {
+
+QString res(int id, const char* english)
+{
+    const QString t = resText(id);
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+PromptResult tell(const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok)
+{
+    MessageRequest m;
+    m.title = kAppTitle;
+    m.text = text;
+    m.icon = icon;
+    m.buttons = buttons;
+    return prompts().message(m);
+}
+
+TablePrintDialog& dialogOverride()
+{
+    static TablePrintDialog d;
+    return d;
+}
+
+bool showPrintDialog(QPrinter& printer, TablePrintChoice& choice, const QString& title)
+{
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    dialog.setMinMax(1, choice.toPage);
+    printer.setFromTo(1, choice.toPage);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        choice.fromPage = printer.fromPage();
+        choice.toPage = std::max(printer.fromPage(), printer.toPage());
+    }
+    return true;
+}
+
+// The hourglass for as long as the print runs.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+class PrinterTarget final : public TablePrintTarget {
+public:
+    explicit PrinterTarget(QPrinter& printer) : m_printer(printer)
+    {
+        m_printer.setFullPage(true);
+        m_ok = m_painter.begin(&m_printer);
+    }
+    bool ok() const { return m_ok; }
+    QPainter& painter() override { return m_painter; }
+    QSizeF paperSize() const override { return m_printer.pageLayout().fullRectPixels(m_printer.resolution()).size(); }
+    bool newPage() override { return m_printer.newPage(); }
+    void finish() override { m_painter.end(); }
+    void abort() override
+    {
+        const bool aborted = m_printer.abort();
+        if (m_painter.isActive())
+            m_painter.end();
+        // A file printer cannot take the pages back: the half-written file goes.
+        if (!aborted && !m_printer.outputFileName().isEmpty())
+            QFile::remove(m_printer.outputFileName());
+    }
+
+private:
+    QPrinter& m_printer;
+    QPainter m_painter;
+    bool m_ok = false;
+};
+
+// frmTable_Print: which page is being printed.
+class TablePrintProgress final : public QDialog {
+public:
+    TablePrintProgress() : QDialog(QApplication::activeWindow())
+    {
+        setObjectName(QStringLiteral("frmTable_Print"));
+        setWindowTitle(kAppTitle);
+        auto* layout = new QVBoxLayout(this);
+        label = new QLabel(this);
+        label->setObjectName(QStringLiteral("lblPrint_Info"));
+        label->setMinimumWidth(260);
+        layout->addWidget(label);
+    }
+    QLabel* label = nullptr;
+};
+
+} // namespace
+
+void setTablePrintDialog(TablePrintDialog dialog) { dialogOverride() = std::move(dialog); }
+
+TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& dialogTitle)
+{
+    if (source.rowCount < 2)
+        return TablePrintEnd::NothingToPrint;
+    const int pages = tablePageEstimate(source.rowCount);
+    if (pages > kTablePagesAskAbove
+        && tell(tablePrintQuestion(pages), PromptIcon::Question, PromptButtons::YesNo) != PromptResult::Yes) {
+        tell(res(1391, "Table print aborted"), PromptIcon::Information);
+        return TablePrintEnd::Declined;
+    }
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setCopyCount(1);
+    printer.setDocName(dialogTitle);
+    TablePrintChoice choice{1, pages};
+    const TablePrintDialog& dialog = dialogOverride();
+    if (!(dialog ? dialog(printer, choice, dialogTitle) : showPrintDialog(printer, choice, dialogTitle))) {
+        tell(res(1028, "Print cancelled"), PromptIcon::Information);
+        return TablePrintEnd::Cancelled;
+    }
+
+    WaitCursor wait;
+    QPointer<TablePrintProgress> progress = new TablePrintProgress;
+    progress->show();
+    PrinterTarget target(printer);
+    TablePrintResult result;
+    if (target.ok()) {
+        const TablePrintRequest request{choice.fromPage, choice.toPage, tablePrintDateText(QDateTime::currentDateTime())};
+        result = printTablePages(target, source, request, [&progress](int page, int last) {
+            if (progress)
+                progress->label->setText(res(1025, "Printing Page ") + QString::number(page) + res(1026, " of ")
+                                         + QString::number(last));
+            QCoreApplication::processEvents();
+        });
+    } else {
+        result.outcome = TablePrintOutcome::Failed;
+    }
+    // Gone at once: a window of this name still there would count as a print in progress.
+    delete progress.data();
+    if (result.outcome == TablePrintOutcome::Failed) {
+        tell(res(1027, "Error generating print"), PromptIcon::Exclamation);
+        return TablePrintEnd::Failed;
+    }
+    return result.pagesSent > 0 ? TablePrintEnd::Printed : TablePrintEnd::NothingToPrint;
+}
+
+} // namespace kalvix::graphs

@@ -1,0 +1,312 @@
+// The report graph's commands and exports as a user reaches them: a logger read on the
+// simulated serial port, then the main window's menus of the program main() puts together.
+#include "app/connect_subsystems.h"
+#include "graphs/exports/graph_export_sources.h"
+#include "graphs/ui/exports/table_print_window.h"
+#include "platform/profile/ini_file.h"
+#include "reportgraph/ui/report_graph_commands.h"
+#include "reportgraph/ui/report_graph_window.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/command_states.h"
+#include "shell/config.h"
+#include "shell/dispatcher.h"
+#include "shell/dispatcher_hooks.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_readings.h"
+#include "shell/types/tag_setup.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+#include "support/scripted_file_dialogs.h"
+#include "support/scripted_prompts.h"
+#include "support/serial_sim/pty_logger_server.h"
+#include "support/temp_data_root.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace kalvix {
+namespace {
+
+using test::PtyLoggerServer;
+using test::ScriptedFileDialogs;
+using test::ScriptedPrompts;
+
+struct Program {
+    serial::TagLink link;
+    serial::ReaderControl reader;
+    MainWindow window;
+    Program() { connectSubsystems(window, reader, link); }
+    ~Program()
+    {
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        setCommandHost(nullptr);
+        setMainActionContext({});
+    }
+    QAction* item(const char* name) const { return window.commandAction(QLatin1String(name)); }
+    void trigger(const char* name)
+    {
+        QAction* a = item(name);
+        a->setEnabled(true);
+        a->trigger();
+    }
+};
+
+void pumpDeletes()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int pdfPages(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    int n = 0;
+    auto it = QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")).globalMatch(QString::fromLatin1(f.readAll()));
+    for (; it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+class ReportCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appConfig() = App_Config{};
+        TAG_SETUP = TagSetup{};
+        Tag_Readings.clear();
+        appConfig().Ask_Log_Descriptor = false;
+        appConfig().Logger_File_Path = root.path();
+    }
+    void TearDown() override
+    {
+        graphs::setTablePrintDialog({});
+        pumpDeletes();
+    }
+
+    // A temperature logger with `readings` readings read through the program's Read command.
+    bool readLogger(Program& p, int readings, bool showTable)
+    {
+        appConfig().Show_Table = showTable;
+        server.withSimulator([readings](test::LoggerSimulator& sim) {
+            sim.preloadMission(readings, 300);
+            sim.state().serialNumber = QStringLiteral("RPT-7");
+        });
+        if (!server.start())
+            return false;
+        appConfig().Reader_Family = 5;
+        appConfig().Serial_Port = 0;
+        appConfig().Serial_Port_Name = server.devicePath();
+        shellHooks().openCommPort();
+        if (!p.reader.portOpen())
+            return false;
+        Do_Main_Action(3);
+        return Is_Form_Loaded(QStringLiteral("frmGraphRpt"));
+    }
+
+    reportgraph::ReportGraphWindow* report() const { return reportgraph::ReportGraphWindow::instance(); }
+
+    test::TempDataRoot root;
+    ScriptedPrompts prompts;
+    ScriptedFileDialogs files;
+    PtyLoggerServer server{3};
+};
+
+#define READ_OR_SKIP(p, n, table)                                                                            \
+    if (!readLogger(p, n, table))                                                                            \
+        GTEST_SKIP() << "no simulated logger on a pseudo-terminal: " << server.error().toStdString() << " "  \
+                     << prompts.messageTexts().join('|').toStdString();
+
+TEST_F(ReportCommands, ExportDataWritesTheLoggerCsvAndSaysWhatHappened)
+{
+    Program p;
+    READ_OR_SKIP(p, 40, false);
+    const QString path = root.path() + QStringLiteral("/logger.csv");
+
+    files.answer(path);
+    prompts.messages();
+    p.trigger("mnu_Export_File");
+    ASSERT_EQ(files.requests().size(), 1);
+    EXPECT_TRUE(files.requests().first().startName.endsWith(QStringLiteral("/Kalvix_RPT-7.csv")));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.first(), QByteArray("File Export from Kalvix\r"));
+    EXPECT_EQ(lines.size(), 1 + 21 + 40);   // 21 lines around 40 reading lines, and the empty rest
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("File Exported"));
+
+    // Cancel, and a file that cannot be written: each says so, neither claims an export.
+    files.answer(std::nullopt);
+    p.trigger("mnu_Export_File");
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Export Cancelled"));
+    files.answer(root.path() + QStringLiteral("/no/such/folder/x.csv"));
+    const qsizetype before = prompts.messageTexts().size();
+    p.trigger("mnu_Export_File");
+    ASSERT_EQ(prompts.messageTexts().size(), before + 1);
+    EXPECT_NE(prompts.messageTexts().last(), QStringLiteral("File Exported"));
+    EXPECT_TRUE(prompts.messageTexts().last().contains(QStringLiteral("x.csv")));
+}
+
+TEST_F(ReportCommands, PrintWholeTableFillsANeverShownTableThenPrintsIt)
+{
+    Program p;
+    READ_OR_SKIP(p, 130, false);
+    ASSERT_LE(report()->table()->columnCount(), 1);
+    const QString pdf = root.path() + QStringLiteral("/table.pdf");
+    graphs::setTablePrintDialog([&pdf](QPrinter& printer, graphs::TablePrintChoice& choice, const QString&) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        EXPECT_EQ(choice.fromPage, 1);
+        EXPECT_EQ(choice.toPage, 2);   // 131 rows
+        return true;
+    });
+    p.trigger("mnuPrint_Whole_Table");
+    ASSERT_TRUE(report());
+    EXPECT_EQ(report()->table()->rowCount(), 130);
+    EXPECT_TRUE(appConfig().Show_Table);
+    EXPECT_TRUE(p.item("mnuShow_Table")->isChecked());
+    EXPECT_EQ(pdfPages(pdf), 2);
+    // The print items and the print button are live again.
+    EXPECT_TRUE(p.item("mnuPrint_Graph")->isEnabled());
+    EXPECT_TRUE(p.item("mnuPrint_Whole_Table")->isEnabled());
+    EXPECT_TRUE(p.window.toolbarButton(6)->isEnabled());
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmTable_Print")));
+
+    // Cancel in the print dialog says so and prints nothing.
+    graphs::setTablePrintDialog([](QPrinter&, graphs::TablePrintChoice&, const QString&) { return false; });
+    p.trigger("mnuPrint_Whole_Table");
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Print cancelled"));
+}
+
+TEST_F(ReportCommands, PrintSelectedTablePrintsOnlyTheMarkedRows)
+{
+    Program p;
+    READ_OR_SKIP(p, 30, true);
+    report()->markTableRows(4, 9);
+    const QString pdf = root.path() + QStringLiteral("/marked.pdf");
+    int pages = 0;
+    graphs::setTablePrintDialog([&](QPrinter& printer, graphs::TablePrintChoice& choice, const QString&) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        pages = choice.toPage;
+        return true;
+    });
+    const auto rows = report()->tableRowsForPrint(false);
+    ASSERT_EQ(rows.size(), 7);     // the headings and six marked rows
+    EXPECT_EQ(rows.at(1).value(0), report()->table()->item(4, 0)->text());
+    p.trigger("mnuPrint_Selected_Table");
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(pdfPages(pdf), 1);
+    EXPECT_FALSE(appConfig().Print_Whole_Table);
+}
+
+TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
+{
+    Program p;
+    READ_OR_SKIP(p, 20, false);
+    const auto* first = report();
+    p.item("mnuShow_Table")->setEnabled(true);
+    p.item("mnuShow_Table")->trigger();   // checks it
+    pumpDeletes();
+    ASSERT_TRUE(report());
+    EXPECT_NE(report(), first);
+    EXPECT_TRUE(appConfig().Show_Table);
+    EXPECT_EQ(report()->table()->rowCount(), 20);
+    EXPECT_EQ(Get_User_Setting(kAppTitle, QStringLiteral("Table"), QStringLiteral("Show_Table"), QString()).toString(),
+              QStringLiteral("1"));
+    // The rebuilt report still holds an unsaved download: closing it would ask.
+    EXPECT_FALSE(appConfig().Download_Saved);
+    EXPECT_FALSE(appConfig().Redraw_Busy);
+
+    p.item("mnuPrint_Selected_Table")->setEnabled(true);
+    p.item("mnuShow_Table")->trigger();   // unchecks it
+    pumpDeletes();
+    EXPECT_FALSE(appConfig().Show_Table);
+    EXPECT_FALSE(p.item("mnuPrint_Selected_Table")->isEnabled());
+    EXPECT_EQ(Get_User_Setting(kAppTitle, QStringLiteral("Table"), QStringLiteral("Show_Table"), QString()).toString(),
+              QStringLiteral("0"));
+}
+
+TEST_F(ReportCommands, ElectricalUnitsOnATemperatureLoggerOnlyFlipsTheFlag)
+{
+    Program p;
+    READ_OR_SKIP(p, 20, false);
+    const auto* before = report();
+    p.trigger("mnuShow_Process_Logger_electrical");
+    pumpDeletes();
+    EXPECT_TRUE(appConfig().Electrical_Units_Shown);
+    EXPECT_TRUE(p.item("mnuShow_Process_Logger_electrical")->isChecked());
+    EXPECT_EQ(report(), before);
+    p.trigger("mnuShow_Process_Logger_electrical");
+    EXPECT_FALSE(appConfig().Electrical_Units_Shown);
+    EXPECT_FALSE(p.item("mnuShow_Process_Logger_electrical")->isChecked());
+
+    p.trigger("mnuReadingMarkers");
+    EXPECT_TRUE(appConfig().Reading_Markers);
+    EXPECT_TRUE(p.item("mnuReadingMarkers")->isChecked());
+    EXPECT_TRUE(report()->data().settings.Reading_Markers);
+}
+
+TEST_F(ReportCommands, LogDescriptorIsCutKeptOnCancelAndRefusedForFiles)
+{
+    Program p;
+    READ_OR_SKIP(p, 20, false);
+    TAG_SETUP.GraphTitle.clear();
+    prompts.answerInput(QStringLiteral("  Freezer 4 in the north warehouse, shelf 12  "));
+    p.trigger("mnuChangeLogDescriptor");
+    ASSERT_EQ(prompts.inputs().size(), 1);
+    EXPECT_TRUE(prompts.inputs().first().defaultText.endsWith(QStringLiteral(" for ")));
+    EXPECT_EQ(TAG_SETUP.GraphTitle, QStringLiteral("Freezer 4 in the north warehouse"));
+
+    prompts.answerInput(std::nullopt);
+    p.trigger("mnuChangeLogDescriptor");
+    EXPECT_EQ(prompts.inputs().last().defaultText, QStringLiteral("Freezer 4 in the north warehouse"));
+    EXPECT_EQ(TAG_SETUP.GraphTitle, QStringLiteral("Freezer 4 in the north warehouse"));
+
+    prompts.answerInput(QStringLiteral("   "));
+    p.trigger("mnuChangeLogDescriptor");
+    EXPECT_TRUE(TAG_SETUP.GraphTitle.isEmpty());
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Log descriptor not set."));
+
+    appConfig().Data_From_File = true;
+    const qsizetype asked = prompts.inputs().size();
+    p.trigger("mnuChangeLogDescriptor");
+    EXPECT_EQ(prompts.inputs().size(), asked);
+    EXPECT_FALSE(p.item("mnuChangeLogDescriptor")->isEnabled());
+    appConfig().Data_From_File = false;
+}
+
+TEST_F(ReportCommands, CopyGraphPutsThePictureOnTheClipboardAndWhiteTracesAreRefused)
+{
+    Program p;
+    READ_OR_SKIP(p, 20, false);
+    QGuiApplication::clipboard()->clear();
+    p.trigger("mnuPaste_To_Clipboard");
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), report()->graphPictureSize());
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Graph image copied to the clipboard."));
+    EXPECT_TRUE(p.item("mnuPaste_To_Clipboard")->isEnabled());
+
+    reportgraph::reportTraceColourPicked(0xFFFFFF);
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("White trace color is not allowed"));
+    EXPECT_NE(appConfig().Trace_Color, 0xFFFFFF);
+    reportgraph::reportTraceColourPicked(0x0000FF);
+    EXPECT_EQ(appConfig().Trace_Color, 0x0000FF);
+    EXPECT_EQ(report()->data().settings.Trace_Color, 0x0000FFu);
+}
+
+} // namespace
+} // namespace kalvix
