@@ -327,5 +327,41 @@ TEST_F(MultiChannelMenus, ANewRecordReplacesTheGraphOnScreen)
     w->discard();
 }
 
+TEST_F(MultiChannelMenus, AnUnsavedDownloadOnScreenIsOfferedForSavingBeforeARecordReplacesIt)
+{
+    const QString stored = store(buttonDownload(12, 30, QStringLiteral("21000001BBBBBB")));
+    Program p;
+    const Download download = buttonDownload(12, 20, QStringLiteral("21000001AAAAAA"));
+    makeCurrent(download);
+    Trace_Data() = {download.trace};
+    appConfig().Data_From_File = false;
+    appConfig().Download_Saved = false;
+    ASSERT_TRUE(graphs::Show_New_Graph());
+    auto* first = graphs::NewGraphWindow::instance();
+    const int asked = m_prompts.messages().size();
+
+    // Cancel keeps the download on screen and drops the record.
+    m_prompts.answer(PromptResult::Cancel);
+    ASSERT_EQ(records::Open_Records({{stored, 1}}), records::OpenOutcome::Opened);
+    pump();
+    ASSERT_EQ(graphs::NewGraphWindow::instance(), first);
+    EXPECT_EQ(m_prompts.messages().at(asked).buttons, PromptButtons::YesNoCancel);
+    EXPECT_EQ(Logger_Collection().count(), 1);
+    EXPECT_EQ(serialNo(Logger_Collection().item(1)), QStringLiteral("21000001AAAAAA"));
+    EXPECT_TRUE(first->unsaved());
+
+    // No lets the record take its place.
+    m_prompts.answer(PromptResult::No);
+    ASSERT_EQ(records::Open_Records({{stored, 1}}), records::OpenOutcome::Opened);
+    pump();
+    auto* second = graphs::NewGraphWindow::instance();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->plot()->model().pointsPerSubset(), 30);
+    EXPECT_EQ(Logger_Collection().count(), 1);
+    EXPECT_EQ(serialNo(Logger_Collection().item(1)), QStringLiteral("21000001BBBBBB"));
+    EXPECT_FALSE(second->unsaved());
+    second->discard();
+}
+
 } // namespace
 } // namespace kalvix

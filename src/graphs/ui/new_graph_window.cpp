@@ -389,6 +389,7 @@ bool NewGraphWindow::loadGraph()
         return false;
     }
     Reset_Trace_Data();
+    m_unsaved = !appConfig().Data_From_File && !appConfig().Download_Saved;
     applyAlarmItem(m_doc.alarmItemAfterLoad());
     refreshTree();
     if (height() > 100)
@@ -560,6 +561,7 @@ void NewGraphWindow::showSavedState(const QString& saveChangesCaption)
     if (m_bar.items.size() < std::size_t(kSaveItem))
         return;
     ButtonBarItem& it = m_bar.items[kSaveItem - 1];
+    m_unsaved = false;
     it.caption = saveChangesCaption;
     it.icon = 15;
     applyBarItem(kSaveItem);
@@ -586,7 +588,7 @@ void NewGraphWindow::closeEvent(QCloseEvent* event)
         return;
     }
     App_Config& c = appConfig();
-    if (!c.Data_From_File && !c.Download_Saved) {
+    if (m_unsaved && !(g_window == this && c.Download_Saved)) {
         MessageRequest m;
         m.title = kAppTitle;
         m.text = resText(641) + QStringLiteral("\n\n") + resText(642);
@@ -620,24 +622,40 @@ bool Show_New_Graph()
     Graph_Load_Failed() = false;
     if (Logger_Collection().isEmpty())
         return false;
-    if (g_window) {
-        // A new data set replaces the one on screen: the old one goes with its window.
-        g_window->discard();
-        if (Logger_Collection().count() > 1) {
-            Logger_Collection().remove(1);
-            if (Trace_Data().size() > 1)
-                Trace_Data().erase(Trace_Data().begin());
+    if (NewGraphWindow* old = g_window) {
+        // The new data set (the last one added) waits while the graph on screen closes through
+        // its own close handling, which may save it (with the program's flags as they were for
+        // it) or be cancelled.
+        LoggerCollection& sets = Logger_Collection();
+        const QString key = sets.keyAt(sets.count());
+        const DataSet incoming = sets.item(sets.count());
+        const TraceRecord readings = Trace_Data().empty() ? TraceRecord::empty() : Trace_Data().back();
+        sets.remove(sets.count());
+        if (Trace_Data().size() > 1)
+            Trace_Data().pop_back();
+        App_Config& c = appConfig();
+        const bool fromFile = c.Data_From_File;
+        const bool saved = c.Download_Saved;
+        c.Data_From_File = !old->unsaved();
+        c.Download_Saved = !old->unsaved();
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(old->parentWidget());
+        const bool closed = frame ? frame->close() : old->close();
+        if (!closed) {
+            // The user kept the graph on screen: the new data set is not shown.
+            return true;
         }
+        c.Data_From_File = fromFile;
+        c.Download_Saved = saved;
+        Release_Logger_Collections();
+        sets.add(incoming, key);
+        Trace_Data() = {readings};
     }
     MainWindow* frame = mainWindow();
     auto* w = new NewGraphWindow;
-    QWidget* shown = w;
     if (frame) {
         frame->addChildWindow(w);
-        if (QWidget* sub = w->parentWidget()) {
+        if (QWidget* sub = w->parentWidget())
             sub->showMaximized();
-            shown = sub;
-        }
     } else {
         w->showMaximized();
     }
@@ -647,7 +665,6 @@ bool Show_New_Graph()
         Reset_Trace_Data();
         return false;
     }
-    (void)shown;
     return true;
 }
 

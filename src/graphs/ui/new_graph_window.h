@@ -77,8 +77,10 @@ public:
     void refreshTree();
     // Applies the plot's settings and redraws.
     void redraw();
-    // Closes without the closing steps (a failed load, a new graph replacing this one).
+    // Closes without the closing steps (a failed load).
     void discard();
+    // Whether closing would ask to save the download first.
+    bool unsaved() const { return m_unsaved; }
 
     // MultiChannelGraphWindow
     const multichannel::GraphReadingsSource& graphReadings() const override { return m_doc; }
@@ -111,6 +113,9 @@ private:
     bool m_flashPhase = false;
     bool m_tableShown = false;
     bool m_discarding = false;
+    // A download not yet saved: closing asks first. Kept by the window, since the program's
+    // flags describe whatever data set is current.
+    bool m_unsaved = false;
 };
 
 // Opens the multi-channel graph for item 1 of Logger_Collection and element 0 of Trace_Data
