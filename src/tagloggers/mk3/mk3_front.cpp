@@ -178,6 +178,29 @@ bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& ne
     return true;
 }
 
+qint32 Issue_Mk3_Logger(const Mk3IssueForm& form, QString& errorText)
+{
+    errorText.clear();
+    LoggerCollection& loggers = Logger_Collection();
+    const QM46xMk3TagClass* ds = loggers.isEmpty() ? nullptr : std::get_if<QM46xMk3TagClass>(&loggers.item(1));
+    if (!ds) {
+        errorText = QStringLiteral("No Mk3 tag has been read for this issue.");
+        return 0;
+    }
+    const Mk3Seams& s = mk3Seams();
+    Mk3IssueContext ctx;
+    ctx.read = readContext();
+    ctx.promptForPassCode = appConfig().Prompt_For_Passcode;
+    ctx.progressLine = s.issueProgressLine;
+    ctx.showProgress = s.showIssueProgress;
+    ctx.askOwnerManifest = s.askOwnerManifest;
+    ctx.reopenSerialPort = s.reopenSerialPort;
+    Mk3Issuer issuer(programTag(), *ds, ctx);
+    const qint32 code = issuer.issue(form);
+    errorText = issuer.errorText();
+    return code;
+}
+
 void readMk3ForReadWindow()
 {
     mk3tag::SystemStateRecord state;

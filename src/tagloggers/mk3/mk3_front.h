@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/mk3tag/mk3_tag.h"
+#include "tagloggers/mk3/mk3_issue.h"
 
 #include <QString>
 
@@ -33,6 +34,13 @@ struct Mk3Seams {
     // The multi-channel graph of item 1 of Logger_Collection; false when it failed
     // (default: the Open Record seam's graph).
     std::function<bool()> showDownload;
+    // The issue's progress window frmIssue_Progress: shown, and a line printed into it
+    // (default: nothing).
+    std::function<void()> showIssueProgress;
+    std::function<void(const QString& line)> issueProgressLine;
+    // The one-time owner manifest window of a first issue: the typed text, nullopt when
+    // dismissed (default: no owner manifest).
+    std::function<std::optional<QString>()> askOwnerManifest;
 };
 Mk3Seams& mk3Seams();
 
@@ -46,6 +54,10 @@ bool Mk3_Logger_Present();
 // download clear it ends by filling the issue dialog. The failure text goes to the link's
 // Error_Text. state and nextSample receive the tag's state and its next sample time.
 bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& nextSample);
+
+// Issue_Mk3_Logger: issues the tag item 1 of Logger_Collection was read from with the
+// dialog's settings. The result code, and errorText, as Mk3Issuer gives them.
+qint32 Issue_Mk3_Logger(const Mk3IssueForm& form, QString& errorText);
 
 // Mk3_Error_Text.
 inline QString Mk3_Error_Text(qint32 code) { return mk3tag::resultText(code); }

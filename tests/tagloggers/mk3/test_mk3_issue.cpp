@@ -1,0 +1,319 @@
+#include "platform/secrets/file_secret_store.h"
+#include "platform/secrets/pass_code_store.h"
+#include "support/fake_clock.h"
+#include "support/mk3_sim/in_process_mk3_tag.h"
+#include "support/scripted_prompts.h"
+#include "tagloggers/mk3/mk3_issue.h"
+#include "tagloggers/mk3/mk3_read.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvix::mk3 {
+namespace {
+
+using mk3tag::Command;
+
+// A store that refuses to keep anything (a locked keyring and a read-only disk).
+class RefusingStore final : public secrets::SecretStore {
+public:
+    secrets::SecretResult read(const QString&) override { return {secrets::SecretStatus::NotFound, {}, {}}; }
+    secrets::SecretResult write(const QString&, const QString&) override
+    {
+        return {secrets::SecretStatus::Failed, {}, QStringLiteral("disk full")};
+    }
+    secrets::SecretResult remove(const QString&) override { return {secrets::SecretStatus::Ok, {}, {}}; }
+};
+
+void installFileStore()
+{
+    secrets::setPassCodeStore(std::make_unique<secrets::PassCodeStore>(
+        nullptr, std::make_unique<secrets::FileSecretStore>(&secrets::FileSecretStore::defaultPath)));
+}
+
+class Mk3IssueTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        installFileStore();
+        use(21);
+    }
+    void TearDown() override
+    {
+        secrets::PassCodeStore& store = secrets::passCodeStore();
+        store.remove(secrets::DeviceSecret::Mk3TagPassCode);
+        for (const QString& serial : {QStringLiteral("460123"), QStringLiteral("461456")})
+            store.remove(tagPassCodeKey(serial));
+        installFileStore();
+    }
+    void use(int type)
+    {
+        sim = std::make_unique<test::InProcessMk3Tag>(type);
+        form = Mk3IssueForm{};
+        form.rateSecs = 600;
+        form.logSizeText = QStringLiteral("5000");
+        form.tagNumberText = QStringLiteral("1234567");
+        form.highAlarmText = QStringLiteral("30");
+        form.lowAlarmText = QStringLiteral("10");
+        form.highDelayIndex = 1;
+        form.lowDelayIndex = 3;
+        form.ledOption = 2;
+        form.manifest0 = QStringLiteral("Batch 42");
+        form.manifest1 = QStringLiteral("Cold room B");
+    }
+    test::Mk3TagModel& model() { return sim->model(); }
+    Mk3IssueContext context()
+    {
+        Mk3IssueContext ctx;
+        ctx.read.portName = sim->host().portName();
+        ctx.reopenSerialPort = [this] { ++reopened; };
+        ctx.progressLine = [this](const QString& l) { lines.append(l); };
+        return ctx;
+    }
+    // Reads the tag as the issue dialog's refresh does, then issues it.
+    qint32 readAndIssue(QString* error = nullptr)
+    {
+        Mk3Reader reader(sim->tag(), context().read);
+        EXPECT_TRUE(reader.read(false));
+        dataSet = reader.dataSet();
+        Mk3Issuer issuer(sim->tag(), dataSet, context());
+        const qint32 code = issuer.issue(form);
+        if (error)
+            *error = issuer.errorText();
+        return code;
+    }
+
+    test::FakeClock clock;
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<test::InProcessMk3Tag> sim;
+    Mk3IssueForm form;
+    QM46xMk3TagClass dataSet;
+    int reopened = 0;
+    QStringList lines;
+};
+
+TEST_F(Mk3IssueTest, IssueOfBothTypesReadsBackAsWritten)
+{
+    for (int type : {20, 21}) {
+        SCOPED_TRACE(type);
+        use(type);
+        prompts.answerInput(QStringLiteral("24680"));
+        QString error;
+        ASSERT_EQ(readAndIssue(&error), 0) << error.toStdString();
+        EXPECT_TRUE(error.isEmpty());
+        const mk3tag::ConfigRecord& c = model().state().config;
+        EXPECT_EQ(c.Rate_Secs, 600);
+        EXPECT_EQ(c.Log_Size, type == 20 ? 2048 : 5000);
+        EXPECT_EQ(c.Led_Blink, type == 20 ? 0 : 100);
+        EXPECT_EQ(c.Tag_Number, 1234567);
+        EXPECT_EQ(model().state().loggingState, 1);
+        EXPECT_EQ(model().state().passCode, 24680);
+        EXPECT_EQ(model().state().userManifest.left(8), QStringLiteral("Batch 42"));
+        EXPECT_FALSE(sim->tag().portOpen());
+
+        // The next read shows the mission as issued: the delay "1" is an alarm after one
+        // sample, not alarms off.
+        clock.advance(3600 * 1000);
+        Mk3Reader again(sim->tag(), context().read);
+        ASSERT_TRUE(again.read(true));
+        const Generic_TempRHClass& ch = *again.dataSet().Temp_Channel;
+        EXPECT_TRUE(ch.Alarm_Enabled);
+        EXPECT_EQ(ch.Alarm_Time, 1);
+        EXPECT_EQ(ch.Alarm_Time2, 3);
+        EXPECT_EQ(ch.Alarm_Hi, 30);
+        EXPECT_EQ(ch.Alarm_Lo, 10);
+        EXPECT_EQ(again.dataSet().Log_Params->Readings, 7);   // the first at the start, then one each 600 s
+        EXPECT_TRUE(again.dataSet().PassCodeSet);
+    }
+}
+
+TEST_F(Mk3IssueTest, FirstPassCodeIsStoredAtOnceAndServesAReissueAfterARestart)
+{
+    prompts.answerInput(QStringLiteral("13579"));
+    ASSERT_EQ(readAndIssue(), 0);
+    ASSERT_EQ(prompts.inputs().size(), 1);
+    EXPECT_TRUE(prompts.inputs()[0].masked);
+    EXPECT_FALSE(prompts.inputs()[0].prompt.contains(QStringLiteral("517293651")));
+    EXPECT_TRUE(prompts.inputs()[0].defaultText.isEmpty());
+    EXPECT_EQ(secrets::passCodeStore().read(tagPassCodeKey(QStringLiteral("461456"))).value, QStringLiteral("13579"));
+
+    // A restart: nothing in memory, only the store. The logging tag is stopped and issued
+    // again without asking.
+    installFileStore();
+    form.rateSecs = 60;
+    ASSERT_EQ(readAndIssue(), 0);
+    EXPECT_EQ(prompts.inputs().size(), 1);
+    EXPECT_EQ(model().state().config.Rate_Secs, 60);
+    EXPECT_EQ(model().state().loggingState, 1);
+
+    // Without the store's entry (another installation) the user is asked; a wrong code is
+    // refused by the tag three times and nothing is written.
+    secrets::passCodeStore().remove(tagPassCodeKey(QStringLiteral("461456")));
+    secrets::passCodeStore().remove(secrets::DeviceSecret::Mk3TagPassCode);
+    prompts.answerInput(QStringLiteral("11111"));
+    model().clearCommandsSeen();
+    form.rateSecs = 120;
+    EXPECT_EQ(readAndIssue(), mk3tag::PasscodeIncorrect);
+    EXPECT_EQ(model().commandsSeen().count(Command::StopLogging), 3);
+    EXPECT_FALSE(model().commandsSeen().contains(Command::SetConfig));
+    EXPECT_EQ(model().state().config.Rate_Secs, 60);
+}
+
+TEST_F(Mk3IssueTest, PassCodeAnswersAreCheckedAndAnEmptyOneIssuesNothing)
+{
+    for (const char* a : {"-1", "1000000000", "abc", "999999999"})
+        prompts.answerInput(QString::fromLatin1(a));
+    ASSERT_EQ(readAndIssue(), 0);
+    EXPECT_EQ(prompts.inputs().size(), 4);
+    EXPECT_EQ(model().state().passCode, 999999999);
+
+    use(21);
+    prompts.answerInput(QString());
+    model().clearCommandsSeen();
+    QString error;
+    EXPECT_EQ(readAndIssue(&error), 0);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(prompts.messageTexts().contains(QStringLiteral("Tag Not Issued")));
+    EXPECT_FALSE(model().commandsSeen().contains(Command::SetConfig));
+    EXPECT_FALSE(model().commandsSeen().contains(Command::StartLogging));
+    EXPECT_EQ(model().state().loggingState, 0);
+}
+
+TEST_F(Mk3IssueTest, AChosenPassCodeThatCannotBeKeptLocksNothing)
+{
+    secrets::setPassCodeStore(std::make_unique<secrets::PassCodeStore>(nullptr, std::make_unique<RefusingStore>()));
+    prompts.answerInput(QStringLiteral("4242"));
+    QString error;
+    EXPECT_EQ(readAndIssue(&error), 0);
+    EXPECT_TRUE(error.contains(QStringLiteral("could not be stored"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("4242")));
+    EXPECT_FALSE(model().state().passCodeSet);
+    EXPECT_FALSE(model().commandsSeen().contains(Command::StartLogging));
+}
+
+TEST_F(Mk3IssueTest, EveryWayOutClosesTheTagAndReopensTheReader)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Mk3IssueTest&)> arrange;   // after the read
+        qint32 code;
+        QString errorPart;
+        bool stopped;                                  // StopLogging was sent
+    };
+    const Case cases[] = {
+        {"no tag", [](Mk3IssueTest& t) { t.model().faults().silent = true; }, 2, "No device found", false},
+        {"factory record fails",
+         [](Mk3IssueTest& t) { t.model().faults().failCodes[quint8(Command::FactoryRecord)] = mk3tag::AccessDenied; },
+         mk3tag::AccessDenied, "", false},
+        {"another type", [](Mk3IssueTest& t) { t.dataSet.logger_type = 20; }, 0, "configuration template", false},
+        {"another tag", [](Mk3IssueTest& t) { t.dataSet.Serial_No = QStringLiteral("999"); }, 0, "serial number", false},
+        {"clock 299", [](Mk3IssueTest& t) { t.model().state().clockCounter = 299; }, 18, "RTC-LOW", false},
+        {"clock 300", [](Mk3IssueTest& t) { t.model().state().clockCounter = 300; }, 0, "", true},
+        {"state unreadable",
+         [](Mk3IssueTest& t) { t.model().faults().failCodes[quint8(Command::LogStatus)] = mk3tag::SyntaxError; },
+         mk3tag::SyntaxError, "Communication Error", false},
+        {"disabled rate", [](Mk3IssueTest& t) { t.form.rateSecs = 0; }, 0, "", true},
+        {"config refused",
+         [](Mk3IssueTest& t) { t.model().faults().failCodes[quint8(Command::SetConfig)] = mk3tag::ParameterError; },
+         mk3tag::ParameterError, "[set CONFIG]", true},
+        {"manifest refused",
+         [](Mk3IssueTest& t) { t.model().faults().failCodes[quint8(Command::SetUserManifest)] = mk3tag::AccessDenied; },
+         mk3tag::AccessDenied, "[set Manifest Text]", true},
+        {"start refused",
+         [](Mk3IssueTest& t) { t.model().faults().failCodes[quint8(Command::StartLogging)] = mk3tag::CommandSequenceError; },
+         mk3tag::CommandSequenceError, "[Start]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(21);
+        model().preloadMission(20, 600, 777);
+        secrets::passCodeStore().write(tagPassCodeKey(QStringLiteral("461456")), QStringLiteral("777"));
+        Mk3Reader reader(sim->tag(), context().read);
+        ASSERT_TRUE(reader.read(false));
+        dataSet = reader.dataSet();
+        c.arrange(*this);
+        model().clearCommandsSeen();
+        reopened = 0;
+        Mk3Issuer issuer(sim->tag(), dataSet, context());
+        EXPECT_EQ(issuer.issue(form), c.code);
+        if (c.errorPart.isEmpty()) {
+            EXPECT_TRUE(issuer.errorText().isEmpty()) << issuer.errorText().toStdString();
+        } else {
+            EXPECT_TRUE(issuer.errorText().contains(c.errorPart)) << issuer.errorText().toStdString();
+        }
+        EXPECT_EQ(model().commandsSeen().contains(Command::StopLogging), c.stopped);
+        EXPECT_FALSE(sim->tag().portOpen());
+        EXPECT_EQ(reopened, 1);
+        model().faults() = test::Mk3SimFaults{};
+    }
+}
+
+TEST(Mk3IssueRecords, ConfigAndStartFromTheForm)
+{
+    Mk3IssueForm f;
+    f.highAlarmText = QStringLiteral("not set");
+    f.lowAlarmText = QStringLiteral(" Not Set ");
+    f.highDelayIndex = 4;
+    f.lowDelayIndex = 4;
+    f.rateSecs = 20;
+    f.logSizeText = QStringLiteral("50");
+    mk3tag::ConfigRecord c = configFromForm(f, 0);
+    EXPECT_EQ(c.Alarm_High, 60);
+    EXPECT_EQ(c.Alarm_Low, -30);
+    EXPECT_EQ(c.High_Delay, 0);
+    EXPECT_EQ(c.Low_Delay, 0);
+    EXPECT_EQ(c.Rate_Secs, 30);
+    EXPECT_EQ(c.Log_Size, 100);
+
+    f.highAlarmText = QStringLiteral("86");   // degrees F
+    f.fahrenheit = true;
+    f.highDelayIndex = 1;
+    f.rateSecs = 90000;
+    f.logSizeText = QStringLiteral("30000");
+    c = configFromForm(f, 0);
+    EXPECT_EQ(c.Alarm_High, 30);
+    EXPECT_EQ(c.Alarm_Low, -30);
+    EXPECT_EQ(c.High_Delay, 1);
+    EXPECT_EQ(c.Low_Delay, 4);
+    EXPECT_EQ(c.Rate_Secs, 86400);
+    EXPECT_EQ(c.Log_Size, 24576);
+    c = configFromForm(f, 1);
+    EXPECT_EQ(c.Rate_Secs, 15300);
+    EXPECT_EQ(c.Log_Size, 2048);
+    f.rateSecs = 30;
+    EXPECT_EQ(configFromForm(f, 1).Rate_Secs, 60);
+
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+    Mk3IssueForm s;
+    s.levelHighText = QStringLiteral("5");
+    s.levelLowText = QStringLiteral("1");
+    s.magneticStart = s.levelStart = s.delayedStart = true;
+    s.delayedStartAt = now.addSecs(900);
+    mk3tag::StartRecord r = startFromForm(s, now);   // immediate start: the hidden boxes count for nothing
+    EXPECT_EQ(r.Level_High, 60);
+    EXPECT_EQ(r.Level_Low, -30);
+    EXPECT_EQ(r.Magnet_Start, 0);
+    EXPECT_EQ(r.Delay_Secs, 0);
+    s.triggerStart = true;
+    r = startFromForm(s, now);
+    EXPECT_EQ(r.Level_High, 5);
+    EXPECT_EQ(r.Magnet_Start, 1);
+    EXPECT_EQ(r.Level_Start, 1);
+    EXPECT_EQ(r.Delay_Secs, 900);
+    s.delayedStartAt = now.addSecs(-5);
+    EXPECT_EQ(startFromForm(s, now).Delay_Secs, 0);
+
+    Mk3IssueForm m;
+    m.manifest0 = QStringLiteral("  a  ");
+    m.manifest1 = QString(70, QLatin1Char('x'));
+    EXPECT_EQ(wholeManifest(m).size(), 128);
+    EXPECT_EQ(wholeManifest(m).left(2), QStringLiteral("a "));
+    EXPECT_EQ(manifestHalf(m, 0).left(5), QStringLiteral("  a  "));
+    EXPECT_EQ(manifestHalf(m, 1), QString(64, QLatin1Char('x')));
+
+    const QList<QPair<qint32, int>> leds{{0, 0}, {39, 0}, {40, 1}, {50, 0}, {100, 2}, {300, 3}, {600, 4}};
+    for (const auto& [blink, option] : leds)
+        EXPECT_EQ(ledOptionOfBlink(blink), option) << blink;
+}
+
+} // namespace
+} // namespace kalvix::mk3
