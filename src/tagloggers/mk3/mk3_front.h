@@ -38,6 +38,7 @@ struct Mk3Seams {
     // (default: nothing).
     std::function<void()> showIssueProgress;
     std::function<void(const QString& line)> issueProgressLine;
+    std::function<void()> closeIssueProgress;
     // The one-time owner manifest window of a first issue: the typed text, nullopt when
     // dismissed (default: no owner manifest).
     std::function<std::optional<QString>()> askOwnerManifest;

@@ -277,7 +277,8 @@ bool Mk3Reader::attempt(bool download)
     // The data set keeps its interval in days, whichever way the read found it: the data
     // files and the graphs count in days, and the issue dialog asks interval() for seconds.
     m_interval = m_downloaded ? SampleInterval::fromDays(readout.intervalDays) : SampleInterval::fromSeconds(cfg.Rate_Secs);
-    lp.Sample_Rate = m_downloaded ? readout.intervalDays : 0;
+    // Without a log: 0 after a download that found none, the tag's rate for an issue.
+    lp.Sample_Rate = m_downloaded ? readout.intervalDays : (download ? 0.0 : cfg.Rate_Secs / 86400.0);
     lp.Readings = m_downloaded ? qint32(readout.samples.size()) : 0;
     lp.Start_Time_Stamp = m_downloaded ? readout.startTime : 0;
     lp.Issued_Time_Stamp = m_downloaded ? readout.issueTime : 0;

@@ -6,7 +6,15 @@
 #include "shell/types/app_config.h"
 #include "shell/ui/main_window.h"
 #include "tagloggers/mk3/mk3_front.h"
+#include "serial/ui/issue_progress_window.h"
+#include "serial/ui/owner_manifest_window.h"
+#include "shell/command_states.h"
+#include "shell/ui/form_utils.h"
 #include "tagloggers/ui/mk3/logger_life_window.h"
+#include "tagloggers/ui/mk3/mk3_issue_window.h"
+
+#include <QPointer>
+#include <QTimer>
 
 #include <QLabel>
 
@@ -37,6 +45,34 @@ void installMk3Tags(MainWindow& window, serial::ReaderControl& reader)
         reader.Switch_Reader_Off(appConfig().Reader_Family);
     };
     m.showLifeWindow = [&window](bool autoMode) { LoggerLifeWindow::showForCurrentLogger(&window, autoMode); };
+    m.showIssueDialog = [&window, &reader] {
+        Mk3IssueWindow::Hooks hooks;
+        hooks.readerOff = [&reader] { reader.Switch_Reader_Off(appConfig().Reader_Family); };
+        return Show_Mk3_Setup(&window, hooks);
+    };
+    // The issue's progress lines, in the serial issue's progress window.
+    static QPointer<serial::IssueProgressWindow> progress;
+    m.showIssueProgress = [&window] {
+        if (!progress) {
+            progress = new serial::IssueProgressWindow(&window);
+            progress->setAttribute(Qt::WA_DeleteOnClose, true);
+        }
+        progress->showProgress();
+    };
+    m.issueProgressLine = [](const QString& line) {
+        if (progress)
+            progress->printLine(line);
+    };
+    m.closeIssueProgress = [] {
+        if (progress)
+            progress->close();
+    };
+    m.askOwnerManifest = [&window]() -> std::optional<QString> {
+        QString text;
+        serial::OwnerManifestWindow owner(&window, [&text](const QString& typed) { text = typed; });
+        owner.exec();
+        return text;
+    };
 
     serial::ReadEnvironment& env = serial::readEnvironment();
     env.mk3LoggerPresent = [] { return Mk3_Logger_Present(); };
@@ -48,7 +84,13 @@ void installMk3Tags(MainWindow& window, serial::ReaderControl& reader)
         reopenReaderPort(reader);
         reader.Switch_Reader_On(appConfig().Reader_Family);
     };
-    env.readMk3ForIssue = [] { return readMk3ForIssueWindow(); };
+    env.readMk3ForIssue = [] {
+        const bool opened = readMk3ForIssueWindow();
+        // The issue window closes after this; the Mk3 dialog keeps the commands locked.
+        if (opened)
+            QTimer::singleShot(0, [] { Set_Main_Commands(QStringLiteral("frmIssueQM46xMk3Tag"), false, true); });
+        return opened;
+    };
 
     reader.setMk3LineKeeper([] {
         if (programTag().portOpen())

@@ -1,0 +1,308 @@
+#include "tagloggers/mk3/mk3_issue_dialog.h"
+
+#include "serial/byte_arrays.h"
+#include "serial/serial_texts.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/ole_date.h"
+#include "shell/strings.h"
+#include "tagloggers/mk3/mk3_checks.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace kalvix::mk3 {
+
+namespace {
+
+QString res(int id, const char* english) { return serial::resourceText(id, english); }
+QString lang(const char* section, const char* key) { return Language_Text(QLatin1String(section), QLatin1String(key)); }
+QString notSet() { return res(212, "Not Set").trimmed(); }
+bool isNotSetText(const QString& t) { return t.trimmed().compare(notSet(), Qt::CaseInsensitive) == 0; }
+
+std::optional<double> number(const QString& t)
+{
+    bool ok = false;
+    const double v = t.trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+QDate dateOf(double day)
+{
+    const auto m = oledate::toMoment(day);
+    return m ? m->date : QDate();
+}
+
+QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
+
+// A temperature in the shown scale, one decimal.
+QString shownTemperature(float celsius, bool fahrenheit)
+{
+    const double v = fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
+    return QString::number(std::round(v * 10.0) / 10.0);
+}
+
+} // namespace
+
+QList<RateItem> rateItems(int loggerType)
+{
+    QList<RateItem> items;
+    if (loggerType == 20) {
+        items.append({QStringLiteral("1") + res(354, " min"), 60});
+        for (int n = 2; n <= 255; ++n)
+            items.append({QString::number(n) + res(223, " mins"), n * 60});
+    } else {
+        items.append({QStringLiteral("30") + res(373, " Sec(s)"), 30});
+        items.append({QStringLiteral("1") + res(354, " min"), 60});
+        for (int n = 2; n <= 59; ++n)
+            items.append({QString::number(n) + res(223, " mins"), n * 60});
+        items.append({QStringLiteral("1") + res(369, " Hour"), 3600});
+        for (int n = 2; n <= 23; ++n)
+            items.append({QString::number(n) + res(370, " Hours"), n * 3600});
+    }
+    items.append({res(1652, "Disabled"), 0});
+    return items;
+}
+
+int initialRateIndex(const QList<RateItem>& items, qint32 systemState, double intervalSecs)
+{
+    if (systemState == 0)
+        return int(items.size()) - 1;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].seconds != 0 && items[i].seconds >= std::round(intervalSecs))
+            return i;
+    return -1;
+}
+
+QStringList factoryInfoItems(const QM46xMk3TagClass& ds)
+{
+    const QLocale english(QLocale::English);
+    QStringList items;
+    items << res(227, "DOM: ") + english.toString(dateOf(ds.Date_Of_Manufacture), QStringLiteral(" dd MMM yyyy"));
+    items << res(228, "Software Version: ") + ds.Firmware;
+    items << res(245, "Calibration Date: ") + shortDate(dateOf(ds.Date_Of_Calibration));
+    const QDate firstUse = dateOf(ds.Date_of_first_use);
+    items << lang("QM340_ISSUE_FORM", "DATE_OF_FIRST_USE") + QStringLiteral(":  ")
+                 + (!firstUse.isValid() || firstUse < QDate(2006, 1, 1) ? lang("QM340_ISSUE_FORM", "NA") : shortDate(firstUse));
+    items << (ds.HighSecurity ? res(240, "High Security Tag") : res(241, "Standard Tag"));
+    items << res(242, "Cal 1:  ") + QStringLiteral("  ") + QString::number(ds.Calibration_Low, 'f', 3);
+    items << res(243, "Cal 2: ") + QStringLiteral("  ") + QString::number(ds.Calibration_High, 'f', 3);
+    return items;
+}
+
+CalibrationDueLabel calibrationDueLabel(double calibrationDate, int intervalMonths, const QDate& today)
+{
+    CalibrationDueLabel l;
+    const auto days = calibrationDueDays(calibrationDate, intervalMonths, today);
+    if (!days)
+        return l;
+    l.visible = true;
+    switch (calibrationNotice(*days)) {
+    case CalibrationNotice::Overdue:
+        l.background = QColor(255, 150, 150);
+        l.caption = res(571, "Logger Calibration is now due, please return to your supplier.");
+        break;
+    case CalibrationNotice::DueSoon:
+        l.background = Qt::yellow;
+        l.caption = QString::number(*days) + res(639, " days.");
+        break;
+    case CalibrationNotice::None:
+        l.caption = QString::number(*days) + res(639, " days.");
+        break;
+    }
+    return l;
+}
+
+Mk3DialogFill fillFromDataSet(const QM46xMk3TagClass& ds, double intervalSecs, int calIntervalMonths, bool fahrenheit,
+                              const QDate& today)
+{
+    Mk3DialogFill f;
+    Mk3IssueForm& form = f.form;
+    form.fahrenheit = fahrenheit;
+    f.caption = res(405, "Issue ") + QStringLiteral("  ") + Logger_Type_Name(ds.logger_type);
+    f.serialText = ds.Serial_No;
+    form.tagNumberText = QString::number(ds.TagNumber);
+    f.factoryInfo = factoryInfoItems(ds);
+    f.calibration = calibrationDueLabel(ds.Date_Of_Calibration, calIntervalMonths, today);
+
+    const QList<RateItem> items = rateItems(ds.logger_type);
+    f.rateIndex = initialRateIndex(items, ds.SystemState, intervalSecs);
+    form.rateSecs = f.rateIndex >= 0 ? items[f.rateIndex].seconds : 0;
+    form.logSizeText = ds.logger_type == 20 ? QStringLiteral("2048") : QString::number(mk3tag::kMaxLogSize);
+
+    const Generic_TempRHClass ch = ds.Temp_Channel.value_or(Generic_TempRHClass{});
+    form.triggerStart = ch.Trigger_Start_Enabled || ds.MagneticStart;
+    form.magneticStart = form.triggerStart && ds.MagneticStart;
+    form.levelStart = form.triggerStart && ch.Trigger_Start_Enabled;
+    f.triggerFramesShown = form.triggerStart;
+
+    f.ledEnabled = ds.logger_type != 20;
+    form.ledOption = f.ledEnabled ? ledOptionOfBlink(ds.LEDblinkRate) : 0;
+    form.levelLowText = shownTemperature(ch.Trigger_Lo, fahrenheit);
+    form.levelHighText = shownTemperature(ch.Trigger_Hi, fahrenheit);
+
+    if (ch.Alarm_Time != 0 || ch.Alarm_Time2 != 0) {
+        f.delayListsEnabled = true;
+        form.highAlarmText = shownTemperature(ch.Alarm_Hi, fahrenheit);
+        form.lowAlarmText = shownTemperature(ch.Alarm_Lo, fahrenheit);
+        form.highDelayIndex = ch.Alarm_Time != 0 ? ch.Alarm_Time : 1;
+        form.lowDelayIndex = ch.Alarm_Time2 != 0 ? ch.Alarm_Time2 : 1;
+    } else {
+        form.highAlarmText = form.lowAlarmText = notSet();
+        form.highDelayIndex = form.lowDelayIndex = 0;
+    }
+
+    if (ds.PassCodeSet) {
+        f.ownerText = ds.OwnerManifestText.trimmed();
+        form.manifest0 = ds.UserManifestText.left(64).trimmed();
+        form.manifest1 = ds.UserManifestText.mid(64, 64).trimmed();
+    } else {
+        f.ownerText = notSet();
+    }
+    return f;
+}
+
+TimingLabels periodicUpdate(TimingInput& in, const QDateTime& now)
+{
+    TimingLabels l;
+    const QLocale locale;
+    auto date = [&locale](const QDateTime& t) { return locale.toString(t.date(), QLocale::ShortFormat); };
+    auto time = [&locale](const QDateTime& t) { return locale.toString(t.time(), QLocale::ShortFormat); };
+    const double nowDay = oledate::fromDateTime(now);
+    int logSize = 2048;
+    qint64 delaySecs = 0;
+    if (in.loggerType == 20) {
+        in.logSizeText = QStringLiteral("2048");
+    } else {
+        if (in.delayedStart && in.delayedStartAt) {
+            if (*in.delayedStartAt < now.addSecs(600))
+                in.delayedStartAt = now.addSecs(600);
+            l.delayedStart = in.delayedStartAt;
+            delaySecs = now.secsTo(*in.delayedStartAt);
+        }
+        bool numeric = false;
+        const int typed = in.logSizeText.trimmed().toInt(&numeric);
+        logSize = numeric ? std::clamp(typed, 100, mk3tag::kMaxLogSize) : mk3tag::kMaxLogSize;
+        in.logSizeText = QString::number(logSize);
+    }
+    if (in.rateSecs == 0) {
+        l.disabledRate = true;
+        l.startDate = l.startTime = l.endDate = l.endTime = l.length =
+            lang(in.loggerType == 20 ? "QM340_ISSUE_FORM" : "QM460_ISSUE_FORM", "NA");
+        return l;
+    }
+    const double duration = double(in.rateSecs) / 86400.0 * logSize;
+    const QDateTime end = now.addSecs(qint64(std::llround(duration * 86400.0)));
+    if (in.loggerType != 20 && in.triggerStart) {
+        l.startDate = l.startTime = lang("QM460_ISSUE_FORM", "TRIGGER_START");
+        if (in.delayedStart && in.levelStart && in.delayedStartAt && delaySecs < in.rateSecs)
+            l.uncheckLevelStart = true;
+    } else {
+        const QDateTime start = now.addSecs(delaySecs);
+        l.startDate = date(start);
+        l.startTime = time(start);
+    }
+    l.endDate = date(end);
+    l.endTime = time(end);
+    l.length = Format_Elapsed_Time(nowDay, nowDay + duration);
+    return l;
+}
+
+LogSizeAnswer checkLogSize(const QString& answer, int* size)
+{
+    bool numeric = false;
+    const int v = answer.trimmed().toInt(&numeric);
+    if (!numeric)
+        return LogSizeAnswer::NotNumeric;
+    if (v < 100 || v > mk3tag::kMaxLogSize)
+        return LogSizeAnswer::OutOfRange;
+    if (size)
+        *size = v;
+    return LogSizeAnswer::Ok;
+}
+
+TagNumberAnswer checkTagNumber(const QString& answer, QString* number)
+{
+    const QString t = answer.trimmed();
+    if (t.isEmpty())
+        return TagNumberAnswer::Empty;
+    for (QChar c : t)
+        if (!c.isDigit() || c.unicode() > 127)
+            return TagNumberAnswer::Invalid;
+    if (number)
+        *number = t.left(9);
+    return TagNumberAnswer::Ok;
+}
+
+QString defaultAlarmText(bool high, bool fahrenheit)
+{
+    if (!high)
+        return QStringLiteral("-40");
+    return fahrenheit ? QStringLiteral("140") : QStringLiteral("60");
+}
+
+AlarmLeave leaveAlarmBox(bool high, const QString& highText, const QString& lowText, bool fahrenheit)
+{
+    AlarmLeave a;
+    const QString& mine = high ? highText : lowText;
+    const QString& other = high ? lowText : highText;
+    if (!number(mine)) {
+        if (isNotSetText(highText) && isNotSetText(lowText))
+            a.disableAlarms = true;
+        else
+            a.keepFocus = true;
+        return a;
+    }
+    QString otherNow = other;
+    if (isNotSetText(other)) {
+        a.otherText = defaultAlarmText(!high, fahrenheit);
+        a.otherListFollows = true;
+        otherNow = *a.otherText;
+    }
+    const auto h = number(high ? mine : otherNow);
+    const auto l = number(high ? otherNow : mine);
+    if (h && l && *h <= *l) {
+        a.message = res(304, "High Alarm setpoint must be greater than the Low Alarm setpoint.");
+        a.thisText = defaultAlarmText(high, fahrenheit);
+    }
+    return a;
+}
+
+std::optional<IssueRefusal> checkIssue(const Mk3IssueForm& form, const QDateTime& now)
+{
+    if (form.triggerStart && form.delayedStart && form.delayedStartAt) {
+        if (*form.delayedStartAt < now)
+            return IssueRefusal{res(1415, "Start Time cannot be post dated."), 2, -1};
+        if (*form.delayedStartAt < now.addSecs(120))
+            return IssueRefusal{res(389, "Delayed start period is to small.") + QStringLiteral("\n\n")
+                                    + res(390, "Minimum period is ten minutes."),
+                                2, -1};
+    }
+    const QString again = QStringLiteral("\n\n") + res(292, "Please set a valid setpoint before proceeding.");
+    if (!isNotSetText(form.highAlarmText) && !number(form.highAlarmText))
+        return IssueRefusal{res(291, "High Alarm setpoint is outside logger operating range.") + again, -1, 0};
+    if (!isNotSetText(form.lowAlarmText) && !number(form.lowAlarmText))
+        return IssueRefusal{res(294, "Low Alarm setpoint is outside logger operating range.") + again, -1, 1};
+    return std::nullopt;
+}
+
+QString summaryText(int loggerType, const Mk3IssueForm& form, bool delayedStartEnabled)
+{
+    const QString br = QStringLiteral("\r\n");
+    const bool onEvent = delayedStartEnabled || form.levelStart || form.magneticStart;
+    const QString startWords = onEvent ? lang("QM460_ISSUE_FORM", "ON_EVENT") : res(1414, "immediately");
+    const QTime rate = QTime(0, 0).addSecs(form.rateSecs);
+    const int logSize = loggerType == 20 ? mk3tag::kQM460TLogSize : form.logSizeText.trimmed().toInt();
+    QString t = br + res(1404, "Summary of New Journey") + br + br;
+    t += res(1412, "The ") + Logger_Type_Name(loggerType) + res(1413, " has been configured to start logging ")
+         + startWords + br;
+    t += QLatin1Char(' ') + res(1416, "You have chosen a sample rate of ") + rate.toString(QStringLiteral("HH:mm:ss"))
+         + QLatin1Char(' ') + lang("QM460_ISSUE_FORM", "TAG_WILL_STORE") + QLatin1Char(' ')
+         + QLocale(QLocale::English).toString(logSize) + QLatin1Char(' ') + lang("QM460_ISSUE_FORM", "READINGS");
+    t += br + br;
+    t += (form.highDelayIndex == 0 && form.lowDelayIndex == 0) ? res(1420, "All alarms are disabled.")
+                                                               : res(1421, "Alarms have been set");
+    return t + br;
+}
+
+} // namespace kalvix::mk3
