@@ -16,9 +16,19 @@
 #include "support/mk3_sim/in_process_mk3_tag.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
+#include "platform/secrets/pass_code_store.h"
 #include "tagloggers/mk3/mk3_front.h"
+#include "tagloggers/mk3/mk3_issue.h"
+#include "tagloggers/ui/mk3/mk3_issue_window.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QToolButton>
 #include <QDir>
 #include <QLabel>
 
@@ -119,6 +129,81 @@ TEST_F(AppMk3, ReadOfAStoppedTagSaysSoAndShowsNoGraph)
     EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Information);
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
     EXPECT_TRUE(p.reader.portOpen());
+}
+
+// Accepts the summary window as soon as it shows.
+void acceptSummarySoon()
+{
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmIssue_Summary") && w->isVisible())
+                if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK")))
+                    return ok->click();
+        acceptSummarySoon();
+    });
+}
+
+mk3::Mk3IssueWindow* issueWindow()
+{
+    return qobject_cast<mk3::Mk3IssueWindow*>(Find_Loaded_Form(QStringLiteral("frmIssueQM46xMk3Tag")));
+}
+
+TEST_F(AppMk3, IssueFromTheIssueWindowAndIssueAgainAfterARestart)
+{
+    const QString key = mk3::tagPassCodeKey(QStringLiteral("461456"));
+    {
+        Program p(sim);
+        shellHooks().openCommPort();
+        Do_Main_Action(4);   // Issue: the refresh finds the tag and the Mk3 dialog takes over
+        pump();
+        mk3::Mk3IssueWindow* w = issueWindow();
+        ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
+        EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmIssue_Tag")));
+        EXPECT_FALSE(sim.tag().portOpen());
+        EXPECT_TRUE(p.reader.portOpen());
+        EXPECT_EQ(w->cmbSample_Rate->currentText(), QStringLiteral("Disabled"));   // a new tag is stopped
+        w->cmbSample_Rate->setCurrentIndex(w->cmbSample_Rate->findData(600));
+        w->txtHigh_Alarm_Point->setText(QStringLiteral("30"));
+        w->alarmTyped(true);
+        EXPECT_TRUE(w->alarmLeft(true));
+        EXPECT_EQ(w->txtLow_Alarm_Point->text(), QStringLiteral("-40"));
+
+        prompts.answerInput(QStringLiteral("24680"));   // the first pass-code
+        prompts.answer(PromptResult::No);               // no owner manifest
+        acceptSummarySoon();
+        w->issueClicked();
+        pump();
+        EXPECT_EQ(sim.model().state().loggingState, 1) << prompts.messageTexts().join(" | ").toStdString();
+        EXPECT_EQ(sim.model().state().config.Rate_Secs, 600);
+        EXPECT_EQ(sim.model().state().config.High_Delay, 1);
+        EXPECT_EQ(sim.model().state().passCode, 24680);
+        EXPECT_EQ(secrets::passCodeStore().read(key).value, QStringLiteral("24680"));
+        EXPECT_EQ(issueWindow(), nullptr);
+        EXPECT_FALSE(sim.tag().portOpen());
+        EXPECT_TRUE(p.reader.portOpen());
+        EXPECT_TRUE(p.window.toolbarButton(4)->isEnabled());
+    }
+    // A new session: the pass-code comes from the store, nobody is asked.
+    {
+        Program p(sim);
+        shellHooks().openCommPort();
+        const qsizetype inputs = prompts.inputs().size();
+        Do_Main_Action(4);
+        pump();
+        mk3::Mk3IssueWindow* w = issueWindow();
+        ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
+        EXPECT_EQ(w->cmbSample_Rate->currentData().toInt(), 600);   // the tag's own rate
+        EXPECT_EQ(w->cmbHigh_Alarm_Period->currentIndex(), 1);
+        w->cmbSample_Rate->setCurrentIndex(w->cmbSample_Rate->findData(60));
+        acceptSummarySoon();
+        w->issueClicked();
+        pump();
+        EXPECT_EQ(prompts.inputs().size(), inputs);
+        EXPECT_EQ(sim.model().state().config.Rate_Secs, 60);
+        EXPECT_EQ(sim.model().state().loggingState, 1);
+    }
+    secrets::passCodeStore().remove(key);
+    secrets::passCodeStore().remove(secrets::DeviceSecret::Mk3TagPassCode);
 }
 
 } // namespace

@@ -1,0 +1,244 @@
+#include "shell/ole_date.h"
+#include "tagloggers/mk3/mk3_form_texts.h"
+#include "tagloggers/mk3/mk3_issue_dialog.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvix::mk3 {
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 0));
+
+TEST(Mk3IssueDialog, RateListsAndTheRateAReadSelects)
+{
+    const QList<RateItem> qm460 = rateItems(20);
+    ASSERT_EQ(qm460.size(), 256);
+    EXPECT_EQ(qm460[0].text, QStringLiteral("1 min"));
+    EXPECT_EQ(qm460[9].seconds, 600);
+    EXPECT_EQ(qm460[9].text, QStringLiteral("10 mins"));
+    EXPECT_EQ(qm460.last().seconds, 0);
+    const QList<RateItem> qm461 = rateItems(21);
+    ASSERT_EQ(qm461.size(), 1 + 59 + 23 + 1);
+    EXPECT_EQ(qm461[0].text, QStringLiteral("30 Sec(s)"));
+    EXPECT_EQ(qm461[60].text, QStringLiteral("1 Hour"));
+    EXPECT_EQ(qm461[82].seconds, 23 * 3600);
+
+    EXPECT_EQ(initialRateIndex(qm460, 0, 600), 255);   // stopped: Disabled
+    EXPECT_EQ(initialRateIndex(qm460, 1, 600), 9);
+    EXPECT_EQ(initialRateIndex(qm460, 1, 610), 10);
+    EXPECT_EQ(initialRateIndex(qm461, 2, 30), 0);
+    EXPECT_EQ(initialRateIndex(qm461, 1, 90000), -1);
+}
+
+TEST(Mk3IssueDialog, FillFromARead)
+{
+    QM46xMk3TagClass ds;
+    ds.logger_type = 21;
+    ds.Serial_No = QStringLiteral("461456");
+    ds.SystemState = 1;
+    ds.LEDblinkRate = 600;
+    ds.PassCodeSet = false;
+    ds.UserManifestText = QStringLiteral("left") + QString(60, QLatin1Char(' ')) + QStringLiteral("right");
+    ds.OwnerManifestText = QStringLiteral("Owner");
+    Generic_TempRHClass ch;
+    ch.Alarm_Time = 0;
+    ch.Alarm_Time2 = 5;
+    ch.Alarm_Hi = 25;
+    ch.Alarm_Lo = 5;
+    ch.Trigger_Hi = 20;
+    ch.Trigger_Lo = -1.25f;
+    ds.Temp_Channel = ch;
+    Mk3DialogFill f = fillFromDataSet(ds, 30, 0, true, kNow.date());
+    EXPECT_EQ(f.rateIndex, 0);
+    EXPECT_EQ(f.form.ledOption, 4);
+    EXPECT_TRUE(f.ledEnabled);
+    EXPECT_EQ(f.form.highAlarmText, QStringLiteral("77"));   // degrees F
+    EXPECT_EQ(f.form.highDelayIndex, 1);                     // a zero delay beside a set one becomes 1
+    EXPECT_EQ(f.form.lowDelayIndex, 5);
+    EXPECT_EQ(f.form.levelLowText, QStringLiteral("29.8"));
+    EXPECT_EQ(f.ownerText, QStringLiteral("Not Set"));      // never issued: nothing of the tag's manifests
+    EXPECT_TRUE(f.form.manifest0.isEmpty());
+    EXPECT_FALSE(f.calibration.visible);
+    EXPECT_EQ(f.form.logSizeText, QStringLiteral("24576"));
+
+    ds.PassCodeSet = true;
+    ds.logger_type = 20;
+    ds.Temp_Channel->Alarm_Time2 = 0;
+    f = fillFromDataSet(ds, 600, 12, false, kNow.date());
+    EXPECT_EQ(f.form.manifest0, QStringLiteral("left"));
+    EXPECT_EQ(f.form.manifest1, QStringLiteral("right"));
+    EXPECT_EQ(f.ownerText, QStringLiteral("Owner"));
+    EXPECT_EQ(f.form.highAlarmText, QStringLiteral("Not Set"));
+    EXPECT_EQ(f.form.highDelayIndex, 0);
+    EXPECT_FALSE(f.delayListsEnabled);
+    EXPECT_FALSE(f.ledEnabled);
+    EXPECT_EQ(f.form.ledOption, 0);
+    EXPECT_EQ(f.form.logSizeText, QStringLiteral("2048"));
+    EXPECT_EQ(f.rateIndex, 9);
+    EXPECT_TRUE(f.calibration.visible);
+    EXPECT_EQ(f.calibration.background, QColor(255, 150, 150));   // calibration date 0: long overdue
+}
+
+TEST(Mk3IssueDialog, PeriodicUpdateByTable)
+{
+    struct Case {
+        const char* name;
+        int type;
+        qint32 rate;
+        QString logSize;
+        bool trigger, delayed, level;
+        int delayMinutes;        // -1: none set
+        QString expectLogSize;
+        int expectDelayMinutes;  // -1: none
+        bool uncheckLevel;
+    };
+    const Case cases[] = {
+        {"QM460T always 2048", 20, 600, "5000", false, false, false, -1, "2048", -1, false},
+        {"log size 99", 21, 600, "99", false, false, false, -1, "100", -1, false},
+        {"log size 24577", 21, 600, "24577", false, false, false, -1, "24576", -1, false},
+        {"log size text", 21, 600, "abc", false, false, false, -1, "24576", -1, false},
+        {"delay pushed to ten minutes", 21, 600, "1000", true, true, false, 5, "1000", 10, false},
+        {"delay kept", 21, 600, "1000", true, true, false, 30, "1000", 30, false},
+        {"delay shorter than a sample", 21, 3600, "1000", true, true, true, 30, "1000", 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimingInput in;
+        in.loggerType = c.type;
+        in.rateSecs = c.rate;
+        in.logSizeText = c.logSize;
+        in.triggerStart = c.trigger;
+        in.delayedStart = c.delayed;
+        in.levelStart = c.level;
+        if (c.delayMinutes >= 0)
+            in.delayedStartAt = kNow.addSecs(c.delayMinutes * 60);
+        const TimingLabels l = periodicUpdate(in, kNow);
+        EXPECT_EQ(in.logSizeText, c.expectLogSize);
+        if (c.expectDelayMinutes >= 0) {
+            ASSERT_TRUE(l.delayedStart);
+            EXPECT_EQ(kNow.secsTo(*l.delayedStart), c.expectDelayMinutes * 60);
+        }
+        EXPECT_EQ(l.uncheckLevelStart, c.uncheckLevel);
+        EXPECT_FALSE(l.endDate.isEmpty());
+    }
+    TimingInput disabled;
+    disabled.rateSecs = 0;
+    EXPECT_TRUE(periodicUpdate(disabled, kNow).disabledRate);
+}
+
+TEST(Mk3IssueDialog, TypedValuesByTable)
+{
+    struct Size {
+        const char* answer;
+        LogSizeAnswer result;
+    };
+    for (const Size& s : {Size{"100", LogSizeAnswer::Ok}, Size{"24576", LogSizeAnswer::Ok}, Size{"99", LogSizeAnswer::OutOfRange},
+                          Size{"24577", LogSizeAnswer::OutOfRange}, Size{"", LogSizeAnswer::NotNumeric},
+                          Size{"1e3", LogSizeAnswer::NotNumeric}})
+        EXPECT_EQ(checkLogSize(QString::fromLatin1(s.answer), nullptr), s.result) << s.answer;
+
+    QString number;
+    EXPECT_EQ(checkTagNumber(QStringLiteral("12345678901"), &number), TagNumberAnswer::Ok);
+    EXPECT_EQ(number, QStringLiteral("123456789"));
+    EXPECT_EQ(checkTagNumber(QStringLiteral(" "), &number), TagNumberAnswer::Empty);
+    EXPECT_EQ(checkTagNumber(QStringLiteral("12a"), &number), TagNumberAnswer::Invalid);
+    EXPECT_EQ(checkTagNumber(QStringLiteral("-5"), &number), TagNumberAnswer::Invalid);
+
+    struct Leave {
+        const char* name;
+        bool high;
+        const char* highText;
+        const char* lowText;
+        bool fahrenheit;
+        bool keepFocus, disable;
+        const char* other;     // "" none
+        const char* reset;     // "" none
+    };
+    const Leave leaves[] = {
+        {"both not set", true, "Not Set", "Not Set", false, false, true, "", ""},
+        {"text in one box", true, "abc", "10", false, true, false, "", ""},
+        {"other box gets its default", true, "30", "Not Set", false, false, false, "-40", ""},
+        {"high default in F", false, "Not Set", "10", true, false, false, "140", ""},
+        {"equal is refused", true, "20", "20", false, false, false, "", "60"},
+        {"low above high", false, "20", "25", false, false, false, "", "-40"},
+    };
+    for (const Leave& l : leaves) {
+        SCOPED_TRACE(l.name);
+        const AlarmLeave a = leaveAlarmBox(l.high, QLatin1String(l.highText), QLatin1String(l.lowText), l.fahrenheit);
+        EXPECT_EQ(a.keepFocus, l.keepFocus);
+        EXPECT_EQ(a.disableAlarms, l.disable);
+        EXPECT_EQ(a.otherText.value_or(QString()), QLatin1String(l.other));
+        EXPECT_EQ(a.thisText.value_or(QString()), QLatin1String(l.reset));
+        EXPECT_EQ(a.message.isEmpty(), QLatin1String(l.reset).isEmpty());
+    }
+}
+
+TEST(Mk3IssueDialog, IssueChecksByTable)
+{
+    struct Case {
+        const char* name;
+        int delaySecs;          // -999: none
+        const char* high;
+        const char* low;
+        int tab, resetAlarm;    // -2: no refusal
+    };
+    const Case cases[] = {
+        {"all fine", -999, "30", "Not Set", -2, -2},
+        {"start passed", -60, "30", "10", 2, -1},
+        {"start in a minute", 60, "30", "10", 2, -1},
+        {"start in three minutes", 180, "30", "10", -2, -2},
+        {"high not a number", -999, "x", "10", -1, 0},
+        {"low not a number", -999, "30", "1,5,", -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mk3IssueForm f;
+        f.highAlarmText = QLatin1String(c.high);
+        f.lowAlarmText = QLatin1String(c.low);
+        if (c.delaySecs != -999) {
+            f.triggerStart = f.delayedStart = true;
+            f.delayedStartAt = kNow.addSecs(c.delaySecs);
+        }
+        const auto r = checkIssue(f, kNow);
+        if (c.tab == -2) {
+            EXPECT_FALSE(r.has_value());
+        } else {
+            ASSERT_TRUE(r.has_value());
+            EXPECT_EQ(r->tab, c.tab);
+            EXPECT_EQ(r->resetAlarm, c.resetAlarm);
+        }
+    }
+}
+
+TEST(Mk3IssueDialog, DelayListsHoldNotSetThenTheSampleCounts)
+{
+    QStringList high;
+    for (const FormText& t : mk3IssueFormTexts())
+        if (t.control == QLatin1String("cmbHigh_Alarm_Period") && t.target == TextTarget::ListEntry)
+            high.append(*t.text);
+    ASSERT_EQ(high.size(), kDelayListSize);
+    EXPECT_EQ(high[0], QStringLiteral("Not Set"));
+    EXPECT_EQ(high[1], QStringLiteral("1"));
+    EXPECT_EQ(high[255], QStringLiteral("255"));
+}
+
+TEST(Mk3IssueDialog, SummaryText)
+{
+    Mk3IssueForm f;
+    f.rateSecs = 3660;
+    f.logSizeText = QStringLiteral("12000");
+    const QString immediate = summaryText(21, f, false);
+    EXPECT_TRUE(immediate.contains(QStringLiteral("QM461T has been configured to start logging immediately")));
+    EXPECT_TRUE(immediate.contains(QStringLiteral("01:01:00")));
+    EXPECT_TRUE(immediate.contains(QStringLiteral("12,000")));
+    EXPECT_TRUE(immediate.contains(QStringLiteral("All alarms are disabled.")));
+    f.highDelayIndex = 1;
+    f.magneticStart = true;
+    const QString onEvent = summaryText(20, f, false);
+    EXPECT_FALSE(onEvent.contains(QStringLiteral("immediately")));
+    EXPECT_TRUE(onEvent.contains(QStringLiteral("2,048")));
+    EXPECT_TRUE(onEvent.contains(QStringLiteral("Alarms have been set")));
+}
+
+} // namespace
+} // namespace kalvix::mk3
