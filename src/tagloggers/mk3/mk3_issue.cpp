@@ -155,6 +155,7 @@ qint32 Mk3Issuer::issue(const Mk3IssueForm& form)
     m_error.clear();
     m_finalState = -1;
     m_declined = false;
+    m_asked = false;
     PortGuard guard(m_tag, m_ctx);
     return run(form);
 }
@@ -193,6 +194,7 @@ std::optional<qint32> Mk3Issuer::storedPassCode()
         }
     }
     // Issued by another installation: only the user knows its pass-code.
+    m_asked = true;
     return askPassCode(serial::resourceText(1515, "Enter the pass-code for this tag?"));
 }
 
@@ -308,6 +310,9 @@ qint32 Mk3Issuer::run(const Mk3IssueForm& form)
             return code;
         }
         line(serial::resourceText(1075, " Current Tag log stopped"));
+        // The tag took the code the user typed: kept, so the next issue need not ask.
+        if (m_asked && !firstIssue && !keepPassCode(*pass))
+            return 0;
     } else {
         line(serial::resourceText(1074, " Tag is not logging"));
     }

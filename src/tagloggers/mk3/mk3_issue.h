@@ -88,6 +88,7 @@ private:
     QString m_error;
     qint32 m_finalState = -1;
     bool m_declined = false;
+    bool m_asked = false;     // the pass-code came from the user, not from the store
 };
 
 // The pass-code store's entry of one tag (by serial number).

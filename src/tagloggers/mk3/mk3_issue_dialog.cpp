@@ -204,7 +204,7 @@ TimingLabels periodicUpdate(TimingInput& in, const QDateTime& now)
     }
     l.endDate = date(end);
     l.endTime = time(end);
-    l.length = Format_Elapsed_Time(nowDay, nowDay + duration);
+    l.length = Format_Elapsed_Time(nowDay + duration, nowDay);
     return l;
 }
 

@@ -156,6 +156,12 @@ TEST_F(Mk3IssueTest, FirstPassCodeIsStoredAtOnceAndServesAReissueAfterARestart)
     EXPECT_EQ(model().commandsSeen().count(Command::StopLogging), 3);
     EXPECT_FALSE(model().commandsSeen().contains(Command::SetConfig));
     EXPECT_EQ(model().state().config.Rate_Secs, 60);
+
+    // The right code, typed once, is kept for the next time.
+    prompts.answerInput(QStringLiteral("13579"));
+    ASSERT_EQ(readAndIssue(), 0);
+    EXPECT_EQ(model().state().config.Rate_Secs, 120);
+    EXPECT_EQ(secrets::passCodeStore().read(tagPassCodeKey(QStringLiteral("461456"))).value, QStringLiteral("13579"));
 }
 
 TEST_F(Mk3IssueTest, PassCodeAnswersAreCheckedAndAnEmptyOneIssuesNothing)

@@ -120,6 +120,7 @@ TEST(Mk3IssueDialog, PeriodicUpdateByTable)
         }
         EXPECT_EQ(l.uncheckLevelStart, c.uncheckLevel);
         EXPECT_FALSE(l.endDate.isEmpty());
+        EXPECT_FALSE(l.length.startsWith(QLatin1Char('-'))) << l.length.toStdString();
     }
     TimingInput disabled;
     disabled.rateSecs = 0;

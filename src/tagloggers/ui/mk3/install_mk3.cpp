@@ -6,6 +6,7 @@
 #include "shell/types/app_config.h"
 #include "shell/ui/main_window.h"
 #include "tagloggers/mk3/mk3_front.h"
+#include "serial/issue/issue_progress.h"
 #include "serial/ui/issue_progress_window.h"
 #include "serial/ui/owner_manifest_window.h"
 #include "shell/command_states.h"
@@ -64,8 +65,11 @@ void installMk3Tags(MainWindow& window, serial::ReaderControl& reader)
             progress->printLine(line);
     };
     m.closeIssueProgress = [] {
-        if (progress)
-            progress->close();
+        if (!progress)
+            return;
+        serial::completeProgress(*progress);
+        progress->hideProgress();
+        progress->deleteLater();
     };
     m.askOwnerManifest = [&window]() -> std::optional<QString> {
         QString text;

@@ -6,6 +6,8 @@
 #include "shell/ui/load_form_strings.h"
 
 #include <QFontMetrics>
+
+#include <algorithm>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -83,9 +85,12 @@ LoggerLifeWindow::LoggerLifeWindow(const QString& serialNo, const LoggerLife& li
     m_grid->item(5, 1)->setBackground(colourOf(lifeColour(life.monthsLeft)));
     const QFontMetrics fm(font());
     m_grid->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("Operational Life Start (note1)1234567")));
-    m_grid->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("11/11/123122  ")));
+    m_grid->resizeColumnToContents(1);
+    m_grid->setColumnWidth(1, std::max(m_grid->columnWidth(1) + 8, fm.horizontalAdvance(QStringLiteral("11/11/123122  "))));
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setMinimumWidth(m_grid->columnWidth(0) + m_grid->columnWidth(1) + 4);
-    m_grid->setMinimumHeight(m_grid->rowHeight(0) * 6 + 4);
+    m_grid->setMinimumHeight(m_grid->rowHeight(0) * 6 + 6);
     layout->addWidget(m_grid);
 
     auto* buttons = new QHBoxLayout;

@@ -81,6 +81,7 @@ Mk3IssueWindow::Mk3IssueWindow(QWidget* parent, Hooks hooks) : QDialog(parent), 
     tabSettings->addTab(withButtons(buildStartTab(), 2), QStringLiteral("Start Method"));
     tabSettings->addTab(withButtons(buildManifestTab(), 3), QStringLiteral("Manifest Text"));
     layout->addWidget(tabSettings);
+    tabSettings->setMinimumWidth(560);
     tmrCaption_Update = new QTimer(this);
     tmrCaption_Update->setInterval(500);
     connect(tmrCaption_Update, &QTimer::timeout, this, &Mk3IssueWindow::periodicUpdate);
