@@ -103,6 +103,14 @@ const std::vector<ReadCase>& readCases()
         {"key before any section", "K=v\r\n[A]\r\n", "A", "K", 255, "?"},
         {"empty file", "", "A", "K", 255, "?"},
         {"value cut at a NUL", QByteArray("[A]\r\nK=ab\0cd\r\n", 14), "A", "K", 255, "ab"},
+        // One line in the Windows code page leaves the UTF-8 lines around it as they are.
+        {"UTF-8 line beside a code-page line", "[A]\r\nW=Caf\xE9\r\nU=Caf\xC3\xA9 \xE2\x82\xAC\r\n", "A", "U", 255,
+         QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC")},
+        {"code-page line beside a UTF-8 line", "[A]\r\nW=Caf\xE9\r\nU=Caf\xC3\xA9\r\n", "A", "W", 255,
+         QString::fromUtf8("Caf\xC3\xA9")},
+        {"UTF-8 BOM and a code-page line", "\xEF\xBB\xBF[A]\r\nK=v\r\nW=\xE9\r\n", "A", "K", 255, "v"},
+        {"CR line ends, later section", "[A]\rK=v\r[B]\rL=w\r", "B", "L", 255, "w"},
+        {"mixed line ends", "[A]\nK=v\r\n[B]\rL=w", "B", "L", 255, "w"},
     };
     return cases;
 }
@@ -218,6 +226,47 @@ TEST_F(IniFileTest, WriteKeepsLfLineEndsAndConvertsCodePageTextToUtf8)
     EXPECT_NE(Write_Ini_String(cp, "A", "K", "2"), 0);
     EXPECT_EQ(read(cp), "[A]\r\nName=Caf\xC3\xA9\r\nK=2\r\n");
     EXPECT_EQ(Read_Ini_String(cp, "A", "Name"), QString::fromUtf8("Caf\xC3\xA9"));
+}
+
+// Files as old editors leave them: a write changes its own line only, never re-encodes the
+// other lines, keeps the line ends and never adds a section or key that is already there.
+TEST_F(IniFileTest, WriteToFileOfMixedEncodingsAndLineEndsChangesOneLine)
+{
+    struct WriteCase {
+        const char* name;
+        QByteArray before;
+        const char* section;
+        const char* key;
+        QByteArray after;
+    };
+    const std::vector<WriteCase> cases = {
+        {"code-page line beside UTF-8", "[A]\r\nW=Caf\xE9\r\nU=\xE2\x82\xAC\r\nK=1\r\n", "A", "K",
+         "[A]\r\nW=Caf\xC3\xA9\r\nU=\xE2\x82\xAC\r\nK=2\r\n"},
+        {"BOM and a code-page line", "\xEF\xBB\xBF[A]\r\nK=1\r\nW=\xE9\r\n", "A", "K",
+         "\xEF\xBB\xBF[A]\r\nK=2\r\nW=\xC3\xA9\r\n"},
+        {"CR line ends, later section", "[A]\rK=1\r[B]\rK=1\r", "b", "k", "[A]\rK=1\r[B]\rK=2\r"},
+        {"CR line ends, new key", "[A]\rK=1\r[B]\rK=1\r", "B", "N", "[A]\rK=1\r[B]\rK=1\rN=2\r"},
+    };
+    for (const auto& c : cases) {
+        const QString path = write("mixed.ini", c.before);
+        EXPECT_NE(Write_Ini_String(path, c.section, c.key, "2"), 0) << c.name;
+        EXPECT_NE(Write_Ini_String(path, c.section, c.key, "2"), 0) << c.name;
+        EXPECT_EQ(read(path), c.after) << c.name;
+        EXPECT_EQ(Read_Ini_String(path, c.section, c.key), "2") << c.name;
+    }
+}
+
+TEST_F(IniFileTest, NameThatCouldNotBeFoundAgainIsRefused)
+{
+    const QString path = write("names.ini", "[A]\r\nK=1\r\n");
+    const std::vector<std::pair<QString, QString>> refused = {
+        {"A]B", "K"}, {"A\nB", "K"}, {"A", "K=X"}, {"A", ";K"}, {"A", "[K"}, {"A", "K\r\nL"},
+    };
+    for (const auto& [section, key] : refused)
+        EXPECT_EQ(Write_Ini_String(path, section, key, "2"), 0) << section.toStdString() << " " << key.toStdString();
+    EXPECT_EQ(read(path), "[A]\r\nK=1\r\n");
+    EXPECT_NE(Write_Ini_String(path, " [A ", " K;x[ ", "2"), 0);
+    EXPECT_EQ(Read_Ini_String(path, "[A", "K;x["), "2");
 }
 
 TEST_F(IniFileTest, ValueWithLineBreaksCannotAddLines)

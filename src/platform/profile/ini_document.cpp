@@ -9,6 +9,35 @@ namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
+QString decodeWindows1252(const QByteArray& bytes)
+{
+    QStringDecoder cp1252("windows-1252", QStringDecoder::Flag::Stateless);
+    return cp1252.isValid() ? cp1252.decode(bytes) : QString::fromLatin1(bytes);
+}
+
+// Decodes each line on its own, so that one line saved by an old editor in the Windows code
+// page does not turn every correct UTF-8 line of the file into mojibake. Line-end bytes are
+// the same in both encodings and are kept as they are.
+QString decodeLineByLine(const QByteArray& body)
+{
+    QString text;
+    text.reserve(body.size());
+    qsizetype start = 0;
+    while (start <= body.size()) {
+        qsizetype end = start;
+        while (end < body.size() && body[end] != '\r' && body[end] != '\n')
+            ++end;
+        const QByteArray line = body.sliced(start, end - start);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(line);
+        text += utf8.hasError() ? decodeWindows1252(line) : decoded;
+        if (end < body.size())
+            text += QLatin1Char(body[end]);
+        start = end + 1;
+    }
+    return text;
+}
+
 QString decodeText(const QByteArray& bytes, bool* bom)
 {
     // A file saved as "Unicode" by a Windows editor.
@@ -25,11 +54,36 @@ QString decodeText(const QByteArray& bytes, bool* bom)
     QString text = utf8.decode(body);
     if (!utf8.hasError())
         return text;
-    *bom = false;
-    QStringDecoder cp1252("windows-1252", QStringDecoder::Flag::Stateless);
-    if (cp1252.isValid())
-        return cp1252.decode(bytes);
-    return QString::fromLatin1(bytes);
+    return decodeLineByLine(body);
+}
+
+// Splits at CR LF, LF or a lone CR (old Mac editors); lineEnd receives the first line end
+// found, or CR LF when there is none.
+QStringList splitLines(const QString& text, QString* lineEnd, bool* finalNewline)
+{
+    QStringList lines;
+    *lineEnd = QString();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            ++i;
+            continue;
+        }
+        lines.append(text.sliced(start, i - start));
+        const qsizetype eolSize = (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ? 2 : 1;
+        if (lineEnd->isEmpty())
+            *lineEnd = text.sliced(i, eolSize);
+        i += eolSize;
+        start = i;
+    }
+    *finalNewline = start == text.size();
+    if (start < text.size())
+        lines.append(text.sliced(start));
+    if (lineEnd->isEmpty())
+        *lineEnd = QStringLiteral("\r\n");
+    return lines;
 }
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -72,29 +126,41 @@ QString cleanValue(const QString& raw)
     return v;
 }
 
+namespace {
+
+bool hasLineBreak(const QString& name)
+{
+    return name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n'));
+}
+
+} // namespace
+
+bool isStorableSection(const QString& section)
+{
+    const QString t = section.trimmed();
+    return !t.isEmpty() && !hasLineBreak(t) && !t.contains(QLatin1Char(']'));
+}
+
+bool isStorableKey(const QString& key)
+{
+    const QString t = key.trimmed();
+    return !t.isEmpty() && !hasLineBreak(t) && !t.contains(QLatin1Char('=')) && !t.startsWith(QLatin1Char(';'))
+        && !t.startsWith(QLatin1Char('['));
+}
+
 IniDocument IniDocument::fromBytes(const QByteArray& bytes)
 {
     IniDocument doc;
     const QString text = decodeText(bytes, &doc.m_bom);
-    doc.m_crlf = text.contains(QLatin1String("\r\n")) || !text.contains(QLatin1Char('\n'));
-    doc.m_lines = text.split(QLatin1Char('\n'));
-    for (QString& l : doc.m_lines) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    }
-    // split() leaves one empty piece after a final line end (and one for an empty file).
-    doc.m_finalNewline = text.isEmpty() || text.endsWith(QLatin1Char('\n'));
-    if (!doc.m_lines.isEmpty() && doc.m_lines.back().isEmpty())
-        doc.m_lines.removeLast();
+    doc.m_lines = splitLines(text, &doc.m_eol, &doc.m_finalNewline);
     return doc;
 }
 
 QByteArray IniDocument::toBytes() const
 {
-    const QString eol = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QString text = m_lines.join(eol);
+    QString text = m_lines.join(m_eol);
     if (m_finalNewline && !m_lines.isEmpty())
-        text += eol;
+        text += m_eol;
     QByteArray out = m_bom ? kUtf8Bom : QByteArray();
     out += text.toUtf8();
     return out;

@@ -14,8 +14,9 @@ class IniDocument {
 public:
     IniDocument() = default;
 
-    // Decodes raw file bytes: UTF-8 (a BOM is dropped and restored on output), or
-    // Windows-1252 when the bytes are not valid UTF-8. Any bytes give a document.
+    // Decodes raw file bytes: UTF-16 with its BOM, else UTF-8 (a BOM is dropped and restored
+    // on output) line by line, a line that is not valid UTF-8 being Windows-1252. Lines end
+    // with CR LF, LF or CR. Any bytes give a document.
     static IniDocument fromBytes(const QByteArray& bytes);
     // UTF-8 text with the document's line ends.
     QByteArray toBytes() const;
@@ -33,7 +34,8 @@ public:
     int removeKey(const QString& section, const QString& key);
 
     const QStringList& lines() const { return m_lines; }
-    bool usesCrLf() const { return m_crlf; }
+    bool usesCrLf() const { return m_eol == QLatin1String("\r\n"); }
+    const QString& lineEnd() const { return m_eol; }
 
 private:
     // Index of the line holding the first section header named section, or -1.
@@ -43,7 +45,7 @@ private:
     int findKey(int sectionLine, const QString& key, int* end) const;
 
     QStringList m_lines;
-    bool m_crlf = true;
+    QString m_eol = QStringLiteral("\r\n");
     bool m_bom = false;
     bool m_finalNewline = true;
 };
@@ -56,5 +58,11 @@ std::optional<QString> sectionOfLine(const QString& line);
 std::optional<std::pair<QString, QString>> keyValueOfLine(const QString& line);
 // Trims, cuts at an embedded NUL and removes one pair of enclosing quotes.
 QString cleanValue(const QString& raw);
+// Whether a section or key of that name, once written, reads back as the same name: not
+// empty, no line break, no ']' in a section, no '=' in a key, and a key that does not start
+// like a comment or a header. Any other name would be written where a later write no longer
+// finds it, and each write would add it again.
+bool isStorableSection(const QString& section);
+bool isStorableKey(const QString& key);
 
 } // namespace kalvix::profile

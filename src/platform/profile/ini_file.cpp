@@ -72,7 +72,7 @@ QString Read_Ini_String(const QString& path, const QString& section, const QStri
 
 qint32 Write_Ini_String(const QString& path, const QString& section, const QString& key, const QString& value)
 {
-    if (path.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty())
+    if (path.isEmpty() || !profile::isStorableSection(section) || !profile::isStorableKey(key))
         return 0;
     const QFileInfo info(path);
     profile::IniDocument doc;

@@ -12,8 +12,10 @@
 //  - a read returns at most maxLen - 1 characters;
 //  - a write replaces the value in place, keeping every other line of the file with its
 //    comments and order, and creates the file, the section or the key when missing.
-// Files are read as UTF-8, or as Windows-1252 when they are not valid UTF-8, with CR LF or LF
-// line ends; they are written as UTF-8 keeping the file's line ends (CR LF for a new file).
+// Files are read as UTF-8 line by line, a line that is not valid UTF-8 as Windows-1252, with
+// CR LF, LF or CR line ends; they are written as UTF-8 keeping the file's line ends (CR LF for
+// a new file). A section or key name that could not be found again once written (a line
+// break, ']' in a section, '=' in a key...) is refused.
 // A write goes to a temporary file beside the target that then replaces it, so a crash or a
 // full disk never leaves a half-written file; the permissions of an existing file are kept.
 namespace kalvix {
