@@ -10,6 +10,8 @@
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
 
+#include "support/raw_field.h"
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -327,7 +329,7 @@ TEST_F(SingleTraceFile, ChangedRowsAreReportedByTheRecordCheck)
         PromptResult answer;
     };
     const Case cases[] = {
-        {"Temperature_Log", jet::Value("00FF"), PromptResult::Yes},
+        {"Temperature_Log", jet::Value(QStringLiteral("00FF").repeated(20)), PromptResult::Yes},
         {"Alarm_Max_Temperature", jet::Value(40.0), PromptResult::No},
         {"Company_Name", jet::Value("Someone else"), PromptResult::Yes},
         {"RecordSet_Creation_Date", jet::Value(46000.5), PromptResult::No},
@@ -571,6 +573,52 @@ TEST_F(SingleTraceFile, OtherFilesGoToTheMultiChannelReaderAndBadFilesAreLeftAlo
     // A missing file: the engine's description.
     EXPECT_FALSE(Open_Logger_File(folder + QStringLiteral("/NONE.SDB"), 1));
     EXPECT_TRUE(prompts.messages().last().text.contains(QStringLiteral("NONE.SDB")));
+}
+
+// The row's counts size the loaded buffers; a tampered count asked for gigabytes and a stored
+// real beyond every integer was converted anyway. Each is a damaged row now: one message, the
+// file as it was, nothing loaded.
+TEST_F(SingleTraceFile, TamperedCountsAndNumbersAreReportedAsDamage)
+{
+    struct Case {
+        const char* name;
+        int type;
+        const char* column;
+        const char* literal;
+    };
+    const Case cases[] = {
+        {"readings beyond any download", 3, "Temperature_log_Size", "2000000000"},
+        {"readings beyond a type-1 download", 1, "Temperature_log_Size", "70000"},
+        {"readings beyond the stored text", 5, "Temperature_log_Size", "21"},
+        {"reader-log entries beyond a byte", 6, "Reader_log_Size", "256"},
+        {"reader-log entries beyond the text", 6, "Reader_log_Size", "3"},
+        {"a real beyond every integer as a count", 7, "Temperature_log_Size", "1e20"},
+        {"a real beyond every integer elsewhere", 2, "Alarm_Max_Time", "-1e300"},
+        {"a number text beyond every integer", 9, "Tag_Status", "'1e300'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeDownload(c.type, 46100.0, 20);
+        ASSERT_TRUE(save());
+        const QString path = pathOf(c.type);
+        ASSERT_TRUE(test::setStoredRaw(path, *m_passwords.password(Single_Trace_Family(c.type), 2), kTableName,
+                                       QString::fromLatin1(c.column), QString::fromLatin1(c.literal)));
+        const QByteArray before = fileHash(path);
+        TAG_SETUP = TagSetup{};
+        TAG_SETUP.Manufacturer_Serial_No = QStringLiteral("earlier");
+        const qsizetype shown = prompts.messages().size();
+        EXPECT_FALSE(Open_Logger_File(path, 1));
+        ASSERT_EQ(prompts.messages().size(), shown + 1);
+        EXPECT_TRUE(prompts.messages().last().text.startsWith(QStringLiteral("Error Reading selected file")));
+        EXPECT_TRUE(prompts.messages().last().text.contains(QStringLiteral("3343")));
+        EXPECT_EQ(fileHash(path), before);
+        EXPECT_EQ(TAG_SETUP.Manufacturer_Serial_No, QStringLiteral("earlier"));
+        EXPECT_TRUE(Raw_Log_Bytes.isEmpty());
+        EXPECT_TRUE(Reader_Log_Bytes.isEmpty());
+        EXPECT_FALSE(appConfig().Database_Busy);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(path);
+    }
 }
 
 TEST_F(SingleTraceFile, CreateNeverDeletesAnExistingFile)

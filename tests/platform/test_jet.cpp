@@ -15,7 +15,9 @@
 #include <openssl/evp.h>
 
 #include <cfloat>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace kalvix::jet;
 
@@ -228,6 +230,42 @@ TEST(JetFieldTypes, ValuesAreCheckedAndStoredAsTheTypeHoldsThem)
         if (k == ErrorKind::None) {
             EXPECT_EQ(out, c.stored) << "row " << row;
         }
+        ++row;
+    }
+}
+
+// A tampered file can hold any real in an integer column: no 64-bit integer holds 1e20, and
+// converting it anyway is undefined; the checked conversion says so instead.
+TEST(JetValues, WholeNumbersAreConvertedOnlyWhenA64BitIntegerHoldsThem)
+{
+    struct Case {
+        Value in;
+        std::optional<qint64> whole;
+        bool flag;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {Value(), 0, false},
+        {Value(qint64(-7)), -7, true},
+        {Value(2.5), 2, true},
+        {Value(-3.5), -4, true},
+        {Value(0.25), 0, true},                                   // a real that is not 0 is true
+        {Value(9223372036854774784.0), qint64(9223372036854774784LL), true},
+        {Value(-9223372036854775808.0), std::numeric_limits<qint64>::min(), true},
+        {Value(9223372036854775808.0), std::nullopt, true},      // 2^63
+        {Value(1e20), std::nullopt, true},
+        {Value(-1e300), std::nullopt, true},
+        {Value(inf), std::nullopt, true},
+        {Value(std::nan("")), std::nullopt, true},
+        {Value("42"), 42, true},
+        {Value(" 1e300 "), std::nullopt, false},
+        {Value("not a number"), 0, false},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.in.toIntChecked(), c.whole) << "row " << row;
+        EXPECT_EQ(c.in.toInt(), c.whole.value_or(0)) << "row " << row;
+        EXPECT_EQ(c.in.toBool(), c.flag) << "row " << row;
         ++row;
     }
 }

@@ -16,6 +16,7 @@
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
 #include <QFileInfo>
@@ -200,8 +201,10 @@ bool checkValuesFail(RowReader& r, const QList<CheckPair>& pairs, const QStringL
         if (stored.isNull())
             continue;
         const qint32 calc = columnCrc(text.toText());
-        if (stored.toInt() != calc) {
-            Write_Log(QStringLiteral("Checksum Fail, %1.  Calc = %2, dB = %3").arg(p.label).arg(calc).arg(stored.toInt()));
+        // A stored value no integer holds matches no check value.
+        const std::optional<qint64> storedCrc = stored.toIntChecked();
+        if (storedCrc != calc) {
+            Write_Log(QStringLiteral("Checksum Fail, %1.  Calc = %2, dB = %3").arg(p.label).arg(calc).arg(stored.toText()));
             return true;
         }
     }
@@ -252,11 +255,26 @@ struct LoadContext {
     int generation = 0;
     bool lineTable = false;
     qint32 record = 0;
+    int loggerType = 0;   // the type the file's password belongs to
 };
 
-void decodeX(TraceRecord& trace, RowReader& r, qint32 readings)
+// The reading count sizes the trace before the texts are decoded (samples beyond the text stay
+// 0), so a count beyond what the logger type's memory holds is a damaged row, not a request
+// for gigabytes.
+void checkReadingCount(const LoadContext& c, qint64 readings)
 {
-    if (const auto e = transferXData(trace, r.value("LOGGED_DATA_X").toText(), readings))
+    const LoggerTypeInfo* info = loggerTypeInfo(c.loggerType);
+    const qint64 limit = info ? info->maxStoredReadings : 0;
+    if (readings > limit)
+        throw LoadError{QStringLiteral("The download claims %1 readings; a %2 logger holds at most %3.")
+                            .arg(readings).arg(Logger_Type_Name(c.loggerType)).arg(limit),
+                        jet::errorNumber(jet::ErrorKind::Damaged)};
+}
+
+void decodeX(TraceRecord& trace, const LoadContext& c, qint32 readings)
+{
+    checkReadingCount(c, readings);
+    if (const auto e = transferXData(trace, c.r.value("LOGGED_DATA_X").toText(), readings))
         throw LoadError{*e, 13};
 }
 
@@ -439,7 +457,7 @@ LoadOutcome loadNetwork(LoadContext& c)
     DataSet ds = std::move(q);
     TraceRecord& trace = Trace_Data()[size_t(c.t)];
     trace.Trace_Serial_No = serialNo(ds);
-    decodeX(trace, r, lp.Readings);
+    decodeX(trace, c, lp.Readings);
     decodeChannels(trace, r, ds, 9);
     return finishLoad(std::move(ds), trace, c, false);
 }
@@ -482,7 +500,7 @@ LoadOutcome loadHumidityButton(LoadContext& c)
     }
     DataSet ds = std::move(b);
     TraceRecord& trace = Trace_Data()[size_t(c.t)];
-    decodeX(trace, r, std::get<iButton_Class>(ds).Log_Params->Readings);
+    decodeX(trace, c, std::get<iButton_Class>(ds).Log_Params->Readings);
     decodeChannels(trace, r, ds, channels);
     trace.Trace_Serial_No = serialNo(ds);
     return finishLoad(std::move(ds), trace, c, false);
@@ -522,6 +540,7 @@ LoadOutcome loadTemperatureButton(LoadContext& c)
         lp.Sample_Rate = r.dbl("Sample_Rate");
         lp.Start_Time_Stamp = lp.Issued_Time_Stamp;
         b.Log_Params = lp;
+        checkReadingCount(c, lp.Readings);
         Generic_TempRHClass t;
         t.Alarm_Enabled = true;
         t.Alarm_Hi = r.single("Alarm_Max_Temperature");
@@ -559,7 +578,7 @@ LoadOutcome loadTemperatureButton(LoadContext& c)
     if (!checksAccepted(r, pairs, probe, true))
         return LoadOutcome::Declined;
     DataSet ds = std::move(b);
-    decodeX(trace, r, std::get<iButton_Class>(ds).Log_Params->Readings);
+    decodeX(trace, c, std::get<iButton_Class>(ds).Log_Params->Readings);
     const auto& g = graphInfo(ds).item(1);
     if (g.ShowOnGraph)
         decodeY(trace, r, QStringLiteral("LOGGED_DATA_Y_CH1"), 1, g.InputType, g.lin, &ds);
@@ -627,7 +646,7 @@ LoadOutcome loadMk3(LoadContext& c)
         m.READERLOG = std::move(*log);
     DataSet ds = std::move(m);
     TraceRecord& trace = Trace_Data()[size_t(c.t)];
-    decodeX(trace, r, lp.Readings);
+    decodeX(trace, c, lp.Readings);
     decodeY(trace, r, QStringLiteral("LOGGED_DATA_Y"), 1, 2, 0, &ds);
     trace.Trace_Serial_No = serialNo(ds).trimmed();
     return finishLoad(std::move(ds), trace, c, true);
@@ -737,7 +756,7 @@ bool Open_Selected_dB(const QString& path, qint32 record)
     if (t > 255)
         return failureEnd();
     RowReader reader(*rs);
-    LoadContext context{reader, t, cand.generation, cand.lineTable, record};
+    LoadContext context{reader, t, cand.generation, cand.lineTable, record, cand.loggerType};
     LoadOutcome outcome;
     try {
         switch (cand.loggerType) {

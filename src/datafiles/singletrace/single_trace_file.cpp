@@ -453,6 +453,46 @@ int capacityOfType(int loggerType)
     return info ? info->logCapacity : 1948;
 }
 
+// The columns the loader takes as whole numbers, whatever type a file stores them as.
+constexpr const char* kWholeNumberColumns[] = {
+    "logger_type", "Alarm_Max_Time", "Alarm_Min_Time", "Temperature_log_Size", "Tag_Security", "Input_Channels",
+    "Reader_log_Size", "Forced_Stop", "Tag_Status", "Customer_Tag_Number", "OKI_Counter_A",
+    "Thermistor_Scaled_Int_Low", "Thermistor_Scaled_Int_High", "Temp_Log_Checksum", "Memory_Useage",
+    "Delay_Start_Period", "RecordSet_Checksum"};
+
+// What makes a row unloadable before anything of it is loaded: a column the loader takes as a
+// whole number holding a number no integer holds, or a reading or reader-log count that the
+// logger type cannot have or that the stored text cannot fill. The counts size the loaded
+// buffers, so a tampered count would otherwise ask for gigabytes. nullopt for a sound row.
+std::optional<jet::Error> rowDamage(const std::function<jet::Value(const QString&)>& value, int generation)
+{
+    auto damaged = [](const QString& what) {
+        return jet::makeError(jet::ErrorKind::Damaged, QStringLiteral("The record is damaged: %1.").arg(what));
+    };
+    for (const char* column : kWholeNumberColumns) {
+        if (!value(QString::fromLatin1(column)).toIntChecked())
+            return damaged(QStringLiteral("field '%1' holds no whole number").arg(QLatin1String(column)));
+    }
+    // A type the table does not know gets the widest serial limits.
+    const qint64 type = value(QStringLiteral("logger_type")).toInt();
+    const LoggerTypeInfo* info = type >= 1 && type <= 255 ? loggerTypeInfo(int(type)) : nullptr;
+    const qint64 maxReadings = info && info->maxStoredReadings > 0 ? info->maxStoredReadings : 65535;
+    const qint64 maxEntries = info ? info->maxReaderLogEntries : 255;
+    // Generation 2 keeps two hexadecimal digits per byte, generation 1 one character.
+    const qint64 charsPerByte = generation == 2 ? 2 : 1;
+    auto textBytes = [&](const char* column) {
+        return fromMemo(value(QString::fromLatin1(column)).toText()).size() / charsPerByte;
+    };
+    const qint64 readings = value(QStringLiteral("Temperature_log_Size")).toInt();
+    // Types 7 and 8 store their probe words alone, so 2 bytes per reading is all a text must hold.
+    if (readings > maxReadings || readings * 2 > textBytes("Temperature_log"))
+        return damaged(QStringLiteral("%1 readings in 'Temperature_log_Size'").arg(readings));
+    const qint64 entries = value(QStringLiteral("Reader_log_Size")).toInt();
+    if (entries > maxEntries || entries * kReaderLogEntrySize > textBytes("READER_LOG"))
+        return damaged(QStringLiteral("%1 entries in 'Reader_log_Size'").arg(entries));
+    return std::nullopt;
+}
+
 } // namespace
 
 bool Open_Logger_File(const QString& path, qint64 recordNumber)
@@ -532,6 +572,12 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
         }
     }
     auto value = [&](const QString& name) { return rs->field(name); };
+    if (const auto damage = rowDamage(value, generation)) {
+        showMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(*damage),
+                    PromptIcon::Exclamation);
+        rs.reset();
+        return finishWithoutDownload(path);
+    }
     const qint32 stored = qint32(value(QStringLiteral("RecordSet_Checksum")).toInt());
     qint32 computed = Single_Trace_Record_Checksum(columns, value, false);
     Write_Log(QStringLiteral("RunCheck = ") + QString::number(computed));

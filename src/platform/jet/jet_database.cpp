@@ -59,16 +59,33 @@ Error makeError(ErrorKind kind, const QString& description)
     return Error{kind, errorNumber(kind), description};
 }
 
-qint64 Value::toInt() const
+namespace {
+
+// Rounds halves to even, as the engine does; nullopt outside the 64-bit range. 2^63 is exact
+// in a double, so the comparison is exact too.
+std::optional<qint64> wholeNumber(double d)
+{
+    if (!std::isfinite(d))
+        return std::nullopt;
+    const double r = std::nearbyint(d);
+    constexpr double kLimit = 9223372036854775808.0;   // 2^63
+    if (r < -kLimit || r >= kLimit)
+        return std::nullopt;
+    return qint64(r);
+}
+
+} // namespace
+
+std::optional<qint64> Value::toIntChecked() const
 {
     if (const auto* i = std::get_if<qint64>(&m_v))
         return *i;
     if (const auto* d = std::get_if<double>(&m_v))
-        return std::isfinite(*d) ? qint64(std::nearbyint(*d)) : 0;
+        return wholeNumber(*d);
     if (const auto* s = std::get_if<QString>(&m_v)) {
         bool ok = false;
         const double d = s->trimmed().toDouble(&ok);
-        return ok && std::isfinite(d) ? qint64(std::nearbyint(d)) : 0;
+        return ok ? wholeNumber(d) : std::optional<qint64>(0);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <variant>
 
 // The vocabulary of the small database layer that keeps the program's data files: typed
@@ -94,10 +95,14 @@ public:
 
     // Conversions as the data-file readers need them: null gives 0 / "" / false; a text gives
     // its number when it is one (else 0).
-    qint64 toInt() const;
+    // The nearest whole number; nullopt for a real or a number text that no 64-bit integer
+    // holds (1e20, infinity, NaN), which only a damaged or tampered file stores.
+    std::optional<qint64> toIntChecked() const;
+    // As toIntChecked, with 0 for a number out of range.
+    qint64 toInt() const { return toIntChecked().value_or(0); }
     double toDouble() const;
     QString toText() const;
-    bool toBool() const { return toInt() != 0 || (isReal() && toDouble() != 0.0); }
+    bool toBool() const { return isReal() ? toDouble() != 0.0 : toInt() != 0; }
 
     bool operator==(const Value&) const = default;
 

@@ -45,6 +45,8 @@ LoggerTypeInfo serialRow(int code, std::string_view model, R reader, I input, st
     t.logCapacity = capacity;
     if (input == I::Temperature)
         t.missingReadingValue = kInvalidReadingValue;
+    t.maxStoredReadings = 65535;
+    t.maxReaderLogEntries = code == 1 ? 65535 / 32 : 255;
     t.delayedStart = delayed;
     t.ledBlinkRate = led;
     t.bleepRate = bleep;
@@ -63,7 +65,7 @@ LoggerTypeInfo serialRow(int code, std::string_view model, R reader, I input, st
 
 LoggerTypeInfo multiRow(int code, std::string_view model, F family, R reader, I input, float hiC, float loC,
                         float hiF, float loF, unsigned generations, int current, int group,
-                        std::string_view filterModelText, bool delayed)
+                        std::string_view filterModelText, bool delayed, int memoryReadings)
 {
     LoggerTypeInfo t;
     t.code = code;
@@ -73,6 +75,7 @@ LoggerTypeInfo multiRow(int code, std::string_view model, F family, R reader, I 
     t.input = input;
     t.temperatureReadings = input == I::Temperature || input == I::TemperatureHumidity;
     t.logCapacity = 1948;
+    t.maxStoredReadings = memoryReadings;
     t.delayedStart = delayed;
     t.alarmHighC = hiC;
     t.alarmLowC = loC;
@@ -118,11 +121,11 @@ const std::array<LoggerTypeInfo, 23>& table()
         serialRow(10, "QM341i", R::QM34x, I::Current, "Kestraven-QM341i-V01", C::Probe, 12, 2, 16384,
                   true, true, true, 1000, -1000, 1000, -1000, 9, gens({1, 2}), 3, ""),
         button(multiRow(11, "QM21T", F::Button, R::OneWire, I::Temperature, 85, -40, 185, -40, gens({1, 2, 3, 4, 5, 6}), 6,
-                 7, "QM21T", true), 0, 2048, 2048),
+                 7, "QM21T", true, 2048), 0, 2048, 2048),
         button(multiRow(12, "QM22T", F::Button, R::OneWire, I::Temperature, 85, -40, 185, -40, gens({1, 2, 3, 4, 5, 6}), 6,
-                 8, "QM22T", true), 1, 8192, 4096),
+                 8, "QM22T", true, 8192), 1, 8192, 4096),
         button(multiRow(13, "QM23T", F::Button, R::OneWire, I::Temperature, 125, 0, 257, 32, gens({1, 2, 3, 4, 5, 6}), 6,
-                 9, "QM23T", true), 2, 8192, 4096),
+                 9, "QM23T", true, 8192), 2, 8192, 4096),
         serialRow(14, "QM340V1", R::QM34x, I::Voltage, "Kestraven-QM340V01--", C::Probe, 12, 2, 16384,
                   false, true, false, 0, 0, 0, 0, 14, gens({2}), 11, "QM340/341V1"),
         serialRow(15, "QM341V1", R::QM34x, I::Voltage, "Kestraven-QM341V01--", C::Probe, 12, 2, 16384,
@@ -132,15 +135,15 @@ const std::array<LoggerTypeInfo, 23>& table()
         serialRow(17, "QM341V10", R::QM34x, I::Voltage, "Kestraven-QM341V10--", C::Probe, 12, 2, 16384,
                   true, true, true, 0, 0, 0, 0, 16, gens({2}), 12, ""),
         multiRow(18, "QM9000", F::Network, R::Network, I::Multi, 0, 0, 0, 0, gens({1, 2, 3}), 3, 13, "QM9000",
-                 false),
+                 false, 129000),
         button(multiRow(19, "QM24TH", F::Button, R::OneWire, I::TemperatureHumidity, 0, 0, 0, 0,
-                 gens({1, 2, 5, 6, 7}), 7, 10, "QM24TH", true), 9, 8192, 4096),
-        multiRow(20, "QM460T", F::Mk3, R::QM46x, I::Temperature, 0, 0, 0, 0, gens({2, 4, 5}), 5, 1, "", false),
-        multiRow(21, "QM461T", F::Mk3, R::QM46x, I::Temperature, 0, 0, 0, 0, gens({2, 4, 5}), 5, 1, "", false),
+                 gens({1, 2, 5, 6, 7}), 7, 10, "QM24TH", true, 8192), 9, 8192, 4096),
+        multiRow(20, "QM460T", F::Mk3, R::QM46x, I::Temperature, 0, 0, 0, 0, gens({2, 4, 5}), 5, 1, "", false, 24576),
+        multiRow(21, "QM461T", F::Mk3, R::QM46x, I::Temperature, 0, 0, 0, 0, gens({2, 4, 5}), 5, 1, "", false, 24576),
         button(multiRow(22, "QM25T-A", F::Button, R::OneWire, I::Temperature, 140, 15, 284, 59, gens({4, 5, 6}), 6, 14,
-                 "QM25T-A", true), 10, 8192, 4096),
+                 "QM25T-A", true, 8192), 10, 8192, 4096),
         button(multiRow(23, "QM26T-A", F::Button, R::OneWire, I::Temperature, 140, 15, 284, 59, gens({6}), 6, 15,
-                 "QM26T-A", true), 11, 8192, 4096),
+                 "QM26T-A", true, 8192), 11, 8192, 4096),
     };
     return rows;
 }

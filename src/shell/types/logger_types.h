@@ -53,6 +53,12 @@ struct LoggerTypeInfo {
     // the serial temperature loggers); nullopt when every value is a real reading (process
     // loggers clamp into their input range instead).
     std::optional<qint32> missingReadingValue;
+    // The most readings and reader-log entries one stored download of the type can hold; a data
+    // file that claims more is damaged. A serial download counts its readings in 16 bits and its
+    // reader-log entries in one byte (type 1: 16 bits of 32-byte entries); the others hold at
+    // most their memory (Mk3 tags 24576, network loggers 129000 with both memory chips).
+    int maxStoredReadings = 0;
+    int maxReaderLogEntries = 255;
 
     // Issue abilities.
     bool delayedStart = false;         // mission may start after a delay

@@ -10,6 +10,7 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_fault_vfs.h"
 #include "shell/command_states.h"
+#include "support/raw_field.h"
 
 #include <QDir>
 #include <QHash>
@@ -155,6 +156,71 @@ void editStored(const QString& path, int type, const QString& table, const QStri
     ASSERT_TRUE(rs && rs->moveFirst() && rs->edit());
     ASSERT_TRUE(rs->setField(column, v));
     ASSERT_TRUE(rs->update());
+}
+
+// The reading count sizes the trace before the sample times are decoded (samples beyond the
+// text stay 0): a count beyond what the logger's memory holds asked for up to 17 GB. It is a
+// damaged row now, reported once, with nothing loaded and the file as it was.
+TEST_F(MultiFileTest, ReadingCountBeyondTheLoggersMemoryIsDamage)
+{
+    struct Case {
+        const char* name;
+        Download (*make)();
+        const char* literal;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"button at its memory", [] { return buttonDownload(12); }, "8192", true},
+        {"button beyond its memory", [] { return buttonDownload(12); }, "8193", false},
+        {"small button beyond its memory", [] { return buttonDownload(11); }, "2049", false},
+        {"button far beyond", [] { return buttonDownload(23); }, "2147483647", false},
+        {"humidity far beyond", [] { return humidityDownload(); }, "2147483647", false},
+        {"network far beyond", [] { return networkDownload(); }, "2147483647", false},
+        {"Mk3 far beyond (held at 24576)", [] { return mk3Download(21); }, "2147483647", true},
+        {"a real beyond every integer", [] { return buttonDownload(13); }, "1e300", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Download d = c.make();
+        makeCurrent(d);
+        ASSERT_EQ(Save_Multi_Data_File(readings()), -1);
+        const qint32 type = loggerType(d.dataSet);
+        const QString path = multiDataFilePath(folder(), type, typeString(d.dataSet), serialNo(d.dataSet));
+        ASSERT_TRUE(test::setStoredRaw(path, *currentFilePassword(type), kLoggerTable, QStringLiteral("Readings"),
+                                       QString::fromLatin1(c.literal)));
+        const QByteArray before = fileBytes(path);
+        Release_Logger_Collections();
+        const int shown = m_prompts.messages().size();
+        EXPECT_EQ(Open_Selected_dB(path, 1), c.opens);
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_FALSE(appConfig().Database_Busy);
+        if (c.opens) {
+            EXPECT_EQ(Logger_Collection().count(), 1);
+        } else {
+            EXPECT_TRUE(Logger_Collection().isEmpty());
+            ASSERT_EQ(m_prompts.messages().size(), shown + 1);
+            EXPECT_TRUE(m_prompts.messages().last().text.startsWith(QStringLiteral("Error Reading selected file")));
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(path);
+    }
+}
+
+// A check value stored as a real no integer holds matches no text: the usual question.
+TEST_F(MultiFileTest, CheckValueBeyondEveryIntegerIsAMismatch)
+{
+    const Download d = buttonDownload(12);
+    makeCurrent(d);
+    ASSERT_EQ(Save_Multi_Data_File(readings()), -1);
+    const QString path = multiDataFilePath(folder(), 12, typeString(d.dataSet), serialNo(d.dataSet));
+    ASSERT_TRUE(test::setStoredRaw(path, *currentFilePassword(12), kLoggerTable, QStringLiteral("CH1_CHECK"),
+                                   QStringLiteral("1e20")));
+    Release_Logger_Collections();
+    m_prompts.answer(PromptResult::Ok);   // "File Checksum bad"
+    m_prompts.answer(PromptResult::No);
+    EXPECT_FALSE(Open_Selected_dB(path, 1));
+    EXPECT_TRUE(appConfig().File_Checksum_Failed);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Checksum Fail, CH1 YData.  Calc = ")));
 }
 
 struct BadCheckCase {
