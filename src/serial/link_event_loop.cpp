@@ -86,8 +86,6 @@ bool VirtualLinkEventLoop::waitForActivity()
     bool delivered = false;
     for (auto& source : m_sources)
         delivered = source() || delivered;
-    if (delivered)
-        return true;
     Timer* earliest = nullptr;
     for (Timer* t : m_timers) {
         if (!t->m_active)
@@ -95,6 +93,13 @@ bool VirtualLinkEventLoop::waitForActivity()
         if (!earliest || t->m_deadline < earliest->m_deadline
             || (t->m_deadline == earliest->m_deadline && t->m_sequence < earliest->m_sequence))
             earliest = t;
+    }
+    // A timer that came due while the sources kept talking (the clock moved meanwhile) fires
+    // as a real event loop would fire it between two reads.
+    if (delivered) {
+        if (earliest && appClock().elapsedMs() >= earliest->m_deadline)
+            earliest->trigger();
+        return true;
     }
     if (!earliest)
         return false;

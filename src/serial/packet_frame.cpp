@@ -45,34 +45,45 @@ QByteArray buildReplyFrame(quint8 code, quint16 counter, const QByteArray& data)
 
 std::optional<ReplyFrame> ReplyScanner::next()
 {
+    // Skipped bytes are removed once at the end: removing them one by one would copy the rest
+    // of a long run of noise for every start byte in it.
+    qsizetype pos = 0;
+    std::optional<ReplyFrame> found;
     for (;;) {
-        const qsizetype start = m_buffer.indexOf(char(kFrameStart));
+        const qsizetype start = m_buffer.indexOf(char(kFrameStart), pos);
         if (start < 0) {
-            m_buffer.clear();
-            return std::nullopt;
+            pos = m_buffer.size();
+            break;
         }
-        if (start > 0)
-            m_buffer.remove(0, start);
-        if (m_buffer.size() < 5)
-            return std::nullopt;
-        const int n = quint8(m_buffer[4]);
+        pos = start;
+        if (m_buffer.size() - pos < 5)
+            break;
+        const int n = quint8(m_buffer[pos + 4]);
         const qsizetype total = qsizetype(n) + kFrameOverhead;
-        if (m_buffer.size() < total)
-            return std::nullopt;
-        if (quint8(m_buffer[total - 1]) != kFrameEnd) {
+        // A frame never carries more than 32 data bytes: a longer count is noise.
+        if (n > kMaxFrameData) {
+            ++pos;
+            continue;
+        }
+        if (m_buffer.size() - pos < total)
+            break;
+        if (quint8(m_buffer[pos + total - 1]) != kFrameEnd) {
             ++m_dropped;
-            m_buffer.remove(0, 1);
+            ++pos;
             continue;
         }
         ReplyFrame f;
-        f.code = quint8(m_buffer[1]);
-        f.counter = quint16(quint8(m_buffer[2]) | (quint8(m_buffer[3]) << 8));
-        f.data = m_buffer.mid(5, n);
-        f.receivedSum = quint16((quint8(m_buffer[5 + n]) << 8) | quint8(m_buffer[6 + n]));
+        f.code = quint8(m_buffer[pos + 1]);
+        f.counter = quint16(quint8(m_buffer[pos + 2]) | (quint8(m_buffer[pos + 3]) << 8));
+        f.data = m_buffer.mid(pos + 5, n);
+        f.receivedSum = quint16((quint8(m_buffer[pos + 5 + n]) << 8) | quint8(m_buffer[pos + 6 + n]));
         f.computedSum = frameChecksum(f.code, f.counter, f.data);
-        m_buffer.remove(0, total);
-        return f;
+        pos += total;
+        found = std::move(f);
+        break;
     }
+    m_buffer.remove(0, pos);
+    return found;
 }
 
 } // namespace kalvix::serial

@@ -55,7 +55,8 @@ struct ReplyFrame {
 };
 
 // Finds frames in a byte stream. Bytes before a start byte are skipped; a frame whose end
-// byte is wrong is dropped (its start byte is skipped and the search goes on after it); an
+// byte is wrong, or whose length byte is above 32, is dropped (its start byte is skipped and
+// the search goes on after it); an
 // incomplete frame at the end waits for more bytes. Handled bytes are consumed, so several
 // frames in one read are all found, one after the other.
 class ReplyScanner {

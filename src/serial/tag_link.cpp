@@ -7,6 +7,9 @@
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace kalvix::serial {
 
 namespace {
@@ -56,7 +59,9 @@ TagLink::TagLink(BytePort* port, std::shared_ptr<LinkEventLoop> loop, QObject* p
     m_replyTimer = m_loop->createTimer();
     m_stallTimer = m_loop->createTimer();
     m_resendTimer = m_loop->createTimer();
+    m_commandTimer = m_loop->createTimer();
     m_replyTimer->setCallback([this] { onReplyTimeout(); });
+    m_commandTimer->setCallback([this] { onCommandLimit(); });
     m_stallTimer->setCallback([this] { onStall(); });
     m_resendTimer->setCallback([this] {
         if (!ended())
@@ -95,6 +100,17 @@ void TagLink::stopTimers()
     m_replyTimer->stop();
     m_stallTimer->stop();
     m_resendTimer->stop();
+    m_commandTimer->stop();
+}
+
+int TagLink::commandLimitMs(int loggerType, quint8 code, qint16 expectedLength, int payloadLength)
+{
+    qint64 replyBytes = expectedLength == kUntilDone ? 0 : std::max<qint64>(expectedLength, 0);
+    if (code == downloadCommand(loggerType))
+        replyBytes = kLongestDownloadBytes;
+    const qint64 packets = (replyBytes + kMaxFrameData - 1) / kMaxFrameData
+                         + (std::max(payloadLength, 0) + kMaxFrameData - 1) / kMaxFrameData + 2;
+    return int(std::min<qint64>(kStallLimitMs + packets * replyTimeoutMs(code), std::numeric_limits<int>::max()));
 }
 
 void TagLink::cancel(const QString& errorText)
@@ -158,6 +174,8 @@ bool TagLink::Send_Tag_Command(quint8 code)
         m_tx.Retries_Left = 4;
 
         m_listening = true;
+        m_commandTimer->start(commandLimitMs(m_record->logger_type, code, m_tx.Expected_Length,
+                                             std::max(int(m_payload.Payload_Length), 0)));
         Build_Tag_Packet(code, m_tx.Packet_Counter);
         log(QStringLiteral("Send Command: ") + QString::number(code));
 
@@ -217,6 +235,9 @@ void TagLink::Build_Tag_Packet(quint8 code, quint16 counter)
     const bool preamble = code != kIdentityCommand && m_record->logger_type != 1;
     m_payload.Packet = buildHostPacket(code, counter, m_payload.Chunk, preamble);
     ++m_stats.packetsBuilt;
+    // Anything but a NAK moves the exchange on; a NAK asks for a packet again.
+    if (code != HostNak)
+        m_stallTimer->start(kStallLimitMs);
     Write_Tag_Packet();
     m_tx.Packet_Counter = quint16(m_tx.Packet_Counter + 1);
 }
@@ -237,7 +258,6 @@ void TagLink::Write_Tag_Packet()
     // Stale input belongs to an earlier packet.
     m_port->discardInput();
     m_replyTimer->start(m_replyTimeoutMs);
-    m_stallTimer->start(kStallLimitMs);
     const qint64 n = m_port->write(m_payload.Packet);
     if (n != m_payload.Packet.size()) {
         m_tx.Error_Text = m_port->errorString();
@@ -459,6 +479,13 @@ void TagLink::onStall()
     if (!m_listening || ended())
         return;
     giveUp(QStringLiteral("Tag Comms Time out, given UP (no progress)"));
+}
+
+void TagLink::onCommandLimit()
+{
+    if (!m_listening || ended())
+        return;
+    giveUp(QStringLiteral("Tag Comms Time out, given UP (command took too long)"));
 }
 
 void TagLink::giveUp(const QString& logText)

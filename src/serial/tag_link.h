@@ -82,9 +82,18 @@ public:
     // Error_Text of an ERROR reply (code 49) with these data bytes, in answer to command.
     static QString errorReplyText(const QByteArray& data, quint8 command);
 
-    // Longest wait without a new packet being sent, whatever the logger says meanwhile
-    // (an AVAILABLE reply stops the reply timer, endless noise keeps restarting it).
+    // Longest wait without progress (a new command, chunk, acknowledgement or DONE sent),
+    // whatever the logger says meanwhile: an AVAILABLE reply stops the reply timer, endless
+    // noise keeps restarting it, and resends after NAKs or time-outs are no progress.
     static constexpr int kStallLimitMs = 30000;
+    // The longest reply a logger sends: a download of a 12-byte header, 65535 readings of
+    // 2 bytes and 255 reader-log entries (type 1's byte counts allow less).
+    static constexpr qint64 kLongestDownloadBytes = 12 + 65535 * 2 + 255 * 32;
+    // The whole time one transmission of a command may take, so that a logger that keeps
+    // answering without ever finishing ends too: the stall limit plus the reply time-out for
+    // every packet the exchange can have (reply packets of 32 bytes, payload chunks, the
+    // command and the DONE). Only a download's reply is long.
+    static int commandLimitMs(int loggerType, quint8 code, qint16 expectedLength, int payloadLength);
 
     // loop: how waits happen; nullptr uses the application's event loop. The link does not
     // own the port; the record and the settings default to the program's globals.
@@ -140,6 +149,7 @@ private:
     bool Decode_Tag_ID();
     void onReplyTimeout();
     void onStall();
+    void onCommandLimit();
     void giveUp(const QString& logText);
     bool ended() const { return m_tx.Done || m_tx.Timed_Out || m_tx.Aborted; }
     void stopTimers();
@@ -150,6 +160,7 @@ private:
     std::unique_ptr<LinkTimer> m_replyTimer;
     std::unique_ptr<LinkTimer> m_stallTimer;
     std::unique_ptr<LinkTimer> m_resendTimer;
+    std::unique_ptr<LinkTimer> m_commandTimer;
     TagSetup* m_record;
     App_Config* m_config;
     std::function<void(const QString&)> m_log;

@@ -1,3 +1,4 @@
+#include "serial/command_table.h"
 #include "serial/tag_link.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -264,6 +265,10 @@ TEST(TagLinkFaults, EachFaultEndsInTrueDataOrTheErrorText)
         {"preamble before replies", [](auto& x) { x.noisePrefix = QByteArray("\x55\x55"); }, 'm', true, ""},
         {"noise before replies", [](auto& x) { x.noisePrefix = QByteArray("\x13\x00\x55\xFF", 4); }, 'm', true, ""},
         {"AVAILABLE then silence", [](auto& x) { x.availableThenSilence = 1; }, 'f', false, "Tag message time out."},
+        // Each AVAILABLE resets the NAK count and each resend used to restart the stall timer.
+        {"AVAILABLE then NAK for ever", [](auto& x) { x.availableThenNak = 1 << 30; }, 'f', false, "Tag message time out."},
+        {"AVAILABLE then NAK for ever, long read", [](auto& x) { x.availableThenNak = 1 << 30; }, 'm', false,
+         "Tag message time out."},
     };
     for (const FaultCase& c : cases) {
         LinkFixture f(9);
@@ -286,6 +291,45 @@ TEST(TagLinkFaults, EachFaultEndsInTrueDataOrTheErrorText)
         // Bounded in (virtual) time: at most the stall limit plus the time-outs.
         EXPECT_LE(f.clock.elapsedMs() - before, TagLink::kStallLimitMs + 5000) << c.name;
     }
+}
+
+// A logger that keeps sending data makes progress with every packet, so the stall limit never
+// ends it; the command's own limit does, at the line's pace (a 32-byte frame and its
+// acknowledgement take about 50 ms at 9600 baud).
+TEST(TagLinkFaults, ReplyThatNeverEndsStopsAtTheCommandLimit)
+{
+    LinkFixture f(9);
+    ASSERT_TRUE(f.identify());
+    f.logger.sim().faults().endlessData = true;
+    f.link.setDataHook([&](const ReplyFrame&) { f.clock.advance(50); });
+    const qint64 before = f.clock.elapsedMs();
+    EXPECT_FALSE(f.link.Send_Tag_Command('m'));
+    EXPECT_EQ(f.link.transaction().Error_Text, TagLink::timeoutText());
+    const int limit = TagLink::commandLimitMs(9, 'm', 480, 0);
+    EXPECT_GT(f.clock.elapsedMs() - before, TagLink::kStallLimitMs);
+    EXPECT_LE(f.clock.elapsedMs() - before, limit + 50);
+    EXPECT_TRUE(f.logLines.contains(QStringLiteral("Tag Comms Time out, given UP (command took too long)")));
+}
+
+TEST(TagLinkTiming, CommandLimitCoversTheLongestExchangeOfTheCommand)
+{
+    struct Case {
+        int type;
+        quint8 code;
+        qint16 expected;
+        int payload;
+        int limitMs;
+    } cases[] = {
+        {9, 'f', 4, 0, 30000 + 3 * 750},                 // command, one reply, spare
+        {9, 'm', 480, 0, 30000 + 17 * 750},               // 15 reply packets
+        {9, 'o', kUntilDone, 480, 30000 + 17 * 750},      // 15 chunks, command and DONE
+        {9, 'Y', kUntilDone, 0, 30000 + 2 * 2500},
+        // A download may bring 139242 bytes: 4352 packets.
+        {9, 'Z', kUntilDone, 32, 30000 + 4355 * 750},
+        {1, '5', kUntilDone, 32, 30000 + 4355 * 750},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TagLink::commandLimitMs(c.type, c.code, c.expected, c.payload), c.limitMs) << c.code;
 }
 
 TEST(TagLinkFaults, BadChecksumMidReadIsAnsweredWithNakFirstPacketWithResend)

@@ -559,6 +559,12 @@ void SerialLoggerRead::onDownloadData()
             return;
         }
     }
+    // A logger that sends past what its header announced would otherwise be buffered until
+    // the user gives up: the download is incomplete, and ends now.
+    if (m_header.valid && buffer.size() > expectedDownloadBytes(m_header)) {
+        m_link.endTransaction();
+        return;
+    }
     if (!dialog)
         return;
     const int p = downloadProgressPercent(m_header, buffer.size(), type);

@@ -396,6 +396,33 @@ TEST(SerialRead, TooManyReadingsEndTheTransferAtTheHeader)
     EXPECT_LT(r.link.stats().bytesReceived, 2000);
 }
 
+// A logger that keeps sending past the size its header announced is cut off at the first
+// packet too many, not buffered until the user cancels.
+TEST(SerialRead, DownloadPastItsHeaderEndsAtOnce)
+{
+    for (int t : {1, 2, 5}) {
+        SCOPED_TRACE(t);
+        SimulatedRead r(t);
+        r.logger.sim.preloadMission(40, 600);
+        int frames = 0;
+        r.logger.dataFilter = [&](quint8 command, QByteArray&) {
+            if (command == 'Z' || command == '5') {
+                r.logger.sim.faults().endlessData = true;   // the download alone never ends
+                ++frames;
+                r.clock.advance(50);   // the line time of a frame, so limits on time can end it too
+            }
+            return false;
+        };
+        EXPECT_FALSE(r.run());
+        EXPECT_EQ(r.panels, QStringList{QStringLiteral("Error Reading Logger")});
+        EXPECT_TRUE(Raw_Log_Bytes.isEmpty());
+        // The header, 40 readings of at most 4 bytes and the reader log (at most 64 entries of
+        // 32 bytes) in frames of 32 bytes, and the one frame too many.
+        const int announced = 1 + (40 * 4 + int(r.logger.sim.state().readerLog.size()) * 32 + 31) / 32;
+        EXPECT_LE(frames, announced + 1);
+    }
+}
+
 TEST(SerialRead, CorruptedCalibrationBlock)
 {
     struct Case {

@@ -593,6 +593,11 @@ void LoggerSimulator::sendRead(const QByteArray& data, bool shortRead)
 
 void LoggerSimulator::sendNextData()
 {
+    if (m_pendingData.isEmpty() && m_faults.endlessData) {
+        ++m_dataCounter;
+        emitFrame(kData, m_dataCounter, QByteArray(32, '\0'));
+        return;
+    }
     if (m_pendingData.isEmpty()) {
         emitFrame(kDone, 0, QByteArray());
         m_awaitFinalAck = false;
@@ -618,6 +623,13 @@ void LoggerSimulator::handlePacket(const HostPacket& p)
         return;
     }
     if (!p.checksumOk) {
+        emitFrame(kNak, 0, QByteArray());
+        return;
+    }
+    if (m_faults.availableThenNak > 0) {
+        --m_faults.availableThenNak;
+        // The busy answer resets the host's NAK count, so only a limit of its own ends this.
+        emitFrame(kAvailable, 0, QByteArray());
         emitFrame(kNak, 0, QByteArray());
         return;
     }

@@ -89,6 +89,8 @@ struct SimFaults {
     int longReply = 0;          // short-read replies one byte long
     int availableFirst = 0;     // replies preceded by an AVAILABLE frame in the same read
     int availableThenSilence = 0; // answers that are only AVAILABLE, then nothing
+    int availableThenNak = 0;   // host packets answered with AVAILABLE and then NAK
+    bool endlessData = false;   // a long read never ends: DATA packets of zeros follow for ever
     int unknownCode = 0;        // replies sent with a code outside the protocol
     std::optional<QByteArray> errorData; // the next command is answered ERROR with these bytes
     bool sensorBusy = false;    // 'q' (real-time counts) is answered ERROR: sensor not readable
