@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into corpus/<target>/ (small, committed).
+
+Run again after changing the input layout of a target; libFuzzer keeps what it finds in a
+scratch folder of its own, so the committed seeds change only here.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def put(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def named(b):
+    return bytes([len(b)]) + b
+
+
+# INI: section, key and value of one write (length byte first), then the file.
+def ini(name, section, key, value, body):
+    put("ini", name, named(section) + named(key) + named(value) + body)
+
+
+settings = (b"; settings\r\n[CONFIG]\r\nLANGUAGE=3000\r\nCOMPANY_NAME=\"Acme Foods\"\r\n\r\n"
+            b"[LAST_OPENED]\r\nDATE=13/12/2026\r\n")
+ini("crlf", b"CONFIG", b"LANGUAGE", b"9000", settings)
+ini("lf", b"config", b"NEW", b"1", settings.replace(b"\r\n", b"\n"))
+ini("cr", b"LAST_OPENED", b"DATE", b"x", settings.replace(b"\r\n", b"\r"))
+ini("mixed_encodings", b"A", b"K", b"Caf\xc3\xa9",
+    b"\xef\xbb\xbf[A]\r\nW=Caf\xe9 \x80\r\nU=Caf\xc3\xa9 \xe2\x82\xac\r\nK=1\r\n")
+ini("utf16", b"A", b"K", b"v", b"\xff\xfe" + "[A]\r\nK=v\r\n".encode("utf-16-le"))
+ini("odd_lines", b"[B", b" k ", b"' q '", b"[A\r\n=\r\n==\r\n[\r\n]\r\n;K=x\r\n[[B]\r\nk=\r\n")
+
+
+# Serial link: logger type (index), command (index), then the logger's answers (length byte,
+# bytes), one per packet the program writes.
+TYPES = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17]
+COMMANDS = [5, ord('6'), ord('9'), ord(':'), ord('?'), ord('B'), ord('V'), ord('X'), ord('Y'), ord('Z'),
+            ord('5'), ord('['), ord('\\'), ord('c'), ord('d'), ord('f'), ord('h'), ord('l'), ord('m'), ord('n'),
+            ord('o'), ord('q'), ord('s'), ord('u'), ord('x'), ord('y'), ord('W')]
+
+
+def frame(code, counter, data):
+    s = (code + (counter & 0xFF) + (counter >> 8) + len(data) + sum(data)) & 0xFFFF
+    return bytes([0xAA, code, counter & 0xFF, counter >> 8, len(data)]) + data + bytes([s >> 8, s & 0xFF, 0x55])
+
+
+def link(name, type_, command, answers):
+    out = bytes([TYPES.index(type_), COMMANDS.index(command)])
+    for a in answers:
+        out += named(a)
+    put("serial_link", name, out)
+
+
+link("short_read", 9, ord('f'), [frame(7, 1, b"\x01\x02\x03\x04")])
+link("identity", 9, 5, [frame(4, 0, b"Kestraven-QM340i-V01")])
+link("nak_then_data", 3, ord('f'), [frame(2, 0, b""), frame(7, 1, b"\x00\x00\x00\x01")])
+link("available_then_nak", 5, ord('f'), [frame(6, 0, b"") + frame(2, 0, b"")] * 6)
+block = bytes(range(256)) + bytes(range(224))
+link("long_read", 6, ord('m'), [frame(7, i + 1, block[i * 32:(i + 1) * 32]) for i in range(15)] + [frame(3, 0, b"")])
+link("chunked_write", 6, ord('o'), [frame(1, 0, b"")] * 16 + [frame(3, 0, b"")])
+header = bytes([0xFF, 4, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0xFF])
+samples = bytes([0x10, 0x01] * 4)
+link("download", 5, ord('Z'), [frame(7, 1, header), frame(7, 2, samples + bytes(24)), frame(7, 3, bytes(16)),
+                               frame(3, 0, b"")])
+link("error_reply", 4, ord('['), [frame(49, 0, b"\x04\x00\x00\x00\x07")])
+link("noise", 2, ord('c'), [b"\x55\x55\x13\xaa\x07\x01\x00\xff", frame(7, 1, bytes(81))])
+
+
+# Log decoders: type, flags, Temperature_log_Size, Sample_Rate, Start_DateTime,
+# Delay_Start_Period, the two calibration constants, the thermistor scale, Eng_Zero, Eng_Span,
+# the alarm levels and times, then the raw log.
+def decoder(name, type_, readings, raw, c1=0.0, c2=1.0, low=-120, high=3000, zero=0.0, span=1.0):
+    head = struct.pack("<BBidd i ff hh ff ff hh", type_, 0, readings, 1.0 / 1440, 46000.25, 600, c1, c2, low, high,
+                       zero, span, 30.0, -5.0, 2, 2)
+    put("log_decoders", name, head + raw)
+
+
+decoder("type1", 1, 8, bytes([0x01, 0x90, 0x01, 0x90] * 8), c1=-13.7, c2=4000.0)
+decoder("type2", 2, 8, bytes([0x91, 0x01] * 8))
+decoder("type5", 5, 8, bytes([0x00, 0x40, 0xFF, 0x3F] * 4))
+decoder("type7", 7, 8, bytes([0x00, 0x40, 0x10, 0x41] * 8))
+decoder("type9", 9, 8, bytes(range(16)), span=2.0)
+decoder("type16", 16, 8, bytes(range(200, 216)), zero=-1.0, span=10.0)
+decoder("unknown", 18, 100000, bytes(7))
+
+
+# Data files: which file (index), then edits of its first row: a 16-bit column index, a kind
+# (0 64-bit integer, 1 16-bit integer, 2 real, 3 text, 4 run of one character, 5 null) and
+# its value. An input of one byte loads the file as the writer made it.
+for i in range(8):
+    put("single_trace", "file%d" % i, bytes([i]))
+put("single_trace", "counts", bytes([2]) + struct.pack("<HBh", 30, 1, 30000) + struct.pack("<HBq", 20, 0, 10 ** 12))
+put("single_trace", "real", bytes([4]) + struct.pack("<HBd", 25, 2, 1e20))
+put("single_trace", "long_text", bytes([5]) + struct.pack("<HBHB", 33, 4, 9000, ord('F')))
+for i in range(4):
+    put("multi_channel", "file%d" % i, bytes([i]))
+put("multi_channel", "counts", bytes([0]) + struct.pack("<HBh", 12, 1, 30000))
+put("multi_channel", "real", bytes([3]) + struct.pack("<HBd", 40, 2, 1e300))
+put("multi_channel", "long_text", bytes([1]) + struct.pack("<HBHB", 60, 4, 20000, ord('7')))
