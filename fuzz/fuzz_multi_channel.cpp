@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         const QString path = multiDataFilePath(appConfig().Logger_File_Path, p.type, typeString(d.dataSet),
                                                serialNo(d.dataSet));
         p.bytes = fuzz::readFile(path);
-        for (const jet::FieldDef& f : multiLayout(p.type)->loggerTable.fields)
+        const std::optional<MultiLayout> layout = multiLayout(p.type);
+        for (const jet::FieldDef& f : layout->loggerTable.fields)
             p.columns << f.name;
         pristine().push_back(p);
     }
