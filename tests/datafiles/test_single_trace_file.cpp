@@ -400,6 +400,8 @@ TEST_F(SingleTraceFile, CapacityIsClampedToTheLoggerType)
         {QStringLiteral("2"), 8192, 8192},
         {QStringLiteral("9000"), 8192, 8192},
         {QStringLiteral("6000"), 6000, 6000},
+        {QStringLiteral("4e58"), 8192, 8192},     // beyond any integer: clamped, not converted
+        {QStringLiteral("-1e300"), 8192, 8192},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());

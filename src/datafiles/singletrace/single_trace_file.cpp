@@ -627,10 +627,11 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
 
     bool numeric = false;
     const double spare = text("Spare_in_TAG_SETUP_Structure").trimmed().toDouble(&numeric);
-    qint64 capacity = numeric && std::isfinite(spare) ? qint64(std::fabs(spare)) : 0;
+    // The stored capacity is checked as a double: a damaged field can hold any number, and
+    // turning a value beyond the integer range into an integer is itself undefined.
     const int maximum = capacityOfType(s.logger_type);
-    if (capacity < 3 || capacity > maximum)
-        capacity = maximum;
+    const double magnitude = numeric && std::isfinite(spare) ? std::fabs(spare) : 0.0;
+    const qint64 capacity = magnitude < 3.0 || magnitude > double(maximum) ? maximum : qint64(magnitude);
     s.Spare_in_TAG_SETUP_Structure = qint16(capacity);
 
     s.Tag_Security = qint32(integer("Tag_Security"));
