@@ -2,19 +2,21 @@
 # Builds the fuzz targets of fuzz/ (clang, libFuzzer, AddressSanitizer and UBSan) in
 # build-fuzz and runs each for a short while over its committed seed corpus. A crash, a
 # sanitizer report, a broken check or an input that takes too long fails the script; libFuzzer
-# then leaves the input as build-fuzz/crash-<target>-* (rerun: build-fuzz/fuzz_<target> <file>).
+# then leaves the input as build-fuzz/crash-<target>-* (rerun: build-fuzz/fuzz/fuzz_<target> <file>).
 # KALVIX_FUZZ_SECONDS sets the time per target (default 25).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${KALVIX_FUZZ_SECONDS:-25}"
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz
+targets=(ini serial_link log_decoders single_trace multi_channel)
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKALVIX_FUZZ=ON \
+      -DKALVIX_BUILD_TESTS=OFF -DKALVIX_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
 export QT_QPA_PLATFORM=offscreen
-for target in ini serial_link log_decoders single_trace multi_channel; do
+for target in "${targets[@]}"; do
   # New inputs go to a scratch folder; the committed seeds stay as they are.
   scratch="$(mktemp -d)"
   echo "fuzz_${target}: ${seconds} s"
-  if ! build-fuzz/fuzz_${target} -max_total_time="${seconds}" -timeout=20 -rss_limit_mb=2048 \
+  if ! build-fuzz/fuzz/fuzz_${target} -max_total_time="${seconds}" -timeout=20 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="build-fuzz/crash-${target}-" \
         "${scratch}" "fuzz/corpus/${target}" 2>"build-fuzz/fuzz_${target}.log"; then
     tail -n 60 "build-fuzz/fuzz_${target}.log"
