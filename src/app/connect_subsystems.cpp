@@ -12,6 +12,7 @@
 #include "platform/prompt.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/ui/exports/export_commands.h"
+#include "graphs/ui/exports/new_graph_exports.h"
 #include "graphs/ui/exports/table_print_window.h"
 #include "reportgraph/ui/report_graph_commands.h"
 #include "reportgraph/ui/report_graph_window.h"
@@ -241,6 +242,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     menus.add(reportgraph::reportGraphCommands(window));
     menus.add(graphs::graphExportCommands(window));
     connectReportGraphExports();
+    graphs::connectNewGraphExports(window);
 
     ShellHooks& h = shellHooks();
     h.clearTagSetup = [&link] { clearTagSetup(link); };

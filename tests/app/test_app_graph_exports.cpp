@@ -1,0 +1,237 @@
+// The export popup on the multi-channel graph as the program reaches it: a stored record
+// opened, then the popup's items with the save dialog answered.
+#include "app/connect_subsystems.h"
+#include "datafiles/multi/multi_fixture.h"
+#include "datafiles/multichannel/multi_save.h"
+#include "datafiles/records/open_records.h"
+#include "graphs/ui/exports/table_print_window.h"
+#include "graphs/ui/new_graph_window.h"
+#include "platform/ui/chart/plot_widget.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+#include "support/scripted_file_dialogs.h"
+#include "support/temp_data_root.h"
+
+#include <uemf.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+namespace kalvix {
+namespace {
+
+using namespace test::multi;
+
+struct Program {
+    serial::TagLink link;
+    serial::ReaderControl reader;
+    MainWindow window;
+    Program() { connectSubsystems(window, reader, link); }
+    ~Program()
+    {
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        setCommandHost(nullptr);
+        setMainActionContext({});
+    }
+    void trigger(const char* name)
+    {
+        QAction* a = window.commandAction(QLatin1String(name));
+        a->setEnabled(true);
+        a->trigger();
+    }
+};
+
+void pump()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class GraphExports : public MultiFileTest {
+protected:
+    void SetUp() override
+    {
+        MultiFileTest::SetUp();
+        QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    }
+    void TearDown() override
+    {
+        graphs::setTablePrintDialog({});
+        pump();
+        MultiFileTest::TearDown();
+    }
+    // Opens a stored humidity download on the multi-channel graph.
+    graphs::NewGraphWindow* openGraph(int readings)
+    {
+        const Download d = humidityDownload(readings);
+        makeCurrent(d);
+        EXPECT_EQ(multichannel::Save_Multi_Data_File(this->readings()), -1);
+        Release_Logger_Collections();
+        const QString path = multichannel::multiDataFilePath(folder(), loggerType(d.dataSet), typeString(d.dataSet),
+                                                             serialNo(d.dataSet));
+        if (records::Open_Records({{path, 1}}) != records::OpenOutcome::Opened)
+            return nullptr;
+        return graphs::NewGraphWindow::instance();
+    }
+    // The reading table as the table fill leaves it: headings and one row per reading.
+    static void fillTable(QTableWidget* t, int rows)
+    {
+        t->setColumnCount(4);
+        t->setHorizontalHeaderLabels({"No.", "Date/Time", "CH1 °C", "CH2 %RH"});
+        t->setRowCount(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 4; ++c)
+                t->setItem(r, c, new QTableWidgetItem(c == 0 ? QString::number(r + 1) : QStringLiteral("%1.%2").arg(r).arg(c)));
+    }
+    QString file(const char* name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    test::TempDataRoot m_root;
+    test::ScriptedFileDialogs m_files;
+};
+
+TEST_F(GraphExports, PicturesAreWrittenWhereTheUserChoseAndReadBack)
+{
+    Program p;
+    graphs::NewGraphWindow* w = openGraph(50);
+    ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    const QSize plotSize = w->plot()->size();
+
+    m_files.answer(file("graph.jpg"));
+    p.trigger("mnuMulti_ExportJPG");
+    EXPECT_EQ(QImage(file("graph.jpg")).size(), QSize(1250, 1000));
+
+    m_files.answer(file("graph.bmp"));
+    p.trigger("mnuMulti_ExportBMP");
+    const QImage bmp(file("graph.bmp"));
+    ASSERT_FALSE(bmp.isNull());
+    EXPECT_EQ(bmp.size(), plotSize);
+    // The picture holds the graph, not a blank page.
+    int dark = 0;
+    for (int y = 0; y < bmp.height(); y += 3)
+        for (int x = 0; x < bmp.width(); x += 3)
+            dark += qGray(bmp.pixel(x, y)) < 160;
+    EXPECT_GT(dark, 50);
+
+    m_files.answer(file("graph.emf"));
+    p.trigger("mnuMulti_ExportMETA");
+    QFile emf(file("graph.emf"));
+    ASSERT_TRUE(emf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = emf.readAll();
+    ASSERT_GT(bytes.size(), qsizetype(sizeof(U_EMRHEADER)));
+    const auto* header = reinterpret_cast<const U_EMRHEADER*>(bytes.constData());
+    EXPECT_EQ(header->emr.iType, uint32_t(U_EMR_HEADER));
+    EXPECT_EQ(header->rclBounds.right, plotSize.width() - 1);
+    EXPECT_EQ(header->nBytes, uint32_t(bytes.size()));
+    int polylines = 0;
+    for (qsizetype at = 0; at + 8 <= bytes.size();) {
+        const auto* r = reinterpret_cast<const U_EMR*>(bytes.constData() + at);
+        if (r->nSize < 8)
+            break;
+        polylines += r->iType == U_EMR_POLYLINE;
+        at += r->nSize;
+    }
+    EXPECT_GE(polylines, w->plot()->model().subsetCount());   // a trace per channel at least
+
+    // The chosen names are the dialogs' starting names next time.
+    m_files.answer(std::nullopt);
+    p.trigger("mnuMulti_ExportJPG");
+    EXPECT_EQ(m_files.requests().last().startName, file("graph.jpg"));
+    // A picture that cannot be written says so.
+    m_files.answer(file("no/folder/graph.bmp"));
+    const qsizetype before = m_prompts.messageTexts().size();
+    p.trigger("mnuMulti_ExportBMP");
+    ASSERT_EQ(m_prompts.messageTexts().size(), before + 1);
+    EXPECT_TRUE(m_prompts.messageTexts().last().contains(QStringLiteral("graph.bmp")));
+}
+
+TEST_F(GraphExports, ZoomedGraphKeepsItsZoomedRangeAfterAPictureExport)
+{
+    Program p;
+    graphs::NewGraphWindow* w = openGraph(50);
+    ASSERT_NE(w, nullptr);
+    chart::PlotModel& m = w->plot()->model();
+    chart::ZoomWindow zoom;
+    const chart::ValueRange x = m.fullXRange();
+    zoom.xMin = x.min + (x.max - x.min) / 4;
+    zoom.xMax = x.max - (x.max - x.min) / 4;
+    zoom.y.assign(std::size_t(m.axisCount()), std::nullopt);
+    zoom.y[0] = chart::ValueRange{2.0, 3.0};
+    m.zoomTo(zoom);
+    m_files.answer(file("zoomed.jpg"));
+    p.trigger("mnuMulti_ExportJPG");
+    EXPECT_EQ(m.axis(0).scale, chart::ScaleMode::Manual);
+    EXPECT_DOUBLE_EQ(m.axis(0).manualMin, 2.0);
+    EXPECT_DOUBLE_EQ(m.axis(0).manualMax, 3.0);
+}
+
+TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
+{
+    Program p;
+    graphs::NewGraphWindow* w = openGraph(20);
+    ASSERT_NE(w, nullptr);
+
+    // A table of headings only: no file.
+    m_files.answer(file("empty.csv"));
+    p.trigger("mnuMulti_ExportCSV");
+    EXPECT_FALSE(QFile::exists(file("empty.csv")));
+
+    fillTable(w->table(), 20);
+    m_files.answer(file("table.csv"));
+    p.trigger("mnuMulti_ExportCSV");
+    QFile csv(file("table.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    EXPECT_TRUE(lines.contains(QByteArray("No.,Date/Time,CH1 \xB0" "C,CH2 %RH,\r")));
+    EXPECT_TRUE(lines.contains(QByteArray("20,19.1,19.2,19.3,\r")));
+
+    const QString pdf = file("table.pdf");
+    graphs::setTablePrintDialog([&pdf](QPrinter& printer, graphs::TablePrintChoice& choice, const QString& title) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        EXPECT_TRUE(title.endsWith(QStringLiteral(" Report.")));
+        EXPECT_EQ(choice.toPage, 1);
+        return true;
+    });
+    p.trigger("mnuMulti_PrintCSV");
+    EXPECT_TRUE(QFile::exists(pdf));
+
+    w->table()->setRangeSelected(QTableWidgetSelectionRange(1, 1, 2, 2), true);
+    p.trigger("mnuCopyToClipboard");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.1\t1.2\n2.1\t2.2"));
+}
+
+TEST_F(GraphExports, ALongTableAsksFirstAndNoEndsIt)
+{
+    Program p;
+    graphs::NewGraphWindow* w = openGraph(20);
+    ASSERT_NE(w, nullptr);
+    fillTable(w->table(), 700);
+    bool dialogShown = false;
+    graphs::setTablePrintDialog([&](QPrinter&, graphs::TablePrintChoice&, const QString&) {
+        dialogShown = true;
+        return false;
+    });
+    m_prompts.answer(PromptResult::No);
+    p.trigger("mnuMulti_PrintCSV");
+    EXPECT_FALSE(dialogShown);
+    ASSERT_GE(m_prompts.messageTexts().size(), 2);
+    EXPECT_TRUE(m_prompts.messageTexts().at(m_prompts.messageTexts().size() - 2).contains(QStringLiteral(" 11 pages")));
+    EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Table print aborted"));
+}
+
+} // namespace
+} // namespace kalvix
