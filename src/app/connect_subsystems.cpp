@@ -27,6 +27,7 @@
 #include "shell/helpers/download_buffer.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/menu_commands.h"
+#include "shell/strings.h"
 #include "shell/msgbox.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/system_info.h"
@@ -178,7 +179,10 @@ void connectReportGraphExports()
         source.rowLabel = [cell = source.cell](int row) { return cell(row, 0); };
         return source;
     };
-    report.printDialogTitle = [] { return reportgraph::printDialogTitle(TAG_SETUP); };
+    report.printDialogTitle = [] {
+        const QString report = resText(1392);
+        return Logger_Type_Name(TAG_SETUP.logger_type) + (report.isEmpty() ? QStringLiteral(" Report.") : report);
+    };
 }
 
 void resetTransaction(serial::TagLink& link)

@@ -23,6 +23,7 @@
 #include "support/temp_data_root.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
@@ -226,8 +227,9 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
     EXPECT_EQ(report()->table()->rowCount(), 20);
     EXPECT_EQ(Get_User_Setting(kAppTitle, QStringLiteral("Table"), QStringLiteral("Show_Table"), QString()).toString(),
               QStringLiteral("1"));
-    // The rebuilt report still holds an unsaved download: closing it would ask.
+    // The rebuilt report still holds an unsaved download: it says so, and closing it would ask.
     EXPECT_FALSE(appConfig().Download_Saved);
+    EXPECT_EQ(report()->securityLabel()->text(), QStringLiteral("DATA NOT SAVED."));
     EXPECT_FALSE(appConfig().Redraw_Busy);
 
     p.item("mnuPrint_Selected_Table")->setEnabled(true);

@@ -62,6 +62,15 @@ void printWith(const QStringList& items, const std::function<void()>& print)
 
 ReportGraphWindow* report() { return ReportGraphWindow::instance(); }
 
+// ReDraw_Graph, then the new report's data-security page from the restored saved state: it
+// was built while the rebuild counted the download as saved.
+void rebuild()
+{
+    ReDraw_Graph();
+    if (ReportGraphWindow* w = report())
+        w->displayLoggerInformation();
+}
+
 void setChecked(MainWindow& window, const char* item, bool checked)
 {
     if (QAction* a = window.commandAction(QLatin1String(item))) {
@@ -79,7 +88,7 @@ void Table_On(MainWindow& window)
     if (!w || w->table()->columnCount() > 1)
         return;
     appConfig().Show_Table = true;
-    ReDraw_Graph();
+    rebuild();
     window.setShowTableChecked(true);
 }
 
@@ -143,7 +152,7 @@ MenuCommandList reportGraphCommands(MainWindow& window)
              c.Show_Table = show;
              if (!show)
                  enable({QStringLiteral("mnuPrint_Selected_Table")}, false);
-             ReDraw_Graph();
+             rebuild();
              Save_User_Setting(kAppTitle, QStringLiteral("Table"), QStringLiteral("Show_Table"),
                                show ? QStringLiteral("1") : QStringLiteral("0"));
          }},
@@ -153,7 +162,7 @@ MenuCommandList reportGraphCommands(MainWindow& window)
              c.Electrical_Units_Shown = !c.Electrical_Units_Shown;
              setChecked(*win, "mnuShow_Process_Logger_electrical", c.Electrical_Units_Shown);
              if (hasElectricalUnits(TAG_SETUP.logger_type))
-                 ReDraw_Graph();
+                 rebuild();
          }},
         {QStringLiteral("mnuReadingMarkers"),
          [win] {
