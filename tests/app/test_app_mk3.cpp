@@ -17,6 +17,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 #include "platform/secrets/pass_code_store.h"
+#include "platform/mk3tag/mk3_frames.h"
 #include "tagloggers/mk3/mk3_front.h"
 #include "tagloggers/mk3/mk3_issue.h"
 #include "tagloggers/ui/mk3/mk3_issue_window.h"
@@ -129,6 +130,31 @@ TEST_F(AppMk3, ReadOfAStoppedTagSaysSoAndShowsNoGraph)
     EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Information);
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
     EXPECT_TRUE(p.reader.portOpen());
+}
+
+TEST_F(AppMk3, ATagThatCannotBeReadForTheIssueIsReportedAndTheReaderGetsItsPortBack)
+{
+    Program p(sim);
+    shellHooks().openCommPort();
+    sim.model().faults().failCodes[quint8(mk3tag::Command::Calibration)] = mk3tag::BadCalibration;
+    Do_Main_Action(4);
+    pump();
+    EXPECT_EQ(Find_Loaded_Form(QStringLiteral("frmIssueQM46xMk3Tag")), nullptr);
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmIssue_Tag")));
+    EXPECT_TRUE(prompts.messageTexts().contains(QStringLiteral("Tag message time out.")))
+        << prompts.messageTexts().join(" | ").toStdString();
+    EXPECT_FALSE(sim.tag().portOpen());
+    EXPECT_TRUE(p.reader.portOpen());
+}
+
+TEST_F(AppMk3, SwitchingTheReaderOffKeepsTheTagPowered)
+{
+    Program p(sim);
+    ASSERT_TRUE(sim.tag().openPort());
+    sim.tag().setLinePower(false);
+    p.reader.Switch_Reader_Off(1);
+    EXPECT_TRUE(sim.tag().linePower());
+    sim.tag().closePort();
 }
 
 // Accepts the summary window as soon as it shows.
