@@ -61,8 +61,10 @@ void installMk3Tags(MainWindow& window, serial::ReaderControl& reader)
         progress->showProgress();
     };
     m.issueProgressLine = [](const QString& line) {
-        if (progress)
-            progress->printLine(line);
+        if (!progress)
+            return;
+        progress->printLine(line);
+        serial::advanceProgress(*progress, 12);
     };
     m.closeIssueProgress = [] {
         if (!progress)

@@ -679,13 +679,16 @@ bool Show_Mk3_Setup(QWidget* mainWindow, Mk3IssueWindow::Hooks hooks)
     if (!ds)
         return false;
     auto* window = qobject_cast<Mk3IssueWindow*>(Find_Loaded_Form(QStringLiteral("frmIssueQM46xMk3Tag")));
-    if (!window) {
+    const bool fresh = !window;
+    if (fresh)
         window = new Mk3IssueWindow(mainWindow, std::move(hooks));
-        Centre_Child_Form(window);
-    }
     const double intervalSecs = ds->Log_Params ? ds->Log_Params->Sample_Rate * 86400.0 : 0;
     window->fill(*ds, intervalSecs);
     window->show();
+    if (fresh) {
+        window->adjustSize();
+        Centre_Child_Form(window);
+    }
     Set_Main_Commands(QStringLiteral("frmIssueQM46xMk3Tag"), false, true);
     return true;
 }
