@@ -230,20 +230,21 @@ std::vector<int> columnXs(const TableBlock& b)
     return xs;
 }
 
+// One row of a block: every cell ruled round (the rules the cells share are drawn once), then
+// the texts.
 void tableRow(PdfDocument& doc, const TableBlock& b, const QStringList& row, int y)
 {
     const std::vector<int> xs = columnXs(b);
-    const int left = b.left - 5;
+    const int left = b.left - 5, right = xs.back() - 5;
+    doc.moveTo(left, y - 5);
+    doc.lineTo(right, y - 5);
+    doc.moveTo(left, y + 27);
+    doc.lineTo(right, y + 27);
+    for (const int x : xs) {
+        doc.moveTo(x - 5, y - 5);
+        doc.lineTo(x - 5, y + 27);
+    }
     for (size_t i = 0; i < b.columns.size(); ++i) {
-        const int cellLeft = xs[i] - 5, cellRight = xs[i + 1] - 5;
-        doc.moveTo(cellLeft, y - 5);
-        doc.lineTo(cellLeft, y + 27);
-        doc.moveTo(left, y - 5);
-        doc.lineTo(cellRight, y - 5);
-        doc.moveTo(cellRight, y - 5);
-        doc.lineTo(cellRight, y + 27);
-        doc.moveTo(left, y + 27);
-        doc.lineTo(cellRight, y + 27);
         const int c = b.columns[i];
         PDF_Check_Result(doc.textOut(xs[i], y, c < row.size() ? row.at(c) : QString()), doc);
     }
