@@ -559,4 +559,20 @@ bool& Graph_Load_Failed()
     static bool failed = false;
     return failed;
 }
+
+quint32& Picked_Colour()
+{
+    static quint32 colour = 0;
+    return colour;
+}
+
+bool Trace_Colour_Picked(quint32 bgr)
+{
+    Picked_Colour() = bgr;
+    if ((bgr & 0xFFFFFF) == 0xFFFFFF)
+        return false;
+    appConfig().Trace_Color = qint32(bgr);
+    Save_User_Setting(kAppTitle, QStringLiteral("TraceColors"), QStringLiteral("Trace0"), QString::number(bgr));
+    return true;
+}
 } // namespace kalvix::graphs

@@ -146,4 +146,13 @@ namespace kalvix::graphs {
 // Set when the last load of the multi-channel graph failed; the opener then closes the window
 // and empties Logger_Collection and Trace_Data.
 bool& Graph_Load_Failed();
+
+// The colour last chosen in the colour picker (0x00BBGGRR), read by the graph windows once
+// the picker has closed.
+quint32& Picked_Colour();
+// What every colour chosen in the picker does, whichever window opened it: it becomes
+// Picked_Colour; white is refused (false: the caller tells the user); any other colour also
+// becomes the report graph's trace colour, in the settings too (the caller repaints an open
+// report graph).
+bool Trace_Colour_Picked(quint32 bgr);
 } // namespace kalvix::graphs

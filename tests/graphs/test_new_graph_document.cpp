@@ -1,5 +1,6 @@
 #include "datafiles/multi/multi_fixture.h"
 #include "graphs/new_graph_document.h"
+#include "shell/config.h"
 
 #include <gtest/gtest.h>
 
@@ -351,4 +352,17 @@ TEST_F(NewGraphDocumentTest, CommentsAndHorizontalLinesAreCountedForTheContextMe
     fresh.dataFromFile = false;
     ASSERT_TRUE(load(d, fresh));
     EXPECT_TRUE(m_doc.annotationsEnabled);
+}
+
+TEST_F(NewGraphDocumentTest, PickedColoursBecomeTheTraceColourExceptWhite)
+{
+    appConfig().Trace_Color = 0x0000FF;
+    EXPECT_FALSE(Trace_Colour_Picked(0xFFFFFF));
+    EXPECT_EQ(Picked_Colour(), 0xFFFFFFu);
+    EXPECT_EQ(appConfig().Trace_Color, 0x0000FF);
+    EXPECT_TRUE(Trace_Colour_Picked(0x123456));
+    EXPECT_EQ(Picked_Colour(), 0x123456u);
+    EXPECT_EQ(appConfig().Trace_Color, 0x123456);
+    EXPECT_EQ(Get_User_Setting(kAppTitle, QStringLiteral("TraceColors"), QStringLiteral("Trace0")).toString(),
+              QString::number(0x123456));
 }

@@ -535,8 +535,14 @@ void NewGraphWindow::channelRowDoubleClicked(QTreeWidgetItem* item)
     const QColor now = m_plot->model().subsetColour(subset);
     QPointer<NewGraphWindow> self(this);
     Show_Colour_Picker(colourToBgr(now), quint32(appConfig().Trace_Color), [self, channel](quint32 bgr) {
-        if (self && !self->setTraceColour(channel, colourFromBgr(bgr)))
+        if (!Trace_Colour_Picked(bgr)) {
             warn(kAppTitle, resText(1622));
+            return;
+        }
+        if (QWidget* report = Find_Loaded_Form(QStringLiteral("frmGraphRpt")))
+            report->update();
+        if (self)
+            self->setTraceColour(channel, colourFromBgr(Picked_Colour()));
     });
 }
 
