@@ -8,6 +8,7 @@
 #include "graphs/ui/new_graph_window.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "serial/reader_control.h"
+#include "support/fake_clock.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <set>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -361,6 +363,34 @@ TEST_F(MultiChannelMenus, AnUnsavedDownloadOnScreenIsOfferedForSavingBeforeAReco
     EXPECT_EQ(serialNo(Logger_Collection().item(1)), QStringLiteral("21000001BBBBBB"));
     EXPECT_FALSE(second->unsaved());
     second->discard();
+}
+
+TEST_F(MultiChannelMenus, ThePleaseWaitWindowShowsOnlyOverTheNetworkDeviceList)
+{
+    Program p;
+    test::FakeClock clock;
+    const Download d = buttonDownload(12, 20);
+    for (bool deviceList : {false, true}) {
+        QPointer<QWidget> list;
+        if (deviceList) {
+            list = new QWidget;
+            list->setObjectName(QStringLiteral("frmUSB_MAP"));
+            p.window.addChildWindow(list);
+        }
+        makeCurrent(d);
+        Trace_Data() = {d.trace};
+        appConfig().Data_From_File = true;
+        appConfig().Download_Saved = true;
+        const qint64 before = clock.elapsedMs();
+        ASSERT_TRUE(graphs::Show_New_Graph());
+        pump();
+        EXPECT_EQ(clock.elapsedMs() - before, deviceList ? 1500 : 0);
+        EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraphLoading")));
+        graphs::NewGraphWindow::instance()->discard();
+        if (list)
+            list->parentWidget()->close();
+        pump();
+    }
 }
 
 } // namespace
