@@ -231,8 +231,8 @@ TableCsvInput twoChannelTable()
     in.pointsPerChannel = 2;
     in.treeCaptions = {"Channel", "Max", "Min", "Mean"};
     in.channelRows = {{"CH1 Temp", "5.5", "1.25"}, {"CH2 RH", "80", "40"}};
-    in.tableRows = {{"No.", "Date", "CH1", "CH2"}, {"1", "05/03/2024 14:00", "1.25", "40"},
-                    {"2", "05/03/2024 14:05", "5.5", "80"}};
+    in.setTableRows({{"No.", "Date", "CH1", "CH2"}, {"1", "05/03/2024 14:00", "1.25", "40"},
+                     {"2", "05/03/2024 14:05", "5.5", "80"}});
     in.createdText = QStringLiteral("NOW");
     return in;
 }
@@ -270,6 +270,22 @@ TEST(TableCsv, LayoutWithEveryCellFollowedByTheSeparator)
     EXPECT_EQ(lines, expected);
 }
 
+TEST(TableCsv, TheWrittenFileHoldsTheLinesInTheCodePage)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    TableCsvInput in = twoChannelTable();
+    in.treeCaptions[0] = QStringLiteral("Kanal °C");
+    QString error;
+    ASSERT_EQ(writeTableCsv(path, in, kTexts, QLatin1Char(','), &error), TableCsvWrite::Written) << error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), ansiLinesBytes(tableCsvLines(in, kTexts, QLatin1Char(','))));
+    EXPECT_EQ(writeTableCsv(dir.filePath(QStringLiteral("none/t.csv")), in, kTexts, QLatin1Char(','), &error),
+              TableCsvWrite::Failed);
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST(TableCsv, BadChecksumMarksTheHeaderAndEveryRow)
 {
     TableCsvInput in = twoChannelTable();
@@ -285,11 +301,16 @@ TEST(TableCsv, BadChecksumMarksTheHeaderAndEveryRow)
 TEST(TableCsv, HeadingOnlyTableWritesNothingAndCellsWithTheSeparatorAreQuoted)
 {
     TableCsvInput in = twoChannelTable();
-    in.tableRows.resize(1);
+    in.tableRowCount = 1;
     EXPECT_TRUE(tableCsvLines(in, kTexts, QLatin1Char(',')).isEmpty());
+    QTemporaryDir dir;
+    EXPECT_EQ(writeTableCsv(dir.filePath(QStringLiteral("t.csv")), in, kTexts, QLatin1Char(','), nullptr),
+              TableCsvWrite::NothingToWrite);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("t.csv"))));
 
     in = twoChannelTable();
-    in.tableRows[1][1] = QStringLiteral("5,3,2024");
+    in.setTableRows({{"No.", "Date", "CH1", "CH2"}, {"1", "5,3,2024", "1.25", "40"},
+                     {"2", "05/03/2024 14:05", "5.5", "80"}});
     in.channelRows[0][0] = QStringLiteral("Probe \"A\"");
     const QStringList lines = tableCsvLines(in, kTexts, QLatin1Char(','));
     EXPECT_TRUE(lines.contains(QStringLiteral("1,\"5,3,2024\",1.25,40,")));

@@ -7,8 +7,13 @@ namespace kalvix::graphs {
 
 QString csvField(const QString& text, QChar separator)
 {
-    const bool needsQuotes = text.contains(separator) || text.contains(QLatin1Char('"'))
-                             || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    bool needsQuotes = false;
+    for (const QChar c : text) {
+        if (c == separator || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            needsQuotes = true;
+            break;
+        }
+    }
     if (!needsQuotes)
         return text;
     QString quoted = text;
@@ -23,6 +28,21 @@ QString csvLine(const QStringList& fields, QChar separator)
     for (const QString& f : fields)
         out.append(csvField(f, separator));
     return out.join(separator);
+}
+
+QByteArray toAnsi(QStringView text)
+{
+    // Plain ASCII, the usual case, is the same in every single-byte code page: no table needed.
+    bool ascii = true;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return text.toLatin1();
+    QStringEncoder encoder("windows-1252", QStringEncoder::Flag::Stateless);
+    return encoder.encode(text);
 }
 
 QByteArray ansiLinesBytes(const QStringList& lines)

@@ -19,6 +19,8 @@ QString csvLine(const QStringList& fields, QChar separator);
 // ("ANSI") that spreadsheet programs read these files in. A character the code page lacks
 // becomes "?".
 QByteArray ansiLinesBytes(const QStringList& lines);
+// Text in that code page.
+QByteArray toAnsi(QStringView text);
 
 // Writes bytes to path through a temporary file that replaces an old file only once all was
 // written. False with the reason in *error (an old file of that name is then left as it was).

@@ -3,6 +3,10 @@
 #include "graphs/exports/csv_text.h"
 #include "shell/strings.h"
 
+#include <QSaveFile>
+
+#include <algorithm>
+
 namespace kalvix::graphs {
 
 namespace {
@@ -35,33 +39,126 @@ QChar tableCsvSeparator(bool switzerland, QChar decimalChar)
     return decimalChar == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
 }
 
-QStringList tableCsvLines(const TableCsvInput& in, const TableCsvTexts& texts, QChar sep)
+void TableCsvInput::setTableRows(const QVector<QStringList>& rows)
 {
-    if (in.tableRows.size() < 2)
-        return {};
-    QStringList lines;
-    lines.reserve(in.tableRows.size() + in.channelRows.size() + 16);
-    lines << csvField(texts.exported, sep);
+    tableRowCount = int(rows.size());
+    tableColumnCount = 0;
+    for (const QStringList& r : rows)
+        tableColumnCount = std::max(tableColumnCount, int(r.size()));
+    tableCell = [rows](int row, int column) { return rows.value(row).value(column); };
+}
+
+namespace {
+
+// Appends one table row to line (without its line end).
+void appendTableRow(QString& line, const TableCsvInput& in, int r, QChar sep)
+{
+    for (int c = 0; c < in.tableColumnCount; ++c) {
+        const QString cell = in.tableCell(r, c);
+        bool quote = false;
+        for (const QChar ch : cell)
+            if (ch == sep || ch == QLatin1Char('"') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
+                quote = true;
+                break;
+            }
+        if (quote)
+            line += csvField(cell, sep);
+        else
+            line += cell;
+        line += sep;
+    }
+    if (in.badChecksum) {
+        line += kBadChecksum;
+        line += sep;
+    }
+}
+
+// Hands the file's lines, in order, to put; each table row is appended by row(r).
+template <typename Put, typename Row>
+void tableCsvLinesTo(const TableCsvInput& in, const TableCsvTexts& texts, QChar sep, Put&& put, Row&& row)
+{
+    put(csvField(texts.exported, sep));
     if (in.badChecksum)
         for (int i = 0; i < 5; ++i)
-            lines << kBadChecksum;
-    lines << csvLine({texts.created, in.createdText}, sep);
-    lines << csvLine({texts.type, in.typeString}, sep);
-    lines << csvLine({texts.serial, in.serialNo}, sep);
-    lines << csvLine({texts.readings, QString::number(in.pointsPerChannel)}, sep);
-    lines << QString();
-    lines << cellsLine(in.treeCaptions.mid(0, 3), sep);
+            put(kBadChecksum);
+    put(csvLine({texts.created, in.createdText}, sep));
+    put(csvLine({texts.type, in.typeString}, sep));
+    put(csvLine({texts.serial, in.serialNo}, sep));
+    put(csvLine({texts.readings, QString::number(in.pointsPerChannel)}, sep));
+    put(QString());
+    put(cellsLine(in.treeCaptions.mid(0, 3), sep));
     for (const QStringList& row : in.channelRows)
-        lines << cellsLine(row.mid(0, 3), sep);
-    lines << QString();
-    for (const QStringList& row : in.tableRows) {
-        QString line = cellsLine(row, sep);
-        if (in.badChecksum)
-            line += kBadChecksum + sep;
-        lines << line;
-    }
-    lines << QString() << csvField(texts.endOfFile, sep);
+        put(cellsLine(row.mid(0, 3), sep));
+    put(QString());
+    for (int r = 0; r < in.tableRowCount; ++r)
+        row(r);
+    put(QString());
+    put(csvField(texts.endOfFile, sep));
+}
+
+bool hasReadings(const TableCsvInput& in) { return in.tableRowCount >= 2 && in.tableCell; }
+
+} // namespace
+
+QStringList tableCsvLines(const TableCsvInput& in, const TableCsvTexts& texts, QChar sep)
+{
+    QStringList lines;
+    if (!hasReadings(in))
+        return lines;
+    lines.reserve(in.tableRowCount + in.channelRows.size() + 16);
+    tableCsvLinesTo(
+        in, texts, sep, [&lines](const QString& l) { lines << l; },
+        [&](int r) {
+            QString line;
+            appendTableRow(line, in, r, sep);
+            lines << line;
+        });
     return lines;
+}
+
+TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const TableCsvTexts& texts, QChar sep,
+                            QString* error)
+{
+    if (!hasReadings(in))
+        return TableCsvWrite::NothingToWrite;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return TableCsvWrite::Failed;
+    }
+    // Lines are gathered into chunks of text and each chunk converted and written at once.
+    constexpr qsizetype kChunk = 1 << 19;
+    QString chunk;
+    chunk.reserve(kChunk + 4096);
+    bool ok = true;
+    auto flush = [&] {
+        const QByteArray bytes = toAnsi(chunk);
+        ok = ok && file.write(bytes) == bytes.size();
+        chunk.clear();
+    };
+    const QLatin1String lineEnd("\r\n");
+    tableCsvLinesTo(
+        in, texts, sep,
+        [&](const QString& l) {
+            chunk += l;
+            chunk += lineEnd;
+        },
+        [&](int r) {
+            appendTableRow(chunk, in, r, sep);
+            chunk += lineEnd;
+            if (chunk.size() >= kChunk)
+                flush();
+        });
+    if (!chunk.isEmpty())
+        flush();
+    if (!ok || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return TableCsvWrite::Failed;
+    }
+    return TableCsvWrite::Written;
 }
 
 } // namespace kalvix::graphs

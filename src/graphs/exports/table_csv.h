@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 // The reading table of a multi-channel graph as a CSV or tab-separated text file: a header
 // block (type, serial, number of readings), the channel rows of the graph's column tree and
 // every row of the reading table, each cell followed by the separator.
@@ -16,7 +18,13 @@ struct TableCsvInput {
     qint64 pointsPerChannel = 0;
     QStringList treeCaptions;             // captions of the column tree's first three columns
     QVector<QStringList> channelRows;     // per channel: the tree row's first three texts
-    QVector<QStringList> tableRows;       // row 0 the headings, then the readings
+    // The reading table: row 0 the headings, then the readings. Read cell by cell, so a table
+    // of millions of rows is written without a second copy of it.
+    int tableRowCount = 0;
+    int tableColumnCount = 0;
+    std::function<QString(int row, int column)> tableCell;
+    // Sets the table from rows held in memory.
+    void setTableRows(const QVector<QStringList>& rows);
     bool badChecksum = false;             // read from a stored file whose check failed
     QString createdText;                  // date and time the file is made, as shown
 };
@@ -32,5 +40,11 @@ QChar tableCsvSeparator(bool switzerland, QChar decimalChar);
 
 // The file's lines; empty when the table holds no reading row (nothing is then written).
 QStringList tableCsvLines(const TableCsvInput& in, const TableCsvTexts& texts, QChar separator);
+
+enum class TableCsvWrite { Written, NothingToWrite, Failed };
+// Writes the file (Windows-1252, CR LF) through a temporary file that replaces an old one only
+// when all was written; *error says why it failed.
+TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const TableCsvTexts& texts,
+                            QChar separator, QString* error);
 
 } // namespace kalvix::graphs

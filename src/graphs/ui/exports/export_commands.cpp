@@ -133,11 +133,9 @@ void exportTableCsv()
     input.createdText = Local_Date_Text(QDateTime::currentDateTime(), true);
     const App_Config& c = appConfig();
     const QChar decimal = c.Decimal_Char > 0 ? QChar(char16_t(c.Decimal_Char)) : QLatin1Char('.');
-    const QStringList lines = tableCsvLines(input, TableCsvTexts::fromLanguageFile(), tableCsvSeparator(swiss, decimal));
-    if (lines.isEmpty())
-        return;
     QString error;
-    if (!writeWholeFile(*name, ansiLinesBytes(lines), &error))
+    if (writeTableCsv(*name, input, TableCsvTexts::fromLanguageFile(), tableCsvSeparator(swiss, decimal), &error)
+        == TableCsvWrite::Failed)
         cannotWrite(*name, error);
 }
 

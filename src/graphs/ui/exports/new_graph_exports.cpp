@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -31,25 +32,18 @@ QString cellText(const QTableWidget* t, int row, int column)
     return item ? item->text() : QString();
 }
 
-// The reading table as text rows, the headings first.
-QVector<QStringList> tableRows(const QTableWidget* t)
+// The reading table cell by cell, the headings as row 0; read while the export runs.
+std::function<QString(int, int)> tableCells(const QTableWidget* t)
 {
-    QVector<QStringList> rows;
-    rows.reserve(t->rowCount() + 1);
-    QStringList heading;
-    for (int c = 0; c < t->columnCount(); ++c) {
-        const QTableWidgetItem* h = t->horizontalHeaderItem(c);
-        heading << (h ? h->text() : QString());
-    }
-    rows << heading;
-    for (int r = 0; r < t->rowCount(); ++r) {
-        QStringList row;
-        row.reserve(t->columnCount());
-        for (int c = 0; c < t->columnCount(); ++c)
-            row << cellText(t, r, c);
-        rows << row;
-    }
-    return rows;
+    return [table = QPointer<const QTableWidget>(t)](int row, int column) {
+        if (!table)
+            return QString();
+        if (row == 0) {
+            const QTableWidgetItem* h = table->horizontalHeaderItem(column);
+            return h ? h->text() : QString();
+        }
+        return cellText(table, row - 1, column);
+    };
 }
 
 template <typename F>
@@ -78,7 +72,9 @@ TableCsvInput csvInput(NewGraphWindow& w)
         const QTreeWidgetItem* item = tree->topLevelItem(r);
         in.channelRows << QStringList{item->text(0), item->text(1), item->text(2)};
     }
-    in.tableRows = tableRows(w.table());
+    in.tableRowCount = w.table()->rowCount() + 1;
+    in.tableColumnCount = w.table()->columnCount();
+    in.tableCell = tableCells(w.table());
     const App_Config& c = appConfig();
     in.badChecksum = c.Data_From_File && c.File_Checksum_Failed;
     return in;
@@ -134,7 +130,12 @@ void connectNewGraphExports(MainWindow& mainWindow)
         NewGraphWindow* w = window();
         if (!w)
             return TablePrintSource{};
-        return TablePrintSource::fromRows(w->plot()->model().title, tableRows(w->table()));
+        TablePrintSource source;
+        source.title = w->plot()->model().title;
+        source.rowCount = w->table()->rowCount() + 1;
+        source.columnCount = w->table()->columnCount();
+        source.cell = tableCells(w->table());
+        return source;
     };
     s.printDialogTitle = [] {
         NewGraphWindow* w = window();
