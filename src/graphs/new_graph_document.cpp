@@ -62,7 +62,7 @@ LoadEnvironment LoadEnvironment::current()
     e.lineType = Line_Thickness_Setting();
     e.stats = StatsSettings::fromAppConfig();
     e.showAlarmPreference =
-        Get_User_Setting(QStringLiteral("Kalvix4"), QStringLiteral("GRAPH"), QStringLiteral("SHOWALARM"),
+        Get_User_Setting(kAppTitle, QStringLiteral("GRAPH"), QStringLiteral("SHOWALARM"),
                          QStringLiteral("FALSE"))
             .toString()
             .compare(QStringLiteral("TRUE"), Qt::CaseInsensitive)
