@@ -75,12 +75,12 @@ protected:
         pump();
         MultiFileTest::TearDown();
     }
-    // Opens a stored humidity download on the multi-channel graph.
-    graphs::NewGraphWindow* openGraph(int readings)
+    // Opens a stored download (a humidity button logger unless given) on the multi-channel graph.
+    graphs::NewGraphWindow* openGraph(int readings) { return openGraph(humidityDownload(readings)); }
+    graphs::NewGraphWindow* openGraph(const Download& d)
     {
-        const Download d = humidityDownload(readings);
         makeCurrent(d);
-        EXPECT_EQ(multichannel::Save_Multi_Data_File(this->readings()), -1);
+        EXPECT_EQ(multichannel::Save_Multi_Data_File(readings()), -1);
         Release_Logger_Collections();
         const QString path = multichannel::multiDataFilePath(folder(), loggerType(d.dataSet), typeString(d.dataSet),
                                                              serialNo(d.dataSet));
@@ -212,6 +212,35 @@ TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
     w->table()->setRangeSelected(QTableWidgetSelectionRange(1, 1, 2, 2), true);
     p.trigger("mnuCopyToClipboard");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.1\t1.2\n2.1\t2.2"));
+}
+
+TEST_F(GraphExports, CsvOfEachFamilyNamesItsLoggerAndChannels)
+{
+    for (const Download& d : {humidityDownload(30), mk3Download(20, 30), networkDownload(30)}) {
+        SCOPED_TRACE(typeString(d.dataSet).toStdString());
+        Program p;
+        graphs::NewGraphWindow* w = openGraph(d);
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        fillTable(w->table(), 30);
+        const QString path = file("family.csv");
+        m_files.answer(path);
+        p.trigger("mnuMulti_ExportCSV");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+        ASSERT_GT(lines.size(), 12);
+        EXPECT_TRUE(lines.at(2).endsWith(QLatin1Char(',') + typeString(d.dataSet))) << lines.at(2).toStdString();
+        EXPECT_TRUE(lines.at(3).endsWith(QLatin1Char(',') + serialNo(d.dataSet))) << lines.at(3).toStdString();
+        EXPECT_EQ(lines.at(4), QStringLiteral("%1,30").arg(lines.at(4).section(QLatin1Char(','), 0, 0)));
+        // One line per trace of the graph between the captions and the table.
+        const qsizetype tableAt = lines.indexOf(QStringLiteral("No.,Date/Time,CH1 °C,CH2 %RH,"));
+        ASSERT_GT(tableAt, 0);
+        EXPECT_EQ(tableAt - 1 - 7, w->plot()->model().subsetCount());
+        EXPECT_EQ(lines.at(tableAt + 30), QStringLiteral("30,29.1,29.2,29.3,"));
+        w->parentWidget()->close();
+        pump();
+        QFile::remove(path);
+    }
 }
 
 TEST_F(GraphExports, ALongTableAsksFirstAndNoEndsIt)

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <vector>
 
@@ -66,12 +67,12 @@ TableCsvInput csvInput(NewGraphWindow& w)
     if (QTreeWidgetItem* header = tree->headerItem())
         for (int c = 0; c < 3; ++c)
             in.treeCaptions << header->text(c);
-    // The last rows of the tree, one per trace of the graph.
-    const int rows = tree->topLevelItemCount();
-    for (int r = std::max(0, rows - model.subsetCount()); r < rows; ++r) {
-        const QTreeWidgetItem* item = tree->topLevelItem(r);
-        in.channelRows << QStringList{item->text(0), item->text(1), item->text(2)};
-    }
+    // The last rows of the tree in the order shown, one per trace of the graph.
+    QList<const QTreeWidgetItem*> rows;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
+        rows << *it;
+    for (qsizetype r = std::max<qsizetype>(0, rows.size() - model.subsetCount()); r < rows.size(); ++r)
+        in.channelRows << QStringList{rows[r]->text(0), rows[r]->text(1), rows[r]->text(2)};
     in.tableRowCount = w.table()->rowCount() + 1;
     in.tableColumnCount = w.table()->columnCount();
     in.tableCell = tableCells(w.table());
