@@ -23,6 +23,8 @@ enum class Cell {
     FileDH_ES,    // disabled and hidden when from a file, else enabled and shown
     FullD_E,      // disabled at full view (nothing to unzoom), else enabled
     FullDH_ES,    // disabled and hidden at full view, else enabled and shown
+    SaveD_E,      // Save: disabled when nothing is left to save (from a file, or stored), else enabled
+    SaveDH_ES,    // Save: as SaveD_E, and hidden when the data came from a file
 };
 
 struct Row {
@@ -45,6 +47,11 @@ CommandSetting settingOf(const Row& row, const CommandFacts& f)
     case Cell::FileDH_ES: both(!f.dataFromFile); break;
     case Cell::FullD_E: s.enabled = !f.reportGraphFullView; break;
     case Cell::FullDH_ES: both(!f.reportGraphFullView); break;
+    case Cell::SaveD_E: s.enabled = !f.dataFromFile && !f.downloadSaved; break;
+    case Cell::SaveDH_ES:
+        s.enabled = !f.dataFromFile && !f.downloadSaved;
+        s.visible = !f.dataFromFile;
+        break;
     }
     return s;
 }
@@ -104,9 +111,9 @@ std::vector<Row> rowsOf(CommandState state, const CommandFacts& f)
     }
     case CommandState::ReportGraphAfterOptions:
         return {
-            {B(1), D}, {B(2), FileD_E}, {B(3), D}, {B(4), D}, {B(6), E}, {B(7), FullD_E}, {B(8), E},
+            {B(1), D}, {B(2), SaveD_E}, {B(3), D}, {B(4), D}, {B(6), E}, {B(7), FullD_E}, {B(8), E},
             {QStringLiteral("mnuOpen_Tag_File"), DH},
-            {QStringLiteral("mnuSave_Graph_File"), FileDH_ES},
+            {QStringLiteral("mnuSave_Graph_File"), SaveDH_ES},
             {QStringLiteral("mnu_Export_File"), ES},
             {QStringLiteral("mnuPrint_Graph"), ES},
             {QStringLiteral("mnuPrint_Whole_Table"), ES},
@@ -155,10 +162,10 @@ std::vector<Row> rowsOf(CommandState state, const CommandFacts& f)
         };
     case CommandState::ReportGraph:
         return {
-            {B(1), D}, {B(2), FileD_E}, {B(3), D}, {B(4), D}, {B(5), D}, {B(6), E}, {B(7), D},
+            {B(1), D}, {B(2), SaveD_E}, {B(3), D}, {B(4), D}, {B(5), D}, {B(6), E}, {B(7), D},
             {QStringLiteral("mnuOpen_Tag_File"), DH},
             {QStringLiteral("mnuClose_Tag_Graph"), E},
-            {QStringLiteral("mnuSave_Graph_File"), FileDH_ES},
+            {QStringLiteral("mnuSave_Graph_File"), SaveDH_ES},
             {QStringLiteral("mnu_Export_File"), ES},
             {QStringLiteral("mnuPrint_Graph"), ES},
             {QStringLiteral("mnuPrint_Whole_Table"), ES},
@@ -292,6 +299,7 @@ void Set_Main_Commands(CommandHost& host, const QString& name, bool closing, boo
     CommandFacts facts;
     facts.readerFamily = appConfig().Reader_Family;
     facts.dataFromFile = appConfig().Data_From_File;
+    facts.downloadSaved = appConfig().Download_Saved;
     facts.serialPortOpen = host.serialPortOpen();
     facts.reportGraphFullView = host.reportGraphAtFullView();
     for (const CommandSetting& s : Command_State_Settings(*state, facts))

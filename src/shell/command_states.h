@@ -48,6 +48,7 @@ struct CommandFacts {
     int readerFamily = 0;           // Reader_Family of App_Config
     bool serialPortOpen = false;
     bool dataFromFile = false;      // Data_From_File of App_Config
+    bool downloadSaved = false;     // Download_Saved of App_Config: the download on show is stored
     bool reportGraphFullView = true; // both axes of the report graph show their whole range
 };
 

@@ -5,6 +5,7 @@
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
+#include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/menu_commands.h"
@@ -19,7 +20,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 
@@ -315,6 +319,64 @@ TEST_F(AppWiring, ReadOverAnUnsavedDownloadAsksFirstAndLocksTheCommands)
     // The read window gave the commands back (Read itself follows the lost port).
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRead_Tag")));
     EXPECT_TRUE(p.enabled(Toolbar_Button_Control(1)));
+}
+
+// ---- Save is on exactly while something is left to save ------------------------------------------
+
+qint16 failingWriter() { return 0; }
+
+TEST_F(AppWiring, SaveIsOnWhileTheDownloadIsUnsavedAndOffOnceStored)
+{
+    Program p;
+    PtyLoggerServer server(3);
+    server.withSimulator([](test::LoggerSimulator& sim) { sim.preloadMission(40, 300); });
+    if (!openSimulatedPort(p, server))
+        GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
+    const auto saveOn = [&p] {
+        const bool button = p.enabled(Toolbar_Button_Control(2));
+        EXPECT_EQ(button, p.enabled(QStringLiteral("mnuSave_Graph_File"))) << "toolbar and menu disagree";
+        return button;
+    };
+
+    Do_Main_Action(3);
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmGraphRpt"))) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(saveOn());
+
+    // A save that failed leaves the download unsaved: Save stays on for another try.
+    setSingleTraceWriter(&failingWriter);
+    p.trigger("mnuSave_Graph_File");
+    setSingleTraceWriter(nullptr);
+    EXPECT_FALSE(appConfig().Download_Saved);
+    EXPECT_TRUE(saveOn());
+
+    // F6 stores it: nothing is left, so Save is off, on the toolbar as in the menu.
+    p.trigger("mnuSave_Graph_File");
+    ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(saveOn());
+    EXPECT_TRUE(p.window.commandAction(QStringLiteral("mnuSave_Graph_File"))->isVisible());
+
+    // Options opened and closed over the stored download give the graph's commands back,
+    // Save still off. (Closing reads the settings back: the simulated port is one of them.)
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    ASSERT_TRUE(Save_Config());
+    Do_Main_Action(8);
+    QWidget* options = Find_Loaded_Form(QStringLiteral("frmConfig"));
+    ASSERT_NE(options, nullptr) << prompts.messageTexts().join('|').toStdString();
+    auto* close = options->findChild<QPushButton*>(QStringLiteral("cmdExit_Form_4"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    pumpDeletes();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmConfig")));
+    EXPECT_TRUE(p.enabled(QStringLiteral("mnu_Export_File")));
+    EXPECT_FALSE(saveOn());
+
+    // A new download over the stored one is unsaved again: Save comes back.
+    server.withSimulator([](test::LoggerSimulator& sim) { sim.preloadMission(20, 300); });
+    Do_Main_Action(3);
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmGraphRpt")));
+    EXPECT_EQ(Tag_Readings.size(), 20) << p.link.transaction().Error_Text.toStdString();
+    EXPECT_FALSE(appConfig().Download_Saved);
+    EXPECT_TRUE(saveOn());
 }
 
 } // namespace

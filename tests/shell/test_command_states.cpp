@@ -104,6 +104,7 @@ struct StateCase {
     bool startOn;              // controls start all enabled and shown (else all off)
     const char* enabled;       // expected enabled controls afterwards ("Bn" = toolbar button n)
     const char* shown;         // expected shown controls afterwards
+    bool saved = false;        // the download on show is stored (Download_Saved)
 };
 
 // Starting from "everything off" shows what a state turns on; starting from "everything on"
@@ -141,6 +142,15 @@ const StateCase kStateCases[] = {
      "mnuShow_Process_Logger_electrical mnuPOP_UNZOOM",
      "mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor mnuShow_Process_Logger_electrical"},
+    // Nothing is left to save of a stored download: Save is shown but off.
+    {"options closed over a stored download's zoomed report graph", "frmConfig", true, true, "frmConfig frmGraphRpt",
+     1, true, false, false, false,
+     "B6 B7 B8 mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
+     "mnuPaste_To_Clipboard mnuConfig mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor "
+     "mnuShow_Process_Logger_electrical mnuPOP_UNZOOM",
+     "mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
+     "mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor mnuShow_Process_Logger_electrical",
+     true},
     {"options closed alone", "frmConfig", true, true, "frmConfig", 18, false, false, true, false,
      "frmQM460 Toolbar1 mnuTag_Commands_Top_Level B1 B5 B8 mnuQM9000_MAP mnuOpen_Tag_File mnuConfig",
      "Toolbar1 mnuOpen_Tag_File"},
@@ -191,6 +201,14 @@ const StateCase kStateCases[] = {
      "mnuShow_Process_Logger_electrical",
      "mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor mnuShow_Process_Logger_electrical"},
+    {"stored download's report graph opening", "frmGraphRpt", false, true, "frmGraphRpt", 1, true, false, false,
+     false,
+     "B6 mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
+     "mnuPaste_To_Clipboard mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor "
+     "mnuShow_Process_Logger_electrical",
+     "mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
+     "mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor mnuShow_Process_Logger_electrical",
+     true},
     {"opened report graph opening", "frmGraphRpt", false, true, "frmGraphRpt", 1, true, true, false, false,
      "B6 mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuShow_Process_Logger_electrical",
@@ -226,6 +244,7 @@ TEST_P(CommandStateTest, LeavesExactlyTheExpectedCommandsOn)
     host.fullView = tc.fullView;
     appConfig().Reader_Family = tc.family;
     appConfig().Data_From_File = tc.fromFile;
+    appConfig().Download_Saved = tc.saved;
 
     Set_Main_Commands(host, QLatin1String(tc.window), tc.closing, tc.onlyIfLoaded);
 
