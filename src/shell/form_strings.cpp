@@ -115,6 +115,7 @@ std::vector<FormText> emailTexts()
 std::vector<FormText> openRecordTexts()
 {
     std::vector<FormText> t = {
+        of("", TextTarget::WindowCaption, str(1796)),
         caption("fraHelp", lang("FILE_OPEN", "INSTRUCTIONS")),
         of("txtHelp", TextTarget::Text,
            lang("FILE_OPEN", "INSTRUCTION_TEXT", 512) + QStringLiteral("\r\n\r\n") + lang("FILE_OPEN", "NOT_ALL_DEVICES", 512)),
@@ -180,6 +181,9 @@ std::vector<FormText> optionsTexts()
         caption("lblCompanyName_Info", str(1486)),
         caption("cmdSet_Default_Logger_Location", str(1134)),
         caption("cmdArchive", lang("BASIC_ARCHIVE", "ARCHIVE_FILES")),
+        caption("fraLogger_File_Path", str(1798)),
+        caption("cmdOpenFolder", str(1799)),
+        caption("fraDefault_Filter_Period", str(1797)),
         caption("lblPasscodE_INfo", str(1488)),
         caption("chkPromptforPasscode", lang("KALVIX_CONFIG", "PROMPT_FOR_PASSCODE")),
         of("cmb_Cal_Interval", TextTarget::ListClear, QString()),

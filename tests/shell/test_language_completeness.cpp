@@ -1,5 +1,8 @@
 #include "shell/strings.h"
 
+#include "shell/form_strings.h"
+#include "shell/types/app_config.h"
+
 #include "platform/paths.h"
 #include "platform/profile/ini_document.h"
 
@@ -240,4 +243,42 @@ TEST(LanguageCompleteness, AChosenLanguageShowsItsOwnTexts)
                   english.value("MAIN_FORM_TOOLBAR/OPEN_FILE").toStdString());
         EXPECT_NE(file.value("LANG/VERSION").toStdString(), english.value("LANG/VERSION").toStdString());
     }
+}
+
+// Titles and frame captions that were once fixed English now come with the window's texts.
+TEST(LanguageCompleteness, WindowTitlesAndFramesFollowTheChosenLanguage)
+{
+    StringTable table;
+    ASSERT_TRUE(table.addFolder(stringsDir()));
+    const StringTable previous = resourceStrings();
+    setResourceStrings(table);
+    const int previousOffset = appConfig().Language_Offset;
+    struct Case {
+        const char* form;
+        const char* control; // "" is the window's own title
+        int id;
+    };
+    const Case cases[] = {
+        {"frmOpen_tag_file", "", 1796},
+        {"frmConfig", "fraDefault_Filter_Period", 1797},
+        {"frmConfig", "fraLogger_File_Path", 1798},
+        {"frmConfig", "cmdOpenFolder", 1799},
+    };
+    for (const Language& language : kLanguages) {
+        appConfig().Language_Offset = language.offset;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language.name) + " " + c.form + " " + c.control);
+            const std::vector<FormText> texts = Form_Text_Table(QLatin1String(c.form));
+            const auto it = std::find_if(texts.begin(), texts.end(), [&](const FormText& t) {
+                return t.control == QLatin1String(c.control)
+                       && (t.target == TextTarget::WindowCaption || t.target == TextTarget::Caption);
+            });
+            ASSERT_NE(it, texts.end());
+            ASSERT_TRUE(it->text.has_value());
+            EXPECT_EQ(it->text->toStdString(), table.text(c.id, language.offset).value_or(QString()).toStdString());
+            EXPECT_NE(it->text->toStdString(), table.text(c.id, kLanguageEnglish).value_or(QString()).toStdString());
+        }
+    }
+    appConfig().Language_Offset = previousOffset;
+    setResourceStrings(previous);
 }

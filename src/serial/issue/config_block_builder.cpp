@@ -3,6 +3,7 @@
 #include "serial/blocks/block_bytes.h"
 #include "serial/blocks/config_blocks.h"
 #include "serial/byte_arrays.h"
+#include "serial/serial_texts.h"
 #include "shell/ole_date.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ Block81Result buildConfigBlock81(const IssueRequest& r, int loggerType, bool fah
         const auto high = encodeAlarmLevel81(alarmLevelToStored(r.highAlarmLevel, loggerType, fahrenheit));
         const auto low = encodeAlarmLevel81(alarmLevelToStored(r.lowAlarmLevel, loggerType, fahrenheit));
         if (!high || !low) {
-            out.error = QStringLiteral("Alarm level cannot be stored in this logger.");
+            out.error = resourceText(1809, "Alarm level cannot be stored in this logger.");
             return out;
         }
         b[72] = char(high->fraction);

@@ -498,11 +498,11 @@ bool SerialIssue::askFirstPassCode(const QString& inputTitle, const QString& pro
 bool SerialIssue::askAfterRefusal()
 {
     MessageRequest r;
-    r.title = QStringLiteral("Issue Logger");
-    r.text = QStringLiteral("The logger refused the pass-code.") + QStringLiteral("\n\n")
-             + QStringLiteral("Yes: enter the logger's pass-code.") + QLatin1Char('\n')
-             + QStringLiteral("No: try the factory default pass-code.") + QLatin1Char('\n')
-             + QStringLiteral("Cancel: stop the issue (the logger keeps its present settings).");
+    r.title = rt(1641, "Issue Logger");
+    r.text = rt(1802, "The logger refused the pass-code.") + QStringLiteral("\n\n")
+             + rt(1803, "Yes: enter the logger's pass-code.") + QLatin1Char('\n')
+             + rt(1804, "No: try the factory default pass-code.") + QLatin1Char('\n')
+             + rt(1805, "Cancel: stop the issue (the logger keeps its present settings).");
     r.buttons = PromptButtons::YesNoCancel;
     r.icon = PromptIcon::Exclamation;
     r.defaultButton = 3;
@@ -526,7 +526,7 @@ bool SerialIssue::storedPassCodeReadable(const QString& failedTitle)
 {
     if (!m_config.Pass_Code_Unreadable || Load_Pass_Code(m_config, Main_Ini_Path()))
         return true;
-    errorText() = QStringLiteral("The stored pass-code could not be read.");
+    errorText() = rt(1807, "The stored pass-code could not be read.");
     box(errorText() + QStringLiteral("\n\n") + failedTitle, PromptButtons::Ok, PromptIcon::Exclamation);
     return false;
 }
@@ -549,7 +549,7 @@ bool SerialIssue::sendWithPassCode(quint8 code, const QString& refusedLine)
             print(refusal);
             return false;
         }
-        print(m_useDefault ? QStringLiteral(" Retry with default passcode.") : QStringLiteral(" Retry with the pass-code entered."));
+        print(m_useDefault ? QStringLiteral(" Retry with default passcode.") : rt(1806, " Retry with the pass-code entered."));
         errorText().clear();
     }
 }
@@ -615,7 +615,7 @@ bool SerialIssue::Program_QM460T_Logger(const IssueRequest& request)
             return failureEnd();
         }
         if (!send('=', longBytes(m_config.Pass_Code))) {
-            errorText() = QStringLiteral("Unable to set the logger's pass-code");
+            errorText() = rt(1808, "Unable to set the logger's pass-code");
             return failureEnd();
         }
         pause();

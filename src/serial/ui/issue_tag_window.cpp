@@ -13,6 +13,7 @@
 #include "serial/issuedialog/sample_rate_list.h"
 #include "serial/issuedialog/start_settings.h"
 #include "serial/issuedialog/user_calibration.h"
+#include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "serial/ui/issue_progress_window.h"
 #include "serial/ui/owner_manifest_window.h"
@@ -1446,11 +1447,12 @@ static void showAlarmMessage(const AlarmCheckResult& r)
     case AlarmMessage::HighNotAboveLow: warn(resText(304), PromptIcon::Information); break;
     case AlarmMessage::LowNotBelowHigh: warn(resText(305), PromptIcon::Information); break;
     case AlarmMessage::DelayNotSet:
-        warn(QStringLiteral("An alarm level is set: its delay must be at least one sample interval."));
+        warn(resourceText(1810, "An alarm level is set: its delay must be at least one sample interval."));
         break;
     case AlarmMessage::NotStorable:
-        warn(QStringLiteral("This logger cannot store an alarm level between ") + r.rangeText
-             + QStringLiteral(" (exclusive). Please enter another level."));
+        warn(resourceText(1811, "This logger cannot store an alarm level between %1 (exclusive). Please enter another "
+                                "level.")
+                 .arg(r.rangeText));
         break;
     }
 }

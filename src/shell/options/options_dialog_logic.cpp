@@ -239,7 +239,7 @@ void OptionsDialogLogic::takeNewPassCode()
     const QString code = typed.left(kPassCodeMaxLength);
     InputRequest confirm;
     confirm.title = Resource_Text(261);
-    confirm.prompt = QStringLiteral("Enter the Pass-Code again to confirm it.");
+    confirm.prompt = Resource_Text(1812);
     confirm.masked = true;
     const std::optional<QString> again = prompts().input(confirm);
     if (!again || again->left(kPassCodeMaxLength) != code) {
@@ -248,7 +248,7 @@ void OptionsDialogLogic::takeNewPassCode()
     }
     QString error;
     if (!Save_Pass_Code(code.toInt(), &error)) {
-        warn(QStringLiteral("The Pass-Code could not be stored:") + kBreak + error + kTwoBreaks + Resource_Text(258));
+        warn(Resource_Text(1801) + kBreak + error + kTwoBreaks + Resource_Text(258));
         return;
     }
     m_config.Pass_Code = code.toInt();
@@ -288,8 +288,7 @@ bool OptionsDialogLogic::saveLevel(int level)
 {
     if (Save_Security_Level(level))
         return true;
-    showMessage(QStringLiteral("The security level could not be saved: the settings file cannot be written."),
-                PromptIcon::Critical);
+    showMessage(Resource_Text(1813), PromptIcon::Critical);
     return false;
 }
 

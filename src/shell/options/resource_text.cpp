@@ -88,6 +88,13 @@ const QHash<int, QString>& englishTexts()
         {1780, QStringLiteral("%1 (not present)")},
         {1793, QStringLiteral("The settings could not be written to %1.\n\nYour changes are still in this window: check the "
                               "disk space and the file's permissions, then press OK again.")},
+        {1797, QStringLiteral("Open Record period")},
+        {1798, QStringLiteral("Logger Files")},
+        {1799, QStringLiteral("Open Path")},
+        {1800, QStringLiteral("unchanged")},
+        {1801, QStringLiteral("The Pass-Code could not be stored:")},
+        {1812, QStringLiteral("Enter the Pass-Code again to confirm it.")},
+        {1813, QStringLiteral("The security level could not be saved: the settings file cannot be written.")},
     };
     return texts;
 }

@@ -106,7 +106,7 @@ QWidget* frmConfig::buildFilePage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* folderBox = group(QStringLiteral("fraLogger_File_Path"), page);
-    folderBox->setTitle(QStringLiteral("Logger Files"));
+    folderBox->setTitle(Resource_Text(1798));
     auto* folderLayout = new QGridLayout(folderBox);
     Dir1 = named(new QLineEdit(folderBox), QStringLiteral("Dir1"));
     Dir1->setReadOnly(true);
@@ -115,7 +115,7 @@ QWidget* frmConfig::buildFilePage()
     folderLayout->addWidget(Dir1, 0, 0, 1, 3);
     folderLayout->addWidget(cmdBrowse, 0, 3);
     cmdSet_Default_Logger_Location = named(new QPushButton(folderBox), QStringLiteral("cmdSet_Default_Logger_Location"));
-    cmdOpenFolder = named(new QPushButton(QStringLiteral("Open Path"), folderBox), QStringLiteral("cmdOpenFolder"));
+    cmdOpenFolder = named(new QPushButton(Resource_Text(1799), folderBox), QStringLiteral("cmdOpenFolder"));
     cmdArchive = named(new QPushButton(QStringLiteral("Archive Files"), folderBox), QStringLiteral("cmdArchive"));
     folderLayout->addWidget(cmdSet_Default_Logger_Location, 1, 0);
     folderLayout->addWidget(cmdOpenFolder, 1, 1);
@@ -123,7 +123,7 @@ QWidget* frmConfig::buildFilePage()
     layout->addWidget(folderBox);
 
     auto* periodBox = group(QStringLiteral("fraDefault_Filter_Period"), page);
-    periodBox->setTitle(QStringLiteral("Open Record period"));
+    periodBox->setTitle(Resource_Text(1797));
     auto* periodLayout = new QHBoxLayout(periodBox);
     cboDefaultFilePeriod = named(new QComboBox(periodBox), QStringLiteral("cboDefaultFilePeriod"));
     periodLayout->addWidget(cboDefaultFilePeriod);
@@ -175,7 +175,7 @@ QWidget* frmConfig::buildCalibrationPage()
     lblPassCode = named(new QLineEdit(passBox), QStringLiteral("lblPassCode"));
     lblPassCode->setEchoMode(QLineEdit::Password);
     lblPassCode->setMaxLength(OptionsDialogLogic::kPassCodeMaxLength);
-    lblPassCode->setPlaceholderText(QStringLiteral("unchanged"));
+    lblPassCode->setPlaceholderText(Resource_Text(1800));
     lblPassCode->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     chkPromptforPasscode = named(new QCheckBox(QStringLiteral("Prompt for passcode on first issue."), passBox),
                                  QStringLiteral("chkPromptforPasscode"));
