@@ -2,6 +2,7 @@
 
 #include "reportgraph/report_graph_view.h"
 #include "serial/byte_arrays.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
@@ -43,9 +44,9 @@ QString shortestText(float v)
     return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
-QString dateText(double day, const QString& format) { return oledate::toDateTime(day).toString(format); }
-
-const QString kStampFormat = QStringLiteral("dddd d MMMM yyyy  @  h:mm:ss AP");
+// The information page shows a few dates at a time: each in the locale's long form.
+QString dateText(double day) { return Display_Date_Text(day, DateForm::Long); }
+QString stampText(double day) { return Display_Date_Time_Text(day, DateForm::Long); }
 
 class Builder {
 public:
@@ -212,7 +213,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
     const QString factory = QStringLiteral("FACTORY_MAIN");
     QString calDate;
     if (in.calibrationChecksumOk)
-        calDate = s.Date_Of_Calibration == 0 ? notSet : dateText(s.Date_Of_Calibration, QStringLiteral("dddd d MMMM yyyy"));
+        calDate = s.Date_Of_Calibration == 0 ? notSet : dateText(s.Date_Of_Calibration);
     else
         calDate = text(213, "Checksum Fail");
     b.pair(QStringLiteral("CAL_DATE_TITLE"), factory, text(410, "Last Calibration:"), QStringLiteral("CAL_DATE"), calDate);
@@ -221,7 +222,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
     b.pair(QStringLiteral("HARDWARE_VER_TITLE"), factory, text(229, "Hardware Version: "), QStringLiteral("HARDWARE_VER"),
            s.Hardware_Version);
     b.pair(QStringLiteral("DOM_TITLE"), factory, text(1323, "Date of Manufacture"), QStringLiteral("DOM"),
-           dateText(s.Date_Of_Manufacture, QStringLiteral("dd MMM yyyy")));
+           dateText(s.Date_Of_Manufacture));
     QString sensor;
     if (in.temperatureReadings)
         sensor = (t >= 5 && t <= 8) ? text(1309, "Thermistor ") + s.Thermistor_Name : text(1308, "Semiconductor Sensor");
@@ -308,14 +309,14 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
     b.pair(QStringLiteral("SAMPLES_TITLE"), data, text(406, "Samples:"), QStringLiteral("SAMPLES"),
            QString::number(s.Temperature_log_Size) + samplesNote(s));
     b.pair(QStringLiteral("ISSUED_TIME_TITLE"), data, text(407, "Issued:"), QStringLiteral("ISSUED_TIME"),
-           dateText(s.Start_DateTime, kStampFormat));
+           stampText(s.Start_DateTime));
     double first = s.Start_DateTime + s.Sample_Rate;
     if (s.Delay_Start_Period != 0)
         first += s.Delay_Start_Period / 86400.0;
     b.pair(QStringLiteral("START_TIME_TITLE"), data, text(408, "First Reading:"), QStringLiteral("START_TIME"),
-           dateText(first, kStampFormat));
+           stampText(first));
     b.pair(QStringLiteral("STOP_TIME_TITLE"), data, text(409, "Last Reading:"), QStringLiteral("STOP_TIME"),
-           dateText(s.End_DateTime, kStampFormat));
+           stampText(s.End_DateTime));
 
     // 9. Internal temperature.
     if (t == 7 || t == 8) {
@@ -339,7 +340,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
         const int fullAt = t == 1 ? 4 : 15;
         for (int i = 0; i <= lastIndex && i < s.Reader_log_Size; ++i) {
             const int at = kReaderLogEntrySize * i;
-            const QString when = dateText(Bytes_To_Date(at, in.readerLog, false), QStringLiteral(" ddd dd MMM yyyy 'at' h:mm:ss AP"));
+            const QString when = QLatin1Char(' ') + stampText(Bytes_To_Date(at, in.readerLog, false));
             const QString who = Bytes_To_Text(at + 4, at + 31, in.readerLog, true, true);
             const QString indexKey = QStringLiteral("READ_LOG_INDEX%1").arg(i);
             b.add(indexKey, QStringLiteral("READ_LOG_TITLE"), QString::number(i + 1));

@@ -342,10 +342,9 @@ void drawXLabels(QPainter& p, const Report_Graph_View& view, const PaintTarget& 
         p.drawLine(tick.pos, 0, tick.pos, rnd(t.height / 5.0));
         const double day = oledate::addSeconds(kTickEpoch, tick.value);
         const QDateTime when = oledate::toDateTime(day);
-        const QString line2 = when.time().second() != 0 ? when.toString(QStringLiteral("HH:mm:ss"))
-                                                         : when.toString(QStringLiteral("HH:mm"));
+        const QString line2 = Display_Time_Text(when.time());
         p.setPen(ink);
-        place(Local_Date_Text(day, false), tick.pos, top1);
+        place(Display_Date_Text(when.date()), tick.pos, top1);
         place(line2, tick.pos, top1 + view.Print_Line_Height);
     }
 }

@@ -620,7 +620,7 @@ QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
 {
     const GraphSettings& s = data.settings;
     const int type = data.setup ? data.setup->logger_type : 0;
-    const QString when = text(284, "          Date/Time:    ") + Local_Date_Text(view.Snap_Time, true);
+    const QString when = text(284, "          Date/Time:    ") + Display_Date_Time_Text(view.Snap_Time);
     if (!isProcessType(type)) {
         double deg = view.Snap_Value / 1000.0;
         if (s.Fahrenheit)
@@ -647,7 +647,7 @@ ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, 
     ReadoutTexts out;
     if (!isProcessType(type)) {
         const double deg = windowValue / 1000.0;
-        out.cursor = text(271, "Temperature: ") + signedFixed(deg, 2) + s.Unit_Text + when + Local_Date_Text(t, true);
+        out.cursor = text(271, "Temperature: ") + signedFixed(deg, 2) + s.Unit_Text + when + Display_Date_Time_Text(t);
         out.tooltip = QLatin1Char(' ') + signedFixed(deg, 2) + s.Unit_Text + QLatin1Char(' ');
         return out;
     }
@@ -656,13 +656,10 @@ ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, 
     const QString number = shortest(roundHalfEven(v, decimals));
     if (s.Electrical_Units_View) {
         if (type == 9 || type == 10) {
-            out.cursor = QStringLiteral("DC Current: ") + number + QStringLiteral("mA") + when + Local_Date_Text(t, true);
+            out.cursor = QStringLiteral("DC Current: ") + number + QStringLiteral("mA") + when + Display_Date_Time_Text(t);
             out.tooltip = QLatin1Char(' ') + number + QStringLiteral(" mA ");
         } else {
-            const QString date = (type == 14 || type == 15)
-                                     ? oledate::toDateTime(t).toString(QStringLiteral("dddd d MMM yyyy  @  HH:mm:ss"))
-                                     : Local_Date_Text(t, true);
-            out.cursor = QStringLiteral("DC Voltage: ") + number + QStringLiteral("V") + when + date;
+            out.cursor = QStringLiteral("DC Voltage: ") + number + QStringLiteral("V") + when + Display_Date_Time_Text(t);
             out.tooltip = QLatin1Char(' ') + number + QStringLiteral(" V ");
         }
         return out;
@@ -670,7 +667,7 @@ ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, 
     const QString units = data.setup->Eng_Units;
     const QString descriptor = data.setup->Eng_Descriptor;
     out.cursor = (descriptor.isEmpty() ? QString() : descriptor + QStringLiteral(": ")) + number + QLatin1Char(' ') + units +
-                 when + Local_Date_Text(t, true);
+                 when + Display_Date_Time_Text(t);
     out.tooltip = QLatin1Char(' ') + number + QLatin1Char(' ') + units + QLatin1Char(' ');
     return out;
 }
@@ -697,11 +694,11 @@ PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
     if (!view.Snap1_Set)
         return l;
     l.value1 = pointValueText(view.Snap1_Value, data);
-    l.time1 = QLatin1Char(' ') + Local_Date_Text(view.Snap1_Minutes / 1440.0, true);
+    l.time1 = QLatin1Char(' ') + Display_Date_Time_Text(view.Snap1_Minutes / 1440.0);
     if (!view.Snap2_Set)
         return l;
     l.value2 = pointValueText(view.Snap_Value, data);
-    l.time2 = QLatin1Char(' ') + Local_Date_Text(view.Snap_Time, true);
+    l.time2 = QLatin1Char(' ') + Display_Date_Time_Text(view.Snap_Time);
     const GraphSettings& s = data.settings;
     const int type = data.setup ? data.setup->logger_type : 0;
     if (!isProcessType(type)) {

@@ -3,6 +3,7 @@
 #include "reportgraph/logger_info_tree.h"
 
 #include "reportgraph/report_graph_renderer.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
@@ -29,12 +30,7 @@ QFont pageFont(int height, bool bold, bool underline = false)
     return f;
 }
 
-QString dateTimeText(double day)
-{
-    const QDateTime dt = oledate::toDateTime(day);
-    return dt.toString(QStringLiteral("d MMM yyyy")) + QStringLiteral(" - ") +
-           dt.toString(QStringLiteral("h:mm:ss AP"));
-}
+QString dateTimeText(double day) { return Display_Date_Time_Text(day); }
 
 bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
 
@@ -115,8 +111,9 @@ std::vector<PageText> pageTexts(const PageInputs& in)
                                 : text(1365, "Non Secure") + QStringLiteral(" QM461T HS ");
     out.push_back({0, 0, pageTitle(in)});
     out.push_back({0, 150, model + text(1367, "Standard print, printed on ") +
-                              in.printedAt.toString(QStringLiteral(" dddd d MMM yyyy ")) + text(1561, "at") +
-                              in.printedAt.toString(QStringLiteral(" HH:mm:ss"))});
+                              QLatin1Char(' ') + Display_Date_Text(in.printedAt.date(), DateForm::Long) +
+                              QLatin1Char(' ') + text(1561, "at") + QLatin1Char(' ') +
+                              Display_Time_Text(in.printedAt.time())});
     out.push_back({3550, 70, text(1368, "Page 1 of 1.")});
 
     QString alarms;
@@ -128,9 +125,7 @@ std::vector<PageText> pageTexts(const PageInputs& in)
         alarms = text(1631, "No");
     QString calDue = text(212, "Not Set");
     if (in.calibrationChecksumOK && s.Date_Of_Calibration != 0 && in.calIntervalMonths != 0)
-        calDue = oledate::toDateTime(s.Date_Of_Calibration)
-                     .addMonths(in.calIntervalMonths)
-                     .toString(QStringLiteral("dd MMM yyyy"));
+        calDue = Display_Date_Text(oledate::toDateTime(s.Date_Of_Calibration).date().addMonths(in.calIntervalMonths));
 
     struct Row { QString l1, v1, l2, v2; };
     const Row rows[] = {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QDateTime>
 
 using namespace kalvix;
@@ -184,7 +185,7 @@ TEST(LoggerInfoTree, ReaderLogEntriesAndFullNote)
         if (c.shown > 0) {
             const QString entry = textOf(t, "READ_LOG_DATA0");
             EXPECT_TRUE(entry.endsWith(QStringLiteral(" - READER 0"))) << entry.toStdString();
-            EXPECT_TRUE(entry.contains(QStringLiteral(" at "))) << entry.toStdString();
+            EXPECT_TRUE(entry.startsWith(QLatin1Char(' '))) << entry.toStdString();
             EXPECT_EQ(t.find(QStringLiteral("READ_LOG_DATA0"))->parent, QStringLiteral("READ_LOG_INDEX0"));
         }
     }
@@ -318,16 +319,20 @@ TEST(LoggerInfoTree, SensorInternalTemperatureAndTimes)
     s.Min_Internal_Temp = -3.0f;
     s.Delay_Start_Period = 3600;
     s.Date_Of_Calibration = oledate::fromDateTime(QDateTime(QDate(2026, 1, 15), QTime(0, 0)));
+    // The page's dates, each in the user's long date form and the one time format.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     LoggerInfoTree t = Build_Logger_Info_Tree(s, celsius());
+    QLocale::setDefault(previous);
     EXPECT_EQ(textOf(t, "SENSOR"), QStringLiteral("Thermistor NTC 10k"));
     // Formatted texts take halves away from zero.
     EXPECT_EQ(textOf(t, "INT_MAX"), QStringLiteral("25.3°C"));
     EXPECT_EQ(textOf(t, "INT_MIN"), QStringLiteral("-3.0°C"));
-    EXPECT_EQ(textOf(t, "CAL_DATE"), QStringLiteral("Thursday 15 January 2026"));
-    EXPECT_EQ(textOf(t, "ISSUED_TIME"), QStringLiteral("Monday 4 May 2026  @  9:00:00 AM"));
+    EXPECT_EQ(textOf(t, "CAL_DATE"), QStringLiteral("Thursday, 15 January 2026"));
+    EXPECT_EQ(textOf(t, "ISSUED_TIME"), QStringLiteral("Monday, 4 May 2026 09:00:00"));
     // First reading: issue + delay + one period.
-    EXPECT_EQ(textOf(t, "START_TIME"), QStringLiteral("Monday 4 May 2026  @  10:01:00 AM"));
-    EXPECT_EQ(textOf(t, "STOP_TIME"), QStringLiteral("Tuesday 5 May 2026  @  9:00:00 AM"));
+    EXPECT_EQ(textOf(t, "START_TIME"), QStringLiteral("Monday, 4 May 2026 10:01:00"));
+    EXPECT_EQ(textOf(t, "STOP_TIME"), QStringLiteral("Tuesday, 5 May 2026 09:00:00"));
 
     LoggerInfoInputs f = celsius();
     f.fahrenheit = true;

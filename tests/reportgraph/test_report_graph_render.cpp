@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -153,7 +154,10 @@ TEST(ReportGraphPage, ContentRows)
     k.setup.Alarm_Min_Time = 0;
     in.printedAt = QDateTime(QDate(2026, 6, 5), QTime(14, 3, 7));
     in.companyName = QString();
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     const auto texts = pageTexts(in);
+    QLocale::setDefault(previous);
     auto at = [&](int x, int y) {
         for (const PageText& t : texts)
             if (t.x == x && t.y == y)
@@ -175,7 +179,8 @@ TEST(ReportGraphPage, ContentRows)
     EXPECT_EQ(at(50, 1210), QStringLiteral("Signature 1: "));
     EXPECT_EQ(at(50, 1340), QStringLiteral("Print Name: "));
     EXPECT_EQ(at(50, 1450), QStringLiteral("Date:"));
-    EXPECT_TRUE(at(0, 150).contains(QStringLiteral("Standard print, printed on  Friday 5 Jun 2026 at 14:03:07")))
+    // The print stamp in the user's long date form and the one time format.
+    EXPECT_TRUE(at(0, 150).contains(QStringLiteral("Standard print, printed on  Friday, 5 June 2026 at 14:03:07")))
         << at(0, 150).toStdString();
 
     k.setup.GraphTitle = QStringLiteral("   ");

@@ -91,6 +91,32 @@ TEST(LocalDateText, TimeIsAppended)
     EXPECT_EQ(Local_Date_Text(kWhen, true, f).right(8), QStringLiteral("14:07:09"));
 }
 
+// The displayed forms: one short and one long date, one time, per locale.
+TEST(DisplayDateText, ShortAndLongFormsOfTheLocaleWithTheOneTimeFormat)
+{
+    const struct {
+        QLocale locale;
+        const char* shortDateTime;
+        const char* longDateTime;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "05/03/2026 14:07:09", "Thursday, 5 March 2026 14:07:09"},
+        {QLocale(QLocale::German, QLocale::Germany), "05.03.26 14:07:09", "Donnerstag, 5. März 2026 14:07:09"},
+        {QLocale(QLocale::French, QLocale::France), "05/03/2026 14:07:09", "jeudi 5 mars 2026 14:07:09"},
+    };
+    for (const auto& c : cases) {
+        const DateLocaleFacts f = dateLocaleFacts(c.locale, kWhen.date());
+        SCOPED_TRACE(c.locale.name().toStdString());
+        EXPECT_EQ(Display_Date_Time_Text(kWhen, DateForm::Short, f), QString::fromUtf8(c.shortDateTime));
+        EXPECT_EQ(Display_Date_Time_Text(kWhen, DateForm::Long, f), QString::fromUtf8(c.longDateTime));
+        // The date alone is the same date; the short one is what the status bar and the log show.
+        EXPECT_EQ(Display_Date_Text(kWhen.date(), DateForm::Short, f), Local_Date_Text(kWhen, false, f));
+        EXPECT_TRUE(QString::fromUtf8(c.longDateTime).startsWith(Display_Date_Text(kWhen.date(), DateForm::Long, f)));
+    }
+    const DateLocaleFacts uk = ukFacts();
+    EXPECT_EQ(Display_Date_Text(QDate(), DateForm::Long, uk), QString());
+    EXPECT_EQ(Display_Date_Time_Text(QDateTime(), DateForm::Short, uk), QString());
+}
+
 TEST(LocalDateText, FallsBackToTheShortDateAndTime)
 {
     DateLocaleFacts f = ukFacts();

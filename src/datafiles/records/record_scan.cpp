@@ -6,6 +6,7 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_keys.h"
 #include "platform/prompt.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/log.h"
 #include "shell/ole_date.h"
@@ -321,7 +322,7 @@ QString Record_Date_Text(double dayValue)
     const QDateTime dt = oledate::toDateTime(dayValue);
     if (!dt.isValid())
         return QString();
-    return QLocale().toString(dt, QLocale::ShortFormat);
+    return Display_Date_Time_Text(dt);
 }
 
 QStringList Record_Header_Texts()

@@ -80,7 +80,7 @@ ScanResult Scan_Logger_Files(const QString& folder, double firstDay, double last
 // The ".sdb" data files of a folder (any case of the extension), sorted by name.
 QStringList Data_Files_In(const QString& folder);
 
-// A stored date as the list shows it (the locale's short date and time); "" for no date.
+// A stored date as the list shows it (the displayed short date and time); "" for no date.
 QString Record_Date_Text(double dayValue);
 
 } // namespace kalvix::records

@@ -62,8 +62,6 @@ QString plainNumber(double v, const QLocale& locale)
     return s;
 }
 
-QDateTime readingDateTime(double day) { return oledate::toDateTime(day); }
-
 } // namespace
 
 QString temperatureValueText(double c, const ReadingsTableSettings& s)
@@ -107,6 +105,11 @@ ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const Rea
     const double reportHigh = wideProbe ? 145.0 : 280.0;
     const bool fourDecimals = s.loggerType == 14 || s.loggerType == 15;
 
+    // Every kind of table writes a reading's date and time as the other windows do.
+    const auto dateText = [&s](double day) { return s.reportDate ? s.reportDate(day) : Display_Date_Text(day); };
+    const auto timeText = [&s](double day) {
+        return s.reportTime ? s.reportTime(day) : Display_Time_Text(oledate::toDateTime(day).time());
+    };
     table.rows.resize(readings.size());
     for (qsizetype i = 0; i < readings.size(); ++i) {
         const Tag_Reading& reading = readings[i];
@@ -114,18 +117,16 @@ ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const Rea
         // Shown values are single precision, as the multiplier is.
         const double r = double(float(reading.Value) / 1000.0f * s.storeMultiplier);
         row[0] = QString::number(i + 1);
-        const QDateTime when = readingDateTime(reading.Reading_Time);
         switch (table.kind) {
         case ReadingsTableKind::Analysis:
-            row[1] = s.locale.toString(when.date(), QStringLiteral("d MMM yyyy"));
-            row[2] = when.time().toString(QStringLiteral("HH:mm:ss"));
+            row[1] = dateText(reading.Reading_Time);
+            row[2] = timeText(reading.Reading_Time);
             row[3] = (r < -40.0 || r > 75.0) ? faulty : temperatureValueText(r, s);
             row[4] = (r >= -40.0 && r <= 70.0) ? alarmBitsText(reading.Alarm_Bits) : QString();
             break;
         case ReadingsTableKind::Report:
-            row[1] = s.reportDate ? s.reportDate(reading.Reading_Time) : Local_Date_Text(reading.Reading_Time, false);
-            row[2] = s.reportTime ? s.reportTime(reading.Reading_Time)
-                                  : s.locale.toString(when.time(), QLocale::LongFormat);
+            row[1] = dateText(reading.Reading_Time);
+            row[2] = timeText(reading.Reading_Time);
             row[3] = r == -128.0 ? faulty : temperatureValueText(r, s);
             if (r < -35.0)
                 row[4] = lowRange;
@@ -135,8 +136,8 @@ ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const Rea
                 row[4] = alarmBitsText(reading.Alarm_Bits);
             break;
         case ReadingsTableKind::AnalysisPV: {
-            row[1] = s.locale.toString(when.date(), QStringLiteral("d MMM yyyy"));
-            row[2] = when.time().toString(QStringLiteral("HH:mm:ss"));
+            row[1] = dateText(reading.Reading_Time);
+            row[2] = timeText(reading.Reading_Time);
             if (s.electricalUnitsView) {
                 QLocale l = s.locale;
                 l.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -186,8 +187,10 @@ ReadingsTableSettings currentTableSettings()
     s.electricalUnitsView = c.Electrical_Units_Shown;
     s.electricalUnitText = c.Electrical_Unit;
     s.engUnits = TAG_SETUP.Eng_Units;
-    const QString timeFormat = currentDateLocaleFacts().timeFormat;
-    s.reportTime = [timeFormat](double day) { return oledate::toDateTime(day).time().toString(timeFormat); };
+    // The locale is read once for the whole table, not once per reading.
+    const DateLocaleFacts facts = currentDateLocaleFacts();
+    s.reportDate = [facts](double day) { return Display_Date_Text(oledate::toDateTime(day).date(), DateForm::Short, facts); };
+    s.reportTime = [facts](double day) { return Local_Time_Text(oledate::toDateTime(day).time(), facts); };
     return s;
 }
 

@@ -41,7 +41,7 @@ struct ReadingsTableSettings {
     QString electricalUnitText;            // "mA" or "V"
     QString engUnits;
     QLocale locale;
-    // Date and time of a reading for the Report builder (locale short date, locale time).
+    // Date and time of a reading (default: the displayed short date and time of the user's locale).
     std::function<QString(double)> reportDate;
     std::function<QString(double)> reportTime;
 };

@@ -2,6 +2,7 @@
 
 #include "serial/blocks/config_blocks.h"
 #include "serial/serial_texts.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
@@ -31,10 +32,6 @@ QString plainNumber(double v)
     return s == QStringLiteral("-0") ? QStringLiteral("0") : s;
 }
 
-QString english(const QDateTime& when, const QString& format)
-{
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(when, format);
-}
 
 } // namespace
 
@@ -90,7 +87,7 @@ TagInfoTexts tagInfoTexts(const TagInfoInputs& in)
     out.loggerType = Logger_Type_Name(t, s.Tag_Security);
     out.info = in.reason;
     out.tagNumber = QString::number(s.Customer_Tag_Number);
-    out.startDate = stopped ? na() : english(oledate::toDateTime(s.Start_DateTime), QStringLiteral(" ddd dd MMM yyyy  h:mm AP"));
+    out.startDate = stopped ? na() : QLatin1Char(' ') + Display_Date_Time_Text(s.Start_DateTime, DateForm::Long);
     out.sampleRate = stopped ? na() : sampleRateText(t, s.Sample_Rate);
 
     if (delayedType(t)) {
@@ -156,7 +153,7 @@ TagInfoTick tagInfoTick(const TagSetup& s, double effectiveDelayDays, double now
         tick.colour = later ? TagInfoTick::Colour::Red : TagInfoTick::Colour::Default;
         return tick;
     }
-    tick.nextReading = english(oledate::toDateTime(next), QStringLiteral("dd MMM yyyy hh:mm AP"));
+    tick.nextReading = Display_Date_Time_Text(next);
     if (later)
         tick.colour = TagInfoTick::Colour::Blue;
     auto bracket = [](const QString& inner) { return QStringLiteral("( ") + inner + QStringLiteral(" )"); };

@@ -245,6 +245,47 @@ QString Local_Date_Text(double dayValue, bool withTime)
     return Local_Date_Text(oledate::toDateTime(dayValue), withTime);
 }
 
+QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFacts& facts)
+{
+    if (!date.isValid())
+        return QString();
+    if (form == DateForm::Long) {
+        const QString text = facts.locale.toString(date, QLocale::LongFormat);
+        if (!text.isEmpty())
+            return text;
+    }
+    return Local_Date_Text(QDateTime(date, QTime(0, 0)), false, facts);
+}
+
+QString Display_Date_Text(const QDate& date, DateForm form)
+{
+    return Display_Date_Text(date, form, currentDateLocaleFacts());
+}
+
+QString Display_Time_Text(const QTime& time) { return Local_Time_Text(time); }
+
+QString Display_Date_Time_Text(const QDateTime& dateTime, DateForm form, const DateLocaleFacts& facts)
+{
+    if (!dateTime.isValid())
+        return QString();
+    return Display_Date_Text(dateTime.date(), form, facts) + QLatin1Char(' ') + Local_Time_Text(dateTime.time(), facts);
+}
+
+QString Display_Date_Time_Text(const QDateTime& dateTime, DateForm form)
+{
+    return Display_Date_Time_Text(dateTime, form, currentDateLocaleFacts());
+}
+
+QString Display_Date_Text(double dayValue, DateForm form)
+{
+    return Display_Date_Text(oledate::toDateTime(dayValue).date(), form);
+}
+
+QString Display_Date_Time_Text(double dayValue, DateForm form)
+{
+    return Display_Date_Time_Text(oledate::toDateTime(dayValue), form);
+}
+
 QString singleToText(float value, const QLocale& locale)
 {
     QLocale l = locale;

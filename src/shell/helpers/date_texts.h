@@ -35,6 +35,22 @@ QString Local_Date_Text(double dayValue, bool withTime);
 QString Local_Time_Text(const QTime& time, const DateLocaleFacts& facts);
 QString Local_Time_Text(const QTime& time);
 
+// Every date a window shows goes through these, so that one program writes one date one way:
+// a date in the locale's short form (Local_Date_Text) or long form (weekday and month
+// names), a time in the one time format (Local_Time_Text), and a date-time as the date, one
+// blank and the time. Lists, tables and graph read-outs use the short form; the information
+// pages that show a few dates use the long one. Texts that go into files keep their own fixed
+// pictures and do not use these.
+enum class DateForm { Short, Long };
+QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFacts& facts);
+QString Display_Date_Text(const QDate& date, DateForm form = DateForm::Short);
+QString Display_Time_Text(const QTime& time);
+QString Display_Date_Time_Text(const QDateTime& dateTime, DateForm form, const DateLocaleFacts& facts);
+QString Display_Date_Time_Text(const QDateTime& dateTime, DateForm form = DateForm::Short);
+// The same for a day value (days since 30 December 1899).
+QString Display_Date_Text(double dayValue, DateForm form = DateForm::Short);
+QString Display_Date_Time_Text(double dayValue, DateForm form = DateForm::Short);
+
 // Formats a date-time with an upper-cased date picture (D, M, Y; "M" after "H" means
 // minutes; "/" is the date separator; quoted text is copied).
 QString formatDatePicture(const QDateTime& dateTime, const QString& picture, const QString& dateSeparator,

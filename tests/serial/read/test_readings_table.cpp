@@ -72,14 +72,27 @@ TEST(ReadingsTable, HeadersDatesAndProcessFormats)
     const double day = 46000.0 + (13 * 3600 + 5 * 60 + 9) / 86400.0;   // 9 Dec 2025 13:05:09
     ReadingsTable t1 = buildReadingsTable({reading(20, 0, day)}, settingsFor(1));
     EXPECT_EQ(t1.headers, (QStringList{"Sample", "Date", "Time", "Channel 1", "Alarms"}));
-    EXPECT_EQ(t1.rows[0][1], QStringLiteral("9 Dec 2025"));
-    EXPECT_EQ(t1.rows[0][2], QStringLiteral("13:05:09"));
     EXPECT_EQ(t1.widthTemplates[3], QStringLiteral("  Channel 999    "));
 
     ReadingsTable t3 = buildReadingsTable({reading(20, 0, day)}, settingsFor(3));
-    EXPECT_EQ(t3.rows[0][1], QStringLiteral("date"));
-    EXPECT_EQ(t3.rows[0][2], QStringLiteral("time"));
     EXPECT_TRUE(t3.leftCentreFirstFourColumns);
+
+    // Every kind of table writes dates and times one way: the user's short date and time.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    for (int type : {1, 3, 9}) {
+        ReadingsTableSettings s = settingsFor(type);
+        s.reportDate = nullptr;
+        s.reportTime = nullptr;
+        const ReadingsTable t = buildReadingsTable({reading(20, 0, day)}, s);
+        EXPECT_EQ(t.rows[0][1], QStringLiteral("09/12/2025")) << type;
+        EXPECT_EQ(t.rows[0][2], QStringLiteral("13:05:09")) << type;
+        // The program's own settings give the same texts.
+        ReadingsTableSettings current = currentTableSettings();
+        EXPECT_EQ(current.reportDate(day), t.rows[0][1]) << type;
+        EXPECT_EQ(current.reportTime(day), t.rows[0][2]) << type;
+    }
+    QLocale::setDefault(previous);
 
     struct Pv {
         int type;
@@ -102,7 +115,7 @@ TEST(ReadingsTable, HeadersDatesAndProcessFormats)
         const ReadingsTable t = buildReadingsTable({r}, s);
         EXPECT_EQ(t.headers[3], p.header) << p.type;
         EXPECT_EQ(t.rows[0][3], p.text) << p.type;
-        EXPECT_EQ(t.rows[0][1], QStringLiteral("9 Dec 2025"));
+        EXPECT_EQ(t.rows[0][1], QStringLiteral("date"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 
 using namespace kalvix;
@@ -68,11 +69,14 @@ TEST(TagInfoTexts, ReasonsDecideWhatIsShown)
 
     TagInfoInputs waiting = inputsFor(6, "Logger Contains No Readings");
     waiting.setup.Delay_Start_Period = 600;
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     const TagInfoTexts w = tagInfoTexts(waiting);
+    QLocale::setDefault(previous);
     EXPECT_EQ(w.delayedStart, QStringLiteral("0 Hours 11 mins"));
     EXPECT_TRUE(w.countdown);
     EXPECT_FALSE(w.closeEnabled);
-    EXPECT_EQ(w.startDate, QStringLiteral(" Mon 14 Dec 2026  9:00 AM"));
+    EXPECT_EQ(w.startDate, QStringLiteral(" Monday, 14 December 2026 09:00:00"));
     EXPECT_EQ(w.highSetpoint, QStringLiteral("25.0°C"));
 
     TagInfoInputs noHigh = inputsFor(3, "Download aborted by user.");
