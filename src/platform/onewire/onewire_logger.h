@@ -54,6 +54,7 @@ struct MissionState {
     qint32 deviceSampleCount = 0;    // since new
     double programmedTime = 0;       // when the mission was set up
     double startTime = 0;            // when the first sample was due
+    bool complete = true;            // false when the backend could not read the sample count
 };
 
 // Mission settings: read, and written by an issue before StartMission.

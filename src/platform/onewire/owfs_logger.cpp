@@ -247,7 +247,9 @@ MissionState OwfsLogger::missionState()
 {
     MissionState m;
     m.running = readNumber(QStringLiteral("mission/running")).value_or(0) != 0;
-    m.missionSampleCount = qint32(readNumber(QStringLiteral("mission/samples")).value_or(0));
+    const std::optional<double> samples = readNumber(QStringLiteral("mission/samples"));
+    m.complete = samples.has_value();
+    m.missionSampleCount = qint32(samples.value_or(0));
     m.deviceSampleCount = qint32(readNumber(QStringLiteral("about/samples")).value_or(m.missionSampleCount));
     const std::optional<double> start = readNumber(QStringLiteral("mission/udate"));
     const double delayMinutes = readNumber(QStringLiteral("mission/delay")).value_or(0);

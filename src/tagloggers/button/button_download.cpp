@@ -431,6 +431,14 @@ Outcome Download::attempt()
     if (config != Outcome::Done)
         return config;
 
+    // A backend that cannot count the mission's samples cannot download them either: saying
+    // "too few readings" would blame the logger.
+    if (m_download && !m_mission.complete) {
+        m_message = logReadError() + QStringLiteral(" (") + m_logger.lastError() + QLatin1Char(')');
+        log(m_message);
+        return Outcome::Failed;
+    }
+
     // Minimum mission.
     const qint32 count = m_mission.missionSampleCount;
     if (m_variant == Variant::Basic) {

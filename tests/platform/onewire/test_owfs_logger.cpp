@@ -95,7 +95,8 @@ TEST_F(FakeOwserver, WhatOwfsCannotDoIsReportedNotMadeUp)
     EXPECT_FALSE(logger.lastError().isEmpty());
     EXPECT_FALSE(logger.readReaderLogEntry(9));
     EXPECT_FALSE(logger.setMissionSettings({}));
-    // The fake device keeps no log: the read fails with the failure code.
+    // The fake device keeps no log and no sample count: both are said to be missing.
+    EXPECT_FALSE(logger.missionState().complete);
     EXPECT_EQ(logger.readTemperatureLog(QStringLiteral("x")).count, kLogReadFailed);
     EXPECT_EQ(logger.readBasicLog(QStringLiteral("x")).count, kBasicLogReadFailed);
 }

@@ -417,6 +417,62 @@ TEST_F(ButtonDownloadTest, BadCalibrationFallsBackToTheNeutralRecord)
     EXPECT_EQ(d.dataSet->UserCal.item(1), (Button_User_Cal{0, 1, 0, 1, 0}));
 }
 
+// A stand-in for a backend that cannot read the mission's sample count.
+class UncountedMission final : public onewire::OneWireLogger {
+public:
+    explicit UncountedMission(ButtonSimulator& sim) : m_sim(sim) {}
+    void setAdapter(int t, int p) override { m_sim.setAdapter(t, p); }
+    int setUpAdapter() override { return m_sim.setUpAdapter(); }
+    void closeSession() override {}
+    QString controlVersion() const override { return {}; }
+    QString driverVersion() const override { return {}; }
+    QString lastError() const override { return QStringLiteral("mission/samples: not available"); }
+    void selectDevice() override {}
+    bool deviceReady() override { return true; }
+    QString serialNumber() override { return m_sim.serialNumber(); }
+    int familyCode() override { return m_sim.familyCode(); }
+    bool adapterWithoutDevice() override { return false; }
+    bool isMakersLogger() override { return true; }
+    std::optional<QByteArray> readPage(int page) override { return m_sim.readPage(page); }
+    bool writePage(int, const QByteArray&) override { return false; }
+    std::optional<onewire::UserCalibration> userCalibration() override { return std::nullopt; }
+    bool setUserCalibration(const onewire::UserCalibration&) override { return false; }
+    onewire::MissionState missionState() override
+    {
+        onewire::MissionState m = m_sim.missionState();
+        m.missionSampleCount = 0;
+        m.complete = false;
+        return m;
+    }
+    onewire::MissionSettings missionSettings() override { return m_sim.missionSettings(); }
+    bool setMissionSettings(const onewire::MissionSettings&) override { return false; }
+    bool stopMission() override { return false; }
+    bool clearMemory() override { return false; }
+    bool startMission() override { return false; }
+    onewire::LogRead readTemperatureLog(const QString&) override { return {onewire::kLogReadFailed, {}}; }
+    onewire::LogRead readBasicLog(const QString&) override { return {onewire::kBasicLogReadFailed, {}}; }
+    onewire::LogRead readHumidityLog() override { return {onewire::kLogReadFailed, {}}; }
+    float compensateHumidity(float, float h) override { return h; }
+    std::optional<onewire::ReaderLogEntry> readReaderLogEntry(int) override { return std::nullopt; }
+    float storableAlarmValue(const QString&) override { return 0; }
+
+private:
+    ButtonSimulator& m_sim;
+};
+
+TEST_F(ButtonDownloadTest, AMissionTheAdapterCannotCountIsAnErrorNotTooFewReadings)
+{
+    ButtonSimulator sim(19);
+    UncountedMission logger(sim);
+    ButtonDownload d = downloadButton(logger, true, sim.state().serial, 19);
+    EXPECT_EQ(d.error, QStringLiteral("Error obtaining logged data (mission/samples: not available)"));
+    EXPECT_FALSE(d.dataSet);
+    // The configuration alone still reads.
+    d = downloadButton(logger, false, sim.state().serial, 19);
+    EXPECT_TRUE(d.error.isEmpty());
+    EXPECT_EQ(d.dataSet->UserCal.item(1).Checksum_Good, -1);
+}
+
 TEST(ButtonPages, DatesAndTexts)
 {
     EXPECT_DOUBLE_EQ(Bytes_To_Button_Date(test::buttonDatePage(45000.5), 0), 45000.5);
