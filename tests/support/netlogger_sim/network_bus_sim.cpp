@@ -445,14 +445,17 @@ qint32 SimulatedNetworkBus::stopLogging(const QString& s, qint32& result)
 {
     qint32 st;
     SimNetLogger* l = begin(s, "Net_Stop_Logging", st);
-    if (!l || !writable(*l, st))
+    // Stopping needs no pass-code: the issue stops a logger before it unlocks it.
+    if (!l)
         return st;
+    result = 0;
+    if (l->ignoresStop)
+        return kStatusOk;
     l->frozenReadings = readingsNow(*l);
     if (!l->setup.wrapWhenFull)
         l->frozenReadings = std::min(l->frozenReadings, l->setup.logSize);
     if (l->state != kStateNew)
         l->state = kStateNap;
-    result = 0;
     return kStatusOk;
 }
 
@@ -490,7 +493,20 @@ qint32 SimulatedNetworkBus::startLogging(const QString& s, double startDate, qin
         return st;
     l->passCode = passCode;
     l->unlocked = false;
-    startMission(s, startDate);
+    bool trigger = l->setup.magneticStart || l->setup.digitalStart;
+    for (int ch = 1; ch <= 8; ++ch)
+        trigger = trigger
+                  || (l->channels.channelEnabled(ch) && l->channels.triggerStartEnabled.at(size_t(NetworkChannelRecord::slot(ch))));
+    if (trigger) {
+        // Waits for its trigger, which never comes on the simulated bus.
+        l->startTime = 0;
+        l->issueTime = now();
+        l->frozenReadings = 0;
+        l->alarmStates.fill(0);
+        l->state = kStateTrigger;
+        return kStatusOk;
+    }
+    startMission(s, oledate::addSeconds(startDate, std::max(0, l->setup.delayedStart)));
     return kStatusOk;
 }
 

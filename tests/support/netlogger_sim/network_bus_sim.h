@@ -44,6 +44,7 @@ struct SimNetLogger {
     qint32 frozenReadings = 0;                 // the count once logging stopped (Nap, Full)
     std::array<qint32, 8> alarmStates{};       // latched alarm per channel CH1-8 (4 = occurred)
     double curvePhase = 0;                     // shifts this logger's curves
+    bool ignoresStop = false;                  // acknowledges a stop but goes on logging
 };
 
 // A logger with every channel enabled and plausible settings, never issued (state New).
@@ -73,7 +74,8 @@ public:
     double now() const;
 
     // Starts a mission as the issue would: set-up written, logging from startDay (Trigger
-    // until then).
+    // until then). Net_Start_Logging adds the set-up's delayed start, and a logger set to start
+    // on a trigger (magnetic, digital, a channel's trigger level) waits in Trigger.
     void startMission(const QString& serial, double startDay);
 
     std::function<void()> onListChanged;

@@ -1,0 +1,700 @@
+// The configuration dialog's rules without widgets, the scaling calculator, and the issue of
+// simulated network loggers read back record by record.
+#include "network/netlogger/network_config.h"
+#include "network/netlogger/network_download.h"
+#include "network/netlogger/network_issue.h"
+#include "network/netlogger/scaling_calculator.h"
+#include "platform/secrets/file_secret_store.h"
+#include "platform/secrets/pass_code_store.h"
+#include "shell/ole_date.h"
+#include "shell/strings.h"
+#include "support/fake_clock.h"
+#include "support/netlogger_sim/in_process_network_logger.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+using namespace kalvix::network;
+using namespace kalvix::test;
+
+namespace {
+
+const QLocale kC = QLocale::c();
+
+TimeWords plainWords()
+{
+    return [](const QString& key) { return key; };
+}
+
+ConfigTexts plainTexts()
+{
+    ConfigTexts t;
+    t.words = plainWords();
+    return t;
+}
+
+// ---- Rate lists -------------------------------------------------------------------------
+
+TEST(NetworkConfigLists, SampleStoreAndScanLists)
+{
+    const QStringList old = sampleRateItems(false, plainWords(), QStringLiteral("Disabled"));
+    const QStringList fresh = sampleRateItems(true, plainWords(), QStringLiteral("Disabled"));
+    ASSERT_EQ(old.size(), 58);
+    ASSERT_EQ(fresh.size(), 59);
+    EXPECT_EQ(old.first(), QStringLiteral("1 Sec") + QString(36, ' ') + QStringLiteral("#1"));
+    EXPECT_EQ(rateSeconds(old.last()), 86400);
+    EXPECT_EQ(old[14], QStringLiteral("1 Min") + QString(35, ' ') + QStringLiteral("#60"));
+    EXPECT_FALSE(rateSeconds(fresh.last()));
+
+    struct Case {
+        int sampleSeconds;
+        int items;
+        int at;
+        QString text;   // the item at that index, words before the blanks
+    };
+    const Case cases[] = {
+        {43200, 2, 1, QStringLiteral("1 Day")},          // 12 h: spot readings and one day
+        {10, 254, 5, QStringLiteral("1 Min")},           // k = 6
+        {10, 254, 8, QStringLiteral("1.5 Mins")},        // k = 9: 90 s
+        {1800, 48, 1, QStringLiteral("1 Hour")},
+        {1800, 48, 2, QStringLiteral("1.5 Hours")},
+        {86400, 1, 0, QStringLiteral("Spot Readings")},
+    };
+    for (const Case& c : cases) {
+        const QString sample = QStringLiteral("x#") + QString::number(c.sampleSeconds);
+        const QStringList store = storeRateItems(sample, plainWords(), QStringLiteral("Spot Readings"), QStringLiteral("Disabled"), kC);
+        ASSERT_EQ(store.size(), c.items) << c.sampleSeconds;
+        EXPECT_EQ(store[c.at].section(QString(35, ' '), 0, 0), c.text) << c.sampleSeconds;
+    }
+    const QStringList disabled = storeRateItems(fresh.last(), plainWords(), QStringLiteral("Spot"), QStringLiteral("Disabled"));
+    ASSERT_EQ(disabled.size(), 1);
+    EXPECT_TRUE(disabled.first().endsWith(QStringLiteral("#DISABLED")));
+
+    const QStringList scan = scanRateItems(plainWords());
+    ASSERT_EQ(scan.size(), 127);
+    EXPECT_EQ(scan.first(), QStringLiteral("2 Secs") + QString(37, ' ') + QStringLiteral("#2"));
+    for (auto [rate, index] : {std::pair{0, 0}, {1, 0}, {2, 0}, {3, 0}, {8, 3}, {9, 3}, {254, 126}, {255, 126}})
+        EXPECT_EQ(scanRateIndex(rate), index) << rate;
+
+    for (auto [onboard, expansion, size] : {std::tuple{true, true, 129000}, {true, false, 63000}, {false, true, 63000}, {false, false, 0}})
+        EXPECT_EQ(memoryLogSize(onboard, expansion), size);
+}
+
+// ---- The dialog filled from a data set, its couplings and its tick ----------------------
+
+QM9000_Class dataSetFrom(const SimNetLogger& logger, SimulatedNetworkBus& bus)
+{
+    InProcessNetworkLogger control(bus);
+    DataSetSettings s;
+    s.now = bus.now();
+    bus.plug(logger);
+    NetworkDownloadResult r = downloadNetworkLogger(control, logger.serial, false, s, {});
+    EXPECT_EQ(r.status, 0);
+    return r.dataSet.value_or(QM9000_Class{});
+}
+
+class NetworkConfigForms : public ::testing::Test {
+protected:
+    void SetUp() override { bus.setClock([] { return 46005.5; }); }
+    NetworkConfigForm fill(QM9000_Class& ds, bool fahrenheit = false)
+    {
+        ConfigSettings s;
+        s.fahrenheit = fahrenheit;
+        s.now = oledate::toDateTime(46005.5);
+        s.locale = kC;
+        return fillConfigForm(ds, plainTexts(), s);
+    }
+    // A logger that ran a mission and sleeps (its own settings are shown).
+    SimNetLogger issued(const QString& serial)
+    {
+        SimNetLogger l = makeSimLogger(serial);
+        l.state = kStateNap;
+        l.versionText = QStringLiteral("1.17");
+        l.versionBytes = "QM9K 01.17";
+        return l;
+    }
+    SimulatedNetworkBus bus;
+    ScriptedPrompts prompts;
+};
+
+TEST_F(NetworkConfigForms, RowsFollowTheHardwareAndTheScale)
+{
+    SimNetLogger l = issued(QStringLiteral("N1"));
+    l.state = kStateLogging;
+    l.hardware.onboardHumidity = false;
+    l.hardware.expansionAdc = false;
+    const size_t ch1 = size_t(NetworkChannelRecord::slot(1));
+    l.channels.alarm.at(ch1) = {30, -20};
+    l.channels.alarmTime.at(ch1) = 255;
+    // Channel 6 a humidity input, channel 5 a 4-20 mA input with decimals.
+    l.channels.inputType = {3, 8, 4, 7};
+    l.channels.linearisation = {0, 0, 9, 2};
+    l.channels.alarm.at(0) = {12.345f, 4.5f};
+    l.channels.alarm.at(1) = {80.26f, 10.04f};
+    QM9000_Class ds = dataSetFrom(l, bus);
+    const NetworkConfigForm f = fill(ds, true);
+
+    struct Case {
+        int row;
+        bool available;
+    };
+    for (const Case c : {Case{0, true}, {1, false}, {2, true}, {3, true}, {4, true}, {5, true}, {6, false}, {7, false}, {8, true}})
+        EXPECT_EQ(f.rows[size_t(c.row)].available, c.available) << c.row;
+    EXPECT_DOUBLE_EQ(f.rows[0].alarmHigh, 86.0);
+    EXPECT_DOUBLE_EQ(f.rows[0].alarmLow, -4.0);
+    EXPECT_EQ(f.rows[0].alarmTime, 254);
+    EXPECT_EQ(ds.Temp_Hum_Input.item(QStringLiteral("1")).Alarm_Time, 254);   // stored back
+    EXPECT_FLOAT_EQ(float(f.rows[4].alarmHigh), 12.345f);                     // 4-20 mA as stored
+    EXPECT_DOUBLE_EQ(f.rows[5].alarmHigh, 80.3);                              // humidity: rounded, not converted
+    EXPECT_FALSE(rowIsTemperature(f.rows[5]));
+    EXPECT_TRUE(f.rows[8].frequencyInput);
+    EXPECT_EQ(f.firmware, 17);
+    EXPECT_EQ(f.memoryLogSize, 129000);
+}
+
+TEST_F(NetworkConfigForms, NewFirmwareAsleepOpensDisabled)
+{
+    SimNetLogger l = issued(QStringLiteral("N2"));
+    l.versionText = QStringLiteral("1.18");
+    l.versionBytes = "QM9K 01.18";
+    QM9000_Class ds = dataSetFrom(l, bus);
+    NetworkConfigForm f = fill(ds);
+    EXPECT_EQ(f.sampleIndex, 58);
+    ASSERT_EQ(f.storeItems.size(), 1);
+    EXPECT_TRUE(f.storeItems.first().endsWith(QStringLiteral("#DISABLED")));
+    EXPECT_TRUE(f.staysDisabled());
+    TickTexts texts;
+    texts.words = plainWords();
+    const TickResult t = configTick(f, texts, oledate::toDateTime(46005.5), kC);
+    EXPECT_EQ(t.startText, QStringLiteral("Disabled"));
+    EXPECT_EQ(t.endText, QStringLiteral("Disabled"));
+}
+
+TEST_F(NetworkConfigForms, CouplingsAndTheTick)
+{
+    SimNetLogger l = issued(QStringLiteral("N3"));
+    l.channels.enabled.fill(false);
+    for (int ch : {1, 3, 4})
+        l.channels.channelEnabled(ch) = true;
+    QM9000_Class ds = dataSetFrom(l, bus);
+    NetworkConfigForm f = fill(ds);
+    const QDateTime now = oledate::toDateTime(46005.5);
+    TickTexts texts;
+    texts.words = plainWords();
+
+    // 10 s x store 6 is what the logger had.
+    EXPECT_EQ(rateSeconds(f.selectedSampleItem()), 10);
+    EXPECT_EQ(f.storeIndex, 0);   // point log type: every sample stored
+    configTick(f, texts, now, kC);
+    EXPECT_EQ(f.logSizeDefaultText, QStringLiteral("43000"));
+
+    // A custom size below 100 gives the per-channel size back; above it is lowered.
+    f.customLogSize = true;
+    f.logSizeCustomText = QStringLiteral("50");
+    customLogSizeLeft(f);
+    EXPECT_EQ(f.logSizeCustomText, QStringLiteral("43000"));
+    f.logSizeCustomText = QStringLiteral("90000");
+    configTick(f, texts, now, kC);
+    EXPECT_EQ(f.logSizeCustomText, QStringLiteral("43000"));
+
+    // 12 h: two store items; average would need the fourth: "Error", back to point.
+    const int twelveHours = int(f.sampleItems.indexOf(f.sampleItems.filter(QStringLiteral("#43200")).first()));
+    sampleRateChanged(f, twelveHours, plainTexts(), kC);
+    EXPECT_EQ(f.storeItems.size(), 2);
+    EXPECT_EQ(logTypeChanged(f, 1), QStringLiteral("Error"));
+    EXPECT_EQ(f.logType, 0);
+    EXPECT_FALSE(f.storeEnabled);
+
+    // Magnetic start clears and disables the delayed start; clearing it enables it again.
+    delayedStartClicked(f, true, now);
+    EXPECT_TRUE(f.rows[4].delayedStart);
+    startOptionClicked(f, true, true);
+    EXPECT_FALSE(f.delayedStart);
+    EXPECT_FALSE(f.delayedStartEnabled);
+    EXPECT_EQ(configTick(f, texts, now, kC).startText, QStringLiteral("Trigger Start"));
+    startOptionClicked(f, true, false);
+    EXPECT_TRUE(f.delayedStartEnabled);
+
+    // A delayed start too early or not a date becomes ten minutes ahead.
+    f.delayedStartText = QStringLiteral("not a date");
+    EXPECT_EQ(delayedStartLeft(f, now), QStringLiteral("InvalidDate"));
+    EXPECT_EQ(parseDelayedStart(f.delayedStartText, kC), now.addSecs(600));
+    f.delayedStartText = delayedStartText(now.addSecs(30), kC);
+    EXPECT_EQ(delayedStartLeft(f, now), QStringLiteral("DelayStarttoShort"));
+
+    // No channel: row 1 comes back with the warning.
+    for (ChannelRow& row : f.rows)
+        row.enabled = false;
+    EXPECT_TRUE(configTick(f, texts, now, kC).noChannelWarning);
+    EXPECT_TRUE(f.rows[0].enabled);
+    EXPECT_EQ(f.logSizeDefaultText, QStringLiteral("129000"));
+}
+
+TEST_F(NetworkConfigForms, HumidityNeedsItsTemperatureChannel)
+{
+    NetworkConfigForm f;
+    struct Case {
+        bool ch3, ch4;
+        int row;
+        bool enable;
+        bool ruleApplies;
+    };
+    const Case cases[] = {
+        {true, true, 2, false, true},     // disabling 3 while 4 is on
+        {false, false, 3, true, true},    // enabling 4 while 3 is off
+        {true, false, 2, false, false},
+        {true, false, 3, true, false},
+        {false, true, 3, false, false},
+        {true, true, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        f.rows[2].enabled = c.ch3;
+        f.rows[3].enabled = c.ch4;
+        EXPECT_EQ(channelEnableChanged(f, c.row, c.enable), c.ruleApplies) << c.row << c.enable;
+        if (c.ruleApplies) {
+            EXPECT_TRUE(f.rows[2].enabled);
+        }
+    }
+}
+
+TEST(NetworkConfigTrim, KeyFiltersAndReset)
+{
+    struct Case {
+        QString box;
+        char key;
+        bool offset;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"1", '5', false, true},  {"1", '.', false, true},  {"1.", '.', false, false}, {"1", ',', false, true},
+        {"1,", ',', false, false}, {"1", '-', false, false}, {"1", '-', true, true},   {"-1", '-', true, false},
+        {"1", 'a', true, false},  {"1", '\b', false, true}, {"1", ' ', true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(trimKeyAllowed(c.box, QLatin1Char(c.key), c.offset), c.allowed) << c.box.toStdString() << c.key;
+    NetworkConfigForm f;
+    f.gainText.fill(QStringLiteral("1.2"));
+    f.offsetText.fill(QStringLiteral("-3"));
+    resetUserCalibration(f);
+    for (size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(f.gainText[i], QStringLiteral("1"));
+        EXPECT_EQ(f.offsetText[i], QStringLiteral("0"));
+    }
+}
+
+// ---- Records ----------------------------------------------------------------------------
+
+NetworkConfigForm plainForm(const QDateTime& now)
+{
+    NetworkConfigForm f;
+    f.serial = QStringLiteral("N9");
+    f.firmware = 18;
+    f.sampleItems = sampleRateItems(true, plainWords(), QStringLiteral("Disabled"));
+    f.sampleIndex = 6;   // 8 s
+    f.storeItems = storeRateItems(f.selectedSampleItem(), plainWords(), QStringLiteral("Spot"), QStringLiteral("Disabled"), kC);
+    f.scanItems = scanRateItems(plainWords());
+    f.scanIndex = 3;
+    f.logSizeDefaultText = QStringLiteral("43000");
+    f.logSizeCustomText = QStringLiteral("43000");
+    f.delayedStartText = delayedStartText(now.addSecs(600), kC);
+    f.location = QStringLiteral(" STORE 2 ");
+    for (size_t i = 0; i < 9; ++i) {
+        f.rows[i].available = true;
+        f.rows[i].enabled = true;
+        f.gainText[i] = QStringLiteral("1");
+        f.offsetText[i] = QStringLiteral("0");
+    }
+    f.rows[0].temperatureMode = f.rows[2].temperatureMode = true;
+    for (size_t i = 4; i < 8; ++i)
+        f.rows[i].universal = true;
+    return f;
+}
+
+TEST(NetworkConfigRecords, LogSetupFieldsFromTheDialog)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0, 0));
+    struct Case {
+        const char* what;
+        std::function<void(NetworkConfigForm&)> change;
+        std::function<void(const netlogger::NetworkLogSetupRecord&)> check;
+    };
+    const Case cases[] = {
+        {"plain", [](NetworkConfigForm&) {},
+         [](const auto& r) {
+             EXPECT_EQ(r.sampleSeconds, 8);
+             EXPECT_EQ(r.storeMultiplier, 1);
+             EXPECT_EQ(r.scanSeconds, 8);
+             EXPECT_EQ(r.logSize, 43000);
+             EXPECT_EQ(r.delayedStart, 0);
+             EXPECT_EQ(r.location, QStringLiteral("STORE 2"));
+         }},
+        {"custom size below 600", [](auto& f) { f.customLogSize = true; f.logSizeCustomText = QStringLiteral("150"); },
+         [](const auto& r) { EXPECT_EQ(r.logSize, 600); }},
+        {"delayed ten minutes", [](auto& f) { f.delayedStart = true; f.magneticStart = true; },
+         [](const auto& r) {
+             EXPECT_EQ(r.delayedStart, 599);
+             EXPECT_FALSE(r.magneticStart);
+         }},
+        {"disabled on new firmware", [](auto& f) { f.sampleIndex = 58; }, [](const auto& r) { EXPECT_EQ(r.sampleSeconds, 86400); }},
+        {"disabled on old firmware", [](auto& f) { f.sampleIndex = 58; f.firmware = 17; },
+         [](const auto& r) { EXPECT_EQ(r.sampleSeconds, 600); }},
+        {"average stores at least every second sample", [](auto& f) { f.logType = 1; f.storeIndex = 0; },
+         [](const auto& r) { EXPECT_EQ(r.storeMultiplier, 2); EXPECT_EQ(r.logType, 1); }},
+        {"average every fourth", [](auto& f) { f.logType = 1; f.storeIndex = 3; }, [](const auto& r) { EXPECT_EQ(r.storeMultiplier, 4); }},
+        {"wrap and nap", [](auto& f) { f.wrapWhenFull = true; f.napWhenFull = true; },
+         [](const auto& r) { EXPECT_TRUE(r.wrapWhenFull); EXPECT_TRUE(r.stopWhenFull); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetworkConfigForm f = plainForm(now);
+        c.change(f);
+        c.check(buildLogSetup(f, now, kC));
+    }
+}
+
+TEST(NetworkConfigRecords, TemperaturesGoBackInCelsiusWithOneTest)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0, 0));
+    NetworkConfigForm f = plainForm(now);
+    f.fahrenheit = true;
+    f.rows[0].alarmHigh = 86;          // channel 1: F -> C
+    f.rows[1].alarmHigh = 86;          // channel 2 humidity: as shown
+    f.rows[4].inputType = 101;         // dew point: shown unconverted, so written unconverted
+    f.rows[4].alarmHigh = 20;
+    f.rows[5].inputType = 6;           // a temperature input: converted both ways
+    f.rows[5].alarmHigh = 212;
+    f.rows[1].available = false;       // no humidity sensor: never written as enabled
+    const netlogger::NetworkChannelRecord c = buildChannels(f);
+    EXPECT_FLOAT_EQ(c.alarm.at(size_t(netlogger::NetworkChannelRecord::slot(1))).high, 30.0f);
+    EXPECT_FLOAT_EQ(c.alarm.at(size_t(netlogger::NetworkChannelRecord::slot(2))).high, 86.0f);
+    EXPECT_FLOAT_EQ(c.alarm.at(size_t(netlogger::NetworkChannelRecord::slot(5))).high, 20.0f);
+    EXPECT_FLOAT_EQ(c.alarm.at(size_t(netlogger::NetworkChannelRecord::slot(6))).high, 100.0f);
+    EXPECT_FALSE(c.channelEnabled(2));
+    EXPECT_EQ(c.temperatureUnits, 1);
+}
+
+TEST(NetworkConfigRecords, EveryFieldIsCheckedBeforeAnyWrite)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0, 0));
+    struct Case {
+        const char* what;
+        std::function<void(NetworkConfigForm&)> change;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"as filled", [](NetworkConfigForm&) {}, true},
+        {"gain not a number", [](auto& f) { f.gainText[4] = QStringLiteral("1.2.3"); }, false},
+        {"offset empty", [](auto& f) { f.offsetText[8] = QString(); }, false},
+        {"comma decimal", [](auto& f) { f.gainText[0] = QStringLiteral("1,5"); }, false},   // C locale
+        {"delayed start not a date", [](auto& f) { f.delayedStart = true; f.delayedStartText = QStringLiteral("soon"); }, false},
+        {"no sample rate", [](auto& f) { f.sampleIndex = -1; }, false},
+    };
+    for (const Case& c : cases) {
+        NetworkConfigForm f = plainForm(now);
+        c.change(f);
+        EXPECT_EQ(validateConfigForm(f, now, kC).isEmpty(), c.valid) << c.what;
+    }
+}
+
+// ---- Scaling calculator -----------------------------------------------------------------
+
+TEST(ScalingCalculator, RangesToleranceAndErrors)
+{
+    struct Case {
+        qint32 type;
+        const char *eH, *eL, *EH, *EL;
+        std::optional<std::pair<double, double>> result;
+    };
+    const Case cases[] = {
+        {3, "20", "4", "100", "0", std::pair{100.0, 0.0}},
+        {3, "18", "6", "70", "10", std::pair{80.0, 0.0}},
+        {3, "20.8", "3.2", "100", "0", std::pair{16.8 / 17.6 * 100, 0.8 / 17.6 * 100}},
+        {3, "21", "4", "100", "0", std::nullopt},
+        {3, "20", "3.1", "100", "0", std::nullopt},
+        {1, "1", "0", "150", "-50", std::pair{150.0, -50.0}},
+        {2, "100", "0", "10", "0", std::pair{10.0, 0.0}},
+        {0, "5", "5", "10", "0", std::nullopt},
+        {0, "10", "0", "7", "7", std::nullopt},
+        {0, "ten", "0", "1", "0", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto r = calculateScaling(calculatorRange(c.type), c.eH, c.eL, c.EH, c.EL, kC);
+        ASSERT_EQ(r.has_value(), c.result.has_value()) << c.type << c.eH;
+        if (r) {
+            EXPECT_NEAR(r->high, c.result->first, 1e-9);
+            EXPECT_NEAR(r->low, c.result->second, 1e-9);
+        }
+    }
+    EXPECT_EQ(calculatorRange(2).unit, QStringLiteral(" (mV)"));
+    EXPECT_EQ(calculatorRange(99).high, 65535);
+    EXPECT_EQ(calculatorRange(42).unit, QStringLiteral("(?)"));
+}
+
+// ---- The issue against the simulated bus ------------------------------------------------
+
+void installFileStore()
+{
+    secrets::setPassCodeStore(std::make_unique<secrets::PassCodeStore>(
+        nullptr, std::make_unique<secrets::FileSecretStore>(&secrets::FileSecretStore::defaultPath)));
+}
+
+// A logger that takes the start but stays asleep.
+class NeverStarts : public InProcessNetworkLogger {
+public:
+    using InProcessNetworkLogger::InProcessNetworkLogger;
+    qint32 Net_Start_Logging(const QString&, double, qint32) override { return kStatusOk; }
+};
+
+class NetworkIssue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installFileStore();
+        bus.setClock([this] { return oledate::fromDateTime(clock.now()); });
+        settings.devicePassCode = 517293651;
+        settings.networkUserName = QStringLiteral("operator");
+    }
+    void TearDown() override { secrets::setPassCodeStore(nullptr); }
+
+    // The dialog as the Configure command would open it for that logger.
+    NetworkConfigForm openDialog(const QString& serial)
+    {
+        DataSetSettings s;
+        s.now = bus.now();
+        NetworkDownloadResult r = downloadNetworkLogger(control, serial, false, s, {});
+        EXPECT_EQ(r.status, 0);
+        dataSet = r.dataSet.value_or(QM9000_Class{});
+        ConfigSettings cs;
+        cs.now = clock.now();
+        cs.locale = kC;
+        return fillConfigForm(dataSet, plainTexts(), cs);
+    }
+    qint32 issue(const NetworkConfigForm& f, bool* disabled = nullptr)
+    {
+        NetworkIssuer issuer(control, settings);
+        bool left = false;
+        const qint32 st = issuer.configure(f, left);
+        error = issuer.errorText();
+        if (disabled)
+            *disabled = left;
+        return st;
+    }
+    SimNetLogger& logger(const QString& s) { return *bus.logger(s); }
+
+    TempDataRoot root;
+    FakeClock clock;
+    ScriptedPrompts prompts;
+    SimulatedNetworkBus bus;
+    InProcessNetworkLogger control{bus};
+    NetworkIssueSettings settings;
+    QM9000_Class dataSet;
+    QString error;
+};
+
+TEST_F(NetworkIssue, EachHardwareVariantReadsBackWhatWasWritten)
+{
+    struct Variant {
+        const char* serial;
+        std::function<void(SimNetLogger&)> hardware;
+    };
+    const Variant variants[] = {
+        {"V-FULL", [](SimNetLogger&) {}},
+        {"V-NORH", [](SimNetLogger& l) { l.hardware.onboardHumidity = false; }},
+        {"V-NOEXP", [](SimNetLogger& l) { l.hardware.expansionAdc = false; l.hardware.expansionEeprom = false; }},
+        {"V-NOADC", [](SimNetLogger& l) { l.hardware.onboardAdc = false; l.hardware.expansionAdc = false; }},
+        {"V-OLDFW", [](SimNetLogger& l) { l.versionText = QStringLiteral("1.17"); l.versionBytes = "QM9K 01.17"; l.state = kStateNap; }},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.serial);
+        SimNetLogger l = makeSimLogger(QLatin1String(v.serial));
+        v.hardware(l);
+        bus.plug(l);
+        NetworkConfigForm f = openDialog(l.serial);
+        f.location = QStringLiteral("BAY 7");
+        f.userManifest = QStringLiteral("  Batch 42 ");
+        f.rows[4].alarmEnabled = true;
+        f.rows[4].alarmHigh = 18.5;
+        f.gainText[2] = QStringLiteral("1.05");
+        f.offsetText[2] = QStringLiteral("-0.25");
+        sampleRateChanged(f, 14, plainTexts(), kC);   // 1 minute
+        logTypeChanged(f, 1);
+        prompts.answer(PromptResult::No);   // owner name: not set
+        ASSERT_EQ(issue(f), 0) << error.toStdString();
+
+        const SimNetLogger& after = logger(l.serial);
+        EXPECT_EQ(after.state, kStateLogging);
+        EXPECT_EQ(after.setup, buildLogSetup(f, clock.now(), kC));
+        EXPECT_EQ(after.setup.sampleSeconds, 60);
+        EXPECT_EQ(after.setup.storeMultiplier, 4);
+        EXPECT_EQ(after.channels, buildChannels(f));
+        EXPECT_EQ(after.channels.channelEnabled(2), l.hardware.onboardHumidity);
+        EXPECT_EQ(after.channels.channelEnabled(5), l.hardware.onboardAdc);
+        EXPECT_EQ(after.channels.channelEnabled(7), l.hardware.onboardAdc && l.hardware.expansionAdc);
+        EXPECT_FLOAT_EQ(after.userCal.gain[2], 1.05f);
+        EXPECT_FLOAT_EQ(after.userCal.offset[2], -0.25f);
+        EXPECT_EQ(after.userManifest, QStringLiteral("Batch 42"));
+        EXPECT_EQ(after.ownerManifest, Language_Text(QStringLiteral("FIRST_TIME_ISSUE"), QStringLiteral("NOT_SET")));
+        EXPECT_EQ(after.hardware.batteryDate, l.hardware.batteryDate);   // not changed: not written
+        EXPECT_EQ(after.passCode, settings.devicePassCode);
+
+        // Opened again, the dialog shows what the logger now holds.
+        const NetworkConfigForm again = openDialog(l.serial);
+        EXPECT_EQ(again.location, QStringLiteral("BAY 7"));
+        std::array<ChannelRow, 9> expected = f.rows;
+        for (ChannelRow& row : expected)
+            row.enabled = row.enabled && row.available;
+        EXPECT_EQ(again.rows, expected);
+        EXPECT_EQ(again.gainText[2], QStringLiteral("1.05"));
+        EXPECT_EQ(rateSeconds(again.selectedSampleItem()), 60);
+        EXPECT_EQ(again.storeIndex, 3);
+    }
+}
+
+TEST_F(NetworkIssue, ChosenPassCodeIsKeptAndUsedAfterARestart)
+{
+    settings.promptForPassCode = true;
+    bus.plug(makeSimLogger(QStringLiteral("P-1")));
+    NetworkConfigForm f = openDialog(QStringLiteral("P-1"));
+    prompts.answer(PromptResult::Yes);            // record an owner name
+    prompts.answerInput(QStringLiteral(" Cold Chain Ltd "));
+    prompts.answer(PromptResult::Yes);            // the name is right
+    prompts.answer(PromptResult::No);             // not the options' pass-code
+    prompts.answerInput(QStringLiteral("abc"));   // not a number
+    prompts.answerInput(QStringLiteral("0"));     // out of range
+    prompts.answerInput(QStringLiteral("12.7"));
+    prompts.answerInput(QStringLiteral("13"));    // typed again wrongly: asked again
+    prompts.answerInput(QStringLiteral("12.7"));
+    prompts.answerInput(QStringLiteral("12"));
+    ASSERT_EQ(issue(f), 0) << error.toStdString();
+    EXPECT_EQ(prompts.unansweredCount(), 0);
+    EXPECT_EQ(logger(QStringLiteral("P-1")).passCode, 12);
+    EXPECT_EQ(logger(QStringLiteral("P-1")).ownerManifest, QStringLiteral("Cold Chain Ltd"));
+    EXPECT_EQ(secrets::passCodeStore().read(networkPassCodeKey(QStringLiteral("P-1"))).value, QStringLiteral("12"));
+    const QStringList shown = prompts.messageTexts();
+    EXPECT_TRUE(shown.contains(Language_Text(QStringLiteral("PASSCODE_SETTING"), QStringLiteral("PROMPT6"))));
+    EXPECT_TRUE(shown.contains(Language_Text(QStringLiteral("PASSCODE_SETTING"), QStringLiteral("PROMPT7"))));
+    for (const QString& t : shown)
+        EXPECT_FALSE(t.contains(QStringLiteral("12"))) << t.toStdString();
+    for (const InputRequest& r : prompts.inputs().mid(1))
+        EXPECT_TRUE(r.masked);
+
+    // A restart: a new store object over the same file, a new dialog; no question asked.
+    installFileStore();
+    clock.advance(3600 * 1000);
+    NetworkConfigForm next = openDialog(QStringLiteral("P-1"));
+    sampleRateChanged(next, 20, plainTexts(), kC);
+    ASSERT_EQ(issue(next), 0) << error.toStdString();
+    EXPECT_EQ(logger(QStringLiteral("P-1")).state, kStateLogging);
+    EXPECT_EQ(logger(QStringLiteral("P-1")).passCode, 12);
+    EXPECT_EQ(logger(QStringLiteral("P-1")).setup.sampleSeconds, rateSeconds(next.sampleItems[20]));
+
+    // Another installation (an empty store) unlocks with its device pass-code: refused,
+    // nothing written.
+    secrets::passCodeStore().remove(networkPassCodeKey(QStringLiteral("P-1")));
+    NetworkConfigForm other = next;
+    other.location = QStringLiteral("ELSEWHERE");
+    EXPECT_EQ(issue(other), kStatusInvalidPassCode);
+    EXPECT_NE(logger(QStringLiteral("P-1")).setup.location, QStringLiteral("ELSEWHERE"));
+}
+
+TEST_F(NetworkIssue, RefusalsLeaveTheLoggerAsItWas)
+{
+    SimNetLogger running = makeSimLogger(QStringLiteral("R-1"));
+    bus.plug(running);
+    bus.startMission(running.serial, bus.now() - 0.5);
+    const NetworkConfigForm base = openDialog(running.serial);
+    const SimNetLogger before = logger(running.serial);
+
+    // An invalid trim is found before the logger is even stopped.
+    NetworkConfigForm bad = base;
+    bad.gainText[6] = QStringLiteral("x");
+    EXPECT_EQ(issue(bad), kStatusUnexpected);
+    EXPECT_TRUE(error.contains(QStringLiteral("channel 7"))) << error.toStdString();
+    EXPECT_EQ(logger(running.serial).state, kStateLogging);
+    EXPECT_EQ(logger(running.serial).setup, before.setup);
+
+    // A logger that goes on logging after the stop is not written.
+    logger(running.serial).ignoresStop = true;
+    EXPECT_EQ(issue(base), kStatusUnexpected);
+    EXPECT_TRUE(prompts.messageTexts().contains(QStringLiteral("Unable to Stop logging")));
+    EXPECT_EQ(logger(running.serial).channels, before.channels);
+    logger(running.serial).ignoresStop = false;
+
+    // A time-out on a write stops the sequence there with its status.
+    bus.injectFault(running.serial, QStringLiteral("Net_Write_Log_Setup"), kStatusTimeout);
+    EXPECT_EQ(issue(base), kStatusTimeout);
+    EXPECT_EQ(Device_Status(), kStatusTimeout);
+    EXPECT_EQ(logger(running.serial).setup, before.setup);
+}
+
+TEST_F(NetworkIssue, FinalStateDisabledAndBatteryDate)
+{
+    bus.plug(makeSimLogger(QStringLiteral("S-1")));
+    // "Disabled" on new firmware: left asleep with a one-day interval.
+    NetworkConfigForm f = openDialog(QStringLiteral("S-1"));
+    sampleRateChanged(f, 58, plainTexts(), kC);
+    f.batteryDate = 46000;
+    f.batteryDateChanged = true;
+    prompts.answer(PromptResult::No);
+    bool disabled = false;
+    ASSERT_EQ(issue(f, &disabled), 0) << error.toStdString();
+    EXPECT_TRUE(disabled);
+    EXPECT_EQ(logger(QStringLiteral("S-1")).state, kStateNap);
+    EXPECT_EQ(logger(QStringLiteral("S-1")).setup.sampleSeconds, 86400);
+    EXPECT_EQ(logger(QStringLiteral("S-1")).hardware.batteryDate, 46000);
+
+    // A delayed start waits in Trigger, which is what such a start should report.
+    NetworkConfigForm delayed = openDialog(QStringLiteral("S-1"));
+    sampleRateChanged(delayed, 10, plainTexts(), kC);
+    delayedStartClicked(delayed, true, clock.now());
+    ASSERT_EQ(issue(delayed), 0) << error.toStdString();
+    EXPECT_EQ(logger(QStringLiteral("S-1")).state, kStateTrigger);
+    // Ten minutes less the logger's own pauses before the set-up is written.
+    EXPECT_NEAR(logger(QStringLiteral("S-1")).setup.delayedStart, 599, 3);
+
+    // A logger that stays asleep after the start is a failure, never "issued".
+    NeverStarts stubborn(bus);
+    NetworkIssuer issuer(stubborn, settings);
+    NetworkConfigForm plain = openDialog(QStringLiteral("S-1"));
+    sampleRateChanged(plain, 10, plainTexts(), kC);
+    bool left = true;
+    EXPECT_EQ(issuer.configure(plain, left), kStatusUnexpected);
+    EXPECT_EQ(Device_Status(), kStatusUnexpected);
+    EXPECT_FALSE(left);
+}
+
+TEST_F(NetworkIssue, ButtonQuestionsAndCancelledPassCode)
+{
+    bus.plug(makeSimLogger(QStringLiteral("B-1")));
+    NetworkConfigForm f = openDialog(QStringLiteral("B-1"));
+    f.lowBattery = true;
+    prompts.answer(PromptResult::No);
+    EXPECT_EQ(runIssueButton(control, f, settings), IssueOutcome::Declined);
+    prompts.answer(PromptResult::Yes);
+    prompts.answer(PromptResult::No);   // low battery: no
+    EXPECT_EQ(runIssueButton(control, f, settings), IssueOutcome::Declined);
+    EXPECT_EQ(logger(QStringLiteral("B-1")).state, kStateNew);
+
+    // Cancel in the pass-code box ends the issue instead of asking again.
+    settings.promptForPassCode = true;
+    prompts.answer(PromptResult::Yes);
+    prompts.answer(PromptResult::Yes);
+    prompts.answer(PromptResult::No);    // owner: not set
+    prompts.answer(PromptResult::No);    // own pass-code
+    prompts.answerInput(std::nullopt);
+    EXPECT_EQ(runIssueButton(control, f, settings), IssueOutcome::Failed);
+    EXPECT_EQ(prompts.unansweredCount(), 0);
+    EXPECT_TRUE(logger(QStringLiteral("B-1")).ownerManifest.isEmpty());
+    EXPECT_EQ(secrets::passCodeStore().read(networkPassCodeKey(QStringLiteral("B-1"))).status, secrets::SecretStatus::NotFound);
+
+    settings.promptForPassCode = false;
+    prompts.answer(PromptResult::Yes);
+    prompts.answer(PromptResult::Yes);
+    prompts.answer(PromptResult::No);    // owner: not set
+    EXPECT_EQ(runIssueButton(control, f, settings), IssueOutcome::Issued);
+    EXPECT_EQ(prompts.messages().last().text, Language_Text(QStringLiteral("QM9000_ISSUE_FORM"), QStringLiteral("LoggerIssued")));
+}
+
+} // namespace
