@@ -5,6 +5,7 @@
 #include "datafiles/save_file.h"
 #include "datafiles/ui/install_open_record.h"
 #include "graphs/ui/new_graph_window.h"
+#include "network/ui/config_window.h"
 #include "network/ui/install_network.h"
 #include "output/ui/graph_report_command.h"
 #include "platform/netlogger/socket_network_logger.h"
@@ -238,6 +239,16 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     // The network-logger control lives on the main window, hidden, as long as it does.
     auto* network = new netlogger::SocketNetworkLogger(netlogger::defaultBusAddress(), &window);
     menus.add(network::installNetworkLoggers(window, *network));
+    // The popup's Configure opens the configuration dialog on the data set it read.
+    network::networkWindowSeams().showConfiguration = [&window, network](const QString& caption) {
+        if (network::frmNew_Config* open = network::openConfigDialog())
+            open->closeWithoutQuestion();
+        auto* dialog = new network::frmNew_Config(*network, &window);
+        dialog->setWindowTitle(caption);
+        window.addChildWindow(dialog);
+        Centre_Child_Form(dialog, &window);
+        return true;
+    };
     menus.add(graphs::registerNewGraph());
     // The graph window's commands that the reports carry out.
     graphs::NewGraphWindow::setCommandAction(graphs::GraphCommand::EnhancedPrint, [](graphs::NewGraphWindow& w, int) {

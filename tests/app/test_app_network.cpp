@@ -6,6 +6,7 @@
 #include "datafiles/multichannel/multi_open.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "network/netlogger/network_download.h"
+#include "network/ui/config_window.h"
 #include "network/ui/device_list_window.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
@@ -20,12 +21,17 @@
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "network/netlogger/network_config.h"
 #include "support/netlogger_sim/demo_bus.h"
 #include "support/netlogger_sim/network_bus_server.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -160,15 +166,88 @@ TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)
     p.popupItem("mnuQM9000_Manifest")->trigger();
     EXPECT_EQ(prompts.messages().last().text, QStringLiteral("Vaccines, shelf 4"));
 
-    // Configure reads the configuration only; the configuration dialog is not there yet.
+    // Configure reads the configuration only (no readings) and opens the dialog on it.
     p.popupItem("mnuQM9000_Config")->trigger();
     ASSERT_EQ(Logger_Collection().count(), 1);
     EXPECT_EQ(std::get<QM9000_Class>(Logger_Collection().item(1)).Log_Params->Readings, 0);
-    EXPECT_EQ(prompts.messages().last().text, Not_Available_Text());
+    ASSERT_TRUE(network::openConfigDialog());
+    // Leaving it without an issue asks first, then lets the data set go.
+    prompts.answer(PromptResult::No);
+    network::openConfigDialog()->close();
+    ASSERT_TRUE(network::openConfigDialog());
+    prompts.answer(PromptResult::Yes);
+    network::openConfigDialog()->close();
+    EXPECT_TRUE(waitFor([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !network::openConfigDialog();
+    }));
+    EXPECT_TRUE(Logger_Collection().isEmpty());
 
     // The options' switch of the list reaches toolbar button 5.
     optionsHooks().setNetworkListEnabled(false);
     EXPECT_FALSE(p.window.commandAction(QStringLiteral("mnuQM9000_MAP"))->isEnabled());
+}
+
+// Configure a never-issued logger from the popup, issue it, then after a restart configure
+// it again: the logger takes the new settings with the pass-code kept at its first issue.
+TEST_F(AppNetwork, ConfigureIssueRestartAndReconfigure)
+{
+    appConfig().Pass_Code = 4242;
+    const QString serial = QStringLiteral("QM9-1004");
+    auto configure = [&](Program& p, const QString& location, int sampleIndex) {
+        Do_Main_Action(5);
+        network::frmUSB_MAP* list = network::openDeviceList();
+        EXPECT_TRUE(list);
+        if (!list)
+            return;
+        list->list()->setCurrentItem(list->list()->topLevelItem(3));
+        list->Device_Item_Action(2, false);
+        p.popupItem("mnuQM9000_Config")->trigger();
+        network::frmNew_Config* dialog = network::openConfigDialog();
+        ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_TRUE(dialog->windowTitle().contains(QStringLiteral("       [")));
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("lblSerialNo"))->text(), serial);
+        auto* location_ = dialog->findChild<QLineEdit*>(QStringLiteral("txtLocation"));
+        location_->setText(location);
+        auto* sample = dialog->findChild<QComboBox*>(QStringLiteral("cboSampleRate"));
+        sample->setCurrentIndex(sampleIndex);
+        emit sample->activated(sampleIndex);
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_0"))->click();
+    };
+
+    {
+        Program p;
+        prompts.answer(PromptResult::Yes);   // issue now
+        prompts.answer(PromptResult::No);    // no owner name
+        configure(p, QStringLiteral("DOCK 3"), 14);
+        EXPECT_EQ(prompts.messages().last().text, Language_Text(QStringLiteral("QM9000_ISSUE_FORM"), QStringLiteral("LoggerIssued")))
+            << prompts.messageTexts().join('|').toStdString();
+        ASSERT_TRUE(waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmNew_Config")); }));
+        server.withBus([&](test::SimulatedNetworkBus& bus) {
+            const test::SimNetLogger* l = bus.logger(serial);
+            EXPECT_EQ(l->state, netlogger::kStateLogging);
+            EXPECT_EQ(l->setup.location, QStringLiteral("DOCK 3"));
+            EXPECT_EQ(l->setup.sampleSeconds, 60);
+            EXPECT_EQ(l->passCode, 4242);
+        });
+    }
+    // The options' pass-code changes later: the logger keeps the one it was issued with.
+    appConfig().Pass_Code = 1111;
+    {
+        Program p;
+        prompts.answer(PromptResult::Yes);
+        configure(p, QStringLiteral("DOCK 4"), 20);
+        ASSERT_TRUE(waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmNew_Config")); }))
+            << prompts.messageTexts().join('|').toStdString();
+        server.withBus([&](test::SimulatedNetworkBus& bus) {
+            const test::SimNetLogger* l = bus.logger(serial);
+            EXPECT_EQ(l->state, netlogger::kStateLogging);
+            EXPECT_EQ(l->setup.location, QStringLiteral("DOCK 4"));
+            EXPECT_EQ(l->setup.sampleSeconds, network::rateSeconds(network::sampleRateItems(true, network::languageTimeWords(), QString())[20]));
+            EXPECT_EQ(l->passCode, 4242);
+        });
+    }
+    EXPECT_EQ(prompts.unansweredCount(), 0);
 }
 
 } // namespace

@@ -456,7 +456,7 @@ protected:
         settings.devicePassCode = 517293651;
         settings.networkUserName = QStringLiteral("operator");
     }
-    void TearDown() override { secrets::setPassCodeStore(nullptr); }
+    void TearDown() override { installFileStore(); }
 
     // The dialog as the Configure command would open it for that logger.
     NetworkConfigForm openDialog(const QString& serial)

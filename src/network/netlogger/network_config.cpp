@@ -713,3 +713,33 @@ std::optional<NetworkUserCalRecord> buildUserCal(const NetworkConfigForm& f, QSt
 }
 
 } // namespace kalvix::network
+
+namespace kalvix::network {
+
+QList<CodeChoice> inputTypeChoices()
+{
+    return {{0, "VOLTAGE_10V"}, {1, "VOLTAGE_1V"}, {2, "VOLTAGE_100mV"}, {3, "CURRENT_4_20mA"}, {4, "RTD"},
+            {5, "SLIDEWIRE"},   {6, "THERMISTOR"}, {7, "THERMOCOUPLE"},   {8, "HUMIDITY"}};
+}
+
+QList<CodeChoice> linearisationChoices(qint32 inputType)
+{
+    switch (inputType) {
+    case 0: case 1: case 2: case 3: return {{0, "LINEAR"}, {1, "SQRT"}, {16, "ROOT_3_2"}, {17, "ROOT_5_2"}};
+    case 4: case 9:
+        return {{9, "RTD_EURO"}, {10, "RTD_JISC"}, {12, "RTD_OHMS"}, {13, "NICKEL_100"}, {14, "COPPER_100"},
+                {15, "NICKEL_120"}, {18, "COPPER_10"}};
+    case 6: return {{11, "TH001"}, {19, "TH002"}, {20, "TH003"}, {21, "TH004"}};
+    case 7: return {{2, "TC_K"}, {3, "TC_J"}, {4, "TC_R"}, {5, "TC_S"}, {6, "TC_N"}, {7, "TC_T"}, {8, "TC_B"}, {22, "MV"}};
+    case 5: return {{0, "LINEAR"}};
+    default: return {{0, "LINEAR"}};
+    }
+}
+
+QStringList customIconChoices()
+{
+    return {QStringLiteral("mA"), QStringLiteral("V"), QStringLiteral("\u00B0C"), QStringLiteral("\u00B0F"),
+            QStringLiteral("%"), QStringLiteral("Units")};
+}
+
+} // namespace kalvix::network

@@ -209,3 +209,18 @@ std::optional<netlogger::NetworkUserCalRecord> buildUserCal(const NetworkConfigF
 QString numberText(double value, const QLocale& locale = QLocale());
 
 } // namespace kalvix::network
+
+namespace kalvix::network {
+
+// The input types a universal input can be set to, and the linearisations of each (codes and
+// their [GRAPH_TREE] keys).
+struct CodeChoice {
+    qint32 code = 0;
+    const char* key = "";
+};
+QList<CodeChoice> inputTypeChoices();
+QList<CodeChoice> linearisationChoices(qint32 inputType);
+// Icons of a scaled value (Custom_Icon): mA, V, °C, °F, %, the units text.
+QStringList customIconChoices();
+
+} // namespace kalvix::network

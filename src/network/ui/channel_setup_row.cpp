@@ -1,0 +1,221 @@
+#include "network/ui/channel_setup_row.h"
+
+#include "network/netlogger/scaling_calculator.h"
+#include "shell/strings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace kalvix::network {
+
+namespace {
+
+QString choiceText(const CodeChoice& c)
+{
+    if (QLatin1String(c.key) == QLatin1String("MV"))
+        return QStringLiteral("mV");
+    return Language_Text(QStringLiteral("GRAPH_TREE"), QLatin1String(c.key));
+}
+
+QLineEdit* numberBox(QWidget* parent, const char* name)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setFixedWidth(RowColumns::number);
+    box->setAlignment(Qt::AlignRight);
+    auto* v = new QDoubleValidator(box);
+    v->setNotation(QDoubleValidator::StandardNotation);
+    box->setValidator(v);
+    return box;
+}
+
+QCheckBox* flag(QWidget* parent, const char* name, int width = RowColumns::flag)
+{
+    auto* box = new QCheckBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setFixedWidth(width);
+    return box;
+}
+
+void setNumber(QLineEdit* box, double v) { box->setText(numberText(v)); }
+
+double numberIn(const QLineEdit* box, double previous)
+{
+    bool ok = false;
+    const double v = QLocale().toDouble(box->text().trimmed(), &ok);
+    if (ok)
+        return v;
+    const double c = QLocale::c().toDouble(box->text().trimmed(), &ok);
+    return ok ? c : previous;
+}
+
+} // namespace
+
+ChannelSetupRow::ChannelSetupRow(int index, QWidget* parent) : QWidget(parent), m_index(index)
+{
+    setObjectName(QStringLiteral("ctlChannelSetup_%1").arg(index));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_title = new QLabel(this);
+    m_title->setFixedWidth(RowColumns::title);
+    m_enabled = flag(this, "chkEnabled");
+    m_display = flag(this, "chkDisplay", RowColumns::display);
+    m_identity = new QLineEdit(this);
+    m_identity->setObjectName(QStringLiteral("txtIdentity"));
+    m_identity->setFixedWidth(RowColumns::identity);
+    m_identity->setMaxLength(16);
+    m_type = new QComboBox(this);
+    m_type->setObjectName(QStringLiteral("cboInputType"));
+    m_type->setFixedWidth(RowColumns::type);
+    for (const CodeChoice& c : inputTypeChoices())
+        m_type->addItem(choiceText(c), c.code);
+    m_lin = new QComboBox(this);
+    m_lin->setObjectName(QStringLiteral("cboLinearisation"));
+    m_lin->setFixedWidth(RowColumns::lin);
+    m_scaling = flag(this, "chkScaling");
+    m_engLow = numberBox(this, "txtEngLow");
+    m_engHigh = numberBox(this, "txtEngHigh");
+    m_units = new QLineEdit(this);
+    m_units->setObjectName(QStringLiteral("txtUnits"));
+    m_units->setFixedWidth(RowColumns::units);
+    m_units->setMaxLength(4);
+    m_icon = new QComboBox(this);
+    m_icon->setObjectName(QStringLiteral("cboIcon"));
+    m_icon->setFixedWidth(RowColumns::icon);
+    m_icon->addItems(customIconChoices());
+    m_calc = new QPushButton(QStringLiteral("..."), this);
+    m_calc->setObjectName(QStringLiteral("cmdScalingCalculator"));
+    m_calc->setFixedWidth(RowColumns::calc);
+    m_trigger = flag(this, "chkTrigger");
+    m_triggerLow = numberBox(this, "txtTriggerLow");
+    m_triggerHigh = numberBox(this, "txtTriggerHigh");
+    m_alarm = flag(this, "chkAlarm");
+    m_alarmLow = numberBox(this, "txtAlarmLow");
+    m_alarmHigh = numberBox(this, "txtAlarmHigh");
+    m_alarmTime = new QSpinBox(this);
+    m_alarmTime->setObjectName(QStringLiteral("spnAlarmTime"));
+    m_alarmTime->setRange(0, 254);
+    m_alarmTime->setFixedWidth(RowColumns::time);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_title, m_enabled, m_display, m_identity, m_type, m_lin, m_scaling,
+                                                      m_engLow, m_engHigh, m_units, m_icon, m_calc, m_trigger,
+                                                      m_triggerLow, m_triggerHigh, m_alarm, m_alarmLow, m_alarmHigh,
+                                                      m_alarmTime})
+        layout->addWidget(w);
+    layout->addStretch();
+
+    connect(m_enabled, &QCheckBox::clicked, this, [this](bool on) {
+        applyKind();
+        emit enabledChanged(m_index, on);
+    });
+    connect(m_type, &QComboBox::activated, this, [this] {
+        const qint32 type = m_type->currentData().toInt();
+        const QList<CodeChoice> lins = linearisationChoices(type);
+        fillLinearisations(type, lins.isEmpty() ? 0 : lins.first().code);
+    });
+    connect(m_calc, &QPushButton::clicked, this, [this] { emit scalingRequested(m_index); });
+    for (QCheckBox* box : {m_scaling, m_trigger, m_alarm})
+        connect(box, &QCheckBox::toggled, this, [this] { applyKind(); });
+}
+
+void ChannelSetupRow::fillLinearisations(qint32 type, qint32 lin)
+{
+    m_lin->clear();
+    for (const CodeChoice& c : linearisationChoices(type))
+        m_lin->addItem(choiceText(c), c.code);
+    int at = m_lin->findData(lin);
+    if (at < 0) {
+        m_lin->addItem(QString::number(lin), lin);
+        at = m_lin->count() - 1;
+    }
+    m_lin->setCurrentIndex(at);
+}
+
+void ChannelSetupRow::setRow(const ChannelRow& row)
+{
+    m_row = row;
+    QSignalBlocker b1(m_enabled), b2(m_scaling), b3(m_trigger), b4(m_alarm), b5(m_type);
+    m_title->setText(row.title);
+    m_enabled->setChecked(row.enabled);
+    m_display->setChecked(row.display);
+    m_identity->setText(row.identity);
+    int type = m_type->findData(row.inputType);
+    if (type < 0) {
+        m_type->addItem(QString::number(row.inputType), row.inputType);
+        type = m_type->count() - 1;
+    }
+    m_type->setCurrentIndex(type);
+    fillLinearisations(row.inputType, row.linearisation);
+    m_scaling->setChecked(row.scalingEnabled);
+    setNumber(m_engLow, row.engLow);
+    setNumber(m_engHigh, row.engHigh);
+    m_units->setText(row.units);
+    m_icon->setCurrentIndex(std::clamp(row.customIcon, 0, int(m_icon->count()) - 1));
+    m_trigger->setChecked(row.triggerStart);
+    setNumber(m_triggerLow, row.triggerLow);
+    setNumber(m_triggerHigh, row.triggerHigh);
+    m_alarm->setChecked(row.alarmEnabled);
+    setNumber(m_alarmLow, row.alarmLow);
+    setNumber(m_alarmHigh, row.alarmHigh);
+    m_alarmTime->setValue(row.alarmTime);
+    applyKind();
+}
+
+void ChannelSetupRow::applyKind()
+{
+    const ChannelRow& r = m_row;
+    const bool levels = !r.frequencyInput;
+    const bool scaled = r.universal || r.frequencyInput;
+    setEnabled(r.available);
+    m_display->setVisible(levels);
+    m_type->setVisible(r.universal);
+    m_lin->setVisible(r.universal);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_scaling, m_engLow, m_engHigh, m_units, m_calc})
+        w->setVisible(scaled);
+    m_icon->setVisible(r.universal);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_trigger, m_triggerLow, m_triggerHigh, m_alarm, m_alarmLow,
+                                                      m_alarmHigh, m_alarmTime})
+        w->setVisible(levels);
+    // A trigger start makes no sense with a delayed start.
+    m_trigger->setEnabled(!r.delayedStart);
+    m_triggerLow->setEnabled(m_trigger->isChecked());
+    m_triggerHigh->setEnabled(m_trigger->isChecked());
+    m_alarmLow->setEnabled(m_alarm->isChecked());
+    m_alarmHigh->setEnabled(m_alarm->isChecked());
+    m_alarmTime->setEnabled(m_alarm->isChecked());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_engLow, m_engHigh, m_units, m_calc})
+        w->setEnabled(m_scaling->isChecked());
+}
+
+ChannelRow ChannelSetupRow::row() const
+{
+    ChannelRow r = m_row;
+    r.enabled = m_enabled->isChecked();
+    r.display = m_display->isChecked();
+    r.identity = m_identity->text();
+    if (r.universal) {
+        r.inputType = m_type->currentData().toInt();
+        r.linearisation = m_lin->currentData().toInt();
+        r.customIcon = m_icon->currentIndex();
+    }
+    r.scalingEnabled = m_scaling->isChecked();
+    r.engLow = numberIn(m_engLow, r.engLow);
+    r.engHigh = numberIn(m_engHigh, r.engHigh);
+    r.units = m_units->text();
+    r.triggerStart = m_trigger->isChecked();
+    r.triggerLow = numberIn(m_triggerLow, r.triggerLow);
+    r.triggerHigh = numberIn(m_triggerHigh, r.triggerHigh);
+    r.alarmEnabled = m_alarm->isChecked();
+    r.alarmLow = numberIn(m_alarmLow, r.alarmLow);
+    r.alarmHigh = numberIn(m_alarmHigh, r.alarmHigh);
+    r.alarmTime = m_alarmTime->value();
+    return r;
+}
+
+} // namespace kalvix::network
