@@ -739,6 +739,8 @@ bool Open_Selected_dB(const QString& path, qint32 record)
         return failureEnd();
     }
     config.Opened_Logger_Type = cand.loggerType;
+    // Everything below reads: one read lock for all of it (closing the file ends it).
+    db->beginRead();
     rs = db->openTable(kLoggerTable);
     if (!rs)
         return failureEnd();

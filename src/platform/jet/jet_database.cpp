@@ -382,6 +382,7 @@ bool Database::exec(const char* sql)
 }
 
 bool Database::begin() { return exec("BEGIN IMMEDIATE"); }
+bool Database::beginRead() { return exec("BEGIN DEFERRED"); }
 bool Database::commit()
 {
     if (exec("COMMIT"))

@@ -81,6 +81,10 @@ public:
         return commit();
     }
     bool begin();
+    // One read lock from the first read until commit(), rollback() or close(): a reader that
+    // runs many statements has the file's change counter checked (and page 1 decrypted) once,
+    // and keeps its page cache, instead of doing both again at every statement.
+    bool beginRead();
     bool commit();
     void rollback();
 
