@@ -1,0 +1,220 @@
+#include "graphs/table/readings_table.h"
+
+#include "graphs/channel_rows.h"
+#include "graphs/cursors/cursor_calc.h"
+#include "shell/helpers/rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kalvix::graphs {
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A reading as the table shows it (rounded to the column's decimals); NaN when missing.
+double shownValue(const ReadingsColumn& c, int row)
+{
+    if (!c.values || row >= c.values->size())
+        return kNaN;
+    const double v = (*c.values)[row];
+    return std::isfinite(v) ? roundHalfEven(v, c.decimals) : kNaN;
+}
+} // namespace
+
+QString lethalityTotalText(double minutes, bool seconds)
+{
+    if (seconds)
+        return rowNumber(minutes * 60.0, minutes < 1 ? 2 : 1);
+    return rowNumber(minutes, minutes < 1 ? 4 : minutes < 10 ? 3 : 2);
+}
+
+QString runningSumText(double sum)
+{
+    return rowNumber(sum, sum < 1 ? 3 : sum < 10 ? 2 : 1);
+}
+
+ReadingsTable::ReadingsTable(std::shared_ptr<const QVector<double>> x, std::vector<ReadingsColumn> columns,
+                             const ReadingsLethality& lethality, QString timeDateHeader,
+                             std::function<QString(double day)> dateText)
+    : m_x(std::move(x)), m_columns(std::move(columns)), m_timeDateHeader(std::move(timeDateHeader)),
+      m_dateText(std::move(dateText))
+{
+    const int n = m_x ? int(m_x->size()) : 0;
+    m_limited = n > kTableRowLimit + 1;
+    m_rows = m_limited ? kTableRowLimit : n;
+    addLethalityColumns(lethality);
+    addSumColumns();
+}
+
+void ReadingsTable::addLethalityColumns(const ReadingsLethality& l)
+{
+    if (!l.enabled)
+        return;
+    std::vector<const ReadingsColumn*> channels;
+    double highest = -std::numeric_limits<double>::infinity();
+    for (const ReadingsColumn& c : m_columns)
+        if (c.lethality) {
+            channels.push_back(&c);
+            highest = std::max(highest, double(c.maxRecordedDegC));
+        }
+    // Channels that never come within 20 degrees of the minimum would only add columns of 0.
+    if (channels.empty() || l.minimumDegC > highest + 20)
+        return;
+    const bool seconds = l.calcType == 2;
+    for (const ReadingsColumn* c : channels) {
+        Running r;
+        r.kind = seconds ? Running::Seconds : Running::Minutes;
+        r.totals.assign(std::size_t(m_rows), kNaN);
+        // One reading: the column is there but stays empty, heading included.
+        if (m_rows > 1) {
+            r.header = c->header + QLatin1Char(':') + l.units;
+            r.totals[0] = 0;
+            double total = 0;
+            const QVector<double>& x = *m_x;
+            for (int i = 1; i < m_rows; ++i) {
+                // The interval between the rows' times as shown (whole seconds).
+                const double minutes =
+                    std::abs(std::round(x[i] * 86400.0) - std::round(x[i - 1] * 86400.0)) / 60.0;
+                double t = (shownValue(*c, i) + shownValue(*c, i - 1)) / 2.0;
+                t = double(float(t));
+                if (c->fahrenheit)
+                    t = (t - 32.0) * 5.0 / 9.0;
+                if (t >= l.minimumDegC) {
+                    double step = minutes * std::pow(10.0, (t - l.referenceDegC) / l.z);
+                    if (!std::isfinite(step))
+                        step = kLethalityCap;
+                    total = std::min(total + step, kLethalityCap);
+                }
+                r.totals[std::size_t(i)] = total;
+            }
+        }
+        m_running.push_back(std::move(r));
+    }
+    m_lethalityColumns = int(channels.size());
+}
+
+void ReadingsTable::addSumColumns()
+{
+    for (const ReadingsColumn& c : m_columns) {
+        if (!c.counter)
+            continue;
+        Running r;
+        r.kind = Running::Sum;
+        r.header = c.header + QStringLiteral(":SUM");
+        r.totals.resize(std::size_t(m_rows));
+        double sum = 0;
+        for (int i = 0; i < m_rows; ++i) {
+            const double v = shownValue(c, i);
+            if (std::isfinite(v))
+                sum += v;
+            r.totals[std::size_t(i)] = sum;
+        }
+        m_running.push_back(std::move(r));
+    }
+}
+
+QString ReadingsTable::heading(int column) const
+{
+    if (column == 1)
+        return m_timeDateHeader;
+    if (column >= 2 && column < 2 + int(m_columns.size()))
+        return m_columns[std::size_t(column - 2)].header;
+    const int k = column - 2 - int(m_columns.size());
+    if (k >= 0 && k < int(m_running.size()))
+        return m_running[std::size_t(k)].header;
+    return {};
+}
+
+QString ReadingsTable::cell(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0)
+        return {};
+    if (column == 0)
+        return QString::number(row + 1);
+    if (column == 1)
+        return m_dateText ? m_dateText((*m_x)[row]) : QString();
+    if (column < 2 + int(m_columns.size())) {
+        const double v = shownValue(m_columns[std::size_t(column - 2)], row);
+        return std::isfinite(v) ? rowNumber(v, m_columns[std::size_t(column - 2)].decimals) : QString();
+    }
+    const int k = column - 2 - int(m_columns.size());
+    if (k >= int(m_running.size()))
+        return {};
+    const Running& r = m_running[std::size_t(k)];
+    const double v = r.totals[std::size_t(row)];
+    if (!std::isfinite(v))
+        return {};
+    if (r.kind == Running::Sum)
+        return runningSumText(v);
+    if (row == 0)
+        return QStringLiteral("0");
+    return lethalityTotalText(v, r.kind == Running::Seconds);
+}
+
+QVector<QStringList> ReadingsTable::rows() const
+{
+    QVector<QStringList> out;
+    out.reserve(m_rows + 1);
+    QStringList headings;
+    for (int c = 0; c < columnCount(); ++c)
+        headings << heading(c);
+    out << headings;
+    for (int r = 0; r < m_rows; ++r) {
+        QStringList row;
+        for (int c = 0; c < columnCount(); ++c)
+            row << cell(r, c);
+        out << row;
+    }
+    return out;
+}
+
+void ReadingsTableModel::setTable(ReadingsTable table)
+{
+    beginResetModel();
+    m_table = std::move(table);
+    endResetModel();
+}
+
+int ReadingsTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_table.rowCount();
+}
+
+int ReadingsTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || m_table.rowCount() == 0 ? 0 : m_table.columnCount();
+}
+
+QVariant ReadingsTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_table.cell(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant ReadingsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return m_table.heading(section);
+    return section + 1;
+}
+
+int rowAtOrAfter(const QVector<double>& x, int rows, double day)
+{
+    rows = std::min<int>(rows, int(x.size()));
+    if (rows <= 0)
+        return 0;
+    const auto end = x.begin() + rows;
+    const auto it = std::lower_bound(x.begin(), end, day);
+    return it == end ? rows - 1 : int(it - x.begin());
+}
+
+} // namespace kalvix::graphs

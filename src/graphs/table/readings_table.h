@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The readings table of the multi-channel graph: a row per reading with its number and date
+// and time, a column per shown channel, then the running lethality of every temperature
+// channel and the running sum of every counter channel. Cells are made when asked for (a
+// model over the graph's readings), so a long recording opens at once; only the running
+// columns are worked out ahead, in one pass.
+namespace kalvix::graphs {
+
+// One channel column.
+struct ReadingsColumn {
+    int channel = 1;
+    QString header;                  // [MULTI_GRAPH] CHANNEL and the channel number
+    std::shared_ptr<const QVector<float>> values;   // as the graph shows them
+    int decimals = 2;
+    // Lethality: the channel carries a temperature for the calculation, whether its values
+    // are degrees F (brought to C first) and its highest recorded value in degrees C.
+    bool lethality = false;
+    bool fahrenheit = false;
+    float maxRecordedDegC = 0;
+    bool counter = false;            // input type 99: a running sum column
+};
+
+struct ReadingsLethality {
+    bool enabled = false;
+    int calcType = 0;                // 0 F0, 1 PU, 2 A0 (seconds), 3 custom
+    double referenceDegC = 121.11;
+    double z = 10;
+    double minimumDegC = 90;
+    QString units;                   // two characters
+};
+
+// The most rows the table shows; longer recordings show their first readings.
+inline constexpr int kTableRowLimit = 65534;
+
+class ReadingsTable {
+public:
+    ReadingsTable() = default;
+    // x: the readings' day values. dateText turns one into the row's date and time.
+    ReadingsTable(std::shared_ptr<const QVector<double>> x, std::vector<ReadingsColumn> columns,
+                  const ReadingsLethality& lethality, QString timeDateHeader,
+                  std::function<QString(double day)> dateText);
+
+    int rowCount() const { return m_rows; }          // readings shown (heading not counted)
+    int columnCount() const { return 2 + int(m_columns.size() + m_running.size()); }
+    bool limited() const { return m_limited; }       // the recording had more readings
+    QString heading(int column) const;
+    // Cell of reading row `row` (from 0): column 0 its number from 1, column 1 its date.
+    QString cell(int row, int column) const;
+    // Heading row first, then every reading row.
+    QVector<QStringList> rows() const;
+    // The number of lethality and sum columns.
+    int lethalityColumns() const { return m_lethalityColumns; }
+    int sumColumns() const { return int(m_running.size()) - m_lethalityColumns; }
+
+private:
+    struct Running {
+        QString header;
+        std::vector<double> totals;  // per row; NaN: empty cell
+        enum Kind { Minutes, Seconds, Sum } kind = Sum;
+    };
+    void addLethalityColumns(const ReadingsLethality& l);
+    void addSumColumns();
+
+    std::shared_ptr<const QVector<double>> m_x;
+    std::vector<ReadingsColumn> m_columns;
+    std::vector<Running> m_running;
+    int m_lethalityColumns = 0;
+    QString m_timeDateHeader;
+    std::function<QString(double)> m_dateText;
+    int m_rows = 0;
+    bool m_limited = false;
+};
+
+// Text of a running total: lethality minutes (below 1 with 4 decimals, below 10 with 3, else
+// 2), A0 seconds (the minutes times 60, 2 decimals while below a minute, else 1), counter sums
+// (below 1 with 3 decimals, below 10 with 2, else 1).
+QString lethalityTotalText(double minutes, bool seconds);
+QString runningSumText(double sum);
+
+// The table for a view.
+class ReadingsTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ReadingsTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    void setTable(ReadingsTable table);
+    const ReadingsTable& table() const { return m_table; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    ReadingsTable m_table;
+};
+
+// The first row at or after a day value (0 when before the first; the last row when none is).
+int rowAtOrAfter(const QVector<double>& x, int rows, double day);
+
+} // namespace kalvix::graphs

@@ -1,0 +1,209 @@
+#include "graphs/table/readings_table.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kalvix;
+using namespace kalvix::graphs;
+
+namespace {
+
+struct CLocale {
+    CLocale() { QLocale::setDefault(QLocale::c()); }
+    ~CLocale() { QLocale::setDefault(QLocale::system()); }
+};
+
+std::shared_ptr<const QVector<double>> minutes(int n, double step = 1.0, double first = 46000.0)
+{
+    auto x = std::make_shared<QVector<double>>();
+    for (int i = 0; i < n; ++i)
+        x->push_back(first + i * step / 1440.0);
+    return x;
+}
+
+ReadingsColumn column(int channel, QVector<float> values, bool lethality = false, bool fahrenheit = false)
+{
+    ReadingsColumn c;
+    c.channel = channel;
+    c.header = QStringLiteral("CH%1").arg(channel);
+    c.values = std::make_shared<QVector<float>>(std::move(values));
+    c.lethality = lethality;
+    c.fahrenheit = fahrenheit;
+    float top = -1e9f;
+    for (float v : *c.values)
+        top = std::max(top, fahrenheit ? (v - 32) * 5 / 9 : v);
+    c.maxRecordedDegC = top;
+    return c;
+}
+
+ReadingsLethality f0(int type = 0, double tref = 121.11)
+{
+    return {true, type, tref, 10, 90, QStringLiteral("F0")};
+}
+
+ReadingsTable table(std::shared_ptr<const QVector<double>> x, std::vector<ReadingsColumn> cols,
+                    const ReadingsLethality& l = {})
+{
+    return ReadingsTable(std::move(x), std::move(cols), l, QStringLiteral("Date/Time"),
+                         [](double d) { return QStringLiteral("d%1").arg(d, 0, 'f', 4); });
+}
+
+} // namespace
+
+TEST(ReadingsTable, LayoutValuesAndRoundingOfTheChannelColumns)
+{
+    CLocale c;
+    const ReadingsTable t = table(minutes(3), {column(1, {21.456f, 20.0f, -0.004f}), column(3, {70.6208f, 1, 2})});
+    EXPECT_EQ(t.rowCount(), 3);
+    EXPECT_EQ(t.columnCount(), 4);
+    EXPECT_EQ(t.heading(0), QString());
+    EXPECT_EQ(t.heading(1), QStringLiteral("Date/Time"));
+    EXPECT_EQ(t.heading(3), QStringLiteral("CH3"));
+    EXPECT_EQ(t.cell(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(t.cell(2, 0), QStringLiteral("3"));
+    EXPECT_EQ(t.cell(0, 1), QStringLiteral("d46000.0000"));
+    EXPECT_EQ(t.cell(0, 2), QStringLiteral("21.46"));
+    EXPECT_EQ(t.cell(1, 2), QStringLiteral("20"));
+    EXPECT_EQ(t.cell(2, 2), QStringLiteral("0"));
+    EXPECT_EQ(t.cell(0, 3), QStringLiteral("70.62"));
+    EXPECT_EQ(t.cell(5, 2), QString());
+    const QVector<QStringList> rows = t.rows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (QStringList{QString(), QStringLiteral("Date/Time"), QStringLiteral("CH1"), QStringLiteral("CH3")}));
+    EXPECT_EQ(rows[3][2], QStringLiteral("0"));
+}
+
+TEST(ReadingsTable, RowsAreLimitedForLongRecordings)
+{
+    struct Case {
+        int readings;
+        int rows;
+        bool limited;
+    } cases[] = {{65535, 65535, false}, {65536, 65534, true}, {70000, 65534, true}, {0, 0, false}};
+    for (const Case& c : cases) {
+        const ReadingsTable t = table(minutes(c.readings), {column(1, QVector<float>(c.readings, 1.0f))});
+        EXPECT_EQ(t.rowCount(), c.rows) << c.readings;
+        EXPECT_EQ(t.limited(), c.limited) << c.readings;
+    }
+}
+
+TEST(ReadingsTable, LethalityColumnsAgainstTheFormula)
+{
+    CLocale c;
+    // One-minute readings: pair means 121.11 (adds 1), 111.11 (adds 0.1), 89.99 (adds 0).
+    const ReadingsTable t = table(minutes(7), {column(1, {121.11f, 121.11f, 111.11f, 111.11f, 89.99f, 89.99f, 150}, true),
+                                               column(2, {50, 50, 50, 50, 50, 50, 50})},
+                                  f0());
+    ASSERT_EQ(t.columnCount(), 5);
+    EXPECT_EQ(t.lethalityColumns(), 1);
+    EXPECT_EQ(t.heading(4), QStringLiteral("CH1:F0"));
+    // The running total written out pair by pair.
+    const double means[] = {121.11, 116.11, 111.11, 100.55, 89.99, 119.995};
+    double total = 0;
+    EXPECT_EQ(t.cell(0, 4), QStringLiteral("0"));
+    for (int r = 1; r < 7; ++r) {
+        if (means[r - 1] >= 90)
+            total += std::pow(10, (means[r - 1] - 121.11) / 10);
+        EXPECT_EQ(t.cell(r, 4), lethalityTotalText(total, false)) << r;
+    }
+    EXPECT_EQ(t.cell(1, 4), QStringLiteral("1"));
+    EXPECT_EQ(t.cell(3, 4), QStringLiteral("1.416"));
+
+    // Shown in F: the same totals.
+    QVector<float> fahr;
+    for (float v : {121.11f, 121.11f, 111.11f})
+        fahr << v * 1.8f + 32;
+    const ReadingsTable tf = table(minutes(3), {column(1, fahr, true, true)}, f0());
+    EXPECT_EQ(tf.cell(1, 3), QStringLiteral("1"));
+    // The shown F values are rounded first (250, 250, 232): 1.00026 + 0.31631.
+    EXPECT_EQ(tf.cell(2, 3), QStringLiteral("1.317"));
+}
+
+TEST(ReadingsTable, LethalityPresetsCapsAndMissingColumns)
+{
+    CLocale c;
+    // A0 with Tref 80: 0.5 minutes at the reference shows 30 seconds.
+    ReadingsLethality a0Settings = f0(2, 80);
+    a0Settings.minimumDegC = 70;
+    const ReadingsTable a0 = table(minutes(2, 0.5), {column(1, {80, 80}, true)}, a0Settings);
+    EXPECT_EQ(a0.cell(1, 3), QStringLiteral("30"));
+    // A week at most.
+    const ReadingsTable hot = table(minutes(3, 60 * 24 * 4), {column(1, {200, 200, 200}, true)}, f0());
+    EXPECT_EQ(hot.cell(2, 3), QStringLiteral("10080"));
+    // Never within 20 degrees of the minimum: no column at all.
+    EXPECT_EQ(table(minutes(3), {column(1, {60, 60, 69}, true)}, f0()).columnCount(), 3);
+    EXPECT_EQ(table(minutes(3), {column(1, {60, 60, 70}, true)}, f0()).columnCount(), 4);
+    // Calculation off or no temperature channel: none either.
+    EXPECT_EQ(table(minutes(3), {column(1, {121, 121, 121}, true)}).columnCount(), 3);
+    EXPECT_EQ(table(minutes(3), {column(1, {121, 121, 121}, false)}, f0()).columnCount(), 3);
+    // One reading: the column stands there empty, heading included.
+    const ReadingsTable single = table(minutes(1), {column(1, {121}, true)}, f0());
+    EXPECT_EQ(single.columnCount(), 4);
+    EXPECT_EQ(single.heading(3), QString());
+    EXPECT_EQ(single.cell(0, 3), QString());
+    // A missing reading counts nothing and does not spoil the total.
+    const float nan = std::nanf("");
+    const ReadingsTable gap = table(minutes(4), {column(1, {121.11f, nan, 121.11f, 121.11f}, true)}, f0());
+    EXPECT_EQ(gap.cell(1, 3), QStringLiteral("0"));
+    EXPECT_EQ(gap.cell(3, 3), QStringLiteral("1"));
+}
+
+TEST(ReadingsTable, TotalTexts)
+{
+    CLocale c;
+    struct Case {
+        double value;
+        bool seconds;
+        const char* text;
+    } cases[] = {{0.1, false, "0.1"}, {1.2346, false, "1.235"}, {12.346, false, "12.35"}, {0.12345, false, "0.1234"},
+                 {0.5, true, "30"},   {2.345, true, "140.7"},   {0.01234, true, "0.74"}};
+    for (const Case& k : cases)
+        EXPECT_EQ(lethalityTotalText(k.value, k.seconds), QLatin1String(k.text)) << k.value;
+    EXPECT_EQ(runningSumText(0.4567), QStringLiteral("0.457"));
+    EXPECT_EQ(runningSumText(5.678), QStringLiteral("5.68"));
+    EXPECT_EQ(runningSumText(12.34), QStringLiteral("12.3"));
+}
+
+TEST(ReadingsTable, CounterChannelsGetRunningSums)
+{
+    CLocale c;
+    ReadingsColumn a = column(5, {0.25f, 0.2f, 5.0f, 7.33f});
+    ReadingsColumn b = column(9, {1, 2, 3, 4});
+    a.counter = b.counter = true;
+    const ReadingsTable t = table(minutes(4), {column(1, {1, 2, 3, 4}), a, b}, f0());
+    EXPECT_EQ(t.columnCount(), 7);
+    EXPECT_EQ(t.sumColumns(), 2);
+    EXPECT_EQ(t.heading(5), QStringLiteral("CH5:SUM"));
+    EXPECT_EQ(t.heading(6), QStringLiteral("CH9:SUM"));
+    EXPECT_EQ(t.cell(1, 5), QStringLiteral("0.45"));
+    EXPECT_EQ(t.cell(2, 5), QStringLiteral("5.45"));
+    EXPECT_EQ(t.cell(3, 5), QStringLiteral("12.8"));
+    EXPECT_EQ(t.cell(0, 5), QStringLiteral("0.25"));
+    EXPECT_EQ(t.cell(3, 6), QStringLiteral("10"));
+}
+
+TEST(ReadingsTable, DateSearchFindsTheFirstRowAtOrAfter)
+{
+    const QVector<double> x = {10, 11, 12, 13};
+    EXPECT_EQ(rowAtOrAfter(x, 4, 5), 0);
+    EXPECT_EQ(rowAtOrAfter(x, 4, 11), 1);
+    EXPECT_EQ(rowAtOrAfter(x, 4, 11.5), 2);
+    EXPECT_EQ(rowAtOrAfter(x, 4, 99), 3);
+    EXPECT_EQ(rowAtOrAfter(x, 2, 99), 1);
+    EXPECT_EQ(rowAtOrAfter({}, 0, 1), 0);
+}
+
+TEST(ReadingsTable, ModelServesCellsAndHeadings)
+{
+    CLocale c;
+    ReadingsTableModel model;
+    EXPECT_EQ(model.columnCount(), 0);
+    model.setTable(table(minutes(3), {column(1, {1.5f, 2, 3})}));
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("1.5"));
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("CH1"));
+}
