@@ -1,5 +1,6 @@
 #include "graphs/table/readings_table.h"
 
+#include <QDate>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -194,6 +195,41 @@ TEST(ReadingsTable, DateSearchFindsTheFirstRowAtOrAfter)
     EXPECT_EQ(rowAtOrAfter(x, 4, 99), 3);
     EXPECT_EQ(rowAtOrAfter(x, 2, 99), 1);
     EXPECT_EQ(rowAtOrAfter({}, 0, 1), 0);
+}
+
+TEST(ReadingsTable, SearchDatesInTheLocalesShortDate)
+{
+    const QLocale gb(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const double day2026 = double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 5)));
+    const double day1999 = double(QDate(1899, 12, 30).daysTo(QDate(1999, 12, 31)));
+    struct Case {
+        const QLocale* locale;
+        QString text;
+        std::optional<double> want;
+    } cases[] = {
+        {&gb, QStringLiteral("05/03/2026 14:03:09"), day2026 + (14 * 3600 + 3 * 60 + 9) / 86400.0},
+        {&gb, QStringLiteral("05/03/2026 - 14:03"), day2026 + (14 * 60 + 3) / 1440.0},
+        {&gb, QStringLiteral("5/3/2026"), day2026},
+        {&us, QStringLiteral("3/5/2026 14:03:09"), day2026 + (14 * 3600 + 3 * 60 + 9) / 86400.0},
+        {&gb, QStringLiteral("31/12/1999 23:59:59"), day1999 + 86399 / 86400.0},
+        {&gb, QStringLiteral("no date"), std::nullopt},
+        {&gb, QString(), std::nullopt},
+        {&gb, QStringLiteral("31/02/2026"), std::nullopt},
+        {&gb, QStringLiteral("05/03/2026 25:00"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> got = parseSearchDate(c.text, *c.locale);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text.toStdString();
+        if (got) {
+            EXPECT_NEAR(*got, *c.want, 0.5 / 86400) << c.text.toStdString();
+        }
+    }
+    // What the table shows reads back.
+    const QLocale c = QLocale::c();
+    const QString shown = c.toString(QDate(2026, 3, 5), QLocale::ShortFormat) + QStringLiteral(" 14:03:09");
+    ASSERT_TRUE(parseSearchDate(shown, c).has_value()) << shown.toStdString();
+    EXPECT_NEAR(*parseSearchDate(shown, c), day2026 + (14 * 3600 + 3 * 60 + 9) / 86400.0, 0.5 / 86400);
 }
 
 TEST(ReadingsTable, ModelServesCellsAndHeadings)

@@ -44,8 +44,8 @@ struct CursorTableSettings {
     QString temperatureUnit;           // "°C" / "°F"
     // The cursor's date and time ("short date", three blanks, "HH:MM:SS").
     std::function<QString(double day)> cursorTimeText;
-    // The elapsed time from the first to the second day value ("-" first when the first is later).
-    std::function<QString(double first, double second)> elapsedText;
+    // The time from T1 to T2, given (T2, T1): "-" first when T1 is the later.
+    std::function<QString(double t2, double t1)> elapsedText;
 };
 
 // Construct_Table_Annotation: lays the table out in `table` for the visible channels. With

@@ -3,6 +3,9 @@
 #include "graphs/channel_rows.h"
 #include "graphs/cursors/cursor_calc.h"
 #include "shell/helpers/rounding.h"
+#include "shell/ole_date.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +208,50 @@ QVariant ReadingsTableModel::headerData(int section, Qt::Orientation orientation
     if (orientation == Qt::Horizontal)
         return m_table.heading(section);
     return section + 1;
+}
+
+std::optional<double> parseSearchDate(const QString& text, const QLocale& locale)
+{
+    // The time of day, when given, is the last "h:m" or "h:m:s" of the text.
+    static const QRegularExpression clock(QStringLiteral("(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*$"));
+    QString datePart = text.trimmed();
+    QTime time(0, 0, 0);
+    if (const QRegularExpressionMatch c = clock.match(datePart); c.hasMatch()) {
+        time = QTime(c.captured(1).toInt(), c.captured(2).toInt(), c.captured(3).toInt());
+        datePart = datePart.left(c.capturedStart()).trimmed();
+        while (datePart.endsWith(QLatin1Char('-')) || datePart.endsWith(QLatin1Char(',')))
+            datePart = datePart.chopped(1).trimmed();
+    }
+    if (!time.isValid() || datePart.isEmpty())
+        return std::nullopt;
+    QDate date = locale.toDate(datePart, QLocale::ShortFormat);
+    if (!date.isValid())
+        date = locale.toDate(datePart, QLocale::LongFormat);
+    if (!date.isValid()) {
+        // Numbers in the order of the locale's short date (day, month, year).
+        QList<int> n;
+        static const QRegularExpression number(QStringLiteral("\\d+"));
+        for (auto it = number.globalMatch(datePart); it.hasNext();)
+            n << it.next().captured().toInt();
+        if (n.size() != 3)
+            return std::nullopt;
+        const QString picture = locale.dateFormat(QLocale::ShortFormat).toLower();
+        std::vector<std::pair<qsizetype, char>> order = {{picture.indexOf(QLatin1Char('d')), 'd'},
+                                                         {picture.indexOf(QLatin1Char('m')), 'm'},
+                                                         {picture.indexOf(QLatin1Char('y')), 'y'}};
+        std::sort(order.begin(), order.end());
+        int day = 0, month = 0, year = 0;
+        for (int i = 0; i < 3; ++i) {
+            const char which = order[std::size_t(i)].second;
+            (which == 'd' ? day : which == 'm' ? month : year) = n[i];
+        }
+        if (year < 100)
+            year += year < 50 ? 2000 : 1900;
+        date = QDate(year, month, day);
+    }
+    if (!date.isValid())
+        return std::nullopt;
+    return oledate::fromMoment(date, time);
 }
 
 int rowAtOrAfter(const QVector<double>& x, int rows, double day)

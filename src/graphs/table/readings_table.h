@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The readings table of the multi-channel graph: a row per reading with its number and date
@@ -103,6 +105,11 @@ public:
 private:
     ReadingsTable m_table;
 };
+
+// A date (and time) the user typed for the date search, as a day value: the numbers of the
+// text in the order of the locale's short date (day, month, year), then hours, minutes and
+// seconds when given. nullopt when it is no date.
+std::optional<double> parseSearchDate(const QString& text, const QLocale& locale);
 
 // The first row at or after a day value (0 when before the first; the last row when none is).
 int rowAtOrAfter(const QVector<double>& x, int rows, double day);

@@ -1,8 +1,13 @@
 #include "graphs/ui/new_graph_window.h"
 
+#include "datafiles/annotations/annotation_save.h"
 #include "datafiles/records/open_records.h"
 #include "graphs/channel_rows.h"
+#include "graphs/graph_commands.h"
+#include "graphs/table/graph_readings_table.h"
+#include "graphs/ui/graph_window_commands.h"
 #include "platform/clock.h"
+#include "platform/profile/ini_file.h"
 #include "platform/prompt.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "shell/command_states.h"
@@ -12,6 +17,7 @@
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
@@ -28,7 +34,7 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -122,8 +128,14 @@ NewGraphWindow::NewGraphWindow(QWidget* parent) : QWidget(parent), m_plot(new ch
     m_tree->setFont(QFont(QStringLiteral("Arial Narrow"), 8));
     m_tree->setRootIsDecorated(true);
     m_tree->setUniformRowHeights(true);
-    m_table = new QTableWidget;
+    m_table = new QTableView;
     m_table->setObjectName(QStringLiteral("MSFlexGrid1"));
+    m_tableModel = new ReadingsTableModel(m_table);
+    m_table->setModel(m_tableModel);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(m_table, &QTableView::doubleClicked, this, [this] { dateSearch(); });
     m_stack = new QStackedWidget;
     m_stack->addWidget(m_plot);
     m_stack->addWidget(m_table);
@@ -143,6 +155,9 @@ NewGraphWindow::NewGraphWindow(QWidget* parent) : QWidget(parent), m_plot(new ch
     layout->addWidget(m_splitter, 1);
 
     connect(m_plot, &chart::PlotWidget::zoomed, this, &NewGraphWindow::onZoomed);
+    connect(m_plot, &chart::PlotWidget::mouseMoved, this,
+            [this](Qt::MouseButtons, Qt::KeyboardModifiers, QPointF pos) { pointerMoved(pos); });
+    connect(m_plot, &chart::PlotWidget::cursorReleased, this, &NewGraphWindow::cursorReleased);
     connect(m_plot, &chart::PlotWidget::unzoomed, this, &NewGraphWindow::onUnzoomed);
     connect(m_plot, &chart::PlotWidget::mousePressed, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPointF pos) {
@@ -435,6 +450,9 @@ bool NewGraphWindow::loadGraph()
     Reset_Trace_Data();
     m_unsaved = !appConfig().Data_From_File && !appConfig().Download_Saved;
     applyAlarmItem(m_doc.alarmItemAfterLoad());
+    m_cursors.setSettings(CursorSettings::current());
+    m_cursors.setTexts(currentLanguageTexts());
+    loadTable();
     refreshTree();
     if (height() > 100)
         m_splitter->setSizes({height() / 4, height() - height() / 4});
@@ -474,27 +492,101 @@ void NewGraphWindow::setTableShown(bool shown)
 
 void NewGraphWindow::runCommand(GraphCommand command, int channel)
 {
-    if (const auto it = commandActions().find(command); it != commandActions().end()) {
+    if (const auto it = commandActions().find(command); it != commandActions().end())
         it->second(*this, channel);
+    else if (!(commandHandler() && commandHandler()(*this, command, channel)))
+        runOwnCommand(command, channel);
+    // Whatever the command: the annotations and the cursor table follow the new settings.
+    if (g_window != this && !isVisible())
         return;
+    m_cursors.buildTable(true);
+    m_plot->apply();
+}
+
+bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
+{
+    bool tableShown = m_tableShown;
+    GraphSwitches switches{m_plot->model(), m_bar, currentLanguageTexts(), tableShown, m_cursors};
+    std::optional<int> lineType;
+    if (applyGraphSwitch(switches, command, &lineType)) {
+        for (int item = 1; item <= int(m_bar.items.size()); ++item)
+            applyBarItem(item);
+        if (tableShown != m_tableShown)
+            setTableShown(tableShown);
+        if (lineType)
+            Write_Ini_String(Main_Ini_Path(), QStringLiteral("MULTI_GRAPH"), QStringLiteral("LINE_THICKNESS"),
+                             QString::number(*lineType));
+        return true;
     }
-    if (commandHandler() && commandHandler()(*this, command, channel))
-        return;
     switch (command) {
     case GraphCommand::Unzoom:
+        if (m_doc.showAlarm) {
+            setVisibleTraces();
+        } else {
+            m_plot->model().horizontalLinesShown = false;
+            for (int a = 0; a < m_plot->model().axisCount(); ++a)
+                if (m_plot->model().axis(a).scale == chart::ScaleMode::Manual)
+                    m_plot->model().axis(a).scale = chart::ScaleMode::Automatic;
+        }
         m_plot->unzoom();
         break;
     case GraphCommand::Save:
-        Do_Main_Action(2);
+        saveCommand();
         break;
+    case GraphCommand::StandardPrint: {
+        m_plot->model().legendShown = true;
+        if (const int item = m_bar.itemNumber(GraphCommand::ShowLegend)) {
+            barItem(item).caption = currentLanguageTexts()(kBar, QStringLiteral("HIDE_LEGEND"));
+            applyBarItem(item);
+        }
+        printGraph(*this);
+        break;
+    }
+    case GraphCommand::Export:
+        exportMenu(*this);
+        break;
+    case GraphCommand::ReaderLog: {
+        const int item = m_bar.itemNumber(GraphCommand::ReaderLog);
+        DataSet* ds = m_doc.dataSet();
+        if (!ds || !loggerTypeHasReaderLog(loggerType(*ds)))
+            break;
+        const KeyedCollection<ReaderLogClass>* log = std::visit(
+            [](auto& d) -> const KeyedCollection<ReaderLogClass>* {
+                if constexpr (requires { d.READERLOG; })
+                    return &d.READERLOG;
+                else
+                    return nullptr;
+            },
+            *ds);
+        if (!log || log->count() == 0) {
+            MessageRequest m;
+            m.title = kAppTitle;
+            m.text = QStringLiteral("No reader log available");
+            m.icon = PromptIcon::Information;
+            prompts().message(m);
+            break;
+        }
+        if (QToolButton* b = barButton(item))
+            b->setEnabled(true);
+        showTextViewer(currentLanguageTexts()(kBar, QStringLiteral("READER_LOG")),
+                       readerLogText(*log, [](double d) { return Local_Date_Text(d, true); }));
+        break;
+    }
+    case GraphCommand::Manifest: {
+        QString text = m_doc.dataSet() ? manifestText(*m_doc.dataSet()) : QString();
+        if (text.isEmpty())
+            text = currentLanguageTexts()(kBar, QStringLiteral("NOT_SET"));
+        showTextViewer(currentLanguageTexts()(kBar, QStringLiteral("MANIFEST")), text);
+        break;
+    }
     case GraphCommand::Channel: {
         DataSet* ds = m_doc.dataSet();
         if (!ds)
-            return;
+            return false;
         Graph_Information* g = graphInfo(*ds).find(channelKey(channel));
         const int item = m_bar.itemNumber(GraphCommand::Channel, channel);
         if (!g || item == 0)
-            return;
+            return false;
         g->HIDE = !g->HIDE;
         ButtonBarItem& it = m_bar.items[std::size_t(item - 1)];
         it.caption = channelButtonCaption(currentLanguageTexts(), channel, g->HIDE);
@@ -518,12 +610,120 @@ void NewGraphWindow::runCommand(GraphCommand command, int channel)
         }
         Save_User_Setting(kAppTitle, QStringLiteral("GRAPH"), QStringLiteral("SHOWALARM"),
                           m_doc.showAlarm ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-        m_plot->apply();
+        m_plot->unzoom();
         break;
     }
     default:
-        break;
+        return false;
     }
+    return true;
+}
+
+void NewGraphWindow::saveCommand()
+{
+    const LanguageTexts texts = currentLanguageTexts();
+    const ButtonBarItem* item = m_bar.find(GraphCommand::Save);
+    const bool saveChanges =
+        item && item->caption.toUpper() == texts(kBar, QStringLiteral("SAVE_CHANGES")).toUpper();
+    App_Config& c = appConfig();
+    if (saveChanges && c.Data_From_File) {
+        if (annotations::Save_Changed_Annotations() == annotations::AnnotationSaveOutcome::NothingChanged) {
+            ButtonBarItem& it = barItem(kSaveItem);
+            it.caption = texts(kBar, QStringLiteral("SAVE"));
+            it.icon = 15;
+            applyBarItem(kSaveItem);
+            barButton(kSaveItem)->setEnabled(false);
+        }
+        return;
+    }
+    if (c.Download_Saved || c.Data_From_File) {
+        if (QToolButton* b = barButton(kSaveItem))
+            b->setEnabled(false);
+        if (CommandHost* host = commandHost())
+            host->applyCommand(CommandSetting{QStringLiteral("mnuSave_Graph_File"), false, std::nullopt});
+        return;
+    }
+    Do_Main_Action(2);
+}
+
+void NewGraphWindow::showTextViewer(const QString& title, const QString& text)
+{
+    showGraphTextViewer(this, title, text);
+}
+
+void NewGraphWindow::loadTable()
+{
+    ReadingsTable table = readingsTableOf(m_doc, currentLanguageTexts(), currentReadingsLethality());
+    const bool limited = table.limited();
+    m_tableModel->setTable(std::move(table));
+    const QFontMetrics fm(m_table->font());
+    const int columns = m_tableModel->columnCount();
+    if (columns > 0) {
+        m_table->setColumnWidth(0, int(fm.horizontalAdvance(QStringLiteral("128000")) * 1.5));
+        const QString sample = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) +
+                               QStringLiteral(" - 00:00:00");
+        m_table->setColumnWidth(1, int(fm.horizontalAdvance(sample) * 1.2));
+        for (int c = 2; c < columns; ++c)
+            m_table->setColumnWidth(c, std::max(int(fm.horizontalAdvance(QStringLiteral("999.99")) * 1.8),
+                                                fm.horizontalAdvance(m_tableModel->table().heading(c)) + 12));
+    }
+    if (limited) {
+        MessageRequest m;
+        m.title = kAppTitle;
+        m.text = QStringLiteral("Table rows limited to first 65535 records");
+        m.icon = PromptIcon::Information;
+        prompts().message(m);
+    }
+}
+
+void NewGraphWindow::pointerMoved(QPointF pos)
+{
+    if (m_plot->model().subsetCount() == 0)
+        return;
+    m_cursors.pointerMoved(m_plot->pixelToData(0, pos).x());
+    refreshTree();
+    m_plot->update();
+}
+
+void NewGraphWindow::cursorReleased(int line)
+{
+    m_cursors.cursorReleased(line);
+    m_plot->apply();
+}
+
+void NewGraphWindow::dateSearch()
+{
+    const ReadingsTable& t = m_tableModel->table();
+    if (t.rowCount() == 0)
+        return;
+    const QModelIndex current = m_table->currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    std::optional<double> day;
+    while (!day) {
+        InputRequest in;
+        in.title = QStringLiteral("Search");
+        in.prompt = QStringLiteral("Enter Date/Time");
+        in.defaultText = t.cell(row, 1);
+        const std::optional<QString> answer = prompts().input(in);
+        day = answer ? parseSearchDate(*answer, QLocale()) : std::nullopt;
+        if (day)
+            break;
+        // A cancelled box or a text that is no date: the user may give up or try again.
+        MessageRequest m;
+        m.title = kAppTitle;
+        m.text = QStringLiteral("Cancel");
+        m.buttons = PromptButtons::YesNo;
+        m.icon = PromptIcon::Question;
+        if (prompts().message(m) != PromptResult::No)
+            return;
+    }
+    const QVector<double>& x = m_plot->model().subset(0).x;
+    const int found = rowAtOrAfter(x, t.rowCount(), *day);
+    m_table->selectRow(found);
+    m_table->setCurrentIndex(m_tableModel->index(found, 0));
+    if (found > 2)
+        m_table->scrollTo(m_tableModel->index(found - 3, 0), QAbstractItemView::PositionAtTop);
+    m_table->setFocus();
 }
 
 void NewGraphWindow::onZoomed()

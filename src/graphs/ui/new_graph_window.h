@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/save_file.h"
+#include "graphs/cursors/graph_cursors.h"
 #include "graphs/graph_button_bar.h"
 #include "graphs/new_graph_document.h"
 #include "shell/menu_commands.h"
@@ -13,7 +14,8 @@
 class QLabel;
 class QSplitter;
 class QStackedWidget;
-class QTableWidget;
+class QModelIndex;
+class QTableView;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -23,6 +25,8 @@ class PlotWidget;
 }
 
 namespace kalvix::graphs {
+
+class ReadingsTableModel;
 
 // frmNewGraph: the multi-channel graph of item 1 of Logger_Collection. The button bar down the
 // left, the column tree above the plot (a splitter between them) and the reading table that
@@ -41,7 +45,10 @@ public:
     NewGraphDocument& document() { return m_doc; }
     chart::PlotWidget* plot() const { return m_plot; }
     QTreeWidget* tree() const { return m_tree; }
-    QTableWidget* table() const { return m_table; }
+    QTableView* table() const { return m_table; }
+    ReadingsTableModel& tableModel() const { return *m_tableModel; }
+    // The cursors T1 and T2, the values under the mouse and the table under the plot.
+    GraphCursors& cursors() { return m_cursors; }
     const ButtonBar& buttonBar() const { return m_bar; }
     // The button of bar item k (from 1), nullptr when there is none.
     QToolButton* barButton(int item) const;
@@ -50,8 +57,11 @@ public:
     bool tableShown() const { return m_tableShown; }
     void setTableShown(bool shown);
 
-    // Carries out a bar command (the click of its item).
+    // Carries out a bar command (the click of its item), then redraws the annotations and the
+    // cursor table.
     void runCommand(GraphCommand command, int channel = 0);
+    // The date search of the readings table: the row of a date the user enters.
+    void dateSearch();
     // Commands this window leaves to other parts of the program: return true when handled.
     using CommandHandler = std::function<bool(NewGraphWindow&, GraphCommand, int channel)>;
     static void setCommandHandler(CommandHandler handler);
@@ -98,6 +108,12 @@ private:
     void channelRowDoubleClicked(QTreeWidgetItem* item);
     void onZoomed();
     void onUnzoomed();
+    bool runOwnCommand(GraphCommand command, int channel);
+    void loadTable();
+    void pointerMoved(QPointF pos);
+    void cursorReleased(int line);
+    void saveCommand();
+    void showTextViewer(const QString& title, const QString& text);
 
     chart::PlotWidget* m_plot = nullptr;
     NewGraphDocument m_doc;
@@ -106,7 +122,9 @@ private:
     QLabel* m_barHeader = nullptr;
     std::vector<QToolButton*> m_barButtons;
     QTreeWidget* m_tree = nullptr;
-    QTableWidget* m_table = nullptr;
+    QTableView* m_table = nullptr;
+    ReadingsTableModel* m_tableModel = nullptr;
+    GraphCursors m_cursors{m_doc};
     QStackedWidget* m_stack = nullptr;
     QSplitter* m_splitter = nullptr;
     QTimer m_flashTimer;

@@ -1,0 +1,100 @@
+#include "graphs/ui/graph_window_commands.h"
+
+#include "graphs/exports/export_paths.h"
+#include "graphs/ui/new_graph_window.h"
+#include "platform/chart/plot_painter.h"
+#include "platform/prompt.h"
+#include "platform/ui/chart/plot_widget.h"
+#include "shell/config.h"
+#include "shell/types/app_config.h"
+#include "shell/ui/main_window.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kalvix::graphs {
+
+namespace {
+GraphPrintDialog& printDialog()
+{
+    static GraphPrintDialog dialog;
+    return dialog;
+}
+} // namespace
+
+void setGraphPrintDialog(GraphPrintDialog dialog) { printDialog() = std::move(dialog); }
+
+void printGraph(NewGraphWindow& window)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(QStringLiteral("Graph"));
+    bool accepted = false;
+    if (printDialog()) {
+        accepted = printDialog()(printer);
+    } else {
+        QPrintDialog dialog(&printer, &window);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted)
+        return;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    chart::paint(painter, QRectF(printer.pageLayout().paintRectPixels(printer.resolution()).translated(
+                                     -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft())),
+                 window.plot()->model());
+    painter.end();
+}
+
+void exportMenu(NewGraphWindow& window)
+{
+    Setup_Export_Paths();
+    const App_Config& c = appConfig();
+    if (c.Data_From_File && c.File_Checksum_Failed) {
+        MessageRequest m;
+        m.title = kAppTitle;
+        m.text = QStringLiteral("CHECKSUM ERROR, Data integrity reduced\n\nContinue?");
+        m.buttons = PromptButtons::OkCancel;
+        m.icon = PromptIcon::Question;
+        if (prompts().message(m) != PromptResult::Ok)
+            return;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* frame = qobject_cast<MainWindow*>(w))
+            if (QMenu* menu = frame->popupMenu(QStringLiteral("mnuPopExport"))) {
+                menu->popup(QCursor::pos());
+                return;
+            }
+    (void)window;
+}
+
+void showGraphTextViewer(QWidget* parent, const QString& title, const QString& text)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("frmTextViewer"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* view = new QPlainTextEdit(text);
+    view->setReadOnly(true);
+    view->setFont(QFont(QStringLiteral("Courier New"), 9));
+    layout->addWidget(view);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog->resize(520, 300);
+    dialog->show();
+}
+
+} // namespace kalvix::graphs

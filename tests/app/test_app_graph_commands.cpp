@@ -1,0 +1,285 @@
+// The commands of the multi-channel graph's button bar, its cursors and its readings table,
+// as the program wires them.
+#include "app/connect_subsystems.h"
+#include "datafiles/multi/multi_fixture.h"
+#include "graphs/cursors/cursor_calc.h"
+#include "graphs/graph_commands.h"
+#include "graphs/table/readings_table.h"
+#include "graphs/ui/graph_window_commands.h"
+#include "graphs/ui/new_graph_window.h"
+#include "platform/profile/ini_file.h"
+#include "platform/ui/chart/plot_widget.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/ui/main_window.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace kalvix {
+namespace {
+
+using namespace test::multi;
+using graphs::GraphCommand;
+
+struct Program {
+    serial::TagLink link;
+    serial::ReaderControl reader;
+    MainWindow window;
+    Program() { connectSubsystems(window, reader, link); }
+    ~Program()
+    {
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        setCommandHost(nullptr);
+        setMainActionContext({});
+    }
+};
+
+void pump()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class GraphCommands : public MultiFileTest {
+protected:
+    void SetUp() override
+    {
+        MultiFileTest::SetUp();
+        // The settings file the commands write into.
+        QFile ini(Main_Ini_Path());
+        if (!ini.exists()) {
+            QDir().mkpath(QFileInfo(ini).absolutePath());
+            m_madeIni = ini.open(QIODevice::WriteOnly);
+        }
+    }
+    void TearDown() override
+    {
+        if (m_madeIni)
+            QFile::remove(Main_Ini_Path());
+        graphs::setGraphPrintDialog({});
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmTextViewer"))
+                w->close();
+        if (auto* w = graphs::NewGraphWindow::instance())
+            w->discard();
+        pump();
+        MultiFileTest::TearDown();
+    }
+    graphs::NewGraphWindow* show(Download d)
+    {
+        makeCurrent(d);
+        Trace_Data() = {d.trace};
+        appConfig().Data_From_File = true;
+        appConfig().Download_Saved = true;
+        if (!graphs::Show_New_Graph())
+            return nullptr;
+        return graphs::NewGraphWindow::instance();
+    }
+    static void click(graphs::NewGraphWindow* w, GraphCommand c, int channel = 0)
+    {
+        QToolButton* b = w->barButton(w->buttonBar().itemNumber(c, channel));
+        ASSERT_NE(b, nullptr);
+        b->click();
+    }
+    static QDialog* textViewer()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmTextViewer") && w->isVisible())
+                return qobject_cast<QDialog*>(w);
+        return nullptr;
+    }
+    Program p;
+    bool m_madeIni = false;
+};
+
+TEST_F(GraphCommands, EveryBarCommandReachesItsAction)
+{
+    auto* w = show(humidityDownload(30));
+    ASSERT_NE(w, nullptr);
+    chart::PlotModel& m = w->plot()->model();
+    auto item = [w](GraphCommand c) { return w->buttonBar().find(c); };
+
+    // Display switches: each click changes the plot and offers the opposite next time.
+    struct Switch {
+        GraphCommand command;
+        std::function<bool()> on;
+    } switches[] = {
+        {GraphCommand::ShowLegend, [&] { return m.legendShown; }},
+        {GraphCommand::HideGrid, [&] { return m.grid == chart::GridMode::None; }},
+        {GraphCommand::ShowPoints, [&] { return m.pointMarks; }},
+        {GraphCommand::ShowTable, [&] { return w->tableShown(); }},
+    };
+    for (const Switch& s : switches) {
+        const bool before = s.on();
+        const int iconBefore = item(s.command)->icon;
+        click(w, s.command);
+        EXPECT_NE(s.on(), before) << int(s.command);
+        click(w, s.command);
+        EXPECT_EQ(s.on(), before) << int(s.command);
+        EXPECT_EQ(item(s.command)->icon, iconBefore) << int(s.command);
+    }
+    click(w, GraphCommand::ShowTable);
+    EXPECT_TRUE(w->table()->isVisibleTo(w));
+    click(w, GraphCommand::ShowTable);
+
+    // Black and white brings the legend along.
+    m.legendShown = false;
+    click(w, GraphCommand::BlackAndWhite);
+    EXPECT_TRUE(m.monochrome);
+    EXPECT_TRUE(m.legendShown);
+    EXPECT_EQ(item(GraphCommand::BlackAndWhite)->icon, 8);
+    click(w, GraphCommand::BlackAndWhite);
+    EXPECT_FALSE(m.monochrome);
+
+    const int font = m.fontStep;
+    click(w, GraphCommand::FontSize);
+    EXPECT_EQ(m.fontStep, font + 1 > 2 ? 0 : font + 1);
+
+    const int line = m.subset(0).lineType;
+    click(w, GraphCommand::LineThickness);
+    EXPECT_EQ(m.subset(0).lineType, graphs::nextLineType(line));
+    EXPECT_EQ(m.verticalLine(1).lineType, graphs::nextLineType(line));
+    EXPECT_EQ(Read_Ini_String(Main_Ini_Path(), QStringLiteral("MULTI_GRAPH"), QStringLiteral("LINE_THICKNESS")),
+              QString::number(graphs::nextLineType(line)));
+
+    // Unzoom goes back to the whole data.
+    m.zoomTo({m.fullXRange().min, (m.fullXRange().min + m.fullXRange().max) / 2, 0, 0, {}});
+    ASSERT_TRUE(m.isZoomed());
+    click(w, GraphCommand::Unzoom);
+    EXPECT_FALSE(m.isZoomed());
+
+    // Channel buttons hide their channels; with one channel left the alarm levels switch.
+    for (int n : {3, 4})
+        click(w, GraphCommand::Channel, n);
+    EXPECT_TRUE(graphInfo(Logger_Collection().item(1)).item(3).HIDE);
+    EXPECT_EQ(m.drawnSubsets(), std::vector<int>{w->document().subsetOfChannel(1)});
+    const bool alarm = w->document().showAlarm;
+    click(w, GraphCommand::Alarm);
+    EXPECT_NE(w->document().showAlarm, alarm);
+
+    // The print of the graph goes to the print dialog, with the legend on.
+    m.legendShown = false;
+    int printed = 0;
+    graphs::setGraphPrintDialog([&printed](QPrinter&) {
+        ++printed;
+        return false;
+    });
+    click(w, GraphCommand::StandardPrint);
+    EXPECT_EQ(printed, 1);
+    EXPECT_TRUE(m.legendShown);
+
+    // Export: the paths are set up and the export menu pops up.
+    click(w, GraphCommand::Export);
+    QMenu* exportMenu = p.window.popupMenu(QStringLiteral("mnuPopExport"));
+    ASSERT_NE(exportMenu, nullptr);
+    EXPECT_TRUE(exportMenu->isVisible());
+    exportMenu->hide();
+    EXPECT_NE(Read_Ini_String(Main_Ini_Path(), QStringLiteral("EXPORT"), QStringLiteral("PATH_CSV")), QStringLiteral("?"));
+
+    // Reader log and manifest open the text viewer.
+    click(w, GraphCommand::ReaderLog);
+    QDialog* viewer = textViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->findChild<QPlainTextEdit*>()->toPlainText().startsWith(QLatin1String(" 01)   ")));
+    viewer->close();
+    pump();
+    click(w, GraphCommand::Manifest);
+    viewer = textViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("user text"));
+    viewer->close();
+
+    // Data opened from a file with nothing changed: Save has nothing to do and goes grey.
+    click(w, GraphCommand::Save);
+    EXPECT_FALSE(w->barButton(w->buttonBar().itemNumber(GraphCommand::Save))->isEnabled());
+
+    // Measure shows the cursor table; the second click hides it again.
+    click(w, GraphCommand::Measure);
+    EXPECT_TRUE(m.table.shown);
+    EXPECT_TRUE(w->cursors().measureMode());
+    click(w, GraphCommand::Measure);
+    EXPECT_FALSE(m.table.shown);
+}
+
+TEST_F(GraphCommands, MeasureAndCursorReleaseCaptureValuesAndTimeAbove)
+{
+    Download d = buttonDownload(22, 40);
+    graphInfo(d.dataSet).item(1).MaxRecordedValue = 40;
+    appConfig().TAT_Enabled = true;
+    appConfig().TAT_DegC = 20;
+    appConfig().TAT_Seconds = 600;
+    appConfig().Calc_Enabled = true;
+    appConfig().Calc_Type = 0;
+    appConfig().Calc_Minimum_DegC = 90;
+    appConfig().Calc_Z_Slope = 10;
+    auto* w = show(d);
+    ASSERT_NE(w, nullptr);
+    chart::PlotModel& m = w->plot()->model();
+    const QVector<double>& x = m.subset(0).x;
+    const QVector<float>& y = m.subset(0).y;
+
+    click(w, GraphCommand::Measure);
+    // 40 readings: T1 on reading 1 (0.8 rounds to 1), T2 on reading 39.
+    EXPECT_EQ(m.verticalLine(0).x, x[1]);
+    EXPECT_EQ(m.verticalLine(1).x, x[39]);
+    const graphs::CursorResults& r = w->cursors().results();
+    EXPECT_FLOAT_EQ(r.t1Values[0], y[1]);
+    EXPECT_FLOAT_EQ(r.t2Values[0], y[39]);
+    // Pairs 0 to 37, one minute each, counted where their mean reaches 20 degrees.
+    qint32 above = 0;
+    for (int k = 0; k < 38; ++k)
+        if ((y[k] + y[k + 1]) / 2 >= 20)
+            above += 60;
+    EXPECT_EQ(r.timeAbove[0], above);
+    EXPECT_EQ(r.lethality[0], graphs::kNoLethality);   // never reaches the minimum of 90
+    EXPECT_EQ(m.table.rows, 6);
+    EXPECT_TRUE(m.table.cell(5, 2).endsWith(above < 600 ? QLatin1String("[FAIL]") : QLatin1String("[PASS]")));
+
+    // T1 dragged to halfway between readings 4 and 5 and let go.
+    m.verticalLine(0).x = (x[4] + x[5]) / 2;
+    emit w->plot()->cursorReleased(0);
+    EXPECT_NEAR(w->cursors().results().t1Values[0], (y[4] + y[5]) / 2, 1e-4);
+
+    // The pointer over the plot fills the CURSOR column of the tree.
+    const QPointF at = w->plot()->plotGeometry().plot.center();
+    emit w->plot()->mouseMoved(Qt::NoButton, Qt::NoModifier, at);
+    EXPECT_FALSE(w->document().channelRow(1)->columns[graphs::kColCursor].isEmpty());
+}
+
+TEST_F(GraphCommands, ReadingsTableShowsEveryReadingAndTheDateSearchFindsARow)
+{
+    auto* w = show(buttonDownload(22, 40));
+    ASSERT_NE(w, nullptr);
+    const graphs::ReadingsTableModel& model = w->tableModel();
+    EXPECT_EQ(model.rowCount(), 40);
+    EXPECT_EQ(model.columnCount(), 3);
+    const QVector<double>& x = w->plot()->model().subset(0).x;
+    EXPECT_EQ(model.data(model.index(3, 1), Qt::DisplayRole).toString(), Local_Date_Text(x[3], true));
+
+    // The date of row 20 typed back finds row 20; a text that is no date asks whether to stop.
+    m_prompts.answerInput(QStringLiteral("no date"));
+    m_prompts.answer(PromptResult::No);
+    m_prompts.answerInput(Local_Date_Text(x[19], true));
+    w->dateSearch();
+    EXPECT_EQ(w->table()->currentIndex().row(), 19);
+    ASSERT_GE(m_prompts.messages().size(), 1);
+    EXPECT_EQ(m_prompts.messages().last().text, QStringLiteral("Cancel"));
+}
+
+} // namespace
+} // namespace kalvix
