@@ -4,6 +4,7 @@
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
+#include "graphs/table/readings_table.h"
 #include "graphs/ui/exports/table_print_window.h"
 #include "graphs/ui/new_graph_window.h"
 #include "platform/ui/chart/plot_widget.h"
@@ -29,7 +30,8 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include <QItemSelectionModel>
+#include <QTableView>
 
 namespace kalvix {
 namespace {
@@ -89,14 +91,26 @@ protected:
         return graphs::NewGraphWindow::instance();
     }
     // The reading table as the table fill leaves it: headings and one row per reading.
-    static void fillTable(QTableWidget* t, int rows)
+    // A reading table of known texts: row r shows r + 1, "r.1", "r.2" and "r.3".
+    static void fillTable(graphs::NewGraphWindow* w, int rows)
     {
-        t->setColumnCount(4);
-        t->setHorizontalHeaderLabels({"No.", "Date/Time", "CH1 °C", "CH2 %RH"});
-        t->setRowCount(rows);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < 4; ++c)
-                t->setItem(r, c, new QTableWidgetItem(c == 0 ? QString::number(r + 1) : QStringLiteral("%1.%2").arg(r).arg(c)));
+        auto x = std::make_shared<QVector<double>>();
+        auto ch1 = std::make_shared<QVector<float>>();
+        auto ch2 = std::make_shared<QVector<float>>();
+        for (int r = 0; r < rows; ++r) {
+            *x << r;
+            *ch1 << float(r + 0.2);
+            *ch2 << float(r + 0.3);
+        }
+        std::vector<graphs::ReadingsColumn> columns(2);
+        columns[0].header = QStringLiteral("CH1 °C");
+        columns[0].values = ch1;
+        columns[0].decimals = 1;
+        columns[1].header = QStringLiteral("CH2 %RH");
+        columns[1].values = ch2;
+        columns[1].decimals = 1;
+        w->tableModel().setTable(graphs::ReadingsTable(x, columns, {}, QStringLiteral("Date/Time"),
+                                                       [](double day) { return QStringLiteral("%1.1").arg(day); }));
     }
     QString file(const char* name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(name); }
     test::TempDataRoot m_root;
@@ -185,17 +199,18 @@ TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
     ASSERT_NE(w, nullptr);
 
     // A table of headings only: no file.
+    w->tableModel().setTable({});
     m_files.answer(file("empty.csv"));
     p.trigger("mnuMulti_ExportCSV");
     EXPECT_FALSE(QFile::exists(file("empty.csv")));
 
-    fillTable(w->table(), 20);
+    fillTable(w, 20);
     m_files.answer(file("table.csv"));
     p.trigger("mnuMulti_ExportCSV");
     QFile csv(file("table.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');
-    EXPECT_TRUE(lines.contains(QByteArray("No.,Date/Time,CH1 \xB0" "C,CH2 %RH,\r")));
+    EXPECT_TRUE(lines.contains(QByteArray(",Date/Time,CH1 \xB0" "C,CH2 %RH,\r")));
     EXPECT_TRUE(lines.contains(QByteArray("20,19.1,19.2,19.3,\r")));
 
     const QString pdf = file("table.pdf");
@@ -209,7 +224,9 @@ TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
     p.trigger("mnuMulti_PrintCSV");
     EXPECT_TRUE(QFile::exists(pdf));
 
-    w->table()->setRangeSelected(QTableWidgetSelectionRange(1, 1, 2, 2), true);
+    const QAbstractItemModel* model = w->table()->model();
+    w->table()->selectionModel()->select(QItemSelection(model->index(1, 1), model->index(2, 2)),
+                                         QItemSelectionModel::Select);
     p.trigger("mnuCopyToClipboard");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.1\t1.2\n2.1\t2.2"));
 }
@@ -221,7 +238,7 @@ TEST_F(GraphExports, CsvOfEachFamilyNamesItsLoggerAndChannels)
         Program p;
         graphs::NewGraphWindow* w = openGraph(d);
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
-        fillTable(w->table(), 30);
+        fillTable(w, 30);
         const QString path = file("family.csv");
         m_files.answer(path);
         p.trigger("mnuMulti_ExportCSV");
@@ -233,7 +250,7 @@ TEST_F(GraphExports, CsvOfEachFamilyNamesItsLoggerAndChannels)
         EXPECT_TRUE(lines.at(3).endsWith(QLatin1Char(',') + serialNo(d.dataSet))) << lines.at(3).toStdString();
         EXPECT_EQ(lines.at(4), QStringLiteral("%1,30").arg(lines.at(4).section(QLatin1Char(','), 0, 0)));
         // One line per trace of the graph between the captions and the table.
-        const qsizetype tableAt = lines.indexOf(QStringLiteral("No.,Date/Time,CH1 °C,CH2 %RH,"));
+        const qsizetype tableAt = lines.indexOf(QStringLiteral(",Date/Time,CH1 °C,CH2 %RH,"));
         ASSERT_GT(tableAt, 0);
         EXPECT_EQ(tableAt - 1 - 7, w->plot()->model().subsetCount());
         EXPECT_EQ(lines.at(tableAt + 30), QStringLiteral("30,29.1,29.2,29.3,"));
@@ -248,7 +265,7 @@ TEST_F(GraphExports, ALongTableAsksFirstAndNoEndsIt)
     Program p;
     graphs::NewGraphWindow* w = openGraph(20);
     ASSERT_NE(w, nullptr);
-    fillTable(w->table(), 700);
+    fillTable(w, 700);
     bool dialogShown = false;
     graphs::setTablePrintDialog([&](QPrinter&, graphs::TablePrintChoice&, const QString&) {
         dialogShown = true;

@@ -2,6 +2,7 @@
 
 #include "graphs/exports/export_paths.h"
 #include "graphs/exports/graph_export_sources.h"
+#include "graphs/table/readings_table.h"
 #include "graphs/ui/new_graph_window.h"
 #include "platform/chart/plot_painter.h"
 #include "platform/ui/chart/plot_widget.h"
@@ -14,8 +15,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
-#include <QTableWidget>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -27,24 +28,11 @@ namespace {
 
 NewGraphWindow* window() { return NewGraphWindow::instance(); }
 
-QString cellText(const QTableWidget* t, int row, int column)
+// The reading table cell by cell, the headings as row 0; read while the export runs (the
+// table shares its readings, so the cells stay good while the window is open).
+std::function<QString(int, int)> tableCells(const ReadingsTable& t)
 {
-    const QTableWidgetItem* item = t->item(row, column);
-    return item ? item->text() : QString();
-}
-
-// The reading table cell by cell, the headings as row 0; read while the export runs.
-std::function<QString(int, int)> tableCells(const QTableWidget* t)
-{
-    return [table = QPointer<const QTableWidget>(t)](int row, int column) {
-        if (!table)
-            return QString();
-        if (row == 0) {
-            const QTableWidgetItem* h = table->horizontalHeaderItem(column);
-            return h ? h->text() : QString();
-        }
-        return cellText(table, row - 1, column);
-    };
+    return [t](int row, int column) { return row == 0 ? t.heading(column) : t.cell(row - 1, column); };
 }
 
 template <typename F>
@@ -73,9 +61,10 @@ TableCsvInput csvInput(NewGraphWindow& w)
         rows << *it;
     for (qsizetype r = std::max<qsizetype>(0, rows.size() - model.subsetCount()); r < rows.size(); ++r)
         in.channelRows << QStringList{rows[r]->text(0), rows[r]->text(1), rows[r]->text(2)};
-    in.tableRowCount = w.table()->rowCount() + 1;
-    in.tableColumnCount = w.table()->columnCount();
-    in.tableCell = tableCells(w.table());
+    const ReadingsTable& table = w.tableModel().table();
+    in.tableRowCount = table.rowCount() + 1;
+    in.tableColumnCount = table.columnCount();
+    in.tableCell = tableCells(table);
     const App_Config& c = appConfig();
     in.badChecksum = c.Data_From_File && c.File_Checksum_Failed;
     return in;
@@ -133,9 +122,10 @@ void connectNewGraphExports(MainWindow& mainWindow)
             return TablePrintSource{};
         TablePrintSource source;
         source.title = w->plot()->model().title;
-        source.rowCount = w->table()->rowCount() + 1;
-        source.columnCount = w->table()->columnCount();
-        source.cell = tableCells(w->table());
+        const ReadingsTable& table = w->tableModel().table();
+        source.rowCount = table.rowCount() + 1;
+        source.columnCount = table.columnCount();
+        source.cell = tableCells(table);
         return source;
     };
     s.printDialogTitle = [] {
@@ -148,27 +138,30 @@ void connectNewGraphExports(MainWindow& mainWindow)
         NewGraphWindow* w = window();
         if (!w)
             return QString();
-        const QList<QTableWidgetSelectionRange> ranges = w->table()->selectedRanges();
-        if (ranges.isEmpty())
+        // The block of cells the selection spans.
+        const QModelIndexList selected = w->table()->selectionModel()->selectedIndexes();
+        if (selected.isEmpty())
             return QString();
-        const QTableWidgetSelectionRange r = ranges.first();
+        int top = selected.first().row(), bottom = top, left = selected.first().column(), right = left;
+        for (const QModelIndex& i : selected) {
+            top = std::min(top, i.row());
+            bottom = std::max(bottom, i.row());
+            left = std::min(left, i.column());
+            right = std::max(right, i.column());
+        }
+        const ReadingsTable& t = w->tableModel().table();
         QStringList lines;
-        for (int row = r.topRow(); row <= r.bottomRow(); ++row) {
+        for (int row = top; row <= bottom; ++row) {
             QStringList cells;
-            for (int c = r.leftColumn(); c <= r.rightColumn(); ++c)
-                cells << cellText(w->table(), row, c);
+            for (int c = left; c <= right; ++c)
+                cells << t.cell(row, c);
             lines << cells.join(QLatin1Char('\t'));
         }
         return lines.join(QLatin1Char('\n'));
     };
 
-    // The window's Export command opens the main window's export popup.
-    MainWindow* main = &mainWindow;
-    NewGraphWindow::setCommandAction(GraphCommand::Export, [main](NewGraphWindow&, int) {
-        Setup_Export_Paths();
-        if (QMenu* popup = main->popupMenu(QStringLiteral("mnuPopExport")))
-            popup->popup(QCursor::pos());
-    });
+    // The window's Export command is its own: the paths, the checksum question, the popup.
+    (void)mainWindow;
 }
 
 } // namespace kalvix::graphs
