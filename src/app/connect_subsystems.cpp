@@ -5,12 +5,15 @@
 #include "datafiles/save_file.h"
 #include "datafiles/ui/install_open_record.h"
 #include "graphs/ui/new_graph_window.h"
+#include "graphs/ui/overlay_graph_window.h"
 #include "network/ui/config_window.h"
 #include "network/ui/install_network.h"
+#include "output/overlay_pdf_report.h"
 #include "output/ui/graph_report_command.h"
 #include "platform/netlogger/socket_network_logger.h"
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
+#include "platform/ui/chart/plot_widget.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/ui/exports/export_commands.h"
 #include "graphs/ui/exports/new_graph_exports.h"
@@ -186,6 +189,21 @@ void connectReportGraphExports()
     };
 }
 
+// The overlay window as its enhanced print sees it: the plot and the logger grid, the start
+// dates the time shift moved marked.
+output::OverlayWindowSnapshot overlaySnapshot(graphs::OverlayGraphWindow& w)
+{
+    output::OverlayWindowSnapshot snap;
+    snap.plot = w.plot()->model();
+    for (const auto& row : w.document().grid()) {
+        QVector<output::OverlayGridCell> cells;
+        for (const graphs::OverlayCell& c : row)
+            cells.append({c.text, c.shifted});
+        snap.grid.append(cells);
+    }
+    return snap;
+}
+
 void resetTransaction(serial::TagLink& link)
 {
     serial::Tag_Transaction& t = link.transaction();
@@ -254,10 +272,15 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     graphs::NewGraphWindow::setCommandAction(graphs::GraphCommand::EnhancedPrint, [](graphs::NewGraphWindow& w, int) {
         output::Run_Graph_Enhanced_Print(w);
     });
+    menus.add(graphs::registerOverlayGraph());
+    graphs::OverlayGraphWindow::setCommandAction(graphs::GraphCommand::EnhancedPrint, [](graphs::OverlayGraphWindow& w) {
+        output::Make_Overlay_Graph_PDF(overlaySnapshot(w));
+    });
     menus.add(reportgraph::reportGraphCommands(window));
     menus.add(graphs::graphExportCommands(window));
     connectReportGraphExports();
     graphs::connectNewGraphExports(window);
+    graphs::connectOverlayGraphExports(window);
 
     ShellHooks& h = shellHooks();
     h.clearTagSetup = [&link] { clearTagSetup(link); };
