@@ -1,6 +1,7 @@
 // Button loggers as a user reaches them: the Read command with the 1-Wire reader chosen finds
 // the adapter, downloads the button (the simulator stands on the adapter), shows the download
 // on the multi-channel graph, and Save File stores it so that it reopens with the same data.
+#include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
@@ -33,25 +34,9 @@ namespace {
 
 using test::ButtonSimulator;
 
-struct Program {
-    serial::TagLink link;
-    serial::ReaderControl reader;
-    MainWindow window;
-    Program() { connectSubsystems(window, reader, link); }
-    ~Program()
-    {
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        setCommandHost(nullptr);
-        setMainActionContext({});
-    }
-};
+using Program = test::AppProgram;
 
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::pump;
 
 class ButtonWiring : public test::multi::MultiFileTest {
 protected:

@@ -1,5 +1,6 @@
 // The export popup on the multi-channel graph as the program reaches it: a stored record
 // opened, then the popup's items with the save dialog answered.
+#include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
@@ -38,31 +39,12 @@ namespace {
 
 using namespace test::multi;
 
-struct Program {
-    serial::TagLink link;
-    serial::ReaderControl reader;
-    MainWindow window;
-    Program() { connectSubsystems(window, reader, link); }
-    ~Program()
-    {
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        setCommandHost(nullptr);
-        setMainActionContext({});
-    }
-    void trigger(const char* name)
-    {
-        QAction* a = window.commandAction(QLatin1String(name));
-        a->setEnabled(true);
-        a->trigger();
-    }
+// Commands are triggered by their handlers, whatever state their items are in.
+struct Program : test::AppProgram {
+    void trigger(const char* name) { triggerEvenIfDisabled(name); }
 };
 
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::pump;
 
 class GraphExports : public MultiFileTest {
 protected:

@@ -1,5 +1,6 @@
 // Mk3 tags as the program reaches them: on the QM46x reader's port, found by the serial read's
 // probe, read, shown and saved; issued from the issue window's refresh.
+#include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/model/logger_collection.h"
 #include "serial/reader_control.h"
@@ -38,32 +39,18 @@
 namespace kalvix {
 namespace {
 
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::pump;
 
 // The program as main() joins it; the reader's port and the tag's port are the same simulated
 // device, as a real QM46x reader's port is.
-struct Program {
+// The reader's port is the simulated tag's; the program's tag is it too.
+struct Program : test::AppProgram {
     explicit Program(test::InProcessMk3Tag& sim)
-        : reader([&sim](const QString&) { return sim.portFactory()(QString()); })
+        : AppProgram([&sim](const QString&) { return sim.portFactory()(QString()); })
     {
-        connectSubsystems(window, reader, link);
         mk3::setProgramTag(&sim.tag());
     }
-    ~Program()
-    {
-        mk3::setProgramTag(nullptr);
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        setCommandHost(nullptr);
-        setMainActionContext({});
-    }
-    serial::TagLink link;
-    serial::ReaderControl reader;
-    MainWindow window;
+    ~Program() { mk3::setProgramTag(nullptr); }
 };
 
 class AppMk3 : public ::testing::Test {

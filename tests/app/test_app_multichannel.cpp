@@ -1,5 +1,6 @@
 // The multi-channel graph as the program reaches it: Open Record of a stored multi-channel
 // record shows it, and Save File of a download on that graph goes to the multi-channel writer.
+#include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
@@ -27,25 +28,9 @@ namespace {
 
 using namespace test::multi;
 
-struct Program {
-    serial::TagLink link;
-    serial::ReaderControl reader;
-    MainWindow window;
-    Program() { connectSubsystems(window, reader, link); }
-    ~Program()
-    {
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        setCommandHost(nullptr);
-        setMainActionContext({});
-    }
-};
+using Program = test::AppProgram;
 
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::pump;
 
 class MultiChannelWiring : public MultiFileTest {
 protected:

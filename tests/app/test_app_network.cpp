@@ -1,6 +1,7 @@
 // The network loggers as a user reaches them: toolbar action 5 opens the device list of the
 // loggers on the (simulated) bus, a right press opens the network popup, its Download shows
 // the multi-channel graph, which saves into a data file that opens again.
+#include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/multi_open.h"
@@ -43,18 +44,7 @@
 namespace kalvix {
 namespace {
 
-struct Program {
-    serial::TagLink link;
-    serial::ReaderControl reader;
-    MainWindow window;
-    Program() { connectSubsystems(window, reader, link); }
-    ~Program()
-    {
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        setCommandHost(nullptr);
-        setMainActionContext({});
-    }
+struct Program : test::AppProgram {
     QAction* popupItem(const char* name) const
     {
         return window.findChild<QMenu*>(QStringLiteral("mnuPopQM9000"))->findChild<QAction*>(QLatin1String(name));

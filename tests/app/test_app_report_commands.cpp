@@ -1,5 +1,6 @@
 // The report graph's commands and exports as a user reaches them: a logger read on the
 // simulated serial port, then the main window's menus of the program main() puts together.
+#include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/ui/exports/table_print_window.h"
@@ -42,25 +43,9 @@ using test::PtyLoggerServer;
 using test::ScriptedFileDialogs;
 using test::ScriptedPrompts;
 
-struct Program {
-    serial::TagLink link;
-    serial::ReaderControl reader;
-    MainWindow window;
-    Program() { connectSubsystems(window, reader, link); }
-    ~Program()
-    {
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        setCommandHost(nullptr);
-        setMainActionContext({});
-    }
-    QAction* item(const char* name) const { return window.commandAction(QLatin1String(name)); }
-    void trigger(const char* name)
-    {
-        QAction* a = item(name);
-        a->setEnabled(true);
-        a->trigger();
-    }
+// Commands are triggered by their handlers, whatever state their items are in.
+struct Program : test::AppProgram {
+    void trigger(const char* name) { triggerEvenIfDisabled(name); }
 };
 
 void pumpDeletes()

@@ -1,5 +1,6 @@
 // The PDF reports as the program reaches them: the enhanced print of the multi-channel graph
 // window writes its report into the PDF prints folder.
+#include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "graphs/ui/new_graph_window.h"
@@ -22,25 +23,9 @@ namespace {
 
 using namespace test::multi;
 
-struct Program {
-    serial::TagLink link;
-    serial::ReaderControl reader;
-    MainWindow window;
-    Program() { connectSubsystems(window, reader, link); }
-    ~Program()
-    {
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        setCommandHost(nullptr);
-        setMainActionContext({});
-    }
-};
+using Program = test::AppProgram;
 
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::pump;
 
 class ReportWiring : public MultiFileTest {
 protected:

@@ -1,5 +1,6 @@
 // The program as main() puts it together: a real main window, reader control and serial link
 // joined by connectSubsystems(), driven through the menus and toolbar a user has.
+#include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/save_file.h"
 #include "serial/reader_control.h"
@@ -37,27 +38,7 @@ namespace {
 using test::PtyLoggerServer;
 using test::ScriptedPrompts;
 
-// The objects main() builds, joined as main() joins them.
-struct Program {
-    serial::TagLink link;
-    serial::ReaderControl reader;
-    MainWindow window;
-    Program() { connectSubsystems(window, reader, link); }
-    ~Program()
-    {
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        setCommandHost(nullptr);
-        setMainActionContext({});
-    }
-    bool enabled(const QString& control) const
-    {
-        if (control.startsWith(QLatin1String("Toolbar1.Button")))
-            return window.toolbarButton(control.mid(15).toInt())->isEnabled();
-        return window.commandAction(control)->isEnabled();
-    }
-    void trigger(const char* item) { window.commandAction(QLatin1String(item))->trigger(); }
-};
+using Program = test::AppProgram;
 
 void pumpDeletes()
 {
