@@ -6,7 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleValidator>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,7 +27,7 @@ QLineEdit* numberBox(QWidget* parent, const char* name)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
-    box->setFixedWidth(RowColumns::number);
+    box->setFixedWidth(60);
     box->setAlignment(Qt::AlignRight);
     auto* v = new QDoubleValidator(box);
     v->setNotation(QDoubleValidator::StandardNotation);
@@ -35,11 +35,10 @@ QLineEdit* numberBox(QWidget* parent, const char* name)
     return box;
 }
 
-QCheckBox* flag(QWidget* parent, const char* name, int width = RowColumns::flag)
+QCheckBox* flag(QWidget* parent, const char* name)
 {
     auto* box = new QCheckBox(parent);
     box->setObjectName(QLatin1String(name));
-    box->setFixedWidth(width);
     return box;
 }
 
@@ -57,58 +56,53 @@ double numberIn(const QLineEdit* box, double previous)
 
 } // namespace
 
-ChannelSetupRow::ChannelSetupRow(int index, QWidget* parent) : QWidget(parent), m_index(index)
+ChannelSetupRow::ChannelSetupRow(int index, QGridLayout* grid, int gridRow, QWidget* page) : QObject(page), m_index(index)
 {
     setObjectName(QStringLiteral("ctlChannelSetup_%1").arg(index));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    m_title = new QLabel(this);
-    m_title->setFixedWidth(RowColumns::title);
-    m_enabled = flag(this, "chkEnabled");
-    m_display = flag(this, "chkDisplay", RowColumns::display);
-    m_identity = new QLineEdit(this);
+    m_title = new QLabel(page);
+    m_enabled = flag(page, "chkEnabled");
+    m_display = flag(page, "chkDisplay");
+    m_identity = new QLineEdit(page);
     m_identity->setObjectName(QStringLiteral("txtIdentity"));
-    m_identity->setFixedWidth(RowColumns::identity);
+    m_identity->setFixedWidth(110);
     m_identity->setMaxLength(16);
-    m_type = new QComboBox(this);
+    m_type = new QComboBox(page);
     m_type->setObjectName(QStringLiteral("cboInputType"));
-    m_type->setFixedWidth(RowColumns::type);
     for (const CodeChoice& c : inputTypeChoices())
         m_type->addItem(choiceText(c), c.code);
-    m_lin = new QComboBox(this);
+    m_lin = new QComboBox(page);
     m_lin->setObjectName(QStringLiteral("cboLinearisation"));
-    m_lin->setFixedWidth(RowColumns::lin);
-    m_scaling = flag(this, "chkScaling");
-    m_engLow = numberBox(this, "txtEngLow");
-    m_engHigh = numberBox(this, "txtEngHigh");
-    m_units = new QLineEdit(this);
+    m_scaling = flag(page, "chkScaling");
+    m_engLow = numberBox(page, "txtEngLow");
+    m_engHigh = numberBox(page, "txtEngHigh");
+    m_units = new QLineEdit(page);
     m_units->setObjectName(QStringLiteral("txtUnits"));
-    m_units->setFixedWidth(RowColumns::units);
+    m_units->setFixedWidth(50);
     m_units->setMaxLength(4);
-    m_icon = new QComboBox(this);
+    m_icon = new QComboBox(page);
     m_icon->setObjectName(QStringLiteral("cboIcon"));
-    m_icon->setFixedWidth(RowColumns::icon);
     m_icon->addItems(customIconChoices());
-    m_calc = new QPushButton(QStringLiteral("..."), this);
+    m_calc = new QPushButton(QStringLiteral("..."), page);
     m_calc->setObjectName(QStringLiteral("cmdScalingCalculator"));
-    m_calc->setFixedWidth(RowColumns::calc);
-    m_trigger = flag(this, "chkTrigger");
-    m_triggerLow = numberBox(this, "txtTriggerLow");
-    m_triggerHigh = numberBox(this, "txtTriggerHigh");
-    m_alarm = flag(this, "chkAlarm");
-    m_alarmLow = numberBox(this, "txtAlarmLow");
-    m_alarmHigh = numberBox(this, "txtAlarmHigh");
-    m_alarmTime = new QSpinBox(this);
+    m_calc->setFixedWidth(28);
+    m_trigger = flag(page, "chkTrigger");
+    m_triggerLow = numberBox(page, "txtTriggerLow");
+    m_triggerHigh = numberBox(page, "txtTriggerHigh");
+    m_alarm = flag(page, "chkAlarm");
+    m_alarmLow = numberBox(page, "txtAlarmLow");
+    m_alarmHigh = numberBox(page, "txtAlarmHigh");
+    m_alarmTime = new QSpinBox(page);
     m_alarmTime->setObjectName(QStringLiteral("spnAlarmTime"));
     m_alarmTime->setRange(0, 254);
-    m_alarmTime->setFixedWidth(RowColumns::time);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_title, m_enabled, m_display, m_identity, m_type, m_lin, m_scaling,
-                                                      m_engLow, m_engHigh, m_units, m_icon, m_calc, m_trigger,
-                                                      m_triggerLow, m_triggerHigh, m_alarm, m_alarmLow, m_alarmHigh,
-                                                      m_alarmTime})
-        layout->addWidget(w);
-    layout->addStretch();
+    int column = 0;
+    for (QWidget* w : editors()) {
+        // A hidden editor keeps its cell, so the columns stay where the headings are.
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        const bool centred = qobject_cast<QCheckBox*>(w) != nullptr;
+        grid->addWidget(w, gridRow, column++, centred ? Qt::AlignCenter : Qt::Alignment());
+    }
 
     connect(m_enabled, &QCheckBox::clicked, this, [this](bool on) {
         applyKind();
@@ -123,6 +117,15 @@ ChannelSetupRow::ChannelSetupRow(int index, QWidget* parent) : QWidget(parent), 
     for (QCheckBox* box : {m_scaling, m_trigger, m_alarm})
         connect(box, &QCheckBox::toggled, this, [this] { applyKind(); });
 }
+
+QList<QWidget*> ChannelSetupRow::editors() const
+{
+    return {m_title,   m_enabled,    m_display,     m_identity, m_type,     m_lin,       m_scaling,
+            m_engLow,  m_engHigh,    m_units,       m_icon,     m_calc,     m_trigger,   m_triggerLow,
+            m_triggerHigh, m_alarm,  m_alarmLow,    m_alarmHigh, m_alarmTime};
+}
+
+void ChannelSetupRow::setFocus() { m_enabled->setFocus(); }
 
 void ChannelSetupRow::fillLinearisations(qint32 type, qint32 lin)
 {
@@ -172,7 +175,8 @@ void ChannelSetupRow::applyKind()
     const ChannelRow& r = m_row;
     const bool levels = !r.frequencyInput;
     const bool scaled = r.universal || r.frequencyInput;
-    setEnabled(r.available);
+    for (QWidget* w : editors())
+        w->setEnabled(r.available);
     m_display->setVisible(levels);
     m_type->setVisible(r.universal);
     m_lin->setVisible(r.universal);
@@ -183,14 +187,15 @@ void ChannelSetupRow::applyKind()
                                                       m_alarmHigh, m_alarmTime})
         w->setVisible(levels);
     // A trigger start makes no sense with a delayed start.
-    m_trigger->setEnabled(!r.delayedStart);
-    m_triggerLow->setEnabled(m_trigger->isChecked());
-    m_triggerHigh->setEnabled(m_trigger->isChecked());
-    m_alarmLow->setEnabled(m_alarm->isChecked());
-    m_alarmHigh->setEnabled(m_alarm->isChecked());
-    m_alarmTime->setEnabled(m_alarm->isChecked());
+    const bool a = r.available;
+    m_trigger->setEnabled(a && !r.delayedStart);
+    m_triggerLow->setEnabled(a && m_trigger->isChecked());
+    m_triggerHigh->setEnabled(a && m_trigger->isChecked());
+    m_alarmLow->setEnabled(a && m_alarm->isChecked());
+    m_alarmHigh->setEnabled(a && m_alarm->isChecked());
+    m_alarmTime->setEnabled(a && m_alarm->isChecked());
     for (QWidget* w : std::initializer_list<QWidget*>{m_engLow, m_engHigh, m_units, m_calc})
-        w->setEnabled(m_scaling->isChecked());
+        w->setEnabled(a && m_scaling->isChecked());
 }
 
 ChannelRow ChannelSetupRow::row() const

@@ -2,9 +2,11 @@
 
 #include "network/netlogger/network_config.h"
 
-#include <QWidget>
+#include <QObject>
 
 class QCheckBox;
+class QGridLayout;
+class QWidget;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -16,12 +18,22 @@ class QSpinBox;
 // (universal inputs and the frequency input), trigger and alarm levels and the alarm delay.
 // The row shows a ChannelRow and gives back the user's edits; what a row offers follows its
 // kind (temperature, humidity, universal, frequency) and whether the channel is fitted.
+// Its editors sit in one line of the page's grid, so the columns of all rows and the headings
+// line up.
 namespace kalvix::network {
 
-class ChannelSetupRow : public QWidget {
+class ChannelSetupRow : public QObject {
     Q_OBJECT
 public:
-    ChannelSetupRow(int index, QWidget* parent = nullptr);
+    // The editors go into line gridRow of grid, on the page.
+    ChannelSetupRow(int index, QGridLayout* grid, int gridRow, QWidget* page);
+
+    // The grid's column of each editor (the headings use them).
+    enum Column {
+        Title, Enabled, Display, Identity, InputType, Linearisation, Scaling, EngLow, EngHigh, Units, Icon, Calc,
+        Trigger, TriggerLow, TriggerHigh, Alarm, AlarmLow, AlarmHigh, AlarmTime, ColumnCount
+    };
+    void setFocus();
 
     void setRow(const ChannelRow& row);
     // The row with the user's edits (numbers that do not parse keep their previous value).
@@ -35,6 +47,7 @@ signals:
 private:
     void fillLinearisations(qint32 type, qint32 lin);
     void applyKind();
+    QList<QWidget*> editors() const;
 
     int m_index;
     ChannelRow m_row;
@@ -59,10 +72,6 @@ private:
     QSpinBox* m_alarmTime;
 };
 
-// The widths of the row's columns (the dialog's headings use them).
-struct RowColumns {
-    static constexpr int title = 70, enabled = 22, display = 40, identity = 110, type = 120, lin = 100, scaling = 22,
-                         number = 56, units = 50, icon = 54, calc = 24, flag = 22, time = 50;
-};
+
 
 } // namespace kalvix::network

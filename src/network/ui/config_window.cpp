@@ -215,7 +215,12 @@ QWidget* frmNew_Config::buildGeneralPage()
     m_delayedText = new QLineEdit(page);
     m_delayedText->setObjectName(QStringLiteral("txtDelayedStart"));
     m_delayedText->installEventFilter(this);
-    row(title(page, "lblDelayedStartTitle"), m_delayed, m_delayedText);
+    auto* delayedLine = new QWidget(page);
+    auto* delayedLayout = new QHBoxLayout(delayedLine);
+    delayedLayout->setContentsMargins(0, 0, 0, 0);
+    delayedLayout->addWidget(m_delayed);
+    delayedLayout->addWidget(m_delayedText, 1);
+    row(title(page, "lblDelayedStartTitle"), delayedLine);
     m_magnetic = new QCheckBox(page);
     m_magnetic->setObjectName(QStringLiteral("chkMagneticStart"));
     row(title(page, "lblMagneticStartTitle"), m_magnetic);
@@ -255,7 +260,10 @@ QWidget* frmNew_Config::buildGeneralPage()
     grid->addWidget(m_sizeCustomText, r++, 1);
     grid->setRowStretch(r++, 1);
     grid->addWidget(issueButton(page), r, 2, Qt::AlignRight);
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_location, m_logType, m_sample, m_store, m_scan, m_battery,
+                                                      delayedLine, m_sizeCustomText})
+        w->setFixedWidth(260);
 
     connect(m_location, &QLineEdit::textEdited, this, [this](const QString& t) {
         const int at = m_location->cursorPosition();
@@ -316,53 +324,40 @@ QWidget* frmNew_Config::buildInputPage()
 {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("fraConfig_1"));
-    auto* layout = new QVBoxLayout(page);
-    layout->setSpacing(1);
-    auto* heads = new QHBoxLayout;
-    heads->setSpacing(4);
-    auto head = [&](const char* name, int width) {
+    auto* outer = new QVBoxLayout(page);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    using C = ChannelSetupRow;
+    auto head = [&](const char* name, int row, int column, int span = 1) {
         QLabel* l = title(page, name);
-        l->setFixedWidth(width);
-        heads->addWidget(l);
+        l->setAlignment(span > 1 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignBottom);
+        if (span > 1)
+            l->setFrameStyle(QFrame::HLine | QFrame::Plain);
+        grid->addWidget(l, row, column, 1, span);
     };
-    using C = RowColumns;
-    heads->addSpacing(C::title + C::flag + 8);
-    head("lblLCD_Title", C::display);
-    head("lblDescriptorTitle", C::identity);
-    head("lblInputTypeTitle", C::type);
-    head("lblLinTitle", C::lin);
-    head("lblScalingTitleMain", C::flag + 2 * C::number + C::units + C::icon + C::calc + 20);
-    head("lblTriggerTitleMAin", C::flag + 2 * C::number + 8);
-    head("lblAlarmTitleMain", C::flag + 2 * C::number + C::time + 12);
-    heads->addStretch();
-    layout->addLayout(heads);
-    auto* subs = new QHBoxLayout;
-    subs->setSpacing(4);
-    auto sub = [&](const char* name, int width) {
-        QLabel* l = title(page, name);
-        l->setFixedWidth(width);
-        l->setAlignment(Qt::AlignCenter);
-        subs->addWidget(l);
-    };
-    subs->addSpacing(C::title + C::flag + C::display + C::identity + C::type + C::lin + 24);
-    sub("lblScaling_Enable", C::flag + 20);
-    sub("lblScaling_Low", C::number);
-    sub("lblScaling_High", C::number);
-    sub("lblScaling_Units", C::units);
-    sub("lblScaling_Icon", C::icon + C::calc);
-    sub("lblTrigger_Enable", C::flag);
-    sub("lblTrigger_Low", C::number);
-    sub("lblTrigger_High", C::number);
-    sub("lblAlarm_Enable", C::flag);
-    sub("lblAlarm_Low", C::number);
-    sub("lblAlarm_High", C::number);
-    sub("lblAlarm_Time", C::time);
-    subs->addStretch();
-    layout->addLayout(subs);
+    head("lblLCD_Title", 1, C::Display);
+    head("lblDescriptorTitle", 1, C::Identity);
+    head("lblInputTypeTitle", 1, C::InputType);
+    head("lblLinTitle", 1, C::Linearisation);
+    head("lblScalingTitleMain", 0, C::Scaling, C::Calc - C::Scaling + 1);
+    head("lblTriggerTitleMAin", 0, C::Trigger, 3);
+    head("lblAlarmTitleMain", 0, C::Alarm, 4);
+    head("lblScaling_Enable", 1, C::Scaling);
+    head("lblScaling_Low", 1, C::EngLow);
+    head("lblScaling_High", 1, C::EngHigh);
+    head("lblScaling_Units", 1, C::Units);
+    head("lblScaling_Icon", 1, C::Icon);
+    head("lblTrigger_Enable", 1, C::Trigger);
+    head("lblTrigger_Low", 1, C::TriggerLow);
+    head("lblTrigger_High", 1, C::TriggerHigh);
+    head("lblAlarm_Enable", 1, C::Alarm);
+    head("lblAlarm_Low", 1, C::AlarmLow);
+    head("lblAlarm_High", 1, C::AlarmHigh);
+    head("lblAlarm_Time", 1, C::AlarmTime);
     for (int i = 0; i < 9; ++i) {
-        auto* row = new ChannelSetupRow(i, page);
+        auto* row = new ChannelSetupRow(i, grid, i + 2, page);
         m_rows[size_t(i)] = row;
-        layout->addWidget(row);
         connect(row, &ChannelSetupRow::enabledChanged, this, [this](int r, bool on) {
             pull();
             if (channelEnableChanged(m_form, r, on)) {
@@ -374,8 +369,10 @@ QWidget* frmNew_Config::buildInputPage()
         });
         connect(row, &ChannelSetupRow::scalingRequested, this, &frmNew_Config::scalingRequested);
     }
-    layout->addStretch();
-    layout->addWidget(issueButton(page), 0, Qt::AlignRight);
+    grid->setColumnStretch(C::ColumnCount, 1);
+    outer->addLayout(grid);
+    outer->addStretch();
+    outer->addWidget(issueButton(page), 0, Qt::AlignRight);
     return page;
 }
 
