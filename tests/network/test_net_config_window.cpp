@@ -1,0 +1,72 @@
+// The scaling calculator window: results as the user types, and what a close hands back.
+#include "network/ui/scaling_calc_window.h"
+#include "support/scripted_prompts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+using namespace kalvix::network;
+
+namespace {
+
+template <typename F> bool waitFor(F condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+void type(frmEngCalc& calc, const char* box, const QString& text)
+{
+    calc.findChild<QLineEdit*>(QLatin1String(box))->setText(text);
+}
+
+QString shown(frmEngCalc& calc, const char* label) { return calc.findChild<QLabel*>(QLatin1String(label))->text(); }
+
+TEST(ScalingCalculatorWindow, ValidResultIsHandedBackOnClose)
+{
+    test::ScriptedPrompts prompts;
+    frmEngCalc calc(3, 100, 0);
+    EXPECT_EQ(calc.findChild<QLineEdit*>(QStringLiteral("txtElectHi"))->text(), QStringLiteral("20"));
+    EXPECT_EQ(calc.findChild<QLineEdit*>(QStringLiteral("txtElectLo"))->text(), QStringLiteral("4"));
+    type(calc, "txtElectHi", QStringLiteral("18"));
+    type(calc, "txtElectLo", QStringLiteral("6"));
+    type(calc, "txtEngHi", QStringLiteral("70"));
+    type(calc, "txtEngLo", QStringLiteral("10"));
+    calc.Calculate_Scaling();
+    EXPECT_EQ(shown(calc, "lblEngOutHi"), QStringLiteral("80"));
+    EXPECT_EQ(shown(calc, "lblEngOutLo"), QStringLiteral("0"));
+    calc.requestClose();
+    ASSERT_TRUE(waitFor([&] { return calc.result().has_value(); }));
+    EXPECT_DOUBLE_EQ(calc.result()->high, 80);
+    EXPECT_DOUBLE_EQ(calc.result()->low, 0);
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+TEST(ScalingCalculatorWindow, ErrAsksBeforeClosingAndHandsNothingBack)
+{
+    test::ScriptedPrompts prompts;
+    frmEngCalc calc(0, 10, 0);
+    calc.show();
+    type(calc, "txtElectLo", QStringLiteral("10"));   // equal to the high point
+    calc.Calculate_Scaling();
+    EXPECT_EQ(shown(calc, "lblEngOutHi"), QStringLiteral("Err"));
+    prompts.answer(PromptResult::Cancel);
+    calc.requestClose();
+    ASSERT_TRUE(waitFor([&] { return prompts.messages().size() == 1; }));
+    EXPECT_EQ(prompts.messages().first().text, QStringLiteral("Error occured, close this form?"));
+    EXPECT_TRUE(calc.isVisible());
+    prompts.answer(PromptResult::Ok);
+    calc.requestClose();
+    ASSERT_TRUE(waitFor([&] { return !calc.isVisible(); }));
+    EXPECT_FALSE(calc.result());
+}
+
+} // namespace
