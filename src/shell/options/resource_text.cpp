@@ -95,6 +95,7 @@ const QHash<int, QString>& englishTexts()
         {1801, QStringLiteral("The Pass-Code could not be stored:")},
         {1812, QStringLiteral("Enter the Pass-Code again to confirm it.")},
         {1813, QStringLiteral("The security level could not be saved: the settings file cannot be written.")},
+        {1814, QStringLiteral("Graph Options")},
     };
     return texts;
 }

@@ -444,7 +444,7 @@ void MainWindow::setOutcomePanel(const QString& text, bool failed)
     QLabel* panel = m_panels[3];
     panel->setToolTip(text);
     // Wide enough to read the outcome, within reason; the tooltip holds all of it.
-    const int width = std::clamp(panel->fontMetrics().horizontalAdvance(text) + 16, 100, 420);
+    const int width = std::clamp(panel->fontMetrics().horizontalAdvance(text) + 16, 100, std::max(420, this->width() / 2));
     panel->setFixedWidth(width);
     panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, width - 8));
     panel->setStyleSheet(failed ? QStringLiteral("color: #b00000;") : QString());

@@ -252,7 +252,7 @@ QWidget* frmConfig::buildGraphPage()
     auto* layout = new QVBoxLayout(page);
     SSTab2 = named(new QTabWidget(page), QStringLiteral("SSTab2"));
     TreeView1 = new GraphOptionsTreeView(m_logic.tree(), SSTab2);
-    SSTab2->addTab(TreeView1, QStringLiteral("Graph Options"));
+    SSTab2->addTab(TreeView1, Resource_Text(1814));
 
     fraSingleTraceGraphing = group(QStringLiteral("fraSingleTraceGraphing"), SSTab2);
     fraSingleTraceGraphing->setTitle(QStringLiteral("QM460 and QM340 series graphs only."));
