@@ -42,6 +42,7 @@
 #include "shell/ui/options/options_window.h"
 #include "tagloggers/button/button_read.h"
 #include "tagloggers/button/button_seams.h"
+#include "tagloggers/history/device_history.h"
 #include "tagloggers/ui/button/install_button.h"
 #include "tagloggers/mk3/mk3_front.h"
 #include "tagloggers/ui/mk3/install_mk3.h"
@@ -134,7 +135,8 @@ void readButtonLogger(serial::TagLink& link)
     t.Done = true;
 }
 
-// The 1-Wire layer's seams: the read's pauses let the windows repaint; panel 1 shows the adapter.
+// The 1-Wire layer's seams: the read's pauses let the windows repaint; panel 1 shows the adapter;
+// downloads and the control's errors go into the device history.
 void connectButtonLoggers(MainWindow& window)
 {
     button::ButtonSeams& b = button::buttonSeams();
@@ -144,6 +146,8 @@ void connectButtonLoggers(MainWindow& window)
             QThread::msleep(ulong(ms));
     };
     b.statusPanel = [&window](const QString& text, const QString& picture) { window.setStatusPanel1(text, picture); };
+    b.logRead = &history::RMA_Log_Read;
+    b.logError = &history::RMA_Log_Error;
 
     button::installButtonIssueFront();
 

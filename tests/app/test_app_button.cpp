@@ -17,11 +17,16 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "serial/ui/issue_tag_window.h"
+#include "support/fake_clock.h"
 #include "support/onewire_sim/button_simulator.h"
 #include "support/temp_data_root.h"
 #include "tagloggers/button/button_seams.h"
+#include "tagloggers/history/device_history.h"
+#include "platform/profile/ini_file.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -206,6 +211,77 @@ TEST_F(ButtonWiring, IssueDialogShowsTheButtonsSettings)
     EXPECT_TRUE(w->optUserCal[1]->isChecked());
     w->close();
     pump();
+}
+
+// Answers the issue summary with OK as soon as it shows.
+class SummaryAnswer {
+public:
+    SummaryAnswer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<serial::IssueSummaryWindow*>(w); s && s->isVisible())
+                    s->cmdOk_Click();
+        });
+        m_timer.start(0);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The main window's Issue with the 1-Wire reader: the dialog's settings reach the button, the
+// device history tells of the issue, and a different button on the adapter fails the issue.
+TEST_F(ButtonWiring, IssueFromTheDialogProgramsTheButton)
+{
+    test::FakeClock clock;
+    Program p;
+    m_type = 22;
+    m_prepare = [](ButtonSimulator& sim) {
+        sim.startMissionAt(46000.25, sim.missionSettings());
+        sim.takeSamples(20);
+    };
+    onewire::resetProgramLogger();
+    Do_Main_Action(4);
+    auto* w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+    ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    w->txtHigh_Alarm_Point->setText(QStringLiteral("40"));
+    w->txtLow_Alarm_Point->setText(QStringLiteral("20"));
+    w->optMemoryMode[0]->setChecked(true);
+    w->txtManifest_Text[0]->setText(QStringLiteral("Line 1"));
+    m_prompts.answer(PromptResult::No);   // no owner manifest
+    {
+        SummaryAnswer ok;
+        w->cmdIssue_Tag_Click();
+    }
+    pump();
+    EXPECT_TRUE(m_prompts.messageTexts().contains(resText(563))) << m_prompts.messageTexts().join('|').toStdString();
+    const test::ButtonSimState& s = m_sim->state();
+    EXPECT_TRUE(s.running);
+    EXPECT_EQ(s.missionSamples, 0);
+    EXPECT_FALSE(s.settings.rolloverEnabled);
+    EXPECT_FLOAT_EQ(s.settings.temperatureAlarmHigh, 40);
+    EXPECT_FLOAT_EQ(s.settings.temperatureAlarmLow, 20);
+    EXPECT_EQ(s.pages[4].trimmed(), QByteArray("Line 1"));
+    const QString history = history::RMA_Model_Folder(10) + history::RMA_File_Name(s.serial, 10);
+    EXPECT_EQ(Read_Ini_String(history, QStringLiteral("LAST_UPDATE"), QStringLiteral("TYPE")), QStringLiteral("ISSUE"));
+    EXPECT_EQ(Read_Ini_String(history, QStringLiteral("ISSUE_HISTORY1"), QStringLiteral("MEM_MODE")), QStringLiteral("0"));
+    EXPECT_TRUE(Logger_Collection().isEmpty());
+
+    // Another button laid on the adapter after the read: nothing is written to it.
+    onewire::resetProgramLogger();
+    Do_Main_Action(4);
+    w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+    ASSERT_NE(w, nullptr);
+    m_sim->state().serial = QStringLiteral("7A000000ABCDEF41");
+    m_sim->state().running = true;
+    {
+        SummaryAnswer ok;
+        w->cmdIssue_Tag_Click();
+    }
+    pump();
+    EXPECT_TRUE(m_prompts.messageTexts().contains(resText(564))) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_sim->state().running);
 }
 
 TEST_F(ButtonWiring, SwitchingTheReaderOffEndsTheSession)

@@ -1934,7 +1934,8 @@ void IssueTagWindow::dispatchIssue()
         if (!front.issue) {
             warn(resText(564));
         } else if (front.issue(*this)) {
-            warn(resText(563), PromptIcon::Information);
+            const bool sleeping = front.loggingDisabled && front.loggingDisabled();
+            warn(resText(sleeping ? 1653 : 563), PromptIcon::Information);
         } else {
             warn(resText(564));
         }

@@ -51,6 +51,8 @@ struct IssueTagHooks {
 struct ButtonLoggerFront {
     std::function<QString(IssueTagWindow&)> read;
     std::function<bool(IssueTagWindow&)> issue;
+    // After a good issue: the logger sleeps (logs nothing) rather than logs.
+    std::function<bool()> loggingDisabled;
 };
 ButtonLoggerFront& buttonLoggerFront();
 

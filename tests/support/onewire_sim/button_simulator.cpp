@@ -143,14 +143,14 @@ int ButtonSimulator::familyCode()
 
 std::optional<QByteArray> ButtonSimulator::readPage(int page)
 {
-    if (!m_state.buttonPresent || page < 1 || page > 5)
+    if (!m_state.buttonPresent || page < 1 || page > 5 || page == m_faults.unreadablePage)
         return std::nullopt;
     return m_state.pages[size_t(page)];
 }
 
 bool ButtonSimulator::writePage(int page, const QByteArray& data)
 {
-    if (!m_state.buttonPresent || page < 3 || page > 5 || data.size() != kPageSize)
+    if (!m_state.buttonPresent || page < 3 || page > 5 || data.size() != kPageSize || page == m_faults.unwritablePage)
         return false;
     m_state.pages[size_t(page)] = data;
     return true;
@@ -172,6 +172,7 @@ std::optional<UserCalibration> ButtonSimulator::userCalibration()
 bool ButtonSimulator::setUserCalibration(const UserCalibration& calibration)
 {
     m_state.calibration = calibration;
+    m_state.calibration.temperatureGain += m_faults.calibrationGainDrift;
     m_state.calibrationCorrupt = false;
     return true;
 }
@@ -198,12 +199,20 @@ bool ButtonSimulator::setMissionSettings(const MissionSettings& settings)
 
 bool ButtonSimulator::stopMission()
 {
+    if (m_faults.failStops > 0) {
+        --m_faults.failStops;
+        return false;
+    }
     m_state.running = false;
     return true;
 }
 
 bool ButtonSimulator::clearMemory()
 {
+    if (m_faults.failClears > 0) {
+        --m_faults.failClears;
+        return false;
+    }
     if (m_state.running)
         return false;
     m_state.samplesSinceNew += m_state.missionSamples;
@@ -213,6 +222,10 @@ bool ButtonSimulator::clearMemory()
 
 bool ButtonSimulator::startMission()
 {
+    if (m_faults.failStarts > 0) {
+        --m_faults.failStarts;
+        return false;
+    }
     startMissionAt(m_state.now, m_state.settings);
     return true;
 }

@@ -67,6 +67,12 @@ struct ButtonSimFaults {
     int stepAttempts = 0;          // ...during this many temperature log reads
     int humidityStepAttempts = 0;  // the same for humidity log reads
     QString errorFileLine;         // written to the error file at the next failed log read
+    int unreadablePage = 0;        // reads of this page fail (0 none)
+    int unwritablePage = 0;        // writes of this page fail (0 none)
+    int failStops = 0;             // StopMission, ClearMemory, StartMission answering a failure
+    int failClears = 0;
+    int failStarts = 0;
+    float calibrationGainDrift = 0; // the stored gain differs from the one written by this much
 };
 
 class ButtonSimulator final : public onewire::OneWireLogger {

@@ -12,9 +12,17 @@
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
 #include "shell/ui/form_utils.h"
+#include "tagloggers/button/button_issue.h"
 #include "tagloggers/button/button_read.h"
+#include "serial/issue/issue_progress.h"
+#include "serial/issuedialog/issue_fill.h"
+#include "serial/ui/issue_progress_window.h"
+#include "serial/ui/owner_manifest_window.h"
+#include "shell/ui/message_panel.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLocale>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -212,8 +220,100 @@ QString readForIssueDialog(serial::IssueTagWindow& w)
     return {};
 }
 
+// What the dialog holds, for the issue (which never reads widgets itself).
+ButtonIssueRequest requestFromDialog(const serial::IssueTagWindow& w)
+{
+    ButtonIssueRequest r;
+    r.sampleRateText = w.cmbSample_Rate->currentText();
+    r.sampleRateItem = w.cmbSample_Rate->currentData().toString();
+    if (r.sampleRateItem.isEmpty())
+        r.sampleRateItem = r.sampleRateText;
+    r.sampleRateIndex = std::max(0, w.cmbSample_Rate->currentIndex());
+    r.delayedStart = serial::issuedialog::parseDelayStartText(w.Delay_Start_DateTime_String);
+    r.stopWhenFull = w.optMemoryMode[0]->isChecked();
+    r.lowAlarmText = w.txtLow_Alarm_Point->text();
+    r.highAlarmText = w.txtHigh_Alarm_Point->text();
+    r.lowResolution = w.optSampleRes[0]->isChecked();
+    r.startOnAlarm = w.chkStartonAlarm[0]->isChecked() || w.chkStartonAlarm[1]->isChecked();
+    r.humidityChannel = w.chkEnableHumidityChannel->isChecked();
+    r.lowHumidityAlarmText = w.txtLow_Hum_Alarm_Point->text();
+    r.highHumidityAlarmText = w.txtHigh_Hum_Alarm_Point->text();
+    r.currentTemperatureGain = w.lblCurrentTemperatureGain->text();
+    r.currentTemperatureOffset = w.lblCurrentTemperatureOffset->text();
+    r.currentHumidityGain = w.lblCurrentRHGain->text();
+    r.currentHumidityOffset = w.lblCurrentRHOffset->text();
+    r.newTemperatureGain = w.txtNewTemperatureGain->text();
+    r.newTemperatureOffset = w.txtNewTemperatureOffset->text();
+    r.newHumidityGain = w.txtNewRHGain->text();
+    r.newHumidityOffset = w.txtNewRHOffset->text();
+    r.manifest0 = w.txtManifest_Text[0]->text();
+    r.manifest1 = w.txtManifest_Text[1]->text();
+    const App_Config& c = appConfig();
+    r.fahrenheit = c.Temperature_Scale == kScaleFahrenheit;
+    r.limitFastRates = c.Limit_Fast_Rates;
+    const qint16 d = c.Decimal_Char;
+    r.decimal = (d == '.' || d == ',') ? QChar(d) : QLocale().decimalPoint().at(0);
+    return r;
+}
+
+// The issue dialog's Issue for a button: the dialog hidden behind the progress window; a
+// failure is shown on the message panel for 3 seconds. True when the mission started.
+bool issueFromDialog(serial::IssueTagWindow& w)
+{
+    const ButtonIssueRequest request = requestFromDialog(w);
+    QWidget* main = w.parentWidget();
+    w.hide();
+    serial::IssueProgressWindow progress(main);
+    Centre_Child_Form(&progress);
+    progress.showProgress();
+    auto serve = [](int ms) {
+        QCoreApplication::processEvents();
+        if (ms > 0)
+            appClock().sleepMs(ms);
+    };
+    serve(100);
+
+    ButtonIssueContext ctx;
+    ctx.pause = serve;
+    ctx.progressLine = [&progress](const QString& line) {
+        progress.printLine(line);
+        serial::advanceProgress(progress, 8);
+        QCoreApplication::processEvents();
+    };
+    ctx.askOwnerManifest = [main]() -> std::optional<QString> {
+        QString text;
+        serial::OwnerManifestWindow owner(main, [&text](const QString& typed) { text = typed; });
+        QApplication::restoreOverrideCursor();
+        owner.exec();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return text;
+    };
+    const QString error = Issue_Button_Logger(onewire::programLogger(), request, ctx);
+    if (error.isEmpty()) {
+        serial::advanceProgress(progress, 2);
+        serial::completeProgress(progress);
+        progress.hideProgress();
+        return true;
+    }
+    Show_Message_Panel(main, error, 3);
+    progress.hideProgress();
+    return false;
+}
+
+bool loggingDisabledNow()
+{
+    onewire::OneWireLogger& logger = onewire::programLogger();
+    return logger.deviceReady() && logger.missionState().loggingDisabled;
+}
+
 } // namespace
 
-void installButtonIssueFront() { serial::buttonLoggerFront().read = &readForIssueDialog; }
+void installButtonIssueFront()
+{
+    serial::ButtonLoggerFront& front = serial::buttonLoggerFront();
+    front.read = &readForIssueDialog;
+    front.issue = &issueFromDialog;
+    front.loggingDisabled = &loggingDisabledNow;
+}
 
 } // namespace kalvix::button

@@ -1,7 +1,7 @@
 #pragma once
 
 // Joins the button loggers to the issue dialog: its refresh reads the button on the adapter
-// and fills the dialog with the button's settings. (The issue itself is not joined yet.)
+// and fills the dialog with the button's settings; its Issue issues the button.
 namespace kalvix::button {
 
 void installButtonIssueFront();

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "datafiles/model/data_sets.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kalvix::onewire {
+class OneWireLogger;
+}
+
+// Issuing a button logger: the owner manifest settled once, the mission stopped, the memory
+// cleared, a new user calibration written when one was asked for, the mission settings
+// programmed and the mission started, the issue put into the device history and the user
+// manifest written. Nothing is undone on a failure: a stopped and cleared button stays so.
+//
+// Flow: issue dialog -> ButtonIssueRequest -> Issue_Button_Logger -> the 1-Wire logger.
+namespace kalvix::button {
+
+// What the issue dialog holds when Issue is pressed (texts as typed, in the shown scale).
+struct ButtonIssueRequest {
+    QString sampleRateText;              // the chosen rate's text ("Disabled" for none)
+    QString sampleRateItem;              // its list item ("... *<seconds>")
+    int sampleRateIndex = 0;             // its position in the list
+    std::optional<QDateTime> delayedStart;  // nullopt: start at once
+    bool stopWhenFull = true;            // optMemoryMode(0)
+    QString lowAlarmText, highAlarmText;
+    bool lowResolution = true;           // optSampleRes(0)
+    bool startOnAlarm = false;           // either start-on-alarm box
+    bool humidityChannel = false;        // chkEnableHumidityChannel
+    QString lowHumidityAlarmText, highHumidityAlarmText;
+    // The current calibration as shown, and the boxes for a new one.
+    QString currentTemperatureGain, currentTemperatureOffset, currentHumidityGain, currentHumidityOffset;
+    QString newTemperatureGain, newTemperatureOffset, newHumidityGain, newHumidityOffset;
+    QString manifest0, manifest1;        // the user manifest lines (pages 4 and 5)
+    bool fahrenheit = false;             // TEMPERATURE_SCALE 1
+    bool limitFastRates = false;         // QM2x_LIMIT_FAST_RATES
+    QChar decimal = QLatin1Char('.');    // the locale's decimal character of the texts
+};
+
+// What the issue needs around it; every member may be left empty.
+struct ButtonIssueContext {
+    // A line of the progress window.
+    std::function<void(const QString&)> progressLine;
+    // The owner manifest window after the user said Yes: the typed text, nullopt when none.
+    std::function<std::optional<QString>()> askOwnerManifest;
+    // Lets the windows repaint and waits ms milliseconds.
+    std::function<void(int ms)> pause;
+};
+
+// Program_Button_Basic / _Temperature / _Humidity by the data set's logger type: "" when the
+// mission started, else the message.
+QString programButton(onewire::OneWireLogger& logger, iButton_Class& dataSet, const ButtonIssueRequest& request,
+                      const ButtonIssueContext& context);
+
+// Issue_Button_Logger without its windows: the adapter and the button checked, the same
+// button as the read found, then programmed. Empties Logger_Collection on every way out.
+// "" when the mission started, else the message to show.
+QString Issue_Button_Logger(onewire::OneWireLogger& logger, const ButtonIssueRequest& request,
+                            const ButtonIssueContext& context);
+
+// Write_Button_Page's page image: the text right-aligned in 32 characters, one code a byte.
+QByteArray buttonPageBytes(const QString& text);
+
+// The sample interval in seconds an issue programs for a logger type.
+qint32 issueSampleInterval(int loggerType, const ButtonIssueRequest& request);
+
+} // namespace kalvix::button

@@ -1,0 +1,278 @@
+#include "tagloggers/history/device_history.h"
+
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/profile/ini_file.h"
+#include "shell/ole_date.h"
+#include "shell/startup.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace kalvix::history {
+
+namespace {
+
+constexpr int kSlots = 10;
+const QString kDateTimeForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kDateForm = QStringLiteral("yyyy-MM-dd");
+const QString kLast = QStringLiteral("LAST_UPDATE");
+
+void put(const QString& path, const QString& section, const char* key, const QString& value)
+{
+    Write_Ini_String(path, section, QLatin1String(key), value);
+}
+
+QString get(const QString& path, const QString& section, const char* key)
+{
+    return Read_Ini_String(path, section, QLatin1String(key));
+}
+
+QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+QString number(float v) { return QString::number(double(v), 'g', 7); }
+QString nowText() { return historyDateTimeText(oledate::fromDateTime(appClock().now())); }
+
+QString safeSerial(const QString& serial)
+{
+    QString s = serial.trimmed();
+    for (QChar& c : s) {
+        const bool plain = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_');
+        if (!plain)
+            c = QLatin1Char('_');
+    }
+    return s;
+}
+
+// The ring slot a new record goes to: the first one never used, else the first one whose key
+// is not a date, else the one with the oldest date (the lowest among equal dates). Every slot
+// chosen is one that is read back.
+int chooseSlot(const QString& path, const QString& ring, const char* key)
+{
+    for (int n = 1; n <= kSlots; ++n)
+        if (get(path, ring + QString::number(n), key) == kIniAbsent)
+            return n;
+    int oldest = 1;
+    std::optional<QDateTime> oldestDate;
+    for (int n = 1; n <= kSlots; ++n) {
+        const std::optional<QDateTime> d = parseHistoryDate(get(path, ring + QString::number(n), key));
+        if (!d)
+            return n;
+        if (!oldestDate || *d < *oldestDate) {
+            oldest = n;
+            oldestDate = d;
+        }
+    }
+    return oldest;
+}
+
+void writeLastUpdate(const QString& path, const char* type, const QString& stamp, qint32 samples, double dom,
+                     double doc)
+{
+    put(path, kLast, "TYPE", QLatin1String(type));
+    put(path, kLast, "STAMP", stamp);
+    put(path, kLast, "DALLAS", QString::number(samples));
+    put(path, kLast, "DOM", historyDateText(dom));
+    put(path, kLast, "DOC", historyDateText(doc));
+}
+
+std::optional<qint64> integer(const QString& text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+} // namespace
+
+QString historyDateTimeText(double dayValue)
+{
+    const std::optional<oledate::LocalMoment> m = oledate::toMoment(dayValue);
+    return m ? QDateTime(m->date, m->time).toString(kDateTimeForm) : QString();
+}
+
+QString historyDateText(double dayValue)
+{
+    const std::optional<oledate::LocalMoment> m = oledate::toMoment(dayValue);
+    return m ? m->date.toString(kDateForm) : QString();
+}
+
+std::optional<QDateTime> parseHistoryDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == kIniAbsent)
+        return std::nullopt;
+    QDateTime d = QDateTime::fromString(t, kDateTimeForm);
+    if (!d.isValid())
+        d = QDateTime::fromString(t, Qt::ISODate);
+    if (!d.isValid())
+        d = QDateTime(QDate::fromString(t, kDateForm), QTime(0, 0));
+    // Files written before the fixed form hold the locale's short forms.
+    for (const QLocale& locale : {QLocale(), QLocale::system()}) {
+        if (d.isValid())
+            break;
+        const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+        d = locale.toDateTime(t, shortDate + QLatin1Char(' ') + locale.timeFormat(QLocale::LongFormat));
+        if (!d.isValid())
+            d = locale.toDateTime(t, shortDate + QStringLiteral(" HH:mm:ss"));
+        if (!d.isValid())
+            d = locale.toDateTime(t, QLocale::ShortFormat);
+        if (!d.isValid())
+            d = QDateTime(locale.toDate(t, QLocale::ShortFormat), QTime(0, 0));
+        // Short forms carry two-digit years, which the parser puts in the 1900s.
+        if (d.isValid() && d.date().year() < 1950)
+            d = d.addYears(100);
+    }
+    return d.isValid() ? std::optional<QDateTime>(d) : std::nullopt;
+}
+
+QString RMA_Folder() { return paths::dataRoot() + QStringLiteral("/RMA/"); }
+
+QString modelOfFamily(int familyCode)
+{
+    switch (familyCode) {
+    case 0: return QStringLiteral("QM21");
+    case 1: return QStringLiteral("QM22");
+    case 2: return QStringLiteral("QM23");
+    case 9: return QStringLiteral("QM24");
+    case 10: return QStringLiteral("QM25");
+    case 11: return QStringLiteral("QM26");
+    default: return {};
+    }
+}
+
+QString RMA_Model_Folder(int familyCode)
+{
+    const QString model = modelOfFamily(familyCode);
+    return model.isEmpty() ? QString() : RMA_Folder() + QStringLiteral("Buttons/") + model + QLatin1Char('/');
+}
+
+QString RMA_File_Name(const QString& serial, int familyCode)
+{
+    QString model = modelOfFamily(familyCode);
+    if (model.isEmpty())
+        model = QStringLiteral("UNKNOWN");
+    return QLatin1Char('#') + model + QStringLiteral("__") + safeSerial(serial) + QStringLiteral(".ini");
+}
+
+QString Open_RMA_Record(const QString& serial, int familyCode)
+{
+    const QString folder = RMA_Model_Folder(familyCode);
+    if (folder.isEmpty() || safeSerial(serial).isEmpty() || !QDir().mkpath(folder))
+        return {};
+    const QString path = folder + RMA_File_Name(serial, familyCode);
+    if (!QFileInfo::exists(path)) {
+        put(path, QStringLiteral("CREATED"), "STAMP", historyDateText(oledate::fromDateTime(appClock().now())));
+        put(path, QStringLiteral("CREATED"), "APP_VERSION",
+            QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
+        put(path, QStringLiteral("LOGGER"), "SERIAL", serial.trimmed());
+        put(path, QStringLiteral("LOGGER"), "TYPE", QString::number(familyCode));
+    }
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+void RMA_Log_Issue(const IssueRecord& r)
+{
+    const QString path = Open_RMA_Record(r.serial, r.familyCode);
+    if (path.isEmpty())
+        return;
+    const QString stamp = historyDateTimeText(r.issueTime);
+    writeLastUpdate(path, "ISSUE", stamp, r.samplesSinceNew, r.dateOfManufacture, r.dateOfCalibration);
+    const QString ring = QStringLiteral("ISSUE_HISTORY");
+    const QString slot = ring + QString::number(chooseSlot(path, ring, "STAMP"));
+    put(path, slot, "STAMP", stamp);
+    put(path, slot, "DALLAS", QString::number(r.samplesSinceNew));
+    put(path, slot, "SAMPLERATE", QString::number(r.sampleRateSeconds));
+    put(path, slot, "RESOLUTION", QString::number(r.resolution));
+    put(path, slot, "MEM_MODE", QString::number(r.memoryMode));
+    if (r.familyCode == 9)
+        put(path, slot, "RH_ENABLED", flag(r.humidityEnabled));
+    put(path, slot, "STARTonAlarm", flag(r.startOnAlarm));
+    put(path, slot, "DOC", historyDateText(r.dateOfCalibration));
+}
+
+void RMA_Log_Read(const button::ButtonReadRecord& r)
+{
+    const QString path = Open_RMA_Record(r.serial, r.familyCode);
+    if (path.isEmpty())
+        return;
+    writeLastUpdate(path, "READ", nowText(), r.samplesSinceNew, r.dateOfManufacture, r.dateOfCalibration);
+
+    // The same mission read again keeps its slot, and its cycles are counted once.
+    const QString ring = QStringLiteral("READ_HISTORY");
+    const QString start = historyDateTimeText(r.issueTimeStamp);
+    const std::optional<QDateTime> startDate = parseHistoryDate(start);
+    int same = 0;
+    qint64 counted = 0;
+    for (int n = 1; n <= kSlots && startDate && !same; ++n) {
+        const QString section = ring + QString::number(n);
+        const std::optional<QDateTime> d = parseHistoryDate(get(path, section, "STARTTIME"));
+        const std::optional<qint64> cycles = integer(get(path, section, "CYCLES"));
+        if (d && *d == *startDate && cycles) {
+            same = n;
+            counted = *cycles;
+        }
+    }
+    std::optional<qint64> total = integer(get(path, kLast, "TOTAL_CYCLES"));
+    if (!total) {
+        put(path, kLast, "TOTAL_CYCLES", QStringLiteral("0"));
+        total = 0;
+    }
+    qint64 sum = *total + r.temperatureCycles;
+    if (same && r.temperatureCycles >= counted)
+        sum -= counted;
+    put(path, kLast, "TOTAL_CYCLES", QString::number(sum));
+
+    const QString slot = ring + QString::number(same ? same : chooseSlot(path, ring, "STARTTIME"));
+    put(path, slot, "STARTTIME", start);
+    put(path, slot, "LASTREADING", historyDateTimeText(r.lastReading));
+    put(path, slot, "MISSION_COUNT", QString::number(r.missionCount));
+    put(path, slot, "DALLAS", QString::number(r.samplesSinceNew));
+    put(path, slot, "SAMPLERATE", QString::number(r.sampleRateSeconds));
+    put(path, slot, "RESOLUTION", QString::number(r.resolution));
+    put(path, slot, "MEM_MODE", QString::number(r.memoryMode));
+    put(path, slot, "ROLLOVEROCCURED", flag(r.rollover));
+    put(path, slot, "LOGGER_FULL", flag(r.loggerFull));
+    put(path, slot, "DOC", historyDateText(r.dateOfCalibration));
+    put(path, slot, "TEMP_MAX", number(r.temperatureMaximum));
+    put(path, slot, "TEMP_AVE", number(r.temperatureMean));
+    put(path, slot, "TEMP_MIN", number(r.temperatureMinimum));
+    put(path, slot, "CYCLES", QString::number(r.temperatureCycles));
+    if (r.familyCode == 9) {
+        put(path, slot, "RH_ENABLED", flag(r.humidityEnabled));
+        put(path, slot, "RH_MAX", number(r.humidityMaximum));
+        put(path, slot, "RH_AVE", number(r.humidityMean));
+        put(path, slot, "RH_MIN", number(r.humidityMinimum));
+    }
+}
+
+void RMA_Log_Error(const QString& deviceId, const QString& errorText, double when)
+{
+    const QString id = safeSerial(deviceId);
+    if (id.isEmpty() || !QFileInfo(RMA_Folder()).isDir())
+        return;
+    QDirIterator it(RMA_Folder(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QFileInfo(path).fileName();
+        // "#<model>__<serial>.ini": the serial part must be the whole device id.
+        const int sep = name.indexOf(QStringLiteral("__"));
+        if (!name.startsWith(QLatin1Char('#')) || sep < 0 || !name.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
+            continue;
+        const QString serial = name.mid(sep + 2, name.size() - sep - 2 - 4);
+        if (serial.compare(id, Qt::CaseInsensitive) != 0)
+            continue;
+        put(path, kLast, "TYPE", QStringLiteral("ERROR"));
+        put(path, kLast, "STAMP", nowText());
+        for (const char* key : {"DALLAS", "DOM", "DOC"})
+            put(path, kLast, key, QStringLiteral("N/A"));
+        const QString ring = QStringLiteral("ERROR_HISTORY");
+        const QString slot = ring + QString::number(chooseSlot(path, ring, "TIME"));
+        put(path, slot, "TIME", historyDateTimeText(when));
+        put(path, slot, "ERROR", errorText);
+    }
+}
+
+} // namespace kalvix::history
