@@ -254,8 +254,9 @@ private:
             if (!written || !m_logger.deviceReady())
                 continue;
             const std::optional<UserCalibration> back = m_logger.userCalibration();
-            if (back && std::abs(std::abs(cal.temperatureGain) - std::abs(back->temperatureGain)) <= 0.0011
-                && std::abs(std::abs(cal.temperatureOffset) - std::abs(back->temperatureOffset)) <= 0.011) {
+            // Either way off counts, and so does a changed sign.
+            if (back && std::abs(cal.temperatureGain - back->temperatureGain) <= 0.0011
+                && std::abs(cal.temperatureOffset - back->temperatureOffset) <= 0.011) {
                 Write_Log(QStringLiteral("User Calibration updated"));
                 return {};
             }
