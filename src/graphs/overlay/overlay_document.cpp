@@ -149,19 +149,6 @@ double overlayFileStart(const DataSet& dataSet)
     return f.start;
 }
 
-int nextLineType(int lineType)
-{
-    switch (lineType) {
-    case 0: return 9;
-    case 9: return 5;
-    case 5: return 10;
-    case 10: return 6;
-    case 6: return 11;
-    case 11: return 0;
-    default: return lineType;
-    }
-}
-
 // ---- time shift
 
 int shiftUnitRange(ShiftUnit unit)

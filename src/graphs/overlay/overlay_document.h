@@ -39,7 +39,8 @@ QString Overlay_Axis_Title(const DataSet& dataSet, int axis, int& decimals, cons
 // The start of a data set's log: its start time stamp, plus the delayed start of a button
 // logger.
 double overlayFileStart(const DataSet& dataSet);
-// The line type after `lineType` in the line-thickness cycle (a type not in it stays).
+// The line type after `lineType` in the line-thickness cycle (a type not in it stays); the
+// graph window's commands define it (graph_commands.cpp).
 int nextLineType(int lineType);
 
 // ---- time shift
