@@ -64,7 +64,11 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("readings"), QStringLiteral("Readings per channel."), QStringLiteral("n"),
                       QStringLiteral("2000")});
     parser.addOption({QStringLiteral("folder"), QStringLiteral("Logger folder."), QStringLiteral("path")});
+    // Another start (a day value) gives another record of the same logger, e.g. to overlay two.
+    parser.addOption({QStringLiteral("start"), QStringLiteral("Issue and start time as a day value."),
+                      QStringLiteral("day"), QStringLiteral("46000")});
     parser.process(app);
+    const double start = parser.value(QStringLiteral("start")).toDouble();
     TerminalPrompts terminal;
     setPromptService(&terminal);
     const int n = std::max(2, parser.value(QStringLiteral("readings")).toInt());
@@ -94,10 +98,10 @@ int main(int argc, char** argv)
     QM9000_Log_Params_Class lp;
     lp.Sample_Rate = 10;
     lp.StoreMultiplier = 6;
-    lp.Issued_Time_Stamp = 46000.0;
+    lp.Issued_Time_Stamp = start;
     lp.Readings = n;
-    lp.Start_Time_Stamp = 46000.0;
-    lp.Last_reading_Time_Stamp = 46000.0 + (n - 1) / 1440.0;
+    lp.Start_Time_Stamp = start;
+    lp.Last_reading_Time_Stamp = start + (n - 1) / 1440.0;
     q.Log_Params = lp;
     q.Graph_Info.add(channel(1, 6, 0, 1, QStringLiteral("Freezer")), channelKey(1));
     q.Graph_Info.add(channel(2, 8, 1, 2, QStringLiteral("Humidity")), channelKey(2));
@@ -125,7 +129,7 @@ int main(int argc, char** argv)
     for (int c = 1; c <= 4; ++c)
         t.y(c).resize(n);
     for (int i = 0; i < n; ++i) {
-        t.XData[i] = 46000.0 + i / 1440.0;
+        t.XData[i] = start + i / 1440.0;
         const double day = 2 * M_PI * i / 1440.0;
         t.y(1)[i] = float(std::round((5 + 2.5 * std::sin(day) + (i % 997 == 0 ? 4 : 0)) * 100) / 100);
         t.y(2)[i] = float(std::round((55 + 20 * std::sin(day / 3)) * 100) / 100);

@@ -48,7 +48,7 @@ LogFacts logFacts(const DataSet& ds)
         ds);
 }
 
-QString manifestText(const DataSet& ds)
+QString userManifest(const DataSet& ds)
 {
     return std::visit([](const auto& d) { return d.UserManifestText.trimmed(); }, ds);
 }
@@ -281,7 +281,7 @@ void OverlayDocument::fillGrid(const OverlayEnvironment& env)
         const QString start = env.dateTimeText ? env.dateTimeText(f.start) : QString();
         row[kColFileStart].text = start;
         row[kColGraphStart].text = start;
-        row[std::size_t(cols - 1)].text = manifestText(*f.set);
+        row[std::size_t(cols - 1)].text = userManifest(*f.set);
         const auto& ch = graphInfo(*f.set);
         for (int n = 1; n <= m_maxChannels; ++n)
             row[std::size_t(n + 4)].unavailable = n > ch.count() || !ch.item(n).ShowOnGraph;

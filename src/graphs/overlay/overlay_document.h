@@ -2,6 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "graphs/graph_button_bar.h"
+#include "graphs/graph_commands.h"
 #include "platform/chart/plot_model.h"
 
 #include <QColor>
@@ -39,9 +40,6 @@ QString Overlay_Axis_Title(const DataSet& dataSet, int axis, int& decimals, cons
 // The start of a data set's log: its start time stamp, plus the delayed start of a button
 // logger.
 double overlayFileStart(const DataSet& dataSet);
-// The line type after `lineType` in the line-thickness cycle (a type not in it stays); the
-// graph window's commands define it (graph_commands.cpp).
-int nextLineType(int lineType);
 
 // ---- time shift
 
