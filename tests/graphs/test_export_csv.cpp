@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 using namespace kalvix;
 using namespace kalvix::graphs;
 
@@ -317,4 +321,110 @@ TEST(TableCsv, HeadingOnlyTableWritesNothingAndCellsWithTheSeparatorAreQuoted)
     EXPECT_TRUE(lines.contains(QStringLiteral("\"Probe \"\"A\"\"\",5.5,1.25,")));
     // A tab-separated file leaves commas alone.
     EXPECT_TRUE(tableCsvLines(in, kTexts, QLatin1Char('\t')).contains(QStringLiteral("1\t5,3,2024\t1.25\t40\t")));
+}
+
+namespace {
+
+// A reading table as numbers: NaN is a missing reading (an empty cell).
+struct NumericTable {
+    QStringList headings;
+    std::vector<std::vector<double>> rows;   // per row: the values after number and date
+    int decimals = 2;
+    QChar decimalChar = QLatin1Char('.');
+};
+
+QString numberCell(double v, int decimals, QChar decimalChar)
+{
+    if (std::isnan(v))
+        return QString();
+    QString s = QString::number(v, 'f', decimals);
+    s.replace(QLatin1Char('.'), decimalChar);
+    return s;
+}
+
+QString dateCell(int r) { return QStringLiteral("05/03/2024 %1:00").arg(r % 24, 2, 10, QLatin1Char('0')); }
+
+// The table as its cells show it, with a row source that formats the same numbers straight into
+// bytes; quoting is left to the shared cell writer only where the decimal character needs it.
+TableCsvInput numericInput(const NumericTable& t, QChar sep)
+{
+    TableCsvInput in = twoChannelTable();
+    in.pointsPerChannel = qint64(t.rows.size());
+    in.tableRowCount = int(t.rows.size()) + 1;
+    in.tableColumnCount = int(t.headings.size());
+    in.tableCell = [t](int row, int column) -> QString {
+        if (row == 0)
+            return t.headings.value(column);
+        if (column == 0)
+            return QString::number(row);
+        if (column == 1)
+            return dateCell(row);
+        return numberCell(t.rows[std::size_t(row - 1)][std::size_t(column - 2)], t.decimals, t.decimalChar);
+    };
+    in.tableRowBytes = [t, sep](int row, QByteArray& out) {
+        const char s = char(sep.unicode());
+        out += QByteArray::number(row) + s + dateCell(row).toLatin1() + s;
+        for (const double v : t.rows[std::size_t(row - 1)]) {
+            if (!std::isnan(v)) {
+                QByteArray text = QByteArray::number(v, 'f', t.decimals);
+                text.replace('.', char(t.decimalChar.unicode()));
+                if (t.decimalChar == sep)
+                    text = '"' + text + '"';
+                out += text;
+            }
+            out += s;
+        }
+    };
+    return in;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The row source must give a file byte for byte like the table's cells: every separator, a
+// decimal comma, missing readings, alarm limit columns, non-ASCII headings, bad checksum lines,
+// and a table of a single reading row (first and last row the same).
+TEST(TableCsv, RowSourceWritesTheSameBytesAsTheCells)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QStringList headings9 = {"No.", "Date/Time", "CH1 °C", "CH2 %RH", "CH3", "CH4", "CH5",
+                                   "CH6", "CH7", "CH8", "CH9 Hz"};
+    const std::vector<std::vector<double>> nine = {{-20.5, 55.25, nan, 0, 1e6, -0.004, 3.14159, 99.995, nan},
+                                                   {21.125, 40, 1.5, -1.5, 0.5, 2.5, nan, nan, 12345.678},
+                                                   {nan, nan, nan, nan, nan, nan, nan, nan, nan}};
+    const QStringList withAlarms = {"No.", "Date", "CH1", "Alarm High", "Alarm Low"};
+    const std::vector<std::vector<double>> alarmRows = {{4.25, 8, 2}, {9.75, 8, 2}};
+    struct Case {
+        const char* name;
+        NumericTable table;
+        QChar separator;
+        bool badChecksum;
+    };
+    const Case cases[] = {
+        {"nine channels, comma", {headings9, nine, 2, QLatin1Char('.')}, QLatin1Char(','), false},
+        {"decimal comma, semicolon", {headings9, nine, 1, QLatin1Char(',')}, QLatin1Char(';'), false},
+        {"decimal comma, tab", {headings9, nine, 3, QLatin1Char(',')}, QLatin1Char('\t'), false},
+        {"decimal comma, comma (quoted)", {headings9, nine, 2, QLatin1Char(',')}, QLatin1Char(','), false},
+        {"alarm columns, bad checksum", {withAlarms, alarmRows, 2, QLatin1Char('.')}, QLatin1Char(','), true},
+        {"single row", {withAlarms, {{-0.5, 8, 2}}, 0, QLatin1Char('.')}, QLatin1Char(';'), false},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableCsvInput in = numericInput(c.table, c.separator);
+        in.badChecksum = c.badChecksum;
+        const QString fast = dir.filePath(QStringLiteral("fast.csv"));
+        ASSERT_EQ(writeTableCsv(fast, in, kTexts, c.separator, nullptr), TableCsvWrite::Written);
+        in.tableRowBytes = nullptr;
+        const QString cells = dir.filePath(QStringLiteral("cells.csv"));
+        ASSERT_EQ(writeTableCsv(cells, in, kTexts, c.separator, nullptr), TableCsvWrite::Written);
+        const QByteArray reference = ansiLinesBytes(tableCsvLines(in, kTexts, c.separator));
+        EXPECT_EQ(fileBytes(cells), reference);
+        EXPECT_EQ(fileBytes(fast), reference);
+    }
 }

@@ -60,6 +60,29 @@ QByteArray ansiLinesBytes(const QStringList& lines)
     return out;
 }
 
+void appendCsvCellBytes(QByteArray& out, QStringView cell, QChar separator)
+{
+    bool plain = separator.unicode() < 0x80;
+    for (const QChar c : cell)
+        if (c.unicode() >= 0x80 || c == separator || c == QLatin1Char('"') || c == QLatin1Char('\r')
+            || c == QLatin1Char('\n')) {
+            plain = false;
+            break;
+        }
+    if (!plain) {
+        out += toAnsi(csvField(cell.toString(), separator));
+        out += toAnsi(QStringView(&separator, 1));
+        return;
+    }
+    // The usual cell: ASCII without anything to quote, copied byte for byte.
+    const qsizetype at = out.size();
+    out.resize(at + cell.size() + 1);
+    char* p = out.data() + at;
+    for (const QChar c : cell)
+        *p++ = char(c.unicode());
+    *p = char(separator.unicode());
+}
+
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);

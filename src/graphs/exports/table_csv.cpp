@@ -127,26 +127,31 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
             *error = file.errorString();
         return TableCsvWrite::Failed;
     }
-    // Lines are gathered into chunks of text and each chunk converted and written at once.
-    constexpr qsizetype kChunk = 1 << 19;
-    QString chunk;
+    // Lines go into a chunk of bytes in the code page, written each time it is full.
+    constexpr qsizetype kChunk = 1 << 20;
+    QByteArray chunk;
     chunk.reserve(kChunk + 4096);
     bool ok = true;
     auto flush = [&] {
-        const QByteArray bytes = toAnsi(chunk);
-        ok = ok && file.write(bytes) == bytes.size();
-        chunk.clear();
+        ok = ok && file.write(chunk) == chunk.size();
+        chunk.resize(0);
     };
-    const QLatin1String lineEnd("\r\n");
+    const QByteArray badChecksum = toAnsi(kBadChecksum) + toAnsi(QStringView(&sep, 1));
     tableCsvLinesTo(
         in, texts, sep,
         [&](const QString& l) {
-            chunk += l;
-            chunk += lineEnd;
+            chunk += toAnsi(l);
+            chunk += "\r\n";
         },
         [&](int r) {
-            appendTableRow(chunk, in, r, sep);
-            chunk += lineEnd;
+            if (r > 0 && in.tableRowBytes)
+                in.tableRowBytes(r, chunk);
+            else
+                for (int c = 0; c < in.tableColumnCount; ++c)
+                    appendCsvCellBytes(chunk, in.tableCell(r, c), sep);
+            if (in.badChecksum)
+                chunk += badChecksum;
+            chunk += "\r\n";
             if (chunk.size() >= kChunk)
                 flush();
         });

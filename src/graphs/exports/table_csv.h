@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,11 @@ struct TableCsvInput {
     int tableRowCount = 0;
     int tableColumnCount = 0;
     std::function<QString(int row, int column)> tableCell;
+    // Optional: reading row r (r >= 1) straight in the file's code page, each cell followed by
+    // the separator, appended to out; the same bytes the cells of that row give. The write uses
+    // it when set, as fetching millions of cell texts one by one is most of a large export's
+    // time. tableCell still gives the headings (row 0).
+    std::function<void(int row, QByteArray& out)> tableRowBytes;
     // Sets the table from rows held in memory.
     void setTableRows(const QVector<QStringList>& rows);
     bool badChecksum = false;             // read from a stored file whose check failed
