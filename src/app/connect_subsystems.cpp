@@ -9,7 +9,9 @@
 #include "network/ui/config_window.h"
 #include "network/ui/install_network.h"
 #include "output/overlay_pdf_report.h"
+#include "output/ui/email_window.h"
 #include "output/ui/graph_report_command.h"
+#include "output/ui/rma_request_window.h"
 #include "platform/netlogger/socket_network_logger.h"
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
@@ -285,6 +287,8 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     connectReportGraphExports();
     graphs::connectNewGraphExports(window);
     graphs::connectOverlayGraphExports(window);
+    graphs::graphExportSources().showEmailWindow = [&window] { output::EmailWindow::showModal(&window); };
+    menus.add(MenuCommandList{{QStringLiteral("mnuRMArequest"), [&window] { output::RmaRequestWindow::showModal(&window); }}});
 
     ShellHooks& h = shellHooks();
     h.clearTagSetup = [&link] { clearTagSetup(link); };

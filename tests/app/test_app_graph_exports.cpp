@@ -8,6 +8,8 @@
 #include "graphs/table/readings_table.h"
 #include "graphs/ui/exports/table_print_window.h"
 #include "graphs/ui/new_graph_window.h"
+#include "output/ui/email_window.h"
+#include "platform/mail/mail.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
@@ -21,6 +23,9 @@
 #include <uemf.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
@@ -211,6 +216,47 @@ TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
                                          QItemSelectionModel::Select);
     p.trigger("mnuCopyToClipboard");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.1\t1.2\n2.1\t2.2"));
+}
+
+// Hands over what the window sends, and whether the picture was there to attach.
+class RecordingMail : public mail::MailBackend {
+public:
+    bool available() const override { return true; }
+    mail::MailOutcome send(const mail::MailMessage& message) override
+    {
+        sent.append(message);
+        pictureReadable = !message.attachments.isEmpty() && !QImage(message.attachments.first()).isNull();
+        return {true, {}};
+    }
+    QList<mail::MailMessage> sent;
+    bool pictureReadable = false;
+};
+
+TEST_F(GraphExports, EmailHandsThePictureAndSummaryToTheMailClient)
+{
+    Program p;
+    graphs::NewGraphWindow* w = openGraph(20);
+    ASSERT_NE(w, nullptr);
+    auto backend = std::make_unique<RecordingMail>();
+    RecordingMail* mail = backend.get();
+    mail::setMailBackend(std::move(backend));
+    m_prompts.answer(PromptResult::Ok);    // handed over
+    m_prompts.answer(PromptResult::Yes);   // close the window
+    QTimer::singleShot(0, [] {
+        auto* window = qobject_cast<output::EmailWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        window->signOn();
+        window->addressBox()->setText(QStringLiteral("o'neil@example.org"));
+        window->send();
+    });
+    p.trigger("mnuMulti_ExportEMAIL");
+    ASSERT_EQ(mail->sent.size(), 1) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(mail->pictureReadable);
+    EXPECT_EQ(mail->sent[0].recipients, QStringList{QStringLiteral("o'neil@example.org")});
+    EXPECT_TRUE(mail->sent[0].body.startsWith(QStringLiteral("Type: ")));
+    EXPECT_TRUE(mail->sent[0].body.contains(QStringLiteral("Samples: 20 ")));
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmEmail")));
+    mail::setMailBackend(nullptr);
 }
 
 TEST_F(GraphExports, CsvOfEachFamilyNamesItsLoggerAndChannels)

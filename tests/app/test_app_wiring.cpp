@@ -20,6 +20,7 @@
 #include "support/temp_data_root.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -83,9 +84,24 @@ TEST_F(AppWiring, MenuItemsReachTheirSubsystemOrSayNotAvailable)
     EXPECT_TRUE(menuCommands().has(QStringLiteral("mnuGraph_Info")));
     EXPECT_TRUE(menuCommands().has(QStringLiteral("mnuSet_Yaxis")));
     // An item no subsystem registered tells the user instead of doing nothing.
-    p.window.commandAction(QStringLiteral("mnuRMArequest"))->setEnabled(true);
-    p.trigger("mnuRMArequest");
+    p.window.commandAction(QStringLiteral("mnuSpecialExport"))->setEnabled(true);
+    p.trigger("mnuSpecialExport");
     EXPECT_EQ(prompts.messageTexts(), QStringList{Not_Available_Text()});
+}
+
+TEST_F(AppWiring, ReturnRequestOpensItsWindow)
+{
+    Program p;
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            modal->close();
+        }
+    });
+    p.trigger("mnuRMArequest");
+    EXPECT_EQ(opened, QStringLiteral("frmRMArequest"));
+    EXPECT_TRUE(prompts.messageTexts().isEmpty());
 }
 
 TEST_F(AppWiring, HelpResourcesAndReleaseHistoryOpenTheirWindows)

@@ -1,0 +1,196 @@
+#include "output/email_message.h"
+
+#include "datafiles/model/logger_collection.h"
+#include "graphs/exports/graph_export_sources.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/helpers/temperature.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
+
+#include <QDir>
+
+#include <cmath>
+#include <type_traits>
+
+namespace kalvix::output {
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+QString text(int id, const char* english)
+{
+    const std::optional<QString> t = resString(id);
+    return t && !t->isEmpty() ? *t : QString::fromLatin1(english);
+}
+
+QString line(const QString& s)
+{
+    return s + kLineEnd;
+}
+
+QString longDate(double dayValue)
+{
+    return Display_Date_Time_Text(dayValue, DateForm::Long);
+}
+
+QString alarmLine(qint16 alarmTime, float setpoint)
+{
+    if (alarmTime == 0)
+        return text(212, "Not Set");
+    const App_Config& c = appConfig();
+    if (c.Temperature_Readings) {
+        double v = setpoint;
+        if (c.Temperature_Scale == 1)
+            v = v * 9.0 / 5.0 + 32.0;
+        const QString number = QString::number(std::abs(v), 'f', 1);
+        return (v < 0 ? QStringLiteral("-") : QStringLiteral("+")) + number + Temperature_Unit_Text();
+    }
+    return QString::number(double(setpoint));
+}
+
+// A stored text part (1-based, inclusive), trimmed.
+QString part(const QString& s, int first, int last)
+{
+    return s.mid(first - 1, last - first + 1).trimmed();
+}
+
+QString hms(double days)
+{
+    const qint64 s = qint64(std::llround(days * 86400.0));
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString multiChannelBody(const DataSet& ds)
+{
+    QString out;
+    out += line(text(151, "Type:") + QLatin1Char(' ') + typeString(ds));
+    const App_Config& c = appConfig();
+    if (c.Data_From_File && c.File_Checksum_Failed)
+        out += line(QStringLiteral("Checksum failed on this file."));
+    out += line(text(184, "Serial Number:") + QLatin1Char(' ') + serialNo(ds).trimmed());
+    std::visit(
+        [&out](const auto& d) {
+            using T = std::decay_t<decltype(d)>;
+            if constexpr (requires { d.Log_Params; }) {
+                if (!d.Log_Params)
+                    return;
+                const auto& p = *d.Log_Params;
+                double rate = 0, last = 0;
+                if constexpr (std::is_same_v<T, QM9000_Class>) {
+                    rate = double(p.Sample_Rate) / 86400.0;
+                    last = p.Last_reading_Time_Stamp;
+                } else {
+                    rate = p.Sample_Rate;
+                    last = p.Last_Reading;
+                }
+                out += line(text(186, "Sample Rate:") + QStringLiteral(" (hh:mm:ss) :") + hms(rate));
+                out += line(text(407, "Issued:") + QLatin1Char(' ') + longDate(p.Issued_Time_Stamp));
+                out += line(text(408, "First Reading:") + QLatin1Char(' ') + longDate(p.Start_Time_Stamp));
+                out += line(text(409, "Last Reading:") + QLatin1Char(' ') + longDate(last));
+                out += line(text(406, "Samples:") + QLatin1Char(' ') + QString::number(p.Readings) + QLatin1Char(' '));
+            }
+        },
+        ds);
+    return out;
+}
+
+} // namespace
+
+QString serialRateText(qint32 loggerType, double sampleRateDays)
+{
+    const qint64 s = qint64(std::llround(sampleRateDays * 86400.0));
+    const qint64 dayPart = s % 86400;
+    const qint64 h = dayPart / 3600, m = (dayPart / 60) % 60;
+    auto minutes = [](qint64 n) {
+        return QString::number(n) + (n == 1 ? text(354, " min") : text(223, " mins"));
+    };
+    if (loggerType < 3 || loggerType > 8)
+        return minutes(h * 60 + m);
+    if (s < 60)
+        return QString::number(s) + text(373, " Sec(s)");
+    if (s < 3600)
+        return minutes(h * 60 + m);
+    if (s < 86400)
+        return QString::number(h) + (h == 1 ? text(369, " Hour") : text(370, " Hours"));
+    const qint64 days = s / 86400;
+    return QString::number(days) + (days == 1 ? text(371, " Day") : text(372, " Days"));
+}
+
+QString composeSerialLoggerBody(const TagSetup& tag)
+{
+    QString out;
+    out += line(text(151, "Type:") + QLatin1Char(' ') + Logger_Type_Name(tag.logger_type));
+    out += line(text(184, "Serial Number:") + QLatin1Char(' ') + tag.Manufacturer_Serial_No.trimmed());
+    out += line(text(185, "Tag Number:") + QLatin1Char(' ') + QString::number(tag.Customer_Tag_Number));
+    out += line(text(186, "Sample Rate:") + QLatin1Char(' ') + serialRateText(tag.logger_type, tag.Sample_Rate));
+    out += line(text(407, "Issued:") + QLatin1Char(' ') + longDate(tag.Start_DateTime));
+    const double first = tag.Delay_Start_Period != 0
+                             ? tag.Start_DateTime + tag.Delay_Start_Period / 86400.0 + tag.Sample_Rate
+                             : tag.Start_DateTime + tag.Sample_Rate;
+    out += line(text(408, "First Reading:") + QLatin1Char(' ') + longDate(first));
+    out += line(text(409, "Last Reading:") + QLatin1Char(' ') + longDate(tag.End_DateTime));
+    const bool full = ((tag.logger_type == 1 || tag.logger_type == 2) && tag.Temperature_log_Size == 1948)
+                      || ((tag.logger_type == 3 || tag.logger_type == 4) && tag.Temperature_log_Size == 16384);
+    out += line(text(406, "Samples:") + QLatin1Char(' ') + QString::number(tag.Temperature_log_Size)
+                + (full ? text(273, "  (FULL)") : QString()));
+    const QString dashes(66, QLatin1Char('-'));
+    out += kLineEnd + kLineEnd + line(dashes) + line(text(375, "Tag Manifest Text")) + kLineEnd;
+    if (tag.logger_type >= 3 && tag.logger_type <= 8) {
+        const QString& u = tag.User_Manifest_Text;
+        for (const auto& [a, b] : {std::pair{1, 64}, {65, 128}, {129, 192}, {193, 450}})
+            out += line(part(u, a, b)) + kLineEnd;
+    } else {
+        out += line(part(tag.manifest_text, 1, 35)) + line(part(tag.manifest_text, 36, 67));
+    }
+    out += line(dashes) + kLineEnd + kLineEnd;
+    out += line(text(416, "High Alarm Information")) + line(alarmLine(tag.Alarm_Max_Time, tag.Alarm_Max_Temperature));
+    out += line(text(417, "Low Alarm Information")) + line(alarmLine(tag.Alarm_Min_Time, tag.Alarm_Min_Temperature));
+    return out;
+}
+
+QString Compose_Email_Body()
+{
+    if (graphs::graphExportSources().multiChannel.open() && Logger_Collection().count() > 0)
+        return multiChannelBody(Logger_Collection().item(1));
+    return composeSerialLoggerBody(TAG_SETUP);
+}
+
+EmailCheck checkEmailFields(const QString& address, const QString& subject)
+{
+    if (address.trimmed().isEmpty())
+        return EmailCheck::NoAddress;
+    if (subject.trimmed().isEmpty())
+        return EmailCheck::NoSubject;
+    return EmailCheck::Ok;
+}
+
+QString emailPictureFile(const QString& resFolder)
+{
+    return QDir(resFolder).filePath(QStringLiteral("email.bmp"));
+}
+
+QString emailCsvFile(const QString& resFolder)
+{
+    return QDir(resFolder).filePath(QStringLiteral("Email.CSV"));
+}
+
+mail::MailMessage emailMessage(const QString& address, const QString& subject, const QString& text, bool attachCsv,
+                               const QString& resFolder)
+{
+    mail::MailMessage m;
+    m.recipients = {address.trimmed()};
+    m.subject = subject.left(64).trimmed();
+    m.body = text;
+    m.attachments << emailPictureFile(resFolder);
+    if (attachCsv)
+        m.attachments << emailCsvFile(resFolder);
+    return m;
+}
+
+} // namespace kalvix::output

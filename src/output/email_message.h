@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/mail/mail.h"
+
+#include <QString>
+
+// The e-mail of a graph without its window: the summary text, the checks before sending and
+// the message handed to the mail client.
+namespace kalvix {
+struct TagSetup;
+}
+
+namespace kalvix::output {
+
+// The summary of the download on screen: of the multi-channel graph's first data set when
+// that window is open, else of the serial logger download (TAG_SETUP). Lines end "\r\n".
+QString Compose_Email_Body();
+QString composeSerialLoggerBody(const TagSetup& tag);
+
+// The rate text of a serial logger's sample interval (days).
+QString serialRateText(qint32 loggerType, double sampleRateDays);
+
+enum class EmailCheck { Ok, NoAddress, NoSubject };
+EmailCheck checkEmailFields(const QString& address, const QString& subject);
+
+// The message of the window's fields: the subject cut to 64 characters and trimmed, the
+// graph picture and (when asked) the CSV file of resFolder attached, in that order.
+mail::MailMessage emailMessage(const QString& address, const QString& subject, const QString& text, bool attachCsv,
+                               const QString& resFolder);
+
+// The working files of the e-mail in the "Res" folder.
+QString emailPictureFile(const QString& resFolder);   // "email.bmp"
+QString emailCsvFile(const QString& resFolder);       // "Email.CSV"
+
+} // namespace kalvix::output

@@ -1,0 +1,169 @@
+// The e-mail of a graph: the summary of a serial logger download, the rate text, the checks
+// before sending and the message handed over; the window with a file backend.
+#include "output/email_message.h"
+#include "output/ui/email_window.h"
+
+#include "platform/mail/mail.h"
+#include "platform/paths.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace kalvix;
+using namespace kalvix::output;
+
+namespace {
+
+TEST(EmailBody, RateTextByLoggerType)
+{
+    const double second = 1.0 / 86400.0;
+    const struct {
+        int type;
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {3, 30, "30 Sec(s)"},   {3, 60, "1 min"},     {3, 600, "10 mins"},  {3, 3599, "59 mins"},
+        {3, 3600, "1 Hour"},    {5, 7200, "2 Hours"}, {8, 86400, "1 Day"},  {4, 3 * 86400, "3 Days"},
+        {1, 30, "0 mins"},      {1, 60, "1 min"},     {2, 5400, "90 mins"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(serialRateText(c.type, c.seconds * second), QLatin1String(c.text)) << c.type << " " << c.seconds;
+}
+
+TEST(EmailBody, SerialLoggerSummary)
+{
+    test::TempDataRoot root;
+    appConfig().Temperature_Readings = true;
+    appConfig().Temperature_Scale = 0;
+    TagSetup t;
+    t.logger_type = 3;
+    t.Manufacturer_Serial_No = QStringLiteral(" 12345 ");
+    t.Customer_Tag_Number = 42;
+    t.Sample_Rate = 600.0 / 86400.0;
+    t.Start_DateTime = 45000.0;
+    t.End_DateTime = 45001.0;
+    t.Temperature_log_Size = 16384;
+    t.User_Manifest_Text = QStringLiteral("Vaccines").leftJustified(64) + QStringLiteral("Shelf 4").leftJustified(64);
+    t.Alarm_Max_Time = 1;
+    t.Alarm_Max_Temperature = 8.0f;
+    t.Alarm_Min_Time = 0;
+    const QStringList lines = composeSerialLoggerBody(t).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[1], QStringLiteral("Serial Number: 12345"));
+    EXPECT_EQ(lines[2], QStringLiteral("Tag Number: 42"));
+    EXPECT_EQ(lines[3], QStringLiteral("Sample Rate: 10 mins"));
+    EXPECT_EQ(lines[7], QStringLiteral("Samples: 16384  (FULL)"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Vaccines")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Shelf 4")));
+    const qsizetype high = lines.indexOf(QStringLiteral("High Alarm Information"));
+    ASSERT_GE(high, 0);
+    EXPECT_TRUE(lines[high + 1].startsWith(QStringLiteral("+8.0")));
+    EXPECT_EQ(lines[high + 2], QStringLiteral("Low Alarm Information"));
+    EXPECT_EQ(lines[high + 3], QStringLiteral("Not Set"));
+
+    // A type 1 logger: the two lines of its fixed manifest text; 1948 readings are full.
+    t.logger_type = 1;
+    t.Temperature_log_Size = 1948;
+    t.manifest_text = QStringLiteral("Line one").leftJustified(35) + QStringLiteral("Line two").leftJustified(32);
+    const QStringList type1 = composeSerialLoggerBody(t).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(type1[7], QStringLiteral("Samples: 1948  (FULL)"));
+    const qsizetype manifest = type1.indexOf(QStringLiteral("Tag Manifest Text"));
+    ASSERT_GE(manifest, 0);
+    EXPECT_EQ(type1[manifest + 2], QStringLiteral("Line one"));
+    EXPECT_EQ(type1[manifest + 3], QStringLiteral("Line two"));
+}
+
+TEST(EmailSend, ChecksAndMessage)
+{
+    EXPECT_EQ(checkEmailFields(QStringLiteral("  "), QStringLiteral("S")), EmailCheck::NoAddress);
+    EXPECT_EQ(checkEmailFields(QStringLiteral("a"), QStringLiteral(" ")), EmailCheck::NoSubject);
+    EXPECT_EQ(checkEmailFields(QStringLiteral("a"), QStringLiteral("S")), EmailCheck::Ok);
+
+    const QString longSubject = QStringLiteral(" ") + QString(70, QLatin1Char('x'));
+    mail::MailMessage m = emailMessage(QStringLiteral(" ann@x.org "), longSubject, QStringLiteral("T"), false,
+                                       QStringLiteral("/r/Res"));
+    EXPECT_EQ(m.recipients, QStringList{QStringLiteral("ann@x.org")});
+    EXPECT_EQ(m.subject, QString(63, QLatin1Char('x')));
+    EXPECT_EQ(m.attachments, QStringList{QStringLiteral("/r/Res/email.bmp")});
+    m = emailMessage(QStringLiteral("a"), QStringLiteral("S"), QString(), true, QStringLiteral("/r/Res"));
+    EXPECT_EQ(m.attachments, (QStringList{QStringLiteral("/r/Res/email.bmp"), QStringLiteral("/r/Res/Email.CSV")}));
+}
+
+// Records what the window hands over.
+class RecordingBackend : public mail::MailBackend {
+public:
+    explicit RecordingBackend(bool available, QList<mail::MailMessage>* sent) : m_available(available), m_sent(sent) {}
+    bool available() const override { return m_available; }
+    mail::MailOutcome send(const mail::MailMessage& message) override
+    {
+        m_sent->append(message);
+        return {true, {}};
+    }
+
+private:
+    bool m_available;
+    QList<mail::MailMessage>* m_sent;
+};
+
+TEST(EmailWindowTest, SignsOnFillsTheFieldsChecksAndHandsTheMessageOver)
+{
+    test::TempDataRoot root;
+    QDir().mkpath(paths::programDir());
+    test::ScriptedPrompts prompts;
+    QList<mail::MailMessage> sent;
+    mail::setMailBackend(std::make_unique<RecordingBackend>(true, &sent));
+    TAG_SETUP = {};
+    TAG_SETUP.logger_type = 3;
+    TAG_SETUP.Manufacturer_Serial_No = QStringLiteral("777");
+
+    EmailWindow w;
+    EXPECT_FALSE(w.closeButton()->isEnabled());
+    w.signOn();
+    EXPECT_TRUE(w.closeButton()->isEnabled());
+    EXPECT_EQ(w.subjectBox()->text(), QStringLiteral("Kalvix Graph"));
+    EXPECT_TRUE(w.textBox()->toPlainText().contains(QStringLiteral("Serial Number: 777")));
+
+    w.send();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("You must enter an email address")});
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(w.sendButton()->isEnabled());
+
+    w.addressBox()->setText(QStringLiteral("ann@example.org"));
+    w.attachCsvBox()->setChecked(true);
+    prompts.answer(PromptResult::Ok);
+    prompts.answer(PromptResult::No);
+    w.send();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].recipients, QStringList{QStringLiteral("ann@example.org")});
+    EXPECT_EQ(sent[0].subject, QStringLiteral("Kalvix Graph"));
+    EXPECT_EQ(sent[0].body, w.textBox()->toPlainText());
+    const QString res = QDir(paths::programDir()).filePath(QStringLiteral("Res"));
+    EXPECT_EQ(sent[0].attachments, (QStringList{res + QStringLiteral("/email.bmp"), res + QStringLiteral("/Email.CSV")}));
+    EXPECT_EQ(prompts.messageTexts().mid(1),
+              (QStringList{QStringLiteral("Message handed to the mail client"), QStringLiteral("Close email window?")}));
+    mail::setMailBackend(nullptr);
+}
+
+TEST(EmailWindowTest, NoMailClientClosesTheWindow)
+{
+    test::TempDataRoot root;
+    test::ScriptedPrompts prompts;
+    QList<mail::MailMessage> sent;
+    mail::setMailBackend(std::make_unique<RecordingBackend>(false, &sent));
+    EmailWindow w;
+    w.signOn();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Unable to locate email client")});
+    EXPECT_FALSE(w.closeButton()->isEnabled());
+    mail::setMailBackend(nullptr);
+}
+
+} // namespace
