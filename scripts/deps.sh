@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build pkg-config
           qtkeychain-qt6-dev libsecret-1-0 dbus-daemon gnome-keyring
           libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth fonts-dejavu-core
-          fonts-liberation libpoppler-qt6-dev poppler-utils
+          fonts-liberation libpoppler-qt6-dev poppler-utils xdg-utils
           clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
