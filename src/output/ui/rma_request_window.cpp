@@ -2,10 +2,10 @@
 
 #include "output/rma_pdf_report.h"
 #include "output/rma_request.h"
-#include "platform/paths.h"
 #include "platform/prompt.h"
 #include "shell/config.h"
 #include "shell/strings.h"
+#include "tagloggers/history/device_history.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -34,7 +34,7 @@ std::function<QString()>& localeCountryOverride()
 
 QString historyFolder()
 {
-    return historyFolderOverride() ? historyFolderOverride()() : paths::dataRoot() + QStringLiteral("/RMA/");
+    return historyFolderOverride() ? historyFolderOverride()() : history::RMA_Folder();
 }
 
 QString localeCountry()
