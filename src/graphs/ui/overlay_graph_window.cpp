@@ -318,7 +318,11 @@ void OverlayGraphWindow::refreshGrid()
             else if (cell.unavailable)
                 back = QColor(224, 224, 224);
             item->setBackground(back.isValid() ? QBrush(back) : QBrush());
-            item->setForeground(cell.textColour.isValid() ? QBrush(cell.textColour) : QBrush());
+            QColor ink = cell.textColour;
+            // Values at the mouse stay readable on a dark trace colour.
+            if (!ink.isValid() && back.isValid() && back.lightness() < 128)
+                ink = Qt::white;
+            item->setForeground(ink.isValid() ? QBrush(ink) : QBrush());
         }
     }
     m_grid->resizeColumnsToContents();
