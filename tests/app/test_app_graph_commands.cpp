@@ -157,11 +157,30 @@ TEST_F(GraphCommands, EveryBarCommandReachesItsAction)
     EXPECT_EQ(Read_Ini_String(Main_Ini_Path(), QStringLiteral("MULTI_GRAPH"), QStringLiteral("LINE_THICKNESS")),
               QString::number(graphs::nextLineType(line)));
 
-    // Unzoom goes back to the whole data.
+    // Unzoom goes back to the whole data; without alarm levels, axes held to a manual range
+    // go back to theirs (0 to 100 for humidity).
     m.zoomTo({m.fullXRange().min, (m.fullXRange().min + m.fullXRange().max) / 2, 0, 0, {}});
     ASSERT_TRUE(m.isZoomed());
+    w->document().showAlarm = false;
+    for (int a = 0; a < m.axisCount(); ++a) {
+        m.axis(a).scale = chart::ScaleMode::Manual;
+        m.axis(a).manualMin = 40;
+        m.axis(a).manualMax = 45;
+    }
     click(w, GraphCommand::Unzoom);
     EXPECT_FALSE(m.isZoomed());
+    const auto& channels = graphInfo(Logger_Collection().item(1));
+    for (int i = 1; i <= channels.count(); ++i) {
+        const Graph_Information& g = channels.item(i);
+        const chart::YAxis& axis = m.axis(g.YaxisIndex - 1);
+        if (g.GraphScale == 1) {
+            EXPECT_EQ(axis.scale, chart::ScaleMode::Manual) << i;
+            EXPECT_EQ(axis.manualMax, 100) << i;
+        } else if (i == 1) {
+            EXPECT_EQ(axis.scale, chart::ScaleMode::Automatic) << i;
+        }
+    }
+    w->document().showAlarm = true;
 
     // Channel buttons hide their channels; with one channel left the alarm levels switch.
     for (int n : {3, 4})

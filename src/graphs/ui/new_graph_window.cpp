@@ -524,9 +524,7 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
             setVisibleTraces();
         } else {
             m_plot->model().horizontalLinesShown = false;
-            for (int a = 0; a < m_plot->model().axisCount(); ++a)
-                if (m_plot->model().axis(a).scale == chart::ScaleMode::Manual)
-                    m_plot->model().axis(a).scale = chart::ScaleMode::Automatic;
+            releaseManualScales();
         }
         m_plot->unzoom();
         break;
@@ -603,9 +601,7 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
             applyAlarmItem({std::nullopt, texts(kBar, QStringLiteral("HIDE_ALARM_LEVEL")), 29});
         } else {
             m_plot->model().horizontalLinesShown = false;
-            for (int a = 0; a < m_plot->model().axisCount(); ++a)
-                if (m_plot->model().axis(a).scale == chart::ScaleMode::Manual)
-                    m_plot->model().axis(a).scale = chart::ScaleMode::Automatic;
+            releaseManualScales();
             applyAlarmItem({std::nullopt, texts(kBar, QStringLiteral("SHOW_ALARM_LEVEL")), 28});
         }
         Save_User_Setting(kAppTitle, QStringLiteral("GRAPH"), QStringLiteral("SHOWALARM"),
@@ -617,6 +613,29 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
         return false;
     }
     return true;
+}
+
+void NewGraphWindow::releaseManualScales()
+{
+    // Axes held to a manual range (a zoom keeps its range that way) go back to their own:
+    // 0 to 100 for relative humidity, automatic for anything else.
+    chart::PlotModel& m = m_plot->model();
+    DataSet* ds = m_doc.dataSet();
+    if (!ds)
+        return;
+    const auto& channels = graphInfo(*ds);
+    for (int i = 1; i <= channels.count(); ++i) {
+        const Graph_Information& g = channels.item(i);
+        const int a = int(g.YaxisIndex) - 1;
+        if (a < 0 || a >= m.axisCount() || m.axis(a).scale != chart::ScaleMode::Manual)
+            continue;
+        if (g.GraphScale == 1) {
+            m.axis(a).manualMin = 0;
+            m.axis(a).manualMax = 100;
+        } else {
+            m.axis(a).scale = chart::ScaleMode::Automatic;
+        }
+    }
 }
 
 void NewGraphWindow::saveCommand()

@@ -113,6 +113,7 @@ private:
     void pointerMoved(QPointF pos);
     void cursorReleased(int line);
     void saveCommand();
+    void releaseManualScales();
     void showTextViewer(const QString& title, const QString& text);
 
     chart::PlotWidget* m_plot = nullptr;
