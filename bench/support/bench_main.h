@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/memory_tuning.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -92,7 +91,6 @@ inline BenchSpread benchSpread(std::vector<double> v)
 #define KALVIX_BENCH_MAIN()                                                                     \
     int main(int argc, char** argv)                                                             \
     {                                                                                           \
-        kalvix::keepLargeBlocksForReuse(); /* as the program's main() does */                  \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                     \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                            \
         QTemporaryDir root;                                                                     \

@@ -1,5 +1,4 @@
 #include "app/connect_subsystems.h"
-#include "platform/memory_tuning.h"
 #include "platform/ui/window_file_dialogs.h"
 #include "platform/ui/window_prompts.h"
 #include "serial/reader_control.h"
@@ -15,7 +14,6 @@
 
 int main(int argc, char** argv)
 {
-    kalvix::keepLargeBlocksForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvix4"));
     QApplication::setOrganizationName(QStringLiteral("Kestraven Ltd"));
