@@ -106,7 +106,7 @@ RmaRequestWindow::RmaRequestWindow(QWidget* parent) : QDialog(parent)
     m_tree->setMinimumHeight(170);
     (new QVBoxLayout(devices))->addWidget(m_tree);
     layout->addWidget(devices);
-    resize(340, 510);
+    setMinimumWidth(340);
 
     const RmaStoredDetails stored = loadRmaDetails();
     m_contact->setText(stored.contact);
