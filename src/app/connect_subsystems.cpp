@@ -4,6 +4,7 @@
 #include "datafiles/records/open_records.h"
 #include "datafiles/save_file.h"
 #include "datafiles/ui/install_open_record.h"
+#include "graphs/ui/comment_dialogs.h"
 #include "graphs/ui/new_graph_window.h"
 #include "graphs/ui/overlay_graph_window.h"
 #include "network/ui/config_window.h"
@@ -274,6 +275,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
         return true;
     };
     menus.add(graphs::registerNewGraph());
+    menus.add(graphs::registerGraphAnnotations());
     // The graph window's commands that the reports carry out.
     graphs::NewGraphWindow::setCommandAction(graphs::GraphCommand::EnhancedPrint, [](graphs::NewGraphWindow& w, int) {
         output::Run_Graph_Enhanced_Print(w);

@@ -447,8 +447,10 @@ TEST_F(PlotGeometryTest, HitTestingFindsNearestReadingsLinesAndComments)
     EXPECT_EQ(annotationAt(m, g2, g2.annotationBoxes[0].second.center()), 3);
     EXPECT_EQ(annotationAt(m, g2, QPointF(g2.xToPixel(kDay0 + 0.5), g2.yToPixel(0, 50))), 3);   // its pointer
     EXPECT_EQ(annotationAt(m, g2, QPointF(g2.plot.left() + 2, g2.plot.bottom() - 2)), -1);
-    // A dragged text sits where its prefix says.
-    m.annotation(3).text = AnnotationText::compose(kDay0 + 0.1, 90, QStringLiteral("Check"));
+    // A dragged text sits at its place; a bar in the text is only text.
+    m.annotation(3).text = QStringLiteral("H1|2|Check");
+    m.annotation(3).textX = kDay0 + 0.1;
+    m.annotation(3).textY = 90;
     const PlotGeometry g3 = layout();
     EXPECT_NEAR(g3.annotationBoxes[0].second.left(), g3.xToPixel(kDay0 + 0.1), 1e-9);
     EXPECT_NEAR(g3.annotationBoxes[0].second.top(), g3.yToPixel(0, 90), 1e-9);

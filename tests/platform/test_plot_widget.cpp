@@ -131,11 +131,11 @@ TEST_F(PlotWidgetTest, CommentClickAndTextDragWriteThePositionPrefix)
     drag(box.topLeft() + QPointF(3, 3), target + QPointF(3, 3));
     EXPECT_EQ(clicked, 2);
     EXPECT_EQ(moved, 2);
-    const AnnotationText t = AnnotationText::parse(w.model().annotation(2).text);
-    EXPECT_EQ(t.body, QStringLiteral("Door"));
-    ASSERT_TRUE(t.placeX && t.placeY);
-    EXPECT_NEAR(*t.placeX, kDay0 + 0.1, 0.002);
-    EXPECT_NEAR(*t.placeY, 20, 0.5);
+    const Annotation& an = w.model().annotation(2);
+    EXPECT_EQ(an.text, QStringLiteral("Door"));
+    ASSERT_TRUE(an.textX && an.textY);
+    EXPECT_NEAR(*an.textX, kDay0 + 0.1, 0.002);
+    EXPECT_NEAR(*an.textY, 20, 0.5);
     EXPECT_FALSE(w.model().isZoomed());
 }
 

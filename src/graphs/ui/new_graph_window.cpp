@@ -209,6 +209,22 @@ void NewGraphWindow::setCommandAction(GraphCommand command, CommandAction action
         commandActions().erase(command);
 }
 
+namespace {
+std::map<QString, NewGraphWindow::LoadedAction>& loadedActions()
+{
+    static std::map<QString, NewGraphWindow::LoadedAction> actions;
+    return actions;
+}
+} // namespace
+
+void NewGraphWindow::setLoadedAction(const QString& owner, LoadedAction action)
+{
+    if (action)
+        loadedActions()[owner] = std::move(action);
+    else
+        loadedActions().erase(owner);
+}
+
 void NewGraphWindow::setVisibleTraces()
 {
     applyVisibleTraces(m_doc.setVisibleTraces());
@@ -481,6 +497,8 @@ bool NewGraphWindow::loadGraph()
     }
     if (CommandHost* host = commandHost())
         host->applyCommand(CommandSetting{QStringLiteral("mnu_Export_File"), false, std::nullopt});
+    for (const auto& [owner, action] : loadedActions())
+        action(*this);
     return true;
 }
 

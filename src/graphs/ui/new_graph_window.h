@@ -69,6 +69,10 @@ public:
     // Registering again replaces the earlier action.
     using CommandAction = std::function<void(NewGraphWindow&, int channel)>;
     static void setCommandAction(GraphCommand command, CommandAction action);
+    // What other parts of the program do once a window has loaded its data set, by owner name;
+    // registering again under the same owner replaces it (nullptr removes it).
+    using LoadedAction = std::function<void(NewGraphWindow&)>;
+    static void setLoadedAction(const QString& owner, LoadedAction action);
 
     // A bar item (from 1) to change, then updateBarItem to show the change.
     ButtonBarItem& barItem(int item) { return m_bar.items.at(std::size_t(item - 1)); }

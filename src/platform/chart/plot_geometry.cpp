@@ -308,11 +308,10 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
             const Annotation& an = m.annotation(i);
             if (an.kind == AnnotationKind::None || an.text.trimmed().isEmpty())
                 continue;
-            const AnnotationText t = AnnotationText::parse(an.text);
-            const QSizeF size(fm.horizontalAdvance(t.body) + 2 * scale * 3, line + 2 * scale);
+            const QSizeF size(fm.horizontalAdvance(an.text) + 2 * scale * 3, line + 2 * scale);
             QPointF place;
-            if (t.placeX && t.placeY) {
-                place = QPointF(g.xToPixel(*t.placeX), g.yToPixel(an.axis, *t.placeY));
+            if (an.textX && an.textY) {
+                place = QPointF(g.xToPixel(*an.textX), g.yToPixel(an.axis, *an.textY));
             } else {
                 const QPointF pointer(g.xToPixel(an.x), g.yToPixel(an.axis, an.y));
                 place = pointer + QPointF(12 * scale, -12 * scale - size.height());

@@ -85,8 +85,9 @@ struct VerticalLine {
     QColor colour = Qt::black;
 };
 
-// A comment pinned to a point of a trace. The text may start with the position prefix of a
-// text dragged away from its pointer (see AnnotationText).
+// A comment pinned to a point of a trace. The text is the user's text only: where a dragged
+// text sits is kept apart in textX/textY (both set, or the text sits beside its pointer), so a
+// bar or an "H" in a comment can never be taken for a place.
 struct Annotation {
     AnnotationKind kind = AnnotationKind::None;
     double x = 0;
@@ -94,6 +95,8 @@ struct Annotation {
     QString text;
     int axis = 0;
     QColor colour = Qt::black;
+    std::optional<double> textX;   // day value of the text box's top left corner
+    std::optional<double> textY;   // value on the annotation's axis
 };
 
 // The table drawn under the plot (cursor values, time-offset notice).
@@ -118,8 +121,8 @@ struct ZoomWindow {
     std::vector<std::optional<ValueRange>> y;   // per axis; nullopt = axis keeps its range
 };
 
-// Where a comment's text was dragged to, kept at the front of its text: "H<x>|<y>|" then the
-// text. X is the day value of the text's place after "H" up to the next bar, Y the value of
+// The stored form of where a comment's text was dragged to: "H<x>|<y>|" (followed by the text
+// where a whole annotation text is meant). X is the day value of the text's place after "H" up to the next bar, Y the value of
 // the field before the last bar; both written with a decimal point whatever the locale.
 struct AnnotationText {
     std::optional<double> placeX;

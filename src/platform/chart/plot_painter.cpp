@@ -347,7 +347,7 @@ void paintAnnotations(QPainter& p, const PlotGeometry& g, const PlotModel& m)
         p.drawEllipse(pointer, r, r);
         p.fillRect(box, QColor(255, 255, 255, 220));
         p.drawRect(box);
-        p.drawText(box, Qt::AlignCenter, AnnotationText::parse(an.text).body);
+        p.drawText(box, Qt::AlignCenter, an.text);
     }
 }
 

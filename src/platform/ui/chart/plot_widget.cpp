@@ -154,8 +154,8 @@ void PlotWidget::mouseMoveEvent(QMouseEvent* event)
         const PlotGeometry& g = plotGeometry();
         Annotation& an = m_model.annotation(m_dragIndex);
         const QPointF topLeft = pos - m_annotationGrab;
-        an.text = AnnotationText::compose(g.pixelToX(topLeft.x()), g.pixelToY(an.axis, topLeft.y()),
-                                          AnnotationText::parse(an.text).body);
+        an.textX = g.pixelToX(topLeft.x());
+        an.textY = g.pixelToY(an.axis, topLeft.y());
         apply();
         break;
     }

@@ -12,7 +12,7 @@
 // mouse gestures into model changes and signals. A left drag on the plot zooms to the rubber
 // band (while drag zoom is on); a drag with Shift or the middle button pans a zoomed plot; a
 // left press on a cursor line drags it; a press on a comment reports it and, while drag zoom
-// is off, drags its text (the comment's position prefix follows). Everything else the graph
+// is off, drags its text (the text place follows). Everything else the graph
 // windows decide from the signals.
 namespace kalvix::chart {
 

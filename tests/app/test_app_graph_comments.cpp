@@ -1,0 +1,198 @@
+// Comments and horizontal lines on the multi-channel graph as the program reaches them: the
+// comment popup's items, the bar's save, and the record opened again.
+#include "app/connect_subsystems.h"
+#include "datafiles/multi/multi_fixture.h"
+#include "datafiles/multichannel/multi_save.h"
+#include "datafiles/records/open_records.h"
+#include "graphs/annotations/graph_comments.h"
+#include "graphs/ui/comment_dialogs.h"
+#include "graphs/ui/new_graph_window.h"
+#include "platform/ui/chart/plot_widget.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher.h"
+#include "shell/menu_commands.h"
+#include "shell/ui/main_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace kalvix {
+namespace {
+
+using namespace test::multi;
+
+struct Program {
+    serial::TagLink link;
+    serial::ReaderControl reader;
+    MainWindow window;
+    Program() { connectSubsystems(window, reader, link); }
+    ~Program()
+    {
+        graphs::setAnnotationDialogRunner(nullptr);
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        setCommandHost(nullptr);
+        setMainActionContext({});
+    }
+};
+
+void pump()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+template <typename T>
+T* child(QDialog& d, const char* name)
+{
+    T* w = d.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+void choose(QComboBox* list, int data) { list->setCurrentIndex(list->findData(data)); }
+
+class GraphAnnotationWiring : public MultiFileTest {
+protected:
+    void TearDown() override
+    {
+        if (auto* w = graphs::NewGraphWindow::instance())
+            w->discard();
+        pump();
+        MultiFileTest::TearDown();
+    }
+    Graph_Information& info(int channel) { return graphInfo(Logger_Collection().item(1)).item(channelKey(channel)); }
+    Horizontal_Lines& line(int k) { return horzLineInfo(Logger_Collection().item(1)).item(k); }
+};
+
+TEST_F(GraphAnnotationWiring, CommentsAndLinesAddedMovedAndSavedComeBackWithTheRecord)
+{
+    const QString text = QStringLiteral("H1|2| Grenze ≥ 5 °C | ok");
+    for (int scale : {0, 1}) {
+        SCOPED_TRACE(scale);
+        Program p;
+        appConfig().Temperature_Scale = scale;
+        Download d = humidityDownload(40);
+        for (int n = 1; n <= graphInfo(d.dataSet).count(); ++n) {
+            Graph_Information& g = graphInfo(d.dataSet).item(n);
+            g.HIDE = false;
+            g.Comment1.clear();
+            g.Comment2.clear();
+        }
+        makeCurrent(d);
+        Trace_Data() = {d.trace};
+        appConfig().Data_From_File = false;
+        appConfig().Download_Saved = false;
+        ASSERT_TRUE(graphs::Show_New_Graph());
+        auto* w = graphs::NewGraphWindow::instance();
+
+        // Add a comment on channel 1 and a line on axis 1 through the popup's items.
+        graphs::setAnnotationDialogRunner([&](QDialog& dlg) {
+            if (dlg.objectName() == QLatin1String("frmGraphComments")) {
+                choose(child<QComboBox>(dlg, "cboSelectChannel"), 1);
+                child<QLineEdit>(dlg, "txtNewComment")->setText(text);
+                child<QCheckBox>(dlg, "chkShowPosition")->setChecked(false);
+                child<QPushButton>(dlg, "cmdAddComment")->click();
+            } else if (dlg.objectName() == QLatin1String("frmGraphHorzLine")) {
+                choose(child<QComboBox>(dlg, "cboSelectAxis"), 1);
+                child<QLineEdit>(dlg, "txtEnterValue")->setText(scale == 1 ? QStringLiteral("212") : QStringLiteral("100"));
+                child<QLineEdit>(dlg, "txtNewComment")->setText(QStringLiteral("Grenzwert | ä"));
+                child<QCheckBox>(dlg, "chkShowPosition")->setChecked(true);
+                child<QPushButton>(dlg, "cmdAddHorzLine")->click();
+            }
+        });
+        ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuCommentSettings")));
+        ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuAddHorzLine")));
+        EXPECT_EQ(info(1).Comment1, text.left(32).trimmed());
+        EXPECT_EQ(w->plot()->model().annotation(0).text, info(1).Comment1);
+        // The record's line A was there already: the new line is B, stored in degrees C.
+        EXPECT_FLOAT_EQ(line(1).Horizontal_Line_B_Value, 100);
+        EXPECT_TRUE(w->plot()->model().horizontalLine(1).used);
+        // Cancel keeps the subtitle; OK sets it.
+        appConfig().Graph_Title = QStringLiteral("Kühlraum 3");
+        m_prompts.answerInput(std::nullopt);
+        ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuGraphSubTitle")));
+        EXPECT_EQ(appConfig().Graph_Title, QStringLiteral("Kühlraum 3"));
+
+        // Saved with the download.
+        Do_Main_Action(2);
+        ASSERT_TRUE(appConfig().Download_Saved) << m_prompts.messageTexts().join('|').toStdString();
+        const QString path = multichannel::multiDataFilePath(folder(), loggerType(Logger_Collection().item(1)),
+                                                             typeString(Logger_Collection().item(1)),
+                                                             serialNo(Logger_Collection().item(1)));
+
+        // Then the text is dragged away and the pointer moved; the bar's save item stores the
+        // annotations alone.
+        chart::Annotation& an = w->plot()->model().annotation(0);
+        an.textX = an.x + 0.01;
+        an.textY = scale == 1 ? 50.0 : 10.0;
+        const double movedX = w->plot()->model().x(0, 5);
+        an.x = movedX;
+        emit w->plot()->annotationMoved(0);
+        ASSERT_TRUE(w->barButton(2)->isEnabled());
+        w->barButton(2)->click();
+        ASSERT_FALSE(m_prompts.messageTexts().contains(QStringLiteral("Save error")))
+            << m_prompts.messageTexts().join('|').toStdString();
+        const Graph_Information saved = info(1);
+        const Horizontal_Lines savedLine = line(1);
+        w->parentWidget()->close();
+        pump();
+
+        // Opened again: the same comment, place and line.
+        ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+        w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(info(1).Comment1, saved.Comment1);
+        EXPECT_NEAR(info(1).Comment1PositionX, movedX, 1e-6);
+        EXPECT_EQ(info(1).Comment1LegendPositionXY_DegC, saved.Comment1LegendPositionXY_DegC);
+        const auto place = graphs::annotations::parsePositionPrefix(info(1).Comment1LegendPositionXY_DegC);
+        ASSERT_TRUE(place);
+        EXPECT_NEAR(place->y, 10.0, 1e-3);
+        const chart::Annotation& back = w->plot()->model().annotation(0);
+        EXPECT_EQ(back.text, saved.Comment1);
+        ASSERT_TRUE(back.textY);
+        EXPECT_NEAR(*back.textY, scale == 1 ? 50.0 : 10.0, 1e-3);
+        EXPECT_EQ(line(1).Horizontal_Line_B_Comment, QStringLiteral("Grenzwert | ä"));
+        EXPECT_EQ(line(1), savedLine);
+        EXPECT_FLOAT_EQ(line(1).Horizontal_Line_B_Value, 100);
+        EXPECT_DOUBLE_EQ(w->plot()->model().horizontalLine(1).value, scale == 1 ? 212.0 : 100.0);
+        EXPECT_EQ(appConfig().Graph_Title, QStringLiteral("Kühlraum 3"));
+        w->discard();
+        pump();
+        appConfig().Temperature_Scale = 0;
+    }
+}
+
+TEST_F(GraphAnnotationWiring, ClearAllAsksFirst)
+{
+    Program p;
+    Download d = humidityDownload(20);
+    makeCurrent(d);
+    Trace_Data() = {d.trace};
+    appConfig().Data_From_File = false;
+    ASSERT_TRUE(graphs::Show_New_Graph());
+    ASSERT_GT(graphs::NewGraphWindow::instance()->document().Count_Comments(), 0);
+    m_prompts.answer(PromptResult::Cancel);
+    menuCommands().run(QStringLiteral("mnuClearAllComments"));
+    EXPECT_GT(graphs::NewGraphWindow::instance()->document().Count_Comments(), 0);
+    m_prompts.answer(PromptResult::Ok);
+    menuCommands().run(QStringLiteral("mnuClearAllComments"));
+    EXPECT_EQ(graphs::NewGraphWindow::instance()->document().Count_Comments(), 0);
+    m_prompts.answer(PromptResult::Ok);
+    menuCommands().run(QStringLiteral("mnuClearHorzLine"));
+    EXPECT_FALSE(graphs::NewGraphWindow::instance()->document().Any_Horizontal_Line_Shown());
+}
+
+} // namespace
+} // namespace kalvix
