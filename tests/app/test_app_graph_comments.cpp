@@ -1,6 +1,6 @@
 // Comments and horizontal lines on the multi-channel graph as the program reaches them: the
 // comment popup's items, the bar's save, and the record opened again.
-#include "app/connect_subsystems.h"
+#include "app/app_program.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
@@ -32,26 +32,11 @@ namespace {
 
 using namespace test::multi;
 
-struct Program {
-    serial::TagLink link;
-    serial::ReaderControl reader;
-    MainWindow window;
-    Program() { connectSubsystems(window, reader, link); }
-    ~Program()
-    {
-        graphs::setAnnotationDialogRunner(nullptr);
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        setCommandHost(nullptr);
-        setMainActionContext({});
-    }
-};
+using test::pump;
 
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+struct Program : test::AppProgram {
+    ~Program() { graphs::setAnnotationDialogRunner(nullptr); }
+};
 
 template <typename T>
 T* child(QDialog& d, const char* name)

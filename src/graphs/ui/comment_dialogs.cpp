@@ -1,6 +1,5 @@
 #include "graphs/ui/comment_dialogs.h"
 
-#include "datafiles/annotations/annotation_save.h"
 #include "datafiles/model/logger_collection.h"
 #include "graphs/annotations/graph_comments.h"
 #include "graphs/ui/new_graph_window.h"
@@ -283,13 +282,6 @@ void loaded(NewGraphWindow& w)
     Update_Horizontal_Lines(w.document());
     w.plot()->apply();
     connectWindow(w);
-}
-
-void saveCommand(NewGraphWindow& w, int)
-{
-    keepCommentPositions(w.document());
-    if (kalvix::annotations::Save_Changed_Annotations() == kalvix::annotations::AnnotationSaveOutcome::NotFromFile)
-        Do_Main_Action(2);
 }
 
 template <typename F>
@@ -772,7 +764,6 @@ void runEditLinesDialog(NewGraphWindow& w)
 MenuCommandList registerGraphAnnotations()
 {
     NewGraphWindow::setLoadedAction(QStringLiteral("comments"), &loaded);
-    NewGraphWindow::setCommandAction(GraphCommand::Save, &saveCommand);
     shellHooks().keepNewGraphCommentPositions = [] {
         if (NewGraphWindow* w = NewGraphWindow::instance())
             keepCommentPositions(w->document());

@@ -664,6 +664,9 @@ void NewGraphWindow::saveCommand()
         item && item->caption.toUpper() == texts(kBar, QStringLiteral("SAVE_CHANGES")).toUpper();
     App_Config& c = appConfig();
     if (saveChanges && c.Data_From_File) {
+        // The comments' current places go with them.
+        if (shellHooks().keepNewGraphCommentPositions)
+            shellHooks().keepNewGraphCommentPositions();
         if (annotations::Save_Changed_Annotations() == annotations::AnnotationSaveOutcome::NothingChanged) {
             ButtonBarItem& it = barItem(kSaveItem);
             it.caption = texts(kBar, QStringLiteral("SAVE"));
