@@ -39,19 +39,19 @@ int main(int argc, char** argv)
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("serial:operation:status - that call always fails with the status "
                                                   "(-1: never answers). May be repeated."),
-                                   QStringLiteral("spec"));
+                                   QStringLiteral("fault"));
     parser.addOptions({port, hotplug, fault});
     parser.process(app);
 
     kalvix::test::NetworkBusServer server;
     server.withBus([&](kalvix::test::SimulatedNetworkBus& bus) {
         kalvix::test::addDemoLoggers(bus);
-        for (const QString& spec : parser.values(fault)) {
-            const QStringList f = spec.split(QLatin1Char(':'));
+        for (const QString& text : parser.values(fault)) {
+            const QStringList f = text.split(QLatin1Char(':'));
             if (f.size() == 3)
                 bus.injectFault(f[0], f[1], f[2].toInt(), -1);
             else
-                std::fprintf(stderr, "Ignored fault %s (serial:operation:status)\n", qPrintable(spec));
+                std::fprintf(stderr, "Ignored fault %s (serial:operation:status)\n", qPrintable(text));
         }
     });
     if (!server.start(quint16(parser.value(port).toUInt()))) {

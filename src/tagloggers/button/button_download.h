@@ -32,7 +32,8 @@ struct ButtonDownload {
 ButtonDownload downloadButton(onewire::OneWireLogger& logger, bool download, const QString& serial,
                               int loggerType);
 
-// The spec's entry points: the download put into Logger_Collection (item 1) and Trace_Data.
+// What the read and issue windows call: the download put into Logger_Collection (item 1) and
+// Trace_Data.
 QString Download_Button_Basic(bool download, const QString& serial, int loggerType);
 QString Download_Button_Temperature(bool download, const QString& serial, int loggerType, QString& message);
 QString Download_Button_Humidity(bool download, const QString& serial, int loggerType, QString& message);
