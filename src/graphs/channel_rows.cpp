@@ -75,17 +75,6 @@ QString rowNumber(double value, int decimals)
     return text;
 }
 
-bool Is_Temperature_Type(qint32 inputType, qint32 lin)
-{
-    switch (inputType) {
-    case 4: case 9: return lin != 12;
-    case 6: return true;
-    case 7: return lin != 22;
-    case 100: case 101: return true;
-    default: return false;
-    }
-}
-
 QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage)
 {
     QLocale locale;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/model/logger_collection.h"
+#include "datafiles/multichannel/channel_scaling.h"
 #include "graphs/graph_button_bar.h"
 
 #include <QString>
@@ -34,9 +35,8 @@ enum TreeColumn {
 // as its shortest text in the locale's number format (21.50 -> "21.5", 20.00 -> "20").
 QString rowNumber(double value, int decimals);
 
-// True when MKT and lethality are wanted for an input (resistance thermometers unless they
-// measure ohms, thermistors, thermocouples unless they measure millivolts, temperature, dew point).
-bool Is_Temperature_Type(qint32 inputType, qint32 lin);
+// Whether MKT and lethality are wanted for an input.
+using multichannel::Is_Temperature_Type;
 
 // The range text of a scaled network input (channels 5 to 9), "" when scaling is off.
 QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage);

@@ -104,19 +104,6 @@ bool Is_Temperature_Input(qint32 inputType, qint32 linearisation)
     }
 }
 
-bool Is_Temperature_Type(qint32 inputType, qint32 linearisation)
-{
-    switch (inputType) {
-    case 4:
-    case 9: return linearisation != 12;
-    case 6: return true;
-    case 7: return linearisation != 22;
-    case 100:
-    case 101: return true;
-    default: return false;
-    }
-}
-
 qint32 Number_After_Hash(const QString& text)
 {
     const qsizetype hash = text.indexOf(QLatin1Char('#'));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datafiles/multichannel/channel_scaling.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -37,7 +39,7 @@ std::optional<float> Unscale_Network_Input(int channel, float& value, float engL
 // does not) ...
 bool Is_Temperature_Input(qint32 inputType, qint32 linearisation);
 // ... and the test of values written back (dew point counts, humidity does not).
-bool Is_Temperature_Type(qint32 inputType, qint32 linearisation);
+using multichannel::Is_Temperature_Type;
 
 // The number after the first "#" (the whole text when there is none), read from its start;
 // 0 when no digits follow, 4 when the number does not fit a Long.
