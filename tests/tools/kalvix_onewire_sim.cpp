@@ -6,17 +6,8 @@
 // starts the program itself (same windows, same settings folder) with the simulator in
 // place of the OWFS adapter; choose the 1-Wire reader in Options and use Read.
 
-#include "app/connect_subsystems.h"
-#include "platform/ui/window_prompts.h"
-#include "serial/reader_control.h"
-#include "serial/tag_link.h"
-#include "shell/helpers/date_texts.h"
-#include "shell/instance_lock.h"
+#include "app/run_program.h"
 #include "shell/ole_date.h"
-#include "shell/startup.h"
-#include "shell/ui/load_form_strings.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/password/software_password_window.h"
 #include "support/onewire_sim/button_simulator.h"
 
 #include <QApplication>
@@ -28,8 +19,6 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kalvix4"));
-    QApplication::setOrganizationName(QStringLiteral("Kestraven Ltd"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Kalvix4 with a simulated button logger on the 1-Wire adapter."));
     parser.addHelpOption();
@@ -62,23 +51,5 @@ int main(int argc, char** argv)
         return sim;
     });
 
-    QApplication::setApplicationVersion(kalvix::Program_Version_Text());
-    QApplication::setWindowIcon(kalvix::Program_Icon(QStringLiteral("kalvix")));
-    kalvix::installWindowPrompts();
-    kalvix::installLocalDateLogFormatter();
-    kalvix::Install_Software_Password_Window();
-    kalvix::InstanceLock lock;
-    const bool firstCopy = lock.tryLock();
-    kalvix::serial::TagLink link;
-    kalvix::serial::ReaderControl reader;
-    kalvix::MainWindow window;
-    kalvix::connectSubsystems(window, reader, link);
-    kalvix::StartupEnvironment environment;
-    kalvix::StartupSequence startup(environment, firstCopy ? &window : nullptr, firstCopy);
-    if (startup.run() == kalvix::StartupOutcome::Ended) {
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        return 1;
-    }
-    return app.exec();
+    return kalvix::runKalvix4(app);
 }

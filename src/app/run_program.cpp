@@ -1,0 +1,49 @@
+#include "app/run_program.h"
+
+#include "app/connect_subsystems.h"
+#include "platform/ui/window_file_dialogs.h"
+#include "platform/ui/window_prompts.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/instance_lock.h"
+#include "shell/startup.h"
+#include "shell/ui/load_form_strings.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/password/software_password_window.h"
+
+#include <QApplication>
+
+namespace kalvix {
+
+int runKalvix4(QApplication& app)
+{
+    QApplication::setApplicationName(QStringLiteral("Kalvix4"));
+    QApplication::setOrganizationName(QStringLiteral("Kestraven Ltd"));
+    QApplication::setApplicationVersion(Program_Version_Text());
+    QApplication::setWindowIcon(Program_Icon(QStringLiteral("kalvix")));
+    installWindowPrompts();
+    installWindowFileDialogs();
+    installLocalDateLogFormatter();
+    Install_Software_Password_Window();
+
+    // Taken before anything else, so a second copy changes none of the first one's files.
+    InstanceLock lock;
+    const bool firstCopy = lock.tryLock();
+
+    serial::TagLink link;
+    serial::ReaderControl reader;
+    MainWindow window;
+    connectSubsystems(window, reader, link);
+
+    StartupEnvironment environment;
+    StartupSequence startup(environment, firstCopy ? &window : nullptr, firstCopy);
+    if (startup.run() == StartupOutcome::Ended) {
+        window.setEndingWithoutShutdown(true);
+        window.close();
+        return 1;
+    }
+    return app.exec();
+}
+
+} // namespace kalvix
