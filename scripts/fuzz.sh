@@ -15,8 +15,10 @@ export QT_QPA_PLATFORM=offscreen
 for target in "${targets[@]}"; do
   # New inputs go to a scratch folder; the committed seeds stay as they are.
   scratch="$(mktemp -d)"
-  echo "fuzz_${target}: ${seconds} s"
-  if ! build-fuzz/fuzz/fuzz_${target} -max_total_time="${seconds}" -timeout=20 -rss_limit_mb=2048 \
+  # 0 seconds: every committed input once, no new ones (the same result on every run).
+  if [ "${seconds}" = 0 ]; then limit=(-runs=0); echo "fuzz_${target}: corpus replay"
+  else limit=(-max_total_time="${seconds}"); echo "fuzz_${target}: ${seconds} s"; fi
+  if ! build-fuzz/fuzz/fuzz_${target} "${limit[@]}" -timeout=20 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="build-fuzz/crash-${target}-" \
         "${scratch}" "fuzz/corpus/${target}" 2>"build-fuzz/fuzz_${target}.log"; then
     tail -n 60 "build-fuzz/fuzz_${target}.log"

@@ -483,11 +483,12 @@ std::optional<jet::Error> rowDamage(const std::function<jet::Value(const QString
     auto textBytes = [&](const char* column) {
         return fromMemo(value(QString::fromLatin1(column)).toText()).size() / charsPerByte;
     };
-    const qint64 readings = value(QStringLiteral("Temperature_log_Size")).toInt();
+    // A negative count loads as none (below); clamped here too, so the products cannot overflow.
+    const qint64 readings = std::max<qint64>(0, value(QStringLiteral("Temperature_log_Size")).toInt());
     // Types 7 and 8 store their probe words alone, so 2 bytes per reading is all a text must hold.
     if (readings > maxReadings || readings * 2 > textBytes("Temperature_log"))
         return damaged(QStringLiteral("%1 readings in 'Temperature_log_Size'").arg(readings));
-    const qint64 entries = value(QStringLiteral("Reader_log_Size")).toInt();
+    const qint64 entries = std::max<qint64>(0, value(QStringLiteral("Reader_log_Size")).toInt());
     if (entries > maxEntries || entries * kReaderLogEntrySize > textBytes("READER_LOG"))
         return damaged(QStringLiteral("%1 entries in 'Reader_log_Size'").arg(entries));
     return std::nullopt;
