@@ -9,19 +9,12 @@
 #include "shell/ole_date.h"
 #include "support/mk3_sim/pty_mk3_server.h"
 
+#include "pty_tool_serve.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <thread>
-
-namespace {
-std::atomic<bool> g_stop{false};
-void onSignal(int) { g_stop = true; }
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -68,26 +61,5 @@ int main(int argc, char** argv)
             model.preloadMission(count, std::max(loggerType == 20 ? 60 : 30, parser.value(interval).toInt()),
                                  parser.value(pass).toInt());
     });
-    if (!server.start()) {
-        std::fprintf(stderr, "Cannot open a pseudo-terminal: %s\n", qPrintable(server.error()));
-        return 1;
-    }
-    QString linkPath = parser.value(link);
-    if (!linkPath.isEmpty()) {
-        QFile::remove(linkPath);
-        if (!QFile::link(server.devicePath(), linkPath)) {
-            std::fprintf(stderr, "Cannot make the link %s\n", qPrintable(linkPath));
-            linkPath.clear();
-        }
-    }
-    std::printf("%s\n", qPrintable(server.devicePath()));
-    std::fflush(stdout);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    while (!g_stop)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    server.stop();
-    if (!linkPath.isEmpty())
-        QFile::remove(linkPath);
-    return 0;
+    return kalvix::test::servePtyUntilStopped(server, parser.value(link));
 }

@@ -7,20 +7,13 @@
 
 #include "support/serial_sim/pty_logger_server.h"
 
+#include "pty_tool_serve.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <thread>
-
-namespace {
-std::atomic<bool> g_stop{false};
-void onSignal(int) { g_stop = true; }
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -59,26 +52,5 @@ int main(int argc, char** argv)
         if (count > 0)
             sim.preloadMission(count, quint32(std::max(1, parser.value(interval).toInt())));
     });
-    if (!server.start()) {
-        std::fprintf(stderr, "Cannot open a pseudo-terminal: %s\n", qPrintable(server.error()));
-        return 1;
-    }
-    QString linkPath = parser.value(link);
-    if (!linkPath.isEmpty()) {
-        QFile::remove(linkPath);
-        if (!QFile::link(server.devicePath(), linkPath)) {
-            std::fprintf(stderr, "Cannot make the link %s\n", qPrintable(linkPath));
-            linkPath.clear();
-        }
-    }
-    std::printf("%s\n", qPrintable(server.devicePath()));
-    std::fflush(stdout);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    while (!g_stop)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    server.stop();
-    if (!linkPath.isEmpty())
-        QFile::remove(linkPath);
-    return 0;
+    return kalvix::test::servePtyUntilStopped(server, parser.value(link));
 }

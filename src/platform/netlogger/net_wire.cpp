@@ -74,9 +74,11 @@ public:
                 m_ok = false;
                 return T{};
             }
-            if constexpr (std::is_floating_point_v<T>)
+            if constexpr (std::is_floating_point_v<T>) {
+                (void)lo; // only whole numbers have a range on the wire
+                (void)hi;
                 return T(v.toDouble());
-            else
+            } else
                 return T(toInt(v.toDouble(), lo, hi));
         });
     }

@@ -1898,20 +1898,7 @@ void IssueTagWindow::cmdIssue_Tag_Click()
     SummaryOK = false;
     hide();
     m_timer->start(500);
-    {
-        IssueSummaryWindow summary(summaryText(), parentWidget());
-        summary.show();
-        if (m_hooks.summaryShown)
-            m_hooks.summaryShown(summary);
-        while (!summary.answered()) {
-            QCoreApplication::processEvents();
-            summary.pollTimer();
-            if (summary.answered())
-                break;
-            appClock().sleepMs(10);
-        }
-        SummaryOK = summary.accepted();
-    }
+    SummaryOK = IssueSummaryWindow::ask(summaryText(), parentWidget(), m_hooks.summaryShown);
     show();
     if (!SummaryOK) {
         m_timer->start(500);
@@ -1998,6 +1985,23 @@ IssueSummaryWindow::IssueSummaryWindow(const QString& text, QWidget* parent)
 }
 
 QString IssueSummaryWindow::text() const { return Label1->text(); }
+
+bool IssueSummaryWindow::ask(const QString& text, QWidget* parent,
+                             const std::function<void(IssueSummaryWindow&)>& shown)
+{
+    IssueSummaryWindow summary(text, parent);
+    summary.show();
+    if (shown)
+        shown(summary);
+    while (!summary.answered()) {
+        QCoreApplication::processEvents();
+        summary.pollTimer();
+        if (summary.answered())
+            break;
+        appClock().sleepMs(10);
+    }
+    return summary.accepted();
+}
 
 void IssueSummaryWindow::pollTimer()
 {

@@ -257,6 +257,11 @@ class IssueSummaryWindow final : public QDialog {
 public:
     IssueSummaryWindow(const QString& text, QWidget* parent = nullptr);
 
+    // Shows the summary and waits, keeping its time-out running, until the user (or shown,
+    // which tests use to answer it) has answered; true when the issue may go ahead.
+    static bool ask(const QString& text, QWidget* parent,
+                    const std::function<void(IssueSummaryWindow&)>& shown);
+
     void cmdOk_Click();
     void cmdCancel_Click();
     // Timer1: call whenever time may have passed; runs a tick when one is due.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/mk3_sim/mk3_tag_model.h"
+#include "support/pty_line.h"
 
 #include <QString>
 
@@ -20,8 +21,8 @@ public:
 
     bool start();
     void stop();
-    QString devicePath() const { return m_path; }
-    QString error() const { return m_error; }
+    QString devicePath() const { return m_line.devicePath(); }
+    QString error() const { return m_line.error(); }
     // Runs f on the tag while its thread is held.
     void withModel(const std::function<void(Mk3TagModel&)>& f);
 
@@ -33,10 +34,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stop{false};
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_path;
-    QString m_error;
+    PtyLine m_line;
 };
 
 } // namespace kalvix::test

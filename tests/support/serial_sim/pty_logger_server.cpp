@@ -2,11 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace kalvix::test {
@@ -23,21 +19,8 @@ bool PtyLoggerServer::start()
 {
     if (m_running)
         return true;
-    struct termios raw;
-    std::memset(&raw, 0, sizeof raw);
-    cfmakeraw(&raw);
-    cfsetispeed(&raw, B9600);
-    cfsetospeed(&raw, B9600);
-    char name[256] = {0};
-    if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+    if (!m_line.open())
         return false;
-    }
-    // The slave end stays open here too, so the line survives the program closing and
-    // reopening its port.
-    m_path = QString::fromLocal8Bit(name);
-    const int flags = fcntl(m_master, F_GETFL);
-    fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
     m_stop = false;
     m_running = true;
     m_thread = std::thread([this] { run(); });
@@ -52,11 +35,7 @@ void PtyLoggerServer::stop()
     if (m_thread.joinable())
         m_thread.join();
     m_running = false;
-    if (m_master >= 0)
-        ::close(m_master);
-    if (m_slave >= 0)
-        ::close(m_slave);
-    m_master = m_slave = -1;
+    m_line.close();
 }
 
 void PtyLoggerServer::withSimulator(const std::function<void(LoggerSimulator&)>& f)
@@ -70,7 +49,7 @@ void PtyLoggerServer::run()
     Clock::time_point wireFree = Clock::now();
     char buf[512];
     while (!m_stop) {
-        struct pollfd pfd{m_master, POLLIN, 0};
+        struct pollfd pfd{m_line.master(), POLLIN, 0};
         const int r = ::poll(&pfd, 1, 5);
         if (r < 0 && errno != EINTR)
             break;
@@ -79,7 +58,7 @@ void PtyLoggerServer::run()
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
-        const ssize_t n = ::read(m_master, buf, sizeof buf);
+        const ssize_t n = ::read(m_line.master(), buf, sizeof buf);
         if (n <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
@@ -110,18 +89,11 @@ void PtyLoggerServer::run()
                 for (char c : chunk) {
                     std::this_thread::sleep_until(wireFree);
                     wireFree += byteTime;
-                    while (::write(m_master, &c, 1) < 0 && errno == EAGAIN && !m_stop)
+                    while (::write(m_line.master(), &c, 1) < 0 && errno == EAGAIN && !m_stop)
                         std::this_thread::sleep_for(std::chrono::microseconds(200));
                 }
             } else {
-                qsizetype at = 0;
-                while (at < chunk.size() && !m_stop) {
-                    const ssize_t w = ::write(m_master, chunk.constData() + at, size_t(chunk.size() - at));
-                    if (w > 0)
-                        at += w;
-                    else
-                        std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
+                m_line.writeAll(chunk, m_stop);
             }
             m_toHost += chunk.size();
         }

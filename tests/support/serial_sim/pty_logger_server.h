@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/pty_line.h"
 #include "support/serial_sim/logger_simulator.h"
 
 #include <QString>
@@ -24,8 +25,8 @@ public:
     bool start();
     void stop();
     bool running() const { return m_running; }
-    QString devicePath() const { return m_path; }
-    QString error() const { return m_error; }
+    QString devicePath() const { return m_line.devicePath(); }
+    QString error() const { return m_line.error(); }
 
     void setPacing(bool on, int bytesPerSecond = 960)
     {
@@ -55,10 +56,7 @@ private:
     std::atomic<int> m_pieceGapMs{20};
     std::atomic<qint64> m_fromHost{0};
     std::atomic<qint64> m_toHost{0};
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_path;
-    QString m_error;
+    PtyLine m_line;
 };
 
 } // namespace kalvix::test

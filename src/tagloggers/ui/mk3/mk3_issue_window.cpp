@@ -622,22 +622,9 @@ void Mk3IssueWindow::issueClicked()
 
     hide();
     tmrCaption_Update->start();
-    {
-        serial::IssueSummaryWindow summary(summaryText(m_loggerType, f, chkDelayed_Start->isEnabled()
-                                                                           && fraDelay_Logger_Start->isEnabled()),
-                                           parentWidget());
-        summary.show();
-        if (m_hooks.summaryShown)
-            m_hooks.summaryShown(summary);
-        while (!summary.answered()) {
-            QCoreApplication::processEvents();
-            summary.pollTimer();
-            if (summary.answered())
-                break;
-            appClock().sleepMs(10);
-        }
-        SummaryOK = summary.accepted();
-    }
+    SummaryOK = serial::IssueSummaryWindow::ask(
+        summaryText(m_loggerType, f, chkDelayed_Start->isEnabled() && fraDelay_Logger_Start->isEnabled()),
+        parentWidget(), m_hooks.summaryShown);
     show();
     if (!SummaryOK)
         return;
