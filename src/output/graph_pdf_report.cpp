@@ -2,7 +2,6 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "output/pdf_report_file.h"
-#include "platform/chart/plot_painter.h"
 #include "platform/clock.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/temperature.h"
@@ -70,22 +69,6 @@ int entriesFrom(int firstY, int pageHeight, const PdfMargins& m)
 }
 
 // ---- Page 1
-
-void drawPicture(PdfDocument& doc, const GraphWindowSnapshot& w)
-{
-    // The picture shows the graph as the window does, with the legend, thick lines and the
-    // middle font; the window itself is left as it is.
-    chart::PlotModel model = w.plot;
-    model.legendShown = true;
-    for (int s = 0; s < model.subsetCount(); ++s)
-        model.setSubsetLineType(s, 5);
-    for (int i = 0; i < chart::PlotModel::kVerticalLines; ++i)
-        model.verticalLine(i).lineType = 5;
-    model.fontStep = 1;
-    PDF_Check_Result(doc.stretchDraw(200, 200, 1800, 1800,
-                                     [&model](QPainter& p, const QRectF& box) { chart::paint(p, box, model); }),
-                     doc);
-}
 
 void drawInformationBlock(PdfDocument& doc, const GraphWindowSnapshot& w, const GraphReportContext& ctx)
 {
@@ -404,7 +387,7 @@ ReportOutcome writeGraphReport(const GraphWindowSnapshot& w, const GraphReportCo
         return out;
     }
     PDF_Set_Font(doc, kArial, kBlack, 10, true);
-    drawPicture(doc, w);
+    PDF_Graph_Picture(doc, w.plot);
     drawInformationBlock(doc, w, ctx);
     drawChannelTable(doc, w, ctx);
     PDF_Set_Num_Prop(doc, NumProp::FontSize, 7);
@@ -436,21 +419,10 @@ ReportOutcome writeGraphReport(const GraphWindowSnapshot& w, const GraphReportCo
 
 bool Make_Graph_PDF(const GraphWindowSnapshot& window)
 {
-    BusyPointer busy;
     const QDateTime now = appClock().now();
     const GraphReportContext ctx = currentGraphReportContext(now);
-    QString path, error;
-    if (!Prepare_Report_File(PDF_Prints_Folder(), PDF_Report_File_Name(ctx.loggerType, ctx.serialNo, now), path,
-                             error)) {
-        Show_Report_Failure(error);
-        return false;
-    }
-    const ReportOutcome out = writeGraphReport(window, ctx, path);
-    if (!out.written) {
-        Show_Report_Failure(QStringLiteral("The PDF report could not be made.\n\n") + out.error);
-        return false;
-    }
-    return true;
+    return Make_Report_File(now, ctx.loggerType, ctx.serialNo,
+                            [&](const QString& path) { return writeGraphReport(window, ctx, path); });
 }
 
 } // namespace kalvix::output

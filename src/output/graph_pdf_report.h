@@ -2,6 +2,7 @@
 
 #include "datafiles/model/data_sets.h"
 #include "output/pdf_page_frame.h"
+#include "output/pdf_report_file.h"
 #include "output/report_snapshots.h"
 
 #include <QDateTime>
@@ -76,12 +77,6 @@ int readerLogEntriesPerPage(int pageHeight, const PdfMargins& margins);
 int alarmAndReaderLogPageCount(const GraphReportContext& ctx, int channelRows, int pageHeight);
 
 // ---- The report
-
-struct ReportOutcome {
-    bool written = false;
-    int pages = 0;
-    QString error;              // why not, when not written
-};
 
 // Draws the whole report into `path` (replaced). A failure leaves no file behind.
 ReportOutcome writeGraphReport(const GraphWindowSnapshot& window, const GraphReportContext& ctx, const QString& path);

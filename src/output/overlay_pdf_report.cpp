@@ -2,7 +2,6 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "output/pdf_report_file.h"
-#include "platform/chart/plot_painter.h"
 #include "platform/clock.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
@@ -19,22 +18,6 @@ constexpr int kRed = 255;
 constexpr int kGridTop = 1850;
 constexpr int kGridRowStep = 40;
 const QString kArial = QStringLiteral("Arial");
-
-void drawPicture(PdfDocument& doc, const OverlayWindowSnapshot& w)
-{
-    // The chart as the window shows it (zoomed range included), with its legend and thick
-    // lines; the window keeps its own settings.
-    chart::PlotModel model = w.plot;
-    model.legendShown = true;
-    for (int s = 0; s < model.subsetCount(); ++s)
-        model.setSubsetLineType(s, 5);
-    for (int i = 0; i < chart::PlotModel::kVerticalLines; ++i)
-        model.verticalLine(i).lineType = 5;
-    model.fontStep = 1;
-    PDF_Check_Result(doc.stretchDraw(200, 200, 1800, 1800,
-                                     [&model](QPainter& p, const QRectF& box) { chart::paint(p, box, model); }),
-                     doc);
-}
 
 // The grid; returns the y of the line below its last row and whether a cell was marked.
 std::pair<int, bool> drawGrid(PdfDocument& doc, const OverlayWindowSnapshot& w)
@@ -83,7 +66,7 @@ ReportOutcome writeOverlayReport(const OverlayWindowSnapshot& w, const OverlayRe
         return out;
     }
     PDF_Set_Font(doc, kArial, kBlack, 10, true);
-    drawPicture(doc, w);
+    PDF_Graph_Picture(doc, w.plot);
     const auto [below, marked] = drawGrid(doc, w);
     if (marked) {
         PDF_Set_Num_Prop(doc, NumProp::Colour, kRed);
@@ -106,21 +89,10 @@ ReportOutcome writeOverlayReport(const OverlayWindowSnapshot& w, const OverlayRe
 
 bool Make_Overlay_Graph_PDF(const OverlayWindowSnapshot& window)
 {
-    BusyPointer busy;
     const QDateTime now = appClock().now();
     const OverlayReportContext ctx = currentOverlayReportContext(now);
-    QString path, error;
-    if (!Prepare_Report_File(PDF_Prints_Folder(), PDF_Report_File_Name(ctx.loggerType, ctx.serialNo, now), path,
-                             error)) {
-        Show_Report_Failure(error);
-        return false;
-    }
-    const ReportOutcome out = writeOverlayReport(window, ctx, path);
-    if (!out.written) {
-        Show_Report_Failure(QStringLiteral("The PDF report could not be made.\n\n") + out.error);
-        return false;
-    }
-    return true;
+    return Make_Report_File(now, ctx.loggerType, ctx.serialNo,
+                            [&](const QString& path) { return writeOverlayReport(window, ctx, path); });
 }
 
 } // namespace kalvix::output

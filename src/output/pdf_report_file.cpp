@@ -1,6 +1,8 @@
 #include "output/pdf_report_file.h"
 
 #include "datafiles/data_file_names.h"
+#include "output/pdf_page_frame.h"
+#include "platform/chart/plot_painter.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/msgbox.h"
 #include "shell/platform_routines.h"
@@ -41,6 +43,37 @@ bool Prepare_Report_File(const QString& folder, const QString& fileName, QString
 void Show_Report_Failure(const QString& text)
 {
     MsgBox_With_Icon(text, PromptButtons::Ok, PromptIcon::Exclamation, kApplicationTitle, 0);
+}
+
+bool Make_Report_File(const QDateTime& now, int loggerType, const QString& serialNo,
+                      const std::function<ReportOutcome(const QString& path)>& write)
+{
+    BusyPointer busy;
+    QString path, error;
+    if (!Prepare_Report_File(PDF_Prints_Folder(), PDF_Report_File_Name(loggerType, serialNo, now), path, error)) {
+        Show_Report_Failure(error);
+        return false;
+    }
+    const ReportOutcome out = write(path);
+    if (!out.written) {
+        Show_Report_Failure(QStringLiteral("The PDF report could not be made.\n\n") + out.error);
+        return false;
+    }
+    return true;
+}
+
+void PDF_Graph_Picture(pdf::PdfDocument& doc, const chart::PlotModel& plot)
+{
+    chart::PlotModel model = plot;
+    model.legendShown = true;
+    for (int s = 0; s < model.subsetCount(); ++s)
+        model.setSubsetLineType(s, 5);
+    for (int i = 0; i < chart::PlotModel::kVerticalLines; ++i)
+        model.verticalLine(i).lineType = 5;
+    model.fontStep = 1;
+    PDF_Check_Result(doc.stretchDraw(200, 200, 1800, 1800,
+                                     [&model](QPainter& p, const QRectF& box) { chart::paint(p, box, model); }),
+                     doc);
 }
 
 BusyPointer::BusyPointer()

@@ -1,11 +1,26 @@
 #pragma once
 
+#include "platform/pdf/pdf_document.h"
+
 #include <QDateTime>
 #include <QString>
 
-// Where the graph and overlay reports are written and how their files are named, and the
-// preparation of the file before a report is drawn.
+#include <functional>
+
+namespace kalvix::chart {
+class PlotModel;
+}
+
+// What the graph and overlay reports share: where they are written and how their files are
+// named, the preparation of the file before a report is drawn, and the picture of the graph
+// on their first page.
 namespace kalvix::output {
+
+struct ReportOutcome {
+    bool written = false;
+    int pages = 0;
+    QString error;              // why not, when not written
+};
 
 // The user's documents folder + "/Data Logger PDF Prints".
 QString PDF_Prints_Folder();
@@ -21,6 +36,16 @@ bool Prepare_Report_File(const QString& folder, const QString& fileName, QString
 
 // Shows a report failure to the user: title and text in a warning box.
 void Show_Report_Failure(const QString& text);
+
+// The command of either report: the file named after the logger and the time, in the PDF prints
+// folder, prepared and handed to `write`; a failure is shown to the user. The hourglass shows
+// meanwhile. True when the file was written; it is not opened.
+bool Make_Report_File(const QDateTime& now, int loggerType, const QString& serialNo,
+                      const std::function<ReportOutcome(const QString& path)>& write);
+
+// The graph as the window shows it (zoomed range included) in the box (200, 200)-(1800, 1800),
+// with its legend, thick lines and the middle font; the window keeps its own settings.
+void PDF_Graph_Picture(pdf::PdfDocument& doc, const chart::PlotModel& plot);
 
 // The hourglass pointer for the life of the object, restored on every way out.
 class BusyPointer {

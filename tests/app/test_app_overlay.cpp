@@ -4,7 +4,9 @@
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
+#include "graphs/ui/graph_window_commands.h"
 #include "graphs/ui/overlay_graph_window.h"
+#include "output/pdf_report_file.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
@@ -12,11 +14,18 @@
 #include "shell/menu_commands.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "support/fake_clock.h"
+#include "support/pdf/pdf_read_back.h"
+#include "support/temp_data_root.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QPointer>
+#include <QPrinter>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace kalvix {
@@ -48,8 +57,26 @@ class OverlayWiring : public MultiFileTest {
 protected:
     void TearDown() override
     {
+        graphs::setGraphPrintDialog({});
+        if (auto* w = graphs::OverlayGraphWindow::instance())
+            w->parentWidget()->close();
         pump();
         MultiFileTest::TearDown();
+    }
+    // Stores downloads of different loggers, each the first record of its file.
+    QList<records::RecordRef> storeAll(const std::vector<Download>& downloads)
+    {
+        QList<records::RecordRef> marked;
+        for (const Download& d : downloads)
+            marked.append({store(d), 1});
+        return marked;
+    }
+    // Opens stored records overlaid from Open Record.
+    graphs::OverlayGraphWindow* open(const QList<records::RecordRef>& marked)
+    {
+        if (records::Open_Records(marked) != records::OpenOutcome::Opened)
+            ADD_FAILURE() << m_prompts.messageTexts().join('|').toStdString();
+        return graphs::OverlayGraphWindow::instance();
     }
     QString store(const Download& d)
     {
@@ -122,6 +149,155 @@ TEST_F(OverlayWiring, OpenRecordOfThreeMarkedRecordsOverlaysThemAndShiftsThem)
     pump();
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmOverlayGraph")));
     EXPECT_EQ(graphs::OverlayGraphWindow::instance(), nullptr);
+}
+
+TEST_F(OverlayWiring, StandardPrintPutsThePlotWithItsLegendOnThePrinter)
+{
+    Program p;
+    auto* w = open(storeAll({networkDownload(30), humidityDownload(20)}));
+    ASSERT_NE(w, nullptr);
+    m_prompts.answerInput(QStringLiteral("Cold room runs"));
+    ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuOverLay_Graph_Title")));
+    QToolButton* print = w->barButton(5);
+    ASSERT_NE(print, nullptr);
+    QTemporaryDir dir;
+
+    // Cancel in the print dialog prints nothing, but the legend is on.
+    int asked = 0;
+    graphs::setGraphPrintDialog([&asked](QPrinter&) {
+        ++asked;
+        return false;
+    });
+    print->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(w->plot()->model().legendShown);
+    EXPECT_EQ(w->barButton(2)->text(), w->document().bar().items[1].caption);
+    EXPECT_FALSE(logText().contains(QLatin1String("Overlay printed")));
+
+    // A printer that cannot be opened: the user is told, and nothing counts as printed.
+    const qsizetype messages = m_prompts.messageTexts().size();
+    graphs::setGraphPrintDialog([&dir](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("no such folder/overlay.pdf")));
+        return true;
+    });
+    print->click();
+    ASSERT_EQ(m_prompts.messageTexts().size(), messages + 1);
+    EXPECT_TRUE(m_prompts.messageTexts().last().contains(QLatin1String("could not be printed")));
+    EXPECT_FALSE(logText().contains(QLatin1String("Overlay printed")));
+
+    // The page: the plot with its title and one legend entry per trace.
+    const QString path = dir.filePath(QStringLiteral("overlay.pdf"));
+    graphs::setGraphPrintDialog([&path](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    });
+    print->click();
+    EXPECT_EQ(m_prompts.messageTexts().size(), messages + 1) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(logText().contains(QLatin1String("Overlay printed")));
+    test::keepForViewing(path, QStringLiteral("overlay-standard-print.pdf"));
+    auto pdf = test::PdfReadBack::open(path);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 1);
+    EXPECT_GT(pdf->pageSize(0).width(), pdf->pageSize(0).height());   // landscape
+    EXPECT_TRUE(pdf->find(0, QStringLiteral("Cold room runs"))) << pdf->text(0).toStdString();
+    const chart::PlotModel& plot = w->plot()->model();
+    for (int s = 0; s < plot.subsetCount(); ++s)
+        EXPECT_TRUE(pdf->find(0, plot.subset(s).label)) << plot.subset(s).label.toStdString();
+    EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(OverlayWiring, ThePleaseWaitNoticeShowsOnlyOverTheNetworkDeviceList)
+{
+    Program p;
+    test::FakeClock clock;
+    const QList<records::RecordRef> marked = storeAll({networkDownload(20), mk3Download(20, 10)});
+    qint64 waited[2] = {};
+    for (bool deviceList : {false, true}) {
+        QPointer<QWidget> list;
+        if (deviceList) {
+            list = new QWidget;
+            list->setObjectName(QStringLiteral("frmUSB_MAP"));
+            p.window.addChildWindow(list);
+        }
+        const qint64 before = clock.elapsedMs();
+        ASSERT_NE(open(marked), nullptr);
+        pump();
+        waited[deviceList] = clock.elapsedMs() - before;
+        EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraphLoading")));
+        if (list) {
+            // The list stays disabled until its own users enable it again.
+            EXPECT_FALSE(list->isEnabled());
+            list->parentWidget()->close();
+        }
+        graphs::OverlayGraphWindow::instance()->parentWidget()->close();
+        pump();
+    }
+    // The notice stands for 1.5 s, and only over the list.
+    EXPECT_EQ(waited[1] - waited[0], 1500);
+}
+
+TEST_F(OverlayWiring, FontStepFollowsTheMaximisedWidthAndTheGridTakesAQuarter)
+{
+    Program p;
+    p.window.show();
+    const QList<records::RecordRef> marked = storeAll({humidityDownload(20), mk3Download(20, 10)});
+    const struct {
+        int width;
+        int step;
+    } cases[] = {{650, 0}, {800, 1}, {1280, 2}};
+    for (const auto& c : cases) {
+        p.window.resize(c.width, 900);
+        pump();
+        auto* w = open(marked);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->plot()->model().fontStep, c.step) << c.width << " wide, window " << w->width();
+        const auto* splitter = w->findChild<QSplitter*>();
+        ASSERT_NE(splitter, nullptr);
+        const QList<int> sizes = splitter->sizes();
+        ASSERT_EQ(sizes.size(), 2);
+        EXPECT_NEAR(double(sizes[0]) / (sizes[0] + sizes[1]), 0.25, 0.02) << c.width;
+        w->parentWidget()->close();
+        pump();
+    }
+}
+
+TEST_F(OverlayWiring, ValuesAtTheMouseStayReadableOnTheirTraceColour)
+{
+    Program p;
+    auto* w = open(storeAll({humidityDownload(20), mk3Download(20, 10)}));
+    ASSERT_NE(w, nullptr);
+    w->showValuesAt(w->document().fileStart(1));
+    w->refreshGrid();
+    // Subset 0 is pure blue: its value is written in white.
+    const int s = w->document().subsetOf(1, 1);
+    ASSERT_EQ(s, 0);
+    EXPECT_EQ(w->grid()->item(1, 5)->background().color(), QColor(0, 0, 255));
+    EXPECT_EQ(w->grid()->item(1, 5)->foreground().color(), QColor(Qt::white));
+    EXPECT_FALSE(w->grid()->item(1, 5)->text().isEmpty());
+}
+
+TEST_F(OverlayWiring, EnhancedPrintWritesTheOverlayReportWithTheShiftedStartMarked)
+{
+    test::TempDataRoot root;
+    test::FakeClock clock{QDateTime(QDate(2024, 5, 7), QTime(9, 5, 3))};
+    Program p;
+    const Download first = networkDownload(30);
+    auto* w = open(storeAll({first, humidityDownload(20)}));
+    ASSERT_NE(w, nullptr);
+    w->grid()->cellClicked(2, 4);
+    w->shiftBar()->setValue(15);
+    const QString shifted = w->grid()->item(2, 4)->text();
+    w->barButton(6)->click();
+    pump();
+    const QString path = output::PDF_Prints_Folder() + QLatin1Char('/')
+                         + output::PDF_Report_File_Name(18, serialNo(first.dataSet), clock.now());
+    auto pdf = test::PdfReadBack::open(path);
+    ASSERT_TRUE(pdf) << path.toStdString() << " " << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(pdf->pageCount(), 1);
+    EXPECT_TRUE(pdf->find(0, shifted + QStringLiteral(" *"))) << pdf->text(0).toStdString();
+    EXPECT_TRUE(w->isEnabled());
 }
 
 } // namespace

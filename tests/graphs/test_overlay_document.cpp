@@ -169,6 +169,15 @@ TEST(OverlayLoad, SubsetsRunAxisThenFileThenChannelAndShortFilesAreNotPadded)
     EXPECT_TRUE(o.traces.empty());
 }
 
+TEST(OverlayLoad, AnAxisOnlyHiddenChannelsNameGetsNoScale)
+{
+    // Axis 3 belongs to a hidden channel of file 1 only; axis 2 to a shown one of file 2.
+    Overlay o({makeFile({{0, 1}, {1, 3, false}}, kDay2024, kHour, 3), makeFile({{0, 1}, {1, 2}}, kDay2024, kHour, 3)});
+    EXPECT_EQ(o.plot.axisCount(), 2);
+    EXPECT_EQ(o.plot.subsetCount(), 3);
+    EXPECT_EQ(o.plot.axis(1).title, QStringLiteral("HUMIDITY"));
+}
+
 TEST(OverlayLoad, FahrenheitNearZeroAndAbsoluteHumidity)
 {
     File f = makeFile({{0, 1}, {1, 2}, {14, 3}, {2, 4}}, kDay2024, kHour, 3);

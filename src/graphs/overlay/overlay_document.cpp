@@ -370,6 +370,12 @@ void OverlayDocument::loadPlot(TraceDataArray& traces, const OverlayEnvironment&
             }
         }
     }
+    // An axis that only hidden channels name gets no scale of its own on the plot.
+    int usedAxes = 1;
+    for (int a = 1; a <= axes; ++a)
+        if (perAxis[std::size_t(a - 1)] > 0)
+            usedAxes = a;
+    m_plot.setAxisCount(usedAxes);
     m_plot.fontStep = std::clamp(env.widthClass, 0, 2);
     m_plot.title = env.texts(kOverlay, QStringLiteral("OVERLAY_GRAPH"));
     m_plot.subtitle.clear();

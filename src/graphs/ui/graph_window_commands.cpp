@@ -6,6 +6,7 @@
 #include "platform/prompt.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "shell/config.h"
+#include "shell/log.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/main_window.h"
 
@@ -33,28 +34,41 @@ GraphPrintDialog& printDialog()
 
 void setGraphPrintDialog(GraphPrintDialog dialog) { printDialog() = std::move(dialog); }
 
-void printGraph(NewGraphWindow& window)
+bool printPlot(QWidget* parent, const chart::PlotModel& model, const QString& documentName)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(QStringLiteral("Graph"));
+    printer.setDocName(documentName);
     bool accepted = false;
     if (printDialog()) {
         accepted = printDialog()(printer);
     } else {
-        QPrintDialog dialog(&printer, &window);
+        QPrintDialog dialog(&printer, parent);
         accepted = dialog.exec() == QDialog::Accepted;
     }
     if (!accepted)
-        return;
+        return false;
     QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    chart::paint(painter, QRectF(printer.pageLayout().paintRectPixels(printer.resolution()).translated(
-                                     -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft())),
-                 window.plot()->model());
-    painter.end();
+    bool printed = painter.begin(&printer);
+    if (printed) {
+        const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+        chart::paint(painter, QRectF(page.translated(-page.topLeft())), model);
+        printed = painter.end() && printer.printerState() != QPrinter::Error;
+    }
+    if (!printed) {
+        Write_Log(QStringLiteral("Print of ") + documentName + QStringLiteral(" failed"));
+        MessageRequest m;
+        m.title = kAppTitle;
+        m.text = QStringLiteral("The graph could not be printed.");
+        m.icon = PromptIcon::Exclamation;
+        prompts().message(m);
+        return false;
+    }
+    Write_Log(documentName + QStringLiteral(" printed"));
+    return true;
 }
+
+bool printGraph(NewGraphWindow& window) { return printPlot(&window, window.plot()->model(), QStringLiteral("Graph")); }
 
 void exportMenu(NewGraphWindow& window)
 {

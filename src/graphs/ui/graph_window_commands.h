@@ -7,6 +7,10 @@
 class QPrinter;
 class QWidget;
 
+namespace kalvix::chart {
+class PlotModel;
+}
+
 // The graph window's commands that open something of their own: the print of the graph on
 // the printer the user picks, the export menu, and the text viewer of the reader log and the
 // manifest.
@@ -14,9 +18,13 @@ namespace kalvix::graphs {
 
 class NewGraphWindow;
 
-// The graph on one printed page (landscape), through the print dialog.
-void printGraph(NewGraphWindow& window);
-// Replaces the print dialog (tests print to a PDF file); an empty function restores it.
+// A plot on one printed page (landscape), through the print dialog. True only when the page
+// reached the printer: a cancelled dialog prints nothing, and a printer that cannot be opened
+// or fails while printing is told to the user.
+bool printPlot(QWidget* parent, const chart::PlotModel& model, const QString& documentName);
+// The graph window's plot, as above.
+bool printGraph(NewGraphWindow& window);
+// Replaces the print dialog of both (tests print to a PDF file); an empty function restores it.
 using GraphPrintDialog = std::function<bool(QPrinter& printer)>;
 void setGraphPrintDialog(GraphPrintDialog dialog);
 

@@ -5,8 +5,8 @@
 #include "graphs/channel_rows.h"
 #include "graphs/graph_commands.h"
 #include "graphs/table/graph_readings_table.h"
+#include "graphs/ui/graph_loading_notice.h"
 #include "graphs/ui/graph_window_commands.h"
-#include "platform/clock.h"
 #include "platform/profile/ini_file.h"
 #include "platform/prompt.h"
 #include "platform/ui/chart/plot_widget.h"
@@ -31,7 +31,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -72,36 +71,6 @@ MainWindow* mainWindow()
         if (auto* frame = qobject_cast<MainWindow*>(w))
             return frame;
     return nullptr;
-}
-
-// frmNewGraphLoading: "please wait" over the main window while a network download is put on
-// the graph (the device list stays in front otherwise).
-QWidget* showLoadingWindow()
-{
-    MainWindow* frame = mainWindow();
-    auto* w = new QWidget(frame, Qt::Tool | Qt::FramelessWindowHint);
-    w->setObjectName(QStringLiteral("frmNewGraphLoading"));
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setFont(QFont(QStringLiteral("Arial Narrow"), 18));
-    auto* layout = new QVBoxLayout(w);
-    const QString text = currentLanguageTexts()(QStringLiteral("MULTI_GRAPH_LOADING"), QStringLiteral("PLEASE_WAIT"));
-    for (const char* name : {"lblPlease_Wait", "lblDownload_info"}) {
-        auto* label = new QLabel(text);
-        label->setObjectName(QLatin1String(name));
-        layout->addWidget(label);
-    }
-    auto* bar = new QProgressBar;
-    bar->setObjectName(QStringLiteral("ProgressBar1"));
-    layout->addWidget(bar);
-    w->adjustSize();
-    if (frame)
-        w->move(frame->geometry().center() - w->rect().center());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    w->show();
-    w->repaint();
-    appClock().sleepMs(1500);
-    QApplication::restoreOverrideCursor();
-    return w;
 }
 
 } // namespace
@@ -425,17 +394,7 @@ bool NewGraphWindow::loadGraph()
     LoggerCollection& collection = Logger_Collection();
     while (collection.count() > 1)
         collection.remove(collection.count());
-    QPointer<QWidget> loading;
-    if (Is_Form_Loaded(QStringLiteral("frmUSB_MAP")) && !Is_Form_Loaded(QStringLiteral("frmNewGraphLoading")))
-        loading = showLoadingWindow();
-    struct CloseLoading {
-        QPointer<QWidget>& w;
-        ~CloseLoading()
-        {
-            if (w)
-                w->close();
-        }
-    } closeLoading{loading};
+    const GraphLoadingNotice loading;
     m_table->setVisible(true);
     setupTreeColumns();
     m_plot->model().reset();

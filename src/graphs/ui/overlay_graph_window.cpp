@@ -1,6 +1,8 @@
 #include "graphs/ui/overlay_graph_window.h"
 
 #include "datafiles/records/open_records.h"
+#include "graphs/ui/graph_loading_notice.h"
+#include "graphs/ui/graph_window_commands.h"
 #include "platform/prompt.h"
 #include "platform/profile/ini_file.h"
 #include "platform/ui/chart/plot_widget.h"
@@ -16,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -68,6 +71,7 @@ OverlayGraphWindow::OverlayGraphWindow(QWidget* parent)
     setObjectName(QStringLiteral("frmOverlayGraph"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Overlay"));
+    Set_Form_Icon(this);
     m_plot->setObjectName(QStringLiteral("Pesgo1"));
 
     m_barWidget = new QWidget;
@@ -75,6 +79,9 @@ OverlayGraphWindow::OverlayGraphWindow(QWidget* parent)
     auto* barLayout = new QVBoxLayout(m_barWidget);
     barLayout->setContentsMargins(2, 2, 2, 2);
     barLayout->setSpacing(1);
+    m_barHeader = new QLabel;
+    m_barHeader->setObjectName(QStringLiteral("ButtonBar1_Header1"));
+    barLayout->addWidget(m_barHeader);
     m_instructions = new QPlainTextEdit;
     m_instructions->setObjectName(QStringLiteral("txtInstructions"));
     m_instructions->setReadOnly(true);
@@ -90,6 +97,8 @@ OverlayGraphWindow::OverlayGraphWindow(QWidget* parent)
     m_grid->setObjectName(QStringLiteral("Grid1"));
     m_grid->setFont(QFont(QStringLiteral("Arial Narrow"), 8));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A click picks a file without painting over the cell: a shifted start stays red.
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->hide();
 
@@ -188,6 +197,10 @@ void OverlayGraphWindow::setCommandAction(GraphCommand command, CommandAction ac
 
 void OverlayGraphWindow::loadGraph()
 {
+    const GraphLoadingNotice notice;
+    // The device list waits until its own users enable it again.
+    if (QWidget* list = Find_Loaded_Form(QStringLiteral("frmUSB_MAP")))
+        list->setEnabled(false);
     // The channels shown on the graph are the ones not hidden; a network logger's disabled
     // inputs stay hidden.
     std::vector<std::shared_ptr<DataSet>> sets;
@@ -221,6 +234,8 @@ void OverlayGraphWindow::loadGraph()
     }
     m_shiftBusy = false;
     OverlayEnvironment env = OverlayEnvironment::current();
+    // The font step follows the width the window has once maximised, not its first size.
+    settleLayout();
     const int w = width();
     env.widthClass = w < 700 ? 0 : w < 900 ? 1 : 2;
     m_doc.saveLineType = [](int type) {
@@ -232,9 +247,23 @@ void OverlayGraphWindow::loadGraph()
     Reset_Trace_Data();
     buildBar();
     refreshGrid();
-    m_instructions->setPlainText(env.texts(kOverlaySection, QStringLiteral("INSTRUCTION_TEXT")));
+    m_instructions->setPlainText(env.texts(kOverlaySection, QStringLiteral("INSTRUCTIONS")) + QStringLiteral("\n\n")
+                                 + env.texts(kOverlaySection, QStringLiteral("INSTRUCTION_TEXT")).left(1024));
+    // The grid takes the top quarter, the plot the rest.
+    settleLayout();
+    const int h = m_splitter->height();
+    if (h > 100)
+        m_splitter->setSizes({h / 4, h - h / 4});
     m_plot->apply();
     Set_Main_Commands(objectName(), false, false);
+}
+
+void OverlayGraphWindow::settleLayout()
+{
+    if (QWidget* frame = parentWidget())
+        if (QLayout* l = frame->layout())
+            l->activate();
+    layout()->activate();
 }
 
 void OverlayGraphWindow::buildBar()
@@ -244,6 +273,7 @@ void OverlayGraphWindow::buildBar()
     m_barButtons.clear();
     auto* layout = static_cast<QVBoxLayout*>(m_barWidget->layout());
     const ButtonBar& bar = m_doc.bar();
+    m_barHeader->setText(bar.header);
     for (std::size_t i = 0; i < bar.items.size(); ++i) {
         auto* b = new QToolButton;
         b->setObjectName(QStringLiteral("ButtonBar1_Item%1").arg(i + 1));
@@ -287,6 +317,12 @@ void OverlayGraphWindow::runCommand(GraphCommand command)
         m_doc.runCommand(command);
         if (command == GraphCommand::Unzoom)
             m_plot->unzoom();
+        if (command == GraphCommand::StandardPrint) {
+            // The legend the command turned on is part of the page.
+            applyBarItem(m_doc.bar().itemNumber(GraphCommand::ShowLegend));
+            m_plot->apply();
+            printPlot(this, m_plot->model(), QStringLiteral("Overlay"));
+        }
         if (command == GraphCommand::SyncTraces) {
             // Until a file is chosen again the panel's controls do nothing.
             m_shiftBusy = true;
@@ -319,8 +355,9 @@ void OverlayGraphWindow::refreshGrid()
                 back = QColor(224, 224, 224);
             item->setBackground(back.isValid() ? QBrush(back) : QBrush());
             QColor ink = cell.textColour;
-            // Values at the mouse stay readable on a dark trace colour.
-            if (!ink.isValid() && back.isValid() && back.lightness() < 128)
+            // Values at the mouse stay readable on a dark trace colour (by perceived brightness:
+            // pure blue is dark, gold is light).
+            if (!ink.isValid() && back.isValid() && 299 * back.red() + 587 * back.green() + 114 * back.blue() < 140000)
                 ink = Qt::white;
             item->setForeground(ink.isValid() ? QBrush(ink) : QBrush());
         }

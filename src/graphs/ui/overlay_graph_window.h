@@ -9,6 +9,7 @@
 #include <vector>
 
 class QGroupBox;
+class QLabel;
 class QPlainTextEdit;
 class QRadioButton;
 class QScrollBar;
@@ -61,6 +62,8 @@ public:
     void refreshGrid();
 
 private:
+    // Lays the window out at its current size now, not at the next event.
+    void settleLayout();
     void buildBar();
     void applyBarItem(int item);
     void unitChosen(ShiftUnit unit);
@@ -72,6 +75,7 @@ private:
     chart::PlotWidget* m_plot = nullptr;
     OverlayDocument m_doc;
     QWidget* m_barWidget = nullptr;
+    QLabel* m_barHeader = nullptr;
     std::vector<QToolButton*> m_barButtons;
     QPlainTextEdit* m_instructions = nullptr;
     QTableWidget* m_grid = nullptr;
