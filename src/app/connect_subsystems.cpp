@@ -12,6 +12,7 @@
 #include "output/overlay_pdf_report.h"
 #include "output/ui/email_window.h"
 #include "output/ui/graph_report_command.h"
+#include "output/ui/print_preview_window.h"
 #include "output/ui/rma_request_window.h"
 #include "platform/netlogger/socket_network_logger.h"
 #include "platform/onewire/onewire_logger.h"
@@ -311,6 +312,11 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
         serial::ReadTagDialog::runRead(&window, hooks);
     };
     h.saveLoggerFile = [] { Save_Logger_File(); };
+    // The report graph's page in the print preview.
+    h.printReportGraph = [&window] {
+        if (reportgraph::ReportGraphWindow* w = reportgraph::ReportGraphWindow::instance())
+            output::Print_Report_Graph(w->pageInputs(), &window);
+    };
     // The report graph's readings table, whole or its marked rows, on the printer.
     h.printTable = [] {
         const graphs::GraphExportSource& report = graphs::graphExportSources().report;

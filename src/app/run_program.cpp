@@ -1,6 +1,7 @@
 #include "app/run_program.h"
 
 #include "app/connect_subsystems.h"
+#include "platform/ui/printer_dialogs.h"
 #include "platform/ui/window_file_dialogs.h"
 #include "platform/ui/window_prompts.h"
 #include "serial/reader_control.h"
@@ -24,6 +25,7 @@ int runKalvix4(QApplication& app)
     QApplication::setWindowIcon(Program_Icon(QStringLiteral("kalvix")));
     installWindowPrompts();
     installWindowFileDialogs();
+    installWindowPrinterDialogs();
     installLocalDateLogFormatter();
     Install_Software_Password_Window();
 

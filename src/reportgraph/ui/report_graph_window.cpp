@@ -40,8 +40,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -723,22 +721,6 @@ QSize ReportGraphWindow::graphPictureSize() const
     return area ? area->size() : m_plot->size();
 }
 
-void ReportGraphWindow::printGraph()
-{
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(printDialogTitle(TAG_SETUP));
-    const PageInputs in = pageInputs();
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&in](QPrinter* p) {
-        QPainter painter(p);
-        const QRect page = p->pageLayout().paintRectPixels(p->resolution());
-        // Keep the page's 4000 x 4500 proportions.
-        const double scale = std::min(page.width() / double(kPageWidth), page.height() / double(kPageHeight));
-        renderReportPage(painter, QRect(0, 0, int(kPageWidth * scale), int(kPageHeight * scale)), in);
-    });
-    preview.exec();
-}
-
 void ReportGraphWindow::showAxisDialog()
 {
     AxisDialog dialog(this);
@@ -1101,10 +1083,6 @@ MenuCommandList registerReportGraph()
     hooks.unzoomReportGraph = [] {
         if (g_window)
             g_window->unzoom();
-    };
-    hooks.printReportGraph = [] {
-        if (g_window)
-            g_window->printGraph();
     };
     hooks.reportTableSelected = [] { return g_window && g_window->tableSelected(); };
     hooks.reportGraphFullView = [] { return !g_window || g_window->fullView(); };

@@ -94,7 +94,6 @@ public:
     void showValueAxisPopup(const QPoint& globalPos);
     void unzoom();                       // Redraw_Report_Graph
     void clearSnapPointsAndRedraw();
-    void printGraph();                   // Print_Report_Graph with a preview
     void showAxisDialog();
     void showLoggerInformation();
     void fillTable(const serial::ReadingsTable& table);

@@ -1,0 +1,321 @@
+#include "output/ui/print_preview_window.h"
+
+#include "output/graph_print_page.h"
+#include "platform/file_dialogs.h"
+#include "platform/prompt.h"
+#include "platform/ui/printer_dialogs.h"
+#include "shell/command_states.h"
+#include "shell/msgbox.h"
+#include "shell/platform_routines.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/load_form_strings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace kalvix::output {
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+
+QString res(int id, const char* english)
+{
+    const QString t = resText(id);
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+void say(const QString& text, PromptIcon icon)
+{
+    MessageRequest m;
+    m.title = kApplicationTitle;
+    m.text = text;
+    m.icon = icon;
+    prompts().message(m);
+}
+
+int twipsToPixels(int twips, const QWidget* widget)
+{
+    return qRound(twips * widget->logicalDpiX() / kTwipsPerInch);
+}
+
+// Picture1: the white sheet with the page on it, as the printer will lay it out.
+class PagePreview final : public QWidget {
+public:
+    PagePreview(const QPicture& page, QWidget* parent) : QWidget(parent), m_page(page)
+    {
+        setObjectName(QStringLiteral("Picture1"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paintGraphPage(painter, QRectF(rect()), m_page);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::darkGray);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    const QPicture& m_page;
+};
+
+// The page sent to the program's printer (a real printer or a file).
+class PrinterJob final : public GraphPagePrintJob {
+public:
+    explicit PrinterJob(QPrinter& printer) : m_printer(printer)
+    {
+        // The sheet's corner is the device's origin: the page is placed on the whole sheet.
+        m_printer.setFullPage(true);
+    }
+    QPaintDevice* device() override { return &m_printer; }
+    QRectF paperRect() const override { return m_printer.pageLayout().fullRectPixels(m_printer.resolution()); }
+    bool completed() const override
+    {
+        if (m_printer.printerState() == QPrinter::Error || m_printer.printerState() == QPrinter::Aborted)
+            return false;
+        const QString file = m_printer.outputFileName();
+        return file.isEmpty() || QFileInfo(file).size() > 0;
+    }
+    void abandon() override
+    {
+        m_printer.abort();
+        if (!m_printer.outputFileName().isEmpty())
+            QFile::remove(m_printer.outputFileName());
+    }
+    QString errorString() const override
+    {
+        return m_printer.outputFileName().isEmpty() ? m_printer.printerName() : m_printer.outputFileName();
+    }
+
+private:
+    QPrinter& m_printer;
+};
+
+QToolButton* pictureButton(const QString& name, const QString& icon, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(Program_Icon(icon));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFixedSize(twipsToPixels(1005, parent), twipsToPixels(825, parent));
+    return button;
+}
+
+QLabel* titleLabel(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+} // namespace
+
+QPrinter& graphPrinter()
+{
+    // Made once and never destroyed: a printer outliving the application object may not
+    // close its print system connection cleanly.
+    static QPrinter* printer = [] {
+        auto* p = new QPrinter(QPrinter::HighResolution);
+        p->setPageOrientation(QPageLayout::Portrait);
+        return p;
+    }();
+    return *printer;
+}
+
+PrintPreviewWindow::PrintPreviewWindow(QPrinter& printer, QPicture page, QString pageFile, QWidget* parent)
+    : QDialog(parent), m_printer(printer), m_page(std::move(page)), m_pageFile(std::move(pageFile))
+{
+    setObjectName(QStringLiteral("frmPrint_Preview"));
+    setWindowTitle(res(1537, "Graph Print Preview"));
+    // A fixed frame without a system menu: the window's own buttons close it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    m_print = pictureButton(QStringLiteral("cmdPrint"), QStringLiteral("print"), this);
+    m_print->setText(res(914, "Print"));
+    m_close = pictureButton(QStringLiteral("cmdClose"), QStringLiteral("close"), this);
+    m_close->setText(res(872, "Close"));
+    m_setup = new QPushButton(res(1340, "Setup"), this);
+    m_setup->setObjectName(QStringLiteral("cmdPrint_Settings"));
+    m_export = new QPushButton(res(1534, "Export Meta"), this);
+    m_export->setObjectName(QStringLiteral("cmdExport"));
+    for (QPushButton* b : {m_setup, m_export}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(twipsToPixels(1185, this));
+    }
+
+    auto* printerTitle = titleLabel(QStringLiteral("lblPrinter_Name_Title"), this);
+    printerTitle->setText(res(1535, "Printer"));
+    auto* paperTitle = titleLabel(QStringLiteral("lblPaper_Size_Title"), this);
+    paperTitle->setText(res(1536, "Paper Size"));
+    m_printerName = new QLabel(QStringLiteral("?"), this);
+    m_printerName->setObjectName(QStringLiteral("lblPrinter_Name"));
+    m_paperSize = new QLabel(QStringLiteral("?"), this);
+    m_paperSize->setObjectName(QStringLiteral("lblPaper_Size"));
+    m_preview = new PagePreview(m_page, this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_print);
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(m_setup);
+    middle->addWidget(m_export);
+    buttons->addLayout(middle);
+    buttons->addWidget(m_close);
+    buttons->addStretch();
+    auto* details = new QGridLayout;
+    details->addWidget(printerTitle, 0, 0);
+    details->addWidget(m_printerName, 0, 1);
+    details->addWidget(paperTitle, 1, 0);
+    details->addWidget(m_paperSize, 1, 1);
+    details->setColumnStretch(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addLayout(details);
+    layout->addWidget(m_preview, 0, Qt::AlignLeft);
+    // The window is sized around the preview, which follows the paper.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_print, &QToolButton::clicked, this, &PrintPreviewWindow::print);
+    connect(m_setup, &QPushButton::clicked, this, &PrintPreviewWindow::setupPrinter);
+    connect(m_export, &QPushButton::clicked, this, &PrintPreviewWindow::exportPage);
+    connect(m_close, &QToolButton::clicked, this, &QDialog::close);
+
+    if (m_page.isNull()) {
+        // The window still opens: set-up and export do not need the record.
+        MessageRequest m;
+        m.title = kApplicationTitle;
+        m.text = res(1364, "Error generating print");
+        m.icon = PromptIcon::Exclamation;
+        prompts().message(m);
+    }
+    showPrinterInfo();
+}
+
+void PrintPreviewWindow::showPrinterInfo()
+{
+    const QString name = m_printer.printerName().isEmpty() ? m_printer.outputFileName() : m_printer.printerName();
+    m_printerName->setText(name.isEmpty() ? QStringLiteral("?") : name);
+    const QPageLayout layout = m_printer.pageLayout();
+    m_paperSize->setText(paperSizeName(layout.pageSize().windowsId()));
+    const QSize twips = previewSizeTwips(layout.fullRect(QPageLayout::Inch).size());
+    m_preview->setFixedSize(twipsToPixels(twips.width(), this), twipsToPixels(twips.height(), this));
+    m_preview->update();
+}
+
+void PrintPreviewWindow::setupPrinter()
+{
+    m_printer.setPageOrientation(QPageLayout::Portrait);
+    PrinterSetupRequest request;
+    request.title = QStringLiteral("Graph Report");
+    if (!printerDialogs().setupPrinter(m_printer, request))
+        return;
+    if (m_printer.pageLayout().orientation() == QPageLayout::Landscape) {
+        say(QStringLiteral("Landscape not supported by ") + kApplicationTitle, PromptIcon::Exclamation);
+        m_printer.setPageOrientation(QPageLayout::Portrait);
+    }
+    QCoreApplication::processEvents();
+    showPrinterInfo();
+}
+
+void PrintPreviewWindow::exportPage()
+{
+    m_export->setEnabled(false);
+    SaveFileRequest request;
+    request.title = res(402, "Export print as Windows Enhanced Metafile.");
+    const QString desktop = Desktop_Folder();
+    request.startName = desktop.isEmpty() ? QStringLiteral("graph.emf") : desktop + QStringLiteral("/graph.emf");
+    request.filters = {QStringLiteral("Windows Enhanced MetaFile (*.emf)"), QStringLiteral("All Files (*)")};
+    if (const std::optional<QString> target = fileDialogs().saveFileName(request)) {
+        QString error;
+        if (exportGraphPageFile(m_pageFile, *target, &error))
+            say(res(404, "File Exported."), PromptIcon::Information);
+        else
+            say(error, PromptIcon::Exclamation);
+    } else {
+        say(res(403, "Cancelled by User."), PromptIcon::Information);
+    }
+    showPrinterInfo();
+    m_export->setEnabled(true);
+}
+
+void PrintPreviewWindow::print()
+{
+    m_print->setEnabled(false);
+    PrinterJob job(m_printer);
+    const GraphPagePrintResult result = printGraphPage(job, m_page);
+    QCoreApplication::processEvents();
+    if (!result.printed()) {
+        // Nothing came out: the user may choose another printer and try again.
+        QString text = res(1364, "Error generating print");
+        if (!result.error.isEmpty())
+            text += QStringLiteral("\n\n") + result.error;
+        say(text, PromptIcon::Exclamation);
+        m_print->setEnabled(true);
+        return;
+    }
+    close();
+    Timed_MsgBox(res(1140, "Graph Printed"), PromptButtons::Ok, PromptIcon::Information, 3);
+}
+
+void PrintPreviewWindow::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        showPrinterInfo();
+}
+
+void Print_Report_Graph(const reportgraph::PageInputs& in, QWidget* owner)
+{
+    App_Config& c = appConfig();
+    c.Print_Table_Chosen = false;
+    c.Print_Graph_Chosen = false;
+    if (CommandHost* host = commandHost())
+        host->applyCommand({Toolbar_Button_Control(6), false, std::nullopt});
+
+    QPrinter& printer = graphPrinter();
+    if (in.data.setup)
+        printer.setDocName(reportgraph::printDialogTitle(*in.data.setup));
+
+    const QPicture page = recordGraphPage(in);
+    const QString pageFile = graphPageFilePath();
+    // An old page must not stand in for this one if the new one cannot be written.
+    QFile::remove(pageFile);
+    QDir().mkpath(QFileInfo(pageFile).path());
+    writeGraphPageEmf(page, pageFile, printer.resolution());
+
+    if (QWidget* older = Find_Loaded_Form(QStringLiteral("frmPrint_Preview")))
+        older->close();
+    if (!QFileInfo::exists(pageFile)) {
+        say(res(1364, "Error generating print"), PromptIcon::Information);
+        return;
+    }
+    PrintPreviewWindow window(printer, page, pageFile, owner);
+    window.exec();
+}
+
+} // namespace kalvix::output

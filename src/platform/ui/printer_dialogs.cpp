@@ -1,0 +1,44 @@
+#include "platform/ui/printer_dialogs.h"
+
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace kalvix {
+
+namespace {
+
+class CancelAll final : public PrinterDialogService {
+public:
+    bool setupPrinter(QPrinter&, const PrinterSetupRequest&) override { return false; }
+};
+
+CancelAll g_default;
+PrinterDialogService* g_service = nullptr;
+
+} // namespace
+
+PrinterDialogService& printerDialogs() { return g_service ? *g_service : g_default; }
+
+void setPrinterDialogService(PrinterDialogService* service) { g_service = service; }
+
+bool WindowPrinterDialogs::setupPrinter(QPrinter& printer, const PrinterSetupRequest& request)
+{
+    printer.setCopyCount(1);
+    printer.setFromTo(1, 1);
+    printer.setPrintRange(QPrinter::AllPages);
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(request.title);
+    // One page, one copy: only the printer and its paper are left to choose. Printing to a
+    // file stays: on a desktop without a print server it is the only printer there is.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void installWindowPrinterDialogs()
+{
+    static WindowPrinterDialogs dialogs;
+    setPrinterDialogService(&dialogs);
+}
+
+} // namespace kalvix

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QPrinter;
+
+// The printer set-up of the program goes through one service, like the prompts and the save
+// dialogs: the running program shows the desktop's print dialog, tests answer from a script.
+namespace kalvix {
+
+struct PrinterSetupRequest {
+    QString title;
+};
+
+class PrinterDialogService {
+public:
+    virtual ~PrinterDialogService() = default;
+    // Lets the user choose the printer, its paper and orientation for `printer`; false when
+    // the dialog was cancelled (the printer is then as it was).
+    virtual bool setupPrinter(QPrinter& printer, const PrinterSetupRequest& request) = 0;
+};
+
+PrinterDialogService& printerDialogs();
+// Installs the service; nullptr restores the default, which cancels every dialog.
+void setPrinterDialogService(PrinterDialogService* service);
+
+// The desktop's print dialog (QPrintDialog) for one page, one copy, owned by the active window.
+class WindowPrinterDialogs final : public PrinterDialogService {
+public:
+    bool setupPrinter(QPrinter& printer, const PrinterSetupRequest& request) override;
+};
+
+// Installs one WindowPrinterDialogs for the whole program (main() calls this once).
+void installWindowPrinterDialogs();
+
+} // namespace kalvix

@@ -1,0 +1,218 @@
+// The report graph's print preview as a user reaches it: a logger read on the simulated serial
+// port, then Print Graph of the program main() puts together; the printer set-up and the save
+// dialog are answered from scripts, the printer prints to a PDF file read back through Poppler.
+#include "app/app_program.h"
+#include "output/graph_print_page.h"
+#include "output/ui/print_preview_window.h"
+#include "reportgraph/ui/report_graph_window.h"
+#include "shell/command_states.h"
+#include "shell/dispatcher.h"
+#include "shell/dispatcher_hooks.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_readings.h"
+#include "shell/types/tag_setup.h"
+#include "shell/ui/form_utils.h"
+#include "support/pdf/pdf_read_back.h"
+#include "support/scripted_file_dialogs.h"
+#include "support/scripted_printer_dialogs.h"
+#include "support/scripted_prompts.h"
+#include "support/serial_sim/pty_logger_server.h"
+#include "support/temp_data_root.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kalvix {
+namespace {
+
+using output::PrintPreviewWindow;
+
+struct Program : test::AppProgram {
+    void trigger(const char* name) { triggerEvenIfDisabled(name); }
+};
+
+// Prints to a PDF file on A4 in the orientation given.
+test::ScriptedPrinterDialogs::Choice pdfPrinter(const QString& path,
+                                               QPageLayout::Orientation orientation = QPageLayout::Portrait)
+{
+    return [path, orientation](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(orientation);
+    };
+}
+
+class PrintPreview : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appConfig() = App_Config{};
+        TAG_SETUP = TagSetup{};
+        Tag_Readings.clear();
+        appConfig().Ask_Log_Descriptor = false;
+        appConfig().Logger_File_Path = root.path();
+        // The session's printer as a fresh program has it.
+        QPrinter& printer = output::graphPrinter();
+        printer.setOutputFileName(QString());
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+    }
+    void TearDown() override { test::pump(); }
+
+    bool readLogger(Program& p, int readings)
+    {
+        server.withSimulator([readings](test::LoggerSimulator& sim) {
+            sim.preloadMission(readings, 300);
+            sim.state().serialNumber = QStringLiteral("PRV-30");
+        });
+        if (!server.start())
+            return false;
+        appConfig().Reader_Family = 5;
+        appConfig().Serial_Port = 0;
+        appConfig().Serial_Port_Name = server.devicePath();
+        shellHooks().openCommPort();
+        if (!p.reader.portOpen())
+            return false;
+        Do_Main_Action(3);
+        return Is_Form_Loaded(QStringLiteral("frmGraphRpt"));
+    }
+
+    // Print Graph, with `inPreview` run on the preview while it is open. The preview is closed
+    // afterwards if it is still open, so a failing check never leaves the test waiting on it.
+    void printGraph(Program& p, const std::function<void(PrintPreviewWindow&)>& inPreview)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<PrintPreviewWindow*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            seen = true;
+            inPreview(*window);
+            if (window->isVisible())
+                window->close();
+        });
+        p.trigger("mnuPrint_Graph");
+        EXPECT_TRUE(seen) << prompts.messageTexts().join('|').toStdString();
+    }
+
+    QString file(const char* name) const { return root.path() + QLatin1Char('/') + QLatin1String(name); }
+
+    test::TempDataRoot root;
+    test::ScriptedPrompts prompts;
+    test::ScriptedFileDialogs files;
+    test::ScriptedPrinterDialogs printers;
+    test::PtyLoggerServer server{3};
+};
+
+#define READ_OR_SKIP(p, n)                                                                                   \
+    if (!readLogger(p, n))                                                                                   \
+        GTEST_SKIP() << "no simulated logger on a pseudo-terminal: " << server.error().toStdString() << " "  \
+                     << prompts.messageTexts().join('|').toStdString();
+
+TEST_F(PrintPreview, PreviewSetsUpExportsAndPrintsTheReportPage)
+{
+    Program p;
+    READ_OR_SKIP(p, 40);
+    const QString pdf = file("graph.pdf");
+    const QString exported = file("exported.emf");
+    printers.answer(pdfPrinter(pdf));
+    files.answer(exported);
+
+    printGraph(p, [&](PrintPreviewWindow& w) {
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Graph Print Preview"));
+        EXPECT_FALSE(w.page().isNull());
+        EXPECT_TRUE(QFileInfo::exists(output::graphPageFilePath()));
+
+        // Set-up: the file printer on A4 is named, the preview keeps its height and narrows.
+        w.setupButton()->click();
+        ASSERT_EQ(printers.requests().size(), 1);
+        EXPECT_EQ(printers.requests().first().title, QStringLiteral("Graph Report"));
+        EXPECT_EQ(w.printerNameLabel()->text(), pdf);
+        EXPECT_EQ(w.paperSizeLabel()->text(), QStringLiteral("A4"));
+        const int square = qRound(5500 * w.logicalDpiX() / 1440.0);
+        EXPECT_EQ(w.preview()->height(), square);
+        EXPECT_NEAR(w.preview()->width(), square * 8.27 / 11.69, 2);
+
+        // Export: the desktop's graph.emf offered, the page file copied where the user chose.
+        w.exportButton()->click();
+        ASSERT_EQ(files.requests().size(), 1);
+        EXPECT_TRUE(files.requests().first().startName.endsWith(QStringLiteral("/graph.emf")));
+        EXPECT_EQ(files.requests().first().title, QStringLiteral("Export print as Windows Enhanced Metafile."));
+        EXPECT_EQ(QFileInfo(exported).size(), QFileInfo(output::graphPageFilePath()).size());
+        EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("File Exported."));
+        EXPECT_TRUE(w.exportButton()->isEnabled());
+
+        w.printButton()->click();
+        EXPECT_FALSE(w.isVisible());
+    });
+
+    auto read = test::PdfReadBack::open(pdf);
+    ASSERT_TRUE(read) << prompts.messageTexts().join('|').toStdString();
+    test::keepForViewing(pdf, QStringLiteral("app_print_preview.pdf"));
+    EXPECT_EQ(read->pageCount(), 1);
+    const QString text = read->text(0);
+    for (const char* phrase : {"Standard print, printed on", "Logger Serial No.:", "PRV-30", "Page 1 of 1."})
+        EXPECT_TRUE(text.contains(QLatin1String(phrase))) << phrase << " in " << text.toStdString();
+    // Said for three seconds, once the page went out; the print commands are live again.
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_EQ(prompts.messages().last().text.trimmed(), QStringLiteral("Graph Printed"));
+    EXPECT_EQ(prompts.messages().last().timeoutSeconds, 3);
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmPrint_Preview")));
+    EXPECT_TRUE(p.item("mnuPrint_Graph")->isEnabled());
+    EXPECT_TRUE(p.enabled(Toolbar_Button_Control(6)));
+}
+
+TEST_F(PrintPreview, LandscapeIsRefusedAndAFailedPrintIsNotReportedAsPrinted)
+{
+    Program p;
+    READ_OR_SKIP(p, 40);
+    const QString unwritable = file("no/such/folder/graph.pdf");
+    printers.cancelNext();
+    printers.answer(pdfPrinter(unwritable, QPageLayout::Landscape));
+    files.answer(std::nullopt);
+
+    printGraph(p, [&](PrintPreviewWindow& w) {
+        // A cancelled set-up changes nothing and says nothing.
+        const qsizetype said = prompts.messages().size();
+        const QString printerBefore = w.printerNameLabel()->text();
+        w.setupButton()->click();
+        EXPECT_EQ(prompts.messages().size(), said);
+        EXPECT_EQ(w.printerNameLabel()->text(), printerBefore);
+
+        // Landscape: refused with a warning, the printer and the preview stay portrait.
+        w.setupButton()->click();
+        EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Landscape not supported by Kalvix4"));
+        EXPECT_EQ(output::graphPrinter().pageLayout().orientation(), QPageLayout::Portrait);
+        EXPECT_GT(w.preview()->height(), w.preview()->width());
+
+        // A cancelled export says so.
+        w.exportButton()->click();
+        EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Cancelled by User."));
+
+        // The printer cannot write its file: the failure is told, the preview stays for
+        // another try, and no file is left.
+        w.printButton()->click();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.printButton()->isEnabled());
+        EXPECT_TRUE(prompts.messageTexts().last().startsWith(QStringLiteral("Error generating print")));
+        w.closeButton()->click();
+    });
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
+    for (const QString& text : prompts.messageTexts())
+        EXPECT_NE(text.trimmed(), QStringLiteral("Graph Printed"));
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmPrint_Preview")));
+}
+
+} // namespace
+} // namespace kalvix
