@@ -113,15 +113,21 @@ EmfRecords readEmf(const QString& path)
     return e;
 }
 
-QStringList emfTexts(const EmfRecords& e)
+struct EmfText {
+    QString text;
+    QPoint at;   // the reference point: left end of the baseline
+};
+
+std::vector<EmfText> emfTexts(const EmfRecords& e)
 {
-    QStringList texts;
+    std::vector<EmfText> texts;
     for (const U_EMR* r : e.records) {
         if (r->iType != U_EMR_EXTTEXTOUTW)
             continue;
         const auto* t = reinterpret_cast<const U_EMREXTTEXTOUTW*>(r);
         const auto* chars = reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(r) + t->emrtext.offString);
-        texts << QString::fromUtf16(chars, t->emrtext.nChars);
+        texts.push_back({QString::fromUtf16(chars, t->emrtext.nChars),
+                         QPoint(t->emrtext.ptlReference.x, t->emrtext.ptlReference.y)});
     }
     return texts;
 }
@@ -279,9 +285,21 @@ TEST(GraphPrintPage, MetafileOfThePageReadsBackAndIsExported)
     const auto* h = reinterpret_cast<const U_EMRHEADER*>(e.records.first());
     EXPECT_NEAR(h->rclFrame.right, 16933, 2);
     EXPECT_NEAR(h->rclFrame.bottom, 19050, 2);
-    const QStringList texts = emfTexts(e);
-    EXPECT_TRUE(texts.contains(QStringLiteral("PV-314"))) << texts.join('|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Page 1 of 1.")));
+    // The texts stand where the page puts them, in the page's own units.
+    const auto texts = emfTexts(e);
+    auto find = [&texts](const char* text) -> const EmfText* {
+        for (const EmfText& t : texts)
+            if (t.text == QLatin1String(text))
+                return &t;
+        return nullptr;
+    };
+    const EmfText* serial = find("PV-314");
+    const EmfText* pageNumber = find("Page 1 of 1.");
+    ASSERT_TRUE(serial && pageNumber);
+    EXPECT_NEAR(serial->at.x(), 800, 5);
+    EXPECT_NEAR(pageNumber->at.x(), 3550, 5);
+    EXPECT_GT(pageNumber->at.y(), 70);
+    EXPECT_LT(pageNumber->at.y(), 70 + 60);
 
     // The export copies the page file whole, replacing a file the user chose to overwrite.
     const QString target = dir.filePath(QStringLiteral("copy.emf"));

@@ -1,8 +1,10 @@
 #include "platform/ui/printer_dialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 namespace kalvix {
 
@@ -32,6 +34,10 @@ bool WindowPrinterDialogs::setupPrinter(QPrinter& printer, const PrinterSetupReq
     // One page, one copy: only the printer and its paper are left to choose. Printing to a
     // file stays: on a desktop without a print server it is the only printer there is.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // The dialog only sets the printer up: its button must not promise a print.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
+            accept->setText(QDialogButtonBox(QDialogButtonBox::Ok).button(QDialogButtonBox::Ok)->text());
     return dialog.exec() == QDialog::Accepted;
 }
 
