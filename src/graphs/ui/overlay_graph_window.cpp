@@ -100,7 +100,12 @@ OverlayGraphWindow::OverlayGraphWindow(QWidget* parent)
     // A click picks a file without painting over the cell: a shifted start stays red.
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->hide();
+    // The headings row stays in view above the files however far the grid scrolls: it is
+    // shown as the table's own header (row 0 stays in the table, hidden, so row r is file r).
+    m_grid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: rgb(110, 180, 230); border: 0; "
+                       "border-right: 1px solid rgb(231, 235, 247); padding: 2px; }"));
+    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     m_panel = new QGroupBox;
     m_panel->setObjectName(QStringLiteral("fraTimeShifting"));
@@ -362,6 +367,12 @@ void OverlayGraphWindow::refreshGrid()
             item->setForeground(ink.isValid() ? QBrush(ink) : QBrush());
         }
     }
+    QStringList headings;
+    if (!rows.empty())
+        for (const OverlayCell& cell : rows.front())
+            headings.append(cell.text);
+    m_grid->setHorizontalHeaderLabels(headings);
+    m_grid->setRowHidden(0, true);
     m_grid->resizeColumnsToContents();
 }
 
