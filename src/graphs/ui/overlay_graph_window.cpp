@@ -133,6 +133,11 @@ OverlayGraphWindow::OverlayGraphWindow(QWidget* parent)
     panelLayout->addWidget(m_close, 1, 4);
     m_panel->setTitle(texts(kOverlaySection, QStringLiteral("TIME_SHIFT")));
     m_scroll->setToolTip(texts(kOverlaySection, QStringLiteral("TIME_SHIFT")));
+    // The panel wears the button-shadow colour, like the notes beside it.
+    m_panel->setAutoFillBackground(true);
+    QPalette shade = m_panel->palette();
+    shade.setColor(QPalette::Window, shade.color(QPalette::Dark));
+    m_panel->setPalette(shade);
     m_panel->hide();
     connect(m_scroll, &QScrollBar::valueChanged, this, &OverlayGraphWindow::barMoved);
     connect(m_reset, &QPushButton::clicked, this, &OverlayGraphWindow::resetShift);
