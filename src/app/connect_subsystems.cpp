@@ -13,6 +13,7 @@
 #include "output/ui/email_window.h"
 #include "output/ui/graph_report_command.h"
 #include "output/ui/print_preview_window.h"
+#include "output/ui/readings_table_print_command.h"
 #include "output/ui/rma_request_window.h"
 #include "platform/netlogger/socket_network_logger.h"
 #include "platform/onewire/onewire_logger.h"
@@ -21,7 +22,6 @@
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/ui/exports/export_commands.h"
 #include "graphs/ui/exports/new_graph_exports.h"
-#include "graphs/ui/exports/table_print_window.h"
 #include "reportgraph/ui/report_graph_commands.h"
 #include "reportgraph/ui/report_graph_window.h"
 #include "serial/decode/log_decoders.h"
@@ -164,7 +164,7 @@ void connectButtonLoggers(MainWindow& window)
     v.oneWireDriver = [] { return onewire::programLogger().driverVersion(); };
 }
 
-// The report graph as the exports and the table print see it.
+// The report graph as the picture exports see it.
 void connectReportGraphExports()
 {
     using reportgraph::ReportGraphWindow;
@@ -178,22 +178,6 @@ void connectReportGraphExports()
     report.paint = [](QPainter& p, const QSize& size) {
         if (ReportGraphWindow* w = ReportGraphWindow::instance())
             w->paintGraphPicture(p, size);
-    };
-    report.tableForPrint = [] {
-        ReportGraphWindow* w = ReportGraphWindow::instance();
-        if (!w)
-            return graphs::TablePrintSource{};
-        const QString title = Logger_Type_Name(TAG_SETUP.logger_type) + QLatin1Char(' ')
-                              + TAG_SETUP.Manufacturer_Serial_No.trimmed();
-        graphs::TablePrintSource source =
-            graphs::TablePrintSource::fromRows(title, w->tableRowsForPrint(appConfig().Print_Whole_Table));
-        // Marked rows keep their sample numbers.
-        source.rowLabel = [cell = source.cell](int row) { return cell(row, 0); };
-        return source;
-    };
-    report.printDialogTitle = [] {
-        const QString report = resText(1392);
-        return Logger_Type_Name(TAG_SETUP.logger_type) + (report.isEmpty() ? QStringLiteral(" Report.") : report);
     };
 }
 
@@ -319,9 +303,8 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     };
     // The report graph's readings table, whole or its marked rows, on the printer.
     h.printTable = [] {
-        const graphs::GraphExportSource& report = graphs::graphExportSources().report;
-        if (report.open())
-            graphs::printReadingTable(report.tableForPrint(), report.printDialogTitle());
+        if (reportgraph::ReportGraphWindow::instance())
+            output::Print_Table();
     };
     h.releaseLoggerCollections = [] { Release_Logger_Collections(); };
     h.openCommPort = [&reader] {

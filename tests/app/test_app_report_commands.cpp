@@ -19,6 +19,7 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "support/scripted_file_dialogs.h"
+#include "support/pdf/pdf_read_back.h"
 #include "support/scripted_prompts.h"
 #include "support/serial_sim/pty_logger_server.h"
 #include "support/temp_data_root.h"
@@ -31,10 +32,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace kalvix {
 namespace {
@@ -52,18 +55,6 @@ void pumpDeletes()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-int pdfPages(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    int n = 0;
-    auto it = QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")).globalMatch(QString::fromLatin1(f.readAll()));
-    for (; it.hasNext(); it.next())
-        ++n;
-    return n;
 }
 
 class ReportCommands : public ::testing::Test {
@@ -145,57 +136,160 @@ TEST_F(ReportCommands, ExportDataWritesTheLoggerCsvAndSaysWhatHappened)
     EXPECT_TRUE(prompts.messageTexts().last().contains(QStringLiteral("x.csv")));
 }
 
-TEST_F(ReportCommands, PrintWholeTableFillsANeverShownTableThenPrintsIt)
+// The print dialog of the table print, answered with a PDF printer: A4, the given range (0:
+// as offered); *offered receives the range the dialog offered.
+graphs::TablePrintDialog pdfDialog(const QString& path, int from = 0, int to = 0, graphs::TablePrintChoice* offered = nullptr,
+                                   QString* title = nullptr)
+{
+    return [=](QPrinter& printer, graphs::TablePrintChoice& choice, const QString& dialogTitle) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        if (offered)
+            *offered = choice;
+        if (title)
+            *title = dialogTitle;
+        if (from > 0)
+            choice.fromPage = from;
+        if (to > 0)
+            choice.toPage = to;
+        return true;
+    };
+}
+
+// The index column of a printed page (A4 at 90 %, centred: page x 100 lies 15.2 mm in).
+QList<int> printedIndexes(const test::PdfReadBack& pdf, int page)
+{
+    QList<int> out;
+    for (const test::PdfWord& w : pdf.words(page)) {
+        bool number = false;
+        const int n = w.text.toInt(&number);
+        if (number && std::abs(w.box.left() - 152) < 8 && w.box.top() > 1099)
+            out << n;
+    }
+    return out;
+}
+
+// The words on the line of a printed row, left to right, joined by blanks.
+QString printedLine(const test::PdfReadBack& pdf, int page, int index)
+{
+    const std::vector<test::PdfWord> words = pdf.words(page);
+    const auto at = std::find_if(words.begin(), words.end(), [&](const test::PdfWord& w) {
+        return w.text == QString::number(index) && std::abs(w.box.left() - 152) < 8 && w.box.top() > 1099;
+    });
+    if (at == words.end())
+        return {};
+    std::vector<test::PdfWord> line;
+    std::copy_if(words.begin(), words.end(), std::back_inserter(line),
+                 [&](const test::PdfWord& w) { return std::abs(w.box.top() - at->box.top()) < 3; });
+    std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
+    QStringList texts;
+    for (const test::PdfWord& w : line)
+        texts << w.text;
+    return texts.join(QLatin1Char(' '));
+}
+
+TEST_F(ReportCommands, PrintWholeTableFillsANeverShownTableThenPrintsTheChosenPages)
 {
     Program p;
     READ_OR_SKIP(p, 130, false);
     ASSERT_LE(report()->table()->columnCount(), 1);
     const QString pdf = root.path() + QStringLiteral("/table.pdf");
-    graphs::setTablePrintDialog([&pdf](QPrinter& printer, graphs::TablePrintChoice& choice, const QString&) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        EXPECT_EQ(choice.fromPage, 1);
-        EXPECT_EQ(choice.toPage, 2);   // 131 rows
-        return true;
-    });
+    graphs::TablePrintChoice offered;
+    QString dialogTitle;
+    graphs::setTablePrintDialog(pdfDialog(pdf, 2, 0, &offered, &dialogTitle));
+    prompts.answer(PromptResult::Yes);   // a custom page title
+    prompts.answerInput(QStringLiteral("  Dispatch check, bay 3  "));
     p.trigger("mnuPrint_Whole_Table");
     ASSERT_TRUE(report());
     EXPECT_EQ(report()->table()->rowCount(), 130);
     EXPECT_TRUE(appConfig().Show_Table);
     EXPECT_TRUE(p.item("mnuShow_Table")->isChecked());
-    EXPECT_EQ(pdfPages(pdf), 2);
-    // The print items and the print button are live again.
+    EXPECT_EQ(offered.fromPage, 1);
+    EXPECT_EQ(offered.toPage, 4);        // 130 rows, 43 to a page
+    EXPECT_TRUE(dialogTitle.endsWith(QStringLiteral(" Report.")));
+    ASSERT_EQ(prompts.inputs().size(), 1);
+    EXPECT_EQ(prompts.inputs().first().defaultText, QStringLiteral("Kalvix Report"));
+
+    // Pages 2 to 4 of 4: the first page of the range is where the print starts.
+    auto read = test::PdfReadBack::open(pdf);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->pageCount(), 3);
+    EXPECT_TRUE(read->find(0, QStringLiteral("Page 2 of 4")));
+    EXPECT_TRUE(read->find(2, QStringLiteral("Page 4 of 4")));
+    EXPECT_EQ(printedIndexes(*read, 0).value(0), 44);
+    EXPECT_EQ(printedIndexes(*read, 2).size(), 130 - 3 * 43);
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_TRUE(read->find(page, QStringLiteral("Dispatch check, bay 3")));
+        EXPECT_TRUE(read->find(page, QStringLiteral("Logger Serial No.: RPT-7")));
+        EXPECT_TRUE(read->find(page, QStringLiteral("Logged readings: 130")));
+    }
+    // The print items and the print button are live again, the progress window is gone.
     EXPECT_TRUE(p.item("mnuPrint_Graph")->isEnabled());
     EXPECT_TRUE(p.item("mnuPrint_Whole_Table")->isEnabled());
     EXPECT_TRUE(p.window.toolbarButton(6)->isEnabled());
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmTable_Print")));
 
     // Cancel in the print dialog says so and prints nothing.
+    QFile::remove(pdf);
     graphs::setTablePrintDialog([](QPrinter&, graphs::TablePrintChoice&, const QString&) { return false; });
     p.trigger("mnuPrint_Whole_Table");
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Print cancelled"));
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
-TEST_F(ReportCommands, PrintSelectedTablePrintsOnlyTheMarkedRows)
+TEST_F(ReportCommands, PrintSelectedTablePrintsOnlyTheRowsMarkedInTheModel)
 {
     Program p;
     READ_OR_SKIP(p, 30, true);
-    report()->markTableRows(4, 9);
     const QString pdf = root.path() + QStringLiteral("/marked.pdf");
-    int pages = 0;
-    graphs::setTablePrintDialog([&](QPrinter& printer, graphs::TablePrintChoice& choice, const QString&) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        pages = choice.toPage;
-        return true;
-    });
-    const auto rows = report()->tableRowsForPrint(false);
-    ASSERT_EQ(rows.size(), 7);     // the headings and six marked rows
-    EXPECT_EQ(rows.at(1).value(0), report()->table()->item(4, 0)->text());
+    graphs::TablePrintChoice offered;
+    graphs::setTablePrintDialog(pdfDialog(pdf, 0, 0, &offered));
+
+    // Nothing marked: said, and no print dialog.
     p.trigger("mnuPrint_Selected_Table");
-    EXPECT_EQ(pages, 1);
-    EXPECT_EQ(pdfPages(pdf), 1);
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("No Table lines selected"));
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    report()->markTableRows(4, 9);
+    report()->markTableRows(20, 21);
+    report()->markTableRows(21, 21);     // marked again: unmarked
+    // Blue text alone is no mark.
+    report()->table()->item(25, 1)->setForeground(Qt::blue);
+    prompts.answer(PromptResult::No);    // no custom title
+    p.trigger("mnuPrint_Selected_Table");
+    EXPECT_EQ(offered.toPage, 1);
     EXPECT_FALSE(appConfig().Print_Whole_Table);
+    auto read = test::PdfReadBack::open(pdf);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->pageCount(), 1);
+    EXPECT_EQ(printedIndexes(*read, 0), (QList<int>{5, 6, 7, 8, 9, 10, 21}));
+    EXPECT_TRUE(read->find(0, QStringLiteral("Kalvix Report")));
+    EXPECT_TRUE(read->find(0, QStringLiteral("Page 1 of 1")));
+    QStringList row{QStringLiteral("5")};
+    for (int c = 1; c < report()->table()->columnCount(); ++c)
+        row << report()->table()->item(4, c)->text().simplified();
+    row.removeAll(QString());
+    EXPECT_EQ(printedLine(*read, 0, 5), row.join(QLatin1Char(' ')));
+}
+
+TEST_F(ReportCommands, ALongTablePrintAsksFirstAndNoPrintsNothing)
+{
+    Program p;
+    READ_OR_SKIP(p, 431, true);
+    bool dialogShown = false;
+    graphs::setTablePrintDialog([&](QPrinter&, graphs::TablePrintChoice&, const QString&) {
+        dialogShown = true;
+        return false;
+    });
+    prompts.answer(PromptResult::No);
+    p.trigger("mnuPrint_Whole_Table");
+    const QStringList texts = prompts.messageTexts();
+    EXPECT_FALSE(dialogShown);
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_TRUE(texts.at(texts.size() - 2).startsWith(QStringLiteral(" The table print requires 11 pages")));
+    EXPECT_EQ(texts.last(), QStringLiteral("Table print aborted"));
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmTable_Print")));
 }
 
 TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)

@@ -226,10 +226,10 @@ public:
     QPainter& painter() override { return m_painter; }
     QSizeF paperSize() const override { return QSizeF(m_writer.width(), m_writer.height()); }
     bool newPage() override { return !refuseNewPage && m_writer.newPage(); }
-    void finish() override
+    bool finish() override
     {
         ++finished;
-        m_painter.end();
+        return m_painter.end();
     }
     void abort() override
     {

@@ -34,8 +34,8 @@ QString tablePrintQuestion(int pages)
            + res(1390, "(a selected print is possible on the next screen)");
 }
 
-TablePrintResult printTablePages(TablePrintTarget& target, const TablePrintSource& source,
-                                 const TablePrintRequest& request, const std::function<void(int, int)>& progress)
+TablePrintResult printRecordedPages(TablePrintTarget& target, const TablePageRecorder& record, int lastRow,
+                                    const TablePrintRequest& request, const TablePageProgress& progress)
 {
     TablePrintResult result;
     const int from = std::max(1, request.fromPage);
@@ -45,7 +45,7 @@ TablePrintResult printTablePages(TablePrintTarget& target, const TablePrintSourc
         if (progress)
             progress(page, to);
         int next = row;
-        const QPicture picture = recordTablePage(source, row, {page, to, request.printDate}, &next);
+        const QPicture picture = record(page, to, row, &next);
         result.lastPageRendered = page;
         if (picture.isNull()) {
             target.abort();
@@ -64,7 +64,7 @@ TablePrintResult printTablePages(TablePrintTarget& target, const TablePrintSourc
             ++result.pagesSent;
         }
         row = next;
-        if (row >= source.rowCount)
+        if (row > lastRow)
             break;
     }
     result.nextRow = row;
@@ -73,8 +73,18 @@ TablePrintResult printTablePages(TablePrintTarget& target, const TablePrintSourc
         target.abort();
         return result;
     }
-    target.finish();
+    if (!target.finish())
+        result.outcome = TablePrintOutcome::Failed;
     return result;
+}
+
+TablePrintResult printTablePages(TablePrintTarget& target, const TablePrintSource& source,
+                                 const TablePrintRequest& request, const TablePageProgress& progress)
+{
+    const TablePageRecorder record = [&source, &request](int page, int lastPage, int row, int* nextRow) {
+        return recordTablePage(source, row, {page, lastPage, request.printDate}, nextRow);
+    };
+    return printRecordedPages(target, record, source.rowCount - 1, request, progress);
 }
 
 } // namespace kalvix::graphs

@@ -2,6 +2,7 @@
 
 #include "graphs/printing/table_page.h"
 
+#include <QPicture>
 #include <QSizeF>
 #include <QString>
 
@@ -29,8 +30,9 @@ public:
     virtual QPainter& painter() = 0;
     virtual QSizeF paperSize() const = 0;          // the whole sheet, in the painter's units
     virtual bool newPage() = 0;
-    // The document is complete: pages sent are printed.
-    virtual void finish() = 0;
+    // The document is complete: pages sent are printed. False when the device could not
+    // complete it (a file not written, a job refused).
+    virtual bool finish() = 0;
     // Something failed: nothing of this job is printed (as far as the device allows).
     virtual void abort() = 0;
 };
@@ -50,12 +52,23 @@ struct TablePrintResult {
     int nextRow = 1;
 };
 
-// Renders pages 1 .. toPage (or until the table ends) and sends fromPage .. toPage to the
-// target: pages before fromPage are rendered only to find where the next one starts. progress
-// is told each page before it is rendered (page, toPage). A page that cannot be rendered
-// aborts the job.
+using TablePageProgress = std::function<void(int page, int lastPage)>;
+
+// Records one page of a table print: the page numbered `page` (footed "of lastPage") that
+// starts at table row `row`; *nextRow receives the row the next page starts with. A null
+// picture is a page that could not be made.
+using TablePageRecorder = std::function<QPicture(int page, int lastPage, int row, int* nextRow)>;
+
+// The page loop of the table prints. Renders pages 1 .. toPage from row 1 on, until the row
+// after lastRow is reached, and sends fromPage .. toPage to the target: pages before fromPage
+// are rendered only to find where the next one starts. progress is told each page before it
+// is rendered (page, toPage). A page that cannot be made, or a sheet the target refuses,
+// aborts the whole job.
+TablePrintResult printRecordedPages(TablePrintTarget& target, const TablePageRecorder& record, int lastRow,
+                                    const TablePrintRequest& request, const TablePageProgress& progress = {});
+
+// The same for the pages of Render_Table_Page.
 TablePrintResult printTablePages(TablePrintTarget& target, const TablePrintSource& source,
-                                 const TablePrintRequest& request,
-                                 const std::function<void(int page, int lastPage)>& progress = {});
+                                 const TablePrintRequest& request, const TablePageProgress& progress = {});
 
 } // namespace kalvix::graphs

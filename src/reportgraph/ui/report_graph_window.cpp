@@ -621,18 +621,20 @@ void ReportGraphWindow::markTableRows(int from, int to)
     if (from > to)
         std::swap(from, to);
     bool anyMarked = false;
-    for (int row = from; row <= to; ++row) {
-        for (int col = 1; col < m_table->columnCount() - 1; ++col) {
+    for (int row = std::max(0, from); row <= to && row < m_table->rowCount(); ++row) {
+        const bool mark = !tableRowMarked(row);
+        for (int col = 0; col < m_table->columnCount(); ++col) {
             QTableWidgetItem* item = m_table->item(row, col);
             if (!item)
                 continue;
-            const bool marked = item->foreground().color() == Qt::blue;
-            item->setForeground(marked ? Qt::black : Qt::blue);
+            item->setData(kPrintMarkRole, mark);
+            // The alarm column keeps its own colour.
+            if (col >= 1 && col < m_table->columnCount() - 1)
+                item->setForeground(mark ? Qt::blue : Qt::black);
         }
     }
     for (int row = 0; row < m_table->rowCount() && !anyMarked; ++row)
-        if (QTableWidgetItem* item = m_table->item(row, 1))
-            anyMarked = item->foreground().color() == Qt::blue;
+        anyMarked = tableRowMarked(row);
     // Un-marking every row disables "Print Selected Table" again.
     m_tableSelected = anyMarked;
     if (CommandHost* host = commandHost()) {
@@ -641,6 +643,12 @@ void ReportGraphWindow::markTableRows(int from, int to)
         else
             host->applyCommand({QStringLiteral("mnuPrint_Selected_Table"), false, std::nullopt});
     }
+}
+
+bool ReportGraphWindow::tableRowMarked(int row) const
+{
+    const QTableWidgetItem* item = m_table->item(row, 1);
+    return item && item->data(kPrintMarkRole).toBool();
 }
 
 void ReportGraphWindow::fillTable(const serial::ReadingsTable& t)
@@ -684,30 +692,6 @@ PageInputs ReportGraphWindow::pageInputs() const
     in.highAlarmEvents = c.High_Alarm_Events;
     in.calibrationChecksumOK = c.Calibration_Valid;
     return in;
-}
-
-QVector<QStringList> ReportGraphWindow::tableRowsForPrint(bool wholeTable) const
-{
-    QVector<QStringList> rows;
-    const int columns = m_table->columnCount();
-    QStringList heading;
-    for (int c = 0; c < columns; ++c) {
-        QTableWidgetItem* h = m_table->horizontalHeaderItem(c);
-        heading << (h ? h->text() : QString());
-    }
-    rows << heading;
-    for (int r = 0; r < m_table->rowCount(); ++r) {
-        QTableWidgetItem* mark = m_table->item(r, 1);
-        if (!wholeTable && !(mark && mark->foreground().color() == Qt::blue))
-            continue;
-        QStringList row;
-        for (int c = 0; c < columns; ++c) {
-            QTableWidgetItem* item = m_table->item(r, c);
-            row << (item ? item->text() : QString());
-        }
-        rows << row;
-    }
-    return rows;
 }
 
 void ReportGraphWindow::paintGraphPicture(QPainter& painter, const QSize& size) const

@@ -98,9 +98,6 @@ public:
     void showLoggerInformation();
     void fillTable(const serial::ReadingsTable& table);
     PageInputs pageInputs() const;
-    // The readings table as printed: the headings, then every row or only the rows marked
-    // for printing.
-    QVector<QStringList> tableRowsForPrint(bool wholeTable) const;
     // The graph with both axes, as pictures of it show it (clipboard, e-mail, files).
     void paintGraphPicture(QPainter& painter, const QSize& size) const;
     // The size of the graph area on screen.
@@ -132,8 +129,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
-    // Marks (blue) or unmarks (black) the rows between two table rows for printing.
+    // The mark of a table row chosen for printing, held by the row's cells in the table's
+    // model (true); the blue text only shows it.
+    static constexpr int kPrintMarkRole = Qt::UserRole + 1;
+    // Marks the rows between two table rows for printing, or unmarks them where marked.
     void markTableRows(int from, int to);
+    // Whether a table row (from 0) is marked for printing.
+    bool tableRowMarked(int row) const;
 
 private:
     void updateLabels();

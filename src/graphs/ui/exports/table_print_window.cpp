@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPicture>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -64,53 +65,85 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-class PrinterTarget final : public TablePrintTarget {
-public:
-    explicit PrinterTarget(QPrinter& printer) : m_printer(printer)
-    {
-        m_printer.setFullPage(true);
-        m_ok = m_painter.begin(&m_printer);
-    }
-    bool ok() const { return m_ok; }
-    QPainter& painter() override { return m_painter; }
-    QSizeF paperSize() const override { return m_printer.pageLayout().fullRectPixels(m_printer.resolution()).size(); }
-    bool newPage() override { return m_printer.newPage(); }
-    void finish() override { m_painter.end(); }
-    void abort() override
-    {
-        const bool aborted = m_printer.abort();
-        if (m_painter.isActive())
-            m_painter.end();
-        // A file printer cannot take the pages back: the half-written file goes.
-        if (!aborted && !m_printer.outputFileName().isEmpty())
-            QFile::remove(m_printer.outputFileName());
-    }
-
-private:
-    QPrinter& m_printer;
-    QPainter m_painter;
-    bool m_ok = false;
-};
-
-// frmTable_Print: which page is being printed.
-class TablePrintProgress final : public QDialog {
-public:
-    TablePrintProgress() : QDialog(QApplication::activeWindow())
-    {
-        setObjectName(QStringLiteral("frmTable_Print"));
-        setWindowTitle(kAppTitle);
-        auto* layout = new QVBoxLayout(this);
-        label = new QLabel(this);
-        label->setObjectName(QStringLiteral("lblPrint_Info"));
-        label->setMinimumWidth(260);
-        layout->addWidget(label);
-    }
-    QLabel* label = nullptr;
-};
-
 } // namespace
 
 void setTablePrintDialog(TablePrintDialog dialog) { dialogOverride() = std::move(dialog); }
+
+bool runTablePrintDialog(QPrinter& printer, TablePrintChoice& choice, const QString& title)
+{
+    const TablePrintDialog& dialog = dialogOverride();
+    return dialog ? dialog(printer, choice, title) : showPrintDialog(printer, choice, title);
+}
+
+PrinterTablePrintTarget::PrinterTablePrintTarget(QPrinter& printer)
+    : m_printer(printer), m_painter(std::make_unique<QPainter>())
+{
+    m_printer.setFullPage(true);
+    // A page record draws its text at the size it had on the record's own resolution, scaled
+    // by the device it is played on: played on the printer at the printer's resolution, every
+    // text would come out that many times too large (12 times at 1200 dpi). The pages are
+    // vector drawings, so nothing is lost at the record's resolution.
+    m_printer.setResolution(QPicture().logicalDpiY());
+    m_ok = m_painter->begin(&m_printer);
+}
+
+PrinterTablePrintTarget::~PrinterTablePrintTarget()
+{
+    if (m_painter->isActive())
+        m_painter->end();
+}
+
+QSizeF PrinterTablePrintTarget::paperSize() const
+{
+    return m_printer.pageLayout().fullRectPixels(m_printer.resolution()).size();
+}
+
+bool PrinterTablePrintTarget::newPage() { return m_printer.newPage(); }
+
+bool PrinterTablePrintTarget::finish()
+{
+    if (!m_painter->isActive())
+        return false;
+    return m_painter->end();
+}
+
+void PrinterTablePrintTarget::abort()
+{
+    const bool aborted = m_printer.abort();
+    if (m_painter->isActive())
+        m_painter->end();
+    // A file printer cannot take the pages back: the half-written file goes.
+    if (!aborted && !m_printer.outputFileName().isEmpty())
+        QFile::remove(m_printer.outputFileName());
+}
+
+TablePrintProgressWindow::TablePrintProgressWindow(QWidget* owner)
+    : QDialog(owner ? owner : QApplication::activeWindow(),
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmTable_Print"));
+    setWindowTitle(res(199, "Table Print"));
+    auto* layout = new QVBoxLayout(this);
+    m_label = new QLabel(QStringLiteral("Printing ? of ?"), this);
+    m_label->setObjectName(QStringLiteral("lblPrint_Info"));
+    m_label->setAlignment(Qt::AlignCenter);
+    QFont f = m_label->font();
+    f.setPointSize(18);
+    f.setBold(true);
+    m_label->setFont(f);
+    m_label->setMinimumWidth(m_label->fontMetrics().horizontalAdvance(QStringLiteral("Printing Page 888 of 888")) + 40);
+    layout->addWidget(m_label);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TablePrintProgressWindow::showPage(int page, int lastPage)
+{
+    m_label->setText(res(1025, "Printing Page ") + QString::number(page) + res(1026, " of ") + QString::number(lastPage));
+    // Centred on its owner each time: the label's width follows the numbers.
+    if (QWidget* owner = parentWidget())
+        move(owner->geometry().center() - rect().center());
+    activateWindow();
+}
 
 TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& dialogTitle)
 {
@@ -128,23 +161,21 @@ TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& d
     printer.setCopyCount(1);
     printer.setDocName(dialogTitle);
     TablePrintChoice choice{1, pages};
-    const TablePrintDialog& dialog = dialogOverride();
-    if (!(dialog ? dialog(printer, choice, dialogTitle) : showPrintDialog(printer, choice, dialogTitle))) {
+    if (!runTablePrintDialog(printer, choice, dialogTitle)) {
         tell(res(1028, "Print cancelled"), PromptIcon::Information);
         return TablePrintEnd::Cancelled;
     }
 
     WaitCursor wait;
-    QPointer<TablePrintProgress> progress = new TablePrintProgress;
+    QPointer<TablePrintProgressWindow> progress = new TablePrintProgressWindow;
     progress->show();
-    PrinterTarget target(printer);
+    PrinterTablePrintTarget target(printer);
     TablePrintResult result;
     if (target.ok()) {
         const TablePrintRequest request{choice.fromPage, choice.toPage, tablePrintDateText(QDateTime::currentDateTime())};
         result = printTablePages(target, source, request, [&progress](int page, int last) {
             if (progress)
-                progress->label->setText(res(1025, "Printing Page ") + QString::number(page) + res(1026, " of ")
-                                         + QString::number(last));
+                progress->showPage(page, last);
             QCoreApplication::processEvents();
         });
     } else {

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "graphs/printing/table_page.h"
+#include "graphs/printing/table_print.h"
+
+#include <QDialog>
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QLabel;
+class QPainter;
 class QPrinter;
 
 // Printing a reading table on the printer the user picks: the question before a long print,
@@ -22,6 +28,39 @@ struct TablePrintChoice {
 using TablePrintDialog = std::function<bool(QPrinter& printer, TablePrintChoice& choice, const QString& title)>;
 // Replaces the print dialog (tests print to a PDF file); an empty function restores it.
 void setTablePrintDialog(TablePrintDialog dialog);
+// The print dialog of every table print (or its replacement); false when cancelled.
+bool runTablePrintDialog(QPrinter& printer, TablePrintChoice& choice, const QString& title);
+
+// The printer as the page loop's target: the whole sheet is the page. A job that fails is
+// taken back where the printer allows, and a half-written file is removed.
+class PrinterTablePrintTarget final : public TablePrintTarget {
+public:
+    explicit PrinterTablePrintTarget(QPrinter& printer);
+    ~PrinterTablePrintTarget() override;
+    bool ok() const { return m_ok; }
+    QPainter& painter() override { return *m_painter; }
+    QSizeF paperSize() const override;
+    bool newPage() override;
+    bool finish() override;
+    void abort() override;
+
+private:
+    QPrinter& m_printer;
+    std::unique_ptr<QPainter> m_painter;
+    bool m_ok = false;
+};
+
+// frmTable_Print: which page is being printed, for as long as the pages are printed.
+class TablePrintProgressWindow final : public QDialog {
+public:
+    explicit TablePrintProgressWindow(QWidget* owner = nullptr);
+    // "Printing Page 2 of 5"
+    void showPage(int page, int lastPage);
+    QLabel* label() const { return m_label; }
+
+private:
+    QLabel* m_label = nullptr;
+};
 
 enum class TablePrintEnd { Printed, Declined, Cancelled, Failed, NothingToPrint };
 

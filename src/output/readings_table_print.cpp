@@ -1,0 +1,337 @@
+#include "output/readings_table_print.h"
+
+#include "reportgraph/logger_info_tree.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
+#include "shell/ole_date.h"
+#include "shell/strings.h"
+
+#include <QFont>
+#include <QLocale>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalvix::output {
+
+namespace {
+
+constexpr int kLine = 60;                          // the value font's height
+constexpr int kFirstRowY = 1660;
+constexpr int kPageFullY = 4400 - 3 * kLine;       // 4220
+constexpr int kFooterX = 1900;
+constexpr int kFooterY = 4360;                     // 4450 - 1.5 x 60
+constexpr int kColumnX[] = {600, 1400, 2200, 3000};
+
+QString res(int id, const char* english)
+{
+    const QString t = resText(id);
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+bool typeIn(int t, std::initializer_list<std::pair<int, int>> ranges)
+{
+    return std::any_of(ranges.begin(), ranges.end(), [t](auto r) { return t >= r.first && t <= r.second; });
+}
+
+// A font given as a character cell `height` high with characters `width` wide on average.
+// Arial's cell is 1.117 em and its average character 0.395 cell heights wide; where Arial is
+// missing the desktop's sans-serif takes its place.
+QFont pageFont(int height, int width, bool bold, bool underline = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(int(std::lround(height / 1.117)));
+    f.setStretch(std::clamp(int(std::lround(100.0 * width / (0.395 * height))), 50, 200));
+    f.setWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setUnderline(underline);
+    return f;
+}
+
+void textAt(QPainter& p, int x, int y, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    p.drawText(QRectF(x, y, kTablePrintPageWidth - x, 200),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
+}
+
+QString chopOneNul(QString s)
+{
+    if (s.endsWith(QChar(0)))
+        s.chop(1);
+    return s;
+}
+
+QString chopTrailingBlanks(QString s)
+{
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
+bool lowAlarmSet(const TagSetup& s) { return s.Alarm_Min_Time != 0; }
+bool highAlarmSet(const TagSetup& s) { return s.Alarm_Max_Time != 0; }
+
+QString setpointText(float setpoint, bool set, const TagSetup& s, const App_Config& c)
+{
+    if (!set)
+        return res(212, "Not Set");
+    const QLocale locale;
+    const float v = To_Electrical_Units(setpoint, c.Electrical_Units_Shown, s.Eng_Zero, s.Eng_Span);
+    if (c.Temperature_Readings) {
+        const double d = c.Temperature_Scale == kScaleFahrenheit ? v * 9.0 / 5.0 + 32.0 : double(v);
+        const double r = std::round(std::abs(d) * 10.0) / 10.0;
+        return (d < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + locale.toString(r, 'f', 1)
+               + Temperature_Unit_Text(c.Single_Byte_Code_Page, c.Temperature_Scale);
+    }
+    if (c.Electrical_Units_Shown && typeIn(s.logger_type, {{9, 10}}))
+        return locale.toString(double(v), 'f', 3) + QStringLiteral("mA");
+    if (c.Electrical_Units_Shown && typeIn(s.logger_type, {{14, 17}}))
+        return locale.toString(double(v), 'f', 3) + QStringLiteral("V");
+    return singleToText(v, locale) + QLatin1Char(' ') + s.Eng_Units.trimmed();
+}
+
+QString ownerManifestText(const TagSetup& s)
+{
+    if (!typeIn(s.logger_type, {{3, 13}, {22, 23}}))
+        return res(1382, "Not supported");
+    const QString& raw = s.Owner_Manifest_Text;
+    const bool erased = raw.size() == TagSetup::kOwnerManifestLength
+                        && std::all_of(raw.begin(), raw.end(), [](QChar ch) { return ch.unicode() == 255; });
+    const QString text = chopOneNul(raw.trimmed());
+    if (erased || text.trimmed().isEmpty())
+        return res(212, "Not Set");
+    return text;
+}
+
+QStringList userManifestLines(const TagSetup& s)
+{
+    QStringList lines;
+    if (typeIn(s.logger_type, {{3, 10}})) {
+        for (int k = 0; k < 3; ++k)
+            lines << chopOneNul(s.User_Manifest_Text.mid(64 * k, 64).trimmed());
+    } else {
+        lines << chopOneNul(chopTrailingBlanks(s.manifest_text.mid(0, TagSetup::kManifestLine1Length)))
+              << chopOneNul(chopTrailingBlanks(s.manifest_text.mid(TagSetup::kManifestLine1Length,
+                                                                   TagSetup::kManifestTextLength
+                                                                       - TagSetup::kManifestLine1Length)));
+    }
+    return lines;
+}
+
+} // namespace
+
+TablePrintRows tablePrintRows(const ReadingsTableSnapshot& table, bool wholeTable)
+{
+    TablePrintRows rows;
+    if (wholeTable) {
+        rows.count = table.rowCount();
+        rows.lastRow = table.rowCount();
+        return rows;
+    }
+    for (int r = 1; r <= table.rowCount(); ++r) {
+        if (table.rows[r - 1].marked) {
+            ++rows.count;
+            rows.lastRow = r;
+        }
+    }
+    return rows;
+}
+
+int tablePrintPageCount(int rows)
+{
+    return std::max(1, (rows + kTablePrintRowsPerPage - 1) / kTablePrintRowsPerPage);
+}
+
+QString tablePrintModelText(const TagSetup& s)
+{
+    if ((s.logger_type == 3 || s.logger_type == 4) && s.Tag_Security == 1)
+        return s.HS_Validation ? QStringLiteral("QM461T HS ") : res(1365, "Non Secure") + QStringLiteral(" QM461T HS ");
+    return Logger_Type_Name(s.logger_type, s.Tag_Security);
+}
+
+TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const QDateTime& printedAt)
+{
+    const QLocale locale;
+    const QString notSet = res(212, "Not Set");
+    const int t = s.logger_type;
+    TablePrintHeader h;
+    h.printLine = tablePrintModelText(s) + QLatin1Char(' ') + res(1367, "Standard print, printed on ")
+                  + locale.toString(printedAt.date(), QStringLiteral(" dddd d MMM yyyy ")) + res(1561, "at")
+                  + locale.toString(printedAt.time(), QStringLiteral(" HH:mm:ss"));
+    h.serialNumber = s.Manufacturer_Serial_No.trimmed();
+    h.tagNumber = QString::number(s.Customer_Tag_Number);
+    h.readings = QString::number(s.Temperature_log_Size);
+    h.lowSetpoint = setpointText(s.Alarm_Min_Temperature, lowAlarmSet(s), s, c);
+    h.highSetpoint = setpointText(s.Alarm_Max_Temperature, highAlarmSet(s), s, c);
+    h.sampleRate = reportgraph::sampleRateText(s.Sample_Rate, typeIn(t, {{3, 10}, {12, 13}, {22, 23}}));
+    if (!lowAlarmSet(s) && !highAlarmSet(s))
+        h.alarmState = notSet;
+    else if ((lowAlarmSet(s) && c.Low_Alarm_Events > 0) || (highAlarmSet(s) && c.High_Alarm_Events > 0))
+        h.alarmState = res(1630, "Yes");
+    else
+        h.alarmState = res(1631, "No");
+    h.calibrationDue = notSet;
+    if (c.Calibration_Valid && s.Date_Of_Calibration != 0 && c.Cal_Interval != 0)
+        h.calibrationDue = locale.toString(oledate::toDateTime(s.Date_Of_Calibration).date().addMonths(c.Cal_Interval),
+                                           QStringLiteral("dd MMM yyyy"));
+    const QDateTime issued = oledate::toDateTime(s.Start_DateTime);
+    h.issued = locale.toString(issued.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(" - ")
+               + locale.toString(issued.time(), QStringLiteral("h:mm:ss AP"));
+    h.ownerManifest = ownerManifestText(s);
+    h.userManifest = userManifestLines(s);
+    if (c.Temperature_Readings)
+        h.valueHeading = QStringLiteral("Temperature");
+    else if (c.Electrical_Units_Shown)
+        h.valueHeading = c.Electrical_Unit;
+    else
+        h.valueHeading = s.Eng_Units.trimmed().isEmpty() ? QStringLiteral("PV") : s.Eng_Units.trimmed();
+    return h;
+}
+
+QString defaultTablePrintTitle(const QString& companyName)
+{
+    const QString company = companyName.trimmed();
+    if (company.isEmpty())
+        return res(1553, "Kalvix Report");
+    return res(1554, "Kalvix Report For ") + company;
+}
+
+QString tablePrintTitle(const std::optional<QString>& answer, const QString& defaultTitle)
+{
+    const QString given = answer ? answer->trimmed() : QString();
+    if (given.isEmpty())
+        return defaultTitle;
+    return given.left(kTablePrintTitleMaxLength).trimmed();
+}
+
+int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const ReadingsTableSnapshot& table, bool wholeTable,
+                            const TablePrintPage& page)
+{
+    p.save();
+    const QFont titleFont = pageFont(130, 50, true, true);
+    const QFont labelFont = pageFont(60, 25, true);
+    const QFont valueFont = pageFont(60, 25, false);
+    const QFont smallFont = pageFont(50, 20, false);
+
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawRect(QRect(QPoint(0, 250), QPoint(3850, 1050)));
+    p.drawRect(QRect(QPoint(0, 1100), QPoint(1900, 1500)));
+    p.drawRect(QRect(QPoint(1940, 1100), QPoint(3850, 1500)));
+    p.setPen(Qt::black);
+
+    p.setFont(titleFont);
+    textAt(p, 0, 0, h.title);
+    p.setFont(labelFont);
+    textAt(p, 0, 150, h.printLine);
+
+    auto label = [&](int x, int y, const QString& text) {
+        p.setFont(labelFont);
+        textAt(p, x, y, text);
+    };
+    auto value = [&](int x, int y, const QString& text, const QFont& font) {
+        p.setFont(font);
+        textAt(p, x, y, text);
+    };
+
+    // The logger's details: two columns of label and value.
+    struct Detail {
+        int y;
+        QString leftLabel, leftValue, rightLabel, rightValue;
+    };
+    const Detail details[] = {
+        {300, res(1369, "Logger Serial No.: "), h.serialNumber, res(1370, "Lo Alarm Setpoint: "), h.lowSetpoint},
+        {390, res(1371, "Logger Tag No.: "), h.tagNumber, res(1372, "Hi Alarm Setpoint: "), h.highSetpoint},
+        {480, res(1373, "Sample Rate: "), h.sampleRate, res(1374, "Alarm(s) Triggered: "), h.alarmState},
+        {570, res(1377, "Logged readings: "), h.readings, res(214, "Calibration due:"), h.calibrationDue},
+        {660, res(1378, "Issue Time/Date: "), h.issued, QString(), QString()},
+    };
+    for (const Detail& d : details) {
+        label(50, d.y, d.leftLabel);
+        value(800, d.y, d.leftValue, valueFont);
+        if (!d.rightLabel.isEmpty()) {
+            label(2000, d.y, d.rightLabel);
+            value(2800, d.y, d.rightValue, valueFont);
+        }
+    }
+    label(50, 780, res(1381, "Owner Manifest: "));
+    value(800, 780, h.ownerManifest, smallFont);
+    for (int k = 0; k < h.userManifest.size() && k < 3; ++k) {
+        const int y = 840 + 60 * k;
+        label(50, y, res(1383, "User Manifest ") + QLatin1Char(' ') + QString::number(k + 1) + QLatin1Char(':'));
+        value(800, y, h.userManifest[k], smallFont);
+    }
+
+    // Signatures.
+    const QString dots(47, QLatin1Char('.'));
+    const struct {
+        int y;
+        QString left, right;
+    } signatures[] = {
+        {1170, res(696, "Signature 1: "), res(697, "Signature 2: ")},
+        {1290, res(698, "Print Name: "), res(698, "Print Name: ")},
+        {1410, res(699, "Date:"), res(699, "Date:")},
+    };
+    for (const auto& s : signatures) {
+        label(50, s.y, s.left);
+        value(800, s.y, dots, valueFont);
+        label(2000, s.y, s.right);
+        value(2800, s.y, dots, valueFont);
+    }
+
+    // Column headings and the readings.
+    p.setFont(labelFont);
+    textAt(p, 100, 1540, QStringLiteral("Index"));
+    textAt(p, 600, 1540, QStringLiteral("Date"));
+    textAt(p, 1400, 1540, QStringLiteral("Time"));
+    textAt(p, 2200, 1540, h.valueHeading);
+    textAt(p, 3000, 1540, QStringLiteral("Alarms"));
+
+    p.setFont(smallFont);
+    int y = kFirstRowY;
+    int row = std::max(1, page.startRow);
+    for (; row <= table.rowCount(); ++row) {
+        const ReadingsTableSnapshot::Row& r = table.rows[row - 1];
+        if (wholeTable || r.marked) {
+            textAt(p, 100, y, QString::number(row));
+            for (int c = 0; c < 4; ++c)
+                textAt(p, kColumnX[c], y, r.cells[size_t(c)]);
+            y += kLine;
+        }
+        if (y >= kPageFullY) {
+            ++row;
+            break;
+        }
+    }
+
+    p.setFont(valueFont);
+    textAt(p, kFooterX, kFooterY,
+           QStringLiteral("Page ") + QString::number(page.number) + QStringLiteral(" of ") + QString::number(page.lastPage));
+    p.restore();
+    return row;
+}
+
+QPicture recordTablePrintPage(const TablePrintHeader& header, const ReadingsTableSnapshot& table, bool wholeTable,
+                              const TablePrintPage& page, int* nextRow)
+{
+    QPicture picture;
+    QPainter p;
+    if (!p.begin(&picture))
+        return QPicture();
+    const int next = Render_Table_Print_Page(p, header, table, wholeTable, page);
+    if (!p.end())
+        return QPicture();
+    // The whole page, not only what was drawn on it, so that every page plays at one scale.
+    picture.setBoundingRect(QRect(0, 0, kTablePrintPageWidth, kTablePrintPageHeight));
+    if (nextRow)
+        *nextRow = next;
+    return picture;
+}
+
+} // namespace kalvix::output

@@ -1,0 +1,163 @@
+#include "output/ui/readings_table_print_command.h"
+
+#include "graphs/printing/table_print.h"
+#include "platform/prompt.h"
+#include "reportgraph/ui/report_graph_window.h"
+#include "shell/config.h"
+#include "shell/helpers/logger_names.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QPointer>
+#include <QPrinter>
+#include <QTableWidget>
+
+namespace kalvix::output {
+
+namespace {
+
+QString res(int id, const char* english)
+{
+    const QString t = resText(id);
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+PromptResult tell(const QString& title, const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok)
+{
+    MessageRequest m;
+    m.title = title;
+    m.text = text;
+    m.icon = icon;
+    m.buttons = buttons;
+    return prompts().message(m);
+}
+
+// The page title, asked for when the first page is made.
+QString askPageTitle()
+{
+    const QString caption = res(199, "Table Print");
+    const QString fallback = defaultTablePrintTitle(appConfig().Company_Name);
+    const PromptResult custom = tell(caption, res(196, "Would you like to enter a custom page title? (max 50 Characters)"),
+                                     PromptIcon::Question, PromptButtons::YesNo);
+    if (custom != PromptResult::Yes)
+        return fallback;
+    InputRequest in;
+    in.title = caption;
+    in.prompt = res(198, "Enter the required graph title.");
+    in.defaultText = fallback;
+    return tablePrintTitle(prompts().input(in), fallback);
+}
+
+// The hourglass for as long as the print is being prepared.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { release(); }
+    void release()
+    {
+        if (m_on)
+            QApplication::restoreOverrideCursor();
+        m_on = false;
+    }
+
+private:
+    bool m_on = true;
+};
+
+} // namespace
+
+ReadingsTableSnapshot readingsTableSnapshot(const reportgraph::ReportGraphWindow& window)
+{
+    ReadingsTableSnapshot snap;
+    const QAbstractItemModel* model = window.table()->model();
+    const int rows = model->rowCount();
+    const int columns = model->columnCount();
+    snap.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        ReadingsTableSnapshot::Row row;
+        for (int c = 1; c <= 4 && c < columns; ++c)
+            row.cells[size_t(c - 1)] = model->index(r, c).data().toString();
+        row.marked = columns > 1
+                     && model->index(r, 1).data(reportgraph::ReportGraphWindow::kPrintMarkRole).toBool();
+        snap.rows.append(row);
+    }
+    return snap;
+}
+
+graphs::TablePrintEnd Print_Table()
+{
+    using graphs::TablePrintEnd;
+    App_Config& c = appConfig();
+    c.Print_Graph_Chosen = false;
+    c.Print_Table_Chosen = false;
+    const reportgraph::ReportGraphWindow* window = reportgraph::ReportGraphWindow::instance();
+    if (!window)
+        return TablePrintEnd::NothingToPrint;
+
+    WaitCursor wait;
+    const bool wholeTable = c.Print_Whole_Table;
+    const ReadingsTableSnapshot table = readingsTableSnapshot(*window);
+    const TablePrintRows rows = tablePrintRows(table, wholeTable);
+    if (!wholeTable && rows.count == 0) {
+        wait.release();
+        tell(kAppTitle, res(1385, "No Table lines selected"), PromptIcon::Information);
+        return TablePrintEnd::NothingToPrint;
+    }
+    const int pages = tablePrintPageCount(rows.count);
+    if (pages > graphs::kTablePagesAskAbove) {
+        wait.release();
+        if (tell(kAppTitle, graphs::tablePrintQuestion(pages), PromptIcon::Question, PromptButtons::YesNo)
+            != PromptResult::Yes) {
+            tell(kAppTitle, res(1391, "Table print aborted"), PromptIcon::Information);
+            return TablePrintEnd::Declined;
+        }
+    }
+
+    const QString dialogTitle = Logger_Type_Name(TAG_SETUP.logger_type, TAG_SETUP.Tag_Security) + res(1392, " Report.");
+    wait.release();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setCopyCount(1);
+    printer.setDocName(dialogTitle);
+    graphs::TablePrintChoice choice{1, pages};
+    if (!graphs::runTablePrintDialog(printer, choice, dialogTitle)) {
+        tell(kAppTitle, res(1028, "Print cancelled"), PromptIcon::Information);
+        return TablePrintEnd::Cancelled;
+    }
+
+    TablePrintHeader header = tablePrintHeader(TAG_SETUP, c, QDateTime::currentDateTime());
+    QPointer<graphs::TablePrintProgressWindow> progress = new graphs::TablePrintProgressWindow;
+    progress->show();
+    graphs::PrinterTablePrintTarget target(printer);
+    graphs::TablePrintResult result;
+    if (target.ok()) {
+        bool firstPage = true;
+        const graphs::TablePageRecorder record = [&](int page, int lastPage, int row, int* nextRow) {
+            if (firstPage) {
+                header.title = askPageTitle();
+                firstPage = false;
+            }
+            return recordTablePrintPage(header, table, wholeTable, {page, lastPage, row}, nextRow);
+        };
+        const graphs::TablePrintRequest request{choice.fromPage, choice.toPage, QString()};
+        result = graphs::printRecordedPages(target, record, rows.lastRow, request, [&progress](int page, int last) {
+            if (progress)
+                progress->showPage(page, last);
+            QCoreApplication::processEvents();
+        });
+    } else {
+        result.outcome = graphs::TablePrintOutcome::Failed;
+    }
+    // Gone at once: a window of this name still there would count as a print in progress.
+    delete progress.data();
+    if (result.outcome == graphs::TablePrintOutcome::Failed) {
+        tell(kAppTitle, res(1027, "Error generating print"), PromptIcon::Exclamation);
+        return TablePrintEnd::Failed;
+    }
+    return result.pagesSent > 0 ? TablePrintEnd::Printed : TablePrintEnd::NothingToPrint;
+}
+
+} // namespace kalvix::output

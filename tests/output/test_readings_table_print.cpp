@@ -1,0 +1,322 @@
+// The report graph's readings-table print: the header texts, the title, and the pages as a
+// printer gets them (a PDF printer, read back through Poppler).
+#include "graphs/printing/table_print.h"
+#include "graphs/ui/exports/table_print_window.h"
+#include "output/readings_table_print.h"
+#include "shell/ole_date.h"
+#include "support/pdf/pdf_read_back.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
+using namespace kalvix;
+using namespace kalvix::output;
+using kalvix::test::PdfReadBack;
+
+namespace {
+
+// n readings; `marked` decides which rows (from 1) the user marked.
+ReadingsTableSnapshot readings(int n, const std::function<bool(int)>& marked = {})
+{
+    ReadingsTableSnapshot t;
+    for (int r = 1; r <= n; ++r) {
+        ReadingsTableSnapshot::Row row;
+        row.cells = {QStringLiteral("D%1").arg(r), QStringLiteral("T%1").arg(r), QStringLiteral("V%1").arg(r),
+                     r % 7 == 0 ? QStringLiteral("HIGH") : QString()};
+        row.marked = marked && marked(r);
+        t.rows.append(row);
+    }
+    return t;
+}
+
+TablePrintHeader sampleHeader()
+{
+    TagSetup s;
+    s.logger_type = 3;
+    s.Manufacturer_Serial_No = QStringLiteral(" SN-4471 ");
+    s.Customer_Tag_Number = 812;
+    s.Temperature_log_Size = 200;
+    App_Config c;
+    c.Temperature_Readings = true;
+    TablePrintHeader h = tablePrintHeader(s, c, QDateTime(QDate(2024, 3, 5), QTime(14, 3, 9)));
+    h.title = QStringLiteral("Cold Room Audit");
+    return h;
+}
+
+struct PrintOutcome {
+    graphs::TablePrintResult result;
+    std::optional<PdfReadBack> pdf;
+};
+
+// Prints as the table print does: pages 1 .. to rendered from row 1, from .. to sent to a PDF
+// printer. failPage makes that page fail to record.
+PrintOutcome printToPdf(const QString& path, const ReadingsTableSnapshot& table, bool whole, int from, int to,
+                        int failPage = 0)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    graphs::PrinterTablePrintTarget target(printer);
+    PrintOutcome out;
+    if (!target.ok()) {
+        out.result.outcome = graphs::TablePrintOutcome::Failed;
+        return out;
+    }
+    const TablePrintHeader header = sampleHeader();
+    const graphs::TablePageRecorder record = [&](int page, int last, int row, int* next) {
+        if (page == failPage)
+            return QPicture();
+        return recordTablePrintPage(header, table, whole, {page, last, row}, next);
+    };
+    out.result = graphs::printRecordedPages(target, record, tablePrintRows(table, whole).lastRow, {from, to, {}});
+    out.pdf = PdfReadBack::open(path);
+    return out;
+}
+
+// A4 in tenths of a millimetre, and where page units land on it at 90 %, centred.
+constexpr double kPaperWidth = 2100, kPaperHeight = 2970;
+double paperX(int x) { return kPaperWidth * 0.05 + x * kPaperWidth * 0.9 / kTablePrintPageWidth; }
+double paperY(int y) { return kPaperHeight * 0.05 + y * kPaperHeight * 0.9 / kTablePrintPageHeight; }
+
+// The numbers in the index column below the headings, top to bottom.
+QList<int> indexesOnPage(const PdfReadBack& pdf, int page)
+{
+    QList<int> out;
+    for (const test::PdfWord& w : pdf.words(page)) {
+        bool number = false;
+        const int n = w.text.toInt(&number);
+        if (number && std::abs(w.box.left() - paperX(100)) < 8 && w.box.top() > paperY(1600))
+            out << n;
+    }
+    return out;
+}
+
+// The words on the line of a row's index, left to right, joined by blanks.
+QString printedLine(const PdfReadBack& pdf, int page, int index)
+{
+    const std::vector<test::PdfWord> words = pdf.words(page);
+    const auto at = std::find_if(words.begin(), words.end(), [&](const test::PdfWord& w) {
+        return w.text == QString::number(index) && std::abs(w.box.left() - paperX(100)) < 8 && w.box.top() > paperY(1600);
+    });
+    if (at == words.end())
+        return {};
+    std::vector<test::PdfWord> line;
+    std::copy_if(words.begin(), words.end(), std::back_inserter(line),
+                 [&](const test::PdfWord& w) { return std::abs(w.box.top() - at->box.top()) < 3; });
+    std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
+    QStringList texts;
+    for (const test::PdfWord& w : line)
+        texts << w.text;
+    return texts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST(ReadingsTablePrint, PageCountIs43RowsToAPageAndAtLeastOne)
+{
+    for (const auto& [rows, pages] : {std::pair{0, 1}, {1, 1}, {42, 1}, {43, 1}, {44, 2}, {430, 10}, {431, 11}})
+        EXPECT_EQ(tablePrintPageCount(rows), pages) << rows;
+
+    const ReadingsTableSnapshot t = readings(50, [](int r) { return r == 4 || r == 17 || r == 30; });
+    EXPECT_EQ(tablePrintRows(t, true).count, 50);
+    EXPECT_EQ(tablePrintRows(t, true).lastRow, 50);
+    EXPECT_EQ(tablePrintRows(t, false).count, 3);
+    EXPECT_EQ(tablePrintRows(t, false).lastRow, 30);
+    EXPECT_EQ(tablePrintRows(readings(50), false).count, 0);
+}
+
+TEST(ReadingsTablePrint, PagesBreakAfter43RowsAndTheChosenRangeIsPrinted)
+{
+    QTemporaryDir dir;
+    auto everyThird = [](int r) { return r % 3 == 0; };
+    struct Case {
+        const char* name;
+        int readings;
+        std::function<bool(int)> marked;      // empty: every row
+        int from, to;
+        QStringList footers;                  // of the PDF's pages
+        QList<int> firstIndexes, lastIndexes; // of the PDF's pages
+    };
+    const Case cases[] = {
+        {"42 rows", 42, {}, 1, 1, {"Page 1 of 1"}, {1}, {42}},
+        {"43 rows: one full page", 43, {}, 1, 1, {"Page 1 of 1"}, {1}, {43}},
+        {"44 rows: the second page holds one", 44, {}, 1, 2, {"Page 1 of 2", "Page 2 of 2"}, {1, 44}, {43, 44}},
+        {"last page lowered from 5 to 2", 200, {}, 1, 2, {"Page 1 of 2", "Page 2 of 2"}, {1, 44}, {43, 86}},
+        {"first page of the range honoured", 200, {}, 3, 5, {"Page 3 of 5", "Page 4 of 5", "Page 5 of 5"},
+         {87, 130, 173}, {129, 172, 200}},
+        {"marked rows only, no gaps", 300, everyThird, 1, 3, {"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"},
+         {3, 132, 261}, {129, 258, 300}},
+        {"marked rows from the second page", 300, everyThird, 2, 3, {"Page 2 of 3", "Page 3 of 3"}, {132, 261},
+         {258, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadingsTableSnapshot table = readings(c.readings, c.marked);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        const PrintOutcome out = printToPdf(path, table, !c.marked, c.from, c.to);
+        EXPECT_EQ(out.result.outcome, graphs::TablePrintOutcome::Printed);
+        ASSERT_TRUE(out.pdf);
+        ASSERT_EQ(out.pdf->pageCount(), c.footers.size());
+        for (int p = 0; p < out.pdf->pageCount(); ++p) {
+            SCOPED_TRACE(p);
+            EXPECT_TRUE(out.pdf->find(p, c.footers[p]));
+            const QList<int> idx = indexesOnPage(*out.pdf, p);
+            ASSERT_FALSE(idx.isEmpty());
+            EXPECT_EQ(idx.first(), c.firstIndexes[p]);
+            EXPECT_EQ(idx.last(), c.lastIndexes[p]);
+            for (int i : idx)
+                EXPECT_TRUE(!c.marked || c.marked(i)) << i;
+            EXPECT_LE(idx.size(), kTablePrintRowsPerPage);
+        }
+    }
+}
+
+TEST(ReadingsTablePrint, EveryPageCarriesTheHeaderBlockAndHeadings)
+{
+    QTemporaryDir dir;
+    const PrintOutcome out = printToPdf(dir.filePath(QStringLiteral("t.pdf")), readings(60), true, 1, 2);
+    ASSERT_TRUE(out.pdf);
+    ASSERT_EQ(out.pdf->pageCount(), 2);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        for (const char* phrase : {"Cold Room Audit", "Standard print, printed on Tuesday 5 Mar 2024 at 14:03:09",
+                                   "Logger Serial No.: SN-4471", "Logger Tag No.: 812", "Logged readings: 200",
+                                   "Lo Alarm Setpoint: Not Set", "Signature 1:", "Signature 2:", "Print Name:",
+                                   "Index", "Date", "Time", "Temperature", "Alarms"})
+            EXPECT_TRUE(out.pdf->find(p, QString::fromUtf8(phrase))) << phrase;
+        // The label and its value share a line; the readings start below the headings.
+        const auto label = out.pdf->find(p, QStringLiteral("Logger Serial No.:"));
+        const auto value = out.pdf->find(p, QStringLiteral("SN-4471"));
+        ASSERT_TRUE(label && value);
+        EXPECT_NEAR(label->top(), value->top(), 3);
+        EXPECT_NEAR(value->left(), paperX(800), 6);
+        const auto heading = out.pdf->find(p, QStringLiteral("Index"));
+        ASSERT_TRUE(heading);
+        EXPECT_NEAR(heading->top(), paperY(1540), 6);
+    }
+    EXPECT_EQ(printedLine(*out.pdf, 0, 1), QStringLiteral("1 D1 T1 V1"));
+    EXPECT_EQ(printedLine(*out.pdf, 1, 49), QStringLiteral("49 D49 T49 V49 HIGH"));
+    // The columns stand where the page puts them.
+    const auto time = out.pdf->find(1, QStringLiteral("T49"));
+    ASSERT_TRUE(time);
+    EXPECT_NEAR(time->left(), paperX(1400), 6);
+}
+
+TEST(ReadingsTablePrint, AFailedPageTakesTheWholeJobBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("failed.pdf"));
+    const PrintOutcome out = printToPdf(path, readings(200), true, 1, 5, 3);
+    EXPECT_EQ(out.result.outcome, graphs::TablePrintOutcome::Failed);
+    EXPECT_EQ(out.result.pagesSent, 2);
+    EXPECT_FALSE(QFile::exists(path));
+
+    // A printer that cannot start the job prints nothing either.
+    const PrintOutcome none = printToPdf(dir.filePath(QStringLiteral("no/such/folder/t.pdf")), readings(5), true, 1, 1);
+    EXPECT_EQ(none.result.outcome, graphs::TablePrintOutcome::Failed);
+}
+
+TEST(ReadingsTablePrint, TitleIsTheAnswerCutTo50OrTheDefault)
+{
+    EXPECT_EQ(defaultTablePrintTitle(QStringLiteral("  Acme Foods ")), QStringLiteral("Kalvix Report For Acme Foods"));
+    EXPECT_EQ(defaultTablePrintTitle(QStringLiteral("   ")), QStringLiteral("Kalvix Report"));
+    const QString fallback = QStringLiteral("Kalvix Report");
+    const QString sixty = QString(49, QLatin1Char('a')) + QStringLiteral(" ") + QString(10, QLatin1Char('b'));
+    struct Case {
+        std::optional<QString> answer;
+        QString title;
+    };
+    for (const Case& c : {Case{std::nullopt, fallback}, Case{QStringLiteral("   "), fallback},
+                          Case{QStringLiteral("  Batch 7 "), QStringLiteral("Batch 7")},
+                          Case{sixty, QString(49, QLatin1Char('a'))}})
+        EXPECT_EQ(tablePrintTitle(c.answer, fallback), c.title) << c.answer.value_or(QStringLiteral("<none>")).toStdString();
+}
+
+TEST(ReadingsTablePrint, HeaderFollowsTheLoggerTypeAndSettings)
+{
+    const double issued = oledate::fromDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 3, 9)));
+    const QString erased(TagSetup::kOwnerManifestLength, QChar(255));
+    struct Case {
+        const char* name;
+        std::function<void(TagSetup&, App_Config&)> setUp;
+        std::function<QString(const TablePrintHeader&)> field;
+        QString expected;
+    };
+    auto lowSetpoint = [](const TablePrintHeader& h) { return h.lowSetpoint; };
+    auto highSetpoint = [](const TablePrintHeader& h) { return h.highSetpoint; };
+    auto rate = [](const TablePrintHeader& h) { return h.sampleRate; };
+    auto alarms = [](const TablePrintHeader& h) { return h.alarmState; };
+    auto calDue = [](const TablePrintHeader& h) { return h.calibrationDue; };
+    auto owner = [](const TablePrintHeader& h) { return h.ownerManifest; };
+    auto manifest = [](const TablePrintHeader& h) { return h.userManifest.join(QLatin1Char('|')); };
+    auto heading = [](const TablePrintHeader& h) { return h.valueHeading; };
+    auto printLine = [](const TablePrintHeader& h) { return h.printLine.section(QStringLiteral("Standard"), 0, 0); };
+    const Case cases[] = {
+        {"temperature setpoint in F", [](TagSetup& s, App_Config& c) {
+             s.Alarm_Min_Time = 2; s.Alarm_Min_Temperature = -5.04f; c.Temperature_Readings = true;
+             c.Temperature_Scale = 1; c.Single_Byte_Code_Page = false; }, lowSetpoint, "+22.9 F"},
+        {"temperature setpoint below zero", [](TagSetup& s, App_Config& c) {
+             s.Alarm_Max_Time = 1; s.Alarm_Max_Temperature = -18.26f; c.Temperature_Readings = true; },
+         highSetpoint, "-18.3 C"},
+        {"alarm not set", [](TagSetup& s, App_Config& c) {
+             s.Alarm_Min_Temperature = 3; c.Temperature_Readings = true; }, lowSetpoint, "Not Set"},
+        {"process logger in mA", [](TagSetup& s, App_Config& c) {
+             s.logger_type = 9; s.Alarm_Max_Time = 1; s.Alarm_Max_Temperature = 12.5f; s.Eng_Zero = 0.5f;
+             s.Eng_Span = 2; c.Electrical_Units_Shown = true; }, highSetpoint, "6.000mA"},
+        {"process logger in its units", [](TagSetup& s, App_Config&) {
+             s.logger_type = 14; s.Alarm_Max_Time = 1; s.Alarm_Max_Temperature = 2.5f; s.Eng_Units = QStringLiteral("bar ");
+         }, highSetpoint, "2.5 bar"},
+        {"value heading: electrical unit", [](TagSetup& s, App_Config& c) {
+             s.logger_type = 15; c.Electrical_Units_Shown = true; c.Electrical_Unit = QStringLiteral("V"); }, heading, "V"},
+        {"value heading: no units", [](TagSetup& s, App_Config&) { s.logger_type = 14; }, heading, "PV"},
+        {"sample rate in seconds", [](TagSetup& s, App_Config&) { s.Sample_Rate = 30.0 / 86400; }, rate, "30 Sec(s)"},
+        {"sample rate of one hour", [](TagSetup& s, App_Config&) { s.Sample_Rate = 1.0 / 24; }, rate, "1 Hour"},
+        {"sample rate in days", [](TagSetup& s, App_Config&) { s.Sample_Rate = 2.0; }, rate, "2 Days"},
+        {"type 1 rate in minutes", [](TagSetup& s, App_Config&) { s.logger_type = 1; s.Sample_Rate = 75.0 / 1440; },
+         rate, "75 mins"},
+        {"no alarm set", [](TagSetup&, App_Config& c) { c.High_Alarm_Events = 3; }, alarms, "Not Set"},
+        {"low alarm set, no events", [](TagSetup& s, App_Config& c) { s.Alarm_Min_Time = 1; c.High_Alarm_Events = 3; },
+         alarms, "No"},
+        {"high alarm set and triggered", [](TagSetup& s, App_Config& c) { s.Alarm_Max_Time = 1; c.High_Alarm_Events = 3; },
+         alarms, "Yes"},
+        {"calibration due", [](TagSetup& s, App_Config& c) {
+             s.Date_Of_Calibration = oledate::fromDateTime(QDateTime(QDate(2024, 1, 31), QTime(9, 0)));
+             c.Cal_Interval = 13; }, calDue, "28 Feb 2025"},
+        {"calibration block failed", [](TagSetup& s, App_Config& c) {
+             s.Date_Of_Calibration = 45000; c.Cal_Interval = 12; c.Calibration_Valid = false; }, calDue, "Not Set"},
+        {"owner manifest erased", [erased](TagSetup& s, App_Config&) { s.Owner_Manifest_Text = erased; }, owner, "Not Set"},
+        {"owner manifest with its terminator", [](TagSetup& s, App_Config&) {
+             s.Owner_Manifest_Text = QStringLiteral(" Dock 4") + QChar(0); }, owner, "Dock 4"},
+        {"owner manifest of a type 1", [](TagSetup& s, App_Config&) {
+             s.logger_type = 1; s.Owner_Manifest_Text = QStringLiteral("Dock 4"); }, owner, "Not supported"},
+        {"three manifest lines of a type 3", [](TagSetup& s, App_Config&) {
+             s.User_Manifest_Text = QStringLiteral("Line one").leftJustified(64) + QStringLiteral("  two").leftJustified(64)
+                                    + QStringLiteral("three") + QChar(0); }, manifest, "Line one|two|three"},
+        {"two manifest lines of a type 2", [](TagSetup& s, App_Config&) {
+             s.logger_type = 2; s.manifest_text = QStringLiteral(" first").leftJustified(35) + QStringLiteral("second  ");
+         }, manifest, " first|second"},
+        {"high security, validated", [](TagSetup& s, App_Config&) { s.Tag_Security = 1; s.HS_Validation = true; },
+         printLine, "QM461T HS  "},
+        {"high security, not validated", [](TagSetup& s, App_Config&) { s.logger_type = 4; s.Tag_Security = 1; },
+         printLine, "Non Secure QM461T HS  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagSetup s;
+        s.logger_type = 3;
+        s.Start_DateTime = issued;
+        App_Config config;
+        c.setUp(s, config);
+        const TablePrintHeader h = tablePrintHeader(s, config, QDateTime(QDate(2024, 3, 5), QTime(14, 3, 9)));
+        EXPECT_EQ(c.field(h), c.expected);
+        EXPECT_EQ(h.issued, QStringLiteral("5 Mar 2024 - 2:03:09 PM"));
+    }
+}
