@@ -198,6 +198,9 @@ TEST(ReadingsTablePrint, EveryPageCarriesTheHeaderBlockAndHeadings)
         ASSERT_TRUE(label && value);
         EXPECT_NEAR(label->top(), value->top(), 3);
         EXPECT_NEAR(value->left(), paperX(800), 6);
+        // Text as large as the page makes it (a 60-unit line), whatever the printer's resolution.
+        EXPECT_GT(value->height(), 60 * 0.594 * 0.6);
+        EXPECT_LT(value->height(), 60 * 0.594 * 1.2);
         const auto heading = out.pdf->find(p, QStringLiteral("Index"));
         ASSERT_TRUE(heading);
         EXPECT_NEAR(heading->top(), paperY(1540), 6);

@@ -132,6 +132,12 @@ void playTablePage(QPainter& painter, const QPicture& page, const QSizeF& paper)
     painter.save();
     painter.translate(paper.width() * 0.05, paper.height() * 0.05);
     painter.scale(paper.width() * 0.9 / kTablePageWidth, paper.height() * 0.9 / kTablePageHeight);
+    // A page record plays itself larger, text and all, on a device of finer resolution than
+    // its own (12 times on a 1200 dpi printer); the page units are already mapped onto the
+    // sheet, so that growth is taken back.
+    if (const QPaintDevice* device = painter.device(); device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0)
+        painter.scale(double(page.logicalDpiX()) / device->logicalDpiX(),
+                      double(page.logicalDpiY()) / device->logicalDpiY());
     painter.drawPicture(0, 0, page);
     painter.restore();
 }

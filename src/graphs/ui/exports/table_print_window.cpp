@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
-#include <QPicture>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -79,11 +78,6 @@ PrinterTablePrintTarget::PrinterTablePrintTarget(QPrinter& printer)
     : m_printer(printer), m_painter(std::make_unique<QPainter>())
 {
     m_printer.setFullPage(true);
-    // A page record draws its text at the size it had on the record's own resolution, scaled
-    // by the device it is played on: played on the printer at the printer's resolution, every
-    // text would come out that many times too large (12 times at 1200 dpi). The pages are
-    // vector drawings, so nothing is lost at the record's resolution.
-    m_printer.setResolution(QPicture().logicalDpiY());
     m_ok = m_painter->begin(&m_printer);
 }
 
