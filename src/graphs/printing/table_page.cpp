@@ -96,7 +96,7 @@ int Render_Table_Page(QPainter& p, const TablePrintSource& source, int startRow,
             y += kLinePitch * 3 / 2;
             p.setFont(body);
         }
-        textAt(p, tableColumnX(0, step), y, source.rowLabel ? source.rowLabel(i) : QString::number(i));
+        textAt(p, tableColumnX(0, step), y, QString::number(i));
         for (int c = 1; c < source.columnCount; ++c)
             textAt(p, tableColumnX(c, step), y, cell(i, c));
         y += kLinePitch;

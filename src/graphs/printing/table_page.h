@@ -28,8 +28,6 @@ struct TablePrintSource {
     int rowCount = 0;       // heading row included
     int columnCount = 0;
     std::function<QString(int row, int column)> cell;
-    // The number a row shows in place of column 0; empty: its row number.
-    std::function<QString(int row)> rowLabel;
 
     // A source over rows held in memory.
     static TablePrintSource fromRows(const QString& title, const QVector<QStringList>& rows);
