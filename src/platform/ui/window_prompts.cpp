@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -155,9 +156,14 @@ std::optional<QString> WindowPrompts::input(const InputRequest& request)
     dlg.setLabelText(request.prompt);
     dlg.setTextEchoMode(request.masked ? QLineEdit::Password : QLineEdit::Normal);
     dlg.setTextValue(request.defaultText);
-    if (request.maxLength > 0) {
-        if (auto* edit = dlg.findChild<QLineEdit*>())
+    if (auto* edit = dlg.findChild<QLineEdit*>()) {
+        if (request.maxLength > 0)
             edit->setMaxLength(request.maxLength);
+        // Wide enough for the proposed text (report titles, descriptions), not the narrow
+        // default box that cuts it off; a very long text scrolls.
+        const QFontMetrics fm(edit->font());
+        const int ch = std::max(1, fm.averageCharWidth());
+        edit->setMinimumWidth(std::clamp(fm.horizontalAdvance(request.defaultText) + 4 * ch, 40 * ch, 100 * ch));
     }
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;

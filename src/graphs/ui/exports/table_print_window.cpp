@@ -47,7 +47,9 @@ bool showPrintDialog(QPrinter& printer, TablePrintChoice& choice, const QString&
     dialog.setWindowTitle(title);
     dialog.setMinMax(1, choice.toPage);
     printer.setFromTo(1, choice.toPage);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    // Printing to a PDF file stays offered: on a desktop without a print server it is the only
+    // printer there is, as in the graph's print preview.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dialog.exec() != QDialog::Accepted)
         return false;
