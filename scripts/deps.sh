@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build pkg-config
           qtkeychain-qt6-dev libsecret-1-0 dbus-daemon gnome-keyring
           libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth fonts-dejavu-core
-          fonts-liberation libpoppler-qt6-dev poppler-utils xdg-utils)
+          fonts-liberation libpoppler-qt6-dev poppler-utils xdg-utils qt6-translations-l10n)
 # The fuzzer needs clang; a run that leaves the fuzz search out (CI) does without it.
 if [ "${KALVIX_SKIP_FUZZ:-0}" != 1 ]; then
   packages+=(clang libclang-rt-14-dev)

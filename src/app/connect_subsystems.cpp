@@ -39,6 +39,7 @@
 #include "shell/msgbox.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/system_info.h"
+#include "shell/qt_translations.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
@@ -220,6 +221,9 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
 {
     setCommandHost(&window);
     setMainActionContext({&window, &window});
+    // Qt's own buttons and dialogs speak the program's language, from start-up on and after
+    // every change of it in the options.
+    setLanguageListener([](int offset) { Install_Qt_Translations(offset); });
 
     reader.setLink(&link);
     reader.setPanelSink([&window](const serial::PortPanel& panel1, const QString& panel2) {

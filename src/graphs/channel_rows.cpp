@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -73,6 +74,15 @@ QString rowNumber(double value, int decimals)
             text.chop(point.size());
     }
     return text;
+}
+
+QString pointerText(float value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    const double magnitude = std::abs(double(value));
+    const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
+    return rowNumber(value, std::clamp(7 - integerDigits, 0, 5));
 }
 
 QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage)

@@ -355,7 +355,7 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
             const float hi = toShown(g.AlarmHi, inF);
             const float lo = toShown(g.AlarmLo, inF);
             if (!(g.MaxRecordedValue > hi) && !(g.MinRecordedValue < lo)) {
-                m_plot.horizontalLinesShown = false;
+                hideAlarmLines();
                 if (m_env.barHasAlarmItem) {
                     m_alarmAfterLoad.caption = t(kBar, QStringLiteral("SHOW_ALARM_LEVEL"));
                     m_alarmAfterLoad.icon = 28;
@@ -379,6 +379,18 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
     }
 }
 
+void NewGraphDocument::hideAlarmLines()
+{
+    // The plot shows its horizontal lines all or none: the switch stays on for the user's
+    // lines, so hiding the alarm levels takes away only those two.
+    for (int line : {kHighAlarmLine, kLowAlarmLine})
+        m_plot.horizontalLine(line).used = false;
+    bool any = false;
+    for (int i = 0; i < chart::PlotModel::kHorizontalLines; ++i)
+        any = any || m_plot.horizontalLine(i).used;
+    m_plot.horizontalLinesShown = any;
+}
+
 VisibleTracesOutcome NewGraphDocument::setVisibleTraces()
 {
     VisibleTracesOutcome out;
@@ -388,9 +400,7 @@ VisibleTracesOutcome NewGraphDocument::setVisibleTraces()
     const LanguageTexts& t = m_env.texts;
     Write_Log(QStringLiteral("devices.count= %1").arg(Logger_Collection().count()));
     Write_Log(QStringLiteral("Allow 20 Traces"));
-    m_plot.horizontalLinesShown = false;
-    for (int line : {kHighAlarmLine, kLowAlarmLine})
-        m_plot.horizontalLine(line).used = false;
+    hideAlarmLines();
     std::vector<int> drawn;
     int last = 0;
     for (int i = 1; i <= channels.count(); ++i) {
@@ -420,7 +430,7 @@ VisibleTracesOutcome NewGraphDocument::setVisibleTraces()
             showAlarm = true;
         }
         m_plot.setDrawnSubsets({});
-        m_plot.horizontalLinesShown = false;
+        hideAlarmLines();
         return out;
     }
     Write_Log(QStringLiteral("Count = %1").arg(drawn.size()));

@@ -97,6 +97,8 @@ public:
 
     // Set_Visible_Traces: which subsets are drawn; with one drawn channel its alarm lines.
     VisibleTracesOutcome setVisibleTraces();
+    // Takes the high and low alarm lines off the plot; the user's own horizontal lines stay.
+    void hideAlarmLines();
     // Whether the alarm lines are wanted (ShowAlarm of the window).
     bool showAlarm = true;
     // What loading left the alarm item as.

@@ -148,7 +148,28 @@ const StringTable& resourceStrings()
 
 void setResourceStrings(const StringTable& table) { g_table = std::make_unique<StringTable>(table); }
 
-void setCurrentLanguageOffset(int offset) { g_offset = Normalised_Language_Offset(offset); }
+namespace {
+std::function<void(int)>& languageListener()
+{
+    static std::function<void(int)> listener;
+    return listener;
+}
+} // namespace
+
+void setCurrentLanguageOffset(int offset)
+{
+    const int before = g_offset;
+    g_offset = Normalised_Language_Offset(offset);
+    if (g_offset != before && languageListener())
+        languageListener()(g_offset);
+}
+
+void setLanguageListener(std::function<void(int offset)> listener)
+{
+    languageListener() = std::move(listener);
+    if (languageListener())
+        languageListener()(g_offset);
+}
 int currentLanguageOffset() { return g_offset; }
 
 std::optional<QString> Resource_String(int englishId, int languageOffset)

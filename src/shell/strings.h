@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The program's user texts: the resource string table (all languages in one table) and the
@@ -66,6 +67,9 @@ void setResourceStrings(const StringTable& table);
 // code calls setCurrentLanguageOffset whenever it sets that field; unknown values count as 0.
 void setCurrentLanguageOffset(int offset);
 int currentLanguageOffset();
+// What else follows the program's language (Qt's own texts, installed by the program's
+// wiring): called with the new offset whenever it changes, and once when set. Empty: nothing.
+void setLanguageListener(std::function<void(int offset)> listener);
 
 // Text of an English id in the given language / in the current language; nullopt when missing.
 std::optional<QString> Resource_String(int englishId, int languageOffset);

@@ -235,6 +235,37 @@ TEST_F(GraphCommands, EveryBarCommandReachesItsAction)
     EXPECT_FALSE(m.table.shown);
 }
 
+TEST_F(GraphCommands, HidingTheAlarmLevelsKeepsTheLinesTheUserDrew)
+{
+    // The record carries a line of the user's on each axis; channel 1 alone is drawn, with
+    // its alarm levels.
+    auto* w = show(humidityDownload(30));
+    ASSERT_NE(w, nullptr);
+    chart::PlotModel& m = w->plot()->model();
+    ASSERT_TRUE(m.horizontalLine(0).used);
+    for (int n : {3, 4})
+        click(w, GraphCommand::Channel, n);
+    ASSERT_EQ(m.drawnSubsets(), std::vector<int>{w->document().subsetOfChannel(1)});
+    if (!w->document().showAlarm)
+        click(w, GraphCommand::Alarm);
+    ASSERT_TRUE(m.horizontalLine(32).used);
+
+    for (GraphCommand c : {GraphCommand::Alarm, GraphCommand::Unzoom}) {
+        SCOPED_TRACE(int(c));
+        click(w, c);
+        EXPECT_FALSE(w->document().showAlarm);
+        EXPECT_FALSE(m.horizontalLine(32).used);
+        EXPECT_FALSE(m.horizontalLine(33).used);
+        EXPECT_TRUE(m.horizontalLine(0).used);
+        EXPECT_TRUE(m.horizontalLinesShown);
+    }
+    // Shown again: the alarm levels beside the user's line.
+    click(w, GraphCommand::Alarm);
+    EXPECT_TRUE(m.horizontalLine(32).used);
+    EXPECT_TRUE(m.horizontalLine(0).used);
+    EXPECT_TRUE(m.horizontalLinesShown);
+}
+
 TEST_F(GraphCommands, MeasureAndCursorReleaseCaptureValuesAndTimeAbove)
 {
     Download d = buttonDownload(22, 40);

@@ -3,6 +3,7 @@
 #include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/save_file.h"
+#include "platform/profile/ini_file.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
@@ -10,6 +11,7 @@
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/menu_commands.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_readings.h"
 #include "shell/types/tag_setup.h"
@@ -25,6 +27,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -77,6 +81,37 @@ protected:
 };
 
 // ---- Seams -------------------------------------------------------------------------------------
+
+TEST_F(AppWiring, QtsOwnButtonsSpeakTheLanguageTheSettingsChoose)
+{
+    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* name : {"qtbase_de.qm", "qtbase_fr.qm"})
+        if (!QFileInfo::exists(qtFolder + QLatin1Char('/') + QLatin1String(name)))
+            GTEST_SKIP() << name << " is not in " << qtFolder.toStdString()
+                         << ": Qt's translations (Debian package qt6-translations-l10n) are not installed";
+    Program p;
+    const auto buttonText = [](QMessageBox::StandardButton b) {
+        QMessageBox box;
+        return box.addButton(b)->text().remove(QLatin1Char('&'));
+    };
+    struct Case {
+        int language;
+        const char* cancel;
+        const char* yes;
+    } cases[] = {{kLanguageGerman, "Abbrechen", "Ja"}, {kLanguageFrench, "Annuler", "Oui"},
+                 {kLanguageEnglish, "Cancel", "Yes"}};
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        // The language as a start-up reads it from the settings.
+        Write_Ini_String(Main_Ini_Path(), QStringLiteral("MAIN_CONFIG"), QStringLiteral("LANGUAGE"),
+                         QString::number(c.language));
+        Read_Main_Config();
+        ASSERT_EQ(currentLanguageOffset(), c.language);
+        EXPECT_EQ(buttonText(QMessageBox::Cancel), QLatin1String(c.cancel));
+        EXPECT_EQ(buttonText(QMessageBox::Yes), QLatin1String(c.yes));
+    }
+}
 
 TEST_F(AppWiring, MenuItemsReachTheirSubsystemOrSayNotAvailable)
 {

@@ -1,4 +1,5 @@
 #include "datafiles/multi/multi_fixture.h"
+#include "graphs/cursors/graph_cursors.h"
 #include "graphs/new_graph_document.h"
 #include "shell/config.h"
 
@@ -278,6 +279,71 @@ TEST_F(NewGraphDocumentTest, AlarmLinesAtLoadFollowThePreferenceUnlessTheLevelsW
     ASSERT_TRUE(load(temperatureLogger({3, 9, 4}), env));
     EXPECT_TRUE(m_plot.horizontalLinesShown);
     EXPECT_FALSE(m_doc.alarmItemAfterLoad().caption);
+}
+
+TEST_F(NewGraphDocumentTest, HidingTheAlarmLevelsLeavesTheUsersLinesOnThePlot)
+{
+    // One drawn channel with alarm lines, and a line the user drew on its axis.
+    ASSERT_TRUE(load(temperatureLogger({3, 6, 4})));
+    auto userLine = [this]() -> chart::HorizontalLine& { return m_plot.horizontalLine(0); };
+    auto withUserLine = [&] {
+        userLine() = chart::HorizontalLine();
+        userLine().used = true;
+        userLine().value = 5;
+        m_plot.horizontalLinesShown = true;
+    };
+    withUserLine();
+    m_doc.setVisibleTraces();
+    ASSERT_TRUE(m_plot.horizontalLine(32).used);
+
+    m_doc.hideAlarmLines();
+    EXPECT_FALSE(m_plot.horizontalLine(32).used);
+    EXPECT_FALSE(m_plot.horizontalLine(33).used);
+    EXPECT_TRUE(userLine().used);
+    EXPECT_TRUE(m_plot.horizontalLinesShown);
+    // Without a line of the user's nothing is left to show.
+    userLine().used = false;
+    m_doc.hideAlarmLines();
+    EXPECT_FALSE(m_plot.horizontalLinesShown);
+
+    // Several channels drawn (no alarm lines), or every one hidden (the fallback): the user's
+    // line stays shown.
+    ASSERT_TRUE(load(humidityDownload(5)));
+    withUserLine();
+    for (bool hideAll : {false, true}) {
+        SCOPED_TRACE(hideAll);
+        for (int n = 1; n <= 4; ++n)
+            info(n).HIDE = hideAll;
+        const VisibleTracesOutcome o = m_doc.setVisibleTraces();
+        EXPECT_EQ(o.fallback, hideAll);
+        EXPECT_FALSE(m_plot.horizontalLine(32).used);
+        EXPECT_TRUE(m_plot.horizontalLinesShown);
+    }
+}
+
+TEST_F(NewGraphDocumentTest, ThePointerValueOfEveryChannelIsShownByOneRule)
+{
+    // The pointer halfway between the first two readings; the rows are in subset order
+    // (channels 1 and 3 on axis 1 before channel 2), each shows its own channel's value.
+    Download d = humidityDownload(3);
+    struct Case {
+        int channel;
+        float first, second;
+        const char* shown;
+    } cases[] = {
+        {1, 7.17f, 7.17f, "7.17"},             // between two equal readings: nothing to add
+        {2, 61.86534f, 61.8654f, "61.86537"},   // five decimals
+        {3, 212.12344f, 212.12348f, "212.1235"}, // seven digits at most, as the single it is
+        {4, -3.5f, -3.5f, "-3.5"},
+    };
+    for (const Case& c : cases)
+        d.trace.y(c.channel) = {c.first, c.second, c.second};
+    ASSERT_TRUE(load(d));
+    ASSERT_NE(m_doc.subsetOfChannel(2), 1);
+    GraphCursors cursors(m_doc);
+    cursors.pointerMoved((m_plot.x(0, 0) + m_plot.x(0, 1)) / 2);
+    for (const Case& c : cases)
+        EXPECT_EQ(row(c.channel).columns[kColCursor], QLatin1String(c.shown)) << c.channel;
 }
 
 TEST_F(NewGraphDocumentTest, RangeStatisticsFollowTheZoom)

@@ -131,7 +131,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < n; ++i) {
         t.XData[i] = start + i / 1440.0;
         const double day = 2 * M_PI * i / 1440.0;
-        t.y(1)[i] = float(std::round((5 + 2.5 * std::sin(day) + (i % 997 == 0 ? 4 : 0)) * 100) / 100);
+        // Channel 1 crosses its high alarm for one reading now and then, but not at the
+        // first one: a record starting with a jump looks like a fault of the graph.
+        t.y(1)[i] = float(std::round((5 + 2.5 * std::sin(day) + (i > 0 && i % 997 == 0 ? 4 : 0)) * 100) / 100);
         t.y(2)[i] = float(std::round((55 + 20 * std::sin(day / 3)) * 100) / 100);
         t.y(3)[i] = float(std::round((7 + 1.5 * std::cos(day)) * 100) / 100);
         t.y(4)[i] = float(std::round((40 + 10 * std::cos(day / 2)) * 100) / 100);

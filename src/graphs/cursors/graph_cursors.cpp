@@ -73,8 +73,7 @@ void GraphCursors::pointerMoved(double x)
     m_pointer = valuesAt(m_pointerX, 5);
     for (int s = 0; s < p.subsetCount(); ++s)
         if (TreeRow* row = m_doc.channelRow(m_doc.channelOfSubset(s)); row && row->columns.size() > kColCursor) {
-            const float v = m_pointer[std::size_t(s)];
-            row->columns[kColCursor] = std::isfinite(v) ? rowNumber(v, 5) : QString();
+            row->columns[kColCursor] = pointerText(m_pointer[std::size_t(s)]);
         }
     buildTable(false);
 }

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -92,6 +93,16 @@ double dayOf(const QDateTime& t)
 
 QString numberText(double v) { return QString::number(v, 'g', 10); }
 
+// A stored Single as its own text: 2.65, not the 2.650000095 of the double it widens to.
+QString singleText(double v) { return QString::number(double(float(v)), 'g', 7); }
+
+// Wide enough for `chars` characters of the dialog's font, and for its hint.
+void widen(QWidget* field, int chars, const QString& hint = QString())
+{
+    const QFontMetrics fm(field->font());
+    field->setMinimumWidth(std::max(fm.averageCharWidth() * chars, fm.horizontalAdvance(hint)) + 16);
+}
+
 std::optional<double> numberOf(const QString& text)
 {
     bool ok = false;
@@ -134,15 +145,25 @@ private:
     qint32 m_bgr = 198;
 };
 
-QTreeWidget* listView(QWidget* parent, const QStringList& headings)
+// A list whose column c is as wide as a run of zRuns[c] "z" characters (room for the row's
+// check box in the first), and never narrower than its heading.
+QTreeWidget* listView(QWidget* parent, const QStringList& headings, const std::vector<int>& zRuns)
 {
     auto* list = new QTreeWidget(parent);
     list->setObjectName(QStringLiteral("ListView1"));
     list->setRootIsDecorated(false);
     list->setHeaderLabels(headings);
     const QFontMetrics fm(list->font());
-    for (int c = 0; c < headings.size(); ++c)
-        list->setColumnWidth(c, std::max(60, fm.horizontalAdvance(headings[c]) + 24));
+    int total = 0;
+    for (int c = 0; c < headings.size(); ++c) {
+        const int run = c < int(zRuns.size()) ? zRuns[std::size_t(c)] : 10;
+        int width = std::max(fm.horizontalAdvance(QString(run, QLatin1Char('z'))), fm.horizontalAdvance(headings[c]) + 12);
+        if (c == 0)
+            width += list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+        list->setColumnWidth(c, width);
+        total += width;
+    }
+    list->setMinimumWidth(std::min(total + 24, 1000));
     return list;
 }
 
@@ -315,6 +336,7 @@ void runAddCommentDialog(NewGraphWindow& w)
     text->setMaxLength(32);
     text->setText(QStringLiteral("Please Select Channel"));
     text->setEnabled(false);
+    widen(text, 32, text->text());
     auto* show = new QCheckBox(QStringLiteral("Show Position"), &d);
     show->setObjectName(QStringLiteral("chkShowPosition"));
     show->setChecked(positionMark(QStringLiteral("GRAPH_COMMENTS")));
@@ -324,6 +346,7 @@ void runAddCommentDialog(NewGraphWindow& w)
     for (int n : channelsWithFreeSlot(*ds))
         channelList->addItem(QStringLiteral("Channel %1").arg(n), n);
     channelList->setCurrentIndex(-1);
+    widen(channelList, 20);
 
     auto* form = new QFormLayout;
     form->addRow(comments("SELECT_CHANNEL"), channelList);
@@ -392,11 +415,12 @@ bool editOneComment(NewGraphWindow& w, int axis, CommentEdit& e)
     d.setWindowTitle(QStringLiteral("Comment"));
     auto* text = new QLineEdit(e.text, &d);
     text->setObjectName(QStringLiteral("txtLegend"));
+    widen(text, 32);
     auto* when = new QDateTimeEdit(chart::dayValueToDateTime(e.x), &d);
     when->setObjectName(QStringLiteral("txtDateTime"));
     when->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     when->setDateTimeRange(chart::dayValueToDateTime(xr.min), chart::dayValueToDateTime(xr.max));
-    auto* value = new QLineEdit(numberText(e.value), &d);
+    auto* value = new QLineEdit(singleText(e.value), &d);
     value->setObjectName(QStringLiteral("txtValue"));
     auto* show = new QCheckBox(comments("SHOW_VALUES"), &d);
     show->setObjectName(QStringLiteral("chkValue"));
@@ -448,7 +472,7 @@ void fillCommentList(QTreeWidget* list, const DataSet& ds)
         item->setText(3, r.comment);
         item->setText(4, Local_Date_Text(r.x, true));
         item->setData(4, Qt::UserRole, r.x);
-        item->setText(5, numberText(r.value));
+        item->setText(5, singleText(r.value));
         item->setData(5, Qt::UserRole, r.value);
         item->setText(6, r.show ? QStringLiteral("True") : QStringLiteral("False"));
     }
@@ -466,8 +490,10 @@ void runEditCommentsDialog(NewGraphWindow& w)
     d.setObjectName(QStringLiteral("frmEditComment"));
     d.setWindowTitle(comments("EDIT_COMMENTS"));
     d.resize(760, 320);
-    QTreeWidget* list = listView(&d, {comments("ID"), comments("CHANNEL"), comments("INDEX"), comments("COMMENT"),
-                                      QStringLiteral("Date/Time"), comments("VALUE"), QStringLiteral("Show")});
+    QTreeWidget* list = listView(&d,
+                                 {comments("ID"), comments("CHANNEL"), comments("INDEX"), comments("COMMENT"),
+                                  QStringLiteral("Date/Time"), comments("VALUE"), QStringLiteral("Show")},
+                                 {8, 10, 9, 30, 30, 10, 10});
     auto* edit = button(&d, "cmdEditSelected", comments("EDIT_SELECTED"));
     auto* del = button(&d, "cmdDeleteSelected", comments("DELETED_SELECTED"));
     auto* close = button(&d, "cmdCancel", comments("CLOSE"));
@@ -546,14 +572,19 @@ void runAddLineDialog(NewGraphWindow& w)
         axisList->addItem(title + QStringLiteral(" [Axis %1]").arg(k), k);
     }
     axisList->setCurrentIndex(-1);
-    auto* value = new QLineEdit(lines("PLEASE_SELECT_AXIS"), &d);
+    axisList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const QString hint = lines("PLEASE_SELECT_AXIS");
+    // The hint fills both boxes until an axis is chosen; a value is at most 16 characters, but
+    // the hint is shown whole.
+    auto* value = new QLineEdit(hint, &d);
     value->setObjectName(QStringLiteral("txtEnterValue"));
-    value->setMaxLength(16);
     value->setEnabled(false);
-    auto* comment = new QLineEdit(lines("PLEASE_SELECT_AXIS"), &d);
+    auto* comment = new QLineEdit(hint, &d);
     comment->setObjectName(QStringLiteral("txtNewComment"));
     comment->setMaxLength(64);
     comment->setEnabled(false);
+    for (QWidget* field : {static_cast<QWidget*>(axisList), static_cast<QWidget*>(value), static_cast<QWidget*>(comment)})
+        widen(field, 36, hint);
     auto* colour = new ColourButton(&d, lineColourSetting());
     auto* show = new QCheckBox(lines("SHOW_VALUE"), &d);
     show->setObjectName(QStringLiteral("chkShowPosition"));
@@ -579,6 +610,7 @@ void runAddLineDialog(NewGraphWindow& w)
             return;
         value->setEnabled(true);
         value->clear();
+        value->setMaxLength(16);
         comment->setEnabled(true);
         comment->clear();
     });
@@ -618,12 +650,13 @@ bool editOneLine(NewGraphWindow& w, LineEdit& e)
     QDialog d(&w);
     d.setObjectName(QStringLiteral("frmEditHorzLine2"));
     d.setWindowTitle(lines("EDIT_HORZLINES"));
-    auto* value = new QLineEdit(numberText(e.value), &d);
+    auto* value = new QLineEdit(singleText(e.value), &d);
     value->setObjectName(QStringLiteral("txtValue"));
     value->setMaxLength(16);
     auto* comment = new QLineEdit(e.comment.trimmed(), &d);
     comment->setObjectName(QStringLiteral("txtComment"));
     comment->setMaxLength(64);
+    widen(comment, 36);
     auto* show = new QCheckBox(lines("SHOW_VALUES"), &d);
     show->setObjectName(QStringLiteral("chkValue"));
     show->setChecked(e.showValue);
@@ -639,7 +672,7 @@ bool editOneLine(NewGraphWindow& w, LineEdit& e)
         const auto v = numberOf(value->text());
         if (!v) {
             warn(lines("Y_AXIS_MUST_BE_NUMERIC"));
-            value->setText(numberText(e.value));
+            value->setText(singleText(e.value));
             value->setFocus();
             return;
         }
@@ -667,7 +700,7 @@ void fillLineList(NewGraphWindow& w, QTreeWidget* list, const DataSet& ds)
         item->setCheckState(0, Qt::Unchecked);
         item->setText(1, r.axisText);
         item->setText(2, r.line.b ? QStringLiteral("2") : QStringLiteral("1"));
-        item->setText(3, numberText(r.value));
+        item->setText(3, singleText(r.value));
         item->setText(4, r.comment);
         item->setText(5, r.showValue ? QStringLiteral("True") : QStringLiteral("False"));
         item->setText(6, QString::number(r.colour));
@@ -685,8 +718,10 @@ void runEditLinesDialog(NewGraphWindow& w)
     d.setObjectName(QStringLiteral("frmEditHorzLine"));
     d.setWindowTitle(lines("EDIT_HORZLINES"));
     d.resize(700, 300);
-    QTreeWidget* list = listView(&d, {lines("ID"), lines("AXIS"), lines("INDEX"), lines("VALUE"), lines("COMMENT"),
-                                      lines("SHOW_VALUE"), QString()});
+    QTreeWidget* list = listView(&d,
+                                 {lines("ID"), lines("AXIS"), lines("INDEX"), lines("VALUE"), lines("COMMENT"),
+                                  lines("SHOW_VALUE"), QString()},
+                                 {6, 26, 8, 10, 26, 12, 1});
     list->setColumnHidden(6, true);
     auto* edit = button(&d, "cmdEditSelected", lines("EDIT_SELECTED"));
     auto* del = button(&d, "cmdDeleteSelected", lines("DELETED_SELECTED"));
@@ -723,7 +758,7 @@ void runEditLinesDialog(NewGraphWindow& w)
                        row->text(5).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0};
             if (!editOneLine(w, e))
                 continue;
-            row->setText(3, numberText(e.value));
+            row->setText(3, singleText(e.value));
             row->setText(4, e.comment);
             row->setText(5, e.showValue ? QStringLiteral("True") : QStringLiteral("False"));
             row->setText(6, QString::number(e.colour));

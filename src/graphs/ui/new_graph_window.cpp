@@ -500,7 +500,7 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
         if (m_doc.showAlarm) {
             setVisibleTraces();
         } else {
-            m_plot->model().horizontalLinesShown = false;
+            m_doc.hideAlarmLines();
             releaseManualScales();
         }
         m_plot->unzoom();
@@ -577,7 +577,7 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
             applyVisibleTraces(m_doc.setVisibleTraces());
             applyAlarmItem({std::nullopt, texts(kBar, QStringLiteral("HIDE_ALARM_LEVEL")), 29});
         } else {
-            m_plot->model().horizontalLinesShown = false;
+            m_doc.hideAlarmLines();
             releaseManualScales();
             applyAlarmItem({std::nullopt, texts(kBar, QStringLiteral("SHOW_ALARM_LEVEL")), 28});
         }
