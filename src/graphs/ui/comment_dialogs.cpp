@@ -167,6 +167,18 @@ QTreeWidget* listView(QWidget* parent, const QStringList& headings, const std::v
     return list;
 }
 
+// After a fill: a column whose texts are longer than its set width grows to show them whole.
+void fitColumns(QTreeWidget* list)
+{
+    for (int c = 0; c < list->columnCount(); ++c)
+        if (!list->isColumnHidden(c)) {
+            const int set = list->columnWidth(c);
+            list->resizeColumnToContents(c);
+            if (list->columnWidth(c) < set)
+                list->setColumnWidth(c, set);
+        }
+}
+
 std::vector<QTreeWidgetItem*> tickedRows(QTreeWidget* list)
 {
     std::vector<QTreeWidgetItem*> out;
@@ -476,6 +488,7 @@ void fillCommentList(QTreeWidget* list, const DataSet& ds)
         item->setData(5, Qt::UserRole, r.value);
         item->setText(6, r.show ? QStringLiteral("True") : QStringLiteral("False"));
     }
+    fitColumns(list);
 }
 
 } // namespace
@@ -584,7 +597,7 @@ void runAddLineDialog(NewGraphWindow& w)
     comment->setMaxLength(64);
     comment->setEnabled(false);
     for (QWidget* field : {static_cast<QWidget*>(axisList), static_cast<QWidget*>(value), static_cast<QWidget*>(comment)})
-        widen(field, 36, hint);
+        widen(field, 40, hint);
     auto* colour = new ColourButton(&d, lineColourSetting());
     auto* show = new QCheckBox(lines("SHOW_VALUE"), &d);
     show->setObjectName(QStringLiteral("chkShowPosition"));
@@ -656,7 +669,7 @@ bool editOneLine(NewGraphWindow& w, LineEdit& e)
     auto* comment = new QLineEdit(e.comment.trimmed(), &d);
     comment->setObjectName(QStringLiteral("txtComment"));
     comment->setMaxLength(64);
-    widen(comment, 36);
+    widen(comment, 40);
     auto* show = new QCheckBox(lines("SHOW_VALUES"), &d);
     show->setObjectName(QStringLiteral("chkValue"));
     show->setChecked(e.showValue);
@@ -705,6 +718,7 @@ void fillLineList(NewGraphWindow& w, QTreeWidget* list, const DataSet& ds)
         item->setText(5, r.showValue ? QStringLiteral("True") : QStringLiteral("False"));
         item->setText(6, QString::number(r.colour));
     }
+    fitColumns(list);
 }
 
 } // namespace
