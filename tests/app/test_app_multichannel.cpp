@@ -76,7 +76,7 @@ TEST_F(MultiChannelWiring, OpenRecordOfAStoredRecordShowsItsChannels)
         for (int n = 1; n <= info.count(); ++n)
             if (info.item(n).ShowOnGraph) {
                 ++shown;
-                expectedRows << QStringLiteral("Channels %1").arg(info.keyAt(n).mid(2));
+                expectedRows << QStringLiteral("Channel %1").arg(info.keyAt(n).mid(2));
             }
         const chart::PlotModel& plot = w->plot()->model();
         EXPECT_EQ(plot.subsetCount(), shown);
@@ -85,7 +85,7 @@ TEST_F(MultiChannelWiring, OpenRecordOfAStoredRecordShowsItsChannels)
         QStringList rows;
         for (const auto& r : w->document().treeRows())
             if (r.channel != 0)
-                rows << QStringLiteral("Channels %1").arg(r.channel);
+                rows << QStringLiteral("Channel %1").arg(r.channel);
         std::sort(rows.begin(), rows.end());
         std::sort(expectedRows.begin(), expectedRows.end());
         EXPECT_EQ(rows, expectedRows);
