@@ -370,10 +370,10 @@ void NewGraphWindow::refreshTree()
                 item->setForeground(c, r.colour);
         ++it;
     }
-    // A number or alarm text is never cut short (the calculation column stays hidden while
-    // the calculation is off).
+    // A channel's description, input type, numbers and alarm text are never cut short (the
+    // calculation column stays hidden while the calculation is off).
     const QFontMetrics fm(m_tree->font());
-    for (int c = kColCursor; c < kTreeColumnCount; ++c) {
+    for (int c = kColDescription; c < kTreeColumnCount; ++c) {
         if (c == kColCalculation && !appConfig().Calc_Enabled)
             continue;
         int widest = 0;
