@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -64,17 +65,30 @@ protected:
     }
     void TearDown() override { pumpDeletes(); }
 
-    // A serial reader (QM34x) on the simulated logger's pseudo-terminal.
+    // A serial reader (QM34x) on the simulated logger's pseudo-terminal. The program knows the
+    // line by a name of this test's own, as a USB adapter has its own: the terminal's number is
+    // free again once the simulator stops, and any process on the machine (another test) may
+    // take it, so a read that opens the port again would reach somebody else's logger.
     bool openSimulatedPort(Program& p, PtyLoggerServer& server, int family = 5)
     {
         if (!server.start())
             return false;
+        QFile::remove(adapterName());
+        if (!QFile::link(server.devicePath(), adapterName()))
+            return false;
         appConfig().Reader_Family = family;
         appConfig().Serial_Port = 0;
-        appConfig().Serial_Port_Name = server.devicePath();
+        appConfig().Serial_Port_Name = adapterName();
         shellHooks().openCommPort();
         return p.reader.portOpen();
     }
+    // The adapter pulled out: the line goes dead and its name is gone.
+    void unplug(PtyLoggerServer& server)
+    {
+        QFile::remove(adapterName());
+        server.stop();
+    }
+    QString adapterName() const { return root.path() + QStringLiteral("/ttyLOGGER0"); }
 
     test::TempDataRoot root;
     ScriptedPrompts prompts;
@@ -343,7 +357,7 @@ TEST_F(AppWiring, ReadOverAnUnsavedDownloadAsksFirstAndLocksTheCommands)
 
     // A read that fails after "No" leaves no graph behind: nothing of the second logger can
     // stay on screen under a third one's identity.
-    server.stop();
+    unplug(server);
     prompts.answer(PromptResult::No);
     Do_Main_Action(3);
     pumpDeletes();
