@@ -1,5 +1,6 @@
 #include "datafiles/multi/multi_fixture.h"
 #include "graphs/cursors/graph_cursors.h"
+#include "graphs/graph_axes.h"
 #include "graphs/new_graph_document.h"
 #include "shell/config.h"
 
@@ -137,6 +138,58 @@ TEST_F(NewGraphDocumentTest, AbsoluteHumidityAxisRoundsOutwardFromZero)
     EXPECT_EQ(axis.scale, chart::ScaleMode::Manual);
     EXPECT_EQ(axis.manualMin, 0);
     EXPECT_EQ(axis.manualMax, 12);
+}
+
+TEST_F(NewGraphDocumentTest, AnAxisIsTitledWhenItsFirstDrawnChannelLoadsByItsFirstChannelOfAll)
+{
+    // The title comes from the first channel on the axis, drawn or not, but only an axis that
+    // gets a trace is titled: channels that are all off the graph leave their axis untitled
+    // (and so it is named only by its number in the horizontal-line lists).
+    struct Ch {
+        qint32 scale;
+        int axis;
+        bool shown = true;
+        bool userHidden = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Ch> channels;   // channels 1 to n; the others are off the graph on axis 1
+        QStringList titles;         // per axis
+    } cases[] = {
+        {"an undrawn first channel names the axis of a drawn one",
+         {{kScaleTemperature, 1}, {kScaleVolts, 2, false}, {kScaleHumidity, 2}},
+         {QStringLiteral("TEMPERATURE (°C)"), QStringLiteral("VOLTAGE_1V_10V")}},
+        {"an axis of undrawn channels only stays untitled",
+         {{kScaleTemperature, 1}, {kScaleHumidity, 2}, {kScaleTemperature, 1}, {kScaleHumidity, 2},
+          {kScaleVolts, 3, false}, {kScaleVolts, 3, false}, {kScaleVolts, 3, false}, {kScaleVolts, 3, false},
+          {kScaleVolts, 3, false}},
+         {QStringLiteral("TEMPERATURE (°C)"), QStringLiteral("HUMIDITY"), QString()}},
+        {"mixed: undrawn first, drawn first, untitled between, channel hidden by the user",
+         {{kScaleCounts, 1, false}, {kScaleTemperature, 1}, {kScaleHumidity, 3}, {kScaleOhms, 2, false},
+          {kScaleVolts, 3, false}, {kScaleMillivolts, 4, true, true}},
+         {QStringLiteral("COUNTS"), QString(), QStringLiteral("HUMIDITY"), QStringLiteral("VOLTAGE_100mV")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Download d = networkDownload(20);
+        auto& channels = graphInfo(d.dataSet);
+        for (int n = 1; n <= channels.count(); ++n) {
+            Graph_Information& g = channels.item(n);
+            const Ch ch = std::size_t(n) <= c.channels.size() ? c.channels[std::size_t(n - 1)]
+                                                              : Ch{kScaleTemperature, 1, false};
+            g.GraphScale = ch.scale;
+            g.YaxisIndex = Byte(ch.axis);
+            g.ShowOnGraph = ch.shown;
+            g.HIDE = ch.userHidden;
+            if (d.trace.y(n).size() != d.trace.XData.size())
+                d.trace.y(n) = d.trace.y(1);   // the fixture has no readings for its hidden channel
+        }
+        ASSERT_TRUE(load(d)) << m_doc.error().toStdString();
+        QStringList titles;
+        for (int a = 0; a < m_plot.axisCount(); ++a)
+            titles << m_plot.axis(a).title;
+        EXPECT_EQ(titles.join(QStringLiteral(" | ")).toStdString(), c.titles.join(QStringLiteral(" | ")).toStdString());
+    }
 }
 
 TEST_F(NewGraphDocumentTest, MissingReadingsAreNeitherDrawnNorCounted)
