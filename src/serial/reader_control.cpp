@@ -175,6 +175,10 @@ void ReaderControl::portLost()
         return;
     m_state = PortState::Lost;
     setReaderOn(false);
+    // A command under way when the line goes ends as a failure: an empty error text would
+    // count as a reply received.
+    if (m_link && !m_link->transaction().Done && m_link->transaction().Error_Text.isEmpty())
+        m_link->transaction().Error_Text = resourceText(1790, "%1: Connection lost").arg(m_device);
     setDone();
     log(QStringLiteral("Serial port lost: ") + m_device + QStringLiteral(" (")
         + (m_port ? m_port->errorString() : QString()) + QStringLiteral(")"));

@@ -195,6 +195,25 @@ TEST(ReaderControl, APortThatGoesAwayIsShownLost)
     EXPECT_EQ(f.control.portState(), PortState::Open);
 }
 
+TEST(ReaderControl, ACommandUnderWayWhenThePortGoesEndsAsAFailure)
+{
+    ReaderFixture f;
+    ASSERT_TRUE(f.control.Open_Comm_Port(5, 0, QStringLiteral("/dev/ttyUSB0")).opened);
+    f.link.transaction().Done = false;
+    f.link.transaction().Error_Text.clear();
+    f.last->pullOut();
+    EXPECT_TRUE(f.link.transaction().Done);
+    EXPECT_EQ(f.link.transaction().Error_Text, QStringLiteral("/dev/ttyUSB0: Connection lost"));
+
+    // Lost while idle: the last transaction's result stands.
+    ReaderFixture idle;
+    ASSERT_TRUE(idle.control.Open_Comm_Port(5, 0, QStringLiteral("/dev/ttyUSB0")).opened);
+    idle.link.transaction().Done = true;
+    idle.link.transaction().Error_Text.clear();
+    idle.last->pullOut();
+    EXPECT_TRUE(idle.link.transaction().Error_Text.isEmpty());
+}
+
 TEST(ReaderControl, ReaderPowerLinesByFamily)
 {
     struct Case {
