@@ -4,16 +4,26 @@
 // plain write (ratio_to_plain_write >= 0.5). The export flushes its temporary file to disk before
 // it replaces the old one, so the plain write is timed both ways: ratio_to_plain_write against a
 // plain write flushed to disk the same way (like for like), ratio_to_unflushed_write against one
-// left in the page cache. The cells variant reads every cell text from the table; the row-bytes
-// variant formats the readings straight from arrays of values into the file's bytes.
+// left in the page cache.
+//
+// ReadingsTable is the export as the program makes it: the graph window's reading table over
+// the recording (it shows the first 65534 readings), dates and numbers as the table shows them.
+// The other two write 10^6 rows from stand-in sources and measure the file writing itself: the
+// cells variant hands out ready-made cell texts, the row-bytes variant formats the values
+// straight into the file's bytes with std::to_chars.
 #include "support/bench_main.h"
 
 #include "graphs/exports/table_csv.h"
+#include "graphs/table/graph_readings_table.h"
+#include "graphs/table/readings_table.h"
+#include "shell/helpers/date_time_texts.h"
+#include "shell/ole_date.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -21,6 +31,7 @@
 
 #include <unistd.h>
 
+using namespace kalvix;
 using namespace kalvix::graphs;
 
 namespace {
@@ -76,7 +87,7 @@ TableCsvInput tableWithRowBytes(int rows)
                 values[std::size_t(r - 1) * kChannels + std::size_t(c)] = -20.0 + ((r * 7 + (c + 2) * 13) % 1000) * 0.05;
         }
     }
-    in.tableRowBytes = [](int row, QByteArray& out) {
+    in.tableRowBytes = [](int row, QChar, QByteArray& out) {
         char buf[64];
         const qsizetype at = out.size();
         out.resize(at + 16 + 20 + kChannels * 24);
@@ -102,6 +113,36 @@ TableCsvInput tableWithRowBytes(int rows)
         }
         out.resize(p - out.constData());
     };
+    // The formatting keeps no state: every thread can share it.
+    in.newTableRowBytes = [f = in.tableRowBytes] { return f; };
+    return in;
+}
+
+// The export as the multi-channel graph window makes it: its reading table over a recording of
+// nine channels, one reading every 10 s (the table shows the first 65534 readings), dates in
+// the user's locale and numbers trimmed as the table shows them.
+TableCsvInput readingsTableInput(int readingCount)
+{
+    auto x = std::make_shared<QVector<double>>(readingCount);
+    const double start = oledate::fromMoment(QDate(2026, 12, 14), QTime(8, 0));
+    for (int i = 0; i < readingCount; ++i)
+        (*x)[i] = oledate::addSeconds(start, qint64(i) * 10);
+    std::vector<ReadingsColumn> columns;
+    for (int c = 1; c <= kChannels; ++c) {
+        auto values = std::make_shared<QVector<float>>(readingCount);
+        for (int i = 0; i < readingCount; ++i)
+            (*values)[i] = float(-20.0 + ((i * 7 + c * 13) % 1000) * 0.05 + c * 0.001);
+        ReadingsColumn column;
+        column.channel = c;
+        column.header = QStringLiteral("Channel %1").arg(c);
+        column.values = std::move(values);
+        columns.push_back(std::move(column));
+    }
+    ReadingsTable t(std::move(x), std::move(columns), ReadingsLethality{}, QStringLiteral("Date/Time"), {});
+    t.setDateTexts(std::make_shared<DateTimeTexts>());
+    TableCsvInput in = table(1);
+    in.pointsPerChannel = readingCount;
+    setCsvTable(in, t);
     return in;
 }
 
@@ -109,32 +150,37 @@ const TableCsvTexts kTexts{"Exported", "Created", "Type", "Serial", "Readings", 
 
 double fileMb(const QString& path) { return QFile(path).size() / 1e6; }
 
-// MB/s of writing bytes to a new file 1 MB at a time, flushed to disk before closing or not.
-double plainWriteMbPerS(const QString& path, const QByteArray& bytes, bool flushToDisk)
+// Seconds to write bytes to a new file 1 MB at a time, flushed to disk before closing or not.
+double plainWriteSeconds(const QString& path, const QByteArray& bytes, bool flushToDisk)
 {
     QElapsedTimer t;
-    int rounds = 0;
     t.start();
-    do {
-        QFile out(path);
-        out.open(QIODevice::WriteOnly);
-        for (qsizetype at = 0; at < bytes.size(); at += 1 << 20)
-            out.write(bytes.constData() + at, std::min<qsizetype>(1 << 20, bytes.size() - at));
-        out.flush();
-        if (flushToDisk)
-            ::fsync(out.handle());
-        out.close();
-        ++rounds;
-    } while (t.elapsed() < 500 && rounds < 20);
-    return bytes.size() / 1e6 * rounds / (t.nsecsElapsed() / 1e9);
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    for (qsizetype at = 0; at < bytes.size(); at += 1 << 20)
+        out.write(bytes.constData() + at, std::min<qsizetype>(1 << 20, bytes.size() - at));
+    out.flush();
+    if (flushToDisk)
+        ::fsync(out.handle());
+    out.close();
+    return t.nsecsElapsed() / 1e9;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Each round times the export and then plain writes of the bytes it wrote, so both meet the
+// same load on a shared machine; the figures are the medians of the rounds.
 void exportBenchmark(benchmark::State& state, const TableCsvInput& in)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("export.csv"));
-    double seconds = 0;
-    double cpuSeconds = 0;
+    const QString plainPath = dir.filePath(QStringLiteral("plain.csv"));
+    std::vector<double> exportS, cpuS, flushedS, unflushedS;
+    QByteArray bytes;
     for (auto _ : state) {
         QElapsedTimer t;
         const std::clock_t cpu = std::clock();
@@ -142,22 +188,28 @@ void exportBenchmark(benchmark::State& state, const TableCsvInput& in)
         QString error;
         if (writeTableCsv(path, in, kTexts, QLatin1Char(','), &error) != TableCsvWrite::Written)
             state.SkipWithError(error.toUtf8().constData());
-        seconds += t.nsecsElapsed() / 1e9;
-        cpuSeconds += double(std::clock() - cpu) / CLOCKS_PER_SEC;
+        exportS.push_back(t.nsecsElapsed() / 1e9);
+        cpuS.push_back(double(std::clock() - cpu) / CLOCKS_PER_SEC);
+        state.PauseTiming();
+        if (bytes.isEmpty()) {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            bytes = f.readAll();
+        }
+        // The unflushed write first: the flushed one then replaces its pages, so none of its
+        // unwritten bytes are left for the next export's flush to wait for.
+        unflushedS.push_back(plainWriteSeconds(plainPath, bytes, false));
+        flushedS.push_back(plainWriteSeconds(plainPath, bytes, true));
+        state.ResumeTiming();
     }
     const double mb = fileMb(path);
-    const double mbPerS = mb * double(state.iterations()) / seconds;
+    const double mbPerS = mb / median(exportS);
+    const double flushed = mb / median(flushedS);
+    const double unflushed = mb / median(unflushedS);
     state.counters["MB"] = mb;
     state.counters["MB_per_s"] = mbPerS;
-    state.counters["MB_per_cpu_s"] = mb * double(state.iterations()) / cpuSeconds;
-
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
-    f.close();
-    const QString plainPath = dir.filePath(QStringLiteral("plain.csv"));
-    const double flushed = plainWriteMbPerS(plainPath, bytes, true);
-    const double unflushed = plainWriteMbPerS(plainPath, bytes, false);
+    // Processor time of every thread of the process: the threads that make rows count too.
+    state.counters["MB_per_cpu_s"] = mb / median(cpuS);
     state.counters["plain_write_MB_per_s"] = flushed;
     state.counters["unflushed_write_MB_per_s"] = unflushed;
     state.counters["ratio_to_plain_write"] = mbPerS / flushed;
@@ -170,9 +222,16 @@ void BM_TableCsvExport_9ch_RowBytes(benchmark::State& state)
     exportBenchmark(state, tableWithRowBytes(readings()));
 }
 
+void BM_TableCsvExport_9ch_ReadingsTable(benchmark::State& state)
+{
+    exportBenchmark(state, readingsTableInput(readings()));
+}
+
 } // namespace
 
-BENCHMARK(BM_TableCsvExport_9ch)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TableCsvExport_9ch_RowBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TableCsvExport_9ch)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_TableCsvExport_9ch_RowBytes)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+BENCHMARK(BM_TableCsvExport_9ch_ReadingsTable)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 KALVIX_BENCH_MAIN()

@@ -1,5 +1,6 @@
 #include "graphs/channel_rows.h"
 
+#include "shell/helpers/rounding.h"
 #include "shell/types/app_config.h"
 
 #include <QLocale>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kalvix::graphs {
 
@@ -30,7 +32,7 @@ double decimalOf(double value)
 
 double roundHalfEven(double value, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
+    const double scale = powerOfTen(decimals);
     return std::nearbyint(value * scale) / scale;   // the default rounding mode: halves to even
 }
 
@@ -83,6 +85,62 @@ QString pointerText(float value)
     const double magnitude = std::abs(double(value));
     const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
     return rowNumber(value, std::clamp(7 - integerDigits, 0, 5));
+}
+
+RowNumberWriter::RowNumberWriter()
+{
+    const QLocale locale;
+    const QString point = locale.decimalPoint();
+    if (locale.zeroDigit() == QLatin1String("0") && locale.negativeSign() == QLatin1String("-") && point.size() == 1
+        && point[0].unicode() < 0x80 && !point[0].isDigit() && point[0] != QLatin1Char('-'))
+        m_point = char(point[0].unicode());
+}
+
+char* RowNumberWriter::write(char* out, double value, int decimals) const
+{
+    const int d = decimals < 0 ? 10 : decimals;
+    double v = roundHalfEven(decimalOf(value), d);
+    if (v == 0)
+        v = 0.0;
+    // The rounded value is within a hair of a whole number of steps of 10^-d: that number,
+    // written out with the decimal character, is the locale's text of it.
+    const double scaled = v * powerOfTen(d);
+    if (!(std::fabs(scaled) < 1e15))
+        return nullptr;
+    return writeSteps(out, std::llround(scaled), d);
+}
+
+char* RowNumberWriter::writeSteps(char* out, long long steps, int decimals) const
+{
+    if (!m_point || decimals > 15 || decimals < 0)
+        return nullptr;
+    unsigned long long rest = steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
+    // Written backwards into the first kMaxBytes of buf; the rest lets a fixed-size copy
+    // take the text whatever its length (out has room for kMaxBytes).
+    char buf[2 * kMaxBytes];
+    char* end = buf + kMaxBytes;
+    char* p = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--p = char('0' + rest % 10);
+        rest /= 10;
+    }
+    if (decimals > 0) {
+        // Trailing zeros go, and the decimal character with them when nothing is left after it.
+        while (end > p && end[-1] == '0')
+            --end;
+        const bool fraction = end > p;
+        *--p = m_point;
+        if (!fraction)
+            end = p;
+    }
+    do {
+        *--p = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (steps < 0)
+        *--p = '-';
+    std::memcpy(out, p, kMaxBytes);
+    return out + (end - p);
 }
 
 QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage)

@@ -4,6 +4,7 @@
 #include "datafiles/multichannel/channel_scaling.h"
 #include "graphs/graph_button_bar.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -38,6 +39,24 @@ QString rowNumber(double value, int decimals);
 // kept in, for every channel alike: at most 7 significant digits, so 61.86537 and 7.17 keep
 // their digits and 212.12347 shows as 212.1235.
 QString pointerText(float value);
+
+// rowNumber's texts as ASCII bytes, for writing many of them: the locale's number format is
+// read once. write() puts the text at p (p needs room for kMaxBytes) and gives its end; nullptr
+// where the text is not plain ASCII (a locale with other digits, minus sign or decimal
+// character) or the number too large for it.
+class RowNumberWriter {
+public:
+    static constexpr int kMaxBytes = 40;
+    RowNumberWriter();
+    char* write(char* p, double value, int decimals) const;
+    // A value already rounded to `decimals` places, given as its number of steps of
+    // 10^-decimals (|steps| < 10^15): rowNumber's text of it.
+    char* writeSteps(char* p, long long steps, int decimals) const;
+    char decimalPoint() const { return m_point; }
+
+private:
+    char m_point = 0;   // the locale's decimal character; 0 when its numbers are not ASCII
+};
 
 // Whether MKT and lethality are wanted for an input.
 using multichannel::Is_Temperature_Type;

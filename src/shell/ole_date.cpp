@@ -47,6 +47,14 @@ std::optional<LocalMoment> toMoment(double dayValue)
     return LocalMoment{date, QTime(s / 3600, (s / 60) % 60, s % 60)};
 }
 
+std::optional<DaySecond> toDaySecond(double dayValue)
+{
+    const auto parts = dayAndSecond(dayValue);
+    if (!parts)
+        return std::nullopt;
+    return DaySecond{parts->first, static_cast<int>(parts->second)};
+}
+
 double fromMoment(const QDate& date, const QTime& time)
 {
     if (!date.isValid())

@@ -37,6 +37,15 @@ struct LocalMoment {
 // (-1.25 is 29 Dec 1899 06:00). nullopt for NaN, infinities and dates QDate cannot hold.
 std::optional<LocalMoment> toMoment(double dayValue);
 
+// The same split without a calendar: the whole days from the origin and the second of that
+// day (toMoment's date is originDate() plus `day` days), for code that meets the same day
+// many times over.
+struct DaySecond {
+    qint64 day = 0;
+    int second = 0;
+};
+std::optional<DaySecond> toDaySecond(double dayValue);
+
 // Calendar date and time -> day value (the time counted in whole seconds).
 double fromMoment(const QDate& date, const QTime& time);
 inline double fromMoment(const LocalMoment& m) { return fromMoment(m.date, m.time); }

@@ -55,6 +55,30 @@ TEST(ChannelRows, NumbersAreRoundedHalfToEvenAndShownShortest)
         EXPECT_EQ(rowNumber(c.value, c.decimals), QLatin1String(c.text)) << c.value << " / " << c.decimals;
 }
 
+// The byte writer gives rowNumber's text wherever it gives one, and gives none where the
+// locale's number is not plain ASCII.
+TEST(ChannelRows, NumberWriterWritesTheRowNumberText)
+{
+    const double values[] = {21.567, 21.5, 20.0, 2.5, 3.5, -0.004, double(0.01234567f), 0.01234567, 18.2f, -0.5,
+                             0.125, 99.995, 1e14, -123456.789, 1e16, 5e-11, 0.0, -0.0, 7.0f / 3.0f};
+    for (const char* name : {"C", "de_DE", "sv_SE", "ar_EG"}) {
+        QLocale::setDefault(QLocale(QLatin1String(name)));
+        const RowNumberWriter writer;
+        for (const double v : values)
+            for (const int decimals : {-1, 0, 1, 2, 3, 4, 6}) {
+                char buf[RowNumberWriter::kMaxBytes];
+                const char* end = writer.write(buf, v, decimals);
+                const QString text = rowNumber(v, decimals);
+                if (end)
+                    EXPECT_EQ(QString::fromLatin1(buf, end - buf), text) << name << " " << v << " / " << decimals;
+                else
+                    EXPECT_TRUE(QString(name) != QLatin1String("C") || std::fabs(v) * std::pow(10.0, decimals < 0 ? 10 : decimals) >= 1e14)
+                        << v << " / " << decimals;
+            }
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
 TEST(ChannelRows, InputTextDecimalsAndTemperatureClassByInputAndLinearisation)
 {
     struct Case {

@@ -361,8 +361,9 @@ TableCsvInput numericInput(const NumericTable& t, QChar sep)
             return dateCell(row);
         return numberCell(t.rows[std::size_t(row - 1)][std::size_t(column - 2)], t.decimals, t.decimalChar);
     };
-    in.tableRowBytes = [t, sep](int row, QByteArray& out) {
-        const char s = char(sep.unicode());
+    in.tableRowBytes = [t, sep](int row, QChar separator, QByteArray& out) {
+        EXPECT_EQ(separator, sep);
+        const char s = char(separator.unicode());
         out += QByteArray::number(row) + s + dateCell(row).toLatin1() + s;
         for (const double v : t.rows[std::size_t(row - 1)]) {
             if (!std::isnan(v)) {

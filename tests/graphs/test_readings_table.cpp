@@ -1,6 +1,14 @@
 #include "graphs/table/readings_table.h"
 
+#include "graphs/channel_rows.h"
+#include "graphs/exports/csv_text.h"
+#include "graphs/exports/table_csv.h"
+#include "graphs/table/graph_readings_table.h"
+#include "shell/helpers/date_time_texts.h"
+
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -242,4 +250,95 @@ TEST(ReadingsTable, ModelServesCellsAndHeadings)
     EXPECT_EQ(model.columnCount(), 3);
     EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("1.5"));
     EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("CH1"));
+}
+
+namespace {
+
+// Each reading row as the export writes it straight from the readings, and as the cells of the
+// row written one by one.
+struct RowBytes {
+    QByteArray direct;
+    QByteArray cells;
+};
+
+RowBytes rowBytes(const ReadingsTable& t, QChar sep)
+{
+    RowBytes b;
+    const RowNumberWriter numbers;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        t.appendCsvRow(r, sep, numbers, t.dateTexts().get(), b.direct);
+        b.direct += '\n';
+        for (int c = 0; c < t.columnCount(); ++c)
+            appendCsvCellBytes(b.cells, t.cell(r, c), sep);
+        b.cells += '\n';
+    }
+    return b;
+}
+
+ReadingsTable exportTable(int rows)
+{
+    // Values that round half way, are a single's exact value (21.5, 20), are missing, too
+    // large for a short text, or negative and rounding to zero; a lethality and a counter sum.
+    const QVector<float> pattern = {21.456f, 20.0f, -0.004f, NAN,    1e9f, 12345.678f, -0.5f, 0.125f, 99.995f,
+                                    3.4e38f, 121.5f, 119.25f, 0.105f, -7.0f, 1.0e-7f, 110.0f, 90.55f};
+    QVector<float> a, b, counts;
+    for (int i = 0; i < rows; ++i) {
+        a << pattern[i % pattern.size()];
+        b << pattern[(i * 7 + 3) % pattern.size()] / 3.0f;
+        counts << float(i % 5) * 0.25f;
+    }
+    std::vector<ReadingsColumn> cols = {column(1, a, true), column(2, b), column(9, counts)};
+    cols[1].decimals = 6;
+    cols[2].counter = true;
+    ReadingsTable t(minutes(rows, 0.7), std::move(cols), f0(), QStringLiteral("Date/Time"), {});
+    t.setDateTexts(std::make_shared<DateTimeTexts>());
+    return t;
+}
+
+} // namespace
+
+// The export's rows made from the readings are the bytes of the cells in every kind of locale
+// (decimal comma, a minus sign outside ASCII, native digits, dates with names) and with every
+// separator, the decimal comma quoted where it is the separator.
+TEST(ReadingsTable, ExportRowsAreTheBytesOfTheirCells)
+{
+    for (const char* name : {"C", "en_US", "de_DE", "sv_SE", "ar_EG", "fr_CH", "ja_JP"}) {
+        QLocale::setDefault(QLocale(QLatin1String(name)));
+        const ReadingsTable t = exportTable(60);
+        for (const QChar sep : {QChar(u','), QChar(u';'), QChar(u'\t'), QChar(0x00a7)}) {
+            SCOPED_TRACE(std::string(name) + " separator " + std::to_string(sep.unicode()));
+            const RowBytes b = rowBytes(t, sep);
+            EXPECT_EQ(b.direct, b.cells);
+        }
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+// A long table is made by several threads a block at a time: the file is the same as made row
+// by row and as made from the cells.
+TEST(ReadingsTable, LongExportIsTheSameWrittenByThreads)
+{
+    CLocale c;
+    const ReadingsTable t = exportTable(5000);
+    TableCsvInput in;
+    in.typeString = QStringLiteral("QM9000");
+    in.pointsPerChannel = t.rowCount();
+    setCsvTable(in, t);
+    ASSERT_TRUE(in.newTableRowBytes);
+    const TableCsvTexts texts{"Exported", "Created", "Type", "Serial", "Readings", "End"};
+    QTemporaryDir dir;
+    auto written = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(writeTableCsv(path, in, texts, QLatin1Char(','), nullptr), TableCsvWrite::Written);
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray threads = written(QStringLiteral("threads.csv"));
+    in.newTableRowBytes = nullptr;
+    const QByteArray rows = written(QStringLiteral("rows.csv"));
+    in.tableRowBytes = nullptr;
+    const QByteArray cells = written(QStringLiteral("cells.csv"));
+    EXPECT_GT(cells.count('\n'), 5000);
+    EXPECT_EQ(threads, cells);
+    EXPECT_EQ(rows, cells);
 }

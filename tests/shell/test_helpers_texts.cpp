@@ -1,6 +1,12 @@
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/date_time_texts.h"
+#include "shell/ole_date.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <vector>
 
 using namespace kalvix;
 
@@ -220,4 +226,48 @@ TEST(Durations, SecondsToText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Seconds_To_Text(c.seconds, words, uk), QString::fromLatin1(c.text)) << c.seconds;
+}
+
+// Many dates in a row must read exactly as one by one: every kind of locale picture (12-hour
+// clocks, native digits, other calendars, names of months), the rounding of a day value to
+// the next midnight, values the calendar cannot hold, and the days on which the clock is put
+// forward or back (Berlin), where the date part is not the same all day.
+TEST(DateTimeTexts, GiveLocalDateTextForEveryDayValue)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    std::vector<double> days;
+    const double start = oledate::fromMoment(QDate(2026, 3, 27), QTime(0, 0));
+    for (int i = 0; i < 400; ++i)
+        days.push_back(start + i * 0.0213457);   // every 30 min 44 s, over the spring change
+    const double autumn = oledate::fromMoment(QDate(2026, 10, 25), QTime(0, 0));
+    for (int i = 0; i < 100; ++i)
+        days.push_back(autumn + i * 0.00998);
+    days.insert(days.end(), {0.0, -1.25, 46000.999999999, 45000.5, 1e12, std::nan(""), 2958465.99999});
+    for (const char* name : {"en_US", "en_GB", "de_DE", "fr_CA", "ja_JP", "th_TH", "ar_EG", "fa_IR", "ko_KR"}) {
+        SCOPED_TRACE(name);
+        const DateLocaleFacts facts = dateLocaleFacts(QLocale(QLatin1String(name)), QDate(2026, 12, 14));
+        DateTimeTexts texts(facts);
+        for (const double day : days) {
+            const QString expected = Local_Date_Text(oledate::toDateTime(day), true, facts);
+            EXPECT_EQ(texts.text(day), expected) << day;
+            char buf[200];
+            char* end = texts.writeAscii(day, buf, buf + sizeof buf);
+            bool ascii = true;
+            for (const QChar c : expected)
+                ascii = ascii && c.unicode() < 0x80;
+            if (ascii) {
+                ASSERT_NE(end, nullptr) << day;
+                EXPECT_EQ(QByteArray(buf, end - buf), expected.toLatin1()) << day;
+            } else {
+                EXPECT_EQ(end, nullptr) << day;
+            }
+        }
+    }
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
 }

@@ -12,6 +12,10 @@
 // What the exports need of a graph window. The windows fill these when the program is put
 // together; an empty member means the window cannot do that export (the command then does
 // nothing, as when the window is not open).
+namespace kalvix::chart {
+class PlotModel;
+}
+
 namespace kalvix::graphs {
 
 struct GraphExportSource {
@@ -19,6 +23,8 @@ struct GraphExportSource {
     // The graph's size on screen, in pixels (the size of BMP and EMF pictures).
     std::function<QSize()> pixelSize;
     GraphPainter paint;
+    // The plot's readings, for the data as text of the plot's own export dialogs.
+    std::function<const chart::PlotModel*()> plotModel;
     // Around a picture export: a zoomed graph keeps its zoomed value range in the picture
     // (begin) and gets its own scale settings back afterwards (end).
     std::function<void()> beginPictureExport;

@@ -6,6 +6,14 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifdef __linux__
+#include <fcntl.h>
+#endif
 
 namespace kalvix::graphs {
 
@@ -116,6 +124,112 @@ QStringList tableCsvLines(const TableCsvInput& in, const TableCsvTexts& texts, Q
     return lines;
 }
 
+namespace {
+
+// The reading rows of a long table made by several threads, a block of rows each, while this
+// thread writes the finished blocks to the file in order. Blocks in the making are bounded, so
+// the table is never held twice.
+class ParallelRows {
+public:
+    static constexpr int kBlockRows = 1024;
+
+    ParallelRows(const TableCsvInput& in, QChar sep, int threads, const QByteArray& rowEnd)
+        : m_in(in), m_sep(sep), m_rowEnd(rowEnd), m_blocks((in.tableRowCount - 1 + kBlockRows - 1) / kBlockRows),
+          m_slots(std::size_t(2 * threads))
+    {
+        for (int t = 0; t < threads; ++t)
+            m_threads.emplace_back([this, source = in.newTableRowBytes()] { work(source); });
+    }
+    ~ParallelRows()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    // Hands each block of rows, in order, to write; false as soon as write does.
+    template <typename Write>
+    bool writeAll(Write&& write)
+    {
+        for (int b = 0; b < m_blocks; ++b) {
+            Slot& slot = m_slots[std::size_t(b % int(m_slots.size()))];
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return slot.block == b && slot.ready; });
+            lock.unlock();
+            const bool ok = write(slot.bytes);
+            lock.lock();
+            slot.ready = false;
+            slot.block = -1;
+            m_written = b + 1;
+            lock.unlock();
+            m_changed.notify_all();
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Slot {
+        int block = -1;
+        bool ready = false;
+        QByteArray bytes;
+    };
+    void work(const TableCsvInput::RowBytes& source)
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            const int b = m_next;
+            if (b >= m_blocks || m_stop)
+                return;
+            ++m_next;
+            Slot& slot = m_slots[std::size_t(b % int(m_slots.size()))];
+            // The slot is free once the block before it in the ring has been written.
+            m_changed.wait(lock, [&] { return m_stop || (slot.block == -1 && b - m_written < int(m_slots.size())); });
+            if (m_stop)
+                return;
+            slot.block = b;
+            lock.unlock();
+            QByteArray& out = slot.bytes;
+            out.resize(0);
+            const int first = 1 + b * kBlockRows;
+            const int last = std::min(first + kBlockRows, m_in.tableRowCount);
+            for (int r = first; r < last; ++r) {
+                source(r, m_sep, out);
+                out += m_rowEnd;
+            }
+            lock.lock();
+            slot.ready = true;
+            lock.unlock();
+            m_changed.notify_all();
+        }
+    }
+
+    const TableCsvInput& m_in;
+    const QChar m_sep;
+    const QByteArray m_rowEnd;
+    const int m_blocks;
+    std::vector<Slot> m_slots;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_next = 0;
+    int m_written = 0;
+    bool m_stop = false;
+};
+
+int rowThreads(const TableCsvInput& in)
+{
+    if (!in.newTableRowBytes || in.tableRowCount <= 2 * ParallelRows::kBlockRows)
+        return 0;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+} // namespace
+
 TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const TableCsvTexts& texts, QChar sep,
                             QString* error)
 {
@@ -132,11 +246,27 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
     QByteArray chunk;
     chunk.reserve(kChunk + 4096);
     bool ok = true;
+    qint64 written = 0;
+    qint64 handedToDisk = 0;
+    auto write = [&](const QByteArray& bytes) {
+        ok = ok && file.write(bytes) == bytes.size();
+        written += bytes.size();
+        // What is written goes to the disk while the rest is being made, so that the flush
+        // before the file replaces an old one has little left to wait for.
+        if (ok && written - handedToDisk >= kChunk && file.flush()) {
+#ifdef __linux__
+            ::sync_file_range(file.handle(), handedToDisk, written - handedToDisk, SYNC_FILE_RANGE_WRITE);
+#endif
+            handedToDisk = written;
+        }
+        return ok;
+    };
     auto flush = [&] {
-        ok = ok && file.write(chunk) == chunk.size();
+        write(chunk);
         chunk.resize(0);
     };
-    const QByteArray badChecksum = toAnsi(kBadChecksum) + toAnsi(QStringView(&sep, 1));
+    const QByteArray rowEnd = (in.badChecksum ? toAnsi(kBadChecksum) + toAnsi(QStringView(&sep, 1)) : QByteArray()) + "\r\n";
+    const int threads = rowThreads(in);
     tableCsvLinesTo(
         in, texts, sep,
         [&](const QString& l) {
@@ -144,14 +274,21 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
             chunk += "\r\n";
         },
         [&](int r) {
+            if (r > 0 && threads > 0) {
+                // All reading rows at once, when the first is asked for.
+                if (r == 1) {
+                    flush();
+                    ParallelRows rows(in, sep, threads, rowEnd);
+                    rows.writeAll(write);
+                }
+                return;
+            }
             if (r > 0 && in.tableRowBytes)
-                in.tableRowBytes(r, chunk);
+                in.tableRowBytes(r, sep, chunk);
             else
                 for (int c = 0; c < in.tableColumnCount; ++c)
                     appendCsvCellBytes(chunk, in.tableCell(r, c), sep);
-            if (in.badChecksum)
-                chunk += badChecksum;
-            chunk += "\r\n";
+            chunk += rowEnd;
             if (chunk.size() >= kChunk)
                 flush();
         });

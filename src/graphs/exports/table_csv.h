@@ -24,11 +24,15 @@ struct TableCsvInput {
     int tableRowCount = 0;
     int tableColumnCount = 0;
     std::function<QString(int row, int column)> tableCell;
-    // Optional: reading row r (r >= 1) straight in the file's code page, each cell followed by
-    // the separator, appended to out; the same bytes the cells of that row give. The write uses
-    // it when set, as fetching millions of cell texts one by one is most of a large export's
+    // Optional: reading row r (r >= 1) straight in the file's code page, each cell quoted as
+    // needed and followed by the separator, appended to out; the same bytes the cells of that
+    // row give. The write uses it when set, as a text per cell is most of a large export's
     // time. tableCell still gives the headings (row 0).
-    std::function<void(int row, QByteArray& out)> tableRowBytes;
+    using RowBytes = std::function<void(int row, QChar separator, QByteArray& out)>;
+    RowBytes tableRowBytes;
+    // Optional, beside tableRowBytes: a row source of its own for each of several threads that
+    // make the rows of a long table at once (each source is used by one thread only).
+    std::function<RowBytes()> newTableRowBytes;
     // Sets the table from rows held in memory.
     void setTableRows(const QVector<QStringList>& rows);
     bool badChecksum = false;             // read from a stored file whose check failed

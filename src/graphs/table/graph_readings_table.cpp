@@ -1,10 +1,11 @@
 #include "graphs/table/graph_readings_table.h"
 
+#include "graphs/channel_rows.h"
 #include "graphs/cursors/graph_cursors.h"
 #include "graphs/graph_axes.h"
 #include "graphs/new_graph_document.h"
 #include "shell/config.h"
-#include "shell/helpers/date_texts.h"
+#include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/log.h"
 #include "shell/types/app_config.h"
@@ -83,13 +84,31 @@ ReadingsTable readingsTableOf(const NewGraphDocument& doc, const LanguageTexts& 
     Write_Log(QStringLiteral("Cols=%1").arg(columns.size() + 2));
     auto x = std::make_shared<QVector<double>>(p.subset(0).x);
     ReadingsTable table(std::move(x), std::move(columns), lethality,
-                        texts ? texts(QStringLiteral("MULTI_GRAPH"), QStringLiteral("TIMEDATE")) : QString(),
-                        [](double day) { return Local_Date_Text(day, true); });
+                        texts ? texts(QStringLiteral("MULTI_GRAPH"), QStringLiteral("TIMEDATE")) : QString(), {});
+    table.setDateTexts(std::make_shared<DateTimeTexts>());
     if (table.limited())
         Write_Log(QStringLiteral("rows limited to 65535"));
     Write_Log(QStringLiteral("Rows=%1").arg(table.rowCount() + 1));
     Write_Log(QStringLiteral("Completed table data load"));
     return table;
+}
+
+void setCsvTable(TableCsvInput& in, const ReadingsTable& table)
+{
+    in.tableRowCount = table.rowCount() + 1;
+    in.tableColumnCount = table.columnCount();
+    in.tableCell = [table](int row, int column) { return row == 0 ? table.heading(column) : table.cell(row - 1, column); };
+    // Each row source keeps its own copy of the date texts: they remember the day they wrote last.
+    auto rowSource = [table] {
+        std::shared_ptr<DateTimeTexts> dates =
+            table.dateTexts() ? std::make_shared<DateTimeTexts>(*table.dateTexts()) : nullptr;
+        return [table, dates, numbers = RowNumberWriter()](int row, QChar separator, QByteArray& out) {
+            table.appendCsvRow(row - 1, separator, numbers, dates.get(), out);
+        };
+    };
+    in.tableRowBytes = rowSource();
+    if (table.dateTexts())
+        in.newTableRowBytes = rowSource;
 }
 
 } // namespace kalvix::graphs

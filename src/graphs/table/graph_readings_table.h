@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphs/exports/table_csv.h"
 #include "graphs/graph_button_bar.h"
 #include "graphs/table/readings_table.h"
 
@@ -17,5 +18,9 @@ ReadingsLethality currentReadingsLethality();
 // that carry a temperature, sum columns for counters (input type 99).
 ReadingsTable readingsTableOf(const NewGraphDocument& doc, const LanguageTexts& texts,
                               const ReadingsLethality& lethality);
+
+// The reading table as the CSV export reads it: the headings as row 0, the reading rows
+// written straight as the file's bytes.
+void setCsvTable(TableCsvInput& in, const ReadingsTable& table);
 
 } // namespace kalvix::graphs

@@ -2,12 +2,15 @@
 
 #include "graphs/channel_rows.h"
 #include "graphs/cursors/cursor_calc.h"
+#include "graphs/exports/csv_text.h"
+#include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -24,18 +27,50 @@ double shownValue(const ReadingsColumn& c, int row)
     const double v = (*c.values)[row];
     return std::isfinite(v) ? roundHalfEven(v, c.decimals) : kNaN;
 }
+// rowNumber(shownValue) of a finite reading at p. The shown value rounds the reading to the
+// column's decimals; rowNumber rounding it again to the same decimals keeps the same number
+// of steps, so those are written at once. Where rowNumber reads the shown value as a single's
+// decimal text (the shown value is a single's exact value) or the value is large, the whole
+// way is taken.
+char* writeReading(char* p, const RowNumberWriter& numbers, double reading, int decimals)
+{
+    if (decimals >= 1 && decimals <= 15) {
+        const double scale = powerOfTen(decimals);
+        const double scaled = reading * scale;
+        // Below 2^51, adding and taking away 1.5 x 2^52 rounds to the nearest whole number,
+        // halves to even, as nearbyint does in the default rounding mode.
+        constexpr double kRound = 6755399441055744.0;
+        const double steps = std::fabs(scaled) < 1e15 ? (scaled + kRound) - kRound : std::nearbyint(scaled);
+        if (std::fabs(steps) < 1e15) {
+            const double shown = steps / scale;
+            if (double(float(shown)) != shown)
+                return numbers.writeSteps(p, static_cast<long long>(steps), decimals);
+        }
+    }
+    return numbers.write(p, roundHalfEven(reading, decimals), decimals);
+}
+
 } // namespace
+
+RoundedNumber lethalityTotalNumber(double minutes, bool seconds)
+{
+    if (seconds)
+        return {minutes * 60.0, minutes < 1 ? 2 : 1};
+    return {minutes, minutes < 1 ? 4 : minutes < 10 ? 3 : 2};
+}
+
+RoundedNumber runningSumNumber(double sum) { return {sum, sum < 1 ? 3 : sum < 10 ? 2 : 1}; }
 
 QString lethalityTotalText(double minutes, bool seconds)
 {
-    if (seconds)
-        return rowNumber(minutes * 60.0, minutes < 1 ? 2 : 1);
-    return rowNumber(minutes, minutes < 1 ? 4 : minutes < 10 ? 3 : 2);
+    const RoundedNumber n = lethalityTotalNumber(minutes, seconds);
+    return rowNumber(n.value, n.decimals);
 }
 
 QString runningSumText(double sum)
 {
-    return rowNumber(sum, sum < 1 ? 3 : sum < 10 ? 2 : 1);
+    const RoundedNumber n = runningSumNumber(sum);
+    return rowNumber(n.value, n.decimals);
 }
 
 ReadingsTable::ReadingsTable(std::shared_ptr<const QVector<double>> x, std::vector<ReadingsColumn> columns,
@@ -154,6 +189,95 @@ QString ReadingsTable::cell(int row, int column) const
     if (row == 0)
         return QStringLiteral("0");
     return lethalityTotalText(v, r.kind == Running::Seconds);
+}
+
+void ReadingsTable::setDateTexts(std::shared_ptr<DateTimeTexts> texts)
+{
+    m_dateTexts = std::move(texts);
+    m_dateText = [t = m_dateTexts](double day) { return t->text(day); };
+}
+
+void ReadingsTable::appendCsvRow(int row, QChar separator, const RowNumberWriter& numbers, DateTimeTexts* dates,
+                                 QByteArray& out) const
+{
+    const int columns = columnCount();
+    auto dateCell = [&] { return dates ? dates->text((*m_x)[row]) : cell(row, 1); };
+    if (row < 0 || row >= m_rows || separator.unicode() >= 0x80) {
+        for (int c = 0; c < columns; ++c)
+            appendCsvCellBytes(out, c == 1 && row >= 0 && row < m_rows ? dateCell() : cell(row, c), separator);
+        return;
+    }
+    const char sep = char(separator.unicode());
+    // The row is written into room made at the end of out; a cell that needs quotes or is not
+    // plain ASCII is written again from its text by the shared cell writer.
+    constexpr qsizetype kCellRoom = 128;
+    qsizetype at = out.size();
+    out.resize(at + kCellRoom * (columns + 1));
+    char* p = out.data() + at;
+    auto plain = [sep](const char* from, const char* to) {
+        for (; from < to; ++from)
+            if (*from == sep || *from == '"' || *from == '\r' || *from == '\n')
+                return false;
+        return true;
+    };
+    auto slowCell = [&](char* from, const QString& text) {
+        out.truncate(from - out.constData());
+        appendCsvCellBytes(out, text, separator);
+        at = out.size();
+        out.resize(at + kCellRoom * (columns + 1));
+        return out.data() + at;
+    };
+    // A number holds digits, "-" and the decimal character: only that can need quotes.
+    const bool numbersNeedQuotes = numbers.decimalPoint() == sep || sep == '-' || (sep >= '0' && sep <= '9');
+    auto number = [&](double value, int decimals) {
+        char* end = numbers.write(p, value, decimals);
+        if (end && !numbersNeedQuotes) {
+            *end = sep;
+            p = end + 1;
+        } else {
+            p = slowCell(p, rowNumber(value, decimals));
+        }
+    };
+
+    p = std::to_chars(p, p + 16, row + 1).ptr;
+    *p++ = sep;
+    char* date = dates ? dates->writeAscii((*m_x)[row], p, p + kCellRoom - 1) : nullptr;
+    if (date && plain(p, date)) {
+        *date = sep;
+        p = date + 1;
+    } else {
+        p = slowCell(p, dateCell());
+    }
+    for (const ReadingsColumn& c : m_columns) {
+        const double reading = c.values && row < c.values->size() ? double((*c.values)[row]) : kNaN;
+        if (!std::isfinite(reading)) {
+            *p++ = sep;
+            continue;
+        }
+        char* end = writeReading(p, numbers, reading, c.decimals);
+        if (end && !numbersNeedQuotes) {
+            *end = sep;
+            p = end + 1;
+        } else {
+            p = slowCell(p, rowNumber(shownValue(c, row), c.decimals));
+        }
+    }
+    for (const Running& r : m_running) {
+        const double v = r.totals[std::size_t(row)];
+        if (!std::isfinite(v)) {
+            *p++ = sep;
+        } else if (r.kind == Running::Sum) {
+            const RoundedNumber n = runningSumNumber(v);
+            number(n.value, n.decimals);
+        } else if (row == 0) {
+            *p++ = '0';
+            *p++ = sep;
+        } else {
+            const RoundedNumber n = lethalityTotalNumber(v, r.kind == Running::Seconds);
+            number(n.value, n.decimals);
+        }
+    }
+    out.truncate(p - out.constData());
 }
 
 QVector<QStringList> ReadingsTable::rows() const

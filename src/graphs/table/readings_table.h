@@ -16,7 +16,13 @@
 // channel and the running sum of every counter channel. Cells are made when asked for (a
 // model over the graph's readings), so a long recording opens at once; only the running
 // columns are worked out ahead, in one pass.
+namespace kalvix {
+class DateTimeTexts;
+}
+
 namespace kalvix::graphs {
+
+class RowNumberWriter;
 
 // One channel column.
 struct ReadingsColumn {
@@ -60,6 +66,17 @@ public:
     QString cell(int row, int column) const;
     // Heading row first, then every reading row.
     QVector<QStringList> rows() const;
+    // The rows' dates through one DateTimeTexts (the texts of Local_Date_Text with the time),
+    // which the export also writes as bytes straight away.
+    void setDateTexts(std::shared_ptr<DateTimeTexts> texts);
+    const std::shared_ptr<DateTimeTexts>& dateTexts() const { return m_dateTexts; }
+    // Reading row `row` (from 0) as an export file holds it: each cell quoted as needed and
+    // followed by the separator, in the file's code page. The bytes the row's cells give,
+    // made without a text per cell where the numbers and the date are plain ASCII. The dates
+    // come from `dates` (a copy of dateTexts() for each thread that writes rows), else from
+    // the table's own date texts.
+    void appendCsvRow(int row, QChar separator, const RowNumberWriter& numbers, DateTimeTexts* dates,
+                      QByteArray& out) const;
     // The number of lethality and sum columns.
     int lethalityColumns() const { return m_lethalityColumns; }
     int sumColumns() const { return int(m_running.size()) - m_lethalityColumns; }
@@ -79,6 +96,7 @@ private:
     int m_lethalityColumns = 0;
     QString m_timeDateHeader;
     std::function<QString(double)> m_dateText;
+    std::shared_ptr<DateTimeTexts> m_dateTexts;
     int m_rows = 0;
     bool m_limited = false;
 };
@@ -88,6 +106,13 @@ private:
 // (below 1 with 3 decimals, below 10 with 2, else 1).
 QString lethalityTotalText(double minutes, bool seconds);
 QString runningSumText(double sum);
+// The number and decimals of those texts.
+struct RoundedNumber {
+    double value = 0;
+    int decimals = 0;
+};
+RoundedNumber lethalityTotalNumber(double minutes, bool seconds);
+RoundedNumber runningSumNumber(double sum);
 
 // The table for a view.
 class ReadingsTableModel : public QAbstractTableModel {

@@ -6,7 +6,6 @@
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -226,9 +225,19 @@ QString Local_Time_Text(const QTime& time, const DateLocaleFacts& facts)
 {
     const QString t = facts.timeFormat.isEmpty() ? QString() : facts.locale.toString(time, facts.timeFormat);
     // A text counts as a time only when it holds an hour and parses back with the picture.
-    QString fields = facts.timeFormat;
-    fields.remove(QRegularExpression(QStringLiteral("'[^']*'")));
-    const bool hasHour = fields.contains(QLatin1Char('h'), Qt::CaseInsensitive);
+    bool hasHour = false;
+    const QString& f = facts.timeFormat;
+    for (qsizetype i = 0; i < f.size() && !hasHour; ++i) {
+        if (f[i] == QLatin1Char('\'')) {
+            // Quoted text is no field; a quote without its partner is only a character.
+            const qsizetype end = f.indexOf(QLatin1Char('\''), i + 1);
+            if (end >= 0) {
+                i = end;
+                continue;
+            }
+        }
+        hasHour = f[i] == QLatin1Char('h') || f[i] == QLatin1Char('H');
+    }
     const bool readsAsTime = !t.isEmpty() && hasHour && facts.locale.toTime(t, facts.timeFormat).isValid();
     return readsAsTime ? t : time.toString(QStringLiteral("HH:mm:ss"));
 }

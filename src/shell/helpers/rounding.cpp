@@ -9,13 +9,20 @@
 
 namespace kalvix {
 
+double powerOfTen(int n)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    return n >= 0 && n <= 22 ? kPowers[n] : std::pow(10.0, n);
+}
+
 double roundHalfEven(double value, int decimals)
 {
     if (!std::isfinite(value))
         return value;
     if (decimals <= 0)
         return std::nearbyint(value);
-    const double scale = std::pow(10.0, decimals);
+    const double scale = powerOfTen(decimals);
     const double scaled = value * scale;
     // Beyond 2^52 every double is already whole at this scale.
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 4503599627370496.0)

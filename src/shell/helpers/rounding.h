@@ -8,6 +8,9 @@ namespace kalvix {
 // value rounded to `decimals` places, halves to the even neighbour, in double precision on
 // the stored value (0.125 -> 0.12, 0.375 -> 0.38, 2.5 -> 2 with 0 decimals).
 double roundHalfEven(double value, int decimals);
+// 10 to the power n: the same value as std::pow(10.0, n), from a table for 0 to 22 (the powers
+// a double holds exactly), as pow is most of the time of rounding many values.
+double powerOfTen(int n);
 // The nearest whole number, halves to even (the platform's conversion to an integer).
 qint64 roundHalfEvenToInteger(double value);
 

@@ -2,6 +2,7 @@
 
 #include "graphs/exports/export_paths.h"
 #include "graphs/exports/graph_export_sources.h"
+#include "graphs/table/graph_readings_table.h"
 #include "graphs/table/readings_table.h"
 #include "graphs/ui/new_graph_window.h"
 #include "platform/chart/plot_painter.h"
@@ -61,10 +62,7 @@ TableCsvInput csvInput(NewGraphWindow& w)
         rows << *it;
     for (qsizetype r = std::max<qsizetype>(0, rows.size() - model.subsetCount()); r < rows.size(); ++r)
         in.channelRows << QStringList{rows[r]->text(0), rows[r]->text(1), rows[r]->text(2)};
-    const ReadingsTable& table = w.tableModel().table();
-    in.tableRowCount = table.rowCount() + 1;
-    in.tableColumnCount = table.columnCount();
-    in.tableCell = tableCells(table);
+    setCsvTable(in, w.tableModel().table());
     const App_Config& c = appConfig();
     in.badChecksum = c.Data_From_File && c.File_Checksum_Failed;
     return in;
@@ -83,6 +81,10 @@ void connectNewGraphExports(MainWindow& mainWindow)
     s.pixelSize = [] {
         NewGraphWindow* w = window();
         return w ? w->plot()->size() : QSize();
+    };
+    s.plotModel = []() -> const chart::PlotModel* {
+        auto* w = window();
+        return w ? &w->plot()->model() : nullptr;
     };
     s.paint = [](QPainter& p, const QSize& size) {
         if (NewGraphWindow* w = window())

@@ -1,0 +1,249 @@
+#include "shell/helpers/date_time_texts.h"
+
+#include "shell/ole_date.h"
+
+#include <QTime>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kalvix {
+
+namespace {
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char* writeNumber(char* p, int value, int width)
+{
+    if (width >= 2 || value >= 10)
+        *p++ = char('0' + value / 10);
+    *p++ = char('0' + value % 10);
+    return p;
+}
+
+// The date picture draws on the time of day (hours, seconds, AM/PM) outside quoted text.
+bool pictureHasTimeFields(const QString& picture)
+{
+    QChar quote;
+    for (const QChar c : picture) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            continue;
+        }
+        const QChar u = c.toUpper();
+        if (u == QLatin1Char('H') || u == QLatin1Char('S') || u == QLatin1Char('A'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DateTimeTexts::DateTimeTexts(DateLocaleFacts facts) : m_facts(std::move(facts))
+{
+    m_dateHasTime = pictureHasTimeFields(m_facts.shortDateFormat);
+    m_fastTime = compileTimePicture();
+}
+
+bool DateTimeTexts::compileTimePicture()
+{
+    const QString& f = m_facts.timeFormat;
+    if (f.isEmpty() || m_facts.locale.zeroDigit() != QLatin1String("0"))
+        return false;
+    // An AM/PM field anywhere outside quotes makes "h" count hours 1 to 12.
+    bool twelveHour = false;
+    bool quoted = false;
+    for (const QChar c : f) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && (c == QLatin1Char('a') || c == QLatin1Char('A')))
+            twelveHour = true;
+    }
+    auto literal = [this](const QString& text) {
+        if (!isAscii(text))
+            return false;
+        if (m_time.empty() || m_time.back().kind != TimePart::Literal)
+            m_time.push_back({});
+        m_time.back().text += text.toLatin1();
+        return true;
+    };
+    qsizetype i = 0;
+    while (i < f.size()) {
+        const QChar c = f[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype end = f.indexOf(QLatin1Char('\''), i + 1);
+            if (end < 0)
+                return false;
+            // "''" is a quote; quoted text with a quote inside is left to the locale.
+            if (end == i + 1) {
+                if (!literal(QStringLiteral("'")))
+                    return false;
+            } else if ((end + 1 < f.size() && f[end + 1] == QLatin1Char('\'')) || !literal(f.mid(i + 1, end - i - 1))) {
+                return false;
+            }
+            i = end + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < f.size() && f[i + run] == c)
+            ++run;
+        const int width = int(std::min<qsizetype>(run, 2));
+        TimePart part;
+        part.width = width;
+        if (c == QLatin1Char('h'))
+            part.kind = twelveHour ? TimePart::Hour12 : TimePart::Hour24;
+        else if (c == QLatin1Char('H'))
+            part.kind = TimePart::Hour24;
+        else if (c == QLatin1Char('m'))
+            part.kind = TimePart::Minute;
+        else if (c == QLatin1Char('s'))
+            part.kind = TimePart::Second;
+        else if (c == QLatin1Char('a') || c == QLatin1Char('A')) {
+            const bool pair = i + 1 < f.size() && f[i + 1].toLower() == QLatin1Char('p');
+            if (pair && f[i + 1] != (c == QLatin1Char('A') ? QLatin1Char('P') : QLatin1Char('p')))
+                return false;   // "Ap", "aP": the locale's own spelling
+            const bool upper = c == QLatin1Char('A');
+            const QString am = upper ? m_facts.locale.amText().toUpper() : m_facts.locale.amText().toLower();
+            const QString pm = upper ? m_facts.locale.pmText().toUpper() : m_facts.locale.pmText().toLower();
+            if (!isAscii(am) || !isAscii(pm))
+                return false;
+            part.kind = TimePart::AmPm;
+            part.text = am.toLatin1();
+            part.pmText = pm.toLatin1();
+            m_time.push_back(part);
+            i += pair ? 2 : 1;
+            continue;
+        } else if (c.isLetter()) {
+            return false;   // milliseconds, zones and the like: the locale writes them
+        } else {
+            if (!literal(QString(c)))
+                return false;
+            ++i;
+            continue;
+        }
+        m_time.push_back(part);
+        i += width;
+    }
+    // The writer must give what the locale gives, parsed back as a time or not: compared on a
+    // spread of times before it is trusted.
+    m_maxTimeBytes = 0;
+    for (const TimePart& p : m_time)
+        m_maxTimeBytes += p.kind == TimePart::Literal ? p.text.size()
+                          : p.kind == TimePart::AmPm  ? std::max(p.text.size(), p.pmText.size())
+                                                      : 2;
+    for (int h = 0; h < 24; ++h)
+        for (const auto& [m, s] : {std::pair{0, 0}, {5, 9}, {10, 30}, {30, 7}, {59, 59}}) {
+            QByteArray mine(m_maxTimeBytes, Qt::Uninitialized);
+            mine.truncate(writeTime(h * 3600 + m * 60 + s, mine.data()) - mine.constData());
+            if (QString::fromLatin1(mine) != Local_Time_Text(QTime(h, m, s), m_facts))
+                return false;
+        }
+    return true;
+}
+
+qsizetype DateTimeTexts::maxTimeBytes() const { return m_maxTimeBytes; }
+
+char* DateTimeTexts::writeTime(int secondsOfDay, char* out) const
+{
+    const int h = secondsOfDay / 3600;
+    for (const TimePart& p : m_time) {
+        switch (p.kind) {
+        case TimePart::Literal:
+            for (const char c : p.text)
+                *out++ = c;
+            break;
+        case TimePart::Hour24: out = writeNumber(out, h, p.width); break;
+        case TimePart::Hour12: out = writeNumber(out, h % 12 == 0 ? 12 : h % 12, p.width); break;
+        case TimePart::Minute: out = writeNumber(out, secondsOfDay / 60 % 60, p.width); break;
+        case TimePart::Second: out = writeNumber(out, secondsOfDay % 60, p.width); break;
+        case TimePart::AmPm: {
+            const QByteArray& t = h < 12 ? p.text : p.pmText;
+            std::memcpy(out, t.constData(), std::size_t(t.size()));
+            out += t.size();
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+const DateTimeTexts::Day& DateTimeTexts::day(qint64 index)
+{
+    if (m_haveDay && m_day.index == index)
+        return m_day;
+    m_haveDay = true;
+    m_day = Day{};
+    m_day.index = index;
+    const QDate date = QDate::fromJulianDay(oledate::originDate().toJulianDay() + index);
+    m_day.date = date;
+    // A day whose local time runs without a daylight-saving change: every time of it is held
+    // by a QDateTime as it is, so the date part is the same all day.
+    const QDateTime start(date, QTime(0, 0), Qt::LocalTime);
+    const QDateTime end(date, QTime(23, 59, 59), Qt::LocalTime);
+    m_day.fast = date.isValid() && !m_dateHasTime && !m_facts.shortDateFormat.isEmpty() && start.isValid() && end.isValid()
+                 && start.time() == QTime(0, 0) && end.time() == QTime(23, 59, 59)
+                 && start.offsetFromUtc() == end.offsetFromUtc();
+    if (m_day.fast) {
+        m_day.dateText = Local_Date_Text(QDateTime(date, QTime(12, 0), Qt::LocalTime), false, m_facts) + QLatin1Char(' ');
+        m_day.dateIsAscii = isAscii(m_day.dateText);
+        if (m_day.dateIsAscii)
+            m_day.dateAscii = m_day.dateText.toLatin1();
+    }
+    return m_day;
+}
+
+QString DateTimeTexts::slowText(double dayValue) const
+{
+    return Local_Date_Text(oledate::toDateTime(dayValue), true, m_facts);
+}
+
+QString DateTimeTexts::text(double dayValue)
+{
+    const auto moment = oledate::toDaySecond(dayValue);
+    if (!moment)
+        return slowText(dayValue);
+    const Day& d = day(moment->day);
+    if (!d.fast)
+        return slowText(dayValue);
+    const int seconds = moment->second;
+    if (m_fastTime) {
+        QByteArray time(m_maxTimeBytes, Qt::Uninitialized);
+        time.truncate(writeTime(seconds, time.data()) - time.constData());
+        return d.dateText + QString::fromLatin1(time);
+    }
+    auto it = m_timeTexts.constFind(seconds);
+    if (it == m_timeTexts.cend())
+        it = m_timeTexts.insert(seconds, Local_Time_Text(QTime(0, 0).addSecs(seconds), m_facts));
+    return d.dateText + *it;
+}
+
+char* DateTimeTexts::writeAscii(double dayValue, char* p, char* end)
+{
+    const auto moment = oledate::toDaySecond(dayValue);
+    const Day* d = moment ? &day(moment->day) : nullptr;
+    if (!d || !d->fast || !m_fastTime) {
+        const QString t = text(dayValue);
+        if (!isAscii(t) || t.size() > end - p)
+            return nullptr;
+        for (const QChar c : t)
+            *p++ = char(c.unicode());
+        return p;
+    }
+    if (!d->dateIsAscii || d->dateAscii.size() + m_maxTimeBytes > end - p)
+        return nullptr;
+    std::memcpy(p, d->dateAscii.constData(), std::size_t(d->dateAscii.size()));
+    return writeTime(moment->second, p + d->dateAscii.size());
+}
+
+} // namespace kalvix
