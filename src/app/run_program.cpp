@@ -1,6 +1,7 @@
 #include "app/run_program.h"
 
 #include "app/connect_subsystems.h"
+#include "platform/ui/chart/plot_export_dialog.h"
 #include "platform/ui/printer_dialogs.h"
 #include "platform/ui/window_file_dialogs.h"
 #include "platform/ui/window_prompts.h"
@@ -26,6 +27,7 @@ int runKalvix4(QApplication& app)
     installWindowPrompts();
     installWindowFileDialogs();
     installWindowPrinterDialogs();
+    chart::installPlotExportDialog();
     installLocalDateLogFormatter();
     Install_Software_Password_Window();
 

@@ -10,6 +10,7 @@
 #include "graphs/ui/new_graph_window.h"
 #include "output/ui/email_window.h"
 #include "platform/mail/mail.h"
+#include "platform/chart/plot_export_options.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
@@ -305,6 +306,66 @@ TEST_F(GraphExports, ALongTableAsksFirstAndNoEndsIt)
     ASSERT_GE(m_prompts.messageTexts().size(), 2);
     EXPECT_TRUE(m_prompts.messageTexts().at(m_prompts.messageTexts().size() - 2).contains(QStringLiteral(" 11 pages")));
     EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Table print aborted"));
+}
+
+} // namespace
+} // namespace kalvix
+
+namespace kalvix {
+namespace {
+
+// CUSTOM EXPORT and CUSTOM TEXT open the plot's own dialogs on the graph and do what they chose:
+// a picture of the chosen size where the user saved it, the plotted readings as text.
+TEST_F(GraphExports, CustomExportAndCustomTextUseThePlotsOwnDialogs)
+{
+    Program p;
+    graphs::NewGraphWindow* w = openGraph(40);
+    ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    std::vector<std::pair<chart::ExportDialogKind, chart::ExportChoice>> asked;
+    std::vector<chart::ExportChoice> answers;
+    chart::setExportDialog([&](chart::ExportDialogKind kind, const chart::ExportChoice& initial) {
+        asked.emplace_back(kind, initial);
+        std::optional<chart::ExportChoice> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.erase(answers.begin());
+        }
+        return answer;
+    });
+
+    chart::ExportChoice png;
+    png.format = chart::ExportFormat::Png;
+    png.size = QSize(640, 480);
+    answers = {png};
+    m_files.answer(file("custom.png"));
+    p.trigger("mnuSpecialExport");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, chart::ExportDialogKind::Export);
+    EXPECT_EQ(asked[0].second.size, w->plot()->size());
+    EXPECT_EQ(QImage(file("custom.png")).size(), QSize(640, 480));
+
+    chart::ExportChoice text;
+    text.format = chart::ExportFormat::Text;
+    text.separator = chart::TextSeparator::Comma;
+    answers = {text};
+    m_files.answer(file("custom.csv"));
+    p.trigger("mnuMulti_ExportCustomText");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].first, chart::ExportDialogKind::TextExport);
+    EXPECT_EQ(asked[1].second.format, chart::ExportFormat::Text);
+    QFile csv(file("custom.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 40 + 2);   // heading, the readings, and nothing after the last line end
+    EXPECT_EQ(lines[0].count(','), w->plot()->model().subsetCount());
+
+    // Written: nothing said. Cancelled: nothing written either.
+    const QStringList said = m_prompts.messageTexts();
+    EXPECT_FALSE(said.join('|').contains(QLatin1String("custom"))) << said.join('|').toStdString();
+    p.trigger("mnuSpecialExport");
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(m_prompts.messageTexts(), said);
+    chart::setExportDialog({});
 }
 
 } // namespace

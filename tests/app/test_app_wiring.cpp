@@ -127,15 +127,18 @@ TEST_F(AppWiring, QtsOwnButtonsSpeakTheLanguageTheSettingsChoose)
     }
 }
 
-TEST_F(AppWiring, MenuItemsReachTheirSubsystemOrSayNotAvailable)
+TEST_F(AppWiring, MenuItemsReachTheirSubsystem)
 {
     Program p;
     EXPECT_TRUE(menuCommands().has(QStringLiteral("mnuGraph_Info")));
     EXPECT_TRUE(menuCommands().has(QStringLiteral("mnuSet_Yaxis")));
-    // An item no subsystem registered tells the user instead of doing nothing.
-    p.window.commandAction(QStringLiteral("mnuSpecialExport"))->setEnabled(true);
-    p.trigger("mnuSpecialExport");
-    EXPECT_EQ(prompts.messageTexts(), QStringList{Not_Available_Text()});
+    // The export popup's custom items too: with no graph window open they do nothing.
+    for (const char* item : {"mnuSpecialExport", "mnuMulti_ExportCustomText"}) {
+        EXPECT_TRUE(menuCommands().has(QLatin1String(item))) << item;
+        p.window.commandAction(QLatin1String(item))->setEnabled(true);
+        p.trigger(item);
+    }
+    EXPECT_TRUE(prompts.messageTexts().isEmpty()) << prompts.messageTexts().join('|').toStdString();
 }
 
 TEST_F(AppWiring, ReturnRequestOpensItsWindow)

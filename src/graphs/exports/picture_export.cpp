@@ -41,7 +41,7 @@ bool writeGraphPicture(const QString& path, PictureFormat format, QSize size, co
             *error = file.errorString();
         return false;
     }
-    const char* kind = format == PictureFormat::Jpg ? "JPG" : "BMP";
+    const char* kind = format == PictureFormat::Jpg ? "JPG" : format == PictureFormat::Png ? "PNG" : "BMP";
     if (!image.save(&file, kind, format == PictureFormat::Jpg ? 90 : -1) || !file.commit()) {
         if (error)
             *error = file.errorString().isEmpty() ? QStringLiteral("the picture could not be written") : file.errorString();

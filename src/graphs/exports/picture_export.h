@@ -8,12 +8,12 @@
 
 class QPainter;
 
-// Graph pictures as files: JPG and BMP through QImage, EMF as vector records. Each is drawn by
+// Graph pictures as files: JPG, BMP and PNG through QImage, EMF as vector records. Each is drawn by
 // the graph's own painting code straight into the file the user chose (no working file, no
 // clipboard in between).
 namespace kalvix::graphs {
 
-enum class PictureFormat { Jpg, Bmp, Emf };
+enum class PictureFormat { Jpg, Bmp, Emf, Png };
 
 // Draws the graph into a rect of `size` at the painter's origin.
 using GraphPainter = std::function<void(QPainter& painter, const QSize& size)>;

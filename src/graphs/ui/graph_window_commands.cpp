@@ -34,19 +34,20 @@ GraphPrintDialog& printDialog()
 
 void setGraphPrintDialog(GraphPrintDialog dialog) { printDialog() = std::move(dialog); }
 
+bool showGraphPrintDialog(QPrinter& printer, QWidget* parent)
+{
+    if (printDialog())
+        return printDialog()(printer);
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 bool printPlot(QWidget* parent, const chart::PlotModel& model, const QString& documentName)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(documentName);
-    bool accepted = false;
-    if (printDialog()) {
-        accepted = printDialog()(printer);
-    } else {
-        QPrintDialog dialog(&printer, parent);
-        accepted = dialog.exec() == QDialog::Accepted;
-    }
-    if (!accepted)
+    if (!showGraphPrintDialog(printer, parent))
         return false;
     QPainter painter;
     bool printed = painter.begin(&printer);

@@ -27,6 +27,8 @@ bool printGraph(NewGraphWindow& window);
 // Replaces the print dialog of both (tests print to a PDF file); an empty function restores it.
 using GraphPrintDialog = std::function<bool(QPrinter& printer)>;
 void setGraphPrintDialog(GraphPrintDialog dialog);
+// The print dialog of the graph prints (or its replacement); false when cancelled.
+bool showGraphPrintDialog(QPrinter& printer, QWidget* parent);
 
 // The export paths set up, the question on a file whose checksum failed, then the main
 // window's export menu at the mouse.

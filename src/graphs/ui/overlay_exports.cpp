@@ -21,6 +21,10 @@ void connectOverlayGraphExports(MainWindow& mainWindow)
         OverlayGraphWindow* w = OverlayGraphWindow::instance();
         return w ? w->plot()->size() : QSize();
     };
+    s.plotModel = []() -> const chart::PlotModel* {
+        auto* w = OverlayGraphWindow::instance();
+        return w ? &w->plot()->model() : nullptr;
+    };
     s.paint = [](QPainter& p, const QSize& size) {
         if (OverlayGraphWindow* w = OverlayGraphWindow::instance())
             chart::paint(p, QRectF(QPointF(0, 0), QSizeF(size)), w->plot()->model());

@@ -1,10 +1,12 @@
 #include "graphs/ui/exports/export_commands.h"
 
+#include "graphs/exports/chart_export.h"
 #include "graphs/exports/csv_text.h"
 #include "graphs/exports/export_paths.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/exports/logger_csv.h"
 #include "graphs/ui/exports/table_print_window.h"
+#include "graphs/ui/graph_window_commands.h"
 #include "platform/file_dialogs.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
@@ -19,13 +21,18 @@
 #include "shell/ui/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
 
 namespace kalvix::graphs {
 
@@ -182,6 +189,110 @@ void copyGraphToClipboard(MainWindow& window)
         a->setEnabled(true);
 }
 
+// The window the plot's own export dialogs act on: the overlay graph, else the multi-channel
+// graph.
+GraphExportSource* customExportTarget()
+{
+    if (sources().overlay.open())
+        return &sources().overlay;
+    if (sources().multiChannel.open())
+        return &sources().multiChannel;
+    return nullptr;
+}
+
+// A print job on the printer the user picks in the graph's print dialog, the whole sheet
+// to paint on.
+class GraphPrintJob final : public TablePrintTarget {
+public:
+    bool start()
+    {
+        m_printer.setPageOrientation(QPageLayout::Landscape);
+        m_printer.setDocName(QStringLiteral("Graph"));
+        if (!showGraphPrintDialog(m_printer, QApplication::activeWindow()))
+            return false;
+        m_printer.setFullPage(true);
+        return m_painter.begin(&m_printer);
+    }
+    QPainter& painter() override { return m_painter; }
+    QSizeF paperSize() const override { return m_printer.pageLayout().fullRectPixels(m_printer.resolution()).size(); }
+    bool newPage() override { return m_printer.newPage(); }
+    void finish() override { m_painter.end(); }
+    void abort() override
+    {
+        const bool aborted = m_printer.abort();
+        if (m_painter.isActive())
+            m_painter.end();
+        if (!aborted && !m_printer.outputFileName().isEmpty())
+            QFile::remove(m_printer.outputFileName());
+    }
+
+private:
+    QPrinter m_printer{QPrinter::HighResolution};
+    QPainter m_painter;
+};
+
+// CUSTOM EXPORT and CUSTOM TEXT: the plot's export dialog (every format) or its text export
+// dialog, then the export it chose.
+void customExport(chart::ExportDialogKind kind)
+{
+    GraphExportSource* target = customExportTarget();
+    if (!target)
+        return;
+    // The dialog starts from what was chosen last, at the graph's size on screen.
+    static chart::ExportChoice last;
+    chart::ExportChoice initial = last;
+    initial.size = graphSize(*target);
+    if (kind == chart::ExportDialogKind::TextExport)
+        initial.format = chart::ExportFormat::Text;
+    const std::optional<chart::ExportChoice> choice = chart::exportDialog()(kind, initial);
+    if (!choice)
+        return;
+    last = *choice;
+    QString path;
+    if (choice->destination == chart::ExportDestination::File) {
+        SaveFileRequest request;
+        request.startName = QDir(QFileInfo(exportPath(ExportKind::Meta)).absolutePath())
+                                .filePath(QStringLiteral("EXPORT.") + chartExportExtension(*choice));
+        request.filters = {chartExportFilter(*choice)};
+        const std::optional<QString> name = fileDialogs().saveFileName(request);
+        if (!name)
+            return;
+        path = *name;
+    }
+    ChartExportTarget chart;
+    chart.paint = target->paint;
+    chart.model = target->plotModel ? target->plotModel() : nullptr;
+    chart.dateHeading = Language_Text(QStringLiteral("MULTI_GRAPH"), QStringLiteral("TIMEDATE"));
+    if (chart.dateHeading.isEmpty())
+        chart.dateHeading = QStringLiteral("Date/Time");
+    ChartExportSinks sinks;
+    sinks.clipboard = [](QMimeData* data) { QGuiApplication::clipboard()->setMimeData(data); };
+    sinks.printer = []() -> std::unique_ptr<TablePrintTarget> {
+        auto job = std::make_unique<GraphPrintJob>();
+        return job->start() ? std::move(job) : nullptr;
+    };
+    sinks.confirmPages = [](int pages) {
+        MessageRequest m;
+        m.title = kAppTitle;
+        m.text = tablePrintQuestion(pages);
+        m.icon = PromptIcon::Question;
+        m.buttons = PromptButtons::YesNo;
+        return prompts().message(m) == PromptResult::Yes;
+    };
+    const ChartExportResult result = [&] {
+        // The picture shows what the window shows, zoomed range included.
+        std::optional<PictureExportScope> scope;
+        if (choice->format != chart::ExportFormat::Text)
+            scope.emplace(*target);
+        return runChartExport(*choice, path, chart, sinks);
+    }();
+    if (result.outcome == ChartExportOutcome::Failed)
+        cannotWrite(path.isEmpty() ? QStringLiteral("Export") : path, result.error);
+    else if (result.outcome == ChartExportOutcome::Done && choice->destination == chart::ExportDestination::Clipboard
+             && choice->format != chart::ExportFormat::Text)
+        tell(res(400, "Graph image copied to the clipboard."), PromptIcon::Information);
+}
+
 } // namespace
 
 QString emailPicturePath() { return QDir(resFolder()).filePath(QStringLiteral("email.bmp")); }
@@ -243,6 +354,8 @@ MenuCommandList graphExportCommands(MainWindow& window)
              else if (sources().multiChannel.open())
                  emailPicture(sources().multiChannel, false);
          }},
+        {QStringLiteral("mnuSpecialExport"), [] { customExport(chart::ExportDialogKind::Export); }},
+        {QStringLiteral("mnuMulti_ExportCustomText"), [] { customExport(chart::ExportDialogKind::TextExport); }},
         {QStringLiteral("mnuCopyToClipboard"),
          [] {
              GraphExportSource& multi = sources().multiChannel;
