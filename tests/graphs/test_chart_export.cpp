@@ -70,10 +70,11 @@ public:
         start();
         return true;
     }
-    void finish() override
+    bool finish() override
     {
         m_painter.end();
         finished = true;
+        return true;
     }
     void abort() override
     {
@@ -100,7 +101,7 @@ struct Forward final : TablePrintTarget {
     QPainter& painter() override { return p->painter(); }
     QSizeF paperSize() const override { return p->paperSize(); }
     bool newPage() override { return p->newPage(); }
-    void finish() override { p->finish(); }
+    bool finish() override { return p->finish(); }
     void abort() override { p->abort(); }
     PagePrinter* p;
 };

@@ -290,6 +290,19 @@ TEST(TableCsv, TheWrittenFileHoldsTheLinesInTheCodePage)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A negative reading of a Swedish, Norwegian or Finnish table ("\u22125,25") keeps its sign in
+// the code page, in the lines and in the cell writer alike; other characters the code page
+// lacks become "?", not a control character.
+TEST(TableCsv, TheLocaleMinusSignIsWrittenAsAHyphenMinus)
+{
+    const QString minus = QString(QChar(0x2212)) + QStringLiteral("5,25");
+    EXPECT_EQ(toAnsi(minus), QByteArray("-5,25"));
+    EXPECT_EQ(ansiLinesBytes({minus + QStringLiteral(";\u2126")}), QByteArray("-5,25;?\r\n"));
+    QByteArray cell;
+    appendCsvCellBytes(cell, minus, QLatin1Char(';'));
+    EXPECT_EQ(cell, QByteArray("-5,25;"));
+}
+
 TEST(TableCsv, BadChecksumMarksTheHeaderAndEveryRow)
 {
     TableCsvInput in = twoChannelTable();

@@ -89,7 +89,8 @@ ChartExportResult printPicture(const chart::ExportChoice& c, const ChartExportTa
         p.drawImage(placed, renderGraphPicture(target.paint, size));
     }
     p.restore();
-    printer.finish();
+    if (!printer.finish())
+        return failed(QStringLiteral("The printer did not complete the job."));
     return {};
 }
 
@@ -120,7 +121,8 @@ ChartExportResult printText(const QStringList& lines, const ChartExportSinks& si
             p.drawText(QPointF(area.left(), area.top() + i * lineHeight + metrics.ascent()), line);
         }
     }
-    printer.finish();
+    if (!printer.finish())
+        return failed(QStringLiteral("The printer did not complete the job."));
     return {};
 }
 

@@ -30,6 +30,32 @@ QString csvLine(const QStringList& fields, QChar separator)
     return out.join(separator);
 }
 
+namespace {
+
+constexpr char16_t kMinusSign = 0x2212;
+
+// Several locales (Swedish, Norwegian, Finnish) write a negative number with the minus sign
+// U+2212, which the code page lacks: it would reach the file as a control character instead
+// of a sign. Spreadsheet programs read the hyphen-minus as the sign. Any other character the
+// code page lacks comes out of the encoder as the control character SUB; it is written "?".
+QByteArray encodeAnsi(QStringView text)
+{
+    QStringEncoder encoder("windows-1252", QStringEncoder::Flag::Stateless);
+    QByteArray out;
+    if (text.contains(QChar(kMinusSign))) {
+        QString plain = text.toString();
+        plain.replace(QChar(kMinusSign), QLatin1Char('-'));
+        out = encoder.encode(plain);
+    } else {
+        out = encoder.encode(text);
+    }
+    if (out.contains('\x1a') && !text.contains(QChar(0x1a)))
+        out.replace('\x1a', '?');
+    return out;
+}
+
+} // namespace
+
 QByteArray toAnsi(QStringView text)
 {
     // Plain ASCII, the usual case, is the same in every single-byte code page: no table needed.
@@ -41,20 +67,18 @@ QByteArray toAnsi(QStringView text)
         }
     if (ascii)
         return text.toLatin1();
-    QStringEncoder encoder("windows-1252", QStringEncoder::Flag::Stateless);
-    return encoder.encode(text);
+    return encodeAnsi(text);
 }
 
 QByteArray ansiLinesBytes(const QStringList& lines)
 {
-    QStringEncoder encoder("windows-1252", QStringEncoder::Flag::Stateless);
     QByteArray out;
     qsizetype size = 0;
     for (const QString& l : lines)
         size += l.size() + 2;
     out.reserve(size);
     for (const QString& l : lines) {
-        out.append(encoder.encode(l));
+        out.append(toAnsi(l));
         out.append("\r\n", 2);
     }
     return out;

@@ -16,8 +16,8 @@ QString csvField(const QString& text, QChar separator);
 QString csvLine(const QStringList& fields, QChar separator);
 
 // Lines as the export files hold them: each ended by CR LF, in the Windows-1252 code page
-// ("ANSI") that spreadsheet programs read these files in. A character the code page lacks
-// becomes "?".
+// ("ANSI") that spreadsheet programs read these files in. The minus sign U+2212 some locales
+// write numbers with becomes "-"; any other character the code page lacks becomes "?".
 QByteArray ansiLinesBytes(const QStringList& lines);
 // Text in that code page.
 QByteArray toAnsi(QStringView text);

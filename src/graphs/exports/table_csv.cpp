@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -137,8 +138,12 @@ public:
         : m_in(in), m_sep(sep), m_rowEnd(rowEnd), m_blocks((in.tableRowCount - 1 + kBlockRows - 1) / kBlockRows),
           m_slots(std::size_t(2 * threads))
     {
-        for (int t = 0; t < threads; ++t)
-            m_threads.emplace_back([this, source = in.newTableRowBytes()] { work(source); });
+        try {
+            for (int t = 0; t < threads; ++t)
+                m_threads.emplace_back([this, source = in.newTableRowBytes()] { work(source); });
+        } catch (const std::exception&) {
+            // Fewer threads than asked for (none: this thread makes the rows itself).
+        }
     }
     ~ParallelRows()
     {
@@ -154,6 +159,17 @@ public:
     template <typename Write>
     bool writeAll(Write&& write)
     {
+        if (m_threads.empty()) {
+            const TableCsvInput::RowBytes source = m_in.newTableRowBytes();
+            QByteArray out;
+            for (int b = 0; b < m_blocks; ++b) {
+                out.resize(0);
+                makeBlock(source, b, out);
+                if (!write(out))
+                    return false;
+            }
+            return true;
+        }
         for (int b = 0; b < m_blocks; ++b) {
             Slot& slot = m_slots[std::size_t(b % int(m_slots.size()))];
             std::unique_lock lock(m_mutex);
@@ -178,6 +194,15 @@ private:
         bool ready = false;
         QByteArray bytes;
     };
+    void makeBlock(const TableCsvInput::RowBytes& source, int block, QByteArray& out) const
+    {
+        const int first = 1 + block * kBlockRows;
+        const int last = std::min(first + kBlockRows, m_in.tableRowCount);
+        for (int r = first; r < last; ++r) {
+            source(r, m_sep, out);
+            out += m_rowEnd;
+        }
+    }
     void work(const TableCsvInput::RowBytes& source)
     {
         for (;;) {
@@ -193,14 +218,8 @@ private:
                 return;
             slot.block = b;
             lock.unlock();
-            QByteArray& out = slot.bytes;
-            out.resize(0);
-            const int first = 1 + b * kBlockRows;
-            const int last = std::min(first + kBlockRows, m_in.tableRowCount);
-            for (int r = first; r < last; ++r) {
-                source(r, m_sep, out);
-                out += m_rowEnd;
-            }
+            slot.bytes.resize(0);
+            makeBlock(source, b, slot.bytes);
             lock.lock();
             slot.ready = true;
             lock.unlock();

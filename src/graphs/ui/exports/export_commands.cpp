@@ -216,7 +216,7 @@ public:
     QPainter& painter() override { return m_painter; }
     QSizeF paperSize() const override { return m_printer.pageLayout().fullRectPixels(m_printer.resolution()).size(); }
     bool newPage() override { return m_printer.newPage(); }
-    void finish() override { m_painter.end(); }
+    bool finish() override { return m_painter.end() && m_printer.printerState() != QPrinter::Error; }
     void abort() override
     {
         const bool aborted = m_printer.abort();
