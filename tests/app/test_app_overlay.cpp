@@ -7,6 +7,7 @@
 #include "graphs/ui/graph_window_commands.h"
 #include "graphs/ui/overlay_graph_window.h"
 #include "output/pdf_report_file.h"
+#include "platform/chart/plot_export_options.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
@@ -15,10 +16,13 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "support/fake_clock.h"
+#include "support/scripted_file_dialogs.h"
 #include "support/pdf/pdf_read_back.h"
 #include "support/temp_data_root.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QImage>
 #include <QGroupBox>
 #include <QPointer>
 #include <QPrinter>
@@ -298,6 +302,53 @@ TEST_F(OverlayWiring, EnhancedPrintWritesTheOverlayReportWithTheShiftedStartMark
     EXPECT_EQ(pdf->pageCount(), 1);
     EXPECT_TRUE(pdf->find(0, shifted + QStringLiteral(" *"))) << pdf->text(0).toStdString();
     EXPECT_TRUE(w->isEnabled());
+}
+
+} // namespace
+} // namespace kalvix
+
+namespace kalvix {
+namespace {
+
+// CUSTOM EXPORT acts on the overlay graph: its picture, and its traces' readings as text, each
+// trace beside its own times (the overlaid records were taken at different times).
+TEST_F(OverlayWiring, CustomExportWritesTheOverlaysPictureAndReadings)
+{
+    const QList<records::RecordRef> marked = storeAll({networkDownload(30), humidityDownload(20)});
+    Program p;
+    graphs::OverlayGraphWindow* w = open(marked);
+    ASSERT_NE(w, nullptr);
+    test::ScriptedFileDialogs files;
+    QTemporaryDir dir;
+    std::vector<chart::ExportChoice> answers;
+    chart::setExportDialog([&answers](chart::ExportDialogKind, const chart::ExportChoice&) {
+        std::optional<chart::ExportChoice> a;
+        if (!answers.empty()) {
+            a = answers.front();
+            answers.erase(answers.begin());
+        }
+        return a;
+    });
+    chart::ExportChoice bmp;
+    bmp.format = chart::ExportFormat::Bmp;
+    bmp.size = QSize(500, 300);
+    chart::ExportChoice text;
+    text.format = chart::ExportFormat::Text;
+    answers = {bmp, text};
+    files.answer(dir.filePath(QStringLiteral("overlay.bmp")));
+    files.answer(dir.filePath(QStringLiteral("overlay.txt")));
+    ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuSpecialExport")));
+    ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuMulti_ExportCustomText")));
+    chart::setExportDialog({});
+
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("overlay.bmp"))).size(), QSize(500, 300));
+    QFile f(dir.filePath(QStringLiteral("overlay.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    const chart::PlotModel& plot = w->plot()->model();
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_EQ(lines[0].count('\t'), 2 * plot.subsetCount() - 1);
+    EXPECT_EQ(lines.size(), plot.pointsPerSubset() + 2);
 }
 
 } // namespace
