@@ -181,6 +181,15 @@ Fixture& fixture(int downloads)
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
+// Page faults of the process so far: an open that allocates fresh memory each time pays for
+// every page of it again (see keepLargeBlocksForReuse()).
+long pageFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
 bool exec(sqlite3* db, const QByteArray& sql) { return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 QByteArray cipherSettings(const QByteArray& schema)
@@ -336,16 +345,18 @@ void BM_OpenDownload(benchmark::State& state)
     // The keys of the candidate passwords are derived once per process: the fresh-process
     // figure below shows that cost.
     Open_Selected_dB(f.dataFile, record);
-    std::vector<double> opens, selects, ratios;
+    std::vector<double> opens, selects, ratios, faults;
     for (auto _ : state) {
         state.PauseTiming();
         Logger_Collection().clear();
         Trace_Data().clear();
         state.ResumeTiming();
+        const long faultsBefore = pageFaults();
         QElapsedTimer t;
         t.start();
         const bool ok = Open_Selected_dB(f.dataFile, record);
         const double openMs = msSince(t);
+        faults.push_back(double(pageFaults() - faultsBefore));
         state.PauseTiming();
         const double selectMs = selectTextsMs(f.dataFile, rowId, sql, columns);
         state.ResumeTiming();
@@ -364,14 +375,17 @@ void BM_OpenDownload(benchmark::State& state)
         freshCpu.push_back(t.cpuMs);
     }
     const BenchSpread o = benchSpread(opens), s = benchSpread(selects), r = benchSpread(ratios), fr = benchSpread(fresh),
-                      fc = benchSpread(freshCpu);
+                      fc = benchSpread(freshCpu), pf = benchSpread(faults);
     state.counters["open_ms"] = o.median;
     state.counters["select_ms"] = s.median;
     state.counters["open_per_select"] = r.median;
     state.counters["fresh_open_ms"] = fr.median;
+    state.counters["open_page_faults"] = pf.median;
     std::printf("open of one download (%d columns of text): %.1f ms [%.1f-%.1f] beside one plain SELECT of its "
-                "texts %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f] (target <= 2x), %zu runs\n",
-                columns, o.median, o.low, o.high, s.median, s.low, s.high, r.median, r.low, r.high, ratios.size());
+                "texts %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f] (target <= 2x), %zu runs; page faults per open %.0f "
+                "[%.0f-%.0f]\n",
+                columns, o.median, o.low, o.high, s.median, s.low, s.high, r.median, r.low, r.high, ratios.size(),
+                pf.median, pf.low, pf.high);
     std::printf("first open in a fresh process (keys derived): %.1f ms [%.1f-%.1f]; processor time %.1f ms "
                 "[%.1f-%.1f], %zu runs\n", fr.median, fr.low, fr.high, fc.median, fc.low, fc.high, fresh.size());
     f.makeCurrent();

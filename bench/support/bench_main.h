@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/memory_tuning.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -91,6 +93,9 @@ inline BenchSpread benchSpread(std::vector<double> v)
 #define KALVIX_BENCH_MAIN()                                                                     \
     int main(int argc, char** argv)                                                             \
     {                                                                                           \
+        /* The allocator as the program sets it up (runKalvix4()). */                           \
+        if (qEnvironmentVariableIsEmpty("KALVIX_BENCH_DEFAULT_MALLOC"))                         \
+            kalvix::keepLargeBlocksForReuse();                                                  \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                     \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                            \
         QTemporaryDir root;                                                                     \

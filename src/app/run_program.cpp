@@ -1,6 +1,7 @@
 #include "app/run_program.h"
 
 #include "app/connect_subsystems.h"
+#include "platform/memory_tuning.h"
 #include "platform/ui/chart/plot_export_dialog.h"
 #include "platform/ui/printer_dialogs.h"
 #include "platform/ui/window_file_dialogs.h"
@@ -20,6 +21,7 @@ namespace kalvix {
 
 int runKalvix4(QApplication& app)
 {
+    keepLargeBlocksForReuse();
     QApplication::setApplicationName(QStringLiteral("Kalvix4"));
     QApplication::setOrganizationName(QStringLiteral("Kestraven Ltd"));
     QApplication::setApplicationVersion(Program_Version_Text());

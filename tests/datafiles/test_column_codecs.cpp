@@ -25,8 +25,14 @@ TEST(ColumnCrc, MatchesTheCheckValuesOfTheColumnTexts)
         {QString(QChar(0xE9)), 52862},
         {QString(QChar(0x4E00)), 0},              // no single-byte code
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(CRC16_Of_String(c.text), c.crc) << c.text.left(12).toStdString();
+        // The same characters as single bytes (long texts read from a file come so).
+        const QByteArray latin1 = c.text.toLatin1();
+        if (QString::fromLatin1(latin1) == c.text) {
+            EXPECT_EQ(CRC16_Of_String(QLatin1StringView(latin1)), c.crc) << c.text.left(12).toStdString();
+        }
+    }
 }
 
 // The check value of every column is computed several characters at a time; a bit-by-bit
@@ -57,6 +63,10 @@ TEST(ColumnCrc, AgreesWithABitwiseCrcOnMixedTexts)
             bytes += codes[j];
         }
         EXPECT_EQ(CRC16_Of_String(text), bitwise(bytes)) << text.toStdString();
+        const QByteArray latin1 = text.toLatin1();
+        if (QString::fromLatin1(latin1) == text) {
+            EXPECT_EQ(CRC16_Of_String(QLatin1StringView(latin1)), bitwise(bytes)) << text.toStdString();
+        }
     }
 }
 
@@ -89,6 +99,11 @@ TEST(SampleTimeColumn, EncodesSecondsFromTheYear2000)
     EXPECT_FALSE(encodeXData({std::nan("")}));
     EXPECT_FALSE(decodeXData(QStringLiteral("0000000G"), 1));
     EXPECT_FALSE(decodeXData(QStringLiteral("00000000"), 2));
+    // The same from single bytes: every digit checked, bytes above 127 included.
+    EXPECT_EQ(decodeXData(QLatin1StringView("000151800000000a"), 2), decodeXData(QStringLiteral("000151800000000A"), 2));
+    EXPECT_FALSE(decodeXData(QLatin1StringView("0000000G"), 1));
+    EXPECT_FALSE(decodeXData(QLatin1StringView("0000000\xB0"), 1));   // '0' + 128
+    EXPECT_FALSE(decodeXData(QLatin1StringView("00000000"), 2));
 }
 
 TEST(ReaderLogColumn, RoundTripsEntriesWithTheirNames)

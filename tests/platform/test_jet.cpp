@@ -260,6 +260,8 @@ TEST(JetValues, WholeNumbersAreConvertedOnlyWhenA64BitIntegerHoldsThem)
         {Value("42"), 42, true},
         {Value(" 1e300 "), std::nullopt, false},
         {Value("not a number"), 0, false},
+        {Value::asciiText(" 42 "), 42, true},   // a text kept as bytes converts as any text
+        {Value::asciiText("not a number"), 0, false},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -520,6 +522,54 @@ TEST_F(JetFile, WholeRowReadMatchesFieldReadsAndNeverGoesStale)
     ASSERT_TRUE(rs->deleteCurrent());
     EXPECT_FALSE(rs->readWholeRow());
     EXPECT_EQ(rs->lastError().number, 3021);
+}
+
+// Long ASCII texts come back as their bytes (the reading texts are decoded from them without a
+// widened copy); whichever way a text is held, it reads, compares and writes back as the same
+// characters.
+TEST_F(JetFile, LongTextsReadBackAsWrittenHoweverTheyAreHeld)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        bool asBytes;
+    };
+    const Case cases[] = {
+        {"short text", QStringLiteral("0A1F"), false},
+        {"long hex digits", QString(70000, QLatin1Char('F')), true},
+        {"long text with a NUL", QString(5000, QLatin1Char('0')) + QChar(0) + QStringLiteral("7"), true},
+        {"long text with an accent", QString(5000, QLatin1Char('e')) + QChar(0xE9), false},
+        {"long text beyond Latin-1", QString(5000, QLatin1Char('e')) + QChar(0x20AC), false},
+    };
+    auto db = makeFile(path());
+    ASSERT_TRUE(db);
+    auto rs = db->openTable(QStringLiteral("Logger_Table"));
+    double start = 1;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(addRow(*rs, c.text, start++)) << c.what;
+        ASSERT_TRUE(rs->moveTo(rs->recordCount() - 1));
+        const Value single = rs->field(QStringLiteral("Serial"));
+        ASSERT_TRUE(rs->readWholeRow());
+        const Value whole = rs->wholeRow()[0];
+        for (const Value& v : {single, whole}) {
+            EXPECT_EQ(v.asciiBytes() != nullptr, c.asBytes) << c.what;
+            EXPECT_TRUE(v.isText()) << c.what;
+            EXPECT_EQ(v.toText(), c.text) << c.what;
+            EXPECT_EQ(v, Value(c.text)) << c.what;
+            EXPECT_EQ(Value(c.text), v) << c.what;
+            EXPECT_NE(v, Value(c.text + QLatin1Char('x'))) << c.what;
+        }
+        // Written back as read (a copy of a row keeps its texts).
+        rs->addNew();
+        ASSERT_TRUE(rs->setField(QStringLiteral("Serial"), whole)) << c.what;
+        ASSERT_TRUE(rs->setField(QStringLiteral("Start_DateTime"), start++)) << c.what;
+        ASSERT_TRUE(rs->update()) << c.what;
+        ASSERT_TRUE(rs->moveTo(rs->recordCount() - 1));
+        EXPECT_EQ(rs->field(QStringLiteral("Serial")), Value(c.text)) << c.what;
+    }
+    EXPECT_EQ(Value::asciiText("12"), Value::asciiText("12"));
+    EXPECT_NE(Value::asciiText("12"), Value(qint64(12)));
+    EXPECT_NE(Value::asciiText(""), Value());
 }
 
 TEST_F(JetFile, CompactionKeepsEveryRowAndShrinksTheFile)

@@ -1,12 +1,12 @@
 #include "datafiles/codecs/column_codecs.h"
 
-#include <array>
-
 #include "datafiles/codecs/ansi_codes.h"
 #include "shell/ole_date.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace kalvix {
 
@@ -67,36 +67,70 @@ int hexDigitValue(QChar c)
     return -1;
 }
 
-qint32 CRC16_Of_String(const QString& text)
+const std::array<qint8, 256>& hexDigitTable()
 {
-    // Column texts run to millions of characters: four ASCII characters at a time through
-    // four tables (each table is the first one advanced by one more zero byte), one character
-    // at a time where a character needs the code page.
-    using Tables = std::array<std::array<quint16, 256>, 4>;
-    static const Tables tables = [] {
-        Tables t{};
+    static const auto table = [] {
+        std::array<qint8, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[size_t(c)] = qint8(hexDigitValue(QChar(c)));
+        return t;
+    }();
+    return table;
+}
+
+namespace {
+
+int digitOf(const std::array<qint8, 256>& table, char16_t u) { return u < 256 ? table[u] : -1; }
+int digitOf(const std::array<qint8, 256>& table, uchar u) { return table[u]; }
+
+// The CRC tables: table k is table 0 advanced by k more zero bytes.
+using Crc16Tables = std::array<std::array<quint16, 256>, 8>;
+const Crc16Tables& crc16Tables()
+{
+    static const Crc16Tables tables = [] {
+        Crc16Tables t{};
         for (int i = 0; i < 256; ++i) {
             quint16 c = quint16(i);
             for (int b = 0; b < 8; ++b)
                 c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
             t[0][size_t(i)] = c;
         }
-        for (size_t k = 1; k < 4; ++k)
+        for (size_t k = 1; k < t.size(); ++k)
             for (size_t i = 0; i < 256; ++i)
                 t[k][i] = quint16((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
         return t;
     }();
+    return tables;
+}
+
+// True when the next 8 code units are all ASCII.
+bool eightAscii(const uchar* p)
+{
+    quint64 word;
+    std::memcpy(&word, p, 8);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+bool eightAscii(const char16_t* p)
+{
+    return ((p[0] | p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7]) & 0xFF80) == 0;
+}
+
+template <typename Unit>
+qint32 crc16Of(const Unit* p, qsizetype n)
+{
+    // Column texts run to millions of characters: eight ASCII characters at a time through
+    // eight tables (each table is the first one advanced by one more zero byte), one character
+    // at a time where a character needs the code page.
+    const Crc16Tables& tables = crc16Tables();
     const auto& t0 = tables[0];
     quint16 crc = 0xFFFF;
-    const auto* p = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
-        if (i + 4 <= n && ((p[i] | p[i + 1] | p[i + 2] | p[i + 3]) & 0xFF80) == 0) {
-            const quint16 v0 = quint16((crc ^ p[i]) & 0xFF);
-            const quint16 v1 = quint16(((crc >> 8) ^ p[i + 1]) & 0xFF);
-            crc = quint16(tables[3][v0] ^ tables[2][v1] ^ tables[1][p[i + 2]] ^ t0[p[i + 3]]);
-            i += 4;
+        if (i + 8 <= n && eightAscii(p + i)) {
+            const Unit* q = p + i;
+            crc = quint16(tables[7][(crc ^ q[0]) & 0xFF] ^ tables[6][((crc >> 8) ^ q[1]) & 0xFF] ^ tables[5][q[2]]
+                          ^ tables[4][q[3]] ^ tables[3][q[4]] ^ tables[2][q[5]] ^ tables[1][q[6]] ^ t0[q[7]]);
+            i += 8;
             continue;
         }
         // Below 128 the code page's code is the code point; above it the code page decides.
@@ -108,6 +142,13 @@ qint32 CRC16_Of_String(const QString& text)
         ++i;
     }
     return qint32(crc);
+}
+
+} // namespace
+
+qint32 CRC16_Of_String(QAnyStringView text)
+{
+    return visitCodeUnits(text, [](const auto* p, qsizetype n) { return crc16Of(p, n); });
 }
 
 std::optional<QString> encodeXData(const QVector<double>& dayValues, QString* error)
@@ -126,21 +167,56 @@ std::optional<QString> encodeXData(const QVector<double>& dayValues, QString* er
     return out;
 }
 
-std::optional<QVector<double>> decodeXData(const QString& text, qint64 count, QString* error)
+namespace {
+
+// Decodes count samples of 8 digits into out; the number decoded before the first that is not
+// hexadecimal (count when none).
+template <typename Unit>
+qint64 decodeSamples(const Unit* in, qint64 count, double* out)
+{
+    const auto& digit = hexDigitTable();
+    for (qint64 i = 0; i < count; ++i, in += 8) {
+        quint32 v = 0;
+        int bad = 0;
+        for (int d = 0; d < 8; ++d) {
+            const int h = digitOf(digit, in[d]);
+            bad |= h;
+            v = (v << 4) | quint32(h & 15);
+        }
+        if (bad < 0)
+            return i;
+        out[i] = oledate::kE2000 + double(qint32(v)) / 86400.0;
+    }
+    return count;
+}
+
+const QString kNotHexadecimal = QStringLiteral("The sample-time column is not hexadecimal.");
+
+} // namespace
+
+bool decodeXDataInto(QAnyStringView text, qint64 count, double* out, QString* error)
+{
+    if (count < 0 || count * 8 > text.size()) {
+        setError(error, QStringLiteral("The sample-time column holds fewer samples than the record says."));
+        return false;
+    }
+    const bool ok = visitCodeUnits(text, [&](const auto* in, qsizetype) {
+        return decodeSamples(in, count, out) == count;
+    });
+    if (!ok)
+        setError(error, kNotHexadecimal);
+    return ok;
+}
+
+std::optional<QVector<double>> decodeXData(QAnyStringView text, qint64 count, QString* error)
 {
     if (count < 0 || count * 8 > text.size()) {
         setError(error, QStringLiteral("The sample-time column holds fewer samples than the record says."));
         return std::nullopt;
     }
     QVector<double> x(count);
-    for (qint64 i = 0; i < count; ++i) {
-        quint32 v = 0;
-        if (!readHex(text, i * 8, 8, v)) {
-            setError(error, QStringLiteral("The sample-time column is not hexadecimal."));
-            return std::nullopt;
-        }
-        x[i] = oledate::kE2000 + double(qint32(v)) / 86400.0;
-    }
+    if (!decodeXDataInto(text, count, x.data(), error))
+        return std::nullopt;
     return x;
 }
 

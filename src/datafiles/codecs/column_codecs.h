@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
 
+#include <array>
 #include <optional>
+#include <type_traits>
 
 // The text encodings of data-file columns, shared by the single-trace and multi-channel files:
 // the CRC of a column text, sample times ("LOGGED_DATA_X"), the reader log ("READER_LOG"),
@@ -16,13 +19,34 @@ namespace kalvix {
 // A memo column never holds an empty text: an encoder with nothing to write gives this.
 inline const QString kEmptyColumnMarker = QString(QChar(0));
 
+// Value of one hex digit (either case), or -1.
+int hexDigitValue(QChar c);
+// hexDigitValue() of every Latin-1 character, by code, for decoders of long texts.
+const std::array<qint8, 256>& hexDigitTable();
+
+// The texts the decoders take may be UTF-16 (QString) or single-byte (the long column texts
+// as read from a file, see jet::Value::asciiText()); fn gets the code units as a pointer
+// (const char16_t* or const uchar*) and a count, whichever the text holds.
+template <typename Fn>
+decltype(auto) visitCodeUnits(QAnyStringView text, Fn&& fn)
+{
+    return text.visit([&](auto view) -> decltype(auto) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QStringView>) {
+            return fn(reinterpret_cast<const char16_t*>(view.utf16()), view.size());
+        } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            return fn(reinterpret_cast<const uchar*>(view.data()), view.size());
+        } else {
+            const QString wide = view.toString();
+            return fn(reinterpret_cast<const char16_t*>(wide.utf16()), wide.size());
+        }
+    });
+}
+
 // CRC-16/MODBUS (start FFFF, reflected polynomial A001, no final inversion) over the
 // single-byte codes of the text, first character first, however long the text. 65535 for
 // the empty text; 0 for a text holding a character the code page cannot represent.
-// Value of one hex digit (either case), or -1.
-int hexDigitValue(QChar c);
-
-qint32 CRC16_Of_String(const QString& text);
+qint32 CRC16_Of_String(QAnyStringView text);
 
 // 8 digits per sample: seconds from 1 Jan 2000 00:00 to the sample, rounded to the whole
 // second (halves to even), as a 32-bit two's-complement number. A time that cannot be read
@@ -31,7 +55,9 @@ qint32 CRC16_Of_String(const QString& text);
 std::optional<QString> encodeXData(const QVector<double>& dayValues, QString* error = nullptr);
 // count samples from the text (signed 32-bit groups); nullopt when the text holds fewer
 // groups than count or a group is not hexadecimal.
-std::optional<QVector<double>> decodeXData(const QString& text, qint64 count, QString* error = nullptr);
+std::optional<QVector<double>> decodeXData(QAnyStringView text, qint64 count, QString* error = nullptr);
+// The same into out[0..count); false (out partly written) where decodeXData gives nullopt.
+bool decodeXDataInto(QAnyStringView text, qint64 count, double* out, QString* error = nullptr);
 
 // One reader-log entry of a multi-channel data set.
 struct ReaderLogEntry {

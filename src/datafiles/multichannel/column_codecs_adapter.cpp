@@ -7,32 +7,33 @@ namespace kalvix::multichannel {
 namespace {
 
 bool isEmptyMarker(const QString& t) { return t.isEmpty() || t == kEmptyColumnMarker; }
+bool isEmptyMarker(QAnyStringView t) { return t.isEmpty() || t == QAnyStringView(kEmptyColumnMarker); }
 
 } // namespace
 
-qint32 columnCrc(const QString& text) { return CRC16_Of_String(text); }
+qint32 columnCrc(QAnyStringView text) { return CRC16_Of_String(text); }
 
 std::optional<QString> xDataHex(const QVector<double>& dayValues, QString* error)
 {
     return encodeXData(dayValues, error);
 }
 
-std::optional<QString> transferXData(TraceRecord& trace, const QString& text, qint32 count)
+std::optional<QString> transferXData(TraceRecord& trace, QAnyStringView text, qint32 count)
 {
     if (count < 0)
         return QStringLiteral("Transfer_XData: negative reading count %1").arg(count);
-    const QString body = isEmptyMarker(text) ? QString() : text;
+    const QAnyStringView body = isEmptyMarker(text) ? QAnyStringView() : text;
     if (body.size() % 8 != 0)
         return QStringLiteral("Transfer_XData: text length %1 is not a whole number of samples").arg(body.size());
     const qsizetype groups = body.size() / 8;
     if (groups > count)
         return QStringLiteral("Transfer_XData: %1 samples for %2 readings").arg(groups).arg(count);
+    // Sized once for every reading: the samples beyond the text stay 0.
+    QVector<double> x(count, 0.0);
     QString error;
-    auto x = decodeXData(body, groups, &error);
-    if (!x)
+    if (!decodeXDataInto(body, groups, x.data(), &error))
         return QStringLiteral("Transfer_XData: %1").arg(error);
-    x->resize(count, 0.0);
-    trace.XData = std::move(*x);
+    trace.XData = std::move(x);
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QVector>
 
@@ -13,7 +14,7 @@
 namespace kalvix::multichannel {
 
 // CRC16_Of_String of the whole text, however long; 65535 for the empty text.
-qint32 columnCrc(const QString& text);
+qint32 columnCrc(QAnyStringView text);
 
 // 8 upper-case hex digits per sample: whole seconds from 1 Jan 2000 00:00 (halves to even),
 // as a 32-bit two's-complement number. An error text for a time the column cannot hold.
@@ -21,7 +22,7 @@ std::optional<QString> xDataHex(const QVector<double>& dayValues, QString* error
 
 // Fills XData of trace from the column text (count samples; missing samples stay 0). An error
 // text for a text that does not decode or holds more than count samples.
-std::optional<QString> transferXData(TraceRecord& trace, const QString& text, qint32 count);
+std::optional<QString> transferXData(TraceRecord& trace, QAnyStringView text, qint32 count);
 
 // "00" for no entries; else 2 digits of the count, then per entry 8 digits of the seconds from
 // 1 Jan 2005 and the trimmed name right-aligned in 28 characters (its last 28 when longer),

@@ -38,6 +38,17 @@ struct LoadError {
 
 QString unmarked(const QString& text) { return text == kEmptyColumnMarker ? QString() : text; }
 
+// Calls fn with the value's text. The reading texts come as the bytes read from the file and go
+// to the check and the decoders so, never widened to a QString copy of several megabytes.
+template <typename Fn>
+auto withText(const jet::Value& v, Fn&& fn)
+{
+    if (const QByteArray* bytes = v.asciiBytes())
+        return fn(QAnyStringView(QLatin1StringView(*bytes)));
+    const QString text = v.toText();
+    return fn(QAnyStringView(text));
+}
+
 // Reads the current row; a missing column or a Null where a value is needed ends the open
 // through the error end.
 class RowReader {
@@ -200,7 +211,7 @@ bool checkValuesFail(RowReader& r, const QList<CheckPair>& pairs, const QStringL
         const jet::Value stored = r.raw(p.checkColumn);
         if (stored.isNull())
             continue;
-        const qint32 calc = columnCrc(text.toText());
+        const qint32 calc = withText(text, [](QAnyStringView t) { return columnCrc(t); });
         // A stored value no integer holds matches no check value.
         const std::optional<qint64> storedCrc = stored.toIntChecked();
         if (storedCrc != calc) {
@@ -274,14 +285,17 @@ void checkReadingCount(const LoadContext& c, qint64 readings)
 void decodeX(TraceRecord& trace, const LoadContext& c, qint32 readings)
 {
     checkReadingCount(c, readings);
-    if (const auto e = transferXData(trace, c.r.value("LOGGED_DATA_X").toText(), readings))
+    if (const auto e = withText(c.r.value("LOGGED_DATA_X"),
+                                [&](QAnyStringView text) { return transferXData(trace, text, readings); }))
         throw LoadError{*e, 13};
 }
 
 void decodeY(TraceRecord& trace, RowReader& r, const QString& column, int channel, qint32 type, qint32 lin,
              const DataSet* scaling)
 {
-    if (const auto e = Transfer_YData(trace, r.value(column).toText(), channel, type, lin, scaling))
+    if (const auto e = withText(r.value(column), [&](QAnyStringView text) {
+            return Transfer_YData(trace, text, channel, type, lin, scaling);
+        }))
         throw LoadError{*e, 13};
 }
 

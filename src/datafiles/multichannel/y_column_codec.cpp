@@ -94,17 +94,34 @@ YEncodeResult Get_YData_Hex(const DataSet& dataSet, int channel, const GraphRead
     return {text, QString()};
 }
 
-std::optional<QString> Transfer_YData(TraceRecord& trace, const QString& text, int channel, qint32 inputType,
-                                      qint32 linearisation, const DataSet* scalingSource)
+namespace {
+
+// True for the empty-column marker and for blank texts (what columnText() gives "" for).
+template <typename Unit>
+bool blankColumn(const Unit* p, qsizetype n)
 {
-    if (channel < 1 || channel > 9)
-        return QStringLiteral("Transfer_YData: channel %1 out of range").arg(channel);
-    const QString body = columnText(text);
-    if (body.size() % 4 != 0)
+    if (n == 1 && p[0] == 0)
+        return true;
+    for (qsizetype i = 0; i < n; ++i)
+        if (!QChar(char16_t(p[i])).isSpace())
+            return false;
+    return true;
+}
+
+int digitOf(const std::array<qint8, 256>& table, char16_t u) { return u < 256 ? table[u] : -1; }
+int digitOf(const std::array<qint8, 256>& table, uchar u) { return table[u]; }
+
+// Transfer_YData of a text of code units into values (sized to count).
+template <typename Unit>
+std::optional<QString> transferY(const Unit* in, qsizetype size, int count, int channel, qint32 inputType,
+                                 qint32 linearisation, const DataSet* scalingSource, QVector<float>& values)
+{
+    if (blankColumn(in, size))
+        size = 0;
+    if (size % 4 != 0)
         return QStringLiteral("Transfer_YData: channel %1 text length %2 is not a whole number of readings")
-            .arg(channel).arg(body.size());
-    const int count = int(trace.XData.size());
-    const int groups = int(body.size() / 4);
+            .arg(channel).arg(size);
+    const qsizetype groups = size / 4;
     if (groups > count)
         return QStringLiteral("Transfer_YData: channel %1 holds %2 readings, more than the %3 sample times")
             .arg(channel).arg(groups).arg(count);
@@ -115,53 +132,70 @@ std::optional<QString> Transfer_YData(TraceRecord& trace, const QString& text, i
         return QStringLiteral("Transfer_YData: channel %1 has unknown input type %2").arg(channel).arg(inputType);
     const Scaling scaling = scalingOf(scalingSource, channel, inputType);
 
-    // The digit values by character code (-1: not a digit), so a reading costs four lookups;
-    // the same digits as hexDigitValue() accepts.
-    static const auto digitValue = [] {
-        std::array<qint8, 128> t{};
-        t.fill(-1);
-        for (int c = 0; c < 128; ++c)
-            t[size_t(c)] = qint8(hexDigitValue(QChar(c)));
-        return t;
-    }();
     const double low = scale ? scale->low : 0.0;
     const double step = scale ? scale->step : 1.0;
-    const bool pumpEvents = groups > 8192;
+    // A reading costs four lookups in the digit table.
+    const auto& digitValue = hexDigitTable();
 
-    QVector<float> values(count, 0.0f);
+    values = QVector<float>(count, 0.0f);
     float* out = values.data();
-    const char16_t* in = reinterpret_cast<const char16_t*>(body.constData());
-    for (int i = 0, untilEvents = 0; i < groups; ++i, --untilEvents) {
-        int raw = 0;
-        bool digits = true;
-        for (int d = 0; d < 4; ++d) {
-            const char16_t u = in[4 * i + d];
-            const int h = u < 128 ? digitValue[u] : -1;
-            digits = digits && h >= 0;
-            raw = raw * 16 + (h & 15);
+    // Decodes readings [from, to) with convert; the number (from 1) of the first reading that
+    // is not hexadecimal, or 0.
+    const auto decode = [&](qsizetype from, qsizetype to, auto convert) -> qsizetype {
+        for (qsizetype i = from; i < to; ++i) {
+            const auto* g = in + 4 * i;
+            const int h0 = digitOf(digitValue, g[0]);
+            const int h1 = digitOf(digitValue, g[1]);
+            const int h2 = digitOf(digitValue, g[2]);
+            const int h3 = digitOf(digitValue, g[3]);
+            if ((h0 | h1 | h2 | h3) < 0)
+                return i + 1;
+            out[i] = convert((h0 << 12) | (h1 << 8) | (h2 << 4) | h3);
         }
-        if (!digits)
-            return QStringLiteral("Transfer_YData: channel %1 reading %2 is not hexadecimal").arg(channel).arg(i + 1);
-        float v;
-        if (channel == 9) {
-            v = float(raw);
-        } else {
-            // Decode_Reading, with the scale looked up once for the column.
-            v = float(low + double(raw) * step);
+        return 0;
+    };
+    // Decode_Reading, with the scale looked up once for the column.
+    const auto reading = [&](int raw) { return float(low + double(raw) * step); };
+    const auto anyReading = [&](int raw) {
+        float v = float(raw);
+        if (channel != 9) {
+            v = reading(raw);
             if (humidity)
                 v = std::clamp(v, 0.004f, 99.996f);
         }
         if (scaling.enabled)
             v = scaleInput(channel, inputType, linearisation, v, scaling.engLo, scaling.engHi);
-        out[i] = v;
-        // Pending window events run every 5000 readings of a long column.
-        if (pumpEvents && untilEvents <= 0) {
+        return v;
+    };
+    const bool plain = channel != 9 && !humidity && !scaling.enabled;
+    // Pending window events run every 5000 readings of a long column.
+    const bool pumpEvents = groups > 8192;
+    const qsizetype block = pumpEvents ? 5000 : std::max<qsizetype>(groups, 1);
+    for (qsizetype from = 0; from < groups; from += block) {
+        const qsizetype to = std::min(groups, from + block);
+        const qsizetype bad = plain ? decode(from, to, reading) : decode(from, to, anyReading);
+        if (bad)
+            return QStringLiteral("Transfer_YData: channel %1 reading %2 is not hexadecimal").arg(channel).arg(bad);
+        if (pumpEvents)
             QCoreApplication::processEvents();
-            untilEvents = 5000;
-        }
     }
-    trace.y(channel) = std::move(values);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> Transfer_YData(TraceRecord& trace, QAnyStringView text, int channel, qint32 inputType,
+                                      qint32 linearisation, const DataSet* scalingSource)
+{
+    if (channel < 1 || channel > 9)
+        return QStringLiteral("Transfer_YData: channel %1 out of range").arg(channel);
+    QVector<float> values;
+    const auto error = visitCodeUnits(text, [&](const auto* in, qsizetype size) {
+        return transferY(in, size, int(trace.XData.size()), channel, inputType, linearisation, scalingSource, values);
+    });
+    if (!error)
+        trace.y(channel) = std::move(values);
+    return error;
 }
 
 } // namespace kalvix::multichannel

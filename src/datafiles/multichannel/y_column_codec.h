@@ -38,7 +38,7 @@ YEncodeResult Get_YData_Hex(const DataSet& dataSet, int channel, const GraphRead
 // scaling of scalingSource's channel 5..9 is applied where it is on (not for temperature
 // inputs). An error text when the text does not decode (bad digits, more readings than the
 // trace holds, an input type the decoder does not know); trace untouched then.
-std::optional<QString> Transfer_YData(TraceRecord& trace, const QString& text, int channel, qint32 inputType,
+std::optional<QString> Transfer_YData(TraceRecord& trace, QAnyStringView text, int channel, qint32 inputType,
                                       qint32 linearisation, const DataSet* scalingSource);
 
 } // namespace kalvix::multichannel

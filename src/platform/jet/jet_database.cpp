@@ -82,9 +82,9 @@ std::optional<qint64> Value::toIntChecked() const
         return *i;
     if (const auto* d = std::get_if<double>(&m_v))
         return wholeNumber(*d);
-    if (const auto* s = std::get_if<QString>(&m_v)) {
+    if (isText()) {
         bool ok = false;
-        const double d = s->trimmed().toDouble(&ok);
+        const double d = toText().trimmed().toDouble(&ok);
         return ok ? wholeNumber(d) : std::optional<qint64>(0);
     }
     return 0;
@@ -96,9 +96,9 @@ double Value::toDouble() const
         return double(*i);
     if (const auto* d = std::get_if<double>(&m_v))
         return *d;
-    if (const auto* s = std::get_if<QString>(&m_v)) {
+    if (isText()) {
         bool ok = false;
-        const double d = s->trimmed().toDouble(&ok);
+        const double d = toText().trimmed().toDouble(&ok);
         return ok ? d : 0.0;
     }
     return 0.0;
@@ -112,7 +112,23 @@ QString Value::toText() const
         return QString::number(*d, 'g', 17);
     if (const auto* s = std::get_if<QString>(&m_v))
         return *s;
+    if (const auto* b = std::get_if<QByteArray>(&m_v))
+        return QString::fromLatin1(*b);
     return {};
+}
+
+bool Value::operator==(const Value& other) const
+{
+    const auto* bytes = asciiBytes();
+    const auto* otherBytes = other.asciiBytes();
+    if (!bytes && !otherBytes)
+        return m_v == other.m_v;
+    if (!isText() || !other.isText())
+        return false;
+    if (bytes && otherBytes)
+        return *bytes == *otherBytes;
+    const QString& text = bytes ? std::get<QString>(other.m_v) : std::get<QString>(m_v);
+    return text == QLatin1StringView(bytes ? *bytes : *otherBytes);
 }
 
 ErrorKind convertForField(const FieldDef& field, const Value& in, Value& out)
@@ -288,14 +304,10 @@ bool isAscii(const char* p, qsizetype n)
     return (high & 0x8080808080808080ULL) == 0;
 }
 
-// The text of a column. The long reading texts are plain ASCII, for which the widening copy is
-// several times quicker than a UTF-8 decode and gives the same characters.
-QString textOf(const char* p, qsizetype n)
-{
-    if (!p)
-        return QString();
-    return isAscii(p, n) ? QString::fromLatin1(p, n) : QString::fromUtf8(p, n);
-}
+// Texts from this length on are kept as their bytes when they are ASCII (Value::asciiText()):
+// the reading texts of a download. Shorter ones (names, settings) stay QStrings, which their
+// readers take as they are.
+constexpr qsizetype kLongTextBytes = 1024;
 
 Value columnValue(sqlite3_stmt* st, int col)
 {
@@ -305,7 +317,12 @@ Value columnValue(sqlite3_stmt* st, int col)
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        return Value(textOf(p, sqlite3_column_bytes(st, col)));
+        const qsizetype n = sqlite3_column_bytes(st, col);
+        if (!p)
+            return Value(QString());
+        if (!isAscii(p, n))
+            return Value(QString::fromUtf8(p, n));
+        return n >= kLongTextBytes ? Value::asciiText(QByteArray(p, n)) : Value(QString::fromLatin1(p, n));
     }
     default: return Value();
     }

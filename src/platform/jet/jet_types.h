@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -86,11 +87,23 @@ public:
     Value(bool v) : m_v(qint64(v ? -1 : 0)) {}
     Value(const QString& v) : m_v(v) {}
     Value(const char* v) : m_v(QString::fromUtf8(v)) {}
+    // A text of ASCII characters only, kept as its bytes. Long texts are read so: a download's
+    // reading texts run to megabytes, and their decoders read them byte by byte, so widening
+    // them first would only copy and fault in twice the memory. The caller vouches that every
+    // byte is below 0x80.
+    static Value asciiText(QByteArray bytes)
+    {
+        Value v;
+        v.m_v = std::move(bytes);
+        return v;
+    }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_v); }
     bool isInteger() const { return std::holds_alternative<qint64>(m_v); }
     bool isReal() const { return std::holds_alternative<double>(m_v); }
-    bool isText() const { return std::holds_alternative<QString>(m_v); }
+    bool isText() const { return std::holds_alternative<QString>(m_v) || std::holds_alternative<QByteArray>(m_v); }
+    // The bytes of a text kept as ASCII bytes (see asciiText()); nullptr for any other value.
+    const QByteArray* asciiBytes() const { return std::get_if<QByteArray>(&m_v); }
     bool isNumber() const { return isInteger() || isReal(); }
 
     // Conversions as the data-file readers need them: null gives 0 / "" / false; a text gives
@@ -104,10 +117,11 @@ public:
     QString toText() const;
     bool toBool() const { return isReal() ? toDouble() != 0.0 : toInt() != 0; }
 
-    bool operator==(const Value&) const = default;
+    // Texts are equal by their characters, however they are kept.
+    bool operator==(const Value& other) const;
 
 private:
-    std::variant<std::monostate, qint64, double, QString> m_v;
+    std::variant<std::monostate, qint64, double, QString, QByteArray> m_v;
 };
 
 } // namespace kalvix::jet

@@ -22,6 +22,8 @@ TEST(YColumnDecode, EveryDigitIsCheckedAndReadingsKeepTheirCounts)
         {"space in the last digit of the second reading", QStringLiteral("00010 0 "), false, {}},
         {"character code 0 inside a reading", QStringLiteral("00") + QChar(0) + QStringLiteral("1"), false, {}},
         {"wide letter that looks like a digit", QStringLiteral("000") + QChar(0xFF21), false, {}},
+        {"digit plus 128", QStringLiteral("000") + QChar(0xB1), false, {}},
+        {"blank text", QStringLiteral("    "), true, {0.0f, 0.0f, 0.0f, 0.0f}},
         {"digit plus 128 in the low byte", QStringLiteral("000") + QChar(0x0130), false, {}},
         {"text not a whole number of readings", QStringLiteral("00010"), false, {}},
         {"more readings than sample times", QStringLiteral("00000000000000000000"), false, {}},
@@ -34,5 +36,14 @@ TEST(YColumnDecode, EveryDigitIsCheckedAndReadingsKeepTheirCounts)
         if (c.ok) {
             EXPECT_EQ(trace.y(9), c.expected) << c.what;
         }
+        // The same text as single bytes (as long columns are read from a file) decodes alike.
+        const QByteArray latin1 = c.text.toLatin1();
+        if (QString::fromLatin1(latin1) != c.text)
+            continue;
+        TraceRecord fromBytes = TraceRecord::empty();
+        fromBytes.XData = trace.XData;
+        const auto byteError = Transfer_YData(fromBytes, QLatin1StringView(latin1), 9, 0, 0, nullptr);
+        EXPECT_EQ(byteError, error) << c.what;
+        EXPECT_EQ(fromBytes.y(9), trace.y(9)) << c.what;
     }
 }
