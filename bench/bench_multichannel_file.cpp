@@ -4,8 +4,10 @@
 //    sqlcipher_export of the saved file with the same cipher settings, no journal and no sync
 //    (no row counts, no reopen, no flush): exactly the rewrite the compaction does, alone.
 //  - Open: Open_Selected_dB of one download (decoding included) beside one plain SELECT of that
-//    row's text columns through the C API; and the first open in a fresh process, where the
-//    candidate passwords' keys are derived.
+//    row's text columns through the C API; the same open once more with a clock whose waits
+//    return at once, which shows how much of it is the 5 ms the open waits before it opens the
+//    file; and the first open in a fresh process, where the candidate passwords' keys are
+//    derived.
 // Each pair is measured back to back in every repetition; lines give median, lowest, highest.
 #include "support/bench_main.h"
 
@@ -20,6 +22,7 @@
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_keys.h"
+#include "platform/clock.h"
 #include "platform/netlogger/reading_codec.h"
 #include "platform/prompt.h"
 #include "shell/types/app_config.h"
@@ -180,6 +183,17 @@ Fixture& fixture(int downloads)
 }
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The system clock with waits that return at once.
+class NoWaitClock final : public Clock {
+public:
+    QDateTime now() const override { return m_system.now(); }
+    qint64 elapsedMs() const override { return m_system.elapsedMs(); }
+    void sleepMs(int) override {}
+
+private:
+    SystemClock m_system;
+};
 
 // Page faults of the process so far: an open that allocates fresh memory each time pays for
 // every page of it again (see keepLargeBlocksForReuse()).
@@ -345,7 +359,8 @@ void BM_OpenDownload(benchmark::State& state)
     // The keys of the candidate passwords are derived once per process: the fresh-process
     // figure below shows that cost.
     Open_Selected_dB(f.dataFile, record);
-    std::vector<double> opens, selects, ratios, faults;
+    std::vector<double> opens, selects, ratios, faults, noWaitRatios;
+    NoWaitClock noWait;
     for (auto _ : state) {
         state.PauseTiming();
         Logger_Collection().clear();
@@ -359,14 +374,22 @@ void BM_OpenDownload(benchmark::State& state)
         faults.push_back(double(pageFaults() - faultsBefore));
         state.PauseTiming();
         const double selectMs = selectTextsMs(f.dataFile, rowId, sql, columns);
+        Logger_Collection().clear();
+        Trace_Data().clear();
+        setAppClock(&noWait);
+        t.restart();
+        const bool noWaitOk = Open_Selected_dB(f.dataFile, record);
+        const double noWaitMs = msSince(t);
+        setAppClock(nullptr);
         state.ResumeTiming();
-        if (!ok || selectMs < 0) {
+        if (!ok || !noWaitOk || selectMs < 0) {
             state.SkipWithError("open or select failed");
             break;
         }
         opens.push_back(openMs);
         selects.push_back(selectMs);
         ratios.push_back(openMs / selectMs);
+        noWaitRatios.push_back(noWaitMs / selectMs);
     }
     std::vector<double> fresh, freshCpu;
     for (int i = 0; i < (benchSmoke() ? 1 : 5); ++i) {
@@ -375,7 +398,7 @@ void BM_OpenDownload(benchmark::State& state)
         freshCpu.push_back(t.cpuMs);
     }
     const BenchSpread o = benchSpread(opens), s = benchSpread(selects), r = benchSpread(ratios), fr = benchSpread(fresh),
-                      fc = benchSpread(freshCpu), pf = benchSpread(faults);
+                      fc = benchSpread(freshCpu), pf = benchSpread(faults), nw = benchSpread(noWaitRatios);
     state.counters["open_ms"] = o.median;
     state.counters["select_ms"] = s.median;
     state.counters["open_per_select"] = r.median;
@@ -386,6 +409,8 @@ void BM_OpenDownload(benchmark::State& state)
                 "[%.0f-%.0f]\n",
                 columns, o.median, o.low, o.high, s.median, s.low, s.high, r.median, r.low, r.high, ratios.size(),
                 pf.median, pf.low, pf.high);
+    std::printf("the same open without its 5 ms wait before opening the file: %.2fx [%.2f-%.2f] of the SELECT\n",
+                nw.median, nw.low, nw.high);
     std::printf("first open in a fresh process (keys derived): %.1f ms [%.1f-%.1f]; processor time %.1f ms "
                 "[%.1f-%.1f], %zu runs\n", fr.median, fr.low, fr.high, fc.median, fc.low, fc.high, fresh.size());
     f.makeCurrent();
