@@ -24,9 +24,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -191,6 +193,11 @@ void exportBenchmark(benchmark::State& state, const TableCsvInput& in)
         exportS.push_back(t.nsecsElapsed() / 1e9);
         cpuS.push_back(double(std::clock() - cpu) / CLOCKS_PER_SEC);
         state.PauseTiming();
+        // The export leaves the file it replaced to be freed after it returns: that and any
+        // other writing still under way is let finish first, so the plain writes meet a quiet
+        // disk as the export did.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::sync();
         if (bytes.isEmpty()) {
             QFile f(path);
             f.open(QIODevice::ReadOnly);

@@ -342,3 +342,32 @@ TEST(ReadingsTable, LongExportIsTheSameWrittenByThreads)
     EXPECT_EQ(threads, cells);
     EXPECT_EQ(rows, cells);
 }
+
+// An export over an earlier file replaces it whole, a long file by a short one and back again:
+// nothing of the old file and nothing an earlier export left in the block buffers remains.
+TEST(ReadingsTable, ExportOverAnEarlierFileReplacesItWhole)
+{
+    CLocale c;
+    const TableCsvTexts texts{"Exported", "Created", "Type", "Serial", "Readings", "End"};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    auto bytes = [&](int rows, bool threads) {
+        const ReadingsTable t = exportTable(rows);
+        TableCsvInput in;
+        in.pointsPerChannel = t.rowCount();
+        setCsvTable(in, t);
+        if (!threads) {
+            in.newTableRowBytes = nullptr;
+            in.tableRowBytes = nullptr;
+        }
+        EXPECT_EQ(writeTableCsv(path, in, texts, QLatin1Char(','), nullptr), TableCsvWrite::Written);
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray longFromCells = bytes(20000, false);
+    ASSERT_GT(longFromCells.size(), 1 << 20);
+    const QByteArray shortFromCells = bytes(3000, false);
+    EXPECT_EQ(bytes(20000, true), longFromCells);
+    EXPECT_EQ(bytes(3000, true), shortFromCells);
+    EXPECT_EQ(bytes(20000, true), longFromCells);
+}

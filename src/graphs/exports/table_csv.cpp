@@ -13,7 +13,11 @@
 #include <vector>
 
 #ifdef __linux__
+#include <QFile>
+
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace kalvix::graphs {
@@ -127,6 +131,51 @@ QStringList tableCsvLines(const TableCsvInput& in, const TableCsvTexts& texts, Q
 
 namespace {
 
+// Buffers for blocks of rows, kept from one export to the next: fresh ones cost a page fault
+// for every page the rows are written into.
+class BlockBuffers {
+public:
+    static std::vector<QByteArray> take(std::size_t count)
+    {
+        std::vector<QByteArray> out;
+        {
+            std::lock_guard lock(mutex());
+            std::vector<QByteArray>& kept = buffers();
+            while (out.size() < count && !kept.empty()) {
+                out.push_back(std::move(kept.back()));
+                kept.pop_back();
+            }
+        }
+        out.resize(count);
+        return out;
+    }
+    static void giveBack(std::vector<QByteArray>& used)
+    {
+        std::lock_guard lock(mutex());
+        std::vector<QByteArray>& kept = buffers();
+        for (QByteArray& b : used)
+            if (kept.size() < kMaxKept && b.capacity() <= kMaxBytes) {
+                b.resize(0);
+                kept.push_back(std::move(b));
+            }
+    }
+
+private:
+    // Enough for the blocks of every thread; a block of unusually long rows is not kept.
+    static constexpr std::size_t kMaxKept = 8;
+    static constexpr qsizetype kMaxBytes = 256 * 1024;
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<QByteArray>& buffers()
+    {
+        static std::vector<QByteArray> b;
+        return b;
+    }
+};
+
 // The reading rows of a long table made by several threads, a block of rows each, while this
 // thread writes the finished blocks to the file in order. Blocks in the making are bounded, so
 // the table is never held twice.
@@ -138,6 +187,9 @@ public:
         : m_in(in), m_sep(sep), m_rowEnd(rowEnd), m_blocks((in.tableRowCount - 1 + kBlockRows - 1) / kBlockRows),
           m_slots(std::size_t(2 * threads))
     {
+        std::vector<QByteArray> kept = BlockBuffers::take(m_slots.size());
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            m_slots[i].bytes = std::move(kept[i]);
         try {
             for (int t = 0; t < threads; ++t)
                 m_threads.emplace_back([this, source = in.newTableRowBytes()] { work(source); });
@@ -154,6 +206,10 @@ public:
         m_changed.notify_all();
         for (std::thread& t : m_threads)
             t.join();
+        std::vector<QByteArray> used;
+        for (Slot& slot : m_slots)
+            used.push_back(std::move(slot.bytes));
+        BlockBuffers::giveBack(used);
     }
     // Hands each block of rows, in order, to write; false as soon as write does.
     template <typename Write>
@@ -247,6 +303,55 @@ int rowThreads(const TableCsvInput& in)
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
+// The file an export replaces, held so that its blocks are given back to the file system after
+// the export rather than during the rename that replaces it: freeing a file of some megabytes
+// takes milliseconds the user need not wait for. Holds nothing where that cannot be done.
+class ReplacedFile {
+public:
+    explicit ReplacedFile(const QString& path)
+    {
+#ifdef __linux__
+        // O_PATH: no reading, no side effects of opening (a FIFO, a device), only the inode held.
+        m_fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kWorthDeferring))
+            closeNow();
+#else
+        Q_UNUSED(path);
+#endif
+    }
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile() { closeNow(); }
+
+    // Lets go of the file after this call returns.
+    void releaseLater()
+    {
+#ifdef __linux__
+        if (m_fd < 0)
+            return;
+        try {
+            std::thread([fd = m_fd] { ::close(fd); }).detach();
+            m_fd = -1;
+        } catch (const std::exception&) {
+            closeNow();
+        }
+#endif
+    }
+
+private:
+    static constexpr qint64 kWorthDeferring = 1 << 20;
+    void closeNow()
+    {
+#ifdef __linux__
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+#endif
+    }
+    int m_fd = -1;
+};
+
 } // namespace
 
 TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const TableCsvTexts& texts, QChar sep,
@@ -313,12 +418,14 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
         });
     if (!chunk.isEmpty())
         flush();
+    ReplacedFile replaced(path);
     if (!ok || !file.commit()) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();
         return TableCsvWrite::Failed;
     }
+    replaced.releaseLater();
     return TableCsvWrite::Written;
 }
 
