@@ -27,12 +27,6 @@ constexpr int kFooterX = 1900;
 constexpr int kFooterY = 4360;                     // 4450 - 1.5 x 60
 constexpr int kColumnX[] = {600, 1400, 2200, 3000};
 
-QString res(int id, const char* english)
-{
-    const QString t = resText(id);
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 bool typeIn(int t, std::initializer_list<std::pair<int, int>> ranges)
 {
     return std::any_of(ranges.begin(), ranges.end(), [t](auto r) { return t >= r.first && t <= r.second; });
@@ -80,7 +74,7 @@ bool highAlarmSet(const TagSetup& s) { return s.Alarm_Max_Time != 0; }
 QString setpointText(float setpoint, bool set, const TagSetup& s, const App_Config& c)
 {
     if (!set)
-        return res(212, "Not Set");
+        return resTextOr(212, "Not Set");
     const QLocale locale;
     const float v = To_Electrical_Units(setpoint, c.Electrical_Units_Shown, s.Eng_Zero, s.Eng_Span);
     if (c.Temperature_Readings) {
@@ -99,13 +93,13 @@ QString setpointText(float setpoint, bool set, const TagSetup& s, const App_Conf
 QString ownerManifestText(const TagSetup& s)
 {
     if (!typeIn(s.logger_type, {{3, 13}, {22, 23}}))
-        return res(1382, "Not supported");
+        return resTextOr(1382, "Not supported");
     const QString& raw = s.Owner_Manifest_Text;
     const bool erased = raw.size() == TagSetup::kOwnerManifestLength
                         && std::all_of(raw.begin(), raw.end(), [](QChar ch) { return ch.unicode() == 255; });
     const QString text = chopOneNul(raw.trimmed());
     if (erased || text.trimmed().isEmpty())
-        return res(212, "Not Set");
+        return resTextOr(212, "Not Set");
     return text;
 }
 
@@ -151,18 +145,18 @@ int tablePrintPageCount(int rows)
 QString tablePrintModelText(const TagSetup& s)
 {
     if ((s.logger_type == 3 || s.logger_type == 4) && s.Tag_Security == 1)
-        return s.HS_Validation ? QStringLiteral("QM461T HS ") : res(1365, "Non Secure") + QStringLiteral(" QM461T HS ");
+        return s.HS_Validation ? QStringLiteral("QM461T HS ") : resTextOr(1365, "Non Secure") + QStringLiteral(" QM461T HS ");
     return Logger_Type_Name(s.logger_type, s.Tag_Security);
 }
 
 TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const QDateTime& printedAt)
 {
     const QLocale locale;
-    const QString notSet = res(212, "Not Set");
+    const QString notSet = resTextOr(212, "Not Set");
     const int t = s.logger_type;
     TablePrintHeader h;
-    h.printLine = tablePrintModelText(s) + QLatin1Char(' ') + res(1367, "Standard print, printed on ")
-                  + locale.toString(printedAt.date(), QStringLiteral(" dddd d MMM yyyy ")) + res(1561, "at")
+    h.printLine = tablePrintModelText(s) + QLatin1Char(' ') + resTextOr(1367, "Standard print, printed on ")
+                  + locale.toString(printedAt.date(), QStringLiteral(" dddd d MMM yyyy ")) + resTextOr(1561, "at")
                   + locale.toString(printedAt.time(), QStringLiteral(" HH:mm:ss"));
     h.serialNumber = s.Manufacturer_Serial_No.trimmed();
     h.tagNumber = QString::number(s.Customer_Tag_Number);
@@ -173,9 +167,9 @@ TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const 
     if (!lowAlarmSet(s) && !highAlarmSet(s))
         h.alarmState = notSet;
     else if ((lowAlarmSet(s) && c.Low_Alarm_Events > 0) || (highAlarmSet(s) && c.High_Alarm_Events > 0))
-        h.alarmState = res(1630, "Yes");
+        h.alarmState = resTextOr(1630, "Yes");
     else
-        h.alarmState = res(1631, "No");
+        h.alarmState = resTextOr(1631, "No");
     h.calibrationDue = notSet;
     if (c.Calibration_Valid && s.Date_Of_Calibration != 0 && c.Cal_Interval != 0)
         h.calibrationDue = locale.toString(oledate::toDateTime(s.Date_Of_Calibration).date().addMonths(c.Cal_Interval),
@@ -198,8 +192,8 @@ QString defaultTablePrintTitle(const QString& companyName)
 {
     const QString company = companyName.trimmed();
     if (company.isEmpty())
-        return res(1553, "Kalvix Report");
-    return res(1554, "Kalvix Report For ") + company;
+        return resTextOr(1553, "Kalvix Report");
+    return resTextOr(1554, "Kalvix Report For ") + company;
 }
 
 QString tablePrintTitle(const std::optional<QString>& answer, const QString& defaultTitle)
@@ -246,11 +240,11 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
         QString leftLabel, leftValue, rightLabel, rightValue;
     };
     const Detail details[] = {
-        {300, res(1369, "Logger Serial No.: "), h.serialNumber, res(1370, "Lo Alarm Setpoint: "), h.lowSetpoint},
-        {390, res(1371, "Logger Tag No.: "), h.tagNumber, res(1372, "Hi Alarm Setpoint: "), h.highSetpoint},
-        {480, res(1373, "Sample Rate: "), h.sampleRate, res(1374, "Alarm(s) Triggered: "), h.alarmState},
-        {570, res(1377, "Logged readings: "), h.readings, res(214, "Calibration due:"), h.calibrationDue},
-        {660, res(1378, "Issue Time/Date: "), h.issued, QString(), QString()},
+        {300, resTextOr(1369, "Logger Serial No.: "), h.serialNumber, resTextOr(1370, "Lo Alarm Setpoint: "), h.lowSetpoint},
+        {390, resTextOr(1371, "Logger Tag No.: "), h.tagNumber, resTextOr(1372, "Hi Alarm Setpoint: "), h.highSetpoint},
+        {480, resTextOr(1373, "Sample Rate: "), h.sampleRate, resTextOr(1374, "Alarm(s) Triggered: "), h.alarmState},
+        {570, resTextOr(1377, "Logged readings: "), h.readings, resTextOr(214, "Calibration due:"), h.calibrationDue},
+        {660, resTextOr(1378, "Issue Time/Date: "), h.issued, QString(), QString()},
     };
     for (const Detail& d : details) {
         label(50, d.y, d.leftLabel);
@@ -260,11 +254,11 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
             value(2800, d.y, d.rightValue, valueFont);
         }
     }
-    label(50, 780, res(1381, "Owner Manifest: "));
+    label(50, 780, resTextOr(1381, "Owner Manifest: "));
     value(800, 780, h.ownerManifest, smallFont);
     for (int k = 0; k < h.userManifest.size() && k < 3; ++k) {
         const int y = 840 + 60 * k;
-        label(50, y, res(1383, "User Manifest ") + QLatin1Char(' ') + QString::number(k + 1) + QLatin1Char(':'));
+        label(50, y, resTextOr(1383, "User Manifest ") + QLatin1Char(' ') + QString::number(k + 1) + QLatin1Char(':'));
         value(800, y, h.userManifest[k], smallFont);
     }
 
@@ -274,9 +268,9 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
         int y;
         QString left, right;
     } signatures[] = {
-        {1170, res(696, "Signature 1: "), res(697, "Signature 2: ")},
-        {1290, res(698, "Print Name: "), res(698, "Print Name: ")},
-        {1410, res(699, "Date:"), res(699, "Date:")},
+        {1170, resTextOr(696, "Signature 1: "), resTextOr(697, "Signature 2: ")},
+        {1290, resTextOr(698, "Print Name: "), resTextOr(698, "Print Name: ")},
+        {1410, resTextOr(699, "Date:"), resTextOr(699, "Date:")},
     };
     for (const auto& s : signatures) {
         label(50, s.y, s.left);

@@ -8,16 +8,6 @@
 
 namespace kalvix::reportgraph {
 
-namespace {
-
-QString res(int id, const char* english)
-{
-    const QString t = resText(id);
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
-} // namespace
-
 RedrawSeams RedrawSeams::fromProgram()
 {
     RedrawSeams s;
@@ -62,7 +52,7 @@ QString logDescriptorDefault(const QString& graphTitle, const QString& modelName
 {
     if (!graphTitle.trimmed().isEmpty())
         return graphTitle;
-    return modelName + QLatin1Char(' ') + res(1580, "for") + QLatin1Char(' ') + companyName.trimmed();
+    return modelName + QLatin1Char(' ') + resTextOr(1580, "for") + QLatin1Char(' ') + companyName.trimmed();
 }
 
 QString logDescriptorAfter(const std::optional<QString>& answer, const QString& oldTitle)

@@ -181,6 +181,12 @@ std::optional<QString> resString(int englishId) { return Resource_String(english
 
 QString resText(int englishId) { return resString(englishId).value_or(QString()); }
 
+QString resTextOr(int englishId, const char* english)
+{
+    const QString t = resText(englishId);
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
 QString Language_Folder() { return paths::dataRoot() + QStringLiteral("/Lang/"); }
 
 namespace {

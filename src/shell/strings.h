@@ -76,6 +76,8 @@ std::optional<QString> Resource_String(int englishId, int languageOffset);
 std::optional<QString> resString(int englishId);
 // The same as a plain text: empty when missing.
 QString resText(int englishId);
+// The text of englishId in the chosen language, or english (UTF-8) when the table has none.
+QString resTextOr(int englishId, const char* english);
 
 // Language files.
 QString Language_Folder();                       // dataRoot() + "/Lang/"

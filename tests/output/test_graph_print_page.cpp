@@ -6,8 +6,9 @@
 #include "reportgraph/report_graph_renderer.h"
 #include "support/pdf/pdf_read_back.h"
 
+#include "support/emf_records.h"
+
 #include <uemf.h>
-#include <uemf_safe.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -82,36 +83,8 @@ private:
     std::unique_ptr<QPdfWriter> m_pdf;
 };
 
-struct EmfRecords {
-    QByteArray bytes;
-    QList<const U_EMR*> records;
-    bool wellFormed = true;
-};
-
-EmfRecords readEmf(const QString& path)
-{
-    EmfRecords e;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        e.wellFormed = false;
-        return e;
-    }
-    e.bytes = f.readAll();
-    qsizetype at = 0;
-    while (at + qsizetype(sizeof(U_EMR)) <= e.bytes.size()) {
-        const auto* r = reinterpret_cast<const U_EMR*>(e.bytes.constData() + at);
-        if (r->nSize < sizeof(U_EMR) || at + qsizetype(r->nSize) > e.bytes.size()
-            || !U_emf_record_safe(reinterpret_cast<const char*>(r))) {
-            e.wellFormed = false;
-            break;
-        }
-        e.records << r;
-        at += r->nSize;
-        if (r->iType == U_EMR_EOF)
-            break;
-    }
-    return e;
-}
+using kalvix::test::EmfRecords;
+using kalvix::test::readEmf;
 
 struct EmfText {
     QString text;

@@ -2,8 +2,9 @@
 // record definitions.
 #include "platform/emf/emf_paint_device.h"
 
+#include "support/emf_records.h"
+
 #include <uemf.h>
-#include <uemf_safe.h>
 
 #include <QFile>
 #include <QImage>
@@ -18,45 +19,8 @@ using namespace kalvix::platform;
 
 namespace {
 
-struct EmfRecords {
-    QByteArray bytes;
-    QList<const U_EMR*> records;
-    bool wellFormed = true;
-
-    QList<const U_EMR*> ofType(uint32_t type) const
-    {
-        QList<const U_EMR*> out;
-        for (const U_EMR* r : records)
-            if (r->iType == type)
-                out << r;
-        return out;
-    }
-};
-
-EmfRecords readEmf(const QString& path)
-{
-    EmfRecords e;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        e.wellFormed = false;
-        return e;
-    }
-    e.bytes = f.readAll();
-    qsizetype at = 0;
-    while (at + qsizetype(sizeof(U_EMR)) <= e.bytes.size()) {
-        const auto* r = reinterpret_cast<const U_EMR*>(e.bytes.constData() + at);
-        if (r->nSize < sizeof(U_EMR) || at + qsizetype(r->nSize) > e.bytes.size()
-            || !U_emf_record_safe(reinterpret_cast<const char*>(r))) {
-            e.wellFormed = false;
-            break;
-        }
-        e.records << r;
-        at += r->nSize;
-        if (r->iType == U_EMR_EOF)
-            break;
-    }
-    return e;
-}
+using kalvix::test::EmfRecords;
+using kalvix::test::readEmf;
 
 QString textOf(const U_EMR* r)
 {

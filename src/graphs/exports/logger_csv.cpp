@@ -18,12 +18,6 @@ namespace kalvix::graphs {
 
 namespace {
 
-QString res(int id, const char* english)
-{
-    const QString t = resText(id);
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 QString withDecimal(QString number, QChar decimalChar)
 {
     number.replace(QLatin1Char('.'), decimalChar);
@@ -72,10 +66,10 @@ bool isVoltageType(int type) { return type >= 14 && type <= 17; }
 QString alarmText(quint16 bits)
 {
     switch (bits) {
-    case 1: return res(1231, "Below Low Setpoint");
-    case 3: return res(1232, "Low Alarm Triggered");
-    case 4: return res(1233, "Above High Setpoint");
-    case 12: return res(1234, "High Alarm Triggered");
+    case 1: return resTextOr(1231, "Below Low Setpoint");
+    case 3: return resTextOr(1232, "Low Alarm Triggered");
+    case 4: return resTextOr(1233, "Above High Setpoint");
+    case 12: return resTextOr(1234, "High Alarm Triggered");
     default: return {};
     }
 }
@@ -112,17 +106,17 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
     auto one = [sep](const QString& text) { return csvField(text, sep); };
 
     QStringList lines;
-    lines << one(res(1509, "File Export from Kalvix")) << QString();
-    lines << one(res(1510, "file created on ") + o.createdText) << QString() << QString();
+    lines << one(resTextOr(1509, "File Export from Kalvix")) << QString();
+    lines << one(resTextOr(1510, "file created on ") + o.createdText) << QString() << QString();
     lines << one(QStringLiteral("Logger Type: ") + Logger_Type_Name(type, t.Tag_Security));
-    lines << one(res(1369, "Logger Serial No.: ") + t.Manufacturer_Serial_No.trimmed());
-    lines << one(res(1378, "Issue Time/Date: ") + date(t.Start_DateTime, true));
-    lines << one(res(436, "Customer Tag No:") + QString::number(t.Customer_Tag_Number));
-    lines << one(res(1323, "Date of Manufacture") + QStringLiteral(" = ") + date(t.Date_Of_Manufacture, false));
-    lines << one(res(215, "Last Calibration:") + QStringLiteral(" = ") + date(t.Date_Of_Calibration, false));
+    lines << one(resTextOr(1369, "Logger Serial No.: ") + t.Manufacturer_Serial_No.trimmed());
+    lines << one(resTextOr(1378, "Issue Time/Date: ") + date(t.Start_DateTime, true));
+    lines << one(resTextOr(436, "Customer Tag No:") + QString::number(t.Customer_Tag_Number));
+    lines << one(resTextOr(1323, "Date of Manufacture") + QStringLiteral(" = ") + date(t.Date_Of_Manufacture, false));
+    lines << one(resTextOr(215, "Last Calibration:") + QStringLiteral(" = ") + date(t.Date_Of_Calibration, false));
 
-    const QString userLabel = res(394, "User Manifest:") + QLatin1Char('=');
-    const QString ownerLabel = res(1381, "Owner Manifest: ");
+    const QString userLabel = resTextOr(394, "User Manifest:") + QLatin1Char('=');
+    const QString ownerLabel = resTextOr(1381, "Owner Manifest: ");
     if (type >= 3 && type <= 10) {
         lines << one(userLabel + t.User_Manifest_Text.trimmed());
         lines << one(ownerLabel + QLatin1Char('=') + t.Owner_Manifest_Text.trimmed());
@@ -155,17 +149,17 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
         }
         return label + QStringLiteral("= ") + value;
     };
-    if (const auto low = setpoint(res(193, "Low Alarm Setpoint"), t.Alarm_Min_Temperature, t.Alarm_Min_Time))
+    if (const auto low = setpoint(resTextOr(193, "Low Alarm Setpoint"), t.Alarm_Min_Temperature, t.Alarm_Min_Time))
         lines << one(*low);
-    if (const auto high = setpoint(res(1408, "High Alarm Setpoint"), t.Alarm_Max_Temperature, t.Alarm_Max_Time))
+    if (const auto high = setpoint(resTextOr(1408, "High Alarm Setpoint"), t.Alarm_Max_Temperature, t.Alarm_Max_Time))
         lines << one(*high);
     lines << QString();
 
-    const QString index = res(726, "Index  ");
-    const QString dateTime = res(727, " Date/Time");
+    const QString index = resTextOr(726, "Index  ");
+    const QString dateTime = resTextOr(727, " Date/Time");
     const QString alarmInfo = QStringLiteral(" Alarm Info; ");
     if (o.temperatureReadings) {
-        lines << csvLine({index, dateTime, res(271, "Temperature: ") + o.temperatureUnit, alarmInfo}, sep);
+        lines << csvLine({index, dateTime, resTextOr(271, "Temperature: ") + o.temperatureUnit, alarmInfo}, sep);
     } else if (o.electricalView) {
         if (isCurrentType(type))
             lines << csvLine({index, dateTime, QStringLiteral("Current mA"), alarmInfo}, sep);
@@ -190,7 +184,7 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
             value = plainNumber(roundHalfEven(stored * o.valueScale, 6), 6, dec);
         lines << csvLine({QString::number(i + 1), date(r.Reading_Time, true), value, alarmText(r.Alarm_Bits)}, sep);
     }
-    lines << QString() << QString() << one(res(1229, "End of File."));
+    lines << QString() << QString() << one(resTextOr(1229, "End of File."));
     return lines;
 }
 

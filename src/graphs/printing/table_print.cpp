@@ -6,16 +6,6 @@
 
 namespace kalvix::graphs {
 
-namespace {
-
-QString res(int id, const char* english)
-{
-    const QString t = resText(id);
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
-} // namespace
-
 int tablePageEstimate(int rowCount)
 {
     if (rowCount <= 65)
@@ -26,12 +16,12 @@ int tablePageEstimate(int rowCount)
 QString tablePrintQuestion(int pages)
 {
     const QString twoBreaks = QStringLiteral("\n\n");
-    return res(1386, " The table print requires ") + QString::number(pages)
-           + res(1387, " pages to print in total.") + twoBreaks
-           + res(1388, "This rountine will consume a large amount of paper, you might consider exporting the graph "
+    return resTextOr(1386, " The table print requires ") + QString::number(pages)
+           + resTextOr(1387, " pages to print in total.") + twoBreaks
+           + resTextOr(1388, "This rountine will consume a large amount of paper, you might consider exporting the graph "
                        "data to CSV file instead.")
-           + twoBreaks + res(1389, "Continue?") + twoBreaks
-           + res(1390, "(a selected print is possible on the next screen)");
+           + twoBreaks + resTextOr(1389, "Continue?") + twoBreaks
+           + resTextOr(1390, "(a selected print is possible on the next screen)");
 }
 
 TablePrintResult printRecordedPages(TablePrintTarget& target, const TablePageRecorder& record, int lastRow,

@@ -36,12 +36,6 @@ namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
 
-QString res(int id, const char* english)
-{
-    const QString t = resText(id);
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 void say(const QString& text, PromptIcon icon)
 {
     MessageRequest m;
@@ -152,17 +146,17 @@ PrintPreviewWindow::PrintPreviewWindow(QPrinter& printer, QPicture page, QString
     : QDialog(parent), m_printer(printer), m_page(std::move(page)), m_pageFile(std::move(pageFile))
 {
     setObjectName(QStringLiteral("frmPrint_Preview"));
-    setWindowTitle(res(1537, "Graph Print Preview"));
+    setWindowTitle(resTextOr(1537, "Graph Print Preview"));
     // A fixed frame without a system menu: the window's own buttons close it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     m_print = pictureButton(QStringLiteral("cmdPrint"), QStringLiteral("print"), this);
-    m_print->setText(res(914, "Print"));
+    m_print->setText(resTextOr(914, "Print"));
     m_close = pictureButton(QStringLiteral("cmdClose"), QStringLiteral("close"), this);
-    m_close->setText(res(872, "Close"));
-    m_setup = new QPushButton(res(1340, "Setup"), this);
+    m_close->setText(resTextOr(872, "Close"));
+    m_setup = new QPushButton(resTextOr(1340, "Setup"), this);
     m_setup->setObjectName(QStringLiteral("cmdPrint_Settings"));
-    m_export = new QPushButton(res(1534, "Export Meta"), this);
+    m_export = new QPushButton(resTextOr(1534, "Export Meta"), this);
     m_export->setObjectName(QStringLiteral("cmdExport"));
     for (QPushButton* b : {m_setup, m_export}) {
         b->setAutoDefault(false);
@@ -170,9 +164,9 @@ PrintPreviewWindow::PrintPreviewWindow(QPrinter& printer, QPicture page, QString
     }
 
     auto* printerTitle = titleLabel(QStringLiteral("lblPrinter_Name_Title"), this);
-    printerTitle->setText(res(1535, "Printer"));
+    printerTitle->setText(resTextOr(1535, "Printer"));
     auto* paperTitle = titleLabel(QStringLiteral("lblPaper_Size_Title"), this);
-    paperTitle->setText(res(1536, "Paper Size"));
+    paperTitle->setText(resTextOr(1536, "Paper Size"));
     m_printerName = new QLabel(QStringLiteral("?"), this);
     m_printerName->setObjectName(QStringLiteral("lblPrinter_Name"));
     m_paperSize = new QLabel(QStringLiteral("?"), this);
@@ -209,7 +203,7 @@ PrintPreviewWindow::PrintPreviewWindow(QPrinter& printer, QPicture page, QString
         // The window still opens: set-up and export do not need the record.
         MessageRequest m;
         m.title = kApplicationTitle;
-        m.text = res(1364, "Error generating print");
+        m.text = resTextOr(1364, "Error generating print");
         m.icon = PromptIcon::Exclamation;
         prompts().message(m);
     }
@@ -246,18 +240,18 @@ void PrintPreviewWindow::exportPage()
 {
     m_export->setEnabled(false);
     SaveFileRequest request;
-    request.title = res(402, "Export print as Windows Enhanced Metafile.");
+    request.title = resTextOr(402, "Export print as Windows Enhanced Metafile.");
     const QString desktop = Desktop_Folder();
     request.startName = desktop.isEmpty() ? QStringLiteral("graph.emf") : desktop + QStringLiteral("/graph.emf");
     request.filters = {QStringLiteral("Windows Enhanced MetaFile (*.emf)"), QStringLiteral("All Files (*)")};
     if (const std::optional<QString> target = fileDialogs().saveFileName(request)) {
         QString error;
         if (exportGraphPageFile(m_pageFile, *target, &error))
-            say(res(404, "File Exported."), PromptIcon::Information);
+            say(resTextOr(404, "File Exported."), PromptIcon::Information);
         else
             say(error, PromptIcon::Exclamation);
     } else {
-        say(res(403, "Cancelled by User."), PromptIcon::Information);
+        say(resTextOr(403, "Cancelled by User."), PromptIcon::Information);
     }
     showPrinterInfo();
     m_export->setEnabled(true);
@@ -271,7 +265,7 @@ void PrintPreviewWindow::print()
     QCoreApplication::processEvents();
     if (!result.printed()) {
         // Nothing came out: the user may choose another printer and try again.
-        QString text = res(1364, "Error generating print");
+        QString text = resTextOr(1364, "Error generating print");
         if (!result.error.isEmpty())
             text += QStringLiteral("\n\n") + result.error;
         say(text, PromptIcon::Exclamation);
@@ -279,7 +273,7 @@ void PrintPreviewWindow::print()
         return;
     }
     close();
-    Timed_MsgBox(res(1140, "Graph Printed"), PromptButtons::Ok, PromptIcon::Information, 3);
+    Timed_MsgBox(resTextOr(1140, "Graph Printed"), PromptButtons::Ok, PromptIcon::Information, 3);
 }
 
 void PrintPreviewWindow::changeEvent(QEvent* event)
@@ -311,7 +305,7 @@ void Print_Report_Graph(const reportgraph::PageInputs& in, QWidget* owner)
     if (QWidget* older = Find_Loaded_Form(QStringLiteral("frmPrint_Preview")))
         older->close();
     if (!QFileInfo::exists(pageFile)) {
-        say(res(1364, "Error generating print"), PromptIcon::Information);
+        say(resTextOr(1364, "Error generating print"), PromptIcon::Information);
         return;
     }
     PrintPreviewWindow window(printer, page, pageFile, owner);

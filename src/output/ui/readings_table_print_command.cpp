@@ -19,12 +19,6 @@ namespace kalvix::output {
 
 namespace {
 
-QString res(int id, const char* english)
-{
-    const QString t = resText(id);
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 PromptResult tell(const QString& title, const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok)
 {
     MessageRequest m;
@@ -38,15 +32,15 @@ PromptResult tell(const QString& title, const QString& text, PromptIcon icon, Pr
 // The page title, asked for when the first page is made.
 QString askPageTitle()
 {
-    const QString caption = res(199, "Table Print");
+    const QString caption = resTextOr(199, "Table Print");
     const QString fallback = defaultTablePrintTitle(appConfig().Company_Name);
-    const PromptResult custom = tell(caption, res(196, "Would you like to enter a custom page title? (max 50 Characters)"),
+    const PromptResult custom = tell(caption, resTextOr(196, "Would you like to enter a custom page title? (max 50 Characters)"),
                                      PromptIcon::Question, PromptButtons::YesNo);
     if (custom != PromptResult::Yes)
         return fallback;
     InputRequest in;
     in.title = caption;
-    in.prompt = res(198, "Enter the required graph title.");
+    in.prompt = resTextOr(198, "Enter the required graph title.");
     in.defaultText = fallback;
     return tablePrintTitle(prompts().input(in), fallback);
 }
@@ -103,7 +97,7 @@ graphs::TablePrintEnd Print_Table()
     const TablePrintRows rows = tablePrintRows(table, wholeTable);
     if (!wholeTable && rows.count == 0) {
         wait.release();
-        tell(kAppTitle, res(1385, "No Table lines selected"), PromptIcon::Information);
+        tell(kAppTitle, resTextOr(1385, "No Table lines selected"), PromptIcon::Information);
         return TablePrintEnd::NothingToPrint;
     }
     const int pages = tablePrintPageCount(rows.count);
@@ -111,12 +105,12 @@ graphs::TablePrintEnd Print_Table()
         wait.release();
         if (tell(kAppTitle, graphs::tablePrintQuestion(pages), PromptIcon::Question, PromptButtons::YesNo)
             != PromptResult::Yes) {
-            tell(kAppTitle, res(1391, "Table print aborted"), PromptIcon::Information);
+            tell(kAppTitle, resTextOr(1391, "Table print aborted"), PromptIcon::Information);
             return TablePrintEnd::Declined;
         }
     }
 
-    const QString dialogTitle = Logger_Type_Name(TAG_SETUP.logger_type, TAG_SETUP.Tag_Security) + res(1392, " Report.");
+    const QString dialogTitle = Logger_Type_Name(TAG_SETUP.logger_type, TAG_SETUP.Tag_Security) + resTextOr(1392, " Report.");
     wait.release();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Portrait);
@@ -124,7 +118,7 @@ graphs::TablePrintEnd Print_Table()
     printer.setDocName(dialogTitle);
     graphs::TablePrintChoice choice{1, pages};
     if (!graphs::runTablePrintDialog(printer, choice, dialogTitle)) {
-        tell(kAppTitle, res(1028, "Print cancelled"), PromptIcon::Information);
+        tell(kAppTitle, resTextOr(1028, "Print cancelled"), PromptIcon::Information);
         return TablePrintEnd::Cancelled;
     }
 
@@ -154,7 +148,7 @@ graphs::TablePrintEnd Print_Table()
     // Gone at once: a window of this name still there would count as a print in progress.
     delete progress.data();
     if (result.outcome == graphs::TablePrintOutcome::Failed) {
-        tell(kAppTitle, res(1027, "Error generating print"), PromptIcon::Exclamation);
+        tell(kAppTitle, resTextOr(1027, "Error generating print"), PromptIcon::Exclamation);
         return TablePrintEnd::Failed;
     }
     return result.pagesSent > 0 ? TablePrintEnd::Printed : TablePrintEnd::NothingToPrint;

@@ -21,12 +21,6 @@ namespace kalvix::reportgraph {
 
 namespace {
 
-QString res(int id, const char* english)
-{
-    const QString t = resText(id);
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 void tell(const QString& message, PromptIcon icon)
 {
     MessageRequest m;
@@ -95,7 +89,7 @@ void Table_On(MainWindow& window)
 void reportTraceColourPicked(quint32 bgr)
 {
     if ((bgr & 0xFFFFFF) == 0xFFFFFF) {
-        tell(res(1622, "White trace color is not allowed"), PromptIcon::Exclamation);
+        tell(resTextOr(1622, "White trace color is not allowed"), PromptIcon::Exclamation);
         return;
     }
     App_Config& c = appConfig();
@@ -187,12 +181,12 @@ MenuCommandList reportGraphCommands(MainWindow& window)
              }
              InputRequest r;
              r.title = kAppTitle;
-             r.prompt = res(1583, "Change log descriptor");
+             r.prompt = resTextOr(1583, "Change log descriptor");
              r.defaultText = logDescriptorDefault(TAG_SETUP.GraphTitle, Logger_Type_Name(TAG_SETUP.logger_type),
                                                   c.Company_Name);
              TAG_SETUP.GraphTitle = logDescriptorAfter(prompts().input(r), TAG_SETUP.GraphTitle);
              if (TAG_SETUP.GraphTitle.isEmpty())
-                 tell(res(1581, "Log descriptor not set."), PromptIcon::Information);
+                 tell(resTextOr(1581, "Log descriptor not set."), PromptIcon::Information);
          }},
     };
 }

@@ -38,12 +38,6 @@ namespace kalvix::graphs {
 
 namespace {
 
-QString res(int id, const char* english)
-{
-    const QString t = resText(id);
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 void tell(const QString& text, PromptIcon icon)
 {
     MessageRequest m;
@@ -183,7 +177,7 @@ void copyGraphToClipboard(MainWindow& window)
                                                                 : nullptr;
     if (source) {
         QGuiApplication::clipboard()->setImage(renderGraphPicture(source->paint, graphSize(*source)));
-        tell(res(400, "Graph image copied to the clipboard."), PromptIcon::Information);
+        tell(resTextOr(400, "Graph image copied to the clipboard."), PromptIcon::Information);
     }
     if (QAction* a = window.commandAction(item))
         a->setEnabled(true);
@@ -290,7 +284,7 @@ void customExport(chart::ExportDialogKind kind)
         cannotWrite(path.isEmpty() ? QStringLiteral("Export") : path, result.error);
     else if (result.outcome == ChartExportOutcome::Done && choice->destination == chart::ExportDestination::Clipboard
              && choice->format != chart::ExportFormat::Text)
-        tell(res(400, "Graph image copied to the clipboard."), PromptIcon::Information);
+        tell(resTextOr(400, "Graph image copied to the clipboard."), PromptIcon::Information);
 }
 
 } // namespace
@@ -306,7 +300,7 @@ void Export_Logger_CSV()
     request.filters = {QStringLiteral("Comma Seperated Values (*.csv *.CSV)"), QStringLiteral("All Files (*)")};
     const std::optional<QString> name = fileDialogs().saveFileName(request);
     if (!name) {
-        tell(res(1126, "Export Cancelled"), PromptIcon::Information);
+        tell(resTextOr(1126, "Export Cancelled"), PromptIcon::Information);
         return;
     }
     QString error;
@@ -314,7 +308,7 @@ void Export_Logger_CSV()
         cannotWrite(*name, error);
         return;
     }
-    tell(res(1230, "File Exported"), PromptIcon::Information);
+    tell(resTextOr(1230, "File Exported"), PromptIcon::Information);
 }
 
 MenuCommandList graphExportCommands(MainWindow& window)

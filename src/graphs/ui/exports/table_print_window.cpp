@@ -19,12 +19,6 @@ namespace kalvix::graphs {
 
 namespace {
 
-QString res(int id, const char* english)
-{
-    const QString t = resText(id);
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 PromptResult tell(const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok)
 {
     MessageRequest m;
@@ -118,7 +112,7 @@ TablePrintProgressWindow::TablePrintProgressWindow(QWidget* owner)
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmTable_Print"));
-    setWindowTitle(res(199, "Table Print"));
+    setWindowTitle(resTextOr(199, "Table Print"));
     auto* layout = new QVBoxLayout(this);
     m_label = new QLabel(QStringLiteral("Printing ? of ?"), this);
     m_label->setObjectName(QStringLiteral("lblPrint_Info"));
@@ -134,7 +128,7 @@ TablePrintProgressWindow::TablePrintProgressWindow(QWidget* owner)
 
 void TablePrintProgressWindow::showPage(int page, int lastPage)
 {
-    m_label->setText(res(1025, "Printing Page ") + QString::number(page) + res(1026, " of ") + QString::number(lastPage));
+    m_label->setText(resTextOr(1025, "Printing Page ") + QString::number(page) + resTextOr(1026, " of ") + QString::number(lastPage));
     // Centred on its owner each time: the label's width follows the numbers.
     if (QWidget* owner = parentWidget())
         move(owner->geometry().center() - rect().center());
@@ -148,7 +142,7 @@ TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& d
     const int pages = tablePageEstimate(source.rowCount);
     if (pages > kTablePagesAskAbove
         && tell(tablePrintQuestion(pages), PromptIcon::Question, PromptButtons::YesNo) != PromptResult::Yes) {
-        tell(res(1391, "Table print aborted"), PromptIcon::Information);
+        tell(resTextOr(1391, "Table print aborted"), PromptIcon::Information);
         return TablePrintEnd::Declined;
     }
 
@@ -158,7 +152,7 @@ TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& d
     printer.setDocName(dialogTitle);
     TablePrintChoice choice{1, pages};
     if (!runTablePrintDialog(printer, choice, dialogTitle)) {
-        tell(res(1028, "Print cancelled"), PromptIcon::Information);
+        tell(resTextOr(1028, "Print cancelled"), PromptIcon::Information);
         return TablePrintEnd::Cancelled;
     }
 
@@ -180,7 +174,7 @@ TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& d
     // Gone at once: a window of this name still there would count as a print in progress.
     delete progress.data();
     if (result.outcome == TablePrintOutcome::Failed) {
-        tell(res(1027, "Error generating print"), PromptIcon::Exclamation);
+        tell(resTextOr(1027, "Error generating print"), PromptIcon::Exclamation);
         return TablePrintEnd::Failed;
     }
     return result.pagesSent > 0 ? TablePrintEnd::Printed : TablePrintEnd::NothingToPrint;
