@@ -257,6 +257,9 @@ TEST_F(GraphExports, EmailHandsThePictureAndSummaryToTheMailClient)
     EXPECT_TRUE(mail->sent[0].body.startsWith(QStringLiteral("Type: ")));
     EXPECT_TRUE(mail->sent[0].body.contains(QStringLiteral("Samples: 20 ")));
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmEmail")));
+    // The mail client reads its attachments when it gets to them, after the window closed.
+    ASSERT_FALSE(mail->sent[0].attachments.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(mail->sent[0].attachments.first()));
     mail::setMailBackend(nullptr);
 }
 

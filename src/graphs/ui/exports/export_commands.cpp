@@ -140,7 +140,8 @@ void exportTableCsv()
         cannotWrite(*name, error);
 }
 
-// Writes the e-mail picture and shows the e-mail window; the picture goes afterwards.
+// Writes the e-mail picture and shows the e-mail window. The picture stays until the next
+// e-mail replaces it: the mail client it was handed to may read it after the window closed.
 void emailPicture(GraphExportSource& source, bool withExportScope)
 {
     if (!sources().showEmailWindow) {
@@ -164,7 +165,6 @@ void emailPicture(GraphExportSource& source, bool withExportScope)
         return;
     }
     sources().showEmailWindow();
-    QFile::remove(picture);
 }
 
 void copyGraphToClipboard(MainWindow& window)
