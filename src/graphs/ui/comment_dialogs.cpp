@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace kalvix::graphs {
 
@@ -186,6 +187,39 @@ std::vector<QTreeWidgetItem*> tickedRows(QTreeWidget* list)
         if (list->topLevelItem(i)->checkState(0) == Qt::Checked)
             out.push_back(list->topLevelItem(i));
     return out;
+}
+
+// The list dialogs' Edit and Delete: act runs on the ticked rows with both buttons off (false:
+// the dialog has gone); nothing ticked is said, otherwise refill (if any) shows the new list.
+void actOnTickedRows(QTreeWidget* list, QPushButton* edit, QPushButton* del,
+                     const std::function<bool(const std::vector<QTreeWidgetItem*>&)>& act,
+                     const std::function<void()>& refill)
+{
+    edit->setEnabled(false);
+    del->setEnabled(false);
+    const auto rows = tickedRows(list);
+    if (!act(rows))
+        return;
+    if (rows.empty())
+        warn(comments("NO_COMMENT_SELECTED"));
+    else if (refill)
+        refill();
+    const bool any = rows.empty() || list->topLevelItemCount() > 0;
+    edit->setEnabled(any);
+    del->setEnabled(any);
+}
+
+// The list dialogs' frame: the list above, Edit, Delete and Close at the bottom right.
+void layOutListDialog(QDialog& d, QTreeWidget* list, QPushButton* edit, QPushButton* del, QPushButton* close)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(edit);
+    buttons->addWidget(del);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(&d);
+    layout->addWidget(list);
+    layout->addLayout(buttons);
 }
 
 // A stored download whose annotations the user has touched: the bar's save item now saves them.
@@ -510,50 +544,30 @@ void runEditCommentsDialog(NewGraphWindow& w)
     auto* edit = button(&d, "cmdEditSelected", comments("EDIT_SELECTED"));
     auto* del = button(&d, "cmdDeleteSelected", comments("DELETED_SELECTED"));
     auto* close = button(&d, "cmdCancel", comments("CLOSE"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(edit);
-    buttons->addWidget(del);
-    buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(&d);
-    layout->addWidget(list);
-    layout->addLayout(buttons);
+    layOutListDialog(d, list, edit, del, close);
     fillCommentList(list, *ds);
     del->setEnabled(list->topLevelItemCount() > 0);
 
+    const auto refill = [list, ds] { fillCommentList(list, *ds); };
     QObject::connect(edit, &QPushButton::clicked, &d, [&, list, edit, del] {
-        edit->setEnabled(false);
-        del->setEnabled(false);
-        const auto rows = tickedRows(list);
-        for (QTreeWidgetItem* row : rows) {
-            const int channel = row->text(1).toInt();
-            const Graph_Information* g = graphInfo(*ds).find(channelKey(channel));
-            CommentEdit e{row->text(3), row->data(4, Qt::UserRole).toDouble(), row->data(5, Qt::UserRole).toDouble(),
-                          row->text(6).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0};
-            if (editOneComment(w, g ? int(g->YaxisIndex) - 1 : 0, e))
-                editComment(*ds, row->text(0).toInt(), e.text, e.x, e.value, e.show, scale());
-        }
-        if (rows.empty())
-            warn(comments("NO_COMMENT_SELECTED"));
-        else
-            fillCommentList(list, *ds);
-        const bool any = rows.empty() || list->topLevelItemCount() > 0;
-        edit->setEnabled(any);
-        del->setEnabled(any);
+        actOnTickedRows(list, edit, del, [&](const std::vector<QTreeWidgetItem*>& rows) {
+            for (QTreeWidgetItem* row : rows) {
+                const int channel = row->text(1).toInt();
+                const Graph_Information* g = graphInfo(*ds).find(channelKey(channel));
+                CommentEdit e{row->text(3), row->data(4, Qt::UserRole).toDouble(), row->data(5, Qt::UserRole).toDouble(),
+                              row->text(6).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0};
+                if (editOneComment(w, g ? int(g->YaxisIndex) - 1 : 0, e))
+                    editComment(*ds, row->text(0).toInt(), e.text, e.x, e.value, e.show, scale());
+            }
+            return true;
+        }, refill);
     });
     QObject::connect(del, &QPushButton::clicked, &d, [&, list, edit, del] {
-        edit->setEnabled(false);
-        del->setEnabled(false);
-        const auto rows = tickedRows(list);
-        for (QTreeWidgetItem* row : rows)
-            deleteComment(*ds, row->text(0).toInt());
-        if (rows.empty())
-            warn(comments("NO_COMMENT_SELECTED"));
-        else
-            fillCommentList(list, *ds);
-        const bool any = rows.empty() || list->topLevelItemCount() > 0;
-        edit->setEnabled(any);
-        del->setEnabled(any);
+        actOnTickedRows(list, edit, del, [&](const std::vector<QTreeWidgetItem*>& rows) {
+            for (QTreeWidgetItem* row : rows)
+                deleteComment(*ds, row->text(0).toInt());
+            return true;
+        }, refill);
     });
     QObject::connect(close, &QPushButton::clicked, &d, &QDialog::reject);
     run(d);
@@ -740,14 +754,7 @@ void runEditLinesDialog(NewGraphWindow& w)
     auto* edit = button(&d, "cmdEditSelected", lines("EDIT_SELECTED"));
     auto* del = button(&d, "cmdDeleteSelected", lines("DELETED_SELECTED"));
     auto* close = button(&d, "cmdCancel", comments("CLOSE"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(edit);
-    buttons->addWidget(del);
-    buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(&d);
-    layout->addWidget(list);
-    layout->addLayout(buttons);
+    layOutListDialog(d, list, edit, del, close);
     fillLineList(w, list, *ds);
     del->setEnabled(list->topLevelItemCount() > 0);
 
@@ -760,47 +767,36 @@ void runEditLinesDialog(NewGraphWindow& w)
         }
         return LineRef{*k, row->text(2) != QLatin1String("1")};
     };
+    // An edited line's row is rewritten in place; the list is made again only after deletes.
     QObject::connect(edit, &QPushButton::clicked, &d, [&, list, edit, del] {
-        edit->setEnabled(false);
-        del->setEnabled(false);
-        const auto rows = tickedRows(list);
-        for (QTreeWidgetItem* row : rows) {
-            const auto line = lineOfRow(row);
-            if (!line)
-                return;
-            LineEdit e{row->text(3).toDouble(), row->text(4), row->text(6).toInt(),
-                       row->text(5).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0};
-            if (!editOneLine(w, e))
-                continue;
-            row->setText(3, singleText(e.value));
-            row->setText(4, e.comment);
-            row->setText(5, e.showValue ? QStringLiteral("True") : QStringLiteral("False"));
-            row->setText(6, QString::number(e.colour));
-            editHorizontalLine(*ds, *line, float(e.value), e.comment, e.colour, e.showValue, scale());
-        }
-        if (rows.empty())
-            warn(comments("NO_COMMENT_SELECTED"));
-        const bool any = rows.empty() || list->topLevelItemCount() > 0;
-        edit->setEnabled(any);
-        del->setEnabled(any);
+        actOnTickedRows(list, edit, del, [&](const std::vector<QTreeWidgetItem*>& rows) {
+            for (QTreeWidgetItem* row : rows) {
+                const auto line = lineOfRow(row);
+                if (!line)
+                    return false;
+                LineEdit e{row->text(3).toDouble(), row->text(4), row->text(6).toInt(),
+                           row->text(5).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0};
+                if (!editOneLine(w, e))
+                    continue;
+                row->setText(3, singleText(e.value));
+                row->setText(4, e.comment);
+                row->setText(5, e.showValue ? QStringLiteral("True") : QStringLiteral("False"));
+                row->setText(6, QString::number(e.colour));
+                editHorizontalLine(*ds, *line, float(e.value), e.comment, e.colour, e.showValue, scale());
+            }
+            return true;
+        }, {});
     });
     QObject::connect(del, &QPushButton::clicked, &d, [&, list, edit, del] {
-        edit->setEnabled(false);
-        del->setEnabled(false);
-        const auto rows = tickedRows(list);
-        for (QTreeWidgetItem* row : rows) {
-            const auto line = lineOfRow(row);
-            if (!line)
-                return;
-            deleteHorizontalLine(*ds, *line);
-        }
-        if (rows.empty())
-            warn(comments("NO_COMMENT_SELECTED"));
-        else
-            fillLineList(w, list, *ds);
-        const bool any = rows.empty() || list->topLevelItemCount() > 0;
-        edit->setEnabled(any);
-        del->setEnabled(any);
+        actOnTickedRows(list, edit, del, [&](const std::vector<QTreeWidgetItem*>& rows) {
+            for (QTreeWidgetItem* row : rows) {
+                const auto line = lineOfRow(row);
+                if (!line)
+                    return false;
+                deleteHorizontalLine(*ds, *line);
+            }
+            return true;
+        }, [&w, list, ds] { fillLineList(w, list, *ds); });
     });
     QObject::connect(close, &QPushButton::clicked, &d, &QDialog::reject);
     run(d);
