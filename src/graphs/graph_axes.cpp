@@ -52,8 +52,13 @@ int Number_Of_Profiles(const DataSet& dataSet)
 QString Axis_Title_Text(const DataSet& dataSet, int axis, int& decimals, const LanguageTexts& texts,
                         const QString& temperatureUnit)
 {
+    return Axis_Title_Text_From(QStringLiteral("MULTI_GRAPH"), dataSet, axis, decimals, texts, temperatureUnit);
+}
+
+QString Axis_Title_Text_From(const QString& section, const DataSet& dataSet, int axis, int& decimals,
+                             const LanguageTexts& texts, const QString& temperatureUnit)
+{
     const auto& channels = graphInfo(dataSet);
-    const QString section = QStringLiteral("MULTI_GRAPH");
     for (int i = 1; i <= channels.count(); ++i) {
         const Graph_Information& g = channels.item(i);
         if (g.YaxisIndex != axis)

@@ -45,6 +45,9 @@ int Number_Of_Profiles(const DataSet& dataSet);
 // unit text shown ("°C", "°F" ...).
 QString Axis_Title_Text(const DataSet& dataSet, int axis, int& decimals, const LanguageTexts& texts,
                         const QString& temperatureUnit);
+// The same title with its texts from the given language-file section (the overlay has its own).
+QString Axis_Title_Text_From(const QString& section, const DataSet& dataSet, int axis, int& decimals,
+                             const LanguageTexts& texts, const QString& temperatureUnit);
 
 // Default trace colour of subset n; n becomes n & 15.
 QColor Default_Trace_Colour(int& n);

@@ -107,35 +107,7 @@ int Overlay_Max_Channels(const std::vector<const DataSet*>& sets)
 QString Overlay_Axis_Title(const DataSet& dataSet, int axis, int& decimals, const LanguageTexts& texts,
                            const QString& temperatureUnit)
 {
-    const auto& channels = graphInfo(dataSet);
-    for (int i = 1; i <= channels.count(); ++i) {
-        const Graph_Information& g = channels.item(i);
-        if (g.YaxisIndex != axis)
-            continue;
-        QString title;
-        int d = 6;
-        switch (g.GraphScale) {
-        case kScaleTemperature:
-            title = texts(kOverlay, QStringLiteral("TEMPERATURE")) + QStringLiteral(" (") + temperatureUnit
-                    + QStringLiteral(")");
-            d = 3;
-            break;
-        case kScaleHumidity: title = texts(kOverlay, QStringLiteral("HUMIDITY")); d = 2; break;
-        case kScaleVolts: title = texts(kOverlay, QStringLiteral("VOLTAGE_1V_10V")); d = 6; break;
-        case kScaleMillivolts: title = texts(kOverlay, QStringLiteral("VOLTAGE_100mV")); d = 4; break;
-        case kScaleCurrent: title = QStringLiteral("4 to 20mA"); d = 4; break;
-        case kScaleOhms: title = texts(kOverlay, QStringLiteral("OHMS")); d = 3; break;
-        case kScaleSlidewire: title = texts(kOverlay, QStringLiteral("SLIDEWIRE")); d = 2; break;
-        case kScaleCounts: title = texts(kOverlay, QStringLiteral("COUNTS")); d = 1; break;
-        case kScaleAbsoluteHumidity: title = texts(kOverlay, QStringLiteral("ABSOLUTE_HUMIDITY")); d = 2; break;
-        default: title = g.Custom_Units.trimmed(); d = 6; break;
-        }
-        if (title.isEmpty())
-            return QStringLiteral("?");
-        decimals = d;
-        return title;
-    }
-    return QStringLiteral("?");
+    return Axis_Title_Text_From(kOverlay, dataSet, axis, decimals, texts, temperatureUnit);
 }
 
 double overlayFileStart(const DataSet& dataSet)
