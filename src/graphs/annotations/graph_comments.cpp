@@ -67,6 +67,17 @@ Slot slotOf(Graph_Information& g, int slot)
             &g.Comment2LegendPositionXY_DegC};
 }
 
+// Runs f on both comment slots of every channel.
+template <typename F> void forEachCommentSlot(DataSet& ds, F f)
+{
+    auto& info = graphInfo(ds);
+    for (int n = 1; n <= info.count(); ++n) {
+        Graph_Information& g = info.item(n);
+        for (int s = 1; s <= 2; ++s)
+            f(g, slotOf(g, s));
+    }
+}
+
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
 
 bool inF(const Graph_Information& g, int scale) { return scale == 1 && holdsTemperature(g); }
@@ -270,53 +281,38 @@ std::vector<CommentRow> commentRows(const DataSet& ds, int temperatureScale)
 void editComment(DataSet& ds, int id, const QString& text, double x, double shownValue, bool show,
                  int temperatureScale)
 {
-    auto& info = graphInfo(ds);
-    for (int n = 1; n <= info.count(); ++n) {
-        Graph_Information& g = info.item(n);
-        for (int s = 1; s <= 2; ++s) {
-            Slot c = slotOf(g, s);
-            if (int(*c.index) != id)
-                continue;
-            *c.text = text;
-            *c.x = x;
-            *c.y = inF(g, temperatureScale) ? Fahrenheit_To_Celsius(float(shownValue)) : float(shownValue);
-            *c.show = show;
-            c.prefix->clear();
-        }
-    }
+    forEachCommentSlot(ds, [&](const Graph_Information& g, Slot c) {
+        if (int(*c.index) != id)
+            return;
+        *c.text = text;
+        *c.x = x;
+        *c.y = inF(g, temperatureScale) ? Fahrenheit_To_Celsius(float(shownValue)) : float(shownValue);
+        *c.show = show;
+        c.prefix->clear();
+    });
 }
 
 void deleteComment(DataSet& ds, int id)
 {
-    auto& info = graphInfo(ds);
-    for (int n = 1; n <= info.count(); ++n) {
-        Graph_Information& g = info.item(n);
-        for (int s = 1; s <= 2; ++s) {
-            Slot c = slotOf(g, s);
-            if (int(*c.index) != id)
-                continue;
-            *c.index = 0;
-            c.text->clear();
-            *c.x = kUnplacedComment;
-            *c.y = float(kUnplacedComment);
-            c.prefix->clear();
-        }
-    }
+    forEachCommentSlot(ds, [id](const Graph_Information&, Slot c) {
+        if (int(*c.index) != id)
+            return;
+        *c.index = 0;
+        c.text->clear();
+        *c.x = kUnplacedComment;
+        *c.y = float(kUnplacedComment);
+        c.prefix->clear();
+    });
 }
 
 void clearAllComments(DataSet& ds)
 {
-    auto& info = graphInfo(ds);
-    for (int n = 1; n <= info.count(); ++n) {
-        Graph_Information& g = info.item(n);
-        for (int s = 1; s <= 2; ++s) {
-            Slot c = slotOf(g, s);
-            c.text->clear();
-            *c.x = kUnplacedComment;
-            *c.y = float(kUnplacedComment);
-            *c.index = 0;
-        }
-    }
+    forEachCommentSlot(ds, [](const Graph_Information&, Slot c) {
+        c.text->clear();
+        *c.x = kUnplacedComment;
+        *c.y = float(kUnplacedComment);
+        *c.index = 0;
+    });
 }
 
 // ---- lines
