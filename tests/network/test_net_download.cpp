@@ -282,6 +282,37 @@ TEST_F(NetworkDownload, DefaultChannelSettingsByStateAndFirmware)
     }
 }
 
+// A dump that claims more readings than the logger's memory holds, its arrays as long as the
+// claim: not the logger's, so nothing is built from it.
+TEST_F(NetworkDownload, ADumpBeyondTheMemoryIsRefused)
+{
+    class Inflating final : public InProcessNetworkLogger {
+    public:
+        using InProcessNetworkLogger::InProcessNetworkLogger;
+        qint32 Net_Dump_Log(const QString& s, NetworkLogArrays& a, NetworkLogInfo& i) override
+        {
+            const qint32 st = InProcessNetworkLogger::Net_Dump_Log(s, a, i);
+            i.count += extra;
+            for (QVector<qint32>& raw : a.raw)
+                if (!raw.isEmpty())
+                    raw.resize(i.count);
+            return st;
+        }
+        qint32 extra = 0;
+    };
+    logFor(30, 600);
+    Inflating inflating(bus);
+    for (const qint32 extra : {0, 570, 571}) {
+        SCOPED_TRACE(extra);
+        inflating.extra = extra;
+        const NetworkDownloadResult r = downloadNetworkLogger(inflating, kSerial, true, settings, hooks);
+        // 31 readings taken; the memory holds 600 (a log size of 600, one more while logging).
+        EXPECT_EQ(r.status, extra <= 570 ? kStatusOk : kStatusUnexpected);
+        EXPECT_EQ(r.trace.has_value(), extra <= 570);
+        EXPECT_EQ(r.dataSet.has_value(), extra <= 570);
+    }
+}
+
 TEST_F(NetworkDownload, FailuresStopTheReadsAndBuildNothing)
 {
     struct Case {

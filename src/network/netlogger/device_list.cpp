@@ -62,31 +62,30 @@ CalibrationMark calibrationMark(double calibrationDate, int intervalMonths, cons
     return CalibrationMark::None;
 }
 
+QString busListCutMessage()
+{
+    return QStringLiteral("The bus lists more than %1 loggers, far more than a bus can hold: only the first %1 are "
+                          "shown. The bus server may be faulty.")
+        .arg(kMaxBusLoggers);
+}
+
 DeviceListFill fillDeviceList(NetworkLoggerControl& control, const QStringList& serials, int calIntervalMonths,
                               const QDateTime& now, const MapText& text,
                               const std::function<QString(double)>& dateText)
 {
     DeviceListFill fill;
-    for (const QString& serial : serials) {
-        std::array<quint8, 6> type{};
-        NetworkStatusRecord status;
-        NetworkLogSetupRecord setup;
-        NetworkAlarmStates alarms;
-        NetworkHardwareRecord hardware;
-        NetworkCalibrationRecord calibration;
-        qint32 st = control.Net_Read_Type(serial, type);
-        if (st == kStatusOk)
-            st = control.Net_Read_Status(serial, status);
-        if (st == kStatusOk)
-            st = control.Net_Read_Log_Setup(serial, setup);
-        if (st == kStatusOk)
-            st = control.Net_Read_Alarm_States(serial, alarms);
-        if (st == kStatusOk)
-            st = control.Net_Read_Hardware(serial, hardware);
-        if (st == kStatusOk)
-            st = control.Net_Read_Calibration(serial, calibration);
-        fill.lastStatus = st;
-        if (st != kStatusOk)
+    const QList<DeviceSummary> summaries = control.readSummaries(serials);
+    for (qsizetype i = 0; i < serials.size() && i < summaries.size(); ++i) {
+        const QString& serial = serials.at(i);
+        const DeviceSummary& d = summaries.at(i);
+        const std::array<quint8, 6>& type = d.type;
+        const NetworkStatusRecord& status = d.state;
+        const NetworkLogSetupRecord& setup = d.setup;
+        const NetworkAlarmStates& alarms = d.alarms;
+        const NetworkHardwareRecord& hardware = d.hardware;
+        const NetworkCalibrationRecord& calibration = d.calibration;
+        fill.lastStatus = d.status;
+        if (d.status != kStatusOk)
             continue;
 
         DeviceRow row;

@@ -67,6 +67,9 @@ struct DeviceListFill {
     qint32 lastStatus = 0;   // Device_Status after the fill
 };
 
+// What the device list says when the bus listed more loggers than kMaxBusLoggers.
+QString busListCutMessage();
+
 // Reads every logger in order; a logger whose reads fail is left out without a message.
 DeviceListFill fillDeviceList(NetworkLoggerControl& control, const QStringList& serials, int calIntervalMonths,
                               const QDateTime& now, const MapText& text,

@@ -3,6 +3,7 @@
 #include "network/netlogger/axis_choice.h"
 #include "network/netlogger/conversions.h"
 #include "platform/clock.h"
+#include "platform/netlogger/net_wire.h"
 #include "platform/netlogger/reading_codec.h"
 #include "platform/prompt.h"
 #include "shell/config.h"
@@ -348,6 +349,20 @@ DecodedDump decodeNetworkDump(const QString& serial, const NetworkChannelRecord&
         out.error = QStringLiteral("reading count %1").arg(n);
         return out;
     }
+    // The count sizes everything below: it must be one the arrays received hold, checked
+    // before anything is sized by it.
+    for (int ch = 1; ch <= 9 && n > 0; ++ch) {
+        const QVector<qint32>& raw = arrays.channel(ch);
+        if (c.channelEnabled(ch) && raw.size() < n) {
+            out.error = QStringLiteral("CH%1 holds %2 of %3 readings").arg(ch).arg(raw.size()).arg(n);
+            return out;
+        }
+    }
+    // Without an enabled channel only the times are made: no dump carries that many.
+    if (n > wire::kMaxDumpReadings) {
+        out.error = QStringLiteral("reading count %1").arg(n);
+        return out;
+    }
     if (n > 0) {
         const double step = double(setup.sampleSeconds) * double(setup.storeMultiplier);
         t.XData.resize(n);
@@ -492,6 +507,15 @@ NetworkDownloadResult downloadNetworkLogger(NetworkLoggerControl& control, const
             hooks.showProcessingText();
 
         if (st == kStatusOk) {
+            // No logger holds more readings than its memory: a larger count is not its own.
+            const qint64 capacity = std::max<qint64>(r.status.maxReadings, qint64(r.setup.logSize) + 1);
+            if (dumpReadings && info.count > capacity) {
+                st = kStatusUnexpected;
+                result.error = QStringLiteral("The readings of %1 cannot be decoded: reading count %2 beyond the memory of %3")
+                                   .arg(serial).arg(info.count).arg(capacity);
+                log(result.error);
+                return result;
+            }
             if (dumpReadings) {
                 DecodedDump d = decodeNetworkDump(serial, r.channels, r.setup, arrays, info);
                 if (!d.trace) {

@@ -87,6 +87,8 @@ void frmUSB_MAP::Get_Map()
     m_devices = m_control.Net_Get_Devices();
     fillDeviceList();
     QApplication::restoreOverrideCursor();
+    if (m_control.listCut())
+        prompts().message({QString(), busListCutMessage(), PromptButtons::Ok, PromptIcon::Exclamation});
 }
 
 void frmUSB_MAP::fillDeviceList()

@@ -1,5 +1,7 @@
 #include "platform/netlogger/net_wire.h"
 
+#include "platform/netlogger/network_logger_control.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtEndian>
@@ -38,14 +40,19 @@ public:
         }
         return v.toBool();
     }
-    QString text(const char* key)
+    QString text(const char* key, qsizetype maxChars)
     {
         const QJsonValue v = m_o.value(QLatin1String(key));
         if (!v.isString()) {
             m_ok = false;
             return {};
         }
-        return v.toString();
+        QString t = v.toString();
+        if (t.size() > maxChars) {
+            m_ok = false;
+            return {};
+        }
+        return t;
     }
     template <typename T, size_t N, typename F>
     void array(const char* key, std::array<T, N>& out, F convert)
@@ -85,8 +92,10 @@ public:
     template <size_t N> void texts(const char* key, std::array<QString, N>& out)
     {
         array(key, out, [this](const QJsonValue& v) {
-            if (!v.isString())
+            if (!v.isString() || v.toString().size() > kMaxShortTextChars) {
                 m_ok = false;
+                return QString();
+            }
             return v.toString();
         });
     }
@@ -167,6 +176,17 @@ bool unpackReadings(const QJsonValue& v, QVector<qint32>& out)
     return true;
 }
 
+// A serial the bus reports: a short printable text.
+bool plausibleSerial(const QString& s)
+{
+    if (s.trimmed().isEmpty() || s.size() > 32)
+        return false;
+    for (QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QJsonObject toJson(const NetworkStatusRecord& r)
@@ -216,7 +236,7 @@ std::optional<NetworkLogSetupRecord> logSetupFromJson(const QJsonObject& o)
     r.wrapWhenFull = in.flag("wrapWhenFull");
     r.magneticStart = in.flag("magneticStart");
     r.digitalStart = in.flag("digitalStart");
-    r.location = in.text("location");
+    r.location = in.text("location", kMaxLocationChars);
     r.logType = in.int32("logType");
     r.stopWhenFull = in.flag("stopWhenFull");
     return checked(in, r);
@@ -370,15 +390,51 @@ bool dumpFromJson(const QJsonObject& o, NetworkLogArrays& arrays, NetworkLogInfo
     i.count = in.int32("count");
     i.newestTime = in.number("newestTime");
     const QJsonArray raw = o.value(QLatin1String("raw")).toArray();
-    if (!in.ok() || i.count < 0 || raw.size() != 9)
+    if (!in.ok() || i.count < 0 || i.count > kMaxDumpReadings || raw.size() != 9)
         return false;
     NetworkLogArrays a;
-    for (int k = 0; k < 9; ++k)
-        if (!unpackReadings(raw.at(k), a.raw.at(size_t(k))))
+    for (int k = 0; k < 9; ++k) {
+        // The text's length gives the array's before it is decoded: a count that no array
+        // holds is refused without sizing anything by it.
+        const QJsonValue v = raw.at(k);
+        const qint64 readings = v.isString() ? qint64(v.toString().size()) / 4 * 3 / 4 : -1;
+        if (readings > qint64(i.count) + 1 || !unpackReadings(v, a.raw.at(size_t(k))))
             return false;
+        const qsizetype n = a.raw.at(size_t(k)).size();
+        if (n != 0 && n != i.count)
+            return false;
+    }
     arrays = std::move(a);
     info = i;
     return true;
+}
+
+std::optional<QStringList> serialsFromJson(const QJsonObject& reply, bool& cut)
+{
+    cut = false;
+    const QJsonValue v = reply.value(QLatin1String("serials"));
+    if (!v.isArray())
+        return std::nullopt;
+    const QJsonArray list = v.toArray();
+    QStringList serials;
+    for (const QJsonValue& s : list) {
+        if (!plausibleSerial(s.toString()))
+            continue;
+        if (serials.size() == kMaxBusLoggers) {
+            cut = true;
+            break;
+        }
+        serials << s.toString();
+    }
+    return serials;
+}
+
+std::optional<QString> textFromJson(const QJsonObject& reply, qsizetype maxChars)
+{
+    const QJsonValue v = reply.value(QLatin1String("text"));
+    if (!v.isString() || v.toString().size() > maxChars)
+        return std::nullopt;
+    return v.toString();
 }
 
 QByteArray line(const QJsonObject& o)

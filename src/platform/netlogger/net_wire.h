@@ -20,6 +20,21 @@ namespace kalvix::netlogger::wire {
 // The largest line either side accepts (a full dump of nine channels at the largest memory
 // is well below it).
 inline constexpr qint64 kMaxLineBytes = 64 * 1024 * 1024;
+// The longest reply line of any call but the dump and the device list: every record and text
+// is of fixed, short length, so even fully escaped it stays far below.
+inline constexpr qint64 kMaxRecordLineBytes = 64 * 1024;
+// The device list's line: kMaxBusLoggers serials and room for a server that lists more.
+inline constexpr qint64 kMaxListLineBytes = 4 * 1024 * 1024;
+// Readings one dump can carry at all (four bytes each, Base64 in one line).
+inline constexpr qint32 kMaxDumpReadings = qint32(kMaxLineBytes / 4);
+
+// The lengths of the loggers' texts, in characters: the location, the user and the owner
+// manifest as the logger holds them; the others (channel names, units, the version text)
+// have no length of their own and get a generous one.
+inline constexpr qsizetype kMaxLocationChars = 12;
+inline constexpr qsizetype kMaxUserManifestChars = 255;
+inline constexpr qsizetype kMaxOwnerManifestChars = 64;
+inline constexpr qsizetype kMaxShortTextChars = 64;
 
 QJsonObject toJson(const NetworkStatusRecord& r);
 QJsonObject toJson(const NetworkLogSetupRecord& r);
@@ -39,7 +54,14 @@ std::optional<NetworkHardwareRecord> hardwareFromJson(const QJsonObject& o);
 std::optional<NetworkCalibrationRecord> calibrationFromJson(const QJsonObject& o);
 std::optional<NetworkUserCalRecord> userCalFromJson(const QJsonObject& o);
 std::optional<NetworkRealtimeRecord> realtimeFromJson(const QJsonObject& o);
+// The count must be one the arrays hold: each array holds exactly count readings or none.
 bool dumpFromJson(const QJsonObject& o, NetworkLogArrays& arrays, NetworkLogInfo& info);
+// The serials of a device list reply (at most kMaxBusLoggers; cut set when it held more),
+// each a short printable text; anything else is not a logger this program can address and
+// is left out. nullopt when the reply has no list.
+std::optional<QStringList> serialsFromJson(const QJsonObject& reply, bool& cut);
+// The text of a text reply, nullopt when missing or longer than maxChars.
+std::optional<QString> textFromJson(const QJsonObject& reply, qsizetype maxChars);
 
 // One line of the protocol (compact JSON and the newline).
 QByteArray line(const QJsonObject& o);

@@ -17,14 +17,38 @@
 // and the simulator in the test support tree, which is such a server.
 namespace kalvix::netlogger {
 
+// The most loggers one bus may list. A real bus holds a few dozen; a list beyond this comes
+// from a faulty or hostile server and is cut here, so one scan stays bounded.
+inline constexpr int kMaxBusLoggers = 1000;
+
+// What the device list shows of one logger: the type, status, log set-up, alarm states,
+// hardware and calibration records, read in that order. status is that of the first call
+// that failed (the records after it are left as they were), 0 when all succeeded.
+struct DeviceSummary {
+    qint32 status = kStatusOk;
+    std::array<quint8, 6> type{};
+    NetworkStatusRecord state;
+    NetworkLogSetupRecord setup;
+    NetworkAlarmStates alarms;
+    NetworkHardwareRecord hardware;
+    NetworkCalibrationRecord calibration;
+};
+
 class NetworkLoggerControl : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~NetworkLoggerControl() override = default;
 
-    // The serials of the loggers on the bus now (empty when the bus cannot be reached).
+    // The serials of the loggers on the bus now (empty when the bus cannot be reached), at
+    // most kMaxBusLoggers of them; listCut() tells whether the bus listed more.
     virtual QStringList Net_Get_Devices() = 0;
+    bool listCut() const { return m_listCut; }
+
+    // The device list's records of each logger, one summary per serial in the same order.
+    // This one makes the six calls logger by logger; a control that can ask for many
+    // records at once does so.
+    virtual QList<DeviceSummary> readSummaries(const QStringList& serials);
 
     virtual qint32 Net_Read_Type(const QString& serial, std::array<quint8, 6>& type) = 0;
     virtual qint32 Net_Read_Version(const QString& serial, std::array<quint8, 10>& version) = 0;
@@ -66,6 +90,9 @@ signals:
     void UpgradeProgressBar(qint32 maximum, qint32 minimum, qint32 value);
     // The loggers on the bus changed (one plugged in or removed).
     void ListNotify();
+
+protected:
+    bool m_listCut = false;
 };
 
 // The six settings the device list applies at each load, in the order it applies them.

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <climits>
+
 namespace kalvix::netlogger {
 
 BusAddress defaultBusAddress()
@@ -33,10 +35,12 @@ SocketNetworkLogger::SocketNetworkLogger(BusAddress address, QObject* parent)
 
 SocketNetworkLogger::~SocketNetworkLogger() { m_socket.abort(); }
 
-void SocketNetworkLogger::setTimeouts(int connectMs, int replyMs)
+void SocketNetworkLogger::setTimeouts(int connectMs, int replyMs, int dumpMs)
 {
     m_connectMs = connectMs;
     m_replyMs = replyMs;
+    if (dumpMs > 0)
+        m_dumpMs = dumpMs;
 }
 
 bool SocketNetworkLogger::ensureConnected()
@@ -45,6 +49,7 @@ bool SocketNetworkLogger::ensureConnected()
         return true;
     m_socket.abort();
     m_buffer.clear();
+    m_scanned = 0;
     m_socket.connectToHost(m_address.host, m_address.port);
     if (!m_socket.waitForConnected(m_connectMs))
         return false;
@@ -65,14 +70,20 @@ void SocketNetworkLogger::drop()
 {
     m_socket.abort();
     m_buffer.clear();
+    m_scanned = 0;
 }
 
 void SocketNetworkLogger::handleEvent(const QJsonObject& event)
 {
     const QString name = event.value(QLatin1String("event")).toString();
     if (name == QLatin1String("UpgradeProgressBar")) {
-        emit UpgradeProgressBar(event.value(QLatin1String("max")).toInt(), event.value(QLatin1String("min")).toInt(),
-                                event.value(QLatin1String("value")).toInt());
+        const std::array<qint32, 3> p{event.value(QLatin1String("max")).toInt(), event.value(QLatin1String("min")).toInt(),
+                                      event.value(QLatin1String("value")).toInt()};
+        // A repeat of the last value shows nothing new.
+        if (m_lastProgress == p)
+            return;
+        m_lastProgress = p;
+        emit UpgradeProgressBar(p[0], p[1], p[2]);
     } else if (name == QLatin1String("ListNotify")) {
         // A list change met inside a call waits for the call to end: its handler reads the
         // bus again, which must not nest inside a call.
@@ -83,24 +94,36 @@ void SocketNetworkLogger::handleEvent(const QJsonObject& event)
     }
 }
 
-std::optional<QJsonObject> SocketNetworkLogger::takeLines(qint64 waitingFor)
+std::optional<QJsonObject> SocketNetworkLogger::takeLines(qint64 waitingFor, Budget* budget)
 {
-    for (;;) {
-        const qsizetype end = m_buffer.indexOf('\n');
-        if (end < 0)
-            return std::nullopt;
-        const QByteArray text = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
-        const QJsonObject o = QJsonDocument::fromJson(text).object();
+    qsizetype pos = 0;
+    std::optional<QJsonObject> found;
+    while (!found) {
+        const qsizetype end = m_buffer.indexOf('\n', std::max(pos, m_scanned));
+        if (end < 0) {
+            m_scanned = m_buffer.size();
+            break;
+        }
+        const QByteArrayView text(m_buffer.constData() + pos, end - pos);
+        pos = end + 1;
+        const QJsonObject o = QJsonDocument::fromJson(text.toByteArray()).object();
         if (o.contains(QLatin1String("event"))) {
+            if (budget && ++budget->events > kMaxEventsPerCall) {
+                budget->exceeded = true;
+                break;
+            }
             handleEvent(o);
             continue;
         }
         if (waitingFor != 0 && o.value(QLatin1String("id")).toInteger() == waitingFor)
-            return o;
-        if (waitingFor != 0)
-            return QJsonObject{{"id", -1}};   // a line that is neither: the link is out of step
+            found = o;
+        else if (waitingFor != 0)
+            found = QJsonObject{{"id", -1}};   // a line that is neither: the link is out of step
     }
+    // One move for all the lines taken, however many: many short lines cost no more than one.
+    m_buffer.remove(0, pos);
+    m_scanned = std::max<qsizetype>(0, m_scanned - pos);
+    return found;
 }
 
 void SocketNetworkLogger::onReadyRead()
@@ -108,7 +131,90 @@ void SocketNetworkLogger::onReadyRead()
     if (m_inCall)
         return;   // the waiting call reads it
     m_buffer += m_socket.readAll();
-    takeLines(0);
+    takeLines(0, nullptr);
+    // Between calls only events arrive, each a short line.
+    if (m_buffer.size() > wire::kMaxRecordLineBytes)
+        drop();
+}
+
+SocketNetworkLogger::Budget SocketNetworkLogger::budgetFor(const QString& op, int deadlineMs) const
+{
+    Budget b;
+    b.deadline = QDeadlineTimer(deadlineMs);
+    b.lineBytes = op == QLatin1String("Net_Dump_Log")      ? wire::kMaxLineBytes
+                  : op == QLatin1String("Net_Get_Devices") ? wire::kMaxListLineBytes
+                                                           : wire::kMaxRecordLineBytes;
+    // Room for the events of the call beside its reply, never beyond the longest line.
+    b.totalBytes = std::min(wire::kMaxLineBytes, b.lineBytes + qint64(kMaxEventsPerCall) * 128);
+    return b;
+}
+
+qint64 SocketNetworkLogger::send(const QString& op, const QString& serial, QJsonObject args)
+{
+    const qint64 id = m_nextId++;
+    args.insert(QStringLiteral("id"), id);
+    args.insert(QStringLiteral("op"), op);
+    if (!serial.isNull())
+        args.insert(QStringLiteral("serial"), serial);
+    m_socket.write(wire::line(args));
+    return id;
+}
+
+std::optional<QJsonObject> SocketNetworkLogger::await(qint64 id, Budget& budget, qint32& failure)
+{
+    std::optional<QJsonObject> answer = takeLines(id, &budget);
+    while (!answer && !budget.exceeded) {
+        // The line being received may not outgrow the call's longest reply.
+        if (m_buffer.size() - 1 > budget.lineBytes) {
+            budget.exceeded = true;
+            break;
+        }
+        // A progress handler that pumps events may already have moved the next lines into
+        // the socket's buffer: take those before waiting for more.
+        if (m_socket.bytesAvailable() == 0) {
+            const qint64 left = budget.deadline.remainingTime();
+            if (left == 0 || !m_socket.waitForReadyRead(int(std::min<qint64>(left, INT_MAX))))
+                break;
+        }
+        // Never more than the budget has room for (and one byte to tell it was exceeded).
+        const qint64 room = budget.totalBytes - budget.received + 1;
+        const QByteArray bytes = m_socket.read(std::min<qint64>(room, std::max<qint64>(m_socket.bytesAvailable(), 1)));
+        budget.received += bytes.size();
+        if (budget.received > budget.totalBytes) {
+            budget.exceeded = true;
+            break;
+        }
+        m_buffer += bytes;
+        answer = takeLines(id, &budget);
+    }
+    if (answer)
+        return answer;
+    if (budget.exceeded)
+        failure = kStatusUnexpected;
+    else
+        // The bus went away (the server closed the link): no logger answers any more.
+        // Otherwise the logger stayed silent: a time-out.
+        failure = m_socket.state() != QAbstractSocket::ConnectedState ? kStatusDeviceNotFound : kStatusTimeout;
+    return std::nullopt;
+}
+
+SocketNetworkLogger::Reply SocketNetworkLogger::finish(const QString& op, const QString& serial,
+                                                       std::optional<QJsonObject> answer, qint64 id, qint32 failure)
+{
+    Reply reply;
+    if (!answer) {
+        drop();
+        reply.status = failure;
+    } else if (answer->value(QLatin1String("id")).toInteger() != id || !answer->value(QLatin1String("status")).isDouble()) {
+        drop();
+        reply.status = kStatusUnexpected;
+    } else {
+        reply.status = answer->value(QLatin1String("status")).toInt();
+        reply.body = std::move(*answer);
+    }
+    if (m_debug)
+        m_debug(QStringLiteral("%1 %2 status %3").arg(op, serial).arg(reply.status));
+    return reply;
 }
 
 SocketNetworkLogger::Reply SocketNetworkLogger::call(const QString& op, const QString& serial, QJsonObject args)
@@ -117,43 +223,18 @@ SocketNetworkLogger::Reply SocketNetworkLogger::call(const QString& op, const QS
     if (!ensureConnected()) {
         drop();
         reply.status = kStatusDeviceNotFound;
+        if (m_debug)
+            m_debug(QStringLiteral("%1 %2 status %3").arg(op, serial).arg(reply.status));
     } else {
         m_inCall = true;
-        const qint64 id = m_nextId++;
-        args.insert(QStringLiteral("id"), id);
-        args.insert(QStringLiteral("op"), op);
-        if (!serial.isNull())
-            args.insert(QStringLiteral("serial"), serial);
-        m_socket.write(wire::line(args));
-        std::optional<QJsonObject> answer = takeLines(id);
-        while (!answer) {
-            if (m_buffer.size() > wire::kMaxLineBytes)
-                break;
-            // A progress handler that pumps events may already have moved the next lines into
-            // the socket's buffer: take those before waiting for more.
-            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(m_replyMs))
-                break;
-            m_buffer += m_socket.readAll();
-            answer = takeLines(id);
-        }
+        m_lastProgress.reset();
+        Budget budget = budgetFor(op, op == QLatin1String("Net_Dump_Log") ? m_dumpMs : m_replyMs);
+        const qint64 id = send(op, serial, std::move(args));
+        qint32 failure = kStatusOk;
+        std::optional<QJsonObject> answer = await(id, budget, failure);
         m_inCall = false;
-        if (!answer) {
-            // The bus went away (the server closed the link): no logger answers any more.
-            // Otherwise the logger stayed silent: a time-out.
-            const bool lost = m_socket.state() != QAbstractSocket::ConnectedState;
-            drop();
-            reply.status = lost ? kStatusDeviceNotFound : kStatusTimeout;
-        } else if (answer->value(QLatin1String("id")).toInteger() != id
-                   || !answer->value(QLatin1String("status")).isDouble()) {
-            drop();
-            reply.status = kStatusUnexpected;
-        } else {
-            reply.status = answer->value(QLatin1String("status")).toInt();
-            reply.body = *answer;
-        }
+        reply = finish(op, serial, std::move(answer), id, failure);
     }
-    if (m_debug)
-        m_debug(QStringLiteral("%1 %2 status %3").arg(op, serial).arg(reply.status));
     if (m_listChangedDuringCall) {
         m_listChangedDuringCall = false;
         QTimer::singleShot(0, this, [this] { emit ListNotify(); });
@@ -176,16 +257,12 @@ qint32 SocketNetworkLogger::readRecord(const char* op, const QString& serial, Re
 
 namespace {
 
-// The serials the bus reports, each a short printable text; anything else is not a logger
-// this program can address and is left out.
-bool plausibleSerial(const QString& s)
+template <typename Record> qint32 parseInto(const std::optional<Record>& parsed, Record& out)
 {
-    if (s.trimmed().isEmpty() || s.size() > 32)
-        return false;
-    for (QChar c : s)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            return false;
-    return true;
+    if (!parsed)
+        return kStatusUnexpected;
+    out = *parsed;
+    return kStatusOk;
 }
 
 template <size_t N> qint32 bytesFrom(const QJsonObject& body, std::array<quint8, N>& out)
@@ -204,12 +281,12 @@ template <size_t N> qint32 bytesFrom(const QJsonObject& body, std::array<quint8,
     return kStatusOk;
 }
 
-qint32 textFrom(const QJsonObject& body, QString& out)
+qint32 textFrom(const QJsonObject& body, QString& out, qsizetype maxChars)
 {
-    const QJsonValue v = body.value(QLatin1String("text"));
-    if (!v.isString())
+    const std::optional<QString> text = wire::textFromJson(body, maxChars);
+    if (!text)
         return kStatusUnexpected;
-    out = v.toString();
+    out = *text;
     return kStatusOk;
 }
 
@@ -217,14 +294,14 @@ qint32 textFrom(const QJsonObject& body, QString& out)
 
 QStringList SocketNetworkLogger::Net_Get_Devices()
 {
+    m_listCut = false;
     const Reply r = call(QStringLiteral("Net_Get_Devices"), QString());
-    QStringList serials;
     if (r.status != kStatusOk)
-        return serials;
-    for (const QJsonValue& v : r.body.value(QLatin1String("serials")).toArray())
-        if (plausibleSerial(v.toString()))
-            serials << v.toString();
-    return serials;
+        return {};
+    bool cut = false;
+    const std::optional<QStringList> serials = wire::serialsFromJson(r.body, cut);
+    m_listCut = cut;
+    return serials.value_or(QStringList());
 }
 
 qint32 SocketNetworkLogger::Net_Read_Type(const QString& serial, std::array<quint8, 6>& type)
@@ -242,7 +319,7 @@ qint32 SocketNetworkLogger::Net_Read_Version(const QString& serial, std::array<q
 qint32 SocketNetworkLogger::Net_Read_Version_Text(const QString& serial, QString& version)
 {
     const Reply r = call(QStringLiteral("Net_Read_Version_Text"), serial);
-    return r.status != kStatusOk ? r.status : textFrom(r.body, version);
+    return r.status != kStatusOk ? r.status : textFrom(r.body, version, wire::kMaxShortTextChars);
 }
 
 qint32 SocketNetworkLogger::Net_Read_Status(const QString& serial, NetworkStatusRecord& record)
@@ -294,12 +371,12 @@ qint32 SocketNetworkLogger::Net_Write_User_Cal(const QString& serial, const Netw
 qint32 SocketNetworkLogger::Net_Read_User_Manifest(const QString& serial, QString& text)
 {
     const Reply r = call(QStringLiteral("Net_Read_User_Manifest"), serial);
-    return r.status != kStatusOk ? r.status : textFrom(r.body, text);
+    return r.status != kStatusOk ? r.status : textFrom(r.body, text, wire::kMaxUserManifestChars);
 }
 qint32 SocketNetworkLogger::Net_Read_Owner_Manifest(const QString& serial, QString& text)
 {
     const Reply r = call(QStringLiteral("Net_Read_Owner_Manifest"), serial);
-    return r.status != kStatusOk ? r.status : textFrom(r.body, text);
+    return r.status != kStatusOk ? r.status : textFrom(r.body, text, wire::kMaxOwnerManifestChars);
 }
 qint32 SocketNetworkLogger::Net_Write_User_Manifest(const QString& serial, const QString& text)
 {
@@ -342,6 +419,72 @@ qint32 SocketNetworkLogger::Net_Dump_Log(const QString& serial, NetworkLogArrays
         return r.status;
     return wire::dumpFromJson(r.body.value(QLatin1String("dump")).toObject(), arrays, info) ? kStatusOk
                                                                                              : kStatusUnexpected;
+}
+
+QList<DeviceSummary> SocketNetworkLogger::readSummaries(const QStringList& serials)
+{
+    QList<DeviceSummary> out(serials.size());
+    qint32 linkFailure = kStatusOk;
+    for (qsizetype first = 0; first < serials.size(); first += kSummaryBatch) {
+        const qsizetype last = std::min<qsizetype>(serials.size(), first + kSummaryBatch);
+        if (linkFailure == kStatusOk && !ensureConnected()) {
+            drop();
+            linkFailure = kStatusDeviceNotFound;
+        }
+        if (linkFailure != kStatusOk) {
+            // The link failed within its deadline once: the loggers after it are not asked,
+            // so a dead bus costs one deadline, not one per logger.
+            for (qsizetype i = first; i < last; ++i)
+                out[i].status = linkFailure;
+            continue;
+        }
+        static const char* const kOps[] = {"Net_Read_Type", "Net_Read_Status", "Net_Read_Log_Setup",
+                                           "Net_Read_Alarm_States", "Net_Read_Hardware", "Net_Read_Calibration"};
+        m_inCall = true;
+        qint64 firstId = 0;
+        for (qsizetype i = first; i < last; ++i)
+            for (const char* op : kOps) {
+                const qint64 id = send(QLatin1String(op), serials.at(i), {});
+                if (firstId == 0)
+                    firstId = id;
+            }
+        // One deadline and one budget for the batch; its replies come in the order asked.
+        Budget budget = budgetFor(QString(), m_replyMs);
+        budget.totalBytes = std::min(wire::kMaxLineBytes, budget.totalBytes * (last - first) * 6);
+        qint64 id = firstId;
+        for (qsizetype i = first; i < last; ++i) {
+            DeviceSummary& d = out[i];
+            for (int k = 0; k < 6; ++k, ++id) {
+                const QString op = QLatin1String(kOps[k]);
+                qint32 failure = kStatusOk;
+                std::optional<QJsonObject> answer = linkFailure == kStatusOk ? await(id, budget, failure) : std::nullopt;
+                const Reply r = finish(op, serials.at(i), std::move(answer), id, linkFailure != kStatusOk ? linkFailure : failure);
+                if (r.status != kStatusOk && m_socket.state() != QAbstractSocket::ConnectedState)
+                    linkFailure = r.status;
+                if (d.status != kStatusOk)
+                    continue;   // the logger's first failure counts; its later replies are only taken off
+                qint32 st = r.status;
+                if (st == kStatusOk) {
+                    const QJsonObject record = r.body.value(QLatin1String("record")).toObject();
+                    switch (k) {
+                    case 0: st = bytesFrom(r.body, d.type); break;
+                    case 1: st = parseInto(wire::statusFromJson(record), d.state); break;
+                    case 2: st = parseInto(wire::logSetupFromJson(record), d.setup); break;
+                    case 3: st = parseInto(wire::alarmStatesFromJson(record), d.alarms); break;
+                    case 4: st = parseInto(wire::hardwareFromJson(record), d.hardware); break;
+                    default: st = parseInto(wire::calibrationFromJson(record), d.calibration); break;
+                    }
+                }
+                d.status = st;
+            }
+        }
+        m_inCall = false;
+    }
+    if (m_listChangedDuringCall) {
+        m_listChangedDuringCall = false;
+        QTimer::singleShot(0, this, [this] { emit ListNotify(); });
+    }
+    return out;
 }
 
 void SocketNetworkLogger::setSetting(const ControlSetting& setting)

@@ -2,6 +2,7 @@
 
 #include "platform/netlogger/network_logger_control.h"
 
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QTcpSocket>
 
@@ -15,8 +16,17 @@
 // arrives.
 //
 // No server: Net_Get_Devices gives an empty list and every device call 2 (device not found).
-// No reply within the time-out: 19, and the connection is dropped so a late reply cannot be
-// taken for the next call's; the server gone in the middle of a call: 2. A reply that is not a well-formed record: 18.
+// No reply within the call's deadline: 19, and the connection is dropped so a late reply
+// cannot be taken for the next call's; the server gone in the middle of a call: 2. A reply
+// that is not a well-formed record: 18.
+//
+// Every call is bounded whatever the server sends: one deadline from the request on (bytes
+// arriving do not extend it); a reply line no longer than the call's reply can be (a record
+// or a text of its fixed length, the dump up to wire::kMaxLineBytes), checked as the bytes
+// arrive, before anything is parsed; all bytes of the call, events included, within the same
+// budget, and at most kMaxEventsPerCall events. A call that exceeds a bound ends with 18 and
+// drops the connection. Progress events that repeat the last value are not raised again; list
+// changes met inside a call are raised once after it.
 namespace kalvix::netlogger {
 
 struct BusAddress {
@@ -34,9 +44,11 @@ public:
     explicit SocketNetworkLogger(BusAddress address, QObject* parent = nullptr);
     ~SocketNetworkLogger() override;
 
-    // Time allowed for a connection, and for the next line of a reply (a dump's progress
-    // events count as lines).
-    void setTimeouts(int connectMs, int replyMs);
+    // Time allowed for a connection, for a whole call, and for a whole dump (0 keeps the
+    // dump's own); the device list's batch of reads gets replyMs per kSummaryBatch loggers.
+    void setTimeouts(int connectMs, int replyMs, int dumpMs = 0);
+    static constexpr int kMaxEventsPerCall = 10000;
+    static constexpr int kSummaryBatch = 32;
     // The control's debug mode: one line per call (the call, the serial, the status; never an
     // argument, so never a pass-code) goes to the sink.
     void setDebugSink(std::function<void(const QString&)> sink) { m_debug = std::move(sink); }
@@ -68,6 +80,9 @@ public:
     qint32 Net_Send_Pass_Code(const QString& serial, qint32 passCode) override;
     qint32 Net_Start_Logging(const QString& serial, double startDate, qint32 passCode) override;
     qint32 Net_Dump_Log(const QString& serial, NetworkLogArrays& arrays, NetworkLogInfo& info) override;
+    // Sends the requests of many loggers at once and then takes their replies, so a scan costs
+    // one round trip per kSummaryBatch loggers rather than six per logger.
+    QList<DeviceSummary> readSummaries(const QStringList& serials) override;
 
     void setSetting(const ControlSetting& setting) override;
 
@@ -81,14 +96,29 @@ private:
         qint32 status = kStatusOk;
         QJsonObject body;
     };
+    // What one call may receive.
+    struct Budget {
+        QDeadlineTimer deadline;
+        qint64 lineBytes = 0;   // the longest reply line
+        qint64 totalBytes = 0;  // all bytes of the call, events included
+        qint64 received = 0;
+        int events = 0;
+        bool exceeded = false;
+    };
     // Sends a request and waits for its reply; the status is 2/19/18 when the link fails.
     Reply call(const QString& op, const QString& serial, QJsonObject args = {});
     template <typename Record, typename Parse>
     qint32 readRecord(const char* op, const QString& serial, Record& out, Parse parse);
     bool ensureConnected();
+    Budget budgetFor(const QString& op, int deadlineMs) const;
+    qint64 send(const QString& op, const QString& serial, QJsonObject args);
+    // Waits for the reply with the id within the budget; the status says why there is none.
+    std::optional<QJsonObject> await(qint64 id, Budget& budget, qint32& failure);
     // Takes complete lines off the buffer; events are handled, a reply with the id is returned.
-    std::optional<QJsonObject> takeLines(qint64 waitingFor);
+    std::optional<QJsonObject> takeLines(qint64 waitingFor, Budget* budget);
     void handleEvent(const QJsonObject& event);
+    Reply finish(const QString& op, const QString& serial, std::optional<QJsonObject> answer, qint64 id,
+                 qint32 failure);
     void onReadyRead();
     void drop();
     void sendSetting(const ControlSetting& s);
@@ -96,11 +126,14 @@ private:
     BusAddress m_address;
     QTcpSocket m_socket;
     QByteArray m_buffer;
+    qsizetype m_scanned = 0;   // bytes of m_buffer already searched for a line end
     qint64 m_nextId = 1;
     bool m_inCall = false;
     bool m_listChangedDuringCall = false;
     int m_connectMs = 1500;
     int m_replyMs = 10000;
+    int m_dumpMs = 300000;
+    std::optional<std::array<qint32, 3>> m_lastProgress;
     std::function<void(const QString&)> m_debug;
     QList<ControlSetting> m_settings;
 };

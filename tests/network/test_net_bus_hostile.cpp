@@ -1,0 +1,408 @@
+// The network-logger control against servers that do not behave: every call ends within its
+// deadline and its byte budget, and nothing is sized by a number the server made up.
+#include "network/netlogger/device_list.h"
+#include "network/netlogger/network_download.h"
+#include "platform/netlogger/net_wire.h"
+#include "platform/netlogger/socket_network_logger.h"
+#include "support/netlogger_sim/in_process_network_logger.h"
+#include "support/netlogger_sim/network_bus_server.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace kalvix;
+using namespace kalvix::netlogger;
+using namespace kalvix::test;
+
+namespace {
+
+// A server of one connection on its own thread: it reads requests (lines) and runs the
+// script with a writer; the script may wait between writes. The connection closes when the
+// script returns or the test ends.
+class ScriptedServer {
+public:
+    using Script = std::function<void(ScriptedServer&)>;
+    explicit ScriptedServer(Script script) : m_script(std::move(script))
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_listen, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            m_conn = ::accept(m_listen, nullptr, nullptr);
+            if (m_conn >= 0)
+                m_script(*this);
+            m_done = true;
+        });
+    }
+    ~ScriptedServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        if (m_conn >= 0)
+            ::shutdown(m_conn, SHUT_RDWR);
+        m_thread.join();
+        if (m_conn >= 0)
+            ::close(m_conn);
+        ::close(m_listen);
+    }
+    quint16 port() const { return m_port; }
+    bool stopped() const { return m_stop; }
+
+    // The next request line (empty when the client went away).
+    QByteArray request()
+    {
+        for (;;) {
+            const qsizetype end = m_in.indexOf('\n');
+            if (end >= 0) {
+                const QByteArray line = m_in.left(end);
+                m_in.remove(0, end + 1);
+                return line;
+            }
+            char buf[4096];
+            const ssize_t n = ::read(m_conn, buf, sizeof buf);
+            if (n <= 0)
+                return {};
+            m_in.append(buf, n);
+        }
+    }
+    qint64 requestId() { return QJsonDocument::fromJson(request()).object().value("id").toInteger(); }
+    // False once the client is gone (the test may then end the script).
+    bool write(const QByteArray& bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(m_conn, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+    void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+private:
+    Script m_script;
+    int m_listen = -1;
+    std::atomic<int> m_conn{-1};
+    quint16 m_port = 0;
+    QByteArray m_in;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+};
+
+QByteArray reply(qint64 id, QJsonObject body)
+{
+    body.insert("id", id);
+    body.insert("status", 0);
+    return wire::line(body);
+}
+
+QByteArray rawReadings(int n)
+{
+    QVector<qint32> values(n, 100);
+    NetworkLogArrays a;
+    a.channel(1) = values;
+    QJsonObject dump = wire::toJson(a, NetworkLogInfo{n, 46000.5});
+    return QJsonDocument(dump.value("raw").toArray()).toJson(QJsonDocument::Compact);
+}
+
+QByteArray dumpLine(qint64 id, qint64 count, int readings)
+{
+    return reply(id, {}).chopped(2) + ",\"dump\":{\"count\":" + QByteArray::number(count)
+           + ",\"newestTime\":46000.5,\"raw\":" + rawReadings(readings) + "}}\n";
+}
+
+struct Control {
+    explicit Control(quint16 port) : c(BusAddress{QStringLiteral("127.0.0.1"), port})
+    {
+        c.setTimeouts(1000, 300, 300);
+    }
+    SocketNetworkLogger c;
+};
+
+// Runs one call against a script and gives its status and how long it took.
+struct Outcome {
+    qint32 status = 0;
+    qint64 ms = 0;
+};
+
+enum class Call { Dump, UserManifest, OwnerManifest, LogSetup, Status, Channels };
+
+Outcome run(Call call, const ScriptedServer::Script& script)
+{
+    ScriptedServer server(script);
+    Control control(server.port());
+    QElapsedTimer t;
+    t.start();
+    Outcome o;
+    const QString s = QStringLiteral("QM9-0001");
+    NetworkLogArrays arrays;
+    NetworkLogInfo info;
+    QString text;
+    NetworkLogSetupRecord setup;
+    NetworkStatusRecord status;
+    NetworkChannelRecord channels;
+    switch (call) {
+    case Call::Dump: o.status = control.c.Net_Dump_Log(s, arrays, info); break;
+    case Call::UserManifest: o.status = control.c.Net_Read_User_Manifest(s, text); break;
+    case Call::OwnerManifest: o.status = control.c.Net_Read_Owner_Manifest(s, text); break;
+    case Call::LogSetup: o.status = control.c.Net_Read_Log_Setup(s, setup); break;
+    case Call::Status: o.status = control.c.Net_Read_Status(s, status); break;
+    case Call::Channels: o.status = control.c.Net_Read_Channels(s, channels); break;
+    }
+    o.ms = t.elapsed();
+    return o;
+}
+
+// One hostile answer per case: what the call must end with, and the time it may take at most
+// (the deadline is 300 ms; the budget cases end as soon as the bound is passed).
+struct HostileCase {
+    const char* name;
+    Call call;
+    ScriptedServer::Script script;
+    qint32 status;
+};
+
+// Made byte by byte: a long text built through JSON would cost the server more than the deadline.
+QByteArray textReply(qint64 id, qsizetype chars)
+{
+    return "{\"id\":" + QByteArray::number(id) + ",\"status\":0,\"text\":\"" + QByteArray(chars, 'M') + "\"}\n";
+}
+
+QByteArray setupReply(qint64 id, const QString& location)
+{
+    NetworkLogSetupRecord r;
+    r.location = location;
+    return reply(id, {{"record", wire::toJson(r)}});
+}
+
+const HostileCase kCases[] = {
+    // Counts no array holds: refused before anything is sized by them.
+    {"CountOf400Million", Call::Dump, [](ScriptedServer& s) { s.write(dumpLine(s.requestId(), 400000000, 3)); }, kStatusUnexpected},
+    {"CountOfInt32Max", Call::Dump, [](ScriptedServer& s) { s.write(dumpLine(s.requestId(), 2147483647, 3)); }, kStatusUnexpected},
+    {"CountAboveItsArrays", Call::Dump, [](ScriptedServer& s) { s.write(dumpLine(s.requestId(), 4, 3)); }, kStatusUnexpected},
+    {"CountItsArraysHold", Call::Dump, [](ScriptedServer& s) { s.write(dumpLine(s.requestId(), 3, 3)); }, kStatusOk},
+    // Texts beyond their lengths: a long line is refused as it arrives, a short one once read.
+    {"EightMegabyteManifest", Call::UserManifest, [](ScriptedServer& s) { s.write(textReply(s.requestId(), 8 << 20)); }, kStatusUnexpected},
+    {"ManifestOneTooLong", Call::UserManifest, [](ScriptedServer& s) { s.write(textReply(s.requestId(), 256)); }, kStatusUnexpected},
+    {"ManifestOfFullLength", Call::UserManifest, [](ScriptedServer& s) { s.write(textReply(s.requestId(), 255)); }, kStatusOk},
+    {"OwnerManifestTooLong", Call::OwnerManifest, [](ScriptedServer& s) { s.write(textReply(s.requestId(), 65)); }, kStatusUnexpected},
+    {"LocationTooLong", Call::LogSetup, [](ScriptedServer& s) { s.write(setupReply(s.requestId(), QString(13, 'L'))); }, kStatusUnexpected},
+    {"LocationOfFullLength", Call::LogSetup, [](ScriptedServer& s) { s.write(setupReply(s.requestId(), QString(12, 'L'))); }, kStatusOk},
+    {"ChannelNameTooLong", Call::Channels,
+     [](ScriptedServer& s) {
+         NetworkChannelRecord r;
+         r.channelIdentity(1) = QString(wire::kMaxShortTextChars + 1, 'C');
+         s.write(reply(s.requestId(), {{"record", wire::toJson(r)}}));
+     },
+     kStatusUnexpected},
+    // A line that never ends.
+    {"LineWithoutEnd", Call::Status,
+     [](ScriptedServer& s) {
+         s.requestId();
+         const QByteArray chunk(64 * 1024, 'x');
+         while (!s.stopped() && s.write(chunk)) {}
+     },
+     kStatusUnexpected},
+    // An answer sent one byte at a time: the bytes do not extend the deadline.
+    {"OneByteAtATime", Call::Status,
+     [](ScriptedServer& s) {
+         const QByteArray line = reply(s.requestId(), {{"record", wire::toJson(NetworkStatusRecord{})}});
+         for (char c : line) {
+             if (s.stopped() || !s.write(QByteArray(1, c)))
+                 return;
+             s.pause(20);
+         }
+     },
+     kStatusTimeout},
+    // Progress events and no reply: the dump still ends at its deadline.
+    {"ProgressWithoutReply", Call::Dump,
+     [](ScriptedServer& s) {
+         s.requestId();
+         for (int v = 0; !s.stopped(); ++v) {
+             if (!s.write(wire::line({{"event", "UpgradeProgressBar"}, {"max", 100}, {"min", 0}, {"value", v}})))
+                 return;
+             s.pause(25);
+         }
+     },
+     kStatusTimeout},
+    // A flood of events: counted against the call, which ends long before they do.
+    {"ListNotifyFlood", Call::Status,
+     [](ScriptedServer& s) {
+         s.requestId();
+         QByteArray burst;
+         for (int i = 0; i < 1000; ++i)
+             burst += wire::line({{"event", "ListNotify"}});
+         for (int i = 0; i < 10000 && !s.stopped(); ++i)
+             if (!s.write(burst))
+                 return;
+     },
+     kStatusUnexpected},
+    // Many short lines add up to more than one long line may hold.
+    {"ShortLinesBeyondTheBudget", Call::Status,
+     [](ScriptedServer& s) {
+         s.requestId();
+         const QByteArray padded = wire::line({{"event", "Unknown"}, {"pad", QString(4000, 'p')}});
+         while (!s.stopped() && s.write(padded)) {}
+     },
+     kStatusUnexpected},
+};
+
+class HostileReply : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileReply, EndsWithinItsBounds)
+{
+    const HostileCase& c = GetParam();
+    const Outcome o = run(c.call, c.script);
+    EXPECT_EQ(o.status, c.status);
+    // Every call ends near its deadline of 300 ms (the refused ones sooner); the slack is for
+    // a loaded machine running the sanitizers.
+    EXPECT_LT(o.ms, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileReply, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
+
+TEST(HostileBus, RepeatedProgressIsRaisedOnceAndTheDumpCompletes)
+{
+    ScriptedServer server([](ScriptedServer& s) {
+        const qint64 id = s.requestId();
+        for (int i = 0; i < 200; ++i)
+            s.write(wire::line({{"event", "UpgradeProgressBar"}, {"max", 3}, {"min", 0}, {"value", i < 100 ? 1 : 3}}));
+        s.write(dumpLine(id, 3, 3));
+    });
+    Control control(server.port());
+    QList<qint32> values;
+    QObject::connect(&control.c, &NetworkLoggerControl::UpgradeProgressBar,
+                     [&values](qint32, qint32, qint32 v) { values << v; });
+    NetworkLogArrays arrays;
+    NetworkLogInfo info;
+    EXPECT_EQ(control.c.Net_Dump_Log(QStringLiteral("QM9-0001"), arrays, info), kStatusOk);
+    EXPECT_EQ(values, (QList<qint32>{1, 3}));
+    EXPECT_EQ(arrays.channel(1).size(), 3);
+}
+
+TEST(HostileBus, AListBeyondTheCapIsCutAndSaysSo)
+{
+    for (const int listed : {kMaxBusLoggers, kMaxBusLoggers + 500}) {
+        ScriptedServer server([listed](ScriptedServer& s) {
+            QJsonArray serials;
+            for (int i = 0; i < listed; ++i)
+                serials.append(QStringLiteral("QM9-%1").arg(i, 6, 10, QLatin1Char('0')));
+            s.write(reply(s.requestId(), {{"serials", serials}}));
+        });
+        Control control(server.port());
+        const QStringList devices = control.c.Net_Get_Devices();
+        EXPECT_EQ(devices.size(), kMaxBusLoggers);
+        EXPECT_EQ(control.c.listCut(), listed > kMaxBusLoggers);
+        EXPECT_EQ(devices.first(), QStringLiteral("QM9-000000"));
+    }
+    EXPECT_TRUE(network::busListCutMessage().contains(QString::number(kMaxBusLoggers)));
+}
+
+// A server that answers only once it holds every request of the scan: a control that waited
+// for each reply before asking the next would time out.
+TEST(HostileBus, TheDeviceListAsksForAllItsRecordsBeforeItWaits)
+{
+    const QStringList serials = {QStringLiteral("QM9-0001"), QStringLiteral("QM9-0002"), QStringLiteral("QM9-0003")};
+    SimulatedNetworkBus bus;
+    bus.setClock([] { return 46005.5; });
+    for (const QString& s : serials)
+        bus.plug(makeSimLogger(s));
+    bus.startMission(serials.at(1), 46004.5);
+    ScriptedServer server([&](ScriptedServer& s) {
+        QList<QJsonObject> requests;
+        for (int i = 0; i < serials.size() * 6; ++i) {
+            const QByteArray line = s.request();
+            if (line.isEmpty())
+                return;
+            requests << QJsonDocument::fromJson(line).object();
+        }
+        for (const QJsonObject& r : requests)
+            s.write(wire::line(*dispatchBusRequest(bus, r)));
+    });
+    Control control(server.port());
+    const QList<DeviceSummary> batch = control.c.readSummaries(serials);
+
+    // The same records as the calls one by one give.
+    InProcessNetworkLogger direct(bus);
+    const QList<DeviceSummary> oneByOne = direct.readSummaries(serials);
+    ASSERT_EQ(batch.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(batch[i].status, kStatusOk);
+        EXPECT_EQ(batch[i].type, oneByOne[i].type);
+        EXPECT_EQ(batch[i].state, oneByOne[i].state);
+        EXPECT_EQ(batch[i].setup, oneByOne[i].setup);
+        EXPECT_EQ(batch[i].alarms, oneByOne[i].alarms);
+        EXPECT_EQ(batch[i].hardware, oneByOne[i].hardware);
+        EXPECT_EQ(batch[i].calibration, oneByOne[i].calibration);
+    }
+}
+
+TEST(HostileBus, ASilentBusCostsTheScanOneDeadline)
+{
+    ScriptedServer server([](ScriptedServer& s) {
+        while (!s.stopped() && !s.request().isEmpty()) {}
+    });
+    Control control(server.port());
+    QStringList serials;
+    for (int i = 0; i < 100; ++i)
+        serials << QStringLiteral("QM9-%1").arg(i);
+    QElapsedTimer t;
+    t.start();
+    const QList<DeviceSummary> out = control.c.readSummaries(serials);
+    EXPECT_LT(t.elapsed(), 2000);
+    ASSERT_EQ(out.size(), 100);
+    for (const DeviceSummary& d : out)
+        EXPECT_EQ(d.status, kStatusTimeout);
+}
+
+TEST(DumpDecoding, ACountIsCheckedAgainstTheArraysBeforeAnythingIsSized)
+{
+    NetworkChannelRecord channels;
+    channels.channelEnabled(1) = true;
+    NetworkLogSetupRecord setup;
+    setup.sampleSeconds = 60;
+    setup.storeMultiplier = 1;
+    NetworkLogArrays arrays;
+    arrays.channel(1) = QVector<qint32>(3, 100);
+    struct Case {
+        qint32 count;
+        bool decoded;
+    };
+    for (const Case c : {Case{3, true}, Case{2, true}, Case{4, false}, Case{400000000, false}, Case{2147483647, false}}) {
+        SCOPED_TRACE(c.count);
+        const network::DecodedDump d =
+            network::decodeNetworkDump(QStringLiteral("QM9-0001"), channels, setup, arrays, NetworkLogInfo{c.count, 46000.5});
+        EXPECT_EQ(d.trace.has_value(), c.decoded) << d.error.toStdString();
+    }
+    // No channel enabled: only the times are made, and never more than a dump can carry.
+    channels.channelEnabled(1) = false;
+    EXPECT_FALSE(network::decodeNetworkDump(QStringLiteral("QM9-0001"), channels, setup, arrays, NetworkLogInfo{400000000, 0})
+                     .trace.has_value());
+    EXPECT_EQ(network::decodeNetworkDump(QStringLiteral("QM9-0001"), channels, setup, arrays, NetworkLogInfo{31, 0})
+                  .trace->XData.size(),
+              31);
+}
+
+} // namespace
