@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kalvix::secrets {
 namespace {
@@ -75,12 +78,106 @@ TEST_F(FileSecretStoreTest, WidenedPermissionsAreClosedAgainAndDamagedLinesDoNot
     f.close();
     ::chmod(QFile::encodeName(path).constData(), 0644);
 
-    EXPECT_EQ(store.read("b").value, "second");
+    // The entry without check data cannot be told from a damaged one: it is not used.
+    EXPECT_EQ(store.read("b").status, SecretStatus::Failed);
+    EXPECT_EQ(store.read("a").value, "first");
     EXPECT_EQ(modeOf(path), 0600u);
     ASSERT_TRUE(store.write("c", "third").ok());
     EXPECT_EQ(store.read("a").value, "first");
-    EXPECT_EQ(store.read("b").value, "second");
+    EXPECT_EQ(store.read("c").value, "third");
+    EXPECT_EQ(store.read("b").status, SecretStatus::NotFound);   // the damage went with the rewrite
     EXPECT_FALSE(bytesOf(path).contains("garbage"));
+}
+
+// One file per case, as a store written by this program and then damaged would hold it.
+struct DamageCase {
+    const char* name;
+    std::function<QByteArray(const QByteArray& file)> damage;
+    SecretStatus status;   // of the read of "serial-logger/pass-code"
+    const char* value;
+};
+
+class SecretFileDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(SecretFileDamage, ADamagedEntryReadsAsUnreadableNeverAsAnotherValue)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Kalvix4.secrets";
+    FileSecretStore store([path] { return path; });
+    ASSERT_TRUE(store.write("serial-logger/pass-code", "file:4711").ok());
+    ASSERT_TRUE(store.write("mk3-tag/pass-code", "keyring").ok());
+    const QByteArray damaged = GetParam().damage(bytesOf(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(damaged);
+    f.close();
+    const SecretResult r = store.read("serial-logger/pass-code");
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.value, QString::fromLatin1(GetParam().value));
+}
+
+const QByteArray kValue = QByteArray("file:4711").toBase64();   // "ZmlsZTo0NzEx"
+
+const DamageCase kDamage[] = {
+    {"Intact", [](const QByteArray& f) { return f; }, SecretStatus::Ok, "file:4711"},
+    {"ValueCutShort", [](const QByteArray& f) { return QByteArray(f).replace(kValue, kValue.left(8)); }, SecretStatus::Failed, ""},
+    {"ValueByteChanged", [](const QByteArray& f) { return QByteArray(f).replace("ZmlsZTo0NzEx", "ZmlsZTo0NzEy"); }, SecretStatus::Failed, ""},
+    {"NameChanged", [](const QByteArray& f) { return QByteArray(f).replace("serial-logger", "serial-loggex"); }, SecretStatus::Failed, ""},
+    {"CheckDataCut", [](const QByteArray& f) { return f.left(f.indexOf(kValue) + kValue.size()) + "\n"; }, SecretStatus::Failed, ""},
+    {"FileCutInTheEntry", [](const QByteArray& f) { return f.left(f.indexOf(kValue) + 4); }, SecretStatus::Failed, ""},
+    {"OtherEntryDamaged", [](const QByteArray& f) { return QByteArray(f).replace("mk3-tag", "mk3-tax"); }, SecretStatus::Ok, "file:4711"},
+    // Files written before entries carried check data: read as they were.
+    {"EarlierForm", [](const QByteArray&) { return "serial-logger/pass-code\t" + kValue + "\n"; }, SecretStatus::Ok, "file:4711"},
+    {"EarlierFormMissing", [](const QByteArray&) { return "mk3-tag/pass-code\t" + QByteArray("keyring").toBase64() + "\n"; },
+     SecretStatus::NotFound, ""},
+    {"EarlierFormCutOffPadding", [](const QByteArray&) { return "serial-logger/pass-code\t" + kValue.left(7) + "\n"; },
+     SecretStatus::Failed, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecretFileDamage, ::testing::ValuesIn(kDamage),
+                         [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
+
+TEST_F(FileSecretStoreTest, AFileOfTheEarlierFormIsWrittenInTheCurrentOneAtTheNextChange)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Config"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("serial-logger/pass-code\t" + QByteArray("file:4711").toBase64() + "\n");
+    f.close();
+    ASSERT_TRUE(store.write("mk3-tag/pass-code", "keyring").ok());
+    EXPECT_EQ(store.read("serial-logger/pass-code").value, "file:4711");
+    EXPECT_TRUE(bytesOf(path).startsWith("#kalvix-secrets 2\n"));
+    EXPECT_EQ(bytesOf(path).count('\t'), 6);
+}
+
+// What stands at the file's place but is not a file of the user's is not read, and nothing
+// waits for it.
+TEST_F(FileSecretStoreTest, OnlyARegularFileOfTheUserIsReadAndNothingBlocks)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Config"));
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(store.read("serial-logger/pass-code").status, SecretStatus::Failed);
+    EXPECT_LT(t.elapsed(), 2000);
+    ASSERT_EQ(::unlink(native.constData()), 0);
+
+    const QString target = dir.path() + "/elsewhere";
+    FileSecretStore other([target] { return target; });
+    ASSERT_TRUE(other.write("serial-logger/pass-code", "file:4711").ok());
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), native.constData()), 0);
+    EXPECT_EQ(store.read("serial-logger/pass-code").status, SecretStatus::Failed);
+    ASSERT_EQ(::unlink(native.constData()), 0);
+
+    if (::geteuid() == 0) {
+        // Only root can give the file to someone else.
+        ASSERT_TRUE(store.write("serial-logger/pass-code", "file:4711").ok());
+        ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+        const SecretResult r = store.read("serial-logger/pass-code");
+        EXPECT_EQ(r.status, SecretStatus::Failed);
+        EXPECT_TRUE(r.value.isEmpty());
+    }
 }
 
 TEST_F(FileSecretStoreTest, WhatCannotBeStoredIsAFailureNotALoss)

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace kalvix {
@@ -165,6 +167,31 @@ TEST_F(PassCodeTest, UnreadableStoreIsFlaggedNotTakenForTheDefault)
         EXPECT_TRUE(Load_Pass_Code(appConfig(), Main_Ini_Path()));
         EXPECT_FALSE(appConfig().Pass_Code_Unreadable);
         EXPECT_EQ(appConfig().Pass_Code, 13579);
+    }
+}
+
+// A store written by this program and damaged since: the pass-code is never a part of the
+// stored one nor the default taken for "never stored".
+TEST_F(PassCodeTest, DamagedStoredPassCodeIsNeverUsed)
+{
+    const QByteArray value = QByteArray("file:4711").toBase64();
+    const std::pair<const char*, std::function<QByteArray(QByteArray)>> damages[] = {
+        {"value cut short", [&](QByteArray f) { return f.replace(value, value.left(4)); }},
+        {"name damaged", [](QByteArray f) { return f.replace("serial-logger", "serial-l0gger"); }},
+        {"file cut", [&](QByteArray f) { return f.left(f.indexOf(value) + value.size()); }},
+    };
+    for (const auto& [why, damage] : damages) {
+        SCOPED_TRACE(why);
+        ASSERT_TRUE(Save_Pass_Code(4711));
+        const QString path = secrets::FileSecretStore::defaultPath();
+        const QByteArray damaged = damage(fileBytes(path));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+        f.close();
+        EXPECT_FALSE(Load_Pass_Code(appConfig(), Main_Ini_Path()));
+        EXPECT_TRUE(appConfig().Pass_Code_Unreadable);
+        EXPECT_EQ(appConfig().Pass_Code, 517293651);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,8 +27,22 @@ QString systemError(const char* what, int code)
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(code)));
 }
 
+// The file's first line in the current form. Files written before it carry neither this
+// line nor check data on their entries.
+const QByteArray kHeader = QByteArrayLiteral("#kalvix-secrets 2");
+// A store of a few pass-codes is a few hundred bytes; anything near this is not one.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+// The check of an entry: its name, value and the value's length, so a cut, a changed byte or
+// a changed name all show.
+QByteArray entryCheck(const QByteArray& name, const QByteArray& value, const QByteArray& length)
+{
+    return QCryptographicHash::hash(name + '\t' + value + '\t' + length, QCryptographicHash::Sha256).toHex().left(16);
+}
+
 struct Entries {
     QList<QPair<QByteArray, QByteArray>> items;   // name, Base64 value, in file order
+    int damaged = 0;                              // lines that failed their check
 
     int indexOf(const QByteArray& name) const
     {
@@ -38,12 +53,49 @@ struct Entries {
     }
 };
 
-// Reads the whole file; a missing file is an empty store. Lines that are not "name<TAB>value"
-// are dropped when the file is next written: a damaged line must not block the good ones.
+// One line: "name<TAB>value<TAB>length<TAB>check". A line of the earlier form, "name<TAB>value"
+// without check data, is taken as it was only in a file of that form and only when its value
+// is whole Base64 (the writer always padded it); in a file of the current form it is damage.
+void parse(const QByteArray& bytes, Entries& out)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    bool current = false;
+    for (const QByteArray& line : lines)
+        if (line.trimmed() == kHeader || line.count('\t') == 3)
+            current = true;
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        if (line.trimmed().isEmpty() || line.trimmed() == kHeader)
+            continue;
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() == 4 && !f[0].isEmpty()) {
+            bool ok = false;
+            const qlonglong length = f[2].toLongLong(&ok);
+            const auto decoded = QByteArray::fromBase64Encoding(f[1], QByteArray::AbortOnBase64DecodingErrors);
+            if (ok && decoded && decoded.decoded.size() == length && f[3] == entryCheck(f[0], f[1], f[2])) {
+                out.items.append({f[0], f[1]});
+                continue;
+            }
+        } else if (f.size() == 2 && !current && !f[0].isEmpty()) {
+            const QByteArray value = f[1].trimmed();
+            if (value.size() % 4 == 0 && QByteArray::fromBase64Encoding(value, QByteArray::AbortOnBase64DecodingErrors)) {
+                out.items.append({f[0], value});
+                continue;
+            }
+        }
+        ++out.damaged;
+    }
+}
+
+// Reads the whole file; a missing file is an empty store. Damaged lines are counted: a name
+// that is not found while one is damaged may be the damaged one. They are dropped when the
+// file is next written, so a damaged line does not block the good ones for ever.
+// The file is opened without following a link and without waiting (a FIFO put in its place
+// must not hold the program), and read only when it is a regular file of the user's.
 SecretResult load(const QString& path, Entries& out)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
             return {SecretStatus::Ok, {}, {}};
@@ -53,6 +105,14 @@ SecretResult load(const QString& path, Entries& out)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return {SecretStatus::Failed, {}, QStringLiteral("the secrets file is not a regular file")};
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return {SecretStatus::Failed, {}, QStringLiteral("the secrets file belongs to another user")};
+    }
+    if (st.st_size > kMaxFileBytes) {
+        ::close(fd);
+        return {SecretStatus::Failed, {}, QStringLiteral("the secrets file is too large to be a secrets file")};
     }
     // Someone widened the permissions: close them again before anything is read.
     if ((st.st_mode & 0777) != kOwnerOnly)
@@ -71,14 +131,13 @@ SecretResult load(const QString& path, Entries& out)
         if (n == 0)
             break;
         bytes.append(buf, n);
+        if (bytes.size() > kMaxFileBytes) {
+            ::close(fd);
+            return {SecretStatus::Failed, {}, QStringLiteral("the secrets file is too large to be a secrets file")};
+        }
     }
     ::close(fd);
-    for (const QByteArray& line : bytes.split('\n')) {
-        const int tab = line.indexOf('\t');
-        if (tab <= 0)
-            continue;
-        out.items.append({line.left(tab), line.mid(tab + 1).trimmed()});
-    }
+    parse(bytes, out);
     return {SecretStatus::Ok, {}, {}};
 }
 
@@ -88,9 +147,12 @@ SecretResult save(const QString& path, const Entries& entries)
     if (!QDir().mkpath(folder))
         return {SecretStatus::Failed, {}, QStringLiteral("cannot create the folder of the secrets file")};
 
-    QByteArray bytes;
-    for (const auto& [name, value] : entries.items)
-        bytes += name + '\t' + value + '\n';
+    QByteArray bytes = kHeader + '\n';
+    for (const auto& [name, value] : entries.items) {
+        const auto decoded = QByteArray::fromBase64Encoding(value);
+        const QByteArray length = QByteArray::number(decoded.decoded.size());
+        bytes += name + '\t' + value + '\t' + length + '\t' + entryCheck(name, value, length) + '\n';
+    }
 
     // mkstemp creates the file with mode 0600, so the secrets are never readable by others.
     QByteArray tmp = QFile::encodeName(path) + ".XXXXXX";
@@ -147,6 +209,8 @@ SecretResult FileSecretStore::read(const QString& key)
     if (!r.ok())
         return r;
     const int i = entries.indexOf(key.toUtf8());
+    if (i < 0 && entries.damaged > 0)
+        return {SecretStatus::Failed, {}, QStringLiteral("the secrets file holds a damaged entry")};
     if (i < 0)
         return {SecretStatus::NotFound, {}, {}};
     const auto decoded = QByteArray::fromBase64Encoding(entries.items[i].second, QByteArray::AbortOnBase64DecodingErrors);

@@ -11,8 +11,12 @@ namespace kalvix::secrets {
 // folder, so a crash or a full disk leaves either the old or the new file, never a mix, and
 // the secrets are never readable by others, not even for a moment.
 //
-// The file holds one "name<TAB>value" line per entry, the value Base64-encoded (UTF-8) so any
-// character survives; that is no protection, the permissions are.
+// The file holds a header line and one "name<TAB>value<TAB>length<TAB>check" line per entry,
+// the value Base64-encoded (UTF-8) so any character survives; that is no protection, the
+// permissions are. The length and the check (over name, value and length) make a damaged
+// entry read as Failed, never as another value or as "not stored". Files of the earlier form
+// ("name<TAB>value" lines, no header) are still read, and written in the current form at the
+// next change.
 class FileSecretStore final : public SecretStore {
 public:
     // The path is asked for at every call, so a store made before the data root is known
