@@ -2,6 +2,7 @@
 
 #include "output/pdf_report_file.h"
 #include "platform/clock.h"
+#include "platform/profile/ini_document.h"
 #include "platform/profile/ini_file.h"
 #include "platform/sysinfo/os_facts.h"
 #include "shell/helpers/date_texts.h"
@@ -98,13 +99,42 @@ QString cycleThresholds(int family)
     }
 }
 
+// A history file holds a few dozen short sections, a few kilobytes; the form shows a fixed
+// number of them. Only this much of a file is read, once, however large it has grown, so
+// the form takes the same time for any file.
+constexpr qint64 kHistoryReadBytes = 256 * 1024;
+
+std::optional<profile::IniDocument> readHistory(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return profile::IniDocument::fromBytes(file.read(kHistoryReadBytes));
+}
+
 class FormWriter {
 public:
-    FormWriter(PdfDocument& doc, const QString& history) : m_doc(doc), m_history(history) {}
+    FormWriter(PdfDocument& doc, const QString& history) : m_doc(doc), m_history(readHistory(history)) {}
 
+    // As a read of the settings file gives it: "?" when absent or empty, at most 254
+    // characters.
     QString value(const QString& section, const char* key) const
     {
-        return Read_Ini_String(m_history, section, QLatin1String(key));
+        const std::optional<QString> v = m_history ? m_history->value(section, QLatin1String(key)) : std::nullopt;
+        if (!v || v->isEmpty())
+            return kIniAbsent;
+        return v->left(254);
+    }
+    // A count: its text when it is a whole number in range, "Damaged" when it is not.
+    QString count(const QString& section, const char* key) const
+    {
+        const QString v = value(section, key);
+        bool ok = false;
+        const qlonglong n = v.trimmed().toLongLong(&ok);
+        return v == kIniAbsent || (ok && n >= 0) ? v : QStringLiteral("Damaged");
     }
     void text(int x, int y, const QString& t) { PDF_Check_Result(m_doc.textOut(x, y, t), m_doc); }
     void bold(bool on) { PDF_Set_Num_Prop(m_doc, NumProp::Bold, on ? 1 : 0); }
@@ -125,7 +155,7 @@ public:
 
 private:
     PdfDocument& m_doc;
-    QString m_history;
+    std::optional<profile::IniDocument> m_history;
 };
 
 void drawBody(FormWriter& f, const RmaContact& contact, const RmaContext& ctx)
@@ -160,7 +190,7 @@ void drawBody(FormWriter& f, const RmaContact& contact, const RmaContext& ctx)
     y += 35;
     f.pair(kLeft, y, QStringLiteral("Reading Total (since new)"), f.value(last, "DALLAS"));
     if (!humidity) {
-        f.pair(kRight, y, QStringLiteral("Temperature Cycle Count"), f.value(last, "TOTAL_CYCLES"));
+        f.pair(kRight, y, QStringLiteral("Temperature Cycle Count"), f.count(last, "TOTAL_CYCLES"));
         y += 30;
         const QString thresholds = cycleThresholds(family);
         if (!thresholds.isEmpty()) {

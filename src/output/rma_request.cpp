@@ -318,7 +318,8 @@ std::vector<RmaModel> scanRmaRecords(const QString& folder)
     std::vector<RmaModel> models;
     for (const QString& path : paths) {
         const QString name = QFileInfo(path).fileName();
-        if (!name.endsWith(QStringLiteral("ini"), Qt::CaseSensitive))
+        // Only the extension goes: a serial may itself end in "ini".
+        if (!name.endsWith(QStringLiteral(".ini"), Qt::CaseSensitive))
             continue;
         const qsizetype hash = name.indexOf(QLatin1Char('#'));
         const qsizetype sep = name.indexOf(QStringLiteral("__"));

@@ -273,3 +273,24 @@ TEST(RmaProgram, TheCommandGivesMinusOneOrZeroAndLogsTheReason)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("RMA report not made")));
 }
+
+// A history file grown far beyond what the form shows: the form is made from its first part
+// (read once) and a cycle total that is no count is called damaged rather than shown.
+TEST_F(RmaFormTest, AHugeHistoryFileGivesTheSameFormAndADamagedTotalIsSaidToBe)
+{
+    QString text = historyText(0, 1, 1, false);
+    text.replace(QStringLiteral("TOTAL_CYCLES=17"), QStringLiteral("TOTAL_CYCLES=-9223372036854775808"));
+    QByteArray bytes = text.toUtf8();
+    const QByteArray junk = QByteArrayLiteral("[NOISE]\nKEY=") + QByteArray(1000, 'n') + '\n';
+    while (bytes.size() < 12 * 1024 * 1024)
+        bytes += junk;
+    const QString history = dir.filePath(QStringLiteral("#QM21__5A00000012345621.ini"));
+    QFile f(history);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const PdfReadBack pdf = make(history, "rma-huge.pdf");
+    expectAt(pdf, QStringLiteral("5A00000012345621"), 1530, 395);
+    expectAt(pdf, QStringLiteral("Damaged"), 1530, 550);
+    expectAt(pdf, QStringLiteral("2024-04-01T08:00:00"), 330, 710);
+}

@@ -116,6 +116,17 @@ TEST_F(RmaFolder, DevicesByModelFromTheFileNameOnly)
     EXPECT_TRUE(scanRmaRecords(folder() + QStringLiteral("missing")).empty());
 }
 
+TEST_F(RmaFolder, OnlyTheExtensionIsCutFromTheSerial)
+{
+    const QString a = put("Buttons/QM22/#QM22__abcini.ini");
+    put("Buttons/QM22/#QM22__defini");   // no ".ini" extension at all: not a history file
+    const std::vector<RmaModel> models = scanRmaRecords(folder());
+    ASSERT_EQ(models.size(), 1u);
+    ASSERT_EQ(models[0].devices.size(), 1u);
+    EXPECT_EQ(models[0].devices[0].serial, QStringLiteral("abcini"));
+    EXPECT_EQ(models[0].devices[0].historyPath, a);
+}
+
 TEST_F(RmaFolder, WindowStoresTheDetailsAndMakesThePdfOfTheClickedDevice)
 {
     QDir().mkpath(paths::programDir());

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
+#include "shell/log.h"
 #include "shell/ole_date.h"
 #include "shell/startup.h"
 
@@ -86,6 +87,17 @@ std::optional<qint64> integer(const QString& text)
 }
 
 } // namespace
+
+std::optional<qint64> cycleTotal(qint64 total, qint64 cycles, qint64 countedBefore)
+{
+    // Counts are never negative; a sum beyond the range is no count either.
+    if (total < 0 || cycles < 0 || countedBefore < 0)
+        return std::nullopt;
+    qint64 sum = 0;
+    if (__builtin_add_overflow(total, cycles, &sum) || __builtin_sub_overflow(sum, countedBefore, &sum) || sum < 0)
+        return std::nullopt;
+    return sum;
+}
 
 QString historyDateTimeText(double dayValue)
 {
@@ -220,10 +232,12 @@ void RMA_Log_Read(const button::ButtonReadRecord& r)
         put(path, kLast, "TOTAL_CYCLES", QStringLiteral("0"));
         total = 0;
     }
-    qint64 sum = *total + r.temperatureCycles;
-    if (same && r.temperatureCycles >= counted)
-        sum -= counted;
-    put(path, kLast, "TOTAL_CYCLES", QString::number(sum));
+    const std::optional<qint64> sum = cycleTotal(*total, r.temperatureCycles, same && r.temperatureCycles >= counted ? counted : 0);
+    if (sum)
+        put(path, kLast, "TOTAL_CYCLES", QString::number(*sum));
+    else
+        Write_Log(QStringLiteral("Device history of %1: the temperature cycle total is damaged and was left as it is, file = %2")
+                      .arg(r.serial.trimmed(), path));
 
     const QString slot = ring + QString::number(same ? same : chooseSlot(path, ring, "STARTTIME"));
     put(path, slot, "STARTTIME", start);

@@ -51,6 +51,11 @@ void RMA_Log_Read(const button::ButtonReadRecord& record);
 // name equal to deviceId); a device without a history file gets none.
 void RMA_Log_Error(const QString& deviceId, const QString& errorText, double when);
 
+// The temperature cycle total after a read: total plus the cycles read, less the cycles of the
+// same mission counted before. nullopt when a value is negative or the sum leaves the range:
+// such a total is damaged and is left as it is rather than wrapped.
+std::optional<qint64> cycleTotal(qint64 total, qint64 cycles, qint64 countedBefore);
+
 // The texts dates are stored as, and their reading (also of the locale's short forms).
 QString historyDateTimeText(double dayValue);
 QString historyDateText(double dayValue);

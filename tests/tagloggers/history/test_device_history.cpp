@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace kalvix::history {
@@ -274,6 +276,34 @@ TEST_F(DeviceHistoryTest, FilesStayReadableAcrossLocales)
     EXPECT_FALSE(parseHistoryDate(QStringLiteral("?")));
     EXPECT_FALSE(parseHistoryDate(QStringLiteral("N/A")));
     QLocale::setDefault(before);
+}
+
+TEST(CycleTotal, ImpossibleCountsAreDamagedNotWrapped)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    struct Case {
+        qint64 total, cycles, counted;
+        std::optional<qint64> sum;
+    };
+    const Case cases[] = {
+        {10, 5, 0, 15},         {10, 5, 3, 12},          {kMax - 5, 5, 0, kMax}, {kMax, 1, 0, std::nullopt},
+        {kMax, 0, 0, kMax},     {kMin, 5, 0, std::nullopt}, {-1, 5, 0, std::nullopt}, {10, 5, kMin, std::nullopt},
+        {10, 5, 20, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cycleTotal(c.total, c.cycles, c.counted), c.sum) << c.total << " + " << c.cycles << " - " << c.counted;
+}
+
+TEST_F(DeviceHistoryTest, ADamagedCycleTotalIsLeftAsItIs)
+{
+    const QString path = filePath();
+    RMA_Log_Read(read(day(2026, 12, 1, 8), 3));
+    for (const char* stored : {"9223372036854775807", "-9223372036854775808"}) {
+        Write_Ini_String(path, QStringLiteral("LAST_UPDATE"), QStringLiteral("TOTAL_CYCLES"), QLatin1String(stored));
+        RMA_Log_Read(read(day(2026, 12, 3, 8), 4));
+        EXPECT_EQ(value(path, "LAST_UPDATE", "TOTAL_CYCLES"), QLatin1String(stored));
+    }
 }
 
 } // namespace
