@@ -261,12 +261,19 @@ TEST_F(IniFileTest, NameThatCouldNotBeFoundAgainIsRefused)
     const QString path = write("names.ini", "[A]\r\nK=1\r\n");
     const std::vector<std::pair<QString, QString>> refused = {
         {"A]B", "K"}, {"A\nB", "K"}, {"A", "K=X"}, {"A", ";K"}, {"A", "[K"}, {"A", "K\r\nL"},
+        // Unpaired surrogates have no UTF-8 form: they would come back as U+FFFD.
+        {"A", QStringLiteral("K") + QChar(0xD800)}, {"A", QString(QChar(0xDC00)) + QStringLiteral("K")},
+        {QStringLiteral("A") + QChar(0xDBFF), "K"},
     };
     for (const auto& [section, key] : refused)
         EXPECT_EQ(Write_Ini_String(path, section, key, "2"), 0) << section.toStdString() << " " << key.toStdString();
     EXPECT_EQ(read(path), "[A]\r\nK=1\r\n");
     EXPECT_NE(Write_Ini_String(path, " [A ", " K;x[ ", "2"), 0);
     EXPECT_EQ(Read_Ini_String(path, "[A", "K;x["), "2");
+    // A paired surrogate is an ordinary character.
+    const QString emoji = QStringLiteral("K") + QChar(0xD83D) + QChar(0xDE00);
+    EXPECT_NE(Write_Ini_String(path, "A", emoji, "3"), 0);
+    EXPECT_EQ(Read_Ini_String(path, "A", emoji), "3");
 }
 
 TEST_F(IniFileTest, ValueWithLineBreaksCannotAddLines)

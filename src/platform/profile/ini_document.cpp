@@ -138,14 +138,14 @@ bool hasLineBreak(const QString& name)
 bool isStorableSection(const QString& section)
 {
     const QString t = section.trimmed();
-    return !t.isEmpty() && !hasLineBreak(t) && !t.contains(QLatin1Char(']'));
+    return !t.isEmpty() && !hasLineBreak(t) && !t.contains(QLatin1Char(']')) && QStringView(t).isValidUtf16();
 }
 
 bool isStorableKey(const QString& key)
 {
     const QString t = key.trimmed();
     return !t.isEmpty() && !hasLineBreak(t) && !t.contains(QLatin1Char('=')) && !t.startsWith(QLatin1Char(';'))
-        && !t.startsWith(QLatin1Char('['));
+        && !t.startsWith(QLatin1Char('[')) && QStringView(t).isValidUtf16();
 }
 
 IniDocument IniDocument::fromBytes(const QByteArray& bytes)

@@ -59,8 +59,9 @@ std::optional<std::pair<QString, QString>> keyValueOfLine(const QString& line);
 // Trims, cuts at an embedded NUL and removes one pair of enclosing quotes.
 QString cleanValue(const QString& raw);
 // Whether a section or key of that name, once written, reads back as the same name: not
-// empty, no line break, no ']' in a section, no '=' in a key, and a key that does not start
-// like a comment or a header. Any other name would be written where a later write no longer
+// empty, no line break, no ']' in a section, no '=' in a key, a key that does not start
+// like a comment or a header, and no unpaired UTF-16 surrogate (the file is UTF-8, which has
+// no form for one: it would come back as U+FFFD). Any other name would be written where a later write no longer
 // finds it, and each write would add it again.
 bool isStorableSection(const QString& section);
 bool isStorableKey(const QString& key);
