@@ -103,3 +103,49 @@ for i in range(4):
 put("multi_channel", "counts", bytes([0]) + struct.pack("<HBh", 12, 1, 30000))
 put("multi_channel", "real", bytes([3]) + struct.pack("<HBd", 40, 2, 1e300))
 put("multi_channel", "long_text", bytes([1]) + struct.pack("<HBHB", 60, 4, 20000, ord('7')))
+
+
+# Network bus: which call (0 list, 1 dump, 2 status, 3 user manifest, 4 device-list batch,
+# 5 owner manifest), then the bytes the server sends before it closes.
+def net(name, call, body):
+    put("net_wire", name, bytes([call]) + body)
+
+
+readings = __import__("base64").b64encode(struct.pack("<3i", 100, 200, 300))
+raw = b'["' + readings + b'","","","","","","","",""]'
+net("list", 0, b'{"id":1,"status":0,"serials":["QM9-0001","QM9-0002"]}\n')
+net("list_long", 0, b'{"id":1,"status":0,"serials":[' + b",".join(b'"S%d"' % i for i in range(1100)) + b"]}\n")
+net("dump", 1, b'{"event":"UpgradeProgressBar","max":3,"min":0,"value":3}\n'
+    b'{"id":1,"status":0,"dump":{"count":3,"newestTime":46000.5,"raw":' + raw + b'}}\n')
+net("dump_huge_count", 1, b'{"id":1,"status":0,"dump":{"count":400000000,"newestTime":46000.5,"raw":' + raw + b'}}\n')
+net("dump_max_count", 1, b'{"id":1,"status":0,"dump":{"count":2147483647,"newestTime":46000.5,"raw":' + raw + b'}}\n')
+net("events_only", 1, b'{"event":"UpgradeProgressBar","max":9,"min":0,"value":1}\n' * 50 + b'{"event":"ListNotify"}\n' * 50)
+net("status", 2, b'{"id":1,"status":0,"record":{"startTime":46000,"readings":5,"maxReadings":100,"parameterCount":2,'
+    b'"full":false,"oldestPosition":0,"lastReadingTime":46000.1,"systemState":1,"issueTime":45999}}\n')
+net("unended", 2, b'{"id":1,"status":0,"record":{"startTime":')
+net("manifest", 3, b'{"id":1,"status":0,"text":"Freezer 3, ward B"}\n')
+net("manifest_long", 3, b'{"id":1,"status":0,"text":"' + b"M" * 2000 + b'"}\n')
+net("batch", 4, b"".join(b'{"id":%d,"status":2}\n' % i for i in range(1, 13)))
+net("owner", 5, b'{"id":1,"status":0,"text":"\\u00ff\\u00ff\\u00ff\\u00ff"}\n')
+
+
+# Pass-code store: the length of a value to write (then the value), then the file.
+def secrets(name, value, body):
+    put("secrets", name, bytes([len(value)]) + value + body)
+
+
+def entry(key, value):
+    import hashlib
+    v = __import__("base64").b64encode(value)
+    n = b"%d" % len(value)
+    check = hashlib.sha256(key + b"\t" + v + b"\t" + n).hexdigest()[:16].encode()
+    return key + b"\t" + v + b"\t" + n + b"\t" + check + b"\n"
+
+
+good = b"#kalvix-secrets 2\n" + entry(b"serial-logger/pass-code", b"file:4711") + entry(b"mk3-tag/pass-code", b"keyring")
+secrets("current", b"file:1234", good)
+secrets("cut_value", b"file:1", good.replace(b"ZmlsZTo0NzEx", b"ZmlsZTo0"))
+secrets("damaged_name", b"", good.replace(b"serial-logger", b"serial-loggex"))
+secrets("old_form", b"file:99", b"serial-logger/pass-code\tZmlsZTo0NzEx\n")
+secrets("old_form_cut", b"file:99", b"serial-logger/pass-code\tZmlsZTo0N\n")
+secrets("truncated", b"x", good[:60])
