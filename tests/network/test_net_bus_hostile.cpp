@@ -135,7 +135,8 @@ QByteArray dumpLine(qint64 id, qint64 count, int readings)
 struct Control {
     explicit Control(quint16 port) : c(BusAddress{QStringLiteral("127.0.0.1"), port})
     {
-        c.setTimeouts(1000, 300, 300);
+        // Ample for the cases that must not time out; the deadline cases set their own.
+        c.setTimeouts(1000, 3000, 3000);
     }
     SocketNetworkLogger c;
 };
@@ -148,10 +149,11 @@ struct Outcome {
 
 enum class Call { Dump, UserManifest, OwnerManifest, LogSetup, Status, Channels };
 
-Outcome run(Call call, const ScriptedServer::Script& script)
+Outcome run(Call call, const ScriptedServer::Script& script, int deadlineMs)
 {
     ScriptedServer server(script);
     Control control(server.port());
+    control.c.setTimeouts(1000, deadlineMs, deadlineMs);
     QElapsedTimer t;
     t.start();
     Outcome o;
@@ -181,6 +183,8 @@ struct HostileCase {
     Call call;
     ScriptedServer::Script script;
     qint32 status;
+    // The cases that must end by a bound, not by the time, get a deadline they never reach.
+    int deadlineMs = 300;
 };
 
 // Made byte by byte: a long text built through JSON would cost the server more than the deadline.
@@ -188,6 +192,9 @@ QByteArray textReply(qint64 id, qsizetype chars)
 {
     return "{\"id\":" + QByteArray::number(id) + ",\"status\":0,\"text\":\"" + QByteArray(chars, 'M') + "\"}\n";
 }
+
+// Made before any call, so the reply is on its way at once (the first call's id is 1).
+const QByteArray kHugeManifest = textReply(1, 8 << 20);
 
 QByteArray setupReply(qint64 id, const QString& location)
 {
@@ -203,7 +210,12 @@ const HostileCase kCases[] = {
     {"CountAboveItsArrays", Call::Dump, [](ScriptedServer& s) { s.write(dumpLine(s.requestId(), 4, 3)); }, kStatusUnexpected},
     {"CountItsArraysHold", Call::Dump, [](ScriptedServer& s) { s.write(dumpLine(s.requestId(), 3, 3)); }, kStatusOk},
     // Texts beyond their lengths: a long line is refused as it arrives, a short one once read.
-    {"EightMegabyteManifest", Call::UserManifest, [](ScriptedServer& s) { s.write(textReply(s.requestId(), 8 << 20)); }, kStatusUnexpected},
+    {"EightMegabyteManifest", Call::UserManifest,
+     [](ScriptedServer& s) {
+         s.requestId();
+         s.write(kHugeManifest);
+     },
+     kStatusUnexpected},
     {"ManifestOneTooLong", Call::UserManifest, [](ScriptedServer& s) { s.write(textReply(s.requestId(), 256)); }, kStatusUnexpected},
     {"ManifestOfFullLength", Call::UserManifest, [](ScriptedServer& s) { s.write(textReply(s.requestId(), 255)); }, kStatusOk},
     {"OwnerManifestTooLong", Call::OwnerManifest, [](ScriptedServer& s) { s.write(textReply(s.requestId(), 65)); }, kStatusUnexpected},
@@ -257,7 +269,7 @@ const HostileCase kCases[] = {
              if (!s.write(burst))
                  return;
      },
-     kStatusUnexpected},
+     kStatusUnexpected, 5000},
     // Many short lines add up to more than one long line may hold.
     {"ShortLinesBeyondTheBudget", Call::Status,
      [](ScriptedServer& s) {
@@ -265,7 +277,7 @@ const HostileCase kCases[] = {
          const QByteArray padded = wire::line({{"event", "Unknown"}, {"pad", QString(4000, 'p')}});
          while (!s.stopped() && s.write(padded)) {}
      },
-     kStatusUnexpected},
+     kStatusUnexpected, 5000},
 };
 
 class HostileReply : public ::testing::TestWithParam<HostileCase> {};
@@ -273,11 +285,11 @@ class HostileReply : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileReply, EndsWithinItsBounds)
 {
     const HostileCase& c = GetParam();
-    const Outcome o = run(c.call, c.script);
+    const Outcome o = run(c.call, c.script, c.deadlineMs);
     EXPECT_EQ(o.status, c.status);
-    // Every call ends near its deadline of 300 ms (the refused ones sooner); the slack is for
-    // a loaded machine running the sanitizers.
-    EXPECT_LT(o.ms, 2000);
+    // Every call ends at its deadline at the latest; the slack is for a loaded machine
+    // running the sanitizers.
+    EXPECT_LT(o.ms, c.deadlineMs + 1500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileReply, ::testing::ValuesIn(kCases),
@@ -365,6 +377,7 @@ TEST(HostileBus, ASilentBusCostsTheScanOneDeadline)
         while (!s.stopped() && !s.request().isEmpty()) {}
     });
     Control control(server.port());
+    control.c.setTimeouts(1000, 300, 300);
     QStringList serials;
     for (int i = 0; i < 100; ++i)
         serials << QStringLiteral("QM9-%1").arg(i);

@@ -31,6 +31,9 @@ SocketNetworkLogger::SocketNetworkLogger(BusAddress address, QObject* parent)
     : NetworkLoggerControl(parent), m_address(std::move(address))
 {
     connect(&m_socket, &QTcpSocket::readyRead, this, &SocketNetworkLogger::onReadyRead);
+    // The socket keeps no more than this unread: what a server sends beyond it waits in the
+    // connection until a call or the event handler takes it.
+    m_socket.setReadBufferSize(kReadPiece);
 }
 
 SocketNetworkLogger::~SocketNetworkLogger() { m_socket.abort(); }
@@ -98,21 +101,26 @@ std::optional<QJsonObject> SocketNetworkLogger::takeLines(qint64 waitingFor, Bud
 {
     qsizetype pos = 0;
     std::optional<QJsonObject> found;
+    // Events met between calls are handled once their lines are off the buffer: a handler
+    // may call the bus, which reads the buffer itself.
+    QList<QJsonObject> later;
     while (!found) {
         const qsizetype end = m_buffer.indexOf('\n', std::max(pos, m_scanned));
         if (end < 0) {
             m_scanned = m_buffer.size();
             break;
         }
-        const QByteArrayView text(m_buffer.constData() + pos, end - pos);
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromRawData(m_buffer.constData() + pos, end - pos)).object();
         pos = end + 1;
-        const QJsonObject o = QJsonDocument::fromJson(text.toByteArray()).object();
         if (o.contains(QLatin1String("event"))) {
             if (budget && ++budget->events > kMaxEventsPerCall) {
                 budget->exceeded = true;
                 break;
             }
-            handleEvent(o);
+            if (m_inCall)
+                handleEvent(o);
+            else
+                later << o;
             continue;
         }
         if (waitingFor != 0 && o.value(QLatin1String("id")).toInteger() == waitingFor)
@@ -123,6 +131,15 @@ std::optional<QJsonObject> SocketNetworkLogger::takeLines(qint64 waitingFor, Bud
     // One move for all the lines taken, however many: many short lines cost no more than one.
     m_buffer.remove(0, pos);
     m_scanned = std::max<qsizetype>(0, m_scanned - pos);
+    bool listChanged = false;
+    for (const QJsonObject& event : std::as_const(later)) {
+        if (event.value(QLatin1String("event")).toString() == QLatin1String("ListNotify"))
+            listChanged = true;   // many changes at once are one for the list
+        else
+            handleEvent(event);
+    }
+    if (listChanged)
+        emit ListNotify();
     return found;
 }
 
@@ -130,11 +147,16 @@ void SocketNetworkLogger::onReadyRead()
 {
     if (m_inCall)
         return;   // the waiting call reads it
-    m_buffer += m_socket.readAll();
-    takeLines(0, nullptr);
-    // Between calls only events arrive, each a short line.
-    if (m_buffer.size() > wire::kMaxRecordLineBytes)
-        drop();
+    // In pieces, so a burst of events never sits in memory whole.
+    while (m_socket.bytesAvailable() > 0 && !m_inCall) {
+        m_buffer += m_socket.read(kReadPiece);
+        takeLines(0, nullptr);
+        // Between calls only events arrive, each a short line.
+        if (m_buffer.size() > wire::kMaxRecordLineBytes) {
+            drop();
+            return;
+        }
+    }
 }
 
 SocketNetworkLogger::Budget SocketNetworkLogger::budgetFor(const QString& op, int deadlineMs) const

@@ -49,6 +49,7 @@ public:
     void setTimeouts(int connectMs, int replyMs, int dumpMs = 0);
     static constexpr int kMaxEventsPerCall = 10000;
     static constexpr int kSummaryBatch = 32;
+    static constexpr qint64 kReadPiece = 1024 * 1024;
     // The control's debug mode: one line per call (the call, the serial, the status; never an
     // argument, so never a pass-code) goes to the sink.
     void setDebugSink(std::function<void(const QString&)> sink) { m_debug = std::move(sink); }
