@@ -6,6 +6,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/multi_open.h"
 #include "datafiles/multichannel/multi_save.h"
+#include "network/netlogger/device_list.h"
 #include "network/netlogger/network_download.h"
 #include "network/ui/config_window.h"
 #include "network/ui/device_list_window.h"
@@ -245,6 +246,22 @@ TEST_F(AppNetwork, ConfigureIssueRestartAndReconfigure)
 
 namespace kalvix {
 namespace {
+
+// A bus that lists more loggers than any bus holds: the list shows the first ones and says
+// why the others are missing.
+TEST_F(AppNetwork, ABusListingTooManyLoggersIsCutWithAMessage)
+{
+    server.withBus([](test::SimulatedNetworkBus& bus) {
+        for (int i = 0; i < netlogger::kMaxBusLoggers; ++i)
+            bus.plug(test::makeSimLogger(QStringLiteral("QM9-X%1").arg(i, 5, 10, QLatin1Char('0'))));
+    });
+    Program p;
+    Do_Main_Action(5);
+    network::frmUSB_MAP* list = network::openDeviceList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->rows().size(), netlogger::kMaxBusLoggers);
+    EXPECT_TRUE(prompts.messageTexts().contains(network::busListCutMessage())) << prompts.messageTexts().join('|').toStdString();
+}
 
 TEST_F(AppNetwork, OtherReaderFamiliesHaveNoDeviceList)
 {
