@@ -110,6 +110,11 @@ std::optional<QJsonObject> SocketNetworkLogger::takeLines(qint64 waitingFor, Bud
             m_scanned = m_buffer.size();
             break;
         }
+        // A line longer than the call's longest reply is refused before it is parsed.
+        if (budget && end - pos > budget->lineBytes) {
+            budget->exceeded = true;
+            break;
+        }
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromRawData(m_buffer.constData() + pos, end - pos)).object();
         pos = end + 1;
         if (o.contains(QLatin1String("event"))) {
