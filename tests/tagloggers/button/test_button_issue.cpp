@@ -311,6 +311,81 @@ TEST_F(ButtonIssueTest, EveryWayOutLeavesTheButtonAsSaid)
     }
 }
 
+TEST_F(ButtonIssueTest, AnIssueTheAdapterCannotDoInFullLeavesTheButtonUntouched)
+{
+    using onewire::IssueStep;
+    // Everything of the button an issue could change.
+    auto snapshot = [this] {
+        const test::ButtonSimState& s = sim->state();
+        QByteArray b;
+        for (const QByteArray& page : s.pages)
+            b += page + '|';
+        const onewire::MissionSettings& m = s.settings;
+        const onewire::UserCalibration& c = s.calibration;
+        b += QByteArray::number(s.running) + ',' + QByteArray::number(s.missionSamples) + ','
+            + QByteArray::number(s.samplesSinceNew) + ',' + QByteArray::number(s.programmedTime, 'g', 17) + ','
+            + QByteArray::number(m.sampleRateSeconds) + ',' + QByteArray::number(m.startDelayMinutes) + ','
+            + QByteArray::number(m.rolloverEnabled) + ',' + QByteArray::number(m.temperatureAlarmLow) + ','
+            + QByteArray::number(m.temperatureAlarmHigh) + ',' + QByteArray::number(m.temperatureResolution) + ','
+            + QByteArray::number(c.temperatureGain) + ',' + QByteArray::number(c.temperatureOffset) + ','
+            + QByteArray::number(c.humidityGain) + ',' + QByteArray::number(c.humidityOffset) + ','
+            + QByteArray::number(s.calibrationCorrupt);
+        return b;
+    };
+    const QString leftAsItWas = QStringLiteral(" The logger was left as it was.");
+    struct Case {
+        const char* name; int type;
+        std::function<void(ButtonSimulator&, ButtonIssueRequest&)> setUp;
+        QString message;   // "" when the issue goes ahead
+    };
+    const Case cases[] = {
+        {"no mission start", 12, [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotDo = {IssueStep::StartMission}; },
+         QStringLiteral("This 1-Wire adapter cannot start a mission of a QM22T logger, so it cannot issue one.")},
+        {"only reads", 11,
+         [](ButtonSimulator& s, ButtonIssueRequest&) {
+             s.state().cannotDo = {IssueStep::ClearMemory, IssueStep::MissionSettings, IssueStep::StartMission};
+         },
+         QStringLiteral("This 1-Wire adapter cannot clear the memory, program the mission settings, start a mission "
+                        "of a QM21T logger, so it cannot issue one.")},
+        {"asked-for calibration", 19,
+         [](ButtonSimulator& s, ButtonIssueRequest& r) {
+             s.state().cannotDo = {IssueStep::UserCalibration};
+             r.newHumidityOffset = QStringLiteral("-1");
+         },
+         QStringLiteral("This 1-Wire adapter cannot write the user calibration of a QM24TH logger, so it cannot issue one.")},
+        {"calibration not asked for", 19,
+         [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotDo = {IssueStep::UserCalibration}; }, QString()},
+        {"user manifest page", 13, [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotWritePages = {5}; },
+         QStringLiteral("This 1-Wire adapter cannot write the user manifest of a QM23T logger, so it cannot issue one.")},
+        {"no answer part-way", 12, [](ButtonSimulator& s, ButtonIssueRequest&) { s.faults().failCanDoAt = 3; },
+         QStringLiteral("The 1-Wire adapter did not say whether it can issue a QM22T logger.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        readButton(c.type);
+        ButtonIssueRequest r = request(c.type);
+        c.setUp(*sim, r);
+        const QByteArray before = snapshot();
+        const qsizetype asked = prompts.messages().size();
+        const int family = loggerTypeInfo(c.type)->oneWireFamily;
+        if (c.message.isEmpty()) {
+            prompts.answer(PromptResult::No);
+            EXPECT_EQ(issue(r), QString());
+            EXPECT_TRUE(sim->state().running);
+            EXPECT_NE(snapshot(), before);
+        } else {
+            EXPECT_EQ(issue(r), c.message + leftAsItWas);
+            EXPECT_EQ(snapshot(), before);
+            // Nothing asked of the user, nothing in the device history.
+            EXPECT_EQ(prompts.messages().size(), asked);
+            EXPECT_EQ(history(family, QStringLiteral("ISSUE_HISTORY1"), "STAMP"), QStringLiteral("?"));
+        }
+        EXPECT_GT(sim->canDoQuestions(), 0);
+        EXPECT_TRUE(Logger_Collection().isEmpty());
+        QFile::remove(history::RMA_Model_Folder(family) + history::RMA_File_Name(sim->state().serial, family));
+    }
+}
+
 TEST_F(ButtonIssueTest, OwnerManifestAskedOnlyWhileTheOwnerPageIsBlank)
 {
     struct Case { const char* name; QByteArray page; bool asked; PromptResult answer; std::optional<QString> typed;
