@@ -153,7 +153,7 @@ bool OwfsLogger::writeChecked(const QString& property, double value, double tole
 {
     if (!write(property, QByteArray::number(value, 'f', 4)))
         return false;
-    const std::optional<double> back = readNumber(property, -1e9, 1e9);
+    const std::optional<double> back = readNumber(property, -1e12, 1e12);
     if (!back || std::abs(*back - value) > tolerance) {
         if (back)
             m_error = QStringLiteral("%1: wrote %2, the device holds %3").arg(property).arg(value).arg(*back);

@@ -319,7 +319,8 @@ std::optional<OwserverAnswerDecoder> OwserverClient::call(OwserverMessage type, 
 
 std::optional<QByteArray> OwserverClient::read(const QString& path)
 {
-    std::optional<OwserverAnswerDecoder> d = call(OwserverMessage::Read, path, {}, m_limits.maxAnswer);
+    // owserver refuses a read that offers room for much more than 100,000 bytes.
+    std::optional<OwserverAnswerDecoder> d = call(OwserverMessage::Read, path, {}, std::min(m_limits.maxAnswer, 100000));
     if (!d || d->failed())
         return std::nullopt;
     return d->value();
