@@ -1,9 +1,11 @@
 #include "support/fake_clock.h"
 #include "support/onewire_sim/button_simulator.h"
+#include "support/owserver_sim/fake_owserver.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
 #include "datafiles/model/logger_collection.h"
+#include "platform/onewire/owfs_logger.h"
 #include "platform/profile/ini_file.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -384,6 +386,44 @@ TEST_F(ButtonIssueTest, AnIssueTheAdapterCannotDoInFullLeavesTheButtonUntouched)
         EXPECT_TRUE(Logger_Collection().isEmpty());
         QFile::remove(history::RMA_Model_Folder(family) + history::RMA_File_Name(sim->state().serial, family));
     }
+}
+
+// The real backend end to end: an issue of a DS1921 on owserver programs, starts and reads back
+// its mission and writes the device history; a DS1922 issue is refused before any write.
+TEST_F(ButtonIssueTest, OnOwserverADs1921IsIssuedAndOtherButtonsAreRefusedUntouched)
+{
+    test::FakeOwserver server;
+    onewire::OwfsLogger owfs(server.address(), std::chrono::milliseconds(2000));
+    ASSERT_EQ(readButtonLogger(owfs, false), QString());
+    iButton_Class* ds = std::get_if<iButton_Class>(&Logger_Collection().item(1));
+    ASSERT_TRUE(ds);
+    ASSERT_EQ(ds->logger_type, 11);
+    ButtonIssueContext ctx;
+    ctx.progressLine = [this](const QString& l) { lines << l; };
+    prompts.answer(PromptResult::No);
+    EXPECT_EQ(Issue_Button_Logger(owfs, request(11), ctx), QString()) << owfs.lastError().toStdString();
+    EXPECT_EQ(server.property(QStringLiteral("mission/running")).trimmed(), QByteArray("1"));
+    EXPECT_EQ(server.property(QStringLiteral("mission/frequency")).trimmed(), QByteArray("10"));
+    EXPECT_EQ(server.property(QStringLiteral("mission/rollover")).trimmed(), QByteArray("1"));
+    EXPECT_EQ(server.property(QStringLiteral("undertemp/temperature")).trimmed().toDouble(), 2.0);
+    EXPECT_EQ(server.property(QStringLiteral("overtemp/temperature")).trimmed().toDouble(), 30.0);
+    EXPECT_EQ(server.property(QStringLiteral("pages/page.5")), buttonPageBytes(QStringLiteral("Ward 7")));
+    const QString serial = server.property(QStringLiteral("address"));
+    EXPECT_EQ(Read_Ini_String(history::RMA_Model_Folder(0) + history::RMA_File_Name(serial, 0),
+                              QStringLiteral("ISSUE_HISTORY1"), QLatin1String("SAMPLERATE")),
+              QStringLiteral("600"));
+
+    // The same button taken for a DS1922: this owserver holds nothing of that family.
+    ASSERT_EQ(readButtonLogger(owfs, false), QString());
+    ds = std::get_if<iButton_Class>(&Logger_Collection().item(1));
+    ASSERT_TRUE(ds);
+    ds->logger_type = 12;
+    const int writes = server.writes();
+    const QString refused = Issue_Button_Logger(owfs, request(12), ctx);
+    EXPECT_EQ(refused, QStringLiteral("This 1-Wire adapter cannot stop the mission, clear the memory, program the "
+                                      "mission settings, start a mission, write the user manifest of a QM22T logger, "
+                                      "so it cannot issue one. The logger was left as it was."));
+    EXPECT_EQ(server.writes(), writes);
 }
 
 TEST_F(ButtonIssueTest, OwnerManifestAskedOnlyWhileTheOwnerPageIsBlank)
