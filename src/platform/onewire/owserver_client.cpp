@@ -157,6 +157,10 @@ void OwserverAnswerDecoder::addEntries(QByteArrayView text)
         const QByteArrayView entry = comma < 0 ? rest : rest.first(comma);
         if (m_entries.size() >= m_limits.maxEntries)
             return fail(QStringLiteral("owserver listed more than %1 entries").arg(m_limits.maxEntries));
+        // A listing frame by frame is held to the same size as one answer.
+        m_entryBytes += entry.size() + 1;
+        if (m_entryBytes > m_limits.maxAnswer)
+            return fail(QStringLiteral("owserver's listing is above the limit of %1 bytes").arg(m_limits.maxAnswer));
         if (entry.contains('\0'))
             return fail(QStringLiteral("owserver listed an entry with a NUL byte"));
         m_entries.append(QString::fromLatin1(entry));

@@ -84,6 +84,7 @@ private:
     qint32 m_return = 0;
     QByteArray m_value;
     QStringList m_entries;
+    qsizetype m_entryBytes = 0;
 };
 
 // A number owserver gave as text ("  21.5", "1"): nullopt with the reason in *why when it is

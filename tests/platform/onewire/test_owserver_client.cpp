@@ -77,6 +77,13 @@ TEST(OwserverClient, EveryHostileAnswerEndsWithinTheDeadlineAsAnError)
             EXPECT_FALSE(client.answered());
         }
     }
+    // A listing without end stops at the entry limit.
+    server.setAnswer(FakeOwserver::Answer::EndlessListing);
+    limits.maxEntries = 100;
+    OwserverClient lister(server.address(), kDeadline, limits);
+    EXPECT_FALSE(lister.dir(QStringLiteral("/")));
+    EXPECT_TRUE(lister.error().contains(QLatin1String("more than 100 entries"))) << lister.error().toStdString();
+
     // Within the limit an answer of that size is simply read.
     server.setAnswer(FakeOwserver::Answer::Oversized);
     OwserverClient roomy(server.address(), kDeadline);

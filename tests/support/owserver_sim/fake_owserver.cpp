@@ -218,6 +218,13 @@ void FakeOwserver::handle(int fd)
         }
         return;
     }
+    case Answer::EndlessListing:
+        for (int i = 0; wait(fd, m_wake[0], POLLOUT, 1000); ++i) {
+            const QByteArray entry = "/10." + QByteArray::number(i).rightJustified(12, '0') + '\0';
+            if (!sendAll(fd, frame(0, entry, qint32(entry.size()))))
+                return;
+        }
+        return;
     case Answer::Silent:
         while (wait(fd, m_wake[0], POLLIN, 5000)) {
             char c;

@@ -26,6 +26,7 @@ public:
         KeepAliveFlood,    // keep-alive frames every 20 ms, never an answer
         Drip,              // a faithful answer at one byte a second
         Silent,            // reads the request and never answers
+        EndlessListing,    // directory entries, one a frame, without the frame that ends them
     };
 
     FakeOwserver();
