@@ -149,3 +149,25 @@ secrets("damaged_name", b"", good.replace(b"serial-logger", b"serial-loggex"))
 secrets("old_form", b"file:99", b"serial-logger/pass-code\tZmlsZTo0NzEx\n")
 secrets("old_form_cut", b"file:99", b"serial-logger/pass-code\tZmlsZTo0N\n")
 secrets("truncated", b"x", good[:60])
+
+
+# owserver answers: a byte picking the message (0 read, 1 write, 2 dir, 3 presence, 4 dirall;
+# +5 feeds the bytes in small pieces), then what owserver sends: frames of a 24-byte header
+# (version, payload, return value, flags, size, offset; big-endian) and the payload.
+def ow_frame(ret, payload, size=None, announced=None):
+    n = len(payload) if announced is None else announced
+    return struct.pack(">6i", 0, n, ret, 0x102, len(payload) if size is None else size, 0) + payload
+
+
+keep_alive = struct.pack(">6i", 0, -1, 0, 0x102, 0, 0)
+put("owserver_frames", "read", bytes([0]) + keep_alive + ow_frame(12, b"     21.5000"))
+put("owserver_frames", "read_pieces", bytes([5]) + ow_frame(12, b"       1e300"))
+put("owserver_frames", "read_error", bytes([0]) + ow_frame(-2, b""))
+put("owserver_frames", "write", bytes([1]) + ow_frame(0, b""))
+put("owserver_frames", "dir", bytes([2]) + ow_frame(0, b"/21.4AEC29CDBAAB\0") + ow_frame(0, b"/bus.0\0") + ow_frame(0, b""))
+put("owserver_frames", "presence", bytes([3]) + ow_frame(0, b"!J\xec)\xcd\xba\xabY"))
+put("owserver_frames", "dirall", bytes([4]) + ow_frame(0, b"/21.4AEC29CDBAAB,/bus.0,/settings\0"))
+put("owserver_frames", "oversized", bytes([0]) + ow_frame(5000, b"7" * 5000))
+put("owserver_frames", "announced", bytes([0]) + ow_frame(1 << 30, b"21.5", announced=1 << 30))
+put("owserver_frames", "truncated", bytes([5]) + ow_frame(100, b"21.5", announced=100))
+put("owserver_frames", "keep_alives", bytes([0]) + keep_alive * 60)

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
-          libsqlcipher-dev libsodium-dev libssl-dev libownet-dev owserver libuemf-dev
+          libsqlcipher-dev libsodium-dev libssl-dev owserver libuemf-dev
           qtkeychain-qt6-dev libsecret-1-0 dbus-daemon gnome-keyring
           libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth fonts-dejavu-core

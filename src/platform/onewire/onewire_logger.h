@@ -82,6 +82,17 @@ struct LogRead {
     QVector<float> values;
 };
 
+// The steps of an issue that write to a button, as a backend is asked about them before the
+// first write (an issue goes ahead only when every step it needs can be done).
+enum class IssueStep {
+    StopMission,
+    ClearMemory,
+    UserCalibration,
+    MissionSettings,
+    StartMission,
+    WritePage,          // with the page number
+};
+
 struct ReaderLogEntry {
     QString name;
     double date = 0;                 // 0: no entry
@@ -125,6 +136,10 @@ public:
     virtual bool stopMission() = 0;
     virtual bool clearMemory() = 0;
     virtual bool startMission() = 0;
+    // Whether this backend can do the step to a button of the family (the control's family
+    // code); page is the page of WritePage. nullopt when it could not find out (lastError says
+    // why). Asking writes nothing.
+    virtual std::optional<bool> canDo(IssueStep step, int familyCode, int page = 0) = 0;
 
     // Logs; company is the reader's name, kept in the button's reader log.
     virtual LogRead readTemperatureLog(const QString& company) = 0;

@@ -1,12 +1,13 @@
 #include "platform/onewire/owfs_logger.h"
 
-#include <ownetapi.h>
-
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include "platform/clock.h"
+
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <limits>
 
 namespace kalvix::onewire {
 
@@ -32,6 +33,38 @@ int familyOfChip(const QString& family, const QString& chip)
     return -1;
 }
 
+// The OWFS family whose properties a control family code's loggers have.
+QString owfsFamilyOf(int familyCode)
+{
+    if (familyCode == 0)
+        return QStringLiteral("21");
+    if (familyCode == 1 || familyCode == 2 || familyCode == 9 || familyCode == 10 || familyCode == 11)
+        return QStringLiteral("41");
+    return {};
+}
+
+// The properties each issue step writes.
+QStringList propertiesOf(IssueStep step, int page)
+{
+    switch (step) {
+    case IssueStep::StopMission: return {QStringLiteral("mission/running")};
+    case IssueStep::ClearMemory: return {QStringLiteral("mission/clear")};
+    case IssueStep::UserCalibration: return {};
+    case IssueStep::MissionSettings:
+        return {QStringLiteral("mission/delay"), QStringLiteral("mission/rollover"),
+                QStringLiteral("overtemp/temperature"), QStringLiteral("undertemp/temperature"),
+                QStringLiteral("mission/temphigh"), QStringLiteral("mission/templow")};
+    case IssueStep::StartMission: return {QStringLiteral("clock/udate"), QStringLiteral("mission/frequency")};
+    case IssueStep::WritePage: return {QStringLiteral("pages/page.%1").arg(page)};
+    }
+    return {};
+}
+
+constexpr double kCountMax = std::numeric_limits<qint32>::max();
+// Temperatures any of the loggers can hold, in degrees C.
+constexpr double kTemperatureMin = -60;
+constexpr double kTemperatureMax = 200;
+
 double dayOfUnixSeconds(qint64 seconds)
 {
     const QDateTime t = QDateTime::fromSecsSinceEpoch(seconds);
@@ -41,124 +74,106 @@ double dayOfUnixSeconds(qint64 seconds)
 
 } // namespace
 
-OwfsLogger::OwfsLogger(QString address) : m_address(std::move(address))
+OwfsLogger::OwfsLogger(QString address, std::chrono::milliseconds deadline, OwserverLimits limits)
+    : m_client(address.isEmpty() ? qEnvironmentVariable("KALVIX_OWSERVER") : address, deadline, limits)
 {
-    if (m_address.isEmpty())
-        m_address = qEnvironmentVariable("KALVIX_OWSERVER");
 }
 
 OwfsLogger::~OwfsLogger() { closeSession(); }
 
 void OwfsLogger::setAdapter(int, int) {}
 
-bool OwfsLogger::connect()
-{
-    if (m_handle >= 0)
-        return true;
-    const QByteArray address = m_address.toLocal8Bit();
-    m_handle = OWNET_init(address.constData());
-    if (m_handle < 0) {
-        m_error = QStringLiteral("owserver not reachable at %1").arg(m_address.isEmpty() ? QStringLiteral("localhost:4304")
-                                                                                           : m_address);
-        return false;
-    }
-    return true;
-}
-
 int OwfsLogger::setUpAdapter()
 {
     m_error.clear();
-    if (!connect())
-        return setup::DriverNotFound;
-    char* list = nullptr;
-    const int n = OWNET_dirlist(m_handle, "/", &list);
-    const QString entries = n >= 0 && list ? QString::fromLatin1(list, n) : QString();
-    std::free(list);
-    if (n < 0) {
-        m_error = QStringLiteral("owserver at %1 does not answer").arg(m_address);
-        OWNET_close(m_handle);
-        m_handle = -1;
+    m_adapterReady = false;
+    const std::optional<QStringList> entries = m_client.dirAll(QStringLiteral("/"));
+    if (!entries) {
+        m_error = m_client.answered() ? QStringLiteral("owserver at %1 does not answer").arg(m_client.address())
+                                      : m_client.error();
         return setup::DriverNotFound;
     }
-    if (!entries.contains(QLatin1String("/bus."))) {
+    if (!entries->contains(QStringLiteral("/bus.0"))
+        && entries->filter(QRegularExpression(QStringLiteral("^/bus\\.\\d+$"))).isEmpty()) {
         m_error = QStringLiteral("owserver has no 1-Wire bus");
         return setup::NotConnected;
     }
+    m_adapterReady = true;
     return setup::Ready;
 }
 
 void OwfsLogger::closeSession()
 {
-    if (m_handle >= 0)
-        OWNET_close(m_handle);
-    m_handle = -1;
+    m_adapterReady = false;
     m_device.clear();
+    m_pendingFrequencyMinutes = 0;
 }
 
-QString OwfsLogger::controlVersion() const { return QStringLiteral("OWFS (libownet)"); }
+QString OwfsLogger::controlVersion() const { return QStringLiteral("OWFS (owserver protocol)"); }
 
-QString OwfsLogger::driverVersion() const
-{
-    return QStringLiteral("owserver at %1").arg(m_address.isEmpty() ? QStringLiteral("localhost:4304") : m_address);
-}
+QString OwfsLogger::driverVersion() const { return QStringLiteral("owserver at %1").arg(m_client.address()); }
 
 QStringList OwfsLogger::devices()
 {
     QStringList found;
-    if (!connect())
+    const std::optional<QStringList> entries = m_client.dirAll(QStringLiteral("/"));
+    if (!entries) {
+        m_error = m_client.error();
         return found;
-    char* list = nullptr;
-    const int n = OWNET_dirlist(m_handle, "/", &list);
-    if (n > 0 && list) {
-        static const QRegularExpression device(QStringLiteral("^/?([0-9A-F]{2}\\.[0-9A-F]{12})$"));
-        for (const QString& entry : QString::fromLatin1(list, n).split(QLatin1Char(','))) {
-            const QRegularExpressionMatch m = device.match(entry.trimmed());
-            if (m.hasMatch())
-                found.append(m.captured(1));
-        }
     }
-    std::free(list);
+    static const QRegularExpression device(QStringLiteral("^/?([0-9A-F]{2}\\.[0-9A-F]{12})$"));
+    for (const QString& entry : *entries) {
+        const QRegularExpressionMatch m = device.match(entry.trimmed());
+        if (m.hasMatch())
+            found.append(m.captured(1));
+    }
     return found;
 }
 
 std::optional<QByteArray> OwfsLogger::read(const QString& path)
 {
-    if (!connect())
-        return std::nullopt;
-    char* value = nullptr;
-    const QByteArray p = path.toLatin1();
-    const int n = OWNET_read(m_handle, p.constData(), &value);
-    std::optional<QByteArray> result;
-    if (n >= 0)
-        result = QByteArray(value ? value : "", n);
-    else
-        m_error = QStringLiteral("%1: %2").arg(path, kNotByOwfs);
-    std::free(value);
-    return result;
+    std::optional<QByteArray> value = m_client.read(path);
+    if (!value)
+        m_error = m_client.answered() ? QStringLiteral("%1: %2").arg(path, kNotByOwfs) : m_client.error();
+    return value;
 }
 
 bool OwfsLogger::write(const QString& property, const QByteArray& value)
 {
-    if (m_device.isEmpty() || !connect())
+    if (m_device.isEmpty())
         return false;
-    const QByteArray p = (QLatin1Char('/') + m_device + QLatin1Char('/') + property).toLatin1();
-    if (OWNET_put(m_handle, p.constData(), value.constData(), size_t(value.size())) < 0) {
-        m_error = QStringLiteral("%1: not written by owserver").arg(property);
+    if (!m_client.write(QLatin1Char('/') + m_device + QLatin1Char('/') + property, value)) {
+        m_error = QStringLiteral("%1: not written by owserver (%2)").arg(property, m_client.error());
         return false;
     }
     return true;
 }
 
-std::optional<double> OwfsLogger::readNumber(const QString& property)
+bool OwfsLogger::writeChecked(const QString& property, double value, double tolerance)
+{
+    if (!write(property, QByteArray::number(value, 'f', 4)))
+        return false;
+    const std::optional<double> back = readNumber(property, -1e12, 1e12);
+    if (!back || std::abs(*back - value) > tolerance) {
+        if (back)
+            m_error = QStringLiteral("%1: wrote %2, the device holds %3").arg(property).arg(value).arg(*back);
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> OwfsLogger::readNumber(const QString& property, double minimum, double maximum)
 {
     if (m_device.isEmpty())
         return std::nullopt;
     const std::optional<QByteArray> v = read(QLatin1Char('/') + m_device + QLatin1Char('/') + property);
     if (!v)
         return std::nullopt;
-    bool ok = false;
-    const double d = QString::fromLatin1(*v).trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
+    QString why;
+    const std::optional<double> d = owserverNumber(*v, minimum, maximum, &why);
+    if (!d)
+        m_error = QStringLiteral("%1: no value (%2)").arg(property, why);
+    return d;
 }
 
 bool OwfsLogger::unsupported(const QString& what)
@@ -170,6 +185,7 @@ bool OwfsLogger::unsupported(const QString& what)
 void OwfsLogger::selectDevice()
 {
     m_device.clear();
+    m_pendingFrequencyMinutes = 0;
     const QStringList all = devices();
     for (const QString& d : all) {
         if (d.startsWith(QLatin1String("21.")) || d.startsWith(QLatin1String("41."))) {
@@ -183,10 +199,12 @@ void OwfsLogger::selectDevice()
 
 bool OwfsLogger::deviceReady()
 {
-    if (m_device.isEmpty() || !connect())
+    if (m_device.isEmpty())
         return false;
-    const QByteArray p = (QLatin1Char('/') + m_device).toLatin1();
-    return OWNET_present(m_handle, p.constData()) == 0;
+    const std::optional<bool> present = m_client.present(QLatin1Char('/') + m_device);
+    if (!present)
+        m_error = m_client.error();
+    return present.value_or(false);
 }
 
 QString OwfsLogger::serialNumber()
@@ -212,7 +230,7 @@ int OwfsLogger::familyCode()
     return familyOfChip(m_device.left(2), chipType());
 }
 
-bool OwfsLogger::adapterWithoutDevice() { return m_handle >= 0 && devices().isEmpty(); }
+bool OwfsLogger::adapterWithoutDevice() { return m_adapterReady && devices().isEmpty(); }
 
 // The maker's mark is not something OWFS reads: a chip of a served family is taken as one of
 // the maker's loggers.
@@ -246,13 +264,13 @@ bool OwfsLogger::setUserCalibration(const UserCalibration&) { return unsupported
 MissionState OwfsLogger::missionState()
 {
     MissionState m;
-    m.running = readNumber(QStringLiteral("mission/running")).value_or(0) != 0;
-    const std::optional<double> samples = readNumber(QStringLiteral("mission/samples"));
+    m.running = readNumber(QStringLiteral("mission/running"), 0, 1).value_or(0) != 0;
+    const std::optional<double> samples = readNumber(QStringLiteral("mission/samples"), 0, kCountMax);
     m.complete = samples.has_value();
     m.missionSampleCount = qint32(samples.value_or(0));
-    m.deviceSampleCount = qint32(readNumber(QStringLiteral("about/samples")).value_or(m.missionSampleCount));
-    const std::optional<double> start = readNumber(QStringLiteral("mission/udate"));
-    const double delayMinutes = readNumber(QStringLiteral("mission/delay")).value_or(0);
+    m.deviceSampleCount = qint32(readNumber(QStringLiteral("about/samples"), 0, kCountMax).value_or(m.missionSampleCount));
+    const std::optional<double> start = readNumber(QStringLiteral("mission/udate"), 0, 4102444800.0);
+    const double delayMinutes = readNumber(QStringLiteral("mission/delay"), 0, 16777215).value_or(0);
     if (start) {
         m.startTime = dayOfUnixSeconds(qint64(*start));
         m.programmedTime = m.startTime - delayMinutes / 1440.0;
@@ -264,27 +282,92 @@ MissionSettings OwfsLogger::missionSettings()
 {
     MissionSettings s;
     // OWFS gives the DS1921's interval in minutes.
-    s.sampleRateSeconds = qint32(readNumber(QStringLiteral("mission/frequency")).value_or(0) * 60);
-    s.startDelayMinutes = qint32(readNumber(QStringLiteral("mission/delay")).value_or(0));
-    s.rolloverEnabled = readNumber(QStringLiteral("mission/rollover")).value_or(0) != 0;
+    s.sampleRateSeconds = qint32(readNumber(QStringLiteral("mission/frequency"), 0, 255).value_or(0) * 60);
+    s.startDelayMinutes = qint32(readNumber(QStringLiteral("mission/delay"), 0, 16777215).value_or(0));
+    s.rolloverEnabled = readNumber(QStringLiteral("mission/rollover"), 0, 1).value_or(0) != 0;
     s.temperatureLogging = true;
-    s.temperatureAlarmHigh = float(readNumber(QStringLiteral("mission/temphigh")).value_or(0));
-    s.temperatureAlarmLow = float(readNumber(QStringLiteral("mission/templow")).value_or(0));
-    s.temperatureAlarmsEnabled = true;
+    // The DS1921's alarm levels; mission/temphigh and /templow only say whether they are on.
+    s.temperatureAlarmHigh =
+        float(readNumber(QStringLiteral("overtemp/temperature"), kTemperatureMin, kTemperatureMax).value_or(0));
+    s.temperatureAlarmLow =
+        float(readNumber(QStringLiteral("undertemp/temperature"), kTemperatureMin, kTemperatureMax).value_or(0));
+    s.temperatureAlarmsEnabled = readNumber(QStringLiteral("mission/temphigh"), 0, 1).value_or(0) != 0
+        || readNumber(QStringLiteral("mission/templow"), 0, 1).value_or(0) != 0;
     return s;
 }
 
-bool OwfsLogger::setMissionSettings(const MissionSettings&) { return unsupported(QStringLiteral("mission set-up")); }
+// Only the DS1921 takes a mission through OWFS. Each setting is read back: one the device did
+// not take fails the issue before the mission starts.
+bool OwfsLogger::setMissionSettings(const MissionSettings& s)
+{
+    m_pendingFrequencyMinutes = 0;
+    if (owfsFamily() != QLatin1String("21"))
+        return unsupported(QStringLiteral("mission set-up"));
+    const double alarms = s.temperatureAlarmsEnabled ? 1 : 0;
+    // The DS1921 keeps its alarm levels in half degrees.
+    if (!writeChecked(QStringLiteral("mission/rollover"), s.rolloverEnabled ? 1 : 0, 0)
+        || !writeChecked(QStringLiteral("mission/delay"), std::clamp(s.startDelayMinutes, 0, 65535), 0)
+        || !writeChecked(QStringLiteral("undertemp/temperature"), s.temperatureAlarmLow, 0.26)
+        || !writeChecked(QStringLiteral("overtemp/temperature"), s.temperatureAlarmHigh, 0.26)
+        || !writeChecked(QStringLiteral("mission/templow"), alarms, 0)
+        || !writeChecked(QStringLiteral("mission/temphigh"), alarms, 0))
+        return false;
+    m_pendingFrequencyMinutes = std::clamp(int(std::lround(s.sampleRateSeconds / 60.0)), 1, 255);
+    return true;
+}
 
-bool OwfsLogger::stopMission() { return write(QStringLiteral("mission/running"), "0"); }
+bool OwfsLogger::stopMission()
+{
+    return write(QStringLiteral("mission/running"), "0")
+        && readNumber(QStringLiteral("mission/running"), 0, 1).value_or(1) == 0;
+}
 
 bool OwfsLogger::clearMemory() { return write(QStringLiteral("mission/clear"), "1"); }
 
-bool OwfsLogger::startMission() { return unsupported(QStringLiteral("mission start")); }
+// Writing the DS1921's sample rate starts its mission (after the delay programmed before); the
+// device clock is set first, since the mission's times come from it.
+bool OwfsLogger::startMission()
+{
+    if (owfsFamily() != QLatin1String("21") || m_pendingFrequencyMinutes <= 0)
+        return unsupported(QStringLiteral("mission start"));
+    const qint64 now = appClock().now().toSecsSinceEpoch();
+    if (!writeChecked(QStringLiteral("clock/udate"), double(now), 5)
+        || !writeChecked(QStringLiteral("mission/frequency"), m_pendingFrequencyMinutes, 0))
+        return false;
+    if (readNumber(QStringLiteral("mission/running"), 0, 1).value_or(0) != 1) {
+        m_error = QStringLiteral("mission/running: the mission did not start");
+        return false;
+    }
+    return true;
+}
+
+std::optional<bool> OwfsLogger::canDo(IssueStep step, int familyCode, int page)
+{
+    const QString family = owfsFamilyOf(familyCode);
+    const QStringList properties = propertiesOf(step, page);
+    if (family.isEmpty() || properties.isEmpty())
+        return false;
+    for (const QString& property : properties) {
+        // owserver describes each property of a family: type, index, count, access, size...
+        const QString path = QStringLiteral("/structure/%1/%2").arg(family, property);
+        const std::optional<QByteArray> about = m_client.read(path);
+        if (!about && !m_client.answered()) {
+            m_error = m_client.error();
+            return std::nullopt;
+        }
+        const QList<QByteArray> fields = about ? about->split(',') : QList<QByteArray>();
+        const QByteArray access = fields.size() > 3 ? fields.at(3).trimmed() : QByteArray();
+        if (access != "rw" && access != "wo") {
+            m_error = QStringLiteral("%1: not writable through OWFS").arg(property);
+            return false;
+        }
+    }
+    return true;
+}
 
 LogRead OwfsLogger::readLog(const QString& property, int failureCode)
 {
-    const std::optional<double> samples = readNumber(QStringLiteral("mission/samples"));
+    const std::optional<double> samples = readNumber(QStringLiteral("mission/samples"), 0, kCountMax);
     const std::optional<QByteArray> text =
         m_device.isEmpty() ? std::nullopt : read(QLatin1Char('/') + m_device + QLatin1Char('/') + property);
     if (!samples || !text)
@@ -293,14 +376,15 @@ LogRead OwfsLogger::readLog(const QString& property, int failureCode)
     r.count = qint32(*samples);
     const QList<QByteArray> parts = text->split(',');
     for (const QByteArray& part : parts) {
-        bool ok = false;
-        const float v = QString::fromLatin1(part).trimmed().toFloat(&ok);
-        if (!ok && !part.trimmed().isEmpty()) {
-            m_error = property + QStringLiteral(": unreadable value");
+        if (part.trimmed().isEmpty())
+            continue;
+        QString why;
+        const std::optional<double> v = owserverNumber(part, kTemperatureMin, kTemperatureMax, &why);
+        if (!v) {
+            m_error = property + QStringLiteral(": unreadable value (") + why + QLatin1Char(')');
             return {failureCode, {}};
         }
-        if (ok)
-            r.values.append(v);
+        r.values.append(float(*v));
     }
     reportProgress(int(r.values.size()), 0, int(r.values.size()));
     return r;
@@ -325,9 +409,14 @@ float OwfsLogger::storableAlarmValue(const QString& text)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    return ok ? float(std::round(v * 2) / 2) : 0.0f;
+    if (!ok || !std::isfinite(v))
+        return 0.0f;
+    return float(std::round(std::clamp(v, kTemperatureMin, kTemperatureMax) * 2) / 2);
 }
 
-std::optional<double> OwfsLogger::liveTemperature() { return readNumber(QStringLiteral("temperature")); }
+std::optional<double> OwfsLogger::liveTemperature()
+{
+    return readNumber(QStringLiteral("temperature"), kTemperatureMin, kTemperatureMax);
+}
 
 } // namespace kalvix::onewire

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "platform/onewire/onewire_logger.h"
+#include "platform/onewire/owserver_client.h"
 
 #include <QStringList>
 
-// The real backend: a 1-Wire adapter served by owserver (OWFS), reached through libownet.
+#include <chrono>
+
+// The real backend: a 1-Wire adapter served by owserver (OWFS), reached through our own
+// owserver client (owserver_client.h), which bounds every answer and every call.
 // owserver owns the adapter (its own command line names it: --usb, --device=/dev/ttyUSB0...),
 // so the program's adapter type and port only label what the user set up. The address of
 // owserver comes from KALVIX_OWSERVER ("host:port"; default localhost:4304).
@@ -12,11 +16,16 @@
 // What OWFS offers for mission loggers (device list, family, ROM id, mission/ and log/
 // properties, memory pages) is mapped; what it cannot do (the maker's calibration record and
 // reader log, the humidity correction) is reported as not available, never made up.
+// Which issue steps it can do is asked of owserver itself (its /structure tree says which
+// properties of a family are writable): OWFS 3.2 offers a mission start (mission/frequency)
+// for the DS1921 only, so the DS1922/DS1923 families can be read but not issued.
 namespace kalvix::onewire {
 
 class OwfsLogger final : public OneWireLogger {
 public:
-    explicit OwfsLogger(QString address = {});
+    // deadline: the most one call to owserver may take.
+    explicit OwfsLogger(QString address = {}, std::chrono::milliseconds deadline = std::chrono::seconds(15),
+                        OwserverLimits limits = {});
     ~OwfsLogger() override;
 
     void setAdapter(int adapterType, int port) override;
@@ -42,6 +51,7 @@ public:
     bool stopMission() override;
     bool clearMemory() override;
     bool startMission() override;
+    std::optional<bool> canDo(IssueStep step, int familyCode, int page = 0) override;
     LogRead readTemperatureLog(const QString& company) override;
     LogRead readBasicLog(const QString& company) override;
     LogRead readHumidityLog() override;
@@ -61,16 +71,20 @@ public:
     std::optional<double> liveTemperature();
 
 private:
-    bool connect();
-    std::optional<double> readNumber(const QString& property);
+    std::optional<double> readNumber(const QString& property, double minimum, double maximum);
     bool write(const QString& property, const QByteArray& value);
+    // Writes a number and reads it back: false unless the device holds it within tolerance.
+    bool writeChecked(const QString& property, double value, double tolerance);
     LogRead readLog(const QString& property, int failureCode);
     bool unsupported(const QString& what);
+    // The OWFS family of the selected device ("21", "41", "" when none).
+    QString owfsFamily() const { return m_device.left(2); }
 
-    QString m_address;
-    int m_handle = -1;
+    OwserverClient m_client;
+    bool m_adapterReady = false;
     QString m_device;
     QString m_error;
+    int m_pendingFrequencyMinutes = 0;   // the sample rate the mission start writes
 };
 
 } // namespace kalvix::onewire

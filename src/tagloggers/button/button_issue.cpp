@@ -19,6 +19,7 @@ namespace kalvix::button {
 
 namespace {
 
+using onewire::IssueStep;
 using onewire::MissionSettings;
 using onewire::OneWireLogger;
 using onewire::UserCalibration;
@@ -44,6 +45,14 @@ std::optional<double> numberOf(QString text, QChar decimal)
     return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
+// Unwritten, the owner manifest page reads as bytes 255 (or 0) throughout; "U" fills mark it
+// blank too.
+bool blankOwnerManifest(const QString& text)
+{
+    return text.isEmpty() || text == QString(text.size(), QChar(0)) || text == QString(text.size(), QChar(0xFF))
+        || text == QString(text.size(), QLatin1Char('U'));
+}
+
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 double celsius(double shown, bool fahrenheit) { return fahrenheit ? (shown - 32.0) * 5.0 / 9.0 : shown; }
 // Offsets are differences of temperature: 1 degree F is 5/9 degree C, with no 32 taken off.
@@ -61,6 +70,8 @@ public:
 
     QString run()
     {
+        if (QString e = refusal(); !e.isEmpty())
+            return e;
         if (QString e = ownerManifest(); !e.isEmpty())
             return e;
         pause(10);
@@ -147,6 +158,53 @@ private:
         return false;
     }
 
+    // A stopped and cleared button cannot be put back: before the first write the backend is
+    // asked about every step this issue takes, and the issue is refused unless it can do all.
+    QString refusal()
+    {
+        struct Need {
+            IssueStep step;
+            int page;
+            QString what;
+        };
+        QList<Need> needs;
+        if (m_logger.missionState().running)
+            needs.append({IssueStep::StopMission, 0, QStringLiteral("stop the mission")});
+        needs.append({IssueStep::ClearMemory, 0, QStringLiteral("clear the memory")});
+        if (newCalibration())
+            needs.append({IssueStep::UserCalibration, 0, QStringLiteral("write the user calibration")});
+        needs.append({IssueStep::MissionSettings, 0, QStringLiteral("program the mission settings")});
+        needs.append({IssueStep::StartMission, 0, QStringLiteral("start a mission")});
+        const std::optional<QByteArray> owner = m_logger.readPage(3);
+        if (owner && blankOwnerManifest(Bytes_To_Button_Text(*owner).trimmed()))
+            needs.append({IssueStep::WritePage, 3, QStringLiteral("write the owner manifest")});
+        needs.append({IssueStep::WritePage, 4, QStringLiteral("write the user manifest")});
+        needs.append({IssueStep::WritePage, 5, QStringLiteral("write the user manifest")});
+
+        const LoggerTypeInfo* info = loggerTypeInfo(m_ds.logger_type);
+        const QString type = info ? QString::fromLatin1(info->modelName.data(), qsizetype(info->modelName.size()))
+                                  : QStringLiteral("button");
+        QStringList cannot;
+        for (const Need& need : needs) {
+            const std::optional<bool> can = m_logger.canDo(need.step, m_family, need.page);
+            if (!can) {
+                const QString why = m_logger.lastError();
+                Write_Log(QStringLiteral("Issue refused: the adapter did not say what it can do (") + why + ')');
+                return QStringLiteral("The 1-Wire adapter did not say whether it can issue a %1 logger%2. "
+                                      "The logger was left as it was.")
+                    .arg(type, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
+            }
+            if (!*can && !cannot.contains(need.what))
+                cannot.append(need.what);
+        }
+        if (cannot.isEmpty())
+            return {};
+        Write_Log(QStringLiteral("Issue refused: the adapter cannot ") + cannot.join(QStringLiteral(", ")));
+        return QStringLiteral("This 1-Wire adapter cannot %1 of a %2 logger, so it cannot issue one. "
+                              "The logger was left as it was.")
+            .arg(cannot.join(QStringLiteral(", ")), type);
+    }
+
     QString ownerManifest()
     {
         // A page that could not be read is not known to be blank: the one-time page is never
@@ -155,11 +213,8 @@ private:
         if (!page)
             return resText(1459);
         const QString text = Bytes_To_Button_Text(*page).trimmed();
-        // Unwritten, the page reads as bytes 255 (or 0) throughout; "U" fills mark it blank too.
-        const bool blank = text.isEmpty() || text == QString(text.size(), QChar(0))
-            || text == QString(text.size(), QChar(0xFF)) || text == QString(text.size(), QLatin1Char('U'));
         m_ds.OwnerManifestText = text;
-        if (!blank)
+        if (!blankOwnerManifest(text))
             return {};
         m_ds.OwnerManifestText = resText(212).trimmed();
         MessageRequest ask;
@@ -194,7 +249,8 @@ private:
         return {};
     }
 
-    QString calibration()
+    // The user calibration this issue writes; nullopt when the stored one stays.
+    std::optional<UserCalibration> newCalibration() const
     {
         const bool sound = !m_ds.UserCal.isEmpty() && m_ds.UserCal.item(1).Checksum_Good != 0;
         const bool f = m_req.fahrenheit;
@@ -233,13 +289,22 @@ private:
             }
         }
         if (!anyEdited && sound)
-            return {};
+            return std::nullopt;
 
         UserCalibration cal;
         cal.temperatureGain = float(tg);
         cal.temperatureOffset = float(to);
         cal.humidityGain = float(hg);
         cal.humidityOffset = float(ho);
+        return cal;
+    }
+
+    QString calibration()
+    {
+        const std::optional<UserCalibration> wanted = newCalibration();
+        if (!wanted)
+            return {};
+        const UserCalibration cal = *wanted;
         if (m_kind != Kind::Temperature) {
             if (!m_logger.setUserCalibration(cal))
                 return calibrationFailed();

@@ -15,7 +15,9 @@ class OneWireLogger;
 // Issuing a button logger: the owner manifest settled once, the mission stopped, the memory
 // cleared, a new user calibration written when one was asked for, the mission settings
 // programmed and the mission started, the issue put into the device history and the user
-// manifest written. Nothing is undone on a failure: a stopped and cleared button stays so.
+// manifest written. Before the first write the 1-Wire backend is asked whether it can do every
+// step this issue needs; when it cannot, the issue is refused and the button left as it was.
+// Past that check nothing is undone on a failure: a stopped and cleared button stays so.
 //
 // Flow: issue dialog -> ButtonIssueRequest -> Issue_Button_Logger -> the 1-Wire logger.
 namespace kalvix::button {

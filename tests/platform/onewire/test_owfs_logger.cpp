@@ -95,6 +95,14 @@ TEST_F(FakeOwserver, WhatOwfsCannotDoIsReportedNotMadeUp)
     EXPECT_FALSE(logger.lastError().isEmpty());
     EXPECT_FALSE(logger.readReaderLogEntry(9));
     EXPECT_FALSE(logger.setMissionSettings({}));
+    // owserver's own description of the families: the DS1922/DS1923 cannot be cleared or started
+    // through it, the DS1921 can; both take page writes; neither a user calibration.
+    EXPECT_EQ(logger.canDo(IssueStep::StartMission, 9), false);
+    EXPECT_EQ(logger.canDo(IssueStep::ClearMemory, 1), false);
+    EXPECT_EQ(logger.canDo(IssueStep::WritePage, 9, 4), true);
+    EXPECT_EQ(logger.canDo(IssueStep::StartMission, 0), true);
+    EXPECT_EQ(logger.canDo(IssueStep::MissionSettings, 0), true);
+    EXPECT_EQ(logger.canDo(IssueStep::UserCalibration, 0), false);
     // The fake device keeps no log and no sample count: both are said to be missing.
     EXPECT_FALSE(logger.missionState().complete);
     EXPECT_EQ(logger.readTemperatureLog(QStringLiteral("x")).count, kLogReadFailed);

@@ -150,7 +150,8 @@ std::optional<QByteArray> ButtonSimulator::readPage(int page)
 
 bool ButtonSimulator::writePage(int page, const QByteArray& data)
 {
-    if (!m_state.buttonPresent || page < 3 || page > 5 || data.size() != kPageSize || page == m_faults.unwritablePage)
+    if (!m_state.buttonPresent || page < 3 || page > 5 || data.size() != kPageSize || page == m_faults.unwritablePage
+        || m_state.cannotWritePages.count(page) || m_state.cannotDo.count(IssueStep::WritePage))
         return false;
     m_state.pages[size_t(page)] = data;
     return true;
@@ -171,6 +172,8 @@ std::optional<UserCalibration> ButtonSimulator::userCalibration()
 
 bool ButtonSimulator::setUserCalibration(const UserCalibration& calibration)
 {
+    if (m_state.cannotDo.count(IssueStep::UserCalibration))
+        return false;
     m_state.calibration = calibration;
     m_state.calibration.temperatureGain += m_faults.calibrationGainDrift;
     m_state.calibrationCorrupt = false;
@@ -191,7 +194,7 @@ MissionState ButtonSimulator::missionState()
 
 bool ButtonSimulator::setMissionSettings(const MissionSettings& settings)
 {
-    if (m_state.running)
+    if (m_state.running || m_state.cannotDo.count(IssueStep::MissionSettings))
         return false;
     m_state.settings = settings;
     return true;
@@ -199,6 +202,8 @@ bool ButtonSimulator::setMissionSettings(const MissionSettings& settings)
 
 bool ButtonSimulator::stopMission()
 {
+    if (m_state.cannotDo.count(IssueStep::StopMission))
+        return false;
     if (m_faults.failStops > 0) {
         --m_faults.failStops;
         return false;
@@ -213,6 +218,8 @@ bool ButtonSimulator::clearMemory()
         --m_faults.failClears;
         return false;
     }
+    if (m_state.cannotDo.count(IssueStep::ClearMemory))
+        return false;
     if (m_state.running)
         return false;
     m_state.samplesSinceNew += m_state.missionSamples;
@@ -226,8 +233,19 @@ bool ButtonSimulator::startMission()
         --m_faults.failStarts;
         return false;
     }
+    if (m_state.cannotDo.count(IssueStep::StartMission))
+        return false;
     startMissionAt(m_state.now, m_state.settings);
     return true;
+}
+
+std::optional<bool> ButtonSimulator::canDo(IssueStep step, int, int page)
+{
+    if (++m_canDoQuestions == m_faults.failCanDoAt)
+        return std::nullopt;
+    if (step == IssueStep::WritePage && (page < 3 || page > 5 || m_state.cannotWritePages.count(page)))
+        return false;
+    return m_state.cannotDo.count(step) == 0;
 }
 
 void ButtonSimulator::writeErrorFile()

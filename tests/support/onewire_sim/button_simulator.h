@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <set>
 
 // A model of the button loggers (types 11, 12, 13, 19, 22, 23) on a 1-Wire adapter: the
 // adapter's set-up, the button's pages, calibration record with its check, mission
@@ -53,6 +54,11 @@ struct ButtonSimState {
 
     // Where the control writes its error file ("" = it writes none).
     QString errorFilePath;
+
+    // Issue steps the modelled adapter cannot do (it says so when asked, and the step fails
+    // when tried); pages it cannot write.
+    std::set<onewire::IssueStep> cannotDo;
+    std::set<int> cannotWritePages;
 };
 
 // Faults; counters count down with each use.
@@ -73,6 +79,7 @@ struct ButtonSimFaults {
     int failClears = 0;
     int failStarts = 0;
     float calibrationGainDrift = 0; // the stored gain differs from the one written by this much
+    int failCanDoAt = 0;           // the n-th question of what the adapter can do gets no answer (0 none)
 };
 
 class ButtonSimulator final : public onewire::OneWireLogger {
@@ -122,6 +129,8 @@ public:
     bool stopMission() override;
     bool clearMemory() override;
     bool startMission() override;
+    std::optional<bool> canDo(onewire::IssueStep step, int familyCode, int page = 0) override;
+    int canDoQuestions() const { return m_canDoQuestions; }
     onewire::LogRead readTemperatureLog(const QString& company) override;
     onewire::LogRead readBasicLog(const QString& company) override;
     onewire::LogRead readHumidityLog() override;
@@ -144,6 +153,7 @@ private:
     ButtonSimFaults m_faults;
     int m_logReads = 0;
     int m_sessionsClosed = 0;
+    int m_canDoQuestions = 0;
     QList<int> m_readerLogRead;
 };
 

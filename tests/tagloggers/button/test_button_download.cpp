@@ -449,6 +449,7 @@ public:
     bool stopMission() override { return false; }
     bool clearMemory() override { return false; }
     bool startMission() override { return false; }
+    std::optional<bool> canDo(onewire::IssueStep, int, int) override { return false; }
     onewire::LogRead readTemperatureLog(const QString&) override { return {onewire::kLogReadFailed, {}}; }
     onewire::LogRead readBasicLog(const QString&) override { return {onewire::kBasicLogReadFailed, {}}; }
     onewire::LogRead readHumidityLog() override { return {onewire::kLogReadFailed, {}}; }

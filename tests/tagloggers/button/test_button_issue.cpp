@@ -1,9 +1,11 @@
 #include "support/fake_clock.h"
 #include "support/onewire_sim/button_simulator.h"
+#include "support/owserver_sim/fake_owserver.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
 #include "datafiles/model/logger_collection.h"
+#include "platform/onewire/owfs_logger.h"
 #include "platform/profile/ini_file.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -309,6 +311,119 @@ TEST_F(ButtonIssueTest, EveryWayOutLeavesTheButtonAsSaid)
         QFile::remove(history::RMA_Model_Folder(loggerTypeInfo(c.type)->oneWireFamily)
                       + history::RMA_File_Name(sim->state().serial, loggerTypeInfo(c.type)->oneWireFamily));
     }
+}
+
+TEST_F(ButtonIssueTest, AnIssueTheAdapterCannotDoInFullLeavesTheButtonUntouched)
+{
+    using onewire::IssueStep;
+    // Everything of the button an issue could change.
+    auto snapshot = [this] {
+        const test::ButtonSimState& s = sim->state();
+        QByteArray b;
+        for (const QByteArray& page : s.pages)
+            b += page + '|';
+        const onewire::MissionSettings& m = s.settings;
+        const onewire::UserCalibration& c = s.calibration;
+        b += QByteArray::number(s.running) + ',' + QByteArray::number(s.missionSamples) + ','
+            + QByteArray::number(s.samplesSinceNew) + ',' + QByteArray::number(s.programmedTime, 'g', 17) + ','
+            + QByteArray::number(m.sampleRateSeconds) + ',' + QByteArray::number(m.startDelayMinutes) + ','
+            + QByteArray::number(m.rolloverEnabled) + ',' + QByteArray::number(m.temperatureAlarmLow) + ','
+            + QByteArray::number(m.temperatureAlarmHigh) + ',' + QByteArray::number(m.temperatureResolution) + ','
+            + QByteArray::number(c.temperatureGain) + ',' + QByteArray::number(c.temperatureOffset) + ','
+            + QByteArray::number(c.humidityGain) + ',' + QByteArray::number(c.humidityOffset) + ','
+            + QByteArray::number(s.calibrationCorrupt);
+        return b;
+    };
+    const QString leftAsItWas = QStringLiteral(" The logger was left as it was.");
+    struct Case {
+        const char* name; int type;
+        std::function<void(ButtonSimulator&, ButtonIssueRequest&)> setUp;
+        QString message;   // "" when the issue goes ahead
+    };
+    const Case cases[] = {
+        {"no mission start", 12, [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotDo = {IssueStep::StartMission}; },
+         QStringLiteral("This 1-Wire adapter cannot start a mission of a QM22T logger, so it cannot issue one.")},
+        {"only reads", 11,
+         [](ButtonSimulator& s, ButtonIssueRequest&) {
+             s.state().cannotDo = {IssueStep::ClearMemory, IssueStep::MissionSettings, IssueStep::StartMission};
+         },
+         QStringLiteral("This 1-Wire adapter cannot clear the memory, program the mission settings, start a mission "
+                        "of a QM21T logger, so it cannot issue one.")},
+        {"asked-for calibration", 19,
+         [](ButtonSimulator& s, ButtonIssueRequest& r) {
+             s.state().cannotDo = {IssueStep::UserCalibration};
+             r.newHumidityOffset = QStringLiteral("-1");
+         },
+         QStringLiteral("This 1-Wire adapter cannot write the user calibration of a QM24TH logger, so it cannot issue one.")},
+        {"calibration not asked for", 19,
+         [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotDo = {IssueStep::UserCalibration}; }, QString()},
+        {"user manifest page", 13, [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotWritePages = {5}; },
+         QStringLiteral("This 1-Wire adapter cannot write the user manifest of a QM23T logger, so it cannot issue one.")},
+        {"no answer part-way", 12, [](ButtonSimulator& s, ButtonIssueRequest&) { s.faults().failCanDoAt = 3; },
+         QStringLiteral("The 1-Wire adapter did not say whether it can issue a QM22T logger.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        readButton(c.type);
+        ButtonIssueRequest r = request(c.type);
+        c.setUp(*sim, r);
+        const QByteArray before = snapshot();
+        const qsizetype asked = prompts.messages().size();
+        const int family = loggerTypeInfo(c.type)->oneWireFamily;
+        if (c.message.isEmpty()) {
+            prompts.answer(PromptResult::No);
+            EXPECT_EQ(issue(r), QString());
+            EXPECT_TRUE(sim->state().running);
+            EXPECT_NE(snapshot(), before);
+        } else {
+            EXPECT_EQ(issue(r), c.message + leftAsItWas);
+            EXPECT_EQ(snapshot(), before);
+            // Nothing asked of the user, nothing in the device history.
+            EXPECT_EQ(prompts.messages().size(), asked);
+            EXPECT_EQ(history(family, QStringLiteral("ISSUE_HISTORY1"), "STAMP"), QStringLiteral("?"));
+        }
+        EXPECT_GT(sim->canDoQuestions(), 0);
+        EXPECT_TRUE(Logger_Collection().isEmpty());
+        QFile::remove(history::RMA_Model_Folder(family) + history::RMA_File_Name(sim->state().serial, family));
+    }
+}
+
+// The real backend end to end: an issue of a DS1921 on owserver programs, starts and reads back
+// its mission and writes the device history; a DS1922 issue is refused before any write.
+TEST_F(ButtonIssueTest, OnOwserverADs1921IsIssuedAndOtherButtonsAreRefusedUntouched)
+{
+    test::FakeOwserver server;
+    onewire::OwfsLogger owfs(server.address(), std::chrono::milliseconds(2000));
+    ASSERT_EQ(readButtonLogger(owfs, false), QString());
+    iButton_Class* ds = std::get_if<iButton_Class>(&Logger_Collection().item(1));
+    ASSERT_TRUE(ds);
+    ASSERT_EQ(ds->logger_type, 11);
+    ButtonIssueContext ctx;
+    ctx.progressLine = [this](const QString& l) { lines << l; };
+    prompts.answer(PromptResult::No);
+    EXPECT_EQ(Issue_Button_Logger(owfs, request(11), ctx), QString()) << owfs.lastError().toStdString();
+    EXPECT_EQ(server.property(QStringLiteral("mission/running")).trimmed(), QByteArray("1"));
+    EXPECT_EQ(server.property(QStringLiteral("mission/frequency")).trimmed(), QByteArray("10"));
+    EXPECT_EQ(server.property(QStringLiteral("mission/rollover")).trimmed(), QByteArray("1"));
+    EXPECT_EQ(server.property(QStringLiteral("undertemp/temperature")).trimmed().toDouble(), 2.0);
+    EXPECT_EQ(server.property(QStringLiteral("overtemp/temperature")).trimmed().toDouble(), 30.0);
+    EXPECT_EQ(server.property(QStringLiteral("pages/page.5")), buttonPageBytes(QStringLiteral("Ward 7")));
+    const QString serial = server.property(QStringLiteral("address"));
+    EXPECT_EQ(Read_Ini_String(history::RMA_Model_Folder(0) + history::RMA_File_Name(serial, 0),
+                              QStringLiteral("ISSUE_HISTORY1"), QLatin1String("SAMPLERATE")),
+              QStringLiteral("600"));
+
+    // The same button taken for a DS1922: this owserver holds nothing of that family.
+    ASSERT_EQ(readButtonLogger(owfs, false), QString());
+    ds = std::get_if<iButton_Class>(&Logger_Collection().item(1));
+    ASSERT_TRUE(ds);
+    ds->logger_type = 12;
+    const int writes = server.writes();
+    const QString refused = Issue_Button_Logger(owfs, request(12), ctx);
+    EXPECT_EQ(refused, QStringLiteral("This 1-Wire adapter cannot stop the mission, clear the memory, program the "
+                                      "mission settings, start a mission, write the user manifest of a QM22T logger, "
+                                      "so it cannot issue one. The logger was left as it was."));
+    EXPECT_EQ(server.writes(), writes);
 }
 
 TEST_F(ButtonIssueTest, OwnerManifestAskedOnlyWhileTheOwnerPageIsBlank)

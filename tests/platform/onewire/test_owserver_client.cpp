@@ -1,0 +1,211 @@
+#include "support/owserver_sim/fake_owserver.h"
+
+#include "platform/onewire/owfs_logger.h"
+#include "platform/onewire/owserver_client.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace kalvix::onewire {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeOwserver;
+
+// Short enough for the suite, long enough for a loaded machine to answer a good request.
+constexpr auto kDeadline = 400ms;
+// How far past its deadline a call may end on a loaded 2-core machine under the sanitizers.
+constexpr qint64 kSlackMs = 1500;
+
+QString devicePath(const char* property)
+{
+    return QLatin1Char('/') + FakeOwserver::device() + QLatin1Char('/') + QLatin1String(property);
+}
+
+TEST(OwserverClient, ReadsListsWritesAndAsksPresence)
+{
+    FakeOwserver server;
+    OwserverClient client(server.address(), kDeadline);
+    EXPECT_EQ(client.read(devicePath("type")), QByteArray("DS1921"));
+    const std::optional<QStringList> all = client.dirAll(QStringLiteral("/"));
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->contains(QLatin1Char('/') + FakeOwserver::device()));
+    EXPECT_TRUE(all->contains(QStringLiteral("/bus.0")));
+    EXPECT_EQ(client.dir(QStringLiteral("/")), all);
+    EXPECT_TRUE(client.write(devicePath("mission/delay"), "15"));
+    EXPECT_EQ(server.property(QStringLiteral("mission/delay")).trimmed(), QByteArray("15"));
+    EXPECT_EQ(client.present(QLatin1Char('/') + FakeOwserver::device()), true);
+    EXPECT_EQ(client.present(QStringLiteral("/10.000000000000")), false);
+    // A path owserver does not know is its answer, not a broken connection.
+    EXPECT_FALSE(client.read(devicePath("nothing")));
+    EXPECT_TRUE(client.answered());
+    EXPECT_FALSE(client.error().isEmpty());
+}
+
+TEST(OwserverClient, EveryHostileAnswerEndsWithinTheDeadlineAsAnError)
+{
+    struct Case {
+        const char* name;
+        FakeOwserver::Answer answer;
+        const char* error;   // part of the message
+    };
+    const Case cases[] = {
+        {"11,000 bytes over a 10,000-byte limit", FakeOwserver::Answer::Oversized, "above the limit of 10000 bytes"},
+        {"1 GB announced", FakeOwserver::Answer::HugeAnnouncement, "above the limit"},
+        {"header cut short", FakeOwserver::Answer::TruncatedHeader, "broke off"},
+        {"payload cut short", FakeOwserver::Answer::TruncatedPayload, "broke off"},
+        {"keep-alive flood", FakeOwserver::Answer::KeepAliveFlood, "no complete answer within 400 ms"},
+        {"one byte a second", FakeOwserver::Answer::Drip, "no complete answer within 400 ms"},
+        {"silent", FakeOwserver::Answer::Silent, "no complete answer within 400 ms"},
+    };
+    FakeOwserver server;
+    OwserverLimits limits;
+    limits.maxAnswer = 10000;
+    OwserverClient client(server.address(), kDeadline, limits);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setAnswer(c.answer);
+        for (int call = 0; call < 2; ++call) {
+            QElapsedTimer t;
+            t.start();
+            const bool ok = call == 0 ? client.read(devicePath("temperature")).has_value()
+                                      : client.dirAll(QStringLiteral("/")).has_value();
+            EXPECT_LT(t.elapsed(), qint64(kDeadline.count()) + kSlackMs);
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(client.error().contains(QLatin1String(c.error))) << client.error().toStdString();
+            EXPECT_FALSE(client.answered());
+        }
+    }
+    // A listing without end stops at the entry limit.
+    server.setAnswer(FakeOwserver::Answer::EndlessListing);
+    limits.maxEntries = 100;
+    OwserverClient lister(server.address(), kDeadline, limits);
+    EXPECT_FALSE(lister.dir(QStringLiteral("/")));
+    EXPECT_TRUE(lister.error().contains(QLatin1String("more than 100 entries"))) << lister.error().toStdString();
+
+    // Within the limit an answer of that size is simply read.
+    server.setAnswer(FakeOwserver::Answer::Oversized);
+    OwserverClient roomy(server.address(), kDeadline);
+    EXPECT_EQ(roomy.read(devicePath("temperature")).value_or(QByteArray()).size(), 11000);
+}
+
+TEST(OwserverClient, NoServerIsAnErrorAtOnce)
+{
+    std::optional<quint16> port;
+    {
+        FakeOwserver gone;
+        port = quint16(gone.address().section(QLatin1Char(':'), 1).toUInt());
+    }
+    OwserverClient client(QStringLiteral("127.0.0.1:%1").arg(*port), kDeadline);
+    EXPECT_FALSE(client.read(QStringLiteral("/")));
+    EXPECT_TRUE(client.error().contains(QLatin1String("not reachable")));
+}
+
+TEST(OwserverNumber, OnlyFiniteNumbersInRange)
+{
+    struct Case { const char* text; std::optional<double> value; };
+    const Case cases[] = {
+        {"      21.5", 21.5}, {"0", 0.0}, {" 8192 ", 8192.0}, {"1e300", std::nullopt}, {"nan", std::nullopt},
+        {"-inf", std::nullopt}, {"inf", std::nullopt}, {"99999999999999999999", std::nullopt}, {"", std::nullopt},
+        {"12abc", std::nullopt}, {"-1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString why;
+        EXPECT_EQ(owserverNumber(QByteArrayView(c.text), 0, 2147483647.0, &why), c.value);
+        EXPECT_EQ(why.isEmpty(), c.value.has_value());
+    }
+}
+
+class OwfsOnFakeServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(logger.setUpAdapter(), setup::Ready);
+        logger.selectDevice();
+        ASSERT_EQ(logger.selectedDevice(), FakeOwserver::device());
+    }
+    FakeOwserver server;
+    OwfsLogger logger{server.address(), kDeadline};
+};
+
+TEST_F(OwfsOnFakeServer, GarbageNumbersAreNoValueWithAMessage)
+{
+    for (const char* garbage : {"1e300", "nan", "-inf", "99999999999999999999"}) {
+        SCOPED_TRACE(garbage);
+        server.setProperty(QStringLiteral("mission/samples"), garbage);
+        server.setProperty(QStringLiteral("temperature"), garbage);
+        server.setProperty(QStringLiteral("log/temperature.ALL"), QByteArray("20.5,") + garbage);
+        server.setProperty(QStringLiteral("mission/frequency"), garbage);
+        const MissionState m = logger.missionState();
+        EXPECT_FALSE(m.complete);
+        EXPECT_EQ(m.missionSampleCount, 0);
+        EXPECT_FALSE(logger.liveTemperature());
+        EXPECT_TRUE(logger.lastError().contains(QLatin1String("no value"))) << logger.lastError().toStdString();
+        EXPECT_EQ(logger.missionSettings().sampleRateSeconds, 0);
+        EXPECT_EQ(logger.readBasicLog(QString()).count, kBasicLogReadFailed);
+        const bool finite = QByteArray(garbage) != "nan" && QByteArray(garbage) != "-inf";
+        EXPECT_EQ(logger.storableAlarmValue(QLatin1String(garbage)), finite ? 200.0f : 0.0f);
+    }
+}
+
+TEST_F(OwfsOnFakeServer, AMissionIsProgrammedStartedAndReadBack)
+{
+    for (IssueStep step : {IssueStep::StopMission, IssueStep::ClearMemory, IssueStep::MissionSettings,
+                           IssueStep::StartMission})
+        EXPECT_EQ(logger.canDo(step, 0), true);
+    EXPECT_EQ(logger.canDo(IssueStep::WritePage, 0, 4), true);
+    EXPECT_EQ(logger.canDo(IssueStep::UserCalibration, 0), false);
+    // The fake holds no DS1922/DS1923 properties, as OWFS has no mission start for them.
+    EXPECT_EQ(logger.canDo(IssueStep::StartMission, 1), false);
+
+    ASSERT_TRUE(logger.stopMission());
+    ASSERT_TRUE(logger.clearMemory());
+    EXPECT_FALSE(logger.missionState().running);
+    MissionSettings s;
+    s.sampleRateSeconds = 300;
+    s.startDelayMinutes = 90;
+    s.rolloverEnabled = true;
+    s.temperatureAlarmsEnabled = true;
+    s.temperatureAlarmLow = -5.5f;
+    s.temperatureAlarmHigh = 28.0f;
+    ASSERT_TRUE(logger.setMissionSettings(s)) << logger.lastError().toStdString();
+    ASSERT_TRUE(logger.startMission()) << logger.lastError().toStdString();
+
+    EXPECT_TRUE(logger.missionState().running);
+    const MissionSettings back = logger.missionSettings();
+    EXPECT_EQ(back.sampleRateSeconds, 300);
+    EXPECT_EQ(back.startDelayMinutes, 90);
+    EXPECT_TRUE(back.rolloverEnabled);
+    EXPECT_EQ(back.temperatureAlarmLow, -5.5f);
+    EXPECT_EQ(back.temperatureAlarmHigh, 28.0f);
+    EXPECT_TRUE(back.temperatureAlarmsEnabled);
+}
+
+TEST_F(OwfsOnFakeServer, ASettingThatDoesNotReadBackFailsBeforeTheStart)
+{
+    for (const char* property : {"mission/delay", "overtemp/temperature", "mission/rollover"}) {
+        SCOPED_TRACE(property);
+        FakeOwserver other;
+        other.ignoreWrites(QLatin1String(property));
+        OwfsLogger l(other.address(), kDeadline);
+        ASSERT_EQ(l.setUpAdapter(), setup::Ready);
+        l.selectDevice();
+        ASSERT_TRUE(l.stopMission());
+        MissionSettings s;
+        s.sampleRateSeconds = 600;
+        s.startDelayMinutes = 7;
+        s.rolloverEnabled = true;
+        s.temperatureAlarmHigh = 40;
+        s.temperatureAlarmLow = 1;
+        EXPECT_FALSE(l.setMissionSettings(s));
+        EXPECT_TRUE(l.lastError().contains(QLatin1String(property))) << l.lastError().toStdString();
+        // Without settings taken there is no start.
+        EXPECT_FALSE(l.startMission());
+        EXPECT_EQ(other.property(QStringLiteral("mission/running")).trimmed(), QByteArray("0"));
+    }
+}
+
+} // namespace
+} // namespace kalvix::onewire

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// An owserver on a loopback port for the tests: a faithful model of a DS1921 Thermochron as
+// OWFS serves it (its properties, their /structure entries, the mission's rules: clearing
+// ends the mission, writing the sample rate starts one, alarm levels held in half degrees),
+// and, on demand, a hostile server that answers with oversized, truncated, endless or slow
+// frames. Answers follow the owserver wire format; nothing is canned per request.
+namespace kalvix::test {
+
+class FakeOwserver {
+public:
+    enum class Answer {
+        Faithful,
+        Oversized,         // a well-formed answer of oversizeBytes bytes
+        HugeAnnouncement,  // a header announcing 1 GB, then 4 bytes, then nothing
+        TruncatedHeader,   // 10 bytes of a header, then the connection closed
+        TruncatedPayload,  // a header announcing 100 bytes, 4 of them, then closed
+        KeepAliveFlood,    // keep-alive frames every 20 ms, never an answer
+        Drip,              // a faithful answer at one byte a second
+        Silent,            // reads the request and never answers
+        EndlessListing,    // directory entries, one a frame, without the frame that ends them
+    };
+
+    FakeOwserver();
+    ~FakeOwserver();
+    FakeOwserver(const FakeOwserver&) = delete;
+    FakeOwserver& operator=(const FakeOwserver&) = delete;
+
+    QString address() const;
+    void setAnswer(Answer answer) { m_answer = answer; }
+    void setOversizeBytes(int bytes) { m_oversize = bytes; }
+
+    // The DS1921 the server holds ("21.4AEC29CDBAAB").
+    static QString device() { return QStringLiteral("21.4AEC29CDBAAB"); }
+    // A property of the device as it reads now ("mission/samples"), and setting it behind the
+    // program's back (a garbage number, a device that does not take a value).
+    QByteArray property(const QString& name) const;
+    void setProperty(const QString& name, const QByteArray& value);
+    // Properties whose writes the device ignores (it keeps the old value).
+    void ignoreWrites(const QString& name);
+    int writes() const { return m_writes; }
+
+private:
+    struct Property {
+        QByteArray value;
+        bool writable = true;
+        bool readable = true;
+        bool ignoresWrites = false;
+    };
+    void serve();
+    void handle(int fd);
+    // The answer to one request: the return value and payload of a faithful owserver.
+    QList<QByteArray> answer(qint32 type, const QByteArray& path, const QByteArray& data);
+    void write(const QString& name, const QByteArray& value);
+
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    quint16 m_port = 0;
+    std::atomic<Answer> m_answer{Answer::Faithful};
+    std::atomic<int> m_oversize{11000};
+    std::atomic<int> m_writes{0};
+    mutable std::mutex m_mutex;
+    QMap<QString, Property> m_properties;
+    std::thread m_thread;
+};
+
+} // namespace kalvix::test
