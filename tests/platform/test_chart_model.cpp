@@ -402,6 +402,20 @@ TEST_F(PlotGeometryTest, AnAxisWithoutADrawnTraceTakesNoPane)
     EXPECT_DOUBLE_EQ(g.axes[0].labels.width(), 0);
 }
 
+// An axis asked for six decimals labels its whole-step ticks "50", not "50.000000"; a step
+// finer than the axis's decimals still stops at them.
+TEST_F(PlotGeometryTest, TickLabelsShowNoMoreDecimalsThanTheStepHas)
+{
+    m.axis(0).decimals = 6;
+    PlotGeometry g = layout();
+    EXPECT_EQ(g.axes[0].decimals, 0);
+    m.axis(0).decimals = 1;
+    m.axis(0).manualMin = 0;
+    m.axis(0).manualMax = 0.05;
+    g = layout();
+    EXPECT_EQ(g.axes[0].decimals, 1);
+}
+
 TEST_F(PlotGeometryTest, RubberBandGivesTheZoomOfTheAxesItCrosses)
 {
     m.setAxisLayout(AxisLayout::Stacked);

@@ -234,7 +234,9 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
         double step = 1;
         const int maxTicks = std::max(2, int(bandHeight / (line * 2.2)));
         const std::vector<double> values = niceTicks(ag.range.min, ag.range.max, maxTicks, &step);
-        ag.decimals = m.axis(a).decimals >= 0 ? m.axis(a).decimals : decimalsForStep(step);
+        // The axis's decimals are the most its labels show: ticks at whole steps need no more
+        // than the step has ("50", not "50.000000").
+        ag.decimals = m.axis(a).decimals >= 0 ? std::min(m.axis(a).decimals, decimalsForStep(step)) : decimalsForStep(step);
         for (double v : values)
             ag.ticks.push_back({v, 0});
     }
