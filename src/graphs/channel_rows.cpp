@@ -326,12 +326,20 @@ QStringList channelRowAtLoad(const DataSet& dataSet, const ChannelRowValues& v, 
     row[kColDeviation] = rowNumber(v.deviation, in.decimals);
     row[kColMkt] = in.temperature ? rowNumber(v.mkt, in.decimals) : QStringLiteral("NA");
     row[kColCalculation] = calcEnabled ? QStringLiteral("0") : QStringLiteral("N/A");
+    // The cells speak the interface language; a language file installed before these texts
+    // existed gives the English ones.
+    const auto treeText = [&texts](const char* key, const char* english) {
+        const QString t = texts(kTree, QLatin1String(key));
+        return t.trimmed().isEmpty() || t == QLatin1String("?") ? QString::fromLatin1(english) : t;
+    };
+    const QString triggered = treeText("ALARM_TRIGGERED", "Yes");
+    const QString badChecksum = treeText("ALARM_BAD_CHECKSUM", "Bad Checksum");
     if (!facts.dataFromFile && v.alarm)
-        row[kColAlarm] = QStringLiteral("True");
+        row[kColAlarm] = triggered;
     else if (facts.fileChecksumFailed)
-        row[kColAlarm] = v.alarm ? QStringLiteral("True [Bad Checksum]") : QStringLiteral("Bad Checksum");
+        row[kColAlarm] = v.alarm ? triggered + QStringLiteral(" [") + badChecksum + QLatin1Char(']') : badChecksum;
     else if (v.alarm)
-        row[kColAlarm] = QStringLiteral("True");
+        row[kColAlarm] = triggered;
     return row;
 }
 

@@ -3,6 +3,8 @@
 #include "datafiles/data_file_names.h"
 #include "output/pdf_page_frame.h"
 #include "platform/chart/plot_painter.h"
+#include "platform/prompt.h"
+#include "shell/config.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/msgbox.h"
 #include "shell/platform_routines.h"
@@ -59,7 +61,20 @@ bool Make_Report_File(const QDateTime& now, int loggerType, const QString& seria
         Show_Report_Failure(QStringLiteral("The PDF report could not be made.\n\n") + out.error);
         return false;
     }
+    Offer_To_Open_Report(path);
     return true;
+}
+
+void Offer_To_Open_Report(const QString& path)
+{
+    MessageRequest r;
+    r.title = kAppTitle;
+    r.text = QStringLiteral("The report was written to:\n%1\n\nOpen it now?").arg(QDir::toNativeSeparators(path));
+    r.icon = PromptIcon::Information;
+    r.buttons = PromptButtons::YesNo;
+    r.defaultButton = 2;
+    if (prompts().message(r) == PromptResult::Yes)
+        Open_Url(path);
 }
 
 void PDF_Graph_Picture(pdf::PdfDocument& doc, const chart::PlotModel& plot)

@@ -39,9 +39,13 @@ void Show_Report_Failure(const QString& text);
 
 // The command of either report: the file named after the logger and the time, in the PDF prints
 // folder, prepared and handed to `write`; a failure is shown to the user. The hourglass shows
-// meanwhile. True when the file was written; it is not opened.
+// meanwhile. True when the file was written; the user is then told where and may open it.
 bool Make_Report_File(const QDateTime& now, int loggerType, const QString& serialNo,
                       const std::function<ReportOutcome(const QString& path)>& write);
+
+// Tells the user where a report was written and asks whether to open it; Yes opens it with the
+// desktop's PDF viewer (a failure there says so).
+void Offer_To_Open_Report(const QString& path);
 
 // The graph as the window shows it (zoomed range included) in the box (200, 200)-(1800, 1800),
 // with its legend, thick lines and the middle font; the window keeps its own settings.

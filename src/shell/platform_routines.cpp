@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStringDecoder>
@@ -23,6 +24,13 @@
 namespace kalvix {
 
 namespace {
+
+QString noOpenerText(const QString& target)
+{
+    return QStringLiteral("Error Opening URL") + QStringLiteral("\n\nNo program on this computer opened:\n")
+           + (target.contains(QLatin1String("://")) || target.startsWith(QLatin1String("mailto:")) ? target
+                                                                                                : QDir::toNativeSeparators(target));
+}
 
 void warn(const QString& text, const QString& title = QString())
 {
@@ -39,11 +47,38 @@ UrlOpener& urlOpener()
     return opener;
 }
 
-bool openWithDesktop(const QUrl& url)
+// xdg-open reports a missing application only in its exit code, which QDesktopServices never
+// reads: it is run here, and a failure that comes within a moment is returned, one that comes
+// later (a viewer run in the foreground that fails) is shown when it does.
+bool openWithDesktop(const QUrl& url, const QString& target)
 {
     if (urlOpener())
         return urlOpener()(url);
-    return QDesktopServices::openUrl(url);
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty() || !QCoreApplication::instance())
+        return QDesktopServices::openUrl(url);
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(xdgOpen);
+    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        delete process;
+        return false;
+    }
+    if (process->waitForFinished(1500)) {
+        const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        delete process;
+        return ok;
+    }
+    QObject::connect(process, &QProcess::finished, process, [process, target](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            warn(noOpenerText(target));
+        process->deleteLater();
+    });
+    return true;
 }
 
 // A Qt date or time picture's separator: its first character that is not a field letter,
@@ -389,8 +424,12 @@ bool Open_Url(const QString& target)
         url = QUrl(QStringLiteral("https://") + t, QUrl::StrictMode);
     else if (!t.isEmpty())
         url = QUrl::fromLocalFile(t);
-    if (!url.isValid() || url.isEmpty() || !openWithDesktop(url)) {
+    if (!url.isValid() || url.isEmpty()) {
         warn(QStringLiteral("Error Opening URL"));
+        return false;
+    }
+    if (!openWithDesktop(url, t)) {
+        warn(noOpenerText(t));
         return false;
     }
     return true;
@@ -401,7 +440,7 @@ bool Open_Email(const QString& address)
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(address.trimmed());
-    if (address.trimmed().isEmpty() || !url.isValid() || !openWithDesktop(url)) {
+    if (address.trimmed().isEmpty() || !url.isValid() || !openWithDesktop(url, url.toString())) {
         warn(QStringLiteral("Error opening email application"));
         return false;
     }

@@ -271,6 +271,9 @@ TEST_F(AppNetwork, OtherReaderFamiliesHaveNoDeviceList)
     p.window.commandAction(QStringLiteral("mnuQM9000_MAP"))->trigger();
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmUSB_MAP")));
     EXPECT_FALSE(p.window.commandAction(QStringLiteral("mnuQM9000_MAP"))->isEnabled());
+    // The user is told why nothing opened, and what to choose instead.
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages().first().text.contains(QStringLiteral("Options > Device")));
 }
 
 } // namespace

@@ -140,9 +140,10 @@ TEST_F(PrintPreview, PreviewSetsUpExportsAndPrintsTheReportPage)
         EXPECT_EQ(printers.requests().first().title, QStringLiteral("Graph Report"));
         EXPECT_EQ(w.printerNameLabel()->text(), pdf);
         EXPECT_EQ(w.paperSizeLabel()->text(), QStringLiteral("A4"));
+        // The preview is at least the classic 5500-twip box, larger where the screen allows.
         const int square = qRound(5500 * w.logicalDpiX() / 1440.0);
-        EXPECT_EQ(w.preview()->height(), square);
-        EXPECT_NEAR(w.preview()->width(), square * 8.27 / 11.69, 2);
+        EXPECT_GE(w.preview()->height(), square);
+        EXPECT_NEAR(w.preview()->width(), w.preview()->height() * 8.27 / 11.69, 2);
 
         // Export: the desktop's graph.emf offered, the page file copied where the user chose.
         w.exportButton()->click();

@@ -2,6 +2,7 @@
 // simulated serial port, then the main window's menus of the program main() puts together.
 #include "app/app_program.h"
 #include "app/connect_subsystems.h"
+#include "datafiles/ui/open_record_window.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/ui/exports/table_print_window.h"
 #include "platform/profile/ini_file.h"
@@ -33,6 +34,7 @@
 #include <QImage>
 #include <QPrinter>
 #include <QTableWidget>
+#include <QTableWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +320,32 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
     EXPECT_FALSE(p.item("mnuPrint_Selected_Table")->isEnabled());
     EXPECT_EQ(Get_User_Setting(kAppTitle, QStringLiteral("Table"), QStringLiteral("Show_Table"), QString()).toString(),
               QStringLiteral("0"));
+}
+
+// A single-trace record opened in the Open Record window can be printed, exported and e-mailed
+// as after a read: the window's closing does not take the graph's commands away.
+TEST_F(ReportCommands, ARecordOpenedFromOpenRecordKeepsTheGraphCommands)
+{
+    Program p;
+    READ_OR_SKIP(p, 20, false);
+    Do_Main_Action(2);
+    ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
+    appConfig().Default_File_Period = 120;   // the list reaches back to the mission's issue
+    Do_Main_Action(1);
+    pumpDeletes();
+    auto* open = qobject_cast<records::OpenRecordWindow*>(Find_Loaded_Form(QStringLiteral("frmOpen_tag_file")));
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(report());
+    ASSERT_GE(open->list()->rowCount(), 1);
+    open->clickCell(0, 0);
+    open->openMarked();
+    pumpDeletes();
+    ASSERT_TRUE(report());
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmOpen_tag_file")));
+    for (const char* item : {"mnuPrint_Graph", "mnu_Export_File", "mnuEmail_Graph", "mnuShow_Table"})
+        EXPECT_TRUE(p.enabled(QLatin1String(item))) << item;
+    EXPECT_TRUE(p.enabled(Toolbar_Button_Control(6)));
+    EXPECT_FALSE(p.enabled(QStringLiteral("mnuSave_Graph_File")));
 }
 
 TEST_F(ReportCommands, ElectricalUnitsOnATemperatureLoggerOnlyFlipsTheFlag)

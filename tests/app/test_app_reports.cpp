@@ -65,7 +65,9 @@ TEST_F(ReportWiring, EnhancedPrintOfTheGraphWindowWritesItsReport)
     auto pdf = test::PdfReadBack::open(path);
     ASSERT_TRUE(pdf) << path.toStdString() << " " << m_prompts.messageTexts().join('|').toStdString() << " in "
                      << QDir(output::PDF_Prints_Folder()).entryList().join(',').toStdString();
-    EXPECT_EQ(m_prompts.messageTexts().size(), messagesBefore) << m_prompts.messageTexts().join('|').toStdString();
+    // One word after it: where the report is, with the offer to open it (not taken here).
+    ASSERT_EQ(m_prompts.messageTexts().size(), messagesBefore + 1) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_prompts.messageTexts().last().contains(QDir::toNativeSeparators(path)));
     EXPECT_GE(pdf->pageCount(), 2);
     EXPECT_TRUE(pdf->text(0).contains(QStringLiteral("Page 1 of"))) << pdf->text(0).toStdString();
     EXPECT_TRUE(pdf->find(1, QStringLiteral("Alarm Configuration")));

@@ -184,15 +184,23 @@ TEST(ChannelRows, RowAtLoadFollowsTheInputAndTheAlarmFacts)
         bool fromFile, badChecksum, alarm;
         const char* column;
     } alarms[] = {
-        {false, false, true, "True"},       {false, true, true, "True"},
-        {true, true, true, "True [Bad Checksum]"}, {true, true, false, "Bad Checksum"},
-        {true, false, true, "True"},        {true, false, false, ""},
+        {false, false, true, "ALARM_TRIGGERED"},
+        {false, true, true, "ALARM_TRIGGERED"},
+        {true, true, true, "ALARM_TRIGGERED [ALARM_BAD_CHECKSUM]"},
+        {true, true, false, "ALARM_BAD_CHECKSUM"},
+        {true, false, true, "ALARM_TRIGGERED"},
+        {true, false, false, ""},
     };
     for (const Case& c : alarms) {
         v.alarm = c.alarm;
         const QStringList row = channelRowAtLoad(oneChannel(100, 0), v, keyOnly, true, true, {c.fromFile, c.badChecksum});
         EXPECT_EQ(row[kColAlarm], QLatin1String(c.column)) << c.fromFile << c.badChecksum << c.alarm;
     }
+    // A language file without these texts (installed by an earlier version) gives the English.
+    v.alarm = true;
+    const LanguageTexts noTexts = [](const QString&, const QString&) { return QStringLiteral("?"); };
+    EXPECT_EQ(channelRowAtLoad(oneChannel(100, 0), v, noTexts, true, true, {true, true})[kColAlarm],
+              QStringLiteral("Yes [Bad Checksum]"));
     const QStringList temp = channelRowAtLoad(oneChannel(100, 0), v, keyOnly, true, true, {});
     EXPECT_EQ(temp.mid(0, kColAlarm),
               (QStringList{"CHANNELS 1", "Probe", "TEMPERATURE", "0", "21.57", "18.2", "20", "3.37", "20", "0"}));

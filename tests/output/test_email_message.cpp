@@ -101,17 +101,21 @@ TEST(EmailSend, ChecksAndMessage)
 // Records what the window hands over.
 class RecordingBackend : public mail::MailBackend {
 public:
-    explicit RecordingBackend(bool available, QList<mail::MailMessage>* sent) : m_available(available), m_sent(sent) {}
+    explicit RecordingBackend(bool available, QList<mail::MailMessage>* sent, mail::MailOutcome outcome = {true, {}})
+        : m_available(available), m_sent(sent), m_outcome(std::move(outcome))
+    {
+    }
     bool available() const override { return m_available; }
     mail::MailOutcome send(const mail::MailMessage& message) override
     {
         m_sent->append(message);
-        return {true, {}};
+        return m_outcome;
     }
 
 private:
     bool m_available;
     QList<mail::MailMessage>* m_sent;
+    mail::MailOutcome m_outcome;
 };
 
 TEST(EmailWindowTest, SignsOnFillsTheFieldsChecksAndHandsTheMessageOver)
@@ -150,6 +154,34 @@ TEST(EmailWindowTest, SignsOnFillsTheFieldsChecksAndHandsTheMessageOver)
     EXPECT_EQ(sent[0].attachments, (QStringList{res + QStringLiteral("/email.bmp"), res + QStringLiteral("/Email.CSV")}));
     EXPECT_EQ(prompts.messageTexts().mid(1),
               (QStringList{QStringLiteral("Message handed to the mail client"), QStringLiteral("Close email window?")}));
+    mail::setMailBackend(nullptr);
+}
+
+// A desktop without a mail program: one message naming the files to attach by hand, no chain of
+// boxes, and the window stays usable.
+TEST(EmailWindowTest, NoMailProgramGivesOneMessageWithTheAttachments)
+{
+    test::TempDataRoot root;
+    QDir().mkpath(paths::programDir());
+    test::ScriptedPrompts prompts;
+    QList<mail::MailMessage> sent;
+    mail::MailOutcome none;
+    none.error = QStringLiteral("xdg-email ended with code 3");
+    none.noMailProgram = true;
+    mail::setMailBackend(std::make_unique<RecordingBackend>(true, &sent, none));
+    EmailWindow w;
+    w.signOn();
+    w.addressBox()->setText(QStringLiteral("ann@example.org"));
+    w.attachCsvBox()->setChecked(true);
+    w.send();
+    ASSERT_EQ(prompts.messageTexts().size(), 1);
+    const QString shown = prompts.messageTexts().first();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("No mail program is set up"))) << shown.toStdString();
+    const QString res = QDir(paths::programDir()).filePath(QStringLiteral("Res"));
+    EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(res + QStringLiteral("/email.bmp"))));
+    EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(res + QStringLiteral("/Email.CSV"))));
+    EXPECT_TRUE(w.sendButton()->isEnabled());
+    EXPECT_TRUE(w.closeButton()->isEnabled());
     mail::setMailBackend(nullptr);
 }
 

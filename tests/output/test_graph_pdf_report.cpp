@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -407,8 +408,18 @@ TEST(GraphReportProgram, TheCommandWritesIntoThePrintsFolderAndReportsFailures)
     Logger_Collection().add(button, QStringLiteral("A"));
 
     const QString expected = PDF_Prints_Folder() + QStringLiteral("/QM21T_1234ABCD_07052024_090503.pdf");
+    QList<QUrl> opened;
+    setUrlOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    prompts.answer(PromptResult::Yes);
     ASSERT_TRUE(Make_Graph_PDF(threeChannelWindow(20)));
-    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+    // The user is told where the report is and may open it.
+    ASSERT_EQ(prompts.messageTexts().size(), 1);
+    EXPECT_TRUE(prompts.messageTexts()[0].contains(QDir::toNativeSeparators(expected)));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(expected)});
+    setUrlOpener(nullptr);
     auto pdf = PdfReadBack::open(expected);
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->pageCount(), 3);
@@ -420,6 +431,7 @@ TEST(GraphReportProgram, TheCommandWritesIntoThePrintsFolderAndReportsFailures)
     ASSERT_TRUE(QFile::remove(expected));
     ASSERT_TRUE(QDir().mkpath(expected + QStringLiteral("/blocker")));
     EXPECT_FALSE(Make_Graph_PDF(threeChannelWindow(20)));
-    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("uable to overwrite file")});
+    ASSERT_EQ(prompts.messageTexts().size(), 3);
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("uable to overwrite file"));
     Release_Logger_Collections();
 }

@@ -150,7 +150,8 @@ TEST(OverlayReportProgram, NamedAfterTheFirstFileOfTheOverlay)
     Logger_Collection().add(second, QStringLiteral("B"));
     ASSERT_TRUE(Make_Overlay_Graph_PDF(overlay(2, 0)));
     Release_Logger_Collections();
-    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+    ASSERT_EQ(prompts.messageTexts().size(), 1);
+    EXPECT_TRUE(prompts.messageTexts()[0].startsWith(QStringLiteral("The report was written to:")));
     auto pdf = PdfReadBack::open(PDF_Prints_Folder() + QStringLiteral("/QM21T_1234ABCD_07052024_090503.pdf"));
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->pageCount(), 1);

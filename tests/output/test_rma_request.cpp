@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -163,9 +164,17 @@ TEST_F(RmaFolder, WindowStoresTheDetailsAndMakesThePdfOfTheClickedDevice)
 
     w.emailBox()->setText(QStringLiteral(" jo@example.org "));
     w.addressBox()->setText(QStringLiteral("3 High Street, Testham"));
-    w.deviceClicked(device);
-    EXPECT_EQ(prompts.messages().size(), 1);
-    EXPECT_TRUE(QFile::exists(history.left(history.size() - 3) + QStringLiteral("pdf")));
+    // The button makes the form of the selected serial number only, and says where it went.
+    EXPECT_FALSE(w.makeButton()->isEnabled());
+    w.deviceTree()->setCurrentItem(model);
+    EXPECT_FALSE(w.makeButton()->isEnabled());
+    w.deviceTree()->setCurrentItem(device);
+    ASSERT_TRUE(w.makeButton()->isEnabled());
+    w.makeButton()->click();
+    const QString pdf = history.left(history.size() - 3) + QStringLiteral("pdf");
+    ASSERT_EQ(prompts.messages().size(), 2);
+    EXPECT_TRUE(prompts.messages().last().text.contains(QDir::toNativeSeparators(pdf)));
+    EXPECT_TRUE(QFile::exists(pdf));
     const RmaStoredDetails stored = loadRmaDetails();
     EXPECT_EQ(stored.email, QStringLiteral("jo@example.org"));
     EXPECT_EQ(stored.address, QStringLiteral("3 High Street, Testham"));

@@ -376,6 +376,46 @@ TEST_F(PlotGeometryTest, PixelsAndValuesMapBothWays)
     EXPECT_GT(g.axes[1].labels.left(), g.plot.right() - 1);
 }
 
+// An axis that holds no drawn trace (a channel hidden, or a scale no shown channel uses) takes
+// no pane and no labels: the other axes share the plot.
+TEST_F(PlotGeometryTest, AnAxisWithoutADrawnTraceTakesNoPane)
+{
+    m.setAxisCount(3);
+    m.setSubsetAxis(1, 2);
+    m.setAxisLayout(AxisLayout::Stacked);
+    PlotGeometry g = layout();
+    EXPECT_TRUE(g.axes[0].shown);
+    EXPECT_FALSE(g.axes[1].shown);
+    EXPECT_TRUE(g.axes[2].shown);
+    EXPECT_DOUBLE_EQ(g.axes[1].band.height(), 0);
+    EXPECT_NEAR(g.axes[0].band.top(), g.plot.top(), 1);
+    EXPECT_LT(g.axes[0].band.bottom(), g.axes[2].band.top());
+    EXPECT_NEAR(g.axes[2].band.bottom(), g.plot.bottom(), 1);
+    EXPECT_NEAR(g.axes[0].band.height(), g.axes[2].band.height(), 1);
+    EXPECT_EQ(g.axisAt(g.axes[2].band.center()), 2);
+
+    // Only one trace drawn: its axis has the whole plot.
+    m.setDrawnSubsets({1});
+    g = layout();
+    EXPECT_FALSE(g.axes[0].shown);
+    EXPECT_EQ(g.axes[2].band, g.plot);
+    EXPECT_DOUBLE_EQ(g.axes[0].labels.width(), 0);
+}
+
+// An axis asked for six decimals labels its whole-step ticks "50", not "50.000000"; a step
+// finer than the axis's decimals still stops at them.
+TEST_F(PlotGeometryTest, TickLabelsShowNoMoreDecimalsThanTheStepHas)
+{
+    m.axis(0).decimals = 6;
+    PlotGeometry g = layout();
+    EXPECT_EQ(g.axes[0].decimals, 0);
+    m.axis(0).decimals = 1;
+    m.axis(0).manualMin = 0;
+    m.axis(0).manualMax = 0.05;
+    g = layout();
+    EXPECT_EQ(g.axes[0].decimals, 1);
+}
+
 TEST_F(PlotGeometryTest, RubberBandGivesTheZoomOfTheAxesItCrosses)
 {
     m.setAxisLayout(AxisLayout::Stacked);

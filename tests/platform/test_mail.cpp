@@ -68,14 +68,29 @@ TEST(MailArguments, TheProgramReceivesPathsWithBlanksAndQuotesUnchanged)
     EXPECT_FALSE(XdgEmailBackend(dir.filePath(QStringLiteral("missing"))).available());
 }
 
-TEST(MailArguments, AFailingMailClientIsReported)
+TEST(MailArguments, AFailingMailClientIsReportedAndAMissingMailProgramToldApart)
 {
-    XdgEmailBackend backend(QStringLiteral("/bin/false"));
-    MailMessage m;
-    m.recipients = {QStringLiteral("bob@example.org")};
-    const MailOutcome outcome = backend.send(m);
-    EXPECT_FALSE(outcome.handedOver);
-    EXPECT_FALSE(outcome.error.isEmpty());
+    QTemporaryDir dir;
+    const QString noClient = dir.filePath(QStringLiteral("xdg-email-no-client"));
+    {
+        QFile f(noClient);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 3\n");
+    }
+    QFile::setPermissions(noClient, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const struct {
+        QString program;
+        bool noMailProgram;
+    } cases[] = {{QStringLiteral("/bin/false"), false}, {noClient, true}};
+    for (const auto& c : cases) {
+        XdgEmailBackend backend(c.program);
+        MailMessage m;
+        m.recipients = {QStringLiteral("bob@example.org")};
+        const MailOutcome outcome = backend.send(m);
+        EXPECT_FALSE(outcome.handedOver) << c.program.toStdString();
+        EXPECT_FALSE(outcome.error.isEmpty()) << c.program.toStdString();
+        EXPECT_EQ(outcome.noMailProgram, c.noMailProgram) << c.program.toStdString();
+    }
 }
 
 TEST(FileMail, WritesEachMessageForTheTestToRead)

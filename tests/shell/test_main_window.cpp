@@ -2,6 +2,7 @@
 #include "platform/profile/ini_file.h"
 #include "shell/dispatcher.h"
 #include "shell/log.h"
+#include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/about_windows.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -294,6 +296,33 @@ TEST_F(MainWindowTest, OptionsOkAndCloseLeaveNoEmptyFrame)
     }
 }
 
+// A fixed-size tool window opened over a maximised graph comes to the front at its own size;
+// the graph stays maximised behind it, and after it.
+TEST_F(MainWindowTest, AToolWindowOverAMaximisedGraphLeavesTheGraphMaximised)
+{
+    window->show();
+    auto* graph = new QWidget;
+    window->addChildWindow(graph);
+    auto* graphFrame = qobject_cast<QMdiSubWindow*>(graph->parentWidget());
+    ASSERT_TRUE(graphFrame);
+    graphFrame->showMaximized();
+    settle();
+    auto* tool = new QWidget;
+    tool->setFixedSize(300, 200);
+    tool->setAttribute(Qt::WA_DeleteOnClose);
+    window->addChildWindow(tool);
+    settle();
+    auto* toolFrame = qobject_cast<QMdiSubWindow*>(tool->parentWidget());
+    ASSERT_TRUE(toolFrame);
+    EXPECT_EQ(window->mdiArea()->activeSubWindow(), toolFrame);
+    EXPECT_FALSE(toolFrame->isMaximized());
+    EXPECT_TRUE(graphFrame->isMaximized());
+    EXPECT_EQ(graphFrame->size(), window->mdiArea()->viewport()->size());
+    tool->close();
+    settle();
+    EXPECT_TRUE(graphFrame->isMaximized());
+}
+
 TEST_F(MainWindowTest, ToolbarClickClosesTheAboutWindowFirst)
 {
     bool opened = false;
@@ -325,6 +354,42 @@ TEST_F(MainWindowTest, ClearLogAsksFirst)
     const QByteArray after = log.readAll();
     EXPECT_FALSE(after.contains("something to keep"));
     EXPECT_TRUE(after.contains("Log File Created"));
+}
+
+// Each help item either hands something to the desktop or says why it cannot.
+TEST_F(MainWindowTest, HelpItemsOpenSomethingOrSayWhyNot)
+{
+    QList<QUrl> opened;
+    setUrlOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    appConfig().Logger_File_Path = root.path() + QStringLiteral("/Logger Files");
+    Write_Log(QStringLiteral("a line"));
+
+    window->commandAction(QStringLiteral("mnuHelp_Contents"))->trigger();
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages().last().text.startsWith(QStringLiteral("The help file is not installed")));
+    EXPECT_TRUE(opened.isEmpty());
+
+    window->commandAction(QStringLiteral("mnuLog_File"))->trigger();
+    window->commandAction(QStringLiteral("mnuLoggerFileFolder"))->trigger();
+    window->commandAction(QStringLiteral("mnuWeb_Page"))->trigger();
+    window->commandAction(QStringLiteral("mnuWebUpdates"))->trigger();
+    ASSERT_EQ(opened.size(), 4);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(Log_File_Path()));
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(appConfig().Logger_File_Path));
+    EXPECT_TRUE(QFileInfo(appConfig().Logger_File_Path).isDir());
+    EXPECT_EQ(opened[2].scheme(), QStringLiteral("https"));
+    EXPECT_EQ(opened[3].scheme(), QStringLiteral("https"));
+    EXPECT_EQ(prompts.messages().size(), 1);
+
+    // A desktop that opens nothing: the user is told, once per item.
+    setUrlOpener([](const QUrl&) { return false; });
+    window->commandAction(QStringLiteral("mnuLog_File"))->trigger();
+    ASSERT_EQ(prompts.messages().size(), 2);
+    EXPECT_TRUE(prompts.messages().last().text.contains(QDir::toNativeSeparators(Log_File_Path())));
+    setUrlOpener(nullptr);
 }
 
 TEST_F(MainWindowTest, MissingTutorIsReported)

@@ -182,8 +182,36 @@ TEST(Shell, OpenUrlHandsAnAddressNeverACommandLine)
     setUrlOpener([](const QUrl&) { return false; });
     EXPECT_FALSE(Open_Url(QStringLiteral("https://example.com")));
     EXPECT_FALSE(Open_Url(QString()));
-    EXPECT_EQ(prompts.messageTexts(), (QStringList{QStringLiteral("Error Opening URL"), QStringLiteral("Error Opening URL")}));
+    EXPECT_EQ(prompts.messageTexts(),
+              (QStringList{QStringLiteral("Error Opening URL\n\nNo program on this computer opened:\nhttps://example.com"),
+                           QStringLiteral("Error Opening URL")}));
     setUrlOpener(nullptr);
+}
+
+// The desktop's opener tells of a missing application only by its exit code: a desktop with
+// nothing set up for the file is reported, not taken for success.
+TEST(Shell, OpenUrlReportsADesktopWithNoApplicationForTheFile)
+{
+    QTemporaryDir bin;
+    const struct {
+        const char* script;
+        bool opened;
+    } cases[] = {{"#!/bin/sh\nexit 3\n", false}, {"#!/bin/sh\nexit 0\n", true}};
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    for (const auto& c : cases) {
+        QFile f(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.script);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        test::ScriptedPrompts prompts;
+        EXPECT_EQ(Open_Url(QStringLiteral("/tmp/KALVIX_LOG.TXT")), c.opened) << c.script;
+        EXPECT_EQ(prompts.messages().isEmpty(), c.opened) << c.script;
+        if (!c.opened)
+            EXPECT_TRUE(prompts.messageTexts().value(0).endsWith(QStringLiteral("/tmp/KALVIX_LOG.TXT")));
+    }
+    qputenv("PATH", path);
 }
 
 TEST(WindowServices, CentredChildPosition)

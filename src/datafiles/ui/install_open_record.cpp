@@ -8,6 +8,7 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -17,8 +18,19 @@ void installOpenRecordWindow(QWidget* mainWindow, const SingleTraceDecoders& dec
 {
     QPointer<QWidget> owner(mainWindow);
     shellHooks().showOpenRecord = [owner] {
+        // The window comes to the front, over a maximised graph too, also after the folder
+        // scan's progress window handed the activation back.
+        const auto toFront = [](QWidget* window) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+                if (QMdiArea* area = sub->mdiArea())
+                    area->setActiveSubWindow(sub);
+                sub->raise();
+            }
+            window->raise();
+            window->activateWindow();
+        };
         if (QWidget* open = Find_Loaded_Form(QStringLiteral("frmOpen_tag_file"))) {
-            open->activateWindow();
+            toFront(open);
             return;
         }
         auto* window = new OpenRecordWindow;
@@ -32,6 +44,7 @@ void installOpenRecordWindow(QWidget* mainWindow, const SingleTraceDecoders& dec
             window->showMaximized();
         }
         window->load();
+        toFront(window);
     };
     optionsHooks().showArchiveWindow = [owner] {
         ArchiveWindow dialog(owner);

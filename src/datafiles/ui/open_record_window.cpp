@@ -403,6 +403,12 @@ void OpenRecordWindow::openMarked()
     m_cancel->setEnabled(true);
     if (outcome == OpenOutcome::Opened || outcome == OpenOutcome::Refused)
         close();
+    if (outcome == OpenOutcome::Opened) {
+        // The graph showed before this window closed, and the close put the commands back to
+        // idle: the graph's own commands (print, export, e-mail) come back as after a read.
+        for (const char* graph : {"frmGraphRpt", "frmNewGraph", "frmOverlayGraph"})
+            Set_Main_Commands(QLatin1String(graph), false, true);
+    }
 }
 
 int OpenRecordWindow::twipsToPixels(int twips) const { return twips * qMax(1, logicalDpiX()) / 1440; }

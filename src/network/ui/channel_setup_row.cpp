@@ -77,8 +77,10 @@ ChannelSetupRow::ChannelSetupRow(int index, QGridLayout* grid, int gridRow, QWid
     m_engHigh = numberBox(page, "txtEngHigh");
     m_units = new QLineEdit(page);
     m_units->setObjectName(QStringLiteral("txtUnits"));
-    m_units->setFixedWidth(50);
-    m_units->setMaxLength(4);
+    // Loggers hold units such as "l/min": a shorter field would cut them on screen and write
+    // the cut text back at the next issue.
+    m_units->setMaxLength(8);
+    m_units->setFixedWidth(m_units->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMM")) + 12);
     m_icon = new QComboBox(page);
     m_icon->setObjectName(QStringLiteral("cboIcon"));
     m_icon->addItems(customIconChoices());

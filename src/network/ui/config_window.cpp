@@ -39,6 +39,12 @@ namespace kalvix::network {
 
 namespace {
 
+// A logger whose battery was never dated holds day 0, which is no date to show.
+QString batteryDateText(double day)
+{
+    return day < 1 ? resTextOr(212, "Not Set") : Local_Date_Text(day, false);
+}
+
 const QString kName = QStringLiteral("frmNew_Config");
 
 QString formText(const QString& key) { return Language_Text(QStringLiteral("QM9000_ISSUE_FORM"), key); }
@@ -385,6 +391,9 @@ QWidget* frmNew_Config::buildManifestPage()
     m_owner = new QLabel(page);
     m_owner->setObjectName(QStringLiteral("lblOwnerName"));
     m_owner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // One full line of text inside its frame, however the page is stretched.
+    m_owner->setMinimumHeight(m_owner->fontMetrics().height() + 2 * m_owner->frameWidth() + 6);
+    m_owner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(m_owner);
     layout->addWidget(title(page, "lblUserManifestTitle"));
     m_manifest = new QPlainTextEdit(page);
@@ -481,7 +490,7 @@ void frmNew_Config::push()
     if (m_scan->count() != f.scanItems.size())
         fillList(m_scan, f.scanItems, f.scanIndex);
     m_scan->setCurrentIndex(f.scanIndex);
-    m_battery->setText(Local_Date_Text(f.batteryDate, false));
+    m_battery->setText(batteryDateText(f.batteryDate));
     m_calDate->setText(f.calibrationDateText);
     m_calDate->setStyleSheet(f.calibrationOverdue ? QStringLiteral("color: red") : QStringLiteral("color: palette(mid)"));
     m_delayed->setChecked(f.delayedStart);
@@ -587,7 +596,9 @@ void frmNew_Config::batteryDateClicked()
     for (;;) {
         InputRequest r;
         r.prompt = Language_Text(section, QStringLiteral("ENTER_DATE"));
-        r.defaultText = QLocale().toString(oledate::toDateTime(m_form.batteryDate).date(), QLocale::ShortFormat);
+        r.defaultText = m_form.batteryDate < 1
+                            ? QString()
+                            : QLocale().toString(oledate::toDateTime(m_form.batteryDate).date(), QLocale::ShortFormat);
         const std::optional<QString> answer = prompts().input(r);
         // Cancel keeps the date as it was.
         if (!answer)
@@ -596,7 +607,7 @@ void frmNew_Config::batteryDateClicked()
             info(Language_Text(section, QStringLiteral("DATE_ACCEPTED")));
             m_form.batteryDate = oledate::fromDateTime(QDateTime(*d, QTime(0, 0)));
             m_form.batteryDateChanged = true;
-            m_battery->setText(Local_Date_Text(m_form.batteryDate, false));
+            m_battery->setText(batteryDateText(m_form.batteryDate));
             return;
         }
         info(Language_Text(section, QStringLiteral("INVALID_DATE")), PromptIcon::Exclamation);

@@ -12,6 +12,7 @@
 #include "platform/netlogger/socket_network_logger.h"
 #include "platform/prompt.h"
 #include "shell/command_states.h"
+#include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/log.h"
@@ -84,6 +85,13 @@ void showDeviceList(MainWindow& window, NetworkLoggerControl& control)
 {
     if (appConfig().Reader_Family != int(ReaderFamily::Network)) {
         window.applyCommand(CommandSetting{QStringLiteral("mnuQM9000_MAP"), false, std::nullopt});
+        // The button stays where it is; the user learns why it opened nothing.
+        MessageRequest r;
+        r.title = kAppTitle;
+        r.text = QStringLiteral("The network loggers are reached through the QM9xxx reader.\n\n"
+                                "Choose QM9xxx in Options > Device, then open the network list again.");
+        r.icon = PromptIcon::Information;
+        prompts().message(r);
         return;
     }
     if (frmUSB_MAP* open = openDeviceList())

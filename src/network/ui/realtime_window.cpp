@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <algorithm>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -65,6 +66,10 @@ frmRealTime::frmRealTime(NetworkLoggerControl& control, const QString& serial, Q
     m_list->setColumnWidth(0, 8 * z);
     m_list->setColumnWidth(1, 10 * z);
     m_list->setColumnWidth(2, 9 * z);
+    // The headings of the language in use are not cut.
+    const QFontMetrics headFm(m_list->header()->font());
+    for (int c = 0; c < 3; ++c)
+        m_list->setColumnWidth(c, std::max(m_list->columnWidth(c), headFm.horizontalAdvance(m_list->headerItem()->text(c)) + 16));
     m_trends->setColumnWidth(0, kTrendWidth);
 
     m_timer.setObjectName(QStringLiteral("tmrUpdate"));

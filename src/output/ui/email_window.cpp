@@ -50,6 +50,18 @@ PromptResult say(const QString& message, PromptIcon icon, PromptButtons buttons 
 
 } // namespace
 
+QString noMailProgramText(const QStringList& attachments)
+{
+    QString text = QStringLiteral("No mail program is set up on this computer, so the message was not sent.");
+    if (!attachments.isEmpty()) {
+        text += attachments.size() == 1 ? QStringLiteral("\n\nThe attachment is:")
+                                        : QStringLiteral("\n\nThe attachments are:");
+        for (const QString& path : attachments)
+            text += QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    }
+    return text;
+}
+
 EmailWindow::EmailWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEmail"));
@@ -165,6 +177,12 @@ void EmailWindow::send()
     if (outcome.handedOver) {
         // The mail client has the message; sending it is up to the user there.
         say(QStringLiteral("Message handed to the mail client"), PromptIcon::Information);
+    } else if (outcome.noMailProgram) {
+        // Trying again cannot help: one message with what the user needs to send it another way,
+        // and the window stays open so its text can still be copied.
+        say(noMailProgramText(message.attachments), PromptIcon::Exclamation);
+        enable();
+        return;
     } else {
         say(outcome.error, PromptIcon::Exclamation);
         say(text(1184, "Message not sent!"), PromptIcon::Information);

@@ -12,6 +12,10 @@ class QTimer;
 // desktop's mail client with a recipient, a subject and a summary of the download.
 namespace kalvix::output {
 
+// The one message shown when the desktop has no mail program: what happened and where the
+// files to attach by hand are.
+QString noMailProgramText(const QStringList& attachments);
+
 class EmailWindow : public QDialog {
     Q_OBJECT
 public:

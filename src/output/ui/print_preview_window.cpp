@@ -23,6 +23,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QPushButton>
 #include <QThread>
 #include <QToolButton>
@@ -213,10 +214,18 @@ PrintPreviewWindow::PrintPreviewWindow(QPrinter& printer, QPicture page, QString
 void PrintPreviewWindow::showPrinterInfo()
 {
     const QString name = m_printer.printerName().isEmpty() ? m_printer.outputFileName() : m_printer.printerName();
-    m_printerName->setText(name.isEmpty() ? QStringLiteral("?") : name);
+    // A machine without a printer says so, rather than a bare "?".
+    m_printerName->setText(name.isEmpty() ? QStringLiteral("No printer installed") : name);
     const QPageLayout layout = m_printer.pageLayout();
     m_paperSize->setText(paperSizeName(layout.pageSize().windowsId()));
-    const QSize twips = previewSizeTwips(layout.fullRect(QPageLayout::Inch).size());
+    // The page as large as the screen comfortably allows (never smaller than the classic box),
+    // so that the graph can be checked before it is printed.
+    int box = 5500;
+    if (const QScreen* screen = this->screen()) {
+        const int usable = screen->availableGeometry().height() - twipsToPixels(2400, this);
+        box = std::max(box, int(usable * kTwipsPerInch / std::max(1, logicalDpiY())));
+    }
+    const QSize twips = previewSizeTwips(layout.fullRect(QPageLayout::Inch).size(), std::min(box, 11000));
     m_preview->setFixedSize(twipsToPixels(twips.width(), this), twipsToPixels(twips.height(), this));
     m_preview->update();
 }

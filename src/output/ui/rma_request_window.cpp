@@ -1,5 +1,6 @@
 #include "output/ui/rma_request_window.h"
 
+#include "output/pdf_report_file.h"
 #include "output/rma_pdf_report.h"
 #include "output/rma_request.h"
 #include "platform/prompt.h"
@@ -9,9 +10,11 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -54,6 +57,11 @@ void say(const QString& text, PromptIcon icon)
 
 const QString kRootKey = QStringLiteral("MAIN");
 constexpr int kKeyRole = Qt::UserRole;
+
+bool isSerialNumber(const QTreeWidgetItem* item)
+{
+    return item && item->parent() && item->parent()->parent();
+}
 
 QLineEdit* field(QWidget* parent, QVBoxLayout* layout, const char* label, const char* name, int maxLength)
 {
@@ -106,6 +114,15 @@ RmaRequestWindow::RmaRequestWindow(QWidget* parent) : QDialog(parent)
     m_tree->setMinimumHeight(170);
     (new QVBoxLayout(devices))->addWidget(m_tree);
     layout->addWidget(devices);
+    // A click on a serial number makes the form; the button says so and does the same for the
+    // serial number selected.
+    m_make = new QPushButton(QStringLiteral("Make PDF"), this);
+    m_make->setObjectName(QStringLiteral("cmdMakePDF"));
+    m_make->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_make);
+    layout->addLayout(buttons);
     setMinimumWidth(340);
 
     const RmaStoredDetails stored = loadRmaDetails();
@@ -115,6 +132,9 @@ RmaRequestWindow::RmaRequestWindow(QWidget* parent) : QDialog(parent)
     m_phone->setText(stored.phone);
 
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { deviceClicked(item); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { m_make->setEnabled(isSerialNumber(item)); });
+    connect(m_make, &QPushButton::clicked, this, [this] { deviceClicked(m_tree->currentItem()); });
     connect(m_email, &QLineEdit::editingFinished, this, &RmaRequestWindow::checkEmailBox);
 
     // The folder search runs once the window is on screen.
@@ -166,7 +186,7 @@ void RmaRequestWindow::checkEmailBox()
 void RmaRequestWindow::deviceClicked(QTreeWidgetItem* item)
 {
     // Only a serial number counts: the root and the model nodes do nothing.
-    if (!item || !item->parent() || !item->parent()->parent())
+    if (!isSerialNumber(item))
         return;
     const QString contact = m_contact->text().trimmed();
     const QString address = m_address->text().trimmed();
@@ -185,8 +205,11 @@ void RmaRequestWindow::deviceClicked(QTreeWidgetItem* item)
     }
     // Stored before the PDF is made, so a failed PDF keeps them too.
     saveRmaDetails({contact, address, email, phone});
-    if (Make_RMA_PDF(item->data(0, kKeyRole).toString(), contact, address, email, phone, country) != -1)
+    const QString historyPath = item->data(0, kKeyRole).toString();
+    if (Make_RMA_PDF(historyPath, contact, address, email, phone, country) != -1)
         say(QStringLiteral("Error creating RMA report"), PromptIcon::Exclamation);
+    else
+        Offer_To_Open_Report(rmaSiblingPath(historyPath, QStringLiteral("pdf")));
 }
 
 void RmaRequestWindow::showModal(QWidget* parent)

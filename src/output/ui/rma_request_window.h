@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -31,6 +32,7 @@ public:
     QLineEdit* addressBox() const { return m_address; }
     QComboBox* countryList() const { return m_country; }
     QTreeWidget* deviceTree() const { return m_tree; }
+    QPushButton* makeButton() const { return m_make; }
     // What the start-up timer does: the device tree and the country list (tests call it).
     void load();
     void deviceClicked(QTreeWidgetItem* item);
@@ -45,6 +47,7 @@ private:
     QLineEdit* m_address = nullptr;
     QComboBox* m_country = nullptr;
     QTreeWidget* m_tree = nullptr;
+    QPushButton* m_make = nullptr;
     QTimer* m_timer = nullptr;
     bool m_loaded = false;
 };

@@ -139,7 +139,7 @@ int PlotGeometry::axisAt(QPointF p) const
     if (!plot.adjusted(0, 0, 1, 1).contains(p))
         return -1;
     for (std::size_t a = 0; a < axes.size(); ++a)
-        if (p.y() >= axes[a].band.top() && p.y() <= axes[a].band.bottom() + 1)
+        if (axes[a].shown && p.y() >= axes[a].band.top() && p.y() <= axes[a].band.bottom() + 1)
             return int(a);
     return axes.empty() ? -1 : 0;
 }
@@ -203,20 +203,40 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
 
     // Y axes: value ranges and ticks first (they set the label widths).
     const int axisCount = m.axisCount();
-    const bool stacked = m.axisLayout() == AxisLayout::Stacked && axisCount > 1;
     g.axes.resize(std::size_t(axisCount));
+    // Only an axis that holds a drawn trace gets a pane and labels (a plot without traces
+    // keeps all its axes, so that it still shows a frame).
+    const std::vector<int> drawn = m.drawnSubsets();
+    if (!drawn.empty()) {
+        for (AxisGeometry& ag : g.axes)
+            ag.shown = false;
+        for (int s : drawn) {
+            const int a = m.subset(s).axis;
+            g.axes[std::size_t(a >= 0 && a < axisCount ? a : 0)].shown = true;
+        }
+    }
+    const int panes = int(std::count_if(g.axes.begin(), g.axes.end(), [](const AxisGeometry& ag) { return ag.shown; }));
+    const bool stacked = m.axisLayout() == AxisLayout::Stacked && panes > 1;
     const double totalHeight = plotBottom - plotTop;
-    const double bandHeight = stacked ? std::max(1.0, (totalHeight - kStackGap * scale * (axisCount - 1)) / axisCount)
+    const double bandHeight = stacked ? std::max(1.0, (totalHeight - kStackGap * scale * (panes - 1)) / panes)
                                       : totalHeight;
+    int pane = 0;
     for (int a = 0; a < axisCount; ++a) {
         AxisGeometry& ag = g.axes[std::size_t(a)];
-        const double bandTop = stacked ? plotTop + a * (bandHeight + kStackGap * scale) : plotTop;
-        ag.band = QRectF(0, bandTop, 0, bandHeight);
         ag.range = m.yRange(a);
+        if (!ag.shown) {
+            ag.band = QRectF(0, plotBottom, 0, 0);
+            continue;
+        }
+        const double bandTop = stacked ? plotTop + pane * (bandHeight + kStackGap * scale) : plotTop;
+        ++pane;
+        ag.band = QRectF(0, bandTop, 0, bandHeight);
         double step = 1;
         const int maxTicks = std::max(2, int(bandHeight / (line * 2.2)));
         const std::vector<double> values = niceTicks(ag.range.min, ag.range.max, maxTicks, &step);
-        ag.decimals = m.axis(a).decimals >= 0 ? m.axis(a).decimals : decimalsForStep(step);
+        // The axis's decimals are the most its labels show: ticks at whole steps need no more
+        // than the step has ("50", not "50.000000").
+        ag.decimals = m.axis(a).decimals >= 0 ? std::min(m.axis(a).decimals, decimalsForStep(step)) : decimalsForStep(step);
         for (double v : values)
             ag.ticks.push_back({v, 0});
     }
@@ -224,6 +244,8 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
     std::vector<double> widths(static_cast<std::size_t>(axisCount));
     for (int a = 0; a < axisCount; ++a) {
         const AxisGeometry& ag = g.axes[std::size_t(a)];
+        if (!ag.shown)
+            continue;
         double w = fm.horizontalAdvance(valueLabel(ag.range.min, ag.decimals));
         w = std::max(w, fm.horizontalAdvance(valueLabel(ag.range.max, ag.decimals)));
         for (const Tick& t : ag.ticks)
@@ -238,7 +260,8 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
         for (double v : widths)
             w = std::max(w, v);
         for (int a = 0; a < axisCount; ++a)
-            g.axes[std::size_t(a)].labels = QRectF(left, g.axes[std::size_t(a)].band.top(), w, bandHeight);
+            g.axes[std::size_t(a)].labels = QRectF(left, g.axes[std::size_t(a)].band.top(), g.axes[std::size_t(a)].shown ? w : 0,
+                                                   g.axes[std::size_t(a)].band.height());
         left += w;
         right -= xLabelHalf;
     } else {
@@ -280,7 +303,7 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
     for (AxisGeometry& ag : g.axes) {
         ag.band.setLeft(g.plot.left());
         ag.band.setWidth(g.plot.width());
-        if (!stacked) {
+        if (!stacked && ag.shown) {
             ag.band.setTop(g.plot.top());
             ag.band.setHeight(g.plot.height());
         }

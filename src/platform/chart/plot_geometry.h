@@ -26,6 +26,9 @@ struct AxisGeometry {
     ValueRange range;
     std::vector<Tick> ticks;
     int decimals = 0;
+    // False for an axis that holds no drawn trace: it takes no pane, no label column and
+    // draws nothing.
+    bool shown = true;
 };
 
 struct PlotGeometry {

@@ -212,9 +212,11 @@ void paintGrid(QPainter& p, const PlotGeometry& g, const PlotModel& m)
     if (m.grid == GridMode::Both || m.grid == GridMode::YOnly) {
         // Overlaid axes share the plot: the first axis's ticks rule it.
         const bool stacked = m.axisLayout() == AxisLayout::Stacked;
+        bool ruled = false;
         for (std::size_t a = 0; a < g.axes.size(); ++a) {
-            if (!stacked && a > 0)
-                break;
+            if (!g.axes[a].shown || (!stacked && ruled))
+                continue;
+            ruled = true;
             for (const Tick& t : g.axes[a].ticks)
                 p.drawLine(QLineF(g.plot.left(), t.pos, g.plot.right(), t.pos));
         }
@@ -229,6 +231,8 @@ void paintAxes(QPainter& p, const PlotGeometry& g, const PlotModel& m)
     const QPen frame(m.ink, std::max(1.0, std::round(g.scale)));
     for (int a = 0; a < int(g.axes.size()); ++a) {
         const AxisGeometry& ag = g.axes[std::size_t(a)];
+        if (!ag.shown)
+            continue;
         const bool right = m.axisLayout() != AxisLayout::Stacked && m.axis(a).side == AxisSide::Right;
         const double edge = right ? ag.labels.left() : ag.labels.right();
         p.setPen(frame);
@@ -292,7 +296,7 @@ void paintHorizontalLines(QPainter& p, const PlotGeometry& g, const PlotModel& m
         if (!h.used)
             continue;
         const AxisGeometry* ag = g.axisGeometry(h.axis);
-        if (!ag)
+        if (!ag || !ag->shown)
             continue;
         const double y = std::round(g.yToPixel(h.axis, h.value));
         if (y < ag->band.top() - 0.5 || y > ag->band.bottom() + 0.5)
@@ -389,12 +393,27 @@ void paintTitlesLegendTable(QPainter& p, const PlotGeometry& g, const PlotModel&
         const TableAnnotation& t = m.table;
         p.fillRect(g.tableRect, t.background);
         const double rowH = g.tableRect.height() / t.rows;
-        const double colW = g.tableRect.width() / t.columns;
+        // Each column as wide as its longest text, the room left over shared out in the same
+        // proportion (or all narrowed alike when the texts do not fit): a date and time column
+        // is not cut while a short value column has room to spare.
+        std::vector<double> colW(std::size_t(t.columns), 0.0);
+        double natural = 0;
+        for (int c = 0; c < t.columns; ++c) {
+            double w = 8 * g.scale;
+            for (int r = 0; r < t.rows; ++r)
+                w = std::max(w, fm.horizontalAdvance(t.cell(r, c)) + 8 * g.scale);
+            colW[std::size_t(c)] = w;
+            natural += w;
+        }
+        for (double& w : colW)
+            w *= g.tableRect.width() / natural;
         p.setPen(QPen(QColor(160, 160, 160), std::max(1.0, std::round(g.scale))));
         p.drawRect(g.tableRect);
         for (int r = 0; r < t.rows; ++r) {
+            double left = g.tableRect.left();
             for (int c = 0; c < t.columns; ++c) {
-                const QRectF cell(g.tableRect.left() + c * colW, g.tableRect.top() + r * rowH, colW, rowH);
+                const QRectF cell(left, g.tableRect.top() + r * rowH, colW[std::size_t(c)], rowH);
+                left += colW[std::size_t(c)];
                 const QColor ink = t.textColours.value(r * t.columns + c);
                 p.setPen(ink.isValid() ? ink : m.ink);
                 p.drawText(cell.adjusted(3 * g.scale, 0, -3 * g.scale, 0), Qt::AlignVCenter | Qt::AlignLeft,

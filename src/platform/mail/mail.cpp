@@ -47,15 +47,19 @@ XdgEmailBackend::XdgEmailBackend(QString program) : program_(std::move(program))
         p.start();
         if (!p.waitForStarted(10000)) {
             *error = p.errorString();
-            return false;
+            return -1;
         }
         // xdg-email hands over to the mail client and returns; a client that stays open is
         // not waited for.
-        if (p.waitForFinished(30000) && (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)) {
-            *error = QStringLiteral("%1 ended with code %2").arg(prog).arg(p.exitCode());
-            return false;
+        if (!p.waitForFinished(30000))
+            return 0;
+        if (p.exitStatus() != QProcess::NormalExit) {
+            *error = QStringLiteral("%1 ended abnormally").arg(prog);
+            return -1;
         }
-        return true;
+        if (p.exitCode() != 0)
+            *error = QStringLiteral("%1 ended with code %2").arg(prog).arg(p.exitCode());
+        return p.exitCode();
     };
 }
 
@@ -71,7 +75,9 @@ MailOutcome XdgEmailBackend::send(const MailMessage& message)
     const std::optional<QStringList> args = xdgEmailArguments(message, &out.error);
     if (!args)
         return out;
-    out.handedOver = start(program_, *args, &out.error);
+    const int code = start(program_, *args, &out.error);
+    out.handedOver = code == 0;
+    out.noMailProgram = code == kNoMailProgramExitCode;
     return out;
 }
 

@@ -23,6 +23,9 @@ struct MailMessage {
 struct MailOutcome {
     bool handedOver = false;
     QString error;
+    // The desktop has no mail program to hand the message to (xdg-email's "required tool not
+    // found"): nothing the user can mend in this window.
+    bool noMailProgram = false;
 };
 
 class MailBackend {
@@ -44,8 +47,12 @@ public:
     explicit XdgEmailBackend(QString program = QStringLiteral("xdg-email"));
     bool available() const override;
     MailOutcome send(const MailMessage& message) override;
-    // Runs the program and waits for it; replaced by tests to see the argument list.
-    std::function<bool(const QString& program, const QStringList& arguments, QString* error)> start;
+    // Runs the program and waits for it; replaced by tests to see the argument list. Gives the
+    // program's exit code (0 when handed over, -1 when it could not run or crashed).
+    std::function<int(const QString& program, const QStringList& arguments, QString* error)> start;
+
+    // xdg-email's exit code when no mail program is set up on the desktop.
+    static constexpr int kNoMailProgramExitCode = 3;
 
 private:
     QString program_;

@@ -42,6 +42,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -314,6 +315,8 @@ ReportGraphWindow::ReportGraphWindow(QWidget* parent) : QWidget(parent)
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("graphTableSplitter"));
     m_splitter->setChildrenCollapsible(false);
+    // A handle wide enough to find and drag.
+    m_splitter->setHandleWidth(std::max(m_splitter->handleWidth(), 6));
     auto* graphArea = new QWidget;
     graphArea->setObjectName(QStringLiteral("picGraph_Area"));
     auto* g = new QGridLayout(graphArea);
@@ -675,6 +678,33 @@ void ReportGraphWindow::fillTable(const serial::ReadingsTable& t)
     if (analysis)
         analysis->closeAnalysis();
     setEnabled(true);
+    widenTableToContents();
+}
+
+void ReportGraphWindow::widenTableToContents()
+{
+    const QFontMetrics fm(m_table->font());
+    const QFontMetrics headFm(m_table->horizontalHeader()->font());
+    // The texts of one column share their form: the first and last rows stand for all.
+    const int rows = m_table->rowCount();
+    int needed = m_table->frameWidth() * 2 + m_table->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        int w = 0;
+        if (const QTableWidgetItem* head = m_table->horizontalHeaderItem(c))
+            w = headFm.horizontalAdvance(head->text());
+        for (int r = 0; r < rows; r = r < 200 || r >= rows - 200 ? r + 1 : rows - 200)
+            if (const QTableWidgetItem* item = m_table->item(r, c))
+                w = std::max(w, fm.horizontalAdvance(item->text()));
+        m_table->setColumnWidth(c, w + 16);
+        needed += w + 16;
+    }
+    const int total = m_splitter->width();
+    if (total <= 0 || !m_table->isVisible())
+        return;
+    const int table = std::min(needed, total * 2 / 3);
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() == 2 && sizes[1] < table)
+        m_splitter->setSizes({total - table, table});
 }
 
 PageInputs ReportGraphWindow::pageInputs() const

@@ -141,6 +141,9 @@ private:
     void updateLabels();
     void snapFromTable(int row);
     void storeGraphFraction();
+    // Columns as wide as their texts, and the table at least as wide as its columns (up to
+    // two thirds of the window): a first view shows the values, not a sliver of them.
+    void widenTableToContents();
     void updateUnzoomCommands();
 
     Report_Graph_View m_view;

@@ -222,6 +222,20 @@ void Show_Alarm_Summary()
     const QString text = alarmSummaryText(appConfig().Low_Alarm_Events, appConfig().High_Alarm_Events);
     if (text.isEmpty())
         return;
+    // Every redraw (options, table, units) fills the table of the same log again: its summary
+    // is news only the first time.
+    const TagSetup& t = TAG_SETUP;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(t.logger_type)
+                            .arg(t.Manufacturer_Serial_No)
+                            .arg(t.Start_DateTime, 0, 'g', 17)
+                            .arg(t.Temperature_log_Size)
+                            .arg(appConfig().Low_Alarm_Events)
+                            .arg(appConfig().High_Alarm_Events);
+    static QString lastShown;
+    if (key == lastShown)
+        return;
+    lastShown = key;
     MessageRequest box;
     box.text = text;
     box.icon = PromptIcon::Information;

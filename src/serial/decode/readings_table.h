@@ -67,7 +67,8 @@ ReadingsTableSettings currentTableSettings();
 ReadingsTable Fill_Analysis_Table();
 ReadingsTable Fill_Report_Table();
 ReadingsTable Fill_Analysis_Table_PV();
-// The information box of the event counts of App_Config (nothing when both are 0).
+// The information box of the event counts of App_Config (nothing when both are 0), once for a
+// log: the redraws of the same log show it no more.
 void Show_Alarm_Summary();
 
 } // namespace kalvix::serial

@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -73,6 +74,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
     m_mdi->setBackground(QColor(0x80, 0x80, 0x80));
+    // A tool window (options, a dialog-sized child) opened over a maximised graph keeps its
+    // own size and leaves the graph maximised behind it.
+    m_mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     setCentralWidget(m_mdi);
     buildMenus();
     buildToolbar();
@@ -400,6 +404,9 @@ void MainWindow::addChildWindow(QWidget* window)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     new ChildFrameKeeper(sub, window);
     window->show();
+    // A new window comes to the front, whatever is maximised or active behind it.
+    m_mdi->setActiveSubWindow(sub);
+    sub->raise();
 }
 
 // ---- Status bar ------------------------------------------------------------------------------
@@ -649,6 +656,9 @@ void MainWindow::Show_Help_File()
             return;
         }
     }
+    tell(QStringLiteral("The help file is not installed:\n%1\n\nHelp > Online Help opens the help on the web.")
+             .arg(QDir::toNativeSeparators(folder + file + QStringLiteral(".html"))),
+         int(PromptIcon::Information));
 }
 
 void MainWindow::showResources()
@@ -701,7 +711,10 @@ void MainWindow::releaseHistory()
 void MainWindow::readLog()
 {
     const QString path = Log_File_Path();
-    if (!QFileInfo(path).isFile() || !Open_Url(path))
+    // Open_Url says itself why a log that is there did not open.
+    if (QFileInfo(path).isFile())
+        Open_Url(path);
+    else
         tell(res(348, QStringLiteral("NOTEPAD is unavailable at this time.")) + QStringLiteral("\r\n\r\nFileName = ") + path,
              int(PromptIcon::None));
 }
@@ -717,7 +730,17 @@ void MainWindow::clearLog()
         Clear_Log_File();
 }
 
-void MainWindow::openLoggerFileFolder() { Open_Url(appConfig().Logger_File_Path); }
+void MainWindow::openLoggerFileFolder()
+{
+    const QString folder = appConfig().Logger_File_Path;
+    // The folder is made by the first save; before then the desktop would have nothing to show.
+    if (folder.trimmed().isEmpty() || !QDir().mkpath(folder)) {
+        tell(QStringLiteral("The logger file folder cannot be made:\n%1").arg(QDir::toNativeSeparators(folder)),
+             int(PromptIcon::Exclamation));
+        return;
+    }
+    Open_Url(folder);
+}
 
 void MainWindow::runTutor(const QString& relativePath)
 {

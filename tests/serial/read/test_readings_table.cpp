@@ -1,5 +1,6 @@
 #include "serial/decode/readings_table.h"
 #include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
 #include "support/scripted_prompts.h"
 
 #include <gtest/gtest.h>
@@ -135,11 +136,17 @@ TEST(ReadingsTable, GridCheckAndSummary)
     EXPECT_EQ(alarmSummaryText(0, 0), QString());
 
     test::ScriptedPrompts prompts;
+    TAG_SETUP.Manufacturer_Serial_No = QStringLiteral("SUMMARY-1");
     appConfig().Low_Alarm_Events = 2;
     appConfig().High_Alarm_Events = 1;
+    Show_Alarm_Summary();
+    // A redraw of the same log says it no more; another log does.
+    Show_Alarm_Summary();
+    TAG_SETUP.Manufacturer_Serial_No = QStringLiteral("SUMMARY-2");
     Show_Alarm_Summary();
     appConfig().Low_Alarm_Events = 0;
     appConfig().High_Alarm_Events = 0;
     Show_Alarm_Summary();
-    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("High and Low Alarms Triggered")});
+    EXPECT_EQ(prompts.messageTexts(), (QStringList{QStringLiteral("High and Low Alarms Triggered"),
+                                                   QStringLiteral("High and Low Alarms Triggered")}));
 }
