@@ -275,6 +275,11 @@ TEST(Locale, Items)
     EXPECT_EQ(Get_Locale_Info(de, LocaleItem::CountryEnglish), QStringLiteral("Germany"));
     EXPECT_EQ(Get_Locale_Info(de, LocaleItem::LanguageEnglish), QStringLiteral("German"));
     EXPECT_EQ(Get_Locale_Info(de, LocaleItem::LanguageNative), QStringLiteral("Deutsch"));
+    // The C locale names itself in English where it has no native name.
+    const QLocale c = QLocale::c();
+    EXPECT_EQ(Get_Locale_Info(c, LocaleItem::LanguageNative), QStringLiteral("C"));
+    EXPECT_EQ(Get_Locale_Info(c, LocaleItem::CountryNative), Get_Locale_Info(c, LocaleItem::CountryEnglish));
+    EXPECT_FALSE(Get_Locale_Info(c, LocaleItem::CountryNative).isEmpty());
     EXPECT_FALSE(Get_Locale_Info(de, LocaleItem::TimeFormat).contains(QLatin1Char('t')));
     EXPECT_FALSE(User_Short_Date_Format().isEmpty());
     EXPECT_EQ(User_Short_Date_Format(), User_Short_Date_Format().toUpper());
