@@ -100,6 +100,10 @@ inline BenchSpread benchSpread(std::vector<double> v)
             qputenv("QT_QPA_PLATFORM", "offscreen");                                            \
         QTemporaryDir root;                                                                     \
         qputenv("KALVIX_DATA_ROOT", root.path().toUtf8());                                      \
+        /* Qt's runtime folder too, else it stays in the system's temporary folder. */          \
+        QTemporaryDir runtime;                                                                  \
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))                                     \
+            qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());                                \
         QApplication app(argc, argv);                                                           \
         const QByteArray fresh = qgetenv("KALVIX_BENCH_FRESH_STEP");                            \
         if (!fresh.isEmpty()) {                                                                 \

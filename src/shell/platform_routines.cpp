@@ -105,9 +105,16 @@ QString Get_Locale_Info(const QLocale& locale, LocaleItem item)
     case LocaleItem::PositiveSign: return locale.positiveSign();
     case LocaleItem::NegativeSign: return locale.negativeSign();
     case LocaleItem::CountryEnglish: return QLocale::territoryToString(locale.territory());
-    case LocaleItem::CountryNative: return locale.nativeTerritoryName();
+    // The C locale has no native names: its English ones stand in, rather than nothing.
+    case LocaleItem::CountryNative: {
+        const QString name = locale.nativeTerritoryName();
+        return name.isEmpty() ? QLocale::territoryToString(locale.territory()) : name;
+    }
     case LocaleItem::LanguageEnglish: return QLocale::languageToString(locale.language());
-    case LocaleItem::LanguageNative: return locale.nativeLanguageName();
+    case LocaleItem::LanguageNative: {
+        const QString name = locale.nativeLanguageName();
+        return name.isEmpty() ? QLocale::languageToString(locale.language()) : name;
+    }
     case LocaleItem::DateSeparator:
         return firstSeparator(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("dMy"), QStringLiteral("/"));
     case LocaleItem::TimeSeparator:

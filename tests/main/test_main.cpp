@@ -14,6 +14,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir root;
     qputenv("KALVIX_DATA_ROOT", root.path().toUtf8());
+    // Without a session Qt would make its runtime folder in the system's temporary folder and
+    // leave it there.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     QApplication app(argc, argv);
     // Pass-codes go to a file in the temporary data root: no test writes into the desktop
     // keyring of the machine it runs on (the keyring's own tests start a private one).

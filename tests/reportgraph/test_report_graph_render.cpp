@@ -1,5 +1,6 @@
 #include "reportgraph/report_graph_renderer.h"
 #include "reportgraph/report_page.h"
+#include "support/pdf/pdf_read_back.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(ReportGraphRender, TraceAndAlarmLinesWhereAPersonSeesThem)
     k.data.settings.Show_Mean = k.data.settings.Show_MKT = k.data.settings.Show_AE = false;
     QRect plot;
     const QImage img = renderGraphImage(k.view, k.data, {}, QSize(1000, 700), &plot);
-    img.save(QDir::tempPath() + QStringLiteral("/kalvix_report_graph.png"));
+    test::keepForViewing(img, QStringLiteral("kalvix_report_graph.png"));
 
     // Alarm lines: rows of the high (30 C) and the low (10 C) setpoint.
     const int highY = plot.top() + valueToY(k.view, 30000, plot.height());
@@ -245,7 +246,7 @@ TEST(ReportGraphPage, RendersToPdf)
         QPainter p(&img);
         renderReportPage(p, img.rect(), in);
     }
-    img.save(QDir::tempPath() + QStringLiteral("/kalvix_report_page.png"));
+    test::keepForViewing(img, QStringLiteral("kalvix_report_page.png"));
     int ink = 0;
     for (int y = 400; y < 820; ++y)
         for (int x = 100; x < 790; ++x)

@@ -11,6 +11,7 @@
 #include "shell/types/app_config.h"
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
+#include "support/pdf/pdf_read_back.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST_F(ReportWindowFixture, OpensDrawsAndUnzooms)
     w->fillTable(table());
     w->resize(1200, 800);
     const QImage shot = w->grab().toImage();
-    shot.save(QDir::tempPath() + QStringLiteral("/kalvix_report_window.png"));
+    test::keepForViewing(shot, QStringLiteral("kalvix_report_window.png"));
     EXPECT_EQ(w->table()->rowCount(), 100);
     EXPECT_TRUE(w->fullView());
 

@@ -151,14 +151,21 @@ TEST(Folders, SpecialFolders)
 
 TEST(Folders, TempFileName)
 {
+    // The system's temporary folder is this test's own, so the files made go with it.
+    QTemporaryDir own;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", own.path().toUtf8());
     const QString name = Get_Temp_File_Name();
+    const QString second = Get_Temp_File_Name();
+    qputenv("TMPDIR", savedTmp);
+    if (savedTmp.isEmpty())
+        qunsetenv("TMPDIR");
     ASSERT_FALSE(name.isEmpty());
     const QFileInfo info(name);
     EXPECT_TRUE(info.isFile());
     EXPECT_EQ(info.size(), 0);
-    EXPECT_EQ(QDir(info.absolutePath()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
-    EXPECT_NE(Get_Temp_File_Name(), name);
-    QFile::remove(name);
+    EXPECT_EQ(QDir(info.absolutePath()).canonicalPath(), QDir(own.path()).canonicalPath());
+    EXPECT_NE(second, name);
 }
 
 TEST(Shell, OpenUrlHandsAnAddressNeverACommandLine)
@@ -303,6 +310,11 @@ TEST(Locale, Items)
     EXPECT_EQ(Get_Locale_Info(de, LocaleItem::CountryEnglish), QStringLiteral("Germany"));
     EXPECT_EQ(Get_Locale_Info(de, LocaleItem::LanguageEnglish), QStringLiteral("German"));
     EXPECT_EQ(Get_Locale_Info(de, LocaleItem::LanguageNative), QStringLiteral("Deutsch"));
+    // The C locale names itself in English where it has no native name.
+    const QLocale c = QLocale::c();
+    EXPECT_EQ(Get_Locale_Info(c, LocaleItem::LanguageNative), QStringLiteral("C"));
+    EXPECT_EQ(Get_Locale_Info(c, LocaleItem::CountryNative), Get_Locale_Info(c, LocaleItem::CountryEnglish));
+    EXPECT_FALSE(Get_Locale_Info(c, LocaleItem::CountryNative).isEmpty());
     EXPECT_FALSE(Get_Locale_Info(de, LocaleItem::TimeFormat).contains(QLatin1Char('t')));
     EXPECT_FALSE(User_Short_Date_Format().isEmpty());
     EXPECT_EQ(User_Short_Date_Format(), User_Short_Date_Format().toUpper());

@@ -7,12 +7,17 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kalvix::graphs {
 
 namespace {
+
+const QString kName = QStringLiteral("frmNewGraphLoading");
 
 MainWindow* mainWindow()
 {
@@ -22,12 +27,29 @@ MainWindow* mainWindow()
     return nullptr;
 }
 
-QWidget* showNotice()
+template <typename T> T* part(const char* name)
 {
+    QWidget* w = graphLoadingWindow();
+    return w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+} // namespace
+
+QWidget* graphLoadingWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == kName)
+            return w;
+    return nullptr;
+}
+
+QWidget* openGraphLoadingWindow()
+{
+    if (QWidget* open = graphLoadingWindow())
+        return open;
     MainWindow* frame = mainWindow();
     auto* w = new QWidget(frame, Qt::Tool | Qt::FramelessWindowHint);
-    w->setObjectName(QStringLiteral("frmNewGraphLoading"));
-    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setObjectName(kName);
     w->setFont(QFont(QStringLiteral("Arial Narrow"), 18));
     auto* layout = new QVBoxLayout(w);
     const QString text = currentLanguageTexts()(QStringLiteral("MULTI_GRAPH_LOADING"), QStringLiteral("PLEASE_WAIT"));
@@ -45,23 +67,49 @@ QWidget* showNotice()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     w->show();
     w->repaint();
+    // The events served meanwhile may end the download, and the window with it.
+    const QPointer<QWidget> guard(w);
     appClock().sleepMs(1500);
     QApplication::restoreOverrideCursor();
-    return w;
+    return guard.data();
 }
 
-} // namespace
+void closeGraphLoadingWindow()
+{
+    // Gone at once, not later: the next download asks whether it is open.
+    delete graphLoadingWindow();
+}
+
+void showGraphLoadingProgress(qint32 maximum, qint32 minimum, qint32 value, const QString& label)
+{
+    setGraphLoadingText(label);
+    if (auto* bar = part<QProgressBar>("ProgressBar1")) {
+        bar->setRange(std::min(minimum, maximum), std::max(minimum, maximum));
+        bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+        bar->repaint();
+    }
+}
+
+void resetGraphLoadingProgress()
+{
+    if (auto* bar = part<QProgressBar>("ProgressBar1"))
+        bar->setValue(bar->minimum());
+}
+
+void setGraphLoadingText(const QString& text)
+{
+    if (auto* info = part<QLabel>("lblDownload_info")) {
+        info->setText(text);
+        info->repaint();
+    }
+}
 
 GraphLoadingNotice::GraphLoadingNotice()
 {
-    if (Is_Form_Loaded(QStringLiteral("frmUSB_MAP")) && !Is_Form_Loaded(QStringLiteral("frmNewGraphLoading")))
-        m_window = showNotice();
+    if (Is_Form_Loaded(QStringLiteral("frmUSB_MAP")) && !graphLoadingWindow())
+        openGraphLoadingWindow();
 }
 
-GraphLoadingNotice::~GraphLoadingNotice()
-{
-    if (m_window)
-        m_window->close();
-}
+GraphLoadingNotice::~GraphLoadingNotice() { closeGraphLoadingWindow(); }
 
 } // namespace kalvix::graphs

@@ -1,5 +1,6 @@
 #include "network/ui/device_list_window.h"
 
+#include "graphs/ui/graph_loading_notice.h"
 #include "network/ui/network_icons.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
@@ -8,6 +9,7 @@
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
+#include "shell/ui/please_wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +30,12 @@ namespace kalvix::network {
 namespace {
 
 const QString kName = QStringLiteral("frmUSB_MAP");
+const QString kPleaseWait = QStringLiteral("frmPleaseWait");
+
+void unloadPleaseWait()
+{
+    delete Find_Loaded_Form(kPleaseWait);
+}
 
 QString mapText(const QString& key) { return Language_Text(QStringLiteral("USB_MAP_FORM"), key); }
 
@@ -83,10 +91,17 @@ frmUSB_MAP::~frmUSB_MAP() = default;
 void frmUSB_MAP::Get_Map()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Asking every logger on the bus takes a while: the please-wait window says so meanwhile.
+    if (!Is_Form_Loaded(kPleaseWait)) {
+        auto* wait = new frmPleaseWait(window());
+        wait->show();
+        wait->repaint();
+    }
     m_info->setText(mapText(QStringLiteral("SELECT")));
     m_devices = m_control.Net_Get_Devices();
     fillDeviceList();
     QApplication::restoreOverrideCursor();
+    unloadPleaseWait();
     if (m_control.listCut())
         prompts().message({QString(), busListCutMessage(), PromptButtons::Ok, PromptIcon::Exclamation});
 }
@@ -193,6 +208,7 @@ void frmUSB_MAP::Device_Item_Action(int button, bool showPopup)
     }
     if (!serial.isEmpty() && status == kStatusOk && button == 2) {
         m_progress->setValue(m_progress->minimum());
+        graphs::resetGraphLoadingProgress();
         RealTimeSerial = serial;
         const DeviceRow& r = m_rows[index];
         const PopupEnabling e = popupEnabling(r.systemState, r.readingsShown, r.wrapWhenFull);
@@ -215,6 +231,7 @@ void frmUSB_MAP::Device_Item_Action(int button, bool showPopup)
 bool frmUSB_MAP::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        unloadPleaseWait();
         auto* e = static_cast<QMouseEvent*>(event);
         if (QTreeWidgetItem* item = m_list->itemAt(e->position().toPoint()))
             m_list->setCurrentItem(item);

@@ -2,6 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/records/open_records.h"
+#include "graphs/ui/graph_loading_notice.h"
 #include "network/netlogger/debug_setting.h"
 #include "network/netlogger/device_list.h"
 #include "network/netlogger/download_progress.h"
@@ -66,18 +67,26 @@ QString ftErrorText(qint32 status)
 
 // The main window's handler of the control's progress event (and of the download's own
 // progress, 100, 0, value).
+// The loading window opens with the first event of a download and follows it to the end.
 void upgradeProgressBar(qint32 maximum, qint32 minimum, qint32 value)
 {
-    frmUSB_MAP* list = openDeviceList();
-    if (!list)
-        return;
+    graphs::openGraphLoadingWindow();
     const DownloadProgressView v =
         downloadProgressView(maximum, minimum, value, Download_Start_Seconds(),
                              oledate::fromDateTime(appClock().now()) * 86400.0, mapText);
-    list->showProgress(maximum, minimum, value, v.label);
-    if (v.repaint) {
-        list->repaint();
-        QApplication::processEvents();
+    if (frmUSB_MAP* list = openDeviceList()) {
+        list->showProgress(maximum, minimum, value, v.label);
+        if (v.repaint) {
+            list->repaint();
+            QApplication::processEvents();
+        }
+    }
+    if (QWidget* loading = graphs::graphLoadingWindow()) {
+        graphs::showGraphLoadingProgress(maximum, minimum, value, v.label);
+        if (v.repaint) {
+            loading->repaint();
+            QApplication::processEvents();
+        }
     }
 }
 
@@ -134,6 +143,7 @@ void downloadCommand(const QString& serial)
         const auto& show = records::openRecordSeams().showMultiChannelGraph;
         const bool shown = show && show();
         if (!shown) {
+            graphs::closeGraphLoadingWindow();
             appConfig().Data_From_File = true;
             Logger_Collection().clear();
             Reset_Trace_Data();
@@ -148,6 +158,7 @@ void downloadCommand(const QString& serial)
     appClock().sleepMs(10);
     QApplication::processEvents();
     appClock().sleepMs(10);
+    graphs::closeGraphLoadingWindow();
     if (list) {
         list->setEnabled(true);
         list->resetProgress();
@@ -187,6 +198,8 @@ void configureCommand(MainWindow& window, const QString& serial)
         }
     }
     Device_Status() = Download_Network_Logger(serial, false);
+    // Only the configuration was read: no graph follows to close the loading window.
+    graphs::closeGraphLoadingWindow();
     frmUSB_MAP* list = openDeviceList();
     if (Device_Status() != kStatusOk) {
         prompts().message({QString(), QStringLiteral("FT Error = ") + QString::number(Device_Status()), PromptButtons::Ok,
@@ -243,6 +256,7 @@ MenuCommandList installNetworkLoggers(MainWindow& window, NetworkLoggerControl& 
     d.showProcessingText = [] {
         if (frmUSB_MAP* list = openDeviceList())
             list->findChild<QLabel*>(QStringLiteral("lblDownload_info1"))->setText(mapText(QStringLiteral("DOWNLOAD_PROCESSING")));
+        graphs::setGraphLoadingText(mapText(QStringLiteral("DOWNLOAD_PROCESSING")));
     };
 
     ShellHooks& h = shellHooks();

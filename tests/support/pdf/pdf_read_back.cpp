@@ -112,6 +112,15 @@ void keepForViewing(const QString& path, const QString& name)
     QFile::copy(path, target);
 }
 
+void keepForViewing(const QImage& picture, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KALVIX_KEEP_TEST_PDF");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    picture.save(QDir(folder).filePath(name));
+}
+
 double inkShare(const QImage& page, const QSizeF& pageSize, const QRectF& box)
 {
     if (page.isNull() || pageSize.isEmpty())

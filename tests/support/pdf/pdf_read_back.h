@@ -58,6 +58,8 @@ private:
 // Copies a written PDF into the folder named by KALVIX_KEEP_TEST_PDF (when set), to look at
 // it after the test's temporary folder is gone.
 void keepForViewing(const QString& path, const QString& name);
+// The same for a picture a test drew (nothing is written unless the variable is set).
+void keepForViewing(const QImage& picture, const QString& name);
 
 // Share of the pixels inside a box (tenths of mm) of a rendered page that are not white.
 double inkShare(const QImage& page, const QSizeF& pageSize, const QRectF& box);

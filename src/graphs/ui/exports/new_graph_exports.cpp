@@ -1,5 +1,6 @@
 #include "graphs/ui/exports/new_graph_exports.h"
 
+#include "graphs/exports/device_history_picture.h"
 #include "graphs/exports/export_paths.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/table/graph_readings_table.h"
@@ -161,6 +162,15 @@ void connectNewGraphExports(MainWindow& mainWindow)
         }
         return lines.join(QLatin1Char('\n'));
     };
+
+    // A fresh button download leaves its graph beside the button's device history, for the
+    // return request.
+    NewGraphWindow::setLoadedAction(QStringLiteral("device history picture"), [](NewGraphWindow& w) {
+        if (const DataSet* ds = w.document().dataSet())
+            Export_RMA_Graph_Image(*ds, appConfig().Data_From_File, [&w](QPainter& p, const QSize& size) {
+                chart::paint(p, QRectF(QPointF(0, 0), QSizeF(size)), w.plot()->model());
+            });
+    });
 
     // The window's Export command is its own: the paths, the checksum question, the popup.
     (void)mainWindow;

@@ -18,7 +18,9 @@
 #include "serial/issuedialog/issue_fill.h"
 #include "serial/ui/issue_progress_window.h"
 #include "serial/ui/owner_manifest_window.h"
+#include "shell/ui/main_window.h"
 #include "shell/ui/message_panel.h"
+#include "serial/tag_link.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -295,6 +297,20 @@ bool issueFromDialog(serial::IssueTagWindow& w)
         progress.hideProgress();
         return true;
     }
+    // As a failed serial issue: the transaction holds why, and the status bar's first panels
+    // stay in view under the message panel.
+    if (serial::TagLink* link = serial::tagLink()) {
+        serial::Tag_Transaction& t = link->transaction();
+        t.Error_Text = error;
+        t.Done = true;
+        t.Timed_Out = true;
+    }
+    for (QWidget* p = main; p; p = p->parentWidget())
+        if (auto* frame = qobject_cast<MainWindow*>(p)) {
+            for (int panel = 1; panel <= 3; ++panel)
+                frame->statusPanel(panel)->setVisible(true);
+            break;
+        }
     Show_Message_Panel(main, error, 3);
     progress.hideProgress();
     return false;

@@ -1,0 +1,213 @@
+// The small windows around the network loggers, through main()'s wiring: the please-wait
+// window while the device list asks the bus, the loading window that follows a download's
+// progress until its graph is up, and the lock pictures of the configuration's trim.
+#include "app/app_program.h"
+#include "datafiles/model/logger_collection.h"
+#include "network/ui/config_window.h"
+#include "network/ui/device_list_window.h"
+#include "shell/dispatcher.h"
+#include "shell/security/password_guard.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/types/reader_family.h"
+#include "shell/types/tag_setup.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/load_form_strings.h"
+#include "support/netlogger_sim/demo_bus.h"
+#include "support/netlogger_sim/network_bus_server.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kalvix {
+namespace {
+
+struct Program : test::AppProgram {
+    QAction* popupItem(const char* name) const
+    {
+        return window.findChild<QMenu*>(QStringLiteral("mnuPopQM9000"))->findChild<QAction*>(QLatin1String(name));
+    }
+};
+
+// Calls back when a window of the given name is shown.
+class ShowWatch : public QObject {
+public:
+    ShowWatch(QString name, std::function<void(QWidget*)> shown) : m_name(std::move(name)), m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == m_name)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow())
+                m_shown(w);
+        return false;
+    }
+
+private:
+    QString m_name;
+    std::function<void(QWidget*)> m_shown;
+};
+
+QString mapText(const char* key) { return Language_Text(QStringLiteral("USB_MAP_FORM"), QLatin1String(key)); }
+
+class NetworkWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appConfig() = App_Config{};
+        TAG_SETUP = TagSetup{};
+        appConfig().Reader_Family = int(ReaderFamily::Network);
+        appConfig().Logger_File_Path = root.path();
+        server.withBus([](test::SimulatedNetworkBus& bus) { test::addDemoLoggers(bus); });
+        ASSERT_TRUE(server.start());
+        qputenv("KALVIX_NETLOGGER_BUS", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
+    }
+    void TearDown() override
+    {
+        qunsetenv("KALVIX_NETLOGGER_BUS");
+        Release_Logger_Collections();
+        test::pump();
+    }
+    // Right press on row `row` of the device list, then the popup's item.
+    void popupCommand(Program& p, int row, const char* item)
+    {
+        network::frmUSB_MAP* list = network::openDeviceList();
+        ASSERT_TRUE(list);
+        list->list()->setCurrentItem(list->list()->topLevelItem(row));
+        list->Device_Item_Action(2, false);
+        p.popupItem(item)->trigger();
+    }
+    test::TempDataRoot root;
+    test::ScriptedPrompts prompts;
+    test::NetworkBusServer server;
+};
+
+TEST_F(NetworkWindows, PleaseWaitWhileTheListAsksTheBus)
+{
+    Program p;
+    int shown = 0;
+    qsizetype rowsWhenShown = -1;
+    qsizetype rowsWhenGone = -1;
+    ShowWatch watch(QStringLiteral("frmPleaseWait"), [&](QWidget* w) {
+        ++shown;
+        network::frmUSB_MAP* list = network::openDeviceList();
+        rowsWhenShown = list ? list->rows().size() : -1;
+        QObject::connect(w, &QObject::destroyed, [&] {
+            network::frmUSB_MAP* l = network::openDeviceList();
+            rowsWhenGone = l ? l->rows().size() : -1;
+        });
+    });
+    Do_Main_Action(5);
+    ASSERT_TRUE(network::openDeviceList());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(rowsWhenShown, 0);
+    EXPECT_EQ(rowsWhenGone, 6);
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmPleaseWait")));
+
+    // Scan asks again, with the window again.
+    network::openDeviceList()->findChild<QPushButton*>()->click();
+    EXPECT_EQ(shown, 2);
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmPleaseWait")));
+}
+
+TEST_F(NetworkWindows, LoadingWindowFollowsTheDownloadUntilTheGraphIsUp)
+{
+    Program p;
+    Do_Main_Action(5);
+    // What the loading window shows at each of the control's progress events during the dump,
+    // and at the download's own steps through the configuration.
+    struct Seen {
+        int value;
+        QString label;
+    };
+    QList<Seen> seen;
+    bool graphOpenWhenShown = true;
+    ShowWatch watch(QStringLiteral("frmNewGraphLoading"), [&](QWidget* w) {
+        graphOpenWhenShown = Is_Form_Loaded(QStringLiteral("frmNewGraph"));
+        auto* bar = w->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+        auto* label = w->findChild<QLabel*>(QStringLiteral("lblDownload_info"));
+        ASSERT_TRUE(bar && label);
+        QObject::connect(bar, &QProgressBar::valueChanged, [&seen, label](int v) { seen.append({v, label->text()}); });
+    });
+    popupCommand(p, 0, "mnuQM9000_Download");
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(graphOpenWhenShown);
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraphLoading")));
+
+    ASSERT_FALSE(seen.isEmpty());
+    bool config = false;
+    bool dump = false;
+    for (const Seen& s : seen) {
+        if (s.label == mapText("DOWNLOADING_CONFIG"))
+            config = config || s.value == 50;
+        else if (s.label.startsWith(mapText("DOWNLOAD_READINGS")) && s.label.contains(mapText("DOWNLOAD_ESTIMATED")))
+            dump = true;
+        else
+            ADD_FAILURE() << "label " << s.label.toStdString() << " at " << s.value;
+    }
+    EXPECT_TRUE(config);
+    EXPECT_TRUE(dump);
+}
+
+TEST_F(NetworkWindows, LoadingWindowGoesWhenTheDownloadFailsOrOnlyConfigures)
+{
+    Program p;
+    Do_Main_Action(5);
+    int shown = 0;
+    ShowWatch watch(QStringLiteral("frmNewGraphLoading"), [&](QWidget*) { ++shown; });
+    server.withBus([](test::SimulatedNetworkBus& bus) {
+        bus.injectFault(QStringLiteral("QM9-1002"), QStringLiteral("Net_Dump_Log"), 19, -1);
+    });
+    popupCommand(p, 1, "mnuQM9000_Download");
+    EXPECT_TRUE(prompts.messageTexts().contains(QStringLiteral("FT Error = 19, (TIMEOUT)")));
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraphLoading")));
+
+    popupCommand(p, 0, "mnuQM9000_Config");
+    ASSERT_TRUE(network::openConfigDialog()) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraphLoading")));
+}
+
+TEST_F(NetworkWindows, TrimLockShowsItsPictures)
+{
+    Program p;
+    Do_Main_Action(5);
+    popupCommand(p, 0, "mnuQM9000_Config");
+    network::frmNew_Config* dialog = network::openConfigDialog();
+    ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+    auto* lock = dialog->findChild<QPushButton*>(QStringLiteral("cmdInput_Trim_Security"));
+    ASSERT_TRUE(lock);
+    auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    const QImage closed = picture(Program_Icon(QStringLiteral("LOCK_CLOSED")));
+    const QImage open = picture(Program_Icon(QStringLiteral("LOCK_OPEN")));
+    ASSERT_FALSE(closed.isNull());
+    ASSERT_FALSE(open.isNull());
+    EXPECT_NE(closed, open);
+    EXPECT_EQ(picture(lock->icon()), closed);
+    // The software password accepted: the trim unlocks.
+    setPasswordWindowHandler([](int) { appConfig().Password_Accepted = true; });
+    lock->click();
+    setPasswordWindowHandler(nullptr);
+    EXPECT_FALSE(lock->isEnabled());
+    EXPECT_EQ(picture(lock->icon()), open);
+    prompts.answer(PromptResult::Yes);
+    dialog->close();
+}
+
+} // namespace
+} // namespace kalvix
