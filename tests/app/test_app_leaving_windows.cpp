@@ -74,7 +74,7 @@ protected:
     // The question's English text (the tests run without the installed language files).
     static QString annotationQuestion()
     {
-        return QStringLiteral("The comments or horizontal lines of this graph have changed and are not saved.");
+        return QStringLiteral("The comments, horizontal lines or sub-title of this graph have changed and are not saved.");
     }
 };
 

@@ -835,7 +835,7 @@ bool NewGraphWindow::askToSaveAnnotations()
     m.text = currentLanguageTexts()(QStringLiteral("GRAPH_COMMENTS"), QStringLiteral("UNSAVED_CHANGES"));
     // A language file from before the question existed has no text for it.
     if (m.text.isEmpty() || m.text == kIniAbsent)
-        m.text = QStringLiteral("The comments or horizontal lines of this graph have changed and are not saved. "
+        m.text = QStringLiteral("The comments, horizontal lines or sub-title of this graph have changed and are not saved. "
                                 "Save the changes now?");
     m.buttons = PromptButtons::YesNoCancel;
     m.icon = PromptIcon::Question;
