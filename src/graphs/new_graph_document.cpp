@@ -365,6 +365,9 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
         }
         Write_Log(QStringLiteral("Done adding alarm"));
 
+        // The statistics shown from the start are the recalculation's own figures and decimals,
+        // the same an unzoom shows: the load-time mean is no MKT.
+        recalculateRangeStatistics(0, 0, true, 0, m_plot.axisCount());
         placeCursors(x);
         annotationsEnabled = !m_env.dataFromFile;
         trace = TraceRecord::empty();

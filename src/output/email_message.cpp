@@ -2,6 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "graphs/exports/graph_export_sources.h"
+#include "graphs/new_graph_document.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/temperature.h"
@@ -57,15 +58,6 @@ QString part(const QString& s, int first, int last)
     return s.mid(first - 1, last - first + 1).trimmed();
 }
 
-QString hms(double days)
-{
-    const qint64 s = qint64(std::llround(days * 86400.0));
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString multiChannelBody(const DataSet& ds)
 {
     QString out;
@@ -75,21 +67,20 @@ QString multiChannelBody(const DataSet& ds)
         out += line(QStringLiteral("Checksum failed on this file."));
     out += line(text(184, "Serial Number:") + QLatin1Char(' ') + serialNo(ds).trimmed());
     std::visit(
-        [&out](const auto& d) {
+        [&out, &ds](const auto& d) {
             using T = std::decay_t<decltype(d)>;
             if constexpr (requires { d.Log_Params; }) {
                 if (!d.Log_Params)
                     return;
                 const auto& p = *d.Log_Params;
-                double rate = 0, last = 0;
-                if constexpr (std::is_same_v<T, QM9000_Class>) {
-                    rate = double(p.Sample_Rate) / 86400.0;
+                double last = 0;
+                if constexpr (std::is_same_v<T, QM9000_Class>)
                     last = p.Last_reading_Time_Stamp;
-                } else {
-                    rate = p.Sample_Rate;
+                else
                     last = p.Last_Reading;
-                }
-                out += line(text(186, "Sample Rate:") + QStringLiteral(" (hh:mm:ss) :") + hms(rate));
+                // The interval between the stored readings, as the graph's tree gives it.
+                out += line(text(186, "Sample Rate:") + QLatin1Char(' ') + graphs::dayFractionTime(graphs::storeIntervalDays(ds))
+                            + QStringLiteral(" (hh:mm:ss)"));
                 out += line(text(407, "Issued:") + QLatin1Char(' ') + longDate(p.Issued_Time_Stamp));
                 out += line(text(408, "First Reading:") + QLatin1Char(' ') + longDate(p.Start_Time_Stamp));
                 out += line(text(409, "Last Reading:") + QLatin1Char(' ') + longDate(last));

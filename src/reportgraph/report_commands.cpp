@@ -35,14 +35,16 @@ bool ReDraw_Graph(const RedrawSeams& seams)
     if (!seams.reportOpen || !seams.reportOpen())
         return false;
     App_Config& c = appConfig();
+    // The old report goes without the save question; the new one is built with the download's
+    // real saved state, which its data-security label shows.
     const bool saved = c.Download_Saved;
     c.Download_Saved = true;
     c.Redraw_Busy = true;
     if (seams.closeReport)
         seams.closeReport();
+    c.Download_Saved = saved;
     const bool shown = seams.decodeCurrentDownload && seams.decodeCurrentDownload();
     c.Redraw_Busy = false;
-    c.Download_Saved = saved;
     return shown;
 }
 

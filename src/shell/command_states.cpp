@@ -10,6 +10,12 @@ namespace kalvix {
 namespace {
 
 CommandHost* g_host = nullptr;
+// The state the commands were last set to.
+std::optional<CommandState> g_lastState;
+
+// The windows that lock the commands while they are open.
+const char* const kLockingWindows[] = {"frmOpen_tag_file", "frmConfig", "frmNew_Config", "frmUSB_MAP", "frmIssue_Tag",
+                                       "frmIssueQM46xMk3Tag"};
 
 // A cell of the state table.
 enum class Cell {
@@ -291,21 +297,81 @@ std::optional<CommandState> Choose_Command_State(CommandHost& host, const QStrin
     return std::nullopt;
 }
 
-void Set_Main_Commands(CommandHost& host, const QString& name, bool closing, bool onlyIfLoaded)
+namespace {
+
+void applyState(CommandHost& host, CommandState state)
 {
-    const std::optional<CommandState> state = Choose_Command_State(host, name, closing, onlyIfLoaded);
-    if (!state)
-        return;
+    g_lastState = state;
     CommandFacts facts;
     facts.readerFamily = appConfig().Reader_Family;
     facts.dataFromFile = appConfig().Data_From_File;
     facts.downloadSaved = appConfig().Download_Saved;
     facts.serialPortOpen = host.serialPortOpen();
     facts.reportGraphFullView = host.reportGraphAtFullView();
-    for (const CommandSetting& s : Command_State_Settings(*state, facts))
+    for (const CommandSetting& s : Command_State_Settings(state, facts))
         host.applyCommand(s);
-    if (*state == CommandState::ReportGraphAfterOptions)
+    if (state == CommandState::ReportGraphAfterOptions)
         host.maximiseForm(QStringLiteral("frmGraphRpt"));
+}
+
+bool anyLockingWindowOpen(const CommandHost& host)
+{
+    for (const char* name : kLockingWindows)
+        if (host.isFormLoaded(QLatin1String(name)))
+            return true;
+    return false;
+}
+
+// Whether the window a state was set for is still open (the idle states need none).
+bool stateStillHeld(const CommandHost& host, CommandState state)
+{
+    switch (state) {
+    case CommandState::Idle:
+    case CommandState::Unlocked:
+        return true;
+    case CommandState::Locked:
+        return anyLockingWindowOpen(host);
+    case CommandState::ReportGraph:
+    case CommandState::ReportGraphAfterOptions:
+    case CommandState::ReadOverReportGraph:
+        return host.isFormLoaded(QStringLiteral("frmGraphRpt"));
+    case CommandState::MultiChannel:
+    case CommandState::ReadOverMultiGraph:
+        return host.isFormLoaded(QStringLiteral("frmNewGraph"));
+    case CommandState::Overlay:
+        return host.isFormLoaded(QStringLiteral("frmOverlayGraph"));
+    case CommandState::ReadOverIssue:
+        return host.isFormLoaded(QStringLiteral("frmIssue_Tag"));
+    }
+    return true;
+}
+
+} // namespace
+
+void Set_Main_Commands(CommandHost& host, const QString& name, bool closing, bool onlyIfLoaded)
+{
+    const std::optional<CommandState> state = Choose_Command_State(host, name, closing, onlyIfLoaded);
+    if (!state)
+        return;
+    applyState(host, *state);
+    if (!closing)
+        host.watchForm(name);
+}
+
+void Restore_Main_Commands(CommandHost& host)
+{
+    if (!g_lastState || stateStillHeld(host, *g_lastState))
+        return;
+    if (anyLockingWindowOpen(host))
+        applyState(host, CommandState::Locked);
+    else if (host.isFormLoaded(QStringLiteral("frmGraphRpt")))
+        applyState(host, CommandState::ReportGraph);
+    else if (host.isFormLoaded(QStringLiteral("frmNewGraph")))
+        applyState(host, CommandState::MultiChannel);
+    else if (host.isFormLoaded(QStringLiteral("frmOverlayGraph")))
+        applyState(host, CommandState::Overlay);
+    else
+        applyState(host, CommandState::Idle);
 }
 
 void Set_Main_Commands(const QString& name, bool closing, bool onlyIfLoaded)

@@ -67,6 +67,9 @@ public:
     virtual void maximiseForm(const QString& name) = 0;
     // Makes one setting; a control that does not exist is skipped.
     virtual void applyCommand(const CommandSetting& setting) = 0;
+    // A window that set the commands has opened: once it is gone, by whatever way (its own
+    // close, a failed load, a deletion), the host calls Restore_Main_Commands.
+    virtual void watchForm(const QString& name) { (void)name; }
 };
 
 // The host the program's calls go to (the main window installs itself); nullptr: calls do nothing.
@@ -83,5 +86,11 @@ std::optional<CommandState> Choose_Command_State(CommandHost& host, const QStrin
 void Set_Main_Commands(CommandHost& host, const QString& name, bool closing, bool onlyIfLoaded);
 // The same on the installed host.
 void Set_Main_Commands(const QString& name, bool closing, bool onlyIfLoaded);
+
+// After a window has gone: when the commands were last set for a window that is no longer
+// open (one that failed to load after locking them, or went without its closing steps), they
+// are set for the windows still open (a locking window, else the report, multi-channel or
+// overlay graph, else the idle state). Otherwise nothing changes.
+void Restore_Main_Commands(CommandHost& host);
 
 } // namespace kalvix

@@ -19,6 +19,7 @@
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/options/options_window.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/pdf/pdf_read_back.h"
 #include "support/scripted_prompts.h"
@@ -29,7 +30,9 @@
 #include <QLabel>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
@@ -346,6 +349,31 @@ TEST_F(ReportCommands, ARecordOpenedFromOpenRecordKeepsTheGraphCommands)
         EXPECT_TRUE(p.enabled(QLatin1String(item))) << item;
     EXPECT_TRUE(p.enabled(Toolbar_Button_Control(6)));
     EXPECT_FALSE(p.enabled(QStringLiteral("mnuSave_Graph_File")));
+}
+
+TEST_F(ReportCommands, AnOptionsChangeOverAnUnsavedReportStillSaysItIsNotSaved)
+{
+    Program p;
+    READ_OR_SKIP(p, 20, false);
+    const auto* first = report();
+    ASSERT_EQ(report()->securityLabel()->text(), QStringLiteral("DATA NOT SAVED."));
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    Do_Main_Action(8);
+    auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    ASSERT_NE(options, nullptr);
+    options->okClicked();
+    pumpDeletes();
+    ASSERT_TRUE(report());
+    EXPECT_NE(report(), first) << prompts.messageTexts().join('|').toStdString();   // drawn again
+    EXPECT_FALSE(appConfig().Download_Saved);
+    EXPECT_EQ(report()->securityLabel()->text(), QStringLiteral("DATA NOT SAVED."));
+    // Closing it still asks, once.
+    prompts.answer(PromptResult::No);
+    const qsizetype asked = prompts.messages().size();
+    report()->parentWidget()->close();
+    pumpDeletes();
+    EXPECT_EQ(prompts.messages().size(), asked + 1);
+    EXPECT_TRUE(prompts.messages().last().text.startsWith(QStringLiteral("Graph not yet saved.")));
 }
 
 TEST_F(ReportCommands, ElectricalUnitsOnATemperatureLoggerOnlyFlipsTheFlag)

@@ -84,18 +84,20 @@ TEST_F(NewGraphDocumentTest, EachFamilyLoadsItsShownChannelsAxisByAxis)
             EXPECT_EQ(m_doc.xData(), d.trace.XData);
             EXPECT_EQ(m_doc.yData(int(k)), d.trace.y(n));
             EXPECT_EQ(m_plot.subset(int(k)).axis, channels.item(n).YaxisIndex - 1);
-            // The row's statistics, worked out here from the readings.
+            // The row's statistics of the whole range, worked out here from the readings, with
+            // the decimals a recalculation gives (2 for measured inputs, else 6).
             const QVector<float>& y = d.trace.y(n);
             const float mx = *std::max_element(y.begin(), y.end());
             const float mn = *std::min_element(y.begin(), y.end());
             double sum = 0;
             for (float v : y)
                 sum += v;
-            const InputDescription in = describeInput(*m_set, n, keyOnly, true);
-            EXPECT_EQ(row(n).columns[kColMax], rowNumber(mx, in.decimals)) << n;
-            EXPECT_EQ(row(n).columns[kColMin], rowNumber(mn, in.decimals)) << n;
-            EXPECT_EQ(row(n).columns[kColMean], rowNumber(float(sum / y.size()), in.decimals)) << n;
-            EXPECT_EQ(row(n).columns[kColCursor], QStringLiteral("0"));
+            const qint32 type = channels.item(n).InputType;
+            const int decimals = type == 4 || type == 6 || type == 7 || type == 8 || type == 9 || type == 99 || type == 100 ? 2 : 6;
+            EXPECT_EQ(row(n).columns[kColMax], rowNumber(mx, decimals)) << n;
+            EXPECT_EQ(row(n).columns[kColMin], rowNumber(mn, decimals)) << n;
+            EXPECT_EQ(row(n).columns[kColMean], rowNumber(sum / y.size(), decimals)) << n;
+            EXPECT_TRUE(row(n).columns[kColCursor].isEmpty());
             EXPECT_FLOAT_EQ(channels.item(n).MaxRecordedValue, mx);
             EXPECT_FLOAT_EQ(channels.item(n).MinRecordedValue, mn);
         }
@@ -406,7 +408,8 @@ TEST_F(NewGraphDocumentTest, RangeStatisticsFollowTheZoom)
     for (int i = 0; i < 4; ++i)
         d.trace.XData[i] = 46000.0 + i * 10.0 / 1440.0;
     ASSERT_TRUE(load(d));
-    EXPECT_EQ(row(1).columns[kColCursor], QStringLiteral("0"));
+    // From the load on, the whole range's own figures.
+    EXPECT_EQ(row(1).columns.mid(kColCursor, 4), (QStringList{"", "40", "10", "25"}));
     // A zoom from 10:05 to 10:25 starts at the 10:00 sample.
     m_doc.recalculateRangeStatistics(46000.0 + 5.0 / 1440.0, 46000.0 + 25.0 / 1440.0, false, 0, 0);
     EXPECT_EQ(row(1).columns.mid(kColCursor, 4), (QStringList{"", "30", "10", "20"}));

@@ -416,11 +416,11 @@ TEST_F(PlotGeometryTest, TickLabelsShowNoMoreDecimalsThanTheStepHas)
     EXPECT_EQ(g.axes[0].decimals, 1);
 }
 
-TEST_F(PlotGeometryTest, RubberBandGivesTheZoomOfTheAxesItCrosses)
+TEST_F(PlotGeometryTest, RubberBandZoomsThePaneItBeganInAndTheTimeOfAll)
 {
     m.setAxisLayout(AxisLayout::Stacked);
     PlotGeometry g = layout();
-    // A band inside the lower axis zooms that axis only.
+    // A band inside the lower pane zooms that pane's values; the upper pane follows the time only.
     const QRectF lower = g.axes[1].band;
     const QRectF band(g.xToPixel(kDay0 + 0.25), g.yToPixel(1, 980), g.xToPixel(kDay0 + 0.5) - g.xToPixel(kDay0 + 0.25),
                       g.yToPixel(1, 940) - g.yToPixel(1, 980));
@@ -429,16 +429,32 @@ TEST_F(PlotGeometryTest, RubberBandGivesTheZoomOfTheAxesItCrosses)
     ASSERT_TRUE(z);
     EXPECT_NEAR(z->xMin, kDay0 + 0.25, 1e-9);
     EXPECT_NEAR(z->xMax, kDay0 + 0.5, 1e-9);
-    EXPECT_EQ(z->firstAxis, 1);
+    EXPECT_EQ(z->firstAxis, 0);
     EXPECT_EQ(z->lastAxis, 1);
     EXPECT_FALSE(z->y[0]);
     EXPECT_NEAR(z->y[1]->min, 940, 1e-6);
     EXPECT_NEAR(z->y[1]->max, 980, 1e-6);
-    // A band over both axes zooms both; a click (tiny band) is no zoom.
-    z = zoomWindowFor(m, g, g.plot.adjusted(10, 10, -10, -10));
-    ASSERT_TRUE(z);
-    EXPECT_EQ(z->firstAxis, 0);
-    EXPECT_EQ(z->lastAxis, 1);
+    const ValueRange upperBefore = m.yRange(0);
+    m.zoomTo(*z);
+    EXPECT_EQ(m.yRange(0).min, upperBefore.min);
+    EXPECT_EQ(m.yRange(0).max, upperBefore.max);
+    m.unzoom();
+
+    // A drag begun in the upper pane that runs on into the lower one: only the upper pane's
+    // values zoom, whichever way the band was drawn; the lower pane keeps its range.
+    const QRectF across(g.plot.left() + 10, g.axes[0].band.center().y(), g.plot.width() / 2,
+                        g.axes[1].band.top() + 5 - g.axes[0].band.center().y());
+    for (const QRectF& drawn : {across, QRectF(across.bottomRight(), across.topLeft())}) {
+        z = zoomWindowFor(m, g, drawn);
+        ASSERT_TRUE(z);
+        const bool downwards = drawn == across;
+        EXPECT_EQ(bool(z->y[0]), downwards);
+        EXPECT_EQ(bool(z->y[1]), !downwards);
+    }
+    z = zoomWindowFor(m, g, across);
+    EXPECT_NEAR(z->y[0]->max, g.pixelToY(0, across.top()), 1e-6);
+    EXPECT_NEAR(z->y[0]->min, g.pixelToY(0, g.axes[0].band.bottom()), 1e-6);
+    // A click (tiny band) is no zoom.
     EXPECT_FALSE(zoomWindowFor(m, g, QRectF(g.plot.center(), QSizeF(2, 2))));
 
     // Overlaid: every axis takes the band.

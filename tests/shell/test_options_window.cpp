@@ -233,7 +233,7 @@ TEST_F(OptionsWindowTest, OkRedrawsAnOpenReportGraphAndTakesATypedPort)
     w->cmbSerial_Port->setEditText("/dev/pts/4");
     w->okClicked();
     EXPECT_EQ(redraws, 1);
-    EXPECT_TRUE(savedWhileRedrawing);   // closing the old graph asks nothing
+    EXPECT_FALSE(savedWhileRedrawing);   // the new graph shows the download as not stored
     EXPECT_FALSE(appConfig().Download_Saved);
     EXPECT_EQ(opened, QStringList({"/dev/pts/4"}));
     EXPECT_EQ(Read_Ini_String(Main_Ini_Path(), "MAIN_CONFIG", "SERIAL_PORT_NAME"), "/dev/pts/4");

@@ -226,8 +226,10 @@ void layOutListDialog(QDialog& d, QTreeWidget* list, QPushButton* edit, QPushBut
 void annotationsTouched(NewGraphWindow& w)
 {
     const App_Config& c = appConfig();
-    if (c.Data_From_File && c.Annotations_Changed)
+    if (c.Data_From_File && c.Annotations_Changed) {
         w.showSavedState(Language_Text(QStringLiteral("GRAPH_BUTTON_BAR"), QStringLiteral("SAVE_CHANGES")));
+        w.annotationsEdited();
+    }
 }
 
 void redrawComments(NewGraphWindow& w)

@@ -443,7 +443,7 @@ bool NewGraphWindow::loadGraph()
     }
     m_tree->setToolTip(currentLanguageTexts()(kTree, QStringLiteral("TOOLTIP")));
     m_flashTimer.start(333);
-    // Back to the whole data without a recalculation: the rows keep their load values.
+    // Back to the whole data; the rows already hold the whole range's statistics.
     m_plot->model().unzoom();
     m_plot->apply();
 
@@ -626,7 +626,10 @@ void NewGraphWindow::saveCommand()
         // The comments' current places go with them.
         if (shellHooks().keepNewGraphCommentPositions)
             shellHooks().keepNewGraphCommentPositions();
-        if (annotations::Save_Changed_Annotations() == annotations::AnnotationSaveOutcome::NothingChanged) {
+        const annotations::AnnotationSaveOutcome outcome = annotations::Save_Changed_Annotations();
+        if (outcome == annotations::AnnotationSaveOutcome::Saved)
+            m_annotationsUnsaved = false;
+        if (outcome == annotations::AnnotationSaveOutcome::NothingChanged) {
             ButtonBarItem& it = barItem(kSaveItem);
             it.caption = texts(kBar, QStringLiteral("SAVE"));
             it.icon = 15;
@@ -817,6 +820,67 @@ void NewGraphWindow::showSavedState(const QString& saveChangesCaption)
     barButton(kSaveItem)->setEnabled(true);
 }
 
+void NewGraphWindow::annotationsEdited()
+{
+    const App_Config& c = appConfig();
+    m_annotationsUnsaved = true;
+    m_annotationFile = c.Opened_File_Path;
+    m_annotationTitle = c.Graph_Title;
+}
+
+bool NewGraphWindow::askToSaveAnnotations()
+{
+    MessageRequest m;
+    m.title = kAppTitle;
+    m.text = currentLanguageTexts()(QStringLiteral("GRAPH_COMMENTS"), QStringLiteral("UNSAVED_CHANGES"));
+    // A language file from before the question existed has no text for it.
+    if (m.text.isEmpty() || m.text == kIniAbsent)
+        m.text = QStringLiteral("The comments, horizontal lines or sub-title of this graph have changed and are not saved. "
+                                "Save the changes now?");
+    m.buttons = PromptButtons::YesNoCancel;
+    m.icon = PromptIcon::Question;
+    switch (prompts().message(m)) {
+    case PromptResult::No:
+        return true;
+    case PromptResult::Yes:
+        return saveEditedAnnotations();
+    default:
+        return false;
+    }
+}
+
+bool NewGraphWindow::saveEditedAnnotations()
+{
+    DataSet* ds = m_doc.dataSet();
+    if (!ds)
+        return true;
+    if (g_window == this && shellHooks().keepNewGraphCommentPositions)
+        shellHooks().keepNewGraphCommentPositions();
+    // The program's data set and flags may already be those of a record or download waiting to
+    // replace this graph: the save sees this graph's own for its duration.
+    App_Config& c = appConfig();
+    const LoggerCollection waiting = Logger_Collection();
+    const QString path = c.Opened_File_Path;
+    const QString title = c.Graph_Title;
+    const bool fromFile = c.Data_From_File;
+    const bool changed = c.Annotations_Changed;
+    Logger_Collection().clear();
+    Logger_Collection().add(*ds, QStringLiteral("graph"));
+    c.Opened_File_Path = m_annotationFile;
+    c.Graph_Title = m_annotationTitle;
+    c.Data_From_File = true;
+    c.Annotations_Changed = true;
+    const bool saved = annotations::Save_Changed_Annotations() == annotations::AnnotationSaveOutcome::Saved;
+    Logger_Collection() = waiting;
+    c.Opened_File_Path = path;
+    c.Graph_Title = title;
+    c.Data_From_File = fromFile;
+    c.Annotations_Changed = changed;
+    if (saved)
+        m_annotationsUnsaved = false;
+    return saved;
+}
+
 void NewGraphWindow::discard()
 {
     m_discarding = true;
@@ -852,8 +916,14 @@ void NewGraphWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+    } else if (m_annotationsUnsaved && !askToSaveAnnotations()) {
+        event->ignore();
+        return;
     }
     event->accept();
+    // Closed once: a second close on the way out (the main window's own unload of the graph)
+    // neither asks again nor repeats the closing steps.
+    m_discarding = true;
     m_flashTimer.stop();
     c.Annotations_Changed = false;
     m_doc.annotationsEnabled = false;

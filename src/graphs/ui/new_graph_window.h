@@ -95,6 +95,11 @@ public:
     void discard();
     // Whether closing would ask to save the download first.
     bool unsaved() const { return m_unsaved; }
+    // The comments, lines or sub-title of a download stored in a data file were changed: until
+    // they are saved back, closing asks first. Called while this graph is the current one, so
+    // the data file and title it keeps are its own.
+    void annotationsEdited();
+    bool annotationsUnsaved() const { return m_annotationsUnsaved; }
 
     // MultiChannelGraphWindow
     const multichannel::GraphReadingsSource& graphReadings() const override { return m_doc; }
@@ -119,6 +124,9 @@ private:
     void saveCommand();
     void releaseManualScales();
     void showTextViewer(const QString& title, const QString& text);
+    // The question before closing over unsaved annotations; false: the window stays.
+    bool askToSaveAnnotations();
+    bool saveEditedAnnotations();
 
     chart::PlotWidget* m_plot = nullptr;
     NewGraphDocument m_doc;
@@ -139,6 +147,10 @@ private:
     // A download not yet saved: closing asks first. Kept by the window, since the program's
     // flags describe whatever data set is current.
     bool m_unsaved = false;
+    // Changed annotations of a stored download, with the file and title they belong to.
+    bool m_annotationsUnsaved = false;
+    QString m_annotationFile;
+    QString m_annotationTitle;
 };
 
 // Opens the multi-channel graph for item 1 of Logger_Collection and element 0 of Trace_Data

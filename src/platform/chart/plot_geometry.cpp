@@ -429,6 +429,35 @@ std::optional<ZoomWindow> zoomWindowFor(const PlotModel& m, const PlotGeometry& 
     w.xMax = g.pixelToX(band.right());
     w.y.resize(std::size_t(m.axisCount()));
     w.firstAxis = -1;
+    const bool stacked = m.axisLayout() == AxisLayout::Stacked && m.axisCount() > 1;
+    if (stacked) {
+        // The pane the drag began in; a drag begun between panes takes the one it covers most.
+        const double startY = bandIn.top();
+        int pane = -1;
+        double most = 0;
+        for (int a = 0; a < m.axisCount(); ++a) {
+            const QRectF& paneBand = g.axes[std::size_t(a)].band;
+            if (startY >= paneBand.top() && startY <= paneBand.bottom()) {
+                pane = a;
+                break;
+            }
+            const double covered = band.intersected(paneBand).height();
+            if (covered > most) {
+                most = covered;
+                pane = a;
+            }
+        }
+        if (pane < 0)
+            return std::nullopt;
+        const QRectF part = band.intersected(g.axes[std::size_t(pane)].band);
+        if (part.height() < 1)
+            return std::nullopt;
+        w.y[std::size_t(pane)] = ValueRange{g.pixelToY(pane, part.bottom()), g.pixelToY(pane, part.top())};
+        // Every pane shows the new time range: all of them count as zoomed in time.
+        w.firstAxis = 0;
+        w.lastAxis = m.axisCount() - 1;
+        return w;
+    }
     for (int a = 0; a < m.axisCount(); ++a) {
         const QRectF part = band.intersected(g.axes[std::size_t(a)].band);
         if (part.height() < 1)

@@ -88,8 +88,11 @@ int verticalLineAt(const PlotModel& model, const PlotGeometry& g, QPointF pixel,
 // The comment whose text box (or pointer mark) holds the pixel; -1 when none.
 int annotationAt(const PlotModel& model, const PlotGeometry& g, QPointF pixel);
 
-// The zoom window a rubber band (in pixels) selects: its X span and, for each axis whose
-// band it crosses, that axis's value span. nullopt for a band too small to mean a zoom.
+// The zoom window a rubber band (in pixels) selects: its X span and a value span. Axes that
+// share one pane (the overlaid layout) all take the band's value span. In the stacked layout
+// only the pane where the drag began (the band's first corner; else the pane holding most of
+// the band) does: the other panes keep their value range and follow the time range, so their
+// traces stay in view. nullopt for a band too small to mean a zoom.
 std::optional<ZoomWindow> zoomWindowFor(const PlotModel& model, const PlotGeometry& g, const QRectF& band,
                                         double minPixels = 4);
 // The shown window moved by a pixel offset (a drag to the right shows earlier readings).

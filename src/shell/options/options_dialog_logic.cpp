@@ -382,12 +382,10 @@ bool OptionsDialogLogic::ok()
         return false;
     }
 
-    if (isLoaded(QStringLiteral("frmGraphRpt")) && optionsHooks().redrawReportGraph) {
-        const bool saved = m_config.Download_Saved;
-        m_config.Download_Saved = true;   // closing the graph must not ask to save
+    // The new graph replaces the old one without its closing steps (no save question), and is
+    // built with the download's real saved state, which its data-security label shows.
+    if (isLoaded(QStringLiteral("frmGraphRpt")) && optionsHooks().redrawReportGraph)
         optionsHooks().redrawReportGraph();
-        m_config.Download_Saved = saved;
-    }
     return true;
 }
 

@@ -86,6 +86,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
+    // The child windows go with this one: nothing is left to restore the commands for.
+    for (const QPointer<QObject>& form : std::as_const(m_watchedForms))
+        if (form)
+            disconnect(form, nullptr, this, nullptr);
     if (commandHost() == this)
         setCommandHost(nullptr);
     if (mainActionContext().host == this)
@@ -590,6 +594,22 @@ void MainWindow::applyCommand(const CommandSetting& s)
         else if (auto* w = qobject_cast<QWidget*>(o))
             apply(w);
     }
+}
+
+void MainWindow::watchForm(const QString& name)
+{
+    QWidget* form = Find_Loaded_Form(name);
+    if (!form || form == this || m_watchedForms.contains(form))
+        return;
+    m_watchedForms.append(form);
+    connect(form, &QObject::destroyed, this, &MainWindow::watchedFormGone);
+}
+
+void MainWindow::watchedFormGone()
+{
+    // The window is out of the list of open windows by now.
+    m_watchedForms.removeAll(nullptr);
+    Restore_Main_Commands(*this);
 }
 
 // ---- Print choice ----------------------------------------------------------------------------

@@ -4,7 +4,9 @@
 #include "shell/startup.h"
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QLabel;
@@ -57,6 +59,7 @@ public:
     void unloadForm(const QString& name) override;
     void maximiseForm(const QString& name) override;
     void applyCommand(const CommandSetting& setting) override;
+    void watchForm(const QString& name) override;
 
     // StartupWindow
     void setFormIcon() override;
@@ -96,6 +99,7 @@ private:
     void tickClock();
     void setPanelWidths(const int widths[6]);
     void tell(const QString& text, int icon);
+    void watchedFormGone();
 
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
@@ -107,6 +111,7 @@ private:
     QString m_panel1Picture;
     QTimer* m_clock = nullptr;
     bool m_endingWithoutShutdown = false;
+    QList<QPointer<QObject>> m_watchedForms;
 };
 
 } // namespace kalvix

@@ -1,0 +1,266 @@
+// Leaving windows as a user does, through the program main() puts together: unsaved comment and
+// line edits and unsaved downloads ask once before the multi-channel graph goes (its own close,
+// File > Exit, the toolbar's close button, a record opened in its place), and the main
+// window's commands come back whichever way a window goes, a failed load included.
+#include "app/app_program.h"
+#include "datafiles/multi/multi_fixture.h"
+#include "datafiles/multichannel/multi_save.h"
+#include "datafiles/records/open_records.h"
+#include "graphs/ui/new_graph_window.h"
+#include "serial/reader_control.h"
+#include "serial/tag_link.h"
+#include "shell/command_states.h"
+#include "shell/menu_commands.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/main_window.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace kalvix {
+namespace {
+
+using namespace test::multi;
+using test::pump;
+
+class LeavingWindows : public MultiFileTest {
+protected:
+    void TearDown() override
+    {
+        if (auto* w = graphs::NewGraphWindow::instance())
+            w->discard();
+        pump();
+        MultiFileTest::TearDown();
+    }
+    // A humidity button download stored in its data file, then opened from there.
+    QString storeDownload()
+    {
+        const Download d = humidityDownload(30);
+        makeCurrent(d);
+        EXPECT_EQ(multichannel::Save_Multi_Data_File(readings()), -1);
+        Release_Logger_Collections();
+        return multichannel::multiDataFilePath(folder(), loggerType(d.dataSet), typeString(d.dataSet), serialNo(d.dataSet));
+    }
+    graphs::NewGraphWindow* openRecord(const QString& path)
+    {
+        const records::OpenOutcome outcome = records::Open_Records({{path, 1}});
+        EXPECT_EQ(outcome, records::OpenOutcome::Opened) << m_prompts.messageTexts().join('|').toStdString();
+        if (outcome != records::OpenOutcome::Opened)
+            return nullptr;
+        return graphs::NewGraphWindow::instance();
+    }
+    // The comments the data file holds for the download, read back through Open Record.
+    int storedComments(const QString& path)
+    {
+        graphs::NewGraphWindow* w = openRecord(path);
+        const int n = w ? w->document().Count_Comments() : -1;
+        if (w) {
+            w->discard();
+            pump();
+        }
+        return n;
+    }
+    int questionsAsked(const QString& start) const
+    {
+        int n = 0;
+        for (const MessageRequest& m : m_prompts.messages())
+            n += m.text.startsWith(start) ? 1 : 0;
+        return n;
+    }
+    // The question's English text (the tests run without the installed language files).
+    static QString annotationQuestion()
+    {
+        return QStringLiteral("The comments, horizontal lines or sub-title of this graph have changed and are not saved.");
+    }
+};
+
+enum class Way { CloseWindow, FileExit, ToolbarClose, OpenRecord };
+
+// Leaves the graph the chosen way; true when the graph on screen is another one or none.
+bool leave(test::AppProgram& p, graphs::NewGraphWindow* w, Way way, const QString& path)
+{
+    switch (way) {
+    case Way::CloseWindow:
+        w->parentWidget()->close();
+        break;
+    case Way::FileExit:
+        p.trigger("mnuProgram_Exit");
+        break;
+    case Way::ToolbarClose:
+        p.window.toolbarClicked(9);
+        break;
+    case Way::OpenRecord:
+        // As the Open Record window does when it opens.
+        Logger_Collection().clear();
+        records::Open_Records({{path, 1}});
+        break;
+    }
+    pump();
+    return graphs::NewGraphWindow::instance() != w;
+}
+
+TEST_F(LeavingWindows, DeletedCommentsAskBeforeTheGraphGoesEveryWay)
+{
+    const QString path = storeDownload();
+    int stored = 0;
+    {
+        test::AppProgram p;
+        stored = storedComments(path);
+    }
+    ASSERT_GT(stored, 0);
+    for (Way way : {Way::CloseWindow, Way::FileExit, Way::ToolbarClose, Way::OpenRecord}) {
+        SCOPED_TRACE(int(way));
+        test::AppProgram p;
+        graphs::NewGraphWindow* w = openRecord(path);
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        EXPECT_FALSE(w->annotationsUnsaved());
+        m_prompts.answer(PromptResult::Ok);
+        ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuClearAllComments")));
+        ASSERT_EQ(w->document().Count_Comments(), 0);
+        EXPECT_TRUE(w->annotationsUnsaved());
+        EXPECT_TRUE(w->barButton(2)->isEnabled());
+
+        // Cancel keeps the graph and its edits.
+        const int before = questionsAsked(annotationQuestion());
+        m_prompts.answer(PromptResult::Cancel);
+        EXPECT_FALSE(leave(p, w, way, path));
+        EXPECT_EQ(questionsAsked(annotationQuestion()), before + 1) << m_prompts.messageTexts().join('|').toStdString();
+        ASSERT_EQ(graphs::NewGraphWindow::instance(), w);
+        EXPECT_EQ(w->document().Count_Comments(), 0);
+
+        // No lets it go, asked once, and the file keeps what it held.
+        m_prompts.answer(PromptResult::No);
+        EXPECT_TRUE(leave(p, w, way, path));
+        EXPECT_EQ(questionsAsked(annotationQuestion()), before + 2);
+        if (auto* next = graphs::NewGraphWindow::instance()) {
+            next->discard();
+            pump();
+        }
+        EXPECT_EQ(storedComments(path), stored);
+    }
+}
+
+TEST_F(LeavingWindows, YesSavesTheEditsIntoTheRecordsFileBeforeTheGraphCloses)
+{
+    const QString path = storeDownload();
+    test::AppProgram p;
+    graphs::NewGraphWindow* w = openRecord(path);
+    ASSERT_NE(w, nullptr);
+    m_prompts.answer(PromptResult::Ok);
+    menuCommands().run(QStringLiteral("mnuClearAllComments"));
+    m_prompts.answer(PromptResult::Yes);
+    EXPECT_TRUE(leave(p, w, Way::CloseWindow, path));
+    EXPECT_EQ(questionsAsked(annotationQuestion()), 1);
+    EXPECT_EQ(storedComments(path), 0);
+
+    // Saved with the bar's Save Changes: closing asks nothing more.
+    w = openRecord(path);
+    ASSERT_NE(w, nullptr);
+    m_prompts.answerInput(QStringLiteral("Kühlraum 5"));
+    menuCommands().run(QStringLiteral("mnuGraphSubTitle"));
+    ASSERT_TRUE(w->annotationsUnsaved());
+    w->barButton(2)->click();
+    EXPECT_FALSE(w->annotationsUnsaved());
+    EXPECT_TRUE(leave(p, w, Way::CloseWindow, path));
+    EXPECT_EQ(questionsAsked(annotationQuestion()), 1);
+}
+
+TEST_F(LeavingWindows, QuittingOverAnUnsavedDownloadAsksOnce)
+{
+    const QString notSaved = resString(641).value_or(QString());
+    ASSERT_FALSE(notSaved.isEmpty());
+    for (Way way : {Way::FileExit, Way::ToolbarClose}) {
+        SCOPED_TRACE(int(way));
+        test::AppProgram p;
+        const Download d = humidityDownload(20);
+        makeCurrent(d);
+        Trace_Data() = {d.trace};
+        appConfig().Data_From_File = false;
+        appConfig().Download_Saved = false;
+        ASSERT_TRUE(graphs::Show_New_Graph());
+        graphs::NewGraphWindow* w = graphs::NewGraphWindow::instance();
+        const int before = questionsAsked(notSaved);
+        m_prompts.answer(PromptResult::Cancel);
+        EXPECT_FALSE(leave(p, w, way, QString()));
+        EXPECT_EQ(questionsAsked(notSaved), before + 1);
+        m_prompts.answer(PromptResult::No);
+        EXPECT_TRUE(leave(p, w, way, QString()));
+        EXPECT_EQ(questionsAsked(notSaved), before + 2);
+        EXPECT_EQ(questionsAsked(annotationQuestion()), 0);
+    }
+}
+
+// The commands as the idle state leaves them for a serial reader with its port closed.
+void expectIdle(const test::AppProgram& p)
+{
+    EXPECT_FALSE(p.window.toolbar()->isHidden());
+    EXPECT_TRUE(p.enabled(QStringLiteral("mnuConfig")));
+    EXPECT_TRUE(p.enabled(QStringLiteral("mnuOpen_Tag_File")));
+    EXPECT_TRUE(p.item("mnuOpen_Tag_File")->isVisible());
+    EXPECT_TRUE(p.enabled(QStringLiteral("mnuTag_Commands_Top_Level")));
+    EXPECT_TRUE(p.enabled(QStringLiteral("Toolbar1.Button1")));
+    EXPECT_TRUE(p.enabled(QStringLiteral("Toolbar1.Button8")));
+}
+
+TEST_F(LeavingWindows, EveryWindowThatGoesWithoutItsClosingStepsGivesTheCommandsBack)
+{
+    // Each window that sets the commands when it opens, gone by deletion (a failed load, a
+    // window that never got to its close handling).
+    for (const char* name : {"frmOpen_tag_file", "frmConfig", "frmNew_Config", "frmUSB_MAP", "frmIssue_Tag",
+                             "frmIssueQM46xMk3Tag", "frmGraphRpt", "frmNewGraph", "frmOverlayGraph"}) {
+        SCOPED_TRACE(name);
+        test::AppProgram p;
+        Set_Main_Commands(p.window, QStringLiteral("frmOpen_tag_file"), true, false);
+        expectIdle(p);
+        auto* form = new QWidget;
+        form->setObjectName(QLatin1String(name));
+        p.window.addChildWindow(form);
+        Set_Main_Commands(QLatin1String(name), false, true);
+        EXPECT_FALSE(p.enabled(QStringLiteral("Toolbar1.Button1")));
+        delete form->parentWidget();
+        pump();
+        expectIdle(p);
+    }
+
+    // With a graph still open the commands go back to that graph's state, not to idle.
+    test::AppProgram p;
+    auto* overlay = new QWidget;
+    overlay->setObjectName(QStringLiteral("frmOverlayGraph"));
+    p.window.addChildWindow(overlay);
+    Set_Main_Commands(QStringLiteral("frmOverlayGraph"), false, true);
+    auto* config = new QWidget;
+    config->setObjectName(QStringLiteral("frmNew_Config"));
+    p.window.addChildWindow(config);
+    Set_Main_Commands(QStringLiteral("frmNew_Config"), false, true);
+    EXPECT_FALSE(p.enabled(QStringLiteral("mnuClose_Tag_Graph")));
+    delete config->parentWidget();
+    pump();
+    EXPECT_TRUE(p.enabled(QStringLiteral("mnuClose_Tag_Graph")));
+    EXPECT_TRUE(p.window.toolbar()->isHidden());
+    EXPECT_FALSE(p.enabled(QStringLiteral("mnuConfig")));
+    delete overlay->parentWidget();
+    pump();
+    expectIdle(p);
+}
+
+TEST_F(LeavingWindows, AMultiChannelGraphThatFailsToLoadLeavesNoCommandLocked)
+{
+    test::AppProgram p;
+    Set_Main_Commands(p.window, QStringLiteral("frmOpen_tag_file"), true, false);
+    // A data set without its readings: the graph locks the commands as it loads, then fails.
+    const Download d = humidityDownload(20);
+    makeCurrent(d);
+    Trace_Data().clear();
+    EXPECT_FALSE(graphs::Show_New_Graph());
+    pump();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    EXPECT_TRUE(p.window.mdiArea()->subWindowList().isEmpty());
+    expectIdle(p);
+}
+
+} // namespace
+} // namespace kalvix
