@@ -176,6 +176,11 @@ struct Fixture {
         QFile::remove(dataFile);
         QFile::copy(original, dataFile);
         QFile::setPermissions(dataFile, QFile::permissions(dataFile) | QFileDevice::WriteOwner);
+        // On the disk before the save starts: its flushes should not write the copy too.
+        QFile f(dataFile);
+        if (f.open(QIODevice::ReadOnly))
+            ::fsync(f.handle());
+        ::sync();
     }
 };
 
@@ -332,8 +337,17 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
+        std::vector<double> marks;
+        setSafeUpdateStepHook([&](SafeUpdateStep) { marks.push_back(msSince(t)); });
         const qint16 r = Save_Multi_Data_File(*f.source);
         const double saveMs = msSince(t);
+        setSafeUpdateStepHook({});
+        if (qEnvironmentVariableIsSet("KALVIX_BENCH_STEPS")) {
+            std::fprintf(stderr, "steps:");
+            for (double m : marks)
+                std::fprintf(stderr, " %.1f", m);
+            std::fprintf(stderr, " end %.1f\n", saveMs);
+        }
         state.PauseTiming();
         if (bytes == 0)
             bytes = rowBytes(f.dataFile, 45000.0);

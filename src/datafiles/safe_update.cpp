@@ -220,13 +220,13 @@ SafeUpdate::InPlace SafeUpdate::runInPlace(jet::Database& db, const Edit& edit, 
     reached(SafeUpdateStep::Verified);
     reached(SafeUpdateStep::Synced);
 
-    // The commit is the copy-back: the journal, the file and the folder reach the disk in turn.
+    // The commit is the copy-back: the journal, the file and the folder (the journal's removal)
+    // reach the disk in turn.
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
     if (!db.commit()) {
         Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(db.lastError().number));
         return fail(SafeUpdateFailure::Replace, db.lastError());
     }
-    fsyncPath(QFileInfo(m_dataFile).absolutePath(), true);
     reached(SafeUpdateStep::Replaced);
     return InPlace::Done;
 }
