@@ -1,8 +1,12 @@
 // The safe update and the open of a multi-channel data file, each beside its floor.
-//  - Save: the whole Save File of a new download into a file of 5, 25 or 50 downloads (working
-//    copy, edit, compaction, full verification, flush, atomic rename) beside one bare
-//    sqlcipher_export of the saved file with the same cipher settings, no journal and no sync
-//    (no row counts, no reopen, no flush): exactly the rewrite the compaction does, alone.
+//  - Save: the whole Save File of one new download (9 channels x 16,384 readings) into a file of
+//    5, 50 or 500 such downloads (the update in place: one durable transaction, its rows read
+//    back before the commit) beside writing that download's bytes alone: as many bytes as its
+//    row holds, written to a new file in the same folder and flushed to the disk. The cost
+//    should not grow with the file.
+//  - Compaction: the same save into the 50-download file when it goes by a compacted copy (as
+//    it does once a quarter of the file lies free) beside one bare sqlcipher_export of the
+//    saved file with the same cipher settings, no journal and no sync.
 //  - Open: Open_Selected_dB of one download (decoding included) beside one plain SELECT of that
 //    row's text columns through the C API; the same open once more with a clock whose waits
 //    return at once, which shows how much of it is the 5 ms the open waits before it opens the
@@ -36,6 +40,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <sched.h>
+#include <unistd.h>
 
 using namespace kalvix;
 using namespace kalvix::multichannel;
@@ -75,7 +81,7 @@ void useBenchSettings()
     setPromptService(&silentPrompts());
 }
 
-DataSet networkDataSet(int download)
+DataSet networkDataSet(int download, int readings = benchReadings())
 {
     QM9000_Class q;
     q.Serial_No = QStringLiteral("BENCH9000");
@@ -88,7 +94,7 @@ DataSet networkDataSet(int download)
     q.Frequency = QM9000_Frequency_Class{};
     QM9000_Log_Params_Class lp;
     lp.Issued_Time_Stamp = 45000.0 + download;
-    lp.Readings = benchReadings();
+    lp.Readings = readings;
     q.Log_Params = lp;
     const qint32 types[10] = {0, 6, 8, 6, 8, 0, 1, 2, 3, 99};
     for (int n = 1; n <= 9; ++n) {
@@ -115,13 +121,14 @@ struct Fixture {
     TraceRecord trace;
     std::unique_ptr<TraceReadingsSource> source;
 
-    explicit Fixture(int earlier) : downloads(earlier)
+    int readings = 0;
+
+    Fixture(int earlier, int readingsPerDownload) : downloads(earlier), readings(readingsPerDownload)
     {
         useBenchSettings();
         folder = dir.path() + "/Logger Files";
         QDir().mkpath(folder);
-        const int readings = benchReadings();
-        const DataSet current = networkDataSet(0);
+        const DataSet current = networkDataSet(0, readings);
         trace = TraceRecord::empty();
         trace.XData.resize(readings);
         for (int s = 0; s < readings; ++s)
@@ -143,7 +150,7 @@ struct Fixture {
         auto db = jet::Database::open(dataFile, *currentFilePassword(18), jet::OpenMode::ReadWrite, e);
         db->begin();
         for (int d = 1; d <= downloads; ++d) {
-            DataSet earlier = networkDataSet(d);
+            DataSet earlier = networkDataSet(d, readings);
             Add_Download_Rows(*db, earlier, 18, RowSources{*source, 0, QStringLiteral("Bench")}, true);
         }
         db->commit();
@@ -158,7 +165,7 @@ struct Fixture {
     {
         appConfig().Logger_File_Path = folder;
         Logger_Collection().clear();
-        Logger_Collection().add(networkDataSet(0), "current");
+        Logger_Collection().add(networkDataSet(0, readings), "current");
         source = std::make_unique<TraceReadingsSource>(trace, Logger_Collection().item(1), 0);
     }
 
@@ -169,20 +176,42 @@ struct Fixture {
         QFile::remove(dataFile);
         QFile::copy(original, dataFile);
         QFile::setPermissions(dataFile, QFile::permissions(dataFile) | QFileDevice::WriteOwner);
+        // On the disk before the save starts: its flushes should not write the copy too.
+        QFile f(dataFile);
+        if (f.open(QIODevice::ReadOnly))
+            ::fsync(f.handle());
+        ::sync();
     }
 };
 
-Fixture& fixture(int downloads)
+Fixture& fixture(int downloads, int readings = benchReadings())
 {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    auto& f = fixtures[downloads];
+    static std::map<std::pair<int, int>, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[{downloads, readings}];
     if (!f)
-        f = std::make_unique<Fixture>(downloads);
+        f = std::make_unique<Fixture>(downloads, readings);
     f->makeCurrent();
     return *f;
 }
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The cores this process may run on, and the build the figures come from.
+int benchCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+const char* benchBuildType()
+{
+#ifdef KALVIX_BENCH_BUILD_TYPE
+    return KALVIX_BENCH_BUILD_TYPE[0] ? KALVIX_BENCH_BUILD_TYPE : "unnamed build type";
+#else
+    return "unnamed build type";
+#endif
+}
 
 // The system clock with waits that return at once.
 class NoWaitClock final : public Clock {
@@ -254,9 +283,107 @@ double bareExportMs(const QString& path)
     return ok ? ms : -1;
 }
 
-void BM_SaveDownloadSafely(benchmark::State& state)
+// Readings per download of the save figures: a file of 500 of them stays a few hundred MB.
+int saveReadings() { return benchSmoke() ? 64 : 16384; }
+
+// The bytes of the current download's row as stored (texts by their length, numbers as 8).
+qint64 rowBytes(const QString& path, double issued)
 {
-    Fixture& f = fixture(int(state.range(0)));
+    QByteArray sql = "SELECT 0";
+    {
+        jet::Error e;
+        auto db = jet::Database::open(path, *currentFilePassword(18), jet::OpenMode::ReadOnly, e);
+        for (const auto& field : db->fields(kLoggerTable)) {
+            const bool text = field.type == jet::FieldType::Memo || field.type == jet::FieldType::Text;
+            sql += text ? " + ifnull(length(\"" + field.name.toUtf8() + "\"), 0)" : QByteArray(" + 8");
+        }
+    }
+    sql += " FROM Logger_Table WHERE Issued_DateTime = ?";
+    sqlite3* db = openKeyed(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    sqlite3_bind_double(st, 1, issued);
+    const qint64 bytes = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return bytes;
+}
+
+// Writing bytes alone: a new file in the folder, written, flushed to the disk, closed.
+double plainWriteMs(const QString& folder, qint64 bytes)
+{
+    const QByteArray block(qsizetype(bytes), 'x');
+    const QString path = folder + QStringLiteral("/plain-write.bin");
+    QElapsedTimer t;
+    t.start();
+    QFile f(path);
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(block) == bytes && f.flush();
+    ok = ok && ::fsync(f.handle()) == 0;
+    f.close();
+    const double ms = msSince(t);
+    QFile::remove(path);
+    return ok ? ms : -1;
+}
+
+void BM_SaveGrowsWithTheDownload(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)), saveReadings());
+    setSafeUpdateCompactionShare(kCompactionShare);
+    std::vector<double> saves, writes, ratios;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.restore();
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        std::vector<double> marks;
+        setSafeUpdateStepHook([&](SafeUpdateStep) { marks.push_back(msSince(t)); });
+        const qint16 r = Save_Multi_Data_File(*f.source);
+        const double saveMs = msSince(t);
+        setSafeUpdateStepHook({});
+        if (qEnvironmentVariableIsSet("KALVIX_BENCH_STEPS")) {
+            std::fprintf(stderr, "steps:");
+            for (double m : marks)
+                std::fprintf(stderr, " %.1f", m);
+            std::fprintf(stderr, " end %.1f\n", saveMs);
+        }
+        state.PauseTiming();
+        if (bytes == 0)
+            bytes = rowBytes(f.dataFile, 45000.0);
+        const double writeMs = bytes > 0 ? plainWriteMs(f.folder, bytes) : -1;
+        state.ResumeTiming();
+        if (r != -1 || writeMs < 0) {
+            std::fprintf(stderr, "save %d, write %.1f\n", int(r), writeMs);
+            state.SkipWithError("save or write failed");
+            break;
+        }
+        saves.push_back(saveMs);
+        writes.push_back(writeMs);
+        ratios.push_back(saveMs / writeMs);
+    }
+    const BenchSpread s = benchSpread(saves), w = benchSpread(writes), r = benchSpread(ratios);
+    state.counters["save_ms"] = s.median;
+    state.counters["write_ms"] = w.median;
+    state.counters["save_per_write"] = r.median;
+    std::printf("save of one download (%.2f MB) into a file of %d downloads (%.0f MB): %.1f ms [%.1f-%.1f] beside "
+                "writing its bytes alone %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f] (target <= 3x), %zu runs; %d cores, %s\n",
+                double(bytes) / 1e6, f.downloads, double(QFile(f.dataFile).size()) / 1e6, s.median, s.low, s.high,
+                w.median, w.low, w.high, r.median, r.low, r.high, ratios.size(), benchCores(), benchBuildType());
+}
+BENCHMARK(BM_SaveGrowsWithTheDownload)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (benchSmoke())
+            b->Arg(2)->Iterations(1);
+        else
+            b->Arg(5)->Arg(50)->Arg(500)->Iterations(7);
+    });
+
+void BM_SaveByCompactedCopy(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)), saveReadings());
+    setSafeUpdateCompactionShare(-1.0);
     std::vector<double> saves, exports, ratios;
     for (auto _ : state) {
         state.PauseTiming();
@@ -287,22 +414,23 @@ void BM_SaveDownloadSafely(benchmark::State& state)
         exports.push_back(exportMs);
         ratios.push_back(saveMs / exportMs);
     }
+    setSafeUpdateCompactionShare(kCompactionShare);
     const BenchSpread s = benchSpread(saves), e = benchSpread(exports), r = benchSpread(ratios);
     state.counters["save_ms"] = s.median;
     state.counters["export_ms"] = e.median;
     state.counters["save_per_export"] = r.median;
-    std::printf("save into a file of %d downloads (%.0f MB): %.1f ms [%.1f-%.1f] beside one bare export %.1f ms "
-                "[%.1f-%.1f]: %.2fx [%.2f-%.2f] (target <= 1.5x), %zu runs\n",
+    std::printf("save by a compacted copy into a file of %d downloads (%.0f MB): %.1f ms [%.1f-%.1f] beside one bare "
+                "export %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f], %zu runs; %d cores, %s\n",
                 f.downloads, double(QFile(f.dataFile).size()) / 1e6, s.median, s.low, s.high, e.median, e.low, e.high,
-                r.median, r.low, r.high, ratios.size());
+                r.median, r.low, r.high, ratios.size(), benchCores(), benchBuildType());
 }
-BENCHMARK(BM_SaveDownloadSafely)
+BENCHMARK(BM_SaveByCompactedCopy)
     ->Unit(benchmark::kMillisecond)
     ->Apply([](benchmark::internal::Benchmark* b) {
         if (benchSmoke())
             b->Arg(2)->Iterations(1);
         else
-            b->Arg(5)->Arg(25)->Arg(50)->Iterations(9);
+            b->Arg(50)->Iterations(5);
     });
 
 // Index (from 0) in table order of the record the open reads, and its rowid.
@@ -406,9 +534,9 @@ void BM_OpenDownload(benchmark::State& state)
     state.counters["open_page_faults"] = pf.median;
     std::printf("open of one download (%d columns of text): %.1f ms [%.1f-%.1f] beside one plain SELECT of its "
                 "texts %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f] (target <= 2x), %zu runs; page faults per open %.0f "
-                "[%.0f-%.0f]\n",
+                "[%.0f-%.0f]; %d cores, %s\n",
                 columns, o.median, o.low, o.high, s.median, s.low, s.high, r.median, r.low, r.high, ratios.size(),
-                pf.median, pf.low, pf.high);
+                pf.median, pf.low, pf.high, benchCores(), benchBuildType());
     std::printf("the same open without its 5 ms wait before opening the file: %.2fx [%.2f-%.2f] of the SELECT\n",
                 nw.median, nw.low, nw.high);
     std::printf("first open in a fresh process (keys derived): %.1f ms [%.1f-%.1f]; processor time %.1f ms "

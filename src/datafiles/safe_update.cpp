@@ -161,6 +161,76 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
     return handled;
 }
 
+namespace {
+double& compactionShareSetting()
+{
+    static double share = kCompactionShare;
+    return share;
+}
+
+} // namespace
+
+void setSafeUpdateCompactionShare(double share) { compactionShareSetting() = share; }
+
+bool compactionDue(qint64 pages, qint64 freePages)
+{
+    return pages <= 0 || freePages < 0 || double(freePages) > compactionShareSetting() * double(pages);
+}
+
+SafeUpdate::InPlace SafeUpdate::runInPlace(jet::Database& db, const Edit& edit, SafeUpdateResult& result)
+{
+    const auto fail = [&](SafeUpdateFailure where, const jet::Error& error) {
+        if (db.inTransaction())
+            db.rollback();
+        result.failure = where;
+        result.error = error;
+        return InPlace::Done;
+    };
+    // The working copy is the open transaction: until its commit the data file holds exactly
+    // what it held, and the rollback journal beside it brings that back after a crash.
+    if (!db.makeCommitsDurable())
+        return fail(SafeUpdateFailure::Open, db.lastError());
+    db.trackWrites(true);
+    if (!db.begin()) {
+        // Another connection holds the file: the copy only needs to read it.
+        if (db.lastError().kind == jet::ErrorKind::FileInUse && !m_inPlaceOnly)
+            return InPlace::FileInUse;
+        return fail(SafeUpdateFailure::Edit, db.lastError());
+    }
+    reached(SafeUpdateStep::Compacted);
+
+    const jet::Error editError = edit(db);
+    if (!editError.ok())
+        return fail(SafeUpdateFailure::Edit, editError);
+    if (!db.inTransaction())   // the engine gave the transaction up (full disk, I/O error)
+        return fail(SafeUpdateFailure::Edit, db.lastError().ok() ? jet::makeError(jet::ErrorKind::Io, m_dataFile) : db.lastError());
+    reached(SafeUpdateStep::Edited);
+
+    // What the save wrote reads back as written, the tables it wrote to are whole, and the
+    // caller's check accepts the result, all before the commit.
+    Write_Log(QStringLiteral("Try and open temp db before overwritting original"));
+    if (!db.verifyWrites() || !db.openTable(m_table) || (m_check && !m_check(db))) {
+        Write_Log(QStringLiteral("Problem with db, %1").arg(m_dataFile));
+        const jet::Error e = db.lastError();
+        return fail(SafeUpdateFailure::Verify,
+                    e.ok() || e.kind == jet::ErrorKind::NoSuchTable
+                        ? jet::makeError(jet::ErrorKind::Damaged, QStringLiteral("The updated file failed its checks."))
+                        : e);
+    }
+    reached(SafeUpdateStep::Verified);
+    reached(SafeUpdateStep::Synced);
+
+    // The commit is the copy-back: the journal, the file and the folder (the journal's removal)
+    // reach the disk in turn.
+    Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
+    if (!db.commit()) {
+        Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(db.lastError().number));
+        return fail(SafeUpdateFailure::Replace, db.lastError());
+    }
+    reached(SafeUpdateStep::Replaced);
+    return InPlace::Done;
+}
+
 SafeUpdateResult SafeUpdate::run(const Edit& edit)
 {
     auto& config = appConfig();
@@ -179,12 +249,40 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         config.Database_Busy = false;
         return result;
     };
+    const auto cleanUp = [&] {
+        // Nothing of an older update may stay in the working-copy place.
+        removeFile(m_workingCopy);
+        removeFile(journalOf(m_workingCopy));
+        reached(SafeUpdateStep::CleanedUp);
+        config.Database_Busy = false;
+        return result;
+    };
 
     // What an interrupted update left is dealt with first (recovered or set aside, never
     // deleted); the data file may come back from it.
     recoverLeftovers(m_dataFile, m_workingCopy, m_password, badFilesFolderOf(m_dataFile));
     if (!QFile::exists(m_dataFile))
         return fail(SafeUpdateFailure::NoDataFile, jet::makeError(jet::ErrorKind::FileNotFound, m_dataFile));
+
+    // In place, in one transaction, unless the file has gathered enough free space to be
+    // compacted, or cannot be written where it lies (a write-protected file is replaced, as
+    // it always was).
+    if (m_inPlaceOnly || QFileInfo(m_dataFile).isWritable()) {
+        jet::Error error;
+        auto db = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
+        if (!db)
+            return fail(SafeUpdateFailure::Open, error);
+        const qint64 pages = db->pageCount();
+        const qint64 freePages = db->freePageCount();
+        if (m_inPlaceOnly || !compactionDue(pages, freePages)) {
+            if (runInPlace(*db, edit, result) == InPlace::Done) {
+                db.reset();
+                if (!result.ok())
+                    return fail(result.failure, result.error);
+                return cleanUp();
+            }
+        }
+    }
 
     // 1. The compacted copy, beside the data file (same file system: the rename below is one
     // step). The data file is only read: the copy is what gets edited.
@@ -226,7 +324,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     {
         jet::Error error;
         auto db = jet::Database::open(replacement, m_password, jet::OpenMode::ReadOnly, error);
-        if (!db || !db->integrityCheck() || !db->openTable(QStringLiteral("Logger_Table"))
+        if (!db || !db->integrityCheck() || !db->openTable(m_table)
             || (m_check && !m_check(*db))) {
             Write_Log(QStringLiteral("Problem with db, %1").arg(replacement));
             return fail(SafeUpdateFailure::Verify,
@@ -253,12 +351,8 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     fsyncPath(QFileInfo(m_dataFile).absolutePath(), true);
     reached(SafeUpdateStep::Replaced);
 
-    // 6. Cleanup: nothing of an older update may stay in the working-copy place.
-    removeFile(m_workingCopy);
-    removeFile(journalOf(m_workingCopy));
-    reached(SafeUpdateStep::CleanedUp);
-    config.Database_Busy = false;
-    return result;
+    // 6. Cleanup.
+    return cleanUp();
 }
 
 } // namespace kalvix

@@ -11,8 +11,20 @@ class Database;
 }
 
 // The one way the program changes a data file that already holds downloads: the data file is
-// never written in place, and never absent or half-written at any moment.
+// never absent or half-written at any moment, and a save costs what it writes.
 //
+// In place (the usual way): the edit runs inside one transaction on the data file itself;
+// what it wrote is read back, the tables it touched are walked, the caller's check runs, and
+// only then the transaction commits, flushing its rollback journal, the file and the folder.
+// A crash before the commit leaves the journal, which restores the old file on the next open;
+// a crash after it, the new one. The steps:
+//   1. the transaction is open (the data file's working copy, costing nothing);
+//   2. the edit ran in it;
+//   3. what it wrote is verified; 4. nothing is left to flush but the commit;
+//   5. the commit (the copy-back) is on the disk; 6. older leftovers are gone.
+//
+// By copy (when the file's free pages pass kCompactionShare of it, or the file is
+// write-protected, or another connection holds it): the compaction the file needs anyway.
 //   1. the data file is rewritten, compacted, into a new file beside it (a hidden name, so no
 //      listing of "*.SDB" files sees it), and every table of the new file is counted against
 //      the data file's;
@@ -41,6 +53,12 @@ enum class SafeUpdateStep {
 };
 inline constexpr int kSafeUpdateStepCount = 6;
 
+// The share of a file's pages that may lie free before an update compacts the file.
+inline constexpr double kCompactionShare = 0.25;
+
+// True when a file of this many pages, this many of them free, is due for compaction.
+bool compactionDue(qint64 pages, qint64 freePages);
+
 // Where an update failed.
 enum class SafeUpdateFailure {
     None,
@@ -61,7 +79,8 @@ struct SafeUpdateResult {
 
 class SafeUpdate {
 public:
-    // The edit: changes the open compacted copy; an error (kind != None) abandons the update.
+    // The edit: changes the open file (the data file inside the update's transaction, or its
+    // compacted copy); an error (kind != None) abandons the update.
     using Edit = std::function<jet::Error(jet::Database&)>;
     // An extra check of the edited file before it replaces the data file.
     using Check = std::function<bool(jet::Database&)>;
@@ -69,6 +88,11 @@ public:
     SafeUpdate(QString dataFile, QString workingCopy, QString password);
 
     void setCheck(Check check) { m_check = std::move(check); }
+    // The table that must open in the updated file ("Logger_Table" unless set).
+    void setTable(const QString& table) { m_table = table; }
+    // Always in place, never by copy: for callers that compact on their own afterwards, so
+    // that a failed compaction does not undo the save.
+    void setInPlaceOnly(bool inPlaceOnly) { m_inPlaceOnly = inPlaceOnly; }
 
     // Runs recoverLeftovers() for this data file (and the working-copy place), then steps 1 to 6. The data file is unchanged
     // unless the result is ok. Database_Busy is set meanwhile and cleared at the end.
@@ -78,10 +102,15 @@ public:
     static QString replacementPath(const QString& dataFile);
 
 private:
+    enum class InPlace { Done, FileInUse };
+    InPlace runInPlace(jet::Database& db, const Edit& edit, SafeUpdateResult& result);
+
     QString m_dataFile;
     QString m_workingCopy;
     QString m_password;
     Check m_check;
+    QString m_table = QStringLiteral("Logger_Table");
+    bool m_inPlaceOnly = false;
 };
 
 // Deals with what an interrupted update of dataFile may have left: its working copy and its
@@ -106,5 +135,8 @@ bool verifyDataFile(const QString& path, const QString& password);
 // A test seam: called after each step of every update (crash tests stop the process there).
 using SafeUpdateStepHook = std::function<void(SafeUpdateStep)>;
 void setSafeUpdateStepHook(SafeUpdateStepHook hook);
+
+// A test seam: the share of free pages above which updates go by copy (negative: always).
+void setSafeUpdateCompactionShare(double share);
 
 } // namespace kalvix

@@ -1,6 +1,7 @@
 #include "datafiles/codecs/column_codecs.h"
 #include "datafiles/data_file_names.h"
 #include "datafiles/passwords/datafile_passwords.h"
+#include "datafiles/safe_update.h"
 #include "datafiles/singletrace/single_trace_file.h"
 #include "datafiles/singletrace/single_trace_schema.h"
 #include "platform/jet/jet_database.h"
@@ -16,9 +17,16 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kalvix;
 using namespace kalvix::singletrace;
@@ -674,4 +682,123 @@ TEST_F(SingleTraceFile, AFullDiskKeepsTheEarlierDownloads)
     ASSERT_TRUE(Open_Logger_File(pathOf(16), 2));
     EXPECT_EQ(TAG_SETUP.Temperature_log_Size, 2000);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+namespace {
+
+// A single-trace save killed at any moment: the file opens, every earlier download is intact,
+// and the new one is whole or absent; the next save then succeeds.
+class SingleTraceCrash : public SingleTraceFile {
+protected:
+    static constexpr int kType = 16;
+
+    void SetUp() override
+    {
+        SingleTraceFile::SetUp();
+        for (int i = 0; i < 3; ++i) {
+            makeDownload(kType, 46300.0 + i, 100);
+            ASSERT_TRUE(save());
+        }
+        m_path = pathOf(kType);
+        m_backup = dir.path() + QStringLiteral("/backup.sdb");
+        ASSERT_TRUE(QFile::copy(m_path, m_backup));
+        makeDownload(kType, 46399.0, 100);
+    }
+
+    void restore()
+    {
+        QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::WriteOwner);
+        QFile::remove(m_path);
+        QFile::remove(m_path + QStringLiteral("-journal"));
+        ASSERT_TRUE(QFile::copy(m_backup, m_path));
+    }
+
+    // True when the child died by SIGKILL (after killAfterStep, or killAfterMicroseconds from
+    // its start when that is not negative).
+    bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (killAfterStep > 0)
+                setSafeUpdateStepHook([killAfterStep](SafeUpdateStep s) {
+                    if (int(s) == killAfterStep)
+                        ::raise(SIGKILL);
+                });
+            ::_exit(save() ? 0 : 1);
+        }
+        if (killAfterMicroseconds >= 0) {
+            ::usleep(useconds_t(killAfterMicroseconds));
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "a save that was not killed succeeds";
+        }
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    // The start times of the stored downloads, each read back with a sound record check.
+    std::set<double> intactDownloads()
+    {
+        std::set<double> starts;
+        const qint64 rows = rowCount(m_path, kType);
+        EXPECT_GE(rows, 3) << "the file opens and holds the earlier downloads";
+        const TagSetup current = TAG_SETUP;
+        const QByteArray raw = Raw_Log_Bytes;
+        const QByteArray reader = Reader_Log_Bytes;
+        for (qint64 n = 1; n <= rows; ++n) {
+            EXPECT_TRUE(Open_Logger_File(m_path, qint32(n)));
+            EXPECT_FALSE(TAG_SETUP.Record_Checksum_Bad);
+            EXPECT_EQ(TAG_SETUP.Temperature_log_Size, 100);
+            starts.insert(TAG_SETUP.Start_DateTime);
+        }
+        TAG_SETUP = current;
+        Raw_Log_Bytes = raw;
+        Reader_Log_Bytes = reader;
+        return starts;
+    }
+
+    void expectConsistentAndRecoverable(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        const std::set<double> earlier{46300.0, 46301.0, 46302.0};
+        std::set<double> withNew = earlier;
+        withNew.insert(46399.0);
+        const auto starts = intactDownloads();
+        EXPECT_TRUE(starts == earlier || starts == withNew) << "the new download is whole or absent";
+        ASSERT_TRUE(save());
+        EXPECT_EQ(intactDownloads(), withNew);
+        EXPECT_FALSE(QFile::exists(m_path + QStringLiteral("-journal")));
+    }
+
+    QString m_path;
+    QString m_backup;
+};
+
+} // namespace
+
+TEST_F(SingleTraceCrash, KilledAfterEveryStepOfTheSave)
+{
+    for (int step = 1; step <= kSafeUpdateStepCount; ++step) {
+        ASSERT_TRUE(saveInChild(step, -1)) << "the child dies at step " << step;
+        expectConsistentAndRecoverable("killed after step " + std::to_string(step));
+        restore();
+    }
+}
+
+TEST_F(SingleTraceCrash, KilledAtRandomMoments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_FALSE(saveInChild(0, -1));
+    const qint64 saveMicroseconds = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    restore();
+    auto* random = QRandomGenerator::global();
+    for (int i = 0; i < 12; ++i) {
+        const qint64 when = qint64(random->bounded(double(saveMicroseconds)));
+        saveInChild(0, when);
+        expectConsistentAndRecoverable("killed after " + std::to_string(when) + " us");
+        restore();
+    }
 }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <span>
 #include <limits>
 
@@ -676,8 +677,10 @@ void emptySerialDownload()
 // written with it (the table refuses repeated passwords), so the order of the trial decides
 // nothing but its length: the current generations, which every file written today has, are
 // tried first. nullptr with the error of the last attempt when none fits.
+// generation: that of the last candidate tried. Touches no shared state, so it may run on a
+// second thread.
 std::unique_ptr<jet::Database> openByTrial(const QString& path, std::span<const OpenCandidate> table,
-                                           OpenCandidate& chosen, jet::Error& error)
+                                           OpenCandidate& chosen, qint16& generation, jet::Error& error)
 {
     std::vector<OpenCandidate> candidates;
     for (const auto& c : table)
@@ -700,7 +703,7 @@ std::unique_ptr<jet::Database> openByTrial(const QString& path, std::span<const 
             const auto pw = filePassword(cand.loggerType, cand.generation);
             if (!pw || (checked ? !firstPage.mayFit(*pw) : firstPage.mayFit(*pw)))
                 continue;
-            appConfig().File_Generation = qint16(cand.generation);
+            generation = qint16(cand.generation);
             error = {};
             auto db = jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, error);
             if (db) {
@@ -716,20 +719,60 @@ std::unique_ptr<jet::Database> openByTrial(const QString& path, std::span<const 
     return nullptr;
 }
 
+// The file's own opening work, up to the record's row read: what can run on a second thread
+// while the program pauses before the open.
+struct OpenedRecord {
+    std::unique_ptr<jet::Database> db;
+    std::unique_ptr<jet::Recordset> rs;
+    OpenCandidate cand;
+    qint16 generation = -1;   // of the last candidate tried; -1 when none was
+    jet::Error error;
+    bool positioned = false;  // the recordset stands on the record
+};
+
+OpenedRecord openRecord(const QString& path, qint32 record)
+{
+    OpenedRecord o;
+    o.db = openByTrial(path, openCandidates(), o.cand, o.generation, o.error);
+    if (!o.db)
+        return o;
+    // Everything below reads: one read lock for all of it (closing the file ends it).
+    o.db->beginRead();
+    o.rs = o.db->openTable(kLoggerTable);
+    if (!o.rs)
+        return o;
+    const qint64 rows = o.rs->recordCount();
+    if (rows == 0 || rows < record || !o.rs->moveTo(std::max<qint64>(record, 1) - 1))
+        return o;
+    o.positioned = true;
+    // The loader wants nearly every field of the row: read it in one go, so the long reading
+    // texts are decrypted once instead of once for each field stored behind them. Should this
+    // fail, the fields are read one by one and the loader reports what went wrong.
+    o.rs->readWholeRow();
+    return o;
+}
+
 } // namespace
 
 bool Open_Selected_dB(const QString& path, qint32 record)
 {
     Write_Log(QStringLiteral("Open Selected dB, Filename = %1,     Record = %2").arg(path).arg(record));
     setFileWritable(path, true);
+    // The pause before the open, with the events it lets through, runs beside the file's own
+    // opening work (keys, first page, schema, the record's row): it is never skipped, only no
+    // longer waited for on top of that work.
+    std::future<OpenedRecord> opening = std::async(std::launch::async, [path, record] { return openRecord(path, record); });
     appClock().sleepMs(5);
     auto& config = appConfig();
     config.Database_Busy = true;
     config.Data_From_File = true;
     emptySerialDownload();
 
-    std::unique_ptr<jet::Database> db;
-    std::unique_ptr<jet::Recordset> rs;
+    OpenedRecord opened = opening.get();
+    if (opened.generation >= 0)
+        config.File_Generation = opened.generation;
+    std::unique_ptr<jet::Database> db = std::move(opened.db);
+    std::unique_ptr<jet::Recordset> rs = std::move(opened.rs);
     const auto failureEnd = [&]() {
         rs.reset();
         db.reset();
@@ -739,9 +782,8 @@ bool Open_Selected_dB(const QString& path, qint32 record)
         return false;
     };
 
-    OpenCandidate cand;
-    jet::Error error;
-    db = openByTrial(path, openCandidates(), cand, error);
+    const OpenCandidate cand = opened.cand;
+    const jet::Error error = opened.error;
     if (!db) {
         if (error.kind == jet::ErrorKind::FileNotFound) {
             MessageRequest box;
@@ -753,21 +795,8 @@ bool Open_Selected_dB(const QString& path, qint32 record)
         return failureEnd();
     }
     config.Opened_Logger_Type = cand.loggerType;
-    // Everything below reads: one read lock for all of it (closing the file ends it).
-    db->beginRead();
-    rs = db->openTable(kLoggerTable);
-    if (!rs)
+    if (!rs || !opened.positioned)
         return failureEnd();
-    const qint64 rows = rs->recordCount();
-    if (rows == 0 || rows < record)
-        return failureEnd();
-    if (!rs->moveTo(std::max<qint64>(record, 1) - 1))
-        return failureEnd();
-    // The loader wants nearly every field of the row: read it in one go, so the long reading
-    // texts are decrypted once instead of once for each field stored behind them. Should this
-    // fail, the fields are read one by one and the loader reports what went wrong.
-    rs->readWholeRow();
-
     const int t = Logger_Collection().count();
     if (t > 255)
         return failureEnd();

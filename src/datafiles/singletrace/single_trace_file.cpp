@@ -4,6 +4,7 @@
 #include "datafiles/data_file_names.h"
 #include "datafiles/multichannel/multi_open.h"
 #include "datafiles/passwords/datafile_passwords.h"
+#include "datafiles/safe_update.h"
 #include "datafiles/singletrace/single_trace_schema.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_compact.h"
@@ -199,7 +200,7 @@ struct Busy {
 enum class WriteMode { Add, Replace };
 
 // Adds the row (replacing the current download's earlier row in the same step when asked),
-// then compacts the file.
+// then compacts the file when enough of it lies free.
 bool writeRecord(const QString& path, qint32 loggerType, WriteMode mode)
 {
     Busy busy;
@@ -216,57 +217,58 @@ bool writeRecord(const QString& path, qint32 loggerType, WriteMode mode)
         return false;
     }
     setReadOnly(path, false);
-    connection() = jet::Database::open(path, *password, jet::OpenMode::ReadWrite, error);
-    jet::Database* db = connection().get();
-    if (!db) {
-        showMessage(errorText(error), PromptIcon::Exclamation, source);
-        return false;
-    }
-    std::unique_ptr<jet::Recordset> rs = db->openTable(kTableName);
-    if (!rs) {
-        showMessage(errorText(db->lastError()), PromptIcon::Exclamation, source);
-        return false;
-    }
-    bool replaced = false;
-    const bool ok = db->transaction([&] {
-        if (mode == WriteMode::Replace) {
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                if (isCurrentDownload(*rs, Start_Column(2))) {
-                    if (!rs->deleteCurrent()) {
-                        error = rs->lastError();
-                        return false;
+    connection().reset();
+    // In place, in one transaction the update verifies before it commits.
+    SafeUpdate update(path, QString(), *password);
+    update.setTable(kTableName);
+    update.setInPlaceOnly(true);
+    qint64 pages = 0;
+    qint64 freePages = 0;
+    const SafeUpdateResult result = update.run([&](jet::Database& db) -> jet::Error {
+        std::unique_ptr<jet::Recordset> rs = db.openTable(kTableName);
+        if (!rs)
+            return db.lastError();
+        jet::Error rowError;
+        const bool ok = db.transaction([&] {
+            if (mode == WriteMode::Replace) {
+                for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+                    if (isCurrentDownload(*rs, Start_Column(2))) {
+                        if (!rs->deleteCurrent()) {
+                            rowError = rs->lastError();
+                            return false;
+                        }
+                        break;
                     }
-                    replaced = true;
-                    break;
                 }
             }
-        }
-        rs->addNew();
-        for (const auto& [name, value] : row) {
-            if (!rs->setField(name, value)) {
-                error = rs->lastError();
+            rs->addNew();
+            for (const auto& [name, value] : row) {
+                if (!rs->setField(name, value)) {
+                    rowError = rs->lastError();
+                    return false;
+                }
+            }
+            if (!rs->update()) {
+                rowError = rs->lastError();
                 return false;
             }
-        }
-        if (!rs->update()) {
-            error = rs->lastError();
-            return false;
-        }
-        return true;
+            return true;
+        });
+        if (!ok)
+            return rowError.ok() ? db.lastError() : rowError;
+        pages = db.pageCount();
+        freePages = db.freePageCount();
+        return {};
     });
-    if (!ok) {
-        if (error.ok())
-            error = db->lastError();
-        rs.reset();
-        Close_Logger_Database();
-        showMessage(errorText(error), PromptIcon::Exclamation, source);
+    if (!result.ok()) {
+        showMessage(errorText(result.error.ok() ? jet::makeError(jet::ErrorKind::Other, path) : result.error),
+                    PromptIcon::Exclamation, source);
         return false;
     }
-    rs.reset();
-    connection().reset();
-    Q_UNUSED(replaced);
 
     // The row is stored; compaction only reclaims space, and never puts the file at risk.
+    if (!compactionDue(pages, freePages))
+        return true;
     jet::Error compactError;
     if (!jet::compactInPlace(path, *password, compactError))
         Write_Log(QStringLiteral("Compacting ") + QFileInfo(path).fileName() + QStringLiteral(" failed: ")

@@ -358,6 +358,9 @@ void Database::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_depth = 0;
+    m_savedWrites.clear();
+    m_writes.clear();
 }
 
 Error Database::errorFromSqlite(int rc, const QString& context) const
@@ -398,24 +401,180 @@ bool Database::exec(const char* sql)
     return true;
 }
 
-bool Database::begin() { return exec("BEGIN IMMEDIATE"); }
+bool Database::begin()
+{
+    // A transaction the engine ended by itself (after a full disk or an I/O error) leaves no
+    // savepoints behind.
+    if (sqlite3_get_autocommit(m_db)) {
+        m_depth = 0;
+        m_savedWrites.clear();
+    }
+    if (m_depth == 0) {
+        if (!exec("BEGIN IMMEDIATE"))
+            return false;
+        m_writes.clear();
+    } else {
+        if (!exec("SAVEPOINT kalvix_jet_nested"))
+            return false;
+        m_savedWrites.push_back(m_writes);
+    }
+    ++m_depth;
+    return true;
+}
+
 bool Database::beginRead() { return exec("BEGIN DEFERRED"); }
+
+bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
 bool Database::commit()
 {
-    if (exec("COMMIT"))
+    if (m_depth > 1) {
+        if (!exec("RELEASE kalvix_jet_nested")) {
+            const Error e = m_error;
+            rollback();
+            m_error = e;
+            return false;
+        }
+        --m_depth;
+        if (!m_savedWrites.empty())
+            m_savedWrites.pop_back();
         return true;
+    }
+    // A commit that finds no transaction (the engine rolled it back after an error) did not
+    // store anything.
+    if (m_depth == 1 && sqlite3_get_autocommit(m_db)) {
+        m_depth = 0;
+        m_savedWrites.clear();
+        if (m_error.ok())
+            m_error = makeError(ErrorKind::Io, QStringLiteral("The transaction was rolled back."));
+        return false;
+    }
+    if (exec("COMMIT")) {
+        m_depth = 0;
+        m_savedWrites.clear();
+        return true;
+    }
     const Error e = m_error;
     rollback();
     m_error = e;
     return false;
 }
+
 void Database::rollback()
 {
     ++m_rollbacks;
+    if (m_depth > 1 && !sqlite3_get_autocommit(m_db)) {
+        sqlite3_exec(m_db, "ROLLBACK TO kalvix_jet_nested; RELEASE kalvix_jet_nested", nullptr, nullptr, nullptr);
+        --m_depth;
+        if (!m_savedWrites.empty()) {
+            m_writes = std::move(m_savedWrites.back());
+            m_savedWrites.pop_back();
+        }
+        return;
+    }
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_depth = 0;
+    m_savedWrites.clear();
+    m_writes.clear();
 }
 
 bool Database::useAsScratch() { return exec("PRAGMA synchronous = OFF; PRAGMA secure_delete = OFF"); }
+
+// EXTRA: on top of the journal and the file, the folder is flushed when the journal is removed,
+// which is the commit itself (the journal's creation is flushed by the engine already).
+bool Database::makeCommitsDurable() { return exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = EXTRA"); }
+
+qint64 Database::pragmaNumber(const QByteArray& sql)
+{
+    Statement st(m_db, sql);
+    const int rc = st.ok() ? sqlite3_step(st.get()) : st.prepareCode();
+    if (rc != SQLITE_ROW) {
+        m_error = errorFromSqlite(rc, QString());
+        return -1;
+    }
+    return sqlite3_column_int64(st.get(), 0);
+}
+
+qint64 Database::pageCount() { return pragmaNumber("PRAGMA page_count"); }
+qint64 Database::freePageCount() { return pragmaNumber("PRAGMA freelist_count"); }
+
+void Database::trackWrites(bool on)
+{
+    m_tracking = on;
+    m_writes.clear();
+}
+
+void Database::noteWrite(const TableDef& table, qint64 rowId, const QHash<int, Value>& values)
+{
+    if (!m_tracking || m_depth == 0)
+        return;
+    WrittenRow& row = m_writes[{table.name.toLower(), rowId}];
+    row.table = table;
+    row.deleted = false;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        row.values.insert(it.key(), it.value());
+}
+
+void Database::noteDelete(const TableDef& table, qint64 rowId)
+{
+    if (!m_tracking || m_depth == 0)
+        return;
+    WrittenRow& row = m_writes[{table.name.toLower(), rowId}];
+    row.table = table;
+    row.values.clear();
+    row.deleted = true;
+}
+
+bool Database::verifyWrites()
+{
+    const Error damaged = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
+    QHash<QString, TableDef> touched;
+    for (auto it = m_writes.cbegin(); it != m_writes.cend(); ++it) {
+        const WrittenRow& row = it.value();
+        touched.insert(it.key().first, row.table);
+        // One statement per row: the row matches when every written value IS the stored one.
+        QByteArray sql = "SELECT count(*) FROM " + quoted(row.table.name) + " WHERE rowid = ?";
+        QList<int> cols = row.values.keys();
+        std::sort(cols.begin(), cols.end());
+        for (const int c : cols)
+            sql += " AND " + quoted(row.table.fields[c].name) + " IS ?";
+        Statement st(m_db, sql);
+        if (!st.ok()) {
+            m_error = errorFromSqlite(st.prepareCode(), QString());
+            return false;
+        }
+        sqlite3_bind_int64(st.get(), 1, it.key().second);
+        for (int i = 0; i < cols.size(); ++i)
+            bindValue(st.get(), i + 2, row.values.value(cols[i]));
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_ROW) {
+            m_error = errorFromSqlite(rc, QString());
+            return false;
+        }
+        if (sqlite3_column_int64(st.get(), 0) != (row.deleted ? 0 : 1)) {
+            m_error = damaged;
+            return false;
+        }
+    }
+    for (const TableDef& table : std::as_const(touched)) {
+        // count(*) walks every page of the table's b-tree, or of the index named; the long texts
+        // of rows not written lie on pages of their own, which neither walk reads.
+        const qint64 rows = pragmaNumber("SELECT count(*) FROM " + quoted(table.name) + " NOT INDEXED");
+        if (rows < 0)
+            return false;
+        if (table.primaryIndexField.isEmpty())
+            continue;
+        const qint64 keys = pragmaNumber("SELECT count(*) FROM " + quoted(table.name) + " INDEXED BY "
+                                         + quoted(table.name + QStringLiteral(" ") + table.primaryIndexName));
+        if (keys < 0)
+            return false;
+        if (keys != rows) {
+            m_error = damaged;
+            return false;
+        }
+    }
+    return true;
+}
 
 quint64 Database::changeStamp() const
 {
@@ -1025,6 +1184,7 @@ bool Recordset::update()
         m_error = m_db.errorFromSqlite(rc, QString());
         return false;
     }
+    m_db.noteWrite(m_table, m_mode == EditMode::Add ? sqlite3_last_insert_rowid(m_db.m_db) : m_rows[size_t(m_pos)], m_pending);
     // The row set follows the table order again at the next move; the current row stays current.
     if (m_mode == EditMode::Add || !m_table.primaryIndexField.isEmpty())
         m_stale = true;
@@ -1050,6 +1210,7 @@ bool Recordset::deleteCurrent()
         m_error = m_db.errorFromSqlite(rc, QString());
         return false;
     }
+    m_db.noteDelete(m_table, m_rows[size_t(m_pos)]);
     m_rows.erase(m_rows.begin() + m_pos);
     return true;
 }

@@ -80,6 +80,10 @@ public:
         }
         return commit();
     }
+    // Transactions nest: a begin() inside an open transaction starts a savepoint, whose commit()
+    // keeps its changes for the outer transaction to commit and whose rollback() undoes only
+    // them. So a caller can wrap its own edit, which commits as a whole, in one transaction of
+    // its own and check the result before anything reaches the file.
     bool begin();
     // One read lock from the first read until commit(), rollback() or close(): a reader that
     // runs many statements has the file's change counter checked (and page 1 decrypted) once,
@@ -92,6 +96,28 @@ public:
     // stop waiting for the disk, and freed pages are no longer overwritten, since they never
     // reach the compacted copy. A killed process still leaves every transaction whole or absent.
     bool useAsScratch();
+
+    // For a file that is changed where it lies: every commit waits until the rollback journal,
+    // the file and the folder (the journal's creation and removal) are on the disk, so a crash
+    // leaves each transaction whole or absent, and a committed one stays.
+    bool makeCommitsDurable();
+
+    // True while a transaction (begin() or beginRead()) is open on this connection.
+    bool inTransaction() const;
+
+    // Pages of the file, and how many of them are free (left by deleted or shrunk rows).
+    qint64 pageCount();
+    qint64 freePageCount();
+
+    // Keeping track of what this connection writes inside the outermost transaction that
+    // begins next, so that verifyWrites() can read it back before the commit.
+    void trackWrites(bool on);
+    // Every row added or changed since tracking began holds exactly the values written to it
+    // (compared by the engine, which reads and authenticates each of its pages, long texts
+    // included), every deleted row is gone, and each table written to is whole: its b-tree
+    // walked page by page gives as many rows as its primary index. Costs what was written and
+    // the touched tables' row pages, not the file. False with lastError() otherwise.
+    bool verifyWrites();
 
     // Changes with every write and rollback through this connection: values read before are
     // stale then.
@@ -108,8 +134,24 @@ private:
     Database() = default;
     bool loadSchema();
     bool exec(const char* sql);
+    qint64 pragmaNumber(const QByteArray& sql);
+    // Records a row written by a recordset (values: field index -> stored value) or deleted.
+    void noteWrite(const TableDef& table, qint64 rowId, const QHash<int, Value>& values);
+    void noteDelete(const TableDef& table, qint64 rowId);
+
+    struct WrittenRow {
+        TableDef table;
+        QHash<int, Value> values;
+        bool deleted = false;
+    };
+    using Writes = QHash<QPair<QString, qint64>, WrittenRow>;
 
     sqlite3* m_db = nullptr;
+    int m_depth = 0;
+    bool m_tracking = false;
+    Writes m_writes;
+    // What was written before each open savepoint, restored when it is rolled back.
+    std::vector<Writes> m_savedWrites;
     QString m_path;
     bool m_readOnly = false;
     Error m_error;

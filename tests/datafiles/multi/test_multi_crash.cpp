@@ -22,12 +22,14 @@ namespace {
 
 // A save killed at any moment: the data file must afterwards hold every earlier download
 // intact, and the new download either whole or not at all; the next save must then succeed
-// and leave nothing behind in Temp.
-class MultiCrash : public MultiFileTest {
+// and leave nothing behind in Temp. Both ways of an update: in place (the parameter false) and
+// by a compacted copy (true).
+class MultiCrash : public MultiFileTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
         MultiFileTest::SetUp();
+        setSafeUpdateCompactionShare(GetParam() ? -1.0 : kCompactionShare);
         for (int i = 0; i < 3; ++i) {
             Download d = buttonDownload(11, 30);
             std::get<iButton_Class>(d.dataSet).Log_Params->Issued_Time_Stamp = 45990.0 + i;
@@ -43,10 +45,17 @@ protected:
         makeCurrent(m_new);
     }
 
+    void TearDown() override
+    {
+        setSafeUpdateCompactionShare(kCompactionShare);
+        MultiFileTest::TearDown();
+    }
+
     void restore()
     {
         QFile::setPermissions(m_dataFile, QFile::permissions(m_dataFile) | QFileDevice::WriteOwner);
         QFile::remove(m_dataFile);
+        QFile::remove(m_dataFile + "-journal");
         ASSERT_TRUE(QFile::copy(m_backup, m_dataFile));
         QDir(folder() + "/Bad Files").removeRecursively();
     }
@@ -121,6 +130,7 @@ protected:
         EXPECT_EQ(intactDownloads(), withNew);
         EXPECT_TRUE(QDir(folder() + "/Temp").entryList({"*.SDB", "*.sdb", "*-journal"}, QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(m_dataFile)));
+        EXPECT_FALSE(QFile::exists(m_dataFile + "-journal"));
     }
 
     std::set<double> m_earlier;
@@ -129,7 +139,7 @@ protected:
     QString m_backup;
 };
 
-TEST_F(MultiCrash, KilledAfterEveryStepOfTheUpdate)
+TEST_P(MultiCrash, KilledAfterEveryStepOfTheUpdate)
 {
     for (int step = 1; step <= kSafeUpdateStepCount; ++step) {
         ASSERT_TRUE(saveInChild(step, -1)) << "the child dies at step " << step;
@@ -138,7 +148,7 @@ TEST_F(MultiCrash, KilledAfterEveryStepOfTheUpdate)
     }
 }
 
-TEST_F(MultiCrash, KilledAtRandomMoments)
+TEST_P(MultiCrash, KilledAtRandomMoments)
 {
     // The length of one save in this build, to spread the kill times over it.
     QElapsedTimer timer;
@@ -156,5 +166,8 @@ TEST_F(MultiCrash, KilledAtRandomMoments)
     }
     RecordProperty("killed", killed);
 }
+
+INSTANTIATE_TEST_SUITE_P(, MultiCrash, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ByCopy" : "InPlace"); });
 
 } // namespace

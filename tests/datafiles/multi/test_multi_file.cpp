@@ -423,20 +423,23 @@ TEST_F(MultiFileTest, NoFailedSaveSwitchesTheGraphToSaved)
         bool fileExists;
         std::optional<SafeUpdateStep> at;   // when to arm the fault; before the save when empty
         Arm arm;
+        bool byCopy = false;                // the update goes by a compacted copy
     };
     const Arm diskFull = [](const QString&) { jet::faults::setWriteBudget(0); };
+    const Arm damageCopy = [](const QString& dataFile) {
+        QFile f(SafeUpdate::replacementPath(dataFile));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(4096 + 100);
+        f.write(QByteArray(2000, '\x5A'));
+    };
     const Case cases[] = {
-        {"disk full while the data file is compacted for the edit", true, std::nullopt, diskFull},
-        {"disk full while the compacted copy is edited", true, SafeUpdateStep::Compacted, diskFull},
-        {"the edited file is damaged before its check", true, SafeUpdateStep::Edited,
-         [](const QString& dataFile) {
-             QFile f(SafeUpdate::replacementPath(dataFile));
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             f.seek(4096 + 100);
-             f.write(QByteArray(2000, '\x5A'));
-         }},
+        {"disk full before the edit", true, std::nullopt, diskFull},
+        {"disk full while the data file is edited", true, SafeUpdateStep::Compacted, diskFull},
+        {"disk full while the data file is compacted for the edit", true, std::nullopt, diskFull, true},
+        {"disk full while the compacted copy is edited", true, SafeUpdateStep::Compacted, diskFull, true},
+        {"the edited copy is damaged before its check", true, SafeUpdateStep::Edited, damageCopy, true},
         {"the replacement vanishes before the rename", true, SafeUpdateStep::Synced,
-         [](const QString& dataFile) { QFile::remove(SafeUpdate::replacementPath(dataFile)); }},
+         [](const QString& dataFile) { QFile::remove(SafeUpdate::replacementPath(dataFile)); }, true},
         {"disk full when a new file is made", false, std::nullopt, diskFull},
         {"disk full while a new file gets its first download", false, SafeUpdateStep::Compacted, diskFull},
     };
@@ -453,6 +456,7 @@ TEST_F(MultiFileTest, NoFailedSaveSwitchesTheGraphToSaved)
             std::get<iButton_Class>(d.dataSet).Log_Params->Issued_Time_Stamp += 3;
         }
         const QByteArray before = fileBytes(path);
+        setSafeUpdateCompactionShare(c.byCopy ? -1.0 : kCompactionShare);
         makeCurrent(d);
         FakeGraph graph(readings());
         FakeReport report;
@@ -472,6 +476,7 @@ TEST_F(MultiFileTest, NoFailedSaveSwitchesTheGraphToSaved)
         const qint16 result = Save_Logger_File();
         jet::faults::setWriteBudget(-1);
         setSafeUpdateStepHook({});
+        setSafeUpdateCompactionShare(kCompactionShare);
         setMultiChannelGraphWindow(nullptr);
         setReportGraphWindow(nullptr);
 
