@@ -60,34 +60,6 @@ struct BoundsCache {
     std::vector<int> bounds;
 };
 
-// Fills one-pixel-wide bars, each in its own column and in column order, with the painter's
-// brush. Bars of neighbouring columns are one outline each run: along the tops, back along the
-// bottoms. Filled row by row, that touches the picture's memory in the order it lies in, where
-// a bar at a time walks down a column of pixels a row of memory apart; the pixels are the bars'
-// own, as the outline's corners lie on pixel edges.
-void fillColumnBars(QPainter& p, const std::vector<QRect>& bars)
-{
-    std::vector<QPoint> outline;
-    outline.reserve(4 * bars.size());
-    std::size_t from = 0;
-    while (from < bars.size()) {
-        std::size_t to = from + 1;
-        while (to < bars.size() && bars[to].left() == bars[to - 1].left() + 1)
-            ++to;
-        outline.clear();
-        for (std::size_t i = from; i < to; ++i) {
-            outline.emplace_back(bars[i].left(), bars[i].top());
-            outline.emplace_back(bars[i].left() + 1, bars[i].top());
-        }
-        for (std::size_t i = to; i-- > from;) {
-            outline.emplace_back(bars[i].left() + 1, bars[i].top() + bars[i].height());
-            outline.emplace_back(bars[i].left(), bars[i].top() + bars[i].height());
-        }
-        p.drawPolygon(outline.data(), int(outline.size()), Qt::WindingFill);
-        from = to;
-    }
-}
-
 // One trace inside its axis band (the painter is clipped to the band).
 void paintTrace(QPainter& p, const PlotGeometry& g, const PlotModel& m, int s, int order, BoundsCache& cache)
 {
@@ -171,10 +143,7 @@ void paintTrace(QPainter& p, const PlotGeometry& g, const PlotModel& m, int s, i
         if (!bars.empty()) {
             p.setPen(Qt::NoPen);
             p.setBrush(colour);
-            if (barWidth == 1)
-                fillColumnBars(p, bars);
-            else
-                p.drawRects(bars.data(), int(bars.size()));
+            p.drawRects(bars.data(), int(bars.size()));
             p.setBrush(Qt::NoBrush);
         }
         if (!joins.empty()) {
