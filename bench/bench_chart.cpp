@@ -1,5 +1,6 @@
-// Repaint of the plot at 1920 x 1080 with 9 channels of 10^4, 10^5 and 10^6 readings each,
-// beside the 16 ms frame budget (target_ms), and the same data drawn as one full polyline per
+// Repaint of the plot at 1920 x 1080 with 9 channels of 10^4 to 10^7 readings each, beside the
+// 16 ms frame budget (target_ms; ratio_to_frame is the median repaint over it, the target being
+// <= 1 at 9 x 10^7 readings), and the same data drawn as one full polyline per
 // channel for comparison. The level-of-detail index is built once per data set, not per
 // frame: its build time for all channels is shown apart (index_build_ms).
 #include "support/bench_main.h"
@@ -52,12 +53,20 @@ void repaint(benchmark::State& state, int n)
     for (int c = 0; c < kChannels; ++c)
         m.index(c);
     const double buildMs = build.nsecsElapsed() / 1e6;
+    std::vector<double> ms;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         QPainter p(&image);
         paint(p, QRectF(QPointF(0, 0), QSizeF(kFrame)), m);
         p.end();
         benchmark::DoNotOptimize(image.constBits());
+        ms.push_back(t.nsecsElapsed() / 1e6);
     }
+    const BenchSpread spread = benchSpread(ms);
+    state.counters["median_ms"] = spread.median;
+    state.counters["best_ms"] = spread.low;
+    state.counters["ratio_to_frame"] = spread.median / 16.0;
     state.counters["target_ms"] = 16.0;
     state.counters["index_build_ms"] = buildMs;
     state.counters["points_per_channel"] = n;
@@ -93,6 +102,7 @@ int points(int full) { return benchSmoke() ? std::min(full, 2000) : full; }
 void BM_Repaint_9x1e4(benchmark::State& s) { repaint(s, points(10000)); }
 void BM_Repaint_9x1e5(benchmark::State& s) { repaint(s, points(100000)); }
 void BM_Repaint_9x1e6(benchmark::State& s) { repaint(s, points(1000000)); }
+void BM_Repaint_9x1e7(benchmark::State& s) { repaint(s, points(10000000)); }
 void BM_NaivePolyline_9x1e4(benchmark::State& s) { naive(s, points(10000)); }
 void BM_NaivePolyline_9x1e5(benchmark::State& s) { naive(s, points(100000)); }
 void BM_NaivePolyline_9x1e6(benchmark::State& s) { naive(s, points(1000000)); }
@@ -102,6 +112,7 @@ void BM_NaivePolyline_9x1e6(benchmark::State& s) { naive(s, points(1000000)); }
 BENCHMARK(BM_Repaint_9x1e4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint_9x1e5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint_9x1e6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint_9x1e7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NaivePolyline_9x1e4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NaivePolyline_9x1e5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NaivePolyline_9x1e6)->Unit(benchmark::kMillisecond);

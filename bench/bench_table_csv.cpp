@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 using namespace kalvix;
@@ -220,6 +221,11 @@ void exportBenchmark(benchmark::State& state, const TableCsvInput& in)
     state.counters["plain_write_MB_per_s"] = flushed;
     state.counters["unflushed_write_MB_per_s"] = unflushed;
     state.counters["ratio_to_plain_write"] = mbPerS / flushed;
+    // The processors the export may use (taskset -c 0-1 ... for 2 of them) and the rows.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    state.counters["cores"] = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+    state.counters["rows"] = in.tableRowCount - 1;
     state.counters["ratio_to_unflushed_write"] = mbPerS / unflushed;
 }
 
@@ -234,11 +240,18 @@ void BM_TableCsvExport_9ch_ReadingsTable(benchmark::State& state)
     exportBenchmark(state, readingsTableInput(readings()));
 }
 
+// The export at the 65,534 rows the graph window's table has long shown.
+void BM_TableCsvExport_9ch_ReadingsTable_65534(benchmark::State& state)
+{
+    exportBenchmark(state, readingsTableInput(benchSmoke() ? 2000 : 65534));
+}
+
 } // namespace
 
 BENCHMARK(BM_TableCsvExport_9ch)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_TableCsvExport_9ch_RowBytes)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 BENCHMARK(BM_TableCsvExport_9ch_ReadingsTable)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_TableCsvExport_9ch_ReadingsTable_65534)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 KALVIX_BENCH_MAIN()

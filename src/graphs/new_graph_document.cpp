@@ -238,13 +238,13 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
 
         m_plot.reset();
         m_plot.fontFamily = QStringLiteral("Arial Narrow");
-        m_plot.setShape(profiles, n);
+        // One time base for every subset: the plot keeps the shared vector once.
+        const QVector<double> x = trace.XData;
+        m_plot.setShape(profiles, x);
         m_plot.setAxisCount(axes);
         m_plot.setAxisLayout(axes > 1 ? chart::AxisLayout::Stacked : chart::AxisLayout::Overlaid);
         Write_Log(QStringLiteral("Start processing readings ----"));
 
-        // One time base for every subset: the plot keeps the shared vector once.
-        const QVector<double> x = trace.XData;
         std::vector<int> perAxis(std::size_t(axes) + 1, 0);
         int k = 0;
         for (int a = 1; a <= axes; ++a) {
@@ -254,18 +254,28 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
                     continue;
                 const int channel = channelsKeyNumber(channels, c);
                 Write_Log(QStringLiteral("Process channel index %1 on axis %2").arg(channel).arg(a));
-                const QVector<float>& readings = trace.y(channel);
-                if (readings.size() != n)
-                    throw std::runtime_error(
-                        QStringLiteral("channel %1 has %2 readings, not %3").arg(channel).arg(readings.size()).arg(n).toStdString());
+                if (trace.y(channel).size() != n)
+                    throw std::runtime_error(QStringLiteral("channel %1 has %2 readings, not %3")
+                                                 .arg(channel)
+                                                 .arg(trace.y(channel).size())
+                                                 .arg(n)
+                                                 .toStdString());
                 const bool inF = g.GraphScale == kScaleTemperature && fahrenheit;
                 Write_Log(inF ? QStringLiteral("Process channel in °F") : QStringLiteral("Process channel"));
-                QVector<float> y(n);
+                // The readings move to the plot and are converted where they lie: the trace is
+                // emptied after the load anyway, and a second copy of millions of readings
+                // would double what the graph costs while it loads.
+                QVector<float> y = std::move(trace.y(channel));
+                float* shown = inF ? y.data() : nullptr;
+                const float* readings = y.constData();
                 double maximum = -1e9, minimum = 1e9, sum = 0;
                 int present = 0;
                 for (int j = 0; j < n; ++j) {
-                    const float v = std::isnan(readings[j]) ? readings[j] : toShown(readings[j], inF);
-                    y[j] = v;
+                    float v = readings[j];
+                    if (shown && !std::isnan(v)) {
+                        v = toShown(v, inF);
+                        shown[j] = v;
+                    }
                     if (std::isnan(v))
                         continue;
                     ++present;
@@ -274,7 +284,7 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
                     minimum = std::min(minimum, double(v));
                 }
                 Write_Log(QStringLiteral("Done current channel"));
-                m_plot.setSubsetData(k, x, y);
+                m_plot.setSubsetData(k, x, std::move(y));
                 m_plot.setSubsetAxis(k, a - 1);
                 chart::YAxis& axis = m_plot.axis(a - 1);
                 if (g.GraphScale == kScaleHumidity) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -111,6 +112,43 @@ TEST(SeriesIndex, ColumnsAgreeWithBruteForceOverWindowsAndGaps)
         if (!c.value.empty())
             highest = std::max(highest, c.value.hi);
     EXPECT_EQ(highest, 400.0f);
+}
+
+// Column bounds where readings do not come at a steady rate: bursts, repeated times, long
+// pauses and a rate that changes, over windows inside and around the data.
+TEST(SeriesIndex, ColumnBoundsFollowUnevenReadings)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_real_distribution<double> step(0, 1.0 / 1440);
+    const int n = 50000;
+    QVector<double> x(n);
+    double t = kDay0;
+    for (int i = 0; i < n; ++i) {
+        const int k = kind(rng);
+        t += k == 0 ? 0 : k == 1 ? 2.0 : k < 5 ? step(rng) / 100 : step(rng) * (i < n / 2 ? 1 : 20);
+        x[i] = t;
+    }
+    const auto index = SeriesIndex::build(x, QVector<float>(n, 1.0f), PlotModel::kDefaultNullValue);
+    ASSERT_TRUE(index->searchable());
+    struct Case { double from, to; int columns; };
+    const Case cases[] = {
+        {x.first(), x.last() + 1e-9, 1920},
+        {x.first() - 3, x.last() + 3, 700},
+        {x[1000], x[1200], 1920},
+        {x[20000], x[49000], 97},
+        {x.last() + 1, x.last() + 2, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
+        const std::vector<int> bounds = index->columnBounds(c.from, c.to, c.columns);
+        ASSERT_EQ(bounds.size(), std::size_t(c.columns) + 1);
+        EXPECT_EQ(bounds[0], int(std::lower_bound(x.begin(), x.end(), c.from) - x.begin()));
+        for (int k = 1; k <= c.columns; ++k) {
+            const double edge = SeriesIndex::columnEdge(c.from, c.to, c.columns, k);
+            ASSERT_EQ(bounds[std::size_t(k)], int(std::lower_bound(x.begin(), x.end(), edge) - x.begin())) << k;
+        }
+    }
 }
 
 TEST(SeriesIndex, PaddingAndOrderDecideHowColumnsAreFound)

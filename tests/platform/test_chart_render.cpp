@@ -1,4 +1,5 @@
 #include "platform/chart/plot_painter.h"
+#include "platform/chart/series_index.h"
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace kalvix::chart;
 
@@ -129,6 +131,73 @@ TEST(ChartRender, DecimatedMillionReadingsKeepASingleSpike)
     // Columns away from it show only the flat trace.
     EXPECT_FALSE(traceInColumn(img, column - 40, int(g.plot.top()), int(g.yToPixel(0, 20))));
     EXPECT_TRUE(traceNear(img, column - 40, int(std::lround(g.yToPixel(0, 10)))));
+}
+
+// A decimated series fills, in each pixel column, every row from its lowest to its highest
+// reading there, and nothing beyond the rows of its neighbours (where the joins between columns
+// may reach): a steep climb, a gap with columns on both sides, noise and single spikes.
+TEST(ChartRender, DecimatedColumnsCoverTheirReadingsAndNoMore)
+{
+    const int n = 200000;
+    QVector<double> x(n);
+    QVector<float> y(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = kDay0 + i / 1440.0;
+        y[i] = float(50 + 30 * std::sin(i / 4000.0) + (i * 7919 % 13) - 6);
+    }
+    for (int i = 60000; i < 61000; ++i)
+        y[i] = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 120000; i < 125000; ++i)
+        y[i] = float(i - 120000) / 50;   // 0 to 100 within a few columns
+    y[150000] = 99;
+    y[170000] = 1;
+    PlotModel m;
+    m.setShape(1, n);
+    m.setSubsetData(0, x, y);
+    m.setSubsetColour(0, kTrace);
+    m.axis(0).scale = ScaleMode::Manual;
+    m.axis(0).manualMin = -10;
+    m.axis(0).manualMax = 110;
+    m.grid = GridMode::None;
+    const QImage img = renderImage(m, kSize).convertToFormat(QImage::Format_RGB32);
+    const PlotGeometry g = layoutPlot(m, QRectF(QPointF(0, 0), QSizeF(kSize)));
+    const int columns = int(g.plot.width());
+    const double xEnd = std::nextafter(g.x.max, std::numeric_limits<double>::infinity());
+    // The rows of each column's readings, worked out from the readings one by one.
+    std::vector<int> top(std::size_t(columns), std::numeric_limits<int>::max());
+    std::vector<int> bottom(std::size_t(columns), std::numeric_limits<int>::min());
+    for (int i = 0, c = 0; i < n; ++i) {
+        while (c < columns && x[i] >= SeriesIndex::columnEdge(g.x.min, xEnd, columns, c + 1))
+            ++c;
+        if (c == columns)
+            break;
+        if (std::isnan(y[i]))
+            continue;
+        const int row = int(std::lround(g.yToPixel(0, y[i])));
+        top[std::size_t(c)] = std::min(top[std::size_t(c)], row);
+        bottom[std::size_t(c)] = std::max(bottom[std::size_t(c)], row);
+    }
+    const int left = int(g.plot.left());
+    int checked = 0;
+    for (int c = 1; c + 1 < columns; ++c) {
+        SCOPED_TRACE(testing::Message() << "column " << c);
+        const int px = left + c;
+        if (top[std::size_t(c)] <= bottom[std::size_t(c)]) {
+            for (int row = top[std::size_t(c)]; row <= bottom[std::size_t(c)]; ++row)
+                ASSERT_TRUE(isTrace(img.pixel(px, row))) << "row " << row;
+            ++checked;
+        }
+        int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
+        for (int k = c - 1; k <= c + 1; ++k) {
+            lo = std::min(lo, top[std::size_t(k)]);
+            hi = std::max(hi, bottom[std::size_t(k)]);
+        }
+        for (int row = int(g.plot.top()) + 1; row < int(g.plot.bottom()); ++row) {
+            if (row < lo - 1 || row > hi + 1)
+                ASSERT_FALSE(isTrace(img.pixel(px, row))) << "row " << row;
+        }
+    }
+    EXPECT_GT(checked, columns * 9 / 10);
 }
 
 TEST(ChartRender, SamePaintingOnPdfAndFiles)

@@ -6,7 +6,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -162,8 +163,8 @@ public:
 
 private:
     // Enough for the blocks of every thread; a block of unusually long rows is not kept.
-    static constexpr std::size_t kMaxKept = 8;
-    static constexpr qsizetype kMaxBytes = 256 * 1024;
+    static constexpr std::size_t kMaxKept = 16;
+    static constexpr qsizetype kMaxBytes = 1024 * 1024;
     static std::mutex& mutex()
     {
         static std::mutex m;
@@ -177,19 +178,23 @@ private:
 };
 
 // The reading rows of a long table made by several threads, a block of rows each, while this
-// thread writes the finished blocks to the file in order. Blocks in the making are bounded, so
-// the table is never held twice.
+// thread writes the finished blocks to the file in order. Blocks in the making are bounded (a
+// ring of slots), so the table is never held twice. A block changes hands through two counters
+// per slot, without a lock: a thread only sleeps (and is only woken) when it finds its block or
+// slot not ready, which a long export's few large blocks make rare.
 class ParallelRows {
 public:
-    static constexpr int kBlockRows = 1024;
+    static constexpr int kMinBlockRows = 1024;
 
     ParallelRows(const TableCsvInput& in, QChar sep, int threads, const QByteArray& rowEnd)
-        : m_in(in), m_sep(sep), m_rowEnd(rowEnd), m_blocks((in.tableRowCount - 1 + kBlockRows - 1) / kBlockRows),
-          m_slots(std::size_t(2 * threads))
+        : m_in(in), m_sep(sep), m_rowEnd(rowEnd), m_blockRows(blockRows(in.tableRowCount - 1, threads)),
+          m_blocks((in.tableRowCount - 1 + m_blockRows - 1) / m_blockRows), m_slots(std::size_t(2 * threads))
     {
         std::vector<QByteArray> kept = BlockBuffers::take(m_slots.size());
-        for (std::size_t i = 0; i < m_slots.size(); ++i)
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
             m_slots[i].bytes = std::move(kept[i]);
+            m_slots[i].fillable.store(int(i), std::memory_order_relaxed);
+        }
         try {
             for (int t = 0; t < threads; ++t)
                 m_threads.emplace_back([this, source = in.newTableRowBytes()] { work(source); });
@@ -199,11 +204,11 @@ public:
     }
     ~ParallelRows()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
+        m_stop.store(true);
+        for (Slot& slot : m_slots) {
+            slot.fillable.store(kStopped);
+            slot.fillable.notify_all();
         }
-        m_changed.notify_all();
         for (std::thread& t : m_threads)
             t.join();
         std::vector<QByteArray> used;
@@ -227,33 +232,38 @@ public:
             return true;
         }
         for (int b = 0; b < m_blocks; ++b) {
-            Slot& slot = m_slots[std::size_t(b % int(m_slots.size()))];
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return slot.block == b && slot.ready; });
-            lock.unlock();
-            const bool ok = write(slot.bytes);
-            lock.lock();
-            slot.ready = false;
-            slot.block = -1;
-            m_written = b + 1;
-            lock.unlock();
-            m_changed.notify_all();
-            if (!ok)
+            Slot& slot = m_slots[std::size_t(b) % m_slots.size()];
+            for (int made = slot.made.load(std::memory_order_acquire); made != b;
+                 made = slot.made.load(std::memory_order_acquire))
+                slot.made.wait(made, std::memory_order_acquire);
+            if (!write(slot.bytes))
                 return false;
+            // The slot takes the block one turn of the ring later.
+            slot.fillable.store(b + int(m_slots.size()), std::memory_order_release);
+            slot.fillable.notify_all();
         }
         return true;
     }
 
 private:
+    static constexpr int kStopped = -2;
+    // Large blocks make the hand-offs few; yet a shorter table still gets several blocks per
+    // thread, so that all threads work and the file is written while the rest is made.
+    static constexpr int kMaxBlockRows = 8192;
+    static int blockRows(int rows, int threads)
+    {
+        return std::clamp(rows / std::max(1, 8 * threads), kMinBlockRows, kMaxBlockRows);
+    }
+
     struct Slot {
-        int block = -1;
-        bool ready = false;
+        std::atomic<int> fillable{-1};   // the block that may be made into the slot now
+        std::atomic<int> made{-1};       // the block the slot holds, made
         QByteArray bytes;
     };
     void makeBlock(const TableCsvInput::RowBytes& source, int block, QByteArray& out) const
     {
-        const int first = 1 + block * kBlockRows;
-        const int last = std::min(first + kBlockRows, m_in.tableRowCount);
+        const int first = 1 + block * m_blockRows;
+        const int last = int(std::min<qint64>(qint64(first) + m_blockRows, m_in.tableRowCount));
         for (int r = first; r < last; ++r) {
             source(r, m_sep, out);
             out += m_rowEnd;
@@ -262,45 +272,51 @@ private:
     void work(const TableCsvInput::RowBytes& source)
     {
         for (;;) {
-            std::unique_lock lock(m_mutex);
-            const int b = m_next;
-            if (b >= m_blocks || m_stop)
+            const int b = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (b >= m_blocks || m_stop.load(std::memory_order_relaxed))
                 return;
-            ++m_next;
-            Slot& slot = m_slots[std::size_t(b % int(m_slots.size()))];
+            Slot& slot = m_slots[std::size_t(b) % m_slots.size()];
             // The slot is free once the block before it in the ring has been written.
-            m_changed.wait(lock, [&] { return m_stop || (slot.block == -1 && b - m_written < int(m_slots.size())); });
-            if (m_stop)
+            int fillable = slot.fillable.load(std::memory_order_acquire);
+            for (; fillable != b && fillable != kStopped; fillable = slot.fillable.load(std::memory_order_acquire))
+                slot.fillable.wait(fillable, std::memory_order_acquire);
+            if (fillable == kStopped)
                 return;
-            slot.block = b;
-            lock.unlock();
             slot.bytes.resize(0);
             makeBlock(source, b, slot.bytes);
-            lock.lock();
-            slot.ready = true;
-            lock.unlock();
-            m_changed.notify_all();
+            slot.made.store(b, std::memory_order_release);
+            slot.made.notify_one();
         }
     }
 
     const TableCsvInput& m_in;
     const QChar m_sep;
     const QByteArray m_rowEnd;
+    const int m_blockRows;
     const int m_blocks;
     std::vector<Slot> m_slots;
     std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_next = 0;
-    int m_written = 0;
-    bool m_stop = false;
+    std::atomic<int> m_next{0};
+    std::atomic<bool> m_stop{false};
 };
+
+// The processors this process may run on (fewer than the machine's when it is pinned).
+int usableCores()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 int rowThreads(const TableCsvInput& in)
 {
-    if (!in.newTableRowBytes || in.tableRowCount <= 2 * ParallelRows::kBlockRows)
+    if (!in.newTableRowBytes || in.tableRowCount <= 2 * ParallelRows::kMinBlockRows)
         return 0;
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return std::clamp(usableCores(), 1, 8);
 }
 
 // The file an export replaces, held so that its blocks are given back to the file system after

@@ -115,12 +115,42 @@ void PlotModel::setShape(int subsets, int points)
     m_subsets.resize(std::size_t(subsets));
     m_indexes.assign(std::size_t(subsets), nullptr);
     m_points = points;
+    // Subsets without points of their own share one array of zeros until they are written to
+    // or given their readings: a shape of millions of points then costs one array, not one per
+    // subset, before setSubsetData replaces it.
+    QVector<double> zeroX;
+    QVector<float> zeroY;
     for (Subset& s : m_subsets) {
-        if (s.x.size() != points)
-            s.x.resize(points);
-        if (s.y.size() != points)
-            s.y.resize(points);
+        if (s.x.size() != points) {
+            if (s.x.isEmpty()) {
+                if (zeroX.size() != points)
+                    zeroX = QVector<double>(points);
+                s.x = zeroX;
+            } else {
+                s.x.resize(points);
+            }
+        }
+        if (s.y.size() != points) {
+            if (s.y.isEmpty()) {
+                if (zeroY.size() != points)
+                    zeroY = QVector<float>(points);
+                s.y = zeroY;
+            } else {
+                s.y.resize(points);
+            }
+        }
     }
+}
+
+void PlotModel::setShape(int subsets, const QVector<double>& x)
+{
+    subsets = std::max(0, subsets);
+    for (Subset& s : m_subsets)
+        s.x = {};
+    m_subsets.resize(std::size_t(subsets));
+    for (Subset& s : m_subsets)
+        s.x = x;
+    setShape(subsets, int(x.size()));
 }
 
 double PlotModel::x(int s, int p) const
@@ -202,13 +232,13 @@ bool PlotModel::setYBlock(const float* values, int count, int first)
     return writeBlock(m_subsets, m_points, values, count, first, &Subset::y, [this](int s) { touch(s); });
 }
 
-bool PlotModel::setSubsetData(int s, const QVector<double>& x, const QVector<float>& y)
+bool PlotModel::setSubsetData(int s, QVector<double> x, QVector<float> y)
 {
     if (s < 0 || s >= subsetCount() || x.size() != m_points || y.size() != m_points)
         return false;
     touch(s);
-    m_subsets[std::size_t(s)].x = x;
-    m_subsets[std::size_t(s)].y = y;
+    m_subsets[std::size_t(s)].x = std::move(x);
+    m_subsets[std::size_t(s)].y = std::move(y);
     return true;
 }
 

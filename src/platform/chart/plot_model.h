@@ -146,6 +146,8 @@ public:
     // ---- data
     // P subsets of N points each; new points have X 0 (not drawn) and Y 0.
     void setShape(int subsets, int pointsPerSubset);
+    // The same with X given: every subset shares the time base x (one array for all of them).
+    void setShape(int subsets, const QVector<double>& x);
     int subsetCount() const { return int(m_subsets.size()); }
     int pointsPerSubset() const { return m_points; }
     double x(int subset, int point) const;
@@ -159,8 +161,9 @@ public:
     bool setXBlock(const double* values, int count, int first = 0);
     bool setYBlock(const float* values, int count, int first = 0);
     // One subset's readings at once; both must have pointsPerSubset() values. A QVector shared
-    // between subsets (one time base for all channels) is stored once.
-    bool setSubsetData(int subset, const QVector<double>& x, const QVector<float>& y);
+    // between subsets (one time base for all channels) is stored once; readings moved in are
+    // taken over without a copy.
+    bool setSubsetData(int subset, QVector<double> x, QVector<float> y);
 
     const Subset& subset(int s) const { return m_subsets.at(std::size_t(s)); }
     void setSubsetLabel(int s, const QString& label);

@@ -128,26 +128,35 @@ std::vector<int> SeriesIndex::columnBounds(double x0, double x1, int n) const
     bounds.resize(std::size_t(n) + 1);
     int at = lowerBound(x0);
     bounds[0] = at;
+    const int end = m_validEnd;
+    // Readings mostly come at a steady rate, so a column usually holds as many as the one
+    // before it: the search starts there and widens by doubling steps only when that misses.
+    // Each probe far from the last is a cache miss, and one wide search per column over
+    // millions of readings costs more than drawing them.
+    int previousCount = 0;
     for (int c = 0; c < n; ++c) {
         const double edge = columnEdge(x0, x1, n, c + 1);
-        // Short columns are walked; the end of a long one is bracketed by doubling steps from
-        // here and then searched inside the bracket, so the search stays near memory already
-        // read instead of jumping across the whole series for every column.
-        int e = at;
-        const int walk = std::min(m_validEnd, at + 8);
-        while (e < walk && m_x[e] < edge)
-            ++e;
-        if (e == walk && e < m_validEnd && m_x[e] < edge) {
-            int lo = e, step = 8;
-            int hi = std::min(m_validEnd, lo + step);
-            while (hi < m_validEnd && m_x[hi] < edge) {
-                lo = hi;
-                step *= 2;
-                hi = std::min(m_validEnd, lo + step);
+        auto before = [&](int i) { return m_x[i] < edge; };
+        const int guess = std::min(end, at + previousCount);
+        int lo = at, hi = end;   // the column's end lies in [lo, hi]
+        if (guess < end && before(guess)) {
+            lo = guess + 1;
+            hi = lo;
+            for (int step = 1; hi < end && before(hi); step *= 2) {
+                lo = hi + 1;
+                hi = std::min(end, hi + step);
             }
-            e = int(std::lower_bound(m_x + lo, m_x + hi, edge) - m_x);
+        } else {
+            hi = guess;
+            lo = guess;
+            for (int step = 1; lo > at && !before(lo - 1); step *= 2) {
+                hi = lo - 1;
+                lo = std::max(at, hi - step);
+            }
         }
+        const int e = int(std::lower_bound(m_x + lo, m_x + hi, edge) - m_x);
         bounds[std::size_t(c) + 1] = e;
+        previousCount = e - at;
         at = e;
     }
     return bounds;
@@ -158,13 +167,16 @@ std::vector<ColumnSpan> SeriesIndex::columns(const std::vector<int>& bounds) con
     std::vector<ColumnSpan> out;
     if (bounds.size() < 2)
         return out;
-    out.resize(bounds.size() - 1);
-    for (std::size_t c = 0; c + 1 < bounds.size(); ++c) {
-        ColumnSpan& col = out[c];
-        col.first = std::clamp(bounds[c], 0, m_count);
-        col.last = std::clamp(bounds[c + 1], col.first, m_count);
-        if (col.last > col.first)
-            col.value = span(col.first, col.last);
+    const int n = int(bounds.size()) - 1;
+    out.resize(std::size_t(n));
+    std::vector<ValueSpan> spans(static_cast<std::size_t>(n));
+    const float* v = m_v;
+    m_pyramid.queryRuns(bounds.data(), n, spans.data(), [v](int i) { return ValueSpan{v[i], v[i]}; });
+    for (int c = 0; c < n; ++c) {
+        ColumnSpan& col = out[std::size_t(c)];
+        col.first = std::clamp(bounds[std::size_t(c)], 0, m_count);
+        col.last = std::clamp(bounds[std::size_t(c) + 1], col.first, m_count);
+        col.value = spans[std::size_t(c)];
     }
     return out;
 }

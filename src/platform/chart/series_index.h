@@ -109,7 +109,9 @@ private:
     double m_xMin = 0;
     double m_xMax = 0;
     ValueSpan m_all;
-    SummaryPyramid<ValueSpan, 8> m_pyramid;
+    // Sixteen readings to a node: their values fill one cache line, and the index costs half a
+    // byte per reading.
+    SummaryPyramid<ValueSpan, 16> m_pyramid;
     // Shared (not copied) holds on the readings: they keep m_x and m_y valid, and make a later
     // write by the owner detach from them.
     QVector<double> m_sharedX;

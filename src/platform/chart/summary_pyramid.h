@@ -92,6 +92,57 @@ public:
         return acc;
     }
 
+    // Summaries of the consecutive ranges [bounds[r], bounds[r + 1]) for r < ranges (bounds
+    // never fall), the same as query() of each. The ranges go up the pyramid together, level by
+    // level, each level read in the order of its nodes: the look-ups of neighbouring ranges
+    // then meet in memory already read and run side by side, instead of one climb per range.
+    template <class Leaf>
+    void queryRuns(const int* bounds, int ranges, Summary* out, const Leaf& leaf) const
+    {
+        struct Open {
+            int a, b;
+        };
+        std::vector<Open> open(static_cast<std::size_t>(std::max(0, ranges)));
+        for (int r = 0; r < ranges; ++r) {
+            const int a = std::clamp(bounds[r], 0, m_leafCount);
+            open[std::size_t(r)] = {a, std::clamp(bounds[r + 1], a, m_leafCount)};
+            out[r] = Summary();
+        }
+        // Level -1 is the leaves; a range ends at the top level or when it is short.
+        for (int level = -1; level < int(m_levels.size()); ++level) {
+            const bool top = level + 1 == int(m_levels.size());
+            const Summary* nodes = level < 0 ? nullptr : m_levels[std::size_t(level)].data();
+            auto add = [&](Summary& acc, int from, int to) {
+                if (nodes)
+                    for (int i = from; i < to; ++i)
+                        acc.add(nodes[i]);
+                else
+                    for (int i = from; i < to; ++i)
+                        acc.add(leaf(i));
+            };
+            bool higher = false;
+            for (int r = 0; r < ranges; ++r) {
+                Open& o = open[std::size_t(r)];
+                if (o.a >= o.b)
+                    continue;
+                if (top || o.b - o.a < 2 * FanOut) {
+                    add(out[r], o.a, o.b);
+                    o.a = o.b;
+                    continue;
+                }
+                const int an = (o.a + FanOut - 1) / FanOut * FanOut;
+                const int bn = std::max(an, o.b / FanOut * FanOut);
+                add(out[r], o.a, an);
+                add(out[r], bn, o.b);
+                o.a = an / FanOut;
+                o.b = bn / FanOut;
+                higher = true;
+            }
+            if (!higher)
+                break;
+        }
+    }
+
     // Memory held by the upper levels (the leaves are the caller's).
     std::size_t bytes() const
     {
