@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace kalvix::history {
 
 namespace {
@@ -220,9 +222,10 @@ void RMA_Log_Read(const button::ButtonReadRecord& r)
         put(path, kLast, "TOTAL_CYCLES", QStringLiteral("0"));
         total = 0;
     }
-    qint64 sum = *total + r.temperatureCycles;
-    if (same && r.temperatureCycles >= counted)
-        sum -= counted;
+    // A wrapped mission read again may hold fewer cycles than its last read: the older ones
+    // were written over, and were counted then. Only an increase is new.
+    const qint64 added = same ? std::max<qint64>(0, qint64(r.temperatureCycles) - counted) : r.temperatureCycles;
+    const qint64 sum = *total + added;
     put(path, kLast, "TOTAL_CYCLES", QString::number(sum));
 
     const QString slot = ring + QString::number(same ? same : chooseSlot(path, ring, "STARTTIME"));
