@@ -182,6 +182,25 @@ TEST(GraphReportTable, BlocksPerPageFollowTheNumberOfValueColumns)
     }
 }
 
+// A network logger's whole recording, 129,000 readings of nine channels with their nine
+// lethality columns: every row on the readings pages in both column groups, within the pages a
+// report may number.
+TEST(GraphReportTable, ALongRecordingHasEveryReadingOnItsPages)
+{
+    const int rows = 129000;
+    const std::vector<TablePage> pages = planTablePages(2 + 18, rows, 2100);
+    ASSERT_EQ(int(pages.size()), 2 * ((rows + 79) / 80));
+    EXPECT_LT(int(pages.size()) + 2, 0xFFFF);
+    std::vector<int> next(2, 1);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        ASSERT_EQ(pages[i].blocks.size(), 1u);
+        const TableBlock& b = pages[i].blocks[0];
+        EXPECT_EQ(b.firstRow, next[i % 2]);
+        next[i % 2] = b.lastRow + 1;
+    }
+    EXPECT_EQ(next, (std::vector<int>{rows + 1, rows + 1}));
+}
+
 TEST(GraphReportTable, EdgesHeadingsOnlyPartPageAndTablesWiderThanThePage)
 {
     EXPECT_TRUE(planTablePages(5, 0, 2100).empty());
