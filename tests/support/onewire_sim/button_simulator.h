@@ -73,6 +73,7 @@ struct ButtonSimFaults {
     int failClears = 0;
     int failStarts = 0;
     float calibrationGainDrift = 0; // the stored gain differs from the one written by this much
+    bool calibrationOffsetSignLost = false;   // the stored temperature offset has the other sign
 };
 
 class ButtonSimulator final : public onewire::OneWireLogger {

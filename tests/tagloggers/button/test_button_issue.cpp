@@ -257,6 +257,16 @@ TEST_F(ButtonIssueTest, CalibrationThatDoesNotReadBackFailsTheIssue)
         EXPECT_EQ(history(1, QStringLiteral("ERROR_HISTORY1"), "ERROR"), QStringLiteral("User Calibration update failed"));
         EXPECT_EQ(history(1, QStringLiteral("LAST_UPDATE"), "TYPE"), QStringLiteral("ERROR"));
     }
+    // An offset read back with the other sign is as wrong as its size: the issue fails too.
+    readButton(12);
+    sim->faults().calibrationOffsetSignLost = true;
+    ButtonIssueRequest flipped = request(12);
+    flipped.newTemperatureOffset = QStringLiteral("0.5");
+    prompts.answer(PromptResult::No);
+    EXPECT_EQ(issue(flipped), QStringLiteral("User Calibration update failed"));
+    EXPECT_FALSE(sim->state().running);
+    sim->faults().calibrationOffsetSignLost = false;
+
     // Within the tolerance it is good.
     readButton(12);
     sim->faults().calibrationGainDrift = 0.001f;
