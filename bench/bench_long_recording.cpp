@@ -36,6 +36,9 @@ constexpr int kOldRowLimit = 65534;
 
 int fullReadings() { return benchSmoke() ? 2000 : 129000; }
 int baselineReadings() { return benchSmoke() ? 1000 : kOldRowLimit; }
+// A page of the report takes long under the sanitizers: the smoke run draws a few.
+int pdfFullReadings() { return benchSmoke() ? 160 : fullReadings(); }
+int pdfBaselineReadings() { return benchSmoke() ? 80 : baselineReadings(); }
 
 // A recording's readings as the plot holds them: one reading a minute, nine channels of a
 // sterilising cycle (50 to 125 degrees C), so lethality accumulates.
@@ -97,14 +100,15 @@ double medianOf(int rounds, const std::function<double()>& once)
 }
 
 // The full recording's figure beside its baseline's, as counters and the label.
-void report(benchmark::State& state, double fullMs, double baselineMs)
+void report(benchmark::State& state, double fullMs, double baselineMs, int full = fullReadings(),
+            int baseline = baselineReadings())
 {
     const double ratio = baselineMs > 0 ? fullMs / baselineMs : 0;
-    state.counters["readings_per_channel"] = fullReadings();
+    state.counters["readings_per_channel"] = full;
     state.counters["full_ms"] = fullMs;
     state.counters["baseline_ms"] = baselineMs;
     state.counters["ratio"] = ratio;
-    state.counters["per_reading_ratio"] = ratio / (double(fullReadings()) / baselineReadings());
+    state.counters["per_reading_ratio"] = ratio / (double(full) / baseline);
     state.counters["cores"] = double(std::thread::hardware_concurrency());
     state.SetLabel(std::string(KALVIX_BENCH_BUILD_TYPE) + ", " + std::to_string(std::thread::hardware_concurrency())
                    + " cores");
@@ -205,8 +209,8 @@ double pdfMs(output::GraphWindowSnapshot& w, const ReadingsTable& t, const QStri
 
 void BM_LongRecording_PdfReadingsPages(benchmark::State& state)
 {
-    const Recording fullRecording = recording(fullReadings());
-    const Recording baseRecording = recording(baselineReadings());
+    const Recording fullRecording = recording(pdfFullReadings());
+    const Recording baseRecording = recording(pdfBaselineReadings());
     const ReadingsTable full = fillTable(fullRecording, false);
     const ReadingsTable base = fillTable(baseRecording, false);
     output::GraphWindowSnapshot fullWindow = snapshot(fullRecording);
@@ -220,14 +224,14 @@ void BM_LongRecording_PdfReadingsPages(benchmark::State& state)
         fullMs = pdfMs(fullWindow, full, path, state, &fullPages);
     }
     // The readings pages of every reading: 80 rows a block.
-    const int wantReadingPages = (fullReadings() + output::kTableRowsPerBlock - 1) / output::kTableRowsPerBlock;
+    const int wantReadingPages = (pdfFullReadings() + output::kTableRowsPerBlock - 1) / output::kTableRowsPerBlock;
     if (fullPages < wantReadingPages)
         state.SkipWithError("the report does not hold every reading");
     state.counters["pages"] = fullPages;
     state.counters["baseline_pages"] = basePages;
     state.counters["pages_per_s"] = fullPages / (fullMs / 1e3);
     state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
-    report(state, fullMs, baselineMs);
+    report(state, fullMs, baselineMs, pdfFullReadings(), pdfBaselineReadings());
 }
 
 } // namespace
