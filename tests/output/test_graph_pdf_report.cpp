@@ -259,6 +259,23 @@ TEST(GraphReportAlarms, AlarmTextsByScaleAndSetting)
     later.AlarmHi = 99;
     ctx.channels = {other, later};
     EXPECT_EQ(alarmTexts(ctx, QStringLiteral("Flow")), std::make_pair(QStringLiteral("12.25"), QStringLiteral("0.125")));
+
+    // Exact halves go to the even neighbour: two decimals for temperatures, one for humidity.
+    Graph_Information t = other;
+    t.Descriptor = QStringLiteral("Oven");
+    t.GraphScale = 0;
+    t.AlarmHi = 20.125f;
+    t.AlarmLo = -0.375f;
+    Graph_Information h = other;
+    h.Descriptor = QStringLiteral("Air");
+    h.GraphScale = 1;
+    h.AlarmHi = 45.25f;
+    h.AlarmLo = 45.75f;
+    ctx.channels = {t, h};
+    ctx.fahrenheit = false;
+    ctx.temperatureUnit = QStringLiteral("°C");
+    EXPECT_EQ(alarmTexts(ctx, QStringLiteral("Oven")), std::make_pair(QStringLiteral("20.12°C"), QStringLiteral("-0.38°C")));
+    EXPECT_EQ(alarmTexts(ctx, QStringLiteral("Air")), std::make_pair(QStringLiteral("45.2%"), QStringLiteral("45.8%")));
 }
 
 TEST_F(GraphReportTest, ThreePagesFromAThreeChannelGraph)
