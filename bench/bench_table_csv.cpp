@@ -7,7 +7,7 @@
 // left in the page cache.
 //
 // ReadingsTable is the export as the program makes it: the graph window's reading table over
-// the recording (it shows the first 65534 readings), dates and numbers as the table shows them.
+// the recording (every reading a row), dates and numbers as the table shows them.
 // The other two write 10^6 rows from stand-in sources and measure the file writing itself: the
 // cells variant hands out ready-made cell texts, the row-bytes variant formats the values
 // straight into the file's bytes with std::to_chars.
@@ -122,8 +122,8 @@ TableCsvInput tableWithRowBytes(int rows)
 }
 
 // The export as the multi-channel graph window makes it: its reading table over a recording of
-// nine channels, one reading every 10 s (the table shows the first 65534 readings), dates in
-// the user's locale and numbers trimmed as the table shows them.
+// nine channels, one reading every 10 s, dates in the user's locale and numbers trimmed as the
+// table shows them.
 TableCsvInput readingsTableInput(int readingCount)
 {
     auto x = std::make_shared<QVector<double>>(readingCount);

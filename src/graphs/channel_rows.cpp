@@ -288,7 +288,9 @@ RangeStats Range_Statistics(const QVector<float>& values, int start, int end, bo
         if (!temperature)
             continue;
         arrhenius += std::exp(-H / (R * (celsius(v) + 273.15)));
-        if (settings.calcEnabled && i > start && !std::isnan(values[i - 1])) {
+        // Each reading pairs with the one before it, the range's first reading included: the
+        // interval that ends at it is inside the range.
+        if (settings.calcEnabled && i >= 1 && !std::isnan(values[i - 1])) {
             const double t = roundHalfEven((celsius(v) + celsius(values[i - 1])) / 2.0, 3);
             if (t >= settings.minimumDegC) {
                 const double step = intervalMinutes * std::pow(10.0, (t - settings.referenceDegC) / settings.zSlope);

@@ -4,6 +4,7 @@
 #include "shell/config.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/log.h"
 #include "shell/types/app_config.h"
@@ -510,7 +511,7 @@ void NewGraphDocument::recalculateRangeStatistics(double xFrom, double xTo, bool
         start = lastNotAfter(xFrom);
         end = lastNotAfter(xTo);
     }
-    const double interval = n > 1 ? std::round(std::abs(x[1] - x[0]) * 1440.0 * 1e5) / 1e5 : 0.0;
+    const double interval = n > 1 ? roundHalfEven(std::abs(x[1] - x[0]) * 1440.0, 5) : 0.0;
     auto& channels = graphInfo(*m_dataSet);
     for (int j = 1; j <= channels.count(); ++j) {
         const Graph_Information& g = channels.item(j);

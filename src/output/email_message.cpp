@@ -3,9 +3,11 @@
 #include "datafiles/model/logger_collection.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/new_graph_document.h"
+#include "graphs/exports/logger_csv.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/temperature.h"
+#include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -58,6 +60,25 @@ QString part(const QString& s, int first, int last)
     return s.mid(first - 1, last - first + 1).trimmed();
 }
 
+} // namespace
+
+QString multiChannelRateText(double days)
+{
+    const qint64 s = qint64(std::llround(days * 86400.0));
+    const QString clock = QStringLiteral("%1:%2:%3")
+                              .arg(s % 86400 / 3600, 2, 10, QLatin1Char('0'))
+                              .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+                              .arg(s % 60, 2, 10, QLatin1Char('0'));
+    // The clock wraps at a day; whole days go before it as the single-logger text writes them.
+    const qint64 wholeDays = s / 86400;
+    if (wholeDays < 1)
+        return clock;
+    const QString dayText = QString::number(wholeDays) + (wholeDays == 1 ? text(371, " Day") : text(372, " Days"));
+    return s % 86400 == 0 ? dayText : dayText + QLatin1Char(' ') + clock;
+}
+
+namespace {
+
 QString multiChannelBody(const DataSet& ds)
 {
     QString out;
@@ -79,7 +100,7 @@ QString multiChannelBody(const DataSet& ds)
                 else
                     last = p.Last_Reading;
                 // The interval between the stored readings, as the graph's tree gives it.
-                out += line(text(186, "Sample Rate:") + QLatin1Char(' ') + graphs::dayFractionTime(graphs::storeIntervalDays(ds))
+                out += line(text(186, "Sample Rate:") + QLatin1Char(' ') + multiChannelRateText(graphs::storeIntervalDays(ds))
                             + QStringLiteral(" (hh:mm:ss)"));
                 out += line(text(407, "Issued:") + QLatin1Char(' ') + longDate(p.Issued_Time_Stamp));
                 out += line(text(408, "First Reading:") + QLatin1Char(' ') + longDate(p.Start_Time_Stamp));
@@ -169,6 +190,25 @@ QString emailPictureFile(const QString& resFolder)
 QString emailCsvFile(const QString& resFolder)
 {
     return QDir(resFolder).filePath(QStringLiteral("Email.CSV"));
+}
+
+bool Write_Email_CSV(const QString& path, QString* error)
+{
+    const graphs::GraphExportSource& multi = graphs::graphExportSources().multiChannel;
+    if (!multi.open())
+        return graphs::Write_Logger_CSV(path, error);
+    if (!multi.tableForCsv) {
+        if (error)
+            *error = QStringLiteral("The graph has no reading table.");
+        return false;
+    }
+    graphs::TableCsvInput input = multi.tableForCsv();
+    input.createdText = Local_Date_Text(QDateTime::currentDateTime(), true);
+    const App_Config& c = appConfig();
+    const QChar decimal = c.Decimal_Char > 0 ? QChar(char16_t(c.Decimal_Char)) : QLatin1Char('.');
+    return graphs::writeTableCsv(path, input, graphs::TableCsvTexts::fromLanguageFile(),
+                                 graphs::tableCsvSeparator(Country_Is_Switzerland(), decimal), error)
+           == graphs::TableCsvWrite::Written;
 }
 
 mail::MailMessage emailMessage(const QString& address, const QString& subject, const QString& text, bool attachCsv,

@@ -20,6 +20,15 @@ QString composeSerialLoggerBody(const TagSetup& tag);
 // The rate text of a serial logger's sample interval (days).
 QString serialRateText(qint32 loggerType, double sampleRateDays);
 
+// The multi-channel summary's sample interval (days) as "hh:mm:ss", the clock wrapping at a
+// day with the whole days before it ("2 Days", "1 Day 06:00:00").
+QString multiChannelRateText(double days);
+
+// Writes the CSV file the e-mail may attach, of the download the summary describes: the
+// multi-channel graph's reading table while that window is open, else the serial logger's
+// readings.
+bool Write_Email_CSV(const QString& path, QString* error = nullptr);
+
 enum class EmailCheck { Ok, NoAddress, NoSubject };
 EmailCheck checkEmailFields(const QString& address, const QString& subject);
 

@@ -4,6 +4,7 @@
 #include "output/pdf_report_file.h"
 #include "platform/clock.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
@@ -50,13 +51,6 @@ void boxedCell(PdfDocument& doc, int textX, int boxLeft, int boxRight, int y, co
 {
     PDF_Check_Result(doc.rectangle(boxLeft, y - 10, boxRight, y + 40), doc);
     PDF_Check_Result(doc.textOut(textX, y, text), doc);
-}
-
-// Rounded the way the values are shown: halves away from zero at that many decimals.
-double roundTo(double v, int decimals)
-{
-    const double f = std::pow(10.0, decimals);
-    return std::round(v * f) / f;
 }
 
 // The lowest y of a reader-log entry whose box stays clear of the footer's date-format note.
@@ -305,14 +299,14 @@ std::pair<QString, QString> alarmTexts(const GraphReportContext& ctx, const QStr
             hi = Celsius_To_Fahrenheit(float(hi));
             lo = Celsius_To_Fahrenheit(float(lo));
         }
-        return {locale.toString(roundTo(hi, 2), 'f', 2) + ctx.temperatureUnit,
-                locale.toString(roundTo(lo, 2), 'f', 2) + ctx.temperatureUnit};
+        return {locale.toString(roundHalfEven(hi, 2), 'f', 2) + ctx.temperatureUnit,
+                locale.toString(roundHalfEven(lo, 2), 'f', 2) + ctx.temperatureUnit};
     case 1:
-        return {locale.toString(roundTo(hi, 1), 'f', 1) + QLatin1Char('%'),
-                locale.toString(roundTo(lo, 1), 'f', 1) + QLatin1Char('%')};
+        return {locale.toString(roundHalfEven(hi, 1), 'f', 1) + QLatin1Char('%'),
+                locale.toString(roundHalfEven(lo, 1), 'f', 1) + QLatin1Char('%')};
     default:
         // Both values of other scales are rounded alike, to five decimals.
-        return {locale.toString(roundTo(hi, 5), 'g', 12), locale.toString(roundTo(lo, 5), 'g', 12)};
+        return {locale.toString(roundHalfEven(hi, 5), 'g', 12), locale.toString(roundHalfEven(lo, 5), 'g', 12)};
     }
 }
 

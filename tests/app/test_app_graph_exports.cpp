@@ -24,6 +24,7 @@
 #include <uemf.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -241,6 +242,7 @@ TEST_F(GraphExports, EmailHandsThePictureAndSummaryToTheMailClient)
     auto backend = std::make_unique<RecordingMail>();
     RecordingMail* mail = backend.get();
     mail::setMailBackend(std::move(backend));
+    fillTable(w, 20);
     m_prompts.answer(PromptResult::Ok);    // handed over
     m_prompts.answer(PromptResult::Yes);   // close the window
     QTimer::singleShot(0, [] {
@@ -248,6 +250,7 @@ TEST_F(GraphExports, EmailHandsThePictureAndSummaryToTheMailClient)
         ASSERT_NE(window, nullptr);
         window->signOn();
         window->addressBox()->setText(QStringLiteral("o'neil@example.org"));
+        window->attachCsvBox()->setChecked(true);
         window->send();
     });
     p.trigger("mnuMulti_ExportEMAIL");
@@ -260,6 +263,14 @@ TEST_F(GraphExports, EmailHandsThePictureAndSummaryToTheMailClient)
     // The mail client reads its attachments when it gets to them, after the window closed.
     ASSERT_FALSE(mail->sent[0].attachments.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(mail->sent[0].attachments.first()));
+    // The CSV attached is the shown graph's own reading table, not a serial logger's readings.
+    ASSERT_EQ(mail->sent[0].attachments.size(), 2);
+    QFile csv(mail->sent[0].attachments.at(1));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    EXPECT_TRUE(lines.contains(QByteArray(",Date/Time,CH1 \xB0" "C,CH2 %RH,\r")));
+    EXPECT_TRUE(lines.contains(QByteArray("1,0.1,0.2,0.3,\r")));
+    EXPECT_TRUE(lines.contains(QByteArray("20,19.1,19.2,19.3,\r")));
     mail::setMailBackend(nullptr);
 }
 

@@ -172,6 +172,33 @@ TEST(ChannelRows, RangeStatisticsLeaveOutMissingReadingsAndWorkInCelsius)
     EXPECT_EQ(plain.count, 4);
 }
 
+// The lethality of a range sums the pair of each reading with the one before it, the range's
+// first reading included (its pair reaches back before the range); only reading 0 has none.
+// Values 100, 130, 100, 130 every 0.5 min: every pair averages 115 degrees, 0.5 x 10^-0.611
+// = 0.122456 minutes each.
+TEST(ChannelRows, RangeLethalityPairsTheFirstReadingWithTheOneBefore)
+{
+    StatsSettings s;
+    s.activationEnergy = 83.144;
+    s.calcEnabled = true;
+    s.referenceDegC = 121.11;
+    s.zSlope = 10;
+    s.minimumDegC = 90;
+    const QVector<float> values{100, 130, 100, 130};
+    struct Case { int start, end; double lethality; };
+    const Case cases[] = {
+        {1, 3, 0.367},   // the last three readings: three pairs, not two (0.245)
+        {0, 3, 0.367},   // the whole recording: reading 0 has no pair
+        {3, 3, 0.122},   // one reading: its own pair
+        {0, 0, 0.0},
+        {3, 2, 0.245},   // ends swapped
+    };
+    for (const Case& c : cases) {
+        const RangeStats r = Range_Statistics(values, c.start, c.end, true, 0.5, false, s);
+        EXPECT_DOUBLE_EQ(r.lethality, c.lethality) << c.start << ".." << c.end;
+    }
+}
+
 TEST(ChannelRows, RowAtLoadFollowsTheInputAndTheAlarmFacts)
 {
     ChannelRowValues v;

@@ -85,17 +85,23 @@ TEST(ReadingsTable, LayoutValuesAndRoundingOfTheChannelColumns)
     EXPECT_EQ(rows[3][2], QStringLiteral("0"));
 }
 
-TEST(ReadingsTable, RowsAreLimitedForLongRecordings)
+// A network logger holds up to 129,000 readings a channel: the table has a row for every one,
+// well past the 65,534 rows of grids that had a limit, the last row and the running sum included.
+TEST(ReadingsTable, EveryReadingOfALongRecordingIsARow)
 {
-    struct Case {
-        int readings;
-        int rows;
-        bool limited;
-    } cases[] = {{65535, 65535, false}, {65536, 65534, true}, {70000, 65534, true}, {0, 0, false}};
-    for (const Case& c : cases) {
-        const ReadingsTable t = table(minutes(c.readings), {column(1, QVector<float>(c.readings, 1.0f))});
-        EXPECT_EQ(t.rowCount(), c.rows) << c.readings;
-        EXPECT_EQ(t.limited(), c.limited) << c.readings;
+    CLocale c;
+    for (const int readings : {0, 1, 65534, 65535, 65536, 129000}) {
+        ReadingsColumn counter = column(9, QVector<float>(readings, 1.0f));
+        counter.counter = true;
+        const ReadingsTable t = table(minutes(readings), {column(1, QVector<float>(readings, 2.5f)), counter});
+        ASSERT_EQ(t.rowCount(), readings);
+        if (readings == 0)
+            continue;
+        EXPECT_EQ(t.cell(readings - 1, 0), QString::number(readings));
+        EXPECT_EQ(t.cell(readings - 1, 2), QStringLiteral("2.5"));
+        // The running sum of readings of 1: the row number, to one decimal from 10 on.
+        EXPECT_EQ(t.cell(readings - 1, 4).toDouble(), double(readings));
+        EXPECT_EQ(t.cell(readings, 0), QString());
     }
 }
 

@@ -40,6 +40,21 @@ TEST(EmailBody, RateTextByLoggerType)
         EXPECT_EQ(serialRateText(c.type, c.seconds * second), QLatin1String(c.text)) << c.type << " " << c.seconds;
 }
 
+// The multi-channel summary's "hh:mm:ss" wraps at a day, the whole days written before it.
+TEST(EmailBody, MultiChannelRateTextWrapsAtADay)
+{
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {10, "00:00:10"},          {3599, "00:59:59"},          {86399, "23:59:59"},
+        {86400, "1 Day"},          {2 * 86400, "2 Days"},       {86400 + 6 * 3600, "1 Day 06:00:00"},
+        {3 * 86400 + 61, "3 Days 00:01:01"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(multiChannelRateText(c.seconds / 86400.0), QLatin1String(c.text)) << c.seconds;
+}
+
 TEST(EmailBody, SerialLoggerSummary)
 {
     test::TempDataRoot root;

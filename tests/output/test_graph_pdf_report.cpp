@@ -183,6 +183,25 @@ TEST(GraphReportTable, BlocksPerPageFollowTheNumberOfValueColumns)
     }
 }
 
+// A network logger's whole recording, 129,000 readings of nine channels with their nine
+// lethality columns: every row on the readings pages in both column groups, within the pages a
+// report may number.
+TEST(GraphReportTable, ALongRecordingHasEveryReadingOnItsPages)
+{
+    const int rows = 129000;
+    const std::vector<TablePage> pages = planTablePages(2 + 18, rows, 2100);
+    ASSERT_EQ(int(pages.size()), 2 * ((rows + 79) / 80));
+    EXPECT_LT(int(pages.size()) + 2, 0xFFFF);
+    std::vector<int> next(2, 1);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        ASSERT_EQ(pages[i].blocks.size(), 1u);
+        const TableBlock& b = pages[i].blocks[0];
+        EXPECT_EQ(b.firstRow, next[i % 2]);
+        next[i % 2] = b.lastRow + 1;
+    }
+    EXPECT_EQ(next, (std::vector<int>{rows + 1, rows + 1}));
+}
+
 TEST(GraphReportTable, EdgesHeadingsOnlyPartPageAndTablesWiderThanThePage)
 {
     EXPECT_TRUE(planTablePages(5, 0, 2100).empty());
@@ -241,6 +260,23 @@ TEST(GraphReportAlarms, AlarmTextsByScaleAndSetting)
     later.AlarmHi = 99;
     ctx.channels = {other, later};
     EXPECT_EQ(alarmTexts(ctx, QStringLiteral("Flow")), std::make_pair(QStringLiteral("12.25"), QStringLiteral("0.125")));
+
+    // Exact halves go to the even neighbour: two decimals for temperatures, one for humidity.
+    Graph_Information t = other;
+    t.Descriptor = QStringLiteral("Oven");
+    t.GraphScale = 0;
+    t.AlarmHi = 20.125f;
+    t.AlarmLo = -0.375f;
+    Graph_Information h = other;
+    h.Descriptor = QStringLiteral("Air");
+    h.GraphScale = 1;
+    h.AlarmHi = 45.25f;
+    h.AlarmLo = 45.75f;
+    ctx.channels = {t, h};
+    ctx.fahrenheit = false;
+    ctx.temperatureUnit = QStringLiteral("°C");
+    EXPECT_EQ(alarmTexts(ctx, QStringLiteral("Oven")), std::make_pair(QStringLiteral("20.12°C"), QStringLiteral("-0.38°C")));
+    EXPECT_EQ(alarmTexts(ctx, QStringLiteral("Air")), std::make_pair(QStringLiteral("45.2%"), QStringLiteral("45.8%")));
 }
 
 TEST_F(GraphReportTest, ThreePagesFromAThreeChannelGraph)

@@ -102,7 +102,7 @@ LineSlot lineOf(Horizontal_Lines& h, bool b)
 float storedLineValue(const Horizontal_Lines& h, float shown, int scale)
 {
     if (scale == 1 && h.GraphScale == kScaleTemperature)
-        return float(std::round(double(Fahrenheit_To_Celsius(shown)) * 100.0) / 100.0);
+        return float(roundHalfEven(double(Fahrenheit_To_Celsius(shown)), 2));
     return shown;
 }
 
@@ -411,7 +411,7 @@ std::vector<LineRow> lineRows(const DataSet& ds, int temperatureScale, const QSt
                          + QString::number(k) + QLatin1Char(']');
             r.value = double(*l.value);
             if (temperatureScale == 1 && h.GraphScale == kScaleTemperature)
-                r.value = std::round(double(Celsius_To_Fahrenheit(*l.value)) * 100.0) / 100.0;
+                r.value = roundHalfEven(double(Celsius_To_Fahrenheit(*l.value)), 2);
             r.comment = *l.comment;
             r.showValue = *l.showValue;
             r.colour = *l.colour;
@@ -469,8 +469,7 @@ void Update_Horizontal_Lines(NewGraphDocument& doc)
             line.value = v;
             line.text = l.comment->trimmed();
             if (*l.showValue) {
-                const double p = std::pow(10.0, decimals);
-                line.text += QStringLiteral(" [") + QString::number(std::round(v * p) / p, 'g', 15)
+                line.text += QStringLiteral(" [") + QString::number(roundHalfEven(v, decimals), 'g', 15)
                              + QStringLiteral("] ");
             }
             line.type = 0;

@@ -86,8 +86,6 @@ ReadingsTable readingsTableOf(const NewGraphDocument& doc, const LanguageTexts& 
     ReadingsTable table(std::move(x), std::move(columns), lethality,
                         texts ? texts(QStringLiteral("MULTI_GRAPH"), QStringLiteral("TIMEDATE")) : QString(), {});
     table.setDateTexts(std::make_shared<DateTimeTexts>());
-    if (table.limited())
-        Write_Log(QStringLiteral("rows limited to 65535"));
     Write_Log(QStringLiteral("Rows=%1").arg(table.rowCount() + 1));
     Write_Log(QStringLiteral("Completed table data load"));
     return table;

@@ -79,9 +79,7 @@ ReadingsTable::ReadingsTable(std::shared_ptr<const QVector<double>> x, std::vect
     : m_x(std::move(x)), m_columns(std::move(columns)), m_timeDateHeader(std::move(timeDateHeader)),
       m_dateText(std::move(dateText))
 {
-    const int n = m_x ? int(m_x->size()) : 0;
-    m_limited = n > kTableRowLimit + 1;
-    m_rows = m_limited ? kTableRowLimit : n;
+    m_rows = m_x ? int(m_x->size()) : 0;
     addLethalityColumns(lethality);
     addSumColumns();
 }

@@ -47,9 +47,6 @@ struct ReadingsLethality {
     QString units;                   // two characters
 };
 
-// The most rows the table shows; longer recordings show their first readings.
-inline constexpr int kTableRowLimit = 65534;
-
 class ReadingsTable {
 public:
     ReadingsTable() = default;
@@ -58,9 +55,9 @@ public:
                   const ReadingsLethality& lethality, QString timeDateHeader,
                   std::function<QString(double day)> dateText);
 
-    int rowCount() const { return m_rows; }          // readings shown (heading not counted)
+    // Every reading of the recording is a row (the heading not counted).
+    int rowCount() const { return m_rows; }
     int columnCount() const { return 2 + int(m_columns.size() + m_running.size()); }
-    bool limited() const { return m_limited; }       // the recording had more readings
     QString heading(int column) const;
     // Cell of reading row `row` (from 0): column 0 its number from 1, column 1 its date.
     QString cell(int row, int column) const;
@@ -98,7 +95,6 @@ private:
     std::function<QString(double)> m_dateText;
     std::shared_ptr<DateTimeTexts> m_dateTexts;
     int m_rows = 0;
-    bool m_limited = false;
 };
 
 // Text of a running total: lethality minutes (below 1 with 4 decimals, below 10 with 3, else

@@ -9,6 +9,7 @@
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/rounding.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/main_window.h"
@@ -474,8 +475,8 @@ bool editOneComment(NewGraphWindow& w, int axis, CommentEdit& e)
     show->setObjectName(QStringLiteral("chkValue"));
     show->setChecked(e.show);
     const QString dateInfo = Local_Date_Text(xr.min, true) + QStringLiteral(" to \n") + Local_Date_Text(xr.max, true);
-    const QString yInfo = numberText(std::round(yr.min * 1000) / 1000) + QStringLiteral(" to ")
-                          + numberText(std::round(yr.max * 1000) / 1000);
+    const QString yInfo = numberText(roundHalfEven(yr.min, 3)) + QStringLiteral(" to ")
+                          + numberText(roundHalfEven(yr.max, 3));
     auto* ok = button(&d, "cmdOk", comments("OK"));
     auto* form = new QFormLayout(&d);
     form->addRow(comments("COMMENT"), text);
@@ -494,7 +495,7 @@ bool editOneComment(NewGraphWindow& w, int axis, CommentEdit& e)
         }
         if (*v < yr.min || *v > yr.max) {
             warn(QStringLiteral("Value out of range.\n\nRange is: ") + yInfo);
-            value->setText(numberText(std::round((yr.min + (yr.max - yr.min) / 2) * 10000) / 10000));
+            value->setText(numberText(roundHalfEven(yr.min + (yr.max - yr.min) / 2, 4)));
             value->setFocus();
             return;
         }

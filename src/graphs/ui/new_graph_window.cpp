@@ -656,7 +656,6 @@ void NewGraphWindow::showTextViewer(const QString& title, const QString& text)
 void NewGraphWindow::loadTable()
 {
     ReadingsTable table = readingsTableOf(m_doc, currentLanguageTexts(), currentReadingsLethality());
-    const bool limited = table.limited();
     m_tableModel->setTable(std::move(table));
     const QFontMetrics fm(m_table->font());
     const int columns = m_tableModel->columnCount();
@@ -668,13 +667,6 @@ void NewGraphWindow::loadTable()
         for (int c = 2; c < columns; ++c)
             m_table->setColumnWidth(c, std::max(int(fm.horizontalAdvance(QStringLiteral("999.99")) * 1.8),
                                                 fm.horizontalAdvance(m_tableModel->table().heading(c)) + 12));
-    }
-    if (limited) {
-        MessageRequest m;
-        m.title = kAppTitle;
-        m.text = QStringLiteral("Table rows limited to first 65535 records");
-        m.icon = PromptIcon::Information;
-        prompts().message(m);
     }
 }
 

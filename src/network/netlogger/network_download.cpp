@@ -8,6 +8,7 @@
 #include "platform/prompt.h"
 #include "shell/config.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -161,7 +162,7 @@ void addGraphInfo(QM9000_Class& ds, int ch, Graph_Information g, bool enabled)
     ds.Graph_Info.add(std::move(g), channelKey(ch));
 }
 
-double roundTo2(float v) { return std::round(double(v) * 100.0) / 100.0; }
+double roundTo2(float v) { return roundHalfEven(double(v), 2); }
 
 void addHorizontalLines(QM9000_Class& ds, const DataSetSettings& s)
 {

@@ -1,6 +1,7 @@
 #include "network/netlogger/realtime_view.h"
 
 #include "network/netlogger/download_progress.h"
+#include "shell/helpers/rounding.h"
 
 #include <cmath>
 #include <exception>
@@ -118,7 +119,7 @@ QString RealtimeView::valueText(int ch, float value) const
     if (ch == 2 || ch == 4)
         return patternText(loc, value, 1, 1) + m_texts.realtime(QStringLiteral("HUMIDITY_UNITS"));
     if (ch == 9)
-        return QString::number(qint64(std::llround(value))) + QStringLiteral(" Hz");
+        return QString::number(roundHalfEvenToInteger(value)) + QStringLiteral(" Hz");
     const size_t u = size_t(NetworkChannelRecord::universal(ch));
     const qint32 type = m_channels.inputType.at(u);
     const qint32 lin = m_channels.linearisation.at(u);

@@ -1,6 +1,5 @@
 #include "output/ui/email_window.h"
 
-#include "graphs/exports/logger_csv.h"
 #include "output/email_message.h"
 #include "platform/mail/mail.h"
 #include "platform/paths.h"
@@ -129,7 +128,7 @@ EmailWindow::EmailWindow(QWidget* parent) : QDialog(parent)
     // The CSV is written anew for every window; a failure only leaves it out.
     QDir().mkpath(resFolder());
     QFile::remove(emailCsvFile(resFolder()));
-    graphs::Write_Logger_CSV(emailCsvFile(resFolder()));
+    Write_Email_CSV(emailCsvFile(resFolder()));
 }
 
 void EmailWindow::signOn()

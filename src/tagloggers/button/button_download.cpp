@@ -187,6 +187,7 @@ private:
     Outcome readConfiguration();
     Outcome readTemperatureLogs();
     Outcome readHumidityLogs();
+    void dropFastReadings(iButton_Log_Params_Class& p) const;
     void readReaderLog();
     void finish();
     ButtonDownload fail(const QString& error, bool alsoMessage = false);
@@ -526,6 +527,10 @@ Outcome Download::readTemperatureLogs()
         p.Delayed_Start_Secs += qint32(std::llround((missionCount - n) * p.Sample_Rate * 86400.0));
     pause(5);
     p.Last_Reading = p.Issued_Time_Stamp + p.Delayed_Start_Secs / 86400.0 + (n - 1) * p.Sample_Rate;
+    // The newest fast readings are dropped before anything is worked out from them, so the
+    // last-reading time, the count and the statistics all describe the readings kept.
+    if (!basic && !p.LoggerFull && n > 0 && p.Readings > 0)
+        dropFastReadings(p);
     m_record.issueTimeStamp = p.Issued_Time_Stamp;
     m_record.lastReading = p.Last_Reading;
 
@@ -563,16 +568,6 @@ Outcome Download::readTemperatureLogs()
         m_record.temperatureMinimum = round2(minimum);
         m_record.temperatureMean = round2(sum / p.Readings);
         m_record.temperatureCycles = cycles;
-
-        if (!basic && !p.LoggerFull) {
-            const int k = fastReadingTrim(m_rateSeconds, p.Readings);
-            if (k > 0) {
-                log(QStringLiteral("Reduce log size by %1, because fast readings").arg(k));
-                p.Readings -= k;
-                tr.XData.resize(p.Readings);
-                tr.y(1).resize(p.Readings);
-            }
-        }
         m_ds.Enclosure_Compensated = 0;
 
         if (!basic && largestStep > 55) {
@@ -688,6 +683,8 @@ Outcome Download::readHumidityLogs()
         p.Delayed_Start_Secs = 1;
     }
     p.Last_Reading = p.Issued_Time_Stamp + p.Delayed_Start_Secs / 86400.0 + (nh - 1) * p.Sample_Rate;
+    if (!p.LoggerFull && nt >= 1 && p.Readings > 0)
+        dropFastReadings(p);
     m_record.issueTimeStamp = p.Issued_Time_Stamp;
     m_record.lastReading = p.Last_Reading;
     if (nt < 1)
@@ -747,17 +744,6 @@ Outcome Download::readHumidityLogs()
     }
     m_record.temperatureCycles = 0;
 
-    if (!p.LoggerFull) {
-        const int k = fastReadingTrim(m_rateSeconds, p.Readings);
-        if (k > 0) {
-            log(QStringLiteral("Reduce log size by %1, because fast readings").arg(k));
-            p.Readings -= k;
-            tr.XData.resize(p.Readings);
-            for (int c = 1; c <= 4; ++c)
-                if (tr.y(c).size() > 1)
-                    tr.y(c).resize(p.Readings);
-        }
-    }
     if (m_humidityLogged)
         log(QStringLiteral("rStep = ") + QString::number(hStep, 'f', 1));
     if (m_temperatureLogged)
@@ -786,6 +772,18 @@ Outcome Download::readHumidityLogs()
                        && (hMax > ch2.AlarmHi || hMin < ch2.AlarmLo);
     readReaderLog();
     return Outcome::Done;
+}
+
+// A mission at a fast rate keeps no reading of its last few samples: the newest are dropped,
+// the last reading moving back by as many sample intervals.
+void Download::dropFastReadings(iButton_Log_Params_Class& p) const
+{
+    const int k = fastReadingTrim(m_rateSeconds, p.Readings);
+    if (k <= 0)
+        return;
+    log(QStringLiteral("Reduce log size by %1, because fast readings").arg(k));
+    p.Readings -= k;
+    p.Last_Reading -= k * p.Sample_Rate;
 }
 
 // Entries 9 to 14 until the first that cannot be read or is empty.

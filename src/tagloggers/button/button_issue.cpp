@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
+#include "shell/helpers/rounding.h"
 #include "shell/log.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -53,7 +54,7 @@ bool blankOwnerManifest(const QString& text)
         || text == QString(text.size(), QLatin1Char('U'));
 }
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+double round2(double v) { return roundHalfEven(v, 2); }
 double celsius(double shown, bool fahrenheit) { return fahrenheit ? (shown - 32.0) * 5.0 / 9.0 : shown; }
 // Offsets are differences of temperature: 1 degree F is 5/9 degree C, with no 32 taken off.
 double celsiusOffset(double shown, bool fahrenheit) { return fahrenheit ? shown * 5.0 / 9.0 : shown; }
@@ -345,7 +346,7 @@ private:
             return 0;
         const qint64 seconds = appClock().now().secsTo(*m_req.delayedStart);
         const qint64 maximum = m_kind == Kind::Basic ? 65535 : 16777215;
-        return qint32(std::clamp<qint64>(std::llround(double(seconds) / 60.0), 0, maximum));
+        return qint32(std::clamp<qint64>(roundHalfEvenToInteger(double(seconds) / 60.0), 0, maximum));
     }
 
     double alarm(const QString& text, double otherwise) const

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace kalvix::history {
 
 namespace {
@@ -232,7 +234,10 @@ void RMA_Log_Read(const button::ButtonReadRecord& r)
         put(path, kLast, "TOTAL_CYCLES", QStringLiteral("0"));
         total = 0;
     }
-    const std::optional<qint64> sum = cycleTotal(*total, r.temperatureCycles, same && r.temperatureCycles >= counted ? counted : 0);
+    // A wrapped mission read again may hold fewer cycles than its last read: the older ones
+    // were written over, and were counted then. Only an increase is new.
+    const qint64 cycles = r.temperatureCycles;
+    const std::optional<qint64> sum = same ? cycleTotal(*total, std::max(cycles, counted), counted) : cycleTotal(*total, cycles, 0);
     if (sum)
         put(path, kLast, "TOTAL_CYCLES", QString::number(*sum));
     else

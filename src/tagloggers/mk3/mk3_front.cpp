@@ -10,6 +10,7 @@
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -118,7 +119,7 @@ void checksAfterRead(const QM46xMk3TagClass& ds, const mk3tag::SystemStateRecord
     }
 
     if (const auto months = batteryWarningMonths(ds.logger_type, ds.Date_of_first_use, today)) {
-        const double years = std::round(*months / 12.0 * 10.0) / 10.0;
+        const double years = roundHalfEven(*months / 12.0, 1);
         box(serial::resourceText(1032, " Battery now ") + QString::number(years)
                 + serial::resourceText(1033, " years old, please contact you supplier."),
             PromptIcon::Exclamation);

@@ -4,6 +4,7 @@
 #include "platform/prompt.h"
 #include "platform/secrets/pass_code_store.h"
 #include "serial/serial_texts.h"
+#include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -28,7 +29,7 @@ float celsiusOf(const QString& text, bool fahrenheit)
     double v = text.trimmed().toDouble();
     if (fahrenheit)
         v = (v - 32.0) * 5.0 / 9.0;
-    return float(std::round(v * 10.0) / 10.0);
+    return float(roundHalfEven(v, 1));
 }
 
 void info(const QString& text)

@@ -3,6 +3,7 @@
 #include "serial/byte_arrays.h"
 #include "serial/serial_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "tagloggers/mk3/mk3_checks.h"
@@ -39,7 +40,7 @@ QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortF
 QString shownTemperature(float celsius, bool fahrenheit)
 {
     const double v = fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
-    return QString::number(std::round(v * 10.0) / 10.0);
+    return QString::number(roundHalfEven(v, 1));
 }
 
 } // namespace

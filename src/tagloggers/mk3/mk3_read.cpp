@@ -6,6 +6,7 @@
 #include "serial/serial_texts.h"
 #include "shell/config.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -50,7 +51,7 @@ Horizontal_Lines defaultLines()
                            .toString()
                            .toInt(&numeric);
     h.Horizontal_Line_A_Color = h.Horizontal_Line_B_Color = numeric ? colour : 198;
-    auto rounded = [](float v) { return float(std::round(double(v) * 100.0) / 100.0); };
+    auto rounded = [](float v) { return float(roundHalfEven(double(v), 2)); };
     if (c.Hor_Line_A_Enabled) {
         h.Horizontal_Line_A_Show_On_Graph = true;
         h.Horizontal_Line_A_Value = rounded(c.Hor_Line_A_Value);

@@ -176,6 +176,8 @@ bool ButtonSimulator::setUserCalibration(const UserCalibration& calibration)
         return false;
     m_state.calibration = calibration;
     m_state.calibration.temperatureGain += m_faults.calibrationGainDrift;
+    if (m_faults.calibrationOffsetSignLost)
+        m_state.calibration.temperatureOffset = -m_state.calibration.temperatureOffset;
     m_state.calibrationCorrupt = false;
     return true;
 }

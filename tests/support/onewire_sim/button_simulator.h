@@ -80,6 +80,7 @@ struct ButtonSimFaults {
     int failStarts = 0;
     float calibrationGainDrift = 0; // the stored gain differs from the one written by this much
     int failCanDoAt = 0;           // the n-th question of what the adapter can do gets no answer (0 none)
+    bool calibrationOffsetSignLost = false;   // the stored temperature offset has the other sign
 };
 
 class ButtonSimulator final : public onewire::OneWireLogger {

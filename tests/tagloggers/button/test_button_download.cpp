@@ -244,6 +244,49 @@ TEST_F(ButtonDownloadTest, FastReadingsDropTheNewest)
     }
 }
 
+// After the fast-reading trim, the last-reading time and every statistic describe the readings
+// kept. Readings rise by one degree (and one %RH) a sample, so the dropped newest ones would be
+// the highest: kept readings 0..m-1 have maximum base + m - 1 and mean base + (m - 1) / 2.
+TEST_F(ButtonDownloadTest, FastReadingTrimLeavesTimesAndStatisticsOfTheKeptReadings)
+{
+    struct Case { int type, rate, readings, kept; };
+    for (const Case c : {Case{12, 1, 60, 55}, Case{22, 20, 50, 48}, Case{19, 5, 40, 36}}) {
+        SCOPED_TRACE(c.type);
+        records.clear();
+        ButtonSimulator sim(c.type);
+        onewire::MissionSettings s = mission(c.rate, false);
+        s.temperatureAlarmHigh = 20.0f + c.kept;   // above every kept reading, below the dropped
+        s.temperatureAlarmLow = 15;
+        s.humidityLogging = c.type == 19;
+        sim.state().temperature = [](int i) { return 20.0 + i; };
+        sim.state().humidity = [](int i) { return 30.0 + i; };
+        sim.startMissionAt(46000.25, s);
+        sim.takeSamples(c.readings);
+        const ButtonDownload d = downloadButton(sim, true, sim.state().serial, c.type);
+        ASSERT_TRUE(d.error.isEmpty()) << d.error.toStdString();
+        const iButton_Log_Params_Class& p = *d.dataSet->Log_Params;
+        const double last = 46000.25 + (600.0 + (c.kept - 1) * c.rate) / 86400.0;
+        EXPECT_EQ(p.Readings, c.kept);
+        ASSERT_EQ(d.trace->XData.size(), c.kept);
+        EXPECT_NEAR(p.Last_Reading, last, 1e-9);
+        EXPECT_NEAR(d.trace->XData.last(), last, 1e-9);
+        EXPECT_NEAR(d.trace->XData.first(), 46000.25 + 600.0 / 86400.0, 1e-9);
+        ASSERT_EQ(records.size(), 1);
+        const ButtonReadRecord& r = records.front();
+        EXPECT_NEAR(r.lastReading, last, 1e-9);
+        EXPECT_FLOAT_EQ(r.temperatureMaximum, 20.0f + (c.kept - 1));
+        EXPECT_FLOAT_EQ(r.temperatureMinimum, 20.0f);
+        EXPECT_FLOAT_EQ(r.temperatureMean, 20.0f + (c.kept - 1) / 2.0f);
+        EXPECT_FALSE(d.dataSet->Graph_Info.item(1).AlarmOccured);
+        if (c.type == 19) {
+            // The stored humidity goes through the sensor's correction and back: within 0.1 %RH.
+            EXPECT_NEAR(r.humidityMaximum, 30.0 + (c.kept - 1), 0.15);
+            EXPECT_NEAR(r.humidityMean, 30.0 + (c.kept - 1) / 2.0, 0.15);
+            EXPECT_EQ(d.trace->y(2).size(), c.kept);
+        }
+    }
+}
+
 TEST_F(ButtonDownloadTest, AlarmLevelsAreClampedToTheFamilyRange)
 {
     struct Case { int type; float hi, lo, wantHi, wantLo; };

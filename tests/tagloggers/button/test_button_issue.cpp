@@ -200,6 +200,10 @@ TEST_F(ButtonIssueTest, CalibrationInEitherScale)
         // A zero offset shows as 0 in degrees F and, unedited, is not written.
         {"F unedited", 13, true, false, "0.45", "0.45", "1", 0.25f, 1.0f},
         {"basic gain edited", 11, false, false, "0.25", "0.25", "1.05", 0.25f, 1.05f},
+        // Offsets to two decimals, halves to the even neighbour.
+        {"half down to even", 12, false, false, "0.25", "0.125", "1", 0.12f, 1.0f},
+        {"half up to even", 12, false, false, "0.25", "-0.375", "1", -0.38f, 1.0f},
+        {"negative half to even", 12, false, false, "0.25", "-0.625", "1", -0.62f, 1.0f},
         // An unsound stored record starts from gain 1, offset 0.
         {"unsound record", 12, false, true, "0", "0", "1", 0.0f, 1.0f},
     };
@@ -232,7 +236,7 @@ TEST_F(ButtonIssueTest, CalibrationInEitherScale)
     r.newHumidityGain = QStringLiteral("0.98");
     prompts.answer(PromptResult::No);
     ASSERT_EQ(issue(r), QString());
-    EXPECT_FLOAT_EQ(sim->state().calibration.humidityOffset, 2.35f);
+    EXPECT_FLOAT_EQ(sim->state().calibration.humidityOffset, 2.35f);   // 2.345 is held as 2.34500000000000019...
     EXPECT_FLOAT_EQ(sim->state().calibration.humidityGain, 0.98f);
     EXPECT_FLOAT_EQ(sim->state().calibration.temperatureOffset, 0.25f);
 }
@@ -255,6 +259,16 @@ TEST_F(ButtonIssueTest, CalibrationThatDoesNotReadBackFailsTheIssue)
         EXPECT_EQ(history(1, QStringLiteral("ERROR_HISTORY1"), "ERROR"), QStringLiteral("User Calibration update failed"));
         EXPECT_EQ(history(1, QStringLiteral("LAST_UPDATE"), "TYPE"), QStringLiteral("ERROR"));
     }
+    // An offset read back with the other sign is as wrong as its size: the issue fails too.
+    readButton(12);
+    sim->faults().calibrationOffsetSignLost = true;
+    ButtonIssueRequest flipped = request(12);
+    flipped.newTemperatureOffset = QStringLiteral("0.5");
+    prompts.answer(PromptResult::No);
+    EXPECT_EQ(issue(flipped), QStringLiteral("User Calibration update failed"));
+    EXPECT_FALSE(sim->state().running);
+    sim->faults().calibrationOffsetSignLost = false;
+
     // Within the tolerance it is good.
     readButton(12);
     sim->faults().calibrationGainDrift = 0.001f;
@@ -467,6 +481,10 @@ TEST_F(ButtonIssueTest, AlarmAndDelayClamps)
         {"fahrenheit", 12, QStringLiteral("32"), QStringLiteral("212"), true, std::nullopt, 0, 85, 0},
         {"past start", 12, QStringLiteral("2"), QStringLiteral("30"), false, -3600, 2, 30, 0},
         {"start in 90.4 min", 12, QStringLiteral("2"), QStringLiteral("30"), false, 5424, 2, 30, 90},
+        // Whole minutes, halves to the even neighbour: 13:30:30 from 12:00:00 is 90 minutes.
+        {"start in 90.5 min", 12, QStringLiteral("2"), QStringLiteral("30"), false, 5430, 2, 30, 90},
+        {"start in 91.5 min", 12, QStringLiteral("2"), QStringLiteral("30"), false, 5490, 2, 30, 92},
+        {"start in 2.5 min", 12, QStringLiteral("20"), QStringLiteral("30"), false, 150, 20, 30, 2},
         {"basic delay limit", 11, QStringLiteral("2"), QStringLiteral("30"), false, qint64(70000) * 60, 2, 30, 65535},
     };
     for (const Case& c : cases) {

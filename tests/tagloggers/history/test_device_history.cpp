@@ -179,7 +179,11 @@ TEST_F(DeviceHistoryTest, ReadsCountEachMissionsCyclesOnce)
         {missionA, 3, 3, 1},   // first read
         {missionA, 5, 5, 1},   // the same mission again: only the 2 new cycles
         {missionB, 4, 9, 2},   // another mission: all of its cycles
-        {missionB, 1, 10, 2},  // fewer than recorded: its new count in full
+        // The same wrapped mission again: the older cycles written over were counted by the
+        // reads before, so a lower count adds nothing, and the next rise adds only the rise.
+        {missionB, 1, 9, 2},
+        {missionB, 1, 9, 2},
+        {missionB, 3, 11, 2},
     };
     const QString path = filePath();
     for (const Step& s : steps) {

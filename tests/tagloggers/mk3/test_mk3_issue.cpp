@@ -308,6 +308,25 @@ TEST(Mk3IssueRecords, ConfigAndStartFromTheForm)
     s.delayedStartAt = now.addSecs(-5);
     EXPECT_EQ(startFromForm(s, now).Delay_Secs, 0);
 
+    // Set-points and start levels to one decimal, halves to the even neighbour of the decimal
+    // value (25.45 is held as 25.4499..., the double nearest it).
+    struct Half { const char* typed; float stored; };
+    for (const Half h : {Half{"25.25", 25.2f}, Half{"25.75", 25.8f}, Half{"-7.25", -7.2f}, Half{"25.45", 25.4f},
+                         Half{"2.65", 2.6f}, Half{"0.05", 0.0f}, Half{"-0.15", -0.2f}}) {
+        SCOPED_TRACE(h.typed);
+        Mk3IssueForm a;
+        a.highAlarmText = a.lowAlarmText = QLatin1String(h.typed);
+        const mk3tag::ConfigRecord config = configFromForm(a, 0);
+        EXPECT_EQ(config.Alarm_High, h.stored);
+        EXPECT_EQ(config.Alarm_Low, h.stored);
+        Mk3IssueForm l;
+        l.triggerStart = l.levelStart = true;
+        l.levelHighText = l.levelLowText = QLatin1String(h.typed);
+        const mk3tag::StartRecord start = startFromForm(l, now);
+        EXPECT_EQ(start.Level_High, h.stored);
+        EXPECT_EQ(start.Level_Low, h.stored);
+    }
+
     Mk3IssueForm m;
     m.manifest0 = QStringLiteral("  a  ");
     m.manifest1 = QString(70, QLatin1Char('x'));
