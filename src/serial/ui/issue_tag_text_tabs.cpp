@@ -1,0 +1,374 @@
+// The manifest, engineering-scaling and user-calibration tabs and their handlers.
+
+#include "serial/ui/issue_tag_window.h"
+
+#include "platform/prompt.h"
+#include "serial/issuedialog/alarm_limits.h"
+#include "serial/issuedialog/eng_scaling.h"
+#include "serial/issuedialog/issue_fill.h"
+#include "serial/issuedialog/issue_numbers.h"
+#include "serial/issuedialog/user_calibration.h"
+#include "serial/ui/issue_progress_window.h"
+#include "serial/ui/issue_tag_window_internal.h"
+#include "serial/ui/owner_manifest_window.h"
+#include "serial/ui/read_tag_dialog.h"
+#include "shell/command_states.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/types/reader_family.h"
+#include "shell/types/tag_setup.h"
+#include "shell/ui/form_utils.h"
+#include "shell/ui/load_form_strings.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace kalvix::serial {
+
+using namespace issuedialog;
+using namespace issuetag;
+
+QWidget* IssueTagWindow::buildManifestTab()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    tabManifest = named(new QTabWidget, QStringLiteral("tabManifest"));
+    auto* user = new QWidget;
+    auto* uv = new QVBoxLayout(user);
+    fraQM460_Manifest_Text = named(new QGroupBox, QStringLiteral("fraQM460_Manifest_Text"));
+    auto* g460 = new QVBoxLayout(fraQM460_Manifest_Text);
+    g460->addWidget(named(new QLabel(QStringLiteral("Manifest")), QStringLiteral("lblQM460_Manifest_Title")));
+    lblLine1 = named(new QLabel, QStringLiteral("lblLine1"));
+    lblLine2 = named(new QLabel, QStringLiteral("lblLine2"));
+    for (int i = 0; i < 2; ++i) {
+        auto* box = named(new QLineEdit, elementName("txtManifest_Text", i));
+        box->setMaxLength(i == 0 ? 35 : 32);
+        box->installEventFilter(this);
+        txtManifest_Text.append(box);
+        g460->addWidget(i == 0 ? lblLine1 : lblLine2);
+        g460->addWidget(box);
+    }
+    uv->addWidget(fraQM460_Manifest_Text);
+    fraQM461_Manifest_Text = named(new QGroupBox, QStringLiteral("fraQM461_Manifest_Text"));
+    auto* g461 = new QVBoxLayout(fraQM461_Manifest_Text);
+    const char* titles[] = {"Manifest 1: (64 Characters Max)", "Manifest 2: (64 Characters Max)",
+                            "Manifest 3: (64 Characters Max)", "Manifest 4: (258 Characters Max) (None Printable Field)"};
+    for (int i = 0; i < 4; ++i) {
+        g461->addWidget(named(new QLabel(QLatin1String(titles[i])), elementName("lblQM461_Manifest_Title", i)));
+        if (i < 3) {
+            auto* box = named(new QLineEdit, elementName("txtQM461_Manifest", i));
+            box->setMaxLength(64);
+            box->installEventFilter(this);
+            txtQM461_Manifest.append(box);
+            g461->addWidget(box);
+        } else {
+            txtQM461_Manifest3 = named(new QPlainTextEdit, elementName("txtQM461_Manifest", 3));
+            txtQM461_Manifest3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            txtQM461_Manifest3->setMaximumHeight(60);
+            connect(txtQM461_Manifest3, &QPlainTextEdit::textChanged, this, [this] {
+                const QString t = txtQM461_Manifest3->toPlainText();
+                const int max = txtQM461_Manifest3->property("maxLength").toInt();
+                if (max > 0 && t.size() > max)
+                    txtQM461_Manifest3->setPlainText(t.left(max));
+            });
+            txtQM461_Manifest3->setProperty("maxLength", 258);
+            g461->addWidget(txtQM461_Manifest3);
+        }
+    }
+    uv->addWidget(fraQM461_Manifest_Text);
+    tabManifest->addTab(user, QStringLiteral("User"));
+    auto* owner = new QWidget;
+    auto* ov = new QVBoxLayout(owner);
+    txtOwner_Manifest = named(new QLineEdit, QStringLiteral("txtOwner_Manifest"));
+    txtOwner_Manifest->setReadOnly(true);
+    txtOwner_Manifest->setMaxLength(64);
+    ov->addWidget(txtOwner_Manifest);
+    ov->addWidget(named(new QLabel(QStringLiteral("Read Only Field")), QStringLiteral("lblRead_Only_Field")));
+    ov->addStretch();
+    tabManifest->addTab(owner, QStringLiteral("Owner"));
+    v->addWidget(tabManifest);
+    v->addWidget(buttonRow(0));
+    return page;
+}
+
+QWidget* IssueTagWindow::buildEngineeringTab()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    auto* fra = named(new QGroupBox(QStringLiteral("Process Logging Setup")), QStringLiteral("fraEngineering"));
+    auto* g = new QGridLayout(fra);
+    auto box = [this](const char* name, int max) {
+        auto* b = named(new QLineEdit, QLatin1String(name));
+        if (max > 0)
+            b->setMaxLength(max);
+        b->installEventFilter(this);
+        return b;
+    };
+    txtElectrical_Low = box("txtElectrical_Low", 0);
+    txtElectrical_High = box("txtElectrical_High", 0);
+    txtEngineering_Low = box("txtEngineering_Low", 0);
+    txtEngineering_High = box("txtEngineering_High", 0);
+    txtEng_Units = box("txtEng_Units", 5);
+    txtEng_Descriptor = box("txtEng_Descriptor", 18);
+    for (int i = 0; i < 2; ++i)
+        lblElectrical_Units.append(named(new QLabel, elementName("lblElectrical_Units", i)));
+    g->addWidget(named(new QLabel(QStringLiteral("Electrical Low")), QStringLiteral("lblElectrical_Low")), 0, 0);
+    g->addWidget(txtElectrical_Low, 0, 1);
+    g->addWidget(lblElectrical_Units[0], 0, 2);
+    g->addWidget(named(new QLabel(QStringLiteral("Engineering Low")), QStringLiteral("lblEngineering_Low")), 0, 3);
+    g->addWidget(txtEngineering_Low, 0, 4);
+    g->addWidget(named(new QLabel(QStringLiteral("Electrical High")), QStringLiteral("lblElectrical_High")), 1, 0);
+    g->addWidget(txtElectrical_High, 1, 1);
+    g->addWidget(lblElectrical_Units[1], 1, 2);
+    g->addWidget(named(new QLabel(QStringLiteral("Engineering High")), QStringLiteral("lblEngineering_High")), 1, 3);
+    g->addWidget(txtEngineering_High, 1, 4);
+    g->addWidget(named(new QLabel(QStringLiteral("Units")), QStringLiteral("lblTitle_Engineering_Units")), 2, 3);
+    g->addWidget(txtEng_Units, 2, 4);
+    g->addWidget(named(new QLabel(QStringLiteral("Channel Descriptor")), QStringLiteral("lblChannel_Descriptor")), 3, 3);
+    g->addWidget(txtEng_Descriptor, 3, 4);
+    lblElectrical_Range_Info = named(new QLabel, QStringLiteral("lblElectrical_Range_Info"));
+    g->addWidget(lblElectrical_Range_Info, 4, 0, 1, 5);
+    lblEng_Span = named(new QLabel(QStringLiteral("?")), QStringLiteral("lblEng_Span"));
+    lblEng_Zero = named(new QLabel(QStringLiteral("?")), QStringLiteral("lblEng_Zero"));
+    lblEng_Span->hide();
+    lblEng_Zero->hide();
+    g->addWidget(lblEng_Span, 5, 0);
+    g->addWidget(lblEng_Zero, 5, 1);
+    v->addWidget(fra);
+    v->addStretch();
+    v->addWidget(buttonRow(4));
+    return page;
+}
+
+QWidget* IssueTagWindow::buildCalibrationTab()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    auto* choice = new QHBoxLayout;
+    for (int i = 0; i < 2; ++i) {
+        auto* o = named(new QRadioButton(i == 0 ? QStringLiteral("Temperature") : QStringLiteral("Humidity")),
+                        elementName("optUserCal", i));
+        optUserCal.append(o);
+        choice->addWidget(o);
+        connect(o, &QRadioButton::clicked, this, [this, i] { optUserCal_Click(i); });
+    }
+    optUserCal[0]->setChecked(true);
+    optUserCal[1]->hide();
+    v->addLayout(choice);
+    fraTwoPointCal = named(new QGroupBox(QStringLiteral("Two Point Temperature Calibration")), QStringLiteral("fraTwoPointCal"));
+    auto* g = new QGridLayout(fraTwoPointCal);
+    auto calBox = [this](const char* name) {
+        auto* b = named(new QLineEdit(QStringLiteral("?")), QLatin1String(name));
+        b->setMaxLength(10);
+        b->setAlignment(Qt::AlignCenter);
+        b->installEventFilter(this);
+        return b;
+    };
+    g->addWidget(named(new QLabel(QStringLiteral("Reference")), QStringLiteral("lblCal_Reference")), 0, 1);
+    g->addWidget(named(new QLabel(QStringLiteral("Logger")), QStringLiteral("lblCal_Device")), 0, 2);
+    g->addWidget(named(new QLabel(QStringLiteral("High reading")), QStringLiteral("lblCal_HighReading")), 1, 0);
+    g->addWidget(named(new QLabel(QStringLiteral("Low reading")), QStringLiteral("lblCal_LowReading")), 2, 0);
+    txtUserCalRef_High = calBox("txtUserCalRef_High");
+    txtUserCalRef_Low = calBox("txtUserCalRef_Low");
+    txtUserCalDevice_High = calBox("txtUserCalDevice_High");
+    txtUserCalDevice_Low = calBox("txtUserCalDevice_Low");
+    g->addWidget(txtUserCalRef_High, 1, 1);
+    g->addWidget(txtUserCalDevice_High, 1, 2);
+    g->addWidget(txtUserCalRef_Low, 2, 1);
+    g->addWidget(txtUserCalDevice_Low, 2, 2);
+    cmdGenerateUserCal = named(new QPushButton(QStringLiteral("Generate")), QStringLiteral("cmdGenerateUserCal"));
+    cmdGenerateUserCal->setAutoDefault(false);
+    g->addWidget(cmdGenerateUserCal, 3, 0);
+    connect(cmdGenerateUserCal, &QPushButton::clicked, this, &IssueTagWindow::cmdGenerateUserCal_Click);
+    g->addWidget(named(new QLabel(QStringLiteral("Generated")), QStringLiteral("lblCal_Generated")), 3, 1);
+    g->addWidget(named(new QLabel(QStringLiteral("Gain")), QStringLiteral("lblCalibration_Title_Gain_0")), 4, 1);
+    g->addWidget(named(new QLabel(QStringLiteral("Offset")), QStringLiteral("lblCalibration_Title_Offset_0")), 4, 2);
+    txtUserCalCalc_Gain = named(new QLabel(QStringLiteral("?")), QStringLiteral("txtUserCalCalc_Gain"));
+    txtUserCalCalc_Offset = named(new QLabel(QStringLiteral("?")), QStringLiteral("txtUserCalCalc_Offset"));
+    g->addWidget(txtUserCalCalc_Gain, 5, 1);
+    g->addWidget(txtUserCalCalc_Offset, 5, 2);
+    cmdApplyCal = named(new QPushButton(QStringLiteral("Apply")), QStringLiteral("cmdApplyCal"));
+    cmdApplyCal->setAutoDefault(false);
+    g->addWidget(cmdApplyCal, 5, 3);
+    connect(cmdApplyCal, &QPushButton::clicked, this, &IssueTagWindow::cmdApplyCal_Click);
+    v->addWidget(fraTwoPointCal);
+
+    auto calFrame = [this](const char* frameName, const char* title, QLabel*& curGain, QLabel*& curOffset,
+                           QLineEdit*& newGain, QLineEdit*& newOffset, const char* cg, const char* co, const char* ng,
+                           const char* no, int titleIndex) {
+        auto* fra = named(new QGroupBox(QLatin1String(title)), QLatin1String(frameName));
+        auto* fg = new QGridLayout(fra);
+        fg->addWidget(named(new QLabel(QStringLiteral("Gain")), elementName("lblCalibration_Title_Gain", titleIndex)), 0, 1);
+        fg->addWidget(named(new QLabel(QStringLiteral("Offset")), elementName("lblCalibration_Title_Offset", titleIndex)), 0, 2);
+        fg->addWidget(named(new QLabel(QStringLiteral("Current")), elementName("lblCal_Current", titleIndex - 1)), 1, 0);
+        fg->addWidget(named(new QLabel(QStringLiteral("New")), elementName("lbl_Cal_New", titleIndex - 1)), 2, 0);
+        curGain = named(new QLabel, QLatin1String(cg));
+        curOffset = named(new QLabel, QLatin1String(co));
+        newGain = named(new QLineEdit, QLatin1String(ng));
+        newOffset = named(new QLineEdit, QLatin1String(no));
+        newGain->setMaxLength(10);
+        newOffset->setMaxLength(10);
+        newGain->installEventFilter(this);
+        newOffset->installEventFilter(this);
+        fg->addWidget(curGain, 1, 1);
+        fg->addWidget(curOffset, 1, 2);
+        fg->addWidget(newGain, 2, 1);
+        fg->addWidget(newOffset, 2, 2);
+        return fra;
+    };
+    fraTemperatureCal = calFrame("fraTemperatureCal", "Temperature", lblCurrentTemperatureGain, lblCurrentTemperatureOffset,
+                                 txtNewTemperatureGain, txtNewTemperatureOffset, "lblCurrentTemperatureGain",
+                                 "lblCurrentTemperatureOffset", "txtNewTemperatureGain", "txtNewTemperatureOffset", 1);
+    fraRHCal = calFrame("fraRHCal", "Humidity", lblCurrentRHGain, lblCurrentRHOffset, txtNewRHGain, txtNewRHOffset,
+                        "lblCurrentRHGain", "lblCurrentRHOffset", "txtNewRHGain", "txtNewRHOffset", 2);
+    // The two frames lie on top of each other; the Temperature/Humidity choice shows one.
+    v->addWidget(fraTemperatureCal);
+    v->addWidget(fraRHCal);
+    fraRHCal->hide();
+    v->addStretch();
+    v->addWidget(buttonRow(6));
+    return page;
+}
+
+// ---- Manifests -----------------------------------------------------------------------------
+
+void IssueTagWindow::manifestLostFocus()
+{
+    Enable_Issue_Buttons(false);
+    const int line = firstManifestLineWithQuote({txtManifest_Text[0]->text(), txtManifest_Text[1]->text()});
+    if (line < 0) {
+        Enable_Issue_Buttons(true);
+        return;
+    }
+    warn(manifestQuoteMessage(line));
+    if (line == 0)
+        tabSettings->setCurrentIndex(kTabManifest);
+    txtManifest_Text[line]->selectAll();
+    txtManifest_Text[line]->setFocus();
+}
+
+QStringList IssueTagWindow::manifestTexts() const
+{
+    if (!fraQM461_Manifest_Text->isHidden() || currentLoggerType() >= 3)
+        return {txtQM461_Manifest[0]->text(), txtQM461_Manifest[1]->text(), txtQM461_Manifest[2]->text(),
+                txtQM461_Manifest3->toPlainText()};
+    return {txtManifest_Text[0]->text(), txtManifest_Text[1]->text()};
+}
+
+// ---- Engineering ---------------------------------------------------------------------------
+
+void IssueTagWindow::engineeringValidate(QLineEdit* box)
+{
+    if (box == txtElectrical_High && !parseLocaleNumber(box->text(), decimalChar())) {
+        const int t = currentLoggerType();
+        box->setText(QString::number((t == 9 || t == 10) ? 20 : (t == 14 || t == 15) ? 1 : 10));
+    }
+    Calculate_Eng_Scaling();
+    m_engEditPending = false;
+}
+
+void IssueTagWindow::Show_Eng_Scaling()
+{
+    QString el, eh, gl, gh;
+    showEngScaling(currentLoggerType(), TAG_SETUP.Eng_Zero, TAG_SETUP.Eng_Span, decimalChar(), el, eh, gl, gh);
+    txtElectrical_Low->setText(el);
+    txtElectrical_High->setText(eh);
+    txtEngineering_Low->setText(gl);
+    txtEngineering_High->setText(gh);
+    txtEng_Units->setText(TAG_SETUP.Eng_Units.trimmed());
+    txtEng_Descriptor->setText(TAG_SETUP.Eng_Descriptor.trimmed());
+}
+
+void IssueTagWindow::Calculate_Eng_Scaling()
+{
+    lblEng_Span->setText(QStringLiteral("?"));
+    lblEng_Zero->setText(QStringLiteral("?"));
+    EngBoxes boxes{txtElectrical_Low->text(), txtElectrical_High->text(), txtEngineering_Low->text(),
+                   txtEngineering_High->text()};
+    const EngScaling s = calculateEngScaling(currentLoggerType(), boxes, decimalChar());
+    txtElectrical_Low->setText(boxes.electricalLow);
+    txtElectrical_High->setText(boxes.electricalHigh);
+    txtEngineering_Low->setText(boxes.engineeringLow);
+    txtEngineering_High->setText(boxes.engineeringHigh);
+    for (int id : s.messages)
+        warn(resText(id));
+    TAG_SETUP.Eng_Span = s.span;
+    TAG_SETUP.Eng_Zero = s.zero;
+    lblEng_Span->setText(s.spanText);
+    lblEng_Zero->setText(s.zeroText);
+}
+
+// ---- User calibration ----------------------------------------------------------------------
+
+void IssueTagWindow::cmdGenerateUserCal_Click()
+{
+    cmdApplyCal->setEnabled(false);
+    txtUserCalCalc_Gain->setText(QStringLiteral("?"));
+    txtUserCalCalc_Offset->setText(QStringLiteral("?"));
+    const CalQuantity q = optUserCal[1]->isChecked() ? CalQuantity::Humidity : CalQuantity::Temperature;
+    const CalibrationResult r = generateCalibration(q, appConfig().Temperature_Scale == 1, txtUserCalRef_High->text(),
+                                                    txtUserCalRef_Low->text(), txtUserCalDevice_High->text(),
+                                                    txtUserCalDevice_Low->text(), decimalChar());
+    if (!r.valid()) {
+        warn(Language_Text(QStringLiteral("BUTTON_CALIBRATION"), calibrationMessageKey(r.message, q)));
+        return;
+    }
+    txtUserCalCalc_Gain->setText(r.gainText);
+    txtUserCalCalc_Offset->setText(r.offsetText);
+    cmdApplyCal->setEnabled(true);
+    warn(langText("BUTTON_CALIBRATION", "CAL_COMPLETE"), PromptIcon::Information);
+}
+
+void IssueTagWindow::cmdApplyCal_Click()
+{
+    MessageRequest m;
+    m.text = langText("BUTTON_CALIBRATION", "APPLY_CAL");
+    m.buttons = PromptButtons::YesNo;
+    m.icon = PromptIcon::Question;
+    if (prompts().message(m) != PromptResult::Yes)
+        return;
+    const bool rh = optUserCal[1]->isChecked();
+    (rh ? txtNewRHGain : txtNewTemperatureGain)->setText(txtUserCalCalc_Gain->text());
+    (rh ? txtNewRHOffset : txtNewTemperatureOffset)->setText(txtUserCalCalc_Offset->text());
+}
+
+void IssueTagWindow::optUserCal_Click(int index)
+{
+    cmdApplyCal->setEnabled(false);
+    txtUserCalCalc_Gain->setText(QStringLiteral("?"));
+    txtUserCalCalc_Offset->setText(QStringLiteral("?"));
+    optUserCal[index]->setChecked(true);
+    fraTwoPointCal->setTitle(index == 0 ? QStringLiteral("Two Point Temperature Calibration")
+                                        : QStringLiteral("Two Point Humidity Calibration"));
+    fraTemperatureCal->setVisible(index == 0);
+    fraRHCal->setVisible(index == 1);
+    update();
+}
+
+bool IssueTagWindow::newCalibrationValidate(QLineEdit* box)
+{
+    const bool rh = box == txtNewRHGain || box == txtNewRHOffset;
+    const CalQuantity q = rh ? CalQuantity::Humidity : CalQuantity::Temperature;
+    QString text = box->text();
+    NewValueCheck r;
+    const bool gain = box == txtNewRHGain || box == txtNewTemperatureGain;
+    if (gain)
+        r = checkNewGain(q, text, decimalChar());
+    else
+        r = checkNewOffset(q, appConfig().Temperature_Scale == 1, text, decimalChar());
+    if (r == NewValueCheck::OutOfRange) {
+        warn(langText("BUTTON_CALIBRATION", gain ? "GAIN_OUT_OF_RANGE" : "OFFSET_OUT_OF_RANGE"));
+        box->setText(text);
+    }
+    return r == NewValueCheck::Accepted;
+}
+
+} // namespace kalvix::serial

@@ -1,0 +1,44 @@
+// Small helpers shared by the issue dialog's source files; not for use outside them.
+#pragma once
+
+#include "platform/prompt.h"
+#include "serial/issuedialog/alarm_limits.h"
+#include "shell/strings.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace kalvix::serial::issuetag {
+
+inline constexpr int kTabGeneral = 0, kTabAlarm = 1, kTabDelay = 2, kTabManifest = 3, kTabEngineering = 4,
+                     kTabHumidity = 5, kTabCalibration = 6;
+
+inline void warn(const QString& text, PromptIcon icon = PromptIcon::Exclamation)
+{
+    MessageRequest m;
+    m.text = text;
+    m.icon = icon;
+    prompts().message(m);
+}
+
+inline QString langText(const char* section, const char* key)
+{
+    return Language_Text(QLatin1String(section), QLatin1String(key));
+}
+
+template <typename W>
+W* named(W* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+inline QString elementName(const char* base, int i) { return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(i); }
+
+inline bool isNotSetText(const QString& text) { return issuedialog::isNotSet(text, resText(212)); }
+
+inline QString timeText(const QDateTime& t) { return QLocale().toString(t.time(), QStringLiteral("h:mm:ss AP")); }
+inline QString dateText(const QDateTime& t) { return QLocale(QLocale::English).toString(t.date(), QStringLiteral("d MMM yyyy")); }
+
+} // namespace kalvix::serial::issuetag
