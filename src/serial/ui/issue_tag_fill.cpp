@@ -39,8 +39,6 @@ namespace kalvix::serial {
 using namespace issuedialog;
 using namespace issuetag;
 
-// ---- Fill after a read ---------------------------------------------------------------------
-
 void IssueTagWindow::Setup_Sample_Rate_Combo()
 {
     SampleRateContext ctx;

@@ -21,8 +21,6 @@ namespace kalvix::serial {
 
 using namespace issuedialog;
 
-// ---- Focus, keys and clicks ----------------------------------------------------------------
-
 bool IssueTagWindow::runValidation(QObject* box)
 {
     if (box == txtHigh_Alarm_Point)
