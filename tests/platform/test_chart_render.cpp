@@ -2,12 +2,14 @@
 #include "platform/chart/series_index.h"
 
 #include <QPainter>
+#include <QPixmap>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -198,6 +200,75 @@ TEST(ChartRender, DecimatedColumnsCoverTheirReadingsAndNoMore)
         }
     }
     EXPECT_GT(checked, columns * 9 / 10);
+}
+
+// Bars of a decimated series written straight into an image's scan lines give the very pixels
+// the paint engine gives on any other device: traces running past the top and bottom of their
+// band and past both ends of a zoomed window, overlaid and stacked, with the painter moved.
+TEST(ChartRender, DirectBarsMatchTheEnginesPixels)
+{
+    const int n = 300000;
+    QVector<double> x(n);
+    QVector<float> y0(n), y1(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = kDay0 + i / 1440.0;
+        y0[i] = float(50 + 80 * std::sin(i / 3000.0) + (i * 7919LL % 17) - 8);   // beyond 0..100 both ways
+        y1[i] = float(20 + (i * 104729LL % 61));
+    }
+    for (int i = 100000; i < 101500; ++i)
+        y0[i] = std::numeric_limits<float>::quiet_NaN();
+    PlotModel base;
+    base.setShape(2, n);
+    base.setSubsetData(0, x, y0);
+    base.setSubsetData(1, x, y1);
+    base.setSubsetColour(0, kTrace);
+    base.setSubsetColour(1, QColor(0, 90, 200));
+    base.axis(0).scale = ScaleMode::Manual;
+    base.axis(0).manualMin = 0;
+    base.axis(0).manualMax = 100;
+    struct Case {
+        const char* name;
+        AxisLayout layout;
+        bool zoomed;
+        QPoint shift;
+    };
+    const Case cases[] = {
+        {"overlaid", AxisLayout::Overlaid, false, {0, 0}},
+        {"overlaid, zoomed", AxisLayout::Overlaid, true, {0, 0}},
+        {"stacked, zoomed", AxisLayout::Stacked, true, {0, 0}},
+        {"moved painter", AxisLayout::Overlaid, true, {7, -5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotModel m = base;
+        m.setAxisLayout(c.layout);
+        if (c.zoomed) {
+            ZoomWindow z;
+            z.xMin = x[n / 5] + 0.3 / 1440;
+            z.xMax = x[n * 3 / 4] - 0.7 / 1440;
+            z.y.resize(2);
+            m.zoomTo(z);
+        }
+        auto paintOn = [&](QPaintDevice& d) {
+            QPainter p(&d);
+            p.translate(c.shift);
+            paint(p, QRectF(QPointF(0, 0), QSizeF(kSize)), m);
+        };
+        QPixmap pixmap(kSize);   // not an image: the engine draws every bar itself
+        pixmap.fill(Qt::gray);
+        paintOn(pixmap);
+        const QImage general = pixmap.toImage();
+        ASSERT_TRUE(general.format() == QImage::Format_RGB32 || general.format() == QImage::Format_ARGB32_Premultiplied)
+            << general.format();
+        QImage direct(kSize, general.format());
+        direct.fill(Qt::gray);
+        paintOn(direct);
+        ASSERT_EQ(direct.size(), general.size());
+        int differing = 0;
+        for (int row = 0; row < direct.height(); ++row)
+            differing += std::memcmp(direct.constScanLine(row), general.constScanLine(row), std::size_t(direct.bytesPerLine())) != 0;
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(ChartRender, SamePaintingOnPdfAndFiles)

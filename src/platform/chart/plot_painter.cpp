@@ -1,8 +1,10 @@
 #include "platform/chart/plot_painter.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLine>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -52,6 +54,67 @@ void drawMarker(QPainter& p, QPointF at, double size, int shape)
     }
 }
 
+// The scan lines of the image a painter draws on, where whole-pixel bars can be stored directly:
+// the raster engine spends most of a repaint setting up one-pixel-wide rectangles. Only taken
+// where the result is the same pixels the engine would give: a 32-bit image painted without
+// scaling, blending or antialiasing, an opaque colour, and the painter's clip a whole-pixel
+// rectangle of our own.
+struct ScanLines {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    QRect clip;        // device pixels
+    QPoint offset;     // logical to device
+    quint32 pixel = 0;
+};
+
+bool directScanLines(QPainter& p, const QRectF& clip, const QColor& colour, ScanLines& out)
+{
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = p.device();
+    if (!engine || !device || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image
+        || engine->paintDevice() != device || !engine->systemClip().isEmpty())
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    switch (image->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: break;
+    default: return false;
+    }
+    if (colour.alpha() != 255 || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver
+        || p.testRenderHint(QPainter::Antialiasing) || image->devicePixelRatio() != 1.0)
+        return false;
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate)
+        return false;
+    const QRectF deviceClip = clip.translated(t.dx(), t.dy());
+    const double edges[] = {t.dx(), t.dy(), deviceClip.left(), deviceClip.top(), deviceClip.right(), deviceClip.bottom()};
+    for (double e : edges)
+        if (e != std::round(e) || std::abs(e) > 1e6)
+            return false;
+    out.clip = QRect(QPoint(int(deviceClip.left()), int(deviceClip.top())),
+                     QPoint(int(deviceClip.right()) - 1, int(deviceClip.bottom()) - 1))
+                   .intersected(image->rect());
+    out.offset = QPoint(int(t.dx()), int(t.dy()));
+    // Written where the engine itself writes, without detaching the image it holds.
+    out.bits = const_cast<uchar*>(image->constBits());
+    out.stride = image->bytesPerLine();
+    out.pixel = colour.rgba();
+    return true;
+}
+
+void fillBars(const ScanLines& s, const std::vector<QRect>& bars)
+{
+    for (const QRect& bar : bars) {
+        const QRect r = bar.translated(s.offset).intersected(s.clip);
+        if (r.isEmpty())
+            continue;
+        uchar* row = s.bits + qsizetype(r.top()) * s.stride + qsizetype(r.left()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y, row += s.stride)
+            std::fill_n(reinterpret_cast<quint32*>(row), r.width(), s.pixel);
+    }
+}
+
 // Column bounds already worked out in this paint, by the X values they were found on: the
 // channels of one data set share one time base.
 struct BoundsCache {
@@ -61,7 +124,8 @@ struct BoundsCache {
 };
 
 // One trace inside its axis band (the painter is clipped to the band).
-void paintTrace(QPainter& p, const PlotGeometry& g, const PlotModel& m, int s, int order, BoundsCache& cache)
+void paintTrace(QPainter& p, const PlotGeometry& g, const PlotModel& m, int s, int order, BoundsCache& cache,
+                const QRectF& clip)
 {
     const Subset& sub = m.subset(s);
     const auto ix = m.index(s);
@@ -140,7 +204,10 @@ void paintTrace(QPainter& p, const PlotGeometry& g, const PlotModel& m, int s, i
             joins.emplace_back(px(firstIn - 1), py(firstIn - 1), colX(0), py(firstIn));
         if (lastIn >= 0 && lastIn + 1 < ix->validEnd() && ix->drawn(lastIn) && ix->drawn(lastIn + 1))
             joins.emplace_back(colX(lastCol), py(lastIn), px(lastIn + 1), py(lastIn + 1));
-        if (!bars.empty()) {
+        ScanLines direct;
+        if (!bars.empty() && directScanLines(p, clip, colour, direct)) {
+            fillBars(direct, bars);
+        } else if (!bars.empty()) {
             p.setPen(Qt::NoPen);
             p.setBrush(colour);
             p.drawRects(bars.data(), int(bars.size()));
@@ -453,8 +520,9 @@ void paint(QPainter& p, const PlotGeometry& g, const PlotModel& m)
         const AxisGeometry* ag = g.axisGeometry(m.subset(s).axis);
         if (!ag)
             continue;
-        p.setClipRect(ag->band.adjusted(0, 0, 1, 1));
-        paintTrace(p, g, m, s, order++, cache);
+        const QRectF clip = ag->band.adjusted(0, 0, 1, 1);
+        p.setClipRect(clip);
+        paintTrace(p, g, m, s, order++, cache, clip);
     }
     p.setClipRect(g.plot.adjusted(0, 0, 1, 1));
     paintHorizontalLines(p, g, m);
