@@ -1,3 +1,4 @@
+// The multi-channel graph window: its layout, loading, bar commands and closing.
 #include "graphs/ui/new_graph_window.h"
 
 #include "datafiles/annotations/annotation_save.h"
@@ -5,6 +6,7 @@
 #include "graphs/channel_rows.h"
 #include "graphs/graph_commands.h"
 #include "graphs/table/graph_readings_table.h"
+#include "graphs/ui/graph_bar_widget.h"
 #include "graphs/ui/graph_loading_notice.h"
 #include "graphs/ui/graph_window_commands.h"
 #include "platform/profile/ini_file.h"
@@ -27,7 +29,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -36,7 +37,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <map>
 
@@ -82,14 +82,13 @@ NewGraphWindow::NewGraphWindow(QWidget* parent) : QWidget(parent), m_plot(new ch
     setWindowTitle(QStringLiteral("Multi-channel graph"));
     m_plot->setObjectName(QStringLiteral("Pesgo1"));
 
-    m_barWidget = new QWidget;
-    m_barWidget->setObjectName(QStringLiteral("ButtonBar1"));
-    auto* barLayout = new QVBoxLayout(m_barWidget);
-    barLayout->setContentsMargins(2, 2, 2, 2);
-    barLayout->setSpacing(1);
-    m_barHeader = new QLabel;
-    m_barHeader->setObjectName(QStringLiteral("ButtonBar1_Header1"));
-    barLayout->addWidget(m_barHeader);
+    m_barView = new GraphBarWidget;
+    connect(m_barView, &GraphBarWidget::itemClicked, this, [this](int item) {
+        const ButtonBarItem& it = m_bar.items[std::size_t(item - 1)];
+        // Any use of the bar acknowledges the last zoom.
+        m_plot->model().setZoomAcknowledged(true);
+        runCommand(it.command, it.channel);
+    });
 
     m_tree = new QTreeWidget;
     m_tree->setObjectName(QStringLiteral("vbalColumnTreeView1"));
@@ -120,18 +119,10 @@ NewGraphWindow::NewGraphWindow(QWidget* parent) : QWidget(parent), m_plot(new ch
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_barWidget);
+    layout->addWidget(m_barView);
     layout->addWidget(m_splitter, 1);
 
-    connect(m_plot, &chart::PlotWidget::zoomed, this, &NewGraphWindow::onZoomed);
-    connect(m_plot, &chart::PlotWidget::mouseMoved, this,
-            [this](Qt::MouseButtons, Qt::KeyboardModifiers, QPointF pos) { pointerMoved(pos); });
-    connect(m_plot, &chart::PlotWidget::cursorReleased, this, &NewGraphWindow::cursorReleased);
-    connect(m_plot, &chart::PlotWidget::unzoomed, this, &NewGraphWindow::onUnzoomed);
-    connect(m_plot, &chart::PlotWidget::mousePressed, this,
-            [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPointF pos) {
-                graphContextMenu(button, m_plot->mapToGlobal(pos.toPoint()));
-            });
+    connectPlotHandlers();
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { channelRowDoubleClicked(item); });
     // The last column takes the rest of the width.
@@ -225,10 +216,7 @@ void NewGraphWindow::graphContextMenu(Qt::MouseButton button, QPoint globalPos)
             menu->popup(globalPos);
 }
 
-QToolButton* NewGraphWindow::barButton(int item) const
-{
-    return item >= 1 && item <= int(m_barButtons.size()) ? m_barButtons[std::size_t(item - 1)] : nullptr;
-}
+QToolButton* NewGraphWindow::barButton(int item) const { return m_barView->button(item); }
 
 void NewGraphWindow::setupTreeColumns()
 {
@@ -269,9 +257,6 @@ void NewGraphWindow::setupTreeColumns()
 
 void NewGraphWindow::buildBar()
 {
-    for (QToolButton* b : m_barButtons)
-        delete b;
-    m_barButtons.clear();
     bool showAlarm = true;
     std::optional<int> type;
     if (DataSet* ds = m_doc.dataSet())
@@ -280,36 +265,7 @@ void NewGraphWindow::buildBar()
     m_bar = newGraphButtonBar(currentLanguageTexts(), Line_Thickness_Setting(),
                               m_doc.dataSet() ? graphInfo(*m_doc.dataSet()) : none, type, &showAlarm);
     m_doc.showAlarm = showAlarm;
-    m_barHeader->setText(m_bar.header);
-    auto* layout = static_cast<QVBoxLayout*>(m_barWidget->layout());
-    for (std::size_t i = 0; i < m_bar.items.size(); ++i) {
-        auto* b = new QToolButton;
-        b->setObjectName(QStringLiteral("ButtonBar1_Item%1").arg(i + 1));
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        const int item = int(i) + 1;
-        connect(b, &QToolButton::clicked, this, [this, item] {
-            const ButtonBarItem& it = m_bar.items[std::size_t(item - 1)];
-            // Any use of the bar acknowledges the last zoom.
-            m_plot->model().setZoomAcknowledged(true);
-            runCommand(it.command, it.channel);
-        });
-        layout->addWidget(b);
-        m_barButtons.push_back(b);
-        applyBarItem(item);
-    }
-    layout->addStretch(1);
-}
-
-void NewGraphWindow::applyBarItem(int item)
-{
-    QToolButton* b = barButton(item);
-    if (!b)
-        return;
-    const ButtonBarItem& it = m_bar.items[std::size_t(item - 1)];
-    b->setText(it.caption);
-    b->setProperty("imageIndex", it.icon);
-    b->setVisible(it.visible);
+    m_barView->setBar(m_bar, true);
 }
 
 void NewGraphWindow::applyAlarmItem(const AlarmItemState& s)
@@ -321,7 +277,7 @@ void NewGraphWindow::applyAlarmItem(const AlarmItemState& s)
         it.caption = *s.caption;
     if (s.icon)
         it.icon = *s.icon;
-    applyBarItem(kAlarmItem);
+    m_barView->applyItem(kAlarmItem);
     if (s.enabled)
         barButton(kAlarmItem)->setEnabled(*s.enabled);
 }
@@ -340,7 +296,7 @@ void NewGraphWindow::applyVisibleTraces(const VisibleTracesOutcome& o)
             it.caption = channelButtonCaption(texts, n, false);
             it.icon = 14;
             it.visible = channels.item(n).ShowOnGraph;
-            applyBarItem(item);
+            m_barView->applyItem(item);
         }
     }
 }
@@ -486,8 +442,7 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
     GraphSwitches switches{m_plot->model(), m_bar, currentLanguageTexts(), tableShown, m_cursors};
     std::optional<int> lineType;
     if (applyGraphSwitch(switches, command, &lineType)) {
-        for (int item = 1; item <= int(m_bar.items.size()); ++item)
-            applyBarItem(item);
+        m_barView->applyAll();
         if (tableShown != m_tableShown)
             setTableShown(tableShown);
         if (lineType)
@@ -512,7 +467,7 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
         m_plot->model().legendShown = true;
         if (const int item = m_bar.itemNumber(GraphCommand::ShowLegend)) {
             barItem(item).caption = currentLanguageTexts()(kBar, QStringLiteral("HIDE_LEGEND"));
-            applyBarItem(item);
+            m_barView->applyItem(item);
         }
         printGraph(*this);
         break;
@@ -566,7 +521,7 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
         ButtonBarItem& it = m_bar.items[std::size_t(item - 1)];
         it.caption = channelButtonCaption(currentLanguageTexts(), channel, g->HIDE);
         it.icon = g->HIDE ? 13 : 14;
-        applyBarItem(item);
+        m_barView->applyItem(item);
         setVisibleTraces();
         break;
     }
@@ -633,7 +588,7 @@ void NewGraphWindow::saveCommand()
             ButtonBarItem& it = barItem(kSaveItem);
             it.caption = texts(kBar, QStringLiteral("SAVE"));
             it.icon = 15;
-            applyBarItem(kSaveItem);
+            m_barView->applyItem(kSaveItem);
             barButton(kSaveItem)->setEnabled(false);
         }
         return;
@@ -670,21 +625,6 @@ void NewGraphWindow::loadTable()
     }
 }
 
-void NewGraphWindow::pointerMoved(QPointF pos)
-{
-    if (m_plot->model().subsetCount() == 0)
-        return;
-    m_cursors.pointerMoved(m_plot->pixelToData(0, pos).x());
-    refreshTree();
-    m_plot->update();
-}
-
-void NewGraphWindow::cursorReleased(int line)
-{
-    m_cursors.cursorReleased(line);
-    m_plot->apply();
-}
-
 void NewGraphWindow::dateSearch()
 {
     const ReadingsTable& t = m_tableModel->table();
@@ -718,24 +658,6 @@ void NewGraphWindow::dateSearch()
     if (found > 2)
         m_table->scrollTo(m_tableModel->index(found - 3, 0), QAbstractItemView::PositionAtTop);
     m_table->setFocus();
-}
-
-void NewGraphWindow::onZoomed()
-{
-    GraphIsZoomed = true;
-    chart::PlotModel& model = m_plot->model();
-    model.setZoomAcknowledged(false);
-    if (const auto& z = model.zoom())
-        m_doc.recalculateRangeStatistics(z->xMin, z->xMax, false, z->firstAxis, z->lastAxis);
-    refreshTree();
-}
-
-void NewGraphWindow::onUnzoomed()
-{
-    GraphIsZoomed = false;
-    const chart::ValueRange x = m_plot->model().fullXRange();
-    m_doc.recalculateRangeStatistics(x.min, x.max, true, 0, m_plot->model().axisCount());
-    refreshTree();
 }
 
 int NewGraphWindow::flashAlarmRows()
@@ -808,7 +730,7 @@ void NewGraphWindow::showSavedState(const QString& saveChangesCaption)
     m_unsaved = false;
     it.caption = saveChangesCaption;
     it.icon = 15;
-    applyBarItem(kSaveItem);
+    m_barView->applyItem(kSaveItem);
     barButton(kSaveItem)->setEnabled(true);
 }
 

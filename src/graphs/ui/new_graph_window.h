@@ -1,9 +1,11 @@
+// The multi-channel graph window: the bar, column tree, plot and readings table of one data set.
 #pragma once
 
 #include "datafiles/save_file.h"
 #include "graphs/cursors/graph_cursors.h"
 #include "graphs/graph_button_bar.h"
 #include "graphs/new_graph_document.h"
+#include "graphs/ui/graph_bar_widget.h"
 #include "shell/menu_commands.h"
 
 #include <QTimer>
@@ -11,7 +13,6 @@
 
 #include <functional>
 
-class QLabel;
 class QSplitter;
 class QStackedWidget;
 class QModelIndex;
@@ -76,7 +77,7 @@ public:
 
     // A bar item (from 1) to change, then updateBarItem to show the change.
     ButtonBarItem& barItem(int item) { return m_bar.items.at(std::size_t(item - 1)); }
-    void updateBarItem(int item) { applyBarItem(item); }
+    void updateBarItem(int item) { m_barView->applyItem(item); }
     // Set_Visible_Traces with its effect on the alarm and channel items, then a redraw.
     void setVisibleTraces();
     // The graph's context menu (a mouse button down on the plot).
@@ -110,15 +111,16 @@ protected:
 
 private:
     void buildBar();
-    void applyBarItem(int item);
     void setupTreeColumns();
     void applyAlarmItem(const AlarmItemState& s);
     void applyVisibleTraces(const VisibleTracesOutcome& o);
     void channelRowDoubleClicked(QTreeWidgetItem* item);
-    void onZoomed();
-    void onUnzoomed();
     bool runOwnCommand(GraphCommand command, int channel);
     void loadTable();
+    // The plot's zoom, cursor and mouse signals to their handlers (new_graph_cursor_handlers.cpp).
+    void connectPlotHandlers();
+    void onZoomed();
+    void onUnzoomed();
     void pointerMoved(QPointF pos);
     void cursorReleased(int line);
     void saveCommand();
@@ -131,9 +133,7 @@ private:
     chart::PlotWidget* m_plot = nullptr;
     NewGraphDocument m_doc;
     ButtonBar m_bar;
-    QWidget* m_barWidget = nullptr;
-    QLabel* m_barHeader = nullptr;
-    std::vector<QToolButton*> m_barButtons;
+    GraphBarWidget* m_barView = nullptr;
     QTreeWidget* m_tree = nullptr;
     QTableView* m_table = nullptr;
     ReadingsTableModel* m_tableModel = nullptr;

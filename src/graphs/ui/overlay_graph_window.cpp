@@ -1,6 +1,8 @@
+// The overlay graph window: every data set on one plot, the logger grid and the time-shift panel.
 #include "graphs/ui/overlay_graph_window.h"
 
 #include "datafiles/records/open_records.h"
+#include "graphs/ui/graph_bar_widget.h"
 #include "graphs/ui/graph_loading_notice.h"
 #include "graphs/ui/graph_window_commands.h"
 #include "platform/prompt.h"
@@ -18,7 +20,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -74,14 +75,9 @@ OverlayGraphWindow::OverlayGraphWindow(QWidget* parent)
     Set_Form_Icon(this);
     m_plot->setObjectName(QStringLiteral("Pesgo1"));
 
-    m_barWidget = new QWidget;
-    m_barWidget->setObjectName(QStringLiteral("ButtonBar1"));
-    auto* barLayout = new QVBoxLayout(m_barWidget);
-    barLayout->setContentsMargins(2, 2, 2, 2);
-    barLayout->setSpacing(1);
-    m_barHeader = new QLabel;
-    m_barHeader->setObjectName(QStringLiteral("ButtonBar1_Header1"));
-    barLayout->addWidget(m_barHeader);
+    m_barView = new GraphBarWidget;
+    connect(m_barView, &GraphBarWidget::itemClicked, this,
+            [this](int item) { runCommand(m_doc.bar().items[std::size_t(item - 1)].command); });
     m_instructions = new QPlainTextEdit;
     m_instructions->setObjectName(QStringLiteral("txtInstructions"));
     m_instructions->setReadOnly(true);
@@ -89,7 +85,7 @@ OverlayGraphWindow::OverlayGraphWindow(QWidget* parent)
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(m_barWidget);
+    leftLayout->addWidget(m_barView);
     leftLayout->addWidget(m_instructions, 1);
     left->setFixedWidth(150);
 
@@ -276,43 +272,9 @@ void OverlayGraphWindow::settleLayout()
     layout()->activate();
 }
 
-void OverlayGraphWindow::buildBar()
-{
-    for (QToolButton* b : m_barButtons)
-        delete b;
-    m_barButtons.clear();
-    auto* layout = static_cast<QVBoxLayout*>(m_barWidget->layout());
-    const ButtonBar& bar = m_doc.bar();
-    m_barHeader->setText(bar.header);
-    for (std::size_t i = 0; i < bar.items.size(); ++i) {
-        auto* b = new QToolButton;
-        b->setObjectName(QStringLiteral("ButtonBar1_Item%1").arg(i + 1));
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        const int item = int(i) + 1;
-        connect(b, &QToolButton::clicked, this,
-                [this, item] { runCommand(m_doc.bar().items[std::size_t(item - 1)].command); });
-        layout->addWidget(b);
-        m_barButtons.push_back(b);
-        applyBarItem(item);
-    }
-}
+void OverlayGraphWindow::buildBar() { m_barView->setBar(m_doc.bar(), false); }
 
-QToolButton* OverlayGraphWindow::barButton(int item) const
-{
-    return item >= 1 && item <= int(m_barButtons.size()) ? m_barButtons[std::size_t(item - 1)] : nullptr;
-}
-
-void OverlayGraphWindow::applyBarItem(int item)
-{
-    QToolButton* b = barButton(item);
-    if (!b)
-        return;
-    const ButtonBarItem& it = m_doc.bar().items[std::size_t(item - 1)];
-    b->setText(it.caption);
-    b->setProperty("imageIndex", it.icon);
-    b->setVisible(it.visible);
-}
+QToolButton* OverlayGraphWindow::barButton(int item) const { return m_barView->button(item); }
 
 void OverlayGraphWindow::runCommand(GraphCommand command)
 {
@@ -329,7 +291,7 @@ void OverlayGraphWindow::runCommand(GraphCommand command)
             m_plot->unzoom();
         if (command == GraphCommand::StandardPrint) {
             // The legend the command turned on is part of the page.
-            applyBarItem(m_doc.bar().itemNumber(GraphCommand::ShowLegend));
+            m_barView->applyItem(m_doc.bar().itemNumber(GraphCommand::ShowLegend));
             m_plot->apply();
             printPlot(this, m_plot->model(), QStringLiteral("Overlay"));
         }
@@ -339,8 +301,7 @@ void OverlayGraphWindow::runCommand(GraphCommand command)
             refreshGrid();
         }
     }
-    for (int i = 1; i <= int(m_barButtons.size()); ++i)
-        applyBarItem(i);
+    m_barView->applyAll();
     m_plot->apply();
 }
 

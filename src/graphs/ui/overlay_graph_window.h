@@ -1,3 +1,4 @@
+// The overlay graph window: every data set of the collection on one plot, with their grid.
 #pragma once
 
 #include "graphs/overlay/overlay_document.h"
@@ -9,7 +10,6 @@
 #include <vector>
 
 class QGroupBox;
-class QLabel;
 class QPlainTextEdit;
 class QRadioButton;
 class QScrollBar;
@@ -23,6 +23,8 @@ class PlotWidget;
 }
 
 namespace kalvix::graphs {
+
+class GraphBarWidget;
 
 // frmOverlayGraph: every data set of Logger_Collection on one plot. The button bar and its
 // notes down the left; the logger grid (with the time-shift panel under it) above the plot,
@@ -65,7 +67,6 @@ private:
     // Lays the window out at its current size now, not at the next event.
     void settleLayout();
     void buildBar();
-    void applyBarItem(int item);
     void unitChosen(ShiftUnit unit);
     void barMoved(int value);
     void resetShift();
@@ -74,9 +75,7 @@ private:
 
     chart::PlotWidget* m_plot = nullptr;
     OverlayDocument m_doc;
-    QWidget* m_barWidget = nullptr;
-    QLabel* m_barHeader = nullptr;
-    std::vector<QToolButton*> m_barButtons;
+    GraphBarWidget* m_barView = nullptr;
     QPlainTextEdit* m_instructions = nullptr;
     QTableWidget* m_grid = nullptr;
     QGroupBox* m_panel = nullptr;
