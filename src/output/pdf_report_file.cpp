@@ -6,6 +6,7 @@
 #include "platform/prompt.h"
 #include "shell/config.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/platform_routines.h"
 
@@ -69,7 +70,9 @@ void Offer_To_Open_Report(const QString& path)
 {
     MessageRequest r;
     r.title = kAppTitle;
-    r.text = QStringLiteral("The report was written to:\n%1\n\nOpen it now?").arg(QDir::toNativeSeparators(path));
+    r.text = Language_Text_Or("MESSAGES", "REPORT_WRITTEN", "The report was written to:") + QLatin1Char('\n')
+             + QDir::toNativeSeparators(path) + QStringLiteral("\n\n")
+             + Language_Text_Or("MESSAGES", "OPEN_IT_NOW", "Open it now?");
     r.icon = PromptIcon::Information;
     r.buttons = PromptButtons::YesNo;
     r.defaultButton = 2;

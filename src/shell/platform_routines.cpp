@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/language_text.h"
 #include "shell/ole_date.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,8 @@ namespace {
 
 QString noOpenerText(const QString& target)
 {
-    return QStringLiteral("Error Opening URL") + QStringLiteral("\n\nNo program on this computer opened:\n")
+    return QStringLiteral("Error Opening URL") + QStringLiteral("\n\n")
+           + Language_Text_Or("MESSAGES", "NO_OPENER", "No program on this computer opened:") + QLatin1Char('\n')
            + (target.contains(QLatin1String("://")) || target.startsWith(QLatin1String("mailto:")) ? target
                                                                                                 : QDir::toNativeSeparators(target));
 }

@@ -1,5 +1,7 @@
 #include "shell/strings.h"
 
+#include "shell/language_text.h"
+
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
 #include "shell/types/app_config.h"
@@ -234,6 +236,12 @@ QString Start_Language_Ini_Path() { return Language_Folder() + QStringLiteral("K
 QString Language_Text(const QString& section, const QString& key, int maxLen)
 {
     return Read_Ini_String(Language_Ini_Path(), section, key, maxLen);
+}
+
+QString Language_Text_Or(const char* section, const char* key, const char* english)
+{
+    const QString t = Language_Text(QLatin1String(section), QLatin1String(key));
+    return t.trimmed().isEmpty() || t == QLatin1String("?") ? QString::fromUtf8(english) : t;
 }
 
 bool Is_English_Stand_In(const QString& path)

@@ -259,6 +259,25 @@ TEST_F(NetworkConfigForms, HumidityNeedsItsTemperatureChannel)
     }
 }
 
+TEST(NetworkConfigTexts, NumbersShowTheDigitsTheyHave)
+{
+    const QLocale c = QLocale::c();
+    struct Case {
+        double value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {double(83.144f), "83.144"},   // a device single, widened
+        {double(15.000001f), "15.000001"},
+        {double(-40.1f), "-40.1"},
+        {0.1, "0.1"},                  // a double stays as it is
+        {1.0 / 3.0, "0.3333333333"},
+        {250, "250"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(numberText(k.value, c), QString::fromLatin1(k.shown)) << k.shown;
+}
+
 TEST(NetworkConfigTrim, KeyFiltersAndReset)
 {
     struct Case {

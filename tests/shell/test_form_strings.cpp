@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
 #include "shell/form_strings.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/load_form_strings.h"
@@ -119,6 +120,31 @@ TEST_F(FormStringsTest, EmailCloseButtonInGerman)
     Apply_Form_Texts(&form, Form_Text_Table(QStringLiteral("frmEmail")));
     EXPECT_EQ(close->text(), QStringLiteral("Schließen"));
     EXPECT_EQ(send->text(), QStringLiteral("Send"));   // no German text: the English one
+}
+
+TEST_F(FormStringsTest, NewerMessagesInEveryLanguageWithTheEnglishForAnOlderFile)
+{
+    struct Case {
+        int language;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {kLanguageEnglish, "No printer installed"},
+        {kLanguageDutch, "Geen printer geïnstalleerd"},
+        {kLanguageFrench, "Aucune imprimante installée"},
+        {kLanguageGerman, "Kein Drucker installiert"},
+        {kLanguagePortuguese, "Nenhuma impressora instalada"},
+    };
+    for (const Case& c : cases) {
+        setCurrentLanguageOffset(c.language);
+        EXPECT_EQ(Language_Text_Or("MESSAGES", "NO_PRINTER", "No printer installed"), QString::fromUtf8(c.expected))
+            << c.language;
+    }
+    // A language file from before the text existed: the English text, not "?".
+    setCurrentLanguageOffset(kLanguageGerman);
+    Write_Ini_String(Language_Ini_Path(), QStringLiteral("MESSAGES"), QStringLiteral("NO_PRINTER"), QString());
+    EXPECT_EQ(Language_Text_Or("MESSAGES", "NO_PRINTER", "No printer installed"), QStringLiteral("No printer installed"));
+    EXPECT_EQ(Language_Text_Or("MESSAGES", "NO_SUCH_TEXT", "English"), QStringLiteral("English"));
 }
 
 TEST_F(FormStringsTest, MissingTextsLeaveTheControlAsItWas)

@@ -74,6 +74,16 @@ TEST_F(GraphTreeTest, BuildsTheFixedNodesUnderTheirParents)
     EXPECT_EQ(tree.Tree_Node_Text("TXtat_temperature"), "134");
 }
 
+TEST_F(GraphTreeTest, SettingsKeptAsSinglesShowTheDecimalsTheyWereWrittenWith)
+{
+    // What the settings file gives back: singles widened to doubles.
+    config.MKT_Activation_Energy = double(83.144f);
+    config.TAT_DegC = 121.3f;
+    build();
+    EXPECT_EQ(tree.Tree_Node_Text("TXmkt_energy"), "83.144");
+    EXPECT_EQ(tree.Tree_Node_Text("TXtat_temperature"), "121.3");
+}
+
 TEST_F(GraphTreeTest, FahrenheitDisplayConvertsBothWays)
 {
     config.Temperature_Scale = 1;

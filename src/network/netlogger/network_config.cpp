@@ -7,6 +7,7 @@
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -246,6 +247,13 @@ bool rowIsTemperature(const ChannelRow& row)
 
 QString numberText(double value, const QLocale& locale)
 {
+    // The device keeps singles: one widened to a double shows the digits it was written with,
+    // not the binary tail of the widening (83.144, not 83.14399719).
+    if (std::isfinite(value) && double(float(value)) == value) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, float(value));
+        value = QByteArray(buf, int(r.ptr - buf)).toDouble();
+    }
     QLocale l = locale;
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l.toString(value, 'g', 10);

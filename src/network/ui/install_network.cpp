@@ -16,6 +16,7 @@
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/ole_date.h"
 #include "shell/options/options_hooks.h"
@@ -97,8 +98,11 @@ void showDeviceList(MainWindow& window, NetworkLoggerControl& control)
         // The button stays where it is; the user learns why it opened nothing.
         MessageRequest r;
         r.title = kAppTitle;
-        r.text = QStringLiteral("The network loggers are reached through the QM9xxx reader.\n\n"
-                                "Choose QM9xxx in Options > Device, then open the network list again.");
+        r.text = Language_Text_Or("MESSAGES", "NETWORK_READER_ONLY",
+                                  "The network loggers are reached through the QM9xxx reader.")
+                 + QStringLiteral("\n\n")
+                 + Language_Text_Or("MESSAGES", "NETWORK_READER_CHOOSE",
+                                    "Choose QM9xxx in Options > Device, then open the network list again.");
         r.icon = PromptIcon::Information;
         prompts().message(r);
         return;

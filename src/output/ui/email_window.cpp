@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "shell/config.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/ui/load_form_strings.h"
 
@@ -51,10 +52,12 @@ PromptResult say(const QString& message, PromptIcon icon, PromptButtons buttons 
 
 QString noMailProgramText(const QStringList& attachments)
 {
-    QString text = QStringLiteral("No mail program is set up on this computer, so the message was not sent.");
+    QString text = Language_Text_Or("MESSAGES", "NO_MAIL_PROGRAM",
+                                    "No mail program is set up on this computer, so the message was not sent.");
     if (!attachments.isEmpty()) {
-        text += attachments.size() == 1 ? QStringLiteral("\n\nThe attachment is:")
-                                        : QStringLiteral("\n\nThe attachments are:");
+        text += QStringLiteral("\n\n")
+                + (attachments.size() == 1 ? Language_Text_Or("MESSAGES", "ATTACHMENT_IS", "The attachment is:")
+                                           : Language_Text_Or("MESSAGES", "ATTACHMENTS_ARE", "The attachments are:"));
         for (const QString& path : attachments)
             text += QLatin1Char('\n') + QDir::toNativeSeparators(path);
     }

@@ -5,6 +5,7 @@
 #include "platform/prompt.h"
 #include "platform/ui/printer_dialogs.h"
 #include "shell/command_states.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
@@ -215,7 +216,7 @@ void PrintPreviewWindow::showPrinterInfo()
 {
     const QString name = m_printer.printerName().isEmpty() ? m_printer.outputFileName() : m_printer.printerName();
     // A machine without a printer says so, rather than a bare "?".
-    m_printerName->setText(name.isEmpty() ? QStringLiteral("No printer installed") : name);
+    m_printerName->setText(name.isEmpty() ? Language_Text_Or("MESSAGES", "NO_PRINTER", "No printer installed") : name);
     const QPageLayout layout = m_printer.pageLayout();
     m_paperSize->setText(paperSizeName(layout.pageSize().windowsId()));
     // The page as large as the screen comfortably allows (never smaller than the classic box),

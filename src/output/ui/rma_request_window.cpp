@@ -5,6 +5,7 @@
 #include "output/rma_request.h"
 #include "platform/prompt.h"
 #include "shell/config.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 #include "tagloggers/history/device_history.h"
 
@@ -63,9 +64,9 @@ bool isSerialNumber(const QTreeWidgetItem* item)
     return item && item->parent() && item->parent()->parent();
 }
 
-QLineEdit* field(QWidget* parent, QVBoxLayout* layout, const char* label, const char* name, int maxLength)
+QLineEdit* field(QWidget* parent, QVBoxLayout* layout, const QString& label, const char* name, int maxLength)
 {
-    layout->addWidget(new QLabel(QLatin1String(label), parent));
+    layout->addWidget(new QLabel(label, parent));
     auto* box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
     box->setMaxLength(maxLength);
@@ -81,32 +82,33 @@ void RmaRequestWindow::setLocaleCountry(std::function<QString()> country) { loca
 RmaRequestWindow::RmaRequestWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmRMArequest"));
-    setWindowTitle(QStringLiteral("Generate RMA Form."));
+    setWindowTitle(Language_Text_Or("RMA_FORM", "CAPTION", "Generate RMA Form."));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* layout = new QVBoxLayout(this);
     auto* instructions = new QLabel(
-        QStringLiteral("Enter your details and then select the device type and serial number from the tree below. The "
-                       "application will automatically generate a PDF document for you to print."),
+        Language_Text_Or("RMA_FORM", "INSTRUCTIONS",
+                         "Enter your details and then select the device type and serial number from the tree below. "
+                         "The application will automatically generate a PDF document for you to print."),
         this);
     instructions->setObjectName(QStringLiteral("lblInstructions"));
     instructions->setWordWrap(true);
     layout->addWidget(instructions);
 
-    auto* details = new QGroupBox(QStringLiteral("Enter Details"), this);
+    auto* details = new QGroupBox(Language_Text_Or("RMA_FORM", "ENTER_DETAILS", "Enter Details"), this);
     details->setObjectName(QStringLiteral("Frame1"));
     auto* d = new QVBoxLayout(details);
-    m_contact = field(details, d, "Customer", "txtContact", 63);
-    m_phone = field(details, d, "Contact Number (Landline or Mobile)", "txtPhone", 16);
-    m_email = field(details, d, "Email", "txtEmail", 48);
-    m_address = field(details, d, "Address", "txtAddress", 255);
-    d->addWidget(new QLabel(QStringLiteral("Country"), details));
+    m_contact = field(details, d, Language_Text_Or("RMA_FORM", "CUSTOMER", "Customer"), "txtContact", 63);
+    m_phone = field(details, d, Language_Text_Or("RMA_FORM", "PHONE", "Contact Number (Landline or Mobile)"), "txtPhone", 16);
+    m_email = field(details, d, Language_Text_Or("RMA_FORM", "EMAIL", "Email"), "txtEmail", 48);
+    m_address = field(details, d, Language_Text_Or("RMA_FORM", "ADDRESS", "Address"), "txtAddress", 255);
+    d->addWidget(new QLabel(Language_Text_Or("RMA_FORM", "COUNTRY", "Country"), details));
     m_country = new QComboBox(details);
     m_country->setObjectName(QStringLiteral("Combo1"));
     d->addWidget(m_country);
     layout->addWidget(details);
 
-    auto* devices = new QGroupBox(QStringLiteral("Select Device"), this);
+    auto* devices = new QGroupBox(Language_Text_Or("RMA_FORM", "SELECT_DEVICE", "Select Device"), this);
     devices->setObjectName(QStringLiteral("Frame2"));
     m_tree = new QTreeWidget(devices);
     m_tree->setObjectName(QStringLiteral("TreeView1"));
@@ -116,7 +118,7 @@ RmaRequestWindow::RmaRequestWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(devices);
     // A click on a serial number makes the form; the button says so and does the same for the
     // serial number selected.
-    m_make = new QPushButton(QStringLiteral("Make PDF"), this);
+    m_make = new QPushButton(Language_Text_Or("MESSAGES", "MAKE_PDF", "Make PDF"), this);
     m_make->setObjectName(QStringLiteral("cmdMakePDF"));
     m_make->setEnabled(false);
     auto* buttons = new QHBoxLayout;
@@ -179,7 +181,7 @@ void RmaRequestWindow::checkEmailBox()
 {
     if (IsValidEmail(m_email->text()))
         return;
-    say(QStringLiteral("Invalid email format"), PromptIcon::Exclamation);
+    say(Language_Text_Or("RMA_FORM", "INVALID_EMAIL", "Invalid email format"), PromptIcon::Exclamation);
     m_email->clear();
 }
 
@@ -207,7 +209,7 @@ void RmaRequestWindow::deviceClicked(QTreeWidgetItem* item)
     saveRmaDetails({contact, address, email, phone});
     const QString historyPath = item->data(0, kKeyRole).toString();
     if (Make_RMA_PDF(historyPath, contact, address, email, phone, country) != -1)
-        say(QStringLiteral("Error creating RMA report"), PromptIcon::Exclamation);
+        say(Language_Text_Or("RMA_FORM", "PDF_FAILED", "Error creating RMA report"), PromptIcon::Exclamation);
     else
         Offer_To_Open_Report(rmaSiblingPath(historyPath, QStringLiteral("pdf")));
 }

@@ -57,7 +57,7 @@ std::vector<FormText> issueTagFormTexts(int readerFamily, int loggerType)
         t.push_back(res(QLatin1String(name), id));
     t.push_back(lang(QStringLiteral("lblSensorType"), "QM340_ISSUE_FORM", "SENSOR"));
     t.push_back(lang(QStringLiteral("lblUnitTypeforSensor"), "QM340_ISSUE_FORM", "TYPE"));
-    t.push_back(fixed(QStringLiteral("fraAlarm_Settings"), QStringLiteral("Alarm Settings")));
+    t.push_back(res(QStringLiteral("fraAlarm_Settings"), 1345));
     t.push_back(readerFamily == 11 ? res(QStringLiteral("lblMaxDelayPeriod"), 1470)
                                    : fixed(QStringLiteral("lblMaxDelayPeriod"), QString()));
     if (loggerType == 9 || loggerType == 10)

@@ -1,11 +1,14 @@
 #include "shell/options/graph_options_tree.h"
 
 #include "platform/prompt.h"
+#include "shell/config.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/options/resource_text.h"
 
 #include <QLocale>
+
+#include <cmath>
 
 namespace kalvix {
 
@@ -28,12 +31,22 @@ QString horzLine(const char* key) { return Language_Text(QStringLiteral("GRAPH_H
 
 QString twoCharacters(const QString& text) { return text.left(2).leftJustified(2, QLatin1Char(' ')); }
 
+// A setting kept as a single comes back widened to a double with a binary tail (83.144 reads
+// 83.1439971923828); shown, it has the decimals it was written with.
+double singleAsWritten(double value)
+{
+    if (!std::isfinite(value) || double(float(value)) != value)
+        return value;
+    return Config_Real_Text(float(value)).toDouble();
+}
+
 } // namespace
 
 GraphOptionsTree::GraphOptionsTree(App_Config& config) : m_config(config) {}
 
 QString GraphOptionsTree::numberText(double value)
 {
+    value = singleAsWritten(value);
     QString text = QString::number(value, 'g', 15);
     const QString point = QLocale().decimalPoint();
     if (point != QStringLiteral("."))
@@ -170,7 +183,7 @@ void GraphOptionsTree::Load_Graph_Options_Tree()
     const bool fahrenheit = m_config.Temperature_Scale != kScaleCelsius;
     Set_Tree_Node_State("OBtempdegC", fahrenheit ? kOptOff : kOptOn);
     Set_Tree_Node_State("OBtempdegF", fahrenheit ? kOptOn : kOptOff);
-    Set_Tree_Node_Text("TXmkt_energy", numberText(roundHalfEven(m_config.MKT_Activation_Energy, 7)));
+    Set_Tree_Node_Text("TXmkt_energy", numberText(roundHalfEven(singleAsWritten(m_config.MKT_Activation_Energy), 7)));
     Set_Tree_Node_State("CBtat_enable", m_config.TAT_Enabled ? kChkOn : kChkOff);
     Set_Tree_Node_Text("TXtat_temperature", numberText(shownTemperature(m_config.TAT_DegC)));
     Set_Tree_Node_Text("TXtat_time", QString::number(m_config.TAT_Seconds));

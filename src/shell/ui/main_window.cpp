@@ -5,6 +5,7 @@
 #include "platform/prompt.h"
 #include "shell/config.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/menu_commands.h"
 #include "shell/platform_routines.h"
@@ -676,8 +677,9 @@ void MainWindow::Show_Help_File()
             return;
         }
     }
-    tell(QStringLiteral("The help file is not installed:\n%1\n\nHelp > Online Help opens the help on the web.")
-             .arg(QDir::toNativeSeparators(folder + file + QStringLiteral(".html"))),
+    tell(Language_Text_Or("MESSAGES", "HELP_NOT_INSTALLED", "The help file is not installed:") + QLatin1Char('\n')
+             + QDir::toNativeSeparators(folder + file + QStringLiteral(".html")) + QStringLiteral("\n\n")
+             + Language_Text_Or("MESSAGES", "HELP_ONLINE", "Help > Online Help opens the help on the web."),
          int(PromptIcon::Information));
 }
 
@@ -755,7 +757,8 @@ void MainWindow::openLoggerFileFolder()
     const QString folder = appConfig().Logger_File_Path;
     // The folder is made by the first save; before then the desktop would have nothing to show.
     if (folder.trimmed().isEmpty() || !QDir().mkpath(folder)) {
-        tell(QStringLiteral("The logger file folder cannot be made:\n%1").arg(QDir::toNativeSeparators(folder)),
+        tell(Language_Text_Or("MESSAGES", "FOLDER_NOT_MADE", "The logger file folder cannot be made:") + QLatin1Char('\n')
+                 + QDir::toNativeSeparators(folder),
              int(PromptIcon::Exclamation));
         return;
     }

@@ -1,5 +1,6 @@
 #include "tagloggers/mk3/mk3_form_texts.h"
 
+#include "shell/language_text.h"
 #include "shell/strings.h"
 
 namespace kalvix::mk3 {
@@ -62,6 +63,16 @@ std::vector<FormText> mk3IssueFormTexts()
     t.push_back(lang(QStringLiteral("lblLevelHighTempTitle"), "LEVEL_HIGH"));
     t.push_back(lang(QStringLiteral("lblLevelLowTempTitle"), "LEVEL_LOW"));
     t.push_back(lang(QStringLiteral("lblOwner_Title"), "OWNER_MANIFEST"));
+    t.push_back(FormText{QStringLiteral("cmdLife_QM461T"), TextTarget::Caption, -1,
+                         Language_Text_Or("QM460_ISSUE_FORM", "LIFE", "LIFE")});
+    // The blink rates: off, then a number of seconds in the language's own short word.
+    t.push_back(FormText{element("optLED_FLASH", 0), TextTarget::Caption, -1,
+                         Language_Text_Or("QM460_ISSUE_FORM", "LED_OFF", "OFF")});
+    const QString sec = Language_Text_Or("TIME", "Sec", "Sec");
+    const int seconds[] = {4, 10, 30, 60};
+    for (int i = 0; i < 4; ++i)
+        t.push_back(FormText{element("optLED_FLASH", i + 1), TextTarget::Caption, -1,
+                             QString::number(seconds[i]) + QLatin1Char(' ') + sec});
     for (int i = 0; i < 4; ++i) {
         t.push_back(res(element("cmdExit_Form", i), 1642));
         t.push_back(res(element("cmdIssue_Tag", i), 1641));

@@ -1,6 +1,13 @@
+#include "shell/language_text.h"
 #include "shell/ole_date.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "support/temp_data_root.h"
 #include "tagloggers/mk3/mk3_form_texts.h"
 #include "tagloggers/mk3/mk3_issue_dialog.h"
+
+#include <QDir>
+#include <QHash>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +228,36 @@ TEST(Mk3IssueDialog, DelayListsHoldNotSetThenTheSampleCounts)
     EXPECT_EQ(high[0], QStringLiteral("Not Set"));
     EXPECT_EQ(high[1], QStringLiteral("1"));
     EXPECT_EQ(high[255], QStringLiteral("255"));
+}
+
+TEST(Mk3IssueDialog, LifeButtonAndBlinkRatesSpeakTheInterfaceLanguage)
+{
+    test::TempDataRoot root;
+    QDir().mkpath(Language_Folder());
+    Install_Language_Files();
+    struct Case {
+        int language;
+        const char* life;
+        const char* off;
+        const char* fourSeconds;
+    };
+    const Case cases[] = {
+        {kLanguageEnglish, "LIFE", "OFF", "4 Sec"},
+        {kLanguageGerman, "LEBENSDAUER", "AUS", "4 Sek."},
+        {kLanguageFrench, "DURÉE DE VIE", "ARRÊT", "4 s"},
+    };
+    for (const Case& c : cases) {
+        setCurrentLanguageOffset(c.language);
+        QHash<QString, QString> shown;
+        for (const FormText& t : mk3IssueFormTexts())
+            if (t.text)
+                shown[t.control] = *t.text;
+        EXPECT_EQ(shown.value(QStringLiteral("cmdLife_QM461T")), QString::fromUtf8(c.life)) << c.language;
+        EXPECT_EQ(shown.value(QStringLiteral("optLED_FLASH(0)")), QString::fromUtf8(c.off)) << c.language;
+        EXPECT_EQ(shown.value(QStringLiteral("optLED_FLASH(1)")), QString::fromUtf8(c.fourSeconds)) << c.language;
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
+    appConfig() = App_Config{};
 }
 
 TEST(Mk3IssueDialog, SummaryText)
