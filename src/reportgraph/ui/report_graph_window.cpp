@@ -1,65 +1,60 @@
+// The report graph window: its layout, loading, labels, table and window events.
 #include "reportgraph/ui/report_graph_window.h"
 
 #include "datafiles/save_file.h"
-#include "platform/profile/ini_file.h"
 #include "platform/clock.h"
+#include "platform/profile/ini_file.h"
 #include "platform/prompt.h"
-#include "reportgraph/axis_settings.h"
 #include "reportgraph/report_graph_renderer.h"
-#include "reportgraph/ui/logger_info_window.h"
+#include "reportgraph/ui/report_graph_window_internal.h"
 #include "serial/decode/readings_table.h"
 #include "serial/decode/report_seam.h"
 #include "shell/command_states.h"
 #include "shell/config.h"
-#include "shell/dispatcher_hooks.h"
 #include "shell/helpers/download_buffer.h"
-#include "shell/ui/about_windows.h"
+#include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
-#include "shell/ui/main_window.h"
-#include "shell/helpers/date_texts.h"
-#include "shell/helpers/logger_names.h"
-#include "shell/types/app_config.h"
-
-#include "shell/ole_date.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMdiSubWindow>
-#include <QMenu>
-#include <QGuiApplication>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QResizeEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
-#include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
-#include <QFocusEvent>
-#include <QToolTip>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace kalvix::reportgraph {
 
-namespace {
+using detail::g_window;
+using detail::warn;
+
+namespace detail {
 
 QPointer<ReportGraphWindow> g_window;
+
+void warn(const QString& message)
+{
+    MessageRequest m;
+    m.title = QStringLiteral("Kalvix4");
+    m.text = message;
+    m.icon = PromptIcon::Exclamation;
+    prompts().message(m);
+}
+
+} // namespace detail
+
+namespace {
 
 // What "Save File" sees of the open report graph.
 class SaveSeam : public ::kalvix::ReportGraphWindow {
@@ -72,155 +67,7 @@ public:
 };
 SaveSeam g_saveSeam;
 
-void warn(const QString& message)
-{
-    MessageRequest m;
-    m.title = QStringLiteral("Kalvix4");
-    m.text = message;
-    m.icon = PromptIcon::Exclamation;
-    prompts().message(m);
-}
-
 } // namespace
-
-// ---------------------------------------------------------------- plot
-
-PlotWidget::PlotWidget(ReportGraphWindow* owner) : QWidget(owner), m_owner(owner)
-{
-    setObjectName(QStringLiteral("picGraph"));
-    setMouseTracking(true);
-    setMinimumSize(100, 80);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void PlotWidget::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    if (m_owner->paintSuspended()) {
-        p.fillRect(rect(), Qt::white);
-        return;
-    }
-    const QStringList legend = legendLines(m_owner->stats(), m_owner->data());
-    paintPlot(p, m_owner->view(), m_owner->data(), legend, {width(), height(), false});
-    if (m_dragging && !m_band.isNull()) {
-        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        p.drawRect(m_band);
-    }
-}
-
-void PlotWidget::mousePressEvent(QMouseEvent* e)
-{
-    if (m_owner->justOpened())
-        return;
-    if (e->button() == Qt::RightButton) {
-        m_owner->showValueAxisPopup(e->globalPosition().toPoint());
-        return;
-    }
-    if (e->button() == Qt::LeftButton) {
-        m_start = e->position().toPoint();
-        m_band = QRect(m_start, m_start);
-        m_dragging = true;
-    }
-}
-
-void PlotWidget::mouseMoveEvent(QMouseEvent* e)
-{
-    if (m_owner->justOpened())
-        return;
-    const QPoint pt(std::clamp(int(e->position().x()), 0, width()), std::clamp(int(e->position().y()), 0, height()));
-    if (m_dragging) {
-        m_band = QRect(m_start, pt).normalized();
-        update();
-    }
-    m_owner->updateReadout(pt.x(), pt.y());
-}
-
-void PlotWidget::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (m_owner->justOpened()) {
-        m_dragging = false;
-        return;
-    }
-    if (!m_dragging || e->button() != Qt::LeftButton)
-        return;
-    m_dragging = false;
-    const QPoint pt(std::clamp(int(e->position().x()), 0, width()), std::clamp(int(e->position().y()), 0, height()));
-    const QRect band = QRect(m_start, pt).normalized();
-    if (m_owner->view().Snap1_Set && m_owner->view().Snap2_Set) {
-        m_owner->clearSnapPointsAndRedraw();
-        return;
-    }
-    if (band.width() == 0 || band.height() == 0 || pt == m_start)
-        m_owner->clickAt(pt.x(), e->modifiers() & Qt::ShiftModifier);
-    else
-        m_owner->zoomTo(band);
-    update();
-}
-
-// ---------------------------------------------------------------- axes
-
-AxisWidget::AxisWidget(ReportGraphWindow* owner, bool timeAxis) : QWidget(owner), m_owner(owner), m_time(timeAxis)
-{
-    setObjectName(timeAxis ? QStringLiteral("axisX") : QStringLiteral("axisY"));
-    if (timeAxis)
-        setFixedHeight(std::max(44, fontMetrics().height() * 3));
-    else
-        setFixedWidth(std::max(80, fontMetrics().horizontalAdvance(QStringLiteral("+000.00°C")) + 20));
-    setCursor(timeAxis ? Qt::SizeHorCursor : Qt::SizeVerCursor);
-}
-
-void AxisWidget::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), palette().window());
-    if (m_owner->paintSuspended())
-        return;
-    Report_Graph_View& v = m_owner->view();
-    v.Pen_Width = 1;
-    v.Print_Line_Height = fontMetrics().height();
-    if (m_time)
-        drawXLabels(p, v, {width(), height(), false});
-    else
-        drawYLabels(p, v, m_owner->data(), {width() - 1, height(), false});
-}
-
-void AxisWidget::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::RightButton && !m_time) {
-        m_owner->showValueAxisPopup(e->globalPosition().toPoint());
-        return;
-    }
-    if (e->button() != Qt::LeftButton)
-        return;
-    m_owner->clearSnapPointsAndRedraw();
-    m_start = e->position().toPoint();
-    m_startXCentre = m_owner->view().X_Centre;
-    m_startYCentre = m_owner->view().Y_Centre;
-    m_dragging = true;
-}
-
-void AxisWidget::mouseMoveEvent(QMouseEvent* e)
-{
-    if (!m_dragging)
-        return;
-    const QPoint d = e->position().toPoint() - m_start;
-    if (m_time)
-        panTime(m_owner->view(), m_startXCentre, d.x(), m_owner->plot()->width());
-    else
-        panValue(m_owner->view(), m_startYCentre, d.y(), m_owner->plot()->height());
-    m_owner->refreshAll();
-}
-
-void AxisWidget::mouseReleaseEvent(QMouseEvent*)
-{
-    if (!m_dragging)
-        return;
-    m_dragging = false;
-    if (m_time)
-        Visible_Index_Range(m_owner->view(), *m_owner->data().readings);
-    m_owner->recalculateStats();
-    m_owner->refreshAll();
-}
 
 // ---------------------------------------------------------------- window
 
@@ -498,16 +345,6 @@ void ReportGraphWindow::applyDisplaySettings()
     refreshAll();
 }
 
-void ReportGraphWindow::showValueAxisPopup(const QPoint& globalPos)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* frame = qobject_cast<MainWindow*>(w))
-            if (QMenu* popup = frame->popupMenu(QStringLiteral("mnuPopUP_Yaxis"))) {
-                popup->popup(globalPos);
-                return;
-            }
-}
-
 void ReportGraphWindow::updateLabels()
 {
     m_highest->setText(m_stats.highestText);
@@ -532,91 +369,6 @@ void ReportGraphWindow::refreshAll()
     m_plot->update();
     m_axisX->update();
     m_axisY->update();
-}
-
-void ReportGraphWindow::unzoom()
-{
-    resetTimeWindow(m_view, m_data);
-    resetValueWindow(m_view, m_data);
-    recalculateStats();
-    refreshAll();
-    updateUnzoomCommands();
-}
-
-void ReportGraphWindow::updateUnzoomCommands()
-{
-    CommandHost* host = commandHost();
-    if (!host)
-        return;
-    // Nothing to undo while either axis still shows its whole range.
-    const bool zoomed = !(m_view.X_Full_Range || m_view.Y_Full_Range);
-    host->applyCommand({Toolbar_Button_Control(7), zoomed, std::nullopt});
-    host->applyCommand({QStringLiteral("mnuUnZoom_Graph"), zoomed, zoomed});
-    host->applyCommand({QStringLiteral("mnuPOP_UNZOOM"), zoomed, std::nullopt});
-}
-
-void ReportGraphWindow::clearSnapPointsAndRedraw()
-{
-    clearSnapPoints(m_view);
-    updateLabels();
-    refreshAll();
-}
-
-void ReportGraphWindow::zoomTo(const QRect& rect)
-{
-    if (!applyZoom(m_view, rect, m_plot->width(), m_plot->height(), m_data))
-        return;
-    recalculateStats();
-    refreshAll();
-    updateUnzoomCommands();
-}
-
-void ReportGraphWindow::clickAt(int x, bool shift)
-{
-    if (clickPlot(m_view, m_data, x, m_plot->width(), shift)) {
-        m_strip->setCurrentIndex(2);
-        // Select the table row of the snapped reading.
-        const auto& r = *m_data.readings;
-        const auto at = std::lower_bound(r.begin(), r.end(), m_view.Snap_Time,
-                                         [](const Tag_Reading& a, double t) { return a.Reading_Time < t; });
-        const int i = int(at - r.begin());
-        if (at != r.end() && at->Reading_Time == m_view.Snap_Time && i < m_table->rowCount()) {
-            const QSignalBlocker block(m_table);
-            m_table->selectRow(i);
-            m_table->scrollToItem(m_table->item(i, 0));
-        }
-        m_cursorText->setText(m_view.Snap2_Set ? text(973, "CURSOR POSITIONS DISPLAYED ABOVE")
-                                               : snapCursorText(m_view, m_data));
-    }
-    updateLabels();
-    refreshAll();
-    updateUnzoomCommands();
-}
-
-void ReportGraphWindow::updateReadout(int x, int y)
-{
-    m_plot->setToolTip(QString());
-    if (m_view.Snap2_Set) {
-        m_cursorText->setText(text(272, "CURSOR POSITIONS DISPLAYED ABOVE"));
-        return;
-    }
-    const ReadoutTexts texts = readoutTexts(m_view, m_data, x, y, m_plot->width(), m_plot->height());
-    m_cursorText->setText(texts.cursor);
-    m_plot->setToolTip(texts.tooltip);
-}
-
-void ReportGraphWindow::snapFromTable(int row)
-{
-    const bool moved = snapToTableRow(m_view, m_data, row);
-    if (CommandHost* host = commandHost(); host && moved) {
-        host->applyCommand({Toolbar_Button_Control(7), true, std::nullopt});
-        host->applyCommand({QStringLiteral("mnuUnZoom_Graph"), true, true});
-        host->applyCommand({QStringLiteral("mnuPOP_UNZOOM"), true, std::nullopt});
-    }
-    recalculateStats();
-    m_cursorText->setText(snapCursorText(m_view, m_data));
-    m_strip->setCurrentIndex(2);
-    refreshAll();
 }
 
 void ReportGraphWindow::markTableRows(int from, int to)
@@ -735,29 +487,6 @@ QSize ReportGraphWindow::graphPictureSize() const
     return area ? area->size() : m_plot->size();
 }
 
-void ReportGraphWindow::showAxisDialog()
-{
-    AxisDialog dialog(this);
-    // Place_Axis_Dialog: just inside the plot's left edge (100 twips), its top half the
-    // plot's height above the plot's top, measured in the graph area.
-    if (QWidget* area = m_plot->parentWidget()) {
-        const QPoint plotInArea = m_plot->mapTo(area, QPoint(0, 0));
-        const QPoint areaOnScreen = area->mapToGlobal(QPoint(0, 0));
-        dialog.move(areaOnScreen.x() + plotInArea.x() + 7,
-                    areaOnScreen.y() + std::abs((plotInArea.y() - m_plot->height()) / 2));
-    }
-    if (dialog.exec() == QDialog::Accepted) {
-        recalculateStats();
-        refreshAll();
-        // A typed window can always be undone.
-        if (CommandHost* host = commandHost()) {
-            host->applyCommand({Toolbar_Button_Control(7), true, std::nullopt});
-            host->applyCommand({QStringLiteral("mnuUnZoom_Graph"), true, true});
-            host->applyCommand({QStringLiteral("mnuPOP_UNZOOM"), true, std::nullopt});
-        }
-    }
-}
-
 bool ReportGraphWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_table->viewport() && event->type() == QEvent::MouseButtonRelease) {
@@ -832,286 +561,6 @@ void ReportGraphWindow::closeEvent(QCloseEvent* e)
         setReportGraphWindow(nullptr);
     }
     Set_Main_Commands(objectName(), true, false);
-}
-
-// ---------------------------------------------------------------- axis dialog
-
-AxisDialog::AxisDialog(ReportGraphWindow* owner) : QDialog(owner), m_owner(owner)
-{
-    setObjectName(QStringLiteral("frmYaxis_Change"));
-    setWindowTitle(QStringLiteral("Axis Settings"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    const AxisEntries e = axisEntriesFor(owner->view(), owner->data());
-    m_loaded = axisLoadedFor(owner->view(), owner->data());
-    auto* grid = new QGridLayout(this);
-    auto box = [this](const char* name, const QString& value) {
-        auto* b = new QLineEdit(value, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAlignment(Qt::AlignCenter);
-        b->installEventFilter(this);
-        return b;
-    };
-    auto title = [this](const char* name, const QString& caption) {
-        auto* l = new QLabel(caption, this);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
-    start = box("txtTimeStart", e.start);
-    end = box("txtTimeEnd", e.end);
-    maximum = box("txtMax", e.maximum);
-    minimum = box("txtMin", e.minimum);
-    const QString unit = axisUnitText(owner->data());
-    for (int i = 0; i < 2; ++i) {
-        lblUnits[i] = title(i == 0 ? "lblUnits_0" : "lblUnits_1", unit);
-    }
-    grid->addWidget(title("lblStartTitle", text(1585, "Start")), 0, 0);
-    grid->addWidget(start, 0, 1);
-    grid->addWidget(title("lblEndTitle", text(1586, "End")), 1, 0);
-    grid->addWidget(end, 1, 1);
-    grid->addWidget(title("lblMAxTitle", text(1588, "Max")), 2, 0);
-    grid->addWidget(maximum, 2, 1);
-    grid->addWidget(lblUnits[0], 2, 2);
-    grid->addWidget(title("lblMinTitle", text(1587, "Min")), 3, 0);
-    grid->addWidget(minimum, 3, 1);
-    grid->addWidget(lblUnits[1], 3, 2);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    cmdCancel = buttons->addButton(text(963, "Cancel"), QDialogButtonBox::RejectRole);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &AxisDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &AxisDialog::reject);
-    grid->addWidget(buttons, 4, 0, 1, 3);
-    grid->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-bool AxisDialog::leaveBox(QLineEdit* box)
-{
-    if (m_checking)
-        return true;
-    const AxisBox which = box == maximum ? AxisBox::Maximum
-                          : box == minimum ? AxisBox::Minimum
-                          : box == start   ? AxisBox::Start
-                                           : AxisBox::End;
-    const AxisBoxCheck check =
-        checkAxisBox(which, {maximum->text(), minimum->text(), start->text(), end->text()}, m_loaded);
-    if (check.accepted)
-        return true;
-    // The warning takes the focus for a moment: its own focus changes must not check again.
-    m_checking = true;
-    warn(check.message);
-    box->setText(check.restored);
-    box->setFocus();
-    box->selectAll();
-    m_checking = false;
-    return false;
-}
-
-bool AxisDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    auto* box = qobject_cast<QLineEdit*>(watched);
-    if (box && event->type() == QEvent::FocusIn) {
-        // After the click that gave the focus has placed the caret.
-        QTimer::singleShot(0, box, &QLineEdit::selectAll);
-    } else if (box && event->type() == QEvent::FocusOut && !m_checking) {
-        // Leaving for Cancel, or for another window, is no entry to check.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        QWidget* next = QApplication::focusWidget();
-        if (next != cmdCancel && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            QTimer::singleShot(0, this, [this, p = QPointer<QLineEdit>(box)] {
-                if (p)
-                    leaveBox(p);
-            });
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void AxisDialog::accept()
-{
-    for (QLineEdit* box : {start, end, maximum, minimum})
-        if (!leaveBox(box))
-            return;
-    const QString message =
-        applyAxisEntries(m_owner->view(), {maximum->text(), minimum->text(), start->text(), end->text()}, m_owner->data());
-    if (!message.isEmpty()) {
-        warn(message);
-        return;
-    }
-    QDialog::accept();
-}
-
-void ReportGraphWindow::showLoggerInformation()
-{
-    // Inside the main window's frame window() is the main window; on its own it is this window.
-    Show_Logger_Information(window());
-}
-
-// ---------------------------------------------------------------- entry points
-
-ReportGraphWindow* Show_Report_Graph(QWidget* parent)
-{
-    if (Tag_Readings.size() < 2) {
-        MessageRequest m;
-        m.title = QStringLiteral("Kalvix4");
-        m.text = text(269, "Not enough points to graph.");
-        m.icon = PromptIcon::Information;
-        prompts().message(m);
-        return nullptr;
-    }
-    if (g_window) {
-        // One graph at a time. The old one goes without its closing steps: they would ask to
-        // save and empty the logger record that now holds the new readings.
-        ReportGraphWindow* old = g_window;
-        g_window = nullptr;
-        setReportGraphWindow(nullptr);
-        old->hide();
-        QWidget* oldFrame = qobject_cast<QMdiSubWindow*>(old->parentWidget());
-        (oldFrame ? oldFrame : old)->deleteLater();
-    }
-    // A white trace would not show on the white plot: it becomes black, also in the settings.
-    App_Config& c = appConfig();
-    if (quint32(c.Trace_Color) == 0xFFFFFF) {
-        c.Trace_Color = 0;
-        Save_User_Setting(kAppTitle, QStringLiteral("TraceColors"), QStringLiteral("Trace0"), QStringLiteral("0"));
-    }
-    MainWindow* frame = nullptr;
-    if (!parent) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if ((frame = qobject_cast<MainWindow*>(w)))
-                break;
-    }
-    auto* w = new ReportGraphWindow(parent);
-    if (!w->loadGraph()) {
-        delete w;
-        return nullptr;
-    }
-    if (frame) {
-        frame->addChildWindow(w);
-        if (QWidget* sub = w->parentWidget())
-            sub->showMaximized();
-        w->show();
-    } else {
-        w->showMaximized();
-    }
-    Set_Main_Commands(w->objectName(), false, false);
-    if (c.Data_From_File && !c.Calibration_Valid) {
-        // A logger whose calibration block failed is shown, but its download must not be
-        // stored as if it were sound.
-        MessageRequest m;
-        m.title = QStringLiteral("Kalvix4");
-        m.text = text(217, "File save function are disable when calibration checksum is invalid.")
-            + QStringLiteral("\n\n") + text(207, "Please return your logger to your supplier for investigation.");
-        m.icon = PromptIcon::Information;
-        prompts().message(m);
-    }
-    return w;
-}
-
-namespace {
-
-class DecoderSeam : public serial::ReportGraphSeam {
-public:
-    bool loadReportGraph() override { return Show_Report_Graph() != nullptr; }
-    bool reportGraphLoaded() const override { return g_window != nullptr; }
-    void fillReadingsTable(const serial::ReadingsTable& table) override
-    {
-        if (g_window)
-            g_window->fillTable(table);
-    }
-    void clearReadingsTable() override
-    {
-        if (g_window) {
-            g_window->table()->setRowCount(1);
-            g_window->table()->setColumnCount(1);
-        }
-    }
-    int gridRowCount() const override { return g_window ? g_window->table()->rowCount() + 1 : 0; }
-    QString gridText(int row, int column) const override
-    {
-        if (!g_window)
-            return {};
-        if (row == 0) {
-            QTableWidgetItem* h = g_window->table()->horizontalHeaderItem(column);
-            return h ? h->text() : QString();
-        }
-        QTableWidgetItem* item = g_window->table()->item(row - 1, column);
-        return item ? item->text() : QString();
-    }
-    void unloadReportGraph() override
-    {
-        if (g_window) {
-            g_window->setDataSaved(true);
-            g_window->close();
-        }
-    }
-};
-
-// frmAnalysis as the decoders and the table fill drive it.
-class AnalysisWindowSeam final : public serial::AnalysisProgressView {
-public:
-    void openAnalysis(const QString& caption, int maximum) override
-    {
-        if (!m_window) {
-            QWidget* owner = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if ((owner = qobject_cast<MainWindow*>(w)))
-                    break;
-            m_window = new AnalysisWindow(owner);
-        }
-        if (auto* frame = m_window->findChild<QGroupBox*>())
-            frame->setTitle(caption.isEmpty() ? QStringLiteral("Analysing File") : caption);
-        m_window->progress()->setRange(0, std::max(0, maximum));
-        m_window->progress()->setValue(0);
-        m_window->show();
-    }
-    void setAnalysisValue(int value) override
-    {
-        if (m_window)
-            m_window->progress()->setValue(value);
-    }
-    void closeAnalysis() override
-    {
-        // Gone at once, not at the next turn of the event loop: a window of this name that is
-        // still there holds up every close of the graph and of the program.
-        delete m_window.data();
-    }
-
-private:
-    QPointer<AnalysisWindow> m_window;
-};
-
-} // namespace
-
-serial::AnalysisProgressView& analysisWindowProgress()
-{
-    static AnalysisWindowSeam seam;
-    return seam;
-}
-
-MenuCommandList registerReportGraph()
-{
-    static DecoderSeam seam;
-    serial::setReportGraph(&seam);
-    serial::setAnalysisProgress(&analysisWindowProgress());
-    ShellHooks& hooks = shellHooks();
-    hooks.unzoomReportGraph = [] {
-        if (g_window)
-            g_window->unzoom();
-    };
-    hooks.reportTableSelected = [] { return g_window && g_window->tableSelected(); };
-    hooks.reportGraphFullView = [] { return !g_window || g_window->fullView(); };
-    return {
-        {QStringLiteral("mnuGraph_Info"),
-         [] {
-             if (g_window)
-                 g_window->showLoggerInformation();
-         }},
-        {QStringLiteral("mnuSet_Yaxis"),
-         [] {
-             if (g_window)
-                 g_window->showAxisDialog();
-         }},
-    };
 }
 
 } // namespace kalvix::reportgraph

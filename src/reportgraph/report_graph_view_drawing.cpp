@@ -1,0 +1,468 @@
+// What the graph view shows: divisions, ticks, pixel positions, read-out texts, statistics, legend.
+#include "reportgraph/report_graph_view.h"
+
+#include "reportgraph/report_graph_view_detail.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/ole_date.h"
+#include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
+#include "shell/strings.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kalvix::reportgraph {
+
+using detail::rint;
+using detail::wholeMinutes;
+
+namespace {
+
+constexpr double kGasConstant = 0.0083144;   // kJ/(mol K)
+
+bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
+
+QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
+
+// "+0.00;-0.00": the sign always written, halves away from zero.
+QString signedFixed(double v, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double r = std::round(std::abs(v) * scale) / scale;
+    return (v < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + fixed(r, decimals);
+}
+
+QString shortest(double v) { return QString::number(v, 'g', 15); }
+// The shortest text that reads back as the same 32-bit float.
+QString shortestSingle(float v)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+} // namespace
+
+QString text(int id, const char* english)
+{
+    const QString t = resText(id);
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+// ---------------------------------------------------------------- divisions
+
+YDivisions yDivisionsFor(qint32 ySpan, const GraphData& data)
+{
+    struct Row { double bound; qint32 large, small; };
+    static constexpr Row kRows[] = {
+        {0.025, 5, 1},        {0.25, 50, 10},         {0.5, 100, 20},        {1, 250, 50},
+        {1.5, 300, 100},      {5, 500, 100},          {10, 1000, 250},       {15, 2000, 500},
+        {20, 2000, 1000},     {30, 3000, 1000},       {40, 3000, 1500},      {50, 4000, 1000},
+        {60, 5000, 2500},     {70, 6000, 3000},       {80, 7000, 3500},      {90, 8000, 4000},
+        {110, 10000, 5000},   {200, 20000, 10000},    {400, 40000, 20000},   {700, 100000, 20000},
+        {1000, 250000, 50000}, {2000, 500000, 100000}, {4000, 1000000, 200000},
+        {6000, 1500000, 500000},
+    };
+    // The multiplier is a power of ten held as a float: take its decimal value.
+    const double scale = QString::number(data.settings.Value_Scale).toDouble();
+    const double s = double(ySpan) / 1000.0 * scale;
+    qint32 L = 2500000, G = 500000;
+    for (const Row& r : kRows) {
+        if (s <= r.bound) {
+            L = r.large;
+            G = r.small;
+            break;
+        }
+    }
+    YDivisions d;
+    d.labelStep = qint32(rint(L / scale));
+    d.gridStep = G / scale;
+    if (d.gridStep < 1) {
+        d.gridStep = 1;
+        d.labelStep = 2;
+        L = qint32(2 * scale);
+        G = qint32(rint(scale));
+    }
+    const int type = data.setup ? data.setup->logger_type : 0;
+    const bool electrical = data.settings.Electrical_Units_View;
+    if ((type == 9 || type == 10) && electrical) {
+        d.largeCaption = fixed(d.labelStep / 1000.0 * scale, 3) + QStringLiteral("mA");
+        d.smallCaption = fixed(d.gridStep / 1000.0 * scale, 3) + QStringLiteral("mA");
+    } else if (type >= 14 && type <= 17 && electrical) {
+        d.largeCaption = fixed(d.labelStep / 1000.0 * scale, 3) + QStringLiteral("V");
+        d.smallCaption = fixed(d.gridStep / 1000.0 * scale, 3) + QStringLiteral("V");
+    } else if (isProcessType(type)) {
+        const int decimals = std::abs(int(QString::number(double(scale), 'f', -1).remove(QLatin1Char('+')).size()) - 4);
+        const QString units = data.setup->Eng_Units.trimmed();
+        d.largeCaption = shortest(roundHalfEven(L / 1000.0, decimals)) + QLatin1Char(' ') + units;
+        d.smallCaption = shortest(roundHalfEven(G / 1000.0, decimals)) + QLatin1Char(' ') + units;
+    } else {
+        d.largeCaption = fixed(d.labelStep / 1000.0, 2) + data.settings.Unit_Text;
+        d.smallCaption = fixed(d.gridStep / 1000.0, 2) + data.settings.Unit_Text;
+    }
+    return d;
+}
+
+XDivisions xDivisionsFor(double xSpanDays)
+{
+    struct Row { double bound; qint32 grid, label; int largeN, largeId; int smallN, smallId; };
+    static constexpr Row kRows[] = {
+        {6, 1, 2, 2, 1015, 1, 1016},           {9, 1, 3, 3, 1015, 1, 1016},
+        {15, 1, 4, 4, 1015, 1, 1016},          {50, 2, 10, 10, 1015, 2, 1015},
+        {100, 4, 20, 20, 1015, 4, 1015},       {200, 5, 30, 30, 1015, 5, 1015},
+        {500, 20, 120, 2, 1017, 20, 1015},     {900, 30, 180, 3, 1017, 30, 1015},
+        {1200, 60, 240, 4, 1017, 1, 1018},     {3000, 120, 600, 10, 1017, 2, 1017},
+        {6000, 240, 1200, 20, 1017, 4, 1017},  {9000, 300, 1500, 25, 1017, 5, 1017},
+        {12000, 300, 1800, 30, 1017, 5, 1017}, {16200, 600, 3600, 1, 1020, 10, 1017},
+        {34800, 1200, 7200, 2, 1019, 20, 1017}, {86400, 3600, 14400, 4, 1019, 1, 1020},
+        {172800, 7200, 28800, 8, 1019, 2, 1019}, {604800, 21600, 86400, 1, 1022, 6, 1019},
+        {1209600, 43200, 172800, 2, 1021, 12, 1019}, {1814400, 86400, 432000, 5, 1021, 1, 1022},
+        {2419200, 86400, 604800, 1, 1024, 1, 1022}, {4838400, 172800, 1209600, 2, 1023, 2, 1021},
+        {9676800, 345600, 2419200, 4, 1023, 4, 1021}, {19353600, 604800, 4838400, 8, 1023, 1, 1024},
+        {std::numeric_limits<double>::infinity(), 1209600, 7257600, 12, 1023, 2, 1023},
+    };
+    static const char* const kWords[] = {" Secs", " Sec", " Mins", " Min", " Hours", " Hour",
+                                         " Days", " Day", " Weeks", " Week"};
+    const double w = xSpanDays * 86400.0;
+    XDivisions d;
+    for (const Row& r : kRows) {
+        if (w <= r.bound) {
+            d.gridStep = r.grid;
+            d.labelStep = r.label;
+            d.largeCaption = QString::number(r.largeN) + text(r.largeId, kWords[r.largeId - 1015]);
+            d.smallCaption = QString::number(r.smallN) + text(r.smallId, kWords[r.smallId - 1015]);
+            return d;
+        }
+    }
+    // Not a number: the widest divisions.
+    d.largeCaption = QStringLiteral("4") + text(1023, " Weeks");
+    d.smallCaption = QStringLiteral("1") + text(1024, " Week");
+    return d;
+}
+
+void Set_Y_Range(Report_Graph_View& view, const GraphData& data)
+{
+    const YDivisions d = yDivisionsFor(view.Y_Span, data);
+    view.Y_Label_Step = d.labelStep;
+    view.Y_Grid_Step = d.gridStep;
+    view.Y_Large_Caption = d.largeCaption;
+    view.Y_Small_Caption = d.smallCaption;
+}
+
+void Set_X_Tick_Interval(Report_Graph_View& view)
+{
+    const XDivisions d = xDivisionsFor(view.X_Span);
+    view.X_Grid_Step = d.gridStep;
+    view.X_Label_Step = d.labelStep;
+    view.X_Large_Caption = d.largeCaption;
+    view.X_Small_Caption = d.smallCaption;
+}
+
+// ---------------------------------------------------------------- ticks
+
+std::vector<Tick> timeTicks(const Report_Graph_View& view, int width)
+{
+    std::vector<Tick> ticks;
+    const qint64 t0 = rint(86400.0 * (view.X_Start - kTickEpoch));
+    const qint64 t1 = rint(86400.0 * (view.X_End - kTickEpoch));
+    const qint64 s = rint(86400.0 * view.X_Span);
+    const qint64 step = std::max<qint64>(1, view.X_Grid_Step);
+    const qint64 label = std::max<qint64>(1, view.X_Label_Step);
+    if (s <= 0 || (t1 - t0) / step > 100000)
+        return ticks;
+    for (qint64 t = t0 - (t0 % step) + step; t <= t1; t += step)
+        ticks.push_back({int(rint(double(width) * double(t - t0) / double(s))), t % label == 0, t});
+    return ticks;
+}
+
+std::vector<Tick> valueTicks(const Report_Graph_View& view, int height)
+{
+    std::vector<Tick> ticks;
+    const qint64 step = std::max<qint64>(1, rint(view.Y_Grid_Step));
+    const qint64 label = std::max<qint64>(1, view.Y_Label_Step);
+    if (view.Y_Span <= 0 || (view.Y_Max - view.Y_Min) / double(step) > 100000)
+        return ticks;
+    for (qint64 v = view.Y_Min - (view.Y_Min % step); v <= view.Y_Max; v += step)
+        ticks.push_back({int(rint(height - double(height) * double(v - view.Y_Min) / view.Y_Span)), v % label == 0, v});
+    return ticks;
+}
+
+// ---------------------------------------------------------------- coordinates
+
+double toWindowUnits(double readingValue, const GraphSettings& s)
+{
+    if (s.Temperature_Readings && s.Fahrenheit)
+        return readingValue * 9.0 / 5.0 + 32000.0;
+    return readingValue;
+}
+
+int valueToY(const Report_Graph_View& view, double windowValue, int height)
+{
+    const double span = view.Y_Span == 0 ? 1 : view.Y_Span;
+    const double y = height - height * (windowValue - view.Y_Min) / span;
+    return int(rint(std::clamp(y, -1e8, 1e8)));
+}
+
+int timeToX(const Report_Graph_View& view, double time, int width)
+{
+    const double span = view.X_Span == 0 ? 1e-9 : view.X_Span;
+    return int(rint(std::clamp(width * (time - view.X_Start) / span, -1e8, 1e8)));
+}
+
+QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
+{
+    const GraphSettings& s = data.settings;
+    const int type = data.setup ? data.setup->logger_type : 0;
+    const QString when = text(284, "          Date/Time:    ") + Display_Date_Time_Text(view.Snap_Time);
+    if (!isProcessType(type)) {
+        double deg = view.Snap_Value / 1000.0;
+        if (s.Fahrenheit)
+            deg = deg * 9.0 / 5.0 + 32.0;
+        return text(271, "Temperature: ") + signedFixed(deg, 2) + s.Unit_Text + when;
+    }
+    const double v = view.Snap_Value / 1000.0 * s.Value_Scale;
+    if (s.Electrical_Units_View) {
+        const QString name = (type == 9 || type == 10) ? QStringLiteral("Current: ") : QStringLiteral("Voltage: ");
+        return name + signedFixed(v, 3) + s.Process_Units.trimmed() + when;
+    }
+    return data.setup->Eng_Descriptor + QStringLiteral(": ") + shortest(roundHalfEven(v, 6)) +
+           data.setup->Eng_Units + when;
+}
+
+ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, int x, int y, int width, int height)
+{
+    const GraphSettings& s = data.settings;
+    const int type = data.setup ? data.setup->logger_type : 0;
+    const int w = std::max(1, width), h = std::max(1, height);
+    const double t = view.X_Start + view.X_Span * std::clamp(x, 0, w) / w;
+    const double windowValue = view.Y_Max - view.Y_Span * double(std::clamp(y, 0, h)) / h;
+    const QString when = text(284, "          Date/Time:    ");
+    ReadoutTexts out;
+    if (!isProcessType(type)) {
+        const double deg = windowValue / 1000.0;
+        out.cursor = text(271, "Temperature: ") + signedFixed(deg, 2) + s.Unit_Text + when + Display_Date_Time_Text(t);
+        out.tooltip = QLatin1Char(' ') + signedFixed(deg, 2) + s.Unit_Text + QLatin1Char(' ');
+        return out;
+    }
+    const int decimals = (type == 14 || type == 15) ? 4 : 3;
+    const float v = float(s.Value_Scale * windowValue / 1000.0);
+    const QString number = shortest(roundHalfEven(v, decimals));
+    if (s.Electrical_Units_View) {
+        if (type == 9 || type == 10) {
+            out.cursor = QStringLiteral("DC Current: ") + number + QStringLiteral("mA") + when + Display_Date_Time_Text(t);
+            out.tooltip = QLatin1Char(' ') + number + QStringLiteral(" mA ");
+        } else {
+            out.cursor = QStringLiteral("DC Voltage: ") + number + QStringLiteral("V") + when + Display_Date_Time_Text(t);
+            out.tooltip = QLatin1Char(' ') + number + QStringLiteral(" V ");
+        }
+        return out;
+    }
+    const QString units = data.setup->Eng_Units;
+    const QString descriptor = data.setup->Eng_Descriptor;
+    out.cursor = (descriptor.isEmpty() ? QString() : descriptor + QStringLiteral(": ")) + number + QLatin1Char(' ') + units +
+                 when + Display_Date_Time_Text(t);
+    out.tooltip = QLatin1Char(' ') + number + QLatin1Char(' ') + units + QLatin1Char(' ');
+    return out;
+}
+
+QString pointValueText(double readingValue, const GraphData& data)
+{
+    const GraphSettings& s = data.settings;
+    const int type = data.setup ? data.setup->logger_type : 0;
+    if (!isProcessType(type)) {
+        double deg = readingValue / 1000.0;
+        if (s.Fahrenheit)
+            deg = deg * 9.0 / 5.0 + 32.0;
+        return QLatin1Char(' ') + signedFixed(deg, 2) + s.Unit_Text;
+    }
+    const double v = readingValue / 1000.0 * s.Value_Scale;
+    if (s.Electrical_Units_View)
+        return signedFixed(v, (type == 14 || type == 15) ? 4 : 3) + QLatin1Char(' ') + s.Process_Units;
+    return shortest(roundHalfEven(v, 6)) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
+}
+
+PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
+{
+    PointLabels l;
+    if (!view.Snap1_Set)
+        return l;
+    l.value1 = pointValueText(view.Snap1_Value, data);
+    l.time1 = QLatin1Char(' ') + Display_Date_Time_Text(view.Snap1_Minutes / 1440.0);
+    if (!view.Snap2_Set)
+        return l;
+    l.value2 = pointValueText(view.Snap_Value, data);
+    l.time2 = QLatin1Char(' ') + Display_Date_Time_Text(view.Snap_Time);
+    const GraphSettings& s = data.settings;
+    const int type = data.setup ? data.setup->logger_type : 0;
+    if (!isProcessType(type)) {
+        float d = float((view.Snap_Value - view.Snap1_Value) / 1000.0);
+        if (s.Fahrenheit)
+            d = d * 9.0f / 5.0f;
+        l.deltaValue = QLatin1Char(' ') + signedFixed(d, 2) + s.Unit_Text;
+    } else {
+        const float d = float((view.Snap_Value - view.Snap1_Value) / 1000.0 * s.Value_Scale);
+        if (s.Electrical_Units_View)
+            l.deltaValue = QLatin1Char(' ') + shortest(roundHalfEven(d, (type == 14 || type == 15) ? 4 : 3)) +
+                           QLatin1Char(' ') + s.Process_Units;
+        else
+            l.deltaValue = QLatin1Char(' ') + QString::number(d) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
+    }
+    l.deltaTime = Time_Span_Text(view.Snap_Time - view.Snap1_Time);
+    return l;
+}
+
+// ---------------------------------------------------------------- statistics
+
+GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
+{
+    GraphStats st;
+    const QVector<Tag_Reading>& readings = *data.readings;
+    const GraphSettings& s = data.settings;
+    const TagSetup& setup = *data.setup;
+    const bool fahrenheit = s.Temperature_Readings && s.Fahrenheit;
+    const int n = int(readings.size());
+    if (n == 0) {
+        st.highestText = st.lowestText = st.meanText = st.rangeText = QStringLiteral("ERR");
+        return st;
+    }
+
+    float lo = float(view.Y_Min / 1000.0 * s.Value_Scale);
+    float hi = float(view.Y_Max / 1000.0 * s.Value_Scale);
+    if (fahrenheit) {
+        lo = Fahrenheit_To_Celsius(lo);
+        hi = Fahrenheit_To_Celsius(hi);
+    }
+
+    if (n < 3) {
+        view.X_Start = readings[0].Reading_Time;
+        if (n > 1)
+            view.X_End = readings[1].Reading_Time;
+        view.X_Centre = (view.X_Start + view.X_End) / 2;
+    }
+
+    const int last = std::clamp(view.Last_Index, 0, n - 1);
+    const double halfRate = std::abs(setup.Sample_Rate * 1440.0) / 2.0;
+    int i = std::clamp(view.First_Index, 0, n - 1);
+    const int first = i;
+    for (; i <= last; ++i) {
+        const qint64 sMin = wholeMinutes(readings[i].Reading_Time) - wholeMinutes(view.X_Start);
+        if ((i == first && sMin > 1) || halfRate >= double(std::llabs(sMin)))
+            break;
+    }
+    if (i > last)
+        i = last;
+
+    float highest = -999999.0f, lowest = 999999.0f;
+    double sum = 0, expSum = 0;
+    int count = 0;
+    const double dhOverR = s.Activation_Energy / kGasConstant;
+    const std::optional<qint32> marker = data.missingMarker();
+    for (; i <= last && readings[i].Reading_Time <= view.X_End; ++i) {
+        if (isMissingReading(readings[i].Value, marker))
+            continue;
+        const float v = float(readings[i].Value / 1000.0 * s.Value_Scale);
+        if (v >= lo && v <= hi) {
+            highest = std::max(highest, v);
+            lowest = std::min(lowest, v);
+            sum += v;
+        } else if (v < lo) {
+            lowest = lo;
+            sum += lo;
+        } else {
+            highest = hi;
+            sum += hi;
+        }
+        expSum += std::exp(-dhOverR / (double(v) + 273.15));
+        ++count;
+    }
+
+    st.count = count;
+    if (lowest == 999999.0f || highest == -999999.0f || count == 0) {
+        st.highestText = st.lowestText = st.meanText = st.rangeText = QStringLiteral("ERR");
+        st.mkt = TagSetup::kNoMeanKineticTemperature;
+        return st;
+    }
+    double mean = sum / count;
+    const double ratio = expSum / count;
+    st.mkt = (ratio > 0) ? float(roundHalfEven(dhOverR / -std::log(ratio) - 273.15, 2))
+                         : TagSetup::kNoMeanKineticTemperature;
+    if (fahrenheit) {
+        mean = mean * 9.0 / 5.0 + 32.0;
+        highest = Celsius_To_Fahrenheit(highest);
+        lowest = Celsius_To_Fahrenheit(lowest);
+    }
+    st.valid = true;
+    const int type = setup.logger_type;
+    if (s.Electrical_Units_View && isProcessType(type) && lowest < 0)
+        lowest = 0;
+    st.highest = highest;
+    st.lowest = lowest;
+    st.mean = mean;
+    st.range = highest - lowest;
+
+    // highest, lowest and range are 32-bit floats: their texts must not show the digits that
+    // widening to double invents (16.69 is not to read 16.690001).
+    auto fmt = [&](double v, bool single) -> QString {
+        if (isProcessType(type)) {
+            if (s.Electrical_Units_View) {
+                if (type == 9 || type == 10)
+                    return fixed(v, 3) + QStringLiteral("mA");
+                if (type == 14 || type == 15)
+                    return fixed(v, 4) + QStringLiteral("V");
+                return fixed(v, 3) + QStringLiteral("V");
+            }
+            const QString number = single ? shortestSingle(float(roundHalfEven(v, 6))) : shortest(roundHalfEven(v, 6));
+            return number + QLatin1Char(' ') + setup.Eng_Units.trimmed();
+        }
+        return fixed(v, 2) + s.Unit_Text;
+    };
+    st.highestText = fmt(highest, true);
+    st.lowestText = fmt(lowest, true);
+    st.meanText = fmt(mean, false);
+    st.rangeText = fmt(st.range, true);
+    return st;
+}
+
+QStringList legendLines(const GraphStats& stats, const GraphData& data)
+{
+    const GraphSettings& s = data.settings;
+    QStringList items;
+    if (s.Show_Max)
+        items << text(1360, "MAX= ") + stats.highestText;
+    if (s.Show_Min)
+        items << text(1361, "MIN= ") + stats.lowestText;
+    if (s.Show_Range)
+        items << text(1362, "RANGE= ") + stats.rangeText;
+    if (s.Show_Mean)
+        items << text(1363, "MEAN= ") + stats.meanText;
+    if (s.Show_MKT) {
+        const int type = data.setup ? data.setup->logger_type : 0;
+        const double mkt = stats.mkt;
+        if (mkt == TagSetup::kNoMeanKineticTemperature)
+            items << QStringLiteral("MKT= ERR ");
+        else if (type == 9 || type == 10)
+            items << QStringLiteral("MKT= ") + fixed(mkt, 3);
+        else if (s.Fahrenheit)
+            items << QStringLiteral("MKT= ") + fixed(mkt * 9.0 / 5.0 + 32.0, 2) + s.Unit_Text;
+        else
+            items << QStringLiteral("MKT= ") + fixed(mkt, 2) + s.Unit_Text;
+    }
+    if (s.Show_AE)
+        items << QStringLiteral("AE= ") + shortest(roundHalfEven(s.Activation_Energy, 3));
+    QStringList lines;
+    for (int start = 0; start < items.size() && start < 6; start += 3) {
+        QString line;
+        for (int k = start; k < std::min<int>(start + 3, items.size()); ++k)
+            line += items[k] + QStringLiteral("   ");
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        lines << line;
+    }
+    return lines;
+}
+
+} // namespace kalvix::reportgraph
