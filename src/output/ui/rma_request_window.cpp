@@ -5,6 +5,7 @@
 #include "output/rma_request.h"
 #include "platform/prompt.h"
 #include "shell/config.h"
+#include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "tagloggers/history/device_history.h"
 
@@ -44,15 +45,6 @@ QString localeCountry()
 {
     return localeCountryOverride() ? localeCountryOverride()()
                                    : QLocale::territoryToString(QLocale::system().territory());
-}
-
-void say(const QString& text, PromptIcon icon)
-{
-    MessageRequest m;
-    m.title = kAppTitle;
-    m.text = text;
-    m.icon = icon;
-    prompts().message(m);
 }
 
 const QString kRootKey = QStringLiteral("MAIN");
@@ -179,7 +171,7 @@ void RmaRequestWindow::checkEmailBox()
 {
     if (IsValidEmail(m_email->text()))
         return;
-    say(QStringLiteral("Invalid email format"), PromptIcon::Exclamation);
+    showProgramMessage(QStringLiteral("Invalid email format"), PromptIcon::Exclamation);
     m_email->clear();
 }
 
@@ -195,7 +187,7 @@ void RmaRequestWindow::deviceClicked(QTreeWidgetItem* item)
     const QString country = m_country->currentText().trimmed();
     const RmaCheck check = checkRmaDetails(contact, email, phone, address);
     if (check != RmaCheck::Ok) {
-        say(rmaCheckMessage(check), PromptIcon::Information);
+        showProgramMessage(rmaCheckMessage(check), PromptIcon::Information);
         QLineEdit* box = check == RmaCheck::ContactShort ? m_contact
                          : check == RmaCheck::EmailShort ? m_email
                          : check == RmaCheck::PhoneShort ? m_phone
@@ -207,7 +199,7 @@ void RmaRequestWindow::deviceClicked(QTreeWidgetItem* item)
     saveRmaDetails({contact, address, email, phone});
     const QString historyPath = item->data(0, kKeyRole).toString();
     if (Make_RMA_PDF(historyPath, contact, address, email, phone, country) != -1)
-        say(QStringLiteral("Error creating RMA report"), PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Error creating RMA report"), PromptIcon::Exclamation);
     else
         Offer_To_Open_Report(rmaSiblingPath(historyPath, QStringLiteral("pdf")));
 }
