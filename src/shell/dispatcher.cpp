@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "shell/log.h"
+#include "shell/msgbox.h"
 #include "shell/security/password_guard.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -21,21 +22,12 @@ std::function<void(int)> g_terminator;
 
 const QString kAppTitleText = QStringLiteral("Kalvix4");
 
-void tell(const QString& text, PromptIcon icon)
-{
-    MessageRequest r;
-    r.title = kAppTitleText;
-    r.text = text;
-    r.icon = icon;
-    prompts().message(r);
-}
-
 // Read and Issue over a closed port: what went wrong with the configured port, or the plain
 // "Port not set" when none is configured.
 void tellPortNotOpen()
 {
     const QString problem = shellHooks().serialPortProblem ? shellHooks().serialPortProblem() : QString();
-    tell(problem.isEmpty() ? QStringLiteral("Port not set") : problem, PromptIcon::Exclamation);
+    showProgramMessage(problem.isEmpty() ? QStringLiteral("Port not set") : problem, PromptIcon::Exclamation);
 }
 
 QString res(int id, const char* fallback)
@@ -56,7 +48,7 @@ void set(const QString& control, std::optional<bool> enabled, std::optional<bool
 bool run(const std::function<void()>& hook)
 {
     if (!hook) {
-        tell(Not_Available_Text(), PromptIcon::Information);
+        showProgramMessage(Not_Available_Text(), PromptIcon::Information);
         return false;
     }
     hook();
@@ -70,7 +62,7 @@ bool passwordAllows(GuardedAction action)
 {
     if (Password_Allows(action))
         return true;
-    tell(res(183, "Operation Cancelled."), PromptIcon::Information);
+    showProgramMessage(res(183, "Operation Cancelled."), PromptIcon::Information);
     return false;
 }
 
@@ -79,12 +71,12 @@ bool oneWireAdapterFound()
 {
     if (!shellHooks().searchOneWireAdapter) {
         // The settings' default reader: tell the user the way to a reader that works.
-        tell(One_Wire_Not_Available_Text(), PromptIcon::Information);
+        showProgramMessage(One_Wire_Not_Available_Text(), PromptIcon::Information);
         return false;
     }
     const QString problem = shellHooks().searchOneWireAdapter();
     if (!problem.isEmpty()) {
-        tell(problem, PromptIcon::Exclamation);
+        showProgramMessage(problem, PromptIcon::Exclamation);
         return false;
     }
     return true;

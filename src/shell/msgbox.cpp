@@ -7,6 +7,21 @@
 
 namespace kalvix {
 
+PromptResult showProgramMessage(const QString& text, PromptIcon icon, PromptButtons buttons)
+{
+    return showProgramMessage(kApplicationTitle, text, icon, buttons);
+}
+
+PromptResult showProgramMessage(const QString& title, const QString& text, PromptIcon icon, PromptButtons buttons)
+{
+    MessageRequest r;
+    r.title = title;
+    r.text = text;
+    r.icon = icon;
+    r.buttons = buttons;
+    return prompts().message(r);
+}
+
 int Normalise_MsgBox_Timeout(int& timeoutSeconds)
 {
     if (timeoutSeconds > 30 || timeoutSeconds <= 0)

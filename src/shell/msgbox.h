@@ -10,6 +10,12 @@ namespace kalvix {
 // The program's title, the caption of every box given no title.
 inline const QString kApplicationTitle = QStringLiteral("Kalvix4");
 
+// The windows' plain message: a box under the program's title (or the given one) with the icon,
+// OK alone unless other buttons are asked for.
+PromptResult showProgramMessage(const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok);
+PromptResult showProgramMessage(const QString& title, const QString& text, PromptIcon icon,
+                                PromptButtons buttons = PromptButtons::Ok);
+
 // Time-outs outside 1..30 seconds become 5; the value is changed in place and returned.
 int Normalise_MsgBox_Timeout(int& timeoutSeconds);
 

@@ -8,6 +8,7 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/log.h"
+#include "shell/msgbox.h"
 #include "shell/options/system_info.h"
 #include "shell/platform_routines.h"
 #include "shell/security/password_guard.h"
@@ -37,15 +38,6 @@ QString res(int id, const char* fallback)
 {
     const auto t = Resource_String(id, appConfig().Language_Offset);
     return t ? *t : QLatin1String(fallback);
-}
-
-void tell(const QString& text, PromptIcon icon)
-{
-    MessageRequest r;
-    r.title = kAppTitle;
-    r.text = text;
-    r.icon = icon;
-    prompts().message(r);
 }
 
 bool makeFolder(const QString& path) { return QFileInfo(path).isDir() || QDir().mkpath(path); }
@@ -204,8 +196,8 @@ bool StartupSequence::checkSecondInstance()
 {
     if (m_instanceLocked)
         return true;
-    tell(res(341, "Application is already open!") + kCrLf + kCrLf + res(342, "This instance will now be closed."),
-         PromptIcon::Information);
+    showProgramMessage(res(341, "Application is already open!") + kCrLf + kCrLf + res(342, "This instance will now be closed."),
+                       PromptIcon::Information);
     end(StartupEndReason::AlreadyRunning);
     return false;
 }
@@ -375,10 +367,10 @@ bool StartupSequence::checkCalendar()
     Write_Log(QStringLiteral("Now String = ") + a + QStringLiteral(" ** Gregorian String = ") + b);
     if (a != b) {
         Write_Log(QStringLiteral("Dates are a problem"));
-        tell(QStringLiteral("Problem with date format!") + kCrLf + kCrLf + QStringLiteral("Local Date = ") + a + kCrLf
-                 + QStringLiteral("Gregorian Date = ") + b + kCrLf + kCrLf
-                 + QStringLiteral("Kalvix is unable to operate correct in this mode, please change your Windows System Date"),
-             PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Problem with date format!") + kCrLf + kCrLf + QStringLiteral("Local Date = ") + a + kCrLf
+                               + QStringLiteral("Gregorian Date = ") + b + kCrLf + kCrLf
+                               + QStringLiteral("Kalvix is unable to operate correct in this mode, please change your Windows System Date"),
+                           PromptIcon::Exclamation);
         end(StartupEndReason::CalendarMismatch);
         return false;
     }
@@ -392,7 +384,7 @@ bool StartupSequence::checkWindowsVersion()
     const QString refusal = Unsupported_Windows_Text(m_os);
     if (refusal.isEmpty())
         return true;
-    tell(refusal, PromptIcon::Exclamation);
+    showProgramMessage(refusal, PromptIcon::Exclamation);
     end(StartupEndReason::UnsupportedWindows);
     return false;
 }
@@ -435,10 +427,10 @@ void StartupSequence::createProgramFolders()
 {
     const QString program = paths::programDir();
     if (!makeFolder(program + QStringLiteral("/HS")))
-        tell(res(332, "Error creating HS Directory."), PromptIcon::Exclamation);
+        showProgramMessage(res(332, "Error creating HS Directory."), PromptIcon::Exclamation);
     const QString files = program + QStringLiteral("/Logger Files");
     if (!makeFolder(files))
-        tell(res(333, "Error creating Tag File Directory."), PromptIcon::Exclamation);
+        showProgramMessage(res(333, "Error creating Tag File Directory."), PromptIcon::Exclamation);
     Write_Log(QStringLiteral("Logger files folder check"));
     for (const char* sub : {"Archive", "Temp", "Bad Files"})
         makeFolder(files + QLatin1Char('/') + QLatin1String(sub));
@@ -484,17 +476,17 @@ bool StartupSequence::checkDataFolder()
 {
     const QString folder = appConfig().Logger_File_Path;
     if (!Can_Write_Folder(folder)) {
-        tell(QStringLiteral("You do not have write access to the selected drive or folder.") + kCrLf
-                 + QStringLiteral("Path = ") + folder + kCrLf + kCrLf + QStringLiteral("Application cannot continue!")
-                 + kCrLf + kCrLf + QStringLiteral("Contact your system administrator"),
-             PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("You do not have write access to the selected drive or folder.") + kCrLf
+                               + QStringLiteral("Path = ") + folder + kCrLf + kCrLf + QStringLiteral("Application cannot continue!")
+                               + kCrLf + kCrLf + QStringLiteral("Contact your system administrator"),
+                           PromptIcon::Exclamation);
         end(StartupEndReason::DataFolderNotWritable);
         return false;
     }
     const QString temp = folder + QStringLiteral("/Temp");
     if (!makeFolder(temp))
-        tell(QStringLiteral("Error creating temp folder!") + kCrLf + kCrLf + QStringLiteral("Location= ") + temp,
-             PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Error creating temp folder!") + kCrLf + kCrLf + QStringLiteral("Location= ") + temp,
+                           PromptIcon::Exclamation);
     if (m_window)
         m_window->loadFormStrings();
     return true;
@@ -575,7 +567,7 @@ void StartupSequence::openSerialPortAndReaderCommands()
 void StartupSequence::reportNetworkDebug()
 {
     if (shellHooks().networkDebugOn && shellHooks().networkDebugOn()) {
-        tell(QStringLiteral("QM9000 debugging is ON!"), PromptIcon::Information);
+        showProgramMessage(QStringLiteral("QM9000 debugging is ON!"), PromptIcon::Information);
         Write_Log(QStringLiteral("QM9000 debug is on"));
     } else {
         Write_Log(QStringLiteral("QM9000 debug is off"));

@@ -5,6 +5,7 @@
 #include "platform/prompt.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/log.h"
+#include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -13,18 +14,10 @@ namespace kalvix::records {
 
 namespace {
 
-void tell(const QString& text, PromptIcon icon)
-{
-    MessageRequest m;
-    m.text = text;
-    m.icon = icon;
-    prompts().message(m);
-}
-
 // Said when a graph the record needs is not part of this build yet.
 void tellNotAvailable()
 {
-    tell(QStringLiteral("The graph for this record is not available."), PromptIcon::Information);
+    showProgramMessage(QStringLiteral("The graph for this record is not available."), PromptIcon::Information);
 }
 
 // Takes the data sets added since the open began out again, the last one first.
@@ -77,7 +70,7 @@ OpenOutcome Open_Records(const QList<RecordRef>& records, const OpenRecordSeams&
     App_Config& cfg = appConfig();
     cfg.Download_Saved = true;
     if (records.isEmpty()) {
-        tell(resText(311), PromptIcon::Exclamation);
+        showProgramMessage(resText(311), PromptIcon::Exclamation);
         return OpenOutcome::NothingMarked;
     }
     const int countBefore = Logger_Collection().count();
@@ -88,7 +81,7 @@ OpenOutcome Open_Records(const QList<RecordRef>& records, const OpenRecordSeams&
                   + records.first().first);
         if (!open(records.first())) {
             cfg.Data_From_File = false;
-            tell(resText(312), PromptIcon::Information);
+            showProgramMessage(resText(312), PromptIcon::Information);
             return OpenOutcome::Failed;
         }
         if (Is_Multi_Channel_Type(cfg.Opened_Logger_Type)) {
@@ -120,15 +113,15 @@ OpenOutcome Open_Records(const QList<RecordRef>& records, const OpenRecordSeams&
         if (!open(r)) {
             cfg.Data_From_File = false;
             removeAddedDataSets(countBefore);
-            tell(resText(312), PromptIcon::Information);
+            showProgramMessage(resText(312), PromptIcon::Information);
             return OpenOutcome::Failed;
         }
         const int type = cfg.Opened_Logger_Type;
         if (!Is_Multi_Channel_Type(type)) {
-            tell(Language_Text(QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("LOGGER_NOT_SUPPORTED")) + QStringLiteral("\n")
-                     + Language_Text(QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("LOGGER_TYPE"))
-                     + Logger_Type_Name(type),
-                 PromptIcon::Exclamation);
+            showProgramMessage(Language_Text(QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("LOGGER_NOT_SUPPORTED")) + QStringLiteral("\n")
+                                   + Language_Text(QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("LOGGER_TYPE"))
+                                   + Logger_Type_Name(type),
+                               PromptIcon::Exclamation);
             removeAddedDataSets(countBefore);
             return OpenOutcome::Refused;
         }

@@ -6,6 +6,7 @@
 #include "platform/prompt.h"
 #include "shell/config.h"
 #include "shell/language_text.h"
+#include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/ui/load_form_strings.h"
 
@@ -36,16 +37,6 @@ QString text(int id, const char* english)
 {
     const std::optional<QString> t = resString(id);
     return t && !t->isEmpty() ? *t : QString::fromLatin1(english);
-}
-
-PromptResult say(const QString& message, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok)
-{
-    MessageRequest m;
-    m.title = kAppTitle;
-    m.text = message;
-    m.icon = icon;
-    m.buttons = buttons;
-    return prompts().message(m);
 }
 
 } // namespace
@@ -140,7 +131,7 @@ void EmailWindow::signOn()
     if (m_signedOn)
         return;
     if (!mail::mailBackend().available()) {
-        say(QStringLiteral("Unable to locate email client"), PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Unable to locate email client"), PromptIcon::Exclamation);
         QTimer::singleShot(0, this, &QDialog::reject);
         return;
     }
@@ -161,12 +152,12 @@ void EmailWindow::send()
     };
     switch (checkEmailFields(m_address->text(), m_subject->text())) {
     case EmailCheck::NoAddress:
-        say(QStringLiteral("You must enter an email address"), PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("You must enter an email address"), PromptIcon::Exclamation);
         enable();
         m_address->setFocus();
         return;
     case EmailCheck::NoSubject:
-        say(QStringLiteral("You must enter a subject"), PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("You must enter a subject"), PromptIcon::Exclamation);
         enable();
         m_subject->setFocus();
         return;
@@ -178,19 +169,19 @@ void EmailWindow::send()
     const mail::MailOutcome outcome = mail::mailBackend().send(message);
     if (outcome.handedOver) {
         // The mail client has the message; sending it is up to the user there.
-        say(QStringLiteral("Message handed to the mail client"), PromptIcon::Information);
+        showProgramMessage(QStringLiteral("Message handed to the mail client"), PromptIcon::Information);
     } else if (outcome.noMailProgram) {
         // Trying again cannot help: one message with what the user needs to send it another way,
         // and the window stays open so its text can still be copied.
-        say(noMailProgramText(message.attachments), PromptIcon::Exclamation);
+        showProgramMessage(noMailProgramText(message.attachments), PromptIcon::Exclamation);
         enable();
         return;
     } else {
-        say(outcome.error, PromptIcon::Exclamation);
-        say(text(1184, "Message not sent!"), PromptIcon::Information);
+        showProgramMessage(outcome.error, PromptIcon::Exclamation);
+        showProgramMessage(text(1184, "Message not sent!"), PromptIcon::Information);
     }
     enable();
-    if (say(text(1183, "Close email window?"), PromptIcon::Question, PromptButtons::YesNo) == PromptResult::Yes)
+    if (showProgramMessage(text(1183, "Close email window?"), PromptIcon::Question, PromptButtons::YesNo) == PromptResult::Yes)
         accept();
 }
 

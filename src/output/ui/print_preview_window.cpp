@@ -38,15 +38,6 @@ namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
 
-void say(const QString& text, PromptIcon icon)
-{
-    MessageRequest m;
-    m.title = kApplicationTitle;
-    m.text = text;
-    m.icon = icon;
-    prompts().message(m);
-}
-
 int twipsToPixels(int twips, const QWidget* widget)
 {
     return qRound(twips * widget->logicalDpiX() / kTwipsPerInch);
@@ -239,7 +230,7 @@ void PrintPreviewWindow::setupPrinter()
     if (!printerDialogs().setupPrinter(m_printer, request))
         return;
     if (m_printer.pageLayout().orientation() == QPageLayout::Landscape) {
-        say(QStringLiteral("Landscape not supported by ") + kApplicationTitle, PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Landscape not supported by ") + kApplicationTitle, PromptIcon::Exclamation);
         m_printer.setPageOrientation(QPageLayout::Portrait);
     }
     QCoreApplication::processEvents();
@@ -257,11 +248,11 @@ void PrintPreviewWindow::exportPage()
     if (const std::optional<QString> target = fileDialogs().saveFileName(request)) {
         QString error;
         if (exportGraphPageFile(m_pageFile, *target, &error))
-            say(resTextOr(404, "File Exported."), PromptIcon::Information);
+            showProgramMessage(resTextOr(404, "File Exported."), PromptIcon::Information);
         else
-            say(error, PromptIcon::Exclamation);
+            showProgramMessage(error, PromptIcon::Exclamation);
     } else {
-        say(resTextOr(403, "Cancelled by User."), PromptIcon::Information);
+        showProgramMessage(resTextOr(403, "Cancelled by User."), PromptIcon::Information);
     }
     showPrinterInfo();
     m_export->setEnabled(true);
@@ -278,7 +269,7 @@ void PrintPreviewWindow::print()
         QString text = resTextOr(1364, "Error generating print");
         if (!result.error.isEmpty())
             text += QStringLiteral("\n\n") + result.error;
-        say(text, PromptIcon::Exclamation);
+        showProgramMessage(text, PromptIcon::Exclamation);
         m_print->setEnabled(true);
         return;
     }
@@ -315,7 +306,7 @@ void Print_Report_Graph(const reportgraph::PageInputs& in, QWidget* owner)
     if (QWidget* older = Find_Loaded_Form(QStringLiteral("frmPrint_Preview")))
         older->close();
     if (!QFileInfo::exists(pageFile)) {
-        say(resTextOr(1364, "Error generating print"), PromptIcon::Information);
+        showProgramMessage(resTextOr(1364, "Error generating print"), PromptIcon::Information);
         return;
     }
     PrintPreviewWindow window(printer, page, pageFile, owner);

@@ -5,6 +5,7 @@
 #include "reportgraph/ui/report_graph_window.h"
 #include "shell/config.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -19,23 +20,13 @@ namespace kalvix::output {
 
 namespace {
 
-PromptResult tell(const QString& title, const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok)
-{
-    MessageRequest m;
-    m.title = title;
-    m.text = text;
-    m.icon = icon;
-    m.buttons = buttons;
-    return prompts().message(m);
-}
-
 // The page title, asked for when the first page is made.
 QString askPageTitle()
 {
     const QString caption = resTextOr(199, "Table Print");
     const QString fallback = defaultTablePrintTitle(appConfig().Company_Name);
-    const PromptResult custom = tell(caption, resTextOr(196, "Would you like to enter a custom page title? (max 50 Characters)"),
-                                     PromptIcon::Question, PromptButtons::YesNo);
+    const PromptResult custom = showProgramMessage(caption, resTextOr(196, "Would you like to enter a custom page title? (max 50 Characters)"),
+                                                   PromptIcon::Question, PromptButtons::YesNo);
     if (custom != PromptResult::Yes)
         return fallback;
     InputRequest in;
@@ -97,15 +88,15 @@ graphs::TablePrintEnd Print_Table()
     const TablePrintRows rows = tablePrintRows(table, wholeTable);
     if (!wholeTable && rows.count == 0) {
         wait.release();
-        tell(kAppTitle, resTextOr(1385, "No Table lines selected"), PromptIcon::Information);
+        showProgramMessage(resTextOr(1385, "No Table lines selected"), PromptIcon::Information);
         return TablePrintEnd::NothingToPrint;
     }
     const int pages = tablePrintPageCount(rows.count);
     if (pages > graphs::kTablePagesAskAbove) {
         wait.release();
-        if (tell(kAppTitle, graphs::tablePrintQuestion(pages), PromptIcon::Question, PromptButtons::YesNo)
+        if (showProgramMessage(graphs::tablePrintQuestion(pages), PromptIcon::Question, PromptButtons::YesNo)
             != PromptResult::Yes) {
-            tell(kAppTitle, resTextOr(1391, "Table print aborted"), PromptIcon::Information);
+            showProgramMessage(resTextOr(1391, "Table print aborted"), PromptIcon::Information);
             return TablePrintEnd::Declined;
         }
     }
@@ -118,7 +109,7 @@ graphs::TablePrintEnd Print_Table()
     printer.setDocName(dialogTitle);
     graphs::TablePrintChoice choice{1, pages};
     if (!graphs::runTablePrintDialog(printer, choice, dialogTitle)) {
-        tell(kAppTitle, resTextOr(1028, "Print cancelled"), PromptIcon::Information);
+        showProgramMessage(resTextOr(1028, "Print cancelled"), PromptIcon::Information);
         return TablePrintEnd::Cancelled;
     }
 
@@ -148,7 +139,7 @@ graphs::TablePrintEnd Print_Table()
     // Gone at once: a window of this name still there would count as a print in progress.
     delete progress.data();
     if (result.outcome == graphs::TablePrintOutcome::Failed) {
-        tell(kAppTitle, resTextOr(1027, "Error generating print"), PromptIcon::Exclamation);
+        showProgramMessage(resTextOr(1027, "Error generating print"), PromptIcon::Exclamation);
         return TablePrintEnd::Failed;
     }
     return result.pagesSent > 0 ? TablePrintEnd::Printed : TablePrintEnd::NothingToPrint;

@@ -6,6 +6,7 @@
 #include "platform/prompt.h"
 #include "shell/config.h"
 #include "shell/language_text.h"
+#include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "tagloggers/history/device_history.h"
 
@@ -45,15 +46,6 @@ QString localeCountry()
 {
     return localeCountryOverride() ? localeCountryOverride()()
                                    : QLocale::territoryToString(QLocale::system().territory());
-}
-
-void say(const QString& text, PromptIcon icon)
-{
-    MessageRequest m;
-    m.title = kAppTitle;
-    m.text = text;
-    m.icon = icon;
-    prompts().message(m);
 }
 
 const QString kRootKey = QStringLiteral("MAIN");
@@ -181,7 +173,7 @@ void RmaRequestWindow::checkEmailBox()
 {
     if (IsValidEmail(m_email->text()))
         return;
-    say(Language_Text_Or("RMA_FORM", "INVALID_EMAIL", "Invalid email format"), PromptIcon::Exclamation);
+    showProgramMessage(Language_Text_Or("RMA_FORM", "INVALID_EMAIL", "Invalid email format"), PromptIcon::Exclamation);
     m_email->clear();
 }
 
@@ -197,7 +189,7 @@ void RmaRequestWindow::deviceClicked(QTreeWidgetItem* item)
     const QString country = m_country->currentText().trimmed();
     const RmaCheck check = checkRmaDetails(contact, email, phone, address);
     if (check != RmaCheck::Ok) {
-        say(rmaCheckMessage(check), PromptIcon::Information);
+        showProgramMessage(rmaCheckMessage(check), PromptIcon::Information);
         QLineEdit* box = check == RmaCheck::ContactShort ? m_contact
                          : check == RmaCheck::EmailShort ? m_email
                          : check == RmaCheck::PhoneShort ? m_phone
@@ -209,7 +201,7 @@ void RmaRequestWindow::deviceClicked(QTreeWidgetItem* item)
     saveRmaDetails({contact, address, email, phone});
     const QString historyPath = item->data(0, kKeyRole).toString();
     if (Make_RMA_PDF(historyPath, contact, address, email, phone, country) != -1)
-        say(Language_Text_Or("RMA_FORM", "PDF_FAILED", "Error creating RMA report"), PromptIcon::Exclamation);
+        showProgramMessage(Language_Text_Or("RMA_FORM", "PDF_FAILED", "Error creating RMA report"), PromptIcon::Exclamation);
     else
         Offer_To_Open_Report(rmaSiblingPath(historyPath, QStringLiteral("pdf")));
 }

@@ -8,6 +8,7 @@
 #include "shell/config.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -20,15 +21,6 @@
 namespace kalvix::reportgraph {
 
 namespace {
-
-void tell(const QString& message, PromptIcon icon)
-{
-    MessageRequest m;
-    m.title = kAppTitle;
-    m.text = message;
-    m.icon = icon;
-    prompts().message(m);
-}
 
 void enable(const QStringList& controls, bool on)
 {
@@ -89,7 +81,7 @@ void Table_On(MainWindow& window)
 void reportTraceColourPicked(quint32 bgr)
 {
     if ((bgr & 0xFFFFFF) == 0xFFFFFF) {
-        tell(resTextOr(1622, "White trace color is not allowed"), PromptIcon::Exclamation);
+        showProgramMessage(resTextOr(1622, "White trace color is not allowed"), PromptIcon::Exclamation);
         return;
     }
     App_Config& c = appConfig();
@@ -186,7 +178,7 @@ MenuCommandList reportGraphCommands(MainWindow& window)
                                                   c.Company_Name);
              TAG_SETUP.GraphTitle = logDescriptorAfter(prompts().input(r), TAG_SETUP.GraphTitle);
              if (TAG_SETUP.GraphTitle.isEmpty())
-                 tell(resTextOr(1581, "Log descriptor not set."), PromptIcon::Information);
+                 showProgramMessage(resTextOr(1581, "Log descriptor not set."), PromptIcon::Information);
          }},
     };
 }

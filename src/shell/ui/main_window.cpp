@@ -8,6 +8,7 @@
 #include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/menu_commands.h"
+#include "shell/msgbox.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -633,14 +634,7 @@ void MainWindow::openPrintChoice(const QString& graphText, const QString& wholeT
 
 // ---- Commands --------------------------------------------------------------------------------
 
-void MainWindow::tell(const QString& text, int icon)
-{
-    MessageRequest r;
-    r.title = kAppTitle;
-    r.text = text;
-    r.icon = PromptIcon(icon);
-    prompts().message(r);
-}
+void MainWindow::tell(const QString& text, int icon) { showProgramMessage(text, PromptIcon(icon)); }
 
 void MainWindow::toolbarClicked(int index)
 {

@@ -14,6 +14,7 @@
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/msgbox.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -38,18 +39,9 @@ namespace kalvix::graphs {
 
 namespace {
 
-void tell(const QString& text, PromptIcon icon)
-{
-    MessageRequest m;
-    m.title = kAppTitle;
-    m.text = text;
-    m.icon = icon;
-    prompts().message(m);
-}
-
 void cannotWrite(const QString& path, const QString& reason)
 {
-    tell(QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason), PromptIcon::Exclamation);
+    showProgramMessage(QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason), PromptIcon::Exclamation);
 }
 
 GraphExportSources& sources() { return graphExportSources(); }
@@ -145,7 +137,7 @@ void exportTableCsv()
 void emailPicture(GraphExportSource& source, bool withExportScope)
 {
     if (!sources().showEmailWindow) {
-        tell(Not_Available_Text(), PromptIcon::Information);
+        showProgramMessage(Not_Available_Text(), PromptIcon::Information);
         return;
     }
     QDir().mkpath(resFolder());
@@ -177,7 +169,7 @@ void copyGraphToClipboard(MainWindow& window)
                                                                 : nullptr;
     if (source) {
         QGuiApplication::clipboard()->setImage(renderGraphPicture(source->paint, graphSize(*source)));
-        tell(resTextOr(400, "Graph image copied to the clipboard."), PromptIcon::Information);
+        showProgramMessage(resTextOr(400, "Graph image copied to the clipboard."), PromptIcon::Information);
     }
     if (QAction* a = window.commandAction(item))
         a->setEnabled(true);
@@ -284,7 +276,7 @@ void customExport(chart::ExportDialogKind kind)
         cannotWrite(path.isEmpty() ? QStringLiteral("Export") : path, result.error);
     else if (result.outcome == ChartExportOutcome::Done && choice->destination == chart::ExportDestination::Clipboard
              && choice->format != chart::ExportFormat::Text)
-        tell(resTextOr(400, "Graph image copied to the clipboard."), PromptIcon::Information);
+        showProgramMessage(resTextOr(400, "Graph image copied to the clipboard."), PromptIcon::Information);
 }
 
 } // namespace
@@ -300,7 +292,7 @@ void Export_Logger_CSV()
     request.filters = {QStringLiteral("Comma Seperated Values (*.csv *.CSV)"), QStringLiteral("All Files (*)")};
     const std::optional<QString> name = fileDialogs().saveFileName(request);
     if (!name) {
-        tell(resTextOr(1126, "Export Cancelled"), PromptIcon::Information);
+        showProgramMessage(resTextOr(1126, "Export Cancelled"), PromptIcon::Information);
         return;
     }
     QString error;
@@ -308,7 +300,7 @@ void Export_Logger_CSV()
         cannotWrite(*name, error);
         return;
     }
-    tell(resTextOr(1230, "File Exported"), PromptIcon::Information);
+    showProgramMessage(resTextOr(1230, "File Exported"), PromptIcon::Information);
 }
 
 MenuCommandList graphExportCommands(MainWindow& window)

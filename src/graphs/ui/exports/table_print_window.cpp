@@ -3,6 +3,7 @@
 #include "graphs/printing/table_print.h"
 #include "platform/prompt.h"
 #include "shell/config.h"
+#include "shell/msgbox.h"
 #include "shell/strings.h"
 
 #include <QApplication>
@@ -18,16 +19,6 @@
 namespace kalvix::graphs {
 
 namespace {
-
-PromptResult tell(const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok)
-{
-    MessageRequest m;
-    m.title = kAppTitle;
-    m.text = text;
-    m.icon = icon;
-    m.buttons = buttons;
-    return prompts().message(m);
-}
 
 TablePrintDialog& dialogOverride()
 {
@@ -141,8 +132,8 @@ TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& d
         return TablePrintEnd::NothingToPrint;
     const int pages = tablePageEstimate(source.rowCount);
     if (pages > kTablePagesAskAbove
-        && tell(tablePrintQuestion(pages), PromptIcon::Question, PromptButtons::YesNo) != PromptResult::Yes) {
-        tell(resTextOr(1391, "Table print aborted"), PromptIcon::Information);
+        && showProgramMessage(tablePrintQuestion(pages), PromptIcon::Question, PromptButtons::YesNo) != PromptResult::Yes) {
+        showProgramMessage(resTextOr(1391, "Table print aborted"), PromptIcon::Information);
         return TablePrintEnd::Declined;
     }
 
@@ -152,7 +143,7 @@ TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& d
     printer.setDocName(dialogTitle);
     TablePrintChoice choice{1, pages};
     if (!runTablePrintDialog(printer, choice, dialogTitle)) {
-        tell(resTextOr(1028, "Print cancelled"), PromptIcon::Information);
+        showProgramMessage(resTextOr(1028, "Print cancelled"), PromptIcon::Information);
         return TablePrintEnd::Cancelled;
     }
 
@@ -174,7 +165,7 @@ TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& d
     // Gone at once: a window of this name still there would count as a print in progress.
     delete progress.data();
     if (result.outcome == TablePrintOutcome::Failed) {
-        tell(resTextOr(1027, "Error generating print"), PromptIcon::Exclamation);
+        showProgramMessage(resTextOr(1027, "Error generating print"), PromptIcon::Exclamation);
         return TablePrintEnd::Failed;
     }
     return result.pagesSent > 0 ? TablePrintEnd::Printed : TablePrintEnd::NothingToPrint;

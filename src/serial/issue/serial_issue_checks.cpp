@@ -1,0 +1,108 @@
+// The checks the driver runs before it changes a logger: battery age or voltage, calibration date, clock.
+#include "serial/issue/serial_issue.h"
+
+#include "platform/clock.h"
+#include "serial/blocks/block_bytes.h"
+#include "serial/issue/serial_issue_steps.h"
+#include "serial/tag_link.h"
+#include "shell/ole_date.h"
+#include "shell/types/app_config.h"
+#include "shell/types/tag_setup.h"
+
+namespace kalvix::serial {
+
+using namespace issuesteps;
+
+bool SerialIssue::checkBattery(int type)
+{
+    const QDate today = appClock().now().date();
+    const QDateTime made = oledate::toDateTime(m_record.Date_Of_Manufacture);
+    const int weeks = batteryWeeks(made.isValid() ? made.date() : QDate(), today);
+    if (weeks > batteryWeekLimit(type)) {
+        print(rt(1032, " Battery now ") + QString::number(weeks / 52.0, 'f', 1)
+              + rt(1033, " years old, please contact you supplier."));
+        busy(false);
+        box(rt(573, "Tag now older than 4 years."), PromptButtons::Ok, PromptIcon::Exclamation);
+        busy(true);
+        return false;
+    }
+    print(rt(572, "Battery age check passed.") + QLatin1Char(' '));
+    return true;
+}
+
+void SerialIssue::checkBatteryType1()
+{
+    const QDateTime made = oledate::toDateTime(m_record.Date_Of_Manufacture);
+    const int weeks = batteryWeeks(made.isValid() ? made.date() : QDate(), appClock().now().date());
+    if (weeks > batteryWeekLimit(1)) {
+        print(rt(1032, " Battery now ") + QString::number(weeks / 52.0, 'f', 1)
+              + rt(1033, " years old, please contact you supplier."));
+        busy(false);
+        box(rt(1034, "Logger now older than 4 years."), PromptButtons::Ok, PromptIcon::Exclamation);
+        busy(true);
+        return;
+    }
+    print(rt(1035, " Battery age checked passed"));
+}
+
+void SerialIssue::checkCalibrationType1()
+{
+    const QDateTime calibrated = oledate::toDateTime(m_record.Date_Of_Calibration);
+    if (m_record.Date_Of_Calibration == 0.0 || m_config.Cal_Interval == 0 || !calibrated.isValid()) {
+        print(rt(1036, " Calibration interval checking disabled"));
+        return;
+    }
+    const qint64 days = appClock().now().date().daysTo(calibrated.date().addMonths(m_config.Cal_Interval));
+    if (days < 1) {
+        const QString text = rt(1038, "Logger calibration is now due, please return to your supplier");
+        box(text, PromptButtons::Ok, PromptIcon::Information);
+        box(text, PromptButtons::Ok, PromptIcon::Information);
+    }
+    print(rt(1039, " Calibration due in") + QLatin1Char(' ') + QString::number(days) + rt(1040, " days"));
+}
+
+bool SerialIssue::checkCalibration()
+{
+    const QDateTime calibrated = oledate::toDateTime(m_record.Date_Of_Calibration);
+    if (m_record.Date_Of_Calibration == 0.0 || m_config.Cal_Interval == 0 || !calibrated.isValid()) {
+        print(rt(1036, " Calibration interval checking disabled"));
+        return true;
+    }
+    const QDate due = calibrated.date().addMonths(m_config.Cal_Interval);
+    const qint64 days = appClock().now().date().daysTo(due);
+    if (days < 1) {
+        const QString text = rt(571, "Logger Calibration is now due, please return to your supplier.");
+        box(text, PromptButtons::Ok, PromptIcon::Information);
+        box(text, PromptButtons::Ok, PromptIcon::Information);
+    } else if (days < 30) {
+        const QString text = rt(638, "Calibration due in ") + QLatin1Char(' ') + QString::number(days)
+                             + rt(639, " days.") + QStringLiteral("\n\n") + rt(640, "Continue with issue?");
+        if (box(text, PromptButtons::YesNo, PromptIcon::Question) != PromptResult::Yes) {
+            box(rt(637, "Issue Aborted."), PromptButtons::Ok, PromptIcon::Information);
+            return false;
+        }
+    }
+    print(rt(1039, " Calibration due in") + QLatin1Char(' ') + QString::number(days) + rt(1040, " days"));
+    return true;
+}
+
+bool SerialIssue::checkClock()
+{
+    if (send('f')) {
+        const quint32 counter = blockbytes::u32(m_link.tagDataBuffer(), 0, false);
+        if (counter <= 119) {
+            box(rt(565, "The logger has developed an internal fault.") + QLatin1Char('\n')
+                    + rt(566, "Please return your logger to your supplier for investigation.") + QStringLiteral("\n\n")
+                    + rt(567, "Error Code: RTC-LOW"),
+                PromptButtons::Ok, PromptIcon::Exclamation);
+            box(rt(564, "Logger Issue Failed."), PromptButtons::Ok, PromptIcon::Exclamation);
+            return false;
+        }
+        return true;
+    }
+    if (errorText().isEmpty())
+        errorText() = rt(568, "Error reading Tag Clock.");
+    return false;
+}
+
+} // namespace kalvix::serial
