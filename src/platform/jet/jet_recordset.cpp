@@ -32,6 +32,19 @@ bool Recordset::fail(ErrorKind kind, const QString& text)
     return false;
 }
 
+bool Recordset::stepToCurrentRow(sqlite3_stmt* st)
+{
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        fail(ErrorKind::NoCurrentRecord, QStringLiteral("No current record."));
+    else
+        m_error = m_db.errorFromSqlite(rc, QString());
+    sqlite3_reset(st);
+    return false;
+}
+
 bool Recordset::refresh() const
 {
     if (!m_stale)
@@ -141,15 +154,8 @@ Value Recordset::field(const QString& name)
     }
     sqlite3_reset(st);
     sqlite3_bind_int64(st, 1, m_rows[size_t(m_pos)]);
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        if (rc == SQLITE_DONE)
-            fail(ErrorKind::NoCurrentRecord, QStringLiteral("No current record."));
-        else
-            m_error = m_db.errorFromSqlite(rc, QString());
-        sqlite3_reset(st);
+    if (!stepToCurrentRow(st))
         return {};
-    }
     Value v = columnValue(st, 0);
     sqlite3_reset(st);
     return v;
@@ -191,15 +197,8 @@ bool Recordset::readWholeRow()
     }
     const qint64 rowId = m_rows[size_t(m_pos)];
     sqlite3_bind_int64(m_rowReader, 1, rowId);
-    const int rc = sqlite3_step(m_rowReader);
-    if (rc != SQLITE_ROW) {
-        if (rc == SQLITE_DONE)
-            fail(ErrorKind::NoCurrentRecord, QStringLiteral("No current record."));
-        else
-            m_error = m_db.errorFromSqlite(rc, QString());
-        sqlite3_reset(m_rowReader);
+    if (!stepToCurrentRow(m_rowReader))
         return false;
-    }
     const int n = sqlite3_column_count(m_rowReader);
     m_row.reserve(size_t(n));
     for (int i = 0; i < n; ++i)

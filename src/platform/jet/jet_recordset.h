@@ -67,6 +67,9 @@ private:
     bool refresh() const;
     int fieldIndex(const QString& name) const;
     bool fail(ErrorKind kind, const QString& text);
+    // Steps a statement reading the current row; false with lastError() when the row is gone
+    // or the read fails (the statement is then reset).
+    bool stepToCurrentRow(sqlite3_stmt* st);
 
     Database& m_db;
     TableDef m_table;
