@@ -1,5 +1,8 @@
+// An encrypted database file of typed tables: opening, schema, transactions and write checks.
 #pragma once
 
+#include "platform/jet/jet_recordset.h"
+#include "platform/jet/jet_schema.h"
 #include "platform/jet/jet_types.h"
 
 #include <QHash>
@@ -26,8 +29,6 @@ struct sqlite3_stmt;
 //    they know and fit none report the file as unreadable.
 //  - the key fits but the layer's own tables are missing -> Damaged
 namespace kalvix::jet {
-
-class Recordset;
 
 // Cipher settings, fixed explicitly on every connection so that files stay readable whatever
 // defaults a later cipher library has.
@@ -161,80 +162,6 @@ private:
     friend class Recordset;
 };
 
-class Recordset {
-public:
-    ~Recordset();
-    Recordset(const Recordset&) = delete;
-    Recordset& operator=(const Recordset&) = delete;
-
-    qint64 recordCount() const { return refresh() ? qint64(m_rows.size()) : -1; }
-    bool bof() const { return refresh() && m_pos < 0; }
-    bool eof() const { return !refresh() || m_pos >= qint64(m_rows.size()); }
-    // Current position from 0, or -1 / recordCount() before the first / after the last row.
-    qint64 position() const { return refresh() ? m_pos : -1; }
-    bool moveFirst();
-    bool moveNext();
-    // Moves to the row at index (from 0); false when there is none.
-    bool moveTo(qint64 index);
-
-    const QList<FieldDef>& fields() const { return m_table.fields; }
-    bool hasField(const QString& name) const;
-    // The value of a field of the current row; a null Value with lastError() set when there
-    // is no current row or no such field. Fields are read one at a time, which suits walks that
-    // look at a few small fields of many rows; once a quarter of a row's fields have been read
-    // that way, the rest of that row comes from one whole-row read (readWholeRow()).
-    Value field(const QString& name);
-
-    // Reads every field of the current row in one go and keeps the values, so that field()
-    // answers from them until the position moves or this connection writes. Readers that want most
-    // of a row call this first: a row's long texts then cross the cipher once, not once for
-    // every field that lies behind them. False with lastError() when there is no current row.
-    bool readWholeRow();
-    // The kept values of the current row in field order (see readWholeRow()); empty when
-    // none are kept.
-    const std::vector<Value>& wholeRow() const;
-
-    // Editing: addNew() or edit(), setField() for each value (checked against the field's type
-    // at once), then update(). deleteCurrent() removes the current row; the position then
-    // stands on the next row.
-    void addNew();
-    bool edit();
-    bool setField(const QString& name, const Value& value);
-    bool update();
-    void cancelUpdate();
-    bool deleteCurrent();
-
-    const Error& lastError() const { return m_error; }
-
-private:
-    friend class Database;
-    Recordset(Database& db, const TableDef& table);
-    bool loadRowIds() const;
-    // Rows added since the last walk join the table order on the next move or count.
-    bool refresh() const;
-    int fieldIndex(const QString& name) const;
-    bool fail(ErrorKind kind, const QString& text);
-
-    Database& m_db;
-    TableDef m_table;
-    mutable std::vector<qint64> m_rows;
-    mutable qint64 m_pos = -1;
-    mutable bool m_stale = false;
-    enum class EditMode { None, Add, Edit } m_mode = EditMode::None;
-    QHash<int, Value> m_pending;
-    QHash<int, sqlite3_stmt*> m_readers;
-    // The whole-row read and the row it last read.
-    sqlite3_stmt* m_rowReader = nullptr;
-    std::vector<Value> m_row;
-    qint64 m_rowId = -1;
-    quint64 m_rowStamp = 0;
-    // Fields read one at a time from the current row.
-    qint64 m_singleReadsRow = -1;
-    qsizetype m_singleReads = 0;
-    bool rowKept() const;
-    mutable Error m_error;
-};
-
 // The first page of a database file, read once, so that candidate passwords that certainly do
 // not fit can be passed over without opening the file: the page carries an authentication code
 // made with the file's key, which a wrong key fails. mayFit() errs only towards true: a page it
@@ -248,9 +175,5 @@ public:
 private:
     QByteArray m_page;
 };
-
-// Checks a value against a field type and turns it into what the field stores (Single rounded
-// to float, Boolean -1/0, numbers from whole-number doubles). Error kind on refusal.
-ErrorKind convertForField(const FieldDef& field, const Value& in, Value& out);
 
 } // namespace kalvix::jet
