@@ -2,6 +2,7 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_fault_vfs.h"
 #include "platform/jet/jet_keys.h"
+#include "platform/jet/jet_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,54 @@ TEST_F(JetFile, UniqueIndexOrderEditDeleteAndLargeCounts)
     EXPECT_EQ(db->recordCount(QStringLiteral("Logger_Table")), 33002);
     ASSERT_TRUE(rs->moveTo(33001));
     EXPECT_EQ(rs->field(QStringLiteral("Start_DateTime")).toDouble(), 100.0 + 32999);
+}
+
+// A lookup by the indexed field must find exactly the rows a walk finds, and the position it
+// gives must be the row's position in a recordset (rows without a key come first).
+TEST_F(JetFile, IndexedLookupsAgreeWithARecordsetWalk)
+{
+    auto db = makeFile(path());
+    ASSERT_TRUE(db);
+    auto rs = db->openTable(QStringLiteral("Logger_Table"));
+    for (const auto& [serial, start] : {std::pair{"B", 3.0}, {"A", 1.0}, {"C", 2.5}})
+        ASSERT_TRUE(addRow(*rs, QString::fromLatin1(serial), start));
+    for (const char* serial : {"N1", "N2"}) {   // no key: allowed more than once by the unique index
+        rs->addNew();
+        ASSERT_TRUE(rs->setField(QStringLiteral("Serial"), QString::fromLatin1(serial)) && rs->update());
+    }
+    rs = db->openTable(QStringLiteral("Logger_Table"));
+    const QString table = QStringLiteral("logger_table"), key = QStringLiteral("start_datetime");
+    for (double start : {1.0, 2.5, 3.0, 2.0, 9.0}) {
+        SCOPED_TRACE(start);
+        QStringList walked;
+        qint64 at = -1;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+            if (rs->field(key).toDouble() == start && !rs->field(key).isNull()) {
+                walked << rs->field(QStringLiteral("Serial")).toText();
+                at = rs->position();
+            }
+        const auto found = rowsWhere(*db, table, key, Value(start), {QStringLiteral("SERIAL"), key});
+        ASSERT_TRUE(found);
+        QStringList looked;
+        for (const auto& row : *found) {
+            looked << row.value(0).toText();
+            EXPECT_EQ(row.value(1).toDouble(), start);
+        }
+        EXPECT_EQ(looked, walked);
+        const auto before = rowsBefore(*db, table, key, Value(start));
+        ASSERT_TRUE(before);
+        if (at >= 0)
+            EXPECT_EQ(*before, at);
+    }
+    // A whole number looks up the same row as the double it equals.
+    EXPECT_EQ(rowsWhere(*db, table, key, Value(qint64(3)), {})->size(), 1);
+
+    EXPECT_FALSE(rowsWhere(*db, QStringLiteral("No_Table"), key, Value(1.0), {}));
+    EXPECT_EQ(db->lastError().kind, ErrorKind::NoSuchTable);
+    EXPECT_FALSE(rowsWhere(*db, table, key, Value(1.0), {QStringLiteral("No_Field")}));
+    EXPECT_EQ(db->lastError().kind, ErrorKind::NoSuchField);
+    EXPECT_FALSE(rowsBefore(*db, table, QStringLiteral("x\" OR 1=1 --"), Value(1.0)));
+    EXPECT_EQ(db->lastError().kind, ErrorKind::NoSuchField);
 }
 
 // A row read whole must answer exactly as field-by-field reads do, and must never hand out

@@ -10,6 +10,7 @@
 #include "datafiles/safe_update.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_lookup.h"
 #include "platform/prompt.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <future>
 
 namespace kalvix::multichannel {
 
@@ -72,6 +75,38 @@ bool rowMatches(jet::Recordset& rs, const QString& serialField, const QString& s
     const jet::Value s = rs.field(serialField);
     const jet::Value i = rs.field(QStringLiteral("Issued_DateTime"));
     return !s.isNull() && !i.isNull() && unmarked(s.toText()).trimmed() == serial && i.toDouble() == issued;
+}
+
+// Whether table holds the download's row (trimmed serial number, issue time), looked up
+// through the table's index on the issue time: the rows' readings are never read. nullopt when
+// the table cannot be read.
+std::optional<bool> holdsDownload(jet::Database& db, const QString& table, const QString& serialField,
+                                  const QString& serial, double issued)
+{
+    const auto rows = jet::rowsWhere(db, table, QStringLiteral("Issued_DateTime"), jet::Value(issued), {serialField});
+    if (!rows)
+        return std::nullopt;
+    for (const auto& row : *rows)
+        if (!row.value(0).isNull() && unmarked(row.value(0).toText()).trimmed() == serial)
+            return true;
+    return false;
+}
+
+// Puts rs on the download's row, found through the index on the issue time; a walk over every
+// row only where the table's order cannot be told that way. False when the table has no such row.
+bool moveToDownload(jet::Database& db, jet::Recordset& rs, const QString& table, const QString& serialField,
+                    const QString& serial, double issued)
+{
+    const auto held = holdsDownload(db, table, serialField, serial, issued);
+    if (held && !*held)
+        return false;
+    const auto before = jet::rowsBefore(db, table, QStringLiteral("Issued_DateTime"), jet::Value(issued));
+    if (held && before && rs.moveTo(*before) && rowMatches(rs, serialField, serial, issued))
+        return true;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        if (rowMatches(rs, serialField, serial, issued))
+            return true;
+    return false;
 }
 
 // Moves every leftover of an interrupted save out of the Temp folder: the current logger's
@@ -156,33 +191,49 @@ qint16 Find_Matching_Logger_Record(const QString& path, qint32 loggerType)
     if (!password || !issued)
         return 0;
     const QString serial = serialNo(ds).trimmed();
-    std::unique_ptr<jet::Database> db;
-    jet::Error error;
-    for (int attempt = 0; attempt < 2 && !db; ++attempt) {
+    const QString serialField = serialColumn(loggerType);
+    // The file is opened and searched on a worker while the pause before the open runs here:
+    // the pause is kept, but no longer adds to the search.
+    struct Search {
+        jet::Error error;
+        bool opened = false;
+        std::optional<bool> found;
+    };
+    const QString pw = *password;
+    const double issuedAt = *issued;
+    Search search;
+    for (int attempt = 0; attempt < 2 && !search.opened; ++attempt) {
         Write_Log(QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2").arg(path).arg(loggerType));
         config.Database_Busy = true;
         setFileWritable(path, true);
+        std::future<Search> searching = std::async(std::launch::async, [path, pw, serialField, serial, issuedAt] {
+            Search s;
+            auto db = jet::Database::open(path, pw, jet::OpenMode::ReadOnly, s.error);
+            if (!db)
+                return s;
+            s.opened = true;
+            s.found = holdsDownload(*db, kLoggerTable, serialField, serial, issuedAt);
+            if (!s.found)
+                s.error = db->lastError();
+            return s;
+        });
         appClock().sleepMs(10);
-        db = jet::Database::open(path, *password, jet::OpenMode::ReadOnly, error);
+        search = searching.get();
     }
-    if (!db) {
-        showMessage(engineErrorText(error), PromptIcon::Exclamation, PromptButtons::Ok, QStringLiteral("Find_Matching_Logger_Record"));
+    if (!search.opened) {
+        showMessage(engineErrorText(search.error), PromptIcon::Exclamation, PromptButtons::Ok, QStringLiteral("Find_Matching_Logger_Record"));
         Close_Multi_dB();
         return 0;
     }
-    auto rs = db->openTable(kLoggerTable);
-    if (!rs) {
-        showMessage(engineErrorText(db->lastError()), PromptIcon::Critical);
+    if (!search.found) {
+        showMessage(engineErrorText(search.error), PromptIcon::Critical);
         Close_Multi_dB();
         return 0;
     }
-    const QString serialField = serialColumn(loggerType);
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        if (rowMatches(*rs, serialField, serial, *issued)) {
-            Write_Log(QStringLiteral("Match Found"));
-            Close_Multi_dB();
-            return -1;
-        }
+    if (*search.found) {
+        Write_Log(QStringLiteral("Match Found"));
+        Close_Multi_dB();
+        return -1;
     }
     Close_Multi_dB();
     return 0;
@@ -197,19 +248,12 @@ jet::Error Delete_Multi_data_in_Existing_Recordset(jet::Database& db, qint32 log
     auto rs = db.openTable(kLoggerTable);
     if (!rs)
         return db.lastError();
-    bool found = false;
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        if (rowMatches(*rs, serialColumn(loggerType), serial, issued)) {
-            if (!rs->deleteCurrent())
-                return rs->lastError();
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
+    if (!moveToDownload(db, *rs, kLoggerTable, serialColumn(loggerType), serial, issued)) {
         Write_Log(QStringLiteral("Couldn't find logger record to delete"));
         return jet::makeError(jet::ErrorKind::NoCurrentRecord, QStringLiteral("The download to replace is not in the file."));
     }
+    if (!rs->deleteCurrent())
+        return rs->lastError();
     Write_Log(QStringLiteral("Logger Table record deleted"));
     const struct {
         const QString& table;
@@ -225,15 +269,9 @@ jet::Error Delete_Multi_data_in_Existing_Recordset(jet::Database& db, qint32 log
         auto t = db.openTable(o.table);
         if (!t)
             return db.lastError();
-        bool deleted = false;
-        for (t->moveFirst(); !t->eof(); t->moveNext()) {
-            if (rowMatches(*t, QStringLiteral("Serial_No"), serial, issued)) {
-                if (!t->deleteCurrent())
-                    return t->lastError();
-                deleted = true;
-                break;
-            }
-        }
+        const bool deleted = moveToDownload(db, *t, o.table, QStringLiteral("Serial_No"), serial, issued);
+        if (deleted && !t->deleteCurrent())
+            return t->lastError();
         if (!deleted)
             Write_Log(QLatin1String(o.none));
     }
@@ -241,7 +279,7 @@ jet::Error Delete_Multi_data_in_Existing_Recordset(jet::Database& db, qint32 log
 }
 
 qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
-                            const GraphReadingsSource& readings, bool replaceExisting)
+                            const GraphReadingsSource& readings, bool replaceExisting, EncodedReadings encoded)
 {
     auto& config = appConfig();
     config.Opened_File_Path = dataFile;
@@ -258,20 +296,19 @@ qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy,
     config.Database_Busy = true;
     DataSet& ds = Logger_Collection().item(1);
     const auto issued = issuedTimeStamp(ds);
-    // The readings texts are encoded on a second thread while the file is compacted for the edit.
-    const RowSources sources{readings, config.Temperature_Scale, config.Graph_Title,
-                             encodeReadingsAhead(ds, loggerType, readings, config.Temperature_Scale)};
+    // The readings texts are encoded on a second thread (unless the caller started that earlier)
+    // while the file is opened for the edit.
+    if (!encoded.valid())
+        encoded = encodeReadingsAhead(ds, loggerType, readings, config.Temperature_Scale);
+    const RowSources sources{readings, config.Temperature_Scale, config.Graph_Title, encoded};
 
     SafeUpdate update(dataFile, workingCopy, *password);
     // The replacement must hold the new download's row before it may replace the data file.
     update.setCheck([&](jet::Database& db) {
-        auto rs = db.openTable(kLoggerTable);
-        if (!rs || !issued)
+        if (!issued)
             return false;
-        for (rs->moveFirst(); !rs->eof(); rs->moveNext())
-            if (rs->field(QStringLiteral("Issued_DateTime")).toDouble() == *issued)
-                return true;
-        return false;
+        const auto rows = jet::rowsWhere(db, kLoggerTable, QStringLiteral("Issued_DateTime"), jet::Value(*issued), {});
+        return rows && !rows->isEmpty();
     });
     const SafeUpdateResult result = update.run([&](jet::Database& db) -> jet::Error {
         if (replaceExisting) {
@@ -343,6 +380,9 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         return 0;
     }
     config.Database_Busy = true;
+    // The readings texts are encoded on a second thread from here on, beside the leftovers'
+    // clearing, the search for an earlier copy (with its pause) and the file's opening.
+    const EncodedReadings encoded = encodeReadingsAhead(ds, type, readings, config.Temperature_Scale);
     clearTempFolder(folder, dataFile, workingCopy, *password);
 
     const auto stored = [&](int seconds) -> qint16 {
@@ -360,7 +400,7 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
             config.Database_Busy = false;
             return 0;
         }
-        if (Add_Multi_Data_To_dB(dataFile, workingCopy, type, readings) != -1) {
+        if (Add_Multi_Data_To_dB(dataFile, workingCopy, type, readings, false, encoded) != -1) {
             showMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
             // The file was made by this save a moment ago and holds no download.
             QFile::remove(dataFile);
@@ -375,7 +415,7 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
 
     const bool replace = Find_Matching_Logger_Record(dataFile, type) == -1;
     config.Database_Busy = true;
-    if (Add_Multi_Data_To_dB(dataFile, workingCopy, type, readings, replace) == -1)
+    if (Add_Multi_Data_To_dB(dataFile, workingCopy, type, readings, replace, encoded) == -1)
         return stored(2);
 
     if (replace)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/multichannel/graph_readings.h"
+#include "datafiles/multichannel/multi_rows.h"
 #include "platform/jet/jet_types.h"
 
 #include <QString>
@@ -49,9 +50,11 @@ qint16 Test_Open_dB(const QString& path, const QString& connectText);
 // workingCopy as the working copy; with replaceExisting the download's earlier rows are
 // deleted in the same update. -1 when the data file now holds the download; 0 otherwise (the
 // data file then holds exactly what it held before). Records dataFile as the current
-// data-file path.
+// data-file path. encoded: the readings texts already being encoded (encodeReadingsAhead() of
+// the current download), else they are encoded here.
 qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
-                            const GraphReadingsSource& readings, bool replaceExisting = false);
+                            const GraphReadingsSource& readings, bool replaceExisting = false,
+                            EncodedReadings encoded = {});
 
 // Close_Multi_dB: every routine here closes its own database; this clears Database_Busy.
 void Close_Multi_dB();
