@@ -56,15 +56,6 @@ const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
 constexpr int kAlarmItem = 14;
 constexpr int kSaveItem = 2;
 
-void warn(const QString& title, const QString& text)
-{
-    MessageRequest m;
-    m.title = title;
-    m.text = text;
-    m.icon = PromptIcon::Exclamation;
-    prompts().message(m);
-}
-
 MainWindow* mainWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -371,8 +362,9 @@ bool NewGraphWindow::loadGraph()
     buildBar();
     Set_Main_Commands(objectName(), false, true);
     if (!ok) {
-        warn(QStringLiteral("NewGraph - Load Data Info Graph"),
-             (m_doc.error().isEmpty() ? QStringLiteral("No data set") : m_doc.error()) + QStringLiteral("  -  0"));
+        showProgramMessage(QStringLiteral("NewGraph - Load Data Info Graph"),
+                           (m_doc.error().isEmpty() ? QStringLiteral("No data set") : m_doc.error()) + QStringLiteral("  -  0"),
+                           PromptIcon::Exclamation);
         Graph_Load_Failed() = true;
         Reset_Trace_Data();
         Release_Logger_Collections();
@@ -696,7 +688,7 @@ void NewGraphWindow::channelRowDoubleClicked(QTreeWidgetItem* item)
     QPointer<NewGraphWindow> self(this);
     Show_Colour_Picker(colourToBgr(now), quint32(appConfig().Trace_Color), [self, channel](quint32 bgr) {
         if (!Trace_Colour_Picked(bgr)) {
-            warn(kAppTitle, resText(1622));
+            showProgramMessage(kAppTitle, resText(1622), PromptIcon::Exclamation);
             return;
         }
         if (QWidget* report = Find_Loaded_Form(QStringLiteral("frmGraphRpt")))

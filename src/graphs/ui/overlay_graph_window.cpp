@@ -14,6 +14,7 @@
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "shell/msgbox.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -53,15 +54,6 @@ MainWindow* mainFrame()
         if (auto* frame = qobject_cast<MainWindow*>(w))
             return frame;
     return nullptr;
-}
-
-void tellUser(const QString& text)
-{
-    MessageRequest m;
-    m.title = QStringLiteral("Kalvix4");
-    m.text = text;
-    m.icon = PromptIcon::Exclamation;
-    prompts().message(m);
 }
 
 } // namespace
@@ -384,7 +376,7 @@ void OverlayGraphWindow::barMoved(int value)
         return;
     const int file = m_doc.selectedFile();
     if (file <= 0) {
-        tellUser(QStringLiteral("Invalid device"));
+        showProgramMessage(QStringLiteral("Invalid device"), PromptIcon::Exclamation);
         return;
     }
     m_doc.setCounter(file, m_unit, value);
@@ -396,7 +388,7 @@ void OverlayGraphWindow::resetShift()
 {
     const int file = m_doc.selectedFile();
     if (file <= 0) {
-        tellUser(QStringLiteral("Invalid device"));
+        showProgramMessage(QStringLiteral("Invalid device"), PromptIcon::Exclamation);
         return;
     }
     m_shiftBusy = true;
@@ -426,7 +418,7 @@ void OverlayGraphWindow::channelColour(int row, int col)
         if (!self)
             return;
         if (!self->m_doc.setChannelColour(row, channel, colourFromBgr(bgr)))
-            tellUser(resText(1622));
+            showProgramMessage(resText(1622), PromptIcon::Exclamation);
         self->refreshGrid();
         self->m_plot->apply();
     });

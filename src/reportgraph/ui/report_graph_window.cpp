@@ -15,6 +15,7 @@
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
+#include "shell/msgbox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,20 +38,10 @@
 namespace kalvix::reportgraph {
 
 using detail::g_window;
-using detail::warn;
 
 namespace detail {
 
 QPointer<ReportGraphWindow> g_window;
-
-void warn(const QString& message)
-{
-    MessageRequest m;
-    m.title = QStringLiteral("Kalvix4");
-    m.text = message;
-    m.icon = PromptIcon::Exclamation;
-    prompts().message(m);
-}
 
 } // namespace detail
 
@@ -266,7 +257,7 @@ bool ReportGraphWindow::loadGraph()
     m_data.settings = GraphSettings::fromAppConfig();
     QString error;
     if (!loadView(m_view, TAG_SETUP, m_data, &error)) {
-        warn(error);
+        showProgramMessage(error, PromptIcon::Exclamation);
         return false;
     }
     displayLoggerInformation();

@@ -6,6 +6,7 @@
 #include "reportgraph/ui/report_graph_window_internal.h"
 #include "shell/command_states.h"
 #include "shell/ui/main_window.h"
+#include "shell/msgbox.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -24,8 +25,6 @@
 #include <cstdlib>
 
 namespace kalvix::reportgraph {
-
-using detail::warn;
 
 void ReportGraphWindow::showValueAxisPopup(const QPoint& globalPos)
 {
@@ -210,7 +209,7 @@ bool AxisDialog::leaveBox(QLineEdit* box)
         return true;
     // The warning takes the focus for a moment: its own focus changes must not check again.
     m_checking = true;
-    warn(check.message);
+    showProgramMessage(check.message, PromptIcon::Exclamation);
     box->setText(check.restored);
     box->setFocus();
     box->selectAll();
@@ -245,7 +244,7 @@ void AxisDialog::accept()
     const QString message =
         applyAxisEntries(m_owner->view(), {maximum->text(), minimum->text(), start->text(), end->text()}, m_owner->data());
     if (!message.isEmpty()) {
-        warn(message);
+        showProgramMessage(message, PromptIcon::Exclamation);
         return;
     }
     QDialog::accept();

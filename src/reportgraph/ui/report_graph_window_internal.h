@@ -1,4 +1,4 @@
-// The one open report graph and the warning box that the window's files share.
+// The one open report graph that the window's files share.
 #pragma once
 
 #include <QPointer>
@@ -12,8 +12,6 @@ namespace detail {
 
 // Set by the window while it is open; the menus, the decoders and "Save File" reach it here.
 extern QPointer<ReportGraphWindow> g_window;
-
-void warn(const QString& message);
 
 } // namespace detail
 } // namespace kalvix::reportgraph
