@@ -55,6 +55,13 @@ struct AppProgram {
     }
 };
 
+// For the tests of the commands' handlers: trigger() runs the handler whatever state its item
+// is in.
+struct ProgramByHandlers : AppProgram {
+    using AppProgram::AppProgram;
+    void trigger(const char* name) { triggerEvenIfDisabled(name); }
+};
+
 // Runs what is queued, deletions included (closed windows are deleted later).
 inline void pump()
 {

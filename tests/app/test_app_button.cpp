@@ -1,7 +1,7 @@
 // Button loggers as a user reaches them: the Read command with the 1-Wire reader chosen finds
 // the adapter, downloads the button (the simulator stands on the adapter), shows the download
 // on the multi-channel graph, and Save File stores it so that it reopens with the same data.
-#include "app/app_program.h"
+#include "app/button_read_wiring.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
@@ -43,38 +43,7 @@ using Program = test::AppProgram;
 
 using test::pump;
 
-class ButtonWiring : public test::multi::MultiFileTest {
-protected:
-    void SetUp() override
-    {
-        MultiFileTest::SetUp();
-        Install_Language_Files();
-        appConfig().Reader_Family = 11;
-        appConfig().OneWire_Adapter = 6;
-        appConfig().OneWire_Port = 0;
-        appConfig().Ask_Log_Descriptor = false;
-        onewire::setLoggerFactory([this] {
-            auto sim = std::make_unique<ButtonSimulator>(m_type);
-            m_sim = sim.get();
-            m_prepare(*sim);
-            return sim;
-        });
-    }
-    void TearDown() override
-    {
-        if (auto* w = graphs::NewGraphWindow::instance())
-            w->parentWidget()->close();
-        pump();
-        onewire::setLoggerFactory({});
-        button::buttonSeams() = button::ButtonSeams{};
-        MultiFileTest::TearDown();
-    }
-
-    test::TempDataRoot m_root;
-    int m_type = 12;
-    std::function<void(ButtonSimulator&)> m_prepare = [](ButtonSimulator&) {};
-    ButtonSimulator* m_sim = nullptr;
-};
+class ButtonWiring : public test::ButtonReadWiring {};
 
 TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
 {

@@ -1,7 +1,7 @@
 // A button's device history as the user meets it through main()'s wiring: the graph of a
 // download is kept beside the history file and appears on the return request's page, and a
 // failed issue leaves its reason in the transaction the windows report from.
-#include "app/app_program.h"
+#include "app/button_read_wiring.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "graphs/ui/new_graph_window.h"
 #include "output/ui/rma_request_window.h"
@@ -32,44 +32,24 @@ namespace {
 using test::ButtonSimulator;
 using test::pump;
 
-class ButtonHistory : public test::multi::MultiFileTest {
+class ButtonHistory : public test::ButtonReadWiring {
 protected:
     void SetUp() override
     {
-        MultiFileTest::SetUp();
-        Install_Language_Files();
-        appConfig().Reader_Family = 11;
-        appConfig().OneWire_Adapter = 6;
-        appConfig().OneWire_Port = 0;
-        appConfig().Ask_Log_Descriptor = false;
-        onewire::setLoggerFactory([this] {
-            auto sim = std::make_unique<ButtonSimulator>(m_type);
-            m_sim = sim.get();
-            onewire::MissionSettings s = sim->missionSettings();
+        ButtonReadWiring::SetUp();
+        // A mission of 90 ten-minute samples on every button found.
+        m_prepare = [](ButtonSimulator& sim) {
+            onewire::MissionSettings s = sim.missionSettings();
             s.sampleRateSeconds = 600;
-            sim->startMissionAt(46000.25, s);
-            sim->takeSamples(90);
-            return sim;
-        });
+            sim.startMissionAt(46000.25, s);
+            sim.takeSamples(90);
+        };
         onewire::resetProgramLogger();
-    }
-    void TearDown() override
-    {
-        if (auto* w = graphs::NewGraphWindow::instance())
-            w->parentWidget()->close();
-        pump();
-        onewire::setLoggerFactory({});
-        button::buttonSeams() = button::ButtonSeams{};
-        MultiFileTest::TearDown();
     }
     QString historyFile(int family) const
     {
         return history::RMA_Model_Folder(family) + history::RMA_File_Name(m_sim->state().serial, family);
     }
-
-    test::TempDataRoot m_root;
-    int m_type = 12;
-    ButtonSimulator* m_sim = nullptr;
 };
 
 // The return request's menu item, its details filled in and the button's serial clicked, as a

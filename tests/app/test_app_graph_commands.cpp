@@ -1,6 +1,6 @@
 // The commands of the multi-channel graph's button bar, its cursors and its readings table,
 // as the program wires them.
-#include "app/connect_subsystems.h"
+#include "app/multichannel_load.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "graphs/cursors/cursor_calc.h"
 #include "graphs/graph_commands.h"
@@ -35,27 +35,10 @@ namespace {
 using namespace test::multi;
 using graphs::GraphCommand;
 
-struct Program {
-    serial::TagLink link;
-    serial::ReaderControl reader;
-    MainWindow window;
-    Program() { connectSubsystems(window, reader, link); }
-    ~Program()
-    {
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        setCommandHost(nullptr);
-        setMainActionContext({});
-    }
-};
+using Program = test::AppProgram;
+using test::pump;
 
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-class GraphCommands : public MultiFileTest {
+class GraphCommands : public test::MultiChannelLoadThenDiscard {
 protected:
     void SetUp() override
     {
@@ -75,21 +58,9 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("frmTextViewer"))
                 w->close();
-        if (auto* w = graphs::NewGraphWindow::instance())
-            w->discard();
-        pump();
-        MultiFileTest::TearDown();
+        MultiChannelLoadThenDiscard::TearDown();
     }
-    graphs::NewGraphWindow* show(Download d)
-    {
-        makeCurrent(d);
-        Trace_Data() = {d.trace};
-        appConfig().Data_From_File = true;
-        appConfig().Download_Saved = true;
-        if (!graphs::Show_New_Graph())
-            return nullptr;
-        return graphs::NewGraphWindow::instance();
-    }
+    graphs::NewGraphWindow* show(Download d) { return shownGraph(d, test::GraphReadings::FromFile); }
     static void click(graphs::NewGraphWindow* w, GraphCommand c, int channel = 0)
     {
         QToolButton* b = w->barButton(w->buttonBar().itemNumber(c, channel));

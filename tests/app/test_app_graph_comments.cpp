@@ -1,6 +1,6 @@
 // Comments and horizontal lines on the multi-channel graph as the program reaches them: the
 // comment popup's items, the bar's save, and the record opened again.
-#include "app/app_program.h"
+#include "app/multichannel_load.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
@@ -48,15 +48,8 @@ T* child(QDialog& d, const char* name)
 
 void choose(QComboBox* list, int data) { list->setCurrentIndex(list->findData(data)); }
 
-class GraphAnnotationWiring : public MultiFileTest {
+class GraphAnnotationWiring : public test::MultiChannelLoadThenDiscard {
 protected:
-    void TearDown() override
-    {
-        if (auto* w = graphs::NewGraphWindow::instance())
-            w->discard();
-        pump();
-        MultiFileTest::TearDown();
-    }
     Graph_Information& info(int channel) { return graphInfo(Logger_Collection().item(1)).item(channelKey(channel)); }
     Horizontal_Lines& line(int k) { return horzLineInfo(Logger_Collection().item(1)).item(k); }
 };
@@ -75,11 +68,7 @@ TEST_F(GraphAnnotationWiring, CommentsAndLinesAddedMovedAndSavedComeBackWithTheR
             g.Comment1.clear();
             g.Comment2.clear();
         }
-        makeCurrent(d);
-        Trace_Data() = {d.trace};
-        appConfig().Data_From_File = false;
-        appConfig().Download_Saved = false;
-        ASSERT_TRUE(graphs::Show_New_Graph());
+        ASSERT_TRUE(showOnGraph(d, test::GraphReadings::UnsavedDownload));
         auto* w = graphs::NewGraphWindow::instance();
 
         // Add a comment on channel 1 and a line on axis 1 through the popup's items.

@@ -1,7 +1,6 @@
 // The export popup on the multi-channel graph as the program reaches it: a stored record
 // opened, then the popup's items with the save dialog answered.
-#include "app/app_program.h"
-#include "app/connect_subsystems.h"
+#include "app/multichannel_load.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
@@ -47,34 +46,27 @@ namespace {
 using namespace test::multi;
 
 // Commands are triggered by their handlers, whatever state their items are in.
-struct Program : test::AppProgram {
-    void trigger(const char* name) { triggerEvenIfDisabled(name); }
-};
+using Program = test::ProgramByHandlers;
 
 using test::pump;
 
-class GraphExports : public MultiFileTest {
+class GraphExports : public test::MultiChannelLoad {
 protected:
     void SetUp() override
     {
-        MultiFileTest::SetUp();
+        MultiChannelLoad::SetUp();
         QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
     }
     void TearDown() override
     {
         graphs::setTablePrintDialog({});
-        pump();
-        MultiFileTest::TearDown();
+        MultiChannelLoad::TearDown();
     }
     // Opens a stored download (a humidity button logger unless given) on the multi-channel graph.
     graphs::NewGraphWindow* openGraph(int readings) { return openGraph(humidityDownload(readings)); }
     graphs::NewGraphWindow* openGraph(const Download& d)
     {
-        makeCurrent(d);
-        EXPECT_EQ(multichannel::Save_Multi_Data_File(readings()), -1);
-        Release_Logger_Collections();
-        const QString path = multichannel::multiDataFilePath(folder(), loggerType(d.dataSet), typeString(d.dataSet),
-                                                             serialNo(d.dataSet));
+        const QString path = store(d);
         if (records::Open_Records({{path, 1}}) != records::OpenOutcome::Opened)
             return nullptr;
         return graphs::NewGraphWindow::instance();

@@ -1,7 +1,7 @@
 // The figures the multi-channel graph gives a user, through the program main() puts together:
 // the statistics in the tree from the first moment, a zoom in one pane, and the sample rate in
 // the e-mail text.
-#include "app/app_program.h"
+#include "app/multichannel_load.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "graphs/channel_rows.h"
 #include "graphs/ui/new_graph_window.h"
@@ -30,26 +30,13 @@ namespace {
 using namespace test::multi;
 using test::pump;
 
-struct Program : test::AppProgram {
-    void trigger(const char* name) { triggerEvenIfDisabled(name); }
-};
+using Program = test::ProgramByHandlers;
 
-class GraphFigures : public MultiFileTest {
+class GraphFigures : public test::MultiChannelLoadThenDiscard {
 protected:
-    void TearDown() override
-    {
-        if (auto* w = graphs::NewGraphWindow::instance())
-            w->discard();
-        pump();
-        MultiFileTest::TearDown();
-    }
     graphs::NewGraphWindow* show(const Download& d)
     {
-        makeCurrent(d);
-        Trace_Data() = {d.trace};
-        appConfig().Data_From_File = false;
-        appConfig().Download_Saved = false;
-        if (!graphs::Show_New_Graph())
+        if (!showOnGraph(d, test::GraphReadings::UnsavedDownload))
             return nullptr;
         pump();
         return graphs::NewGraphWindow::instance();

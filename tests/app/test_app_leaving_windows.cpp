@@ -2,7 +2,7 @@
 // line edits and unsaved downloads ask once before the multi-channel graph goes (its own close,
 // File > Exit, the toolbar's close button, a record opened in its place), and the main
 // window's commands come back whichever way a window goes, a failed load included.
-#include "app/app_program.h"
+#include "app/multichannel_load.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
@@ -27,24 +27,10 @@ namespace {
 using namespace test::multi;
 using test::pump;
 
-class LeavingWindows : public MultiFileTest {
+class LeavingWindows : public test::MultiChannelLoadThenDiscard {
 protected:
-    void TearDown() override
-    {
-        if (auto* w = graphs::NewGraphWindow::instance())
-            w->discard();
-        pump();
-        MultiFileTest::TearDown();
-    }
     // A humidity button download stored in its data file, then opened from there.
-    QString storeDownload()
-    {
-        const Download d = humidityDownload(30);
-        makeCurrent(d);
-        EXPECT_EQ(multichannel::Save_Multi_Data_File(readings()), -1);
-        Release_Logger_Collections();
-        return multichannel::multiDataFilePath(folder(), loggerType(d.dataSet), typeString(d.dataSet), serialNo(d.dataSet));
-    }
+    QString storeDownload() { return store(humidityDownload(30)); }
     graphs::NewGraphWindow* openRecord(const QString& path)
     {
         const records::OpenOutcome outcome = records::Open_Records({{path, 1}});
@@ -177,11 +163,7 @@ TEST_F(LeavingWindows, QuittingOverAnUnsavedDownloadAsksOnce)
         SCOPED_TRACE(int(way));
         test::AppProgram p;
         const Download d = humidityDownload(20);
-        makeCurrent(d);
-        Trace_Data() = {d.trace};
-        appConfig().Data_From_File = false;
-        appConfig().Download_Saved = false;
-        ASSERT_TRUE(graphs::Show_New_Graph());
+        ASSERT_TRUE(showOnGraph(d, test::GraphReadings::UnsavedDownload));
         graphs::NewGraphWindow* w = graphs::NewGraphWindow::instance();
         const int before = questionsAsked(notSaved);
         m_prompts.answer(PromptResult::Cancel);

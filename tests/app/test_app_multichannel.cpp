@@ -1,6 +1,6 @@
 // The multi-channel graph as the program reaches it: Open Record of a stored multi-channel
 // record shows it, and Save File of a download on that graph goes to the multi-channel writer.
-#include "app/app_program.h"
+#include "app/multichannel_load.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
@@ -29,25 +29,12 @@ namespace {
 using namespace test::multi;
 
 using Program = test::AppProgram;
+using test::GraphReadings;
 
 using test::pump;
 
-class MultiChannelWiring : public MultiFileTest {
+class MultiChannelWiring : public test::MultiChannelLoad {
 protected:
-    void TearDown() override
-    {
-        pump();
-        MultiFileTest::TearDown();
-    }
-    // Stores d in its data file and forgets it, as a finished earlier session would.
-    QString store(const Download& d)
-    {
-        makeCurrent(d);
-        EXPECT_EQ(multichannel::Save_Multi_Data_File(readings()), -1);
-        Release_Logger_Collections();
-        return multichannel::multiDataFilePath(folder(), loggerType(d.dataSet), typeString(d.dataSet),
-                                               serialNo(d.dataSet));
-    }
     // The data file keeps sample times to the second.
     static void expectSameTimes(const QVector<double>& got, const QVector<double>& want)
     {
@@ -109,11 +96,7 @@ TEST_F(MultiChannelWiring, SaveFileOfADownloadOnTheGraphWritesTheMultiChannelFil
 {
     Program p;
     const Download d = buttonDownload(12, 50);
-    makeCurrent(d);
-    Trace_Data() = {d.trace};
-    appConfig().Data_From_File = false;
-    appConfig().Download_Saved = false;
-    ASSERT_TRUE(graphs::Show_New_Graph());
+    ASSERT_TRUE(showOnGraph(d, GraphReadings::UnsavedDownload));
     const QString path = multichannel::multiDataFilePath(folder(), 12, typeString(d.dataSet), serialNo(d.dataSet));
     ASSERT_FALSE(QFile::exists(path));
     Do_Main_Action(2);
@@ -138,11 +121,7 @@ TEST_F(MultiChannelWiring, ClosingAnUnsavedDownloadAsksFirst)
         bool closes;
     };
     for (const Case c : {Case{PromptResult::Cancel, false}, Case{PromptResult::No, true}}) {
-        makeCurrent(d);
-        Trace_Data() = {d.trace};
-        appConfig().Data_From_File = false;
-        appConfig().Download_Saved = false;
-        ASSERT_TRUE(graphs::Show_New_Graph());
+        ASSERT_TRUE(showOnGraph(d, GraphReadings::UnsavedDownload));
         m_prompts.answer(c.answer);
         graphs::NewGraphWindow::instance()->parentWidget()->close();
         pump();
@@ -162,25 +141,9 @@ namespace {
 
 using namespace test::multi;
 
-class MultiChannelWindow : public MultiFileTest {
+class MultiChannelWindow : public test::MultiChannelLoadThenDiscard {
 protected:
-    void TearDown() override
-    {
-        if (auto* w = graphs::NewGraphWindow::instance())
-            w->discard();
-        pump();
-        MultiFileTest::TearDown();
-    }
-    graphs::NewGraphWindow* show(const Download& d)
-    {
-        makeCurrent(d);
-        Trace_Data() = {d.trace};
-        appConfig().Data_From_File = true;
-        appConfig().Download_Saved = true;
-        if (!graphs::Show_New_Graph())
-            return nullptr;
-        return graphs::NewGraphWindow::instance();
-    }
+    graphs::NewGraphWindow* show(const Download& d) { return shownGraph(d, GraphReadings::FromFile); }
     Program p;
 };
 
@@ -319,11 +282,7 @@ TEST_F(MultiChannelMenus, AnUnsavedDownloadOnScreenIsOfferedForSavingBeforeAReco
     const QString stored = store(buttonDownload(12, 30, QStringLiteral("21000001BBBBBB")));
     Program p;
     const Download download = buttonDownload(12, 20, QStringLiteral("21000001AAAAAA"));
-    makeCurrent(download);
-    Trace_Data() = {download.trace};
-    appConfig().Data_From_File = false;
-    appConfig().Download_Saved = false;
-    ASSERT_TRUE(graphs::Show_New_Graph());
+    ASSERT_TRUE(showOnGraph(download, GraphReadings::UnsavedDownload));
     auto* first = graphs::NewGraphWindow::instance();
     const int asked = m_prompts.messages().size();
 

@@ -1,7 +1,7 @@
 // The network loggers as a user reaches them: toolbar action 5 opens the device list of the
 // loggers on the (simulated) bus, a right press opens the network popup, its Download shows
 // the multi-channel graph, which saves into a data file that opens again.
-#include "app/app_program.h"
+#include "app/network_bus_wiring.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/multi_open.h"
@@ -25,9 +25,6 @@
 #include "shell/ui/main_window.h"
 #include "network/netlogger/network_config.h"
 #include "support/netlogger_sim/demo_bus.h"
-#include "support/netlogger_sim/network_bus_server.h"
-#include "support/scripted_prompts.h"
-#include "support/temp_data_root.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -45,12 +42,7 @@
 namespace kalvix {
 namespace {
 
-struct Program : test::AppProgram {
-    QAction* popupItem(const char* name) const
-    {
-        return window.findChild<QMenu*>(QStringLiteral("mnuPopQM9000"))->findChild<QAction*>(QLatin1String(name));
-    }
-};
+using Program = test::NetworkProgram;
 
 template <typename F> bool waitFor(F condition)
 {
@@ -61,29 +53,7 @@ template <typename F> bool waitFor(F condition)
     return condition();
 }
 
-class AppNetwork : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        appConfig() = App_Config{};
-        TAG_SETUP = TagSetup{};
-        appConfig().Reader_Family = int(ReaderFamily::Network);
-        appConfig().Logger_File_Path = root.path();
-        server.withBus([](test::SimulatedNetworkBus& bus) { test::addDemoLoggers(bus); });
-        ASSERT_TRUE(server.start());
-        qputenv("KALVIX_NETLOGGER_BUS", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
-    }
-    void TearDown() override
-    {
-        qunsetenv("KALVIX_NETLOGGER_BUS");
-        Release_Logger_Collections();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    test::TempDataRoot root;
-    test::ScriptedPrompts prompts;
-    test::NetworkBusServer server;
-};
+class AppNetwork : public test::NetworkBusWiring {};
 
 TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
 {

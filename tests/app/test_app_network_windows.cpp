@@ -1,7 +1,7 @@
 // The small windows around the network loggers, through main()'s wiring: the please-wait
 // window while the device list asks the bus, the loading window that follows a download's
 // progress until its graph is up, and the lock pictures of the configuration's trim.
-#include "app/app_program.h"
+#include "app/network_bus_wiring.h"
 #include "datafiles/model/logger_collection.h"
 #include "network/ui/config_window.h"
 #include "network/ui/device_list_window.h"
@@ -13,10 +13,6 @@
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
-#include "support/netlogger_sim/demo_bus.h"
-#include "support/netlogger_sim/network_bus_server.h"
-#include "support/scripted_prompts.h"
-#include "support/temp_data_root.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,12 +29,7 @@
 namespace kalvix {
 namespace {
 
-struct Program : test::AppProgram {
-    QAction* popupItem(const char* name) const
-    {
-        return window.findChild<QMenu*>(QStringLiteral("mnuPopQM9000"))->findChild<QAction*>(QLatin1String(name));
-    }
-};
+using Program = test::NetworkProgram;
 
 // Calls back when a window of the given name is shown.
 class ShowWatch : public QObject {
@@ -65,24 +56,8 @@ private:
 
 QString mapText(const char* key) { return Language_Text(QStringLiteral("USB_MAP_FORM"), QLatin1String(key)); }
 
-class NetworkWindows : public ::testing::Test {
+class NetworkWindows : public test::NetworkBusWiring {
 protected:
-    void SetUp() override
-    {
-        appConfig() = App_Config{};
-        TAG_SETUP = TagSetup{};
-        appConfig().Reader_Family = int(ReaderFamily::Network);
-        appConfig().Logger_File_Path = root.path();
-        server.withBus([](test::SimulatedNetworkBus& bus) { test::addDemoLoggers(bus); });
-        ASSERT_TRUE(server.start());
-        qputenv("KALVIX_NETLOGGER_BUS", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
-    }
-    void TearDown() override
-    {
-        qunsetenv("KALVIX_NETLOGGER_BUS");
-        Release_Logger_Collections();
-        test::pump();
-    }
     // Right press on row `row` of the device list, then the popup's item.
     void popupCommand(Program& p, int row, const char* item)
     {
@@ -92,9 +67,6 @@ protected:
         list->Device_Item_Action(2, false);
         p.popupItem(item)->trigger();
     }
-    test::TempDataRoot root;
-    test::ScriptedPrompts prompts;
-    test::NetworkBusServer server;
 };
 
 TEST_F(NetworkWindows, PleaseWaitWhileTheListAsksTheBus)

@@ -1,6 +1,6 @@
 // The overlay graph as the program reaches it: Open Record of several marked multi-channel
 // records shows them on one plot, and its bar, grid and pop-up items work there.
-#include "app/connect_subsystems.h"
+#include "app/multichannel_load.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
@@ -37,35 +37,17 @@ namespace {
 
 using namespace test::multi;
 
-struct Program {
-    serial::TagLink link;
-    serial::ReaderControl reader;
-    MainWindow window;
-    Program() { connectSubsystems(window, reader, link); }
-    ~Program()
-    {
-        window.setEndingWithoutShutdown(true);
-        window.close();
-        setCommandHost(nullptr);
-        setMainActionContext({});
-    }
-};
+using Program = test::AppProgram;
+using test::pump;
 
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-class OverlayWiring : public MultiFileTest {
+class OverlayWiring : public test::MultiChannelLoad {
 protected:
     void TearDown() override
     {
         graphs::setGraphPrintDialog({});
         if (auto* w = graphs::OverlayGraphWindow::instance())
             w->parentWidget()->close();
-        pump();
-        MultiFileTest::TearDown();
+        MultiChannelLoad::TearDown();
     }
     // Stores downloads of different loggers, each the first record of its file.
     QList<records::RecordRef> storeAll(const std::vector<Download>& downloads)
@@ -81,14 +63,6 @@ protected:
         if (records::Open_Records(marked) != records::OpenOutcome::Opened)
             ADD_FAILURE() << m_prompts.messageTexts().join('|').toStdString();
         return graphs::OverlayGraphWindow::instance();
-    }
-    QString store(const Download& d)
-    {
-        makeCurrent(d);
-        EXPECT_EQ(multichannel::Save_Multi_Data_File(readings()), -1);
-        Release_Logger_Collections();
-        return multichannel::multiDataFilePath(folder(), loggerType(d.dataSet), typeString(d.dataSet),
-                                               serialNo(d.dataSet));
     }
 };
 

@@ -1,23 +1,14 @@
 // The report graph's print preview as a user reaches it: a logger read on the simulated serial
 // port, then Print Graph of the program main() puts together; the printer set-up and the save
 // dialog are answered from scripts, the printer prints to a PDF file read back through Poppler.
-#include "app/app_program.h"
+#include "app/report_graph_wiring.h"
 #include "output/graph_print_page.h"
 #include "output/ui/print_preview_window.h"
 #include "reportgraph/ui/report_graph_window.h"
 #include "shell/command_states.h"
-#include "shell/dispatcher.h"
-#include "shell/dispatcher_hooks.h"
-#include "shell/types/app_config.h"
-#include "shell/types/tag_readings.h"
-#include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "support/pdf/pdf_read_back.h"
-#include "support/scripted_file_dialogs.h"
 #include "support/scripted_printer_dialogs.h"
-#include "support/scripted_prompts.h"
-#include "support/serial_sim/pty_logger_server.h"
-#include "support/temp_data_root.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -37,9 +28,7 @@ namespace {
 
 using output::PrintPreviewWindow;
 
-struct Program : test::AppProgram {
-    void trigger(const char* name) { triggerEvenIfDisabled(name); }
-};
+using Program = test::ProgramByHandlers;
 
 // Prints to a PDF file on A4 in the orientation given.
 test::ScriptedPrinterDialogs::Choice pdfPrinter(const QString& path,
@@ -53,39 +42,17 @@ test::ScriptedPrinterDialogs::Choice pdfPrinter(const QString& path,
     };
 }
 
-class PrintPreview : public ::testing::Test {
+class PrintPreview : public test::ReportGraphWiring {
 protected:
+    PrintPreview() : ReportGraphWiring(QStringLiteral("PRV-30")) {}
     void SetUp() override
     {
-        appConfig() = App_Config{};
-        TAG_SETUP = TagSetup{};
-        Tag_Readings.clear();
-        appConfig().Ask_Log_Descriptor = false;
-        appConfig().Logger_File_Path = root.path();
+        ReportGraphWiring::SetUp();
         // The session's printer as a fresh program has it.
         QPrinter& printer = output::graphPrinter();
         printer.setOutputFileName(QString());
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setPageOrientation(QPageLayout::Portrait);
-    }
-    void TearDown() override { test::pump(); }
-
-    bool readLogger(Program& p, int readings)
-    {
-        server.withSimulator([readings](test::LoggerSimulator& sim) {
-            sim.preloadMission(readings, 300);
-            sim.state().serialNumber = QStringLiteral("PRV-30");
-        });
-        if (!server.start())
-            return false;
-        appConfig().Reader_Family = 5;
-        appConfig().Serial_Port = 0;
-        appConfig().Serial_Port_Name = server.devicePath();
-        shellHooks().openCommPort();
-        if (!p.reader.portOpen())
-            return false;
-        Do_Main_Action(3);
-        return Is_Form_Loaded(QStringLiteral("frmGraphRpt"));
     }
 
     // Print Graph, with `inPreview` run on the preview while it is open. The preview is closed
@@ -108,17 +75,8 @@ protected:
 
     QString file(const char* name) const { return root.path() + QLatin1Char('/') + QLatin1String(name); }
 
-    test::TempDataRoot root;
-    test::ScriptedPrompts prompts;
-    test::ScriptedFileDialogs files;
     test::ScriptedPrinterDialogs printers;
-    test::PtyLoggerServer server{3};
 };
-
-#define READ_OR_SKIP(p, n)                                                                                   \
-    if (!readLogger(p, n))                                                                                   \
-        GTEST_SKIP() << "no simulated logger on a pseudo-terminal: " << server.error().toStdString() << " "  \
-                     << prompts.messageTexts().join('|').toStdString();
 
 TEST_F(PrintPreview, PreviewSetsUpExportsAndPrintsTheReportPage)
 {

@@ -1,35 +1,25 @@
 // The report graph's commands and exports as a user reaches them: a logger read on the
 // simulated serial port, then the main window's menus of the program main() puts together.
-#include "app/app_program.h"
-#include "app/connect_subsystems.h"
+#include "app/report_graph_wiring.h"
 #include "datafiles/ui/open_record_window.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/ui/exports/table_print_window.h"
 #include "platform/profile/ini_file.h"
 #include "reportgraph/ui/report_graph_commands.h"
 #include "reportgraph/ui/report_graph_window.h"
-#include "serial/reader_control.h"
-#include "serial/tag_link.h"
 #include "shell/command_states.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
-#include "shell/dispatcher_hooks.h"
 #include "shell/types/app_config.h"
-#include "shell/types/tag_readings.h"
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
-#include "shell/ui/main_window.h"
 #include "shell/ui/options/options_window.h"
-#include "support/scripted_file_dialogs.h"
 #include "support/pdf/pdf_read_back.h"
-#include "support/scripted_prompts.h"
-#include "support/serial_sim/pty_logger_server.h"
-#include "support/temp_data_root.h"
+#include "support/pdf/table_print_read_back.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,75 +31,26 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
-
 namespace kalvix {
 namespace {
 
-using test::PtyLoggerServer;
-using test::ScriptedFileDialogs;
-using test::ScriptedPrompts;
+using Program = test::ProgramByHandlers;
 
-// Commands are triggered by their handlers, whatever state their items are in.
-struct Program : test::AppProgram {
-    void trigger(const char* name) { triggerEvenIfDisabled(name); }
-};
+using test::pump;
 
-void pumpDeletes()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-class ReportCommands : public ::testing::Test {
+class ReportCommands : public test::ReportGraphWiring {
 protected:
-    void SetUp() override
-    {
-        appConfig() = App_Config{};
-        TAG_SETUP = TagSetup{};
-        Tag_Readings.clear();
-        appConfig().Ask_Log_Descriptor = false;
-        appConfig().Logger_File_Path = root.path();
-    }
-    void TearDown() override
-    {
-        graphs::setTablePrintDialog({});
-        pumpDeletes();
-    }
+    ReportCommands() : ReportGraphWiring(QStringLiteral("RPT-7")) {}
 
-    // A temperature logger with `readings` readings read through the program's Read command.
+    // The download shown with or without its readings table.
     bool readLogger(Program& p, int readings, bool showTable)
     {
         appConfig().Show_Table = showTable;
-        server.withSimulator([readings](test::LoggerSimulator& sim) {
-            sim.preloadMission(readings, 300);
-            sim.state().serialNumber = QStringLiteral("RPT-7");
-        });
-        if (!server.start())
-            return false;
-        appConfig().Reader_Family = 5;
-        appConfig().Serial_Port = 0;
-        appConfig().Serial_Port_Name = server.devicePath();
-        shellHooks().openCommPort();
-        if (!p.reader.portOpen())
-            return false;
-        Do_Main_Action(3);
-        return Is_Form_Loaded(QStringLiteral("frmGraphRpt"));
+        return ReportGraphWiring::readLogger(p, readings);
     }
 
     reportgraph::ReportGraphWindow* report() const { return reportgraph::ReportGraphWindow::instance(); }
-
-    test::TempDataRoot root;
-    ScriptedPrompts prompts;
-    ScriptedFileDialogs files;
-    PtyLoggerServer server{3};
 };
-
-#define READ_OR_SKIP(p, n, table)                                                                            \
-    if (!readLogger(p, n, table))                                                                            \
-        GTEST_SKIP() << "no simulated logger on a pseudo-terminal: " << server.error().toStdString() << " "  \
-                     << prompts.messageTexts().join('|').toStdString();
 
 TEST_F(ReportCommands, ExportDataWritesTheLoggerCsvAndSaysWhatHappened)
 {
@@ -162,36 +103,17 @@ graphs::TablePrintDialog pdfDialog(const QString& path, int from = 0, int to = 0
     };
 }
 
-// The index column of a printed page (A4 at 90 %, centred: page x 100 lies 15.2 mm in).
+// The index column of a printed page: A4 at 90 %, centred (page x 100 lies 15.2 mm in).
+constexpr test::TableIndexColumn kIndexColumn{152, 1099};
+
 QList<int> printedIndexes(const test::PdfReadBack& pdf, int page)
 {
-    QList<int> out;
-    for (const test::PdfWord& w : pdf.words(page)) {
-        bool number = false;
-        const int n = w.text.toInt(&number);
-        if (number && std::abs(w.box.left() - 152) < 8 && w.box.top() > 1099)
-            out << n;
-    }
-    return out;
+    return test::printedIndexes(pdf, page, kIndexColumn);
 }
 
-// The words on the line of a printed row, left to right, joined by blanks.
 QString printedLine(const test::PdfReadBack& pdf, int page, int index)
 {
-    const std::vector<test::PdfWord> words = pdf.words(page);
-    const auto at = std::find_if(words.begin(), words.end(), [&](const test::PdfWord& w) {
-        return w.text == QString::number(index) && std::abs(w.box.left() - 152) < 8 && w.box.top() > 1099;
-    });
-    if (at == words.end())
-        return {};
-    std::vector<test::PdfWord> line;
-    std::copy_if(words.begin(), words.end(), std::back_inserter(line),
-                 [&](const test::PdfWord& w) { return std::abs(w.box.top() - at->box.top()) < 3; });
-    std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
-    QStringList texts;
-    for (const test::PdfWord& w : line)
-        texts << w.text;
-    return texts.join(QLatin1Char(' '));
+    return test::printedLine(pdf, page, index, kIndexColumn);
 }
 
 TEST_F(ReportCommands, PrintWholeTableFillsANeverShownTableThenPrintsTheChosenPages)
@@ -304,7 +226,7 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
     const auto* first = report();
     p.item("mnuShow_Table")->setEnabled(true);
     p.item("mnuShow_Table")->trigger();   // checks it
-    pumpDeletes();
+    pump();
     ASSERT_TRUE(report());
     EXPECT_NE(report(), first);
     EXPECT_TRUE(appConfig().Show_Table);
@@ -318,7 +240,7 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
 
     p.item("mnuPrint_Selected_Table")->setEnabled(true);
     p.item("mnuShow_Table")->trigger();   // unchecks it
-    pumpDeletes();
+    pump();
     EXPECT_FALSE(appConfig().Show_Table);
     EXPECT_FALSE(p.item("mnuPrint_Selected_Table")->isEnabled());
     EXPECT_EQ(Get_User_Setting(kAppTitle, QStringLiteral("Table"), QStringLiteral("Show_Table"), QString()).toString(),
@@ -335,14 +257,14 @@ TEST_F(ReportCommands, ARecordOpenedFromOpenRecordKeepsTheGraphCommands)
     ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
     appConfig().Default_File_Period = 120;   // the list reaches back to the mission's issue
     Do_Main_Action(1);
-    pumpDeletes();
+    pump();
     auto* open = qobject_cast<records::OpenRecordWindow*>(Find_Loaded_Form(QStringLiteral("frmOpen_tag_file")));
     ASSERT_TRUE(open);
     EXPECT_FALSE(report());
     ASSERT_GE(open->list()->rowCount(), 1);
     open->clickCell(0, 0);
     open->openMarked();
-    pumpDeletes();
+    pump();
     ASSERT_TRUE(report());
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmOpen_tag_file")));
     for (const char* item : {"mnuPrint_Graph", "mnu_Export_File", "mnuEmail_Graph", "mnuShow_Table"})
@@ -362,7 +284,7 @@ TEST_F(ReportCommands, AnOptionsChangeOverAnUnsavedReportStillSaysItIsNotSaved)
     auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
     ASSERT_NE(options, nullptr);
     options->okClicked();
-    pumpDeletes();
+    pump();
     ASSERT_TRUE(report());
     EXPECT_NE(report(), first) << prompts.messageTexts().join('|').toStdString();   // drawn again
     EXPECT_FALSE(appConfig().Download_Saved);
@@ -371,7 +293,7 @@ TEST_F(ReportCommands, AnOptionsChangeOverAnUnsavedReportStillSaysItIsNotSaved)
     prompts.answer(PromptResult::No);
     const qsizetype asked = prompts.messages().size();
     report()->parentWidget()->close();
-    pumpDeletes();
+    pump();
     EXPECT_EQ(prompts.messages().size(), asked + 1);
     EXPECT_TRUE(prompts.messages().last().text.startsWith(QStringLiteral("Graph not yet saved.")));
 }
@@ -382,7 +304,7 @@ TEST_F(ReportCommands, ElectricalUnitsOnATemperatureLoggerOnlyFlipsTheFlag)
     READ_OR_SKIP(p, 20, false);
     const auto* before = report();
     p.trigger("mnuShow_Process_Logger_electrical");
-    pumpDeletes();
+    pump();
     EXPECT_TRUE(appConfig().Electrical_Units_Shown);
     EXPECT_TRUE(p.item("mnuShow_Process_Logger_electrical")->isChecked());
     EXPECT_EQ(report(), before);

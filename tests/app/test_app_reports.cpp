@@ -1,7 +1,6 @@
 // The PDF reports as the program reaches them: the enhanced print of the multi-channel graph
 // window writes its report into the PDF prints folder.
-#include "app/app_program.h"
-#include "app/connect_subsystems.h"
+#include "app/multichannel_load.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "graphs/ui/new_graph_window.h"
 #include "output/pdf_report_file.h"
@@ -27,18 +26,13 @@ using Program = test::AppProgram;
 
 using test::pump;
 
-class ReportWiring : public MultiFileTest {
+class ReportWiring : public test::MultiChannelLoad {
 protected:
     void SetUp() override
     {
-        MultiFileTest::SetUp();
+        MultiChannelLoad::SetUp();
         setCurrentLanguageOffset(kLanguageEnglish);
         ASSERT_GE(Install_Language_Files(), 1);
-    }
-    void TearDown() override
-    {
-        pump();
-        MultiFileTest::TearDown();
     }
     test::TempDataRoot root;
     test::FakeClock clock{QDateTime(QDate(2024, 5, 7), QTime(9, 5, 3))};

@@ -5,6 +5,7 @@
 #include "output/readings_table_print.h"
 #include "shell/ole_date.h"
 #include "support/pdf/pdf_read_back.h"
+#include "support/pdf/table_print_read_back.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -12,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
-#include <iterator>
 
 using namespace kalvix;
 using namespace kalvix::output;
@@ -86,36 +85,15 @@ constexpr double kPaperWidth = 2100, kPaperHeight = 2970;
 double paperX(int x) { return kPaperWidth * 0.05 + x * kPaperWidth * 0.9 / kTablePrintPageWidth; }
 double paperY(int y) { return kPaperHeight * 0.05 + y * kPaperHeight * 0.9 / kTablePrintPageHeight; }
 
-// The numbers in the index column below the headings, top to bottom.
-QList<int> indexesOnPage(const PdfReadBack& pdf, int page)
-{
-    QList<int> out;
-    for (const test::PdfWord& w : pdf.words(page)) {
-        bool number = false;
-        const int n = w.text.toInt(&number);
-        if (number && std::abs(w.box.left() - paperX(100)) < 8 && w.box.top() > paperY(1600))
-            out << n;
-    }
-    return out;
-}
+// The index column below the headings.
+const test::TableIndexColumn kIndexColumn{paperX(100), paperY(1600)};
+
+QList<int> indexesOnPage(const PdfReadBack& pdf, int page) { return test::printedIndexes(pdf, page, kIndexColumn); }
 
 // The words on the line of a row's index, left to right, joined by blanks.
 QString printedLine(const PdfReadBack& pdf, int page, int index)
 {
-    const std::vector<test::PdfWord> words = pdf.words(page);
-    const auto at = std::find_if(words.begin(), words.end(), [&](const test::PdfWord& w) {
-        return w.text == QString::number(index) && std::abs(w.box.left() - paperX(100)) < 8 && w.box.top() > paperY(1600);
-    });
-    if (at == words.end())
-        return {};
-    std::vector<test::PdfWord> line;
-    std::copy_if(words.begin(), words.end(), std::back_inserter(line),
-                 [&](const test::PdfWord& w) { return std::abs(w.box.top() - at->box.top()) < 3; });
-    std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
-    QStringList texts;
-    for (const test::PdfWord& w : line)
-        texts << w.text;
-    return texts.join(QLatin1Char(' '));
+    return test::printedLine(pdf, page, index, kIndexColumn);
 }
 
 } // namespace
