@@ -7,6 +7,8 @@
 #include "datafiles/multichannel/multi_save.h"
 #include "graphs/ui/new_graph_window.h"
 
+#include <QPointer>
+
 namespace kalvix::test {
 
 // Where the graph's readings come from: a read not yet saved, or a record opened from its file
@@ -57,5 +59,14 @@ protected:
         MultiChannelLoad::TearDown();
     }
 };
+
+// A window in the network device list's place: the graph's please-wait notice shows only over it.
+inline QPointer<QWidget> deviceListStandIn(AppProgram& p)
+{
+    QPointer<QWidget> list = new QWidget;
+    list->setObjectName(QStringLiteral("frmUSB_MAP"));
+    p.window.addChildWindow(list);
+    return list;
+}
 
 } // namespace kalvix::test

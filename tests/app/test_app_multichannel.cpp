@@ -316,11 +316,8 @@ TEST_F(MultiChannelMenus, ThePleaseWaitWindowShowsOnlyOverTheNetworkDeviceList)
     const Download d = buttonDownload(12, 20);
     for (bool deviceList : {false, true}) {
         QPointer<QWidget> list;
-        if (deviceList) {
-            list = new QWidget;
-            list->setObjectName(QStringLiteral("frmUSB_MAP"));
-            p.window.addChildWindow(list);
-        }
+        if (deviceList)
+            list = test::deviceListStandIn(p);
         makeCurrent(d);
         Trace_Data() = {d.trace};
         appConfig().Data_From_File = true;

@@ -194,11 +194,8 @@ TEST_F(OverlayWiring, ThePleaseWaitNoticeShowsOnlyOverTheNetworkDeviceList)
     qint64 waited[2] = {};
     for (bool deviceList : {false, true}) {
         QPointer<QWidget> list;
-        if (deviceList) {
-            list = new QWidget;
-            list->setObjectName(QStringLiteral("frmUSB_MAP"));
-            p.window.addChildWindow(list);
-        }
+        if (deviceList)
+            list = test::deviceListStandIn(p);
         const qint64 before = clock.elapsedMs();
         ASSERT_NE(open(marked), nullptr);
         pump();
