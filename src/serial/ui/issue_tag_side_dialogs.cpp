@@ -209,7 +209,7 @@ bool CalendarWindow::txtTime_Validate()
 {
     if (parseCalendarTime(txtTime->text()))
         return true;
-    warn(resText(381) + QStringLiteral("\n\n") + resText(382));
+    showProgramMessage(resText(381) + QStringLiteral("\n\n") + resText(382), PromptIcon::Exclamation);
     txtTime->setText(appClock().now().time().toString(QStringLiteral("HH:mm:ss")));
     return false;
 }
@@ -224,7 +224,7 @@ bool CalendarWindow::cmdClose_Click()
     m_target = written ? result : delayStartText(now.addSecs(600));
     const std::optional<QDateTime> start = parseDelayStartText(m_target);
     if (!start || *start < now) {
-        warn(resText(383));
+        showProgramMessage(resText(383), PromptIcon::Exclamation);
         txtTime->setText(now.addSecs(600).time().toString(QStringLiteral("HH:mm:ss")));
         return false;
     }
