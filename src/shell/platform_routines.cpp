@@ -1,7 +1,6 @@
 #include "shell/platform_routines.h"
 
 #include "platform/paths.h"
-#include "platform/prompt.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"

@@ -4,7 +4,6 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "platform/clock.h"
-#include "platform/prompt.h"
 #include "serial/issuedialog/alarm_limits.h"
 #include "serial/issuedialog/eng_scaling.h"
 #include "serial/issuedialog/issue_fill.h"

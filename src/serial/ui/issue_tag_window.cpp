@@ -4,7 +4,6 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "platform/clock.h"
-#include "platform/prompt.h"
 #include "serial/download/logger_read.h"
 #include "serial/issue/serial_issue.h"
 #include "serial/issuedialog/alarm_limits.h"

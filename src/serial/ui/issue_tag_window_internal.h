@@ -1,7 +1,6 @@
 // Small helpers shared by the issue dialog's source files; not for use outside them.
 #pragma once
 
-#include "platform/prompt.h"
 #include "serial/issuedialog/alarm_limits.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
