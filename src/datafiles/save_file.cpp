@@ -2,7 +2,6 @@
 
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/singletrace/single_trace_file.h"
-#include "platform/prompt.h"
 #include "shell/command_states.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
@@ -46,26 +45,13 @@ void setEnabled(const QStringList& controls, bool enabled)
 
 QString button(int index) { return Toolbar_Button_Control(index); }
 
-void message(const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok)
-{
-    MessageRequest box;
-    box.title = kApplicationTitle;
-    box.text = text;
-    box.icon = icon;
-    box.buttons = buttons;
-    prompts().message(box);
-}
-
 qint16 routeDownload()
 {
     if (TAG_SETUP.Tag_Security == 1) {
-        MessageRequest box;
-        box.title = kApplicationTitle;
-        box.text = resText(1124) + QStringLiteral("\r\n\r\n") + resText(1125);
-        box.icon = PromptIcon::Question;
-        box.buttons = PromptButtons::YesNo;
-        if (prompts().message(box) != PromptResult::Yes) {
-            message(resText(183), PromptIcon::Information);
+        if (showProgramMessage(resText(1124) + QStringLiteral("\r\n\r\n") + resText(1125), PromptIcon::Question,
+                               PromptButtons::YesNo)
+            != PromptResult::Yes) {
+            showProgramMessage(resText(183), PromptIcon::Information);
             return 0;
         }
         return (singleTraceWriter() ? singleTraceWriter() : defaultSingleTraceWriter)();
@@ -108,7 +94,7 @@ qint16 Save_Logger_File()
                 report->showDataSecurity(QString(), resText(1118), QColor(Qt::red));
         }
     } catch (const std::exception& e) {
-        message(QStringLiteral("%1 - %2").arg(QString::fromUtf8(e.what())).arg(0), PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("%1 - %2").arg(QString::fromUtf8(e.what())).arg(0), PromptIcon::Exclamation);
         return 0;
     }
     setEnabled({QStringLiteral("mnu_Export_File"), button(8), QStringLiteral("mnuConfig"),

@@ -1,6 +1,6 @@
 #include "serial/byte_arrays.h"
 
-#include "platform/prompt.h"
+#include "shell/msgbox.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -11,14 +11,6 @@
 namespace kalvix {
 
 namespace {
-
-void warn(const QString& description)
-{
-    MessageRequest r;
-    r.text = description;
-    r.icon = PromptIcon::Exclamation;
-    prompts().message(r);
-}
 
 bool inside(qint64 first, qint64 last, const QByteArray& bytes)
 {
@@ -119,7 +111,7 @@ QString Bytes_To_Text(qint32 first, qint32 last, const QByteArray& bytes, bool t
     if (last < first)
         return QString();
     if (!inside(first, last, bytes)) {
-        warn(QStringLiteral("Subscript out of range"));
+        showProgramMessage(QStringLiteral("Subscript out of range"), PromptIcon::Exclamation);
         return QStringLiteral("Err");
     }
     QByteArray field = bytes.mid(first, last - first + 1);
@@ -151,7 +143,7 @@ qint32 Bytes_To_Long(qint32 start, const QByteArray& bytes, bool mostSignificant
 float Bytes_To_Single(qint32 first, qint32 last, const QByteArray& bytes, bool leastSignificantFirst)
 {
     if (!inside(first, last, bytes) || last - first != 3) {
-        warn(QStringLiteral("Subscript out of range"));
+        showProgramMessage(QStringLiteral("Subscript out of range"), PromptIcon::Exclamation);
         return 0.0f;
     }
     return std::bit_cast<float>(readU32(first, bytes, !leastSignificantFirst));
@@ -160,7 +152,7 @@ float Bytes_To_Single(qint32 first, qint32 last, const QByteArray& bytes, bool l
 double Bytes_To_Date(qint32 start, const QByteArray& bytes, bool mostSignificantFirst)
 {
     if (!inside(start, qint64(start) + 3, bytes)) {
-        warn(QStringLiteral("Subscript out of range"));
+        showProgramMessage(QStringLiteral("Subscript out of range"), PromptIcon::Exclamation);
         return 36526.0;   // 1 Jan 2000 00:00
     }
     return double(readU32(start, bytes, mostSignificantFirst)) / 86400.0;

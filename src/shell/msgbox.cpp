@@ -15,7 +15,7 @@ PromptResult showProgramMessage(const QString& text, PromptIcon icon, PromptButt
 PromptResult showProgramMessage(const QString& title, const QString& text, PromptIcon icon, PromptButtons buttons)
 {
     MessageRequest r;
-    r.title = title;
+    r.title = title.isEmpty() ? kApplicationTitle : title;
     r.text = text;
     r.icon = icon;
     r.buttons = buttons;

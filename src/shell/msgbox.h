@@ -10,8 +10,8 @@ namespace kalvix {
 // The program's title, the caption of every box given no title.
 inline const QString kApplicationTitle = QStringLiteral("Kalvix4");
 
-// The windows' plain message: a box under the program's title (or the given one) with the icon,
-// OK alone unless other buttons are asked for.
+// The windows' plain message: a box under the program's title (or the given one, where not
+// empty) with the icon, OK alone unless other buttons are asked for.
 PromptResult showProgramMessage(const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok);
 PromptResult showProgramMessage(const QString& title, const QString& text, PromptIcon icon,
                                 PromptButtons buttons = PromptButtons::Ok);

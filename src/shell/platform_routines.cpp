@@ -1,9 +1,9 @@
 #include "shell/platform_routines.h"
 
 #include "platform/paths.h"
-#include "platform/prompt.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/language_text.h"
+#include "shell/msgbox.h"
 #include "shell/ole_date.h"
 
 #include <QCoreApplication>
@@ -32,15 +32,6 @@ QString noOpenerText(const QString& target)
            + Language_Text_Or("MESSAGES", "NO_OPENER", "No program on this computer opened:") + QLatin1Char('\n')
            + (target.contains(QLatin1String("://")) || target.startsWith(QLatin1String("mailto:")) ? target
                                                                                                 : QDir::toNativeSeparators(target));
-}
-
-void warn(const QString& text, const QString& title = QString())
-{
-    MessageRequest r;
-    r.title = title.isEmpty() ? QCoreApplication::applicationName() : title;
-    r.text = text;
-    r.icon = PromptIcon::Exclamation;
-    prompts().message(r);
 }
 
 UrlOpener& urlOpener()
@@ -77,7 +68,7 @@ bool openWithDesktop(const QUrl& url, const QString& target)
     }
     QObject::connect(process, &QProcess::finished, process, [process, target](int code, QProcess::ExitStatus status) {
         if (status != QProcess::NormalExit || code != 0)
-            warn(noOpenerText(target));
+            showProgramMessage(noOpenerText(target), PromptIcon::Exclamation);
         process->deleteLater();
     });
     return true;
@@ -270,9 +261,9 @@ QString Special_Folder_Path(qint32 folderId)
     default:
         if (folderId >= 0 && folderId <= 0x3D) {
             // A folder of the other system that has no counterpart here.
-            warn(QStringLiteral("The folder does not exist"));
+            showProgramMessage(QStringLiteral("The folder does not exist"), PromptIcon::Exclamation);
         } else {
-            warn(QStringLiteral("An invalid folder ID was specified"));
+            showProgramMessage(QStringLiteral("An invalid folder ID was specified"), PromptIcon::Exclamation);
         }
         return QString();
     }
@@ -434,11 +425,11 @@ bool Open_Url(const QString& target)
     else if (!t.isEmpty())
         url = QUrl::fromLocalFile(t);
     if (!url.isValid() || url.isEmpty()) {
-        warn(QStringLiteral("Error Opening URL"));
+        showProgramMessage(QStringLiteral("Error Opening URL"), PromptIcon::Exclamation);
         return false;
     }
     if (!openWithDesktop(url, t)) {
-        warn(noOpenerText(t));
+        showProgramMessage(noOpenerText(t), PromptIcon::Exclamation);
         return false;
     }
     return true;
@@ -450,7 +441,7 @@ bool Open_Email(const QString& address)
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(address.trimmed());
     if (address.trimmed().isEmpty() || !url.isValid() || !openWithDesktop(url, url.toString())) {
-        warn(QStringLiteral("Error opening email application"));
+        showProgramMessage(QStringLiteral("Error opening email application"), PromptIcon::Exclamation);
         return false;
     }
     return true;

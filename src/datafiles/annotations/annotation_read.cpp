@@ -7,7 +7,6 @@
 #include "datafiles/multichannel/multi_schema.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
-#include "platform/prompt.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
@@ -33,15 +32,6 @@ constexpr std::array<TypeGeneration, 9> kLineCandidates{{
     {11, 6}, {12, 6}, {13, 6}, {19, 7}, {22, 6}, {20, 5}, {21, 5}, {18, 3}, {23, 6},
 }};
 
-void showEngineError(const jet::Error& error)
-{
-    MessageRequest box;
-    box.title = kApplicationTitle;
-    box.text = error.description;
-    box.icon = PromptIcon::Exclamation;
-    prompts().message(box);
-}
-
 // Opens the data file with the first candidate whose password fits, recording each
 // candidate's generation before it is tried. A missing file is reported; any other failure is
 // silent. typeOnOtherError: whether an open that fails for another reason than the password
@@ -65,7 +55,7 @@ std::unique_ptr<jet::Database> openWithCandidates(const QString& path, std::span
         if (error.kind == jet::ErrorKind::BadPassword)
             continue;
         if (error.kind == jet::ErrorKind::FileNotFound) {
-            showEngineError(error);
+            showProgramMessage(error.description, PromptIcon::Exclamation);
             return nullptr;
         }
         if (typeOnOtherError)

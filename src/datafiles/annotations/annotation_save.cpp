@@ -8,7 +8,6 @@
 #include "datafiles/safe_update.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
-#include "platform/prompt.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
@@ -34,15 +33,6 @@ constexpr int kCommentGen2021[] = {4, 5};
 constexpr int kCommentGen23[] = {6};
 
 QString memo(const QString& text) { return text.trimmed().isEmpty() ? kEmptyColumnMarker : text; }
-
-void showMessage(const QString& text, PromptIcon icon, const QString& title = kApplicationTitle)
-{
-    MessageRequest box;
-    box.title = title;
-    box.text = text;
-    box.icon = icon;
-    prompts().message(box);
-}
 
 QString errorText(const jet::Error& e) { return QStringLiteral("%1 - %2").arg(e.description).arg(e.number); }
 
@@ -120,12 +110,12 @@ std::optional<Candidate> findRecord(const QString& path, int loggerType, const Q
         auto db = jet::Database::open(path, candidates[i].password, jet::OpenMode::ReadOnly, error);
         if (!db) {
             if (i + 1 == candidates.size() && messageOnLastFailure)
-                showMessage(errorText(error), PromptIcon::Exclamation, source);
+                showProgramMessage(source, errorText(error), PromptIcon::Exclamation);
             continue;
         }
         auto rs = db->openTable(table);
         if (!rs) {
-            showMessage(errorText(db->lastError()), PromptIcon::Critical);
+            showProgramMessage(errorText(db->lastError()), PromptIcon::Critical);
             break;
         }
         if (findRow(*rs, *key)) {
@@ -327,19 +317,19 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts)
         Write_Log(texts.copyFailure.arg(result.error.number).arg(result.error.description));
         break;
     case SafeUpdateFailure::Open:
-        showMessage(errorText(result.error), PromptIcon::Exclamation);
+        showProgramMessage(errorText(result.error), PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::Edit:
     case SafeUpdateFailure::Compact:
-        showMessage(errorText(result.error), PromptIcon::Critical);
+        showProgramMessage(errorText(result.error), PromptIcon::Critical);
         break;
     case SafeUpdateFailure::Verify:
         Write_Log(QStringLiteral("Problem with db, %1").arg(workingCopy));
         break;
     case SafeUpdateFailure::Replace:
         Write_Log(QStringLiteral("Copy temp to original , err=%1, %2").arg(result.error.number).arg(result.error.description));
-        showMessage(QStringLiteral("%1\n%2Err= %3").arg(texts.replaceFailure, result.error.description).arg(result.error.number),
-                    PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("%1\n%2Err= %3").arg(texts.replaceFailure, result.error.description).arg(result.error.number),
+                           PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::NoDataFile:
     case SafeUpdateFailure::None:
@@ -452,18 +442,18 @@ qint16 Save_Annotations_Only()
                                   QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"),
                                   QStringLiteral("Find_Matching_Comment_Record"));
     if (!found) {
-        showMessage(QStringLiteral("The comments could not be saved: the data file holds no comment row of this download.\n"
-                                   "The data file was not changed."),
-                    PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("The comments could not be saved: the data file holds no comment row of this download.\n"
+                                          "The data file was not changed."),
+                           PromptIcon::Exclamation);
         return 0;
     }
     if (!dbSupportsHorizontalLines(ds))
         return runSave(What::Comments, *found, kCommentTexts);
     // The lines live in files of the current generation only, whose password opened the file.
     if (found->generation != lineGeneration(type) || Find_Matching_HorzLine_Record(path, type) != -1) {
-        showMessage(QStringLiteral("The horizontal lines could not be saved: the data file holds no line row of this download.\n"
-                                   "The data file was not changed."),
-                    PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("The horizontal lines could not be saved: the data file holds no line row of this download.\n"
+                                          "The data file was not changed."),
+                           PromptIcon::Exclamation);
         return 0;
     }
     return runSave(What::Both, *found, kCommentTexts);
@@ -482,7 +472,7 @@ AnnotationSaveOutcome Save_Changed_Annotations()
                      PromptButtons::Ok, PromptIcon::Information, 1);
         return AnnotationSaveOutcome::Saved;
     }
-    showMessage(QStringLiteral("Save error"), PromptIcon::Exclamation);
+    showProgramMessage(QStringLiteral("Save error"), PromptIcon::Exclamation);
     return AnnotationSaveOutcome::Failed;
 }
 

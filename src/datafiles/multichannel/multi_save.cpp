@@ -11,7 +11,6 @@
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_lookup.h"
-#include "platform/prompt.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
@@ -41,27 +40,6 @@ QString tempFolder(const QString& dataFolder) { return dataFolder + QStringLiter
 QString badFilesFolder(const QString& dataFolder) { return dataFolder + QStringLiteral("/Bad Files"); }
 
 QString engineErrorText(const jet::Error& e) { return QStringLiteral("%1 - %2").arg(e.number).arg(e.description); }
-
-void showMessage(const QString& text, PromptIcon icon, PromptButtons buttons = PromptButtons::Ok,
-                 const QString& title = kApplicationTitle)
-{
-    MessageRequest box;
-    box.title = title;
-    box.text = text;
-    box.icon = icon;
-    box.buttons = buttons;
-    prompts().message(box);
-}
-
-PromptResult ask(const QString& text)
-{
-    MessageRequest box;
-    box.title = kApplicationTitle;
-    box.text = text;
-    box.icon = PromptIcon::Question;
-    box.buttons = PromptButtons::OkCancel;
-    return prompts().message(box);
-}
 
 QString serialColumn(qint32 loggerType)
 {
@@ -221,12 +199,13 @@ qint16 Find_Matching_Logger_Record(const QString& path, qint32 loggerType)
         search = searching.get();
     }
     if (!search.opened) {
-        showMessage(engineErrorText(search.error), PromptIcon::Exclamation, PromptButtons::Ok, QStringLiteral("Find_Matching_Logger_Record"));
+        showProgramMessage(QStringLiteral("Find_Matching_Logger_Record"), engineErrorText(search.error),
+                           PromptIcon::Exclamation);
         Close_Multi_dB();
         return 0;
     }
     if (!search.found) {
-        showMessage(engineErrorText(search.error), PromptIcon::Critical);
+        showProgramMessage(engineErrorText(search.error), PromptIcon::Critical);
         Close_Multi_dB();
         return 0;
     }
@@ -285,7 +264,8 @@ qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy,
     config.Opened_File_Path = dataFile;
     const QString temp = QFileInfo(workingCopy).absolutePath();
     if (!QDir().mkpath(temp)) {
-        showMessage(QStringLiteral("Error creating temp folder!\r\n\r\nLocation= %1").arg(temp), PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Error creating temp folder!\r\n\r\nLocation= %1").arg(temp),
+                           PromptIcon::Exclamation);
         Write_Log(QStringLiteral("Error creating temp folder, Location= %1").arg(temp));
         return 0;
     }
@@ -339,19 +319,19 @@ qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy,
         Write_Log(QStringLiteral("Temp file missing"));
         break;
     case SafeUpdateFailure::Open:
-        showMessage(engineErrorText(result.error), PromptIcon::Exclamation);
+        showProgramMessage(engineErrorText(result.error), PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::Edit:
     case SafeUpdateFailure::Compact:
-        showMessage(engineErrorText(result.error), PromptIcon::Exclamation, PromptButtons::Ok,
-                    QStringLiteral("Add_Multi_Data_To_dB"));
+        showProgramMessage(QStringLiteral("Add_Multi_Data_To_dB"), engineErrorText(result.error),
+                           PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::Verify:
         break;
     case SafeUpdateFailure::Replace:
-        showMessage(QStringLiteral("Error when saving, unable to copy temp to original\n%1Err= %2")
-                        .arg(result.error.description).arg(result.error.number),
-                    PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Error when saving, unable to copy temp to original\n%1Err= %2")
+                               .arg(result.error.description).arg(result.error.number),
+                           PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::NoDataFile:
     case SafeUpdateFailure::None:
@@ -371,12 +351,12 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
     const QString dataFile = multiDataFilePath(folder, type, typeString(ds), serialNo(ds));
     const QString workingCopy = multiWorkingCopyPath(folder, type, typeString(ds), serialNo(ds));
     if (dataFile.isEmpty()) {
-        showMessage(QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
         return 0;
     }
     const auto password = currentFilePassword(type);
     if (!password) {
-        showMessage(QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
         return 0;
     }
     config.Database_Busy = true;
@@ -396,12 +376,12 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
     const auto createAndAdd = [&]() -> qint16 {
         config.Database_Busy = true;
         if (!Create_Multi_dB(dataFile, type)) {
-            showMessage(QStringLiteral("Error creating new file!"), PromptIcon::Critical);
+            showProgramMessage(QStringLiteral("Error creating new file!"), PromptIcon::Critical);
             config.Database_Busy = false;
             return 0;
         }
         if (Add_Multi_Data_To_dB(dataFile, workingCopy, type, readings, false, encoded) != -1) {
-            showMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
+            showProgramMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
             // The file was made by this save a moment ago and holds no download.
             QFile::remove(dataFile);
             config.Database_Busy = false;
@@ -419,9 +399,9 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         return stored(2);
 
     if (replace)
-        showMessage(resText(1201) + QStringLiteral("\r\n\r\n") + resText(1202), PromptIcon::Exclamation);
+        showProgramMessage(resText(1201) + QStringLiteral("\r\n\r\n") + resText(1202), PromptIcon::Exclamation);
     else
-        showMessage(resText(1137), PromptIcon::Critical);
+        showProgramMessage(resText(1137), PromptIcon::Critical);
     // The failure may be passing (a full disk, a locked file): the stored downloads are only
     // set aside when the file itself proves damaged.
     if (verifyDataFile(dataFile, *password)) {
@@ -433,7 +413,7 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         ? resText(1203) + QStringLiteral("\r\n") + resText(1204) + QStringLiteral("\r\n\r\n") + resText(1205)
         : resText(1138) + QStringLiteral("\r\n") + resText(1139) + QStringLiteral("\r\n\r\n")
               + QStringLiteral("Select 'OK' to remove current file.");
-    if (ask(question) != PromptResult::Ok) {
+    if (showProgramMessage(question, PromptIcon::Question, PromptButtons::OkCancel) != PromptResult::Ok) {
         config.Database_Busy = false;
         return 0;
     }

@@ -5,10 +5,10 @@
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_keys.h"
-#include "platform/prompt.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/log.h"
+#include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
@@ -247,14 +247,6 @@ QString withSlash(QString folder)
     return folder;
 }
 
-void warn(const QString& text, PromptIcon icon = PromptIcon::Exclamation)
-{
-    MessageRequest m;
-    m.text = text;
-    m.icon = icon;
-    prompts().message(m);
-}
-
 } // namespace
 
 std::span<const PasswordCandidate> Scan_Candidates(int g)
@@ -429,7 +421,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
         if (openError.ok())
             return ListOutcome::Read;   // none of the group's passwords: not a file of this filter
         if (openError.kind == jet::ErrorKind::FileNotFound) {
-            warn(openError.description);
+            showProgramMessage(openError.description, PromptIcon::Exclamation);
             return ListOutcome::Read;
         }
         failure.error = openError;
@@ -481,10 +473,11 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
 
     if (!failure.damaged) {
         Write_Log(QStringLiteral("Data file could not be read now: %1 (%2)").arg(path, failure.error.description));
-        warn(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\n%3")
-                 .arg(failure.error.description)
-                 .arg(failure.error.number)
-                 .arg(path));
+        showProgramMessage(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\n%3")
+                               .arg(failure.error.description)
+                               .arg(failure.error.number)
+                               .arg(path),
+                           PromptIcon::Exclamation);
         return ListOutcome::LeftInPlace;
     }
     if (path.contains(QStringLiteral("bad")))
@@ -492,11 +485,11 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     const QDateTime now = appClock().now();
     const QString target = withSlash(cfg.Logger_File_Path) + QStringLiteral("Bad Files/")
                            + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("___") + fileName;
-    warn(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\nBad file will be moved to the following location:\n%3")
-             .arg(failure.error.description)
-             .arg(failure.error.number)
-             .arg(target),
-         PromptIcon::Critical);
+    showProgramMessage(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\nBad file will be moved to the following location:\n%3")
+                           .arg(failure.error.description)
+                           .arg(failure.error.number)
+                           .arg(target),
+                       PromptIcon::Critical);
     QDir().mkpath(QFileInfo(target).absolutePath());
     const SafeMoveResult moved = Safe_Move_File(path, target, true);
     if (moved.copied && movedTo)
@@ -523,7 +516,7 @@ ScanResult Scan_Logger_Files(const QString& folderIn, double firstDay, double la
     for (int attempts = 3;; --attempts) {
         if (attempts == 1) {
             result.gaveUp = true;
-            warn(QStringLiteral("Unable to open all tag files"));
+            showProgramMessage(QStringLiteral("Unable to open all tag files"), PromptIcon::Exclamation);
             return result;
         }
         cfg.Download_Checksum_Ok = true;

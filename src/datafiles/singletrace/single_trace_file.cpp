@@ -53,17 +53,6 @@ const QString kNul = QString(QChar(0));
 
 QString lineBreaks(int n) { return QString(QStringLiteral("\r\n")).repeated(n); }
 
-void showMessage(const QString& text, PromptIcon icon, const QString& title = QString(),
-                 PromptButtons buttons = PromptButtons::Ok)
-{
-    MessageRequest r;
-    r.title = title.isEmpty() ? kApplicationTitle : title;
-    r.text = text;
-    r.icon = icon;
-    r.buttons = buttons;
-    prompts().message(r);
-}
-
 QString errorText(const jet::Error& e) { return e.description + QStringLiteral(" - ") + QString::number(e.number); }
 
 // Files are kept read-only between uses; writers make them writable first.
@@ -207,13 +196,13 @@ bool writeRecord(const QString& path, qint32 loggerType, WriteMode mode)
     static const QString source = QStringLiteral("Write_Logger_Record");
     const auto password = passwordFor(loggerType, 2);
     if (!password || !isSerialType(loggerType)) {
-        showMessage(QStringLiteral("Unknown logger type"), PromptIcon::Exclamation, source);
+        showProgramMessage(source, QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
         return false;
     }
     QList<QPair<QString, jet::Value>> row;
     jet::Error error;
     if (!buildRow(loggerType, row, error)) {
-        showMessage(errorText(error), PromptIcon::Exclamation, source);
+        showProgramMessage(source, errorText(error), PromptIcon::Exclamation);
         return false;
     }
     setReadOnly(path, false);
@@ -261,8 +250,8 @@ bool writeRecord(const QString& path, qint32 loggerType, WriteMode mode)
         return {};
     });
     if (!result.ok()) {
-        showMessage(errorText(result.error.ok() ? jet::makeError(jet::ErrorKind::Other, path) : result.error),
-                    PromptIcon::Exclamation, source);
+        showProgramMessage(source, errorText(result.error.ok() ? jet::makeError(jet::ErrorKind::Other, path) : result.error),
+                           PromptIcon::Exclamation);
         return false;
     }
 
@@ -336,12 +325,12 @@ bool Logger_Record_Exists(const QString& path, qint32 loggerType)
     jet::Error error;
     connection() = jet::Database::open(path, *password, jet::OpenMode::ReadOnly, error);
     if (!connection()) {
-        showMessage(errorText(error), PromptIcon::Exclamation);
+        showProgramMessage(errorText(error), PromptIcon::Exclamation);
         return false;
     }
     std::unique_ptr<jet::Recordset> rs = connection()->openTable(kTableName);
     if (!rs) {
-        showMessage(errorText(connection()->lastError()), PromptIcon::Critical);
+        showProgramMessage(errorText(connection()->lastError()), PromptIcon::Critical);
         return false;
     }
     for (rs->moveFirst(); !rs->eof(); rs->moveNext())
@@ -357,7 +346,8 @@ bool Delete_Logger_Record(const QString& path, qint32 loggerType)
     if (!password)
         return false;
     auto fail = [](const jet::Error& e) {
-        showMessage(QStringLiteral("Error deleting record in file.") + lineBreaks(2) + errorText(e), PromptIcon::Critical);
+        showProgramMessage(QStringLiteral("Error deleting record in file.") + lineBreaks(2) + errorText(e),
+                           PromptIcon::Critical);
         return false;
     };
     setReadOnly(path, false);
@@ -412,12 +402,12 @@ bool Store_Logger_Download(const QString& dataFolder)
 
     if (!QFileInfo::exists(path)) {
         if (!Create_Logger_File(path, type)) {
-            showMessage(QStringLiteral("Error creating new file!"), PromptIcon::Critical);
+            showProgramMessage(QStringLiteral("Error creating new file!"), PromptIcon::Critical);
             return false;
         }
         if (Write_Logger_Record(path, type))
             return stored(3);
-        showMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
+        showProgramMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
         return false;
     }
     if (Logger_Record_Exists(path, type)) {
@@ -426,12 +416,12 @@ bool Store_Logger_Download(const QString& dataFolder)
             TAG_SETUP.Record_Checksum_Bad = false;
             return stored(2);
         }
-        showMessage(resText(1201) + lineBreaks(2) + resText(1202), PromptIcon::Exclamation);
+        showProgramMessage(resText(1201) + lineBreaks(2) + resText(1202), PromptIcon::Exclamation);
         return false;
     }
     if (Write_Logger_Record(path, type))
         return stored(2);
-    showMessage(resText(1137), PromptIcon::Critical);
+    showProgramMessage(resText(1137), PromptIcon::Critical);
     return false;
 }
 
@@ -519,7 +509,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
         if (db) {
             // Older files keep bytes as characters, which only a one-to-one code page reads back.
             if (c.generation == 1 && !Is_Single_Byte_Code_Page()) {
-                showMessage(resText(1572), PromptIcon::Exclamation);
+                showProgramMessage(resText(1572), PromptIcon::Exclamation);
                 Close_Logger_Database();
                 return false;
             }
@@ -529,15 +519,15 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
         if (error.kind == jet::ErrorKind::BadPassword)
             continue;
         if (error.kind == jet::ErrorKind::FileNotFound) {
-            showMessage(error.description, PromptIcon::Exclamation);
+            showProgramMessage(error.description, PromptIcon::Exclamation);
             Close_Logger_Database();
             Raw_Log_Bytes.clear();
             Reader_Log_Bytes.clear();
             return false;
         }
         // Not a data file at all (empty, truncated, another format): say so, touch nothing.
-        showMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(error),
-                    PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(error),
+                           PromptIcon::Exclamation);
         return finishWithoutDownload(path);
     }
     if (!db) {
@@ -567,17 +557,17 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
     const QList<Column> columns = Single_Trace_Columns(family, generation);
     for (const Column& c : columns) {
         if (!rs->hasField(c.name)) {
-            showMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2)
-                            + QStringLiteral("Item '%1' not found in this collection. - 3265").arg(c.name),
-                        PromptIcon::Exclamation);
+            showProgramMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2)
+                                   + QStringLiteral("Item '%1' not found in this collection. - 3265").arg(c.name),
+                               PromptIcon::Exclamation);
             rs.reset();
             return finishWithoutDownload(path);
         }
     }
     auto value = [&](const QString& name) { return rs->field(name); };
     if (const auto damage = rowDamage(value, generation)) {
-        showMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(*damage),
-                    PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(*damage),
+                           PromptIcon::Exclamation);
         rs.reset();
         return finishWithoutDownload(path);
     }
@@ -690,7 +680,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
         s.Temp_Log_Checksum = qint16(integer("Temp_Log_Checksum"));
         s.Log_Checksum_OK = Raw_Log_Checksum_Matches(Raw_Log_Bytes, s.Temp_Log_Checksum);
         if (!s.Log_Checksum_OK)
-            showMessage(resText(1116), PromptIcon::Exclamation);
+            showProgramMessage(resText(1116), PromptIcon::Exclamation);
     }
 
     s.Sample_Rate = number("Sample_Rate");

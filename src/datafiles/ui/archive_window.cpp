@@ -1,7 +1,7 @@
 #include "datafiles/ui/archive_window.h"
 
 #include "platform/clock.h"
-#include "platform/prompt.h"
+#include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
@@ -27,14 +27,6 @@ QString text(const char* key, const char* english)
 {
     const QString t = Language_Text(QStringLiteral("BASIC_ARCHIVE"), QString::fromLatin1(key));
     return (t.isEmpty() || t == QLatin1String("?")) ? QString::fromLatin1(english) : t;
-}
-
-void warn(const QString& message)
-{
-    MessageRequest m;
-    m.text = message;
-    m.icon = PromptIcon::Exclamation;
-    prompts().message(m);
 }
 
 template <class W>
@@ -193,8 +185,12 @@ bool ArchiveWindow::validateCutOff()
     case CutOffCheck::Valid:
         selectFilesByOption();
         return true;
-    case CutOffCheck::NotADate: warn(text("NOT_A_VALID_DATE", "Not a valid date")); break;
-    case CutOffCheck::InTheFuture: warn(text("CAN_NOT_BE_A_FUTURE_DATE", "Can not be a future date")); break;
+    case CutOffCheck::NotADate:
+        showProgramMessage(text("NOT_A_VALID_DATE", "Not a valid date"), PromptIcon::Exclamation);
+        break;
+    case CutOffCheck::InTheFuture:
+        showProgramMessage(text("CAN_NOT_BE_A_FUTURE_DATE", "Can not be a future date"), PromptIcon::Exclamation);
+        break;
     }
     QSignalBlocker block(m_cutOff);
     m_cutOff->setText(defaultCutOffText());
@@ -208,16 +204,16 @@ void ArchiveWindow::archive()
     QCoreApplication::processEvents();
     const ArchiveReport report = Archive_Files(folder(), entriesWithTicks(), appClock().now());
     if (!report.folderError.isEmpty()) {
-        warn(report.folderError);
+        showProgramMessage(report.folderError, PromptIcon::Exclamation);
         m_archive->setEnabled(m_ticked > 0);
         m_close->setEnabled(true);
         return;
     }
     for (const QString& failure : report.failed)
-        warn(failure);
+        showProgramMessage(failure, PromptIcon::Exclamation);
     m_archive->setEnabled(true);
     m_close->setEnabled(true);
-    warn(QStringLiteral("Operation Complete"));
+    showProgramMessage(QStringLiteral("Operation Complete"), PromptIcon::Exclamation);
     accept();
 }
 

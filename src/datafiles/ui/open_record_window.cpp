@@ -4,12 +4,12 @@
 #include "datafiles/ui/scan_progress_window.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "platform/prompt.h"
 #include "shell/command_states.h"
 #include "shell/config.h"
 #include "shell/form_strings.h"
 #include "shell/helpers/download_buffer.h"
 #include "shell/log.h"
+#include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -56,14 +56,6 @@ QFont markFont()
     QFont f(QStringLiteral("Arial Narrow"), 10);
     f.setStretch(QFont::SemiCondensed);
     return f;
-}
-
-void warn(const QString& text)
-{
-    MessageRequest m;
-    m.text = text;
-    m.icon = PromptIcon::Exclamation;
-    prompts().message(m);
 }
 
 template <class W>
@@ -222,7 +214,7 @@ void OpenRecordWindow::load()
 
     QString folder = cfg.Logger_File_Path.trimmed();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        warn(resText(313));
+        showProgramMessage(resText(313), PromptIcon::Exclamation);
         folder = paths::programDir() + QStringLiteral("/Logger Files");
         QDir().mkpath(folder);
     }

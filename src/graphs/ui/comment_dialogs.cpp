@@ -10,6 +10,7 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/main_window.h"
@@ -57,23 +58,10 @@ void run(QDialog& d)
 QString comments(const char* key) { return Language_Text(QStringLiteral("GRAPH_COMMENTS"), QLatin1String(key)); }
 QString lines(const char* key) { return Language_Text(QStringLiteral("GRAPH_HORZLINE"), QLatin1String(key)); }
 
-void warn(const QString& text)
-{
-    MessageRequest m;
-    m.title = kAppTitle;
-    m.text = text;
-    m.icon = PromptIcon::Exclamation;
-    prompts().message(m);
-}
-
 bool confirmDelete()
 {
-    MessageRequest m;
-    m.title = kAppTitle;
-    m.text = QStringLiteral("Confirm Delete");
-    m.buttons = PromptButtons::OkCancel;
-    m.icon = PromptIcon::Question;
-    return prompts().message(m) == PromptResult::Ok;
+    return showProgramMessage(QStringLiteral("Confirm Delete"), PromptIcon::Question, PromptButtons::OkCancel)
+           == PromptResult::Ok;
 }
 
 int scale() { return appConfig().Temperature_Scale == 1 ? 1 : 0; }
@@ -202,7 +190,7 @@ void actOnTickedRows(QTreeWidget* list, QPushButton* edit, QPushButton* del,
     if (!act(rows))
         return;
     if (rows.empty())
-        warn(comments("NO_COMMENT_SELECTED"));
+        showProgramMessage(comments("NO_COMMENT_SELECTED"), PromptIcon::Exclamation);
     else if (refill)
         refill();
     const bool any = rows.empty() || list->topLevelItemCount() > 0;
@@ -437,7 +425,8 @@ void runAddCommentDialog(NewGraphWindow& w)
         if (addComment(*ds, channel, text->text(), show->isChecked()))
             d.accept();
         else
-            warn(QStringLiteral("No space for new comment on this channel.\n\nPlease remove a comment before proceeding"));
+            showProgramMessage(QStringLiteral("No space for new comment on this channel.\n\nPlease remove a comment before proceeding"),
+                               PromptIcon::Exclamation);
     });
     run(d);
     if (NewGraphWindow::instance() == &w)
@@ -489,12 +478,12 @@ bool editOneComment(NewGraphWindow& w, int axis, CommentEdit& e)
     QObject::connect(ok, &QPushButton::clicked, &d, [&, value] {
         const auto v = numberOf(value->text());
         if (!v) {
-            warn(QStringLiteral("Value must be numeric"));
+            showProgramMessage(QStringLiteral("Value must be numeric"), PromptIcon::Exclamation);
             value->setFocus();
             return;
         }
         if (*v < yr.min || *v > yr.max) {
-            warn(QStringLiteral("Value out of range.\n\nRange is: ") + yInfo);
+            showProgramMessage(QStringLiteral("Value out of range.\n\nRange is: ") + yInfo, PromptIcon::Exclamation);
             value->setText(numberText(roundHalfEven(yr.min + (yr.max - yr.min) / 2, 4)));
             value->setFocus();
             return;
@@ -587,7 +576,7 @@ void runAddLineDialog(NewGraphWindow& w)
         return;
     const std::vector<int> axes = axesWithFreeLine(*ds);
     if (axes.empty()) {
-        warn(lines("MAX_HORZ_LINES_ON_GRAPH"));
+        showProgramMessage(lines("MAX_HORZ_LINES_ON_GRAPH"), PromptIcon::Exclamation);
         return;
     }
     const chart::PlotModel& m = w.plot()->model();
@@ -649,13 +638,14 @@ void runAddLineDialog(NewGraphWindow& w)
     QObject::connect(add, &QPushButton::clicked, &d, [&, axisList, value, comment, colour, show] {
         const auto v = numberOf(value->text());
         if (!v || !value->isEnabled()) {
-            warn(lines("Y_AXIS_MUST_BE_NUMERIC"));
+            showProgramMessage(lines("Y_AXIS_MUST_BE_NUMERIC"), PromptIcon::Exclamation);
             return;
         }
         setPositionMark(QStringLiteral("GRAPH_HORZLINE"), show->isChecked());
         if (!addHorizontalLine(*ds, axisList->currentData().toInt(), float(*v), comment->text(), colour->colour(),
                                show->isChecked(), scale())) {
-            warn(lines("NO_SPACE") + QStringLiteral("\n\n") + lines("PLEASE_REMOVE"));
+            showProgramMessage(lines("NO_SPACE") + QStringLiteral("\n\n") + lines("PLEASE_REMOVE"),
+                               PromptIcon::Exclamation);
             return;
         }
         setLineColourSetting(colour->colour());
@@ -701,7 +691,7 @@ bool editOneLine(NewGraphWindow& w, LineEdit& e)
     QObject::connect(ok, &QPushButton::clicked, &d, [&, value] {
         const auto v = numberOf(value->text());
         if (!v) {
-            warn(lines("Y_AXIS_MUST_BE_NUMERIC"));
+            showProgramMessage(lines("Y_AXIS_MUST_BE_NUMERIC"), PromptIcon::Exclamation);
             value->setText(singleText(e.value));
             value->setFocus();
             return;
@@ -764,7 +754,7 @@ void runEditLinesDialog(NewGraphWindow& w)
     const auto lineOfRow = [&d](QTreeWidgetItem* row) -> std::optional<LineRef> {
         const auto k = recordOfAxisText(row->text(1), lines("AXIS"));
         if (!k) {
-            warn(QStringLiteral("No axis info"));
+            showProgramMessage(QStringLiteral("No axis info"), PromptIcon::Exclamation);
             d.reject();
             return std::nullopt;
         }

@@ -2,7 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/channel_scaling.h"
-#include "platform/prompt.h"
+#include "shell/msgbox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,11 +44,6 @@ std::optional<float> unscaleChannel(int channel, qint32 inputType, qint32 linear
 
 namespace {
 
-void showScalingError(const QString& what)
-{
-    prompts().message({QString(), what, PromptButtons::Ok, PromptIcon::Exclamation});
-}
-
 // The channel's Graph_Info entry (by position) of a data set; nullptr when it has none.
 const Graph_Information* channelEntry(const DataSet& ds, int channel)
 {
@@ -65,12 +60,13 @@ std::optional<float> Scale_Network_Input(int channel, float value, float engLo, 
     const LoggerCollection& c = Logger_Collection();
     const Graph_Information* g = c.isEmpty() ? nullptr : channelEntry(c.item(c.count()), channel);
     if (!g) {
-        showScalingError(QStringLiteral("Scaling: no settings for channel %1").arg(channel));
+        showProgramMessage(QStringLiteral("Scaling: no settings for channel %1").arg(channel), PromptIcon::Exclamation);
         return std::nullopt;
     }
     const auto v = scaleChannel(channel, g->InputType, g->lin, value, engLo, engHi);
     if (!v)
-        showScalingError(QStringLiteral("Scaling: channel %1 value cannot be scaled").arg(channel));
+        showProgramMessage(QStringLiteral("Scaling: channel %1 value cannot be scaled").arg(channel),
+                           PromptIcon::Exclamation);
     return v;
 }
 
@@ -79,12 +75,13 @@ std::optional<float> Unscale_Network_Input(int channel, float& value, float engL
     const LoggerCollection& c = Logger_Collection();
     const Graph_Information* g = c.isEmpty() ? nullptr : channelEntry(c.item(1), channel);
     if (!g) {
-        showScalingError(QStringLiteral("Scaling: no settings for channel %1").arg(channel));
+        showProgramMessage(QStringLiteral("Scaling: no settings for channel %1").arg(channel), PromptIcon::Exclamation);
         return std::nullopt;
     }
     const auto e = unscaleChannel(channel, g->InputType, g->lin, value, engLo, engHi);
     if (!e) {
-        showScalingError(QStringLiteral("Scaling: channel %1 value cannot be unscaled").arg(channel));
+        showProgramMessage(QStringLiteral("Scaling: channel %1 value cannot be unscaled").arg(channel),
+                           PromptIcon::Exclamation);
         return std::nullopt;
     }
     value = *e;

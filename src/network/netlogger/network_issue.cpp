@@ -6,6 +6,7 @@
 #include "platform/prompt.h"
 #include "platform/secrets/pass_code_store.h"
 #include "shell/log.h"
+#include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
@@ -23,10 +24,8 @@ QString text(const char* section, const char* key) { return Language_Text(QLatin
 
 PromptResult ask(const QString& question)
 {
-    return prompts().message({QString(), question, PromptButtons::YesNo, PromptIcon::Question});
+    return showProgramMessage(question, PromptIcon::Question, PromptButtons::YesNo);
 }
-
-void warn(const QString& message) { prompts().message({QString(), message, PromptButtons::Ok, PromptIcon::Exclamation}); }
 
 void pause(int ms) { appClock().sleepMs(ms); }
 
@@ -103,11 +102,11 @@ std::optional<qint32> NetworkIssuer::askPassCode(qint32 offered)
         bool numeric = false;
         const double v = QLocale::c().toDouble(answer->trimmed(), &numeric);
         if (!numeric || !std::isfinite(v)) {
-            warn(text("PASSCODE_SETTING", "PROMPT6"));
+            showProgramMessage(text("PASSCODE_SETTING", "PROMPT6"), PromptIcon::Exclamation);
             continue;
         }
         if (v < 1 || v > 999999999) {
-            warn(text("PASSCODE_SETTING", "PROMPT7"));
+            showProgramMessage(text("PASSCODE_SETTING", "PROMPT7"), PromptIcon::Exclamation);
             continue;
         }
         const qint32 code = qint32(std::trunc(std::fabs(v)));
@@ -176,7 +175,7 @@ qint32 NetworkIssuer::configure(const NetworkConfigForm& form, bool& leftDisable
         return Device_Status();
     const qint32 s = status.systemState;
     if (s == kStateLogging) {
-        warn(QStringLiteral("Unable to Stop logging"));
+        showProgramMessage(QStringLiteral("Unable to Stop logging"), PromptIcon::Exclamation);
         return fail(kStatusUnexpected, QString());
     }
 
@@ -262,7 +261,7 @@ IssueOutcome runIssueButton(NetworkLoggerControl& control, const NetworkConfigFo
     bool leftDisabled = false;
     const qint32 status = issuer.configure(form, leftDisabled);
     if (status == kIssueCancelled) {
-        prompts().message({QString(), QStringLiteral("Operation Cancelled."), PromptButtons::Ok, PromptIcon::Information});
+        showProgramMessage(QStringLiteral("Operation Cancelled."), PromptIcon::Information);
         return IssueOutcome::Failed;
     }
     if (status != kStatusOk) {
@@ -271,12 +270,11 @@ IssueOutcome runIssueButton(NetworkLoggerControl& control, const NetworkConfigFo
         if (!issuer.errorText().isEmpty() && status != kStatusInvalidPassCode)
             message += QLatin1Char('\n') + issuer.errorText();
         message += QStringLiteral("\nErr ") + QString::number(Device_Status());
-        warn(message);
+        showProgramMessage(message, PromptIcon::Exclamation);
         return IssueOutcome::Failed;
     }
-    prompts().message({QString(),
-                       leftDisabled ? text("READ_BUTTON", "LOGGER_DISABLE") : text("QM9000_ISSUE_FORM", "LoggerIssued"),
-                       PromptButtons::Ok, PromptIcon::Information});
+    showProgramMessage(leftDisabled ? text("READ_BUTTON", "LOGGER_DISABLE") : text("QM9000_ISSUE_FORM", "LoggerIssued"),
+                       PromptIcon::Information);
     return IssueOutcome::Issued;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/prompt.h"
 #include "shell/command_states.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/security/password_guard.h"
 #include "shell/strings.h"
@@ -48,11 +49,6 @@ QString batteryDateText(double day)
 const QString kName = QStringLiteral("frmNew_Config");
 
 QString formText(const QString& key) { return Language_Text(QStringLiteral("QM9000_ISSUE_FORM"), key); }
-
-void info(const QString& text, PromptIcon icon = PromptIcon::Information)
-{
-    prompts().message({QString(), text, PromptButtons::Ok, icon});
-}
 
 QLabel* title(QWidget* parent, const char* name, const QString& key = QString())
 {
@@ -146,7 +142,7 @@ frmNew_Config::frmNew_Config(NetworkLoggerControl& control, QWidget* parent)
         delayedStartClicked(m_form, false, s.now);
         push();
         if (!m_form.issueEnabled)
-            info(formText(QStringLiteral("BAD_CALIBRATION")), PromptIcon::Exclamation);
+            showProgramMessage(formText(QStringLiteral("BAD_CALIBRATION")), PromptIcon::Exclamation);
     }
     showPage(0);
     m_update.start();
@@ -281,7 +277,7 @@ QWidget* frmNew_Config::buildGeneralPage()
         const QString message = logTypeChanged(m_form, index);
         push();
         if (!message.isEmpty())
-            info(message, PromptIcon::None);
+            showProgramMessage(message, PromptIcon::None);
     });
     connect(m_store, &QComboBox::activated, this, [this](int index) {
         pull();
@@ -368,7 +364,7 @@ QWidget* frmNew_Config::buildInputPage()
             pull();
             if (channelEnableChanged(m_form, r, on)) {
                 push();
-                info(formText(QStringLiteral("TEMPERATURE_CHANNEL_REQUIRED")));
+                showProgramMessage(formText(QStringLiteral("TEMPERATURE_CHANNEL_REQUIRED")), PromptIcon::Information);
                 m_rows[2]->setFocus();
             }
             push();
@@ -546,12 +542,12 @@ void frmNew_Config::tick()
     pull();
     const TickResult t = configTick(m_form, m_tickTexts, appClock().now());
     if (t.memoryMissing) {
-        info(QStringLiteral("Error"), PromptIcon::None);
+        showProgramMessage(QStringLiteral("Error"), PromptIcon::None);
         close();
         return;
     }
     if (t.noChannelWarning) {
-        info(formText(QStringLiteral("NoChannelsEnabledWarning")), PromptIcon::None);
+        showProgramMessage(formText(QStringLiteral("NoChannelsEnabledWarning")), PromptIcon::None);
         m_rows[0]->setRow(m_form.rows[0]);
     }
     showTick(t);
@@ -604,13 +600,13 @@ void frmNew_Config::batteryDateClicked()
         if (!answer)
             return;
         if (const std::optional<QDate> d = parseDateAnswer(*answer)) {
-            info(Language_Text(section, QStringLiteral("DATE_ACCEPTED")));
+            showProgramMessage(Language_Text(section, QStringLiteral("DATE_ACCEPTED")), PromptIcon::Information);
             m_form.batteryDate = oledate::fromDateTime(QDateTime(*d, QTime(0, 0)));
             m_form.batteryDateChanged = true;
             m_battery->setText(batteryDateText(m_form.batteryDate));
             return;
         }
-        info(Language_Text(section, QStringLiteral("INVALID_DATE")), PromptIcon::Exclamation);
+        showProgramMessage(Language_Text(section, QStringLiteral("INVALID_DATE")), PromptIcon::Exclamation);
     }
 }
 
@@ -648,7 +644,7 @@ bool frmNew_Config::eventFilter(QObject* watched, QEvent* event)
             const QString key = delayedStartLeft(m_form, appClock().now());
             push();
             if (!key.isEmpty())
-                info(formText(key), PromptIcon::Exclamation);
+                showProgramMessage(formText(key), PromptIcon::Exclamation);
         } else if (watched == m_sizeCustomText) {
             pull();
             customLogSizeLeft(m_form);

@@ -9,6 +9,7 @@
 #include "serial/serial_texts.h"
 #include "shell/command_states.h"
 #include "shell/helpers/rounding.h"
+#include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 
@@ -286,15 +287,6 @@ void Internal_Temp_Range(QByteArray& internalWords)
 
 namespace {
 
-void errorBox(const QString& text)
-{
-    MessageRequest box;
-    box.title = QStringLiteral("Decode");
-    box.text = text;
-    box.icon = PromptIcon::Critical;
-    prompts().message(box);
-}
-
 // The main-window commands that could change the record or the readings under a decode of a
 // stored log (a download has the read dialog holding them).
 const char* const kCommandsHeldByStoredDecode[] = {
@@ -380,7 +372,7 @@ bool decodeAndShow(bool storedLog)
     config.High_Alarm_Events = 0;
     if (!r.ok) {
         Tag_Readings.clear();
-        errorBox(r.error);
+        showProgramMessage(QStringLiteral("Decode"), r.error, PromptIcon::Critical);
         if (dialog)
             dialog->hideView();
         return false;

@@ -11,6 +11,7 @@
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "shell/helpers/download_buffer.h"
+#include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_readings.h"
@@ -122,11 +123,7 @@ void SerialLoggerRead::cancel()
 
 bool SerialLoggerRead::askYesNo(const QString& text)
 {
-    MessageRequest box;
-    box.text = text;
-    box.icon = PromptIcon::Question;
-    box.buttons = PromptButtons::YesNo;
-    return prompts().message(box) == PromptResult::Yes;
+    return showProgramMessage(text, PromptIcon::Question, PromptButtons::YesNo) == PromptResult::Yes;
 }
 
 void SerialLoggerRead::failureDisplay(int seconds)

@@ -2,6 +2,7 @@
 #include "serial/issue/serial_issue.h"
 
 #include "platform/clock.h"
+#include "platform/prompt.h"
 #include "serial/issue/config_block_builder.h"
 #include "serial/issue/serial_issue_steps.h"
 #include "serial/tag_link.h"

@@ -5,6 +5,7 @@
 #include "serial/blocks/block_bytes.h"
 #include "serial/issue/serial_issue_steps.h"
 #include "serial/tag_link.h"
+#include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -22,7 +23,7 @@ bool SerialIssue::checkBattery(int type)
         print(rt(1032, " Battery now ") + QString::number(weeks / 52.0, 'f', 1)
               + rt(1033, " years old, please contact you supplier."));
         busy(false);
-        box(rt(573, "Tag now older than 4 years."), PromptButtons::Ok, PromptIcon::Exclamation);
+        showProgramMessage(rt(573, "Tag now older than 4 years."), PromptIcon::Exclamation);
         busy(true);
         return false;
     }
@@ -38,7 +39,7 @@ void SerialIssue::checkBatteryType1()
         print(rt(1032, " Battery now ") + QString::number(weeks / 52.0, 'f', 1)
               + rt(1033, " years old, please contact you supplier."));
         busy(false);
-        box(rt(1034, "Logger now older than 4 years."), PromptButtons::Ok, PromptIcon::Exclamation);
+        showProgramMessage(rt(1034, "Logger now older than 4 years."), PromptIcon::Exclamation);
         busy(true);
         return;
     }
@@ -55,8 +56,8 @@ void SerialIssue::checkCalibrationType1()
     const qint64 days = appClock().now().date().daysTo(calibrated.date().addMonths(m_config.Cal_Interval));
     if (days < 1) {
         const QString text = rt(1038, "Logger calibration is now due, please return to your supplier");
-        box(text, PromptButtons::Ok, PromptIcon::Information);
-        box(text, PromptButtons::Ok, PromptIcon::Information);
+        showProgramMessage(text, PromptIcon::Information);
+        showProgramMessage(text, PromptIcon::Information);
     }
     print(rt(1039, " Calibration due in") + QLatin1Char(' ') + QString::number(days) + rt(1040, " days"));
 }
@@ -72,13 +73,13 @@ bool SerialIssue::checkCalibration()
     const qint64 days = appClock().now().date().daysTo(due);
     if (days < 1) {
         const QString text = rt(571, "Logger Calibration is now due, please return to your supplier.");
-        box(text, PromptButtons::Ok, PromptIcon::Information);
-        box(text, PromptButtons::Ok, PromptIcon::Information);
+        showProgramMessage(text, PromptIcon::Information);
+        showProgramMessage(text, PromptIcon::Information);
     } else if (days < 30) {
         const QString text = rt(638, "Calibration due in ") + QLatin1Char(' ') + QString::number(days)
                              + rt(639, " days.") + QStringLiteral("\n\n") + rt(640, "Continue with issue?");
-        if (box(text, PromptButtons::YesNo, PromptIcon::Question) != PromptResult::Yes) {
-            box(rt(637, "Issue Aborted."), PromptButtons::Ok, PromptIcon::Information);
+        if (showProgramMessage(text, PromptIcon::Question, PromptButtons::YesNo) != PromptResult::Yes) {
+            showProgramMessage(rt(637, "Issue Aborted."), PromptIcon::Information);
             return false;
         }
     }
@@ -91,11 +92,11 @@ bool SerialIssue::checkClock()
     if (send('f')) {
         const quint32 counter = blockbytes::u32(m_link.tagDataBuffer(), 0, false);
         if (counter <= 119) {
-            box(rt(565, "The logger has developed an internal fault.") + QLatin1Char('\n')
-                    + rt(566, "Please return your logger to your supplier for investigation.") + QStringLiteral("\n\n")
-                    + rt(567, "Error Code: RTC-LOW"),
-                PromptButtons::Ok, PromptIcon::Exclamation);
-            box(rt(564, "Logger Issue Failed."), PromptButtons::Ok, PromptIcon::Exclamation);
+            showProgramMessage(rt(565, "The logger has developed an internal fault.") + QLatin1Char('\n')
+                                   + rt(566, "Please return your logger to your supplier for investigation.") + QStringLiteral("\n\n")
+                                   + rt(567, "Error Code: RTC-LOW"),
+                               PromptIcon::Exclamation);
+            showProgramMessage(rt(564, "Logger Issue Failed."), PromptIcon::Exclamation);
             return false;
         }
         return true;

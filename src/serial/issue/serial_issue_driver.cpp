@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "serial/issue/serial_issue_steps.h"
 #include "serial/tag_link.h"
+#include "shell/msgbox.h"
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
@@ -23,7 +24,7 @@ IssueResult SerialIssue::Issue_QM460T_Logger(const IssueRequest& request)
     errorText().clear();
     if (m_record.logger_type != 1) {
         errorText() = QStringLiteral("Unknown Logger");
-        box(rt(1051, "QM460T Issue Failed"), PromptButtons::Ok, PromptIcon::Exclamation);
+        showProgramMessage(rt(1051, "QM460T Issue Failed"), PromptIcon::Exclamation);
         return IssueResult::Aborted;
     }
     if (!storedPassCodeReadable(rt(1051, "QM460T Issue Failed")))
@@ -61,11 +62,11 @@ IssueResult SerialIssue::Issue_QM460T_Logger(const IssueRequest& request)
         const QString text = rt(1052, " Logger Issued and Logging");
         print(text);
         busy(false);
-        box(text, PromptButtons::Ok, PromptIcon::Information);
+        showProgramMessage(text, PromptIcon::Information);
         result = IssueResult::Issued;
     } else {
         busy(false);
-        box(rt(1051, "QM460T Issue Failed"), PromptButtons::Ok, PromptIcon::Exclamation);
+        showProgramMessage(rt(1051, "QM460T Issue Failed"), PromptIcon::Exclamation);
     }
     m_progress.hideProgress();
     return result;
@@ -77,7 +78,7 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
     errorText().clear();
     if (type != 2 && !(type >= 3 && type <= 10) && !(type >= 14 && type <= 17)) {
         errorText() = QStringLiteral("Unknown Logger");
-        box(rt(564, "Logger Issue Failed."), PromptButtons::Ok, PromptIcon::Exclamation);
+        showProgramMessage(rt(564, "Logger Issue Failed."), PromptIcon::Exclamation);
         return IssueResult::Aborted;
     }
     if (!storedPassCodeReadable(rt(564, "Logger Issue Failed.")))
@@ -85,7 +86,7 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
     // The dialog validates the sample rate; a text without an interval must not reach a logger.
     if (type != 2 && !sampleRateSeconds(request.sampleRateText)) {
         errorText() = QStringLiteral("Invalid sample rate: ") + request.sampleRateText;
-        box(errorText(), PromptButtons::Ok, PromptIcon::Exclamation);
+        showProgramMessage(errorText(), PromptIcon::Exclamation);
         return IssueResult::Aborted;
     }
     busy(true);
@@ -138,11 +139,11 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
             const QString text = rt(563, "Logger Issued and Logging.");
             print(text + QLatin1Char(' '));
             busy(false);
-            box(text, PromptButtons::Ok, PromptIcon::Information);
+            showProgramMessage(text, PromptIcon::Information);
             result = IssueResult::Issued;
         } else {
             busy(false);
-            box(rt(564, "Logger Issue Failed."), PromptButtons::Ok, PromptIcon::Exclamation);
+            showProgramMessage(rt(564, "Logger Issue Failed."), PromptIcon::Exclamation);
         }
     } else {
         if (Program_QM461T_Logger(request)) {
@@ -153,11 +154,11 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
             QCoreApplication::processEvents();
             appClock().sleepMs(500);
             busy(false);
-            box(text, PromptButtons::Ok, sleeping ? PromptIcon::None : PromptIcon::Information);
+            showProgramMessage(text, sleeping ? PromptIcon::None : PromptIcon::Information);
             result = sleeping ? IssueResult::IssuedSleeping : IssueResult::Issued;
         } else {
             busy(false);
-            box(rt(564, "Logger Issue Failed."), PromptButtons::Ok, PromptIcon::Exclamation);
+            showProgramMessage(rt(564, "Logger Issue Failed."), PromptIcon::Exclamation);
         }
         unloadIssueDialog();
     }

@@ -2,6 +2,7 @@
 #include "serial/issue/serial_issue.h"
 
 #include "serial/issue/serial_issue_steps.h"
+#include "shell/msgbox.h"
 #include "shell/pass_code.h"
 #include "shell/types/app_config.h"
 
@@ -33,7 +34,7 @@ bool SerialIssue::askFirstPassCode(const QString& inputTitle, const QString& pro
                              + rt(1131, "During this operation you will be prompted for a 'Pass-code'.") + QLatin1Char('\n')
                              + rt(1132, "The logger cannot be issued without this number") + QLatin1Char('\n')
                              + rt(1133, "Enter the pass-code for this logger?");
-    if (box(question, PromptButtons::YesNo, PromptIcon::Question) == PromptResult::Yes) {
+    if (showProgramMessage(question, PromptIcon::Question, PromptButtons::YesNo) == PromptResult::Yes) {
         const auto code = askPassCode(inputTitle, prompt);
         if (!code)
             return false;
@@ -78,7 +79,7 @@ bool SerialIssue::storedPassCodeReadable(const QString& failedTitle)
     if (!m_config.Pass_Code_Unreadable || Load_Pass_Code(m_config, Main_Ini_Path()))
         return true;
     errorText() = rt(1807, "The stored pass-code could not be read.");
-    box(errorText() + QStringLiteral("\n\n") + failedTitle, PromptButtons::Ok, PromptIcon::Exclamation);
+    showProgramMessage(errorText() + QStringLiteral("\n\n") + failedTitle, PromptIcon::Exclamation);
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "serial/issue/serial_issue_steps.h"
 #include "serial/tag_link.h"
 #include "shell/helpers/temperature.h"
+#include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 
@@ -92,7 +93,7 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
                                    + rt(1134, "Default: ") + QStringLiteral("517293651") + QStringLiteral("\n\n")
                                    + QStringLiteral("(note: once set this pass-code cannot be changed!)");
             if (!askFirstPassCode(QStringLiteral("Tag Pass-code"), prompt)) {
-                box(QStringLiteral("Tag Not Issued"), PromptButtons::Ok, PromptIcon::Information);
+                showProgramMessage(QStringLiteral("Tag Not Issued"), PromptIcon::Information);
                 errorText() = QStringLiteral("Tag Not Issued");
                 return failureEnd();
             }
@@ -100,7 +101,7 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
         const QString offer = rt(1513, "This logger is capable of storing a one time programmable owner manifest")
                               + QStringLiteral("\n\n")
                               + rt(1514, "Do you wish to enter a owner manifest? (you will not be asked again)");
-        if (box(offer, PromptButtons::YesNo, PromptIcon::None) == PromptResult::Yes) {
+        if (showProgramMessage(offer, PromptIcon::None, PromptButtons::YesNo) == PromptResult::Yes) {
             if (m_env.showOwnerManifest)
                 m_env.showOwnerManifest();
             busy(true);
@@ -141,10 +142,10 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
             const QString line = rt(1567, " Battery Level = ") + QString::number(volts, 'f', 2) + rt(1568, " Volts");
             print(line);
             if (volts < kLowBatteryVolts) {
-                box(rt(1571, "Warning!") + QStringLiteral("\n\n")
-                        + rt(1569, "The internal battery is now low, and will expire soon.") + QLatin1Char('\n')
-                        + rt(1570, "Contact you supplier to arrange upgrade or replacement.") + QLatin1Char('\n') + line,
-                    PromptButtons::Ok, PromptIcon::Information);
+                showProgramMessage(rt(1571, "Warning!") + QStringLiteral("\n\n")
+                                       + rt(1569, "The internal battery is now low, and will expire soon.") + QLatin1Char('\n')
+                                       + rt(1570, "Contact you supplier to arrange upgrade or replacement.") + QLatin1Char('\n') + line,
+                                   PromptIcon::Information);
             }
         }
         errorText().clear();

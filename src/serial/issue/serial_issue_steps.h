@@ -1,7 +1,6 @@
 // Internal to the issue sequences: the constants, texts and small helpers their files share.
 #pragma once
 
-#include "platform/prompt.h"
 #include "serial/blocks/block_bytes.h"
 #include "serial/serial_texts.h"
 
@@ -28,17 +27,5 @@ inline QByteArray longBytes(qint32 v)
 inline bool processType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
 inline bool thermistorType(int t) { return t == 5 || t == 6; }
 inline bool batteryVoltageType(int t) { return (t >= 5 && t <= 10) || (t >= 14 && t <= 17); }
-
-inline PromptResult box(const QString& text, PromptButtons buttons, PromptIcon icon, const QString& title = QString(),
-                        int defaultButton = 1)
-{
-    MessageRequest r;
-    r.title = title;
-    r.text = text;
-    r.buttons = buttons;
-    r.icon = icon;
-    r.defaultButton = defaultButton;
-    return prompts().message(r);
-}
 
 } // namespace kalvix::serial::issuesteps

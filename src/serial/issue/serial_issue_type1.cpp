@@ -5,6 +5,7 @@
 #include "serial/issue/config_block_builder.h"
 #include "serial/issue/serial_issue_steps.h"
 #include "serial/tag_link.h"
+#include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 
@@ -35,24 +36,24 @@ bool SerialIssue::Program_QM460T_Logger(const IssueRequest& request)
     if (m_link.transaction().Logger_State == 5) {
         // Not logging: a new logger (or one stopped and never given a pass-code of its own).
         if (m_record.WatchDog_Flag || m_record.Error_Flag) {
-            box(rt(1127, "An error has occurred during normal operation of this logger.") + QStringLiteral("\n\n")
-                    + rt(1128, "The Issue process can not continue, and you should contact your supplier for more information")
-                    + QStringLiteral("\n\n") + rt(1129, "Error Code: WDTFLG"),
-                PromptButtons::Ok, PromptIcon::Exclamation);
+            showProgramMessage(rt(1127, "An error has occurred during normal operation of this logger.") + QStringLiteral("\n\n")
+                                   + rt(1128, "The Issue process can not continue, and you should contact your supplier for more information")
+                                   + QStringLiteral("\n\n") + rt(1129, "Error Code: WDTFLG"),
+                               PromptIcon::Exclamation);
             errorText() = QStringLiteral("Tag Error Flag");
             return failureEnd();
         }
         readerPower(false);
-        box(rt(1130, "You are about to issue this logger for the first time.") + QStringLiteral("\n\n")
-                + rt(1131, "During this operation you will be prompted for a 'Pass-code'.") + QLatin1Char('\n')
-                + rt(1132, "The logger cannot be issued without this number"),
-            PromptButtons::Ok, PromptIcon::Information);
+        showProgramMessage(rt(1130, "You are about to issue this logger for the first time.") + QStringLiteral("\n\n")
+                               + rt(1131, "During this operation you will be prompted for a 'Pass-code'.") + QLatin1Char('\n')
+                               + rt(1132, "The logger cannot be issued without this number"),
+                           PromptIcon::Information);
         const QString prompt = rt(1133, "Enter the pass-code for this logger?") + QStringLiteral("\n\n") + rt(1134, "Default: ")
                                + QStringLiteral("517293651") + QStringLiteral("\n\n")
                                + rt(1135, "(note: once set this pass-code cannot be changed!)");
         const auto code = askPassCode(QStringLiteral("Tag Pass-code"), prompt);
         if (!code) {
-            box(rt(564, "Logger Issue Failed."), PromptButtons::Ok, PromptIcon::Information);
+            showProgramMessage(rt(564, "Logger Issue Failed."), PromptIcon::Information);
             errorText() = rt(564, "Logger Issue Failed.");
             return failureEnd();
         }
@@ -105,7 +106,7 @@ bool SerialIssue::Program_QM460T_Logger(const IssueRequest& request)
             return failureEnd();
         }
         if (state != 5) {
-            box(QStringLiteral("You shouldn't ever get this error message!!  mmmmm"), PromptButtons::Ok, PromptIcon::Critical);
+            showProgramMessage(QStringLiteral("You shouldn't ever get this error message!!  mmmmm"), PromptIcon::Critical);
             errorText() = QStringLiteral("Oh NO");
             return failureEnd();
         }

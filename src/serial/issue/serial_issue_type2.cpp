@@ -6,6 +6,7 @@
 #include "serial/issue/config_block_builder.h"
 #include "serial/issue/serial_issue_steps.h"
 #include "serial/tag_link.h"
+#include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 
 namespace kalvix::serial {
@@ -35,7 +36,7 @@ bool SerialIssue::Program_QM460T_Mk2_Logger(const IssueRequest& request)
                                + QStringLiteral(" 517293651") + QStringLiteral("\n\n")
                                + rt(1135, "(note: once set this pass-code cannot be changed!)");
         if (!askFirstPassCode(QStringLiteral("Passcode"), prompt)) {
-            box(QStringLiteral("Tag Not Issued"), PromptButtons::Ok, PromptIcon::Information);
+            showProgramMessage(QStringLiteral("Tag Not Issued"), PromptIcon::Information);
             errorText() = QStringLiteral("Tag Not Issued");
             return failureEnd();
         }

@@ -334,7 +334,7 @@ void IssueTagWindow::lblLog_Size_Click()
             lblLog_Size->setText(text.trimmed());
             return;
         }
-        warn(resText(a == LogSizeAnswer::NotNumeric ? 1273 : 1274));
+        showProgramMessage(resText(a == LogSizeAnswer::NotNumeric ? 1273 : 1274), PromptIcon::Exclamation);
         lblLog_Size->setText(QString::number(m));
         if (!answer)
             return;     // the user cancelled: the maximum stands
@@ -352,7 +352,7 @@ void IssueTagWindow::lblCustomer_Serial_Click()
         return;
     const std::optional<QString> number = customerTagNumber(*answer);
     if (!number) {
-        warn(resText(298) + QStringLiteral("\n\n") + resText(263), PromptIcon::Information);
+        showProgramMessage(resText(298) + QStringLiteral("\n\n") + resText(263), PromptIcon::Information);
         return;
     }
     MessageRequest confirm;
@@ -397,7 +397,7 @@ void IssueTagWindow::picStart_Time_Click()
         Delay_Start_DateTime_String = delayStartText(*typed);
         return;
     }
-    warn(resText(1644), PromptIcon::None);
+    showProgramMessage(resText(1644), PromptIcon::None);
 }
 
 void IssueTagWindow::cmdShow_Calander_Click()
@@ -559,20 +559,24 @@ static void showAlarmMessage(const AlarmCheckResult& r)
 {
     switch (r.message) {
     case AlarmMessage::None: break;
-    case AlarmMessage::NotNumeric: warn(langText("ISSUE_BUTTONS", "NUMERIC")); break;
+    case AlarmMessage::NotNumeric: showProgramMessage(langText("ISSUE_BUTTONS", "NUMERIC"),
+                                                      PromptIcon::Exclamation); break;
     case AlarmMessage::OutOfRange:
-        warn(langText("ISSUE_BUTTONS", "OUT_OF_RANGE") + QStringLiteral("\n\n") + langText("ISSUE_BUTTONS", "RANGE")
-             + QStringLiteral(": ") + r.rangeText);
+        showProgramMessage(langText("ISSUE_BUTTONS", "OUT_OF_RANGE") + QStringLiteral("\n\n")
+                               + langText("ISSUE_BUTTONS", "RANGE") + QStringLiteral(": ") + r.rangeText,
+                           PromptIcon::Exclamation);
         break;
-    case AlarmMessage::HighNotAboveLow: warn(resText(304), PromptIcon::Information); break;
-    case AlarmMessage::LowNotBelowHigh: warn(resText(305), PromptIcon::Information); break;
+    case AlarmMessage::HighNotAboveLow: showProgramMessage(resText(304), PromptIcon::Information); break;
+    case AlarmMessage::LowNotBelowHigh: showProgramMessage(resText(305), PromptIcon::Information); break;
     case AlarmMessage::DelayNotSet:
-        warn(resourceText(1810, "An alarm level is set: its delay must be at least one sample interval."));
+        showProgramMessage(resourceText(1810, "An alarm level is set: its delay must be at least one sample interval."),
+                           PromptIcon::Exclamation);
         break;
     case AlarmMessage::NotStorable:
-        warn(resourceText(1811, "This logger cannot store an alarm level between %1 (exclusive). Please enter another "
-                                "level.")
-                 .arg(r.rangeText));
+        showProgramMessage(resourceText(1811, "This logger cannot store an alarm level between %1 (exclusive). Please enter another "
+                                              "level.")
+                               .arg(r.rangeText),
+                           PromptIcon::Exclamation);
         break;
     }
 }
@@ -644,7 +648,7 @@ bool IssueTagWindow::txtHigh_Hum_Alarm_Point_Validate()
     QString high = txtHigh_Hum_Alarm_Point->text();
     const bool ok = checkHumidityHigh(high, txtLow_Hum_Alarm_Point->text(), decimalChar());
     if (!ok)
-        warn(langText("ISSUE_BUTTONS", "NUMERIC"));
+        showProgramMessage(langText("ISSUE_BUTTONS", "NUMERIC"), PromptIcon::Exclamation);
     txtHigh_Hum_Alarm_Point->setText(high);
     return ok;
 }
@@ -654,7 +658,7 @@ bool IssueTagWindow::txtLow_Hum_Alarm_Point_Validate()
     QString low = txtLow_Hum_Alarm_Point->text();
     const bool ok = checkHumidityLow(low, txtHigh_Hum_Alarm_Point->text(), decimalChar());
     if (!ok)
-        warn(langText("ISSUE_BUTTONS", "NUMERIC"));
+        showProgramMessage(langText("ISSUE_BUTTONS", "NUMERIC"), PromptIcon::Exclamation);
     txtLow_Hum_Alarm_Point->setText(low);
     return ok;
 }

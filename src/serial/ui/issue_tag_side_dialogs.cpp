@@ -4,7 +4,6 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "platform/clock.h"
-#include "platform/prompt.h"
 #include "serial/issuedialog/alarm_limits.h"
 #include "serial/issuedialog/eng_scaling.h"
 #include "serial/issuedialog/issue_fill.h"
@@ -209,7 +208,7 @@ bool CalendarWindow::txtTime_Validate()
 {
     if (parseCalendarTime(txtTime->text()))
         return true;
-    warn(resText(381) + QStringLiteral("\n\n") + resText(382));
+    showProgramMessage(resText(381) + QStringLiteral("\n\n") + resText(382), PromptIcon::Exclamation);
     txtTime->setText(appClock().now().time().toString(QStringLiteral("HH:mm:ss")));
     return false;
 }
@@ -224,7 +223,7 @@ bool CalendarWindow::cmdClose_Click()
     m_target = written ? result : delayStartText(now.addSecs(600));
     const std::optional<QDateTime> start = parseDelayStartText(m_target);
     if (!start || *start < now) {
-        warn(resText(383));
+        showProgramMessage(resText(383), PromptIcon::Exclamation);
         txtTime->setText(now.addSecs(600).time().toString(QStringLiteral("HH:mm:ss")));
         return false;
     }

@@ -248,7 +248,7 @@ void IssueTagWindow::manifestLostFocus()
         Enable_Issue_Buttons(true);
         return;
     }
-    warn(manifestQuoteMessage(line));
+    showProgramMessage(manifestQuoteMessage(line), PromptIcon::Exclamation);
     if (line == 0)
         tabSettings->setCurrentIndex(kTabManifest);
     txtManifest_Text[line]->selectAll();
@@ -299,7 +299,7 @@ void IssueTagWindow::Calculate_Eng_Scaling()
     txtEngineering_Low->setText(boxes.engineeringLow);
     txtEngineering_High->setText(boxes.engineeringHigh);
     for (int id : s.messages)
-        warn(resText(id));
+        showProgramMessage(resText(id), PromptIcon::Exclamation);
     TAG_SETUP.Eng_Span = s.span;
     TAG_SETUP.Eng_Zero = s.zero;
     lblEng_Span->setText(s.spanText);
@@ -318,13 +318,14 @@ void IssueTagWindow::cmdGenerateUserCal_Click()
                                                     txtUserCalRef_Low->text(), txtUserCalDevice_High->text(),
                                                     txtUserCalDevice_Low->text(), decimalChar());
     if (!r.valid()) {
-        warn(Language_Text(QStringLiteral("BUTTON_CALIBRATION"), calibrationMessageKey(r.message, q)));
+        showProgramMessage(Language_Text(QStringLiteral("BUTTON_CALIBRATION"), calibrationMessageKey(r.message, q)),
+                           PromptIcon::Exclamation);
         return;
     }
     txtUserCalCalc_Gain->setText(r.gainText);
     txtUserCalCalc_Offset->setText(r.offsetText);
     cmdApplyCal->setEnabled(true);
-    warn(langText("BUTTON_CALIBRATION", "CAL_COMPLETE"), PromptIcon::Information);
+    showProgramMessage(langText("BUTTON_CALIBRATION", "CAL_COMPLETE"), PromptIcon::Information);
 }
 
 void IssueTagWindow::cmdApplyCal_Click()
@@ -365,7 +366,8 @@ bool IssueTagWindow::newCalibrationValidate(QLineEdit* box)
     else
         r = checkNewOffset(q, appConfig().Temperature_Scale == 1, text, decimalChar());
     if (r == NewValueCheck::OutOfRange) {
-        warn(langText("BUTTON_CALIBRATION", gain ? "GAIN_OUT_OF_RANGE" : "OFFSET_OUT_OF_RANGE"));
+        showProgramMessage(langText("BUTTON_CALIBRATION", gain ? "GAIN_OUT_OF_RANGE" : "OFFSET_OUT_OF_RANGE"),
+                           PromptIcon::Exclamation);
         box->setText(text);
     }
     return r == NewValueCheck::Accepted;

@@ -4,7 +4,6 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "platform/clock.h"
-#include "platform/prompt.h"
 #include "serial/download/logger_read.h"
 #include "serial/issue/serial_issue.h"
 #include "serial/issuedialog/alarm_limits.h"
@@ -247,7 +246,7 @@ void IssueTagWindow::cmdUpdate_Data_Click()
     if (!error.isEmpty()) {
         closeDialog();
         if (error != resText(226))
-            warn(error);
+            showProgramMessage(error, PromptIcon::Exclamation);
         return;
     }
     if (!oneWireFamily())
@@ -568,7 +567,7 @@ void IssueTagWindow::cmdIssue_Tag_Click()
     if (tabSettings->isTabEnabled(kTabEngineering)) {
         Calculate_Eng_Scaling();
         if (txtEng_Units->text().trimmed().isEmpty()) {
-            warn(resText(1356));
+            showProgramMessage(resText(1356), PromptIcon::Exclamation);
             m_timer->start(500);
             return;
         }
@@ -584,11 +583,11 @@ void IssueTagWindow::cmdIssue_Tag_Click()
         const std::optional<QDateTime> start = chosenDelayedStart();
         const DelayedStartCheck check = start ? checkDelayedStart(*start, now) : DelayedStartCheck::InThePast;
         if (check == DelayedStartCheck::InThePast) {
-            warn(resText(1415));
+            showProgramMessage(resText(1415), PromptIcon::Exclamation);
             tabSettings->setCurrentIndex(kTabDelay);
             refused = true;
         } else if (check == DelayedStartCheck::TooSoon) {
-            warn(resText(389) + QStringLiteral("\n\n") + resText(390));
+            showProgramMessage(resText(389) + QStringLiteral("\n\n") + resText(390), PromptIcon::Exclamation);
             tabSettings->setCurrentIndex(kTabDelay);
             refused = true;
         }
@@ -600,7 +599,7 @@ void IssueTagWindow::cmdIssue_Tag_Click()
     } alarms[] = {{txtHigh_Alarm_Point, cmbHigh_Alarm_Period, 291}, {txtLow_Alarm_Point, cmbLow_Alarm_Period, 294}};
     for (const auto& a : alarms) {
         if (!isNotSetText(a.box->text()) && !parseLocaleNumber(a.box->text(), decimalChar())) {
-            warn(resText(a.message) + QStringLiteral("\n\n") + resText(292));
+            showProgramMessage(resText(a.message) + QStringLiteral("\n\n") + resText(292), PromptIcon::Exclamation);
             a.list->setCurrentIndex(0);
             a.box->setText(resText(212));
             a.box->setFocus();
@@ -612,7 +611,7 @@ void IssueTagWindow::cmdIssue_Tag_Click()
         ? firstManifestLineWithQuote({txtManifest_Text[0]->text(), txtManifest_Text[1]->text()})
         : -1;
     if (!refused && quoteLine >= 0) {
-        warn(manifestQuoteMessage(quoteLine));
+        showProgramMessage(manifestQuoteMessage(quoteLine), PromptIcon::Exclamation);
         refused = true;
     }
     // A user calibration outside its limits never reaches a button logger, whatever filled it.
@@ -623,7 +622,7 @@ void IssueTagWindow::cmdIssue_Tag_Click()
         const bool rhOk = currentLoggerType() != 19
             || calibrationFitForIssue(CalQuantity::Humidity, f, txtNewRHGain->text(), txtNewRHOffset->text(), decimalChar());
         if (!tempOk || !rhOk) {
-            warn(langText("BUTTON_CALIBRATION", "GAIN_OUT_OF_RANGE"));
+            showProgramMessage(langText("BUTTON_CALIBRATION", "GAIN_OUT_OF_RANGE"), PromptIcon::Exclamation);
             refused = true;
         }
     }
@@ -656,12 +655,12 @@ void IssueTagWindow::dispatchIssue()
     if (oneWireFamily()) {
         ButtonLoggerFront& front = buttonLoggerFront();
         if (!front.issue) {
-            warn(resText(564));
+            showProgramMessage(resText(564), PromptIcon::Exclamation);
         } else if (front.issue(*this)) {
             const bool sleeping = front.loggingDisabled && front.loggingDisabled();
-            warn(resText(sleeping ? 1653 : 563), PromptIcon::Information);
+            showProgramMessage(resText(sleeping ? 1653 : 563), PromptIcon::Information);
         } else {
-            warn(resText(564));
+            showProgramMessage(resText(564), PromptIcon::Exclamation);
         }
     } else if ((t >= 1 && t <= 10) || (t >= 14 && t <= 17)) {
         if (TagLink* link = tagLink()) {
@@ -686,7 +685,7 @@ void IssueTagWindow::dispatchIssue()
             progress.close();
         }
     } else {
-        warn(resText(210) + QStringLiteral("\n\n") + resText(296));
+        showProgramMessage(resText(210) + QStringLiteral("\n\n") + resText(296), PromptIcon::Exclamation);
     }
     if (m_hooks.readerPower)
         m_hooks.readerPower(false);

@@ -1,8 +1,8 @@
 // Small helpers shared by the issue dialog's source files; not for use outside them.
 #pragma once
 
-#include "platform/prompt.h"
 #include "serial/issuedialog/alarm_limits.h"
+#include "shell/msgbox.h"
 #include "shell/strings.h"
 
 #include <QDateTime>
@@ -13,14 +13,6 @@ namespace kalvix::serial::issuetag {
 
 inline constexpr int kTabGeneral = 0, kTabAlarm = 1, kTabDelay = 2, kTabManifest = 3, kTabEngineering = 4,
                      kTabHumidity = 5, kTabCalibration = 6;
-
-inline void warn(const QString& text, PromptIcon icon = PromptIcon::Exclamation)
-{
-    MessageRequest m;
-    m.text = text;
-    m.icon = icon;
-    prompts().message(m);
-}
 
 inline QString langText(const char* section, const char* key)
 {

@@ -1,6 +1,6 @@
 #include "shell/helpers/download_buffer.h"
 
-#include "shell/helpers/error_box.h"
+#include "shell/msgbox.h"
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
@@ -46,7 +46,7 @@ SplitDownloadResult splitDownloadBuffer(int loggerType, qint32 readingCount, qin
 
     buffer.clear();
     if (result.bytesMissing > 0 || result.bytesNoPlace > 0)
-        helpers::showWarning(QString(), QStringLiteral("Subscript out of range - 9"));
+        showProgramMessage(QStringLiteral("Subscript out of range - 9"), PromptIcon::Exclamation);
     return result;
 }
 

@@ -1,6 +1,6 @@
 #include "shell/helpers/ieee_hex.h"
 
-#include "shell/helpers/error_box.h"
+#include "shell/msgbox.h"
 
 #include <bit>
 #include <cmath>
@@ -11,7 +11,8 @@ namespace kalvix {
 QString Single_To_IEEE_Hex(float value)
 {
     if (!std::isfinite(value)) {
-        helpers::showWarning(QStringLiteral("IEEE754 Error  DtoF"), QStringLiteral("Overflow - 6"));
+        showProgramMessage(QStringLiteral("IEEE754 Error  DtoF"), QStringLiteral("Overflow - 6"),
+                           PromptIcon::Exclamation);
         return QStringLiteral("00000000");
     }
     if (value == 0.0f)

@@ -1,7 +1,7 @@
 #include "shell/helpers/temperature.h"
 
-#include "shell/helpers/error_box.h"
 #include "shell/helpers/rounding.h"
+#include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
@@ -23,7 +23,7 @@ float Fahrenheit_To_Celsius(float fahrenheit)
 {
     const double c = (static_cast<double>(fahrenheit) - 32.0) * (5.0 / 9.0);
     if (!fitsSingle(c)) {
-        helpers::showWarning(QString(), QStringLiteral("Overflow - 6"));
+        showProgramMessage(QStringLiteral("Overflow - 6"), PromptIcon::Exclamation);
         return -40.0f;
     }
     return static_cast<float>(c);
@@ -33,7 +33,7 @@ float Celsius_To_Fahrenheit(float celsius)
 {
     const double f = static_cast<double>(celsius) * 1.8 + 32.0;
     if (!fitsSingle(f)) {
-        helpers::showWarning(QString(), QStringLiteral("Overflow - 6"));
+        showProgramMessage(QStringLiteral("Overflow - 6"), PromptIcon::Exclamation);
         return -40.0f;
     }
     return static_cast<float>(f);
@@ -60,7 +60,7 @@ float Dew_Point(float temperatureC, float relativeHumidity)
     const double g = (a * 0.4343 - 2.0) / 0.4343 + 17.62 * t / (243.12 + t);
     const double d = 243.12 * g / (17.62 - g);
     if (!fitsSingle(d)) {
-        helpers::showWarning(QStringLiteral("Generate Dew Point"), QStringLiteral("Overflow"));
+        showProgramMessage(QStringLiteral("Generate Dew Point"), QStringLiteral("Overflow"), PromptIcon::Exclamation);
         return -99.0f;
     }
     float dp = static_cast<float>(d);
@@ -76,7 +76,7 @@ float Absolute_Humidity(float temperatureC, float relativeHumidity)
     const double s = 4.9034 + 0.337 * t + 0.0095 * t * t + 0.0002 * t * t * t + 0.000002 * t * t * t * t;
     const double v = roundHalfEven(s * (r / 100.0), 2);
     if (!fitsSingle(v)) {
-        helpers::showWarning(QStringLiteral("Generate Dew Point"), QStringLiteral("Overflow"));
+        showProgramMessage(QStringLiteral("Generate Dew Point"), QStringLiteral("Overflow"), PromptIcon::Exclamation);
         return 0.0f;
     }
     return static_cast<float>(v);
@@ -92,7 +92,8 @@ float Adaptive_Filter(float strength, qint32 divisor, float newReading, float pr
     if (std::fabs(diff) < 0.07f)
         return static_cast<float>(roundHalfEven(newReading, 2));
     if (divisor == 0) {
-        helpers::showWarning(QStringLiteral("Improved Adaptive Filter"), QStringLiteral("Division by zero"));
+        showProgramMessage(QStringLiteral("Improved Adaptive Filter"), QStringLiteral("Division by zero"),
+                           PromptIcon::Exclamation);
         return 0.0f;
     }
     const double denominator =
@@ -100,7 +101,8 @@ float Adaptive_Filter(float strength, qint32 divisor, float newReading, float pr
     const float den = static_cast<float>(denominator);
     const double v = static_cast<double>(previousFiltered) + static_cast<double>(diff) / static_cast<double>(den);
     if (!fitsSingle(v) || den == 0.0f) {
-        helpers::showWarning(QStringLiteral("Improved Adaptive Filter"), QStringLiteral("Overflow"));
+        showProgramMessage(QStringLiteral("Improved Adaptive Filter"), QStringLiteral("Overflow"),
+                           PromptIcon::Exclamation);
         return 0.0f;
     }
     return static_cast<float>(roundHalfEven(static_cast<float>(v), 2));

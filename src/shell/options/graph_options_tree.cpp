@@ -1,9 +1,9 @@
 #include "shell/options/graph_options_tree.h"
 
-#include "platform/prompt.h"
 #include "shell/config.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/msgbox.h"
 #include "shell/options/resource_text.h"
 
 #include <QLocale>
@@ -320,10 +320,7 @@ GraphOptionsTree::ClickResult GraphOptionsTree::nodeClick(const QString& key)
 
 bool GraphOptionsTree::refuse(const QString& message)
 {
-    MessageRequest request;
-    request.text = message;
-    request.icon = PromptIcon::Exclamation;
-    prompts().message(request);
+    showProgramMessage(message, PromptIcon::Exclamation);
     return false;
 }
 

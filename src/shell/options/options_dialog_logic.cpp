@@ -7,6 +7,7 @@
 #include "shell/command_states.h"
 #include "shell/config.h"
 #include "shell/log.h"
+#include "shell/msgbox.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/resource_text.h"
 #include "shell/pass_code.h"
@@ -29,18 +30,6 @@ namespace {
 
 const QString kBreak = QStringLiteral("\r\n");
 const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
-
-void showMessage(const QString& text, PromptIcon icon, const QString& title = {})
-{
-    MessageRequest request;
-    request.title = title;
-    request.text = text;
-    request.icon = icon;
-    prompts().message(request);
-}
-
-void inform(const QString& text) { showMessage(text, PromptIcon::Information); }
-void warn(const QString& text) { showMessage(text, PromptIcon::Exclamation); }
 
 bool isLoaded(const QString& name)
 {
@@ -163,8 +152,10 @@ void OptionsDialogLogic::load()
     if (stored.startsWith(QLatin1Char(' ')) || stored.trimmed().isEmpty()) {
         m_folder = Default_Logger_Folder();
     } else if (!QFileInfo(stored.trimmed()).isDir()) {
-        warn(Resource_Text(254) + kTwoBreaks + stored.trimmed() + kTwoBreaks + QStringLiteral("Path reset to default folder, ")
-             + Default_Logger_Folder() + kTwoBreaks + Resource_Text(255));
+        showProgramMessage(Resource_Text(254) + kTwoBreaks + stored.trimmed() + kTwoBreaks
+                               + QStringLiteral("Path reset to default folder, ") + Default_Logger_Folder() + kTwoBreaks
+                               + Resource_Text(255),
+                           PromptIcon::Exclamation);
         m_config.Logger_File_Path = Default_Logger_Folder();
         m_folder = m_config.Logger_File_Path;
     } else {
@@ -190,7 +181,7 @@ void OptionsDialogLogic::load()
 bool OptionsDialogLogic::folderChanged(const QString& path)
 {
     if (Is_Forbidden_Folder(path)) {
-        warn(Resource_Text(252));
+        showProgramMessage(Resource_Text(252), PromptIcon::Exclamation);
         m_folder = m_config.Logger_File_Path.trimmed();
         m_lastFolder = m_folder;
         return false;
@@ -206,7 +197,8 @@ bool OptionsDialogLogic::validateFolder()
 {
     if (Can_Write_Folder(m_folder))
         return true;
-    warn(QStringLiteral("You do not have write access to the selected drive or folder"));
+    showProgramMessage(QStringLiteral("You do not have write access to the selected drive or folder"),
+                       PromptIcon::Exclamation);
     return false;
 }
 
@@ -223,16 +215,14 @@ void OptionsDialogLogic::takeNewPassCode()
     newPassCode.clear();
     for (QChar c : typed) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            warn(Resource_Text(262) + kTwoBreaks + Resource_Text(263));
+            showProgramMessage(Resource_Text(262) + kTwoBreaks + Resource_Text(263), PromptIcon::Exclamation);
             return;
         }
     }
-    MessageRequest question;
-    question.text = Resource_Text(256) + kTwoBreaks + Resource_Text(257);
-    question.buttons = PromptButtons::YesNo;
-    question.icon = PromptIcon::Exclamation;
-    if (prompts().message(question) != PromptResult::Yes) {
-        inform(Resource_Text(258));
+    if (showProgramMessage(Resource_Text(256) + kTwoBreaks + Resource_Text(257), PromptIcon::Exclamation,
+                           PromptButtons::YesNo)
+        != PromptResult::Yes) {
+        showProgramMessage(Resource_Text(258), PromptIcon::Information);
         return;
     }
     // The code is a secret: confirmed by typing it again, never repeated back in the clear.
@@ -243,12 +233,13 @@ void OptionsDialogLogic::takeNewPassCode()
     confirm.masked = true;
     const std::optional<QString> again = prompts().input(confirm);
     if (!again || again->left(kPassCodeMaxLength) != code) {
-        inform(Resource_Text(258));
+        showProgramMessage(Resource_Text(258), PromptIcon::Information);
         return;
     }
     QString error;
     if (!Save_Pass_Code(code.toInt(), &error)) {
-        warn(Resource_Text(1801) + kBreak + error + kTwoBreaks + Resource_Text(258));
+        showProgramMessage(Resource_Text(1801) + kBreak + error + kTwoBreaks + Resource_Text(258),
+                           PromptIcon::Exclamation);
         return;
     }
     m_config.Pass_Code = code.toInt();
@@ -277,7 +268,7 @@ void OptionsDialogLogic::languageClicked(int option)
 bool OptionsDialogLogic::companyNameLeft(const QString& text)
 {
     if (!Company_Name_Acceptable(text)) {
-        warn(Resource_Text(265) + kBreak + Resource_Text(266));
+        showProgramMessage(Resource_Text(265) + kBreak + Resource_Text(266), PromptIcon::Exclamation);
         return false;
     }
     m_config.Company_Name = text;
@@ -288,7 +279,7 @@ bool OptionsDialogLogic::saveLevel(int level)
 {
     if (Save_Security_Level(level))
         return true;
-    showMessage(Resource_Text(1813), PromptIcon::Critical);
+    showProgramMessage(Resource_Text(1813), PromptIcon::Critical);
     return false;
 }
 
@@ -298,11 +289,11 @@ void OptionsDialogLogic::enableSecurityClicked()
     if (!Show_Software_Password(SoftwarePasswordScreen::Enter) || !saveLevel(kSecurityLevelIssue)) {
         m_security.enableButton = true;
         m_security.disableButton = false;
-        inform(Resource_Text(176));
+        showProgramMessage(Resource_Text(176), PromptIcon::Information);
         return;
     }
     m_security = SecurityPage{false, true, true, 1};
-    inform(Resource_Text(174) + kTwoBreaks + Resource_Text(175));
+    showProgramMessage(Resource_Text(174) + kTwoBreaks + Resource_Text(175), PromptIcon::Information);
 }
 
 void OptionsDialogLogic::disableSecurityClicked()
@@ -311,11 +302,11 @@ void OptionsDialogLogic::disableSecurityClicked()
         m_security.levelOptionsEnabled = true;
         m_security.enableButton = false;
         m_security.disableButton = true;
-        inform(Resource_Text(174) + kTwoBreaks + Resource_Text(177));
+        showProgramMessage(Resource_Text(174) + kTwoBreaks + Resource_Text(177), PromptIcon::Information);
         return;
     }
     m_security = SecurityPage{true, false, false, m_security.levelOption};
-    inform(Resource_Text(176));
+    showProgramMessage(Resource_Text(176), PromptIcon::Information);
 }
 
 void OptionsDialogLogic::levelOptionClicked(int index)
@@ -324,12 +315,12 @@ void OptionsDialogLogic::levelOptionClicked(int index)
         return;
     m_security.levelOption = index;
     if (Show_Software_Password(SoftwarePasswordScreen::Enter) && saveLevel(index + 2)) {
-        inform(Resource_Text(181));
+        showProgramMessage(Resource_Text(181), PromptIcon::Information);
         return;
     }
     m_security.levelOption = Read_Security_Level() == kSecurityLevelIssue ? 1 : 0;
     m_security.levelOptionsEnabled = true;
-    inform(Resource_Text(177));
+    showProgramMessage(Resource_Text(177), PromptIcon::Information);
 }
 
 void OptionsDialogLogic::changePasswordClicked()
@@ -337,9 +328,10 @@ void OptionsDialogLogic::changePasswordClicked()
     m_security.levelOptionsEnabled = false;
     if (Show_Software_Password(SoftwarePasswordScreen::Enter)) {
         Show_Software_Password(SoftwarePasswordScreen::NewPassword);
-        inform(appConfig().Password_Accepted ? Resource_Text(182) : Resource_Text(177));
+        showProgramMessage(appConfig().Password_Accepted ? Resource_Text(182) : Resource_Text(177),
+                           PromptIcon::Information);
     } else {
-        inform(Resource_Text(177));
+        showProgramMessage(Resource_Text(177), PromptIcon::Information);
     }
     m_security.levelOptionsEnabled = Read_Security_Level() != kSecurityLevelNone;
 }
@@ -375,10 +367,7 @@ bool OptionsDialogLogic::ok()
     if (!newPassCode.isEmpty())
         takeNewPassCode();
     if (!Save_Config()) {
-        MessageRequest request;
-        request.text = Resource_Text(1793).arg(QDir::toNativeSeparators(Main_Ini_Path()));
-        request.icon = PromptIcon::Critical;
-        prompts().message(request);
+        showProgramMessage(Resource_Text(1793).arg(QDir::toNativeSeparators(Main_Ini_Path())), PromptIcon::Critical);
         return false;
     }
 

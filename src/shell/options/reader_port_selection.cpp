@@ -1,7 +1,7 @@
 #include "shell/options/reader_port_selection.h"
 
 #include "platform/profile/ini_file.h"
-#include "platform/prompt.h"
+#include "shell/msgbox.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/resource_text.h"
 #include "shell/security/password_guard.h"
@@ -39,10 +39,7 @@ QList<SerialPortFact> systemPorts()
 
 void informPortNotSelected()
 {
-    MessageRequest request;
-    request.text = Resource_Text(246);
-    request.icon = PromptIcon::Information;
-    prompts().message(request);
+    showProgramMessage(Resource_Text(246), PromptIcon::Information);
 }
 
 } // namespace

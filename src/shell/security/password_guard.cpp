@@ -1,6 +1,7 @@
 #include "shell/security/password_guard.h"
 
 #include "platform/prompt.h"
+#include "shell/msgbox.h"
 #include "shell/options/resource_text.h"
 #include "shell/security/password_screen.h"
 #include "shell/security/software_password.h"
@@ -102,10 +103,7 @@ bool Run_First_Password_Setup()
     if (Read_Software_Password().isEmpty() || !appConfig().Password_Accepted)
         return false;
     if (!Save_Security_Level(kSecurityLevelNone)) {
-        MessageRequest request;
-        request.text = Password_Save_Failed_Text();
-        request.icon = PromptIcon::Critical;
-        prompts().message(request);
+        showProgramMessage(Password_Save_Failed_Text(), PromptIcon::Critical);
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 #include "shell/security/password_screen.h"
 
-#include "platform/prompt.h"
+#include "shell/msgbox.h"
 #include "shell/options/resource_text.h"
 #include "shell/security/software_password.h"
 #include "shell/types/app_config.h"
@@ -8,18 +8,6 @@
 namespace kalvix {
 
 using options::Resource_Text;
-
-namespace {
-
-void warn(const QString& text)
-{
-    MessageRequest request;
-    request.text = text;
-    request.icon = PromptIcon::Exclamation;
-    prompts().message(request);
-}
-
-} // namespace
 
 QString Password_Save_Failed_Text()
 {
@@ -45,7 +33,7 @@ bool SoftwarePasswordScreen::leaveBox(const QString& text)
         return true;
     if (text.trimmed().size() >= kPasswordMinLength)
         return true;
-    warn(Resource_Text(128));
+    showProgramMessage(Resource_Text(128), PromptIcon::Exclamation);
     return false;
 }
 
@@ -55,25 +43,20 @@ SoftwarePasswordScreen::NextOutcome SoftwarePasswordScreen::next(const QString& 
         const QString first = newPassword.trimmed();
         const QString second = password.trimmed();
         if (first != second) {
-            warn(Resource_Text(129) + QStringLiteral("\r\n\r\n") + Resource_Text(130));
+            showProgramMessage(Resource_Text(129) + QStringLiteral("\r\n\r\n") + Resource_Text(130),
+                               PromptIcon::Exclamation);
             return NextOutcome::Stay;
         }
         if (first.size() < kPasswordMinLength || first.size() > kPasswordMaxLength) {
-            warn(Resource_Text(128));
+            showProgramMessage(Resource_Text(128), PromptIcon::Exclamation);
             return NextOutcome::Stay;
         }
         if (!Save_Software_Password(first)) {
-            MessageRequest request;
-            request.text = Password_Save_Failed_Text();
-            request.icon = PromptIcon::Critical;
-            prompts().message(request);
+            showProgramMessage(Password_Save_Failed_Text(), PromptIcon::Critical);
             appConfig().Password_Accepted = false;
             return NextOutcome::Close;
         }
-        MessageRequest request;
-        request.text = Resource_Text(131);
-        request.icon = PromptIcon::Information;
-        prompts().message(request);
+        showProgramMessage(Resource_Text(131), PromptIcon::Information);
         return NextOutcome::Close;
     }
 
@@ -81,7 +64,7 @@ SoftwarePasswordScreen::NextOutcome SoftwarePasswordScreen::next(const QString& 
         appConfig().Password_Accepted = true;
         return NextOutcome::Close;
     }
-    warn(Resource_Text(173));
+    showProgramMessage(Resource_Text(173), PromptIcon::Exclamation);
     appConfig().Password_Accepted = false;
     return NextOutcome::Stay;
 }

@@ -634,8 +634,6 @@ void MainWindow::openPrintChoice(const QString& graphText, const QString& wholeT
 
 // ---- Commands --------------------------------------------------------------------------------
 
-void MainWindow::tell(const QString& text, int icon) { showProgramMessage(text, PromptIcon(icon)); }
-
 void MainWindow::toolbarClicked(int index)
 {
     closeSplash();
@@ -651,7 +649,7 @@ void MainWindow::otherSubsystemCommand(const QString& name)
 {
     if (menuCommands().run(name))
         return;
-    tell(Not_Available_Text(), int(PromptIcon::Information));
+    showProgramMessage(Not_Available_Text(), PromptIcon::Information);
 }
 
 void MainWindow::closeGraphs()
@@ -671,10 +669,10 @@ void MainWindow::Show_Help_File()
             return;
         }
     }
-    tell(Language_Text_Or("MESSAGES", "HELP_NOT_INSTALLED", "The help file is not installed:") + QLatin1Char('\n')
-             + QDir::toNativeSeparators(folder + file + QStringLiteral(".html")) + QStringLiteral("\n\n")
-             + Language_Text_Or("MESSAGES", "HELP_ONLINE", "Help > Online Help opens the help on the web."),
-         int(PromptIcon::Information));
+    showProgramMessage(Language_Text_Or("MESSAGES", "HELP_NOT_INSTALLED", "The help file is not installed:") + QLatin1Char('\n')
+                           + QDir::toNativeSeparators(folder + file + QStringLiteral(".html")) + QStringLiteral("\n\n")
+                           + Language_Text_Or("MESSAGES", "HELP_ONLINE", "Help > Online Help opens the help on the web."),
+                       PromptIcon::Information);
 }
 
 void MainWindow::showResources()
@@ -696,8 +694,8 @@ void MainWindow::releaseHistory()
     const QString path = paths::resourcesDir() + QStringLiteral("/Release/HISTORY4.TXT");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        tell(res(348, QStringLiteral("NOTEPAD is unavailable at this time.")) + QStringLiteral("\r\n\r\nFileName = ") + path,
-             int(PromptIcon::None));
+        showProgramMessage(res(348, QStringLiteral("NOTEPAD is unavailable at this time.")) + QStringLiteral("\r\n\r\nFileName = ") + path,
+                           PromptIcon::None);
         return;
     }
     const QString text = QString::fromUtf8(file.readAll());
@@ -731,8 +729,8 @@ void MainWindow::readLog()
     if (QFileInfo(path).isFile())
         Open_Url(path);
     else
-        tell(res(348, QStringLiteral("NOTEPAD is unavailable at this time.")) + QStringLiteral("\r\n\r\nFileName = ") + path,
-             int(PromptIcon::None));
+        showProgramMessage(res(348, QStringLiteral("NOTEPAD is unavailable at this time.")) + QStringLiteral("\r\n\r\nFileName = ") + path,
+                           PromptIcon::None);
 }
 
 void MainWindow::clearLog()
@@ -751,9 +749,9 @@ void MainWindow::openLoggerFileFolder()
     const QString folder = appConfig().Logger_File_Path;
     // The folder is made by the first save; before then the desktop would have nothing to show.
     if (folder.trimmed().isEmpty() || !QDir().mkpath(folder)) {
-        tell(Language_Text_Or("MESSAGES", "FOLDER_NOT_MADE", "The logger file folder cannot be made:") + QLatin1Char('\n')
-                 + QDir::toNativeSeparators(folder),
-             int(PromptIcon::Exclamation));
+        showProgramMessage(Language_Text_Or("MESSAGES", "FOLDER_NOT_MADE", "The logger file folder cannot be made:") + QLatin1Char('\n')
+                               + QDir::toNativeSeparators(folder),
+                           PromptIcon::Exclamation);
         return;
     }
     Open_Url(folder);
@@ -763,7 +761,7 @@ void MainWindow::runTutor(const QString& relativePath)
 {
     const QString program = paths::programDir() + relativePath;
     if (!QFileInfo(program).isFile() || !QProcess::startDetached(program, {}))
-        tell(QStringLiteral("unable to locate flash tutor"), int(PromptIcon::Exclamation));
+        showProgramMessage(QStringLiteral("unable to locate flash tutor"), PromptIcon::Exclamation);
 }
 
 // ---- Window events ---------------------------------------------------------------------------
@@ -807,13 +805,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
     closeSplash();
     if (appConfig().Database_Busy) {
         event->ignore();
-        tell(res(343, QStringLiteral("Please try again in a few moments, as critical database access is in progress.")),
-             int(PromptIcon::Information));
+        showProgramMessage(res(343, QStringLiteral("Please try again in a few moments, as critical database access is in progress.")),
+                           PromptIcon::Information);
         return;
     }
     if (isFormLoaded(QStringLiteral("frmAnalysis"))) {
         event->ignore();
-        tell(res(1160, QStringLiteral("Please wait until all data is graphed.")), int(PromptIcon::Information));
+        showProgramMessage(res(1160, QStringLiteral("Please wait until all data is graphed.")),
+                           PromptIcon::Information);
         return;
     }
     for (QAction* b : m_buttons)

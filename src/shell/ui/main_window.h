@@ -98,7 +98,6 @@ private:
     void otherSubsystemCommand(const QString& name);
     void tickClock();
     void setPanelWidths(const int widths[6]);
-    void tell(const QString& text, int icon);
     void watchedFormGone();
 
     QMdiArea* m_mdi = nullptr;

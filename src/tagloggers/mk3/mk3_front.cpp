@@ -4,13 +4,13 @@
 #include "datafiles/records/open_records.h"
 #include "platform/clock.h"
 #include "platform/mk3tag/serial_mk3_tag.h"
-#include "platform/prompt.h"
 #include "serial/decode/report_seam.h"
 #include "serial/download/logger_read.h"
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -38,15 +38,6 @@ void setErrorText(const QString& text)
 {
     if (serial::TagLink* link = serial::tagLink())
         link->transaction().Error_Text = text;
-}
-
-void box(const QString& text, PromptIcon icon, const QString& title = QString())
-{
-    MessageRequest r;
-    r.text = text;
-    r.icon = icon;
-    r.title = title;
-    prompts().message(r);
 }
 
 QString languageText(const char* section, const char* key)
@@ -90,10 +81,11 @@ void checksAfterRead(const QM46xMk3TagClass& ds, const mk3tag::SystemStateRecord
 {
     const QDate today = appClock().now().date();
     if (clockFaultOnRead(state.Clock_Counter))
-        box(serial::resourceText(206, "Your logger has developed an internal fault.") + QLatin1Char('\n')
-                + serial::resourceText(207, "Please return your logger to your supplier for investigation.")
-                + QStringLiteral("\n\n") + serial::resourceText(225, "Error Code: RTC-LOW"),
-            PromptIcon::Exclamation, serial::resourceText(224, "Logger Error"));
+        showProgramMessage(serial::resourceText(224, "Logger Error"),
+                           serial::resourceText(206, "Your logger has developed an internal fault.") + QLatin1Char('\n')
+                               + serial::resourceText(207, "Please return your logger to your supplier for investigation.")
+                               + QStringLiteral("\n\n") + serial::resourceText(225, "Error Code: RTC-LOW"),
+                           PromptIcon::Exclamation);
 
     if (mk3Seams().showLifeWindow && !Logger_Collection().isEmpty()) {
         g_lifeAutoMode = true;
@@ -105,13 +97,13 @@ void checksAfterRead(const QM46xMk3TagClass& ds, const mk3tag::SystemStateRecord
     if (const auto days = calibrationDueDays(ds.Date_Of_Calibration, appConfig().Cal_Interval, today)) {
         switch (calibrationNotice(*days)) {
         case CalibrationNotice::Overdue:
-            box(serial::resourceText(571, "Logger Calibration is now due, please return to your supplier.") + serialLine,
-                PromptIcon::Exclamation);
+            showProgramMessage(serial::resourceText(571, "Logger Calibration is now due, please return to your supplier.") + serialLine,
+                               PromptIcon::Exclamation);
             break;
         case CalibrationNotice::DueSoon:
-            box(serial::resourceText(214, "Calibration due:") + QString::number(*days)
-                    + serial::resourceText(639, " days.") + serialLine,
-                PromptIcon::Information);
+            showProgramMessage(serial::resourceText(214, "Calibration due:") + QString::number(*days)
+                                   + serial::resourceText(639, " days.") + serialLine,
+                               PromptIcon::Information);
             break;
         case CalibrationNotice::None:
             break;
@@ -120,9 +112,9 @@ void checksAfterRead(const QM46xMk3TagClass& ds, const mk3tag::SystemStateRecord
 
     if (const auto months = batteryWarningMonths(ds.logger_type, ds.Date_of_first_use, today)) {
         const double years = roundHalfEven(*months / 12.0, 1);
-        box(serial::resourceText(1032, " Battery now ") + QString::number(years)
-                + serial::resourceText(1033, " years old, please contact you supplier."),
-            PromptIcon::Exclamation);
+        showProgramMessage(serial::resourceText(1032, " Battery now ") + QString::number(years)
+                               + serial::resourceText(1033, " years old, please contact you supplier."),
+                           PromptIcon::Exclamation);
     }
 }
 
@@ -172,7 +164,7 @@ bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& ne
     if (!download) {
         const Mk3Seams& s = mk3Seams();
         if (!s.showIssueDialog || !s.showIssueDialog()) {
-            box(QStringLiteral("Error loading issue form"), PromptIcon::Exclamation);
+            showProgramMessage(QStringLiteral("Error loading issue form"), PromptIcon::Exclamation);
             return false;
         }
     }
@@ -208,7 +200,7 @@ void readMk3ForReadWindow()
     double next = 0;
     const bool ok = Read_Mk3_Logger(true, state, next);
     if (!ok)
-        box(QStringLiteral("Error"), PromptIcon::Exclamation);
+        showProgramMessage(QStringLiteral("Error"), PromptIcon::Exclamation);
     if (mk3Seams().reopenSerialPort)
         mk3Seams().reopenSerialPort();
     if (!ok)
@@ -218,20 +210,20 @@ void readMk3ForReadWindow()
                              + languageText("READ_BUTTON", "USE_ISSUE");
     switch (state.Logging_State) {
     case 0:
-        box(useIssue, PromptIcon::Information);
+        showProgramMessage(useIssue, PromptIcon::Information);
         break;
     case 2:
-        box(languageText("READ_TAG", "WAITING_FOR_TRIGGER"), PromptIcon::Information);
+        showProgramMessage(languageText("READ_TAG", "WAITING_FOR_TRIGGER"), PromptIcon::Information);
         break;
     case 1: {
         const auto& ds = std::get<QM46xMk3TagClass>(Logger_Collection().item(1));
         const qint32 readings = ds.Log_Params ? ds.Log_Params->Readings : 0;
         if (readings == 0) {
-            box(languageText("READ_BUTTON", "WAITING_FOR_FIRST") + QStringLiteral("\n\n")
-                    + languageText("READ_TAG", "DUE_AT") + QLatin1Char(' ') + Local_Date_Text(next, true),
-                PromptIcon::Information);
+            showProgramMessage(languageText("READ_BUTTON", "WAITING_FOR_FIRST") + QStringLiteral("\n\n")
+                                   + languageText("READ_TAG", "DUE_AT") + QLatin1Char(' ') + Local_Date_Text(next, true),
+                               PromptIcon::Information);
         } else if (readings == 1) {
-            box(languageText("READ_BUTTON", "TOO_FEW_READINGS"), PromptIcon::None);
+            showProgramMessage(languageText("READ_BUTTON", "TOO_FEW_READINGS"), PromptIcon::None);
         } else {
             const auto& show = mk3Seams().showDownload ? mk3Seams().showDownload
                                                        : records::openRecordSeams().showMultiChannelGraph;

@@ -6,6 +6,7 @@
 #include "serial/serial_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "tagloggers/mk3/mk3_checks.h"
@@ -32,21 +33,9 @@ float celsiusOf(const QString& text, bool fahrenheit)
     return float(roundHalfEven(v, 1));
 }
 
-void info(const QString& text)
-{
-    MessageRequest r;
-    r.text = text;
-    r.icon = PromptIcon::Information;
-    prompts().message(r);
-}
-
 bool yes(const QString& text)
 {
-    MessageRequest r;
-    r.text = text;
-    r.icon = PromptIcon::Question;
-    r.buttons = PromptButtons::YesNo;
-    return prompts().message(r) == PromptResult::Yes;
+    return showProgramMessage(text, PromptIcon::Question, PromptButtons::YesNo) == PromptResult::Yes;
 }
 
 // Leaves the tag's port closed and the reader's port open on every way out of an issue.
@@ -170,7 +159,7 @@ std::optional<qint32> Mk3Issuer::askPassCode(const QString& prompt)
         r.masked = true;
         const std::optional<QString> answer = prompts().input(r);
         if (!answer || answer->trimmed().isEmpty()) {
-            info(QStringLiteral("Tag Not Issued"));
+            showProgramMessage(QStringLiteral("Tag Not Issued"), PromptIcon::Information);
             m_declined = true;
             return std::nullopt;
         }
@@ -320,7 +309,8 @@ qint32 Mk3Issuer::run(const Mk3IssueForm& form)
 
     // 11: "Disabled" leaves the tag stopped.
     if (form.rateSecs == 0) {
-        info(Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("LOGGER_DISABLE")));
+        showProgramMessage(Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("LOGGER_DISABLE")),
+                           PromptIcon::Information);
         m_error.clear();
         return 0;
     }
@@ -389,11 +379,13 @@ qint32 Mk3Issuer::run(const Mk3IssueForm& form)
     m_finalState = state.Logging_State;
     const QString issued = Language_Text(QStringLiteral("QM9000_ISSUE_FORM"), QStringLiteral("LoggerIssued"));
     if (state.Logging_State == 1)
-        info(issued);
+        showProgramMessage(issued, PromptIcon::Information);
     else if (state.Logging_State == 2)
-        info(issued + QLatin1Char('\n') + Language_Text(QStringLiteral("READ_TAG"), QStringLiteral("WAITING_FOR_TRIGGER")));
+        showProgramMessage(issued + QLatin1Char('\n') + Language_Text(QStringLiteral("READ_TAG"), QStringLiteral("WAITING_FOR_TRIGGER")),
+                           PromptIcon::Information);
     else if (state.Logging_State == 0)
-        info(Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("LOGGER_DISABLE")));
+        showProgramMessage(Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("LOGGER_DISABLE")),
+                           PromptIcon::Information);
     m_error.clear();
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "platform/clock.h"
-#include "platform/prompt.h"
+#include "shell/msgbox.h"
 #include "shell/ui/load_form_strings.h"
 
 #include <QFontMetrics>
@@ -22,21 +22,9 @@ namespace kalvix::mk3 {
 
 namespace {
 
-void note(QWidget* parent, const QString& text)
-{
-    (void)parent;
-    MessageRequest r;
-    r.text = text;
-    r.icon = PromptIcon::Information;
-    prompts().message(r);
-}
-
 void lifeOverWarning()
 {
-    MessageRequest r;
-    r.text = QStringLiteral("Operation Life of Logger has now been reached");
-    r.icon = PromptIcon::Exclamation;
-    prompts().message(r);
+    showProgramMessage(QStringLiteral("Operation Life of Logger has now been reached"), PromptIcon::Exclamation);
 }
 
 QColor colourOf(LifeColour c)
@@ -106,13 +94,15 @@ LoggerLifeWindow::LoggerLifeWindow(const QString& serialNo, const LoggerLife& li
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);
     connect(note1, &QPushButton::clicked, this, [this] {
-        note(this, QStringLiteral("Note 1\n\nOperation Life starts on the date of first use or 3 years after date of "
-                                  "manufactuer, which ever comes first.\nThe time between date of manufacture and "
-                                  "operational start is classed as shelf life, which is a maximum of 3 years."));
+        showProgramMessage(QStringLiteral("Note 1\n\nOperation Life starts on the date of first use or 3 years after date of "
+                                          "manufactuer, which ever comes first.\nThe time between date of manufacture and "
+                                          "operational start is classed as shelf life, which is a maximum of 3 years."),
+                           PromptIcon::Information);
     });
     connect(note2, &QPushButton::clicked, this, [this] {
-        note(this, QStringLiteral("Note 2\n\nOperational life is 4 years. After 4 years of operational shelf life we "
-                                  "recommend replacing the logger."));
+        showProgramMessage(QStringLiteral("Note 2\n\nOperational life is 4 years. After 4 years of operational shelf life we "
+                                          "recommend replacing the logger."),
+                           PromptIcon::Information);
     });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 }

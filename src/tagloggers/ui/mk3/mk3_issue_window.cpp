@@ -8,6 +8,7 @@
 #include "serial/ui/issue_tag_window.h"
 #include "shell/command_states.h"
 #include "shell/helpers/temperature.h"
+#include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
@@ -266,7 +267,7 @@ QWidget* Mk3IssueWindow::buildStartTab()
         const auto start = serial::issuedialog::parseDelayStartText(Delay_Start_DateTime_String);
         if (on && chkDelayed_Start->isChecked() && start
             && appClock().now().secsTo(*start) < cmbSample_Rate->currentData().toInt()) {
-            warn(QStringLiteral("Sample rate > Delayed Start Period"));
+            showProgramMessage(QStringLiteral("Sample rate > Delayed Start Period"), PromptIcon::Exclamation);
             chkLevel_Start->setChecked(false);
         }
     });
@@ -286,7 +287,7 @@ QWidget* Mk3IssueWindow::buildStartTab()
         if (start && *start >= appClock().now().addSecs(9 * 60))
             Delay_Start_DateTime_String = serial::issuedialog::delayStartText(*start);
         else
-            warn(res(1644, "Invalid Date or Time"), true);
+            showProgramMessage(res(1644, "Invalid Date or Time"), PromptIcon::Information);
     });
     return page;
 }
@@ -307,14 +308,6 @@ QWidget* Mk3IssueWindow::buildManifestTab()
     v->addWidget(txtOwner_Manifest);
     v->addWidget(caption("lblRead_Only_Field"));
     return page;
-}
-
-void Mk3IssueWindow::warn(const QString& text, bool information)
-{
-    MessageRequest r;
-    r.text = text;
-    r.icon = information ? PromptIcon::Information : PromptIcon::Exclamation;
-    prompts().message(r);
 }
 
 void Mk3IssueWindow::fill(const QM46xMk3TagClass& ds, double intervalSecs)
@@ -435,7 +428,7 @@ void Mk3IssueWindow::periodicUpdate()
     lblLog_Length->setText(t.length);
     if (t.uncheckLevelStart) {
         chkLevel_Start->setChecked(false);
-        warn(QStringLiteral("Sample rate > Delayed Start Period"));
+        showProgramMessage(QStringLiteral("Sample rate > Delayed Start Period"), PromptIcon::Exclamation);
     }
     if (!m_closed)
         tmrCaption_Update->start();
@@ -492,7 +485,7 @@ bool Mk3IssueWindow::alarmLeft(bool high)
         otherList->setEnabled(true);
     }
     if (!a.message.isEmpty()) {
-        warn(a.message, true);
+        showProgramMessage(a.message, PromptIcon::Information);
         mine->setText(*a.thisText);
     }
     return true;
@@ -520,8 +513,9 @@ void Mk3IssueWindow::logSizeClicked()
                 lblLog_Size->setText(QString::number(size));
                 break;
             }
-            warn(check == LogSizeAnswer::NotNumeric ? res(1273, "Log size not a numeric value")
-                                                    : res(1274, "Log size out of range"));
+            showProgramMessage(check == LogSizeAnswer::NotNumeric ? res(1273, "Log size not a numeric value")
+                                                                  : res(1274, "Log size out of range"),
+                               PromptIcon::Exclamation);
             lblLog_Size->setText(QStringLiteral("24576"));
         }
     }
@@ -541,17 +535,17 @@ void Mk3IssueWindow::tagNumberClicked()
     case TagNumberAnswer::Empty:
         return;
     case TagNumberAnswer::Ok: {
-        MessageRequest confirm;
-        confirm.text = res(299, "Confirm the Tag number is correct.") + QStringLiteral("\n\n\"") + number + QLatin1Char('"');
-        confirm.buttons = PromptButtons::YesNo;
-        confirm.icon = PromptIcon::Question;
-        if (prompts().message(confirm) == PromptResult::Yes)
+        if (showProgramMessage(res(299, "Confirm the Tag number is correct.") + QStringLiteral("\n\n\"") + number
+                                   + QLatin1Char('"'),
+                               PromptIcon::Question, PromptButtons::YesNo)
+            == PromptResult::Yes)
             lblCustomer_Tag->setText(number);
         return;
     }
     case TagNumberAnswer::Invalid:
-        warn(res(298, "Invalid Tag number!") + QStringLiteral("\n\n")
-             + res(263, "Only digits between 0 and 9 are allowed, and a maximum length of 9 digits."));
+        showProgramMessage(res(298, "Invalid Tag number!") + QStringLiteral("\n\n")
+                               + res(263, "Only digits between 0 and 9 are allowed, and a maximum length of 9 digits."),
+                           PromptIcon::Exclamation);
         return;
     }
 }
@@ -607,7 +601,7 @@ void Mk3IssueWindow::issueClicked()
     tmrCaption_Update->stop();
     Mk3IssueForm f = form();
     if (const auto refusal = checkIssue(f, appClock().now())) {
-        warn(refusal->message);
+        showProgramMessage(refusal->message, PromptIcon::Exclamation);
         if (refusal->tab >= 0)
             tabSettings->setCurrentIndex(refusal->tab);
         if (refusal->resetAlarm >= 0) {
@@ -642,7 +636,7 @@ void Mk3IssueWindow::issueClicked()
         mk3Seams().closeIssueProgress();
     if (!error.trimmed().isEmpty() || code != 0) {
         const QString detail = error.trimmed().isEmpty() ? programTag().errorText(code) : error.trimmed();
-        warn(Mk3_Error_Text(code) + QStringLiteral("\n\n") + detail);
+        showProgramMessage(Mk3_Error_Text(code) + QStringLiteral("\n\n") + detail, PromptIcon::Exclamation);
     }
     close();
 }

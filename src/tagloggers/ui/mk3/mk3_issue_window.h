@@ -107,7 +107,6 @@ private:
     void enableIssueButtons(bool enabled);
     void showCalendar();
     void setAlarmListsEnabled(bool enabled);
-    void warn(const QString& text, bool information = false);
 
     Hooks m_hooks;
     bool m_loading = true;
