@@ -11,6 +11,7 @@
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/options/system_info.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
@@ -26,6 +27,8 @@
 #include "tagloggers/ui/mk3/mk3_issue_window.h"
 
 #include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -215,6 +218,33 @@ void acceptSummarySoon()
 mk3::Mk3IssueWindow* issueWindow()
 {
     return qobject_cast<mk3::Mk3IssueWindow*>(Find_Loaded_Form(QStringLiteral("frmIssueQM46xMk3Tag")));
+}
+
+// The Mk3 issue window shows every tab caption whole in each interface language.
+TEST_F(AppMk3, IssueWindowShowsEveryTabWholeInEachLanguage)
+{
+    Install_Language_Files();
+    for (int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
+        SCOPED_TRACE(language);
+        appConfig().Language_Offset = language;
+        setCurrentLanguageOffset(language);
+        Program p(sim);
+        shellHooks().openCommPort();
+        Do_Main_Action(4);
+        pump();
+        mk3::Mk3IssueWindow* w = issueWindow();
+        ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
+        QTabBar* bar = w->tabSettings->tabBar();
+        for (int i = 0; i < bar->count(); ++i) {
+            EXPECT_LE(bar->tabRect(i).right(), bar->width()) << bar->tabText(i).toStdString();
+            EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+                << bar->tabText(i).toStdString();
+        }
+        w->close();
+        pump();
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 TEST_F(AppMk3, IssueFromTheIssueWindowAndIssueAgainAfterARestart)
