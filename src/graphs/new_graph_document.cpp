@@ -6,6 +6,7 @@
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/types/app_config.h"
 
@@ -393,6 +394,14 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
     }
 }
 
+namespace {
+QString oneChannelForAlarmLevels()
+{
+    return Language_Text_Or("MULTI_GRAPH", "ALARM_LEVELS_ONE_CHANNEL",
+                            "Alarm levels are shown when only one channel is shown.");
+}
+} // namespace
+
 void NewGraphDocument::hideAlarmLines()
 {
     // The plot shows its horizontal lines all or none: the switch stays on for the user's
@@ -439,7 +448,7 @@ VisibleTracesOutcome NewGraphDocument::setVisibleTraces()
             }
         }
         if (shown != 1) {
-            out.alarmItem = {false, hideAlarm, 29};
+            out.alarmItem = {false, hideAlarm, 29, oneChannelForAlarmLevels()};
             out.showAlarm = true;
             showAlarm = true;
         }
@@ -453,7 +462,11 @@ VisibleTracesOutcome NewGraphDocument::setVisibleTraces()
     Write_Log(QStringLiteral("Done RandomSubsetsTograph"));
     if (drawn.size() == 1) {
         Graph_Information& g = channels.item(last);
-        out.alarmItem.enabled = true;
+        // Levels that were never set cannot be shown: the item says so instead of doing nothing.
+        out.alarmItem.enabled = g.AlarmsEnabled;
+        out.alarmItem.toolTip = g.AlarmsEnabled ? QString()
+                                                : Language_Text_Or("MULTI_GRAPH", "NO_ALARM_LEVELS",
+                                                                   "No alarm levels are set for this channel.");
         const int axis = std::max(0, g.YaxisIndex - 1);
         if (g.AlarmsEnabled && axis < m_plot.axisCount()) {
             const bool inF = isTemperatureInput(g.InputType) && m_env.temperatureScale == 1;
@@ -485,7 +498,7 @@ VisibleTracesOutcome NewGraphDocument::setVisibleTraces()
             m_plot.horizontalLinesShown = true;
         }
     } else {
-        out.alarmItem = {false, hideAlarm, 29};
+        out.alarmItem = {false, hideAlarm, 29, oneChannelForAlarmLevels()};
         out.showAlarm = false;
         showAlarm = false;
     }

@@ -54,6 +54,8 @@ struct AlarmItemState {
     std::optional<bool> enabled;
     std::optional<QString> caption;
     std::optional<int> icon;
+    // Why the item is disabled (empty when it is not).
+    std::optional<QString> toolTip;
 };
 
 struct VisibleTracesOutcome {

@@ -184,8 +184,10 @@ QString alarmDelayText(int samples, double sampleRateDays)
 {
     const qint64 total = roundHalfEvenToInteger(double(samples) * sampleRateDays * 86400.0);
     const qint64 d = total / 86400, h = (total / 3600) % 24, m = (total / 60) % 60, sec = total % 60;
-    return QString::number(d) + QStringLiteral(" Day ") + QString::number(h) + QStringLiteral(" Hours ") +
-           QString::number(m) + text(223, " mins") + QLatin1Char(' ') + QString::number(sec) + QStringLiteral(" Secs");
+    // The units in the interface language ("0 Day 2 Hours 30 mins 0 Secs" in English).
+    const QChar blank(QLatin1Char(' '));
+    return QString::number(d) + text(1022, " Day") + blank + QString::number(h) + text(1019, " Hours") + blank
+           + QString::number(m) + text(223, " mins") + blank + QString::number(sec) + text(1015, " Secs");
 }
 
 LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)

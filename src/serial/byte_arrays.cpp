@@ -1,6 +1,7 @@
 #include "serial/byte_arrays.h"
 
 #include "shell/msgbox.h"
+#include "serial/serial_texts.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -215,7 +216,18 @@ void Date_To_Bytes(double value, qint32 index, QByteArray& target, bool mostSign
 
 QString Format_Elapsed_Time(double first, double second)
 {
-    return Format_Elapsed_Time(first, second, ElapsedUnitTexts{});
+    return Format_Elapsed_Time(first, second, ElapsedUnitTexts::current());
+}
+
+ElapsedUnitTexts ElapsedUnitTexts::current()
+{
+    ElapsedUnitTexts u;
+    u.secs = serial::resourceText(1015, " Secs");
+    u.mins = serial::resourceText(1017, " Mins");
+    u.hours = serial::resourceText(1019, " Hours");
+    u.days = serial::resourceText(1021, " Days");
+    u.weeks = serial::resourceText(1023, " Weeks");
+    return u;
 }
 
 QString Format_Elapsed_Time(double first, double second, const ElapsedUnitTexts& units)

@@ -49,7 +49,7 @@ void Long_To_Bytes(qint32 value, qint32 index, QByteArray& target, bool mostSign
 void Date_To_Bytes(double value, qint32 index, QByteArray& target, bool mostSignificantFirst);
 
 // The distance between two dates in the largest suitable unit, with "-" in front when the
-// second date is later ("2  Mins  5  Secs").
+// second date is later ("2  Mins  5  Secs"), in the units of the current language.
 QString Format_Elapsed_Time(double first, double second);
 
 // Unit texts of Format_Elapsed_Time, each with its leading space, in the current language.
@@ -59,6 +59,8 @@ struct ElapsedUnitTexts {
     QString hours = QStringLiteral(" Hours");
     QString days = QStringLiteral(" Days");
     QString weeks = QStringLiteral(" Weeks");
+    // The resource texts 1015, 1017, 1019, 1021 and 1023 of the current language.
+    static ElapsedUnitTexts current();
 };
 QString Format_Elapsed_Time(double first, double second, const ElapsedUnitTexts& units);
 

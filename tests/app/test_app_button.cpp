@@ -30,6 +30,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -251,6 +254,67 @@ TEST_F(ButtonWiring, IssueFromTheDialogProgramsTheButton)
     pump();
     EXPECT_TRUE(m_prompts.messageTexts().contains(resText(564))) << m_prompts.messageTexts().join('|').toStdString();
     EXPECT_TRUE(m_sim->state().running);
+}
+
+// The issue dialog in each interface language: its blink and bleep choices, its frames and its
+// calibration tab speak the language, times count 24 hours outside English, and every tab
+// caption is shown whole (none behind scroll arrows, however long the language makes it).
+TEST_F(ButtonWiring, IssueDialogSpeaksEachInterfaceLanguageAndShowsEveryTabWhole)
+{
+    struct Case {
+        int language;
+        const char* off;
+        const char* sixSeconds;
+        const char* alarmFrame;
+        const char* calibrationTab;
+        const char* startTime;
+    };
+    const Case cases[] = {
+        {kLanguageEnglish, "OFF", "6 Sec", "Alarm Settings", "Calibration", "2:05:"},
+        {kLanguageDutch, "UIT", "6 s", "Alarminstellingen", "Kalibratie", "14:05"},
+        {kLanguageFrench, "ARRÊT", "6 s", "Paramètres d'alarme", "Étalonnage", "14:05"},
+        {kLanguageGerman, "AUS", "6 Sek.", "Alarmeinstellungen", "Kalibrierung", "14:05"},
+        {kLanguagePortuguese, "DESLIGADO", "6 s", "Definições de alarme", "Calibração", "14:05"},
+    };
+    test::FakeClock clock(QDateTime(QDate(2026, 3, 5), QTime(14, 5, 9)));
+    m_type = 22;
+    m_prepare = [](ButtonSimulator& sim) {
+        sim.startMissionAt(46000.25, sim.missionSettings());
+        sim.takeSamples(20);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        appConfig().Language_Offset = c.language;
+        setCurrentLanguageOffset(c.language);
+        Program p;
+        onewire::resetProgramLogger();
+        Do_Main_Action(4);
+        auto* w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(w->optBLEEP_RATE[0]->text(), QString::fromUtf8(c.off));
+        EXPECT_EQ(w->optBLEEP_RATE[1]->text(), QString::fromUtf8(c.sixSeconds));
+        EXPECT_EQ(w->optLED_FLASH[2]->text(), QString::fromUtf8(c.sixSeconds));
+        auto* alarms = w->findChild<QGroupBox*>(QStringLiteral("fraAlarm_Settings"));
+        ASSERT_NE(alarms, nullptr);
+        EXPECT_EQ(alarms->title(), QString::fromUtf8(c.alarmFrame));
+        EXPECT_EQ(w->tabSettings->tabText(6), QString::fromUtf8(c.calibrationTab));
+        // The clock runs on while the dialog reads: the hour and minute are what counts.
+        EXPECT_TRUE(w->lblRead_Start_Time->text().startsWith(QString::fromUtf8(c.startTime).left(5)))
+            << w->lblRead_Start_Time->text().toStdString();
+        EXPECT_EQ(w->lblRead_Start_Time->text().endsWith(QLatin1String(" PM")), c.language == kLanguageEnglish);
+        pump();
+        QTabBar* bar = w->tabSettings->tabBar();
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isTabVisible(i)) {
+                EXPECT_LE(bar->tabRect(i).right(), bar->width()) << bar->tabText(i).toStdString();
+                EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+                    << bar->tabText(i).toStdString();
+            }
+        w->close();
+        pump();
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 TEST_F(ButtonWiring, SwitchingTheReaderOffEndsTheSession)

@@ -3,12 +3,15 @@
 #include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/model/logger_collection.h"
+#include "graphs/ui/new_graph_window.h"
+#include "platform/chart/plot_model.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/options/system_info.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
@@ -24,6 +27,8 @@
 #include "tagloggers/ui/mk3/mk3_issue_window.h"
 
 #include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -35,6 +40,8 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kalvix {
 namespace {
@@ -107,6 +114,58 @@ TEST_F(AppMk3, ReadFindsTheTagOnTheSerialReaderShowsAndSavesItsDownload)
     EXPECT_FALSE(deviceVersionSources().mk3Driver().isEmpty());
 }
 
+// The Alarm item of the Mk3 graph (one trace): with levels set it draws them; a tag issued
+// without alarms has none to draw, and the item is disabled and says why instead of doing nothing.
+TEST_F(AppMk3, AlarmLevelsOfTheGraphAreDrawnOrTheItemSaysWhyNot)
+{
+    struct Case {
+        qint16 highDelay;
+        bool enabled;
+    };
+    for (const Case& c : {Case{0, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.highDelay);
+        Program p(sim);
+        sim.model().preloadMission(150, 600);
+        sim.model().state().config.Alarm_High = 22;
+        sim.model().state().config.Alarm_Low = 18;
+        sim.model().state().config.High_Delay = c.highDelay;
+        sim.model().state().config.Low_Delay = c.highDelay;
+        shellHooks().openCommPort();
+        Do_Main_Action(3);
+        pump();
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
+        QToolButton* alarm = w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::Alarm));
+        ASSERT_NE(alarm, nullptr);
+        EXPECT_EQ(alarm->isEnabled(), c.enabled);
+        EXPECT_EQ(alarm->toolTip().isEmpty(), c.enabled) << alarm->toolTip().toStdString();
+        auto levels = [w] {
+            QList<double> shown;
+            const chart::PlotModel& plot = w->document().plot();
+            for (int i = 0; i < chart::PlotModel::kHorizontalLines; ++i)
+                if (plot.horizontalLinesShown && plot.horizontalLine(i).used)
+                    shown.append(plot.horizontalLine(i).value);
+            std::sort(shown.begin(), shown.end());
+            return shown;
+        };
+        if (c.enabled) {
+            // Whichever state the load left, one or two clicks show the two levels.
+            if (levels().isEmpty())
+                alarm->click();
+            pump();
+            EXPECT_EQ(levels(), (QList<double>{18.0, 22.0}));
+            alarm->click();
+            pump();
+            EXPECT_TRUE(levels().isEmpty());
+        } else {
+            EXPECT_TRUE(levels().isEmpty());
+        }
+        w->parentWidget()->close();
+        pump();
+        Release_Logger_Collections();
+    }
+}
+
 TEST_F(AppMk3, ReadOfAStoppedTagSaysSoAndShowsNoGraph)
 {
     Program p(sim);
@@ -159,6 +218,33 @@ void acceptSummarySoon()
 mk3::Mk3IssueWindow* issueWindow()
 {
     return qobject_cast<mk3::Mk3IssueWindow*>(Find_Loaded_Form(QStringLiteral("frmIssueQM46xMk3Tag")));
+}
+
+// The Mk3 issue window shows every tab caption whole in each interface language.
+TEST_F(AppMk3, IssueWindowShowsEveryTabWholeInEachLanguage)
+{
+    Install_Language_Files();
+    for (int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
+        SCOPED_TRACE(language);
+        appConfig().Language_Offset = language;
+        setCurrentLanguageOffset(language);
+        Program p(sim);
+        shellHooks().openCommPort();
+        Do_Main_Action(4);
+        pump();
+        mk3::Mk3IssueWindow* w = issueWindow();
+        ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
+        QTabBar* bar = w->tabSettings->tabBar();
+        for (int i = 0; i < bar->count(); ++i) {
+            EXPECT_LE(bar->tabRect(i).right(), bar->width()) << bar->tabText(i).toStdString();
+            EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+                << bar->tabText(i).toStdString();
+        }
+        w->close();
+        pump();
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 TEST_F(AppMk3, IssueFromTheIssueWindowAndIssueAgainAfterARestart)

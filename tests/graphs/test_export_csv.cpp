@@ -184,6 +184,15 @@ TEST(LoggerCsv, VariantsByScaleLocaleTypeAndView)
          {{15, "Low Alarm Setpoint= 0.25bar"}, {16, "High Alarm Setpoint= 8.5bar"},
           {18, "Index  , Date/Time,Process Variable (bar), Alarm Info; "}, {19, "1,45000.75T,123.4567,"},
           {20, "2,45001.00T,0.002,"}}},
+        {"a store multiplier held as a single: the readings' own decimals, not its noise",
+         [](TagSetup& t, LoggerCsvOptions& o) {
+             t.logger_type = 10;
+             t.Alarm_Min_Temperature = 15.000001f;
+             o.temperatureReadings = false;
+             o.valueScale = double(1.1f);
+         },
+         readings({{1000000, 0}, {-75600, 0}}),
+         {{15, "Low Alarm Setpoint= 15"}, {19, "1,45000.75T,1100,"}, {20, "2,45001.00T,-83.16,"}}},
         {"no readings: header and end lines only",
          [](TagSetup&, LoggerCsvOptions&) {},
          {},

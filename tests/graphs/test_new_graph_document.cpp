@@ -287,10 +287,12 @@ TEST_F(NewGraphDocumentTest, OneDrawnChannelFitsItsAlarmLevels)
         EXPECT_EQ(hi.text, QStringLiteral("HIGH_ALARM"));
         EXPECT_EQ(lo.text, QStringLiteral("LOW_ALARM"));
     }
-    // Alarms off: no lines, the item enabled, the range as it was.
+    // Alarms off: no lines, the range as it was, and the item disabled with the reason: there
+    // are no levels it could show.
     ASSERT_TRUE(load(temperatureLogger({3, 6, 4}, false)));
     const VisibleTracesOutcome o = m_doc.setVisibleTraces();
-    EXPECT_EQ(o.alarmItem.enabled, true);
+    EXPECT_EQ(o.alarmItem.enabled, false);
+    EXPECT_FALSE(o.alarmItem.toolTip.value_or(QString()).isEmpty());
     EXPECT_FALSE(m_plot.horizontalLinesShown);
     EXPECT_EQ(m_plot.axis(0).scale, chart::ScaleMode::Automatic);
 }

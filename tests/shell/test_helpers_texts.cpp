@@ -1,5 +1,6 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/date_time_texts.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/ole_date.h"
 
 #include <gtest/gtest.h>
@@ -270,4 +271,32 @@ TEST(DateTimeTexts, GiveLocalDateTextForEveryDayValue)
     else
         qputenv("TZ", oldTz);
     tzset();
+}
+
+TEST(SingleValueText, ShowsTheDecimalsTheValueHasWithoutTheSinglesNoise)
+{
+    struct Case {
+        double value;
+        int maxDecimals;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {double(15.000001f), 6, "15"},
+        {double(83.1439972f), 6, "83.144"},
+        {double(83.1439972f), 2, "83.14"},
+        {double(-12.345678f), 6, "-12.34568"},
+        {double(0.1f), 6, "0.1"},
+        {double(0.1f) * 3, 6, "0.3"},               // a computation on singles, carried in double
+        {double(1.1f) * 1000.0, 6, "1100"},
+        {double(123456.79f), 6, "123456.8"},
+        {double(12345678.0f), 6, "12345680"},       // no exponent, beyond a single's digits
+        {double(0.000012345f), 15, "0.000012345"},
+        {double(0.000012345f), 6, "0.000012"},
+        {double(-0.0000001f), 6, "0"},              // never "-0"
+        {0.0, 6, "0"},
+        {double(2.5f), 0, "2"},                     // halves to even
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(singleValueText(c.value, c.maxDecimals).toStdString(), c.expected) << c.value << " " << c.maxDecimals;
+    EXPECT_EQ(singleValueText(double(-1234.5677f), 6, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("-1234,568"));
 }

@@ -3,6 +3,7 @@
 #include "graphs/exports/csv_text.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/strings.h"
@@ -34,31 +35,8 @@ QString signedTwoDecimals(double v, QChar decimalChar)
 // "0.000".
 QString threeDecimals(double v, QChar decimalChar) { return withDecimal(QString::number(v, 'f', 3), decimalChar); }
 
-// A number as the program writes one: no exponent, no trailing zeros.
-QString plainNumber(double v, int maxDecimals, QChar decimalChar)
-{
-    QString s = QString::number(v, 'f', maxDecimals);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return withDecimal(s, decimalChar);
-}
-
-// A Single as text: at most 7 significant digits.
-QString singleNumber(float v, QChar decimalChar)
-{
-    QString s = QString::number(double(v), 'g', 7);
-    if (s.contains(QLatin1Char('e'))) {
-        const int decimals = std::clamp(7 - 1 - int(std::floor(std::log10(std::fabs(double(v))))), 0, 15);
-        return plainNumber(double(v), decimals, decimalChar);
-    }
-    return withDecimal(s, decimalChar);
-}
+// A Single as text: at most 7 significant digits, no exponent.
+QString singleNumber(float v, QChar decimalChar) { return withDecimal(singleValueText(v, 15), decimalChar); }
 
 bool isCurrentType(int type) { return type == 9 || type == 10; }
 bool isVoltageType(int type) { return type >= 14 && type <= 17; }
@@ -181,7 +159,7 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
         else if (o.electricalView)
             value = threeDecimals(stored * o.valueScale, dec);
         else
-            value = plainNumber(roundHalfEven(stored * o.valueScale, 6), 6, dec);
+            value = withDecimal(singleValueText(stored * o.valueScale, 6), dec);
         lines << csvLine({QString::number(i + 1), date(r.Reading_Time, true), value, alarmText(r.Alarm_Bits)}, sep);
     }
     lines << QString() << QString() << one(resTextOr(1229, "End of File."));

@@ -271,6 +271,8 @@ void NewGraphWindow::applyAlarmItem(const AlarmItemState& s)
     m_barView->applyItem(kAlarmItem);
     if (s.enabled)
         barButton(kAlarmItem)->setEnabled(*s.enabled);
+    if (s.toolTip)
+        barButton(kAlarmItem)->setToolTip(*s.toolTip);
 }
 
 void NewGraphWindow::applyVisibleTraces(const VisibleTracesOutcome& o)

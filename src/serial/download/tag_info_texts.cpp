@@ -4,6 +4,7 @@
 #include "serial/serial_texts.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
@@ -23,14 +24,6 @@ QString dayUnit(qint64 n) { return n == 1 ? resourceText(371, " Day") : resource
 bool delayedType(int t) { return t == 3 || t == 4 || t == 6 || t == 7 || t == 8 || t == 10 || t == 15 || t == 17; }
 
 QString notLogging() { return resourceText(209, "Logger not logging."); }
-
-QString plainNumber(double v)
-{
-    QString s = QString::number(roundHalfEven(v, 6), 'f', 6);
-    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
-        s.chop(1);
-    return s == QStringLiteral("-0") ? QStringLiteral("0") : s;
-}
 
 
 } // namespace
@@ -112,8 +105,8 @@ TagInfoTexts tagInfoTexts(const TagInfoInputs& in)
             const double v = in.temperatureScale == 1 ? value * 9.0 / 5.0 + 32.0 : value;
             return QString::number(v, 'f', 1) + Temperature_Unit_Text(in.singleByteCodePage, in.temperatureScale);
         }
-        return plainNumber(To_Electrical_Units(value, in.electricalUnitsView, s.Eng_Zero, s.Eng_Span)) + QStringLiteral(" ")
-            + s.Eng_Units.trimmed();
+        return singleValueText(To_Electrical_Units(value, in.electricalUnitsView, s.Eng_Zero, s.Eng_Span), 6)
+               + QStringLiteral(" ") + s.Eng_Units.trimmed();
     };
     out.highSetpoint = setpoint(s.Alarm_Max_Temperature, s.Alarm_Max_Time);
     out.lowSetpoint = setpoint(s.Alarm_Min_Temperature, s.Alarm_Min_Time);

@@ -1,6 +1,9 @@
 #include "serial/issuedialog/issue_form_texts.h"
 
+#include "shell/language_text.h"
 #include "shell/strings.h"
+
+#include <QLocale>
 
 namespace kalvix::serial::issuedialog {
 
@@ -25,6 +28,25 @@ QString element(const char* name, int i) { return QStringLiteral("%1(%2)").arg(Q
 
 } // namespace
 
+QString rateChoiceText(int seconds)
+{
+    if (seconds == 0)
+        return Language_Text_Or("QM460_ISSUE_FORM", "LED_OFF", "OFF");
+    return QString::number(seconds) + QLatin1Char(' ') + Language_Text_Or("TIME", "Sec", "Sec");
+}
+
+QString issueClockText(QTime time)
+{
+    const bool english = currentLanguageOffset() == kLanguageEnglish;
+    return QLocale::c().toString(time, english ? QStringLiteral("h:mm:ss AP") : QStringLiteral("H:mm:ss"));
+}
+
+QString twoPointCalibrationTitle(bool humidity)
+{
+    return humidity ? Language_Text_Or("BUTTON_CALIBRATION", "TWO_POINT_CAL_RH", "Two Point Humidity Calibration")
+                    : Language_Text_Or("BUTTON_CALIBRATION", "TWO_POINT_CAL", "Two Point Temperature Calibration");
+}
+
 std::vector<FormText> issueTagFormTexts(int readerFamily, int loggerType)
 {
     std::vector<FormText> t;
@@ -34,6 +56,13 @@ std::vector<FormText> issueTagFormTexts(int readerFamily, int loggerType)
         t.push_back(res(tabs, tabIds[i], TextTarget::TabCaption, i));
     t.push_back(FormText{tabs, TextTarget::TabCaption, 5,
                          Language_Text(QStringLiteral("ISSUE_BUTTON"), QStringLiteral("HUMIDITY_TAB"))});
+    // The calibration tab and its frame have no texts of their own: the network logger's
+    // calibration button and the two-point frames' texts say the same.
+    t.push_back(FormText{tabs, TextTarget::TabCaption, 6,
+                         Language_Text_Or("QM9000_ISSUE_FORM", "ButtonBar_Calibration", "Calibration")});
+    t.push_back(fixed(QStringLiteral("fraTwoPointCal"), twoPointCalibrationTitle(false)));
+    t.push_back(fixed(QStringLiteral("lblQM460_Manifest_Title"),
+                      Language_Text_Or("GRAPH_BUTTON_BAR", "MANIFEST", "Manifest")));
     t.push_back(res(QStringLiteral("tabManifest"), 412, TextTarget::TabCaption, 0));
     t.push_back(res(QStringLiteral("tabManifest"), 413, TextTarget::TabCaption, 1));
 
@@ -58,6 +87,10 @@ std::vector<FormText> issueTagFormTexts(int readerFamily, int loggerType)
     t.push_back(lang(QStringLiteral("lblSensorType"), "QM340_ISSUE_FORM", "SENSOR"));
     t.push_back(lang(QStringLiteral("lblUnitTypeforSensor"), "QM340_ISSUE_FORM", "TYPE"));
     t.push_back(res(QStringLiteral("fraAlarm_Settings"), 1345));
+    for (int i = 1; i <= 4; ++i)
+        t.push_back(fixed(element("optLED_FLASH", i), rateChoiceText(kLedBlinkSeconds[i])));
+    for (int i = 0; i <= 4; ++i)
+        t.push_back(fixed(element("optBLEEP_RATE", i), rateChoiceText(kBleepSeconds[i])));
     t.push_back(readerFamily == 11 ? res(QStringLiteral("lblMaxDelayPeriod"), 1470)
                                    : fixed(QStringLiteral("lblMaxDelayPeriod"), QString()));
     if (loggerType == 9 || loggerType == 10)

@@ -9,6 +9,7 @@
 #include "serial/issuedialog/alarm_limits.h"
 #include "serial/issuedialog/eng_scaling.h"
 #include "serial/issuedialog/issue_fill.h"
+#include "serial/issuedialog/issue_form_texts.h"
 #include "serial/issuedialog/sample_rate_list.h"
 #include "serial/issuedialog/start_settings.h"
 #include "serial/issuedialog/user_calibration.h"
@@ -142,7 +143,7 @@ QWidget* IssueTagWindow::buildAlarmTab()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    auto* alarms = named(new QGroupBox(QStringLiteral("Alarm Settings")), QStringLiteral("fraAlarm_Settings"));
+    auto* alarms = named(new QGroupBox(resTextOr(1345, "Alarm Settings")), QStringLiteral("fraAlarm_Settings"));
     auto* g = new QGridLayout(alarms);
     for (int i = 0; i < 4; ++i)
         lblAlarmUnits.append(named(new QLabel, elementName("lblAlarmUnits", i)));
@@ -181,10 +182,9 @@ QWidget* IssueTagWindow::buildAlarmTab()
 
     auto* leds = named(new QGroupBox(QStringLiteral("Select LED Blink Rate")), QStringLiteral("fraLED_Flash"));
     auto* lh = new QHBoxLayout(leds);
-    const char* ledTexts[] = {"", "4 Sec", "6 Sec", "8 Sec", "10 Sec"};
     optLED_FLASH.append(nullptr);
     for (int i = 1; i <= 4; ++i) {
-        auto* o = named(new QRadioButton(QLatin1String(ledTexts[i])), elementName("optLED_FLASH", i));
+        auto* o = named(new QRadioButton(rateChoiceText(kLedBlinkSeconds[i])), elementName("optLED_FLASH", i));
         optLED_FLASH.append(o);
         lh->addWidget(o);
         connect(o, &QRadioButton::clicked, this, [this, i] { optLED_FLASH_Click(i); });
@@ -192,9 +192,8 @@ QWidget* IssueTagWindow::buildAlarmTab()
     v->addWidget(leds);
     auto* bleeps = named(new QGroupBox(QStringLiteral("Select In-Alarn Audio Bleep Rate")), QStringLiteral("fraBleep_Rate"));
     auto* bh = new QHBoxLayout(bleeps);
-    const char* bleepTexts[] = {"OFF", "6 Sec", "12 Sec", "30 Sec", "60 Sec"};
     for (int i = 0; i <= 4; ++i) {
-        auto* o = named(new QRadioButton(QLatin1String(bleepTexts[i])), elementName("optBLEEP_RATE", i));
+        auto* o = named(new QRadioButton(rateChoiceText(kBleepSeconds[i])), elementName("optBLEEP_RATE", i));
         optBLEEP_RATE.append(o);
         bh->addWidget(o);
         connect(o, &QRadioButton::clicked, this, [this, i] { optBLEEP_RATE_Click(i); });

@@ -6,6 +6,7 @@
 #include "serial/issuedialog/alarm_limits.h"
 #include "serial/issuedialog/eng_scaling.h"
 #include "serial/issuedialog/issue_fill.h"
+#include "serial/issuedialog/issue_form_texts.h"
 #include "serial/issuedialog/issue_numbers.h"
 #include "serial/issuedialog/user_calibration.h"
 #include "serial/ui/issue_progress_window.h"
@@ -163,7 +164,7 @@ QWidget* IssueTagWindow::buildCalibrationTab()
     optUserCal[0]->setChecked(true);
     optUserCal[1]->hide();
     v->addLayout(choice);
-    fraTwoPointCal = named(new QGroupBox(QStringLiteral("Two Point Temperature Calibration")), QStringLiteral("fraTwoPointCal"));
+    fraTwoPointCal = named(new QGroupBox(twoPointCalibrationTitle(false)), QStringLiteral("fraTwoPointCal"));
     auto* g = new QGridLayout(fraTwoPointCal);
     auto calBox = [this](const char* name) {
         auto* b = named(new QLineEdit(QStringLiteral("?")), QLatin1String(name));
@@ -347,8 +348,7 @@ void IssueTagWindow::optUserCal_Click(int index)
     txtUserCalCalc_Gain->setText(QStringLiteral("?"));
     txtUserCalCalc_Offset->setText(QStringLiteral("?"));
     optUserCal[index]->setChecked(true);
-    fraTwoPointCal->setTitle(index == 0 ? QStringLiteral("Two Point Temperature Calibration")
-                                        : QStringLiteral("Two Point Humidity Calibration"));
+    fraTwoPointCal->setTitle(twoPointCalibrationTitle(index == 1));
     fraTemperatureCal->setVisible(index == 0);
     fraRHCal->setVisible(index == 1);
     update();

@@ -116,6 +116,10 @@ void IssueTagWindow::buildWindow()
     }
     auto* layout = new QVBoxLayout(this);
     tabSettings = named(new QTabWidget(this), QStringLiteral("tabSettings"));
+    // Every tab caption whole, in every language: the window widens to the tabs rather than
+    // hiding some behind scroll arrows or cutting their words.
+    tabSettings->setUsesScrollButtons(false);
+    tabSettings->setElideMode(Qt::ElideNone);
     tabSettings->addTab(buildGeneralTab(), QStringLiteral("General Setup"));
     tabSettings->addTab(buildAlarmTab(), QStringLiteral("Alarm / LED Blink"));
     tabSettings->addTab(buildDelayTab(), QStringLiteral("Delayed Start"));
@@ -130,7 +134,10 @@ void IssueTagWindow::buildWindow()
     connect(tabSettings, &QTabWidget::tabBarClicked, this, [this](int i) {
         QTimer::singleShot(0, this, [this, i] { tabSettings_Click(i); });
     });
-    setMinimumSize(620, 470);
+    // The floor sits on the pages, not on the window or the tab control: the window's minimum
+    // then follows the layout, which grows it when a language's tab captions need more room.
+    for (int i = 0; i < tabSettings->count(); ++i)
+        tabSettings->widget(i)->setMinimumSize(590, 420);
 }
 
 // ---- Load, refresh, unload -----------------------------------------------------------------

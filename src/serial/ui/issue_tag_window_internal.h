@@ -2,6 +2,7 @@
 #pragma once
 
 #include "serial/issuedialog/alarm_limits.h"
+#include "serial/issuedialog/issue_form_texts.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
 
@@ -30,7 +31,7 @@ inline QString elementName(const char* base, int i) { return QStringLiteral("%1_
 
 inline bool isNotSetText(const QString& text) { return issuedialog::isNotSet(text, resText(212)); }
 
-inline QString timeText(const QDateTime& t) { return QLocale().toString(t.time(), QStringLiteral("h:mm:ss AP")); }
+inline QString timeText(const QDateTime& t) { return issuedialog::issueClockText(t.time()); }
 inline QString dateText(const QDateTime& t) { return QLocale(QLocale::English).toString(t.date(), QStringLiteral("d MMM yyyy")); }
 
 } // namespace kalvix::serial::issuetag

@@ -99,6 +99,12 @@ TEST(TagInfoTexts, ReasonsDecideWhatIsShown)
     EXPECT_EQ(tagInfoTexts(process).highSetpoint, QStringLiteral("25 bar"));
     process.electricalUnitsView = true;
     EXPECT_EQ(tagInfoTexts(process).highSetpoint, QStringLiteral("8 bar"));
+    // A setpoint held as a single shows its own digits, not the binary noise around them.
+    process.electricalUnitsView = false;
+    process.setup.Alarm_Max_Temperature = 83.1439972f;
+    EXPECT_EQ(tagInfoTexts(process).highSetpoint, QStringLiteral("83.144 bar"));
+    process.setup.Alarm_Max_Temperature = 15.000001f;
+    EXPECT_EQ(tagInfoTexts(process).highSetpoint, QStringLiteral("15 bar"));
 
     TagInfoInputs first = inputsFor(2, "Logger Contains No Readings");
     first.setup.manifest_text = QStringLiteral("Line one").leftJustified(35) + QStringLiteral("Line two").leftJustified(32);

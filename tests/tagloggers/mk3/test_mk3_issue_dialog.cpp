@@ -1,3 +1,4 @@
+#include "serial/byte_arrays.h"
 #include "shell/language_text.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -240,11 +241,12 @@ TEST(Mk3IssueDialog, LifeButtonAndBlinkRatesSpeakTheInterfaceLanguage)
         const char* life;
         const char* off;
         const char* fourSeconds;
+        const char* logDuration;
     };
     const Case cases[] = {
-        {kLanguageEnglish, "LIFE", "OFF", "4 Sec"},
-        {kLanguageGerman, "LEBENSDAUER", "AUS", "4 Sek."},
-        {kLanguageFrench, "DURÉE DE VIE", "ARRÊT", "4 s"},
+        {kLanguageEnglish, "LIFE", "OFF", "4 Sec", "24  Weeks"},
+        {kLanguageGerman, "LEBENSDAUER", "AUS", "4 Sek.", "24  Wochen"},
+        {kLanguageFrench, "DURÉE DE VIE", "ARRÊT", "4 s", "24  semaines"},
     };
     for (const Case& c : cases) {
         setCurrentLanguageOffset(c.language);
@@ -255,6 +257,9 @@ TEST(Mk3IssueDialog, LifeButtonAndBlinkRatesSpeakTheInterfaceLanguage)
         EXPECT_EQ(shown.value(QStringLiteral("cmdLife_QM461T")), QString::fromUtf8(c.life)) << c.language;
         EXPECT_EQ(shown.value(QStringLiteral("optLED_FLASH(0)")), QString::fromUtf8(c.off)) << c.language;
         EXPECT_EQ(shown.value(QStringLiteral("optLED_FLASH(1)")), QString::fromUtf8(c.fourSeconds)) << c.language;
+        // The log duration of a full log at 10 minutes (24576 readings).
+        EXPECT_EQ(Format_Elapsed_Time(46000.0 + 24576 * 600 / 86400.0, 46000.0), QString::fromUtf8(c.logDuration))
+            << c.language;
     }
     setCurrentLanguageOffset(kLanguageEnglish);
     appConfig() = App_Config{};

@@ -2,6 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "platform/clock.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/ui/load_form_strings.h"
 
@@ -22,9 +23,12 @@ namespace kalvix::mk3 {
 
 namespace {
 
+// The window's texts in the interface language (English where a language file lacks them).
+QString lifeText(const char* key, const char* english) { return Language_Text_Or("QM461T_LIFE", key, english); }
+
 void lifeOverWarning()
 {
-    showProgramMessage(QStringLiteral("Operation Life of Logger has now been reached"), PromptIcon::Exclamation);
+    showProgramMessage(lifeText("LIFE_REACHED", "Operation Life of Logger has now been reached"), PromptIcon::Exclamation);
 }
 
 QColor colourOf(LifeColour c)
@@ -43,7 +47,7 @@ LoggerLifeWindow::LoggerLifeWindow(const QString& serialNo, const LoggerLife& li
     : QDialog(parent), m_life(life)
 {
     setObjectName(QStringLiteral("frmQM461T_Life"));
-    setWindowTitle(QStringLiteral("Logger Information"));
+    setWindowTitle(lifeText("TITLE", "Logger Information"));
     auto* layout = new QVBoxLayout(this);
     const QIcon picture = Program_Icon(QStringLiteral("QM461T_BOTH_SIDES"));
     if (!picture.isNull()) {
@@ -61,10 +65,11 @@ LoggerLifeWindow::LoggerLifeWindow(const QString& serialNo, const LoggerLife& li
     m_grid->verticalHeader()->hide();
     const QLocale locale;
     auto date = [&locale](const QDate& d) { return locale.toString(d, QLocale::ShortFormat); };
-    const QStringList names{QStringLiteral("Parameter"), QStringLiteral("Serial Number"), QStringLiteral("Date of Manufacture"),
-                            QStringLiteral("Date of First Use"), QStringLiteral("Operational Life Start (note1)"),
-                            QStringLiteral("Expiry Date (note2)")};
-    const QStringList values{QStringLiteral("Value"), serialNo, date(life.manufactured), date(life.firstUse),
+    const QStringList names{lifeText("PARAMETER", "Parameter"), lifeText("SERIAL", "Serial Number"),
+                            lifeText("MANUFACTURED", "Date of Manufacture"), lifeText("FIRST_USE", "Date of First Use"),
+                            lifeText("LIFE_START", "Operational Life Start (note1)"),
+                            lifeText("EXPIRY", "Expiry Date (note2)")};
+    const QStringList values{lifeText("VALUE", "Value"), serialNo, date(life.manufactured), date(life.firstUse),
                              date(life.lifeStart), date(life.expiry)};
     for (int row = 0; row < 6; ++row) {
         m_grid->setItem(row, 0, new QTableWidgetItem(names[row]));
@@ -72,7 +77,11 @@ LoggerLifeWindow::LoggerLifeWindow(const QString& serialNo, const LoggerLife& li
     }
     m_grid->item(5, 1)->setBackground(colourOf(lifeColour(life.monthsLeft)));
     const QFontMetrics fm(font());
-    m_grid->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("Operational Life Start (note1)1234567")));
+    // As wide as the longest name of the language, with the room the English one leaves.
+    int nameWidth = 0;
+    for (const QString& name : names)
+        nameWidth = std::max(nameWidth, fm.horizontalAdvance(name + QStringLiteral("1234567")));
+    m_grid->setColumnWidth(0, nameWidth);
     m_grid->resizeColumnToContents(1);
     m_grid->setColumnWidth(1, std::max(m_grid->columnWidth(1) + 8, fm.horizontalAdvance(QStringLiteral("11/11/123122  "))));
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -82,11 +91,11 @@ LoggerLifeWindow::LoggerLifeWindow(const QString& serialNo, const LoggerLife& li
     layout->addWidget(m_grid);
 
     auto* buttons = new QHBoxLayout;
-    auto* note1 = new QPushButton(QStringLiteral("Note 1"), this);
+    auto* note1 = new QPushButton(lifeText("NOTE1", "Note 1"), this);
     note1->setObjectName(QStringLiteral("cmdNote1"));
-    auto* note2 = new QPushButton(QStringLiteral("Note 2"), this);
+    auto* note2 = new QPushButton(lifeText("NOTE2", "Note 2"), this);
     note2->setObjectName(QStringLiteral("cmdNote2"));
-    auto* closeButton = new QPushButton(QStringLiteral("&Close"), this);
+    auto* closeButton = new QPushButton(lifeText("CLOSE", "&Close"), this);
     closeButton->setObjectName(QStringLiteral("cmdClose"));
     buttons->addWidget(note1);
     buttons->addWidget(note2);
@@ -94,14 +103,18 @@ LoggerLifeWindow::LoggerLifeWindow(const QString& serialNo, const LoggerLife& li
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);
     connect(note1, &QPushButton::clicked, this, [this] {
-        showProgramMessage(QStringLiteral("Note 1\n\nOperation Life starts on the date of first use or 3 years after date of "
-                                          "manufactuer, which ever comes first.\nThe time between date of manufacture and "
-                                          "operational start is classed as shelf life, which is a maximum of 3 years."),
+        showProgramMessage(lifeText("NOTE1", "Note 1") + QStringLiteral("\n\n")
+                       + lifeText("NOTE1_TEXT", "Operation Life starts on the date of first use or 3 years after date "
+                                                "of manufactuer, which ever comes first.")
+                       + QLatin1Char('\n')
+                       + lifeText("NOTE1_SHELF", "The time between date of manufacture and operational start is "
+                                                 "classed as shelf life, which is a maximum of 3 years."),
                            PromptIcon::Information);
     });
     connect(note2, &QPushButton::clicked, this, [this] {
-        showProgramMessage(QStringLiteral("Note 2\n\nOperational life is 4 years. After 4 years of operational shelf life we "
-                                          "recommend replacing the logger."),
+        showProgramMessage(lifeText("NOTE2", "Note 2") + QStringLiteral("\n\n")
+                       + lifeText("NOTE2_TEXT", "Operational life is 4 years. After 4 years of operational shelf life "
+                                                "we recommend replacing the logger."),
                            PromptIcon::Information);
     });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -82,7 +82,12 @@ Mk3IssueWindow::Mk3IssueWindow(QWidget* parent, Hooks hooks) : QDialog(parent), 
     tabSettings->addTab(withButtons(buildStartTab(), 2), QStringLiteral("Start Method"));
     tabSettings->addTab(withButtons(buildManifestTab(), 3), QStringLiteral("Manifest Text"));
     layout->addWidget(tabSettings);
-    tabSettings->setMinimumWidth(560);
+    // Every tab caption whole, in every language: the floor sits on the pages, so the window's
+    // minimum follows the tab bar when a language makes the captions longer.
+    tabSettings->setUsesScrollButtons(false);
+    tabSettings->setElideMode(Qt::ElideNone);
+    for (int i = 0; i < tabSettings->count(); ++i)
+        tabSettings->widget(i)->setMinimumWidth(550);
     tmrCaption_Update = new QTimer(this);
     tmrCaption_Update->setInterval(500);
     connect(tmrCaption_Update, &QTimer::timeout, this, &Mk3IssueWindow::periodicUpdate);
