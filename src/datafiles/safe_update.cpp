@@ -81,6 +81,10 @@ SafeUpdate::SafeUpdate(QString dataFile, QString workingCopy, QString password)
 {
 }
 
+SafeUpdate::~SafeUpdate() = default;
+
+void SafeUpdate::useConnection(std::unique_ptr<jet::Database> db) { m_opened = std::move(db); }
+
 bool verifyDataFile(const QString& path, const QString& password)
 {
     if (!QFile::exists(path))
@@ -260,7 +264,11 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
 
     // What an interrupted update left is dealt with first (recovered or set aside, never
     // deleted); the data file may come back from it.
-    recoverLeftovers(m_dataFile, m_workingCopy, m_password, badFilesFolderOf(m_dataFile));
+    const bool leftovers = QFile::exists(replacement) || (!m_workingCopy.isEmpty() && QFile::exists(m_workingCopy));
+    if (leftovers) {
+        m_opened.reset();
+        recoverLeftovers(m_dataFile, m_workingCopy, m_password, badFilesFolderOf(m_dataFile));
+    }
     if (!QFile::exists(m_dataFile))
         return fail(SafeUpdateFailure::NoDataFile, jet::makeError(jet::ErrorKind::FileNotFound, m_dataFile));
 
@@ -269,7 +277,8 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     // it always was).
     if (m_inPlaceOnly || QFileInfo(m_dataFile).isWritable()) {
         jet::Error error;
-        auto db = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
+        auto db = m_opened && m_opened->isOpen() ? std::move(m_opened)
+                                                 : jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
         if (!db)
             return fail(SafeUpdateFailure::Open, error);
         const qint64 pages = db->pageCount();
@@ -283,6 +292,8 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
             }
         }
     }
+
+    m_opened.reset();
 
     // 1. The compacted copy, beside the data file (same file system: the rename below is one
     // step). The data file is only read: the copy is what gets edited.
