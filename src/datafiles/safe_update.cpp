@@ -6,6 +6,7 @@
 #include "shell/types/app_config.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -64,6 +65,18 @@ QString journalOf(const QString& path) { return path + QStringLiteral("-journal"
 } // namespace
 
 void setSafeUpdateStepHook(SafeUpdateStepHook hook) { stepHook() = std::move(hook); }
+
+QStringList dataFilesIn(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String(".sdb"), Qt::CaseInsensitive))
+            files << path;
+    }
+    return files;
+}
 
 QString badFilesFolderOf(const QString& dataFile)
 {

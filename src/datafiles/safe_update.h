@@ -3,6 +3,7 @@
 #include "platform/jet/jet_types.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -128,6 +129,11 @@ private:
 // files recovered or moved; messages go to the diagnostic log.
 int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
                      const QString& badFilesFolder);
+
+// The data files ("*.SDB", any case, hidden ones too) lying in folder, e.g. what interrupted
+// saves left in a "Temp" folder. Read in one pass without compiling a name pattern: most saves
+// find the folder empty, and should learn that at once.
+QStringList dataFilesIn(const QString& folder);
 
 // The "Bad Files" folder of the logger folder that holds dataFile.
 QString badFilesFolderOf(const QString& dataFile);

@@ -16,6 +16,7 @@
 #include "shell/types/app_config.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -314,14 +315,14 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::u
     // Leftovers of interrupted saves are never deleted blindly: one that holds the only sound
     // copy of this file's downloads is recovered, every other one set aside in "Bad Files".
     const QString badFiles = badFilesFolderOf(dataFile);
-    for (const QFileInfo& f : QDir(tempFolder).entryInfoList({QStringLiteral("*.SDB"), QStringLiteral("*.sdb")},
-                                                             QDir::Files | QDir::Hidden)) {
-        if (f.absoluteFilePath() == QFileInfo(workingCopy).absoluteFilePath())
+    const QString ownCopy = QFileInfo(workingCopy).absoluteFilePath();
+    for (const QString& f : dataFilesIn(tempFolder)) {
+        if (QFileInfo(f).absoluteFilePath() == ownCopy)
             continue;   // the update itself deals with its own working copy
         opened.reset();   // the data file may come back from the leftover
-        recoverLeftovers(dataFile, f.absoluteFilePath(), candidate.password, badFiles);
-        if (f.exists())
-            Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f.absoluteFilePath(), moveToFolder(f.absoluteFilePath(), badFiles)));
+        recoverLeftovers(dataFile, f, candidate.password, badFiles);
+        if (QFile::exists(f))
+            Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f, moveToFolder(f, badFiles)));
     }
 
     SafeUpdate update(dataFile, workingCopy, candidate.password);

@@ -116,11 +116,10 @@ void clearTempFolder(const QString& dataFolder, const QString& dataFile, const Q
 {
     Write_Log(QStringLiteral("Clear leftovers from temp folder"));
     recoverLeftovers(dataFile, workingCopy, password, badFilesFolder(dataFolder));
-    const QDir temp(tempFolder(dataFolder));
-    const auto others = temp.entryInfoList({QStringLiteral("*.SDB"), QStringLiteral("*.sdb")}, QDir::Files | QDir::Hidden);
-    for (const auto& f : others) {
-        const QString moved = moveToFolder(f.absoluteFilePath(), badFilesFolder(dataFolder));
-        Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f.absoluteFilePath(), moved));
+    const QStringList others = dataFilesIn(tempFolder(dataFolder));
+    for (const QString& f : others) {
+        const QString moved = moveToFolder(f, badFilesFolder(dataFolder));
+        Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f, moved));
     }
     if (others.isEmpty())
         Write_Log(QStringLiteral("Temp folder holds no leftovers"));
