@@ -4,6 +4,8 @@
 //    back before the commit) beside writing that download's bytes alone: as many bytes as its
 //    row holds, written to a new file in the same folder and flushed to the disk. The cost
 //    should not grow with the file.
+//  - Annotation save: the title, comments and lines of one stored download saved into the same
+//    files, beside writing the bytes of the two rows it changes alone. Flat from 5 to 500.
 //  - Compaction: the same save into the 50-download file when it goes by a compacted copy (as
 //    it does once a quarter of the file lies free) beside one bare sqlcipher_export of the
 //    saved file with the same cipher settings, no journal and no sync.
@@ -15,6 +17,7 @@
 // Each pair is measured back to back in every repetition; lines give median, lowest, highest.
 #include "support/bench_main.h"
 
+#include "datafiles/annotations/annotation_save.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/graph_readings.h"
 #include "datafiles/multichannel/multi_open.h"
@@ -286,19 +289,19 @@ double bareExportMs(const QString& path)
 // Readings per download of the save figures: a file of 500 of them stays a few hundred MB.
 int saveReadings() { return benchSmoke() ? 64 : 16384; }
 
-// The bytes of the current download's row as stored (texts by their length, numbers as 8).
-qint64 rowBytes(const QString& path, double issued)
+// The bytes of a download's row of table as stored (texts by their length, numbers as 8).
+qint64 rowBytes(const QString& path, double issued, const QString& table = kLoggerTable)
 {
     QByteArray sql = "SELECT 0";
     {
         jet::Error e;
         auto db = jet::Database::open(path, *currentFilePassword(18), jet::OpenMode::ReadOnly, e);
-        for (const auto& field : db->fields(kLoggerTable)) {
+        for (const auto& field : db->fields(table)) {
             const bool text = field.type == jet::FieldType::Memo || field.type == jet::FieldType::Text;
             sql += text ? " + ifnull(length(\"" + field.name.toUtf8() + "\"), 0)" : QByteArray(" + 8");
         }
     }
-    sql += " FROM Logger_Table WHERE Issued_DateTime = ?";
+    sql += " FROM \"" + table.toUtf8() + "\" WHERE Issued_DateTime = ?";
     sqlite3* db = openKeyed(path, SQLITE_OPEN_READONLY);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
@@ -372,6 +375,71 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
                 w.median, w.low, w.high, r.median, r.low, r.high, ratios.size(), benchCores(), benchBuildType());
 }
 BENCHMARK(BM_SaveGrowsWithTheDownload)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (benchSmoke())
+            b->Arg(2)->Iterations(1);
+        else
+            b->Arg(5)->Arg(50)->Arg(500)->Iterations(7);
+    });
+
+// The annotation save (title, comments and lines of one stored download, in one update) into
+// files of 5, 50 and 500 downloads, beside writing the bytes of the two rows it changes alone.
+// The save keeps the 10 ms pause before it opens the file and commits durably, so its ratio to
+// so small a write stays high; what matters is that it does not grow with the file.
+void BM_AnnotationSaveStaysFlat(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)), saveReadings());
+    setSafeUpdateCompactionShare(kCompactionShare);
+    f.restore();
+    const int stored = std::max(1, f.downloads / 2);
+    const double issued = 45000.0 + stored;
+    Logger_Collection().clear();
+    Logger_Collection().add(networkDataSet(stored, f.readings), "current");
+    appConfig().Opened_File_Path = f.dataFile;
+    appConfig().Data_From_File = true;
+    const qint64 bytes = rowBytes(f.dataFile, issued, kCommentTable) + rowBytes(f.dataFile, issued, kHorizontalLineTable);
+    std::vector<double> saves, writes, ratios;
+    int round = 0;
+    for (auto _ : state) {
+        graphInfo(Logger_Collection().item(1)).item(1).Comment1 = QStringLiteral("note %1").arg(++round);
+        horzLineInfo(Logger_Collection().item(1)).item(1).Horizontal_Line_A_Value = float(round);
+        QElapsedTimer t;
+        t.start();
+        std::vector<double> marks;
+        setSafeUpdateStepHook([&](SafeUpdateStep) { marks.push_back(msSince(t)); });
+        const qint16 r = annotations::Save_Annotations_Only();
+        const double saveMs = msSince(t);
+        setSafeUpdateStepHook({});
+        if (qEnvironmentVariableIsSet("KALVIX_BENCH_STEPS")) {
+            std::fprintf(stderr, "steps:");
+            for (double m : marks)
+                std::fprintf(stderr, " %.1f", m);
+            std::fprintf(stderr, " end %.1f\n", saveMs);
+        }
+        state.PauseTiming();
+        const double writeMs = bytes > 0 ? plainWriteMs(f.folder, bytes) : -1;
+        state.ResumeTiming();
+        if (r != -1 || writeMs < 0) {
+            std::fprintf(stderr, "annotation save %d, write %.1f\n", int(r), writeMs);
+            state.SkipWithError("save or write failed");
+            break;
+        }
+        saves.push_back(saveMs);
+        writes.push_back(writeMs);
+        ratios.push_back(saveMs / writeMs);
+    }
+    const BenchSpread s = benchSpread(saves), w = benchSpread(writes), r = benchSpread(ratios);
+    state.counters["save_ms"] = s.median;
+    state.counters["write_ms"] = w.median;
+    state.counters["save_per_write"] = r.median;
+    std::printf("annotation save of one download (%lld bytes) in a file of %d downloads (%.0f MB): %.1f ms [%.1f-%.1f] "
+                "beside writing its bytes alone %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f], %zu runs; %d cores, %s\n",
+                qlonglong(bytes), f.downloads, double(QFile(f.dataFile).size()) / 1e6, s.median, s.low, s.high, w.median,
+                w.low, w.high, r.median, r.low, r.high, ratios.size(), benchCores(), benchBuildType());
+    f.makeCurrent();
+}
+BENCHMARK(BM_AnnotationSaveStaysFlat)
     ->Unit(benchmark::kMillisecond)
     ->Apply([](benchmark::internal::Benchmark* b) {
         if (benchSmoke())

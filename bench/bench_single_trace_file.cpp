@@ -1,7 +1,8 @@
 // Saving into and opening from a single-trace data file that already holds many downloads,
 // beside the cost of one encrypted rewrite of the same file (the export step of compaction
 // alone, with its journal and sync settings), and the cost of a wrong password candidate
-// beside one key derivation.
+// beside one key derivation; and one new download saved into files of 5, 50 and 500 downloads
+// beside writing its row's bytes alone, which should cost the same at every size.
 #include "support/bench_main.h"
 
 #include "datafiles/data_file_names.h"
@@ -19,6 +20,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <unistd.h>
 
 using namespace kalvix;
 
@@ -161,6 +165,132 @@ void BM_SaveDownloadIntoFullFile(benchmark::State& state)
                 w.low, w.high, r.median, r.low, r.high, ratios.size());
 }
 BENCHMARK(BM_SaveDownloadIntoFullFile)->Unit(benchmark::kMillisecond)->Iterations(benchSmoke() ? 1 : 10);
+
+// A file of a given number of downloads, kept as it was made, for saves of one more.
+struct SizedFixture {
+    QTemporaryDir dir;
+    QString path;
+    QString original;
+    int count = 0;
+
+    explicit SizedFixture(int n) : count(n)
+    {
+        setDataFilePasswords(&benchPasswords());
+        appConfig().Company_Name = QStringLiteral("Bench");
+        for (int i = 0; i < n; ++i) {
+            makeDownload(45000.0 + i, readings());
+            Store_Logger_Download(dir.path());
+        }
+        path = Single_Trace_File_Path(dir.path(), 3, QStringLiteral("BENCH-001"));
+        original = dir.path() + QStringLiteral("/original.bin");
+        QFile::copy(path, original);
+    }
+
+    void restore()
+    {
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+        QFile::remove(path);
+        QFile::copy(original, path);
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            ::fsync(f.handle());
+        ::sync();
+    }
+};
+
+SizedFixture& sizedFixture(int n)
+{
+    static std::map<int, std::unique_ptr<SizedFixture>> fixtures;
+    auto& f = fixtures[n];
+    if (!f)
+        f = std::make_unique<SizedFixture>(n);
+    return *f;
+}
+
+// Writing bytes alone: a new file in the folder, written, flushed to the disk, closed.
+double plainWriteMs(const QString& folder, qint64 bytes)
+{
+    const QByteArray block(qsizetype(bytes), 'x');
+    const QString file = folder + QStringLiteral("/plain-write.bin");
+    const auto t0 = std::chrono::steady_clock::now();
+    QFile f(file);
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(block) == bytes && f.flush();
+    ok = ok && ::fsync(f.handle()) == 0;
+    f.close();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    QFile::remove(file);
+    return ok ? ms : -1;
+}
+
+// The bytes of the row of the download that starts at start, as stored (texts by their length,
+// numbers as 8).
+qint64 rowBytes(const QString& path, double start)
+{
+    const QString password = *benchPasswords().password(3, 2);
+    jet::Error e;
+    auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly, e);
+    if (!db)
+        return -1;
+    QByteArray sql = "SELECT 0";
+    for (const auto& field : db->fields(QStringLiteral("Logger_Table"))) {
+        const bool text = field.type == jet::FieldType::Memo || field.type == jet::FieldType::Text;
+        sql += text ? " + ifnull(length(\"" + field.name.toUtf8() + "\"), 0)" : QByteArray(" + 8");
+    }
+    sql += " FROM Logger_Table WHERE Start_DateTime = ?";
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &st, nullptr);
+    sqlite3_bind_double(st, 1, start);
+    const qint64 bytes = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return bytes;
+}
+
+// One new download saved into files of 5, 50 and 500 downloads, beside writing its row's
+// bytes alone: the save should cost the same at every size.
+void BM_SaveGrowsWithTheDownload(benchmark::State& state)
+{
+    SizedFixture& f = sizedFixture(int(state.range(0)));
+    const double start = 44000.0;
+    qint64 bytes = 0;
+    std::vector<double> saves, writes, ratios;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.restore();
+        makeDownload(start, readings());
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = Store_Logger_Download(f.dir.path());
+        const double save = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        if (bytes == 0)
+            bytes = rowBytes(f.path, start);
+        const double write = bytes > 0 ? plainWriteMs(f.dir.path(), bytes) : -1;
+        state.ResumeTiming();
+        if (!ok || write < 0) {
+            state.SkipWithError("save or write failed");
+            break;
+        }
+        saves.push_back(save);
+        writes.push_back(write);
+        ratios.push_back(save / write);
+    }
+    const BenchSpread s = benchSpread(saves), w = benchSpread(writes), r = benchSpread(ratios);
+    state.counters["save_ms"] = s.median;
+    state.counters["write_ms"] = w.median;
+    state.counters["save_per_write"] = r.median;
+    std::printf("save of one download (%lld bytes) into a file of %d downloads (%.1f MB): %.1f ms [%.1f-%.1f] beside "
+                "writing its bytes alone %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f] (target <= 3x), %zu runs\n",
+                qlonglong(bytes), f.count, double(QFileInfo(f.path).size()) / 1e6, s.median, s.low, s.high, w.median,
+                w.low, w.high, r.median, r.low, r.high, ratios.size());
+}
+BENCHMARK(BM_SaveGrowsWithTheDownload)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (benchSmoke())
+            b->Arg(2)->Iterations(1);
+        else
+            b->Arg(5)->Arg(50)->Arg(500)->Iterations(7);
+    });
 
 void BM_OpenOneDownload(benchmark::State& state)
 {

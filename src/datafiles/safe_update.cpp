@@ -6,6 +6,7 @@
 #include "shell/types/app_config.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -65,6 +66,18 @@ QString journalOf(const QString& path) { return path + QStringLiteral("-journal"
 
 void setSafeUpdateStepHook(SafeUpdateStepHook hook) { stepHook() = std::move(hook); }
 
+QStringList dataFilesIn(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String(".sdb"), Qt::CaseInsensitive))
+            files << path;
+    }
+    return files;
+}
+
 QString badFilesFolderOf(const QString& dataFile)
 {
     return QFileInfo(dataFile).absolutePath() + QStringLiteral("/Bad Files");
@@ -80,6 +93,10 @@ SafeUpdate::SafeUpdate(QString dataFile, QString workingCopy, QString password)
     : m_dataFile(std::move(dataFile)), m_workingCopy(std::move(workingCopy)), m_password(std::move(password))
 {
 }
+
+SafeUpdate::~SafeUpdate() = default;
+
+void SafeUpdate::useConnection(std::unique_ptr<jet::Database> db) { m_opened = std::move(db); }
 
 bool verifyDataFile(const QString& path, const QString& password)
 {
@@ -260,7 +277,11 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
 
     // What an interrupted update left is dealt with first (recovered or set aside, never
     // deleted); the data file may come back from it.
-    recoverLeftovers(m_dataFile, m_workingCopy, m_password, badFilesFolderOf(m_dataFile));
+    const bool leftovers = QFile::exists(replacement) || (!m_workingCopy.isEmpty() && QFile::exists(m_workingCopy));
+    if (leftovers) {
+        m_opened.reset();
+        recoverLeftovers(m_dataFile, m_workingCopy, m_password, badFilesFolderOf(m_dataFile));
+    }
     if (!QFile::exists(m_dataFile))
         return fail(SafeUpdateFailure::NoDataFile, jet::makeError(jet::ErrorKind::FileNotFound, m_dataFile));
 
@@ -269,7 +290,8 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     // it always was).
     if (m_inPlaceOnly || QFileInfo(m_dataFile).isWritable()) {
         jet::Error error;
-        auto db = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
+        auto db = m_opened && m_opened->isOpen() ? std::move(m_opened)
+                                                 : jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
         if (!db)
             return fail(SafeUpdateFailure::Open, error);
         const qint64 pages = db->pageCount();
@@ -283,6 +305,8 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
             }
         }
     }
+
+    m_opened.reset();
 
     // 1. The compacted copy, beside the data file (same file system: the rename below is one
     // step). The data file is only read: the copy is what gets edited.

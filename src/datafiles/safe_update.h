@@ -3,8 +3,10 @@
 #include "platform/jet/jet_types.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace kalvix::jet {
 class Database;
@@ -86,6 +88,7 @@ public:
     using Check = std::function<bool(jet::Database&)>;
 
     SafeUpdate(QString dataFile, QString workingCopy, QString password);
+    ~SafeUpdate();
 
     void setCheck(Check check) { m_check = std::move(check); }
     // The table that must open in the updated file ("Logger_Table" unless set).
@@ -93,6 +96,11 @@ public:
     // Always in place, never by copy: for callers that compact on their own afterwards, so
     // that a failed compaction does not undo the save.
     void setInPlaceOnly(bool inPlaceOnly) { m_inPlaceOnly = inPlaceOnly; }
+    // A read-write connection to the data file that the caller opened beforehand (while it
+    // waited anyway), used for the update in place instead of opening the file again. Dropped
+    // unasked when an interrupted update's leftovers were found, since the data file may come
+    // back from them.
+    void useConnection(std::unique_ptr<jet::Database> db);
 
     // Runs recoverLeftovers() for this data file (and the working-copy place), then steps 1 to 6. The data file is unchanged
     // unless the result is ok. Database_Busy is set meanwhile and cleared at the end.
@@ -111,6 +119,7 @@ private:
     Check m_check;
     QString m_table = QStringLiteral("Logger_Table");
     bool m_inPlaceOnly = false;
+    std::unique_ptr<jet::Database> m_opened;
 };
 
 // Deals with what an interrupted update of dataFile may have left: its working copy and its
@@ -120,6 +129,11 @@ private:
 // files recovered or moved; messages go to the diagnostic log.
 int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
                      const QString& badFilesFolder);
+
+// The data files ("*.SDB", any case, hidden ones too) lying in folder, e.g. what interrupted
+// saves left in a "Temp" folder. Read in one pass without compiling a name pattern: most saves
+// find the folder empty, and should learn that at once.
+QStringList dataFilesIn(const QString& folder);
 
 // The "Bad Files" folder of the logger folder that holds dataFile.
 QString badFilesFolderOf(const QString& dataFile);

@@ -8,15 +8,18 @@
 #include "datafiles/safe_update.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_lookup.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <future>
 #include <optional>
 
 namespace kalvix::annotations {
@@ -53,17 +56,38 @@ std::optional<DownloadKey> currentDownload()
     return DownloadKey{serialNo(ds).trimmed(), *issued};
 }
 
-// Moves rs to the download's row; a Null in either key column is no match.
-bool findRow(jet::Recordset& rs, const DownloadKey& key)
+// Whether a row's serial number is the download's; a Null is no match.
+bool sameSerial(const jet::Value& serial, const DownloadKey& key) { return !serial.isNull() && serial.toText() == key.serial; }
+
+// Whether table holds the download's row, looked up through the table's index on the issue
+// time: the other rows are never read, so the cost does not grow with the file. nullopt when
+// the table cannot be read (db.lastError() tells why).
+std::optional<bool> holdsRow(jet::Database& db, const QString& table, const DownloadKey& key)
 {
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const jet::Value serial = rs.field(QStringLiteral("Serial_No"));
+    const auto rows = jet::rowsWhere(db, table, QStringLiteral("Issued_DateTime"), jet::Value(key.issued),
+                                     {QStringLiteral("Serial_No")});
+    if (!rows)
+        return std::nullopt;
+    return std::any_of(rows->begin(), rows->end(), [&](const QList<jet::Value>& row) { return sameSerial(row.value(0), key); });
+}
+
+// Moves rs (over table) to the download's row, found through the index on the issue time; a
+// walk over every row only where the table's order cannot be told that way.
+bool findRow(jet::Database& db, jet::Recordset& rs, const QString& table, const DownloadKey& key)
+{
+    const auto matches = [&] {
         const jet::Value issued = rs.field(QStringLiteral("Issued_DateTime"));
-        if (serial.isNull() || issued.isNull())
-            continue;
-        if (serial.toText() == key.serial && issued.toDouble() == key.issued)
+        return sameSerial(rs.field(QStringLiteral("Serial_No")), key) && !issued.isNull() && issued.toDouble() == key.issued;
+    };
+    const auto held = holdsRow(db, table, key);
+    if (held && !*held)
+        return false;
+    const auto before = jet::rowsBefore(db, table, QStringLiteral("Issued_DateTime"), jet::Value(key.issued));
+    if (held && before && rs.moveTo(*before) && matches())
+        return true;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        if (matches())
             return true;
-    }
     return false;
 }
 
@@ -93,36 +117,57 @@ std::optional<Candidate> lineCandidate(int loggerType)
 }
 
 // The finder of both tables. Returns the candidate that opened the file when its table holds
-// the download's row.
+// the download's row. The file is opened and searched on a worker while the pause before the
+// open runs here: the pause is kept, but no longer adds to the search. With keep, the file is
+// opened for writing and the connection kept there when the row was found, so that the save
+// that follows need not open the file again.
 std::optional<Candidate> findRecord(const QString& path, int loggerType, const QString& table,
                                     const std::vector<Candidate>& candidates, bool messageOnLastFailure,
-                                    const QString& logText, const QString& source)
+                                    const QString& logText, const QString& source,
+                                    std::unique_ptr<jet::Database>* keep = nullptr)
 {
     auto& config = appConfig();
     Write_Log(logText.arg(path).arg(loggerType));
     config.Database_Busy = true;
     multichannel::setFileWritable(path, true);
-    appClock().sleepMs(10);
     const auto key = currentDownload();
-    std::optional<Candidate> found;
-    for (size_t i = 0; i < candidates.size() && key; ++i) {
-        jet::Error error;
-        auto db = jet::Database::open(path, candidates[i].password, jet::OpenMode::ReadOnly, error);
-        if (!db) {
-            if (i + 1 == candidates.size() && messageOnLastFailure)
-                showProgramMessage(source, errorText(error), PromptIcon::Exclamation);
-            continue;
-        }
-        auto rs = db->openTable(table);
-        if (!rs) {
-            showProgramMessage(errorText(db->lastError()), PromptIcon::Critical);
+    struct Search {
+        std::optional<size_t> opened;      // the candidate whose password opened the file
+        std::optional<bool> found;         // nullopt: the table could not be read
+        jet::Error error;                  // of the last failed open, or of the table's read
+        std::unique_ptr<jet::Database> db; // the connection kept for the save
+    };
+    const jet::OpenMode mode = keep && QFileInfo(path).isWritable() ? jet::OpenMode::ReadWrite : jet::OpenMode::ReadOnly;
+    std::future<Search> searching = std::async(std::launch::async, [&path, &table, &candidates, key, mode] {
+        Search s;
+        for (size_t i = 0; i < candidates.size() && key; ++i) {
+            auto db = jet::Database::open(path, candidates[i].password, mode, s.error);
+            if (!db)
+                continue;
+            s.opened = i;
+            if (!db->hasTable(table))
+                s.error = jet::makeError(jet::ErrorKind::NoSuchTable, QStringLiteral("Could not find table '%1'.").arg(table));
+            else if (!(s.found = holdsRow(*db, table, *key)))
+                s.error = db->lastError();
+            else if (*s.found && mode == jet::OpenMode::ReadWrite)
+                s.db = std::move(db);
             break;
         }
-        if (findRow(*rs, *key)) {
-            Write_Log(QStringLiteral("Match Found"));
-            found = candidates[i];
-        }
-        break;
+        return s;
+    });
+    appClock().sleepMs(10);
+    Search search = searching.get();
+    std::optional<Candidate> found;
+    if (!search.opened) {
+        if (key && !candidates.empty() && messageOnLastFailure)
+            showProgramMessage(source, errorText(search.error), PromptIcon::Exclamation);
+    } else if (!search.found) {
+        showProgramMessage(errorText(search.error), PromptIcon::Critical);
+    } else if (*search.found) {
+        Write_Log(QStringLiteral("Match Found"));
+        found = candidates[*search.opened];
+        if (keep)
+            *keep = std::move(search.db);
     }
     config.Database_Busy = false;
     return found;
@@ -221,7 +266,7 @@ jet::Error editRow(jet::Database& db, const QString& table, const DownloadKey& k
     auto rs = db.openTable(table);
     if (!rs)
         return db.lastError();
-    if (!findRow(*rs, key))
+    if (!findRow(db, *rs, table, key))
         return jet::makeError(jet::ErrorKind::NoCurrentRecord,
                               QStringLiteral("%1 holds no row of this download.").arg(table));
     Write_Log(QStringLiteral("Match Found"));
@@ -243,7 +288,7 @@ struct Texts {
 };
 
 // The one sequence of every annotation save. password: the one that opened the data file.
-qint16 runSave(What what, const Candidate& candidate, const Texts& texts)
+qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::unique_ptr<jet::Database> opened)
 {
     auto& config = appConfig();
     const QString dataFile = config.Opened_File_Path;
@@ -260,34 +305,32 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts)
     // Leftovers of interrupted saves are never deleted blindly: one that holds the only sound
     // copy of this file's downloads is recovered, every other one set aside in "Bad Files".
     const QString badFiles = badFilesFolderOf(dataFile);
-    for (const QFileInfo& f : QDir(tempFolder).entryInfoList({QStringLiteral("*.SDB"), QStringLiteral("*.sdb")},
-                                                             QDir::Files | QDir::Hidden)) {
-        if (f.absoluteFilePath() == QFileInfo(workingCopy).absoluteFilePath())
+    const QString ownCopy = QFileInfo(workingCopy).absoluteFilePath();
+    for (const QString& f : dataFilesIn(tempFolder)) {
+        if (QFileInfo(f).absoluteFilePath() == ownCopy)
             continue;   // the update itself deals with its own working copy
-        recoverLeftovers(dataFile, f.absoluteFilePath(), candidate.password, badFiles);
-        if (f.exists())
-            Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f.absoluteFilePath(), moveToFolder(f.absoluteFilePath(), badFiles)));
+        opened.reset();   // the data file may come back from the leftover
+        recoverLeftovers(dataFile, f, candidate.password, badFiles);
+        if (QFile::exists(f))
+            Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f, moveToFolder(f, badFiles)));
     }
 
     SafeUpdate update(dataFile, workingCopy, candidate.password);
-    // The replacement must still hold the download itself and the edited rows.
+    update.useConnection(std::move(opened));
+    // The updated file must still hold the download itself and the edited rows: looked up
+    // through the tables' indexes, so the check costs the same in a file of any size.
     update.setCheck([&](jet::Database& db) {
         for (const QString& table : {multichannel::kLoggerTable, kCommentTable, kHorizontalLineTable}) {
             if (table == kCommentTable && !(int(what) & int(What::Comments)))
                 continue;
             if (table == kHorizontalLineTable && !(int(what) & int(What::Lines)))
                 continue;
-            auto rs = db.openTable(table);
-            if (!rs)
-                return false;
             // Logger_Table keys its serial number by family: look for the issue time there.
             if (table == multichannel::kLoggerTable) {
-                bool found = false;
-                for (rs->moveFirst(); !rs->eof() && !found; rs->moveNext())
-                    found = rs->field(QStringLiteral("Issued_DateTime")).toDouble() == key.issued;
-                if (!found)
+                const auto rows = jet::rowsWhere(db, table, QStringLiteral("Issued_DateTime"), jet::Value(key.issued), {});
+                if (!rows || rows->isEmpty())
                     return false;
-            } else if (!findRow(*rs, key)) {
+            } else if (holdsRow(db, table, key) != std::optional<bool>(true)) {
                 return false;
             }
         }
@@ -386,23 +429,40 @@ qint16 Find_Matching_Comment_Record(const QString& path, qint32 loggerType)
 {
     return findRecord(path, loggerType, kCommentTable, commentCandidates(loggerType), true,
                       QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"),
-                      QStringLiteral("Find_Matching_Comment_Record"))
+                      QStringLiteral("Find_Matching_Comment_Record"), nullptr)
         ? -1
         : 0;
 }
 
-qint16 Find_Matching_HorzLine_Record(const QString& path, qint32 loggerType)
+namespace {
+
+// Find_Matching_HorzLine_Record, keeping its connection for the save when keep is given.
+std::optional<Candidate> findLineRecord(const QString& path, qint32 loggerType, std::unique_ptr<jet::Database>* keep)
 {
     std::vector<Candidate> candidates;
     if (const auto c = lineCandidate(loggerType))
         candidates.push_back(*c);
     return findRecord(path, loggerType, kHorizontalLineTable, candidates, false,
                       QStringLiteral("Search for matching start in dB horizontal table , Filename = %1,   Logger Type = %2"),
-                      QStringLiteral("Find_Matching_HorzLine_Record"))
-        ? -1
-        : 0;
+                      QStringLiteral("Find_Matching_HorzLine_Record"), keep);
 }
 
+std::optional<Candidate> findCommentRecord(const QString& path, qint32 loggerType, std::unique_ptr<jet::Database>* keep)
+{
+    return findRecord(path, loggerType, kCommentTable, commentCandidates(loggerType), true,
+                      QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"),
+                      QStringLiteral("Find_Matching_Comment_Record"), keep);
+}
+
+} // namespace
+
+qint16 Find_Matching_HorzLine_Record(const QString& path, qint32 loggerType)
+{
+    return findLineRecord(path, loggerType, nullptr) ? -1 : 0;
+}
+
+// Each save opens the file for writing in the pause of its last search, and edits it through
+// that connection.
 qint16 Save_Comments_Only()
 {
     logStart(kCommentTexts.title);
@@ -410,12 +470,11 @@ qint16 Save_Comments_Only()
         return 0;
     const QString path = appConfig().Opened_File_Path;
     const int type = loggerType(Logger_Collection().item(1));
-    const auto found = findRecord(path, type, kCommentTable, commentCandidates(type), true,
-                                  QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"),
-                                  QStringLiteral("Find_Matching_Comment_Record"));
+    std::unique_ptr<jet::Database> opened;
+    const auto found = findCommentRecord(path, type, &opened);
     if (!found)
         return 0;
-    return runSave(What::Comments, *found, kCommentTexts);
+    return runSave(What::Comments, *found, kCommentTexts, std::move(opened));
 }
 
 qint16 Save_Horizontal_Lines_Only()
@@ -425,9 +484,11 @@ qint16 Save_Horizontal_Lines_Only()
         return 0;
     const QString path = appConfig().Opened_File_Path;
     const int type = loggerType(Logger_Collection().item(1));
-    if (Find_Matching_HorzLine_Record(path, type) != -1)
+    std::unique_ptr<jet::Database> opened;
+    const auto found = findLineRecord(path, type, &opened);
+    if (!found)
         return 0;
-    return runSave(What::Lines, *lineCandidate(type), kLineTexts);
+    return runSave(What::Lines, *found, kLineTexts, std::move(opened));
 }
 
 qint16 Save_Annotations_Only()
@@ -438,25 +499,25 @@ qint16 Save_Annotations_Only()
     const QString path = appConfig().Opened_File_Path;
     const DataSet& ds = Logger_Collection().item(1);
     const int type = loggerType(ds);
-    const auto found = findRecord(path, type, kCommentTable, commentCandidates(type), true,
-                                  QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"),
-                                  QStringLiteral("Find_Matching_Comment_Record"));
+    const bool lines = dbSupportsHorizontalLines(ds);
+    std::unique_ptr<jet::Database> opened;
+    const auto found = findCommentRecord(path, type, lines ? nullptr : &opened);
     if (!found) {
         showProgramMessage(QStringLiteral("The comments could not be saved: the data file holds no comment row of this download.\n"
                                           "The data file was not changed."),
                            PromptIcon::Exclamation);
         return 0;
     }
-    if (!dbSupportsHorizontalLines(ds))
-        return runSave(What::Comments, *found, kCommentTexts);
+    if (!lines)
+        return runSave(What::Comments, *found, kCommentTexts, std::move(opened));
     // The lines live in files of the current generation only, whose password opened the file.
-    if (found->generation != lineGeneration(type) || Find_Matching_HorzLine_Record(path, type) != -1) {
+    if (found->generation != lineGeneration(type) || !findLineRecord(path, type, &opened)) {
         showProgramMessage(QStringLiteral("The horizontal lines could not be saved: the data file holds no line row of this download.\n"
                                           "The data file was not changed."),
                            PromptIcon::Exclamation);
         return 0;
     }
-    return runSave(What::Both, *found, kCommentTexts);
+    return runSave(What::Both, *found, kCommentTexts, std::move(opened));
 }
 
 AnnotationSaveOutcome Save_Changed_Annotations()

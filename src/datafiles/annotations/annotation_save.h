@@ -14,9 +14,11 @@ class Database;
 // Writing a download's annotations (graph title, channel comments, horizontal lines) back into
 // the multi-channel data file it came from, without rewriting its readings. The download is
 // item 1 of Logger_Collection; the file is App_Config.Opened_File_Path. Every save goes through
-// the one safe update of the data files (working copy in the file's own "Temp" folder, edit,
-// compact, verify, one-step replace), so a failure or a crash at any point leaves the data
-// file whole: either as it was or with the new annotations.
+// the one safe update of the data files (one durable transaction on the file, verified before
+// its commit; a compacted copy when the file is due for compaction), so a failure or a crash at
+// any point leaves the data file whole: either as it was or with the new annotations. The
+// download's rows are found through the tables' indexes, so a save costs the same whatever the
+// number of downloads in the file.
 //
 // Reading the annotations back: annotation_read.h (called by the open of a download) and
 // Max_Yaxis_Index (datafiles/model/logger_collection.h).

@@ -94,11 +94,10 @@ void clearTempFolder(const QString& dataFolder, const QString& dataFile, const Q
 {
     Write_Log(QStringLiteral("Clear leftovers from temp folder"));
     recoverLeftovers(dataFile, workingCopy, password, badFilesFolder(dataFolder));
-    const QDir temp(tempFolder(dataFolder));
-    const auto others = temp.entryInfoList({QStringLiteral("*.SDB"), QStringLiteral("*.sdb")}, QDir::Files | QDir::Hidden);
-    for (const auto& f : others) {
-        const QString moved = moveToFolder(f.absoluteFilePath(), badFilesFolder(dataFolder));
-        Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f.absoluteFilePath(), moved));
+    const QStringList others = dataFilesIn(tempFolder(dataFolder));
+    for (const QString& f : others) {
+        const QString moved = moveToFolder(f, badFilesFolder(dataFolder));
+        Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f, moved));
     }
     if (others.isEmpty())
         Write_Log(QStringLiteral("Temp folder holds no leftovers"));
@@ -158,7 +157,12 @@ qint16 Test_Open_dB(const QString& path, const QString& connectText)
     return -1;
 }
 
-qint16 Find_Matching_Logger_Record(const QString& path, qint32 loggerType)
+namespace {
+
+// Find_Matching_Logger_Record, keeping the connection it searched with when keep is given: the
+// file is then opened for writing, so that the save that follows edits it without opening it
+// again (kept only when the search succeeded and the file can be written).
+qint16 findMatchingRecord(const QString& path, qint32 loggerType, std::unique_ptr<jet::Database>* keep)
 {
     auto& config = appConfig();
     if (Logger_Collection().isEmpty())
@@ -176,6 +180,7 @@ qint16 Find_Matching_Logger_Record(const QString& path, qint32 loggerType)
         jet::Error error;
         bool opened = false;
         std::optional<bool> found;
+        std::unique_ptr<jet::Database> db;
     };
     const QString pw = *password;
     const double issuedAt = *issued;
@@ -184,15 +189,18 @@ qint16 Find_Matching_Logger_Record(const QString& path, qint32 loggerType)
         Write_Log(QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2").arg(path).arg(loggerType));
         config.Database_Busy = true;
         setFileWritable(path, true);
-        std::future<Search> searching = std::async(std::launch::async, [path, pw, serialField, serial, issuedAt] {
+        const bool forWriting = keep && QFileInfo(path).isWritable();
+        std::future<Search> searching = std::async(std::launch::async, [path, pw, serialField, serial, issuedAt, forWriting] {
             Search s;
-            auto db = jet::Database::open(path, pw, jet::OpenMode::ReadOnly, s.error);
+            auto db = jet::Database::open(path, pw, forWriting ? jet::OpenMode::ReadWrite : jet::OpenMode::ReadOnly, s.error);
             if (!db)
                 return s;
             s.opened = true;
             s.found = holdsDownload(*db, kLoggerTable, serialField, serial, issuedAt);
             if (!s.found)
                 s.error = db->lastError();
+            else if (forWriting)
+                s.db = std::move(db);
             return s;
         });
         appClock().sleepMs(10);
@@ -209,6 +217,8 @@ qint16 Find_Matching_Logger_Record(const QString& path, qint32 loggerType)
         Close_Multi_dB();
         return 0;
     }
+    if (keep)
+        *keep = std::move(search.db);
     if (*search.found) {
         Write_Log(QStringLiteral("Match Found"));
         Close_Multi_dB();
@@ -216,6 +226,13 @@ qint16 Find_Matching_Logger_Record(const QString& path, qint32 loggerType)
     }
     Close_Multi_dB();
     return 0;
+}
+
+} // namespace
+
+qint16 Find_Matching_Logger_Record(const QString& path, qint32 loggerType)
+{
+    return findMatchingRecord(path, loggerType, nullptr);
 }
 
 jet::Error Delete_Multi_data_in_Existing_Recordset(jet::Database& db, qint32 loggerType, const QString& serialNo,
@@ -257,8 +274,12 @@ jet::Error Delete_Multi_data_in_Existing_Recordset(jet::Database& db, qint32 log
     return {};
 }
 
-qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
-                            const GraphReadingsSource& readings, bool replaceExisting, EncodedReadings encoded)
+namespace {
+
+// Add_Multi_Data_To_dB, editing through opened (a read-write connection to dataFile) when given.
+qint16 addToFile(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
+                 const GraphReadingsSource& readings, bool replaceExisting, EncodedReadings encoded,
+                 std::unique_ptr<jet::Database> opened)
 {
     auto& config = appConfig();
     config.Opened_File_Path = dataFile;
@@ -283,6 +304,7 @@ qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy,
     const RowSources sources{readings, config.Temperature_Scale, config.Graph_Title, encoded};
 
     SafeUpdate update(dataFile, workingCopy, *password);
+    update.useConnection(std::move(opened));
     // The replacement must hold the new download's row before it may replace the data file.
     update.setCheck([&](jet::Database& db) {
         if (!issued)
@@ -340,6 +362,14 @@ qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy,
     return 0;
 }
 
+} // namespace
+
+qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
+                            const GraphReadingsSource& readings, bool replaceExisting, EncodedReadings encoded)
+{
+    return addToFile(dataFile, workingCopy, loggerType, readings, replaceExisting, std::move(encoded), nullptr);
+}
+
 qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
 {
     auto& config = appConfig();
@@ -393,9 +423,11 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
     if (!QFile::exists(dataFile))
         return createAndAdd();
 
-    const bool replace = Find_Matching_Logger_Record(dataFile, type) == -1;
+    // The search opens the file for the save too, inside its pause.
+    std::unique_ptr<jet::Database> opened;
+    const bool replace = findMatchingRecord(dataFile, type, &opened) == -1;
     config.Database_Busy = true;
-    if (Add_Multi_Data_To_dB(dataFile, workingCopy, type, readings, replace, encoded) == -1)
+    if (addToFile(dataFile, workingCopy, type, readings, replace, encoded, std::move(opened)) == -1)
         return stored(2);
 
     if (replace)

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_lookup.h"
 #include "platform/prompt.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/log.h"
@@ -181,6 +182,29 @@ bool isCurrentDownload(jet::Recordset& rs, const QString& startColumn)
         && rs.field(startColumn).toDouble() == TAG_SETUP.Start_DateTime;
 }
 
+// Moves rs to the current download's row, found through the table's index on the start time:
+// the other rows are never read, so the cost does not grow with the file. A walk over every
+// row only where the table's order cannot be told that way. False when there is no such row.
+bool moveToCurrentDownload(jet::Database& db, jet::Recordset& rs)
+{
+    const QString start = Start_Column(2);
+    const jet::Value key(TAG_SETUP.Start_DateTime);
+    const QString serial = TAG_SETUP.Manufacturer_Serial_No.trimmed();
+    const auto rows = jet::rowsWhere(db, kTableName, start, key, {QStringLiteral("Manufacturer_Serial_No")});
+    const bool held = rows && std::any_of(rows->begin(), rows->end(), [&](const QList<jet::Value>& row) {
+        return row.value(0).toText() == serial;
+    });
+    if (rows && !held)
+        return false;
+    const auto before = jet::rowsBefore(db, kTableName, start, key);
+    if (rows && before && rs.moveTo(*before) && isCurrentDownload(rs, start))
+        return true;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        if (isCurrentDownload(rs, start))
+            return true;
+    return false;
+}
+
 struct Busy {
     Busy() { appConfig().Database_Busy = true; }
     ~Busy() { Close_Logger_Database(); }
@@ -219,16 +243,9 @@ bool writeRecord(const QString& path, qint32 loggerType, WriteMode mode)
             return db.lastError();
         jet::Error rowError;
         const bool ok = db.transaction([&] {
-            if (mode == WriteMode::Replace) {
-                for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                    if (isCurrentDownload(*rs, Start_Column(2))) {
-                        if (!rs->deleteCurrent()) {
-                            rowError = rs->lastError();
-                            return false;
-                        }
-                        break;
-                    }
-                }
+            if (mode == WriteMode::Replace && moveToCurrentDownload(db, *rs) && !rs->deleteCurrent()) {
+                rowError = rs->lastError();
+                return false;
             }
             rs->addNew();
             for (const auto& [name, value] : row) {
@@ -333,10 +350,7 @@ bool Logger_Record_Exists(const QString& path, qint32 loggerType)
         showProgramMessage(errorText(connection()->lastError()), PromptIcon::Critical);
         return false;
     }
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext())
-        if (isCurrentDownload(*rs, Start_Column(2)))
-            return true;
-    return false;
+    return moveToCurrentDownload(*connection(), *rs);
 }
 
 bool Delete_Logger_Record(const QString& path, qint32 loggerType)
@@ -358,14 +372,11 @@ bool Delete_Logger_Record(const QString& path, qint32 loggerType)
     std::unique_ptr<jet::Recordset> rs = connection()->openTable(kTableName);
     if (!rs)
         return fail(connection()->lastError());
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        if (isCurrentDownload(*rs, Start_Column(2))) {
-            if (!rs->deleteCurrent())
-                return fail(rs->lastError());
-            return true;
-        }
-    }
-    return false;
+    if (!moveToCurrentDownload(*connection(), *rs))
+        return false;
+    if (!rs->deleteCurrent())
+        return fail(rs->lastError());
+    return true;
 }
 
 bool Store_Logger_Download(const QString& dataFolder)

@@ -3,7 +3,10 @@
 #include "datafiles/safe_update.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,11 +50,14 @@ protected:
     {
         QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::WriteOwner);
         QFile::remove(m_path);
+        QFile::remove(m_path + "-journal");
         ASSERT_TRUE(QFile::copy(m_backup, m_path));
         QDir(folder() + "/Bad Files").removeRecursively();
     }
 
-    bool saveInChild(int killAfterStep)
+    // True when the child died by SIGKILL (after killAfterStep, or killAfterMicroseconds from
+    // its start when that is not negative).
+    bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds = -1)
     {
         const pid_t pid = fork();
         if (pid == 0) {
@@ -60,6 +66,10 @@ protected:
                     ::raise(SIGKILL);
             });
             ::_exit(GetParam().save() == -1 ? 0 : 1);
+        }
+        if (killAfterMicroseconds >= 0) {
+            ::usleep(useconds_t(killAfterMicroseconds));
+            ::kill(pid, SIGKILL);
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -117,6 +127,26 @@ TEST_P(AnnotationCrash, KilledAfterEveryStepNothingIsLost)
         EXPECT_TRUE(expectIntact());
         EXPECT_TRUE(QDir(folder() + "/Temp").entryList({"*.SDB", "*.sdb", "*-journal"}, QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(m_path)));
+        restore();
+    }
+}
+
+TEST_P(AnnotationCrash, KilledAtRandomMomentsNothingIsLost)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_FALSE(saveInChild(0));
+    const qint64 saveMicroseconds = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    restore();
+    auto* random = QRandomGenerator::global();
+    for (int i = 0; i < 3; ++i) {
+        const qint64 when = qint64(random->bounded(double(saveMicroseconds)));
+        SCOPED_TRACE("killed after " + std::to_string(when) + " us");
+        saveInChild(0, when);
+        expectIntact();
+        ASSERT_EQ(GetParam().save(), -1) << m_prompts.messageTexts().join(" | ").toStdString();
+        EXPECT_TRUE(expectIntact());
+        EXPECT_FALSE(QFile::exists(m_path + "-journal"));
         restore();
     }
 }

@@ -331,17 +331,20 @@ TEST_F(AnnotationSave, StaleWorkingCopiesAreSetAsideNotLost)
 {
     const QString path = storeDownloads({familyDownload(11, 45990.5)});
     ASSERT_TRUE(openCurrent(path, 1));
-    const QString stale = folder() + "/Temp/OLD_COPY.SDB";
+    // Data files of any case, hidden ones too, are set aside; other files stay where they are.
     QDir().mkpath(folder() + "/Temp");
-    {
-        QFile f(stale);
+    for (const char* name : {"OLD_COPY.SDB", "lower.sdb", ".hidden.Sdb", "notes.txt"}) {
+        QFile f(folder() + "/Temp/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("stale");
     }
-    QFile::setPermissions(stale, QFileDevice::ReadOwner);
+    QFile::setPermissions(folder() + "/Temp/OLD_COPY.SDB", QFileDevice::ReadOwner);
     ASSERT_EQ(Save_Comments_Only(), -1);
-    EXPECT_FALSE(QFile::exists(stale));
-    EXPECT_TRUE(QFile::exists(folder() + "/Bad Files/OLD_COPY.SDB"));
+    for (const char* name : {"OLD_COPY.SDB", "lower.sdb", ".hidden.Sdb"}) {
+        EXPECT_FALSE(QFile::exists(folder() + "/Temp/" + name)) << name;
+        EXPECT_TRUE(QFile::exists(folder() + "/Bad Files/" + name)) << name;
+    }
+    EXPECT_TRUE(QFile::exists(folder() + "/Temp/notes.txt"));
 }
 
 TEST_F(AnnotationSave, FindersTellWhetherTheDownloadHasItsRow)

@@ -25,9 +25,11 @@ protected:
     }
 
     // Adds a bare row with the given issue time through a safe update.
-    jet::ErrorKind addRow(double issued, bool failEdit = false)
+    // opened: a connection the caller opened beforehand, for the update to use.
+    jet::ErrorKind addRow(double issued, bool failEdit = false, std::unique_ptr<jet::Database> opened = nullptr)
     {
         SafeUpdate update(m_data, m_work, m_pw);
+        update.useConnection(std::move(opened));
         const auto r = update.run([&](jet::Database& db) -> jet::Error {
             auto rs = db.openTable(kLoggerTable);
             rs->addNew();
@@ -98,6 +100,31 @@ TEST_F(SafeUpdateTest, MissingOrDamagedDataFileIsRecoveredFromALeftover)
     EXPECT_EQ(rows(m_data), 2);
     EXPECT_EQ(badFiles().size(), 1);
     EXPECT_FALSE(QFile::exists(m_work));
+}
+
+TEST_F(SafeUpdateTest, AConnectionOpenedBeforeTheDataFileIsRecoveredIsNotUsed)
+{
+    jet::Error e;
+    auto unchanged = jet::Database::open(m_data, m_pw, jet::OpenMode::ReadWrite, e);
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(addRow(45001.0, false, std::move(unchanged)), jet::ErrorKind::None);
+    EXPECT_EQ(rows(m_data), 2);
+
+    // The connection is opened; then the data file proves damaged and comes back from a
+    // leftover: the update must edit the recovered file, not the damaged one it had opened.
+    ASSERT_TRUE(QFile::copy(m_data, SafeUpdate::replacementPath(m_data)));
+    auto early = jet::Database::open(m_data, m_pw, jet::OpenMode::ReadWrite, e);
+    ASSERT_TRUE(early);
+    {
+        QFile f(m_data);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(f.size() - 2000));
+        f.write(QByteArray(100, '\x5a'));
+    }
+    EXPECT_EQ(addRow(45002.0, false, std::move(early)), jet::ErrorKind::None);
+    EXPECT_TRUE(verifyDataFile(m_data, m_pw));
+    EXPECT_EQ(rows(m_data), 3);
+    EXPECT_EQ(badFiles().size(), 1);
 }
 
 } // namespace
