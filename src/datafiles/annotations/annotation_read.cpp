@@ -87,15 +87,21 @@ bool findDownloadRow(jet::Recordset& rs, int t)
     if (!issued)
         return false;
     const QString serial = serialNo(ds).trimmed();
+    const auto matches = [&](const jet::Value& s, const jet::Value& d) {
+        return !s.isNull() && !d.isNull() && s.toText() == serial && d.toDouble() == *issued;
+    };
+    // The two fields of every row in one read; row by row where that cannot be done.
+    if (const auto all = rs.fieldsOfEveryRow({QStringLiteral("Serial_No"), QStringLiteral("Issued_DateTime")})) {
+        for (size_t i = 0; i < all->size(); ++i)
+            if (matches((*all)[i][0], (*all)[i][1]))
+                return rs.moveTo(qint64(i));
+        return false;
+    }
     const qint64 rows = rs.recordCount();
     if (rows <= 0 || !rs.moveFirst())
         return false;
     for (qint64 i = 0; i < rows && !rs.eof(); ++i, rs.moveNext()) {
-        const jet::Value s = rs.field(QStringLiteral("Serial_No"));
-        const jet::Value d = rs.field(QStringLiteral("Issued_DateTime"));
-        if (s.isNull() || d.isNull())
-            continue;
-        if (s.toText() == serial && d.toDouble() == *issued)
+        if (matches(rs.field(QStringLiteral("Serial_No")), rs.field(QStringLiteral("Issued_DateTime"))))
             return true;
     }
     return false;
