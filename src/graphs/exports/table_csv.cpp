@@ -320,7 +320,11 @@ int rowThreads(const TableCsvInput& in)
 {
     if (!in.newTableRowBytes || in.tableRowCount <= 2 * ParallelRows::kMinBlockRows)
         return 0;
-    return std::clamp(usableCores(), 1, 8);
+    // A thread costs its start and its own row source: a shorter table is shared by fewer (two
+    // at least, where there are two cores), so that none waits on a thread the machine has not
+    // run yet.
+    constexpr int kRowsPerThread = 16384;
+    return std::clamp(std::min(usableCores(), std::max(2, in.tableRowCount / kRowsPerThread)), 1, 8);
 }
 
 // The file an export replaces, held so that its blocks are given back to the file system after
