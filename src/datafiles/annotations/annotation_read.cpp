@@ -315,6 +315,8 @@ void Read_Comment_Table(int t, jet::Database* openDb)
         auto rs = db->openTable(multichannel::kCommentTable);
         if (rs && findDownloadRow(*rs, t)) {
             Write_Log(QStringLiteral("Match Found opening dB comment table"));
+            // Most of the row is read below: in one read, not a statement per field.
+            rs->readWholeRow();
             readCommentRow(RowFields(*rs), Logger_Collection().item(t + 1), config.Opened_Logger_Type,
                            config.File_Generation);
         }
@@ -342,6 +344,7 @@ void Read_HorzLine_Table(int t, jet::Database* openDb)
         auto rs = db->openTable(multichannel::kHorizontalLineTable);
         if (rs && findDownloadRow(*rs, t)) {
             Write_Log(QStringLiteral("Match Found opening dB HorzLine table"));
+            rs->readWholeRow();
             const RowFields row(*rs);
             qint64 noAxis = 0;
             if (const auto n = row.whole(QStringLiteral("No_Axis_to_create"), 0, 255))

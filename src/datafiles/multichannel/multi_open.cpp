@@ -53,34 +53,43 @@ auto withText(const jet::Value& v, Fn&& fn)
     return fn(QAnyStringView(text));
 }
 
-// Work handed to a second thread while this one goes on with its own share; done here at once
-// when no thread can be had. Waited for before the task's owner goes.
-class SideTask {
+// Work handed to other threads while this one goes on with its own share: work(part) for each
+// part on a thread of its own, or here at once when no thread can be had. Waited for before the
+// tasks' owner goes.
+class SideTasks {
 public:
-    explicit SideTask(std::function<void()> work)
+    SideTasks(int parts, const std::function<void(int part)>& work)
     {
-        try {
-            m_done = std::async(std::launch::async, work);
-        } catch (const std::system_error&) {
-            work();
+        for (int part = 0; part < parts; ++part) {
+            try {
+                m_done.push_back(std::async(std::launch::async, work, part));
+            } catch (const std::system_error&) {
+                work(part);
+            }
         }
     }
-    SideTask(const SideTask&) = delete;
-    SideTask& operator=(const SideTask&) = delete;
-    ~SideTask()
+    SideTasks(const SideTasks&) = delete;
+    SideTasks& operator=(const SideTasks&) = delete;
+    ~SideTasks()
     {
-        if (m_done.valid())
-            m_done.wait();
+        for (std::future<void>& done : m_done)
+            if (done.valid())
+                done.wait();
     }
     void wait()
     {
-        if (m_done.valid())
-            m_done.get();
+        for (std::future<void>& done : m_done)
+            if (done.valid())
+                done.get();
     }
 
 private:
-    std::future<void> m_done;
+    std::vector<std::future<void>> m_done;
 };
+
+// This thread's share of the long texts of a row, the rest going to kSideParts other threads.
+constexpr int kSideParts = 2;
+qsizetype ownShare(qsizetype count) { return (count + kSideParts) / (kSideParts + 1); }
 
 // Reads the current row; a missing column or a Null where a value is needed ends the open
 // through the error end.
@@ -235,16 +244,16 @@ bool checkValuesFail(RowReader& r, const QList<CheckPair>& pairs, const QStringL
             }
         }
     }
-    // The texts are long and their check values depend on nothing else: those of the later half
-    // of the pairs are worked out on a second thread while this one works out the first half.
-    const qsizetype half = (pairs.size() + 1) / 2;
+    // The texts are long and their check values depend on nothing else: those of the later
+    // pairs are worked out on other threads while this one works out the first ones.
+    const qsizetype half = ownShare(pairs.size());
     std::vector<jet::Value> laterTexts(size_t(pairs.size()));
     std::vector<qint32> laterCrcs(size_t(pairs.size()));
     for (qsizetype i = half; i < pairs.size(); ++i)
         if (r.has(pairs[i].textColumn))
             laterTexts[size_t(i)] = r.raw(pairs[i].textColumn);
-    SideTask later([&] {
-        for (qsizetype i = half; i < pairs.size(); ++i)
+    SideTasks later(kSideParts, [&](int part) {
+        for (qsizetype i = half + part; i < pairs.size(); i += kSideParts)
             if (!laterTexts[size_t(i)].isNull())
                 laterCrcs[size_t(i)] = withText(laterTexts[size_t(i)], [](QAnyStringView t) { return columnCrc(t); });
     });
@@ -374,9 +383,9 @@ bool checksAccepted(RowReader& r, const QList<CheckPair>& pairs, const QStringLi
 }
 
 // The readings of channels 1..channels that the graph shows.
-// The later half of them is decoded on a second thread meanwhile, into readings of its own that
-// are taken over in channel order: the first channel that cannot be read still ends the load,
-// with the channels before it decoded and none after it.
+// The later ones are decoded on other threads meanwhile, into readings of their own that are
+// taken over in channel order: the first channel that cannot be read still ends the load, with
+// the channels before it decoded and none after it.
 void decodeChannels(TraceRecord& trace, RowReader& r, const DataSet& ds, int channels)
 {
     const auto column = [](int n) { return QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n); };
@@ -386,7 +395,7 @@ void decodeChannels(TraceRecord& trace, RowReader& r, const DataSet& ds, int cha
             shown.push_back(n);
     // A channel whose text cannot be had is left to its turn, which ends the load there.
     std::vector<std::pair<int, jet::Value>> later;
-    for (size_t i = (shown.size() + 1) / 2; i < shown.size(); ++i) {
+    for (size_t i = size_t(ownShare(qsizetype(shown.size()))); i < shown.size(); ++i) {
         try {
             later.emplace_back(shown[i], r.value(column(shown[i])));
         } catch (const LoadError&) {
@@ -394,9 +403,10 @@ void decodeChannels(TraceRecord& trace, RowReader& r, const DataSet& ds, int cha
     }
     TraceRecord laterTrace;
     laterTrace.XData = trace.XData;
-    std::vector<std::optional<QString>> laterErrors(10);
-    SideTask side([&] {
-        for (const auto& [n, text] : later) {
+    std::vector<std::optional<QString>> laterErrors(size_t(channels) + 1);
+    SideTasks side(kSideParts, [&](int part) {
+        for (size_t i = size_t(part); i < later.size(); i += kSideParts) {
+            const auto& [n, text] = later[i];
             const auto& g = graphInfo(ds).item(n);
             laterErrors[size_t(n)] = withText(text, [&, n = n](QAnyStringView t) {
                 return Transfer_YData(laterTrace, t, n, g.InputType, g.lin, &ds);

@@ -107,6 +107,15 @@ bool Recordset::moveTo(qint64 index)
 
 int Recordset::fieldIndex(const QString& name) const
 {
+    // A loader asks for hundreds of fields by name: looked up by the folded name, confirmed by
+    // the comparison the walk through the fields makes (which also answers a name not found).
+    if (m_fieldsByName.isEmpty())
+        for (int i = int(m_table.fields.size()) - 1; i >= 0; --i)
+            m_fieldsByName.insert(m_table.fields[i].name.toCaseFolded(), i);
+    if (const auto it = m_fieldsByName.constFind(name.toCaseFolded());
+        it != m_fieldsByName.constEnd() && m_table.fields[*it].name.compare(name, Qt::CaseInsensitive) == 0) {
+        return *it;
+    }
     for (int i = 0; i < m_table.fields.size(); ++i)
         if (m_table.fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;

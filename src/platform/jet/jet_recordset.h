@@ -81,6 +81,7 @@ private:
 
     Database& m_db;
     TableDef m_table;
+    mutable QHash<QString, int> m_fieldsByName;   // folded name: first field of that name
     mutable std::vector<qint64> m_rows;
     mutable qint64 m_pos = -1;
     mutable bool m_stale = false;
