@@ -54,8 +54,8 @@ auto withText(const jet::Value& v, Fn&& fn)
 }
 
 // Work handed to other threads while this one goes on with its own share: work(part) for each
-// part on a thread of its own, or here at once when no thread can be had. Waited for before the
-// tasks' owner goes.
+// part (0..parts-1) on a thread of its own, or here at once when no thread can be had. Waited
+// for before the tasks' owner goes.
 class SideTasks {
 public:
     SideTasks(int parts, const std::function<void(int part)>& work)
@@ -87,9 +87,10 @@ private:
     std::vector<std::future<void>> m_done;
 };
 
-// This thread's share of the long texts of a row, the rest going to kSideParts other threads.
+// This thread's share of the long texts of a row, the rest going to up to kSideParts others.
 constexpr int kSideParts = 2;
 qsizetype ownShare(qsizetype count) { return (count + kSideParts) / (kSideParts + 1); }
+int sideParts(qsizetype rest) { return int(std::min<qsizetype>(kSideParts, rest)); }
 
 // Reads the current row; a missing column or a Null where a value is needed ends the open
 // through the error end.
@@ -252,8 +253,9 @@ bool checkValuesFail(RowReader& r, const QList<CheckPair>& pairs, const QStringL
     for (qsizetype i = half; i < pairs.size(); ++i)
         if (r.has(pairs[i].textColumn))
             laterTexts[size_t(i)] = r.raw(pairs[i].textColumn);
-    SideTasks later(kSideParts, [&](int part) {
-        for (qsizetype i = half + part; i < pairs.size(); i += kSideParts)
+    const int parts = sideParts(pairs.size() - half);
+    SideTasks later(parts, [&](int part) {
+        for (qsizetype i = half + part; i < pairs.size(); i += parts)
             if (!laterTexts[size_t(i)].isNull())
                 laterCrcs[size_t(i)] = withText(laterTexts[size_t(i)], [](QAnyStringView t) { return columnCrc(t); });
     });
@@ -382,10 +384,10 @@ bool checksAccepted(RowReader& r, const QList<CheckPair>& pairs, const QStringLi
     return continueWithBadChecks(warningIcon);
 }
 
-// The readings of channels 1..channels that the graph shows.
-// The later ones are decoded on other threads meanwhile, into readings of their own that are
-// taken over in channel order: the first channel that cannot be read still ends the load, with
-// the channels before it decoded and none after it.
+// The readings of channels 1..channels that the graph shows. The later ones are decoded on
+// other threads meanwhile, into readings of their own that are taken over in channel order: the
+// first channel that cannot be read still ends the load, with the channels before it decoded
+// and none after it.
 void decodeChannels(TraceRecord& trace, RowReader& r, const DataSet& ds, int channels)
 {
     const auto column = [](int n) { return QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n); };
@@ -404,8 +406,9 @@ void decodeChannels(TraceRecord& trace, RowReader& r, const DataSet& ds, int cha
     TraceRecord laterTrace;
     laterTrace.XData = trace.XData;
     std::vector<std::optional<QString>> laterErrors(size_t(channels) + 1);
-    SideTasks side(kSideParts, [&](int part) {
-        for (size_t i = size_t(part); i < later.size(); i += kSideParts) {
+    const int parts = sideParts(qsizetype(later.size()));
+    SideTasks side(parts, [&](int part) {
+        for (size_t i = size_t(part); i < later.size(); i += size_t(parts)) {
             const auto& [n, text] = later[i];
             const auto& g = graphInfo(ds).item(n);
             laterErrors[size_t(n)] = withText(text, [&, n = n](QAnyStringView t) {
