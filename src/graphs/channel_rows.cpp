@@ -6,9 +6,11 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace kalvix::graphs {
 
@@ -110,37 +112,90 @@ char* RowNumberWriter::write(char* out, double value, int decimals) const
     return writeSteps(out, std::llround(scaled), d);
 }
 
+namespace {
+
+// "00" to "99".
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[std::size_t(2 * i)] = char('0' + i / 10);
+        pairs[std::size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+char* writeWhole(char* out, unsigned long long value)
+{
+    // Below 100 without a branch, as numbers around 10 come one and two digits long at random:
+    // a one-digit value is the second byte of its pair (the byte after it is left over).
+    if (value < 100) {
+        const unsigned oneDigit = value < 10;
+        std::memcpy(out, &kDigitPairs[2 * value + oneDigit], 2);
+        return out + 2 - oneDigit;
+    }
+    if (value < 1000) {
+        *out = char('0' + value / 100);
+        std::memcpy(out + 1, &kDigitPairs[2 * (value % 100)], 2);
+        return out + 3;
+    }
+    return std::to_chars(out, out + 20, value).ptr;
+}
+
+// Steps of 10^-D as rowNumber writes them: the whole part, then the decimal character and the
+// decimals without their trailing zeros (none at all when nothing is left of them). A fixed D
+// lets the compiler divide by multiplying, which is most of the time of writing many numbers.
+template <int D>
+char* writeStepsOf(char* out, unsigned long long steps, char point)
+{
+    constexpr unsigned long long kScale = [] {
+        unsigned long long s = 1;
+        for (int i = 0; i < D; ++i)
+            s *= 10;
+        return s;
+    }();
+    out = writeWhole(out, steps / kScale);
+    unsigned long long fraction = steps % kScale;
+    if (D == 2) {
+        // The decimal character and both decimals are written; the length keeps what stays.
+        out[0] = point;
+        std::memcpy(out + 1, &kDigitPairs[2 * fraction], 2);
+        return out + (fraction != 0) * (2 + (fraction % 10 != 0));
+    }
+    if (D == 0 || fraction == 0)
+        return out;
+    *out++ = point;
+    if (D == 1) {
+        *out = char('0' + fraction);
+        return out + 1;
+    }
+    int digits = D;
+    for (; fraction % 10 == 0; --digits)
+        fraction /= 10;
+    char* const end = out + digits;
+    for (char* p = end; p > out; fraction /= 10)
+        *--p = char('0' + fraction % 10);
+    return end;
+}
+
+template <int... D>
+char* writeStepsWith(std::integer_sequence<int, D...>, char* out, unsigned long long steps, int decimals, char point)
+{
+    using Writer = char* (*)(char*, unsigned long long, char);
+    static constexpr Writer kWriters[] = {&writeStepsOf<D>...};
+    return kWriters[decimals](out, steps, point);
+}
+
+} // namespace
+
 char* RowNumberWriter::writeSteps(char* out, long long steps, int decimals) const
 {
     if (!m_point || decimals > 15 || decimals < 0)
         return nullptr;
-    unsigned long long rest = steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
-    // Written backwards into the first kMaxBytes of buf; the rest lets a fixed-size copy
-    // take the text whatever its length (out has room for kMaxBytes).
-    char buf[2 * kMaxBytes];
-    char* end = buf + kMaxBytes;
-    char* p = end;
-    for (int i = 0; i < decimals; ++i) {
-        *--p = char('0' + rest % 10);
-        rest /= 10;
-    }
-    if (decimals > 0) {
-        // Trailing zeros go, and the decimal character with them when nothing is left after it.
-        while (end > p && end[-1] == '0')
-            --end;
-        const bool fraction = end > p;
-        *--p = m_point;
-        if (!fraction)
-            end = p;
-    }
-    do {
-        *--p = char('0' + rest % 10);
-        rest /= 10;
-    } while (rest);
-    if (steps < 0)
-        *--p = '-';
-    std::memcpy(out, p, kMaxBytes);
-    return out + (end - p);
+    *out = '-';
+    out += steps < 0;
+    const unsigned long long magnitude =
+        steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
+    return writeStepsWith(std::make_integer_sequence<int, 16>(), out, magnitude, decimals, m_point);
 }
 
 QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage)

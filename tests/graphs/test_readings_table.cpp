@@ -5,6 +5,7 @@
 #include "graphs/exports/table_csv.h"
 #include "graphs/table/graph_readings_table.h"
 #include "shell/helpers/date_time_texts.h"
+#include "shell/helpers/rounding.h"
 
 #include <QDate>
 #include <QFile>
@@ -347,6 +348,79 @@ TEST(ReadingsTable, LongExportIsTheSameWrittenByThreads)
     EXPECT_GT(cells.count('\n'), 5000);
     EXPECT_EQ(threads, cells);
     EXPECT_EQ(rows, cells);
+}
+
+// A long export, its rows made by several threads, against texts made one by one without the
+// table: the number, Local_Date_Text of the reading's time and rowNumber of each reading rounded
+// to its column's decimals, in locales with other decimal characters and date pictures. The
+// readings include singles whose shortest text has fewer decimals than the column (2097152.25
+// reads 2097152.2) beside values just inside the range where the steps are written straight.
+TEST(ReadingsTable, ThreadedExportMatchesTextsMadeOneByOne)
+{
+    constexpr int kRows = 2100;   // enough for the rows to be made by threads
+    const QVector<float> pattern = {21.456f, 20.0f,       -0.004f,      NAN,   65536.25f, -65536.25f,  2097152.25f,
+                                    8.25f,   8.5f,        0.125f,       99.995f, 1e9f,    -7.0f,       3.4e38f,
+                                    0.105f,  1234.5678f,  -20.05f,      100.0625f};
+    const TableCsvTexts texts{"Exported", "Created", "Type", "Serial", "Readings", "End"};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    for (const char* name : {"C", "de_DE", "fr_CH", "ja_JP", "ar_EG"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QLatin1String(name)));
+        std::vector<ReadingsColumn> cols;
+        const int decimals[] = {1, 2, 3, 6};
+        for (int c = 0; c < 4; ++c) {
+            QVector<float> v;
+            for (int i = 0; i < kRows; ++i)
+                v << pattern[(i + 5 * c) % pattern.size()];
+            cols.push_back(column(c + 1, v));
+            cols.back().decimals = decimals[c];
+        }
+        const std::vector<ReadingsColumn> reference = cols;
+        const auto x = minutes(kRows, 0.37);
+        ReadingsTable t(x, std::move(cols), {}, QStringLiteral("Date/Time"), {});
+        t.setDateTexts(std::make_shared<DateTimeTexts>());
+        TableCsvInput in;
+        in.pointsPerChannel = t.rowCount();
+        setCsvTable(in, t);
+        ASSERT_TRUE(in.newTableRowBytes);
+        const QChar sep = tableCsvSeparator(false, QLocale().decimalPoint().at(0));
+        ASSERT_EQ(writeTableCsv(path, in, texts, sep, nullptr), TableCsvWrite::Written);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray file = f.readAll();
+
+        QStringList lines = tableCsvLines(in, texts, sep);
+        const qsizetype firstRow = lines.indexOf(t.heading(0) + sep + t.heading(1) + sep + t.heading(2) + sep + t.heading(3)
+                                                 + sep + t.heading(4) + sep + t.heading(5) + sep) + 1;
+        ASSERT_GT(firstRow, 0);
+        ASSERT_GE(lines.size(), firstRow + kRows);
+        for (int r = 0; r < kRows; ++r) {
+            QStringList cells = {QString::number(r + 1), Local_Date_Text((*x)[r], true)};
+            for (const ReadingsColumn& c : reference) {
+                const float v = (*c.values)[r];
+                cells << (std::isfinite(v) ? rowNumber(roundHalfEven(v, c.decimals), c.decimals) : QString());
+            }
+            QString line;
+            for (const QString& cell : cells)
+                line += csvField(cell, sep) + sep;
+            lines[firstRow + r] = line;
+        }
+        QByteArray expected;
+        for (const QString& l : lines)
+            expected += toAnsi(l) + "\r\n";
+        EXPECT_EQ(file.size(), expected.size());
+        EXPECT_TRUE(file == expected);
+        if (file != expected) {
+            const QList<QByteArray> got = file.split('\n'), want = expected.split('\n');
+            for (qsizetype i = 0; i < std::min(got.size(), want.size()); ++i)
+                if (got[i] != want[i]) {
+                    ADD_FAILURE() << "line " << i << ": " << got[i].toStdString() << " instead of " << want[i].toStdString();
+                    break;
+                }
+        }
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 // An export over an earlier file replaces it whole, a long file by a short one and back again:

@@ -77,15 +77,21 @@ bool findDownloadRow(jet::Recordset& rs, int t)
     if (!issued)
         return false;
     const QString serial = serialNo(ds).trimmed();
+    const auto matches = [&](const jet::Value& s, const jet::Value& d) {
+        return !s.isNull() && !d.isNull() && s.toText() == serial && d.toDouble() == *issued;
+    };
+    // The two fields of every row in one read; row by row where that cannot be done.
+    if (const auto all = rs.fieldsOfEveryRow({QStringLiteral("Serial_No"), QStringLiteral("Issued_DateTime")})) {
+        for (size_t i = 0; i < all->size(); ++i)
+            if (matches((*all)[i][0], (*all)[i][1]))
+                return rs.moveTo(qint64(i));
+        return false;
+    }
     const qint64 rows = rs.recordCount();
     if (rows <= 0 || !rs.moveFirst())
         return false;
     for (qint64 i = 0; i < rows && !rs.eof(); ++i, rs.moveNext()) {
-        const jet::Value s = rs.field(QStringLiteral("Serial_No"));
-        const jet::Value d = rs.field(QStringLiteral("Issued_DateTime"));
-        if (s.isNull() || d.isNull())
-            continue;
-        if (s.toText() == serial && d.toDouble() == *issued)
+        if (matches(rs.field(QStringLiteral("Serial_No")), rs.field(QStringLiteral("Issued_DateTime"))))
             return true;
     }
     return false;
@@ -299,6 +305,8 @@ void Read_Comment_Table(int t, jet::Database* openDb)
         auto rs = db->openTable(multichannel::kCommentTable);
         if (rs && findDownloadRow(*rs, t)) {
             Write_Log(QStringLiteral("Match Found opening dB comment table"));
+            // Most of the row is read below: in one read, not a statement per field.
+            rs->readWholeRow();
             readCommentRow(RowFields(*rs), Logger_Collection().item(t + 1), config.Opened_Logger_Type,
                            config.File_Generation);
         }
@@ -326,6 +334,7 @@ void Read_HorzLine_Table(int t, jet::Database* openDb)
         auto rs = db->openTable(multichannel::kHorizontalLineTable);
         if (rs && findDownloadRow(*rs, t)) {
             Write_Log(QStringLiteral("Match Found opening dB HorzLine table"));
+            rs->readWholeRow();
             const RowFields row(*rs);
             qint64 noAxis = 0;
             if (const auto n = row.whole(QStringLiteral("No_Axis_to_create"), 0, 255))

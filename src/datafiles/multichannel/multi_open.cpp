@@ -24,8 +24,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <span>
+#include <system_error>
+#include <vector>
 #include <limits>
 
 namespace kalvix::multichannel {
@@ -49,6 +52,45 @@ auto withText(const jet::Value& v, Fn&& fn)
     const QString text = v.toText();
     return fn(QAnyStringView(text));
 }
+
+// Work handed to other threads while this one goes on with its own share: work(part) for each
+// part (0..parts-1) on a thread of its own, or here at once when no thread can be had. Waited
+// for before the tasks' owner goes.
+class SideTasks {
+public:
+    SideTasks(int parts, const std::function<void(int part)>& work)
+    {
+        for (int part = 0; part < parts; ++part) {
+            try {
+                m_done.push_back(std::async(std::launch::async, work, part));
+            } catch (const std::system_error&) {
+                work(part);
+            }
+        }
+    }
+    SideTasks(const SideTasks&) = delete;
+    SideTasks& operator=(const SideTasks&) = delete;
+    ~SideTasks()
+    {
+        for (std::future<void>& done : m_done)
+            if (done.valid())
+                done.wait();
+    }
+    void wait()
+    {
+        for (std::future<void>& done : m_done)
+            if (done.valid())
+                done.get();
+    }
+
+private:
+    std::vector<std::future<void>> m_done;
+};
+
+// This thread's share of the long texts of a row, the rest going to up to kSideParts others.
+constexpr int kSideParts = 2;
+qsizetype ownShare(qsizetype count) { return (count + kSideParts) / (kSideParts + 1); }
+int sideParts(qsizetype rest) { return int(std::min<qsizetype>(kSideParts, rest)); }
 
 // Reads the current row; a missing column or a Null where a value is needed ends the open
 // through the error end.
@@ -203,7 +245,22 @@ bool checkValuesFail(RowReader& r, const QList<CheckPair>& pairs, const QStringL
             }
         }
     }
-    for (const auto& p : pairs) {
+    // The texts are long and their check values depend on nothing else: those of the later
+    // pairs are worked out on other threads while this one works out the first ones.
+    const qsizetype half = ownShare(pairs.size());
+    std::vector<jet::Value> laterTexts(size_t(pairs.size()));
+    std::vector<qint32> laterCrcs(size_t(pairs.size()));
+    for (qsizetype i = half; i < pairs.size(); ++i)
+        if (r.has(pairs[i].textColumn))
+            laterTexts[size_t(i)] = r.raw(pairs[i].textColumn);
+    const int parts = sideParts(pairs.size() - half);
+    SideTasks later(parts, [&](int part) {
+        for (qsizetype i = half + part; i < pairs.size(); i += parts)
+            if (!laterTexts[size_t(i)].isNull())
+                laterCrcs[size_t(i)] = withText(laterTexts[size_t(i)], [](QAnyStringView t) { return columnCrc(t); });
+    });
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const CheckPair& p = pairs[i];
         const jet::Value text = r.raw(p.textColumn);
         if (text.isNull()) {
             Write_Log(QStringLiteral("No CRC data in this db record"));
@@ -212,7 +269,10 @@ bool checkValuesFail(RowReader& r, const QList<CheckPair>& pairs, const QStringL
         const jet::Value stored = r.raw(p.checkColumn);
         if (stored.isNull())
             continue;
-        const qint32 calc = withText(text, [](QAnyStringView t) { return columnCrc(t); });
+        if (i >= half)
+            later.wait();
+        const qint32 calc = i >= half ? laterCrcs[size_t(i)]
+                                      : withText(text, [](QAnyStringView t) { return columnCrc(t); });
         // A stored value no integer holds matches no check value.
         const std::optional<qint64> storedCrc = stored.toIntChecked();
         if (storedCrc != calc) {
@@ -324,13 +384,49 @@ bool checksAccepted(RowReader& r, const QList<CheckPair>& pairs, const QStringLi
     return continueWithBadChecks(warningIcon);
 }
 
-// The readings of channels 1..channels that the graph shows.
+// The readings of channels 1..channels that the graph shows. The later ones are decoded on
+// other threads meanwhile, into readings of their own that are taken over in channel order: the
+// first channel that cannot be read still ends the load, with the channels before it decoded
+// and none after it.
 void decodeChannels(TraceRecord& trace, RowReader& r, const DataSet& ds, int channels)
 {
-    for (int n = 1; n <= channels; ++n) {
-        const auto& g = graphInfo(ds).item(n);
-        if (g.ShowOnGraph)
-            decodeY(trace, r, QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), n, g.InputType, g.lin, &ds);
+    const auto column = [](int n) { return QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n); };
+    std::vector<int> shown;
+    for (int n = 1; n <= channels; ++n)
+        if (graphInfo(ds).item(n).ShowOnGraph)
+            shown.push_back(n);
+    // A channel whose text cannot be had is left to its turn, which ends the load there.
+    std::vector<std::pair<int, jet::Value>> later;
+    for (size_t i = size_t(ownShare(qsizetype(shown.size()))); i < shown.size(); ++i) {
+        try {
+            later.emplace_back(shown[i], r.value(column(shown[i])));
+        } catch (const LoadError&) {
+        }
+    }
+    TraceRecord laterTrace;
+    laterTrace.XData = trace.XData;
+    std::vector<std::optional<QString>> laterErrors(size_t(channels) + 1);
+    const int parts = sideParts(qsizetype(later.size()));
+    SideTasks side(parts, [&](int part) {
+        for (size_t i = size_t(part); i < later.size(); i += size_t(parts)) {
+            const auto& [n, text] = later[i];
+            const auto& g = graphInfo(ds).item(n);
+            laterErrors[size_t(n)] = withText(text, [&, n = n](QAnyStringView t) {
+                return Transfer_YData(laterTrace, t, n, g.InputType, g.lin, &ds);
+            });
+        }
+    });
+    for (const int n : shown) {
+        const auto decoded = std::find_if(later.begin(), later.end(), [n](const auto& l) { return l.first == n; });
+        if (decoded == later.end()) {
+            const auto& g = graphInfo(ds).item(n);
+            decodeY(trace, r, column(n), n, g.InputType, g.lin, &ds);
+            continue;
+        }
+        side.wait();
+        if (const auto& e = laterErrors[size_t(n)])
+            throw LoadError{*e, 13};
+        trace.y(n) = std::move(laterTrace.y(n));
     }
 }
 

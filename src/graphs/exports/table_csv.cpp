@@ -188,7 +188,8 @@ public:
 
     ParallelRows(const TableCsvInput& in, QChar sep, int threads, const QByteArray& rowEnd)
         : m_in(in), m_sep(sep), m_rowEnd(rowEnd), m_blockRows(blockRows(in.tableRowCount - 1, threads)),
-          m_blocks((in.tableRowCount - 1 + m_blockRows - 1) / m_blockRows), m_slots(std::size_t(2 * threads))
+          m_blocks((in.tableRowCount - 1 + m_blockRows - 1) / m_blockRows),
+          m_slots(std::size_t(std::max(2 * threads, kMinSlots)))
     {
         std::vector<QByteArray> kept = BlockBuffers::take(m_slots.size());
         for (std::size_t i = 0; i < m_slots.size(); ++i) {
@@ -247,6 +248,9 @@ public:
 
 private:
     static constexpr int kStopped = -2;
+    // Room for a few blocks per thread even with few threads: a thread that finished its block
+    // starts the next one while the block before it in the file is still being made elsewhere.
+    static constexpr int kMinSlots = 8;
     // Large blocks make the hand-offs few; yet a shorter table still gets several blocks per
     // thread, so that all threads work and the file is written while the rest is made.
     static constexpr int kMaxBlockRows = 8192;
@@ -316,7 +320,11 @@ int rowThreads(const TableCsvInput& in)
 {
     if (!in.newTableRowBytes || in.tableRowCount <= 2 * ParallelRows::kMinBlockRows)
         return 0;
-    return std::clamp(usableCores(), 1, 8);
+    // A thread costs its start and its own row source: a shorter table is shared by fewer (two
+    // at least, where there are two cores), so that none waits on a thread the machine has not
+    // run yet.
+    constexpr int kRowsPerThread = 16384;
+    return std::clamp(std::min(usableCores(), std::max(2, in.tableRowCount / kRowsPerThread)), 1, 8);
 }
 
 // The file an export replaces, held so that its blocks are given back to the file system after

@@ -18,6 +18,7 @@ namespace kalvix::graphs {
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kPrefetchRows = 64;
 
 // A reading as the table shows it (rounded to the column's decimals); NaN when missing.
 double shownValue(const ReadingsColumn& c, int row)
@@ -29,9 +30,10 @@ double shownValue(const ReadingsColumn& c, int row)
 }
 // rowNumber(shownValue) of a finite reading at p. The shown value rounds the reading to the
 // column's decimals; rowNumber rounding it again to the same decimals keeps the same number
-// of steps, so those are written at once. Where rowNumber reads the shown value as a single's
-// decimal text (the shown value is a single's exact value) or the value is large, the whole
-// way is taken.
+// of steps, so those are written at once. rowNumber reads a shown value that is a single's
+// exact value as the single's shortest decimal text: that is the shown value itself while the
+// single's spacing there is no more than one step (at most 2^23 steps), as every shorter text
+// lies a whole step or more away; beyond that, or for a large value, the whole way is taken.
 char* writeReading(char* p, const RowNumberWriter& numbers, double reading, int decimals)
 {
     if (decimals >= 1 && decimals <= 15) {
@@ -43,7 +45,7 @@ char* writeReading(char* p, const RowNumberWriter& numbers, double reading, int 
         const double steps = std::fabs(scaled) < 1e15 ? (scaled + kRound) - kRound : std::nearbyint(scaled);
         if (std::fabs(steps) < 1e15) {
             const double shown = steps / scale;
-            if (double(float(shown)) != shown)
+            if (std::fabs(steps) <= 8388608.0 || double(float(shown)) != shown)
                 return numbers.writeSteps(p, static_cast<long long>(steps), decimals);
         }
     }
@@ -248,6 +250,10 @@ void ReadingsTable::appendCsvRow(int row, QChar separator, const RowNumberWriter
     }
     for (const ReadingsColumn& c : m_columns) {
         const double reading = c.values && row < c.values->size() ? double((*c.values)[row]) : kNaN;
+        // Rows are written one after another: the readings some rows ahead are fetched now, so
+        // that the columns' values are at hand when their rows come.
+        if (c.values && row + kPrefetchRows < c.values->size())
+            __builtin_prefetch(c.values->constData() + row + kPrefetchRows);
         if (!std::isfinite(reading)) {
             *p++ = sep;
             continue;

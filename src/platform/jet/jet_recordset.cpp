@@ -107,6 +107,15 @@ bool Recordset::moveTo(qint64 index)
 
 int Recordset::fieldIndex(const QString& name) const
 {
+    // A loader asks for hundreds of fields by name: looked up by the folded name, confirmed by
+    // the comparison the walk through the fields makes (which also answers a name not found).
+    if (m_fieldsByName.isEmpty())
+        for (int i = int(m_table.fields.size()) - 1; i >= 0; --i)
+            m_fieldsByName.insert(m_table.fields[i].name.toCaseFolded(), i);
+    if (const auto it = m_fieldsByName.constFind(name.toCaseFolded());
+        it != m_fieldsByName.constEnd() && m_table.fields[*it].name.compare(name, Qt::CaseInsensitive) == 0) {
+        return *it;
+    }
     for (int i = 0; i < m_table.fields.size(); ++i)
         if (m_table.fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -159,6 +168,51 @@ Value Recordset::field(const QString& name)
     Value v = columnValue(st, 0);
     sqlite3_reset(st);
     return v;
+}
+
+std::optional<std::vector<std::vector<Value>>> Recordset::fieldsOfEveryRow(const QStringList& names)
+{
+    m_error = {};
+    if (m_mode != EditMode::None || !refresh())
+        return std::nullopt;
+    QByteArray sql = "SELECT rowid";
+    for (const QString& name : names) {
+        const int idx = fieldIndex(name);
+        if (idx < 0) {
+            fail(ErrorKind::NoSuchField, QStringLiteral("Item '%1' not found in this collection.").arg(name));
+            return std::nullopt;
+        }
+        sql += ", " + quoted(m_table.fields[idx].name);
+    }
+    // The walk's own order (see loadRowIds()), each row checked against it.
+    sql += " FROM " + quoted(m_table.name) + " ORDER BY ";
+    if (!m_table.primaryIndexField.isEmpty())
+        sql += quoted(m_table.primaryIndexField) + ", ";
+    sql += "rowid";
+    Statement st(m_db.m_db, sql);
+    if (!st.ok()) {
+        m_error = m_db.errorFromSqlite(st.prepareCode(), QString());
+        return std::nullopt;
+    }
+    std::vector<std::vector<Value>> rows;
+    rows.reserve(m_rows.size());
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        if (rows.size() >= m_rows.size() || sqlite3_column_int64(st.get(), 0) != m_rows[rows.size()])
+            return std::nullopt;
+        std::vector<Value> row;
+        row.reserve(size_t(names.size()));
+        for (int c = 1; c <= int(names.size()); ++c)
+            row.push_back(columnValue(st.get(), c));
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        m_error = m_db.errorFromSqlite(rc, QString());
+        return std::nullopt;
+    }
+    if (rows.size() != m_rows.size())
+        return std::nullopt;
+    return rows;
 }
 
 bool Recordset::rowKept() const

@@ -5,7 +5,9 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -37,6 +39,12 @@ public:
     // look at a few small fields of many rows; once a quarter of a row's fields have been read
     // that way, the rest of that row comes from one whole-row read (readWholeRow()).
     Value field(const QString& name);
+
+    // The named fields of every row in table order (the order of the walk), read in one pass:
+    // for finding a row by a few small fields without a read per field and row. nullopt with
+    // lastError() when a name is no field of the table or the read fails, and while an edit is
+    // pending; the position does not move.
+    std::optional<std::vector<std::vector<Value>>> fieldsOfEveryRow(const QStringList& names);
 
     // Reads every field of the current row in one go and keeps the values, so that field()
     // answers from them until the position moves or this connection writes. Readers that want most
@@ -73,6 +81,7 @@ private:
 
     Database& m_db;
     TableDef m_table;
+    mutable QHash<QString, int> m_fieldsByName;   // folded name: first field of that name
     mutable std::vector<qint64> m_rows;
     mutable qint64 m_pos = -1;
     mutable bool m_stale = false;

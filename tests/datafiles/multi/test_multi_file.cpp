@@ -266,9 +266,45 @@ TEST_P(MultiBadCheck, MismatchIsReportedAndTheUserDecides)
 
 INSTANTIATE_TEST_SUITE_P(Families, MultiBadCheck,
     ::testing::Values(BadCheckCase{"NetworkCH2", [] { return networkDownload(); }, "CH2_CHECK", "Checksum Fail, CH2 YData.  Calc = ", 2, true},
+                      BadCheckCase{"NetworkCH8", [] { return networkDownload(); }, "CH8_CHECK", "Checksum Fail, CH8 YData.  Calc = ", 2, true},
                       BadCheckCase{"ButtonDates", [] { return buttonDownload(13); }, "DATE_CHECK", "Checksum Fail, XData.  Calc = ", 2, true},
                       BadCheckCase{"Mk3Log", [] { return mk3Download(21); }, "LOG_CHECK", ", dB = 12345", 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Channels are decoded side by side, yet a reading that is not hexadecimal still ends the load
+// at the first channel in channel order that holds one, whichever half of the channels it is in.
+TEST_F(MultiFileTest, TheFirstChannelWithAReadingThatIsNotHexadecimalEndsTheLoad)
+{
+    struct Case {
+        std::vector<int> damaged;
+        int reported;
+    };
+    const Case cases[] = {{{2}, 2}, {{8}, 8}, {{2, 8}, 2}, {{9, 7}, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        const Download d = networkDownload();
+        makeCurrent(d);
+        ASSERT_EQ(Save_Multi_Data_File(readings()), -1);
+        const QString path = multiDataFilePath(folder(), 18, typeString(d.dataSet), serialNo(d.dataSet));
+        for (const int n : c.damaged) {
+            // No check value, so that the reading itself is what fails.
+            ASSERT_TRUE(test::setStoredRaw(path, *currentFilePassword(18), kLoggerTable, QStringLiteral("CH%1_CHECK").arg(n),
+                                           QStringLiteral("NULL")));
+            ASSERT_TRUE(test::setStoredRaw(path, *currentFilePassword(18), kLoggerTable,
+                                           QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), QStringLiteral("'00G0'")));
+        }
+        Release_Logger_Collections();
+        const int shown = m_prompts.messages().size();
+        EXPECT_FALSE(Open_Selected_dB(path, 1));
+        EXPECT_TRUE(Logger_Collection().isEmpty());
+        ASSERT_EQ(m_prompts.messages().size(), shown + 1);
+        EXPECT_EQ(m_prompts.messages().last().text,
+                  QStringLiteral("Error Reading selected file\r\n\r\nTransfer_YData: channel %1 reading 1 is not "
+                                 "hexadecimal - 13").arg(c.reported));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(path);
+    }
+}
 
 TEST_F(MultiFileTest, HumidityDownloadWithOneLineAxisIsSavedWithDefaultLines)
 {
