@@ -16,6 +16,7 @@
 //    derived.
 // Each pair is measured back to back in every repetition; lines give median, lowest, highest.
 #include "support/bench_main.h"
+#include "support/bench_save.h"
 
 #include "datafiles/annotations/annotation_save.h"
 #include "datafiles/model/logger_collection.h"
@@ -197,25 +198,6 @@ Fixture& fixture(int downloads, int readings = benchReadings())
     return *f;
 }
 
-double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-// The cores this process may run on, and the build the figures come from.
-int benchCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-}
-
-const char* benchBuildType()
-{
-#ifdef KALVIX_BENCH_BUILD_TYPE
-    return KALVIX_BENCH_BUILD_TYPE[0] ? KALVIX_BENCH_BUILD_TYPE : "unnamed build type";
-#else
-    return "unnamed build type";
-#endif
-}
-
 // The system clock with waits that return at once.
 class NoWaitClock final : public Clock {
 public:
@@ -312,45 +294,18 @@ qint64 rowBytes(const QString& path, double issued, const QString& table = kLogg
     return bytes;
 }
 
-// Writing bytes alone: a new file in the folder, written, flushed to the disk, closed.
-double plainWriteMs(const QString& folder, qint64 bytes)
-{
-    const QByteArray block(qsizetype(bytes), 'x');
-    const QString path = folder + QStringLiteral("/plain-write.bin");
-    QElapsedTimer t;
-    t.start();
-    QFile f(path);
-    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(block) == bytes && f.flush();
-    ok = ok && ::fsync(f.handle()) == 0;
-    f.close();
-    const double ms = msSince(t);
-    QFile::remove(path);
-    return ok ? ms : -1;
-}
-
 void BM_SaveGrowsWithTheDownload(benchmark::State& state)
 {
     Fixture& f = fixture(int(state.range(0)), saveReadings());
     setSafeUpdateCompactionShare(kCompactionShare);
-    std::vector<double> saves, writes, ratios;
+    SaveRounds rounds("write");
     qint64 bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         f.restore();
         state.ResumeTiming();
-        QElapsedTimer t;
-        t.start();
-        std::vector<double> marks;
-        setSafeUpdateStepHook([&](SafeUpdateStep) { marks.push_back(msSince(t)); });
-        const qint16 r = Save_Multi_Data_File(*f.source);
-        const double saveMs = msSince(t);
-        setSafeUpdateStepHook({});
-        if (qEnvironmentVariableIsSet("KALVIX_BENCH_STEPS")) {
-            std::fprintf(stderr, "steps:");
-            for (double m : marks)
-                std::fprintf(stderr, " %.1f", m);
-            std::fprintf(stderr, " end %.1f\n", saveMs);
-        }
+        double saveMs = 0;
+        const qint16 r = timedSave([&] { return Save_Multi_Data_File(*f.source); }, saveMs);
         state.PauseTiming();
         if (bytes == 0)
             bytes = rowBytes(f.dataFile, 45000.0);
@@ -361,18 +316,14 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
             state.SkipWithError("save or write failed");
             break;
         }
-        saves.push_back(saveMs);
-        writes.push_back(writeMs);
-        ratios.push_back(saveMs / writeMs);
+        rounds.add(saveMs, writeMs);
     }
-    const BenchSpread s = benchSpread(saves), w = benchSpread(writes), r = benchSpread(ratios);
-    state.counters["save_ms"] = s.median;
-    state.counters["write_ms"] = w.median;
-    state.counters["save_per_write"] = r.median;
-    std::printf("save of one download (%.2f MB) into a file of %d downloads (%.0f MB): %.1f ms [%.1f-%.1f] beside "
-                "writing its bytes alone %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f] (target <= 3x), %zu runs; %d cores, %s\n",
-                double(bytes) / 1e6, f.downloads, double(QFile(f.dataFile).size()) / 1e6, s.median, s.low, s.high,
-                w.median, w.low, w.high, r.median, r.low, r.high, ratios.size(), benchCores(), benchBuildType());
+    rounds.report(state,
+                  QStringLiteral("save of one download (%1 MB) into a file of %2 downloads (%3 MB)")
+                      .arg(double(bytes) / 1e6, 0, 'f', 2)
+                      .arg(f.downloads)
+                      .arg(double(QFile(f.dataFile).size()) / 1e6, 0, 'f', 0),
+                  "writing its bytes alone", " (target <= 3x)");
 }
 BENCHMARK(BM_SaveGrowsWithTheDownload)
     ->Unit(benchmark::kMillisecond)
@@ -399,24 +350,13 @@ void BM_AnnotationSaveStaysFlat(benchmark::State& state)
     appConfig().Opened_File_Path = f.dataFile;
     appConfig().Data_From_File = true;
     const qint64 bytes = rowBytes(f.dataFile, issued, kCommentTable) + rowBytes(f.dataFile, issued, kHorizontalLineTable);
-    std::vector<double> saves, writes, ratios;
+    SaveRounds rounds("write");
     int round = 0;
     for (auto _ : state) {
         graphInfo(Logger_Collection().item(1)).item(1).Comment1 = QStringLiteral("note %1").arg(++round);
         horzLineInfo(Logger_Collection().item(1)).item(1).Horizontal_Line_A_Value = float(round);
-        QElapsedTimer t;
-        t.start();
-        std::vector<double> marks;
-        setSafeUpdateStepHook([&](SafeUpdateStep) { marks.push_back(msSince(t)); });
-        const qint16 r = annotations::Save_Annotations_Only();
-        const double saveMs = msSince(t);
-        setSafeUpdateStepHook({});
-        if (qEnvironmentVariableIsSet("KALVIX_BENCH_STEPS")) {
-            std::fprintf(stderr, "steps:");
-            for (double m : marks)
-                std::fprintf(stderr, " %.1f", m);
-            std::fprintf(stderr, " end %.1f\n", saveMs);
-        }
+        double saveMs = 0;
+        const qint16 r = timedSave([] { return annotations::Save_Annotations_Only(); }, saveMs);
         state.PauseTiming();
         const double writeMs = bytes > 0 ? plainWriteMs(f.folder, bytes) : -1;
         state.ResumeTiming();
@@ -425,18 +365,14 @@ void BM_AnnotationSaveStaysFlat(benchmark::State& state)
             state.SkipWithError("save or write failed");
             break;
         }
-        saves.push_back(saveMs);
-        writes.push_back(writeMs);
-        ratios.push_back(saveMs / writeMs);
+        rounds.add(saveMs, writeMs);
     }
-    const BenchSpread s = benchSpread(saves), w = benchSpread(writes), r = benchSpread(ratios);
-    state.counters["save_ms"] = s.median;
-    state.counters["write_ms"] = w.median;
-    state.counters["save_per_write"] = r.median;
-    std::printf("annotation save of one download (%lld bytes) in a file of %d downloads (%.0f MB): %.1f ms [%.1f-%.1f] "
-                "beside writing its bytes alone %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f], %zu runs; %d cores, %s\n",
-                qlonglong(bytes), f.downloads, double(QFile(f.dataFile).size()) / 1e6, s.median, s.low, s.high, w.median,
-                w.low, w.high, r.median, r.low, r.high, ratios.size(), benchCores(), benchBuildType());
+    rounds.report(state,
+                  QStringLiteral("annotation save of one download (%1 bytes) in a file of %2 downloads (%3 MB)")
+                      .arg(bytes)
+                      .arg(f.downloads)
+                      .arg(double(QFile(f.dataFile).size()) / 1e6, 0, 'f', 0),
+                  "writing its bytes alone");
     f.makeCurrent();
 }
 BENCHMARK(BM_AnnotationSaveStaysFlat)
@@ -452,24 +388,13 @@ void BM_SaveByCompactedCopy(benchmark::State& state)
 {
     Fixture& f = fixture(int(state.range(0)), saveReadings());
     setSafeUpdateCompactionShare(-1.0);
-    std::vector<double> saves, exports, ratios;
+    SaveRounds rounds("export");
     for (auto _ : state) {
         state.PauseTiming();
         f.restore();
         state.ResumeTiming();
-        QElapsedTimer t;
-        t.start();
-        std::vector<double> marks;
-        setSafeUpdateStepHook([&](SafeUpdateStep) { marks.push_back(msSince(t)); });
-        const qint16 r = Save_Multi_Data_File(*f.source);
-        const double saveMs = msSince(t);
-        setSafeUpdateStepHook({});
-        if (qEnvironmentVariableIsSet("KALVIX_BENCH_STEPS")) {
-            std::fprintf(stderr, "steps:");
-            for (double m : marks)
-                std::fprintf(stderr, " %.1f", m);
-            std::fprintf(stderr, " end %.1f\n", saveMs);
-        }
+        double saveMs = 0;
+        const qint16 r = timedSave([&] { return Save_Multi_Data_File(*f.source); }, saveMs);
         state.PauseTiming();
         const double exportMs = bareExportMs(f.dataFile);
         state.ResumeTiming();
@@ -478,19 +403,14 @@ void BM_SaveByCompactedCopy(benchmark::State& state)
             state.SkipWithError("save or export failed");
             break;
         }
-        saves.push_back(saveMs);
-        exports.push_back(exportMs);
-        ratios.push_back(saveMs / exportMs);
+        rounds.add(saveMs, exportMs);
     }
     setSafeUpdateCompactionShare(kCompactionShare);
-    const BenchSpread s = benchSpread(saves), e = benchSpread(exports), r = benchSpread(ratios);
-    state.counters["save_ms"] = s.median;
-    state.counters["export_ms"] = e.median;
-    state.counters["save_per_export"] = r.median;
-    std::printf("save by a compacted copy into a file of %d downloads (%.0f MB): %.1f ms [%.1f-%.1f] beside one bare "
-                "export %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f], %zu runs; %d cores, %s\n",
-                f.downloads, double(QFile(f.dataFile).size()) / 1e6, s.median, s.low, s.high, e.median, e.low, e.high,
-                r.median, r.low, r.high, ratios.size(), benchCores(), benchBuildType());
+    rounds.report(state,
+                  QStringLiteral("save by a compacted copy into a file of %1 downloads (%2 MB)")
+                      .arg(f.downloads)
+                      .arg(double(QFile(f.dataFile).size()) / 1e6, 0, 'f', 0),
+                  "one bare export");
 }
 BENCHMARK(BM_SaveByCompactedCopy)
     ->Unit(benchmark::kMillisecond)

@@ -4,6 +4,7 @@
 // beside one key derivation; and one new download saved into files of 5, 50 and 500 downloads
 // beside writing its row's bytes alone, which should cost the same at every size.
 #include "support/bench_main.h"
+#include "support/bench_save.h"
 
 #include "datafiles/data_file_names.h"
 #include "datafiles/passwords/datafile_passwords.h"
@@ -207,21 +208,6 @@ SizedFixture& sizedFixture(int n)
     return *f;
 }
 
-// Writing bytes alone: a new file in the folder, written, flushed to the disk, closed.
-double plainWriteMs(const QString& folder, qint64 bytes)
-{
-    const QByteArray block(qsizetype(bytes), 'x');
-    const QString file = folder + QStringLiteral("/plain-write.bin");
-    const auto t0 = std::chrono::steady_clock::now();
-    QFile f(file);
-    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(block) == bytes && f.flush();
-    ok = ok && ::fsync(f.handle()) == 0;
-    f.close();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    QFile::remove(file);
-    return ok ? ms : -1;
-}
-
 // The bytes of the row of the download that starts at start, as stored (texts by their length,
 // numbers as 8).
 qint64 rowBytes(const QString& path, double start)
@@ -252,15 +238,14 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
     SizedFixture& f = sizedFixture(int(state.range(0)));
     const double start = 44000.0;
     qint64 bytes = 0;
-    std::vector<double> saves, writes, ratios;
+    SaveRounds rounds("write");
     for (auto _ : state) {
         state.PauseTiming();
         f.restore();
         makeDownload(start, readings());
         state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = Store_Logger_Download(f.dir.path());
-        const double save = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        double save = 0;
+        const bool ok = timedSave([&] { return Store_Logger_Download(f.dir.path()); }, save);
         state.PauseTiming();
         if (bytes == 0)
             bytes = rowBytes(f.path, start);
@@ -270,18 +255,14 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
             state.SkipWithError("save or write failed");
             break;
         }
-        saves.push_back(save);
-        writes.push_back(write);
-        ratios.push_back(save / write);
+        rounds.add(save, write);
     }
-    const BenchSpread s = benchSpread(saves), w = benchSpread(writes), r = benchSpread(ratios);
-    state.counters["save_ms"] = s.median;
-    state.counters["write_ms"] = w.median;
-    state.counters["save_per_write"] = r.median;
-    std::printf("save of one download (%lld bytes) into a file of %d downloads (%.1f MB): %.1f ms [%.1f-%.1f] beside "
-                "writing its bytes alone %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f] (target <= 3x), %zu runs\n",
-                qlonglong(bytes), f.count, double(QFileInfo(f.path).size()) / 1e6, s.median, s.low, s.high, w.median,
-                w.low, w.high, r.median, r.low, r.high, ratios.size());
+    rounds.report(state,
+                  QStringLiteral("save of one download (%1 bytes) into a file of %2 downloads (%3 MB)")
+                      .arg(bytes)
+                      .arg(f.count)
+                      .arg(double(QFileInfo(f.path).size()) / 1e6, 0, 'f', 1),
+                  "writing its bytes alone", " (target <= 3x)");
 }
 BENCHMARK(BM_SaveGrowsWithTheDownload)
     ->Unit(benchmark::kMillisecond)

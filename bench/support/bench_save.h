@@ -1,0 +1,105 @@
+// Save figures: each save timed beside a baseline (a plain flushed write, an export), the
+// ratios gathered over the rounds and printed with the cores and the build type.
+#pragma once
+
+#include "support/bench_main.h"
+
+#include "datafiles/safe_update.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <sched.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+inline double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The cores this process may run on, and the build the figures come from.
+inline int benchCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+inline const char* benchBuildType()
+{
+#ifdef KALVIX_BENCH_BUILD_TYPE
+    return KALVIX_BENCH_BUILD_TYPE[0] ? KALVIX_BENCH_BUILD_TYPE : "unnamed build type";
+#else
+    return "unnamed build type";
+#endif
+}
+
+// Writing bytes alone: a new file in the folder, written, flushed to the disk, closed.
+inline double plainWriteMs(const QString& folder, qint64 bytes)
+{
+    const QByteArray block(qsizetype(bytes), 'x');
+    const QString path = folder + QStringLiteral("/plain-write.bin");
+    QElapsedTimer t;
+    t.start();
+    QFile f(path);
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(block) == bytes && f.flush();
+    ok = ok && ::fsync(f.handle()) == 0;
+    f.close();
+    const double ms = msSince(t);
+    QFile::remove(path);
+    return ok ? ms : -1;
+}
+
+// One save and how long it took. With KALVIX_BENCH_STEPS set, the time at each step of the
+// data file's update is printed too, to see where a save's time goes.
+template <class Save>
+auto timedSave(Save&& save, double& ms)
+{
+    QElapsedTimer t;
+    t.start();
+    std::vector<double> marks;
+    kalvix::setSafeUpdateStepHook([&](kalvix::SafeUpdateStep) { marks.push_back(msSince(t)); });
+    auto result = save();
+    ms = msSince(t);
+    kalvix::setSafeUpdateStepHook({});
+    if (qEnvironmentVariableIsSet("KALVIX_BENCH_STEPS")) {
+        std::fprintf(stderr, "steps:");
+        for (double m : marks)
+            std::fprintf(stderr, " %.1f", m);
+        std::fprintf(stderr, " end %.1f\n", ms);
+    }
+    return result;
+}
+
+// The rounds of one save benchmark: the save's time beside its baseline's.
+class SaveRounds {
+public:
+    // baseline names the counters ("write" gives write_ms and save_per_write).
+    explicit SaveRounds(std::string baseline) : m_baseline(std::move(baseline)) {}
+
+    void add(double saveMs, double baselineMs)
+    {
+        m_saves.push_back(saveMs);
+        m_baselines.push_back(baselineMs);
+        m_ratios.push_back(saveMs / baselineMs);
+    }
+
+    // Sets the counters and prints "<what>: <save> beside <beside> <baseline>: <ratio><target>,
+    // n runs; cores, build type".
+    void report(benchmark::State& state, const QString& what, const char* beside, const char* target = "") const
+    {
+        const BenchSpread s = benchSpread(m_saves), b = benchSpread(m_baselines), r = benchSpread(m_ratios);
+        state.counters["save_ms"] = s.median;
+        state.counters[m_baseline + "_ms"] = b.median;
+        state.counters["save_per_" + m_baseline] = r.median;
+        std::printf("%s: %.1f ms [%.1f-%.1f] beside %s %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f]%s, %zu runs; %d cores, %s\n",
+                    what.toUtf8().constData(), s.median, s.low, s.high, beside, b.median, b.low, b.high, r.median, r.low,
+                    r.high, target, m_ratios.size(), benchCores(), benchBuildType());
+    }
+
+private:
+    std::string m_baseline;
+    std::vector<double> m_saves, m_baselines, m_ratios;
+};
