@@ -103,15 +103,59 @@ bool directScanLines(QPainter& p, const QRectF& clip, const QColor& colour, Scan
     return true;
 }
 
+// Bars come one per pixel column, left to right. Filled bar by bar, each pixel of a tall bar
+// lands on its own cache line (a scan line is several kilobytes on), and the lines of one bar
+// fall on a handful of cache sets, so the next column finds them evicted: at 10^7 readings a
+// channel, where every bar spans the whole swing of the trace, that was most of a repaint.
+// So the bars go down the image a few columns at a time, a row at once: each cache line is
+// fetched once per strip and every store of that row hits it.
 void fillBars(const ScanLines& s, const std::vector<QRect>& bars)
 {
+    struct Bar {
+        int left, right, top, bottom;   // device pixels, inclusive, inside the clip
+    };
+    std::vector<Bar> clipped;
+    clipped.reserve(bars.size());
+    bool narrow = true;
     for (const QRect& bar : bars) {
         const QRect r = bar.translated(s.offset).intersected(s.clip);
         if (r.isEmpty())
             continue;
-        uchar* row = s.bits + qsizetype(r.top()) * s.stride + qsizetype(r.left()) * 4;
-        for (int y = r.top(); y <= r.bottom(); ++y, row += s.stride)
-            std::fill_n(reinterpret_cast<quint32*>(row), r.width(), s.pixel);
+        clipped.push_back({r.left(), r.right(), r.top(), r.bottom()});
+        narrow = narrow && r.width() == 1;
+    }
+    // Bars whose left edges lie within one strip, which then spans 64 bytes plus a bar's width.
+    constexpr int kStrip = 16;
+    const quint32 pixel = s.pixel;
+    for (std::size_t from = 0; from < clipped.size();) {
+        std::size_t to = from + 1;
+        int top = clipped[from].top, bottom = clipped[from].bottom;
+        while (to < clipped.size() && clipped[to].left >= clipped[from].left
+               && clipped[to].left < clipped[from].left + kStrip) {
+            top = std::min(top, clipped[to].top);
+            bottom = std::max(bottom, clipped[to].bottom);
+            ++to;
+        }
+        const Bar* group = clipped.data() + from;
+        const int count = int(to - from);
+        uchar* line = s.bits + qsizetype(top) * s.stride;
+        for (int y = top; y <= bottom; ++y, line += s.stride) {
+            auto* row = reinterpret_cast<quint32*>(line);
+            if (narrow) {
+                for (int k = 0; k < count; ++k) {
+                    const Bar& b = group[k];
+                    const bool in = y >= b.top && y <= b.bottom;
+                    row[b.left] = in ? pixel : row[b.left];
+                }
+            } else {
+                for (int k = 0; k < count; ++k) {
+                    const Bar& b = group[k];
+                    if (y >= b.top && y <= b.bottom)
+                        std::fill(row + b.left, row + b.right + 1, pixel);
+                }
+            }
+        }
+        from = to;
     }
 }
 
