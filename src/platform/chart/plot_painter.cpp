@@ -58,7 +58,9 @@ void drawMarker(QPainter& p, QPointF at, double size, int shape)
 // the raster engine spends most of a repaint setting up one-pixel-wide rectangles. Only taken
 // where the result is the same pixels the engine would give: a 32-bit image painted without
 // scaling, blending or antialiasing, an opaque colour, and the painter's clip a whole-pixel
-// rectangle of our own.
+// rectangle of our own. The image is the painter's own device, or the backing store a widget's
+// paint event is redirected to (the plot on screen), whose exposed part (the engine's system
+// clip) must then be one rectangle. Other devices (pixmaps, printers, PDF) go through the engine.
 struct ScanLines {
     uchar* bits = nullptr;
     qsizetype stride = 0;
@@ -71,10 +73,17 @@ bool directScanLines(QPainter& p, const QRectF& clip, const QColor& colour, Scan
 {
     QPaintEngine* engine = p.paintEngine();
     QPaintDevice* device = p.device();
-    if (!engine || !device || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image
-        || engine->paintDevice() != device || !engine->systemClip().isEmpty())
+    if (!engine || !device || engine->type() != QPaintEngine::Raster || !engine->paintDevice())
         return false;
-    auto* image = static_cast<QImage*>(device);
+    QPaintDevice* target = engine->paintDevice();
+    const bool own = device->devType() == QInternal::Image && target == device;
+    const bool widget = device->devType() == QInternal::Widget && target->devType() == QInternal::Image;
+    if (!own && !widget)
+        return false;
+    const QRegion exposed = engine->systemClip();
+    if (own ? !exposed.isEmpty() : exposed.rectCount() != 1)
+        return false;
+    auto* image = static_cast<QImage*>(target);
     switch (image->format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
@@ -95,6 +104,8 @@ bool directScanLines(QPainter& p, const QRectF& clip, const QColor& colour, Scan
     out.clip = QRect(QPoint(int(deviceClip.left()), int(deviceClip.top())),
                      QPoint(int(deviceClip.right()) - 1, int(deviceClip.bottom()) - 1))
                    .intersected(image->rect());
+    if (widget)
+        out.clip = out.clip.intersected(exposed.boundingRect());
     out.offset = QPoint(int(t.dx()), int(t.dy()));
     // Written where the engine itself writes, without detaching the image it holds.
     out.bits = const_cast<uchar*>(image->constBits());
