@@ -133,6 +133,8 @@ constexpr int kStrip = 16;   // 64 bytes of a scan line
 void fillColumns(const ScanLines& s, const std::vector<QRect>& bars)
 {
     const int width = s.clip.width();
+    if (width <= 0)
+        return;
     std::vector<int> tops(std::size_t(width), std::numeric_limits<int>::max());
     std::vector<int> bottoms(std::size_t(width), std::numeric_limits<int>::min());
     for (const QRect& bar : bars) {
