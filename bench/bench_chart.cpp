@@ -2,14 +2,19 @@
 // 16 ms frame budget (target_ms; ratio_to_frame is the median repaint over it, the target being
 // <= 1 at 9 x 10^7 readings), and the same data drawn as one full polyline per
 // channel for comparison. The level-of-detail index is built once per data set, not per
-// frame: its build time for all channels is shown apart (index_build_ms).
+// frame: its build time for all channels is shown apart (index_build_ms). WidgetRepaint is the
+// same plot on screen: the plot widget, inside a window, repainted into the window's backing
+// store.
 #include "support/bench_main.h"
 
 #include "platform/chart/plot_painter.h"
+#include "platform/ui/chart/plot_widget.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <cmath>
 #include <vector>
@@ -72,6 +77,33 @@ void repaint(benchmark::State& state, int n)
     state.counters["points_per_channel"] = n;
 }
 
+void widgetRepaint(benchmark::State& state, int n)
+{
+    QWidget window;
+    window.resize(kFrame + QSize(20, 20));
+    auto* plot = new PlotWidget(&window);
+    plot->setGeometry(QRect(QPoint(10, 10), kFrame));
+    plot->model() = makeModel(n);
+    for (int c = 0; c < kChannels; ++c)
+        plot->model().index(c);
+    plot->apply();
+    window.show();
+    QCoreApplication::processEvents();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        plot->repaint();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const BenchSpread spread = benchSpread(ms);
+    state.counters["median_ms"] = spread.median;
+    state.counters["best_ms"] = spread.low;
+    state.counters["ratio_to_frame"] = spread.median / 16.0;
+    state.counters["target_ms"] = 16.0;
+    state.counters["points_per_channel"] = n;
+}
+
 // Every reading of every channel as one polyline: what painting costs without the index.
 void naive(benchmark::State& state, int n)
 {
@@ -103,6 +135,8 @@ void BM_Repaint_9x1e4(benchmark::State& s) { repaint(s, points(10000)); }
 void BM_Repaint_9x1e5(benchmark::State& s) { repaint(s, points(100000)); }
 void BM_Repaint_9x1e6(benchmark::State& s) { repaint(s, points(1000000)); }
 void BM_Repaint_9x1e7(benchmark::State& s) { repaint(s, points(10000000)); }
+void BM_WidgetRepaint_9x1e6(benchmark::State& s) { widgetRepaint(s, points(1000000)); }
+void BM_WidgetRepaint_9x1e7(benchmark::State& s) { widgetRepaint(s, points(10000000)); }
 void BM_NaivePolyline_9x1e4(benchmark::State& s) { naive(s, points(10000)); }
 void BM_NaivePolyline_9x1e5(benchmark::State& s) { naive(s, points(100000)); }
 void BM_NaivePolyline_9x1e6(benchmark::State& s) { naive(s, points(1000000)); }
@@ -113,6 +147,8 @@ BENCHMARK(BM_Repaint_9x1e4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint_9x1e5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint_9x1e6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint_9x1e7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetRepaint_9x1e6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetRepaint_9x1e7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NaivePolyline_9x1e4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NaivePolyline_9x1e5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NaivePolyline_9x1e6)->Unit(benchmark::kMillisecond);

@@ -151,6 +151,55 @@ TEST(SeriesIndex, ColumnBoundsFollowUnevenReadings)
     }
 }
 
+// The spans of a run of columns, found level by level over whole blocks, against a plain scan:
+// series ending inside a block or on its edge, missing readings alone and in runs, and columns
+// of every width, from none of the readings (narrower than one) to the whole series.
+TEST(SeriesIndex, ColumnSpansOfAnyRunOfBoundsMatchAPlainScan)
+{
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> value(-50, 50);
+    for (const int n : {1, 15, 16, 17, 31, 33, 255, 256, 257, 4095, 4097, 70001}) {
+        QVector<float> y(n);
+        for (int i = 0; i < n; ++i)
+            y[i] = value(rng);
+        for (int i = 0; i < n; i += 1 + int(rng() % 40))
+            y[i] = kNaN;
+        for (int i = n / 3; i < std::min(n, n / 3 + 700); ++i)
+            y[i] = kNaN;
+        y[int(rng() % unsigned(n))] = 1e6f;
+        y[int(rng() % unsigned(n))] = -1e6f;
+        const auto index = SeriesIndex::build(times(n), y, PlotModel::kDefaultNullValue);
+        // Columns of a steady width (1 to n readings, or a fraction of one), and of random ones.
+        std::vector<std::vector<int>> runs;
+        for (const double perColumn : {0.3, 1.0, 7.0, 16.0, 33.0, 511.0, double(n)}) {
+            std::vector<int> b;
+            for (double at = 0; at < n + perColumn; at += perColumn)
+                b.push_back(std::min(n, int(at)));
+            runs.push_back(b);
+        }
+        std::vector<int> uneven{int(rng() % unsigned(n))};
+        while (uneven.back() < n)
+            uneven.push_back(std::min(n, uneven.back() + int(rng() % 3 == 0 ? 0 : rng() % 3000)));
+        runs.push_back(uneven);
+        for (const std::vector<int>& bounds : runs) {
+            const std::vector<ColumnSpan> cols = index->columns(bounds);
+            ASSERT_EQ(cols.size(), bounds.size() - 1);
+            for (std::size_t c = 0; c < cols.size(); ++c) {
+                ValueSpan expected;
+                for (int i = bounds[c]; i < bounds[c + 1]; ++i)
+                    if (!std::isnan(y[i]))
+                        expected.add(y[i]);
+                const ValueSpan got = cols[c].value;
+                ASSERT_EQ(got.empty(), expected.empty()) << n << " readings, column " << c;
+                if (!expected.empty()) {
+                    ASSERT_EQ(got.lo, expected.lo) << n << " readings, column " << c;
+                    ASSERT_EQ(got.hi, expected.hi) << n << " readings, column " << c;
+                }
+            }
+        }
+    }
+}
+
 TEST(SeriesIndex, PaddingAndOrderDecideHowColumnsAreFound)
 {
     // Readings with X 0 (padding of a shorter file) at either end are left out; the rest is

@@ -231,17 +231,21 @@ TEST(ChartRender, DirectBarsMatchTheEnginesPixels)
         AxisLayout layout;
         bool zoomed;
         QPoint shift;
+        int lineType;   // 0 thin; 9 and 6 bars two and five pixels wide, overlapping
     };
     const Case cases[] = {
-        {"overlaid", AxisLayout::Overlaid, false, {0, 0}},
-        {"overlaid, zoomed", AxisLayout::Overlaid, true, {0, 0}},
-        {"stacked, zoomed", AxisLayout::Stacked, true, {0, 0}},
-        {"moved painter", AxisLayout::Overlaid, true, {7, -5}},
+        {"overlaid", AxisLayout::Overlaid, false, {0, 0}, 0},
+        {"overlaid, zoomed", AxisLayout::Overlaid, true, {0, 0}, 0},
+        {"stacked, zoomed", AxisLayout::Stacked, true, {0, 0}, 0},
+        {"moved painter", AxisLayout::Overlaid, true, {7, -5}, 0},
+        {"thick", AxisLayout::Overlaid, false, {0, 0}, 9},
+        {"extra thick, stacked, zoomed", AxisLayout::Stacked, true, {3, 2}, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlotModel m = base;
         m.setAxisLayout(c.layout);
+        m.setSubsetLineType(0, c.lineType);
         if (c.zoomed) {
             ZoomWindow z;
             z.xMin = x[n / 5] + 0.3 / 1440;

@@ -1,8 +1,14 @@
 #include "platform/ui/chart/plot_widget.h"
 
+#include "platform/chart/plot_painter.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -163,4 +169,67 @@ TEST_F(PlotWidgetTest, MouseSignalsHoverAndContextMenu)
 
     EXPECT_TRUE(w.copyToClipboard(QSize(400, 300)));
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(400, 300));
+}
+
+// The plot on screen, painted into the window's backing store where the widget sits inside it,
+// and only part of it exposed, shows the very pixels the paint engine gives on a pixmap of its
+// own: long traces, thin and thick, whose bars are written straight into the store.
+TEST(PlotWidgetPainting, OnScreenPixelsAreTheEnginesPixels)
+{
+    const int n = 200000;
+    QVector<double> x(n);
+    QVector<float> y0(n), y1(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = kDay0 + i / 1440.0;
+        y0[i] = float(50 + 80 * std::sin(i / 3000.0) + (i * 7919LL % 17) - 8);
+        y1[i] = float(20 + (i * 104729LL % 61));
+    }
+    QWidget window;
+    window.resize(840, 540);
+    auto* plot = new PlotWidget(&window);
+    plot->setGeometry(13, 7, 800, 500);
+    PlotModel& m = plot->model();
+    m.setShape(2, n);
+    m.setSubsetData(0, x, y0);
+    m.setSubsetData(1, x, y1);
+    m.setSubsetColour(0, QColor(200, 0, 0));
+    m.setSubsetColour(1, QColor(0, 90, 200));
+    m.setSubsetLineType(1, 9);
+    m.axis(0).scale = ScaleMode::Manual;
+    m.axis(0).manualMin = 0;
+    m.axis(0).manualMax = 100;
+    m.grid = GridMode::None;   // dotted rules start their dots where the exposed part starts
+    plot->apply();
+    window.show();
+
+    QPixmap reference(plot->size());
+    reference.fill(Qt::gray);
+    {
+        QPainter p(&reference);
+        paint(p, QRectF(QPointF(0, 0), QSizeF(plot->size())), m);
+    }
+    const QImage expected = reference.toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QRect part : {QRect(QPoint(0, 0), plot->size()), QRect(150, 40, 333, 222)}) {
+        SCOPED_TRACE(testing::Message() << "exposed " << part.x() << "," << part.y() << " " << part.width() << "x"
+                                        << part.height());
+        QImage shown(window.size(), QImage::Format_RGB32);
+        shown.fill(Qt::magenta);
+        // The screen's resolution, which the fonts follow.
+        shown.setDotsPerMeterX(int(std::lround(reference.logicalDpiX() / 0.0254)));
+        shown.setDotsPerMeterY(int(std::lround(reference.logicalDpiY() / 0.0254)));
+        const QRect inWindow = part.translated(plot->pos());
+        window.render(&shown, inWindow.topLeft(), QRegion(inWindow));
+        int differing = 0, outside = 0;
+        for (int row = 0; row < plot->height(); ++row) {
+            for (int col = 0; col < plot->width(); ++col) {
+                const QRgb pixel = shown.pixel(plot->x() + col, plot->y() + row);
+                if (part.contains(col, row))
+                    differing += pixel != expected.pixel(col, row);
+                else
+                    outside += pixel != QColor(Qt::magenta).rgb();
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(outside, 0);
+    }
 }

@@ -12,6 +12,11 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KALVIX_CHART_SSE2 1
+#endif
+
 namespace kalvix::chart {
 
 namespace {
@@ -58,7 +63,9 @@ void drawMarker(QPainter& p, QPointF at, double size, int shape)
 // the raster engine spends most of a repaint setting up one-pixel-wide rectangles. Only taken
 // where the result is the same pixels the engine would give: a 32-bit image painted without
 // scaling, blending or antialiasing, an opaque colour, and the painter's clip a whole-pixel
-// rectangle of our own.
+// rectangle of our own. The image is the painter's own device, or the backing store a widget's
+// paint event is redirected to (the plot on screen), whose exposed part (the engine's system
+// clip) must then be one rectangle. Other devices (pixmaps, printers, PDF) go through the engine.
 struct ScanLines {
     uchar* bits = nullptr;
     qsizetype stride = 0;
@@ -71,10 +78,17 @@ bool directScanLines(QPainter& p, const QRectF& clip, const QColor& colour, Scan
 {
     QPaintEngine* engine = p.paintEngine();
     QPaintDevice* device = p.device();
-    if (!engine || !device || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image
-        || engine->paintDevice() != device || !engine->systemClip().isEmpty())
+    if (!engine || !device || engine->type() != QPaintEngine::Raster || !engine->paintDevice())
         return false;
-    auto* image = static_cast<QImage*>(device);
+    QPaintDevice* target = engine->paintDevice();
+    const bool own = device->devType() == QInternal::Image && target == device;
+    const bool widget = device->devType() == QInternal::Widget && target->devType() == QInternal::Image;
+    if (!own && !widget)
+        return false;
+    const QRegion exposed = engine->systemClip();
+    if (own ? !exposed.isEmpty() : exposed.rectCount() != 1)
+        return false;
+    auto* image = static_cast<QImage*>(target);
     switch (image->format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
@@ -95,6 +109,8 @@ bool directScanLines(QPainter& p, const QRectF& clip, const QColor& colour, Scan
     out.clip = QRect(QPoint(int(deviceClip.left()), int(deviceClip.top())),
                      QPoint(int(deviceClip.right()) - 1, int(deviceClip.bottom()) - 1))
                    .intersected(image->rect());
+    if (widget)
+        out.clip = out.clip.intersected(exposed.boundingRect());
     out.offset = QPoint(int(t.dx()), int(t.dy()));
     // Written where the engine itself writes, without detaching the image it holds.
     out.bits = const_cast<uchar*>(image->constBits());
@@ -103,15 +119,106 @@ bool directScanLines(QPainter& p, const QRectF& clip, const QColor& colour, Scan
     return true;
 }
 
-void fillBars(const ScanLines& s, const std::vector<QRect>& bars)
+// Bars come one per pixel column, left to right. Filled bar by bar, each pixel of a tall bar
+// lands on its own cache line (a scan line is several kilobytes on), and the lines of one bar
+// fall on a handful of cache sets, so the next column finds them evicted: at 10^7 readings a
+// channel, where every bar spans the whole swing of the trace, that was most of a repaint.
+// So the bars go down the image a strip of columns at a time, a row at once: each cache line
+// is fetched once per strip and every store of that row hits it.
+constexpr int kStrip = 16;   // 64 bytes of a scan line
+
+// Bars one pixel wide, at most one per column: the rows each column of a strip covers are
+// compared with the row all at once, and the row's pixels of the strip are written in one go
+// (the colour where covered, what was there elsewhere).
+void fillColumns(const ScanLines& s, const std::vector<QRect>& bars)
 {
+    const int width = s.clip.width();
+    if (width <= 0)
+        return;
+    std::vector<int> tops(std::size_t(width), std::numeric_limits<int>::max());
+    std::vector<int> bottoms(std::size_t(width), std::numeric_limits<int>::min());
     for (const QRect& bar : bars) {
         const QRect r = bar.translated(s.offset).intersected(s.clip);
         if (r.isEmpty())
             continue;
-        uchar* row = s.bits + qsizetype(r.top()) * s.stride + qsizetype(r.left()) * 4;
-        for (int y = r.top(); y <= r.bottom(); ++y, row += s.stride)
-            std::fill_n(reinterpret_cast<quint32*>(row), r.width(), s.pixel);
+        tops[std::size_t(r.left() - s.clip.left())] = r.top();
+        bottoms[std::size_t(r.left() - s.clip.left())] = r.bottom();
+    }
+    const quint32 pixel = s.pixel;
+    for (int x = 0; x < width; x += kStrip) {
+        const int n = std::min(kStrip, width - x);
+        const int* top = tops.data() + x;
+        const int* bottom = bottoms.data() + x;
+        const int first = *std::min_element(top, top + n);
+        const int last = *std::max_element(bottom, bottom + n);
+        if (first > last)
+            continue;
+        uchar* line = s.bits + qsizetype(first) * s.stride + qsizetype(s.clip.left() + x) * 4;
+        for (int y = first; y <= last; ++y, line += s.stride) {
+            auto* row = reinterpret_cast<quint32*>(line);
+#ifdef KALVIX_CHART_SSE2
+            if (n == kStrip) {
+                const __m128i at = _mm_set1_epi32(y);
+                const __m128i colour = _mm_set1_epi32(int(pixel));
+                for (int q = 0; q < kStrip; q += 4) {
+                    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + q));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + q));
+                    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(t, at), _mm_cmpgt_epi32(at, b));
+                    auto* px = reinterpret_cast<__m128i*>(row + q);
+                    const __m128i old = _mm_loadu_si128(px);
+                    _mm_storeu_si128(px, _mm_or_si128(_mm_and_si128(outside, old), _mm_andnot_si128(outside, colour)));
+                }
+                continue;
+            }
+#endif
+            for (int k = 0; k < n; ++k)
+                row[k] = y >= top[k] && y <= bottom[k] ? pixel : row[k];
+        }
+    }
+}
+
+// Bars of any width, in order of their left edges, a strip of them at a time.
+void fillBars(const ScanLines& s, const std::vector<QRect>& bars)
+{
+    struct Bar {
+        int left, right, top, bottom;   // device pixels, inclusive, inside the clip
+    };
+    std::vector<Bar> clipped;
+    clipped.reserve(bars.size());
+    bool columns = true;   // one pixel wide, each right of the one before
+    for (const QRect& bar : bars) {
+        const QRect r = bar.translated(s.offset).intersected(s.clip);
+        if (r.isEmpty())
+            continue;
+        columns = columns && r.width() == 1 && (clipped.empty() || r.left() > clipped.back().left);
+        clipped.push_back({r.left(), r.right(), r.top(), r.bottom()});
+    }
+    if (columns) {
+        fillColumns(s, bars);
+        return;
+    }
+    const quint32 pixel = s.pixel;
+    for (std::size_t from = 0; from < clipped.size();) {
+        std::size_t to = from + 1;
+        int top = clipped[from].top, bottom = clipped[from].bottom;
+        while (to < clipped.size() && clipped[to].left >= clipped[from].left
+               && clipped[to].left < clipped[from].left + kStrip) {
+            top = std::min(top, clipped[to].top);
+            bottom = std::max(bottom, clipped[to].bottom);
+            ++to;
+        }
+        const Bar* group = clipped.data() + from;
+        const int count = int(to - from);
+        uchar* line = s.bits + qsizetype(top) * s.stride;
+        for (int y = top; y <= bottom; ++y, line += s.stride) {
+            auto* row = reinterpret_cast<quint32*>(line);
+            for (int k = 0; k < count; ++k) {
+                const Bar& b = group[k];
+                if (y >= b.top && y <= b.bottom)
+                    std::fill(row + b.left, row + b.right + 1, pixel);
+            }
+        }
+        from = to;
     }
 }
 

@@ -4,6 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KALVIX_CHART_SSE2 1
+#endif
+
 namespace kalvix::chart {
 
 bool SeriesIndex::validX(double x) { return x != 0 && std::isfinite(x); }
@@ -162,6 +167,85 @@ std::vector<int> SeriesIndex::columnBounds(double x0, double x1, int n) const
     return bounds;
 }
 
+namespace {
+
+constexpr int kFanOut = 16;
+
+#ifdef KALVIX_CHART_SSE2
+// The entries of a block lying in [from, to) (offsets into the block) as all-ones lanes.
+inline __m128 lanesIn(__m128i offsets, __m128i from, __m128i to)
+{
+    return _mm_castsi128_ps(_mm_andnot_si128(_mm_cmplt_epi32(offsets, from), _mm_cmplt_epi32(offsets, to)));
+}
+
+// Lanes outside the mask become all ones, a NaN, which min and max below pass over: they
+// return their second operand, the running value, when the first is NaN.
+inline __m128 keepIn(__m128 values, __m128 in)
+{
+    return _mm_or_ps(values, _mm_andnot_ps(in, _mm_castsi128_ps(_mm_set1_epi32(-1))));
+}
+
+inline float lowestLane(__m128 v)
+{
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(v);
+}
+
+inline float highestLane(__m128 v)
+{
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(v);
+}
+#endif
+
+// Values [from, to) of the sixteen at v (offsets into them); NaN is not drawn.
+void addLeafBlock(ValueSpan& acc, const float* v, int from, int to)
+{
+#ifdef KALVIX_CHART_SSE2
+    const __m128i f = _mm_set1_epi32(from), t = _mm_set1_epi32(to);
+    __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    for (int q = 0; q < kFanOut; q += 4) {
+        const __m128 x = keepIn(_mm_loadu_ps(v + q), lanesIn(_mm_setr_epi32(q, q + 1, q + 2, q + 3), f, t));
+        lo = _mm_min_ps(x, lo);
+        hi = _mm_max_ps(x, hi);
+    }
+    acc.add(ValueSpan{lowestLane(lo), highestLane(hi)});
+#else
+    for (int i = from; i < to; ++i)
+        acc.add(v[i]);
+#endif
+}
+
+// Nodes [from, to) of the sixteen at n.
+void addNodeBlock(ValueSpan& acc, const ValueSpan* n, int from, int to)
+{
+#ifdef KALVIX_CHART_SSE2
+    static_assert(sizeof(ValueSpan) == 2 * sizeof(float));
+    const __m128i f = _mm_set1_epi32(from), t = _mm_set1_epi32(to);
+    // Each vector holds two nodes, lo and hi: the lowest of the lo lanes and the highest of the
+    // hi lanes are taken at the end.
+    __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    const auto* values = reinterpret_cast<const float*>(n);
+    for (int q = 0; q < kFanOut; q += 2) {
+        const __m128 x = keepIn(_mm_loadu_ps(values + 2 * q), lanesIn(_mm_setr_epi32(q, q, q + 1, q + 1), f, t));
+        lo = _mm_min_ps(x, lo);
+        hi = _mm_max_ps(x, hi);
+    }
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));   // lanes 0 and 2
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));   // lanes 1 and 3
+    acc.add(ValueSpan{_mm_cvtss_f32(lo), _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 1, 1, 1)))});
+#else
+    for (int i = from; i < to; ++i)
+        acc.add(n[i]);
+#endif
+}
+
+} // namespace
+
 std::vector<ColumnSpan> SeriesIndex::columns(const std::vector<int>& bounds) const
 {
     std::vector<ColumnSpan> out;
@@ -171,7 +255,14 @@ std::vector<ColumnSpan> SeriesIndex::columns(const std::vector<int>& bounds) con
     out.resize(std::size_t(n));
     std::vector<ValueSpan> spans(static_cast<std::size_t>(n));
     const float* v = m_v;
-    m_pyramid.queryRuns(bounds.data(), n, spans.data(), [v](int i) { return ValueSpan{v[i], v[i]}; });
+    static_assert(decltype(m_pyramid)::kFanOut == kFanOut);
+    m_pyramid.queryRuns(bounds.data(), n, spans.data(), [v](int i) { return ValueSpan{v[i], v[i]}; },
+                        [v](ValueSpan& acc, const ValueSpan* nodes, int start, int from, int to) {
+                            if (nodes)
+                                addNodeBlock(acc, nodes + start, from - start, to - start);
+                            else
+                                addLeafBlock(acc, v + start, from - start, to - start);
+                        });
     for (int c = 0; c < n; ++c) {
         ColumnSpan& col = out[std::size_t(c)];
         col.first = std::clamp(bounds[std::size_t(c)], 0, m_count);

@@ -96,8 +96,15 @@ public:
     // never fall), the same as query() of each. The ranges go up the pyramid together, level by
     // level, each level read in the order of its nodes: the look-ups of neighbouring ranges
     // then meet in memory already read and run side by side, instead of one climb per range.
-    template <class Leaf>
-    void queryRuns(const int* bounds, int ranges, Summary* out, const Leaf& leaf) const
+    //
+    // At each level a range reads the part of one block beside each of its bounds (all of a
+    // short range). Those parts go to addBlock(acc, nodes, start, from, to), which adds the
+    // entries [from, to) of the whole block that starts at entry start, nodes being the level's
+    // nodes or null for the leaves: it can read the block as a whole, every entry looked at
+    // and the ones outside passed over, with no loop exit to mispredict. Loops of 0 to 15
+    // steps cost more in mispredicted exits than in the entries they add.
+    template <class Leaf, class AddBlock>
+    void queryRuns(const int* bounds, int ranges, Summary* out, const Leaf& leaf, const AddBlock& addBlock) const
     {
         struct Open {
             int a, b;
@@ -112,13 +119,20 @@ public:
         for (int level = -1; level < int(m_levels.size()); ++level) {
             const bool top = level + 1 == int(m_levels.size());
             const Summary* nodes = level < 0 ? nullptr : m_levels[std::size_t(level)].data();
+            const int count = nodes ? int(m_levels[std::size_t(level)].size()) : m_leafCount;
+            // Entries [from, to) of the block that starts at entry start.
+            auto block = [&](Summary& acc, int start, int from, int to) {
+                if (start + FanOut <= count) {
+                    addBlock(acc, nodes, start, from, to);
+                    return;
+                }
+                for (int i = from; i < to; ++i)   // the ragged last block
+                    acc.add(nodes ? nodes[i] : leaf(i));
+            };
+            // Entries [from, to), which may span blocks.
             auto add = [&](Summary& acc, int from, int to) {
-                if (nodes)
-                    for (int i = from; i < to; ++i)
-                        acc.add(nodes[i]);
-                else
-                    for (int i = from; i < to; ++i)
-                        acc.add(leaf(i));
+                for (int start = from / FanOut * FanOut; start < to; start += FanOut)
+                    block(acc, start, std::max(from, start), std::min(to, start + FanOut));
             };
             bool higher = false;
             for (int r = 0; r < ranges; ++r) {
@@ -132,8 +146,10 @@ public:
                 }
                 const int an = (o.a + FanOut - 1) / FanOut * FanOut;
                 const int bn = std::max(an, o.b / FanOut * FanOut);
-                add(out[r], o.a, an);
-                add(out[r], bn, o.b);
+                if (o.a < an)
+                    block(out[r], an - FanOut, o.a, an);
+                if (bn < o.b)
+                    block(out[r], bn, bn, o.b);
                 o.a = an / FanOut;
                 o.b = bn / FanOut;
                 higher = true;
