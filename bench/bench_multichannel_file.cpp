@@ -311,12 +311,8 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
             bytes = rowBytes(f.dataFile, 45000.0);
         const double writeMs = bytes > 0 ? plainWriteMs(f.folder, bytes) : -1;
         state.ResumeTiming();
-        if (r != -1 || writeMs < 0) {
-            std::fprintf(stderr, "save %d, write %.1f\n", int(r), writeMs);
-            state.SkipWithError("save or write failed");
+        if (!rounds.take(state, r == -1, saveMs, writeMs))
             break;
-        }
-        rounds.add(saveMs, writeMs);
     }
     rounds.report(state,
                   QStringLiteral("save of one download (%1 MB) into a file of %2 downloads (%3 MB)")
@@ -327,12 +323,7 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
 }
 BENCHMARK(BM_SaveGrowsWithTheDownload)
     ->Unit(benchmark::kMillisecond)
-    ->Apply([](benchmark::internal::Benchmark* b) {
-        if (benchSmoke())
-            b->Arg(2)->Iterations(1);
-        else
-            b->Arg(5)->Arg(50)->Arg(500)->Iterations(7);
-    });
+    ->Apply(saveSizes);
 
 // The annotation save (title, comments and lines of one stored download, in one update) into
 // files of 5, 50 and 500 downloads, beside writing the bytes of the two rows it changes alone.
@@ -360,12 +351,8 @@ void BM_AnnotationSaveStaysFlat(benchmark::State& state)
         state.PauseTiming();
         const double writeMs = bytes > 0 ? plainWriteMs(f.folder, bytes) : -1;
         state.ResumeTiming();
-        if (r != -1 || writeMs < 0) {
-            std::fprintf(stderr, "annotation save %d, write %.1f\n", int(r), writeMs);
-            state.SkipWithError("save or write failed");
+        if (!rounds.take(state, r == -1, saveMs, writeMs))
             break;
-        }
-        rounds.add(saveMs, writeMs);
     }
     rounds.report(state,
                   QStringLiteral("annotation save of one download (%1 bytes) in a file of %2 downloads (%3 MB)")
@@ -377,12 +364,7 @@ void BM_AnnotationSaveStaysFlat(benchmark::State& state)
 }
 BENCHMARK(BM_AnnotationSaveStaysFlat)
     ->Unit(benchmark::kMillisecond)
-    ->Apply([](benchmark::internal::Benchmark* b) {
-        if (benchSmoke())
-            b->Arg(2)->Iterations(1);
-        else
-            b->Arg(5)->Arg(50)->Arg(500)->Iterations(7);
-    });
+    ->Apply(saveSizes);
 
 void BM_SaveByCompactedCopy(benchmark::State& state)
 {
@@ -398,12 +380,8 @@ void BM_SaveByCompactedCopy(benchmark::State& state)
         state.PauseTiming();
         const double exportMs = bareExportMs(f.dataFile);
         state.ResumeTiming();
-        if (r != -1 || exportMs < 0) {
-            std::fprintf(stderr, "save %d, export %.1f\n", int(r), exportMs);
-            state.SkipWithError("save or export failed");
+        if (!rounds.take(state, r == -1, saveMs, exportMs))
             break;
-        }
-        rounds.add(saveMs, exportMs);
     }
     setSafeUpdateCompactionShare(kCompactionShare);
     rounds.report(state,

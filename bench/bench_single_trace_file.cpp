@@ -251,11 +251,8 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
             bytes = rowBytes(f.path, start);
         const double write = bytes > 0 ? plainWriteMs(f.dir.path(), bytes) : -1;
         state.ResumeTiming();
-        if (!ok || write < 0) {
-            state.SkipWithError("save or write failed");
+        if (!rounds.take(state, ok, save, write))
             break;
-        }
-        rounds.add(save, write);
     }
     rounds.report(state,
                   QStringLiteral("save of one download (%1 bytes) into a file of %2 downloads (%3 MB)")
@@ -266,12 +263,7 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
 }
 BENCHMARK(BM_SaveGrowsWithTheDownload)
     ->Unit(benchmark::kMillisecond)
-    ->Apply([](benchmark::internal::Benchmark* b) {
-        if (benchSmoke())
-            b->Arg(2)->Iterations(1);
-        else
-            b->Arg(5)->Arg(50)->Arg(500)->Iterations(7);
-    });
+    ->Apply(saveSizes);
 
 void BM_OpenOneDownload(benchmark::State& state)
 {

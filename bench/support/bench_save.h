@@ -79,11 +79,18 @@ public:
     // baseline names the counters ("write" gives write_ms and save_per_write).
     explicit SaveRounds(std::string baseline) : m_baseline(std::move(baseline)) {}
 
-    void add(double saveMs, double baselineMs)
+    // Takes one round; false (the benchmark skipped) when the save or its baseline failed.
+    bool take(benchmark::State& state, bool saved, double saveMs, double baselineMs)
     {
+        if (!saved || baselineMs < 0) {
+            std::fprintf(stderr, "save %s, %s %.1f ms\n", saved ? "done" : "failed", m_baseline.c_str(), baselineMs);
+            state.SkipWithError("save or baseline failed");
+            return false;
+        }
         m_saves.push_back(saveMs);
         m_baselines.push_back(baselineMs);
         m_ratios.push_back(saveMs / baselineMs);
+        return true;
     }
 
     // Sets the counters and prints "<what>: <save> beside <beside> <baseline>: <ratio><target>,
@@ -103,3 +110,12 @@ private:
     std::string m_baseline;
     std::vector<double> m_saves, m_baselines, m_ratios;
 };
+
+// The file sizes the save benchmarks run at: 5, 50 and 500 downloads (2 in a smoke run).
+inline void saveSizes(benchmark::internal::Benchmark* b)
+{
+    if (benchSmoke())
+        b->Arg(2)->Iterations(1);
+    else
+        b->Arg(5)->Arg(50)->Arg(500)->Iterations(7);
+}
