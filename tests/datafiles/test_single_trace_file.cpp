@@ -12,6 +12,7 @@
 #include "support/scripted_prompts.h"
 
 #include "support/raw_field.h"
+#include "support/save_kill.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@
 
 using namespace kalvix;
 using namespace kalvix::singletrace;
+using kalvix::test::randomKillMoments;
+using kalvix::test::saveInKilledChild;
 
 namespace {
 
@@ -713,29 +716,9 @@ protected:
         ASSERT_TRUE(QFile::copy(m_backup, m_path));
     }
 
-    // True when the child died by SIGKILL (after killAfterStep, or killAfterMicroseconds from
-    // its start when that is not negative).
     bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds)
     {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (killAfterStep > 0)
-                setSafeUpdateStepHook([killAfterStep](SafeUpdateStep s) {
-                    if (int(s) == killAfterStep)
-                        ::raise(SIGKILL);
-                });
-            ::_exit(save() ? 0 : 1);
-        }
-        if (killAfterMicroseconds >= 0) {
-            ::usleep(useconds_t(killAfterMicroseconds));
-            ::kill(pid, SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) {
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "a save that was not killed succeeds";
-        }
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return saveInKilledChild([this] { return save(); }, killAfterStep, killAfterMicroseconds);
     }
 
     // The start times of the stored downloads, each read back with a sound record check.
@@ -789,14 +772,9 @@ TEST_F(SingleTraceCrash, KilledAfterEveryStepOfTheSave)
 
 TEST_F(SingleTraceCrash, KilledAtRandomMoments)
 {
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_FALSE(saveInChild(0, -1));
-    const qint64 saveMicroseconds = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    const auto moments = randomKillMoments([this] { return save(); }, 12);
     restore();
-    auto* random = QRandomGenerator::global();
-    for (int i = 0; i < 12; ++i) {
-        const qint64 when = qint64(random->bounded(double(saveMicroseconds)));
+    for (qint64 when : moments) {
         saveInChild(0, when);
         expectConsistentAndRecoverable("killed after " + std::to_string(when) + " us");
         restore();

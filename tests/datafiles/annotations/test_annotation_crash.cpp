@@ -1,19 +1,16 @@
 #include "annotation_fixture.h"
 
 #include "datafiles/safe_update.h"
+#include "support/save_kill.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QRandomGenerator>
 
-#include <algorithm>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace kalvix;
 using namespace kalvix::annotations;
 using namespace kalvix::test::annotations;
+using kalvix::test::randomKillMoments;
+using kalvix::test::saveInKilledChild;
 
 namespace {
 
@@ -55,25 +52,10 @@ protected:
         QDir(folder() + "/Bad Files").removeRecursively();
     }
 
-    // True when the child died by SIGKILL (after killAfterStep, or killAfterMicroseconds from
-    // its start when that is not negative).
+    // True when the child died by SIGKILL.
     bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds = -1)
     {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setSafeUpdateStepHook([killAfterStep](SafeUpdateStep s) {
-                if (int(s) == killAfterStep)
-                    ::raise(SIGKILL);
-            });
-            ::_exit(GetParam().save() == -1 ? 0 : 1);
-        }
-        if (killAfterMicroseconds >= 0) {
-            ::usleep(useconds_t(killAfterMicroseconds));
-            ::kill(pid, SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return saveInKilledChild([save = GetParam().save] { return save() == -1; }, killAfterStep, killAfterMicroseconds, false);
     }
 
     // true when the opened download's rows hold the new annotations, false when the old ones.
@@ -133,14 +115,9 @@ TEST_P(AnnotationCrash, KilledAfterEveryStepNothingIsLost)
 
 TEST_P(AnnotationCrash, KilledAtRandomMomentsNothingIsLost)
 {
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_FALSE(saveInChild(0));
-    const qint64 saveMicroseconds = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    const auto moments = randomKillMoments([save = GetParam().save] { return save() == -1; }, 3, false);
     restore();
-    auto* random = QRandomGenerator::global();
-    for (int i = 0; i < 3; ++i) {
-        const qint64 when = qint64(random->bounded(double(saveMicroseconds)));
+    for (qint64 when : moments) {
         SCOPED_TRACE("killed after " + std::to_string(when) + " us");
         saveInChild(0, when);
         expectIntact();

@@ -4,19 +4,17 @@
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
+#include "support/save_kill.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QRandomGenerator>
 
-#include <csignal>
 #include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace kalvix;
 using namespace kalvix::multichannel;
 using namespace kalvix::test::multi;
+using kalvix::test::randomKillMoments;
+using kalvix::test::saveInKilledChild;
 
 namespace {
 
@@ -60,31 +58,9 @@ protected:
         QDir(folder() + "/Bad Files").removeRecursively();
     }
 
-    // Runs the save in a child process; kill decides when the child dies (inside the child,
-    // through the step hook, or from here after a delay). Returns true when the child died
-    // by SIGKILL.
     bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds)
     {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (killAfterStep > 0)
-                setSafeUpdateStepHook([killAfterStep](SafeUpdateStep s) {
-                    if (int(s) == killAfterStep)
-                        ::raise(SIGKILL);
-                });
-            const qint16 r = Save_Multi_Data_File(readings());
-            ::_exit(r == -1 ? 0 : 1);
-        }
-        if (killAfterMicroseconds >= 0) {
-            ::usleep(useconds_t(killAfterMicroseconds));
-            ::kill(pid, SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) {
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "a save that was not killed succeeds";
-        }
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return saveInKilledChild([this] { return Save_Multi_Data_File(readings()) == -1; }, killAfterStep, killAfterMicroseconds);
     }
 
     // Every row of the data file: its issue time, with its check values verified.
@@ -150,16 +126,10 @@ TEST_P(MultiCrash, KilledAfterEveryStepOfTheUpdate)
 
 TEST_P(MultiCrash, KilledAtRandomMoments)
 {
-    // The length of one save in this build, to spread the kill times over it.
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_FALSE(saveInChild(0, -1));
-    const qint64 saveMicroseconds = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    const auto moments = randomKillMoments([this] { return Save_Multi_Data_File(readings()) == -1; }, 12);
     restore();
-    auto* random = QRandomGenerator::global();
     int killed = 0;
-    for (int i = 0; i < 12; ++i) {
-        const qint64 when = qint64(random->bounded(double(saveMicroseconds)));
+    for (qint64 when : moments) {
         killed += saveInChild(0, when) ? 1 : 0;
         expectConsistentAndRecoverable("killed after " + std::to_string(when) + " us");
         restore();

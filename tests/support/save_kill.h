@@ -1,0 +1,63 @@
+// Saves killed in a child process, as a power cut or a crash would stop them: after a chosen
+// step of the data file's update, or at a moment within the save.
+#pragma once
+
+#include "datafiles/safe_update.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kalvix::test {
+
+// Runs save (true when it saved) in a child that dies by SIGKILL after the update's step
+// killAfterStep (0: after none) or killAfterMicroseconds from its start (negative: never).
+// True when the child died by SIGKILL; a child that was not killed must have saved, when
+// mustSave.
+inline bool saveInKilledChild(const std::function<bool()>& save, int killAfterStep, qint64 killAfterMicroseconds,
+                              bool mustSave = true)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (killAfterStep > 0)
+            setSafeUpdateStepHook([killAfterStep](SafeUpdateStep s) {
+                if (int(s) == killAfterStep)
+                    ::raise(SIGKILL);
+            });
+        ::_exit(save() ? 0 : 1);
+    }
+    if (killAfterMicroseconds >= 0) {
+        ::usleep(useconds_t(killAfterMicroseconds));
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (mustSave && WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "a save that was not killed succeeds";
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// count moments spread at random over one whole save, timed in a child that is not killed
+// (the caller restores what that save changed).
+inline std::vector<qint64> randomKillMoments(const std::function<bool()>& save, int count, bool mustSave = true)
+{
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(saveInKilledChild(save, 0, -1, mustSave));
+    const qint64 saveMicroseconds = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    std::vector<qint64> moments;
+    for (int i = 0; i < count; ++i)
+        moments.push_back(qint64(QRandomGenerator::global()->bounded(double(saveMicroseconds))));
+    return moments;
+}
+
+} // namespace kalvix::test
