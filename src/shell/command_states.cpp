@@ -249,8 +249,35 @@ std::vector<CommandSetting> Command_State_Settings(CommandState state, const Com
 void setCommandHost(CommandHost* host) { g_host = host; }
 CommandHost* commandHost() { return g_host; }
 
-std::optional<CommandState> Choose_Command_State(CommandHost& host, const QString& name, bool closing,
-                                                 bool onlyIfLoaded)
+namespace {
+
+bool anyLockingWindowOpen(const CommandHost& host, const QString& except = QString())
+{
+    for (const char* name : kLockingWindows)
+        if (except != QLatin1String(name) && host.isFormLoaded(QLatin1String(name)))
+            return true;
+    return false;
+}
+
+// The state of the windows open besides `except`: a locking window, else the report,
+// multi-channel or overlay graph, else the idle state.
+CommandState stateOfOpenWindows(const CommandHost& host, const QString& except = QString())
+{
+    const auto open = [&](const char* name) {
+        return except != QLatin1String(name) && host.isFormLoaded(QLatin1String(name));
+    };
+    if (anyLockingWindowOpen(host, except))
+        return CommandState::Locked;
+    if (open("frmGraphRpt"))
+        return CommandState::ReportGraph;
+    if (open("frmNewGraph"))
+        return CommandState::MultiChannel;
+    if (open("frmOverlayGraph"))
+        return CommandState::Overlay;
+    return CommandState::Idle;
+}
+
+std::optional<CommandState> chooseByName(CommandHost& host, const QString& name, bool closing, bool onlyIfLoaded)
 {
     if (onlyIfLoaded && !host.isFormLoaded(name))
         return std::nullopt;
@@ -297,6 +324,20 @@ std::optional<CommandState> Choose_Command_State(CommandHost& host, const QStrin
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<CommandState> Choose_Command_State(CommandHost& host, const QString& name, bool closing,
+                                                 bool onlyIfLoaded)
+{
+    std::optional<CommandState> state = chooseByName(host, name, closing, onlyIfLoaded);
+    // A window that goes while others stay (Open Record closing behind the graph it opened, the
+    // overlay closing over a multi-channel graph) leaves the commands to those that stay, not
+    // idle commands that would act behind them.
+    if (closing && state == CommandState::Idle)
+        state = stateOfOpenWindows(host, name);
+    return state;
+}
+
 namespace {
 
 void applyState(CommandHost& host, CommandState state)
@@ -312,14 +353,6 @@ void applyState(CommandHost& host, CommandState state)
         host.applyCommand(s);
     if (state == CommandState::ReportGraphAfterOptions)
         host.maximiseForm(QStringLiteral("frmGraphRpt"));
-}
-
-bool anyLockingWindowOpen(const CommandHost& host)
-{
-    for (const char* name : kLockingWindows)
-        if (host.isFormLoaded(QLatin1String(name)))
-            return true;
-    return false;
 }
 
 // Whether the window a state was set for is still open (the idle states need none).
@@ -362,16 +395,7 @@ void Restore_Main_Commands(CommandHost& host)
 {
     if (!g_lastState || stateStillHeld(host, *g_lastState))
         return;
-    if (anyLockingWindowOpen(host))
-        applyState(host, CommandState::Locked);
-    else if (host.isFormLoaded(QStringLiteral("frmGraphRpt")))
-        applyState(host, CommandState::ReportGraph);
-    else if (host.isFormLoaded(QStringLiteral("frmNewGraph")))
-        applyState(host, CommandState::MultiChannel);
-    else if (host.isFormLoaded(QStringLiteral("frmOverlayGraph")))
-        applyState(host, CommandState::Overlay);
-    else
-        applyState(host, CommandState::Idle);
+    applyState(host, stateOfOpenWindows(host));
 }
 
 void Set_Main_Commands(const QString& name, bool closing, bool onlyIfLoaded)

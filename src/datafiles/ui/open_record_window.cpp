@@ -401,14 +401,9 @@ void OpenRecordWindow::openMarked()
     const OpenOutcome outcome = router() ? router()(records) : Open_Records(records);
     m_open->setEnabled(true);
     m_cancel->setEnabled(true);
+    // The graph shows before this window closes; the close leaves the commands to the graph.
     if (outcome == OpenOutcome::Opened || outcome == OpenOutcome::Refused)
         close();
-    if (outcome == OpenOutcome::Opened) {
-        // The graph showed before this window closed, and the close put the commands back to
-        // idle: the graph's own commands (print, export, e-mail) come back as after a read.
-        for (const char* graph : {"frmGraphRpt", "frmNewGraph", "frmOverlayGraph"})
-            Set_Main_Commands(QLatin1String(graph), false, true);
-    }
 }
 
 int OpenRecordWindow::twipsToPixels(int twips) const { return twips * qMax(1, logicalDpiX()) / 1440; }
