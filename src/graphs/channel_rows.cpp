@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kalvix::graphs {
 
@@ -360,11 +361,18 @@ void recalculateRow(QStringList& row, const Graph_Information& channel, const Ra
     const qint32 type = channel.InputType;
     const bool measured = type == 4 || type == 6 || type == 7 || type == 8 || type == 9 || type == 99 || type == 100;
     const int d = measured ? 2 : 6;
+    // Readings are singles: six decimals of a scaled value are mostly the single's noise
+    // (15.000001 for 15), so no more digits than a single holds (6 significant) are shown.
+    const auto cell = [d](double v) {
+        const double magnitude = std::abs(v);
+        const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
+        return rowNumber(v, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, d));
+    };
     const bool empty = stats.count == 0;
-    row[kColMax] = empty ? na : rowNumber(stats.max, d);
-    row[kColMin] = empty ? na : rowNumber(stats.min, d);
-    row[kColMean] = empty ? na : rowNumber(stats.mean, d);
-    row[kColDeviation] = empty ? na : rowNumber(std::abs(stats.max - stats.min), d);
+    row[kColMax] = empty ? na : cell(stats.max);
+    row[kColMin] = empty ? na : cell(stats.min);
+    row[kColMean] = empty ? na : cell(stats.mean);
+    row[kColDeviation] = empty ? na : cell(std::abs(stats.max - stats.min));
     const bool temperatureRow =
         type == 6 || type == 7 || type == 100 || ((type == 4 || type == 9) && channel.lin != 12);
     if (!measured || !temperatureRow) {

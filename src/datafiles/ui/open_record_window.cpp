@@ -140,7 +140,10 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
     for (int c = 1; c < m_folderModel->columnCount(); ++c)
         m_folders->hideColumn(c);
     m_folders->setHeaderHidden(true);
-    m_folders->setMinimumWidth(260);
+    // A deep folder's name is not cut: the column is as wide as the names and scrolls sideways.
+    m_folders->header()->setStretchLastSection(false);
+    m_folders->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_folders->setMinimumWidth(360);
     auto* locationLayout = new QVBoxLayout(location);
     locationLayout->addWidget(m_folders);
 

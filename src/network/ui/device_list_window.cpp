@@ -248,11 +248,21 @@ void frmUSB_MAP::applyColumnWidths()
     if (columns == 0)
         return;
     const int w = int(std::lround(double(m_list->viewport()->width()) / (columns + 1)));
-    m_list->setColumnWidth(0, int(1.5 * w));
+    // A share of the width, but never less than the column's texts need ("1001 [Overwritten]",
+    // a longer state in another language): the list scrolls sideways rather than cut them.
+    const QFontMetrics fm(m_list->font());
+    const auto fit = [&](int c, int share) {
+        int need = m_list->header()->sectionSizeHint(c);
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+            need = std::max(need, fm.horizontalAdvance(m_list->topLevelItem(i)->text(c)) + 16
+                                      + (c == 0 ? std::max(16, m_list->iconSize().width()) + m_list->indentation() : 0));
+        m_list->setColumnWidth(c, std::max(share, need));
+    };
+    fit(0, int(1.5 * w));
     if (columns >= 4) {
         for (int c = 1; c < columns - 1; ++c)
-            m_list->setColumnWidth(c, w);
-        m_list->setColumnWidth(columns - 1, int(1.5 * w));
+            fit(c, w);
+        fit(columns - 1, int(1.5 * w));
     }
 }
 
