@@ -148,7 +148,9 @@ TEST_F(FormStringsTest, NewerMessagesInEveryLanguageWithTheEnglishForAnOlderFile
         const char* german;
     };
     const Added added[] = {{"MESSAGES", "URL_ERROR", "Error Opening URL", "Fehler beim Öffnen der URL"},
-                           {"MULTI_GRAPH", "CAPTION", "Multi-channel graph", "Mehrkanaldiagramm"}};
+                           {"MULTI_GRAPH", "CAPTION", "Multi-channel graph", "Mehrkanaldiagramm"},
+                           {"KALVIX_CONFIG", "MKT_TITLE", "Mean Kinetic Temperature", "Mittlere kinetische Temperatur"},
+                           {"KALVIX_CONFIG", "CALCULATIONS", "Calculations", "Berechnungen"}};
     for (const Added& a : added) {
         for (const Case& c : cases) {
             setCurrentLanguageOffset(c.language);
