@@ -79,6 +79,15 @@ QString rowNumber(double value, int decimals)
     return text;
 }
 
+QString singleRowNumber(double value, int decimals)
+{
+    // Six decimals of a scaled single are mostly its noise (15.000001 for 15).
+    const double magnitude = std::abs(value);
+    const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
+    const int d = decimals < 0 ? 10 : decimals;
+    return rowNumber(value, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, d));
+}
+
 QString pointerText(float value)
 {
     if (!std::isfinite(value))
@@ -361,13 +370,7 @@ void recalculateRow(QStringList& row, const Graph_Information& channel, const Ra
     const qint32 type = channel.InputType;
     const bool measured = type == 4 || type == 6 || type == 7 || type == 8 || type == 9 || type == 99 || type == 100;
     const int d = measured ? 2 : 6;
-    // Readings are singles: six decimals of a scaled value are mostly the single's noise
-    // (15.000001 for 15), so no more digits than a single holds (6 significant) are shown.
-    const auto cell = [d](double v) {
-        const double magnitude = std::abs(v);
-        const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-        return rowNumber(v, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, d));
-    };
+    const auto cell = [d](double v) { return singleRowNumber(v, d); };
     const bool empty = stats.count == 0;
     row[kColMax] = empty ? na : cell(stats.max);
     row[kColMin] = empty ? na : cell(stats.min);
