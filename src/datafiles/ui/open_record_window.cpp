@@ -421,8 +421,9 @@ void OpenRecordWindow::applyColumnWidths()
                                .toString()
                                .toInt(&ok);
         m_storedWidth[c] = ok;
+        // A width kept from another interface language never cuts this language's heading.
         if (ok)
-            m_list->setColumnWidth(c, qMax(1, twipsToPixels(stored)));
+            m_list->setColumnWidth(c, qMax(m_list->horizontalHeader()->sectionSizeHint(c), twipsToPixels(stored)));
     }
     fitColumnsToContent();
     m_widthsApplied = true;
