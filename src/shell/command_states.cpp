@@ -201,8 +201,10 @@ std::vector<Row> rowsOf(CommandState state, const CommandFacts& f)
             {QStringLiteral("mnuPrint_Graph"), DH},
             {QStringLiteral("mnuPrint_Whole_Table"), DH},
             {QStringLiteral("mnuPrint_Selected_Table"), DH},
-            {QStringLiteral("mnuEmail_Graph"), E},
-            {QStringLiteral("mnuPaste_To_Clipboard"), E},
+            // Shown as well on the multi-channel graph, whose picture they send or copy (idle hides
+            // them, and an item that is on but hidden cannot be used).
+            {QStringLiteral("mnuEmail_Graph"), overlay ? E : ES},
+            {QStringLiteral("mnuPaste_To_Clipboard"), overlay ? E : ES},
             {QStringLiteral("mnuTag_Commands_Top_Level"), D},
             {QStringLiteral("mnuRead_Tag"), D},
             {QStringLiteral("mnuIssue_Tag"), D},

@@ -275,6 +275,11 @@ void expectMultiChannelCommands(const test::AppProgram& p)
     EXPECT_FALSE(p.enabled(QStringLiteral("mnuTag_Commands_Top_Level")));
     EXPECT_FALSE(p.enabled(QStringLiteral("Toolbar1.Button8")));
     EXPECT_TRUE(p.enabled(QStringLiteral("mnuClose_Tag_Graph")));
+    // Its picture can be e-mailed and copied from the File menu.
+    for (const char* item : {"mnuEmail_Graph", "mnuPaste_To_Clipboard"}) {
+        EXPECT_TRUE(p.enabled(QLatin1String(item))) << item;
+        EXPECT_TRUE(p.item(item)->isVisible()) << item;
+    }
 }
 
 TEST_F(LeavingWindows, TheCommandsFitTheGraphsLeftOpenAfterOpenRecordAndTheOverlayClose)

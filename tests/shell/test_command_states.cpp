@@ -164,11 +164,11 @@ const StateCase kStateCases[] = {
     // A window that goes while a graph stays gives the commands to that graph, not to idle.
     {"open record closed behind the multi-channel graph it opened", "frmOpen_tag_file", true, true,
      "frmOpen_tag_file frmNewGraph", 11, false, true, true, false,
-     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard", "mnuClose_Tag_Graph"},
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard", "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"overlay closed over a multi-channel graph of a download", "frmOverlayGraph", true, true,
      "frmOverlayGraph frmNewGraph", 11, false, false, true, false,
      "mnuClose_Tag_Graph mnuSave_Graph_File mnuEmail_Graph mnuPaste_To_Clipboard frmNewGraph.ButtonBar1.Item2",
-     "mnuClose_Tag_Graph"},
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"network configuration closed with the device list still open", "frmNew_Config", true, true,
      "frmNew_Config frmUSB_MAP", 18, false, false, true, true,
      "frmQM460 Toolbar1 B9 mnuFile_Top_Level mnuBlank_1 mnuBlank_3 mnuBlank_10 mnuBlank_42 mnuOptions_Top_Level "
@@ -233,10 +233,10 @@ const StateCase kStateCases[] = {
      "mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard mnuShow_Table "
      "mnuGraph_Info mnuShow_Process_Logger_electrical"},
     {"multi-channel graph of a file", "frmNewGraph", false, true, "frmNewGraph", 11, false, true, true, false,
-     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard", "mnuClose_Tag_Graph"},
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard", "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"multi-channel graph of a download", "frmNewGraph", false, true, "frmNewGraph", 11, false, false, true, false,
      "mnuClose_Tag_Graph mnuSave_Graph_File mnuEmail_Graph mnuPaste_To_Clipboard frmNewGraph.ButtonBar1.Item2",
-     "mnuClose_Tag_Graph"},
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"overlay graph saves whatever the source", "frmOverlayGraph", false, true, "frmOverlayGraph", 11, false, true,
      true, false,
      "mnuClose_Tag_Graph mnuSave_Graph_File mnuEmail_Graph mnuPaste_To_Clipboard frmOverlayGraph.ButtonBar1.Item2",
