@@ -170,7 +170,9 @@ std::vector<Row> rowsOf(CommandState state, const CommandFacts& f)
         return {
             {B(1), D}, {B(2), SaveD_E}, {B(3), D}, {B(4), D}, {B(5), D}, {B(6), E}, {B(7), D},
             {QStringLiteral("mnuOpen_Tag_File"), DH},
-            {QStringLiteral("mnuClose_Tag_Graph"), E},
+            // Shown too: idle hides it, and the graph is closed from there (or by F8, which a
+            // hidden item does not take).
+            {QStringLiteral("mnuClose_Tag_Graph"), ES},
             {QStringLiteral("mnuSave_Graph_File"), SaveDH_ES},
             {QStringLiteral("mnu_Export_File"), ES},
             {QStringLiteral("mnuPrint_Graph"), ES},

@@ -217,20 +217,20 @@ const StateCase kStateCases[] = {
      "B2 B6 mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
      "mnuPaste_To_Clipboard mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor "
      "mnuShow_Process_Logger_electrical",
-     "mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
+     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor mnuShow_Process_Logger_electrical"},
     {"stored download's report graph opening", "frmGraphRpt", false, true, "frmGraphRpt", 1, true, false, false,
      false,
      "B6 mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
      "mnuPaste_To_Clipboard mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor "
      "mnuShow_Process_Logger_electrical",
-     "mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
+     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor mnuShow_Process_Logger_electrical",
      true},
     {"opened report graph opening", "frmGraphRpt", false, true, "frmGraphRpt", 1, true, true, false, false,
      "B6 mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuShow_Process_Logger_electrical",
-     "mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard mnuShow_Table "
+     "mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard mnuShow_Table "
      "mnuGraph_Info mnuShow_Process_Logger_electrical"},
     {"multi-channel graph of a file", "frmNewGraph", false, true, "frmNewGraph", 11, false, true, true, false,
      "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard", "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
