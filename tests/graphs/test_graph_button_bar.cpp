@@ -166,7 +166,8 @@ TEST(GraphLanguageTexts, TheOverlayInstructionsKeepALongTranslationWhole)
     setCurrentLanguageOffset(kLanguageEnglish);
     QDir().mkpath(Language_Folder());
     const QString longText = QString(300, QLatin1Char('x')) + QStringLiteral(" end");
-    Write_Ini_String(Language_Ini_Path(), QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("INSTRUCTION_TEXT"), longText);
+    Write_Ini_String(Language_Ini_Path(), QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("INSTRUCTION_TEXT"),
+                     longText);
     Write_Ini_String(Language_Ini_Path(), QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("INSTRUCTIONS"), longText);
     const LanguageTexts texts = currentLanguageTexts();
     EXPECT_EQ(texts(QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("INSTRUCTION_TEXT")), longText);

@@ -164,7 +164,8 @@ const StateCase kStateCases[] = {
     // A window that goes while a graph stays gives the commands to that graph, not to idle.
     {"open record closed behind the multi-channel graph it opened", "frmOpen_tag_file", true, true,
      "frmOpen_tag_file frmNewGraph", 11, false, true, true, false,
-     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard", "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard",
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"overlay closed over a multi-channel graph of a download", "frmOverlayGraph", true, true,
      "frmOverlayGraph frmNewGraph", 11, false, false, true, false,
      "mnuClose_Tag_Graph mnuSave_Graph_File mnuEmail_Graph mnuPaste_To_Clipboard frmNewGraph.ButtonBar1.Item2",
@@ -217,23 +218,27 @@ const StateCase kStateCases[] = {
      "B2 B6 mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
      "mnuPaste_To_Clipboard mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor "
      "mnuShow_Process_Logger_electrical",
-     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
+     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table "
+     "mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor mnuShow_Process_Logger_electrical"},
     {"stored download's report graph opening", "frmGraphRpt", false, true, "frmGraphRpt", 1, true, false, false,
      false,
      "B6 mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
      "mnuPaste_To_Clipboard mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor "
      "mnuShow_Process_Logger_electrical",
-     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
+     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table "
+     "mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor mnuShow_Process_Logger_electrical",
      true},
     {"opened report graph opening", "frmGraphRpt", false, true, "frmGraphRpt", 1, true, true, false, false,
      "B6 mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuShow_Process_Logger_electrical",
-     "mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard mnuShow_Table "
+     "mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
+     "mnuPaste_To_Clipboard mnuShow_Table "
      "mnuGraph_Info mnuShow_Process_Logger_electrical"},
     {"multi-channel graph of a file", "frmNewGraph", false, true, "frmNewGraph", 11, false, true, true, false,
-     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard", "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard",
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"multi-channel graph of a download", "frmNewGraph", false, true, "frmNewGraph", 11, false, false, true, false,
      "mnuClose_Tag_Graph mnuSave_Graph_File mnuEmail_Graph mnuPaste_To_Clipboard frmNewGraph.ButtonBar1.Item2",
      "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},

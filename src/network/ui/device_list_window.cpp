@@ -247,9 +247,9 @@ void frmUSB_MAP::fitColumn(int column, int share)
 {
     const QFontMetrics fm(m_list->font());
     int need = m_list->header()->sectionSizeHint(column);
+    const int icon = column == 0 ? std::max(16, m_list->iconSize().width()) + m_list->indentation() : 0;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        need = std::max(need, fm.horizontalAdvance(m_list->topLevelItem(i)->text(column)) + 16
-                                  + (column == 0 ? std::max(16, m_list->iconSize().width()) + m_list->indentation() : 0));
+        need = std::max(need, fm.horizontalAdvance(m_list->topLevelItem(i)->text(column)) + 16 + icon);
     m_list->setColumnWidth(column, std::max(share, need));
 }
 
