@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <limits>
 
 namespace kalvix::graphs {
 
@@ -78,6 +79,15 @@ QString rowNumber(double value, int decimals)
             text.chop(point.size());
     }
     return text;
+}
+
+QString singleRowNumber(double value, int decimals)
+{
+    // Six decimals of a scaled single are mostly its noise (15.000001 for 15).
+    const double magnitude = std::abs(value);
+    const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
+    const int d = decimals < 0 ? 10 : decimals;
+    return rowNumber(value, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, d));
 }
 
 QString pointerText(float value)
@@ -415,11 +425,12 @@ void recalculateRow(QStringList& row, const Graph_Information& channel, const Ra
     const qint32 type = channel.InputType;
     const bool measured = type == 4 || type == 6 || type == 7 || type == 8 || type == 9 || type == 99 || type == 100;
     const int d = measured ? 2 : 6;
+    const auto cell = [d](double v) { return singleRowNumber(v, d); };
     const bool empty = stats.count == 0;
-    row[kColMax] = empty ? na : rowNumber(stats.max, d);
-    row[kColMin] = empty ? na : rowNumber(stats.min, d);
-    row[kColMean] = empty ? na : rowNumber(stats.mean, d);
-    row[kColDeviation] = empty ? na : rowNumber(std::abs(stats.max - stats.min), d);
+    row[kColMax] = empty ? na : cell(stats.max);
+    row[kColMin] = empty ? na : cell(stats.min);
+    row[kColMean] = empty ? na : cell(stats.mean);
+    row[kColDeviation] = empty ? na : cell(std::abs(stats.max - stats.min));
     const bool temperatureRow =
         type == 6 || type == 7 || type == 100 || ((type == 4 || type == 9) && channel.lin != 12);
     if (!measured || !temperatureRow) {

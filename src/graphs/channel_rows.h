@@ -35,6 +35,9 @@ enum TreeColumn {
 // A value rounded to `decimals` (halves to the even digit; -1: all the digits of a single)
 // as its shortest text in the locale's number format (21.50 -> "21.5", 20.00 -> "20").
 QString rowNumber(double value, int decimals);
+// rowNumber of a value kept as a single: no more digits than a single holds (6 significant),
+// so that its noise does not show.
+QString singleRowNumber(double value, int decimals);
 // The value at the mouse pointer (already rounded to 5 decimals) as the text of the single it is
 // kept in, for every channel alike: at most 7 significant digits, so 61.86537 and 7.17 keep
 // their digits and 212.12347 shows as 212.1235.

@@ -62,7 +62,12 @@ int ButtonBar::itemNumber(GraphCommand command, int channel) const
 
 LanguageTexts currentLanguageTexts()
 {
-    return [](const QString& section, const QString& key) { return Language_Text(section, key); };
+    return [](const QString& section, const QString& key) {
+        // The overlay's instructions are read through a longer buffer than the other texts:
+        // a translation longer than 254 characters would lose its end.
+        const bool longText = section == QLatin1String("OVERLAY_GRAPH") && key == QLatin1String("INSTRUCTION_TEXT");
+        return Language_Text(section, key, longText ? 1024 : 255);
+    };
 }
 
 int lineThicknessIcon(int lineType)

@@ -170,7 +170,9 @@ std::vector<Row> rowsOf(CommandState state, const CommandFacts& f)
         return {
             {B(1), D}, {B(2), SaveD_E}, {B(3), D}, {B(4), D}, {B(5), D}, {B(6), E}, {B(7), D},
             {QStringLiteral("mnuOpen_Tag_File"), DH},
-            {QStringLiteral("mnuClose_Tag_Graph"), E},
+            // Shown too: idle hides it, and the graph is closed from there (or by F8, which a
+            // hidden item does not take).
+            {QStringLiteral("mnuClose_Tag_Graph"), ES},
             {QStringLiteral("mnuSave_Graph_File"), SaveDH_ES},
             {QStringLiteral("mnu_Export_File"), ES},
             {QStringLiteral("mnuPrint_Graph"), ES},
@@ -201,8 +203,10 @@ std::vector<Row> rowsOf(CommandState state, const CommandFacts& f)
             {QStringLiteral("mnuPrint_Graph"), DH},
             {QStringLiteral("mnuPrint_Whole_Table"), DH},
             {QStringLiteral("mnuPrint_Selected_Table"), DH},
-            {QStringLiteral("mnuEmail_Graph"), E},
-            {QStringLiteral("mnuPaste_To_Clipboard"), E},
+            // Shown as well on the multi-channel graph, whose picture they send or copy (idle hides
+            // them, and an item that is on but hidden cannot be used).
+            {QStringLiteral("mnuEmail_Graph"), overlay ? E : ES},
+            {QStringLiteral("mnuPaste_To_Clipboard"), overlay ? E : ES},
             {QStringLiteral("mnuTag_Commands_Top_Level"), D},
             {QStringLiteral("mnuRead_Tag"), D},
             {QStringLiteral("mnuIssue_Tag"), D},
@@ -249,8 +253,35 @@ std::vector<CommandSetting> Command_State_Settings(CommandState state, const Com
 void setCommandHost(CommandHost* host) { g_host = host; }
 CommandHost* commandHost() { return g_host; }
 
-std::optional<CommandState> Choose_Command_State(CommandHost& host, const QString& name, bool closing,
-                                                 bool onlyIfLoaded)
+namespace {
+
+bool anyLockingWindowOpen(const CommandHost& host, const QString& except = QString())
+{
+    for (const char* name : kLockingWindows)
+        if (except != QLatin1String(name) && host.isFormLoaded(QLatin1String(name)))
+            return true;
+    return false;
+}
+
+// The state of the windows open besides `except`: a locking window, else the report,
+// multi-channel or overlay graph, else the idle state.
+CommandState stateOfOpenWindows(const CommandHost& host, const QString& except = QString())
+{
+    const auto open = [&](const char* name) {
+        return except != QLatin1String(name) && host.isFormLoaded(QLatin1String(name));
+    };
+    if (anyLockingWindowOpen(host, except))
+        return CommandState::Locked;
+    if (open("frmGraphRpt"))
+        return CommandState::ReportGraph;
+    if (open("frmNewGraph"))
+        return CommandState::MultiChannel;
+    if (open("frmOverlayGraph"))
+        return CommandState::Overlay;
+    return CommandState::Idle;
+}
+
+std::optional<CommandState> chooseByName(CommandHost& host, const QString& name, bool closing, bool onlyIfLoaded)
 {
     if (onlyIfLoaded && !host.isFormLoaded(name))
         return std::nullopt;
@@ -297,6 +328,20 @@ std::optional<CommandState> Choose_Command_State(CommandHost& host, const QStrin
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<CommandState> Choose_Command_State(CommandHost& host, const QString& name, bool closing,
+                                                 bool onlyIfLoaded)
+{
+    std::optional<CommandState> state = chooseByName(host, name, closing, onlyIfLoaded);
+    // A window that goes while others stay (Open Record closing behind the graph it opened, the
+    // overlay closing over a multi-channel graph) leaves the commands to those that stay, not
+    // idle commands that would act behind them.
+    if (closing && state == CommandState::Idle)
+        state = stateOfOpenWindows(host, name);
+    return state;
+}
+
 namespace {
 
 void applyState(CommandHost& host, CommandState state)
@@ -312,14 +357,6 @@ void applyState(CommandHost& host, CommandState state)
         host.applyCommand(s);
     if (state == CommandState::ReportGraphAfterOptions)
         host.maximiseForm(QStringLiteral("frmGraphRpt"));
-}
-
-bool anyLockingWindowOpen(const CommandHost& host)
-{
-    for (const char* name : kLockingWindows)
-        if (host.isFormLoaded(QLatin1String(name)))
-            return true;
-    return false;
 }
 
 // Whether the window a state was set for is still open (the idle states need none).
@@ -362,16 +399,7 @@ void Restore_Main_Commands(CommandHost& host)
 {
     if (!g_lastState || stateStillHeld(host, *g_lastState))
         return;
-    if (anyLockingWindowOpen(host))
-        applyState(host, CommandState::Locked);
-    else if (host.isFormLoaded(QStringLiteral("frmGraphRpt")))
-        applyState(host, CommandState::ReportGraph);
-    else if (host.isFormLoaded(QStringLiteral("frmNewGraph")))
-        applyState(host, CommandState::MultiChannel);
-    else if (host.isFormLoaded(QStringLiteral("frmOverlayGraph")))
-        applyState(host, CommandState::Overlay);
-    else
-        applyState(host, CommandState::Idle);
+    applyState(host, stateOfOpenWindows(host));
 }
 
 void Set_Main_Commands(const QString& name, bool closing, bool onlyIfLoaded)

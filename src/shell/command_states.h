@@ -7,8 +7,9 @@
 
 // Which main-window commands are enabled and shown while tool windows are open. Every tool
 // window reports its opening and closing to Set_Main_Commands, which holds the one table of
-// states; start-up uses it for the idle state. There is no stack: a closing window returns the
-// commands to the idle state unless another open window asks for something else.
+// states; start-up uses it for the idle state. There is no stack: a closing window that would
+// return the commands to the idle state gives them instead to the windows still open (a locking
+// window, else the report, multi-channel or overlay graph).
 namespace kalvix {
 
 // Control names that the states touch. Menu items use their own names (mnuRead_Tag ...);
@@ -77,6 +78,7 @@ void setCommandHost(CommandHost* host);
 CommandHost* commandHost();
 
 // The state a call leads to, or nothing. Unloads the report graph where the closing rules say so.
+// A closing window that leads to the idle state leads to the state of the windows still open.
 std::optional<CommandState> Choose_Command_State(CommandHost& host, const QString& name, bool closing,
                                                  bool onlyIfLoaded);
 

@@ -519,6 +519,9 @@ bool Read_Main_Config()
 bool Save_Config()
 {
     App_Config& c = appConfig();
+    // The settings folder may be gone since start-up (or never made on a fresh machine): the
+    // file's writes would all fail without it.
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
     Settings s;
     const char* M = "MAIN_CONFIG";
 

@@ -26,9 +26,11 @@ namespace kalvix {
 
 namespace {
 
+QString urlErrorText() { return Language_Text_Or("MESSAGES", "URL_ERROR", "Error Opening URL"); }
+
 QString noOpenerText(const QString& target)
 {
-    return QStringLiteral("Error Opening URL") + QStringLiteral("\n\n")
+    return urlErrorText() + QStringLiteral("\n\n")
            + Language_Text_Or("MESSAGES", "NO_OPENER", "No program on this computer opened:") + QLatin1Char('\n')
            + (target.contains(QLatin1String("://")) || target.startsWith(QLatin1String("mailto:")) ? target
                                                                                                 : QDir::toNativeSeparators(target));
@@ -425,7 +427,7 @@ bool Open_Url(const QString& target)
     else if (!t.isEmpty())
         url = QUrl::fromLocalFile(t);
     if (!url.isValid() || url.isEmpty()) {
-        showProgramMessage(QStringLiteral("Error Opening URL"), PromptIcon::Exclamation);
+        showProgramMessage(urlErrorText(), PromptIcon::Exclamation);
         return false;
     }
     if (!openWithDesktop(url, t)) {

@@ -6,10 +6,13 @@
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
+#include "datafiles/ui/open_record_window.h"
 #include "graphs/ui/new_graph_window.h"
+#include "graphs/ui/overlay_graph_window.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
+#include "shell/dispatcher.h"
 #include "shell/menu_commands.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -18,6 +21,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -241,6 +245,64 @@ TEST_F(LeavingWindows, AMultiChannelGraphThatFailsToLoadLeavesNoCommandLocked)
     pump();
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
     EXPECT_TRUE(p.window.mdiArea()->subWindowList().isEmpty());
+    expectIdle(p);
+}
+
+// The commands of a multi-channel graph: no toolbar, no Options, its own Close.
+void expectMultiChannelCommands(const test::AppProgram& p)
+{
+    EXPECT_TRUE(p.window.toolbar()->isHidden());
+    EXPECT_FALSE(p.enabled(QStringLiteral("mnuConfig")));
+    EXPECT_FALSE(p.enabled(QStringLiteral("mnuOpen_Tag_File")));
+    EXPECT_FALSE(p.enabled(QStringLiteral("mnuTag_Commands_Top_Level")));
+    EXPECT_FALSE(p.enabled(QStringLiteral("Toolbar1.Button8")));
+    EXPECT_TRUE(p.enabled(QStringLiteral("mnuClose_Tag_Graph")));
+    // Its picture can be e-mailed and copied from the File menu.
+    for (const char* item : {"mnuEmail_Graph", "mnuPaste_To_Clipboard"}) {
+        EXPECT_TRUE(p.enabled(QLatin1String(item))) << item;
+        EXPECT_TRUE(p.item(item)->isVisible()) << item;
+    }
+}
+
+TEST_F(LeavingWindows, TheCommandsFitTheGraphsLeftOpenAfterOpenRecordAndTheOverlayClose)
+{
+    const QString path = storeDownload();
+    appConfig().Default_File_Period = 120;   // months: the list reaches back to the record's mission
+    test::AppProgram p;
+    Set_Main_Commands(p.window, QStringLiteral("frmOpen_tag_file"), true, false);
+
+    // Open Record goes after the graph it opened has shown.
+    Do_Main_Action(1);
+    pump();
+    auto* open = qobject_cast<records::OpenRecordWindow*>(Find_Loaded_Form(QStringLiteral("frmOpen_tag_file")));
+    ASSERT_TRUE(open);
+    ASSERT_GE(open->list()->rowCount(), 1);
+    open->clickCell(0, 0);
+    open->openMarked();
+    pump();
+    ASSERT_TRUE(graphs::NewGraphWindow::instance()) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmOpen_tag_file")));
+    expectMultiChannelCommands(p);
+
+    // An overlay over it, then closed: the multi-channel graph keeps its commands.
+    const Download other = networkDownload(30);
+    makeCurrent(other);
+    ASSERT_EQ(multichannel::Save_Multi_Data_File(readings()), -1);
+    const QString otherPath = multichannel::multiDataFilePath(folder(), loggerType(other.dataSet),
+                                                              typeString(other.dataSet), serialNo(other.dataSet));
+    ASSERT_EQ(records::Open_Records({{path, 1}, {otherPath, 1}}), records::OpenOutcome::Opened);
+    pump();
+    auto* overlay = graphs::OverlayGraphWindow::instance();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    overlay->parentWidget()->close();
+    pump();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmOverlayGraph")));
+    expectMultiChannelCommands(p);
+
+    // The last graph gone: idle.
+    graphs::NewGraphWindow::instance()->parentWidget()->close();
+    pump();
     expectIdle(p);
 }
 

@@ -269,6 +269,9 @@ TEST_F(ReportCommands, ARecordOpenedFromOpenRecordKeepsTheGraphCommands)
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmOpen_tag_file")));
     for (const char* item : {"mnuPrint_Graph", "mnu_Export_File", "mnuEmail_Graph", "mnuShow_Table"})
         EXPECT_TRUE(p.enabled(QLatin1String(item))) << item;
+    // The graph can be closed from the File menu.
+    EXPECT_TRUE(p.enabled(QStringLiteral("mnuClose_Tag_Graph")));
+    EXPECT_TRUE(p.item("mnuClose_Tag_Graph")->isVisible());
     EXPECT_TRUE(p.enabled(Toolbar_Button_Control(6)));
     EXPECT_FALSE(p.enabled(QStringLiteral("mnuSave_Graph_File")));
 }

@@ -4,6 +4,7 @@
 #include "datafiles/multi/multi_fixture.h"
 #include "graphs/ui/new_graph_window.h"
 #include "output/pdf_report_file.h"
+#include "platform/ui/chart/plot_widget.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/dispatcher.h"
@@ -69,6 +70,43 @@ TEST_F(ReportWiring, EnhancedPrintOfTheGraphWindowWritesItsReport)
     const QString firstRow = w->document().treeRows().front().columns.value(0).trimmed();
     EXPECT_TRUE(pdf->text(0).contains(firstRow)) << firstRow.toStdString();
     EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(ReportWiring, TheMeasureTableAndBothCursorLabelsPrintWhole)
+{
+    Program p;
+    const Download d = networkDownload(600);
+    makeCurrent(d);
+    // Channel names as long as users give them: the table is wider than the page's plot.
+    auto& info = graphInfo(Logger_Collection().item(1));
+    for (int n = 1; n <= info.count(); ++n)
+        info.item(n).Descriptor = QStringLiteral("Cold room %1 air").arg(n);
+    Trace_Data() = {d.trace};
+    appConfig().Data_From_File = false;
+    ASSERT_TRUE(graphs::Show_New_Graph());
+    auto* w = graphs::NewGraphWindow::instance();
+    ASSERT_NE(w, nullptr);
+    w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::Measure))->click();
+    const chart::TableAnnotation table = w->plot()->model().table;
+    ASSERT_TRUE(table.shown);
+    w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::EnhancedPrint))->click();
+    pump();
+
+    const QString path = output::PDF_Prints_Folder() + QLatin1Char('/')
+                         + output::PDF_Report_File_Name(18, serialNo(d.dataSet), clock.now());
+    auto pdf = test::PdfReadBack::open(path);
+    ASSERT_TRUE(pdf) << path.toStdString();
+    QStringList words;
+    for (const test::PdfWord& word : pdf->words(0))
+        words << word.text;
+    // Every word of the table's texts (cursor times, channel names, the difference) is printed
+    // whole, not cut short with an ellipsis; T2 is printed by its line as well as in the table.
+    for (int r = 0; r < table.rows; ++r)
+        for (int c = 0; c < table.columns; ++c)
+            for (const QString& word : table.cell(r, c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                EXPECT_TRUE(words.contains(word)) << r << "," << c << " " << word.toStdString();
+    EXPECT_GE(words.count(QStringLiteral("T2")), 2);
+    EXPECT_GE(words.count(QStringLiteral("T1")), 2);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/options/options_window.h"
 #include "support/scripted_prompts.h"
 #include "support/serial_sim/pty_logger_server.h"
 #include "support/temp_data_root.h"
@@ -32,6 +33,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QLineEdit>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,23 @@ TEST_F(AppWiring, QtsOwnButtonsSpeakTheLanguageTheSettingsChoose)
         EXPECT_EQ(buttonText(QMessageBox::Cancel), QLatin1String(c.cancel));
         EXPECT_EQ(buttonText(QMessageBox::Yes), QLatin1String(c.yes));
     }
+}
+
+TEST_F(AppWiring, OptionsOkOnAFreshMachineMakesTheSettingsFolder)
+{
+    Program p;
+    appConfig().Reader_Family = 18;   // a reader without a serial port to choose
+    ASSERT_FALSE(QFileInfo::exists(QFileInfo(Main_Ini_Path()).absolutePath()));
+    Do_Main_Action(8);
+    auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    ASSERT_NE(options, nullptr) << prompts.messageTexts().join('|').toStdString();
+    options->txtCompany_Name->setText(QStringLiteral("Cold Store 2"));
+    options->okClicked();
+    pumpDeletes();
+    EXPECT_TRUE(prompts.messageTexts().isEmpty()) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmConfig")));
+    EXPECT_EQ(Read_Ini_String(Main_Ini_Path(), QStringLiteral("MAIN_CONFIG"), QStringLiteral("COMPANY_NAME")),
+              QStringLiteral("Cold Store 2"));
 }
 
 TEST_F(AppWiring, MenuItemsReachTheirSubsystem)

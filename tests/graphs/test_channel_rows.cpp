@@ -282,6 +282,19 @@ TEST(ChannelRows, RecalculatedColumnsByInputType)
         EXPECT_EQ(row.mid(kColCursor, 7), c.columns) << c.type << "/" << c.lin;
         EXPECT_EQ(row[kColAlarm], QStringLiteral("True"));
     }
+    // A scaled input's singles: no more digits than a single holds, so its noise does not show.
+    {
+        RangeStats noisy;
+        noisy.count = 10;
+        noisy.max = double(85.0f);
+        noisy.min = double(15.000001f);
+        noisy.mean = 52.1454451;
+        Graph_Information g;
+        g.InputType = 2;
+        QStringList row(kTreeColumnCount);
+        recalculateRow(row, g, noisy, false, on);
+        EXPECT_EQ(row.mid(kColMax, 4), (QStringList{"85", "15", "52.1454", "70"}));
+    }
     // Outside the zoom: columns 3 to 8 "N/A", the calculation column kept.
     Graph_Information g;
     g.InputType = 100;

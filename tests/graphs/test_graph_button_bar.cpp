@@ -1,7 +1,9 @@
 #include "graphs/graph_button_bar.h"
 
 #include "platform/profile/ini_file.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "support/temp_data_root.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,4 +158,19 @@ TEST(LineThickness, SettingsOfEachGraphAndTheZeroWrittenBack)
     EXPECT_EQ(Read_Ini_String(ini, QStringLiteral("MULTI_GRAPH"), QStringLiteral("LINE_THICKNESS")), QStringLiteral("7"));
     EXPECT_EQ(Overlay_Line_Thickness_Setting(), 10);
     QFile::remove(ini);
+}
+
+TEST(GraphLanguageTexts, TheOverlayInstructionsKeepALongTranslationWhole)
+{
+    test::TempDataRoot root;
+    setCurrentLanguageOffset(kLanguageEnglish);
+    QDir().mkpath(Language_Folder());
+    const QString longText = QString(300, QLatin1Char('x')) + QStringLiteral(" end");
+    Write_Ini_String(Language_Ini_Path(), QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("INSTRUCTION_TEXT"),
+                     longText);
+    Write_Ini_String(Language_Ini_Path(), QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("INSTRUCTIONS"), longText);
+    const LanguageTexts texts = currentLanguageTexts();
+    EXPECT_EQ(texts(QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("INSTRUCTION_TEXT")), longText);
+    // Other texts keep the usual 254 characters.
+    EXPECT_EQ(texts(QStringLiteral("OVERLAY_GRAPH"), QStringLiteral("INSTRUCTIONS")).size(), 254);
 }

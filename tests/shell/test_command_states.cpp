@@ -161,6 +161,25 @@ const StateCase kStateCases[] = {
     {"overlay closed", "frmOverlayGraph", true, true, "frmOverlayGraph", 18, false, false, true, false,
      "frmQM460 Toolbar1 mnuTag_Commands_Top_Level B1 B5 B8 mnuQM9000_MAP mnuOpen_Tag_File mnuConfig",
      "Toolbar1 mnuOpen_Tag_File"},
+    // A window that goes while a graph stays gives the commands to that graph, not to idle.
+    {"open record closed behind the multi-channel graph it opened", "frmOpen_tag_file", true, true,
+     "frmOpen_tag_file frmNewGraph", 11, false, true, true, false,
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard",
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
+    {"overlay closed over a multi-channel graph of a download", "frmOverlayGraph", true, true,
+     "frmOverlayGraph frmNewGraph", 11, false, false, true, false,
+     "mnuClose_Tag_Graph mnuSave_Graph_File mnuEmail_Graph mnuPaste_To_Clipboard frmNewGraph.ButtonBar1.Item2",
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
+    {"network configuration closed with the device list still open", "frmNew_Config", true, true,
+     "frmNew_Config frmUSB_MAP", 18, false, false, true, true,
+     "frmQM460 Toolbar1 B9 mnuFile_Top_Level mnuBlank_1 mnuBlank_3 mnuBlank_10 mnuBlank_42 mnuOptions_Top_Level "
+     "mnuView_Top_Level mnuAbout frmNewGraph.ButtonBar1.Item2 frmOverlayGraph.ButtonBar1.Item2",
+     "frmQM460 Toolbar1 B1 B2 B3 B4 B5 B6 B7 B8 B9 mnuFile_Top_Level mnuClose_Tag_Graph mnuSave_Graph_File "
+     "mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuPrint_Selected_Table mnuEmail_Graph mnuPaste_To_Clipboard "
+     "mnuBlank_1 mnuBlank_3 mnuBlank_10 mnuBlank_42 mnuTag_Commands_Top_Level mnuRead_Tag mnuIssue_Tag mnuQM9000_MAP "
+     "mnuOptions_Top_Level mnuConfig mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuUnZoom_Graph "
+     "mnuChangeLogDescriptor mnuShow_Process_Logger_electrical mnuPOP_UNZOOM mnuAbout frmNewGraph.ButtonBar1.Item2 "
+     "frmOverlayGraph.ButtonBar1.Item2"},
     {"read closed over report graph", "frmRead_Tag", true, true, "frmRead_Tag frmGraphRpt", 1, true, false, true,
      false, "B8 mnuClose_Tag_Graph mnuConfig", ""},
     {"read closed over multi-channel graph", "frmRead_Tag", true, true, "frmRead_Tag frmNewGraph", 11, false, false,
@@ -199,26 +218,30 @@ const StateCase kStateCases[] = {
      "B2 B6 mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
      "mnuPaste_To_Clipboard mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor "
      "mnuShow_Process_Logger_electrical",
-     "mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
+     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table "
+     "mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor mnuShow_Process_Logger_electrical"},
     {"stored download's report graph opening", "frmGraphRpt", false, true, "frmGraphRpt", 1, true, false, false,
      false,
      "B6 mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
      "mnuPaste_To_Clipboard mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor "
      "mnuShow_Process_Logger_electrical",
-     "mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
+     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table "
+     "mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor mnuShow_Process_Logger_electrical",
      true},
     {"opened report graph opening", "frmGraphRpt", false, true, "frmGraphRpt", 1, true, true, false, false,
      "B6 mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
      "mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuShow_Process_Logger_electrical",
-     "mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard mnuShow_Table "
+     "mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
+     "mnuPaste_To_Clipboard mnuShow_Table "
      "mnuGraph_Info mnuShow_Process_Logger_electrical"},
     {"multi-channel graph of a file", "frmNewGraph", false, true, "frmNewGraph", 11, false, true, true, false,
-     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard", "mnuClose_Tag_Graph"},
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard",
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"multi-channel graph of a download", "frmNewGraph", false, true, "frmNewGraph", 11, false, false, true, false,
      "mnuClose_Tag_Graph mnuSave_Graph_File mnuEmail_Graph mnuPaste_To_Clipboard frmNewGraph.ButtonBar1.Item2",
-     "mnuClose_Tag_Graph"},
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"overlay graph saves whatever the source", "frmOverlayGraph", false, true, "frmOverlayGraph", 11, false, true,
      true, false,
      "mnuClose_Tag_Graph mnuSave_Graph_File mnuEmail_Graph mnuPaste_To_Clipboard frmOverlayGraph.ButtonBar1.Item2",

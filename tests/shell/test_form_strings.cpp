@@ -140,6 +140,30 @@ TEST_F(FormStringsTest, NewerMessagesInEveryLanguageWithTheEnglishForAnOlderFile
         EXPECT_EQ(Language_Text_Or("MESSAGES", "NO_PRINTER", "No printer installed"), QString::fromUtf8(c.expected))
             << c.language;
     }
+    // Texts of the windows that had none of their own: every language has them.
+    struct Added {
+        const char* section;
+        const char* key;
+        const char* english;
+        const char* german;
+    };
+    const Added added[] = {{"MESSAGES", "URL_ERROR", "Error Opening URL", "Fehler beim Öffnen der URL"},
+                           {"MULTI_GRAPH", "CAPTION", "Multi-channel graph", "Mehrkanaldiagramm"},
+                           {"KALVIX_CONFIG", "MKT_TITLE", "Mean Kinetic Temperature", "Mittlere kinetische Temperatur"},
+                           {"KALVIX_CONFIG", "CALCULATIONS", "Calculations", "Berechnungen"}};
+    for (const Added& a : added) {
+        for (const Case& c : cases) {
+            setCurrentLanguageOffset(c.language);
+            const QString text = Language_Text_Or(a.section, a.key, "");
+            EXPECT_FALSE(text.isEmpty()) << a.key << " " << c.language;
+            if (c.language == kLanguageEnglish)
+                EXPECT_EQ(text, QString::fromUtf8(a.english));
+            else if (c.language == kLanguageGerman)
+                EXPECT_EQ(text, QString::fromUtf8(a.german));
+            else
+                EXPECT_NE(text, QString::fromUtf8(a.english)) << a.key << " " << c.language;
+        }
+    }
     // A language file from before the text existed: the English text, not "?".
     setCurrentLanguageOffset(kLanguageGerman);
     Write_Ini_String(Language_Ini_Path(), QStringLiteral("MESSAGES"), QStringLiteral("NO_PRINTER"), QString());

@@ -132,7 +132,10 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
     for (int c = 1; c < m_folderModel->columnCount(); ++c)
         m_folders->hideColumn(c);
     m_folders->setHeaderHidden(true);
-    m_folders->setMinimumWidth(260);
+    // A deep folder's name is not cut: the column is as wide as the names and scrolls sideways.
+    m_folders->header()->setStretchLastSection(false);
+    m_folders->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_folders->setMinimumWidth(360);
     auto* locationLayout = new QVBoxLayout(location);
     locationLayout->addWidget(m_folders);
 
@@ -393,14 +396,9 @@ void OpenRecordWindow::openMarked()
     const OpenOutcome outcome = router() ? router()(records) : Open_Records(records);
     m_open->setEnabled(true);
     m_cancel->setEnabled(true);
+    // The graph shows before this window closes; the close leaves the commands to the graph.
     if (outcome == OpenOutcome::Opened || outcome == OpenOutcome::Refused)
         close();
-    if (outcome == OpenOutcome::Opened) {
-        // The graph showed before this window closed, and the close put the commands back to
-        // idle: the graph's own commands (print, export, e-mail) come back as after a read.
-        for (const char* graph : {"frmGraphRpt", "frmNewGraph", "frmOverlayGraph"})
-            Set_Main_Commands(QLatin1String(graph), false, true);
-    }
 }
 
 int OpenRecordWindow::twipsToPixels(int twips) const { return twips * qMax(1, logicalDpiX()) / 1440; }
@@ -415,8 +413,9 @@ void OpenRecordWindow::applyColumnWidths()
                                .toString()
                                .toInt(&ok);
         m_storedWidth[c] = ok;
+        // A width kept from another interface language never cuts this language's heading.
         if (ok)
-            m_list->setColumnWidth(c, qMax(1, twipsToPixels(stored)));
+            m_list->setColumnWidth(c, qMax(m_list->horizontalHeader()->sectionSizeHint(c), twipsToPixels(stored)));
     }
     fitColumnsToContent();
     m_widthsApplied = true;

@@ -16,7 +16,7 @@ const QString kDashes(15, QLatin1Char('-'));
 
 QString valueText(double v, int decimals)
 {
-    return std::isfinite(v) ? rowNumber(v, decimals) : QString();
+    return std::isfinite(v) ? singleRowNumber(v, decimals) : QString();
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "serial/byte_arrays.h"
 #include "shell/config.h"
 #include "shell/helpers/temperature.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 
 #include <QDateTime>
@@ -189,7 +190,16 @@ void GraphCursors::buildTable(bool fillValues)
         return QLocale().toString(at.date(), QLocale::ShortFormat) + QStringLiteral("   ") +
                at.time().toString(QStringLiteral("HH:mm:ss"));
     };
-    s.elapsedText = [](double t2, double t1) { return Format_Elapsed_Time(t2, t1); };
+    s.elapsedText = [](double t2, double t1) {
+        // The units in the interface language, as the rest of the table.
+        ElapsedUnitTexts units;
+        units.secs = resTextOr(1015, " Secs");
+        units.mins = resTextOr(1017, " Mins");
+        units.hours = resTextOr(1019, " Hours");
+        units.days = resTextOr(1021, " Days");
+        units.weeks = resTextOr(1023, " Weeks");
+        return Format_Elapsed_Time(t2, t1, units);
+    };
     m_results.resize(p.subsetCount());
     Construct_Table_Annotation(p.table, p.verticalLine(0).x, p.verticalLine(1).x, visible, m_results, s, fillValues);
     p.table.shown = m_measure;

@@ -450,7 +450,7 @@ bool editOneComment(NewGraphWindow& w, int axis, CommentEdit& e)
     const chart::ValueRange yr = m.yRange(std::clamp(axis, 0, std::max(0, m.axisCount() - 1)));
     QDialog d(&w);
     d.setObjectName(QStringLiteral("frmEditComment2"));
-    d.setWindowTitle(QStringLiteral("Comment"));
+    d.setWindowTitle(comments("COMMENT"));   // "Comment" in the interface language
     auto* text = new QLineEdit(e.text, &d);
     text->setObjectName(QStringLiteral("txtLegend"));
     widen(text, 32);

@@ -18,6 +18,7 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/types/app_config.h"
@@ -70,7 +71,7 @@ NewGraphWindow::NewGraphWindow(QWidget* parent) : QWidget(parent), m_plot(new ch
 {
     setObjectName(QStringLiteral("frmNewGraph"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Multi-channel graph"));
+    setWindowTitle(Language_Text_Or("MULTI_GRAPH", "CAPTION", "Multi-channel graph"));
     m_plot->setObjectName(QStringLiteral("Pesgo1"));
 
     m_barView = new GraphBarWidget;

@@ -17,6 +17,8 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -106,7 +108,9 @@ frmNew_Config::frmNew_Config(NetworkLoggerControl& control, QWidget* parent)
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setCheckable(i < 4);
         b->setAutoRaise(true);
-        b->setMinimumWidth(96);
+        // Wide enough for the longest page name of any language ("Eingangseinrichtung"): the
+        // style would cut it in the middle rather than widen the bar.
+        b->setMinimumWidth(std::max(96, b->fontMetrics().horizontalAdvance(b->text()) + 16));
         barLayout->addWidget(b);
         m_bar[size_t(i)] = b;
         connect(b, &QToolButton::clicked, this, [this, i] {

@@ -116,10 +116,6 @@ void frmUSB_MAP::fillDeviceList()
     for (const char* h : headings)
         labels << mapText(QLatin1String(h));
     m_list->setHeaderLabels(labels);
-    const int z = QFontMetrics(font()).horizontalAdvance(QLatin1Char('Z'));
-    for (int c = 0; c < 7; ++c)
-        m_list->setColumnWidth(c, z * letters[c]);
-
     const int interval = appConfig().Cal_Interval;
     const DeviceListFill fill = network::fillDeviceList(m_control, m_devices, interval, appClock().now(), mapText,
                                                         [](double d) { return Local_Date_Text(d, false); });
@@ -129,6 +125,9 @@ void frmUSB_MAP::fillDeviceList()
         item->setData(0, Qt::UserRole, m_rows[i].key);
         showRow(i);
     }
+    const int z = QFontMetrics(font()).horizontalAdvance(QLatin1Char('Z'));
+    for (int c = 0; c < 7; ++c)
+        fitColumn(c, z * letters[c]);
     show();
     QApplication::restoreOverrideCursor();
     if (interval != 0 && (fill.overdue || fill.dueSoon)) {
@@ -242,17 +241,29 @@ bool frmUSB_MAP::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// A share of the width, but never less than the column's texts need ("1001 [Overwritten]", a
+// longer state in another language): the list scrolls sideways rather than cut them.
+void frmUSB_MAP::fitColumn(int column, int share)
+{
+    const QFontMetrics fm(m_list->font());
+    int need = m_list->header()->sectionSizeHint(column);
+    const int icon = column == 0 ? std::max(16, m_list->iconSize().width()) + m_list->indentation() : 0;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        need = std::max(need, fm.horizontalAdvance(m_list->topLevelItem(i)->text(column)) + 16 + icon);
+    m_list->setColumnWidth(column, std::max(share, need));
+}
+
 void frmUSB_MAP::applyColumnWidths()
 {
     const int columns = m_list->columnCount();
     if (columns == 0)
         return;
     const int w = int(std::lround(double(m_list->viewport()->width()) / (columns + 1)));
-    m_list->setColumnWidth(0, int(1.5 * w));
+    fitColumn(0, int(1.5 * w));
     if (columns >= 4) {
         for (int c = 1; c < columns - 1; ++c)
-            m_list->setColumnWidth(c, w);
-        m_list->setColumnWidth(columns - 1, int(1.5 * w));
+            fitColumn(c, w);
+        fitColumn(columns - 1, int(1.5 * w));
     }
 }
 

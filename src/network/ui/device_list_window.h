@@ -52,6 +52,7 @@ protected:
 private:
     void fillDeviceList();
     void applyColumnWidths();
+    void fitColumn(int column, int share);
     void showRow(int index);
 
     NetworkLoggerControl& m_control;

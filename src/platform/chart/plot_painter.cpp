@@ -427,9 +427,22 @@ void paintAxes(QPainter& p, const PlotGeometry& g, const PlotModel& m)
             p.translate(cx, ag.band.center().y());
             p.rotate(right ? 90 : -90);
             p.setPen(m.ink);
-            const QString shown = fm.elidedText(title, Qt::ElideRight, ag.band.height());
-            p.drawText(QRectF(-ag.band.height() / 2, -fm.height() / 2, ag.band.height(), fm.height()),
-                       Qt::AlignCenter, shown);
+            // A title longer than its pane is short ("Température (°C)" beside a stacked pane)
+            // is written smaller, down to two thirds, before it is cut.
+            QFont titleFont = g.font;
+            const double room = ag.band.height();
+            const double wanted = fm.horizontalAdvance(title);
+            if (wanted > room && wanted > 0) {
+                const double shrink = std::max(2.0 / 3.0, room / wanted);
+                if (titleFont.pointSizeF() > 0)
+                    titleFont.setPointSizeF(titleFont.pointSizeF() * shrink);
+                else if (titleFont.pixelSize() > 0)
+                    titleFont.setPixelSize(std::max(1, int(titleFont.pixelSize() * shrink)));
+                p.setFont(titleFont);
+            }
+            const QFontMetricsF titleMetrics(titleFont);
+            const QString shown = titleMetrics.elidedText(title, Qt::ElideRight, room);
+            p.drawText(QRectF(-room / 2, -fm.height() / 2, room, fm.height()), Qt::AlignCenter, shown);
             p.restore();
         }
     }
@@ -501,7 +514,12 @@ void paintVerticalLines(QPainter& p, const PlotGeometry& g, const PlotModel& m)
         p.drawLine(QLineF(x, g.plot.top(), x, g.plot.bottom()));
         if (!v.label.isEmpty()) {
             p.setPen(colour);
-            p.drawText(QPointF(x, g.plot.top() + fm.ascent()), v.label);
+            // Beside the line, on its left where the right would run past the plot (T2 at the
+            // end of the readings) and be cut off.
+            const double gap = 3 * g.scale;
+            const double width = fm.horizontalAdvance(v.label);
+            const double left = x + gap + width > g.plot.right() ? x - gap - width : x + gap;
+            p.drawText(QPointF(std::max(g.plot.left(), left), g.plot.top() + fm.ascent()), v.label);
         }
     }
 }
@@ -571,14 +589,32 @@ void paintTitlesLegendTable(QPainter& p, const PlotGeometry& g, const PlotModel&
         // proportion (or all narrowed alike when the texts do not fit): a date and time column
         // is not cut while a short value column has room to spare.
         std::vector<double> colW(std::size_t(t.columns), 0.0);
-        double natural = 0;
-        for (int c = 0; c < t.columns; ++c) {
-            double w = 8 * g.scale;
-            for (int r = 0; r < t.rows; ++r)
-                w = std::max(w, fm.horizontalAdvance(t.cell(r, c)) + 8 * g.scale);
-            colW[std::size_t(c)] = w;
-            natural += w;
+        const auto measure = [&](const QFontMetricsF& metrics) {
+            double total = 0;
+            for (int c = 0; c < t.columns; ++c) {
+                double w = 8 * g.scale;
+                for (int r = 0; r < t.rows; ++r)
+                    w = std::max(w, metrics.horizontalAdvance(t.cell(r, c)) + 8 * g.scale);
+                colW[std::size_t(c)] = w;
+                total += w;
+            }
+            return total;
+        };
+        double natural = measure(fm);
+        // Texts wider than the table (a printed page, a narrow window) are written smaller
+        // rather than cut: times and headings stay whole down to two thirds of the font.
+        QFont tableFont = g.font;
+        if (natural > g.tableRect.width()) {
+            const double shrink = std::max(2.0 / 3.0, g.tableRect.width() / natural);
+            if (tableFont.pointSizeF() > 0)
+                tableFont.setPointSizeF(tableFont.pointSizeF() * shrink);
+            else if (tableFont.pixelSize() > 0)
+                tableFont.setPixelSize(std::max(1, int(tableFont.pixelSize() * shrink)));
         }
+        const QFontMetricsF tableMetrics(tableFont);
+        if (tableFont != g.font)
+            natural = measure(tableMetrics);
+        p.setFont(tableFont);
         for (double& w : colW)
             w *= g.tableRect.width() / natural;
         p.setPen(QPen(QColor(160, 160, 160), std::max(1.0, std::round(g.scale))));
@@ -591,7 +627,7 @@ void paintTitlesLegendTable(QPainter& p, const PlotGeometry& g, const PlotModel&
                 const QColor ink = t.textColours.value(r * t.columns + c);
                 p.setPen(ink.isValid() ? ink : m.ink);
                 p.drawText(cell.adjusted(3 * g.scale, 0, -3 * g.scale, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                           fm.elidedText(t.cell(r, c), Qt::ElideRight, cell.width() - 6 * g.scale));
+                           tableMetrics.elidedText(t.cell(r, c), Qt::ElideRight, cell.width() - 6 * g.scale));
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/msgbox.h"
+#include "shell/language_text.h"
 #include "shell/options/resource_text.h"
 
 #include <QLocale>
@@ -26,6 +27,12 @@ const QString kCalcOptions[] = {QStringLiteral("OBcalc_enable"), QStringLiteral(
                                 QStringLiteral("OBcalcA0"), QStringLiteral("OBcalcCustom")};
 
 QString cfg(const char* key) { return Language_Text(QStringLiteral("KALVIX_CONFIG"), QString::fromLatin1(key)); }
+// Titles the tree once kept in English whatever the language; a language file made before they
+// had texts of their own gives the English ones.
+QString mktTitle() { return Language_Text_Or("KALVIX_CONFIG", "MKT_TITLE", "Mean Kinetic Temperature"); }
+QString calculationsTitle() { return Language_Text_Or("KALVIX_CONFIG", "CALCULATIONS", "Calculations"); }
+QString calculationOff() { return Language_Text_Or("KALVIX_CONFIG", "CALCULATION_OFF", "OFF"); }
+QString enableText() { return Language_Text_Or("KALVIX_CONFIG", "ENABLED", "Enable"); }
 QString multiGraph(const char* key) { return Language_Text(QStringLiteral("MULTI_GRAPH"), QString::fromLatin1(key)); }
 QString horzLine(const char* key) { return Language_Text(QStringLiteral("GRAPH_HORZLINE"), QString::fromLatin1(key)); }
 
@@ -139,21 +146,21 @@ void GraphOptionsTree::Load_Graph_Options_Tree()
     const QString lineA = QStringLiteral("HOrzLine_LineA");
     const QString lineB = QStringLiteral("HOrzLine_LineB");
 
-    add("chk", {}, Kind::Title, QStringLiteral("Graph Options"));
+    add("chk", {}, Kind::Title, Resource_Text(1814));
     add("TempUNITS", "chk", Kind::Title, Resource_Text(148));
     add("OBtempdegC", "TempUNITS", Kind::Option, Resource_Text(149), kOptOn);
     add("OBtempdegF", "TempUNITS", Kind::Option, Resource_Text(150), kOptOff);
-    add("MKT", "chk", Kind::Title, QStringLiteral("Mean Kinetic Temperature"));
+    add("MKT", "chk", Kind::Title, mktTitle());
     add("mkt_energytitle", "MKT", Kind::Title, cfg("ACTIVATION_ENERGY"));
     add("TXmkt_energy", "mkt_energytitle", Kind::Value, QStringLiteral("83.1439971"));
     add("TIMEABOVETEMP", "chk", Kind::Title, multiGraph("TIME_ABOVE_TEMPERATURE"));
-    add("CBtat_enable", "TIMEABOVETEMP", Kind::Check, QStringLiteral("Enable"), kChkOff);
+    add("CBtat_enable", "TIMEABOVETEMP", Kind::Check, enableText(), kChkOff);
     add("tat_temptitle", "TIMEABOVETEMP", Kind::Title, tatTitleText());
     add("TXtat_temperature", "tat_temptitle", Kind::Value, QStringLiteral("134"));
     add("tat_timetitle", "TIMEABOVETEMP", Kind::Title, multiGraph("REQUIRED_TIME") + QStringLiteral(" (Sec)"));
     add("TXtat_time", "tat_timetitle", Kind::Value, QStringLiteral("180"));
-    add("CALCULATIONS", "chk", Kind::Title, QStringLiteral("Calculations"));
-    add("OBcalc_enable", "CALCULATIONS", Kind::Option, QStringLiteral("OFF"), kOptOn);
+    add("CALCULATIONS", "chk", Kind::Title, calculationsTitle());
+    add("OBcalc_enable", "CALCULATIONS", Kind::Option, calculationOff(), kOptOn);
     add("OBcalcF0", "CALCULATIONS", Kind::Option, cfg("FO_DESCRIPTION"), kOptOff);
     add("OBcalcPU", "CALCULATIONS", Kind::Option, cfg("PU_DESCRIPTION"), kOptOff);
     add("OBcalcA0", "CALCULATIONS", Kind::Option, cfg("A0_DESCRIPTION"), kOptOff);
@@ -392,12 +399,16 @@ bool GraphOptionsTree::afterLabelEdit(const QString& newText)
 
 void GraphOptionsTree::renewLabels()
 {
+    Set_Tree_Node_Text("chk", Resource_Text(1814));
+    Set_Tree_Node_Text("MKT", mktTitle());
+    Set_Tree_Node_Text("CALCULATIONS", calculationsTitle());
+    Set_Tree_Node_Text("OBcalc_enable", calculationOff());
     Set_Tree_Node_Text("TempUNITS", Resource_Text(148));
     Set_Tree_Node_Text("OBtempdegC", Resource_Text(149));
     Set_Tree_Node_Text("OBtempdegF", Resource_Text(150));
     Set_Tree_Node_Text("mkt_energytitle", cfg("ACTIVATION_ENERGY"));
     Set_Tree_Node_Text("TIMEABOVETEMP", multiGraph("TIME_ABOVE_TEMPERATURE"));
-    Set_Tree_Node_Text("CBtat_enable", cfg("ENABLED"));
+    Set_Tree_Node_Text("CBtat_enable", enableText());
     Set_Tree_Node_Text("tat_temptitle", tatTitleText());
     Set_Tree_Node_Text("tat_timetitle", multiGraph("REQUIRED_TIME") + QStringLiteral(" (Sec)"));
     Set_Tree_Node_Text("OBcalcF0", cfg("FO_DESCRIPTION"));

@@ -255,6 +255,18 @@ TEST_F(OpenRecordWindowTest, ColumnsShowTheirHeadingAndContentAndTheEmptyDescrip
     }
     // No column takes most of the list.
     EXPECT_LT(widest, w.list()->viewport()->width() / 2);
+
+    // Widths stored under another interface language (50 twips, the floor) still show the heading.
+    for (int c = 0; c < 10; ++c)
+        Save_User_Setting(kAppTitle, "FileOpenGrid", QStringLiteral("Col%1").arg(c), "50");
+    OpenRecordWindow again;
+    again.resize(1600, 700);
+    again.show();
+    again.load();
+    for (int c = 1; c <= 10; ++c) {
+        const QString heading = again.list()->horizontalHeaderItem(c)->text();
+        EXPECT_GE(again.list()->columnWidth(c), fm.horizontalAdvance(heading)) << heading.toStdString();
+    }
 }
 
 TEST_F(OpenRecordWindowTest, ScanProgressWindowCountsFilesAndCancels)
