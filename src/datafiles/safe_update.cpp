@@ -22,6 +22,8 @@ namespace kalvix {
 
 namespace {
 
+using jet::fsyncPath;
+
 SafeUpdateStepHook& stepHook()
 {
     static SafeUpdateStepHook hook;
@@ -32,17 +34,6 @@ void reached(SafeUpdateStep step)
 {
     if (stepHook())
         stepHook()(step);
-}
-
-bool fsyncPath(const QString& path, bool directory)
-{
-    const int flags = (directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY) | O_CLOEXEC;
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 void makeWritable(const QString& path)

@@ -20,17 +20,6 @@ namespace kalvix::jet {
 
 namespace {
 
-bool fsyncPath(const QString& path, bool directory)
-{
-    const int flags = (directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY) | O_CLOEXEC;
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 bool execOn(Database& db, const QByteArray& sql, Error& error)
 {
     const int rc = sqlite3_exec(db.handle(), sql.constData(), nullptr, nullptr, nullptr);
@@ -182,6 +171,17 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
         ::chmod(QFile::encodeName(path).constData(), original.st_mode & 07777);
     fsyncPath(dir, true);
     return true;
+}
+
+bool fsyncPath(const QString& path, bool directory)
+{
+    const int flags = (directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY) | O_CLOEXEC;
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace kalvix::jet

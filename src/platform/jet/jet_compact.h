@@ -28,4 +28,8 @@ bool exportDatabase(Database& source, const QString& destination, const QString&
 // stays exactly as it was and the temporary copy is removed.
 bool compactInPlace(const QString& path, const QString& password, Error& error, bool verifyStructure = true);
 
+// Flushes a file, or a folder's entries (directory), to the disk: what a rename or a removal in
+// that folder changed survives a power cut only after the folder is flushed.
+bool fsyncPath(const QString& path, bool directory);
+
 } // namespace kalvix::jet
