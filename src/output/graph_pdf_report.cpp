@@ -402,13 +402,7 @@ ReportOutcome writeGraphReport(const GraphWindowSnapshot& w, const GraphReportCo
     alarmAndReaderLogPages(doc, w, ctx, 2, pages);
     drawTablePages(doc, w.readingsTable, plan, ctx.frame, 2 + alarmPages, pages);
 
-    if (!PDF_Check_Result(doc.endDoc(), doc)) {
-        out.error = doc.errorMessage();
-        return out;
-    }
-    out.written = true;
-    out.pages = doc.pageCount();
-    return out;
+    return End_Report(doc);
 }
 
 bool Make_Graph_PDF(const GraphWindowSnapshot& window)

@@ -78,13 +78,7 @@ ReportOutcome writeOverlayReport(const OverlayWindowSnapshot& w, const OverlayRe
     PDF_Signature_Block(doc, ctx.signatures);
     PDF_Page_Header(doc, ctx.frame, 1, 1);
     PDF_Page_Footer(doc, ctx.frame, 1, 1);
-    if (!PDF_Check_Result(doc.endDoc(), doc)) {
-        out.error = doc.errorMessage();
-        return out;
-    }
-    out.written = true;
-    out.pages = doc.pageCount();
-    return out;
+    return End_Report(doc);
 }
 
 bool Make_Overlay_Graph_PDF(const OverlayWindowSnapshot& window)

@@ -18,6 +18,18 @@
 
 namespace kalvix::output {
 
+ReportOutcome End_Report(pdf::PdfDocument& doc)
+{
+    ReportOutcome out;
+    if (!PDF_Check_Result(doc.endDoc(), doc)) {
+        out.error = doc.errorMessage();
+        return out;
+    }
+    out.written = true;
+    out.pages = doc.pageCount();
+    return out;
+}
+
 QString PDF_Prints_Folder()
 {
     return Special_Folder_Path(kFolderMyDocuments) + QStringLiteral("/Data Logger PDF Prints");

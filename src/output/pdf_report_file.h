@@ -22,6 +22,9 @@ struct ReportOutcome {
     QString error;              // why not, when not written
 };
 
+// Ends the document: the outcome says written, with its pages, or the document's error.
+ReportOutcome End_Report(pdf::PdfDocument& doc);
+
 // The user's documents folder + "/Data Logger PDF Prints".
 QString PDF_Prints_Folder();
 
