@@ -5,6 +5,7 @@
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/language_text.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 
@@ -175,12 +176,13 @@ TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const 
         h.calibrationDue = locale.toString(oledate::toDateTime(s.Date_Of_Calibration).date().addMonths(c.Cal_Interval),
                                            QStringLiteral("dd MMM yyyy"));
     const QDateTime issued = oledate::toDateTime(s.Start_DateTime);
+    // The time as the table under it writes its readings' times.
     h.issued = locale.toString(issued.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(" - ")
-               + locale.toString(issued.time(), QStringLiteral("h:mm:ss AP"));
+               + Display_Time_Text(issued.time());
     h.ownerManifest = ownerManifestText(s);
     h.userManifest = userManifestLines(s);
     if (c.Temperature_Readings)
-        h.valueHeading = QStringLiteral("Temperature");
+        h.valueHeading = Language_Text_Or("GRAPH_TREE", "TEMPERATURE", "Temperature");
     else if (c.Electrical_Units_Shown)
         h.valueHeading = c.Electrical_Unit;
     else
@@ -281,11 +283,12 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
 
     // Column headings and the readings.
     p.setFont(labelFont);
-    textAt(p, 100, 1540, QStringLiteral("Index"));
-    textAt(p, 600, 1540, QStringLiteral("Date"));
-    textAt(p, 1400, 1540, QStringLiteral("Time"));
+    // In the interface language, as the table on screen heads its columns.
+    textAt(p, 100, 1540, Language_Text_Or("GRAPH_COMMENTS", "INDEX", "Index"));
+    textAt(p, 600, 1540, resTextOr(357, "Date"));
+    textAt(p, 1400, 1540, resTextOr(358, "Time"));
     textAt(p, 2200, 1540, h.valueHeading);
-    textAt(p, 3000, 1540, QStringLiteral("Alarms"));
+    textAt(p, 3000, 1540, resTextOr(359, "Alarms"));
 
     p.setFont(smallFont);
     int y = kFirstRowY;

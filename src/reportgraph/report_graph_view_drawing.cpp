@@ -3,6 +3,7 @@
 
 #include "reportgraph/report_graph_view_detail.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/ole_date.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
@@ -11,7 +12,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -37,12 +37,15 @@ QString signedFixed(double v, int decimals)
 }
 
 QString shortest(double v) { return QString::number(v, 'g', 15); }
-// The shortest text that reads back as the same 32-bit float.
-QString shortestSingle(float v)
+
+// A mean or a range of readings held as singles: no more digits than a single holds
+// (6 significant) and at most 6 decimals, so that neither the noise of a difference of singles
+// (9.999001 for 9.999) nor a mean's long tail (38.618164) shows.
+QString derivedStatisticNumber(double v)
 {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+    const double magnitude = std::abs(v);
+    const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
+    return singleValueText(v, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, 6));
 }
 
 } // namespace
@@ -404,9 +407,8 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
     st.mean = mean;
     st.range = highest - lowest;
 
-    // highest, lowest and range are 32-bit floats: their texts must not show the digits that
-    // widening to double invents (16.69 is not to read 16.690001).
-    auto fmt = [&](double v, bool single) -> QString {
+    // highest and lowest are readings themselves and show the decimals they have.
+    auto fmt = [&](double v, bool reading) -> QString {
         if (isProcessType(type)) {
             if (s.Electrical_Units_View) {
                 if (type == 9 || type == 10)
@@ -415,7 +417,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
                     return fixed(v, 4) + QStringLiteral("V");
                 return fixed(v, 3) + QStringLiteral("V");
             }
-            const QString number = single ? shortestSingle(float(roundHalfEven(v, 6))) : shortest(roundHalfEven(v, 6));
+            const QString number = reading ? singleValueText(v, 6) : derivedStatisticNumber(v);
             return number + QLatin1Char(' ') + setup.Eng_Units.trimmed();
         }
         return fixed(v, 2) + s.Unit_Text;
@@ -423,7 +425,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
     st.highestText = fmt(highest, true);
     st.lowestText = fmt(lowest, true);
     st.meanText = fmt(mean, false);
-    st.rangeText = fmt(st.range, true);
+    st.rangeText = fmt(st.range, false);
     return st;
 }
 

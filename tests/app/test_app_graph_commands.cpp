@@ -14,6 +14,8 @@
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
 #include "shell/ui/main_window.h"
 
 #include <QApplication>
@@ -204,6 +206,35 @@ TEST_F(GraphCommands, EveryBarCommandReachesItsAction)
     EXPECT_TRUE(w->cursors().measureMode());
     click(w, GraphCommand::Measure);
     EXPECT_FALSE(m.table.shown);
+}
+
+TEST_F(GraphCommands, MeasureTableHeadsItsRowsInTheInterfaceLanguage)
+{
+    Install_Language_Files();
+    const struct {
+        int language;
+        const char *difference, *timeDate;
+    } cases[] = {
+        {kLanguageEnglish, "Diff", "Time/Date"},
+        {kLanguageGerman, "Differenz", "Uhrzeit/Datum"},
+        {kLanguageFrench, "Écart", "Heure/date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        appConfig().Language_Offset = c.language;
+        setCurrentLanguageOffset(c.language);
+        auto* w = show(buttonDownload(22, 40));
+        ASSERT_NE(w, nullptr);
+        const chart::PlotModel& m = w->plot()->model();
+        click(w, GraphCommand::Measure);
+        ASSERT_TRUE(m.table.shown);
+        EXPECT_EQ(m.table.cell(3, 0), QString::fromUtf8(c.difference));
+        EXPECT_EQ(m.table.cell(0, 1), QString::fromUtf8(c.timeDate));
+        w->close();
+        pump();
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 TEST_F(GraphCommands, HidingTheAlarmLevelsKeepsTheLinesTheUserDrew)

@@ -268,6 +268,23 @@ TEST(CursorTable, RowsByTheCalculationsAndColumnsByVisibleChannels)
     QLocale::setDefault(QLocale::system());
 }
 
+TEST(CursorTable, DifferenceRowInTheInterfaceLanguage)
+{
+    // A language file of an earlier release has no text for the row ("" or "?" when read).
+    const struct {
+        const char* label;
+        const char* shown;
+    } cases[] = {{"Differenz", "Differenz"}, {"Écart", "Écart"}, {"", "Diff"}, {"?", "Diff"}, {" ", "Diff"}};
+    for (const auto& c : cases) {
+        CursorTableSettings s = tableSettings(false, false);
+        s.differenceLabel = QString::fromUtf8(c.label);
+        chart::TableAnnotation t;
+        CursorResults r;
+        Construct_Table_Annotation(t, 1, 2, {}, r, s, true);
+        EXPECT_EQ(t.cell(3, 0), QString::fromUtf8(c.shown)) << c.label;
+    }
+}
+
 TEST(CursorTable, ValueCellsLethalityAndPassFail)
 {
     QLocale::setDefault(QLocale::c());

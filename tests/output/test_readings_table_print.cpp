@@ -3,16 +3,23 @@
 #include "graphs/printing/table_print.h"
 #include "graphs/ui/exports/table_print_window.h"
 #include "output/readings_table_print.h"
+#include "serial/decode/readings_table.h"
 #include "shell/ole_date.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "support/temp_data_root.h"
 #include "support/pdf/pdf_read_back.h"
 #include "support/pdf/table_print_read_back.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace kalvix;
@@ -298,6 +305,58 @@ TEST(ReadingsTablePrint, HeaderFollowsTheLoggerTypeAndSettings)
         c.setUp(s, config);
         const TablePrintHeader h = tablePrintHeader(s, config, QDateTime(QDate(2024, 3, 5), QTime(14, 3, 9)));
         EXPECT_EQ(c.field(h), c.expected);
-        EXPECT_EQ(h.issued, QStringLiteral("5 Mar 2024 - 2:03:09 PM"));
+        EXPECT_EQ(h.issued, QStringLiteral("5 Mar 2024 - ") + serial::currentTableSettings().reportTime(issued));
     }
+}
+
+// The page in the interface language: the column headings as the table on screen heads them,
+// the issue time as the table writes its readings' times (no "AM"/"PM" outside English).
+TEST(ReadingsTablePrint, HeadingsAndIssueTimeInTheInterfaceLanguage)
+{
+    test::TempDataRoot root;
+    QDir().mkpath(Language_Folder());
+    Install_Language_Files();
+    const QLocale before;
+    const struct {
+        int language;
+        QLocale locale;
+        std::vector<const char*> headings;
+    } cases[] = {
+        {kLanguageEnglish, QLocale(QLocale::English, QLocale::UnitedStates), {"Index", "Date", "Time", "Temperature", "Alarms"}},
+        {kLanguageGerman, QLocale(QLocale::German, QLocale::Germany), {"Index", "Datum", "Uhrzeit", "Temperatur", "Alarme"}},
+        {kLanguageFrench, QLocale(QLocale::French, QLocale::France), {"Index", "Température"}},
+    };
+    const QDateTime issuedAt(QDate(2024, 3, 5), QTime(14, 3, 9));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        appConfig().Language_Offset = c.language;
+        setCurrentLanguageOffset(c.language);
+        QLocale::setDefault(c.locale);
+        TagSetup s;
+        s.logger_type = 3;
+        s.Start_DateTime = oledate::fromDateTime(issuedAt);
+        App_Config config;
+        config.Temperature_Readings = true;
+        const TablePrintHeader h = tablePrintHeader(s, config, issuedAt);
+        const QString tableTime = serial::currentTableSettings().reportTime(s.Start_DateTime);
+        EXPECT_TRUE(h.issued.endsWith(QStringLiteral(" - ") + tableTime)) << h.issued.toStdString();
+        EXPECT_FALSE(h.issued.contains(QStringLiteral("AP"))) << h.issued.toStdString();
+        EXPECT_EQ(h.issued.contains(QStringLiteral("PM")), c.language == kLanguageEnglish) << h.issued.toStdString();
+
+        QTemporaryDir dir;
+        const PrintOutcome out = printToPdf(dir.filePath(QStringLiteral("t.pdf")), readings(3), true, 1, 1);
+        ASSERT_TRUE(out.pdf);
+        for (const char* heading : c.headings) {
+            const std::vector<QRectF> found = out.pdf->findAll(0, QString::fromUtf8(heading));
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                    [](const QRectF& box) { return std::abs(box.top() - paperY(1540)) < 6; }))
+                << heading;
+        }
+        if (c.language != kLanguageEnglish) {
+            EXPECT_FALSE(out.pdf->find(0, QStringLiteral("Temperature")));
+        }
+    }
+    QLocale::setDefault(before);
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
 }

@@ -522,16 +522,32 @@ TEST(ReportGraphSnap, CursorTextsPerLoggerType)
 
 TEST(ReportGraphStats, EngineeringTextsOfSingleValues)
 {
-    // Values that a 32-bit float cannot hold exactly keep their short texts.
-    Download d({16690, 6691, 12000, 9000}, 10, 10);
-    d.setup.Eng_Units = QStringLiteral(" bar ");
-    d.data.settings.Temperature_Readings = false;
-    ASSERT_TRUE(d.load());
-    const GraphStats st = computeGraphStats(d.view, d.data);
-    ASSERT_TRUE(st.valid);
-    EXPECT_EQ(st.highestText, QStringLiteral("16.69 bar"));
-    EXPECT_EQ(st.lowestText, QStringLiteral("6.691 bar"));
-    // The range is a difference of two floats, and keeps that difference's own digits.
-    EXPECT_EQ(st.rangeText, QStringLiteral("9.999001 bar"));
-    EXPECT_EQ(st.meanText, QStringLiteral("11.09525 bar"));
+    // Highest and lowest show the decimals the reading has; the range (a difference of singles)
+    // and the mean no more digits than a single holds, at most 6 decimals.
+    const struct {
+        std::vector<qint32> readings;
+        float valueScale;
+        const char *highest, *lowest, *range, *mean;
+    } cases[] = {
+        {{16690, 6691, 12000, 9000}, 1.0f, "16.69 bar", "6.691 bar", "9.999 bar", "11.0952 bar"},
+        {{38600, 38700, 38555}, 1.0f, "38.7 bar", "38.555 bar", "0.145 bar", "38.6183 bar"},
+        {{150000, 150000, 150001}, 0.1f, "15.0001 bar", "15 bar", "0.0001 bar", "15 bar"},
+        {{123, 456, 789}, 1.0f, "0.789 bar", "0.123 bar", "0.666 bar", "0.456 bar"},
+        {{1234567, 1000001}, 1.0f, "1234.567 bar", "1000.001 bar", "234.566 bar", "1117.28 bar"},
+        {{-12345, -1}, 1.0f, "-0.001 bar", "-12.345 bar", "12.344 bar", "-6.173 bar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mean);
+        Download d(QVector<qint32>(c.readings.begin(), c.readings.end()), 10, 10);
+        d.setup.Eng_Units = QStringLiteral(" bar ");
+        d.data.settings.Temperature_Readings = false;
+        d.data.settings.Value_Scale = c.valueScale;
+        ASSERT_TRUE(d.load());
+        const GraphStats st = computeGraphStats(d.view, d.data);
+        ASSERT_TRUE(st.valid);
+        EXPECT_EQ(st.highestText, QString::fromUtf8(c.highest));
+        EXPECT_EQ(st.lowestText, QString::fromUtf8(c.lowest));
+        EXPECT_EQ(st.rangeText, QString::fromUtf8(c.range));
+        EXPECT_EQ(st.meanText, QString::fromUtf8(c.mean));
+    }
 }

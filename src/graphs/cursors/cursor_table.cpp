@@ -64,7 +64,10 @@ void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double
     table.setCell(0, 1, s.timeDateHeader, black);
     table.setCell(1, 0, QStringLiteral("T1"), black);
     table.setCell(2, 0, QStringLiteral("T2"), black);
-    table.setCell(3, 0, QStringLiteral("Diff"), black);
+    // A language file of an earlier release has no text for it.
+    const QString difference = s.differenceLabel.trimmed();
+    table.setCell(3, 0, difference.isEmpty() || difference == QLatin1String("?") ? QStringLiteral("Diff") : difference,
+                  black);
     table.setCell(1, 1, s.cursorTimeText ? s.cursorTimeText(t1) : QString(), black);
     table.setCell(2, 1, s.cursorTimeText ? s.cursorTimeText(t2) : QString(), black);
     table.setCell(3, 1, s.elapsedText ? s.elapsedText(t2, t1) : QString(), black);

@@ -33,6 +33,7 @@ struct CursorResults {
 
 struct CursorTableSettings {
     QString timeDateHeader;            // [MULTI_GRAPH] TIMEDATE
+    QString differenceLabel;           // [MULTI_GRAPH] DIFF; "Diff" when the language file lacks it
     bool calcEnabled = false;          // [GRAPH_CALCULATIONS]
     QString calcUnits;                 // two characters
     double zSlope = 10;

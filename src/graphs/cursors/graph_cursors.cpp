@@ -176,6 +176,7 @@ void GraphCursors::buildTable(bool fillValues)
     }
     CursorTableSettings s;
     s.timeDateHeader = texts ? texts(QStringLiteral("MULTI_GRAPH"), QStringLiteral("TIMEDATE")) : QString();
+    s.differenceLabel = texts ? texts(QStringLiteral("MULTI_GRAPH"), QStringLiteral("DIFF")) : QString();
     s.calcEnabled = m_settings.calcEnabled;
     s.calcUnits = m_settings.units;
     s.zSlope = m_settings.z;
