@@ -41,11 +41,11 @@ QString shortest(double v) { return QString::number(v, 'g', 15); }
 // A mean or a range of readings held as singles: no more digits than a single holds
 // (6 significant) and at most 6 decimals, so that neither the noise of a difference of singles
 // (9.999001 for 9.999) nor a mean's long tail (38.618164) shows.
-QString derivedStatisticNumber(double v)
+QString derivedStatisticNumber(double v, int maxDecimals = 6)
 {
     const double magnitude = std::abs(v);
     const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-    return singleValueText(v, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, 6));
+    return singleValueText(v, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, maxDecimals));
 }
 
 } // namespace
@@ -232,8 +232,7 @@ QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
         const QString name = (type == 9 || type == 10) ? QStringLiteral("Current: ") : QStringLiteral("Voltage: ");
         return name + signedFixed(v, 3) + s.Process_Units.trimmed() + when;
     }
-    return data.setup->Eng_Descriptor + QStringLiteral(": ") + shortest(roundHalfEven(v, 6)) +
-           data.setup->Eng_Units + when;
+    return data.setup->Eng_Descriptor + QStringLiteral(": ") + singleValueText(v, 6) + data.setup->Eng_Units + when;
 }
 
 ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, int x, int y, int width, int height)
@@ -252,8 +251,8 @@ ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, 
         return out;
     }
     const int decimals = (type == 14 || type == 15) ? 4 : 3;
-    const float v = float(s.Value_Scale * windowValue / 1000.0);
-    const QString number = shortest(roundHalfEven(v, decimals));
+    // A value computed from the pointer's row, not a reading: no more digits than a single holds.
+    const QString number = derivedStatisticNumber(s.Value_Scale * windowValue / 1000.0, decimals);
     if (s.Electrical_Units_View) {
         if (type == 9 || type == 10) {
             out.cursor = QStringLiteral("DC Current: ") + number + QStringLiteral("mA") + when + Display_Date_Time_Text(t);
@@ -285,7 +284,7 @@ QString pointValueText(double readingValue, const GraphData& data)
     const double v = readingValue / 1000.0 * s.Value_Scale;
     if (s.Electrical_Units_View)
         return signedFixed(v, (type == 14 || type == 15) ? 4 : 3) + QLatin1Char(' ') + s.Process_Units;
-    return shortest(roundHalfEven(v, 6)) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
+    return singleValueText(v, 6) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
 }
 
 PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
@@ -309,10 +308,10 @@ PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
     } else {
         const float d = float((view.Snap_Value - view.Snap1_Value) / 1000.0 * s.Value_Scale);
         if (s.Electrical_Units_View)
-            l.deltaValue = QLatin1Char(' ') + shortest(roundHalfEven(d, (type == 14 || type == 15) ? 4 : 3)) +
+            l.deltaValue = QLatin1Char(' ') + derivedStatisticNumber(d, (type == 14 || type == 15) ? 4 : 3) +
                            QLatin1Char(' ') + s.Process_Units;
         else
-            l.deltaValue = QLatin1Char(' ') + QString::number(d) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
+            l.deltaValue = QLatin1Char(' ') + derivedStatisticNumber(d) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
     }
     l.deltaTime = Time_Span_Text(view.Snap_Time - view.Snap1_Time);
     return l;

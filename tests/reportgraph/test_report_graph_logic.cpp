@@ -520,6 +520,49 @@ TEST(ReportGraphSnap, CursorTextsPerLoggerType)
     }
 }
 
+TEST(ReportGraphSnap, EngineeringValuesWithoutSingleNoise)
+{
+    // A reading scaled by a single (0.3f is 0.30000001) shows the decimals it has, not
+    // "15.000001"; values computed from the pointer's row or as a difference of two points keep
+    // no more digits than a single holds.
+    const struct {
+        qint32 reading1, reading2;
+        float valueScale;
+        double windowValue;   // value window units under the pointer
+        const char *snap, *value2, *delta, *readout;
+    } cases[] = {
+        {0, 50000, 0.3f, 50000, "15", "15 bar", " 15 bar", "15"},
+        {16690, 6691, 1.0f, 16690, "6.691", "6.691 bar", " -9.999 bar", "16.69"},
+        {1000000, 1234567, 1.0f, 123456789, "1234.567", "1234.567 bar", " 234.567 bar", "123457"},
+        {-1000, 150001, 0.1f, 150001, "15.0001", "15.0001 bar", " 15.1001 bar", "15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.snap);
+        Download d({c.reading1, c.reading2}, 10, 10);
+        d.setup.Eng_Units = QStringLiteral(" bar ");
+        d.setup.Eng_Descriptor = QStringLiteral("Line");
+        d.data.settings.Temperature_Readings = false;
+        d.data.settings.Value_Scale = c.valueScale;
+        ASSERT_TRUE(d.load());
+        d.view.Snap1_Set = d.view.Snap2_Set = true;
+        d.view.Snap1_Value = c.reading1;
+        d.view.Snap_Value = c.reading2;
+        const QString snap = snapCursorText(d.view, d.data);
+        EXPECT_TRUE(snap.startsWith(QStringLiteral("Line: ") + QString::fromUtf8(c.snap) + QStringLiteral(" bar ")))
+            << snap.toStdString();
+        const PointLabels l = snapLabels(d.view, d.data);
+        EXPECT_EQ(l.value2, QString::fromUtf8(c.value2));
+        EXPECT_EQ(l.deltaValue, QString::fromUtf8(c.delta));
+        // The pointer at the top row of a window whose top is the case's value.
+        d.view.Y_Min = 0;
+        d.view.Y_Max = c.windowValue;
+        d.view.Y_Span = c.windowValue;
+        const ReadoutTexts r = readoutTexts(d.view, d.data, 50, 0, 100, 600);
+        EXPECT_TRUE(r.cursor.startsWith(QStringLiteral("Line: ") + QString::fromUtf8(c.readout) + QStringLiteral("  bar ")))
+            << r.cursor.toStdString();
+    }
+}
+
 TEST(ReportGraphStats, EngineeringTextsOfSingleValues)
 {
     // Highest and lowest show the decimals the reading has; the range (a difference of singles)
