@@ -1,5 +1,6 @@
 #include "output/readings_table_print.h"
 
+#include "output/pdf_page_frame.h"
 #include "reportgraph/logger_info_tree.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
@@ -307,9 +308,12 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
         }
     }
 
+    // Numbered in the interface language, as the other printed reports number their pages.
+    PageFrame words;
+    words.pageLabel = Language_Text_Or("PDF_PRINTING", "PAGE", "Page");
+    words.ofLabel = Language_Text_Or("PDF_PRINTING", "OF", "of");
     p.setFont(valueFont);
-    textAt(p, kFooterX, kFooterY,
-           QStringLiteral("Page ") + QString::number(page.number) + QStringLiteral(" of ") + QString::number(page.lastPage));
+    textAt(p, kFooterX, kFooterY, pageNumberText(words, page.number, page.lastPage));
     p.restore();
     return row;
 }
