@@ -247,6 +247,29 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
               QStringLiteral("0"));
 }
 
+// View > Logger Information over a download opens an ordinary framed dialog of the main window.
+TEST_F(ReportCommands, LoggerInformationOpensAsAFramedDialogOfTheMainWindow)
+{
+    Program p;
+    READ_OR_SKIP(p, 20, false);
+    p.item("mnuGraph_Info")->setEnabled(true);
+    p.item("mnuGraph_Info")->trigger();
+    pump();
+    QWidget* info = Find_Loaded_Form(QStringLiteral("frmGraph_Info"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isWindow());
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->windowType(), Qt::Dialog);
+    EXPECT_TRUE(info->windowFlags().testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(info->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(info->windowFlags().testFlag(Qt::FramelessWindowHint));
+    ASSERT_NE(info->parentWidget(), nullptr);
+    EXPECT_EQ(info->parentWidget()->window(), &p.window);
+    EXPECT_FALSE(info->windowTitle().isEmpty());
+    info->close();
+    pump();
+}
+
 // A single-trace record opened in the Open Record window can be printed, exported and e-mailed
 // as after a read: the window's closing does not take the graph's commands away.
 TEST_F(ReportCommands, ARecordOpenedFromOpenRecordKeepsTheGraphCommands)

@@ -139,3 +139,34 @@ TEST(WindowPrompts, ShortMessageBoxIsWideEnoughForItsTitle)
     prompts.message(r);
     EXPECT_GE(width, needed);
 }
+
+// A box raised while a progress notice is the active window (the alarm summary during the
+// analysis of a download) belongs to the window under the notice, as an ordinary framed dialog.
+TEST(WindowPrompts, ABoxOverAProgressNoticeBelongsToTheWindowUnderIt)
+{
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("main"));
+    main.show();
+    const Qt::WindowFlags notices[] = {Qt::Tool | Qt::FramelessWindowHint, Qt::WindowFlags(Qt::Tool), Qt::Window | Qt::FramelessWindowHint};
+    for (const Qt::WindowFlags noticeFlags : notices) {
+        auto* notice = new QWidget(&main, noticeFlags);
+        notice->show();
+        notice->activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), notice);
+        QWidget* parent = notice;
+        Qt::WindowFlags boxFlags;
+        whenModal([&](QWidget* w) {
+            parent = w->parentWidget();
+            boxFlags = w->windowFlags();
+            qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+        });
+        WindowPrompts prompts;
+        EXPECT_EQ(prompts.message(MessageRequest{.text = "High Alarm Triggered"}), PromptResult::Ok);
+        EXPECT_EQ(parent, &main);
+        EXPECT_EQ(boxFlags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(boxFlags.testFlag(Qt::WindowTitleHint));
+        EXPECT_FALSE(boxFlags.testFlag(Qt::FramelessWindowHint));
+        delete notice;
+    }
+}

@@ -70,9 +70,15 @@ int Title_Fitting_Width(const QString& title, const QFont& font)
 
 QWidget* WindowPrompts::owner()
 {
-    if (QWidget* w = QApplication::activeModalWidget())
-        return w;
-    return QApplication::activeWindow();
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    // A passing notice (a progress or "please wait" window: frameless, a tool window) owns no
+    // box: one stacked on it shows without its frame and goes when the notice is deleted. The
+    // window the notice stands over owns it instead.
+    while (w && (w->windowFlags().testFlag(Qt::FramelessWindowHint) || w->windowType() == Qt::Tool))
+        w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    return w;
 }
 
 PromptResult WindowPrompts::message(const MessageRequest& request)

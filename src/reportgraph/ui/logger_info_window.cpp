@@ -109,7 +109,9 @@ LoggerInfoWindow* Show_Logger_Information(QWidget* mainWindow)
         return open;
     }
     auto* w = new LoggerInfoWindow(mainWindow);
-    w->setWindowFlag(Qt::Window);
+    // An ordinary dialog of the main window: its own title bar, and above the maximised graph.
+    w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                      Qt::WindowCloseButtonHint);
     if (mainWindow)
         w->resize(mainWindow->width() * 7 / 10, mainWindow->height() * 7 / 10);
     else
