@@ -133,11 +133,13 @@ QString ownerLineText(const PageFrame& frame)
     return owner;
 }
 
-QString pageNumberText(const PageFrame& frame, int page, int pages)
+QString pageOfText(const PageFrame& frame, int page, int pages)
 {
     return frame.pageLabel + QLatin1Char(' ') + QString::number(page) + QLatin1Char(' ') + frame.ofLabel
-           + QLatin1Char(' ') + QString::number(pages) + QLatin1Char('.');
+           + QLatin1Char(' ') + QString::number(pages);
 }
+
+QString pageNumberText(const PageFrame& frame, int page, int pages) { return pageOfText(frame, page, pages) + QLatin1Char('.'); }
 
 QString titleLineText(const QString& title, const PageFrame& frame)
 {

@@ -69,7 +69,9 @@ void PDF_Page_Footer(PdfDocument& doc, const PageFrame& frame, quint16 page, qui
 // The owner line's text, or empty when none is printed (blank, or holding the not-set text in
 // any letter case).
 QString ownerLineText(const PageFrame& frame);
-// "Page 10 of 12."
+// "Page 10 of 12" in the interface language (the printed readings table's footer).
+QString pageOfText(const PageFrame& frame, int page, int pages);
+// "Page 10 of 12." (the reports' header).
 QString pageNumberText(const PageFrame& frame, int page, int pages);
 // Title, " [V4.0.4]".
 QString titleLineText(const QString& title, const PageFrame& frame);

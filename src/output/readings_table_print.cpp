@@ -313,7 +313,7 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
     words.pageLabel = Language_Text_Or("PDF_PRINTING", "PAGE", "Page");
     words.ofLabel = Language_Text_Or("PDF_PRINTING", "OF", "of");
     p.setFont(valueFont);
-    textAt(p, kFooterX, kFooterY, pageNumberText(words, page.number, page.lastPage));
+    textAt(p, kFooterX, kFooterY, pageOfText(words, page.number, page.lastPage));
     p.restore();
     return row;
 }

@@ -142,8 +142,8 @@ TEST_F(ReportCommands, PrintWholeTableFillsANeverShownTableThenPrintsTheChosenPa
     auto read = test::PdfReadBack::open(pdf);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->pageCount(), 3);
-    EXPECT_TRUE(read->find(0, QStringLiteral("Page 2 of 4.")));
-    EXPECT_TRUE(read->find(2, QStringLiteral("Page 4 of 4.")));
+    EXPECT_TRUE(read->find(0, QStringLiteral("Page 2 of 4")));
+    EXPECT_TRUE(read->find(2, QStringLiteral("Page 4 of 4")));
     EXPECT_EQ(printedIndexes(*read, 0).value(0), 44);
     EXPECT_EQ(printedIndexes(*read, 2).size(), 130 - 3 * 43);
     for (int page = 0; page < 3; ++page) {
@@ -192,7 +192,7 @@ TEST_F(ReportCommands, PrintSelectedTablePrintsOnlyTheRowsMarkedInTheModel)
     ASSERT_EQ(read->pageCount(), 1);
     EXPECT_EQ(printedIndexes(*read, 0), (QList<int>{5, 6, 7, 8, 9, 10, 21}));
     EXPECT_TRUE(read->find(0, QStringLiteral("Kalvix Report")));
-    EXPECT_TRUE(read->find(0, QStringLiteral("Page 1 of 1.")));
+    EXPECT_TRUE(read->find(0, QStringLiteral("Page 1 of 1")));
     QStringList row{QStringLiteral("5")};
     for (int c = 1; c < report()->table()->columnCount(); ++c)
         row << report()->table()->item(4, c)->text().simplified();

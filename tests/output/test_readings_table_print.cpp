@@ -131,15 +131,15 @@ TEST(ReadingsTablePrint, PagesBreakAfter43RowsAndTheChosenRangeIsPrinted)
         QList<int> firstIndexes, lastIndexes; // of the PDF's pages
     };
     const Case cases[] = {
-        {"42 rows", 42, {}, 1, 1, {"Page 1 of 1."}, {1}, {42}},
-        {"43 rows: one full page", 43, {}, 1, 1, {"Page 1 of 1."}, {1}, {43}},
-        {"44 rows: the second page holds one", 44, {}, 1, 2, {"Page 1 of 2.", "Page 2 of 2."}, {1, 44}, {43, 44}},
-        {"last page lowered from 5 to 2", 200, {}, 1, 2, {"Page 1 of 2.", "Page 2 of 2."}, {1, 44}, {43, 86}},
-        {"first page of the range honoured", 200, {}, 3, 5, {"Page 3 of 5.", "Page 4 of 5.", "Page 5 of 5."},
+        {"42 rows", 42, {}, 1, 1, {"Page 1 of 1"}, {1}, {42}},
+        {"43 rows: one full page", 43, {}, 1, 1, {"Page 1 of 1"}, {1}, {43}},
+        {"44 rows: the second page holds one", 44, {}, 1, 2, {"Page 1 of 2", "Page 2 of 2"}, {1, 44}, {43, 44}},
+        {"last page lowered from 5 to 2", 200, {}, 1, 2, {"Page 1 of 2", "Page 2 of 2"}, {1, 44}, {43, 86}},
+        {"first page of the range honoured", 200, {}, 3, 5, {"Page 3 of 5", "Page 4 of 5", "Page 5 of 5"},
          {87, 130, 173}, {129, 172, 200}},
-        {"marked rows only, no gaps", 300, everyThird, 1, 3, {"Page 1 of 3.", "Page 2 of 3.", "Page 3 of 3."},
+        {"marked rows only, no gaps", 300, everyThird, 1, 3, {"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"},
          {3, 132, 261}, {129, 258, 300}},
-        {"marked rows from the second page", 300, everyThird, 2, 3, {"Page 2 of 3.", "Page 3 of 3."}, {132, 261},
+        {"marked rows from the second page", 300, everyThird, 2, 3, {"Page 2 of 3", "Page 3 of 3"}, {132, 261},
          {258, 300}},
     };
     for (const Case& c : cases) {
@@ -324,10 +324,10 @@ TEST(ReadingsTablePrint, HeadingsAndIssueTimeInTheInterfaceLanguage)
         const char* footer;
     } cases[] = {
         {kLanguageEnglish, QLocale(QLocale::English, QLocale::UnitedStates), {"Index", "Date", "Time", "Temperature", "Alarms"},
-         "Page 1 of 1."},
+         "Page 1 of 1"},
         {kLanguageGerman, QLocale(QLocale::German, QLocale::Germany), {"Index", "Datum", "Uhrzeit", "Temperatur", "Alarme"},
-         "Seite 1 von 1."},
-        {kLanguageFrench, QLocale(QLocale::French, QLocale::France), {"Index", "Température"}, "Page 1 sur 1."},
+         "Seite 1 von 1"},
+        {kLanguageFrench, QLocale(QLocale::French, QLocale::France), {"Index", "Température"}, "Page 1 sur 1"},
     };
     const QDateTime issuedAt(QDate(2024, 3, 5), QTime(14, 3, 9));
     for (const auto& c : cases) {
