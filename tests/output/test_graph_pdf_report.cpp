@@ -355,11 +355,13 @@ TEST_F(GraphReportTest, NineChannelsEndAboveTheSignatureBoxes)
         row.cells[0] = QStringLiteral("CH%1").arg(c);
         row.cells[1] = QStringLiteral("Probe %1").arg(c);
         w.channelRows.push_back(row);
+        w.treeRows.push_back(row.cells[0]);
     }
     const PdfReadBack pdf = write(w, englishContext(), "graph-report-9-channels.pdf");
     const std::optional<QRectF> signature = pdf.find(0, QStringLiteral("Signature 1:"));
     ASSERT_TRUE(signature);
     expectAt(pdf, 0, QStringLiteral("Signature 1:"), 212, 2650);
+    expectAt(pdf, 0, QStringLiteral("CHANNELS"), 130, 2144);
     expectAt(pdf, 0, QStringLiteral("CH1"), 130, 2184);
     std::vector<double> tops;
     for (const ReportChannelRow& row : w.channelRows) {
