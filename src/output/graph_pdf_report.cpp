@@ -46,10 +46,11 @@ constexpr int kContinuedLogFirstEntryY = 400;
 
 int pdfColour(const QColor& c) { return c.isValid() ? pdf::bgrFromColour(c) : kBlack; }
 
-// A cell of a boxed row: the box from y - 10 to y + 40, then its text.
-void boxedCell(PdfDocument& doc, int textX, int boxLeft, int boxRight, int y, const QString& text)
+// A cell of a boxed row: the box from y - 10 to y - 10 + height, then its text.
+void boxedCell(PdfDocument& doc, int textX, int boxLeft, int boxRight, int y, const QString& text,
+               int height = kRowStep)
 {
-    PDF_Check_Result(doc.rectangle(boxLeft, y - 10, boxRight, y + 40), doc);
+    PDF_Check_Result(doc.rectangle(boxLeft, y - 10, boxRight, y - 10 + height), doc);
     PDF_Check_Result(doc.textOut(textX, y, text), doc);
 }
 
@@ -97,21 +98,26 @@ std::vector<TableColumn> channelTableColumns(const GraphWindowSnapshot& w, const
     return cols;
 }
 
+constexpr int kChannelHeadingY = 2144;
+constexpr int kChannelFirstRowY = 2184;
+constexpr int kSignatureClearance = 10;
+
 void drawChannelTable(PdfDocument& doc, const GraphWindowSnapshot& w, const GraphReportContext& ctx)
 {
+    const int step = channelTableRowStep(int(w.channelRows.size()), PDF_Get_Num_Prop(doc, NumProp::PageHeight));
     PDF_Set_Num_Prop(doc, NumProp::FontSize, 6);
     const std::vector<TableColumn> cols = channelTableColumns(w, ctx);
     for (const TableColumn& c : cols) {
         const QString heading = c.column == graphs::kColText ? w.channelsRowText() : w.treeHeading(c.column);
-        PDF_Check_Result(doc.textOut(c.textX, 2144, heading), doc);
+        PDF_Check_Result(doc.textOut(c.textX, kChannelHeadingY, heading), doc);
     }
     PDF_Set_Num_Prop(doc, NumProp::Bold, 0);
-    int y = 2184;
+    int y = kChannelFirstRowY;
     for (const ReportChannelRow& row : w.channelRows) {
         PDF_Set_Num_Prop(doc, NumProp::Colour, pdfColour(row.colour));
         for (const TableColumn& c : cols)
-            boxedCell(doc, c.textX, c.boxLeft, c.boxRight, y, row.cell(c.column));
-        y += kRowStep;
+            boxedCell(doc, c.textX, c.boxLeft, c.boxRight, y, row.cell(c.column), step);
+        y += step;
     }
 }
 
@@ -248,6 +254,16 @@ void drawTablePages(PdfDocument& doc, const QVector<QStringList>& table, const s
 }
 
 } // namespace
+
+int channelTableRowStep(int channelRows, int pageHeight)
+{
+    if (channelRows <= 0)
+        return kRowStep;
+    // Rows close up only as far as they must to end above the signature boxes; a 6-point line
+    // still fits the closest rows nine channels need on A4.
+    const int room = signatureBlockTop(pageHeight) - kSignatureClearance - (kChannelFirstRowY - 10);
+    return std::clamp(room / channelRows, 1, kRowStep);
+}
 
 GraphReportContext currentGraphReportContext(const QDateTime& now)
 {

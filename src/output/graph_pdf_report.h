@@ -67,6 +67,12 @@ inline constexpr int kTableRowsPerBlock = 80;
 // one after the other.
 std::vector<TablePage> planTablePages(int columnCount, int dataRows, int pageWidth);
 
+// ---- Page 1
+
+// The spacing of the first page's channel rows: the usual 50 while they end above the
+// signature boxes, closer when that many would reach them.
+int channelTableRowStep(int channelRows, int pageHeight);
+
 // ---- Reader-log pages
 
 // Reader-log entries that fit on page 2 below `channelRows` alarm lines, and on each further

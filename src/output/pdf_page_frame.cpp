@@ -191,11 +191,12 @@ SignatureTexts currentSignatureTexts()
     return {lang("SIGNATURE"), lang("PRINT_NAME"), lang("DATE")};
 }
 
+int signatureBlockTop(int pageHeight) { return pageHeight - 350; }
+
 void PDF_Signature_Block(PdfDocument& doc, const SignatureTexts& texts)
 {
     const int w = PDF_Get_Num_Prop(doc, NumProp::PageWidth);
-    const int h = PDF_Get_Num_Prop(doc, NumProp::PageHeight);
-    const int y0 = h - 350;
+    const int y0 = signatureBlockTop(PDF_Get_Num_Prop(doc, NumProp::PageHeight));
     const int xc = qRound(w / 2.0);
     PDF_Check_Result(doc.rectangle(200, y0, xc - 50, y0 + 200), doc);
     PDF_Check_Result(doc.rectangle(xc + 50, y0, 2 * xc - 200, y0 + 200), doc);

@@ -85,6 +85,9 @@ struct SignatureTexts {
     QString date;        // [ENHANCED_PRINT] DATE
 };
 SignatureTexts currentSignatureTexts();
+// The top of the signature boxes on a page of that height: whatever the first page draws above
+// them must end higher.
+int signatureBlockTop(int pageHeight);
 void PDF_Signature_Block(PdfDocument& doc, const SignatureTexts& texts);
 
 // The text trimmed of blanks at both ends, without any NUL character, and trimmed again; the

@@ -249,23 +249,10 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
         {570, resTextOr(1377, "Logged readings: "), h.readings, resTextOr(214, "Calibration due:"), h.calibrationDue},
         {660, resTextOr(1378, "Issue Time/Date: "), h.issued, QString(), QString()},
     };
-    for (const Detail& d : details) {
-        label(50, d.y, d.leftLabel);
-        value(800, d.y, d.leftValue, valueFont);
-        if (!d.rightLabel.isEmpty()) {
-            label(2000, d.y, d.rightLabel);
-            value(2800, d.y, d.rightValue, valueFont);
-        }
-    }
-    label(50, 780, resTextOr(1381, "Owner Manifest: "));
-    value(800, 780, h.ownerManifest, smallFont);
-    for (int k = 0; k < h.userManifest.size() && k < 3; ++k) {
-        const int y = 840 + 60 * k;
-        label(50, y, resTextOr(1383, "User Manifest ") + QLatin1Char(' ') + QString::number(k + 1) + QLatin1Char(':'));
-        value(800, y, h.userManifest[k], smallFont);
-    }
-
-    // Signatures.
+    const QString ownerLabel = resTextOr(1381, "Owner Manifest: ");
+    const auto userLabel = [](int k) {
+        return resTextOr(1383, "User Manifest ") + QLatin1Char(' ') + QString::number(k + 1) + QLatin1Char(':');
+    };
     const QString dots(47, QLatin1Char('.'));
     const struct {
         int y;
@@ -275,11 +262,52 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
         {1290, resTextOr(698, "Print Name: "), resTextOr(698, "Print Name: ")},
         {1410, resTextOr(699, "Date:"), resTextOr(699, "Date:")},
     };
+
+    // Values stand at 800 and 2800 unless a label of their column (a longer one in another
+    // language) would reach them; then the whole column moves right, clear of its longest label.
+    p.setFont(labelFont);
+    const auto clearOf = [&p](int labelX, int valueX, const QStringList& labels) {
+        for (const QString& l : labels) {
+            const qreal width = p.boundingRect(QRectF(0, 0, kTablePrintPageWidth, 200),
+                                               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, l).width();
+            valueX = std::max(valueX, labelX + int(std::ceil(width)) + 40);
+        }
+        return valueX;
+    };
+    QStringList leftLabels{ownerLabel, userLabel(0), userLabel(1), userLabel(2)}, rightLabels;
+    for (const Detail& d : details) {
+        leftLabels << d.leftLabel;
+        rightLabels << d.rightLabel;
+    }
+    for (const auto& s : signatures) {
+        leftLabels << s.left;
+        rightLabels << s.right;
+    }
+    const int leftValueX = clearOf(50, 800, leftLabels);
+    const int rightValueX = clearOf(2000, 2800, rightLabels);
+
+    for (const Detail& d : details) {
+        label(50, d.y, d.leftLabel);
+        value(leftValueX, d.y, d.leftValue, valueFont);
+        if (!d.rightLabel.isEmpty()) {
+            label(2000, d.y, d.rightLabel);
+            value(rightValueX, d.y, d.rightValue, valueFont);
+        }
+    }
+    label(50, 780, ownerLabel);
+    value(leftValueX, 780, h.ownerManifest, smallFont);
+    for (int k = 0; k < h.userManifest.size() && k < 3; ++k) {
+        const int y = 840 + 60 * k;
+        label(50, y, userLabel(k));
+        value(leftValueX, y, h.userManifest[k], smallFont);
+    }
+
+    // Signatures.
     for (const auto& s : signatures) {
         label(50, s.y, s.left);
-        value(800, s.y, dots, valueFont);
+        value(leftValueX, s.y, dots, valueFont);
         label(2000, s.y, s.right);
-        value(2800, s.y, dots, valueFont);
+        value(rightValueX, s.y, dots, valueFont);
     }
 
     // Column headings and the readings.

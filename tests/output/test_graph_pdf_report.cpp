@@ -334,6 +334,49 @@ TEST_F(GraphReportTest, ThreePagesFromAThreeChannelGraph)
     expectAt(pdf, 2, QStringLiteral("Time/Date format: DD/MM/YYYY HH:mm:ss"), 150, 2800);
 }
 
+TEST(GraphReportChannelTable, RowsCloseUpOnlyWhenTheyWouldReachTheSignatureBoxes)
+{
+    constexpr int kA4Height = 2970;
+    for (int rows = 1; rows <= 9; ++rows) {
+        const int step = channelTableRowStep(rows, kA4Height);
+        EXPECT_LE(2174 + rows * step, signatureBlockTop(kA4Height) - 10) << rows << " rows";
+        if (rows <= 8)
+            EXPECT_EQ(step, 50) << rows << " rows keep the usual spacing";
+        else
+            EXPECT_GE(step, 40) << "a 6-point line still fits its box";
+    }
+}
+
+TEST_F(GraphReportTest, NineChannelsEndAboveTheSignatureBoxes)
+{
+    GraphWindowSnapshot w = threeChannelWindow(20);
+    for (int c = 4; c <= 9; ++c) {
+        ReportChannelRow row = w.channelRows.back();
+        row.cells[0] = QStringLiteral("CH%1").arg(c);
+        row.cells[1] = QStringLiteral("Probe %1").arg(c);
+        w.channelRows.push_back(row);
+        w.treeRows.push_back(row.cells[0]);
+    }
+    const PdfReadBack pdf = write(w, englishContext(), "graph-report-9-channels.pdf");
+    const std::optional<QRectF> signature = pdf.find(0, QStringLiteral("Signature 1:"));
+    ASSERT_TRUE(signature);
+    expectAt(pdf, 0, QStringLiteral("Signature 1:"), 212, 2650);
+    expectAt(pdf, 0, QStringLiteral("CHANNELS"), 130, 2144);
+    expectAt(pdf, 0, QStringLiteral("CH1"), 130, 2184);
+    std::vector<double> tops;
+    for (const ReportChannelRow& row : w.channelRows) {
+        const std::optional<QRectF> cell = pdf.find(0, row.cell(graphs::kColDescription));
+        ASSERT_TRUE(cell) << row.cell(graphs::kColDescription).toStdString();
+        tops.push_back(cell->top());
+    }
+    for (size_t i = 1; i < tops.size(); ++i)
+        EXPECT_GT(tops[i] - tops[i - 1], 30) << "row " << i + 1 << " stands below the one before";
+    // Each row's box runs from 10 above its text to 10 above the next row's text; the last
+    // row's must end above the signature box, whose first line is 30 below its top.
+    const double lastBoxBottom = tops.back() + (tops.back() - tops[tops.size() - 2]) - 10;
+    EXPECT_LT(lastBoxBottom, signature->top() - 30) << "the last row reaches into the signature box";
+}
+
 TEST_F(GraphReportTest, CalculationColumnCalibrationRowAndNetworkLoggerWithoutReaderLog)
 {
     GraphReportContext ctx = englishContext();

@@ -363,6 +363,21 @@ TEST(ReadingsTablePrint, HeadingsAndIssueTimeInTheInterfaceLanguage)
         EXPECT_TRUE(std::any_of(footer.begin(), footer.end(),
                                 [](const QRectF& box) { return std::abs(box.top() - paperY(4360)) < 6; }))
             << c.footer;
+        // Every value stands a millimetre or more clear of its label, however long the language's
+        // label is ("Aufgezeichnete Messwerte:" ran into its figure).
+        const struct {
+            int id;
+            const char* english;
+            const char* value;
+        } details[] = {{1369, "Logger Serial No.: ", "SN-4471"}, {1371, "Logger Tag No.: ", "812"},
+                       {1377, "Logged readings: ", "200"}};
+        for (const auto& d : details) {
+            const QString labelText = resTextOr(d.id, d.english).trimmed();
+            const auto label = out.pdf->find(0, labelText);
+            const auto value = out.pdf->find(0, QLatin1String(d.value));
+            ASSERT_TRUE(label && value) << labelText.toStdString();
+            EXPECT_LT(label->right() + 10, value->left()) << labelText.toStdString() << " runs into " << d.value;
+        }
     }
     QLocale::setDefault(before);
     appConfig().Language_Offset = kLanguageEnglish;
