@@ -83,9 +83,10 @@ TEST_F(ReportCommands, ExportDataWritesTheLoggerCsvAndSaysWhatHappened)
 }
 
 // The print dialog of the table print, answered with a PDF printer: A4, the given range (0:
-// as offered); *offered receives the range the dialog offered.
+// as offered); *offered receives the range the dialog offered, *title its title and *job the
+// print job's name.
 graphs::TablePrintDialog pdfDialog(const QString& path, int from = 0, int to = 0, graphs::TablePrintChoice* offered = nullptr,
-                                   QString* title = nullptr)
+                                   QString* title = nullptr, QString* job = nullptr)
 {
     return [=](QPrinter& printer, graphs::TablePrintChoice& choice, const QString& dialogTitle) {
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -95,6 +96,8 @@ graphs::TablePrintDialog pdfDialog(const QString& path, int from = 0, int to = 0
             *offered = choice;
         if (title)
             *title = dialogTitle;
+        if (job)
+            *job = printer.docName();
         if (from > 0)
             choice.fromPage = from;
         if (to > 0)
@@ -123,8 +126,8 @@ TEST_F(ReportCommands, PrintWholeTableFillsANeverShownTableThenPrintsTheChosenPa
     ASSERT_LE(report()->table()->columnCount(), 1);
     const QString pdf = root.path() + QStringLiteral("/table.pdf");
     graphs::TablePrintChoice offered;
-    QString dialogTitle;
-    graphs::setTablePrintDialog(pdfDialog(pdf, 2, 0, &offered, &dialogTitle));
+    QString dialogTitle, job;
+    graphs::setTablePrintDialog(pdfDialog(pdf, 2, 0, &offered, &dialogTitle, &job));
     prompts.answer(PromptResult::Yes);   // a custom page title
     prompts.answerInput(QStringLiteral("  Dispatch check, bay 3  "));
     p.trigger("mnuPrint_Whole_Table");
@@ -135,6 +138,8 @@ TEST_F(ReportCommands, PrintWholeTableFillsANeverShownTableThenPrintsTheChosenPa
     EXPECT_EQ(offered.fromPage, 1);
     EXPECT_EQ(offered.toPage, 4);        // 130 rows, 43 to a page
     EXPECT_TRUE(dialogTitle.endsWith(QStringLiteral(" Report.")));
+    // The desktop's dialog names a print to file after the job: "... Report.pdf", not "Report..pdf".
+    EXPECT_EQ(job + QLatin1Char('.'), dialogTitle);
     ASSERT_EQ(prompts.inputs().size(), 1);
     EXPECT_EQ(prompts.inputs().first().defaultText, QStringLiteral("Kalvix Report"));
 

@@ -4,6 +4,7 @@
 #include "graphs/ui/new_graph_window.h"
 #include "platform/chart/plot_painter.h"
 #include "platform/prompt.h"
+#include "platform/ui/printer_dialogs.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "shell/config.h"
 #include "shell/log.h"
@@ -46,7 +47,7 @@ bool printPlot(QWidget* parent, const chart::PlotModel& model, const QString& do
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(documentName);
+    setPrintDocumentName(printer, documentName);
     if (!showGraphPrintDialog(printer, parent))
         return false;
     QPainter painter;

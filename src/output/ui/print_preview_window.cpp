@@ -294,7 +294,7 @@ void Print_Report_Graph(const reportgraph::PageInputs& in, QWidget* owner)
 
     QPrinter& printer = graphPrinter();
     if (in.data.setup)
-        printer.setDocName(reportgraph::printDialogTitle(*in.data.setup));
+        setPrintDocumentName(printer, reportgraph::printDialogTitle(*in.data.setup));
 
     const QPicture page = recordGraphPage(in);
     const QString pageFile = graphPageFilePath();

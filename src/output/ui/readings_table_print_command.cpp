@@ -2,6 +2,7 @@
 
 #include "graphs/printing/table_print.h"
 #include "platform/prompt.h"
+#include "platform/ui/printer_dialogs.h"
 #include "reportgraph/ui/report_graph_window.h"
 #include "shell/config.h"
 #include "shell/helpers/logger_names.h"
@@ -106,7 +107,7 @@ graphs::TablePrintEnd Print_Table()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setCopyCount(1);
-    printer.setDocName(dialogTitle);
+    setPrintDocumentName(printer, dialogTitle);
     graphs::TablePrintChoice choice{1, pages};
     if (!graphs::runTablePrintDialog(printer, choice, dialogTitle)) {
         showProgramMessage(resTextOr(1028, "Print cancelled"), PromptIcon::Information);

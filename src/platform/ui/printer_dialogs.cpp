@@ -41,6 +41,14 @@ bool WindowPrinterDialogs::setupPrinter(QPrinter& printer, const PrinterSetupReq
     return dialog.exec() == QDialog::Accepted;
 }
 
+void setPrintDocumentName(QPrinter& printer, const QString& title)
+{
+    QString name = title;
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
+        name.chop(1);
+    printer.setDocName(name);
+}
+
 void installWindowPrinterDialogs()
 {
     static WindowPrinterDialogs dialogs;

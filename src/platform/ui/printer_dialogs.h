@@ -33,4 +33,9 @@ public:
 // Installs one WindowPrinterDialogs for the whole program (main() calls this once).
 void installWindowPrinterDialogs();
 
+// Names the print job after a window or dialog title. The desktop's print dialog makes the
+// file name of a print to file from it by adding ".pdf", so the dots and blanks that end a
+// title ("QM341T Report.") are left out of the name.
+void setPrintDocumentName(QPrinter& printer, const QString& title);
+
 } // namespace kalvix

@@ -2,6 +2,7 @@
 
 #include "graphs/printing/table_print.h"
 #include "platform/prompt.h"
+#include "platform/ui/printer_dialogs.h"
 #include "shell/config.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
@@ -140,7 +141,7 @@ TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& d
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setCopyCount(1);
-    printer.setDocName(dialogTitle);
+    setPrintDocumentName(printer, dialogTitle);
     TablePrintChoice choice{1, pages};
     if (!runTablePrintDialog(printer, choice, dialogTitle)) {
         showProgramMessage(resTextOr(1028, "Print cancelled"), PromptIcon::Information);
