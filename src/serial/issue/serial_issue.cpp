@@ -84,6 +84,15 @@ void SerialIssue::hideIssueDialog()
         m_env.hideIssueDialog();
 }
 
+void SerialIssue::startProgress()
+{
+    busy(true);
+    hideIssueDialog();
+    m_progress.setProgressValue(0);
+    m_progress.showProgress();
+    pause();
+}
+
 void SerialIssue::unloadIssueDialog()
 {
     if (m_env.unloadIssueDialog)

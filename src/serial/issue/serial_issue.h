@@ -93,6 +93,8 @@ private:
     void showPanel(const QString& text, int seconds);
     void readerPower(bool on);
     void hideIssueDialog();
+    // The issue takes over from the dialog: busy, the dialog hidden, the progress shown at 0.
+    void startProgress();
     void unloadIssueDialog();
     void busy(bool on);
     bool wake(int attempts);

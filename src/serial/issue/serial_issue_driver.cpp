@@ -29,11 +29,7 @@ IssueResult SerialIssue::Issue_QM460T_Logger(const IssueRequest& request)
     }
     if (!storedPassCodeReadable(rt(1051, "QM460T Issue Failed")))
         return IssueResult::Aborted;
-    busy(true);
-    hideIssueDialog();
-    m_progress.setProgressValue(0);
-    m_progress.showProgress();
-    pause();
+    startProgress();
 
     checkBatteryType1();
     pause();
@@ -89,11 +85,7 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
         showProgramMessage(errorText(), PromptIcon::Exclamation);
         return IssueResult::Aborted;
     }
-    busy(true);
-    hideIssueDialog();
-    m_progress.setProgressValue(0);
-    m_progress.showProgress();
-    pause();
+    startProgress();
 
     checkBattery(type);
     pause();
