@@ -49,6 +49,16 @@ PlotModel makeModel(int n)
     return m;
 }
 
+// A repaint's median and best time beside the 16 ms frame.
+void frameCounters(benchmark::State& state, const std::vector<double>& ms)
+{
+    const BenchSpread spread = benchSpread(ms);
+    state.counters["median_ms"] = spread.median;
+    state.counters["best_ms"] = spread.low;
+    state.counters["ratio_to_frame"] = spread.median / 16.0;
+    state.counters["target_ms"] = 16.0;
+}
+
 void repaint(benchmark::State& state, int n)
 {
     PlotModel m = makeModel(n);
@@ -68,11 +78,7 @@ void repaint(benchmark::State& state, int n)
         benchmark::DoNotOptimize(image.constBits());
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
-    const BenchSpread spread = benchSpread(ms);
-    state.counters["median_ms"] = spread.median;
-    state.counters["best_ms"] = spread.low;
-    state.counters["ratio_to_frame"] = spread.median / 16.0;
-    state.counters["target_ms"] = 16.0;
+    frameCounters(state, ms);
     state.counters["index_build_ms"] = buildMs;
     state.counters["points_per_channel"] = n;
 }
@@ -96,11 +102,7 @@ void widgetRepaint(benchmark::State& state, int n)
         plot->repaint();
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
-    const BenchSpread spread = benchSpread(ms);
-    state.counters["median_ms"] = spread.median;
-    state.counters["best_ms"] = spread.low;
-    state.counters["ratio_to_frame"] = spread.median / 16.0;
-    state.counters["target_ms"] = 16.0;
+    frameCounters(state, ms);
     state.counters["points_per_channel"] = n;
 }
 
