@@ -1,6 +1,7 @@
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_keys.h"
 #include "platform/jet/jet_lookup.h"
 
@@ -689,5 +690,7 @@ TEST_F(JetFile, FailedWritesAndCompactionsLeaveTheFileIntact)
     for (rs->moveFirst(); !rs->eof(); rs->moveNext())
         EXPECT_EQ(rs->field(QStringLiteral("Serial")).toText(), QString(5000, 'x'));
     db.reset();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // The data file, and the lock the recovering open took (which stays): no journal, no marker.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QFileInfo(lockPathOf(path())).fileName(), QFileInfo(path()).fileName()}));
 }

@@ -1,12 +1,13 @@
 #include "platform/jet/jet_compact.h"
 
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -156,8 +157,16 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
         return false;
     }
     const QString dir = info.absolutePath();
-    const QString temp = dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
-                       + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".compacting");
+    // This process's own name: a compaction cut short leaves it for the next save of the file
+    // to remove, and nothing but a regular file of ours is ever written there.
+    const QString temp = dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.compacting").arg(::getpid());
+    for (const QString& side : {temp, temp + QStringLiteral("-journal")}) {
+        if (sidePathAt(side) == SidePath::Obstacle) {
+            error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(side));
+            return false;
+        }
+        ::unlink(QFile::encodeName(side).constData());
+    }
     if (!compactDatabase(path, password, temp, password, error, verifyStructure))
         return false;
     struct stat original {};
@@ -175,6 +184,8 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
 
 bool fsyncPath(const QString& path, bool directory)
 {
+    if (directory && faults::folderFlushFails())
+        return false;
     const int flags = (directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY) | O_CLOEXEC;
     const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd < 0)

@@ -23,9 +23,10 @@ class Database;
 bool exportDatabase(Database& source, const QString& destination, const QString& destinationPassword, Error& error);
 
 // Compacts a database in place without ever putting its only copy at risk: the compacted copy
-// is written beside it under a hidden temporary name, verified, flushed, and then renamed over
-// the original in one step, keeping the original's permissions. On any failure the original
-// stays exactly as it was and the temporary copy is removed.
+// is written beside it under a hidden name of this process's own (".<name>.<pid>.compacting"),
+// verified, flushed, and then renamed over the original in one step, keeping the original's
+// permissions. On any failure the original stays exactly as it was and the copy is removed.
+// The caller holds the database's lock (FileLock), so no other writer is at work meanwhile.
 bool compactInPlace(const QString& path, const QString& password, Error& error, bool verifyStructure = true);
 
 // Flushes a file, or a folder's entries (directory), to the disk: what a rename or a removal in

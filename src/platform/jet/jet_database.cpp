@@ -2,6 +2,8 @@
 #include "platform/jet/jet_database.h"
 
 #include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_file_lock.h"
+#include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
 
 #include <QFile>
@@ -147,9 +149,18 @@ bool Database::commit()
             m_error = makeError(ErrorKind::Io, QStringLiteral("The transaction was rolled back."));
         return false;
     }
+    m_folderFlushFailed = false;
     if (exec("COMMIT")) {
         m_depth = 0;
         m_savedWrites.clear();
+        return true;
+    }
+    // The journal's removal is the commit point; only the flush of its folder comes after it,
+    // and a failure there leaves the transaction committed (the engine has ended it).
+    if (sqlite3_extended_errcode(m_db) == SQLITE_IOERR_DIR_FSYNC && sqlite3_get_autocommit(m_db)) {
+        m_depth = 0;
+        m_savedWrites.clear();
+        m_folderFlushFailed = true;
         return true;
     }
     const Error e = m_error;
@@ -377,6 +388,27 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         }
     }
 
+    // Only a journal this layer wrote may be played back (see jet_journal.h). Settled only where
+    // no writer is at work: a save holds the file's lock and settles the journal itself first.
+    bool recovering = false;
+    std::unique_ptr<FileLock> lock;
+    if (sidePathAt(journalPathOf(path)) != SidePath::Absent || sidePathAt(journalMarkPathOf(path)) != SidePath::Absent) {
+        Error lockError;
+        lock = FileLock::acquire(path, 0, lockError);
+        // A folder where no lock file can be made is one where no save can run either.
+        if (lock || lockError.kind == ErrorKind::AccessDenied) {
+            if (!settleJournal(path, false, error))
+                return nullptr;
+            recovering = inspectJournal(path).state == JournalState::Ours;
+        } else if (lockError.kind == ErrorKind::NotAFile) {
+            error = lockError;
+            return nullptr;
+        } else if (sidePathAt(journalPathOf(path)) == SidePath::Obstacle) {
+            error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(journalPathOf(path)));
+            return nullptr;
+        }
+    }
+
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
     db->m_readOnly = mode == OpenMode::ReadOnly;
@@ -410,6 +442,8 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
             return nullptr;
         }
     }
+    if (recovering)
+        forgetJournalMark(path);
     if (!db->loadSchema()) {
         error = db->m_error.ok() ? damaged : db->m_error;
         if (error.kind == ErrorKind::NoSuchTable || error.kind == ErrorKind::Other)

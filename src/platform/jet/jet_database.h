@@ -91,6 +91,9 @@ public:
     // and keeps its page cache, instead of doing both again at every statement.
     bool beginRead();
     bool commit();
+    // After a commit() that returned true: the folder's flush after the journal's removal
+    // failed, so the committed transaction may not survive a power cut.
+    bool commitFolderFlushFailed() const { return m_folderFlushFailed; }
     void rollback();
 
     // For a scratch copy that is itself never kept (only a compacted copy of it is): commits
@@ -155,6 +158,7 @@ private:
     std::vector<Writes> m_savedWrites;
     QString m_path;
     bool m_readOnly = false;
+    bool m_folderFlushFailed = false;
     Error m_error;
     quint64 m_rollbacks = 0;
     // Lower-cased table name -> definition.

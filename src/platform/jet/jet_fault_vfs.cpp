@@ -1,19 +1,31 @@
 #include "platform/jet/jet_fault_vfs.h"
 
+#include "platform/jet/jet_journal.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace kalvix::jet::faults {
 
 namespace {
 std::atomic<qint64> g_budget{-1};
+std::atomic<bool> g_folderSyncFails{false};
 }
 
 void setWriteBudget(qint64 bytes) { g_budget = bytes < 0 ? -1 : bytes; }
 qint64 writeBudget() { return g_budget; }
+void setFolderFlushFails(bool fails) { g_folderSyncFails = fails; }
+bool folderFlushFails() { return g_folderSyncFails; }
 
 } // namespace kalvix::jet::faults
 
@@ -24,6 +36,8 @@ namespace {
 struct WrappedFile {
     sqlite3_file base;
     sqlite3_file* real;
+    char* journalPath;   // set for a rollback journal: its marker is kept beside it
+    bool marked;
 };
 
 sqlite3_vfs* g_real = nullptr;
@@ -51,18 +65,53 @@ int xClose(sqlite3_file* f)
 {
     sqlite3_file* r = realOf(f);
     const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+    auto* w = reinterpret_cast<WrappedFile*>(f);
+    std::free(w->journalPath);
+    w->journalPath = nullptr;
     f->pMethods = nullptr;
     return rc;
 }
 int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), b, n, o); }
+
+// The journal's marker is written before the journal can be played back: at the journal's
+// first flush, and flushed itself (the journal's first flush then flushes the folder, which
+// covers the marker's entry too); or, where journals are never flushed (scratch copies, whose
+// header is valid from its first write), before that header is written.
+bool markJournal(WrappedFile* w, const void* headerWrite, int n)
+{
+    constexpr int kHeader = 28;
+    QByteArray header(kHeader, '\0');
+    const int rc = w->real->pMethods->xRead(w->real, header.data(), kHeader, 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        return false;
+    // The bytes about to be written count, not the ones they replace.
+    if (headerWrite)
+        std::memcpy(header.data(), headerWrite, size_t(std::min(n, kHeader)));
+    if (!jet::detail::writeJournalMark(QFile::decodeName(w->journalPath), header, headerWrite == nullptr))
+        return false;
+    w->marked = true;
+    return true;
+}
+
 int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o)
 {
     if (!takeBudget(n))
         return SQLITE_FULL;
+    auto* w = reinterpret_cast<WrappedFile*>(f);
+    if (w->journalPath && !w->marked && o == 0 && n >= 8
+        && jet::detail::hasJournalMagic(QByteArray::fromRawData(static_cast<const char*>(b), 8))
+        && !markJournal(w, b, n))
+        return SQLITE_IOERR_WRITE;
     return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 s) { return realOf(f)->pMethods->xTruncate(realOf(f), s); }
-int xSync(sqlite3_file* f, int fl) { return realOf(f)->pMethods->xSync(realOf(f), fl); }
+int xSync(sqlite3_file* f, int fl)
+{
+    auto* w = reinterpret_cast<WrappedFile*>(f);
+    if (w->journalPath && !w->marked && !markJournal(w, nullptr, 0))
+        return SQLITE_IOERR_FSYNC;
+    return realOf(f)->pMethods->xSync(realOf(f), fl);
+}
 int xFileSize(sqlite3_file* f, sqlite3_int64* s) { return realOf(f)->pMethods->xFileSize(realOf(f), s); }
 int xLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
 int xUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
@@ -84,13 +133,36 @@ int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFl
 {
     auto* w = reinterpret_cast<WrappedFile*>(f);
     w->real = reinterpret_cast<sqlite3_file*>(w + 1);
+    w->journalPath = nullptr;
+    w->marked = false;
+    f->pMethods = nullptr;
     std::memset(w->real, 0, size_t(g_real->szOsFile));
+    const bool journal = name && (flags & SQLITE_OPEN_MAIN_JOURNAL);
+    // A journal is read or written only where a regular file (or nothing) stands: never
+    // through a link, into a folder, or by waiting on a FIFO.
+    if (journal) {
+        struct stat st {};
+        if (::lstat(name, &st) == 0 && !S_ISREG(st.st_mode))
+            return SQLITE_CANTOPEN;
+    }
     const int rc = g_real->xOpen(g_real, name, w->real, flags, outFlags);
     f->pMethods = w->real->pMethods ? &g_methods : nullptr;
+    if (rc == SQLITE_OK && journal)
+        w->journalPath = strdup(name);
     return rc;
 }
 
-int xDelete(sqlite3_vfs*, const char* n, int s) { return g_real->xDelete(g_real, n, s); }
+// The journal's removal is the commit: its marker goes with it. A failed flush of the folder
+// afterwards still reports the error (the removal may not survive a power cut).
+int xDelete(sqlite3_vfs*, const char* n, int s)
+{
+    const bool journal = n && QByteArray(n).endsWith("-journal");
+    const bool failFlush = s && faults::folderFlushFails();
+    const int rc = g_real->xDelete(g_real, n, failFlush ? 0 : s);
+    if (journal && rc == SQLITE_OK)
+        jet::detail::removeJournalMark(QFile::decodeName(n));
+    return rc == SQLITE_OK && failFlush ? SQLITE_IOERR_DIR_FSYNC : rc;
+}
 int xAccess(sqlite3_vfs*, const char* n, int f, int* o) { return g_real->xAccess(g_real, n, f, o); }
 int xFullPathname(sqlite3_vfs*, const char* n, int s, char* o) { return g_real->xFullPathname(g_real, n, s, o); }
 void* xDlOpen(sqlite3_vfs*, const char* n) { return g_real->xDlOpen(g_real, n); }

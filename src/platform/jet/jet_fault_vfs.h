@@ -11,6 +11,11 @@ namespace kalvix::jet::faults {
 void setWriteBudget(qint64 bytes);
 qint64 writeBudget();
 
+// Every flush of a folder (after a journal's removal, a rename or a new file) fails as an
+// I/O error would, though the change itself is made.
+void setFolderFlushFails(bool fails);
+bool folderFlushFails();
+
 // Lifts the limit on destruction.
 class ScopedWriteBudget {
 public:

@@ -60,6 +60,7 @@ enum class ErrorKind {
     BadName,            // 3125: a table or field name the layer refuses
     InvalidOperation,   // 3219
     FileInUse,          // 3045: another program holds the file
+    NotAFile,           // 3044: something other than a regular file stands at a path the layer writes
     Other,              // 3000
 };
 

@@ -1,0 +1,164 @@
+#include "platform/jet/jet_file_lock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kalvix::jet {
+
+namespace {
+
+struct Held {
+    int fd = -1;
+    int depth = 0;
+    std::thread::id owner;
+    pid_t process = 0;   // a child made by fork() inherits the table, not the lock's ownership
+};
+
+std::mutex& registryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QHash<QString, Held>& registry()
+{
+    static QHash<QString, Held> held;
+    return held;
+}
+
+enum class Attempt { Taken, Busy, Failed };
+
+// One try at the lock file, the registry's mutex held.
+Attempt tryLock(const QString& path, Held& held, Error& error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(path));
+        return Attempt::Failed;
+    }
+    // Never blocks on a FIFO, never follows a link; read-only where the folder or file is
+    // (an exclusive flock needs no write access).
+    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ELOOP || err == EISDIR || err == ENXIO)
+            error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(path));
+        else if (err == EACCES || err == EROFS || err == EPERM || err == ENOENT)
+            error = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open or write file '%1'.").arg(path));
+        else
+            error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error. (%1)").arg(QString::fromLocal8Bit(strerror(err))));
+        return Attempt::Failed;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(path));
+        return Attempt::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK || err == EINTR)
+            return Attempt::Busy;
+        error = makeError(ErrorKind::Io, QStringLiteral("The file '%1' could not be locked. (%2)").arg(path, QString::fromLocal8Bit(strerror(err))));
+        return Attempt::Failed;
+    }
+    // The lock counts only while the path still names the file locked (nothing of ours removes
+    // it, but a person or a sync tool might have replaced it meanwhile).
+    struct stat now {};
+    if (::lstat(native.constData(), &now) != 0 || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
+        ::close(fd);
+        return Attempt::Busy;
+    }
+    held.fd = fd;
+    held.depth = 1;
+    held.owner = std::this_thread::get_id();
+    held.process = ::getpid();
+    return Attempt::Taken;
+}
+
+QString keyOf(const QString& databaseFile) { return lockPathOf(databaseFile); }
+
+} // namespace
+
+QString lockPathOf(const QString& databaseFile)
+{
+    const QFileInfo info(databaseFile);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
+}
+
+std::unique_ptr<FileLock> FileLock::acquire(const QString& databaseFile, qint64 waitMs, Error& error, const Waiting& waiting)
+{
+    error = {};
+    const QString key = keyOf(databaseFile);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(registryMutex());
+            auto it = registry().find(key);
+            if (it != registry().end() && it->process != ::getpid()) {
+                registry().erase(it);   // the parent's: its descriptor still holds the parent's lock
+                it = registry().end();
+            }
+            if (it != registry().end()) {
+                if (it->owner == std::this_thread::get_id()) {
+                    ++it->depth;
+                    return std::unique_ptr<FileLock>(new FileLock(key, true));
+                }
+            } else {
+                Held held;
+                switch (tryLock(key, held, error)) {
+                case Attempt::Taken:
+                    registry().insert(key, held);
+                    return std::unique_ptr<FileLock>(new FileLock(key, false));
+                case Attempt::Failed:
+                    return nullptr;
+                case Attempt::Busy:
+                    break;
+                }
+            }
+        }
+        const qint64 elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed >= waitMs) {
+            error = makeError(ErrorKind::FileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(databaseFile));
+            return nullptr;
+        }
+        if (waiting)
+            waiting(elapsed);
+        ::usleep(20000);
+    }
+}
+
+bool FileLock::heldByThisThread(const QString& databaseFile)
+{
+    std::lock_guard<std::mutex> guard(registryMutex());
+    const auto it = registry().constFind(keyOf(databaseFile));
+    return it != registry().constEnd() && it->owner == std::this_thread::get_id() && it->process == ::getpid();
+}
+
+FileLock::~FileLock()
+{
+    std::lock_guard<std::mutex> guard(registryMutex());
+    auto it = registry().find(m_key);
+    if (it == registry().end() || --it->depth > 0)
+        return;
+    ::flock(it->fd, LOCK_UN);
+    ::close(it->fd);
+    registry().erase(it);
+}
+
+} // namespace kalvix::jet
