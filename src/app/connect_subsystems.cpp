@@ -4,6 +4,7 @@
 #include "datafiles/records/open_records.h"
 #include "datafiles/save_file.h"
 #include "datafiles/ui/install_open_record.h"
+#include "datafiles/ui/save_wait_notice.h"
 #include "graphs/ui/comment_dialogs.h"
 #include "graphs/ui/new_graph_window.h"
 #include "graphs/ui/overlay_graph_window.h"
@@ -246,6 +247,9 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     records::installOpenRecordWindow(&window, {&serial::Decode_Log_Mk1, &serial::Decode_Log_Mk2,
                                                &serial::Decode_Log_Thermistor, &serial::Decode_Log_Current,
                                                &serial::Decode_Log_Voltage});
+    // A save that waits for another save of its file says so; a journal beside a data file that
+    // the program did not write is set aside and reported.
+    installDataFileSaveNotices(&window);
 
     MenuCommands& menus = menuCommands();
     menus.clear();

@@ -2,14 +2,24 @@
 
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_file_lock.h"
+#include "platform/jet/jet_journal.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
+#include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+#include <optional>
 
 #include <cerrno>
 #include <cstdio>
@@ -51,9 +61,203 @@ bool removeFile(const QString& path)
 }
 
 // The SQLite rollback journal that may sit beside a database.
-QString journalOf(const QString& path) { return path + QStringLiteral("-journal"); }
+QString journalOf(const QString& path) { return jet::journalPathOf(path); }
+
+qint64& lockWait()
+{
+    static qint64 ms = kDataFileLockWaitMs;
+    return ms;
+}
+
+DataFileWaitView& waitView()
+{
+    static DataFileWaitView view;
+    return view;
+}
+
+SafeUpdateResult failureOf(SafeUpdateFailure where, const jet::Error& error, const QString& obstacle = {})
+{
+    SafeUpdateResult r;
+    r.failure = where;
+    r.error = error;
+    r.obstacle = obstacle;
+    return r;
+}
+
+// An obstacle at one of the paths a save writes, before anything is written.
+std::optional<QString> obstacleAmong(std::initializer_list<QString> paths)
+{
+    for (const QString& p : paths)
+        if (jet::sidePathAt(p) == jet::SidePath::Obstacle)
+            return p;
+    return std::nullopt;
+}
+
+// Whether the error of a failed open or check says the file itself is damaged (as opposed to
+// busy, locked, unreadable for the moment or blocked by something beside it).
+bool meansDamage(const jet::Error& e)
+{
+    return e.kind == jet::ErrorKind::Damaged || e.kind == jet::ErrorKind::BadPassword;
+}
+
+// The hidden files that saves of a data file make beside it (replacement copies, compactions,
+// with their journals, journal markers and locks), of any process or earlier version; the
+// same names with ".1", ".2"... where earlier versions set them aside in Bad Files.
+class LeftoverNames {
+public:
+    explicit LeftoverNames(const QString& dataFileName)
+        : m_prefix(QStringLiteral(".") + dataFileName + QLatin1Char('.')),
+          m_pattern(QStringLiteral("^\\.{1,2}%1\\.(?:[0-9a-z]+\\.)?(?:new|compacting)(?:-journal|\\.journal-mark|\\.lock)?(?:\\.\\d+)?$")
+                        .arg(QRegularExpression::escape(dataFileName)))
+    {
+    }
+    bool matches(const QString& fileName) const
+    {
+        return (fileName.startsWith(m_prefix) || fileName.mid(1).startsWith(m_prefix)) && m_pattern.match(fileName).hasMatch();
+    }
+    static bool isCopy(const QString& fileName)
+    {
+        return !fileName.endsWith(QLatin1String("-journal")) && !fileName.endsWith(QLatin1String(".journal-mark"))
+            && !fileName.endsWith(QLatin1String(".lock")) && !fileName.startsWith(QLatin1String(".."));
+    }
+
+private:
+    QString m_prefix;
+    QRegularExpression m_pattern;
+};
+
+// Every regular file in folder whose name marks it as a leftover of those saves.
+QFileInfoList leftoverFilesIn(const QString& folder, const LeftoverNames& names)
+{
+    QFileInfoList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (names.matches(it.fileName()) && jet::sidePathAt(it.filePath()) == jet::SidePath::File)
+            found << it.fileInfo();
+    }
+    return found;
+}
 
 } // namespace
+
+void setDataFileLockWait(qint64 ms) { lockWait() = ms < 0 ? kDataFileLockWaitMs : ms; }
+qint64 dataFileLockWait() { return lockWait(); }
+void setDataFileWaitView(DataFileWaitView view) { waitView() = std::move(view); }
+
+DataFileHold::DataFileHold(const QString& dataFile)
+{
+    bool shown = false;
+    jet::Error error;
+    m_lock = jet::FileLock::acquire(dataFile, lockWait(), error, [&](qint64) {
+        if (!shown && waitView().begin) {
+            Write_Log(QStringLiteral("Waiting for another save of %1").arg(dataFile));
+            waitView().begin(dataFile);
+        }
+        shown = true;
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            QCoreApplication::processEvents();
+    });
+    if (shown && waitView().end)
+        waitView().end();
+    if (!m_lock) {
+        Write_Log(QStringLiteral("Data file not held: %1, %2").arg(dataFile, error.description));
+        switch (error.kind) {
+        case jet::ErrorKind::FileInUse:
+            m_failure = failureOf(SafeUpdateFailure::Busy, error);
+            break;
+        case jet::ErrorKind::NotAFile:
+            m_failure = failureOf(SafeUpdateFailure::Obstacle, error, jet::lockPathOf(dataFile));
+            break;
+        default:
+            m_failure = failureOf(SafeUpdateFailure::Open,
+                                  jet::makeError(error.kind, QStringLiteral("Could not open or write file '%1'.").arg(dataFile)));
+            break;
+        }
+        return;
+    }
+    // Taken again inside the same save: the outer hold has checked and settled all this.
+    if (m_lock->nested())
+        return;
+    // Nothing of the save is written where something other than a file of ours stands, and
+    // no journal is trusted but one of ours (an inert one is left by a save that ended).
+    jet::Error settleError;
+    if (const auto obstacle = obstacleAmong({jet::journalPathOf(dataFile), jet::journalMarkPathOf(dataFile)})) {
+        m_failure = failureOf(SafeUpdateFailure::Obstacle,
+                              jet::makeError(jet::ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(*obstacle)),
+                              *obstacle);
+    } else if (!jet::settleJournal(dataFile, true, settleError)) {
+        m_failure = failureOf(SafeUpdateFailure::Obstacle, settleError, jet::journalPathOf(dataFile));
+    } else {
+        return;
+    }
+    Write_Log(QStringLiteral("Data file not held: %1, %2").arg(dataFile, m_failure.error.description));
+    m_lock.reset();
+}
+
+DataFileHold::~DataFileHold() = default;
+
+QString saveSurroundingsText(const SafeUpdateResult& result)
+{
+    switch (result.failure) {
+    case SafeUpdateFailure::Busy:
+        return Language_Text_Or("DATA_FILE", "IN_USE",
+                                "The logger file is in use by another save. Nothing was saved: please try again in a moment.");
+    case SafeUpdateFailure::Obstacle:
+        return Language_Text_Or("DATA_FILE", "OBSTACLE",
+                                "Nothing was saved: beside the logger file stands a link, folder or device that this "
+                                "program did not make. Remove it and try again:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(result.obstacle);
+    default:
+        return QString();
+    }
+}
+
+QString savedUnconfirmedText(const QString& dataFile)
+{
+    return Language_Text_Or("DATA_FILE", "SAVED_UNCONFIRMED",
+                            "The download was written into the logger file, but the disk did not confirm that it is "
+                            "stored safely. If it is missing after a restart, save it again:")
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
+}
+
+void installForeignJournalHandling()
+{
+    jet::ForeignJournalHandler handler;
+    handler.setAside = [](const QString& journal, const QString& dataFile) {
+        const QString moved = moveToFolder(journal, badFilesFolderOf(dataFile));
+        Write_Log(QStringLiteral("Journal not written by this program set aside unapplied: %1 -> %2")
+                      .arg(journal, moved.isEmpty() ? QStringLiteral("(failed)") : moved));
+        return moved;
+    };
+    handler.tell = [](const QString& dataFile, const QString& movedTo) {
+        const QString text = Language_Text_Or("DATA_FILE", "JOURNAL_SET_ASIDE",
+                                              "A rollback journal beside the logger file was not written by this "
+                                              "program, so it was not applied (the file was left as it was). It was "
+                                              "moved to:")
+                           + QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + QStringLiteral("\n\n")
+                           + QDir::toNativeSeparators(dataFile);
+        // Opens run on helper threads too; the box belongs to the window thread.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread())
+            showProgramMessage(text, PromptIcon::Exclamation);
+        else
+            QMetaObject::invokeMethod(app, [text] { showProgramMessage(text, PromptIcon::Exclamation); }, Qt::QueuedConnection);
+    };
+    jet::setForeignJournalHandler(std::move(handler));
+}
+
+bool dataFileDamaged(const QString& path, const QString& password)
+{
+    DataFileHold hold(path);
+    if (!hold.ok() || !QFile::exists(path))
+        return false;
+    jet::Error error;
+    auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly, error);
+    if (!db)
+        return meansDamage(error);
+    return !db->integrityCheck() || !db->openTable(QStringLiteral("Logger_Table"));
+}
 
 void setSafeUpdateStepHook(SafeUpdateStepHook hook) { stepHook() = std::move(hook); }
 
@@ -77,7 +281,7 @@ QString badFilesFolderOf(const QString& dataFile)
 QString SafeUpdate::replacementPath(const QString& dataFile)
 {
     const QFileInfo fi(dataFile);
-    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".new");
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".%1.new").arg(QCoreApplication::applicationPid());
 }
 
 SafeUpdate::SafeUpdate(QString dataFile, QString workingCopy, QString password)
@@ -126,20 +330,34 @@ QString moveToFolder(const QString& file, const QString& folder)
 int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
                      const QString& badFilesFolder)
 {
-    const QString replacement = SafeUpdate::replacementPath(dataFile);
+    const LeftoverNames names(QFileInfo(dataFile).fileName());
+    const QString folder = QFileInfo(dataFile).absolutePath();
+    QFileInfoList copies;
+    for (const QFileInfo& f : leftoverFilesIn(folder, names))
+        if (LeftoverNames::isCopy(f.fileName()))
+            copies << f;
+    // The newest copy first: it holds the most.
+    std::sort(copies.begin(), copies.end(), [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
     QStringList leftovers;
-    // The compacted replacement first: when it exists it is newer than the working copy.
-    for (const QString& f : {replacement, workingCopy})
-        if (!f.isEmpty() && QFile::exists(f))
-            leftovers << f;
-    if (leftovers.isEmpty())
+    for (const QFileInfo& f : copies)
+        leftovers << f.absoluteFilePath();
+    if (!workingCopy.isEmpty() && jet::sidePathAt(workingCopy) == jet::SidePath::File)
+        leftovers << workingCopy;
+    const QFileInfoList setAsideEarlier = leftoverFilesIn(badFilesFolder, names);
+    if (leftovers.isEmpty() && setAsideEarlier.isEmpty())
         return 0;
 
     int handled = 0;
     bool dataSound = verifyDataFile(dataFile, password);
+    const auto remove = [&](const QString& f) {
+        if (removeFile(f)) {
+            Write_Log(QStringLiteral("Leftover file %1 removed").arg(f));
+            ++handled;
+        }
+    };
     for (const QString& f : leftovers) {
         // A journal beside a leftover belongs to it; a database left mid-transaction is only
-        // whole together with its journal, so both move together.
+        // whole together with its journal.
         const QString journal = journalOf(f);
         if (!dataSound && verifyDataFile(f, password)) {
             if (QFile::exists(dataFile)) {
@@ -150,21 +368,35 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
             }
             makeWritable(f);
             if (QFile::rename(f, dataFile)) {
-                fsyncPath(QFileInfo(dataFile).absolutePath(), true);
+                fsyncPath(folder, true);
                 Write_Log(QStringLiteral("Data file recovered from %1").arg(f));
                 dataSound = true;
                 ++handled;
-                if (QFile::exists(journal))
-                    moveToFolder(journal, badFilesFolder);
+                if (jet::sidePathAt(journal) == jet::SidePath::File)
+                    removeFile(journal);
                 continue;
             }
         }
-        const QString moved = moveToFolder(f, badFilesFolder);
-        Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f, moved.isEmpty() ? QStringLiteral("(failed)") : moved));
-        if (!moved.isEmpty())
-            ++handled;
-        if (QFile::exists(journal))
-            moveToFolder(journal, badFilesFolder);
+        if (f == workingCopy || !dataSound) {
+            // The working copy of an older version of the update is kept, as that version did; so is
+            // every copy while the data file is not sound (it may hold what can be rescued).
+            const QString moved = moveToFolder(f, badFilesFolder);
+            Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f, moved.isEmpty() ? QStringLiteral("(failed)") : moved));
+            if (!moved.isEmpty())
+                ++handled;
+            if (jet::sidePathAt(journal) == jet::SidePath::File)
+                moveToFolder(journal, badFilesFolder);
+            continue;
+        }
+        remove(f);
+    }
+    // The journals, markers and locks of leftover copies, and the hidden copies that earlier
+    // versions set aside in Bad Files, once the data file is sound again.
+    if (dataSound) {
+        for (const QFileInfo& f : leftoverFilesIn(folder, names))
+            remove(f.absoluteFilePath());
+        for (const QFileInfo& f : setAsideEarlier)
+            remove(f.absoluteFilePath());
     }
     return handled;
 }
@@ -185,14 +417,13 @@ bool compactionDue(qint64 pages, qint64 freePages)
     return pages <= 0 || freePages < 0 || double(freePages) > compactionShareSetting() * double(pages);
 }
 
-SafeUpdate::InPlace SafeUpdate::runInPlace(jet::Database& db, const Edit& edit, SafeUpdateResult& result)
+void SafeUpdate::runInPlace(jet::Database& db, const Edit& edit, SafeUpdateResult& result)
 {
     const auto fail = [&](SafeUpdateFailure where, const jet::Error& error) {
         if (db.inTransaction())
             db.rollback();
         result.failure = where;
         result.error = error;
-        return InPlace::Done;
     };
     // The working copy is the open transaction: until its commit the data file holds exactly
     // what it held, and the rollback journal beside it brings that back after a crash.
@@ -200,9 +431,10 @@ SafeUpdate::InPlace SafeUpdate::runInPlace(jet::Database& db, const Edit& edit, 
         return fail(SafeUpdateFailure::Open, db.lastError());
     db.trackWrites(true);
     if (!db.begin()) {
-        // Another connection holds the file: the copy only needs to read it.
-        if (db.lastError().kind == jet::ErrorKind::FileInUse && !m_inPlaceOnly)
-            return InPlace::FileInUse;
+        // Another connection (a reader, or a writer that is no save of ours) holds the file:
+        // nothing is renamed over a file someone holds, so the save fails as a busy one.
+        if (db.lastError().kind == jet::ErrorKind::FileInUse)
+            return fail(SafeUpdateFailure::Busy, db.lastError());
         return fail(SafeUpdateFailure::Edit, db.lastError());
     }
     reached(SafeUpdateStep::Compacted);
@@ -233,16 +465,28 @@ SafeUpdate::InPlace SafeUpdate::runInPlace(jet::Database& db, const Edit& edit, 
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
     if (!db.commit()) {
         Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(db.lastError().number));
-        return fail(SafeUpdateFailure::Replace, db.lastError());
+        return fail(db.lastError().kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Replace,
+                    db.lastError());
+    }
+    // Committed; only the folder's flush after the journal's removal may have failed, and is
+    // tried once more before the download counts as safely stored.
+    if (db.commitFolderFlushFailed()) {
+        Write_Log(QStringLiteral("Folder not flushed after the commit of %1").arg(m_dataFile));
+        result.confirmed = fsyncPath(QFileInfo(m_dataFile).absolutePath(), true);
     }
     reached(SafeUpdateStep::Replaced);
-    return InPlace::Done;
 }
 
 SafeUpdateResult SafeUpdate::run(const Edit& edit)
 {
     auto& config = appConfig();
     config.Database_Busy = true;
+    const DataFileHold hold(m_dataFile);
+    if (!hold.ok()) {
+        m_opened.reset();
+        config.Database_Busy = false;
+        return hold.failure();
+    }
     SafeUpdateResult result;
     const QString replacement = replacementPath(m_dataFile);
     std::future<bool> flushed;
@@ -251,9 +495,12 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
             flushed.wait();
         result.failure = where;
         result.error = error;
+        // The user knows the data file, not the hidden copy it was being updated through.
+        result.error.description.replace(replacement, m_dataFile);
         // The data file is untouched; what this update made from it is of no further use.
-        removeFile(replacement);
-        removeFile(journalOf(replacement));
+        for (const QString& f : {replacement, journalOf(replacement), jet::journalMarkPathOf(replacement)})
+            if (jet::sidePathAt(f) == jet::SidePath::File)
+                removeFile(f);
         config.Database_Busy = false;
         return result;
     };
@@ -266,13 +513,10 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         return result;
     };
 
-    // What an interrupted update left is dealt with first (recovered or set aside, never
-    // deleted); the data file may come back from it.
-    const bool leftovers = QFile::exists(replacement) || (!m_workingCopy.isEmpty() && QFile::exists(m_workingCopy));
-    if (leftovers) {
+    // What ended saves left is dealt with first (recovered, set aside or removed); the data
+    // file may come back from it. Under the hold, no save that is still running left it.
+    if (recoverLeftovers(m_dataFile, m_workingCopy, m_password, badFilesFolderOf(m_dataFile)) > 0)
         m_opened.reset();
-        recoverLeftovers(m_dataFile, m_workingCopy, m_password, badFilesFolderOf(m_dataFile));
-    }
     if (!QFile::exists(m_dataFile))
         return fail(SafeUpdateFailure::NoDataFile, jet::makeError(jet::ErrorKind::FileNotFound, m_dataFile));
 
@@ -284,23 +528,28 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         auto db = m_opened && m_opened->isOpen() ? std::move(m_opened)
                                                  : jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
         if (!db)
-            return fail(SafeUpdateFailure::Open, error);
+            return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Open, error);
         const qint64 pages = db->pageCount();
         const qint64 freePages = db->freePageCount();
         if (m_inPlaceOnly || !compactionDue(pages, freePages)) {
-            if (runInPlace(*db, edit, result) == InPlace::Done) {
-                db.reset();
-                if (!result.ok())
-                    return fail(result.failure, result.error);
-                return cleanUp();
-            }
+            runInPlace(*db, edit, result);
+            db.reset();
+            if (!result.ok())
+                return fail(result.failure, result.error);
+            return cleanUp();
         }
     }
 
     m_opened.reset();
 
     // 1. The compacted copy, beside the data file (same file system: the rename below is one
-    // step). The data file is only read: the copy is what gets edited.
+    // step). The data file is only read: the copy is what gets edited. Its name is this
+    // process's own, and nothing but a leftover file of ours may stand there.
+    if (const auto obstacle = obstacleAmong({replacement, journalOf(replacement), jet::journalMarkPathOf(replacement)})) {
+        result.obstacle = *obstacle;
+        return fail(SafeUpdateFailure::Obstacle,
+                    jet::makeError(jet::ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(*obstacle)));
+    }
     removeFile(replacement);
     removeFile(journalOf(replacement));
     Write_Log(QStringLiteral("Make compacted copy: Original= %1 , Copy= %2").arg(m_dataFile, replacement));
@@ -308,9 +557,9 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         jet::Error error;
         auto source = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
         if (!source)
-            return fail(SafeUpdateFailure::Open, error);
+            return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Open, error);
         if (!jet::exportDatabase(*source, replacement, m_password, error))
-            return fail(SafeUpdateFailure::Compact, error);
+            return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Compact, error);
     }
     reached(SafeUpdateStep::Compacted);
 
@@ -353,7 +602,9 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         return fail(SafeUpdateFailure::Verify, jet::makeError(jet::ErrorKind::Io, QStringLiteral("The updated file could not be flushed.")));
     reached(SafeUpdateStep::Synced);
 
-    // 5. One-step replacement, keeping the data file's permissions.
+    // 5. One-step replacement, keeping the data file's permissions. No other save holds the
+    // data file meanwhile (the hold), so no commit of another connection can go into the file
+    // being replaced.
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
     const auto perms = QFile::permissions(m_dataFile);
     if (::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(m_dataFile).constData()) != 0) {
@@ -363,7 +614,13 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
                     jet::makeError(jet::ErrorKind::Io, QStringLiteral("Unable to replace the data file: %1").arg(QString::fromLocal8Bit(strerror(err)))));
     }
     QFile::setPermissions(m_dataFile, perms | QFileDevice::ReadOwner | QFileDevice::ReadUser);
-    fsyncPath(QFileInfo(m_dataFile).absolutePath(), true);
+    // The rename survives a power cut only once the folder is flushed: tried twice before the
+    // download counts as safely stored.
+    const QString folder = QFileInfo(m_dataFile).absolutePath();
+    if (!fsyncPath(folder, true) && !fsyncPath(folder, true)) {
+        Write_Log(QStringLiteral("Folder not flushed after the rename over %1").arg(m_dataFile));
+        result.confirmed = false;
+    }
     reached(SafeUpdateStep::Replaced);
 
     // 6. Cleanup.

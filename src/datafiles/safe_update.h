@@ -10,10 +10,19 @@
 
 namespace kalvix::jet {
 class Database;
+class FileLock;
 }
 
 // The one way the program changes a data file that already holds downloads: the data file is
 // never absent or half-written at any moment, and a save costs what it writes.
+//
+// One writer at a time: a whole save (its search, the update, a compaction after it, the check
+// after a failure) holds the data file's lock (DataFileHold), across threads, processes and
+// users; a save that cannot get it within dataFileLockWait() changes nothing and says that the
+// file is in use by another save. Before anything is written the hold checks the file's side
+// paths (lock, journal, journal marker: nothing there but regular files this program made) and
+// settles the journal: one of ours is rolled back, an inert one removed, any other one set aside
+// unapplied in "Bad Files" and reported (see platform/jet/jet_journal.h).
 //
 // In place (the usual way): the edit runs inside one transaction on the data file itself;
 // what it wrote is read back, the tables it touched are walked, the caller's check runs, and
@@ -26,10 +35,11 @@ class Database;
 //   5. the commit (the copy-back) is on the disk; 6. older leftovers are gone.
 //
 // By copy (when the file's free pages pass kCompactionShare of it, or the file is
-// write-protected, or another connection holds it): the compaction the file needs anyway.
-//   1. the data file is rewritten, compacted, into a new file beside it (a hidden name, so no
-//      listing of "*.SDB" files sees it), and every table of the new file is counted against
-//      the data file's;
+// write-protected): the compaction the file needs anyway. Never because another connection
+// holds the file: that is a busy file, reported as such.
+//   1. the data file is rewritten, compacted, into a new file beside it (a hidden name of this
+//      process's own, so no listing of "*.SDB" files sees it and no other save shares it), and
+//      every table of the new file is counted against the data file's;
 //   2. the edit runs on that file, in one transaction;
 //   3. the file is verified: it opens with the password, passes a full structural check, its
 //      "Logger_Table" opens, and the caller's own check (if any) accepts it;
@@ -39,10 +49,10 @@ class Database;
 //   6. what an older update left in the working-copy place is gone.
 //
 // A crash at any point leaves either the old data file or the new one, whole. What a crash can
-// leave behind besides (the new file not yet renamed; a working copy in the "Temp" folder from
-// an older version of this update) is dealt with by recoverLeftovers() before the next update
-// of that file: never deleted blindly, but recovered when the data file is missing or damaged,
-// otherwise moved to the "Bad Files" folder.
+// leave behind besides (copies not yet renamed, compactions cut short, a working copy in the
+// "Temp" folder from an older version of this update) is dealt with by recoverLeftovers()
+// under the lock before the next update of that file: recovered when the data file is missing
+// or damaged, otherwise removed (the data file holds every download reported saved).
 namespace kalvix {
 
 enum class SafeUpdateStep {
@@ -71,13 +81,65 @@ enum class SafeUpdateFailure {
     Compact,             // compaction failed (disk full...)
     Verify,              // the edited file failed its checks
     Replace,             // the rename over the data file failed
+    Busy,                // another save held the data file all the wait
+    Obstacle,            // something other than a regular file of ours stands at a side path
 };
 
 struct SafeUpdateResult {
     SafeUpdateFailure failure = SafeUpdateFailure::None;
     jet::Error error;    // the engine's error of the failed step, where there was one
+    QString obstacle;    // the path, for Obstacle
+    // A stored download whose last flush (the folder's) failed: it is in the file, but a power
+    // cut might still take it back.
+    bool confirmed = true;
     bool ok() const { return failure == SafeUpdateFailure::None; }
 };
+
+// The exclusive hold of one data file for a whole save (see above). Taken again by the same
+// thread at no cost, so every routine of a save may take it.
+class DataFileHold {
+public:
+    explicit DataFileHold(const QString& dataFile);
+    ~DataFileHold();
+    DataFileHold(const DataFileHold&) = delete;
+    DataFileHold& operator=(const DataFileHold&) = delete;
+    bool ok() const { return m_lock != nullptr; }
+    // Why the hold could not be taken: Busy, Obstacle, or Open (the folder cannot be written).
+    const SafeUpdateResult& failure() const { return m_failure; }
+
+private:
+    std::unique_ptr<jet::FileLock> m_lock;
+    SafeUpdateResult m_failure;
+};
+
+// How long a save waits for another save of the same file (a few seconds; a test seam).
+inline constexpr qint64 kDataFileLockWaitMs = 5000;
+void setDataFileLockWait(qint64 ms);
+qint64 dataFileLockWait();
+
+// What the program shows while a save waits for another: begun at most once per wait, and
+// then ended once.
+struct DataFileWaitView {
+    std::function<void(const QString& dataFile)> begin;
+    std::function<void()> end;
+};
+void setDataFileWaitView(DataFileWaitView view);
+
+// The words for a save that failed for what lies around the data file rather than in it (in
+// use by another save, an obstacle at a side path); "" for every other result.
+QString saveSurroundingsText(const SafeUpdateResult& result);
+// The words of a stored download whose last flush failed ("Data Saved" is not said then).
+QString savedUnconfirmedText(const QString& dataFile);
+
+// What the program does with a journal beside a data file that this program did not write:
+// moved into the "Bad Files" folder unapplied and the user told (the open then goes on with
+// the data file as it is). Installed by the program at start.
+void installForeignJournalHandling();
+
+// True only for a data file that is damaged: it opens alone (its lock held, so no save of ours
+// is at work) and fails its own checks, or does not open as a data file at all. A busy file, a
+// locked one, an obstacle, an I/O error are not damage.
+bool dataFileDamaged(const QString& path, const QString& password);
 
 class SafeUpdate {
 public:
@@ -102,16 +164,17 @@ public:
     // back from them.
     void useConnection(std::unique_ptr<jet::Database> db);
 
-    // Runs recoverLeftovers() for this data file (and the working-copy place), then steps 1 to 6. The data file is unchanged
-    // unless the result is ok. Database_Busy is set meanwhile and cleared at the end.
+    // Takes the data file's hold, runs recoverLeftovers() for this data file (and the
+    // working-copy place), then steps 1 to 6. The data file is unchanged unless the result is
+    // ok. Database_Busy is set meanwhile and cleared at the end.
     SafeUpdateResult run(const Edit& edit);
 
-    // The hidden file beside dataFile that a compacted copy is written to before the rename.
+    // The hidden file beside dataFile that this process writes a compacted copy to before the
+    // rename (its own: no other process's save uses that name).
     static QString replacementPath(const QString& dataFile);
 
 private:
-    enum class InPlace { Done, FileInUse };
-    InPlace runInPlace(jet::Database& db, const Edit& edit, SafeUpdateResult& result);
+    void runInPlace(jet::Database& db, const Edit& edit, SafeUpdateResult& result);
 
     QString m_dataFile;
     QString m_workingCopy;
@@ -122,11 +185,15 @@ private:
     std::unique_ptr<jet::Database> m_opened;
 };
 
-// Deals with what an interrupted update of dataFile may have left: its working copy and its
-// compacted replacement. When the data file is missing or fails its checks and a leftover
-// passes them, the leftover becomes the data file again (the damaged file goes to Bad Files).
-// Every other leftover is moved into badFilesFolder under a new name. Returns the number of
-// files recovered or moved; messages go to the diagnostic log.
+// Deals with what interrupted updates of dataFile may have left (called under its hold, where
+// every such file belongs to a save that has ended): the working copy in "Temp", the compacted
+// replacements and compactions of any process, with their journals and markers. When the data
+// file is missing or fails its checks and a leftover passes them, the leftover becomes the data
+// file again (the damaged file goes to Bad Files). The working copy is otherwise moved into
+// badFilesFolder under a new name; every other leftover is removed, as are hidden copies that
+// earlier versions set aside in badFilesFolder. Entries that are not regular files are never
+// touched. Returns the number of files recovered, moved or removed; messages go to the
+// diagnostic log.
 int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
                      const QString& badFilesFolder);
 

@@ -6,6 +6,7 @@
 #include "datafiles/singletrace/single_trace_schema.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_file_lock.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "support/fake_clock.h"
@@ -138,6 +139,7 @@ protected:
     {
         setOpenSelectedDbHandler(nullptr);
         setDataFilePasswords(nullptr);
+        setSafeUpdateCompactionShare(kCompactionShare);
         QLocale::setDefault(QLocale::c());
     }
 
@@ -684,7 +686,9 @@ TEST_F(SingleTraceFile, AFullDiskKeepsTheEarlierDownloads)
     EXPECT_EQ(rowCount(pathOf(16), 16), 3);
     ASSERT_TRUE(Open_Logger_File(pathOf(16), 2));
     EXPECT_EQ(TAG_SETUP.Temperature_log_Size, 2000);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // The data file and its lock: no journal, marker or copy is left.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QFileInfo(jet::lockPathOf(pathOf(16))).fileName(), QFileInfo(pathOf(16)).fileName()}));
 }
 
 namespace {
@@ -753,6 +757,9 @@ protected:
         ASSERT_TRUE(save());
         EXPECT_EQ(intactDownloads(), withNew);
         EXPECT_FALSE(QFile::exists(m_path + QStringLiteral("-journal")));
+        // Nothing a killed save or compaction made stays beside the file (its lock stays).
+        const QStringList hidden = QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(hidden, QStringList{QFileInfo(jet::lockPathOf(m_path)).fileName()});
     }
 
     QString m_path;
@@ -770,6 +777,19 @@ TEST_F(SingleTraceCrash, KilledAfterEveryStepOfTheSave)
     }
 }
 
+// With a compaction after every save, the kills land in compactions too.
+TEST_F(SingleTraceCrash, KilledAtRandomMomentsOfSavesThatCompact)
+{
+    setSafeUpdateCompactionShare(-1.0);
+    const auto moments = randomKillMoments([this] { return save(); }, 12);
+    restore();
+    for (qint64 when : moments) {
+        saveInChild(0, when);
+        expectConsistentAndRecoverable("killed after " + std::to_string(when) + " us");
+        restore();
+    }
+}
+
 TEST_F(SingleTraceCrash, KilledAtRandomMoments)
 {
     const auto moments = randomKillMoments([this] { return save(); }, 12);
@@ -780,3 +800,73 @@ TEST_F(SingleTraceCrash, KilledAtRandomMoments)
         restore();
     }
 }
+
+namespace {
+
+// Two processes saving downloads of one serial logger at once, each into the logger's one
+// file: every download reported saved is in the file, every one reported failed is absent;
+// with a compaction after every save too (its rename never goes over another save's commit).
+class SingleTraceTwoWriters : public SingleTraceFile, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SingleTraceTwoWriters, EverySaveReportedSavedIsInTheFile)
+{
+    constexpr int kType = 16;
+    constexpr int kRounds = 50;
+    if (GetParam())
+        setSafeUpdateCompactionShare(-1.0);
+    makeDownload(kType, 46000.0, 10);
+    ASSERT_TRUE(save());
+    const QString path = pathOf(kType);
+    const QString outcomes = dir.path() + QStringLiteral("/outcome-%1.txt");
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < 2; ++writer) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            QFile out(outcomes.arg(writer));
+            bool ok = out.open(QIODevice::WriteOnly);
+            for (int i = 0; i < kRounds && ok; ++i) {
+                const double start = 46100.0 + writer * 1000 + i;
+                makeDownload(kType, start, 10);
+                out.write(QStringLiteral("%1 %2\n").arg(start, 0, 'f', 1).arg(save() ? "saved" : "failed").toUtf8());
+                out.flush();
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<double> stored;
+    const qint64 rows = rowCount(path, kType);
+    for (qint64 n = 1; n <= rows; ++n) {
+        ASSERT_TRUE(Open_Logger_File(path, qint32(n)));
+        EXPECT_FALSE(TAG_SETUP.Record_Checksum_Bad);
+        stored.insert(TAG_SETUP.Start_DateTime);
+    }
+    int saved = 0;
+    for (int writer = 0; writer < 2; ++writer) {
+        QFile in(outcomes.arg(writer));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), kRounds);
+        for (const QString& line : lines) {
+            SCOPED_TRACE(line.toStdString());
+            const QStringList f = line.split(QLatin1Char(' '));
+            const bool reportedSaved = f[1] == QLatin1String("saved");
+            saved += reportedSaved ? 1 : 0;
+            EXPECT_EQ(stored.count(f[0].toDouble()) == 1, reportedSaved);
+        }
+    }
+    EXPECT_GT(saved, 0);
+    EXPECT_TRUE(stored.count(46000.0));
+    const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(hidden, QStringList{QFileInfo(jet::lockPathOf(path)).fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(, SingleTraceTwoWriters, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Compacting" : "InPlace"; });
+
+} // namespace

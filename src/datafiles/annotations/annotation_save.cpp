@@ -353,9 +353,16 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::u
     });
     config.Database_Busy = false;
     multichannel::setFileWritable(dataFile, false);
-    if (result.ok())
+    if (result.ok()) {
+        if (!result.confirmed)
+            showProgramMessage(savedUnconfirmedText(dataFile), PromptIcon::Exclamation);
         return -1;
+    }
     switch (result.failure) {
+    case SafeUpdateFailure::Busy:
+    case SafeUpdateFailure::Obstacle:
+        showProgramMessage(saveSurroundingsText(result), PromptIcon::Exclamation);
+        break;
     case SafeUpdateFailure::WorkingCopy:
         Write_Log(texts.copyFailure.arg(result.error.number).arg(result.error.description));
         break;
@@ -387,6 +394,17 @@ const Texts kCommentTexts{QStringLiteral("Save Comments Only"),
 const Texts kLineTexts{QStringLiteral("Save Horzontal Lines Only"),
                        QStringLiteral("Save Horizontal Line only, unable to make temp copy of original file, Err=%1, %2"),
                        QStringLiteral("Error when saving horzline, unable to copy temp to original")};
+
+// A save's search and update hold the file throughout (see DataFileHold); false, with the
+// user told why, when another save has it or something stands in the way.
+bool heldForSave(const DataFileHold& hold)
+{
+    if (hold.ok())
+        return true;
+    const QString words = saveSurroundingsText(hold.failure());
+    showProgramMessage(words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);
+    return false;
+}
 
 void logStart(const QString& title)
 {
@@ -470,6 +488,9 @@ qint16 Save_Comments_Only()
         return 0;
     const QString path = appConfig().Opened_File_Path;
     const int type = loggerType(Logger_Collection().item(1));
+    const DataFileHold hold(path);
+    if (!heldForSave(hold))
+        return 0;
     std::unique_ptr<jet::Database> opened;
     const auto found = findCommentRecord(path, type, &opened);
     if (!found)
@@ -484,6 +505,9 @@ qint16 Save_Horizontal_Lines_Only()
         return 0;
     const QString path = appConfig().Opened_File_Path;
     const int type = loggerType(Logger_Collection().item(1));
+    const DataFileHold hold(path);
+    if (!heldForSave(hold))
+        return 0;
     std::unique_ptr<jet::Database> opened;
     const auto found = findLineRecord(path, type, &opened);
     if (!found)
@@ -500,6 +524,9 @@ qint16 Save_Annotations_Only()
     const DataSet& ds = Logger_Collection().item(1);
     const int type = loggerType(ds);
     const bool lines = dbSupportsHorizontalLines(ds);
+    const DataFileHold hold(path);
+    if (!heldForSave(hold))
+        return 0;
     std::unique_ptr<jet::Database> opened;
     const auto found = findCommentRecord(path, type, lines ? nullptr : &opened);
     if (!found) {

@@ -277,10 +277,13 @@ jet::Error Delete_Multi_data_in_Existing_Recordset(jet::Database& db, qint32 log
 namespace {
 
 // Add_Multi_Data_To_dB, editing through opened (a read-write connection to dataFile) when given.
-qint16 addToFile(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
-                 const GraphReadingsSource& readings, bool replaceExisting, EncodedReadings encoded,
-                 std::unique_ptr<jet::Database> opened)
+// The update's outcome; a failure has been shown to the user.
+SafeUpdateResult addToFile(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
+                           const GraphReadingsSource& readings, bool replaceExisting, EncodedReadings encoded,
+                           std::unique_ptr<jet::Database> opened)
 {
+    SafeUpdateResult notRun;
+    notRun.failure = SafeUpdateFailure::Open;
     auto& config = appConfig();
     config.Opened_File_Path = dataFile;
     const QString temp = QFileInfo(workingCopy).absolutePath();
@@ -288,12 +291,12 @@ qint16 addToFile(const QString& dataFile, const QString& workingCopy, qint32 log
         showProgramMessage(QStringLiteral("Error creating temp folder!\r\n\r\nLocation= %1").arg(temp),
                            PromptIcon::Exclamation);
         Write_Log(QStringLiteral("Error creating temp folder, Location= %1").arg(temp));
-        return 0;
+        return notRun;
     }
     Write_Log(QStringLiteral("Add data to temp dB, Filename =  %1,   Logger Type = %2").arg(workingCopy).arg(loggerType));
     const auto password = currentFilePassword(loggerType);
     if (!password || Logger_Collection().isEmpty())
-        return 0;
+        return notRun;
     config.Database_Busy = true;
     DataSet& ds = Logger_Collection().item(1);
     const auto issued = issuedTimeStamp(ds);
@@ -335,8 +338,12 @@ qint16 addToFile(const QString& dataFile, const QString& workingCopy, qint32 log
     });
     config.Database_Busy = false;
     if (result.ok())
-        return -1;
+        return result;
     switch (result.failure) {
+    case SafeUpdateFailure::Busy:
+    case SafeUpdateFailure::Obstacle:
+        showProgramMessage(saveSurroundingsText(result), PromptIcon::Exclamation);
+        break;
     case SafeUpdateFailure::WorkingCopy:
         Write_Log(QStringLiteral("Temp file missing"));
         break;
@@ -359,7 +366,7 @@ qint16 addToFile(const QString& dataFile, const QString& workingCopy, qint32 log
     case SafeUpdateFailure::None:
         break;
     }
-    return 0;
+    return result;
 }
 
 } // namespace
@@ -367,7 +374,7 @@ qint16 addToFile(const QString& dataFile, const QString& workingCopy, qint32 log
 qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
                             const GraphReadingsSource& readings, bool replaceExisting, EncodedReadings encoded)
 {
-    return addToFile(dataFile, workingCopy, loggerType, readings, replaceExisting, std::move(encoded), nullptr);
+    return addToFile(dataFile, workingCopy, loggerType, readings, replaceExisting, std::move(encoded), nullptr).ok() ? -1 : 0;
 }
 
 qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
@@ -390,17 +397,30 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         return 0;
     }
     config.Database_Busy = true;
+    // The whole save (the search, the update, the check after a failure) is the only writer of
+    // the file: another save of it, in this program or another, waits or is told it is busy.
+    const DataFileHold hold(dataFile);
+    if (!hold.ok()) {
+        const QString words = saveSurroundingsText(hold.failure());
+        showProgramMessage(words.isEmpty() ? engineErrorText(hold.failure().error) : words, PromptIcon::Exclamation);
+        config.Database_Busy = false;
+        return 0;
+    }
     // The readings texts are encoded on a second thread from here on, beside the leftovers'
     // clearing, the search for an earlier copy (with its pause) and the file's opening.
     const EncodedReadings encoded = encodeReadingsAhead(ds, type, readings, config.Temperature_Scale);
     clearTempFolder(folder, dataFile, workingCopy, *password);
 
-    const auto stored = [&](int seconds) -> qint16 {
+    const auto stored = [&](int seconds, bool confirmed) -> qint16 {
         config.Download_Saved = true;
         config.Database_Busy = false;
-        // The user learns where the download went, not only that it went somewhere.
-        Timed_MsgBox(resText(862) + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile), PromptButtons::Ok,
-                     PromptIcon::Information, seconds);
+        // The user learns where the download went, not only that it went somewhere; and that
+        // it may not be safe yet when the disk did not confirm the last flush.
+        if (confirmed)
+            Timed_MsgBox(resText(862) + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile), PromptButtons::Ok,
+                         PromptIcon::Information, seconds);
+        else
+            showProgramMessage(savedUnconfirmedText(dataFile), PromptIcon::Exclamation);
         return -1;
     };
     const auto createAndAdd = [&]() -> qint16 {
@@ -410,14 +430,15 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
             config.Database_Busy = false;
             return 0;
         }
-        if (Add_Multi_Data_To_dB(dataFile, workingCopy, type, readings, false, encoded) != -1) {
+        const SafeUpdateResult added = addToFile(dataFile, workingCopy, type, readings, false, encoded, nullptr);
+        if (!added.ok()) {
             showProgramMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
             // The file was made by this save a moment ago and holds no download.
             QFile::remove(dataFile);
             config.Database_Busy = false;
             return 0;
         }
-        return stored(3);
+        return stored(3, added.confirmed);
     };
 
     if (!QFile::exists(dataFile))
@@ -427,17 +448,24 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
     std::unique_ptr<jet::Database> opened;
     const bool replace = findMatchingRecord(dataFile, type, &opened) == -1;
     config.Database_Busy = true;
-    if (addToFile(dataFile, workingCopy, type, readings, replace, encoded, std::move(opened)) == -1)
-        return stored(2);
+    const SafeUpdateResult added = addToFile(dataFile, workingCopy, type, readings, replace, encoded, std::move(opened));
+    if (added.ok())
+        return stored(2, added.confirmed);
+    // Another save at work, or something in the way beside the file: said as such, and the
+    // file itself is not in question.
+    if (added.failure == SafeUpdateFailure::Busy || added.failure == SafeUpdateFailure::Obstacle) {
+        config.Database_Busy = false;
+        return 0;
+    }
 
     if (replace)
         showProgramMessage(resText(1201) + QStringLiteral("\r\n\r\n") + resText(1202), PromptIcon::Exclamation);
     else
         showProgramMessage(resText(1137), PromptIcon::Critical);
-    // The failure may be passing (a full disk, a locked file): the stored downloads are only
-    // set aside when the file itself proves damaged.
-    if (verifyDataFile(dataFile, *password)) {
-        Write_Log(QStringLiteral("Data file checked sound after a failed save, kept: %1").arg(dataFile));
+    // The failure may be passing (a full disk, a read-only folder, an I/O error): the stored
+    // downloads are only set aside when the file itself proves damaged.
+    if (!dataFileDamaged(dataFile, *password)) {
+        Write_Log(QStringLiteral("Data file not found damaged after a failed save, kept: %1").arg(dataFile));
         config.Database_Busy = false;
         return 0;
     }

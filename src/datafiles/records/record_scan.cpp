@@ -4,6 +4,7 @@
 #include "datafiles/records/safe_move.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_keys.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
@@ -81,7 +82,9 @@ QString namePrefix(const QString& fileName)
 bool isTransient(jet::ErrorKind k)
 {
     using K = jet::ErrorKind;
-    return k == K::AccessDenied || k == K::FileInUse || k == K::Io || k == K::DiskFull || k == K::Other;
+    // NotAFile: something in the way beside the file (at its journal or lock), not the file.
+    return k == K::AccessDenied || k == K::FileInUse || k == K::Io || k == K::DiskFull || k == K::Other
+        || k == K::NotAFile;
 }
 
 struct FileFailure {
@@ -482,6 +485,13 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     }
     if (path.contains(QStringLiteral("bad")))
         return ListOutcome::BadFile;
+    // A file another save holds is never moved away under it (its commit would go with it).
+    jet::Error lockError;
+    const auto lock = jet::FileLock::acquire(path, 0, lockError);
+    if (!lock && lockError.kind == jet::ErrorKind::FileInUse) {
+        Write_Log(QStringLiteral("Data file in use by a save, not moved: %1").arg(path));
+        return ListOutcome::LeftInPlace;
+    }
     const QDateTime now = appClock().now();
     const QString target = withSlash(cfg.Logger_File_Path) + QStringLiteral("Bad Files/")
                            + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("___") + fileName;

@@ -213,21 +213,30 @@ struct Busy {
 enum class WriteMode { Add, Replace };
 
 // Adds the row (replacing the current download's earlier row in the same step when asked),
-// then compacts the file when enough of it lies free.
-bool writeRecord(const QString& path, qint32 loggerType, WriteMode mode)
+// then compacts the file when enough of it lies free; the file's hold covers both. The
+// outcome; a failure has been shown to the user.
+SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode mode)
 {
     Busy busy;
     static const QString source = QStringLiteral("Write_Logger_Record");
+    SafeUpdateResult refused;
+    refused.failure = SafeUpdateFailure::Edit;
     const auto password = passwordFor(loggerType, 2);
     if (!password || !isSerialType(loggerType)) {
         showProgramMessage(source, QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
-        return false;
+        return refused;
     }
     QList<QPair<QString, jet::Value>> row;
     jet::Error error;
     if (!buildRow(loggerType, row, error)) {
         showProgramMessage(source, errorText(error), PromptIcon::Exclamation);
-        return false;
+        return refused;
+    }
+    const DataFileHold hold(path);
+    if (!hold.ok()) {
+        const QString words = saveSurroundingsText(hold.failure());
+        showProgramMessage(source, words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);
+        return hold.failure();
     }
     setReadOnly(path, false);
     connection().reset();
@@ -267,19 +276,22 @@ bool writeRecord(const QString& path, qint32 loggerType, WriteMode mode)
         return {};
     });
     if (!result.ok()) {
-        showProgramMessage(source, errorText(result.error.ok() ? jet::makeError(jet::ErrorKind::Other, path) : result.error),
+        const QString words = saveSurroundingsText(result);
+        showProgramMessage(source,
+                           !words.isEmpty() ? words
+                                            : errorText(result.error.ok() ? jet::makeError(jet::ErrorKind::Other, path) : result.error),
                            PromptIcon::Exclamation);
-        return false;
+        return result;
     }
 
     // The row is stored; compaction only reclaims space, and never puts the file at risk.
     if (!compactionDue(pages, freePages))
-        return true;
+        return result;
     jet::Error compactError;
     if (!jet::compactInPlace(path, *password, compactError))
         Write_Log(QStringLiteral("Compacting ") + QFileInfo(path).fileName() + QStringLiteral(" failed: ")
                   + errorText(compactError));
-    return true;
+    return result;
 }
 
 } // namespace
@@ -330,7 +342,7 @@ bool Create_Logger_File(const QString& path, qint32 loggerType)
 
 bool Write_Logger_Record(const QString& path, qint32 loggerType)
 {
-    return writeRecord(path, loggerType, WriteMode::Add);
+    return writeRecord(path, loggerType, WriteMode::Add).ok();
 }
 
 bool Logger_Record_Exists(const QString& path, qint32 loggerType)
@@ -364,6 +376,9 @@ bool Delete_Logger_Record(const QString& path, qint32 loggerType)
                            PromptIcon::Critical);
         return false;
     };
+    const DataFileHold hold(path);
+    if (!hold.ok())
+        return fail(hold.failure().error);
     setReadOnly(path, false);
     jet::Error error;
     connection() = jet::Database::open(path, *password, jet::OpenMode::ReadWrite, error);
@@ -403,36 +418,58 @@ bool Store_Logger_Download(const QString& dataFolder)
     }
 
     const QString path = Single_Trace_File_Path(dataFolder, type, TAG_SETUP.Manufacturer_Serial_No, TAG_SETUP.Tag_Security);
-    auto stored = [&](int seconds) {
+    auto stored = [&](int seconds, const SafeUpdateResult& result) {
         config.Download_Saved = true;
-        // The user learns where the download went, not only that it went somewhere.
-        Timed_MsgBox(resText(862) + QStringLiteral("\n\n") + QDir::toNativeSeparators(path), PromptButtons::Ok,
-                     PromptIcon::Information, seconds);
+        // The user learns where the download went, not only that it went somewhere; and that
+        // it may not be safe yet when the disk did not confirm the last flush.
+        if (result.confirmed)
+            Timed_MsgBox(resText(862) + QStringLiteral("\n\n") + QDir::toNativeSeparators(path), PromptButtons::Ok,
+                         PromptIcon::Information, seconds);
+        else
+            showProgramMessage(savedUnconfirmedText(path), PromptIcon::Exclamation);
         return true;
     };
+    // Another save at work or something in the way has been said as such already.
+    const auto aroundTheFile = [](const SafeUpdateResult& r) {
+        return r.failure == SafeUpdateFailure::Busy || r.failure == SafeUpdateFailure::Obstacle;
+    };
+
+    // The whole save is the only writer of the file (see DataFileHold).
+    const DataFileHold hold(path);
+    if (!hold.ok()) {
+        const QString words = saveSurroundingsText(hold.failure());
+        showProgramMessage(words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);
+        return false;
+    }
 
     if (!QFileInfo::exists(path)) {
         if (!Create_Logger_File(path, type)) {
             showProgramMessage(QStringLiteral("Error creating new file!"), PromptIcon::Critical);
             return false;
         }
-        if (Write_Logger_Record(path, type))
-            return stored(3);
-        showProgramMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
+        const SafeUpdateResult added = writeRecord(path, type, WriteMode::Add);
+        if (added.ok())
+            return stored(3, added);
+        if (!aroundTheFile(added))
+            showProgramMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
         return false;
     }
     if (Logger_Record_Exists(path, type)) {
         // The earlier row goes in the same step as the new one is added, so a failure keeps it.
-        if (writeRecord(path, type, WriteMode::Replace)) {
+        const SafeUpdateResult replaced = writeRecord(path, type, WriteMode::Replace);
+        if (replaced.ok()) {
             TAG_SETUP.Record_Checksum_Bad = false;
-            return stored(2);
+            return stored(2, replaced);
         }
-        showProgramMessage(resText(1201) + lineBreaks(2) + resText(1202), PromptIcon::Exclamation);
+        if (!aroundTheFile(replaced))
+            showProgramMessage(resText(1201) + lineBreaks(2) + resText(1202), PromptIcon::Exclamation);
         return false;
     }
-    if (Write_Logger_Record(path, type))
-        return stored(2);
-    showProgramMessage(resText(1137), PromptIcon::Critical);
+    const SafeUpdateResult added = writeRecord(path, type, WriteMode::Add);
+    if (added.ok())
+        return stored(2, added);
+    if (!aroundTheFile(added))
+        showProgramMessage(resText(1137), PromptIcon::Critical);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_file_lock.h"
 #include "support/save_kill.h"
 
 #include <QDir>
@@ -107,6 +108,13 @@ protected:
         EXPECT_TRUE(QDir(folder() + "/Temp").entryList({"*.SDB", "*.sdb", "*-journal"}, QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(m_dataFile)));
         EXPECT_FALSE(QFile::exists(m_dataFile + "-journal"));
+        // Nothing the killed save made stays beside the file or piles up in Bad Files (the
+        // file's lock is the one hidden file that stays).
+        for (const QString& f : {folder(), folder() + "/Bad Files"}) {
+            const QStringList hidden = QDir(f).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
+            const QStringList expected = f == folder() ? QStringList{QFileInfo(jet::lockPathOf(m_dataFile)).fileName()} : QStringList{};
+            EXPECT_EQ(hidden, expected) << f.toStdString();
+        }
     }
 
     std::set<double> m_earlier;

@@ -66,14 +66,17 @@ TEST_F(SafeUpdateTest, FailedEditOrDuplicateKeyLeavesTheDataFileAsItWas)
     EXPECT_FALSE(appConfig().Database_Busy);
 }
 
-TEST_F(SafeUpdateTest, LeftoverBesideASoundFileIsSetAsideNotDeleted)
+// Beside a sound data file, a replacement copy left by an ended save is removed (the file holds
+// every download reported saved); an older version's working copy in Temp is still set aside.
+TEST_F(SafeUpdateTest, LeftoversBesideASoundFileAreRemovedAndTheOldWorkingCopySetAside)
 {
     QDir().mkpath(folder() + "/Temp");
     ASSERT_TRUE(QFile::copy(m_data, m_work));
     ASSERT_TRUE(QFile::copy(m_data, SafeUpdate::replacementPath(m_data)));
     EXPECT_EQ(addRow(45002.0), jet::ErrorKind::None);
     EXPECT_EQ(rows(m_data), 2);
-    EXPECT_EQ(badFiles().size(), 2) << badFiles().join(",").toStdString();
+    EXPECT_EQ(badFiles(), QStringList{QFileInfo(m_work).fileName()});
+    EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(m_data)));
 }
 
 TEST_F(SafeUpdateTest, MissingOrDamagedDataFileIsRecoveredFromALeftover)

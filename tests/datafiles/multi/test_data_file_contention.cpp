@@ -1,0 +1,368 @@
+// What lies around one save of a multi-channel data file: a second writer (another process),
+// files beside the data file that the save did not make, and the words the user is told.
+#include "multi_fixture.h"
+
+#include "datafiles/multichannel/multi_save.h"
+#include "datafiles/safe_update.h"
+#include "platform/jet/jet_database.h"
+#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_file_lock.h"
+#include "platform/jet/jet_journal.h"
+#include "shell/language_text.h"
+#include "shell/strings.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTextStream>
+
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kalvix;
+using namespace kalvix::multichannel;
+using namespace kalvix::test::multi;
+
+namespace {
+
+class DataFileSurroundings : public MultiFileTest {
+protected:
+    void SetUp() override
+    {
+        MultiFileTest::SetUp();
+        installForeignJournalHandling();
+        m_dataFile = fileOf(buttonDownload(11, 10));
+    }
+    void TearDown() override
+    {
+        setSafeUpdateCompactionShare(kCompactionShare);
+        setDataFileLockWait(-1);
+        jet::faults::setFolderFlushFails(false);
+        jet::setForeignJournalHandler({});
+        MultiFileTest::TearDown();
+    }
+
+    static QString fileOf(const Download& d)
+    {
+        return multiDataFilePath(appConfig().Logger_File_Path, loggerType(d.dataSet), typeString(d.dataSet), serialNo(d.dataSet));
+    }
+
+    // Saves the button download issued at the given time; the save's result.
+    qint16 saveIssued(double issued, const QString& serial = QStringLiteral("21000001A2B3C4"))
+    {
+        Download d = buttonDownload(11, 10, serial);
+        std::get<iButton_Class>(d.dataSet).Log_Params->Issued_Time_Stamp = issued;
+        makeCurrent(d);
+        return Save_Multi_Data_File(readings());
+    }
+
+    std::set<double> storedIssueTimes(const QString& path)
+    {
+        std::set<double> issued;
+        jet::Error error;
+        auto db = jet::Database::open(path, *currentFilePassword(11), jet::OpenMode::ReadOnly, error);
+        EXPECT_TRUE(db) << error.description.toStdString();
+        if (!db)
+            return issued;
+        EXPECT_TRUE(db->integrityCheck());
+        auto rs = db->openTable(QStringLiteral("Logger_Table"));
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+            issued.insert(rs->field(QStringLiteral("Issued_DateTime")).toDouble());
+        return issued;
+    }
+
+    // Whether the user was ever asked to delete the file as damaged.
+    bool deleteQuestionAsked() const
+    {
+        for (const QString& t : m_prompts.messageTexts())
+            if (t.contains(resText(1138)) || t.contains(resText(1203)))
+                return true;
+        return false;
+    }
+    bool toldInUse() const { return m_prompts.messageTexts().join('\n').contains(saveSurroundingsText(busy())); }
+    static SafeUpdateResult busy()
+    {
+        SafeUpdateResult r;
+        r.failure = SafeUpdateFailure::Busy;
+        return r;
+    }
+
+    // The hidden files beside the data file and in Bad Files, but the file's lock (which stays).
+    QStringList hiddenLeftovers() const
+    {
+        QStringList found;
+        for (const QString& f : {folder(), folder() + "/Bad Files"}) {
+            QDirIterator it(f, QDir::Files | QDir::Hidden | QDir::System);
+            while (it.hasNext()) {
+                it.next();
+                if (it.fileName().startsWith('.') && it.filePath() != jet::lockPathOf(m_dataFile))
+                    found << it.filePath();
+            }
+        }
+        return found;
+    }
+
+    QString m_dataFile;
+};
+
+// Two processes saving into one file at once, each round a new download: every download
+// reported saved is in the file, every one reported failed is absent, and neither process is
+// ever asked to delete the file.
+class TwoWriters : public DataFileSurroundings, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TwoWriters, EverySaveReportedSavedIsInTheFile)
+{
+    if (GetParam())
+        setSafeUpdateCompactionShare(-1.0);   // every save goes by a compacted copy
+    ASSERT_EQ(saveIssued(45000.0), -1);
+    constexpr int kRounds = 50;
+    const QString outcomes = m_dir.path() + "/outcome-%1.txt";
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < 2; ++writer) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            QFile out(outcomes.arg(writer));
+            bool ok = out.open(QIODevice::WriteOnly);
+            QTextStream text(&out);
+            for (int i = 0; i < kRounds && ok; ++i) {
+                const double issued = 46000.0 + writer * 1000 + i;
+                const qint16 result = saveIssued(issued);
+                text << QString::number(issued, 'f', 1) << ' ' << (result == -1 ? "saved" : "failed") << ' '
+                     << (deleteQuestionAsked() ? "asked" : "-") << '\n';
+                text.flush();
+            }
+            out.close();
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::set<double> stored = storedIssueTimes(m_dataFile);
+    int saved = 0;
+    for (int writer = 0; writer < 2; ++writer) {
+        QFile in(outcomes.arg(writer));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), kRounds);
+        for (const QString& line : lines) {
+            const QStringList f = line.split(' ');
+            const double issued = f[0].toDouble();
+            SCOPED_TRACE(line.toStdString());
+            EXPECT_EQ(f[2], "-") << "no delete question";
+            if (f[1] == "saved") {
+                ++saved;
+                EXPECT_TRUE(stored.count(issued)) << "reported saved, missing from the file";
+            } else {
+                EXPECT_FALSE(stored.count(issued)) << "reported failed, yet in the file";
+            }
+        }
+    }
+    EXPECT_GT(saved, 0);
+    EXPECT_TRUE(stored.count(45000.0));
+    EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, TwoWriters, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "ByCopy" : "InPlace"; });
+
+// A save held up behind another (a slow disk, a long save): it ends with the in-use message,
+// changes nothing, and the file is not offered for deletion.
+TEST_F(DataFileSurroundings, ASaveHeldUpBehindAnotherSaysTheFileIsInUse)
+{
+    ASSERT_EQ(saveIssued(45000.0), -1);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        jet::Error e;
+        auto lock = jet::FileLock::acquire(m_dataFile, 0, e);
+        const char c = lock ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        ::sleep(3);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    setDataFileLockWait(300);
+    for (const bool byCopy : {false, true}) {
+        setSafeUpdateCompactionShare(byCopy ? -1.0 : kCompactionShare);
+        EXPECT_EQ(saveIssued(45001.0), 0);
+        EXPECT_TRUE(toldInUse()) << m_prompts.messageTexts().join(" | ").toStdString();
+        EXPECT_FALSE(deleteQuestionAsked());
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(storedIssueTimes(m_dataFile), std::set<double>{45000.0});
+    EXPECT_FALSE(appConfig().Database_Busy);
+    // Free again: the next save goes through.
+    EXPECT_EQ(saveIssued(45001.0), -1);
+}
+
+// A rollback journal of this very file, but of an earlier transaction, brought back (by a backup
+// or sync tool); one taken from another logger's file with the same password. Neither is played
+// back: the file keeps every download, the journal goes to Bad Files, the user is told.
+TEST_F(DataFileSurroundings, AJournalThisSaveDidNotWriteIsSetAsideUnapplied)
+{
+    ASSERT_EQ(saveIssued(45000.0), -1);
+    ASSERT_EQ(saveIssued(45100.0, QStringLiteral("21000001FFFF00")), -1);
+    const QString otherFile = fileOf(buttonDownload(11, 10, QStringLiteral("21000001FFFF00")));
+    // A valid, playable journal of each file as a transaction leaves it mid-way (taken while
+    // the transaction is open, with unflushed journals whose header is valid at once).
+    const auto journalOf = [&](const QString& path) {
+        jet::Error e;
+        auto db = jet::Database::open(path, *currentFilePassword(11), jet::OpenMode::ReadWrite, e);
+        EXPECT_TRUE(db);
+        db->useAsScratch();
+        EXPECT_TRUE(db->begin());
+        auto rs = db->openTable(QStringLiteral("Logger_Table"));
+        EXPECT_TRUE(rs && rs->moveFirst() && rs->deleteCurrent());
+        QFile j(jet::journalPathOf(path));
+        EXPECT_TRUE(j.open(QIODevice::ReadOnly));
+        const QByteArray bytes = j.readAll();
+        db->rollback();
+        return bytes;
+    };
+    const QByteArray stale = journalOf(m_dataFile);
+    const QByteArray foreign = journalOf(otherFile);
+    ASSERT_TRUE(jet::detail::hasJournalMagic(stale));
+    ASSERT_TRUE(jet::detail::hasJournalMagic(foreign));
+    ASSERT_EQ(saveIssued(45001.0), -1);
+    ASSERT_EQ(saveIssued(45002.0), -1);
+    const QString told = Language_Text_Or("DATA_FILE", "JOURNAL_SET_ASIDE", "A rollback journal beside the logger file").left(40);
+
+    struct Case {
+        const char* what;
+        QByteArray journal;
+        bool viaSave;   // met by the next save, else by the next open
+    } cases[] = {{"stale own journal, next save", stale, true},
+                 {"stale own journal, next open", stale, false},
+                 {"another file's journal, next save", foreign, true},
+                 {"another file's journal, next open", foreign, false}};
+    double next = 45003.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<double> expected = storedIssueTimes(m_dataFile);
+        QFile j(jet::journalPathOf(m_dataFile));
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write(c.journal);
+        j.close();
+        const int before = int(m_prompts.messages().size());
+        if (c.viaSave) {
+            EXPECT_EQ(saveIssued(next), -1);
+            expected.insert(next++);
+        }
+        EXPECT_EQ(storedIssueTimes(m_dataFile), expected);
+        EXPECT_TRUE(expected.count(45002.0)) << "nothing rolled back";
+        EXPECT_FALSE(QFile::exists(jet::journalPathOf(m_dataFile)));
+        const QStringList texts = m_prompts.messageTexts().mid(before);
+        EXPECT_TRUE(texts.join('\n').contains(told)) << told.toStdString() << " in: " << texts.join(" | ").toStdString();
+        EXPECT_FALSE(deleteQuestionAsked());
+    }
+    const QStringList setAside = QDir(folder() + "/Bad Files").entryList({"*-journal*"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(setAside.size(), 4) << setAside.join(", ").toStdString();
+    EXPECT_EQ(storedIssueTimes(otherFile), std::set<double>{45100.0});
+}
+
+// A link, a folder or a FIFO at a path the save would write (the journal, its marker, the
+// by-copy replacement): the save stops before it writes anything, says which path is in the
+// way, writes nothing outside the data folder, and keeps every download.
+TEST_F(DataFileSurroundings, ObstaclesBesideTheFileStopTheSaveBeforeItWrites)
+{
+    ASSERT_EQ(saveIssued(45000.0), -1);
+    QTemporaryDir outside;
+    const QString target = outside.path() + "/target";
+    enum Kind { Link, Folder, Fifo };
+    struct Case {
+        const char* what;
+        QString path;
+        Kind kind;
+        bool byCopy;
+    } cases[] = {
+        {"link at the journal", jet::journalPathOf(m_dataFile), Link, false},
+        {"folder at the journal", jet::journalPathOf(m_dataFile), Folder, false},
+        {"FIFO at the journal", jet::journalPathOf(m_dataFile), Fifo, false},
+        {"link at the journal marker", jet::journalMarkPathOf(m_dataFile), Link, false},
+        {"FIFO at the journal marker", jet::journalMarkPathOf(m_dataFile), Fifo, false},
+        {"link at the replacement", SafeUpdate::replacementPath(m_dataFile), Link, true},
+        {"folder at the replacement", SafeUpdate::replacementPath(m_dataFile), Folder, true},
+        {"FIFO at the replacement's journal", jet::journalPathOf(SafeUpdate::replacementPath(m_dataFile)), Fifo, true},
+        {"link at the lock", jet::lockPathOf(m_dataFile), Link, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setSafeUpdateCompactionShare(c.byCopy ? -1.0 : kCompactionShare);
+        QFile::remove(c.path);
+        const QByteArray native = QFile::encodeName(c.path);
+        switch (c.kind) {
+        case Link: ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), native.constData()), 0); break;
+        case Folder: ASSERT_TRUE(QDir().mkdir(c.path)); break;
+        case Fifo: ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); break;
+        }
+        const int before = int(m_prompts.messages().size());
+        EXPECT_EQ(saveIssued(45001.0), 0);
+        const QString told = m_prompts.messageTexts().mid(before).join('\n');
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(c.path))) << told.toStdString();
+        EXPECT_FALSE(deleteQuestionAsked());
+        EXPECT_FALSE(QFileInfo::exists(target)) << "nothing written through the link";
+        if (c.kind == Folder)
+            QDir(c.path).removeRecursively();
+        else
+            QFile::remove(c.path);
+        EXPECT_EQ(storedIssueTimes(m_dataFile), std::set<double>{45000.0});
+    }
+    setSafeUpdateCompactionShare(kCompactionShare);
+    EXPECT_EQ(saveIssued(45001.0), -1);
+}
+
+// The folder's flush after the commit (the journal's removal) or after the rename fails: the
+// download is in the file, so the save is neither reported failed nor plainly "Data Saved",
+// but saved without the disk's confirmation.
+TEST_F(DataFileSurroundings, AFailedFolderFlushAfterTheCommitPointIsSavedUnconfirmed)
+{
+    ASSERT_EQ(saveIssued(45000.0), -1);
+    double issued = 45001.0;
+    for (const bool byCopy : {false, true}) {
+        SCOPED_TRACE(byCopy ? "by copy" : "in place");
+        setSafeUpdateCompactionShare(byCopy ? -1.0 : kCompactionShare);
+        const int before = int(m_prompts.messages().size());
+        jet::faults::setFolderFlushFails(true);
+        EXPECT_EQ(saveIssued(issued), -1);
+        jet::faults::setFolderFlushFails(false);
+        const QString told = m_prompts.messageTexts().mid(before).join('\n');
+        EXPECT_TRUE(told.contains(savedUnconfirmedText(m_dataFile))) << told.toStdString();
+        EXPECT_FALSE(told.contains(resText(862)));
+        EXPECT_FALSE(told.contains("unable to copy temp to original"));
+        EXPECT_TRUE(storedIssueTimes(m_dataFile).count(issued));
+        issued += 1;
+    }
+}
+
+// The replacement copy of a by-copy save belongs to that save's process, and whatever a
+// killed save left beside the file is gone after the next save (none of it is piled up in Bad
+// Files); copies that earlier versions set aside there are cleared too.
+TEST_F(DataFileSurroundings, LeftoversOfEndedSavesAreClearedByTheNextSave)
+{
+    ASSERT_EQ(saveIssued(45000.0), -1);
+    EXPECT_TRUE(SafeUpdate::replacementPath(m_dataFile).contains(QString::number(::getpid())));
+    const QString name = QFileInfo(m_dataFile).fileName();
+    QDir().mkpath(folder() + "/Bad Files");
+    for (const QString& f : {folder() + "/." + name + ".4242.new", folder() + "/." + name + ".4242.new-journal",
+                             folder() + "/.." + name + ".4242.new.journal-mark", folder() + "/." + name + ".new",
+                             folder() + "/." + name + ".4243.compacting", folder() + "/." + name + ".k3x9.compacting",
+                             folder() + "/Bad Files/." + name + ".new", folder() + "/Bad Files/." + name + ".new.1"}) {
+        ASSERT_TRUE(QFile::copy(m_dataFile, f)) << f.toStdString();
+    }
+    EXPECT_EQ(saveIssued(45001.0), -1);
+    EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(", ").toStdString();
+    EXPECT_EQ(storedIssueTimes(m_dataFile), (std::set<double>{45000.0, 45001.0}));
+}
+
+} // namespace
