@@ -1,0 +1,141 @@
+// Save File as the program main() puts together meets what lies around a data file: another
+// save holding it (the save waits with a notice, then says the file is in use), and a journal
+// beside it that the program did not write (set aside unapplied, and the user told).
+#include "app/button_read_wiring.h"
+#include "datafiles/multichannel/multi_save.h"
+#include "datafiles/records/open_records.h"
+#include "datafiles/safe_update.h"
+#include "platform/jet/jet_database.h"
+#include "platform/jet/jet_file_lock.h"
+#include "platform/jet/jet_journal.h"
+#include "shell/dispatcher.h"
+#include "shell/language_text.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kalvix {
+namespace {
+
+using Program = test::AppProgram;
+using test::pump;
+
+class DataFileSaves : public test::ButtonReadWiring {
+protected:
+    void SetUp() override
+    {
+        ButtonReadWiring::SetUp();
+        m_type = 12;
+        m_prepare = [](test::ButtonSimulator& sim) {
+            onewire::MissionSettings s = sim.missionSettings();
+            s.sampleRateSeconds = 300;
+            sim.startMissionAt(46000.25, s);
+            sim.takeSamples(30);
+        };
+    }
+    void TearDown() override
+    {
+        setDataFileLockWait(-1);
+        ButtonReadWiring::TearDown();
+    }
+
+    // Reads the button; the path of its data file.
+    QString readButton()
+    {
+        onewire::resetProgramLogger();
+        Do_Main_Action(3);
+        EXPECT_NE(graphs::NewGraphWindow::instance(), nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        const auto& ds = std::get<iButton_Class>(Logger_Collection().item(1));
+        return multichannel::multiDataFilePath(folder(), m_type, ds.TypeString, ds.Serial_No);
+    }
+};
+
+TEST_F(DataFileSaves, ASaveWaitsForAnotherWithANoticeAndSaysWhenTheFileStaysInUse)
+{
+    Program p;
+    const QString path = readButton();
+    QFile::remove(path);
+    // Another process holds the logger's file all through this save's wait.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        jet::Error e;
+        auto lock = jet::FileLock::acquire(path, 0, e);
+        const char c = lock ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    setDataFileLockWait(700);
+    QString noticeText;
+    QTimer::singleShot(200, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->objectName() == QLatin1String("frmSaveWait") && d->isVisible())
+                noticeText = d->labelText();
+    });
+    Do_Main_Action(2);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(noticeText, Language_Text_Or("DATA_FILE", "WAITING", "Waiting for another save of this logger file to finish..."));
+    pump();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), QLatin1String("frmSaveWait")) << "the notice goes when the wait ends";
+    EXPECT_FALSE(QFile::exists(path)) << "nothing saved";
+    EXPECT_TRUE(m_prompts.messageTexts().join('\n').contains(Language_Text_Or("DATA_FILE", "IN_USE", "?")))
+        << m_prompts.messageTexts().join('|').toStdString();
+    // With the other save gone, Save File stores the download.
+    Do_Main_Action(2);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(DataFileSaves, AJournalTheProgramDidNotWriteIsSetAsideWhenTheRecordOpens)
+{
+    Program p;
+    const QString path = readButton();
+    QFile::remove(path);
+    Do_Main_Action(2);
+    ASSERT_TRUE(QFile::exists(path));
+    graphs::NewGraphWindow::instance()->parentWidget()->close();
+    pump();
+    // A playable journal of an earlier transaction that emptied the file, brought back.
+    QByteArray stale;
+    {
+        jet::Error e;
+        auto db = jet::Database::open(path, *multichannel::currentFilePassword(m_type), jet::OpenMode::ReadWrite, e);
+        ASSERT_TRUE(db) << e.description.toStdString();
+        db->useAsScratch();
+        ASSERT_TRUE(db->begin());
+        auto rs = db->openTable(QStringLiteral("Logger_Table"));
+        ASSERT_TRUE(rs && rs->moveFirst() && rs->deleteCurrent());
+        QFile j(jet::journalPathOf(path));
+        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+        stale = j.readAll();
+        db->rollback();
+    }
+    QFile j(jet::journalPathOf(path));
+    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+    j.write(stale);
+    j.close();
+    const int before = int(m_prompts.messages().size());
+    ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+    pump();
+    ASSERT_NE(graphs::NewGraphWindow::instance(), nullptr);
+    EXPECT_EQ(graphs::NewGraphWindow::instance()->document().xData().size(), 30);
+    const QString told = m_prompts.messageTexts().mid(before).join('\n');
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(folder() + "/Bad Files/"))) << told.toStdString();
+    EXPECT_FALSE(QFile::exists(jet::journalPathOf(path)));
+    EXPECT_TRUE(QFile::exists(folder() + "/Bad Files/" + QFileInfo(jet::journalPathOf(path)).fileName()));
+}
+
+} // namespace
+} // namespace kalvix
