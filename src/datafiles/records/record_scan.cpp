@@ -4,7 +4,6 @@
 #include "datafiles/records/safe_move.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_keys.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
@@ -485,10 +484,9 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     }
     if (path.contains(QStringLiteral("bad")))
         return ListOutcome::BadFile;
-    // A file another save holds is never moved away under it (its commit would go with it).
-    jet::Error lockError;
-    const auto lock = jet::FileLock::acquire(path, 0, lockError);
-    if (!lock && lockError.kind == jet::ErrorKind::FileInUse) {
+    bool saving = false;
+    const auto lock = Lock_For_Move(path, saving);
+    if (saving) {
         Write_Log(QStringLiteral("Data file in use by a save, not moved: %1").arg(path));
         return ListOutcome::LeftInPlace;
     }

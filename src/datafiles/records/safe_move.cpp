@@ -1,5 +1,7 @@
 #include "datafiles/records/safe_move.h"
 
+#include "platform/jet/jet_file_lock.h"
+#include "platform/jet/jet_journal.h"
 #include "shell/platform_routines.h"
 
 #include <QCryptographicHash>
@@ -41,9 +43,27 @@ bool copyContent(QFile& in, QFile& out)
 
 } // namespace
 
+std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, bool& busy)
+{
+    busy = false;
+    // Without a lock file no save has ever run on the file, so none runs now.
+    if (jet::sidePathAt(jet::lockPathOf(dataFile)) != jet::SidePath::File)
+        return nullptr;
+    jet::Error error;
+    auto lock = jet::FileLock::acquire(dataFile, 0, error);
+    busy = !lock && error.kind == jet::ErrorKind::FileInUse;
+    return lock;
+}
+
 SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool readOnlyTarget)
 {
     SafeMoveResult r;
+    bool busy = false;
+    const auto lock = Lock_For_Move(source, busy);
+    if (busy) {
+        r.error = QStringLiteral("Could not use '%1'; file already in use.").arg(source);
+        return r;
+    }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         r.error = in.errorString();

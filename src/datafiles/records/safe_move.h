@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/jet/jet_file_lock.h"
+
 #include <QString>
+
+#include <memory>
 
 // Moving a file to another folder so that no failure can lose it: the copy goes to a
 // temporary name beside the target, its size and SHA-256 are checked against the source, it is
@@ -16,8 +20,14 @@ struct SafeMoveResult {
 };
 
 // Copies source to target (replacing an existing target only once the new copy is verified),
-// then deletes source. When readOnlyTarget is true the target is left read-only.
+// then deletes source. When readOnlyTarget is true the target is left read-only. A data file
+// that a save holds (its lock, see platform/jet/jet_file_lock.h) is not moved.
 SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool readOnlyTarget);
+
+// A data file is never moved away while a save holds it: its commit would go into the copy left
+// behind, or be deleted with the source. The file's lock for the move (nullptr where no save
+// has ever run on it); busy is set when a save holds it now.
+std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, bool& busy);
 
 // SHA-256 of a file's content; empty when it cannot be read.
 QByteArray File_Content_Hash(const QString& path);

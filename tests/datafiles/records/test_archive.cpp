@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace kalvix::records;
 
 namespace {
@@ -98,6 +102,38 @@ TEST(SafeMove, MissingTargetFolderLosesNothing)
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(root.path() + "/src.sdb"));
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/no such folder/t.sdb.partial"));
+}
+
+// A data file a save holds (here from another process) is not moved away under it; once the
+// save has let go it moves.
+TEST(SafeMove, AFileASaveHoldsStaysWhereItIs)
+{
+    kalvix::test::TempDataRoot root;
+    const QString source = root.path() + "/V6_QM21T_1.SDB";
+    writeFile(source, "payload", QDateTime::currentDateTime());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t saver = fork();
+    if (saver == 0) {
+        kalvix::jet::Error e;
+        auto lock = kalvix::jet::FileLock::acquire(source, 0, e);
+        const char c = lock ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const SafeMoveResult held = Safe_Move_File(source, root.path() + "/moved.sdb", true);
+    ::kill(saver, SIGKILL);
+    ::waitpid(saver, nullptr, 0);
+    EXPECT_FALSE(held.copied);
+    EXPECT_TRUE(held.error.contains("in use"));
+    EXPECT_TRUE(QFileInfo::exists(source));
+    EXPECT_TRUE(Safe_Move_File(source, root.path() + "/moved.sdb", true).ok());
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 } // namespace
