@@ -580,7 +580,9 @@ void NewGraphWindow::saveCommand()
         const annotations::AnnotationSaveOutcome outcome = annotations::Save_Changed_Annotations();
         if (outcome == annotations::AnnotationSaveOutcome::Saved)
             m_annotationsUnsaved = false;
-        if (outcome == annotations::AnnotationSaveOutcome::NothingChanged) {
+        // Saved, or nothing to save: the item rests until the next edit gives it back.
+        if (outcome == annotations::AnnotationSaveOutcome::Saved
+            || outcome == annotations::AnnotationSaveOutcome::NothingChanged) {
             ButtonBarItem& it = barItem(kSaveItem);
             it.caption = texts(kBar, QStringLiteral("SAVE"));
             it.icon = 15;
