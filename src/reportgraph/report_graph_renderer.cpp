@@ -127,7 +127,7 @@ void drawLegendAndModel(QPainter& p, const GraphData& data, const QStringList& l
 {
     const int W = t.width, H = t.height;
     const QColor legendColour(144, 160, 160);
-    const QColor panel(255, 255, 255, 200);
+    const QColor panel(255, 255, 255, 230);
     const auto backed = [&p, &panel](int x, int baseline, const QString& text) {
         const QFontMetrics fm = p.fontMetrics();
         const int pad = std::max(1, fm.height() / 8);

@@ -153,6 +153,8 @@ bool ReaderPortSelection::choosePortText(const QString& text)
 
 void ReaderPortSelection::selectPort(int index)
 {
+    if (index < 0 || index >= m_ports.size())
+        return;
     m_selectedPort = index;
     rememberChosenPort();
 }
