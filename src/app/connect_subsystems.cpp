@@ -40,6 +40,7 @@
 #include "shell/msgbox.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/system_info.h"
+#include "shell/platform_routines.h"
 #include "shell/qt_translations.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -58,6 +59,7 @@
 #include <QMdiSubWindow>
 #include <QThread>
 #include <QPainter>
+#include <QPointer>
 
 #include <functional>
 
@@ -223,8 +225,14 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     setCommandHost(&window);
     setMainActionContext({&window, &window});
     // Qt's own buttons and dialogs speak the program's language, from start-up on and after
-    // every change of it in the options.
-    setLanguageListener([](int offset) { Install_Qt_Translations(offset); });
+    // every change of it in the options; numbers and dates follow the locale that goes with it.
+    setLanguageListener([frame = QPointer<MainWindow>(&window)](int offset) {
+        Install_Qt_Translations(offset);
+        Apply_Interface_Locale(offset);
+        appConfig().Decimal_Char = Locale_Decimal_Char_Code();
+        if (frame)
+            frame->retranslateOutcomePanel();
+    });
 
     reader.setLink(&link);
     reader.setPanelSink([&window](const serial::PortPanel& panel1, const QString& panel2) {

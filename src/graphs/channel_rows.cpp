@@ -1,6 +1,7 @@
 #include "graphs/channel_rows.h"
 
 #include "shell/helpers/rounding.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 
 #include <QLocale>
@@ -81,23 +82,28 @@ QString rowNumber(double value, int decimals)
     return text;
 }
 
-QString singleRowNumber(double value, int decimals)
+int channelReadingDecimals(const DataSet& dataSet, int channel, const Graph_Information& g)
 {
-    // Six decimals of a scaled single are mostly its noise (15.000001 for 15).
-    const double magnitude = std::abs(value);
-    const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-    const int d = decimals < 0 ? 10 : decimals;
-    return rowNumber(value, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, d));
+    if (channel >= 5 && channel <= 8)
+        return (g.InputType == 4 || g.InputType == 6 || g.InputType == 7 || g.InputType == 9) ? 2 : 6;
+    if (channel == 9) {
+        const auto* net = std::get_if<QM9000_Class>(&dataSet);
+        return net && net->Frequency && net->Frequency->Scaling_Enabled ? 6 : 2;
+    }
+    return 2;
 }
 
-QString pointerText(float value)
+QString channelFigureText(double value, int readingDecimals)
 {
     if (!std::isfinite(value))
         return QString();
-    const double magnitude = std::abs(double(value));
+    const double magnitude = std::abs(value);
     const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-    return rowNumber(value, std::clamp(7 - integerDigits, 0, 5));
+    const int d = readingDecimals < 0 ? 10 : readingDecimals;
+    return rowNumber(value, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, d));
 }
+
+QString notApplicableText() { return resTextOr(353, "N/A"); }
 
 RowNumberWriter::RowNumberWriter()
 {
@@ -254,22 +260,19 @@ InputDescription describeInput(const DataSet& dataSet, int channel, const Langua
                                                              {14, "COPPER_100"}, {15, "NICKEL_120"}, {18, "COPPER_10"}};
         if (g.lin == 12) {
             d.text += t("RTD_OHMS");
-            d.decimals = 3;
             break;
         }
         for (const auto& [lin, key] : rtd)
             if (g.lin == lin) {
                 d.text += t(key);
-                d.decimals = 2;
                 d.temperature = true;
             }
         break;
     }
-    case 5: d.text = t("SLIDEWIRE") + comma + t("LINEAR"); d.decimals = 2; break;
+    case 5: d.text = t("SLIDEWIRE") + comma + t("LINEAR"); break;
     case 6: {
         static const std::pair<qint32, const char*> th[] = {{11, "TH001"}, {19, "TH002"}, {20, "TH003"}, {21, "TH004"}};
         d.text = t("THERMISTOR") + comma;
-        d.decimals = 2;
         QString name = t("UNKNOWN");
         for (const auto& [lin, key] : th)
             if (g.lin == lin) {
@@ -283,10 +286,8 @@ InputDescription describeInput(const DataSet& dataSet, int channel, const Langua
         static const std::pair<qint32, const char*> tc[] = {{2, "TC_K"}, {3, "TC_J"}, {4, "TC_R"}, {5, "TC_S"},
                                                             {6, "TC_N"}, {7, "TC_T"}, {8, "TC_B"}};
         d.text = t("THERMOCOUPLE") + comma;
-        d.decimals = 1;
         if (g.lin == 22) {
             d.text += QStringLiteral(" mV");
-            d.decimals = 3;
             break;
         }
         QString name = t("UNKNOWN");
@@ -298,11 +299,11 @@ InputDescription describeInput(const DataSet& dataSet, int channel, const Langua
         d.text += name;
         break;
     }
-    case 8: d.text = t("HUMIDITY"); d.decimals = 1; break;
-    case 99: d.text = t("FREQUENCY") + comma2 + t("LINEAR"); d.decimals = 4; break;
-    case 100: d.text = t("TEMPERATURE"); d.decimals = 2; d.temperature = true; break;
-    case 101: d.text = t("DEW_POINT"); d.decimals = 1; break;
-    case 102: d.text = t("ABSOLUTE_HUMIDITY"); d.decimals = 2; break;
+    case 8: d.text = t("HUMIDITY"); break;
+    case 99: d.text = t("FREQUENCY") + comma2 + t("LINEAR"); break;
+    case 100: d.text = t("TEMPERATURE"); d.temperature = true; break;
+    case 101: d.text = t("DEW_POINT"); break;
+    case 102: d.text = t("ABSOLUTE_HUMIDITY"); break;
     default: break;
     }
     const bool scalable = g.InputType <= 3 || g.InputType == 5 || g.InputType == 99;
@@ -386,13 +387,15 @@ QStringList channelRowAtLoad(const DataSet& dataSet, const ChannelRowValues& v, 
     row[kColText] = channelRowKey(texts, v.channel);
     row[kColDescription] = g.Descriptor;
     row[kColInputType] = in.text;
-    row[kColCursor] = rowNumber(v.cursor, in.decimals);
-    row[kColMax] = rowNumber(v.maximum, in.decimals);
-    row[kColMin] = rowNumber(v.minimum, in.decimals);
-    row[kColMean] = rowNumber(v.mean, in.decimals);
-    row[kColDeviation] = rowNumber(v.deviation, in.decimals);
-    row[kColMkt] = in.temperature ? rowNumber(v.mkt, in.decimals) : QStringLiteral("NA");
-    row[kColCalculation] = calcEnabled ? QStringLiteral("0") : QStringLiteral("N/A");
+    // The figures as the channel's readings show, the same as every recalculation gives them.
+    const int decimals = channelReadingDecimals(dataSet, v.channel, g);
+    row[kColCursor] = channelFigureText(v.cursor, decimals);
+    row[kColMax] = channelFigureText(v.maximum, decimals);
+    row[kColMin] = channelFigureText(v.minimum, decimals);
+    row[kColMean] = channelFigureText(v.mean, decimals);
+    row[kColDeviation] = channelFigureText(v.deviation, decimals);
+    row[kColMkt] = in.temperature ? channelFigureText(v.mkt, decimals) : notApplicableText();
+    row[kColCalculation] = calcEnabled ? QStringLiteral("0") : notApplicableText();
     // The cells speak the interface language; a language file installed before these texts
     // existed gives the English ones.
     const auto treeText = [&texts](const char* key, const char* english) {
@@ -411,11 +414,11 @@ QStringList channelRowAtLoad(const DataSet& dataSet, const ChannelRowValues& v, 
 }
 
 void recalculateRow(QStringList& row, const Graph_Information& channel, const RangeStats& stats, bool notApplicable,
-                    const StatsSettings& settings)
+                    const StatsSettings& settings, int readingDecimals)
 {
     if (row.size() < kTreeColumnCount)
         row.resize(kTreeColumnCount);
-    const QString na = QStringLiteral("N/A");
+    const QString na = notApplicableText();
     if (notApplicable) {
         for (int c = kColCursor; c <= kColMkt; ++c)
             row[c] = na;
@@ -424,8 +427,7 @@ void recalculateRow(QStringList& row, const Graph_Information& channel, const Ra
     row[kColCursor].clear();
     const qint32 type = channel.InputType;
     const bool measured = type == 4 || type == 6 || type == 7 || type == 8 || type == 9 || type == 99 || type == 100;
-    const int d = measured ? 2 : 6;
-    const auto cell = [d](double v) { return singleRowNumber(v, d); };
+    const auto cell = [readingDecimals](double v) { return channelFigureText(v, readingDecimals); };
     const bool empty = stats.count == 0;
     row[kColMax] = empty ? na : cell(stats.max);
     row[kColMin] = empty ? na : cell(stats.min);
@@ -438,7 +440,7 @@ void recalculateRow(QStringList& row, const Graph_Information& channel, const Ra
         row[kColCalculation] = na;
         return;
     }
-    row[kColMkt] = stats.mkt ? rowNumber(*stats.mkt, 2) : na;
+    row[kColMkt] = stats.mkt ? cell(*stats.mkt) : na;
     if (!settings.calcEnabled)
         row[kColCalculation] = na;
     else if (settings.calcType == 2)

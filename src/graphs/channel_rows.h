@@ -35,13 +35,18 @@ enum TreeColumn {
 // A value rounded to `decimals` (halves to the even digit; -1: all the digits of a single)
 // as its shortest text in the locale's number format (21.50 -> "21.5", 20.00 -> "20").
 QString rowNumber(double value, int decimals);
-// rowNumber of a value kept as a single: no more digits than a single holds (6 significant),
-// so that its noise does not show.
-QString singleRowNumber(double value, int decimals);
-// The value at the mouse pointer (already rounded to 5 decimals) as the text of the single it is
-// kept in, for every channel alike: at most 7 significant digits, so 61.86537 and 7.17 keep
-// their digits and 212.12347 shows as 212.1235.
-QString pointerText(float value);
+
+// The decimals of a channel's readings as the readings table shows them: 2, or 6 for the
+// voltage, current and slidewire inputs of channels 5 to 8 and a scaled frequency channel.
+int channelReadingDecimals(const DataSet& dataSet, int channel, const Graph_Information& g);
+// A figure shown beside a channel's readings (a value at the pointer or a cursor, a maximum,
+// minimum, mean, spread or MKT): rowNumber with the readings' decimals, and no more digits
+// than a single holds (6 significant), so that neither a single's noise nor an interpolated
+// value's extra digits show. The column tree, its cursor column and the Measure table all
+// write their figures through here; empty for a value that is not finite.
+QString channelFigureText(double value, int readingDecimals);
+// What a cell shows where its figure does not apply, in the interface language.
+QString notApplicableText();
 
 // rowNumber's texts as ASCII bytes, for writing many of them: the locale's number format is
 // read once. write() puts the text at p (p needs room for kMaxBytes) and gives its end; nullptr
@@ -69,7 +74,6 @@ QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleBy
 
 struct InputDescription {
     QString text;
-    int decimals = -1;        // at load; -1 unrounded
     bool temperature = false; // MKT shown at load
 };
 InputDescription describeInput(const DataSet& dataSet, int channel, const LanguageTexts& texts,
@@ -121,9 +125,10 @@ QString channelRowKey(const LanguageTexts& texts, int channel);
 QStringList channelRowAtLoad(const DataSet& dataSet, const ChannelRowValues& v, const LanguageTexts& texts,
                              bool singleByteCodePage, bool calcEnabled, const AlarmFacts& facts);
 
-// Columns 3 to 9 of a row after a recalculation. notApplicable: the channel lies outside the
-// zoomed window; columns 3 to 8 read "N/A" and the rest is kept.
+// Columns 3 to 9 of a row after a recalculation, the figures with the channel's reading
+// decimals. notApplicable: the channel lies outside the zoomed window; columns 3 to 8 read
+// "N/A" and the rest is kept.
 void recalculateRow(QStringList& row, const Graph_Information& channel, const RangeStats& stats,
-                    bool notApplicable, const StatsSettings& settings);
+                    bool notApplicable, const StatsSettings& settings, int readingDecimals);
 
 } // namespace kalvix::graphs

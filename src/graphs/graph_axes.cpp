@@ -1,5 +1,7 @@
 #include "graphs/graph_axes.h"
 
+#include <cmath>
+
 namespace kalvix::graphs {
 
 int Next_Yaxis_Index(const KeyedCollection<Graph_Information>& channels, qint32 scale)
@@ -87,6 +89,17 @@ QString Axis_Title_Text_From(const QString& section, const DataSet& dataSet, int
         return title;
     }
     return QStringLiteral("?");
+}
+
+void setHumidityAxisRange(chart::PlotModel& plot, int axis)
+{
+    if (axis < 0 || axis >= plot.axisCount())
+        return;
+    const chart::ValueSpan readings = plot.readingSpan(axis);
+    chart::YAxis& a = plot.axis(axis);
+    a.scale = chart::ScaleMode::Manual;
+    a.manualMin = readings.empty() ? 0.0 : std::min(0.0, std::floor(double(readings.lo) / 10) * 10);
+    a.manualMax = readings.empty() ? 100.0 : std::max(100.0, std::ceil(double(readings.hi) / 10) * 10);
 }
 
 QColor Default_Trace_Colour(int& n)

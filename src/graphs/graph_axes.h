@@ -2,6 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "graphs/graph_button_bar.h"
+#include "platform/chart/plot_model.h"
 
 #include <QColor>
 #include <QString>
@@ -48,6 +49,10 @@ QString Axis_Title_Text(const DataSet& dataSet, int axis, int& decimals, const L
 // The same title with its texts from the given language-file section (the overlay has its own).
 QString Axis_Title_Text_From(const QString& section, const DataSet& dataSet, int axis, int& decimals,
                              const LanguageTexts& texts, const QString& temperatureUnit);
+
+// A relative-humidity axis held to 0 to 100 %RH, widened to the next ten past readings of its
+// channels that lie outside (a sensor reading 101 %RH).
+void setHumidityAxisRange(chart::PlotModel& plot, int axis);
 
 // Default trace colour of subset n; n becomes n & 15.
 QColor Default_Trace_Colour(int& n);

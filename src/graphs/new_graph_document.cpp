@@ -290,9 +290,7 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
                 m_plot.setSubsetAxis(k, a - 1);
                 chart::YAxis& axis = m_plot.axis(a - 1);
                 if (g.GraphScale == kScaleHumidity) {
-                    axis.scale = chart::ScaleMode::Manual;
-                    axis.manualMax = 110;
-                    axis.manualMin = -10;
+                    setHumidityAxisRange(m_plot, a - 1);
                 } else if (g.GraphScale == kScaleAbsoluteHumidity && present > 0) {
                     axis.scale = chart::ScaleMode::Manual;
                     axis.manualMax = std::trunc(maximum + 2);
@@ -542,7 +540,7 @@ void NewGraphDocument::recalculateRangeStatistics(double xFrom, double xTo, bool
             na = s.count > 0 && (s.min > shown.max || s.max < shown.min);
             na = na || axis < firstAxis || axis > lastAxis;
         }
-        recalculateRow(row->columns, g, s, na, m_env.stats);
+        recalculateRow(row->columns, g, s, na, m_env.stats, channelReadingDecimals(*m_dataSet, channel, g));
     }
 }
 

@@ -46,12 +46,33 @@ constexpr int kContinuedLogFirstEntryY = 400;
 
 int pdfColour(const QColor& c) { return c.isValid() ? pdf::bgrFromColour(c) : kBlack; }
 
-// A cell of a boxed row: the box from y - 10 to y - 10 + height, then its text.
+// A text that has to end within `room` (a column's heading or cell): written smaller, down to
+// two thirds of the font, where it is wider ("F0-waarde" beside "Alarm"), and cut short with
+// an ellipsis after that, so that it never runs into the next column.
+void textWithin(PdfDocument& doc, int x, int y, int room, const QString& text)
+{
+    const int size = PDF_Get_Num_Prop(doc, NumProp::FontSize);
+    int shrunk = size;
+    while (shrunk > std::max(1, (size * 2 + 2) / 3) && doc.textWidth(text) > room)
+        PDF_Set_Num_Prop(doc, NumProp::FontSize, --shrunk);
+    QString shown = text;
+    if (doc.textWidth(shown) > room) {
+        const QString ellipsis(QChar(0x2026));
+        while (!shown.isEmpty() && doc.textWidth(shown + ellipsis) > room)
+            shown.chop(1);
+        shown += ellipsis;
+    }
+    PDF_Check_Result(doc.textOut(x, y, shown), doc);
+    if (shrunk != size)
+        PDF_Set_Num_Prop(doc, NumProp::FontSize, size);
+}
+
+// A cell of a boxed row: the box from y - 10 to y - 10 + height, then its text inside it.
 void boxedCell(PdfDocument& doc, int textX, int boxLeft, int boxRight, int y, const QString& text,
                int height = kRowStep)
 {
     PDF_Check_Result(doc.rectangle(boxLeft, y - 10, boxRight, y - 10 + height), doc);
-    PDF_Check_Result(doc.textOut(textX, y, text), doc);
+    textWithin(doc, textX, y, boxRight - textX - 3, text);
 }
 
 // The lowest y of a reader-log entry whose box stays clear of the footer's date-format note.
@@ -109,7 +130,7 @@ void drawChannelTable(PdfDocument& doc, const GraphWindowSnapshot& w, const Grap
     const std::vector<TableColumn> cols = channelTableColumns(w, ctx);
     for (const TableColumn& c : cols) {
         const QString heading = c.column == graphs::kColText ? w.channelsRowText() : w.treeHeading(c.column);
-        PDF_Check_Result(doc.textOut(c.textX, kChannelHeadingY, heading), doc);
+        textWithin(doc, c.textX, kChannelHeadingY, c.boxRight - c.textX - 3, heading);
     }
     PDF_Set_Num_Prop(doc, NumProp::Bold, 0);
     int y = kChannelFirstRowY;
@@ -161,11 +182,11 @@ int alarmAndReaderLogPages(PdfDocument& doc, const GraphWindowSnapshot& w, const
     PDF_Check_Result(doc.textOut(200, 300, w.treeRow(1)), doc);
     PDF_Check_Result(doc.textOut(1100, 300, w.treeRow(2)), doc);
     PDF_Set_Num_Prop(doc, NumProp::FontSize, 6);
-    PDF_Check_Result(doc.textOut(200, 448, w.channelsRowText()), doc);
-    PDF_Check_Result(doc.textOut(400, 448, w.treeHeading(graphs::kColDescription)), doc);
-    PDF_Check_Result(doc.textOut(600, 448, w.treeHeading(graphs::kColAlarm)), doc);
-    PDF_Check_Result(doc.textOut(800, 448, ctx.highAlarmHeading), doc);
-    PDF_Check_Result(doc.textOut(1000, 448, ctx.lowAlarmHeading), doc);
+    textWithin(doc, 200, 448, 192, w.channelsRowText());
+    textWithin(doc, 400, 448, 192, w.treeHeading(graphs::kColDescription));
+    textWithin(doc, 600, 448, 192, w.treeHeading(graphs::kColAlarm));
+    textWithin(doc, 800, 448, 192, ctx.highAlarmHeading);
+    textWithin(doc, 1000, 448, 187, ctx.lowAlarmHeading);
 
     int y = kAlarmFirstRowY;
     for (const ReportChannelRow& row : w.channelRows) {

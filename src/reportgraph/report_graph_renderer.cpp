@@ -2,6 +2,7 @@
 
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
 
@@ -35,7 +36,7 @@ bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
 QString signedOneOrTwo(double v)
 {
     const double r = std::round(std::abs(v) * 100.0) / 100.0;
-    QString s = QString::number(r, 'f', 2);
+    QString s = shownNumberLocale().toString(r, 'f', 2);
     if (s.endsWith(QLatin1Char('0')))
         s.chop(1);
     return (v < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + s;
@@ -117,11 +118,24 @@ void drawAlarmLines(QPainter& p, const Report_Graph_View& view, const GraphData&
     }
 }
 
-void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphData& data, const QStringList& legend,
-                        const PaintTarget& t)
+namespace {
+
+// The statistics legend and the model name over the plot: drawn after the trace, on a light
+// panel of the plot's own background, so that a trace running near the top does not run
+// through their letters.
+void drawLegendAndModel(QPainter& p, const GraphData& data, const QStringList& legend, const PaintTarget& t)
 {
     const int W = t.width, H = t.height;
     const QColor legendColour(144, 160, 160);
+    const QColor panel(255, 255, 255, 230);
+    const auto backed = [&p, &panel](int x, int baseline, const QString& text) {
+        const QFontMetrics fm = p.fontMetrics();
+        const int pad = std::max(1, fm.height() / 8);
+        p.fillRect(QRect(x - pad, baseline - fm.ascent() - pad, fm.horizontalAdvance(text) + 2 * pad,
+                         fm.height() + 2 * pad),
+                   panel);
+        p.drawText(x, baseline, text);
+    };
 
     if (!legend.isEmpty()) {
         p.setFont(sizedFont(rnd(H / 30.0), rnd(W / 90.0)));
@@ -130,10 +144,10 @@ void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphD
         const int h1 = fm.height();
         const int w1 = fm.horizontalAdvance(legend[0]);
         const int y1 = rnd(H / 35.0 - h1 / 2.0);
-        p.drawText(rnd(W / 2.0 - w1 / 2.0), y1 + fm.ascent(), legend[0]);
+        backed(rnd(W / 2.0 - w1 / 2.0), y1 + fm.ascent(), legend[0]);
         if (legend.size() > 1) {
             const int w2 = fm.horizontalAdvance(legend[1]);
-            p.drawText(rnd(W / 2.0 - w2 / 2.0), y1 + h1 + fm.ascent(), legend[1]);
+            backed(rnd(W / 2.0 - w2 / 2.0), y1 + h1 + fm.ascent(), legend[1]);
         }
     }
     if (data.setup) {
@@ -143,9 +157,13 @@ void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphD
         p.setFont(sizedFont(rnd(H / 30.0), rnd(W / 100.0)));
         p.setPen(legendColour);
         const QFontMetrics fm = p.fontMetrics();
-        p.drawText(rnd(W / 100.0) + 1, H - fm.height() + fm.ascent(), model);
+        backed(rnd(W / 100.0) + 1, H - fm.height() + fm.ascent(), model);
     }
+}
 
+void drawTrace(QPainter& p, const Report_Graph_View& view, const GraphData& data, const PaintTarget& t)
+{
+    const int W = t.width, H = t.height;
     if (!data.readings || data.readings->isEmpty())
         return;
     const QVector<Tag_Reading>& r = *data.readings;
@@ -296,6 +314,15 @@ void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphD
     }
 }
 
+} // namespace
+
+void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphData& data, const QStringList& legend,
+                        const PaintTarget& t)
+{
+    drawTrace(p, view, data, t);
+    drawLegendAndModel(p, data, legend, t);
+}
+
 QString valueAxisLabel(qint64 value, const GraphData& data)
 {
     const double u = value / 1000.0;
@@ -305,7 +332,8 @@ QString valueAxisLabel(qint64 value, const GraphData& data)
         const double v = u * s.Value_Scale;
         if (s.Electrical_Units_View) {
             const double r3 = roundHalfEven(v, 3), r2 = roundHalfEven(v, 2);
-            const QString number = r3 != r2 ? QString::number(r3, 'g', 15) : QString::number(v, 'f', 2);
+            const QLocale locale = shownNumberLocale();
+            const QString number = r3 != r2 ? locale.toString(r3, 'g', 15) : locale.toString(v, 'f', 2);
             return number + ((type == 9 || type == 10) ? QStringLiteral("mA") : QStringLiteral("V"));
         }
         return signedOneOrTwo(v) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();

@@ -7,8 +7,10 @@
 #include "shell/ole_date.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -26,7 +28,7 @@ constexpr double kGasConstant = 0.0083144;   // kJ/(mol K)
 
 bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
 
-QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
+QString fixed(double v, int decimals) { return shownNumberLocale().toString(v, 'f', decimals); }
 
 // "+0.00;-0.00": the sign always written, halves away from zero.
 QString signedFixed(double v, int decimals)
@@ -36,7 +38,7 @@ QString signedFixed(double v, int decimals)
     return (v < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + fixed(r, decimals);
 }
 
-QString shortest(double v) { return QString::number(v, 'g', 15); }
+QString shortest(double v) { return shownNumberLocale().toString(v, 'g', 15); }
 
 // A mean or a range of readings held as singles: no more digits than a single holds
 // (6 significant) and at most 6 decimals, so that neither the noise of a difference of singles
@@ -45,7 +47,8 @@ QString derivedStatisticNumber(double v, int maxDecimals = 6)
 {
     const double magnitude = std::abs(v);
     const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-    return singleValueText(v, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, maxDecimals));
+    return singleValueText(v, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, maxDecimals),
+                           shownNumberLocale());
 }
 
 } // namespace
@@ -232,7 +235,7 @@ QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
         const QString name = (type == 9 || type == 10) ? QStringLiteral("Current: ") : QStringLiteral("Voltage: ");
         return name + signedFixed(v, 3) + s.Process_Units.trimmed() + when;
     }
-    return data.setup->Eng_Descriptor + QStringLiteral(": ") + singleValueText(v, 6) + data.setup->Eng_Units + when;
+    return data.setup->Eng_Descriptor + QStringLiteral(": ") + singleValueText(v, 6, shownNumberLocale()) + data.setup->Eng_Units + when;
 }
 
 ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, int x, int y, int width, int height)
@@ -284,7 +287,7 @@ QString pointValueText(double readingValue, const GraphData& data)
     const double v = readingValue / 1000.0 * s.Value_Scale;
     if (s.Electrical_Units_View)
         return signedFixed(v, (type == 14 || type == 15) ? 4 : 3) + QLatin1Char(' ') + s.Process_Units;
-    return singleValueText(v, 6) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
+    return singleValueText(v, 6, shownNumberLocale()) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
 }
 
 PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
@@ -416,7 +419,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
                     return fixed(v, 4) + QStringLiteral("V");
                 return fixed(v, 3) + QStringLiteral("V");
             }
-            const QString number = reading ? singleValueText(v, 6) : derivedStatisticNumber(v);
+            const QString number = reading ? singleValueText(v, 6, shownNumberLocale()) : derivedStatisticNumber(v);
             return number + QLatin1Char(' ') + setup.Eng_Units.trimmed();
         }
         return fixed(v, 2) + s.Unit_Text;
@@ -441,19 +444,22 @@ QStringList legendLines(const GraphStats& stats, const GraphData& data)
     if (s.Show_Mean)
         items << text(1363, "MEAN= ") + stats.meanText;
     if (s.Show_MKT) {
+        // "MKT= " and "AE= " in the interface language, as the four labels before them.
+        const QString label = Language_Text_Or("KALVIX_CONFIG", "MKT_LEGEND", "MKT=") + QLatin1Char(' ');
         const int type = data.setup ? data.setup->logger_type : 0;
         const double mkt = stats.mkt;
         if (mkt == TagSetup::kNoMeanKineticTemperature)
-            items << QStringLiteral("MKT= ERR ");
+            items << label + QStringLiteral("ERR ");
         else if (type == 9 || type == 10)
-            items << QStringLiteral("MKT= ") + fixed(mkt, 3);
+            items << label + fixed(mkt, 3);
         else if (s.Fahrenheit)
-            items << QStringLiteral("MKT= ") + fixed(mkt * 9.0 / 5.0 + 32.0, 2) + s.Unit_Text;
+            items << label + fixed(mkt * 9.0 / 5.0 + 32.0, 2) + s.Unit_Text;
         else
-            items << QStringLiteral("MKT= ") + fixed(mkt, 2) + s.Unit_Text;
+            items << label + fixed(mkt, 2) + s.Unit_Text;
     }
     if (s.Show_AE)
-        items << QStringLiteral("AE= ") + shortest(roundHalfEven(s.Activation_Energy, 3));
+        items << Language_Text_Or("KALVIX_CONFIG", "AE_LEGEND", "AE=") + QLatin1Char(' ')
+                     + shortest(roundHalfEven(s.Activation_Energy, 3));
     QStringList lines;
     for (int start = 0; start < items.size() && start < 6; start += 3) {
         QString line;

@@ -5,6 +5,7 @@
 #include "reportgraph/report_graph_renderer.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
 
@@ -44,12 +45,13 @@ QString setpointText(float setpoint, qint16 delay, const GraphData& data)
     if (!isProcessType(s.logger_type)) {
         const double d = g.Fahrenheit ? v * 9.0 / 5.0 + 32.0 : v;
         const double r = std::round(std::abs(d) * 10.0) / 10.0;
-        return (d < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(r, 'f', 1) + g.Unit_Text;
+        return (d < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + shownNumberLocale().toString(r, 'f', 1)
+               + g.Unit_Text;
     }
     if (g.Electrical_Units_View)
-        return QString::number(v, 'f', 3) +
+        return shownNumberLocale().toString(double(v), 'f', 3) +
                ((s.logger_type == 9 || s.logger_type == 10) ? QStringLiteral("mA") : QStringLiteral("V"));
-    return QString::number(v) + QLatin1Char(' ') + s.Eng_Units.trimmed();
+    return shownNumberLocale().toString(double(v), 'g', 6) + QLatin1Char(' ') + s.Eng_Units.trimmed();
 }
 
 QString chopNul(QString s)

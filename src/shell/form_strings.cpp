@@ -1,5 +1,6 @@
 #include "shell/form_strings.h"
 
+#include "shell/language_text.h"
 #include "shell/startup.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -232,8 +233,9 @@ QString Logger_Type_Filter_Text(int code)
     default: break;
     }
     const QString blanks(64, QLatin1Char(' '));
+    // The entry's shown part in the interface language; the part after "*" is what is read back.
     if (model.isEmpty())
-        return QStringLiteral("ALL") + blanks + QStringLiteral("*ALL");
+        return Language_Text_Or("FILE_OPEN", "ALL_DEVICES", "ALL") + blanks + QStringLiteral("*ALL");
     return model + blanks + QLatin1Char('*') + QString::number(code);
 }
 

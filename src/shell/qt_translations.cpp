@@ -47,4 +47,24 @@ bool Install_Qt_Translations(int languageOffset, const QString& folder)
     return false;
 }
 
+QLocale Interface_Locale(int languageOffset, const QLocale& system)
+{
+    if (system.language() != QLocale::C)
+        return system;
+    switch (languageOffset) {
+    case kLanguageDutch: return QLocale(QLocale::Dutch, QLocale::Netherlands);
+    case kLanguageFrench: return QLocale(QLocale::French, QLocale::France);
+    case kLanguageGerman: return QLocale(QLocale::German, QLocale::Germany);
+    case kLanguagePortuguese: return QLocale(QLocale::Portuguese, QLocale::Portugal);
+    default: return system;
+    }
+}
+
+QLocale Apply_Interface_Locale(int languageOffset)
+{
+    const QLocale locale = Interface_Locale(languageOffset, QLocale::system());
+    QLocale::setDefault(locale);
+    return locale;
+}
+
 } // namespace kalvix

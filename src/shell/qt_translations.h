@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -17,5 +18,12 @@ QStringList Qt_Translation_Names(int languageOffset);
 // in folder (Qt's translations folder when empty). False when the language has none there: Qt's
 // texts then stay English.
 bool Install_Qt_Translations(int languageOffset, const QString& folder = QString());
+
+// The locale the program writes numbers and dates in: the system's, unless the system names
+// none (the "C" locale of a machine without regional settings), where the interface language's
+// own stands in for it, so that German texts read "16,3 Wochen" and "Dez", not "16.3" and "Dec".
+QLocale Interface_Locale(int languageOffset, const QLocale& system);
+// Makes Interface_Locale the default of every QLocale() and returns it.
+QLocale Apply_Interface_Locale(int languageOffset);
 
 } // namespace kalvix

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QPrinter>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -228,12 +229,14 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
 {
     Program p;
     READ_OR_SKIP(p, 20, false);
-    const auto* first = report();
+    // The report is made anew: the first window is gone (its address may well be reused).
+    const QPointer<reportgraph::ReportGraphWindow> first = report();
+    ASSERT_TRUE(first);
     p.item("mnuShow_Table")->setEnabled(true);
     p.item("mnuShow_Table")->trigger();   // checks it
     pump();
     ASSERT_TRUE(report());
-    EXPECT_NE(report(), first);
+    EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(appConfig().Show_Table);
     EXPECT_EQ(report()->table()->rowCount(), 20);
     EXPECT_EQ(Get_User_Setting(kAppTitle, QStringLiteral("Table"), QStringLiteral("Show_Table"), QString()).toString(),

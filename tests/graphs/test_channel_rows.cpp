@@ -79,31 +79,66 @@ TEST(ChannelRows, NumberWriterWritesTheRowNumberText)
     QLocale::setDefault(QLocale::system());
 }
 
-TEST(ChannelRows, InputTextDecimalsAndTemperatureClassByInputAndLinearisation)
+TEST(ChannelRows, InputTextAndTemperatureClassByInputAndLinearisation)
 {
     struct Case {
         qint32 type, lin;
         const char* text;
-        int decimals;
         bool temperature;
     } cases[] = {
-        {0, 0, "VOLTAGE_10V,  LINEAR", -1, false},      {1, 1, "VOLTAGE_1V,  SQRT", -1, false},
-        {2, 16, "VOLTAGE_100mV,  ROOT_3_2", -1, false}, {3, 5, "CURRENT_4_20mA,  ", -1, false},
-        {4, 9, "RTD, RTD_EURO", 2, true},               {9, 18, "RTD, COPPER_10", 2, true},
-        {4, 12, "RTD, RTD_OHMS", 3, false},             {4, 2, "RTD, ", -1, false},
-        {5, 0, "SLIDEWIRE, LINEAR", 2, false},          {6, 19, "THERMISTOR, TH002", 2, true},
-        {6, 3, "THERMISTOR, UNKNOWN", 2, false},        {7, 2, "THERMOCOUPLE, TC_K", 1, true},
-        {7, 22, "THERMOCOUPLE,  mV", 3, false},         {7, 30, "THERMOCOUPLE, UNKNOWN", 1, false},
-        {8, 0, "HUMIDITY", 1, false},                   {99, 0, "FREQUENCY,  LINEAR", 4, false},
-        {100, 0, "TEMPERATURE", 2, true},               {101, 0, "DEW_POINT", 1, false},
-        {102, 0, "ABSOLUTE_HUMIDITY", 2, false},        {55, 0, "", -1, false},
+        {0, 0, "VOLTAGE_10V,  LINEAR", false},      {1, 1, "VOLTAGE_1V,  SQRT", false},
+        {2, 16, "VOLTAGE_100mV,  ROOT_3_2", false}, {3, 5, "CURRENT_4_20mA,  ", false},
+        {4, 9, "RTD, RTD_EURO", true},              {9, 18, "RTD, COPPER_10", true},
+        {4, 12, "RTD, RTD_OHMS", false},            {4, 2, "RTD, ", false},
+        {5, 0, "SLIDEWIRE, LINEAR", false},         {6, 19, "THERMISTOR, TH002", true},
+        {6, 3, "THERMISTOR, UNKNOWN", false},       {7, 2, "THERMOCOUPLE, TC_K", true},
+        {7, 22, "THERMOCOUPLE,  mV", false},        {7, 30, "THERMOCOUPLE, UNKNOWN", false},
+        {8, 0, "HUMIDITY", false},                  {99, 0, "FREQUENCY,  LINEAR", false},
+        {100, 0, "TEMPERATURE", true},              {101, 0, "DEW_POINT", false},
+        {102, 0, "ABSOLUTE_HUMIDITY", false},       {55, 0, "", false},
     };
     for (const Case& c : cases) {
         const InputDescription d = describeInput(oneChannel(c.type, c.lin), 1, keyOnly, true);
         EXPECT_EQ(d.text, QLatin1String(c.text)) << c.type << "/" << c.lin;
-        EXPECT_EQ(d.decimals, c.decimals) << c.type << "/" << c.lin;
         EXPECT_EQ(d.temperature, c.temperature) << c.type << "/" << c.lin;
     }
+}
+
+// A channel's figures carry the decimals its readings show in the table, wherever they stand.
+TEST(ChannelRows, FiguresTakeTheDecimalsOfTheChannelsReadings)
+{
+    using namespace test::multi;
+    Download d = networkDownload(10);
+    auto& q = std::get<QM9000_Class>(d.dataSet);
+    auto decimalsOf = [&](int channel, qint32 inputType) {
+        Graph_Information g;
+        g.InputType = inputType;
+        return channelReadingDecimals(d.dataSet, channel, g);
+    };
+    EXPECT_EQ(decimalsOf(1, 100), 2);
+    EXPECT_EQ(decimalsOf(2, 101), 2);   // a dew point has a reading's decimals, not a volt's
+    EXPECT_EQ(decimalsOf(4, 102), 2);
+    EXPECT_EQ(decimalsOf(5, 7), 2);     // thermocouple
+    EXPECT_EQ(decimalsOf(6, 0), 6);     // 10 V input
+    EXPECT_EQ(decimalsOf(8, 3), 6);     // 4-20 mA
+    q.Frequency->Scaling_Enabled = false;
+    EXPECT_EQ(decimalsOf(9, 99), 2);
+    q.Frequency->Scaling_Enabled = true;
+    EXPECT_EQ(decimalsOf(9, 99), 6);
+
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {58.262641, 2, "58.26"},   // an interpolated value at the pointer
+        {-2.195083, 2, "-2.2"},    // shortest text: no trailing zero
+        {7.48, 2, "7.48"},         {6.1784, 2, "6.18"},
+        {0.2375, 2, "0.24"},       {4.958061, 6, "4.95806"},   // no more than a single holds
+        {85.0000012, 6, "85"},     {std::numeric_limits<double>::quiet_NaN(), 2, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(channelFigureText(c.value, c.decimals), QLatin1String(c.text)) << c.value << " / " << c.decimals;
 }
 
 TEST(ChannelRows, ScaledNetworkInputsShowTheirRangeBeforeTheInputText)
@@ -231,12 +266,14 @@ TEST(ChannelRows, RowAtLoadFollowsTheInputAndTheAlarmFacts)
     const QStringList temp = channelRowAtLoad(oneChannel(100, 0), v, keyOnly, true, true, {});
     EXPECT_EQ(temp.mid(0, kColAlarm),
               (QStringList{"CHANNELS 1", "Probe", "TEMPERATURE", "0", "21.57", "18.2", "20", "3.37", "20", "0"}));
+    // A humidity or process channel on channels 1 to 4 has readings of 2 decimals; its MKT does
+    // not apply.
     const QStringList rh = channelRowAtLoad(oneChannel(8, 0), v, keyOnly, true, false, {});
-    EXPECT_EQ(rh[kColMax], QStringLiteral("21.6"));
-    EXPECT_EQ(rh[kColMkt], QStringLiteral("NA"));
+    EXPECT_EQ(rh[kColMax], QStringLiteral("21.57"));
+    EXPECT_EQ(rh[kColMkt], QStringLiteral("N/A"));
     EXPECT_EQ(rh[kColCalculation], QStringLiteral("N/A"));
     v.maximum = 0.01234567f;
-    EXPECT_EQ(channelRowAtLoad(oneChannel(2, 0), v, keyOnly, true, false, {})[kColMax], QStringLiteral("0.01234567"));
+    EXPECT_EQ(channelRowAtLoad(oneChannel(2, 0), v, keyOnly, true, false, {})[kColMax], QStringLiteral("0.01"));
 }
 
 TEST(ChannelRows, RecalculatedColumnsByInputType)
@@ -256,15 +293,17 @@ TEST(ChannelRows, RecalculatedColumnsByInputType)
         qint32 type, lin;
         StatsSettings settings;
         bool mkt;   // what the temperature flag gave Range_Statistics
+        int decimals;          // of the channel's readings
         QStringList columns;   // 3 to 9
     } cases[] = {
-        {100, 0, on, true, {"", "21.57", "18.2", "20", "3.37", "20.46", "1.235"}},
-        {100, 0, a0, true, {"", "21.57", "18.2", "20", "3.37", "20.46", "74.1"}},
-        {100, 0, StatsSettings{}, true, {"", "21.57", "18.2", "20", "3.37", "20.46", "N/A"}},
-        {8, 0, on, false, {"", "21.57", "18.2", "20", "3.37", "N/A", "N/A"}},
-        {4, 12, on, false, {"", "21.57", "18.2", "20", "3.37", "N/A", "N/A"}},
-        {7, 22, on, false, {"", "21.57", "18.2", "20", "3.37", "N/A", "0"}},
-        {2, 0, on, false, {"", "21.567", "18.2", "20", "3.367", "N/A", "N/A"}},
+        {100, 0, on, true, 2, {"", "21.57", "18.2", "20", "3.37", "20.46", "1.235"}},
+        {100, 0, a0, true, 2, {"", "21.57", "18.2", "20", "3.37", "20.46", "74.1"}},
+        {100, 0, StatsSettings{}, true, 2, {"", "21.57", "18.2", "20", "3.37", "20.46", "N/A"}},
+        {8, 0, on, false, 2, {"", "21.57", "18.2", "20", "3.37", "N/A", "N/A"}},
+        {101, 0, on, false, 2, {"", "21.57", "18.2", "20", "3.37", "N/A", "N/A"}},
+        {4, 12, on, false, 2, {"", "21.57", "18.2", "20", "3.37", "N/A", "N/A"}},
+        {7, 22, on, false, 2, {"", "21.57", "18.2", "20", "3.37", "N/A", "0"}},
+        {2, 0, on, false, 6, {"", "21.567", "18.2", "20", "3.367", "N/A", "N/A"}},
     };
     for (const Case& c : cases) {
         RangeStats s = stats;
@@ -278,7 +317,7 @@ TEST(ChannelRows, RecalculatedColumnsByInputType)
         QStringList row(kTreeColumnCount);
         row[kColCursor] = QStringLiteral("0");
         row[kColAlarm] = QStringLiteral("True");
-        recalculateRow(row, g, s, false, c.settings);
+        recalculateRow(row, g, s, false, c.settings, c.decimals);
         EXPECT_EQ(row.mid(kColCursor, 7), c.columns) << c.type << "/" << c.lin;
         EXPECT_EQ(row[kColAlarm], QStringLiteral("True"));
     }
@@ -292,7 +331,7 @@ TEST(ChannelRows, RecalculatedColumnsByInputType)
         Graph_Information g;
         g.InputType = 2;
         QStringList row(kTreeColumnCount);
-        recalculateRow(row, g, noisy, false, on);
+        recalculateRow(row, g, noisy, false, on, 6);
         EXPECT_EQ(row.mid(kColMax, 4), (QStringList{"85", "15", "52.1454", "70"}));
     }
     // Outside the zoom: columns 3 to 8 "N/A", the calculation column kept.
@@ -300,6 +339,6 @@ TEST(ChannelRows, RecalculatedColumnsByInputType)
     g.InputType = 100;
     QStringList row(kTreeColumnCount);
     row[kColCalculation] = QStringLiteral("3.5");
-    recalculateRow(row, g, stats, true, on);
+    recalculateRow(row, g, stats, true, on, 2);
     EXPECT_EQ(row.mid(kColCursor, 7), (QStringList{"N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "3.5"}));
 }

@@ -309,7 +309,7 @@ TEST(CursorTable, ValueCellsLethalityAndPassFail)
     EXPECT_EQ(r.lethality[0], 10080.0f);                     // stored back capped
     EXPECT_EQ(t.cell(4, 3), QStringLiteral("12m 30s"));
     EXPECT_EQ(t.cell(5, 2), QStringLiteral("2m 59s [FAIL]"));
-    EXPECT_EQ(t.cell(5, 3), QStringLiteral("n/a"));         // humidity is no temperature
+    EXPECT_EQ(t.cell(5, 3), QStringLiteral("N/A"));         // humidity is no temperature
     EXPECT_EQ(t.textColours[std::size_t(1 * t.columns + 2)], QColor(Qt::red));
 
     // While the mouse moves only the layout changes: value cells keep their text.
@@ -326,14 +326,14 @@ TEST(CursorTable, CellTexts)
         float minutes;
         int type;
         const char* text;
-    } lethal[] = {{0, 0, "0m 0s"}, {0, 2, "0"}, {-1, 0, "n/a"}, {-999, 2, "n/a"}, {20000, 2, "604800"},
+    } lethal[] = {{0, 0, "0m 0s"}, {0, 2, "0"}, {-1, 0, "N/A"}, {-999, 2, "N/A"}, {20000, 2, "604800"},
                   {12.5f, 2, "750"}, {3, 1, "3m 0s"}};
     for (const Case& c : lethal)
         EXPECT_EQ(lethalityCellText(c.minutes, c.type), QLatin1String(c.text)) << c.minutes;
     EXPECT_EQ(timeAboveCellText(180, 180, 4), QStringLiteral("3m 0s [PASS]"));
     EXPECT_EQ(timeAboveCellText(179, 180, 100), QStringLiteral("2m 59s [FAIL]"));
-    EXPECT_EQ(timeAboveCellText(-1, 180, 100), QStringLiteral("n/a"));
+    EXPECT_EQ(timeAboveCellText(-1, 180, 100), QStringLiteral("N/A"));
     EXPECT_EQ(timeAboveCellText(500, 180, 9), QStringLiteral("8m 20s [PASS]"));
-    EXPECT_EQ(timeAboveCellText(500, 180, 1), QStringLiteral("n/a"));
+    EXPECT_EQ(timeAboveCellText(500, 180, 1), QStringLiteral("N/A"));
     QLocale::setDefault(QLocale::system());
 }

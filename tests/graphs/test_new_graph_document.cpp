@@ -85,18 +85,17 @@ TEST_F(NewGraphDocumentTest, EachFamilyLoadsItsShownChannelsAxisByAxis)
             EXPECT_EQ(m_doc.yData(int(k)), d.trace.y(n));
             EXPECT_EQ(m_plot.subset(int(k)).axis, channels.item(n).YaxisIndex - 1);
             // The row's statistics of the whole range, worked out here from the readings, with
-            // the decimals a recalculation gives (2 for measured inputs, else 6).
+            // the decimals of the channel's readings.
             const QVector<float>& y = d.trace.y(n);
             const float mx = *std::max_element(y.begin(), y.end());
             const float mn = *std::min_element(y.begin(), y.end());
             double sum = 0;
             for (float v : y)
                 sum += v;
-            const qint32 type = channels.item(n).InputType;
-            const int decimals = type == 4 || type == 6 || type == 7 || type == 8 || type == 9 || type == 99 || type == 100 ? 2 : 6;
-            EXPECT_EQ(row(n).columns[kColMax], rowNumber(mx, decimals)) << n;
-            EXPECT_EQ(row(n).columns[kColMin], rowNumber(mn, decimals)) << n;
-            EXPECT_EQ(row(n).columns[kColMean], rowNumber(sum / y.size(), decimals)) << n;
+            const int decimals = channelReadingDecimals(*m_set, n, channels.item(n));
+            EXPECT_EQ(row(n).columns[kColMax], channelFigureText(mx, decimals)) << n;
+            EXPECT_EQ(row(n).columns[kColMin], channelFigureText(mn, decimals)) << n;
+            EXPECT_EQ(row(n).columns[kColMean], channelFigureText(sum / y.size(), decimals)) << n;
             EXPECT_TRUE(row(n).columns[kColCursor].isEmpty());
             EXPECT_FLOAT_EQ(channels.item(n).MaxRecordedValue, mx);
             EXPECT_FLOAT_EQ(channels.item(n).MinRecordedValue, mn);
@@ -127,8 +126,29 @@ TEST_F(NewGraphDocumentTest, FahrenheitConvertsTemperatureChannelsOnly)
     EXPECT_FALSE(m_doc.channelInFahrenheit(2));
     // Relative humidity has its fixed axis.
     EXPECT_EQ(m_plot.axis(1).scale, chart::ScaleMode::Manual);
-    EXPECT_EQ(m_plot.axis(1).manualMin, -10);
-    EXPECT_EQ(m_plot.axis(1).manualMax, 110);
+    EXPECT_EQ(m_plot.axis(1).manualMin, 0);
+    EXPECT_EQ(m_plot.axis(1).manualMax, 100);
+}
+
+TEST_F(NewGraphDocumentTest, HumidityAxisTakesInReadingsOutsideNoughtToAHundred)
+{
+    struct Case {
+        std::vector<float> readings;
+        double min, max;
+    } cases[] = {
+        {{35.5f, 60.0f, 99.9f}, 0, 100},
+        {{45.0f, 101.3f, 80.0f}, 0, 110},
+        {{-0.4f, 50.0f, 100.0f}, -10, 100},
+    };
+    for (const Case& c : cases) {
+        Download d = humidityDownload(3);
+        d.trace.y(2) = QVector<float>(c.readings.begin(), c.readings.end());
+        ASSERT_TRUE(load(d));
+        const chart::YAxis& axis = m_plot.axis(info(2).YaxisIndex - 1);
+        EXPECT_EQ(axis.scale, chart::ScaleMode::Manual);
+        EXPECT_EQ(axis.manualMin, c.min) << c.readings[1];
+        EXPECT_EQ(axis.manualMax, c.max) << c.readings[1];
+    }
 }
 
 TEST_F(NewGraphDocumentTest, AbsoluteHumidityAxisRoundsOutwardFromZero)
@@ -378,19 +398,20 @@ TEST_F(NewGraphDocumentTest, HidingTheAlarmLevelsLeavesTheUsersLinesOnThePlot)
     }
 }
 
-TEST_F(NewGraphDocumentTest, ThePointerValueOfEveryChannelIsShownByOneRule)
+TEST_F(NewGraphDocumentTest, ThePointerValueOfEveryChannelHasItsReadingsDecimals)
 {
     // The pointer halfway between the first two readings; the rows are in subset order
-    // (channels 1 and 3 on axis 1 before channel 2), each shows its own channel's value.
+    // (channels 1 and 3 on axis 1 before channel 2), each shows its own channel's value with
+    // the decimals its readings have (two), not the digits the interpolation gives.
     Download d = humidityDownload(3);
     struct Case {
         int channel;
         float first, second;
         const char* shown;
     } cases[] = {
-        {1, 7.17f, 7.17f, "7.17"},             // between two equal readings: nothing to add
-        {2, 61.86534f, 61.8654f, "61.86537"},   // five decimals
-        {3, 212.12344f, 212.12348f, "212.1235"}, // seven digits at most, as the single it is
+        {1, 7.17f, 7.17f, "7.17"},
+        {2, 61.86534f, 61.8654f, "61.87"},
+        {3, 212.12344f, 212.12348f, "212.12"},
         {4, -3.5f, -3.5f, "-3.5"},
     };
     for (const Case& c : cases)

@@ -159,10 +159,10 @@ TEST(OverlayLoad, SubsetsRunAxisThenFileThenChannelAndShortFilesAreNotPadded)
         EXPECT_EQ(p.y(0, n), p.nullValue());
     }
     EXPECT_GE(p.fullXRange().min, kDay2024);
-    // A relative-humidity axis always spans -10 to 110.
+    // A relative-humidity axis spans 0 to 100 while its readings lie inside.
     EXPECT_EQ(p.axis(1).scale, chart::ScaleMode::Manual);
-    EXPECT_EQ(p.axis(1).manualMin, -10);
-    EXPECT_EQ(p.axis(1).manualMax, 110);
+    EXPECT_EQ(p.axis(1).manualMin, 0);
+    EXPECT_EQ(p.axis(1).manualMax, 100);
     // Trace colours are the palette by subset, shown in the channel cells.
     EXPECT_EQ(p.subsetColour(1), QColor(255, 77, 0));
     EXPECT_EQ(o.doc.cell(2, 5).background, QColor(255, 77, 0));

@@ -161,6 +161,40 @@ TEST_F(DeviceListFillTest, RowRefreshKeepsTheAlarmImageAndStopsOnFailure)
     EXPECT_EQ(row.readingsText, before.readingsText);
 }
 
+// The columns fill the list; one whose heading or texts need more than its share ("Batterie",
+// "1001 [Overwritten]") gets what it needs and the others share what is left, so the last
+// columns are not pushed past the list's right edge while there is room for them.
+TEST(DeviceListColumns, WidthsFillTheListAndCoverEveryText)
+{
+    struct Case {
+        std::vector<int> needs;
+        int available;
+        std::vector<int> widths;
+    } cases[] = {
+        // Room for everything: shares of 1.5, 1, 1, 1, 1, 1, 1.5 of 800.
+        {{50, 50, 50, 50, 50, 50, 50}, 800, {150, 100, 100, 100, 100, 100, 150}},
+        // The readings column needs 180: the others share the rest by the same weights.
+        {{50, 50, 50, 50, 180, 50, 50}, 800, {132, 88, 88, 88, 180, 88, 132}},
+        // Not enough room: every column as wide as it needs (the list scrolls).
+        {{200, 150, 150, 120, 180, 100, 110}, 800, {200, 150, 150, 120, 180, 100, 110}},
+        {{}, 500, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> w = deviceListColumnWidths(c.needs, c.available);
+        EXPECT_EQ(w, c.widths) << c.available;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            EXPECT_GE(w[i], c.needs[i]);
+        int sum = 0;
+        for (int x : w)
+            sum += x;
+        int need = 0;
+        for (int x : c.needs)
+            need += x;
+        if (need <= c.available)
+            EXPECT_LE(sum, c.available);
+    }
+}
+
 TEST(DevicePopup, EnablingByStateAndReadings)
 {
     struct Case {

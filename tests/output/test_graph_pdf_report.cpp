@@ -396,6 +396,34 @@ TEST_F(GraphReportTest, CalculationColumnCalibrationRowAndNetworkLoggerWithoutRe
     expectAt(pdf, 1, QStringLiteral("End of Report"), 1050, 2850);
 }
 
+// Headings and cells longer than their columns (Dutch "F0-waarde" before "Alarm") are written
+// smaller, or cut, so that each ends before the next column begins.
+TEST_F(GraphReportTest, LongHeadingsAndCellsEndWithinTheirColumns)
+{
+    GraphReportContext ctx = englishContext();
+    ctx.calcEnabled = true;
+    GraphWindowSnapshot w = threeChannelWindow(0);
+    w.readingsTable.resize(1);
+    w.treeHeadings[graphs::kColCalculation] = QStringLiteral("F0-waarde");
+    w.treeHeadings[graphs::kColMkt] = QStringLiteral("MKT-waarde");
+    w.channelRows[0].cells[graphs::kColDescription] = QStringLiteral("Koelcel achterwand boven de deur");
+    const PdfReadBack pdf = write(w, ctx, "graph-report-long-headings.pdf");
+    const std::optional<QRectF> calc = pdf.find(0, QStringLiteral("F0-waarde"));
+    ASSERT_TRUE(calc);
+    EXPECT_NEAR(calc->left(), 1730, kTolerance);
+    EXPECT_LE(calc->right(), 1825);
+    const std::optional<QRectF> mkt = pdf.find(0, QStringLiteral("MKT-waarde"));
+    ASSERT_TRUE(mkt);
+    EXPECT_LE(mkt->right(), 1725);
+    expectAt(pdf, 0, QStringLiteral("Alarm"), 1830, 2144);
+    // The description too long for its column keeps its beginning, cut before the input column.
+    const std::optional<QRectF> description = pdf.find(0, QStringLiteral("Koelcel"));
+    ASSERT_TRUE(description);
+    EXPECT_FALSE(pdf.find(0, QStringLiteral("de deur")));
+    for (const QRectF& b : pdf.findAll(0, QStringLiteral("Temp1")))
+        EXPECT_GE(b.left(), 475);
+}
+
 TEST_F(GraphReportTest, ALongReaderLogGoesOnOverFurtherPagesCountedInTheTotal)
 {
     GraphReportContext ctx = englishContext();

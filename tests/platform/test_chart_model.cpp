@@ -3,6 +3,7 @@
 #include "platform/chart/series_index.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -503,6 +504,41 @@ TEST_F(PlotGeometryTest, TickLabelsShowNoMoreDecimalsThanTheStepHas)
     EXPECT_EQ(g.axes[0].decimals, 1);
 }
 
+// Nine stacked panes: each is short, yet each has more than one label (a percentage from 45
+// to 95 once had "50" alone), three once there is room for them without touching; counts of
+// 1000 read "1000" as every other number does, whatever the locale's thousands separator.
+TEST(PlotGeometry, ShortPanesGetSeveralLabelsWithoutThousandsSeparators)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::pair<double, double> ranges[] = {{45, 95}, {0, 1000}, {-10, 110}, {18.2, 21.6}, {0, 1},
+                                                {3.9, 20.1}, {990, 1010}, {0.0012, 0.0019}, {-40, 85}};
+    PlotModel m;
+    m.setShape(9, 11);
+    m.setAxisCount(9);
+    for (int k = 0; k < 9; ++k) {
+        m.setSubsetData(k, times(11), QVector<float>(11, float(ranges[k].first)));
+        m.setSubsetAxis(k, k);
+        m.axis(k).scale = ScaleMode::Manual;
+        m.axis(k).manualMin = ranges[k].first;
+        m.axis(k).manualMax = ranges[k].second;
+        m.axis(k).decimals = 6;
+    }
+    m.setAxisLayout(AxisLayout::Stacked);
+    for (const double height : {600.0, 900.0}) {
+        const PlotGeometry g = layoutPlot(m, QRectF(0, 0, 1000, height));
+        for (int k = 0; k < 9; ++k) {
+            const AxisGeometry& a = g.axes[std::size_t(k)];
+            EXPECT_GE(a.ticks.size(), height > 800 ? 3u : 2u) << ranges[k].first << ".." << ranges[k].second << " at " << height;
+            for (std::size_t i = 1; i < a.ticks.size(); ++i)
+                EXPECT_GT(a.ticks[i - 1].pos - a.ticks[i].pos, 12) << "labels overlap on axis " << k;
+            for (const Tick& t : a.ticks)
+                EXPECT_FALSE(yLabelFor(t.value, a.decimals).contains(QLatin1Char(','))) << t.value;
+        }
+    }
+    EXPECT_EQ(yLabelFor(1000, 0), QStringLiteral("1000"));
+    QLocale::setDefault(QLocale::system());
+}
+
 TEST_F(PlotGeometryTest, RubberBandZoomsThePaneItBeganInAndTheTimeOfAll)
 {
     m.setAxisLayout(AxisLayout::Stacked);
@@ -597,4 +633,33 @@ TEST_F(PlotGeometryTest, HitTestingFindsNearestReadingsLinesAndComments)
     const PlotGeometry g3 = layout();
     EXPECT_NEAR(g3.annotationBoxes[0].second.left(), g3.xToPixel(kDay0 + 0.1), 1e-9);
     EXPECT_NEAR(g3.annotationBoxes[0].second.top(), g3.yToPixel(0, 90), 1e-9);
+}
+
+// A comment at the last readings, or dragged near an edge, keeps its whole text on the plot,
+// whatever size the plot is drawn at (the window, the report's picture).
+TEST_F(PlotGeometryTest, CommentTextsStayOnThePlot)
+{
+    const QString text = QStringLiteral("Door opened for the delivery");
+    struct Case {
+        double x, y;
+        std::optional<double> textX, textY;
+    } cases[] = {
+        {kDay0 + 1, 98, {}, {}},                   // the last reading, near the top
+        {kDay0 + 0.99, 2, {}, {}},
+        {kDay0 + 0.5, 50, kDay0 + 0.98, 99.0},     // dragged to the right edge
+        {kDay0 + 0.5, 50, kDay0 - 0.2, -5.0},      // dragged off to the lower left
+    };
+    for (const Case& c : cases) {
+        m.annotation(0) = Annotation{AnnotationKind::Pointer, c.x, c.y, text, 0, Qt::red, c.textX, c.textY};
+        for (const QSizeF size : {QSizeF(800, 600), QSizeF(400, 300)}) {
+            const PlotGeometry g = layoutPlot(m, QRectF(QPointF(0, 0), size));
+            ASSERT_EQ(g.annotationBoxes.size(), 1u);
+            const QRectF box = g.annotationBoxes[0].second;
+            EXPECT_TRUE(g.plot.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) << c.x << " " << size.width();
+        }
+    }
+    // Left of its reading when there is no room to the right.
+    m.annotation(0) = Annotation{AnnotationKind::Pointer, kDay0 + 1, 50, text, 0, Qt::red};
+    const PlotGeometry g = layout();
+    EXPECT_LT(g.annotationBoxes[0].second.right(), g.xToPixel(kDay0 + 1));
 }

@@ -171,6 +171,35 @@ TEST_F(FormStringsTest, NewerMessagesInEveryLanguageWithTheEnglishForAnOlderFile
     EXPECT_EQ(Language_Text_Or("MESSAGES", "NO_SUCH_TEXT", "English"), QStringLiteral("English"));
 }
 
+// Texts that stayed English in the other languages: the "ALL" entry of Open Record's logger
+// list, "N/A", the single-trace graph's MKT and AE labels and the issue dialog's sensor names.
+TEST_F(FormStringsTest, TextsThatStayedEnglishSpeakEveryLanguage)
+{
+    struct Case {
+        int language;
+        const char* all;
+        const char* notApplicable;
+        const char* mkt;
+        const char* sensor;
+    } const cases[] = {
+        {kLanguageEnglish, "ALL", "N/A", "MKT=", "Internal Temperature"},
+        {kLanguageDutch, "ALLE", "n.v.t.", "MKT=", "Interne temperatuur"},
+        {kLanguageFrench, "TOUS", "N/D", "TCM =", "Température interne"},
+        {kLanguageGerman, "ALLE", "k. A.", "MKT=", "Interne Temperatur"},
+        {kLanguagePortuguese, "TODOS", "N/D", "TCM=", "Temperatura interna"},
+    };
+    for (const Case& c : cases) {
+        setCurrentLanguageOffset(c.language);
+        const QString entry = Logger_Type_Filter_Text(255);
+        EXPECT_TRUE(entry.startsWith(QString::fromUtf8(c.all) + QLatin1Char(' '))) << entry.toStdString();
+        EXPECT_TRUE(entry.endsWith(QStringLiteral("*ALL")));   // what the window reads back
+        EXPECT_EQ(resTextOr(353, "N/A"), QString::fromUtf8(c.notApplicable)) << c.language;
+        EXPECT_EQ(Language_Text_Or("KALVIX_CONFIG", "MKT_LEGEND", ""), QString::fromUtf8(c.mkt)) << c.language;
+        EXPECT_EQ(Language_Text_Or("QM460_ISSUE_FORM", "SENSOR_INTERNAL_TEMPERATURE", ""), QString::fromUtf8(c.sensor))
+            << c.language;
+    }
+}
+
 TEST_F(FormStringsTest, MissingTextsLeaveTheControlAsItWas)
 {
     StringTable empty;

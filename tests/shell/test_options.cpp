@@ -402,6 +402,26 @@ TEST_F(OptionsTest, LevelThatCannotBeSavedIsNotReportedAsActive)
     QDir().rmdir(ini);
 }
 
+// Changing the language fills the device page's lists again: the port typed before is still
+// the one chosen, though the typed paths changed the places of the entries.
+TEST_F(OptionsTest, ALanguageChangeKeepsThePortChosenBefore)
+{
+    OptionsDialogLogic dialog;
+    dialog.load();
+    dialog.device().familyButtonClick(ReaderPortSelection::QM46x);
+    ASSERT_TRUE(dialog.device().choosePortText("/dev/pts/9"));
+    dialog.device().familyButtonClick(ReaderPortSelection::QM34x);
+    dialog.device().familyButtonClick(ReaderPortSelection::QM46x);
+    ASSERT_TRUE(dialog.device().choosePortText("/dev/pts/7"));
+    dialog.languageClicked(1);
+    const ReaderPortSelection& device = dialog.device();
+    ASSERT_GE(device.selectedPort(), 0);
+    ASSERT_LT(device.selectedPort(), device.portEntries().size());
+    EXPECT_EQ(device.portEntries()[device.selectedPort()].portName, "/dev/pts/7");
+    dialog.cancel();
+    dialog.unload();
+}
+
 TEST(OptionsLanguage, OptionsAndOffsets)
 {
     const std::pair<int, int> cases[] = {{0, 0}, {1, 6000}, {2, 9000}, {3, 0}, {4, 11000}, {5, 3000}};

@@ -254,6 +254,40 @@ TEST_F(PortsTest, ATypedDevicePathIsChosen)
     EXPECT_FALSE(oneWire.choosePortText("/dev/pts/3"));
 }
 
+// A port chosen or typed stays chosen while the user tries the other reader of the same kind
+// and comes back, or goes to another kind and back; OK takes it.
+TEST_F(PortsTest, APortChosenInTheDialogOutlivesSwitchingTheReader)
+{
+    config.Reader_Family = 1;
+    config.Serial_Port = 2;
+    config.Serial_Port_Name = "/dev/ttyS0";
+    ReaderPortSelection page(config);
+    page.load("?");
+    ASSERT_TRUE(page.choosePortText("/dev/pts/7"));
+    page.familyButtonClick(ReaderPortSelection::QM34x);
+    EXPECT_EQ(page.portEntries()[page.selectedPort()].portName, "/dev/pts/7");
+    page.familyButtonClick(ReaderPortSelection::QM9xxx);
+    page.familyButtonClick(ReaderPortSelection::QM46x);
+    EXPECT_EQ(page.portEntries()[page.selectedPort()].portName, "/dev/pts/7");
+    page.selectPort(0);   // Not Set
+    page.familyButtonClick(ReaderPortSelection::QM34x);
+    EXPECT_EQ(page.selectedPort(), 0);
+    page.selectPort(int(portTexts(page).indexOf("USB Adapter: /dev/ttyACM0")));
+    page.familyButtonClick(ReaderPortSelection::QM46x);
+    page.applyOk(config, languageIni);
+    EXPECT_EQ(config.Serial_Port_Name, "/dev/ttyACM0");
+
+    // The 1-Wire port the same way between QM2xUSB and QM2x.
+    config.Reader_Family = 11;
+    ReaderPortSelection oneWire(config);
+    oneWire.load("1");
+    oneWire.selectPort(int(portTexts(oneWire).indexOf("USB 5")));
+    oneWire.familyButtonClick(ReaderPortSelection::QM46x);
+    oneWire.familyButtonClick(ReaderPortSelection::QM2xUSB);
+    EXPECT_EQ(portTexts(oneWire)[oneWire.selectedPort()], "USB 5");
+    EXPECT_EQ(config.OneWire_Port, 1);   // nothing stored before OK
+}
+
 TEST_F(PortsTest, AFailedOpenAtOkLeavesReadAndIssueOff)
 {
     config.Reader_Family = 1;

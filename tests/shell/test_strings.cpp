@@ -3,11 +3,14 @@
 #include "platform/paths.h"
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_file.h"
+#include "shell/qt_translations.h"
 #include "shell/types/app_config.h"
 #include "support/temp_data_root.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -225,4 +228,21 @@ TEST_F(StringsTest, EveryShippedLanguageFileHasTheEnglishKeys)
     EXPECT_FALSE(english.join('\n').contains("=empty")) << "an empty value reads as \"?\"";
     for (int offset : {kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese})
         EXPECT_EQ(keysOf(Language_File_Name(offset)), english) << offset;
+}
+
+// A system that names no locale ("C") takes the interface language's own for numbers and
+// dates; a system that names one keeps it, whatever the interface language.
+TEST(InterfaceLocale, TheLanguageStandsInOnlyForTheCLocale)
+{
+    const QLocale c = QLocale::c();
+    const QLocale german = Interface_Locale(kLanguageGerman, c);
+    EXPECT_EQ(german.language(), QLocale::German);
+    EXPECT_EQ(german.toString(16.3, 'f', 1), QStringLiteral("16,3"));
+    EXPECT_EQ(german.toString(QDate(2026, 12, 16), QStringLiteral("d MMM yyyy")), QStringLiteral("16 Dez. 2026"));
+    EXPECT_EQ(Interface_Locale(kLanguageFrench, c).language(), QLocale::French);
+    EXPECT_EQ(Interface_Locale(kLanguageDutch, c).language(), QLocale::Dutch);
+    EXPECT_EQ(Interface_Locale(kLanguagePortuguese, c).language(), QLocale::Portuguese);
+    EXPECT_EQ(Interface_Locale(kLanguageEnglish, c), c);
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    EXPECT_EQ(Interface_Locale(kLanguageGerman, british), british);
 }

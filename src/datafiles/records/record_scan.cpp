@@ -174,7 +174,7 @@ public:
             }
             row.unknownAlarm = flags < 0 || flags > 3;
             row.alarm = flags != 0 && !row.unknownAlarm;
-            c[ColTagNo] = optional(QStringLiteral("Customer_Tag_Number"), QStringLiteral("n/a"));
+            c[ColTagNo] = optional(QStringLiteral("Customer_Tag_Number"), resTextOr(353, "N/A"));
             QString title;
             if (m_gen == 2)
                 title = optional(QStringLiteral("GraphTitle"), QString());

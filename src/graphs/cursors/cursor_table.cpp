@@ -14,10 +14,6 @@ namespace kalvix::graphs {
 namespace {
 const QString kDashes(15, QLatin1Char('-'));
 
-QString valueText(double v, int decimals)
-{
-    return std::isfinite(v) ? singleRowNumber(v, decimals) : QString();
-}
 } // namespace
 
 void CursorResults::resize(int subsets)
@@ -32,7 +28,7 @@ void CursorResults::resize(int subsets)
 QString lethalityCellText(float minutes, int calcType)
 {
     if (!(minutes >= 0))
-        return QStringLiteral("n/a");
+        return notApplicableText();
     const double seconds = double(std::min<double>(minutes, kLethalityCap)) * 60.0;
     if (calcType == 2)
         return rowNumber(seconds, -1);
@@ -42,7 +38,7 @@ QString lethalityCellText(float minutes, int calcType)
 QString timeAboveCellText(qint32 seconds, qint32 requiredSeconds, int inputType)
 {
     if (seconds < 0 || !lethalityInputType(inputType))
-        return QStringLiteral("n/a");
+        return notApplicableText();
     return Seconds_To_Min_Sec_Text(seconds) +
            (seconds < requiredSeconds ? QStringLiteral(" [FAIL]") : QStringLiteral(" [PASS]"));
 }
@@ -99,9 +95,9 @@ void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double
             continue;
         const double v1 = at(results.t1Values, c.subset);
         const double v2 = at(results.t2Values, c.subset);
-        table.setCell(1, col, valueText(v1, c.decimals), c.colour);
-        table.setCell(2, col, valueText(v2, c.decimals), c.colour);
-        table.setCell(3, col, valueText(roundHalfEven(v2 - v1, c.decimals), c.decimals), c.colour);
+        table.setCell(1, col, channelFigureText(v1, c.decimals), c.colour);
+        table.setCell(2, col, channelFigureText(v2, c.decimals), c.colour);
+        table.setCell(3, col, channelFigureText(roundHalfEven(v2 - v1, c.decimals), c.decimals), c.colour);
         if (lethalityRow >= 0) {
             float l = float(at(results.lethality, c.subset));
             if (l > kLethalityCap) {

@@ -17,7 +17,7 @@ struct CursorTableChannel {
     QString descriptor;
     QColor colour;
     int subset = 0;
-    int decimals = 2;     // of the channel's Y axis
+    int decimals = 2;     // of the channel's readings
     int inputType = 0;
 };
 

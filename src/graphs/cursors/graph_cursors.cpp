@@ -1,7 +1,6 @@
 #include "graphs/cursors/graph_cursors.h"
 
 #include "graphs/channel_rows.h"
-#include "graphs/graph_axes.h"
 #include "graphs/new_graph_document.h"
 #include "serial/byte_arrays.h"
 #include "shell/config.h"
@@ -72,10 +71,15 @@ void GraphCursors::pointerMoved(double x)
     const QVector<double>& times = p.subset(0).x;
     m_pointerX = std::clamp(x, times.first(), times.last());
     m_pointer = valuesAt(m_pointerX, 5);
-    for (int s = 0; s < p.subsetCount(); ++s)
-        if (TreeRow* row = m_doc.channelRow(m_doc.channelOfSubset(s)); row && row->columns.size() > kColCursor) {
-            row->columns[kColCursor] = pointerText(m_pointer[std::size_t(s)]);
-        }
+    const DataSet* ds = m_doc.dataSet();
+    for (int s = 0; s < p.subsetCount(); ++s) {
+        const int channel = m_doc.channelOfSubset(s);
+        TreeRow* row = m_doc.channelRow(channel);
+        const Graph_Information* g = ds ? graphInfo(*ds).find(channelKey(channel)) : nullptr;
+        if (row && g && row->columns.size() > kColCursor)
+            row->columns[kColCursor] =
+                channelFigureText(m_pointer[std::size_t(s)], channelReadingDecimals(*ds, channel, *g));
+    }
     buildTable(false);
 }
 
@@ -169,10 +173,8 @@ void GraphCursors::buildTable(bool fillValues)
         const int subset = m_doc.subsetOfChannel(n);
         if (!g || subset < 0 || !g->ShowOnGraph || g->HIDE)
             continue;
-        int decimals = 2;
-        if (texts)
-            Axis_Title_Text(*ds, g->YaxisIndex, decimals, texts, unit);
-        visible.push_back({g->Descriptor, p.subsetColour(subset), subset, std::max(decimals, 0), g->InputType});
+        visible.push_back({g->Descriptor, p.subsetColour(subset), subset, channelReadingDecimals(*ds, n, *g),
+                           g->InputType});
     }
     CursorTableSettings s;
     s.timeDateHeader = texts ? texts(QStringLiteral("MULTI_GRAPH"), QStringLiteral("TIMEDATE")) : QString();

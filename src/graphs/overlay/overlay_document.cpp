@@ -311,11 +311,7 @@ void OverlayDocument::loadPlot(TraceDataArray& traces, const OverlayEnvironment&
                     x[n] = trace->XData.at(n);
                 }
                 chart::YAxis& ax = m_plot.axis(axis - 1);
-                if (g.GraphScale == kScaleHumidity) {
-                    ax.scale = chart::ScaleMode::Manual;
-                    ax.manualMax = 110;
-                    ax.manualMin = -10;
-                } else if (g.GraphScale == kScaleAbsoluteHumidity && last > 0) {
+                if (g.GraphScale == kScaleAbsoluteHumidity && last > 0) {
                     ax.scale = chart::ScaleMode::Manual;
                     ax.manualMax = std::trunc(double(hi) + 2);
                     ax.manualMin = std::max(0.0, std::trunc(double(lo) - 2));
@@ -337,6 +333,8 @@ void OverlayDocument::loadPlot(TraceDataArray& traces, const OverlayEnvironment&
                                              + QStringLiteral("-") + env.texts(kOverlay, QStringLiteral("CHANNEL"))
                                              + QString::number(c));
                 m_plot.setSubsetData(s, x, y);
+                if (g.GraphScale == kScaleHumidity)
+                    setHumidityAxisRange(m_plot, axis - 1);
                 f.subsets.emplace_back(c, s);
                 ++s;
             }
@@ -528,8 +526,7 @@ void OverlayDocument::runCommand(GraphCommand command)
                 if (ax.scale != chart::ScaleMode::Manual)
                     continue;
                 if (g.GraphScale == kScaleHumidity) {
-                    ax.manualMax = 100;
-                    ax.manualMin = 0;
+                    setHumidityAxisRange(m_plot, a);
                 } else {
                     ax.scale = chart::ScaleMode::Automatic;
                 }

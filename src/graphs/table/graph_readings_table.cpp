@@ -27,17 +27,6 @@ ReadingsLethality currentReadingsLethality()
 
 namespace {
 
-int channelDecimals(const DataSet& ds, int channel, const Graph_Information& g)
-{
-    if (channel >= 5 && channel <= 8)
-        return (g.InputType == 4 || g.InputType == 6 || g.InputType == 7 || g.InputType == 9) ? 2 : 6;
-    if (channel == 9) {
-        const auto* net = std::get_if<QM9000_Class>(&ds);
-        return net && net->Frequency && net->Frequency->Scaling_Enabled ? 6 : 2;
-    }
-    return 2;
-}
-
 // 2: custom units "°C", 3: custom units "°F", 4: neither (only voltage and current inputs on
 // a custom scale have custom units).
 int customUnitKind(const Graph_Information& g)
@@ -72,7 +61,7 @@ ReadingsTable readingsTableOf(const NewGraphDocument& doc, const LanguageTexts& 
         c.channel = n;
         c.header = channelText + QString::number(n);
         c.values = std::make_shared<QVector<float>>(p.subset(subset).y);
-        c.decimals = channelDecimals(*ds, n, *g);
+        c.decimals = channelReadingDecimals(*ds, n, *g);
         const int kind = customUnitKind(*g);
         c.lethality = Input_Type_Is_Valid(g->InputType, g->lin, kind != 4, kind);
         // What the graph holds: degrees F for temperatures shown in F and for custom "°F" units.

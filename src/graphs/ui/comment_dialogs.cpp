@@ -49,6 +49,10 @@ AnnotationDialogRunner& runner()
 
 void run(QDialog& d)
 {
+    // Each dialog keeps the size its contents need: a window manager gives a resizable dialog a
+    // resize handle, which drew a stray line along the bottom of these small ones.
+    if (d.layout())
+        d.layout()->setSizeConstraint(QLayout::SetFixedSize);
     if (runner())
         runner()(d);
     else

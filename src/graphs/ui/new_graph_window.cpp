@@ -4,6 +4,7 @@
 #include "datafiles/annotations/annotation_save.h"
 #include "datafiles/records/open_records.h"
 #include "graphs/channel_rows.h"
+#include "graphs/graph_axes.h"
 #include "graphs/graph_commands.h"
 #include "graphs/table/graph_readings_table.h"
 #include "graphs/ui/graph_bar_widget.h"
@@ -545,7 +546,8 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
 void NewGraphWindow::releaseManualScales()
 {
     // Axes held to a manual range (a zoom keeps its range that way) go back to their own:
-    // 0 to 100 for relative humidity, automatic for anything else.
+    // 0 to 100 for relative humidity (wider where readings lie outside), automatic for
+    // anything else.
     chart::PlotModel& m = m_plot->model();
     DataSet* ds = m_doc.dataSet();
     if (!ds)
@@ -556,9 +558,8 @@ void NewGraphWindow::releaseManualScales()
         const int a = int(g.YaxisIndex) - 1;
         if (a < 0 || a >= m.axisCount() || m.axis(a).scale != chart::ScaleMode::Manual)
             continue;
-        if (g.GraphScale == 1) {
-            m.axis(a).manualMin = 0;
-            m.axis(a).manualMax = 100;
+        if (g.GraphScale == kScaleHumidity) {
+            setHumidityAxisRange(m, a);
         } else {
             m.axis(a).scale = chart::ScaleMode::Automatic;
         }
@@ -579,7 +580,9 @@ void NewGraphWindow::saveCommand()
         const annotations::AnnotationSaveOutcome outcome = annotations::Save_Changed_Annotations();
         if (outcome == annotations::AnnotationSaveOutcome::Saved)
             m_annotationsUnsaved = false;
-        if (outcome == annotations::AnnotationSaveOutcome::NothingChanged) {
+        // Saved, or nothing to save: the item rests until the next edit gives it back.
+        if (outcome == annotations::AnnotationSaveOutcome::Saved
+            || outcome == annotations::AnnotationSaveOutcome::NothingChanged) {
             ButtonBarItem& it = barItem(kSaveItem);
             it.caption = texts(kBar, QStringLiteral("SAVE"));
             it.icon = 15;

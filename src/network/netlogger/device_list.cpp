@@ -2,6 +2,9 @@
 
 #include "shell/ole_date.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kalvix::network {
 
 QString stateText(qint32 systemState, const MapText& text)
@@ -151,6 +154,42 @@ PopupEnabling popupEnabling(qint32 s, qint32 n, bool wrapWhenFull)
         e.download = e.manifest = true;
     e.realtime = s != kStateNap && s != kStateFull && s != kStateNew;
     return e;
+}
+
+std::vector<int> deviceListColumnWidths(const std::vector<int>& needs, int available)
+{
+    const std::size_t n = needs.size();
+    std::vector<int> widths(needs);
+    if (n == 0)
+        return widths;
+    const auto weight = [n](std::size_t c) { return n >= 4 && (c == 0 || c + 1 == n) ? 1.5 : 1.0; };
+    // Columns that need more than their share get what they need; the others share the rest
+    // by weight, again and again until every share covers its column's need.
+    std::vector<bool> fixed(n, false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        int room = available;
+        double weights = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (fixed[c])
+                room -= needs[c];
+            else
+                weights += weight(c);
+        }
+        if (weights == 0)
+            break;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (fixed[c])
+                continue;
+            const int share = int(std::floor(room * weight(c) / weights));
+            if (share < needs[c]) {
+                fixed[c] = true;
+                changed = true;
+            }
+            widths[c] = std::max(share, needs[c]);
+        }
+    }
+    return widths;
 }
 
 QString serialFromCaption(const QString& caption)

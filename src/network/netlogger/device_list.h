@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // The device list's rows: per logger the type, status, log set-up, alarm states, hardware and
 // calibration records turned into the seven column texts and their colour marks; the
@@ -86,6 +87,12 @@ struct PopupEnabling {
     bool realtime = false;
 };
 PopupEnabling popupEnabling(qint32 systemState, qint32 readings, bool wrapWhenFull);
+
+// Widths of the list's columns: each at least what its heading and texts need (`needs`), the
+// room left in `available` shared out as the list shares it (the first and last columns half
+// as wide again as the others), so that the columns fill the list exactly. When they need more
+// than there is, each gets what it needs and their sum is more than `available`.
+std::vector<int> deviceListColumnWidths(const std::vector<int>& needs, int available);
 
 // The serial a command takes from its caption: the text after the first ":", trimmed (the
 // whole caption, trimmed, when it has no colon).

@@ -111,7 +111,6 @@ void frmUSB_MAP::fillDeviceList()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_list->clear();
     const char* const headings[] = {"Serial", "Description", "Location", "Status", "Readings", "BATTERY", "CAL_DATE"};
-    const int letters[] = {16, 14, 14, 12, 13, 12, 12};
     QStringList labels;
     for (const char* h : headings)
         labels << mapText(QLatin1String(h));
@@ -125,9 +124,14 @@ void frmUSB_MAP::fillDeviceList()
         item->setData(0, Qt::UserRole, m_rows[i].key);
         showRow(i);
     }
-    const int z = QFontMetrics(font()).horizontalAdvance(QLatin1Char('Z'));
-    for (int c = 0; c < 7; ++c)
-        fitColumn(c, z * letters[c]);
+    // A list too narrow for its headings and texts ("Batterie", "Mesures" in other languages)
+    // widens its window, as far as the main window has room, so that no column is cut at the
+    // right edge.
+    int needed = 0;
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        needed += columnNeed(c);
+    widenToShow(needed);
+    applyColumnWidths();
     show();
     QApplication::restoreOverrideCursor();
     if (interval != 0 && (fill.overdue || fill.dueSoon)) {
@@ -241,30 +245,42 @@ bool frmUSB_MAP::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-// A share of the width, but never less than the column's texts need ("1001 [Overwritten]", a
-// longer state in another language): the list scrolls sideways rather than cut them.
-void frmUSB_MAP::fitColumn(int column, int share)
+// What a column's heading and texts need ("1001 [Overwritten]", a longer state in another
+// language).
+int frmUSB_MAP::columnNeed(int column) const
 {
     const QFontMetrics fm(m_list->font());
     int need = m_list->header()->sectionSizeHint(column);
     const int icon = column == 0 ? std::max(16, m_list->iconSize().width()) + m_list->indentation() : 0;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
         need = std::max(need, fm.horizontalAdvance(m_list->topLevelItem(i)->text(column)) + 16 + icon);
-    m_list->setColumnWidth(column, std::max(share, need));
+    return need;
 }
 
+void frmUSB_MAP::widenToShow(int columnsWidth)
+{
+    const int missing = columnsWidth - m_list->viewport()->width();
+    if (missing <= 0)
+        return;
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    const QWidget* area = frame->parentWidget();
+    const int room = area ? area->width() - frame->x() - frame->width() : missing;
+    if (room > 0)
+        frame->resize(frame->width() + std::min(missing, room), frame->height());
+}
+
+// The columns share the list's width out (the first and last half as wide again as the
+// others), each at least as wide as its texts; only when they cannot all fit does the list
+// scroll sideways.
 void frmUSB_MAP::applyColumnWidths()
 {
     const int columns = m_list->columnCount();
-    if (columns == 0)
-        return;
-    const int w = int(std::lround(double(m_list->viewport()->width()) / (columns + 1)));
-    fitColumn(0, int(1.5 * w));
-    if (columns >= 4) {
-        for (int c = 1; c < columns - 1; ++c)
-            fitColumn(c, w);
-        fitColumn(columns - 1, int(1.5 * w));
-    }
+    std::vector<int> needs;
+    for (int c = 0; c < columns; ++c)
+        needs.push_back(columnNeed(c));
+    const std::vector<int> widths = deviceListColumnWidths(needs, m_list->viewport()->width());
+    for (int c = 0; c < columns; ++c)
+        m_list->setColumnWidth(c, widths[std::size_t(c)]);
 }
 
 void frmUSB_MAP::resizeEvent(QResizeEvent* event)

@@ -52,7 +52,8 @@ protected:
 private:
     void fillDeviceList();
     void applyColumnWidths();
-    void fitColumn(int column, int share);
+    int columnNeed(int column) const;
+    void widenToShow(int columnsWidth);
     void showRow(int index);
 
     NetworkLoggerControl& m_control;

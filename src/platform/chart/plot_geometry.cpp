@@ -38,7 +38,10 @@ QString valueLabel(double v, int decimals)
 {
     if (std::abs(v) < 1e-12)
         v = 0;
-    return QLocale().toString(v, 'f', decimals);
+    // No thousands separator: "1000" beside "800", as every other number of the graph.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'f', decimals);
 }
 
 // Steps of the date axis in days.
@@ -73,29 +76,53 @@ QStringList defaultXLabel(double day, double stepDays)
 
 } // namespace
 
-std::vector<double> niceTicks(double min, double max, int maxTicks, double* stepOut)
+std::vector<double> niceTicks(double min, double max, int maxTicks, double* stepOut, int minTicks, int mostTicks)
 {
     std::vector<double> out;
     if (!(max > min) || !std::isfinite(min) || !std::isfinite(max))
         return out;
-    const double step = niceStep((max - min) / std::max(1, maxTicks));
+    const auto ticksAt = [min, max](double step) {
+        std::vector<double> ticks;
+        const double first = std::ceil(min / step - 1e-9) * step;
+        for (int i = 0; i < 1000; ++i) {
+            const double v = first + i * step;
+            if (v > max + step * 1e-9)
+                break;
+            ticks.push_back(std::abs(v) < step * 1e-9 ? 0.0 : v);
+        }
+        return ticks;
+    };
+    double step = niceStep((max - min) / std::max(1, maxTicks));
+    out = ticksAt(step);
+    // The coarsest step that fits can leave a short range with one label ("50" alone on a
+    // range of 45 to 95): the next finer steps of the 1-2-2.5-5 series, while they stay within
+    // mostTicks, until there are enough.
+    for (int finer = 0; int(out.size()) < minTicks && finer < 8; ++finer) {
+        const double p = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        const double f = step / p;
+        const double next = f > 4 ? 2.5 * p : f > 2.2 ? 2 * p : f > 1.5 ? p : 0.5 * p;
+        std::vector<double> ticks = ticksAt(next);
+        if (mostTicks > 0 && int(ticks.size()) > mostTicks)
+            break;
+        step = next;
+        out = std::move(ticks);
+    }
     if (stepOut)
         *stepOut = step;
-    const double first = std::ceil(min / step - 1e-9) * step;
-    for (int i = 0; i < 1000; ++i) {
-        const double v = first + i * step;
-        if (v > max + step * 1e-9)
-            break;
-        out.push_back(std::abs(v) < step * 1e-9 ? 0.0 : v);
-    }
     return out;
 }
 
 int decimalsForStep(double step)
 {
-    if (!(step > 0) || step >= 1)
+    if (!(step > 0) || !std::isfinite(step))
         return 0;
-    return std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, 9);
+    // The decimals that write the step itself out: 0.5 one, 0.25 two, 25 none.
+    for (int d = 0; d < 9; ++d) {
+        const double scaled = step * std::pow(10.0, d);
+        if (std::abs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled))
+            return d;
+    }
+    return 9;
 }
 
 double PlotGeometry::xToPixel(double v) const
@@ -233,7 +260,9 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
         ag.band = QRectF(0, bandTop, 0, bandHeight);
         double step = 1;
         const int maxTicks = std::max(2, int(bandHeight / (line * 2.2)));
-        const std::vector<double> values = niceTicks(ag.range.min, ag.range.max, maxTicks, &step);
+        // At least three labels, however short the pane, as far as they fit without touching.
+        const int fit = std::max(2, int(bandHeight / (line * 1.1)));
+        const std::vector<double> values = niceTicks(ag.range.min, ag.range.max, maxTicks, &step, 3, fit);
         // The axis's decimals are the most its labels show: ticks at whole steps need no more
         // than the step has ("50", not "50.000000").
         ag.decimals = m.axis(a).decimals >= 0 ? std::min(m.axis(a).decimals, decimalsForStep(step)) : decimalsForStep(step);
@@ -332,14 +361,23 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
             if (an.kind == AnnotationKind::None || an.text.trimmed().isEmpty())
                 continue;
             const QSizeF size(fm.horizontalAdvance(an.text) + 2 * scale * 3, line + 2 * scale);
-            QPointF place;
+            QRectF box;
             if (an.textX && an.textY) {
-                place = QPointF(g.xToPixel(*an.textX), g.yToPixel(an.axis, *an.textY));
+                box = QRectF(QPointF(g.xToPixel(*an.textX), g.yToPixel(an.axis, *an.textY)), size);
             } else {
+                // Up and to the right of its reading; to the left where that would run past the
+                // plot's right edge (a comment near the end of the readings).
                 const QPointF pointer(g.xToPixel(an.x), g.yToPixel(an.axis, an.y));
-                place = pointer + QPointF(12 * scale, -12 * scale - size.height());
+                box = QRectF(pointer + QPointF(12 * scale, -12 * scale - size.height()), size);
+                if (box.right() > g.plot.right())
+                    box.moveRight(pointer.x() - 12 * scale);
             }
-            g.annotationBoxes.emplace_back(i, QRectF(place, size));
+            // The text stays on the plot, whatever the size it is drawn at (a page, a picture).
+            box.moveRight(std::min(box.right(), g.plot.right()));
+            box.moveLeft(std::max(box.left(), g.plot.left()));
+            box.moveBottom(std::min(box.bottom(), g.plot.bottom()));
+            box.moveTop(std::max(box.top(), g.plot.top()));
+            g.annotationBoxes.emplace_back(i, box);
         }
     }
     return g;

@@ -65,9 +65,11 @@ PlotGeometry layoutPlot(const PlotModel& model, const QRectF& rect, double scale
 QStringList xLabelFor(const PlotModel& model, double day, double stepDays);
 QString yLabelFor(double value, int decimals);
 
-// Ticks of a value range over a pixel extent: a 1-2-5 step giving about one label per
-// `pixelsPerTick`, decimals enough to tell the labels apart.
-std::vector<double> niceTicks(double min, double max, int maxTicks, double* step = nullptr);
+// Ticks of a value range: the coarsest 1-2-5 step giving no more than maxTicks of them, made
+// finer while there are fewer than minTicks and the finer step gives no more than mostTicks
+// (0: any number).
+std::vector<double> niceTicks(double min, double max, int maxTicks, double* step = nullptr, int minTicks = 1,
+                              int mostTicks = 0);
 int decimalsForStep(double step);
 
 // ---- mouse mapping

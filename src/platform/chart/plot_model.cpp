@@ -342,6 +342,15 @@ ValueRange PlotModel::automaticYRange(int a) const
     return withMargin(span);
 }
 
+ValueSpan PlotModel::readingSpan(int a) const
+{
+    ValueSpan span;
+    for (int s = 0; s < subsetCount(); ++s)
+        if (m_subsets[std::size_t(s)].axis == a)
+            span.add(index(s)->valueSpan());
+    return span;
+}
+
 ValueRange PlotModel::yRange(int a) const
 {
     if (a < 0 || a >= axisCount())

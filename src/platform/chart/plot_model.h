@@ -194,6 +194,8 @@ public:
     // manual mode, else the drawn readings' span with a margin.
     ValueRange yRange(int axis) const;
     ValueRange automaticYRange(int axis) const;
+    // The lowest and highest reading of every subset on an axis, drawn or not.
+    ValueSpan readingSpan(int axis) const;
     // The shown X range: zoomed, else the span of the drawn readings.
     ValueRange xRange() const;
     ValueRange fullXRange() const;

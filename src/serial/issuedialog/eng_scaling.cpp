@@ -2,6 +2,7 @@
 
 #include "serial/issuedialog/issue_numbers.h"
 #include "shell/helpers/rounding.h"
+#include "shell/language_text.h"
 
 #include <cmath>
 
@@ -82,12 +83,17 @@ SensorList buildSensorList(int t, bool dataSetLoaded, int unitTypeItemData, cons
     auto add = [&](const QString& name, float lo, float hi, int data) {
         out.entries.append({name + sensorRangeText(lo, hi, fahrenheit, unit, dec), data});
     };
+    // The sensors' names in the interface language; the probes' model names are the same in all.
+    auto sensor = [](const char* key, const char* english) {
+        return Language_Text_Or("QM460_ISSUE_FORM", key, english) + QLatin1Char(' ');
+    };
+    const QString internalTemperature = sensor("SENSOR_INTERNAL_TEMPERATURE", "Internal Temperature");
     const bool button = t == 11 || t == 12 || t == 13 || t == 19 || t == 22 || t == 23;
     if (button != dataSetLoaded)
         return out;
     switch (t) {
     case 1: case 2: case 3: case 4: case 20: case 21:
-        add(QStringLiteral("Internal Temperature "), -30, 60, 0);
+        add(internalTemperature, -30, 60, 0);
         break;
     case 5: case 6:
         if (unitTypeItemData == 121) {
@@ -99,19 +105,25 @@ SensorList buildSensorList(int t, bool dataSetLoaded, int unitTypeItemData, cons
             return out;
         }
         if (unitTypeItemData == 5 || unitTypeItemData == 6)
-            add(QStringLiteral("Internal Sensor "), -40, 70, 1);
+            add(sensor("SENSOR_INTERNAL", "Internal Sensor"), -40, 70, 1);
         break;
-    case 7: case 8: add(QStringLiteral("Internal Temperature "), -30, 140, 0); break;
-    case 9: case 10: out.entries.append({QStringLiteral("External current (4~20mA)"), 0}); break;
-    case 14: case 15: out.entries.append({QStringLiteral("External Voltage (0~1Vdc)"), 0}); break;
-    case 16: case 17: out.entries.append({QStringLiteral("External Voltage (0~10Vdc)"), 0}); break;
-    case 11: case 12: add(QStringLiteral("Internal Temperature "), -40, 85, 0); break;
-    case 13: add(QStringLiteral("Internal Temperature "), 0, 125, 0); break;
+    case 7: case 8: add(internalTemperature, -30, 140, 0); break;
+    case 9: case 10:
+        out.entries.append({sensor("SENSOR_EXTERNAL_CURRENT", "External current") + QStringLiteral("(4~20mA)"), 0});
+        break;
+    case 14: case 15:
+        out.entries.append({sensor("SENSOR_EXTERNAL_VOLTAGE", "External Voltage") + QStringLiteral("(0~1Vdc)"), 0});
+        break;
+    case 16: case 17:
+        out.entries.append({sensor("SENSOR_EXTERNAL_VOLTAGE", "External Voltage") + QStringLiteral("(0~10Vdc)"), 0});
+        break;
+    case 11: case 12: add(internalTemperature, -40, 85, 0); break;
+    case 13: add(internalTemperature, 0, 125, 0); break;
     case 19:
-        add(QStringLiteral("Internal Temp/RH "), -20, 85, 0);
+        add(sensor("SENSOR_INTERNAL_TEMP_RH", "Internal Temp/RH"), -20, 85, 0);
         out.entries.last().text += QStringLiteral("(0~100%RH)");
         break;
-    case 22: case 23: add(QStringLiteral("Internal Temperature "), 15, 140, 0); break;
+    case 22: case 23: add(internalTemperature, 15, 140, 0); break;
     default: break;
     }
     out.selected = static_cast<int>(out.entries.size()) - 1;

@@ -151,7 +151,7 @@ IssueFill fillFromSetup(const TagSetup& s, const FillContext& ctx)
 
     // Factory information.
     const QDateTime dom = oledate::toDateTime(s.Date_Of_Manufacture);
-    f.factoryLines.append(resText(227) + QLocale(QLocale::English).toString(dom.date(), QStringLiteral(" dd MMM yyyy")));
+    f.factoryLines.append(resText(227) + QLocale().toString(dom.date(), QStringLiteral(" dd MMM yyyy")));
     f.factoryLines.append(resText(228) + s.Software_Version);
     if (t == 2)
         f.factoryLines.append(resText(229) + s.Hardware_Version);

@@ -96,10 +96,13 @@ void ReadTagDialog::readFinished(const QString& errorText)
     auto* frame = qobject_cast<MainWindow*>(parentWidget());
     if (!frame)
         return;
-    if (errorText.isEmpty())
-        frame->setOutcomePanel(resourceText(1791, "Last read: successful"), false);
-    else
-        frame->setOutcomePanel(resourceText(1792, "Last read failed: %1").arg(errorText), true);
+    // Made again in the new language when the user changes it later.
+    frame->setOutcomePanel(
+        [errorText] {
+            return errorText.isEmpty() ? resourceText(1791, "Last read: successful")
+                                       : resourceText(1792, "Last read failed: %1").arg(errorText);
+        },
+        !errorText.isEmpty());
 }
 
 void ReadTagDialog::closeEvent(QCloseEvent* event)

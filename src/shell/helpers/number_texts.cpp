@@ -31,4 +31,11 @@ QString singleValueText(double value, int maxDecimals, const QLocale& locale)
     return s;
 }
 
+QLocale shownNumberLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
 } // namespace kalvix

@@ -11,4 +11,8 @@ namespace kalvix {
 // locale's decimal character, never "-0".
 QString singleValueText(double value, int maxDecimals, const QLocale& locale = QLocale::c());
 
+// The locale numbers are shown in (the default one: its decimal character), without thousands
+// separators.
+QLocale shownNumberLocale();
+
 } // namespace kalvix

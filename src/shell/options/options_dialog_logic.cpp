@@ -253,11 +253,11 @@ void OptionsDialogLogic::languageClicked(int option)
     m_tree.renewLabels();
     if (optionsHooks().reloadMainWindowTexts)
         optionsHooks().reloadMainWindowTexts();
-    const int selectedPort = m_device.selectedPort();
+    // The lists again in the new language; the port chosen so far is found again by what it
+    // is, not by its place in the list (which an added device path changes).
     const int selectedReader = m_device.selectedReader();
     m_device.Show_Reader_Type(m_config.Reader_Family);
     m_device.selectReader(selectedReader);
-    m_device.selectPort(selectedPort);
     const int cal = m_calIndex;
     const int period = m_periodIndex;
     fillLists();

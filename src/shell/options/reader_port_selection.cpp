@@ -141,14 +141,33 @@ bool ReaderPortSelection::choosePortText(const QString& text)
         return false;
     for (int i = 0; i < m_ports.size(); ++i)
         if (m_ports[i].text == text) {
-            m_selectedPort = i;
+            selectPort(i);
             return true;
         }
     const QString path = Normalised_Device_Path(text);
     if (path.compare(Resource_Text(212), Qt::CaseInsensitive) == 0)
         return false;
-    m_selectedPort = addDevicePath(path);
+    selectPort(addDevicePath(path));
     return true;
+}
+
+void ReaderPortSelection::selectPort(int index)
+{
+    if (index < 0 || index >= m_ports.size())
+        return;
+    m_selectedPort = index;
+    rememberChosenPort();
+}
+
+void ReaderPortSelection::rememberChosenPort()
+{
+    if (m_selectedPort < 0 || m_selectedPort >= m_ports.size())
+        return;
+    const PortEntry& port = m_ports[m_selectedPort];
+    if (isOneWireReaderCode(m_config.Reader_Family))
+        m_chosenOneWirePort = port.notSet ? kOneWirePortNotSet : port.number;
+    else if (m_config.Reader_Family != 18)
+        m_chosenSerialPort = std::make_pair(port.notSet ? 0 : port.number, port.portName);
 }
 
 QList<PortEntry> ReaderPortSelection::Usb_Adapter_Entries()
@@ -297,10 +316,11 @@ void ReaderPortSelection::selectReader(int index)
             m_ports = Usb_Adapter_Entries();
             m_picture = QStringLiteral("DS9490R");
         }
-        if (m_config.OneWire_Port == kOneWirePortNotSet)
+        const int port = m_chosenOneWirePort.value_or(m_config.OneWire_Port);
+        if (port == kOneWirePortNotSet)
             m_selectedPort = int(m_ports.size()) - 1;
         else
-            selectStoredPort(m_config.OneWire_Port, QString());
+            selectStoredPort(port, QString());
     } else if (family == 18) {
         PortEntry usb;
         usb.text = QStringLiteral("USB");
@@ -308,7 +328,10 @@ void ReaderPortSelection::selectReader(int index)
         m_selectedPort = 0;
     } else {
         m_ports = Serial_Port_Entries();
-        selectStoredPort(m_config.Serial_Port, m_config.Serial_Port_Name);
+        if (m_chosenSerialPort)
+            selectStoredPort(m_chosenSerialPort->first, m_chosenSerialPort->second);
+        else
+            selectStoredPort(m_config.Serial_Port, m_config.Serial_Port_Name);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace kalvix {
 
@@ -51,7 +53,9 @@ public:
     void Fill_Adapter_List();
     // A reader entry chosen: fills the port list and selects the stored port.
     void selectReader(int index);
-    void selectPort(int index) { m_selectedPort = index; }
+    // A port entry chosen: it stays chosen while the user switches between readers of the same
+    // kind (QM46x and QM34x share the serial port; QM2x and QM2xUSB the 1-Wire port) until OK.
+    void selectPort(int index);
     // Whether the port box takes a typed device path (the serial reader families).
     bool portsTypeable() const;
     // The port box's text on leaving it or at OK: an entry's own text selects that entry;
@@ -90,6 +94,7 @@ public:
 
 private:
     void setStatus(const QString& text, const QString& picture);
+    void rememberChosenPort();
     void selectStoredPort(int storedNumber, const QString& storedName);
     int addDevicePath(const QString& devicePath);
 
@@ -103,6 +108,9 @@ private:
     QList<PortEntry> m_ports;
     int m_selectedPort = -1;
     QString m_picture;
+    // The ports chosen in this dialog and not yet taken by OK: number and device path.
+    std::optional<std::pair<int, QString>> m_chosenSerialPort;
+    std::optional<int> m_chosenOneWirePort;
 };
 
 } // namespace kalvix

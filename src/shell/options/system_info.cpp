@@ -19,7 +19,7 @@ QString resourcesText(const char* key) { return Language_Text(QStringLiteral("RE
 QString versionOf(const std::function<QString()>& source)
 {
     const QString text = source ? source().trimmed() : QString();
-    return text.isEmpty() ? QStringLiteral("N/A") : text;
+    return text.isEmpty() ? resTextOr(353, "N/A") : text;
 }
 
 } // namespace

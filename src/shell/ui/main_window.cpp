@@ -452,7 +452,25 @@ void MainWindow::setStatusPanelWidths(bool initial)
     }
 }
 
+void MainWindow::setOutcomePanel(std::function<QString()> text, bool failed)
+{
+    m_outcomeText = std::move(text);
+    m_outcomeFailed = failed;
+    retranslateOutcomePanel();
+}
+
 void MainWindow::setOutcomePanel(const QString& text, bool failed)
+{
+    setOutcomePanel([text] { return text; }, failed);
+}
+
+void MainWindow::retranslateOutcomePanel()
+{
+    if (m_outcomeText)
+        showOutcome(m_outcomeText(), m_outcomeFailed);
+}
+
+void MainWindow::showOutcome(const QString& text, bool failed)
 {
     QLabel* panel = m_panels[3];
     panel->setToolTip(text);

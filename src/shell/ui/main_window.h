@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+
+#include <functional>
 #include <QPointer>
 
 class QAction;
@@ -35,8 +37,11 @@ public:
     QMenu* popupMenu(const QString& name) const;       // mnuPopUP_Print, mnuPopUP_Yaxis ...
     QLabel* statusPanel(int index) const;              // 1..7
     QString statusPanel1Picture() const { return m_panel1Picture; }
-    // Panel 4: the outcome of the last read, kept until the next one.
+    // Panel 4: the outcome of the last read, kept until the next one. The text is made again in
+    // the new language when the language changes (retranslateOutcomePanel).
     void setOutcomePanel(const QString& text, bool failed);
+    void setOutcomePanel(std::function<QString()> text, bool failed);
+    void retranslateOutcomePanel();
 
     // Adds a window as a child window of the frame and shows it.
     void addChildWindow(QWidget* window);
@@ -88,6 +93,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showOutcome(const QString& text, bool failed);
     QMenu* addMenu(const char* name, const char* caption);
     QAction* addItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {});
     QAction* addSeparator(QMenu* menu, const char* name);
@@ -108,6 +114,8 @@ private:
     QLabel* m_panels[7] = {};
     QLabel* m_panel1Icon = nullptr;
     QString m_panel1Picture;
+    std::function<QString()> m_outcomeText;
+    bool m_outcomeFailed = false;
     QTimer* m_clock = nullptr;
     bool m_endingWithoutShutdown = false;
     QList<QPointer<QObject>> m_watchedForms;

@@ -77,9 +77,8 @@ int initialRateIndex(const QList<RateItem>& items, qint32 systemState, double in
 
 QStringList factoryInfoItems(const QM46xMk3TagClass& ds)
 {
-    const QLocale english(QLocale::English);
     QStringList items;
-    items << res(227, "DOM: ") + english.toString(dateOf(ds.Date_Of_Manufacture), QStringLiteral(" dd MMM yyyy"));
+    items << res(227, "DOM: ") + QLocale().toString(dateOf(ds.Date_Of_Manufacture), QStringLiteral(" dd MMM yyyy"));
     items << res(228, "Software Version: ") + ds.Firmware;
     items << res(245, "Calibration Date: ") + shortDate(dateOf(ds.Date_Of_Calibration));
     const QDate firstUse = dateOf(ds.Date_of_first_use);

@@ -485,6 +485,9 @@ void frmConfig::folderChosen(const QString& path)
 
 void frmConfig::familyClicked(int index)
 {
+    // A port typed and not yet confirmed is chosen all the same: it comes back with its reader.
+    if (cmbSerial_Port->isEditable())
+        m_logic.device().choosePortText(cmbSerial_Port->currentText());
     m_logic.device().familyButtonClick(index);
     refreshDevice();
 }
