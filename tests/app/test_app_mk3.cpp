@@ -305,10 +305,18 @@ TEST_F(AppMk3, IssueFromTheIssueWindowAndIssueAgainAfterARestart)
     secrets::passCodeStore().remove(secrets::DeviceSecret::Mk3TagPassCode);
 }
 
+// The pass-codes a test may have left in the store: none is known at the start.
+void forgetPassCodes()
+{
+    secrets::passCodeStore().remove(mk3::tagPassCodeKey(QStringLiteral("461456")));
+    secrets::passCodeStore().remove(secrets::DeviceSecret::Mk3TagPassCode);
+}
+
 // The tag number set at Issue is kept by the tag and comes back, with the alarms, when Issue is
 // opened again: an issue that never touches it writes back the same number, not 0.
 TEST_F(AppMk3, TheTagNumberSetAtIssueComesBackWhenIssueIsOpenedAgain)
 {
+    forgetPassCodes();
     Program p(sim);
     sim.model().preloadMission(150, 600);   // issued elsewhere with the pass-code 4711
     shellHooks().openCommPort();
@@ -348,13 +356,14 @@ TEST_F(AppMk3, TheTagNumberSetAtIssueComesBackWhenIssueIsOpenedAgain)
     pump();
     EXPECT_EQ(sim.model().state().config.Tag_Number, 4242);
     EXPECT_EQ(sim.model().state().loggingState, 1);
-    secrets::passCodeStore().remove(mk3::tagPassCodeKey(QStringLiteral("461456")));
+    forgetPassCodes();
 }
 
 // A wrong pass-code is said once and asked again, up to three codes; the dialog keeps every
 // setting meanwhile and after the third refusal, and the right code then issues the tag.
 TEST_F(AppMk3, AWrongPassCodeIsAskedAgainAndTheDialogKeepsItsSettings)
 {
+    forgetPassCodes();
     Program p(sim);
     sim.model().preloadMission(150, 600);   // pass-code 4711
     shellHooks().openCommPort();
@@ -390,9 +399,8 @@ TEST_F(AppMk3, AWrongPassCodeIsAskedAgainAndTheDialogKeepsItsSettings)
     EXPECT_EQ(issueWindow(), nullptr);
     EXPECT_EQ(sim.model().state().config.Rate_Secs, 60) << prompts.messageTexts().join(" | ").toStdString();
     EXPECT_EQ(sim.model().state().loggingState, 1);
-    const QString key = mk3::tagPassCodeKey(QStringLiteral("461456"));
-    EXPECT_EQ(secrets::passCodeStore().read(key).value, QStringLiteral("4711"));
-    secrets::passCodeStore().remove(key);
+    EXPECT_EQ(secrets::passCodeStore().read(mk3::tagPassCodeKey(QStringLiteral("461456"))).value, QStringLiteral("4711"));
+    forgetPassCodes();
 }
 
 // Letters in an alarm box are no number, and the refusal says so instead of calling them out of

@@ -396,9 +396,11 @@ qint32 Mk3Issuer::run(const Mk3IssueForm& form)
     }
 
     // 17-19: start, and what the tag now does.
-    const StartRecord start = startFromForm(form, appClock().now());
     const bool askedBefore = m_asked;
-    code = callWithPassCode(*pass, !firstIssue, [this, &start](qint32 offered) { return m_tag.startLogging(start, offered); });
+    // The start record is made at each try: a code typed again takes the user time.
+    code = callWithPassCode(*pass, !firstIssue, [this, &form](qint32 offered) {
+        return m_tag.startLogging(startFromForm(form, appClock().now()), offered);
+    });
     if (m_declined)
         return 0;
     if (code == PasscodeIncorrect && m_passCodeRefused) {
