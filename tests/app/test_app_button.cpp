@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -38,6 +39,7 @@
 #include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace kalvix {
@@ -306,8 +308,8 @@ TEST_F(ButtonWiring, EnterKeepsTheChosenStartAndTheIssueSaysWhenLoggingStarts)
         w->cmdIssue_Tag_Click();
     }
     pump();
-    const QString expected = QStringLiteral("Logger issued. It waits and starts logging at ") + Local_Date_Text(chosen, true)
-                             + QLatin1Char('.');
+    const QString expected =
+        QStringLiteral("Logger issued. It waits and starts logging at ") + Local_Date_Text(chosen, true) + u'.';
     EXPECT_TRUE(m_prompts.messageTexts().contains(expected)) << m_prompts.messageTexts().join('|').toStdString();
     EXPECT_FALSE(m_prompts.messageTexts().contains(resText(563)));
     EXPECT_NEAR(m_sim->state().settings.startDelayMinutes, appClock().now().secsTo(chosen) / 60.0, 2.0);

@@ -399,7 +399,8 @@ TEST_F(AppMk3, AWrongPassCodeIsAskedAgainAndTheDialogKeepsItsSettings)
     EXPECT_EQ(issueWindow(), nullptr);
     EXPECT_EQ(sim.model().state().config.Rate_Secs, 60) << prompts.messageTexts().join(" | ").toStdString();
     EXPECT_EQ(sim.model().state().loggingState, 1);
-    EXPECT_EQ(secrets::passCodeStore().read(mk3::tagPassCodeKey(QStringLiteral("461456"))).value, QStringLiteral("4711"));
+    const QString kept = secrets::passCodeStore().read(mk3::tagPassCodeKey(QStringLiteral("461456"))).value;
+    EXPECT_EQ(kept, QStringLiteral("4711"));
     forgetPassCodes();
 }
 

@@ -188,22 +188,23 @@ TEST_F(AppNetwork, IssueShowsWhatItWouldRefuseOrReplaceBeforeAnythingIsWritten)
     auto* issue = dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_0"));
     issue->click();
     ASSERT_EQ(prompts.messages().size(), 1) << prompts.messageTexts().join('|').toStdString();
-    EXPECT_TRUE(prompts.messages().last().text.startsWith(QStringLiteral("Channel 1: the low alarm limit (-20) is above "
-                                                                          "the high alarm limit (-30).")))
+    EXPECT_TRUE(prompts.messages().last().text.startsWith(
+        QStringLiteral("Channel 1: the low alarm limit (-20) is above the high alarm limit (-30).")))
         << prompts.messages().last().text.toStdString();
     EXPECT_TRUE(Is_Form_Loaded(QStringLiteral("frmNew_Config")));
 
-    // A custom size of 0 is set back to the per-channel size, in the box, before any question.
+    // A custom size below 100 is set back to the per-channel size, in the box, before any question.
     boxes("txtAlarmHigh").at(0)->setText(QStringLiteral("-10"));
     dialog->findChild<QRadioButton*>(QStringLiteral("optLogSize_1"))->click();
     auto* custom = dialog->findChild<QLineEdit*>(QStringLiteral("txtLogSizeCustom"));
-    const QString perChannel = dialog->findChild<QLabel*>(QStringLiteral("lblLogSizeDefault"))->text();
-    custom->setText(QStringLiteral("0"));
+    const QString perChannel = custom->text();   // the per-channel size the dialog opened with
+    custom->setText(QStringLiteral("50"));
     issue->click();
     ASSERT_EQ(prompts.messages().size(), 2) << prompts.messageTexts().join('|').toStdString();
-    EXPECT_EQ(prompts.messages().last().text,
-              QStringLiteral("A custom log size must be at least 100 readings: it was set back to %1.").arg(perChannel));
+    const QString setBack = QStringLiteral("A custom log size must be at least 100 readings: it was set back to %1.");
+    EXPECT_EQ(prompts.messages().last().text, setBack.arg(perChannel));
     EXPECT_EQ(custom->text(), perChannel);
+    EXPECT_GE(perChannel.toInt(), 600);
     server.withBus([&](test::SimulatedNetworkBus& bus) {
         const test::SimNetLogger* l = bus.logger(serial);
         EXPECT_EQ(l->state, before.state);

@@ -42,7 +42,8 @@ TEST(SerialIssue, EveryTypeReadsBackWhatWasIssued)
                                                     << b.panels.join('|').toStdString();
         EXPECT_TRUE(b.panels.isEmpty());
         // A delayed start leaves the logger waiting: the message says when it starts logging.
-        const QString logging = t == 1 ? QStringLiteral(" Logger Issued and Logging") : QStringLiteral("Logger Issued and Logging.");
+        const QString logging =
+            t == 1 ? QStringLiteral(" Logger Issued and Logging") : QStringLiteral("Logger Issued and Logging.");
         EXPECT_EQ(b.prompts.messageTexts().last(),
                   delayedType(t) ? QStringLiteral("Logger issued. It waits and starts logging at ")
                                        + Local_Date_Text(*r.delayedStart, true) + QLatin1Char('.')
