@@ -18,6 +18,7 @@
 #include "support/pdf/table_print_read_back.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QLabel>
 #include <QClipboard>
 #include <QDir>
@@ -228,12 +229,13 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
 {
     Program p;
     READ_OR_SKIP(p, 20, false);
-    const auto* first = report();
+    // The window the rebuild replaces is gone (a new one may take its address).
+    const QPointer<reportgraph::ReportGraphWindow> first = report();
     p.item("mnuShow_Table")->setEnabled(true);
     p.item("mnuShow_Table")->trigger();   // checks it
     pump();
     ASSERT_TRUE(report());
-    EXPECT_NE(report(), first);
+    EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(appConfig().Show_Table);
     EXPECT_EQ(report()->table()->rowCount(), 20);
     EXPECT_EQ(Get_User_Setting(kAppTitle, QStringLiteral("Table"), QStringLiteral("Show_Table"), QString()).toString(),
@@ -308,7 +310,7 @@ TEST_F(ReportCommands, AnOptionsChangeOverAnUnsavedReportStillSaysItIsNotSaved)
 {
     Program p;
     READ_OR_SKIP(p, 20, false);
-    const auto* first = report();
+    const QPointer<reportgraph::ReportGraphWindow> first = report();
     ASSERT_EQ(report()->securityLabel()->text(), QStringLiteral("DATA NOT SAVED."));
     QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
     Do_Main_Action(8);
@@ -317,7 +319,7 @@ TEST_F(ReportCommands, AnOptionsChangeOverAnUnsavedReportStillSaysItIsNotSaved)
     options->okClicked();
     pump();
     ASSERT_TRUE(report());
-    EXPECT_NE(report(), first) << prompts.messageTexts().join('|').toStdString();   // drawn again
+    EXPECT_TRUE(first.isNull()) << prompts.messageTexts().join('|').toStdString();   // drawn again
     EXPECT_FALSE(appConfig().Download_Saved);
     EXPECT_EQ(report()->securityLabel()->text(), QStringLiteral("DATA NOT SAVED."));
     // Closing it still asks, once.
