@@ -97,7 +97,13 @@ Mk3IssueWindow::Mk3IssueWindow(QWidget* parent, Hooks hooks) : QDialog(parent), 
     tabSettings->setCurrentIndex(0);
 }
 
-Mk3IssueWindow::~Mk3IssueWindow() = default;
+Mk3IssueWindow::~Mk3IssueWindow()
+{
+    // The dialog base hides the window as it goes: a box losing the focus then would run this
+    // window's handlers (an alarm check, its message) on a window already half destroyed.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->disconnect(this);
+}
 
 QWidget* Mk3IssueWindow::withButtons(QWidget* page, int index)
 {
