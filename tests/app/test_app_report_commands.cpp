@@ -18,7 +18,6 @@
 #include "support/pdf/table_print_read_back.h"
 
 #include <QAction>
-#include <QPointer>
 #include <QLabel>
 #include <QClipboard>
 #include <QDir>
@@ -26,6 +25,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QPrinter>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -229,8 +229,9 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
 {
     Program p;
     READ_OR_SKIP(p, 20, false);
-    // The window the rebuild replaces is gone (a new one may take its address).
+    // The report is made anew: the first window is gone (its address may well be reused).
     const QPointer<reportgraph::ReportGraphWindow> first = report();
+    ASSERT_TRUE(first);
     p.item("mnuShow_Table")->setEnabled(true);
     p.item("mnuShow_Table")->trigger();   // checks it
     pump();
