@@ -117,8 +117,12 @@ std::vector<Row> rowsOf(CommandState state, const CommandFacts& f)
     }
     case CommandState::ReportGraphAfterOptions:
         return {
+            // The options dialog locked the logger menu and Close; the graph it leaves open has
+            // them as the report-graph state does.
+            {QStringLiteral("mnuTag_Commands_Top_Level"), E},
             {B(1), D}, {B(2), SaveD_E}, {B(3), D}, {B(4), D}, {B(6), E}, {B(7), FullD_E}, {B(8), E},
             {QStringLiteral("mnuOpen_Tag_File"), DH},
+            {QStringLiteral("mnuClose_Tag_Graph"), ES},
             {QStringLiteral("mnuSave_Graph_File"), SaveDH_ES},
             {QStringLiteral("mnu_Export_File"), ES},
             {QStringLiteral("mnuPrint_Graph"), ES},

@@ -12,10 +12,12 @@
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "serial/issuedialog/issue_fill.h"
 #include "serial/ui/issue_tag_window.h"
 #include "support/fake_clock.h"
 #include "support/onewire_sim/button_simulator.h"
@@ -26,7 +28,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -35,6 +39,7 @@
 #include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace kalvix {
@@ -254,6 +259,60 @@ TEST_F(ButtonWiring, IssueFromTheDialogProgramsTheButton)
     pump();
     EXPECT_TRUE(m_prompts.messageTexts().contains(resText(564))) << m_prompts.messageTexts().join('|').toStdString();
     EXPECT_TRUE(m_sim->state().running);
+}
+
+// Delayed Start › Select Time/Date: the day picked and the time typed stay when Enter is
+// pressed (Enter confirms; it never resets the start), and the issue then says when the button
+// starts logging instead of that it logs.
+TEST_F(ButtonWiring, EnterKeepsTheChosenStartAndTheIssueSaysWhenLoggingStarts)
+{
+    test::FakeClock clock;   // 14 Dec 2026 10:00
+    Program p;
+    m_type = 22;
+    m_prepare = [](ButtonSimulator& sim) {
+        sim.startMissionAt(46000.25, sim.missionSettings());
+        sim.takeSamples(20);
+    };
+    onewire::resetProgramLogger();
+    Do_Main_Action(4);
+    auto* w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+    ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    w->optDelay_Start_Click(0);
+    ASSERT_TRUE(w->cmdShow_Calander->isEnabled());
+
+    const QDateTime chosen(QDate(2026, 12, 16), QTime(9, 0, 0));
+    bool closedByEnter = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* calendar = qobject_cast<serial::CalendarWindow*>(top);
+            if (!calendar || !calendar->isVisible())
+                continue;
+            calendar->timer1Tick();   // Close comes live after its first second
+            calendar->MonthView1->setSelectedDate(chosen.date());
+            calendar->txtTime->setText(chosen.time().toString(QStringLiteral("HH:mm:ss")));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(calendar->txtTime, &enter);
+            closedByEnter = !calendar->isVisible();
+            if (!closedByEnter)
+                calendar->reject();
+        }
+    });
+    w->cmdShow_Calander->click();
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(serial::issuedialog::parseDelayStartText(w->Delay_Start_DateTime_String), chosen)
+        << w->Delay_Start_DateTime_String.toStdString();
+
+    m_prompts.answer(PromptResult::No);   // no owner manifest
+    {
+        SummaryAnswer ok;
+        w->cmdIssue_Tag_Click();
+    }
+    pump();
+    const QString expected =
+        QStringLiteral("Logger issued. It waits and starts logging at ") + Local_Date_Text(chosen, true) + u'.';
+    EXPECT_TRUE(m_prompts.messageTexts().contains(expected)) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(m_prompts.messageTexts().contains(resText(563)));
+    EXPECT_NEAR(m_sim->state().settings.startDelayMinutes, appClock().now().secsTo(chosen) / 60.0, 2.0);
 }
 
 // The issue dialog in each interface language: its blink and bleep choices, its frames and its

@@ -305,5 +305,129 @@ TEST_F(AppMk3, IssueFromTheIssueWindowAndIssueAgainAfterARestart)
     secrets::passCodeStore().remove(secrets::DeviceSecret::Mk3TagPassCode);
 }
 
+// The pass-codes a test may have left in the store: none is known at the start.
+void forgetPassCodes()
+{
+    secrets::passCodeStore().remove(mk3::tagPassCodeKey(QStringLiteral("461456")));
+    secrets::passCodeStore().remove(secrets::DeviceSecret::Mk3TagPassCode);
+}
+
+// The tag number set at Issue is kept by the tag and comes back, with the alarms, when Issue is
+// opened again: an issue that never touches it writes back the same number, not 0.
+TEST_F(AppMk3, TheTagNumberSetAtIssueComesBackWhenIssueIsOpenedAgain)
+{
+    forgetPassCodes();
+    Program p(sim);
+    sim.model().preloadMission(150, 600);   // issued elsewhere with the pass-code 4711
+    shellHooks().openCommPort();
+    Do_Main_Action(4);
+    pump();
+    mk3::Mk3IssueWindow* w = issueWindow();
+    ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
+    // The manifest lines take what the tag holds and say so.
+    EXPECT_EQ(w->txtQM461_Manifest[0]->maxLength(), 64);
+    EXPECT_EQ(w->txtQM461_Manifest[0]->toolTip(), QStringLiteral("At most 64 characters."));
+    prompts.answerInput(QStringLiteral("4242"));
+    prompts.answer(PromptResult::Yes);   // the number is correct
+    w->tagNumberClicked();
+    ASSERT_EQ(w->lblCustomer_Tag->text(), QStringLiteral("4242"));
+    w->txtHigh_Alarm_Point->setText(QStringLiteral("8"));
+    w->alarmTyped(true);
+    EXPECT_TRUE(w->alarmLeft(true));
+    w->txtLow_Alarm_Point->setText(QStringLiteral("2"));
+    EXPECT_TRUE(w->alarmLeft(false));
+    prompts.answerInput(QStringLiteral("4711"));
+    acceptSummarySoon();
+    w->issueClicked();
+    pump();
+    ASSERT_EQ(issueWindow(), nullptr) << prompts.messageTexts().join(" | ").toStdString();
+    EXPECT_EQ(sim.model().state().config.Tag_Number, 4242);
+
+    Do_Main_Action(4);
+    pump();
+    w = issueWindow();
+    ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
+    EXPECT_EQ(w->lblCustomer_Tag->text(), QStringLiteral("4242"));
+    EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QStringLiteral("8"));
+    EXPECT_EQ(w->txtLow_Alarm_Point->text(), QStringLiteral("2"));
+    // Issued again untouched: the tag keeps its number.
+    acceptSummarySoon();
+    w->issueClicked();
+    pump();
+    EXPECT_EQ(sim.model().state().config.Tag_Number, 4242);
+    EXPECT_EQ(sim.model().state().loggingState, 1);
+    forgetPassCodes();
+}
+
+// A wrong pass-code is said once and asked again, up to three codes; the dialog keeps every
+// setting meanwhile and after the third refusal, and the right code then issues the tag.
+TEST_F(AppMk3, AWrongPassCodeIsAskedAgainAndTheDialogKeepsItsSettings)
+{
+    forgetPassCodes();
+    Program p(sim);
+    sim.model().preloadMission(150, 600);   // pass-code 4711
+    shellHooks().openCommPort();
+    Do_Main_Action(4);
+    pump();
+    mk3::Mk3IssueWindow* w = issueWindow();
+    ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
+    w->cmbSample_Rate->setCurrentIndex(w->cmbSample_Rate->findData(60));
+
+    // Three wrong codes: the tag is left logging as it was, the dialog stays as the user left it.
+    for (const char* code : {"1111", "2222", "3333"})
+        prompts.answerInput(QString::fromLatin1(code));
+    acceptSummarySoon();
+    w->issueClicked();
+    pump();
+    ASSERT_EQ(issueWindow(), w) << prompts.messageTexts().join(" | ").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->cmdIssue_Tag[0]->isEnabled());
+    EXPECT_EQ(w->cmbSample_Rate->currentData().toInt(), 60);
+    ASSERT_EQ(prompts.inputs().size(), 3);
+    EXPECT_TRUE(prompts.inputs()[1].prompt.startsWith(QStringLiteral("The pass-code is not valid.")))
+        << prompts.inputs()[1].prompt.toStdString();
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Passcode Incorrect"));
+    EXPECT_EQ(sim.model().state().loggingState, 1);
+    EXPECT_EQ(sim.model().state().config.Rate_Secs, 600);
+
+    // A wrong code, then the right one: issued with the settings kept, the code kept for next time.
+    prompts.answerInput(QStringLiteral("1234"));
+    prompts.answerInput(QStringLiteral("4711"));
+    acceptSummarySoon();
+    w->issueClicked();
+    pump();
+    EXPECT_EQ(issueWindow(), nullptr);
+    EXPECT_EQ(sim.model().state().config.Rate_Secs, 60) << prompts.messageTexts().join(" | ").toStdString();
+    EXPECT_EQ(sim.model().state().loggingState, 1);
+    const QString kept = secrets::passCodeStore().read(mk3::tagPassCodeKey(QStringLiteral("461456"))).value;
+    EXPECT_EQ(kept, QStringLiteral("4711"));
+    forgetPassCodes();
+}
+
+// Letters in an alarm box are no number, and the refusal says so instead of calling them out of
+// range; nothing reaches the tag.
+TEST_F(AppMk3, LettersInAnAlarmBoxAreRefusedAsNoNumber)
+{
+    Program p(sim);
+    sim.model().preloadMission(150, 600);
+    shellHooks().openCommPort();
+    Do_Main_Action(4);
+    pump();
+    mk3::Mk3IssueWindow* w = issueWindow();
+    ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
+    w->txtHigh_Alarm_Point->setText(QStringLiteral("8"));
+    w->txtLow_Alarm_Point->setText(QStringLiteral("two"));
+    sim.model().clearCommandsSeen();
+    w->issueClicked();
+    pump();
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    const QString said = prompts.messageTexts().last();
+    EXPECT_TRUE(said.contains(QStringLiteral("\"two\""))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("The value must be a number."))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("outside logger operating range"))) << said.toStdString();
+    EXPECT_EQ(issueWindow(), w);
+    EXPECT_TRUE(sim.model().commandsSeen().isEmpty());
+}
+
 } // namespace
 } // namespace kalvix

@@ -27,10 +27,12 @@
 #include "support/netlogger_sim/demo_bus.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -147,6 +149,85 @@ TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)
     // The options' switch of the list reaches toolbar button 5.
     optionsHooks().setNetworkListEnabled(false);
     EXPECT_FALSE(p.window.commandAction(QStringLiteral("mnuQM9000_MAP"))->isEnabled());
+}
+
+// The configuration dialog of the never-issued logger QM9-1004, opened from the device list's
+// popup as a user opens it.
+network::frmNew_Config* configureFreshLogger(Program& p)
+{
+    Do_Main_Action(5);
+    network::frmUSB_MAP* list = network::openDeviceList();
+    if (!list)
+        return nullptr;
+    list->list()->setCurrentItem(list->list()->topLevelItem(3));
+    list->Device_Item_Action(2, false);
+    p.popupItem("mnuQM9000_Config")->trigger();
+    return network::openConfigDialog();
+}
+
+// Issue refuses channel alarm limits whose low lies above the high, naming the channel, before
+// anything is asked or written; a custom log size the logger would not keep is shown replaced
+// before the user confirms; the location box says it takes 12 characters in capitals.
+TEST_F(AppNetwork, IssueShowsWhatItWouldRefuseOrReplaceBeforeAnythingIsWritten)
+{
+    Install_Language_Files();
+    const QString serial = QStringLiteral("QM9-1004");
+    test::SimNetLogger before;
+    server.withBus([&](test::SimulatedNetworkBus& bus) { before = *bus.logger(serial); });
+    Program p;
+    network::frmNew_Config* dialog = configureFreshLogger(p);
+    ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+    auto* location = dialog->findChild<QLineEdit*>(QStringLiteral("txtLocation"));
+    EXPECT_EQ(location->maxLength(), 12);
+    EXPECT_EQ(location->toolTip(), QStringLiteral("At most 12 characters. Letters are stored as capitals."));
+
+    auto boxes = [dialog](const char* name) { return dialog->findChildren<QLineEdit*>(QLatin1String(name)); };
+    dialog->findChildren<QCheckBox*>(QStringLiteral("chkAlarm")).at(0)->setChecked(true);
+    boxes("txtAlarmLow").at(0)->setText(QStringLiteral("-20"));
+    boxes("txtAlarmHigh").at(0)->setText(QStringLiteral("-30"));
+    auto* issue = dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_0"));
+    issue->click();
+    ASSERT_EQ(prompts.messages().size(), 1) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(prompts.messages().last().text.startsWith(
+        QStringLiteral("Channel 1: the low alarm limit (-20) is above the high alarm limit (-30).")))
+        << prompts.messages().last().text.toStdString();
+    EXPECT_TRUE(Is_Form_Loaded(QStringLiteral("frmNew_Config")));
+
+    // A custom size below 100 is set back to the per-channel size, in the box, before any question.
+    boxes("txtAlarmHigh").at(0)->setText(QStringLiteral("-10"));
+    dialog->findChild<QRadioButton*>(QStringLiteral("optLogSize_1"))->click();
+    auto* custom = dialog->findChild<QLineEdit*>(QStringLiteral("txtLogSizeCustom"));
+    const QString perChannel = custom->text();   // the per-channel size the dialog opened with
+    custom->setText(QStringLiteral("50"));
+    issue->click();
+    ASSERT_EQ(prompts.messages().size(), 2) << prompts.messageTexts().join('|').toStdString();
+    const QString setBack = QStringLiteral("A custom log size must be at least 100 readings: it was set back to %1.");
+    EXPECT_EQ(prompts.messages().last().text, setBack.arg(perChannel));
+    EXPECT_EQ(custom->text(), perChannel);
+    EXPECT_GE(perChannel.toInt(), 600);
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        const test::SimNetLogger* l = bus.logger(serial);
+        EXPECT_EQ(l->state, before.state);
+        EXPECT_EQ(l->channels, before.channels);
+        EXPECT_EQ(l->setup, before.setup);
+    });
+
+    // Confirmed now: the logger takes what the dialog shows.
+    custom->setText(QStringLiteral("250"));
+    issue->click();
+    EXPECT_EQ(custom->text(), QStringLiteral("600")) << prompts.messageTexts().join('|').toStdString();
+    prompts.answer(PromptResult::Yes);   // issue now
+    prompts.answer(PromptResult::No);    // no owner name
+    issue->click();
+    ASSERT_TRUE(waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmNew_Config")); }))
+        << prompts.messageTexts().join('|').toStdString();
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        const test::SimNetLogger* l = bus.logger(serial);
+        const size_t ch1 = size_t(netlogger::NetworkChannelRecord::slot(1));
+        EXPECT_FLOAT_EQ(l->channels.alarm.at(ch1).low, -20.0f);
+        EXPECT_FLOAT_EQ(l->channels.alarm.at(ch1).high, -10.0f);
+        EXPECT_EQ(l->setup.logSize, 600);
+    });
 }
 
 // Configure a never-issued logger from the popup, issue it, then after a restart configure

@@ -311,7 +311,7 @@ TEST_F(ReportCommands, AnOptionsChangeOverAnUnsavedReportStillSaysItIsNotSaved)
 {
     Program p;
     READ_OR_SKIP(p, 20, false);
-    const auto* first = report();
+    const QPointer<reportgraph::ReportGraphWindow> first = report();
     ASSERT_EQ(report()->securityLabel()->text(), QStringLiteral("DATA NOT SAVED."));
     QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
     Do_Main_Action(8);
@@ -320,7 +320,7 @@ TEST_F(ReportCommands, AnOptionsChangeOverAnUnsavedReportStillSaysItIsNotSaved)
     options->okClicked();
     pump();
     ASSERT_TRUE(report());
-    EXPECT_NE(report(), first) << prompts.messageTexts().join('|').toStdString();   // drawn again
+    EXPECT_TRUE(first.isNull()) << prompts.messageTexts().join('|').toStdString();   // drawn again
     EXPECT_FALSE(appConfig().Download_Saved);
     EXPECT_EQ(report()->securityLabel()->text(), QStringLiteral("DATA NOT SAVED."));
     // Closing it still asks, once.
@@ -330,6 +330,29 @@ TEST_F(ReportCommands, AnOptionsChangeOverAnUnsavedReportStillSaysItIsNotSaved)
     pump();
     EXPECT_EQ(prompts.messages().size(), asked + 1);
     EXPECT_TRUE(prompts.messages().last().text.startsWith(QStringLiteral("Graph not yet saved.")));
+}
+
+// Options > OK while a report graph stays open gives back what the options dialog locked: the
+// Logger Operations menu and the graph's Close are live again, as before the dialog opened.
+TEST_F(ReportCommands, OptionsOkOverAReportGraphGivesTheLoggerMenuBack)
+{
+    Program p;
+    READ_OR_SKIP(p, 20, false);
+    ASSERT_TRUE(p.enabled(QStringLiteral("mnuTag_Commands_Top_Level")));
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    Do_Main_Action(8);
+    auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(p.enabled(QStringLiteral("mnuTag_Commands_Top_Level")));
+    options->okClicked();
+    pump();
+    ASSERT_TRUE(report());
+    EXPECT_TRUE(p.enabled(QStringLiteral("mnuTag_Commands_Top_Level")));
+    EXPECT_TRUE(p.enabled(QStringLiteral("mnuClose_Tag_Graph")));
+    EXPECT_TRUE(p.item("mnuClose_Tag_Graph")->isVisible());
+    // The graph's own rules still hold: no second read or issue over it.
+    EXPECT_FALSE(p.enabled(QStringLiteral("mnuRead_Tag")));
+    EXPECT_FALSE(p.enabled(QStringLiteral("mnuIssue_Tag")));
 }
 
 TEST_F(ReportCommands, ElectricalUnitsOnATemperatureLoggerOnlyFlipsTheFlag)

@@ -131,25 +131,27 @@ const StateCase kStateCases[] = {
      "frmNewGraph.ButtonBar1.Item2 frmOverlayGraph.ButtonBar1.Item2"},
     {"options closed over an opened report graph at full view", "frmConfig", true, true, "frmConfig frmGraphRpt", 1,
      true, true, true, false,
-     "B6 B8 mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard mnuConfig "
-     "mnuShow_Table mnuGraph_Info mnuShow_Process_Logger_electrical",
-     "mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard mnuShow_Table "
-     "mnuGraph_Info mnuShow_Process_Logger_electrical"},
+     "mnuTag_Commands_Top_Level mnuClose_Tag_Graph B6 B8 mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table "
+     "mnuEmail_Graph mnuPaste_To_Clipboard mnuConfig mnuShow_Table mnuGraph_Info mnuShow_Process_Logger_electrical",
+     "mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
+     "mnuShow_Table mnuGraph_Info mnuShow_Process_Logger_electrical"},
     {"options closed over a zoomed downloaded report graph", "frmConfig", true, true, "frmConfig frmGraphRpt", 1, true,
      false, false, false,
-     "B2 B6 B7 B8 mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
-     "mnuPaste_To_Clipboard mnuConfig mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor "
-     "mnuShow_Process_Logger_electrical mnuPOP_UNZOOM",
-     "mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
-     "mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor mnuShow_Process_Logger_electrical"},
+     "mnuTag_Commands_Top_Level mnuClose_Tag_Graph B2 B6 B7 B8 mnuSave_Graph_File mnu_Export_File mnuPrint_Graph "
+     "mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard mnuConfig mnuShow_Table mnuGraph_Info "
+     "mnuUnZoom_Graph mnuChangeLogDescriptor mnuShow_Process_Logger_electrical mnuPOP_UNZOOM",
+     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
+     "mnuPaste_To_Clipboard mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor "
+     "mnuShow_Process_Logger_electrical"},
     // Nothing is left to save of a stored download: Save is shown but off.
     {"options closed over a stored download's zoomed report graph", "frmConfig", true, true, "frmConfig frmGraphRpt",
      1, true, false, false, false,
-     "B6 B7 B8 mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
-     "mnuPaste_To_Clipboard mnuConfig mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor "
-     "mnuShow_Process_Logger_electrical mnuPOP_UNZOOM",
-     "mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
-     "mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor mnuShow_Process_Logger_electrical",
+     "mnuTag_Commands_Top_Level mnuClose_Tag_Graph B6 B7 B8 mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table "
+     "mnuEmail_Graph mnuPaste_To_Clipboard mnuConfig mnuShow_Table mnuGraph_Info mnuUnZoom_Graph "
+     "mnuChangeLogDescriptor mnuShow_Process_Logger_electrical mnuPOP_UNZOOM",
+     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
+     "mnuPaste_To_Clipboard mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor "
+     "mnuShow_Process_Logger_electrical",
      true},
     {"options closed alone", "frmConfig", true, true, "frmConfig", 18, false, false, true, false,
      "frmQM460 Toolbar1 mnuTag_Commands_Top_Level B1 B5 B8 mnuQM9000_MAP mnuOpen_Tag_File mnuConfig",

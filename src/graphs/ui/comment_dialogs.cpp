@@ -13,6 +13,7 @@
 #include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 
 #include <QApplication>
@@ -374,7 +375,7 @@ void runAddCommentDialog(NewGraphWindow& w)
     channelList->setObjectName(QStringLiteral("cboSelectChannel"));
     auto* text = new QLineEdit(&d);
     text->setObjectName(QStringLiteral("txtNewComment"));
-    text->setMaxLength(32);
+    Set_Field_Limit(text, 32);
     text->setText(QStringLiteral("Please Select Channel"));
     text->setEnabled(false);
     widen(text, 32, text->text());
@@ -604,7 +605,7 @@ void runAddLineDialog(NewGraphWindow& w)
     value->setEnabled(false);
     auto* comment = new QLineEdit(hint, &d);
     comment->setObjectName(QStringLiteral("txtNewComment"));
-    comment->setMaxLength(64);
+    Set_Field_Limit(comment, 64);
     comment->setEnabled(false);
     for (QWidget* field : {static_cast<QWidget*>(axisList), static_cast<QWidget*>(value), static_cast<QWidget*>(comment)})
         widen(field, 40, hint);
@@ -633,7 +634,7 @@ void runAddLineDialog(NewGraphWindow& w)
             return;
         value->setEnabled(true);
         value->clear();
-        value->setMaxLength(16);
+        Set_Field_Limit(value, 16);
         comment->setEnabled(true);
         comment->clear();
     });
@@ -676,10 +677,10 @@ bool editOneLine(NewGraphWindow& w, LineEdit& e)
     d.setWindowTitle(lines("EDIT_HORZLINES"));
     auto* value = new QLineEdit(singleText(e.value), &d);
     value->setObjectName(QStringLiteral("txtValue"));
-    value->setMaxLength(16);
+    Set_Field_Limit(value, 16);
     auto* comment = new QLineEdit(e.comment.trimmed(), &d);
     comment->setObjectName(QStringLiteral("txtComment"));
-    comment->setMaxLength(64);
+    Set_Field_Limit(comment, 64);
     widen(comment, 40);
     auto* show = new QCheckBox(lines("SHOW_VALUES"), &d);
     show->setObjectName(QStringLiteral("chkValue"));

@@ -4,6 +4,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/language_text.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 
@@ -504,11 +505,35 @@ QString delayedStartLeft(NetworkConfigForm& f, const QDateTime& now)
     return key;
 }
 
-void customLogSizeLeft(NetworkConfigForm& f)
+QString customLogSizeLeft(NetworkConfigForm& f)
 {
     const std::optional<qint64> v = wholeOf(f.logSizeCustomText);
-    if (!v || *v < 100)
+    if (!v || *v < 100) {
         f.logSizeCustomText = QString::number(f.channelLogSize);
+        return Language_Text_Or("ISSUE_NOTICES", "LOG_SIZE_RESTORED",
+                                "A custom log size must be at least 100 readings: it was set back to %1.")
+            .arg(f.logSizeCustomText);
+    }
+    if (*v < kMinimumWrittenLogSize) {
+        f.logSizeCustomText = QString::number(kMinimumWrittenLogSize);
+        return Language_Text_Or("ISSUE_NOTICES", "LOG_SIZE_RAISED",
+                                "The logger keeps at least %1 readings per channel: the log size is set to %1.")
+            .arg(kMinimumWrittenLogSize);
+    }
+    return QString();
+}
+
+QString invertedAlarmMessage(const NetworkConfigForm& f)
+{
+    for (const ChannelRow& row : f.rows) {
+        if (!row.available || !row.enabled || !row.alarmEnabled || !(row.alarmLow > row.alarmHigh))
+            continue;
+        return Language_Text_Or("ISSUE_NOTICES", "ALARM_LOW_ABOVE_HIGH",
+                                "%1: the low alarm limit (%2) is above the high alarm limit (%3). Set the low "
+                                "limit below the high limit; nothing has been written to the logger.")
+            .arg(row.title.trimmed(), QLocale().toString(row.alarmLow), QLocale().toString(row.alarmHigh));
+    }
+    return QString();
 }
 
 bool channelEnableChanged(NetworkConfigForm& f, int row, bool enabled)
@@ -633,7 +658,7 @@ QString validateConfigForm(const NetworkConfigForm& f, const QDateTime& now, con
         if (row.alarmTime < 0 || row.alarmTime > 254)
             return QStringLiteral("%1: the alarm delay must be 0 to 254.").arg(row.title);
     }
-    return QString();
+    return invertedAlarmMessage(f);
 }
 
 NetworkLogSetupRecord buildLogSetup(const NetworkConfigForm& f, const QDateTime& now, const QLocale& locale)
@@ -651,7 +676,7 @@ NetworkLogSetupRecord buildLogSetup(const NetworkConfigForm& f, const QDateTime&
     r.stopWhenFull = f.napWhenFull;
     r.location = f.location.trimmed();
     const qint64 size = wholeOf(f.customLogSize ? f.logSizeCustomText : f.logSizeDefaultText).value_or(0);
-    r.logSize = qint32(std::clamp<qint64>(size, 600, std::numeric_limits<qint32>::max()));
+    r.logSize = qint32(std::clamp<qint64>(size, kMinimumWrittenLogSize, std::numeric_limits<qint32>::max()));
     if (const auto s = rateSeconds(f.selectedSampleItem()))
         r.sampleSeconds = *s <= 0 ? 60 : std::min(*s, 86400);
     else

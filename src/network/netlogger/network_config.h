@@ -165,8 +165,14 @@ void startOptionClicked(NetworkConfigForm& f, bool magnetic, bool ticked);
 void memoryModeChanged(NetworkConfigForm& f, bool wrap);
 // Leaving the delayed-start box: the message key of QM9000_ISSUE_FORM to show ("" none).
 QString delayedStartLeft(NetworkConfigForm& f, const QDateTime& now);
-// Leaving the custom log size box: a value below 100 gives the per-channel default back.
-void customLogSizeLeft(NetworkConfigForm& f);
+// The fewest readings per channel a logger is given: a smaller log size is written as this.
+inline constexpr qint32 kMinimumWrittenLogSize = 600;
+
+// Leaving the custom log size box (and pressing Issue, which reads it): a value below 100
+// gives the per-channel default back, and one the logger would raise to its floor of 600 shows
+// 600, so the box holds what is written. The notice saying what replaced the typed value, or an
+// empty text when the box keeps it.
+QString customLogSizeLeft(NetworkConfigForm& f);
 // A row's enabled state changed: true when the humidity rule enabled channel 3 again (its
 // message is then shown and row 3 gets the focus).
 bool channelEnableChanged(NetworkConfigForm& f, int row, bool enabled);
@@ -192,6 +198,10 @@ struct TickTexts {
 TickTexts languageTickTexts();
 TickResult configTick(NetworkConfigForm& f, const TickTexts& texts, const QDateTime& now,
                       const QLocale& locale = QLocale());
+
+// The first enabled channel whose alarm is on with its low limit above its high limit: the
+// message naming that channel, or an empty text.
+QString invertedAlarmMessage(const NetworkConfigForm& f);
 
 // What stops an issue before anything is written to the logger; empty when every field can
 // be written.

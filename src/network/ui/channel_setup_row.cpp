@@ -2,6 +2,7 @@
 
 #include "network/netlogger/scaling_calculator.h"
 #include "shell/strings.h"
+#include "shell/ui/form_utils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,7 +66,7 @@ ChannelSetupRow::ChannelSetupRow(int index, QGridLayout* grid, int gridRow, QWid
     m_identity = new QLineEdit(page);
     m_identity->setObjectName(QStringLiteral("txtIdentity"));
     m_identity->setFixedWidth(110);
-    m_identity->setMaxLength(16);
+    Set_Field_Limit(m_identity, 16);
     m_type = new QComboBox(page);
     m_type->setObjectName(QStringLiteral("cboInputType"));
     for (const CodeChoice& c : inputTypeChoices())
@@ -79,7 +80,7 @@ ChannelSetupRow::ChannelSetupRow(int index, QGridLayout* grid, int gridRow, QWid
     m_units->setObjectName(QStringLiteral("txtUnits"));
     // Loggers hold units such as "l/min": a shorter field would cut them on screen and write
     // the cut text back at the next issue.
-    m_units->setMaxLength(8);
+    Set_Field_Limit(m_units, 8);
     m_units->setFixedWidth(m_units->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMM")) + 12);
     m_icon = new QComboBox(page);
     m_icon->setObjectName(QStringLiteral("cboIcon"));

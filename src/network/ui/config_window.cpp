@@ -9,6 +9,7 @@
 #include "platform/prompt.h"
 #include "shell/command_states.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/security/password_guard.h"
@@ -185,7 +186,8 @@ QWidget* frmNew_Config::buildGeneralPage()
     row(title(page, "lblSerialNoTitle"), m_serial);
     m_location = new QLineEdit(page);
     m_location->setObjectName(QStringLiteral("txtLocation"));
-    m_location->setMaxLength(12);
+    // The logger keeps its location in capitals: typed letters turn to capitals as they go.
+    Set_Field_Limit(m_location, 12, Language_Text_Or("FIELD_LIMITS", "CAPITALS", "Letters are stored as capitals."));
     row(title(page, "lblLocation"), m_location);
     m_logType = new QComboBox(page);
     m_logType->setObjectName(QStringLiteral("cboLogType"));
@@ -256,7 +258,7 @@ QWidget* frmNew_Config::buildGeneralPage()
     m_sizeDefaultText->setObjectName(QStringLiteral("lblLogSizeDefault"));
     m_sizeCustomText = new QLineEdit(page);
     m_sizeCustomText->setObjectName(QStringLiteral("txtLogSizeCustom"));
-    m_sizeCustomText->setMaxLength(6);
+    Set_Field_Limit(m_sizeCustomText, 6);
     m_sizeCustomText->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_sizeCustomText));
     m_sizeCustomText->installEventFilter(this);
     grid->addWidget(title(page, "lblLogSizeTitle"), r++, 0);
@@ -398,6 +400,7 @@ QWidget* frmNew_Config::buildManifestPage()
     layout->addWidget(title(page, "lblUserManifestTitle"));
     m_manifest = new QPlainTextEdit(page);
     m_manifest->setObjectName(QStringLiteral("txtUser_Manifest"));
+    m_manifest->setToolTip(Field_Limit_Tip(255));
     connect(m_manifest, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = m_manifest->toPlainText();
         if (t.size() > 255) {
@@ -561,9 +564,27 @@ void frmNew_Config::tick()
 
 void frmNew_Config::issue()
 {
+    pull();
+    // What the issue would write in place of what the user typed is shown, and the user
+    // presses Issue again: nothing is replaced behind the confirmation.
+    if (m_form.customLogSize) {
+        const QString notice = customLogSizeLeft(m_form);
+        if (!notice.isEmpty()) {
+            push();
+            showPage(0);
+            showProgramMessage(notice, PromptIcon::Information);
+            m_sizeCustomText->setFocus();
+            return;
+        }
+    }
+    // Inverted alarm limits are refused before the user is asked anything.
+    if (const QString inverted = invertedAlarmMessage(m_form); !inverted.isEmpty()) {
+        showPage(1);
+        showProgramMessage(inverted, PromptIcon::Exclamation);
+        return;
+    }
     m_update.stop();
     m_closing = true;
-    pull();
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const IssueOutcome outcome = runIssueButton(m_control, m_form, currentIssueSettings());
@@ -649,10 +670,12 @@ bool frmNew_Config::eventFilter(QObject* watched, QEvent* event)
             push();
             if (!key.isEmpty())
                 showProgramMessage(formText(key), PromptIcon::Exclamation);
-        } else if (watched == m_sizeCustomText) {
+        } else if (watched == m_sizeCustomText && m_sizeCustomText->isEnabled()) {
             pull();
-            customLogSizeLeft(m_form);
+            const QString notice = customLogSizeLeft(m_form);
             push();
+            if (!notice.isEmpty())
+                showProgramMessage(notice, PromptIcon::Information);
         }
     }
     if (event->type() == QEvent::KeyPress) {

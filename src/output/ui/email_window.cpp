@@ -8,6 +8,7 @@
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
+#include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
 
 #include <QCheckBox>
@@ -73,7 +74,7 @@ EmailWindow::EmailWindow(QWidget* parent) : QDialog(parent)
     subjectTitle->setObjectName(QStringLiteral("lblSubject_Title"));
     m_subject = new QLineEdit(this);
     m_subject->setObjectName(QStringLiteral("txtSubject"));
-    m_subject->setMaxLength(64);
+    Set_Field_Limit(m_subject, 64);
     auto* textTitle = new QLabel(QStringLiteral("Text"), this);
     textTitle->setObjectName(QStringLiteral("lblTextBody_Title"));
     m_text = new QPlainTextEdit(this);

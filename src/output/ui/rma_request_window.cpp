@@ -8,6 +8,7 @@
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
+#include "shell/ui/form_utils.h"
 #include "tagloggers/history/device_history.h"
 
 #include <QComboBox>
@@ -61,7 +62,7 @@ QLineEdit* field(QWidget* parent, QVBoxLayout* layout, const QString& label, con
     layout->addWidget(new QLabel(label, parent));
     auto* box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
-    box->setMaxLength(maxLength);
+    Set_Field_Limit(box, maxLength);
     layout->addWidget(box);
     return box;
 }

@@ -46,6 +46,11 @@ enum class IssueResult {
     Aborted,         // stopped before the logger was changed (calibration, clock, no answer)
 };
 
+// What an issue that succeeded tells the user: with a delayed start the logger only waits,
+// so the text says when it starts logging; otherwise `logging` (the text of the family's
+// issued-and-logging message).
+QString issuedMessage(const std::optional<QDateTime>& delayedStart, const QString& logging);
+
 class SerialIssue {
 public:
     // record and config default to the program's TAG_SETUP and appConfig().

@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "serial/issue/serial_issue_steps.h"
 #include "serial/tag_link.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
@@ -13,6 +15,14 @@
 namespace kalvix::serial {
 
 using namespace issuesteps;
+
+QString issuedMessage(const std::optional<QDateTime>& delayedStart, const QString& logging)
+{
+    if (!delayedStart)
+        return logging;
+    return Language_Text_Or("ISSUE_NOTICES", "STARTS_AT", "Logger issued. It waits and starts logging at %1.")
+        .arg(Local_Date_Text(*delayedStart, true));
+}
 
 IssueResult SerialIssue::issueLogger(const IssueRequest& request)
 {
@@ -58,7 +68,7 @@ IssueResult SerialIssue::Issue_QM460T_Logger(const IssueRequest& request)
         const QString text = rt(1052, " Logger Issued and Logging");
         print(text);
         busy(false);
-        showProgramMessage(text, PromptIcon::Information);
+        showProgramMessage(issuedMessage(request.delayedStart, text), PromptIcon::Information);
         result = IssueResult::Issued;
     } else {
         busy(false);
@@ -131,7 +141,7 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
             const QString text = rt(563, "Logger Issued and Logging.");
             print(text + QLatin1Char(' '));
             busy(false);
-            showProgramMessage(text, PromptIcon::Information);
+            showProgramMessage(issuedMessage(request.delayedStart, text), PromptIcon::Information);
             result = IssueResult::Issued;
         } else {
             busy(false);
@@ -146,7 +156,8 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
             QCoreApplication::processEvents();
             appClock().sleepMs(500);
             busy(false);
-            showProgramMessage(text, sleeping ? PromptIcon::None : PromptIcon::Information);
+            showProgramMessage(sleeping ? text : issuedMessage(request.delayedStart, text),
+                               sleeping ? PromptIcon::None : PromptIcon::Information);
             result = sleeping ? IssueResult::IssuedSleeping : IssueResult::Issued;
         } else {
             busy(false);

@@ -3,6 +3,8 @@
 #include "serial/blocks/config_blocks.h"
 #include "serial/issue/config_block_builder.h"
 #include "serial/issuedialog/issue_numbers.h"
+#include "serial/serial_texts.h"
+#include "shell/language_text.h"
 #include "shell/helpers/rounding.h"
 
 namespace kalvix::serial::issuedialog {
@@ -63,6 +65,15 @@ QString alarmRangeText(const AlarmRange& range, const QString& unitText, QChar d
 bool isNotSet(const QString& text, const QString& notSetText)
 {
     return text.toUpper() == notSetText.toUpper();
+}
+
+QString alarmNotANumberText(AlarmSide side, const QString& typed)
+{
+    const QString caption = side == AlarmSide::High ? resourceText(441, "High Alarm Setpoint:")
+                                                    : resourceText(442, "Low Alarm Setpoint:");
+    return caption.trimmed() + QStringLiteral(" \"") + typed.trimmed() + QStringLiteral("\"\n")
+        + Language_Text_Or("ISSUE_BUTTONS", "NUMERIC", "The value must be a number.") + QStringLiteral("\n\n")
+        + resourceText(292, "Please set a valid setpoint before proceeding.");
 }
 
 AlarmCheckResult checkAlarmLevel(AlarmBoxes& boxes, AlarmSide side, const AlarmContext& ctx)

@@ -69,6 +69,10 @@ struct AlarmCheckResult {
 
 bool isNotSet(const QString& text, const QString& notSetText);
 
+// Issue refused for a level box holding text that is no number ("two"): the box's caption,
+// the text in quotes, that the value must be a number, and to set a valid level.
+QString alarmNotANumberText(AlarmSide side, const QString& typed);
+
 // Leaving a level box.
 AlarmCheckResult checkAlarmLevel(AlarmBoxes& boxes, AlarmSide side, const AlarmContext& ctx);
 // Leaving a delay list.

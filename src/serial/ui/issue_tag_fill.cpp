@@ -159,14 +159,14 @@ void IssueTagWindow::fillFromRead(bool loggingDisabled)
     fraQM461_Manifest_Text->setVisible(f.fourManifests);
     if (f.fourManifests) {
         for (int i = 0; i < 3; ++i) {
-            txtQM461_Manifest[i]->setMaxLength(f.manifestMaxLengths[i]);
+            Set_Field_Limit(txtQM461_Manifest[i], f.manifestMaxLengths[i]);
             txtQM461_Manifest[i]->setText(f.manifests[i]);
         }
         txtQM461_Manifest3->setPlainText(f.manifests[3]);
         txtOwner_Manifest->setText(f.ownerManifest);
     } else {
         for (int i = 0; i < 2; ++i) {
-            txtManifest_Text[i]->setMaxLength(f.manifestMaxLengths[i]);
+            Set_Field_Limit(txtManifest_Text[i], f.manifestMaxLengths[i]);
             txtManifest_Text[i]->setText(f.manifests[i]);
         }
     }

@@ -149,7 +149,7 @@ QWidget* IssueTagWindow::buildAlarmTab()
         lblAlarmUnits.append(named(new QLabel, elementName("lblAlarmUnits", i)));
     g->addWidget(named(new QLabel(QStringLiteral("High Alarm Setpoint:")), QStringLiteral("lblHighTemp_0")), 0, 0);
     txtHigh_Alarm_Point = named(new QLineEdit, QStringLiteral("txtHigh_Alarm_Point"));
-    txtHigh_Alarm_Point->setMaxLength(16);
+    Set_Field_Limit(txtHigh_Alarm_Point, 16);
     txtHigh_Alarm_Point->setAlignment(Qt::AlignCenter);
     g->addWidget(txtHigh_Alarm_Point, 0, 1);
     g->addWidget(lblAlarmUnits[0], 0, 2);
@@ -159,7 +159,7 @@ QWidget* IssueTagWindow::buildAlarmTab()
     g->addWidget(cmbHigh_Alarm_Period, 0, 4);
     g->addWidget(named(new QLabel(QStringLiteral("Low Alarm Setpoint:")), QStringLiteral("lblLowTemp_0")), 1, 0);
     txtLow_Alarm_Point = named(new QLineEdit, QStringLiteral("txtLow_Alarm_Point"));
-    txtLow_Alarm_Point->setMaxLength(16);
+    Set_Field_Limit(txtLow_Alarm_Point, 16);
     txtLow_Alarm_Point->setAlignment(Qt::AlignCenter);
     g->addWidget(txtLow_Alarm_Point, 1, 1);
     g->addWidget(lblAlarmUnits[1], 1, 2);
@@ -255,13 +255,13 @@ QWidget* IssueTagWindow::buildHumidityTab()
     g->addWidget(lblHumidityResolution, 0, 2);
     g->addWidget(named(new QLabel(QStringLiteral("High Alarm Setpoint:")), QStringLiteral("lblHighTemp_1")), 1, 0);
     txtHigh_Hum_Alarm_Point = named(new QLineEdit, QStringLiteral("txtHigh_Hum_Alarm_Point"));
-    txtHigh_Hum_Alarm_Point->setMaxLength(16);
+    Set_Field_Limit(txtHigh_Hum_Alarm_Point, 16);
     txtHigh_Hum_Alarm_Point->installEventFilter(this);
     g->addWidget(txtHigh_Hum_Alarm_Point, 1, 1);
     g->addWidget(lblAlarmUnits[2], 1, 2);
     g->addWidget(named(new QLabel(QStringLiteral("Low Alarm Setpoint:")), QStringLiteral("lblLowTemp_1")), 2, 0);
     txtLow_Hum_Alarm_Point = named(new QLineEdit, QStringLiteral("txtLow_Hum_Alarm_Point"));
-    txtLow_Hum_Alarm_Point->setMaxLength(16);
+    Set_Field_Limit(txtLow_Hum_Alarm_Point, 16);
     txtLow_Hum_Alarm_Point->installEventFilter(this);
     g->addWidget(txtLow_Hum_Alarm_Point, 2, 1);
     g->addWidget(lblAlarmUnits[3], 2, 2);

@@ -127,6 +127,9 @@ CalendarWindow::CalendarWindow(QString& target, int loggerType, QWidget* parent)
     cmdReset = named(new QPushButton(QStringLiteral("Reset")), QStringLiteral("cmdReset"));
     cmdClose = named(new QPushButton(resText(1560)), QStringLiteral("cmdClose"));
     cmdClose->setEnabled(false);
+    // Enter confirms the chosen start (once Close is live); it never resets it.
+    cmdReset->setAutoDefault(false);
+    cmdClose->setDefault(true);
     h->addWidget(Label1);
     h->addWidget(txtTime);
     h->addWidget(cmdReset);

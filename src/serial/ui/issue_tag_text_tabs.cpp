@@ -51,7 +51,7 @@ QWidget* IssueTagWindow::buildManifestTab()
     lblLine2 = named(new QLabel, QStringLiteral("lblLine2"));
     for (int i = 0; i < 2; ++i) {
         auto* box = named(new QLineEdit, elementName("txtManifest_Text", i));
-        box->setMaxLength(i == 0 ? 35 : 32);
+        Set_Field_Limit(box, i == 0 ? 35 : 32);
         box->installEventFilter(this);
         txtManifest_Text.append(box);
         g460->addWidget(i == 0 ? lblLine1 : lblLine2);
@@ -66,7 +66,7 @@ QWidget* IssueTagWindow::buildManifestTab()
         g461->addWidget(named(new QLabel(QLatin1String(titles[i])), elementName("lblQM461_Manifest_Title", i)));
         if (i < 3) {
             auto* box = named(new QLineEdit, elementName("txtQM461_Manifest", i));
-            box->setMaxLength(64);
+            Set_Field_Limit(box, 64);
             box->installEventFilter(this);
             txtQM461_Manifest.append(box);
             g461->addWidget(box);
@@ -90,7 +90,7 @@ QWidget* IssueTagWindow::buildManifestTab()
     auto* ov = new QVBoxLayout(owner);
     txtOwner_Manifest = named(new QLineEdit, QStringLiteral("txtOwner_Manifest"));
     txtOwner_Manifest->setReadOnly(true);
-    txtOwner_Manifest->setMaxLength(64);
+    Set_Field_Limit(txtOwner_Manifest, 64);
     ov->addWidget(txtOwner_Manifest);
     ov->addWidget(named(new QLabel(QStringLiteral("Read Only Field")), QStringLiteral("lblRead_Only_Field")));
     ov->addStretch();
@@ -109,7 +109,7 @@ QWidget* IssueTagWindow::buildEngineeringTab()
     auto box = [this](const char* name, int max) {
         auto* b = named(new QLineEdit, QLatin1String(name));
         if (max > 0)
-            b->setMaxLength(max);
+            Set_Field_Limit(b, max);
         b->installEventFilter(this);
         return b;
     };
@@ -168,7 +168,7 @@ QWidget* IssueTagWindow::buildCalibrationTab()
     auto* g = new QGridLayout(fraTwoPointCal);
     auto calBox = [this](const char* name) {
         auto* b = named(new QLineEdit(QStringLiteral("?")), QLatin1String(name));
-        b->setMaxLength(10);
+        Set_Field_Limit(b, 10);
         b->setAlignment(Qt::AlignCenter);
         b->installEventFilter(this);
         return b;
@@ -215,8 +215,8 @@ QWidget* IssueTagWindow::buildCalibrationTab()
         curOffset = named(new QLabel, QLatin1String(co));
         newGain = named(new QLineEdit, QLatin1String(ng));
         newOffset = named(new QLineEdit, QLatin1String(no));
-        newGain->setMaxLength(10);
-        newOffset->setMaxLength(10);
+        Set_Field_Limit(newGain, 10);
+        Set_Field_Limit(newOffset, 10);
         newGain->installEventFilter(this);
         newOffset->installEventFilter(this);
         fg->addWidget(curGain, 1, 1);

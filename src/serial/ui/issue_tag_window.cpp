@@ -602,11 +602,12 @@ void IssueTagWindow::cmdIssue_Tag_Click()
     const struct {
         QLineEdit* box;
         QComboBox* list;
-        int message;
-    } alarms[] = {{txtHigh_Alarm_Point, cmbHigh_Alarm_Period, 291}, {txtLow_Alarm_Point, cmbLow_Alarm_Period, 294}};
+        AlarmSide side;
+    } alarms[] = {{txtHigh_Alarm_Point, cmbHigh_Alarm_Period, AlarmSide::High},
+                  {txtLow_Alarm_Point, cmbLow_Alarm_Period, AlarmSide::Low}};
     for (const auto& a : alarms) {
         if (!isNotSetText(a.box->text()) && !parseLocaleNumber(a.box->text(), decimalChar())) {
-            showProgramMessage(resText(a.message) + QStringLiteral("\n\n") + resText(292), PromptIcon::Exclamation);
+            showProgramMessage(alarmNotANumberText(a.side, a.box->text()), PromptIcon::Exclamation);
             a.list->setCurrentIndex(0);
             a.box->setText(resText(212));
             a.box->setFocus();
@@ -665,7 +666,8 @@ void IssueTagWindow::dispatchIssue()
             showProgramMessage(resText(564), PromptIcon::Exclamation);
         } else if (front.issue(*this)) {
             const bool sleeping = front.loggingDisabled && front.loggingDisabled();
-            showProgramMessage(resText(sleeping ? 1653 : 563), PromptIcon::Information);
+            const std::optional<QDateTime> start = delayedStartChosen() ? chosenDelayedStart() : std::nullopt;
+            showProgramMessage(sleeping ? resText(1653) : issuedMessage(start, resText(563)), PromptIcon::Information);
         } else {
             showProgramMessage(resText(564), PromptIcon::Exclamation);
         }

@@ -5,6 +5,7 @@
 #include "serial/serial_texts.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
+#include "shell/ui/form_utils.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -53,7 +54,7 @@ OwnerManifestWindow::OwnerManifestWindow(QWidget* parent, std::function<void(con
 void OwnerManifestWindow::tick()
 {
     const int limit = ownerManifestLimit(m_family);
-    m_text->setMaxLength(limit);
+    Set_Field_Limit(m_text, limit);
     m_space->setText(ownerManifestSpaceText(m_text->text(), limit));
 }
 

@@ -1,5 +1,6 @@
 #include "shell/ui/form_utils.h"
 
+#include "shell/language_text.h"
 #include "shell/platform_routines.h"
 #include "shell/types/app_config.h"
 
@@ -116,6 +117,20 @@ int Numeric_Key_Filter(int keyCode, QLineEdit* box, double minimum, double maxim
     if (state.text != box->text())
         box->setText(state.text);
     return result;
+}
+
+QString Field_Limit_Tip(int maxLength)
+{
+    return Language_Text_Or("FIELD_LIMITS", "MAX_CHARACTERS", "At most %1 characters.").arg(maxLength);
+}
+
+void Set_Field_Limit(QLineEdit* box, int maxLength, const QString& more)
+{
+    if (!box)
+        return;
+    box->setMaxLength(maxLength);
+    const QString tip = Field_Limit_Tip(maxLength);
+    box->setToolTip(more.isEmpty() ? tip : tip + QLatin1Char(' ') + more);
 }
 
 QColor colourFromBgr(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }

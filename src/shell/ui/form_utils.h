@@ -34,6 +34,13 @@ void Set_Form_Icon(QWidget* window);
 // (Decimal_Char); call from the key-press handler and drop the key when it returns 0.
 int Numeric_Key_Filter(int keyCode, QLineEdit* box, double minimum, double maximum, bool decimalAllowed);
 
+// A text box that holds at most maxLength characters takes no more while typing, and its tool
+// tip says so (with `more` after it when the box changes what is typed, e.g. to capitals).
+void Set_Field_Limit(QLineEdit* box, int maxLength, const QString& more = QString());
+// The tool tip text of a field of at most maxLength characters (for boxes without a QLineEdit's
+// own limit, such as a multi-line box that cuts what is typed).
+QString Field_Limit_Tip(int maxLength);
+
 // Colours are 0x00BBGGRR numbers as the settings keep them.
 QColor colourFromBgr(quint32 bgr);
 quint32 colourToBgr(const QColor& colour);

@@ -171,9 +171,11 @@ bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& ne
     return true;
 }
 
-qint32 Issue_Mk3_Logger(const Mk3IssueForm& form, QString& errorText)
+qint32 Issue_Mk3_Logger(const Mk3IssueForm& form, QString& errorText, bool* keepForm)
 {
     errorText.clear();
+    if (keepForm)
+        *keepForm = false;
     LoggerCollection& loggers = Logger_Collection();
     const QM46xMk3TagClass* ds = loggers.isEmpty() ? nullptr : std::get_if<QM46xMk3TagClass>(&loggers.item(1));
     if (!ds) {
@@ -191,6 +193,8 @@ qint32 Issue_Mk3_Logger(const Mk3IssueForm& form, QString& errorText)
     Mk3Issuer issuer(programTag(), *ds, ctx);
     const qint32 code = issuer.issue(form);
     errorText = issuer.errorText();
+    if (keepForm)
+        *keepForm = issuer.endedAtPassCode();
     return code;
 }
 

@@ -57,8 +57,9 @@ bool Mk3_Logger_Present();
 bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& nextSample);
 
 // Issue_Mk3_Logger: issues the tag item 1 of Logger_Collection was read from with the
-// dialog's settings. The result code, and errorText, as Mk3Issuer gives them.
-qint32 Issue_Mk3_Logger(const Mk3IssueForm& form, QString& errorText);
+// dialog's settings. The result code, and errorText, as Mk3Issuer gives them; keepForm (when
+// given) tells an issue that ended at the pass-code, whose dialog stays for another try.
+qint32 Issue_Mk3_Logger(const Mk3IssueForm& form, QString& errorText, bool* keepForm = nullptr);
 
 // Mk3_Error_Text.
 inline QString Mk3_Error_Text(qint32 code) { return mk3tag::resultText(code); }

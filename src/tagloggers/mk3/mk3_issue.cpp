@@ -6,6 +6,7 @@
 #include "serial/serial_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -145,6 +146,7 @@ qint32 Mk3Issuer::issue(const Mk3IssueForm& form)
     m_error.clear();
     m_finalState = -1;
     m_declined = false;
+    m_passCodeRefused = false;
     m_asked = false;
     PortGuard guard(m_tag, m_ctx);
     return run(form);
@@ -168,6 +170,27 @@ std::optional<qint32> Mk3Issuer::askPassCode(const QString& prompt)
         if (numeric && v >= 0 && v <= 999999999)
             return qint32(v);
         appClock().sleepMs(1);
+    }
+}
+
+qint32 Mk3Issuer::callWithPassCode(qint32& pass, bool mayAsk, const std::function<qint32(qint32)>& call)
+{
+    for (int offered = 1;; ++offered) {
+        const qint32 code = call(pass);
+        if (code != PasscodeIncorrect || !mayAsk)
+            return code;
+        if (offered >= kPassCodeTries) {
+            m_passCodeRefused = true;
+            return code;
+        }
+        // Said once, in the question that asks again.
+        m_asked = true;
+        const std::optional<qint32> again = askPassCode(
+            Language_Text_Or("ISSUE_ERRORS", "INVALID_PASSCODE", "The pass-code is not valid.") + QStringLiteral("\n\n")
+            + serial::resourceText(1515, "Enter the pass-code for this tag?"));
+        if (!again)
+            return code;
+        pass = *again;
     }
 }
 
@@ -288,13 +311,20 @@ qint32 Mk3Issuer::run(const Mk3IssueForm& form)
         pass = firstIssue ? std::optional<qint32>(0) : storedPassCode();
         if (!pass)
             return 0;
-        for (int n = 0; n < 3; ++n) {
-            appClock().sleepMs(10);
-            code = m_tag.stopLogging(*pass);
-            appClock().sleepMs(10);
-            if (code == Ok)
-                break;
-        }
+        code = callWithPassCode(*pass, !firstIssue, [this](qint32 offered) {
+            qint32 c = Ok;
+            for (int n = 0; n < 3; ++n) {
+                appClock().sleepMs(10);
+                c = m_tag.stopLogging(offered);
+                appClock().sleepMs(10);
+                // A refused code is no passing fault: the same code is not offered again.
+                if (c == Ok || c == PasscodeIncorrect)
+                    break;
+            }
+            return c;
+        });
+        if (m_declined)
+            return 0;
         if (code != Ok) {
             m_error.clear();
             return code;
@@ -366,9 +396,27 @@ qint32 Mk3Issuer::run(const Mk3IssueForm& form)
     }
 
     // 17-19: start, and what the tag now does.
-    if ((code = m_tag.startLogging(startFromForm(form, appClock().now()), *pass)) != Ok) {
+    const bool askedBefore = m_asked;
+    // The start record is made at each try: a code typed again takes the user time.
+    code = callWithPassCode(*pass, !firstIssue, [this, &form](qint32 offered) {
+        return m_tag.startLogging(startFromForm(form, appClock().now()), offered);
+    });
+    if (m_declined)
+        return 0;
+    if (code == PasscodeIncorrect && m_passCodeRefused) {
+        m_error.clear();
+        return code;
+    }
+    if (code != Ok) {
         m_error = QStringLiteral("Communication Error [Start]");
         return code;
+    }
+    // A code typed here (the stored one was refused) is the tag's: kept for the next issue. The
+    // tag is issued either way; a store that fails only means the next issue asks again.
+    if (m_asked && !askedBefore && !keepPassCode(*pass)) {
+        if (m_ctx.read.log)
+            m_ctx.read.log(m_error);
+        m_error.clear();
     }
     line(serial::resourceText(1063, " Setting Issue Time"));
     appClock().sleepMs(10);

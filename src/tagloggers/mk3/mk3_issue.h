@@ -71,6 +71,12 @@ public:
     const QString& errorText() const { return m_error; }
     // The tag's state after a successful issue.
     qint32 finalState() const { return m_finalState; }
+    // The issue ended at the pass-code (declined, or refused kPassCodeTries times): the
+    // dialog's settings stay for another try.
+    bool endedAtPassCode() const { return m_declined || m_passCodeRefused; }
+
+    // How many pass-codes the tag is offered in one issue before it ends.
+    static constexpr int kPassCodeTries = 3;
 
 private:
     qint32 run(const Mk3IssueForm& form);
@@ -79,6 +85,9 @@ private:
     std::optional<qint32> storedPassCode();
     std::optional<qint32> chooseFirstPassCode();
     std::optional<qint32> askPassCode(const QString& prompt);
+    // A call that carries the pass-code: a code the tag refuses is said once and asked again
+    // (mayAsk), up to kPassCodeTries codes; pass ends as the code last offered.
+    qint32 callWithPassCode(qint32& pass, bool mayAsk, const std::function<qint32(qint32)>& call);
     bool keepPassCode(qint32 code);
     void line(const QString& text);
 
@@ -88,6 +97,7 @@ private:
     QString m_error;
     qint32 m_finalState = -1;
     bool m_declined = false;
+    bool m_passCodeRefused = false;
     bool m_asked = false;     // the pass-code came from the user, not from the store
 };
 

@@ -1,6 +1,7 @@
 #include "tagloggers/mk3/mk3_issue_dialog.h"
 
 #include "serial/byte_arrays.h"
+#include "serial/issuedialog/alarm_limits.h"
 #include "serial/serial_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
@@ -278,12 +279,22 @@ std::optional<IssueRefusal> checkIssue(const Mk3IssueForm& form, const QDateTime
                                     + res(390, "Minimum period is ten minutes."),
                                 2, -1};
     }
-    const QString again = QStringLiteral("\n\n") + res(292, "Please set a valid setpoint before proceeding.");
+    // Letters are no number: the refusal says so rather than calling them out of range.
+    using serial::issuedialog::AlarmSide;
     if (!isNotSetText(form.highAlarmText) && !number(form.highAlarmText))
-        return IssueRefusal{res(291, "High Alarm setpoint is outside logger operating range.") + again, -1, 0};
+        return IssueRefusal{serial::issuedialog::alarmNotANumberText(AlarmSide::High, form.highAlarmText), -1, 0};
     if (!isNotSetText(form.lowAlarmText) && !number(form.lowAlarmText))
-        return IssueRefusal{res(294, "Low Alarm setpoint is outside logger operating range.") + again, -1, 1};
+        return IssueRefusal{serial::issuedialog::alarmNotANumberText(AlarmSide::Low, form.lowAlarmText), -1, 1};
     return std::nullopt;
+}
+
+QString issueFailureMessage(qint32 code, const QString& errorText, const QString& controlText)
+{
+    const QString head = mk3tag::resultText(code).trimmed();
+    const QString detail = errorText.trimmed().isEmpty() ? controlText.trimmed() : errorText.trimmed();
+    if (detail.isEmpty() || detail.compare(head, Qt::CaseInsensitive) == 0)
+        return head.isEmpty() ? detail : head;
+    return head.isEmpty() ? detail : head + QStringLiteral("\n\n") + detail;
 }
 
 QString summaryText(int loggerType, const Mk3IssueForm& form, bool delayedStartEnabled)

@@ -99,6 +99,10 @@ struct IssueRefusal {
 };
 std::optional<IssueRefusal> checkIssue(const Mk3IssueForm& form, const QDateTime& now);
 
+// The box after a failed issue: the code's text, then what failed when that says more (the
+// issue's error text, else the tag control's own text for the code), each said once.
+QString issueFailureMessage(qint32 code, const QString& errorText, const QString& controlText);
+
 // The summary window's text for a Mk3 issue.
 QString summaryText(int loggerType, const Mk3IssueForm& form, bool delayedStartEnabled);
 

@@ -332,6 +332,9 @@ bool Mk3Reader::attempt(bool download)
     ds.StartKick = status.Start_Kick;
     ds.TempChecksum = Byte(status.Log_Checksum & 0xFF);
     ds.LEDblinkRate = qint16(cfg.Led_Blink);
+    // The issue dialog shows it and the next issue writes it back: a number the read left at 0
+    // would be wiped from the tag by an issue that never touched it.
+    ds.TagNumber = cfg.Tag_Number;
     ds.PassCodeSet = status.Passcode_Set != 0;
     ds.SystemState = m_state.Logging_State;
     if (serial::ReadProgressView* view = serial::readDialog()) {

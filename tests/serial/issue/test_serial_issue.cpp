@@ -3,6 +3,7 @@
 #include "serial/issue/serial_issue_bench.h"
 #include "serial/blocks/block_bytes.h"
 #include "serial/blocks/config_blocks.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/ole_date.h"
 #include "shell/types/tag_readings.h"
 #include "support/serial_sim/pty_logger_server.h"
@@ -40,8 +41,13 @@ TEST(SerialIssue, EveryTypeReadsBackWhatWasIssued)
         ASSERT_EQ(b.issue(r), IssueResult::Issued) << b.progress.lines.join('|').toStdString() << " / "
                                                     << b.panels.join('|').toStdString();
         EXPECT_TRUE(b.panels.isEmpty());
+        // A delayed start leaves the logger waiting: the message says when it starts logging.
+        const QString logging =
+            t == 1 ? QStringLiteral(" Logger Issued and Logging") : QStringLiteral("Logger Issued and Logging.");
         EXPECT_EQ(b.prompts.messageTexts().last(),
-                  t == 1 ? QStringLiteral(" Logger Issued and Logging") : QStringLiteral("Logger Issued and Logging."));
+                  delayedType(t) ? QStringLiteral("Logger issued. It waits and starts logging at ")
+                                       + Local_Date_Text(*r.delayedStart, true) + QLatin1Char('.')
+                                 : logging);
         EXPECT_EQ(b.progress.value, 100);
         EXPECT_FALSE(b.progress.visible);
 

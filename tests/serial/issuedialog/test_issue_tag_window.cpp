@@ -4,6 +4,7 @@
 #include "serial/issuedialog/start_settings.h"
 #include "serial/tag_link.h"
 #include "serial/ui/issue_tag_window.h"
+#include "shell/helpers/date_texts.h"
 #include "serial/ui/read_tag_dialog.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -142,7 +143,10 @@ TEST(IssueTagWindow, ReadEditIssueReachesTheLogger)
     w.cmdIssue_Tag_Click();
     EXPECT_TRUE(w.SummaryOK) << b.prompts.messageTexts().join('#').toStdString() << b.prompts.messages().size();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_TRUE(b.prompts.messageTexts().join('|').contains(QStringLiteral("Logger Issued")))
+    // The logger waits for its delayed start: the message says when logging starts.
+    const QString waits =
+        QStringLiteral("Logger issued. It waits and starts logging at ") + Local_Date_Text(start, true);
+    EXPECT_TRUE(b.prompts.messageTexts().join('|').contains(waits))
         << b.prompts.messageTexts().join('|').toStdString();
 
     const test::SimLoggerState& s = b.logger.sim().state();
@@ -450,7 +454,10 @@ TEST(IssueTagWindow, UnreadableAlarmLevelRefusedAtIssue)
     w.txtLow_Alarm_Point->setText(QStringLiteral("cold"));
     w.cmdIssue_Tag_Click();
     EXPECT_EQ(summaries, 0);
-    EXPECT_TRUE(b.prompts.messageTexts().last().startsWith(QStringLiteral("Low Alarm setpoint is outside")));
+    // Letters are no number, and the message says so rather than calling them out of range.
+    EXPECT_TRUE(b.prompts.messageTexts().last().startsWith(
+        QStringLiteral("Low Alarm Setpoint: \"cold\"\nThe value must be a number.")))
+        << b.prompts.messageTexts().last().toStdString();
     EXPECT_EQ(w.txtLow_Alarm_Point->text(), QStringLiteral("Not Set"));
     EXPECT_EQ(w.cmbLow_Alarm_Period->currentIndex(), 0);
 }

@@ -70,7 +70,7 @@ public:
         return ctx;
     }
     // Reads the tag as the issue dialog's refresh does, then issues it.
-    qint32 readAndIssue(QString* error = nullptr)
+    qint32 readAndIssue(QString* error = nullptr, bool* endedAtPassCode = nullptr)
     {
         Mk3Reader reader(sim->tag(), context().read);
         EXPECT_TRUE(reader.read(false));
@@ -79,6 +79,8 @@ public:
         const qint32 code = issuer.issue(form);
         if (error)
             *error = issuer.errorText();
+        if (endedAtPassCode)
+            *endedAtPassCode = issuer.endedAtPassCode();
         return code;
     }
 
@@ -145,19 +147,23 @@ TEST_F(Mk3IssueTest, FirstPassCodeIsStoredAtOnceAndServesAReissueAfterARestart)
     EXPECT_EQ(model().state().config.Rate_Secs, 60);
     EXPECT_EQ(model().state().loggingState, 1);
 
-    // Without the store's entry (another installation) the user is asked; a wrong code is
-    // refused by the tag three times and nothing is written.
+    // Without the store's entry (another installation) the user is asked; a code the tag
+    // refuses is asked again, each offered once, and after three refused codes nothing is written.
     secrets::passCodeStore().remove(tagPassCodeKey(QStringLiteral("461456")));
     secrets::passCodeStore().remove(secrets::DeviceSecret::Mk3TagPassCode);
-    prompts.answerInput(QStringLiteral("11111"));
+    for (const char* wrong : {"11111", "22222", "33333"})
+        prompts.answerInput(QString::fromLatin1(wrong));
     model().clearCommandsSeen();
     form.rateSecs = 120;
-    EXPECT_EQ(readAndIssue(), mk3tag::PasscodeIncorrect);
+    bool endedAtPassCode = false;
+    EXPECT_EQ(readAndIssue(nullptr, &endedAtPassCode), mk3tag::PasscodeIncorrect);
+    EXPECT_TRUE(endedAtPassCode);
     EXPECT_EQ(model().commandsSeen().count(Command::StopLogging), 3);
     EXPECT_FALSE(model().commandsSeen().contains(Command::SetConfig));
     EXPECT_EQ(model().state().config.Rate_Secs, 60);
 
-    // The right code, typed once, is kept for the next time.
+    // A refused code, then the right one: issued, and the right code kept for the next time.
+    prompts.answerInput(QStringLiteral("11111"));
     prompts.answerInput(QStringLiteral("13579"));
     ASSERT_EQ(readAndIssue(), 0);
     EXPECT_EQ(model().state().config.Rate_Secs, 120);

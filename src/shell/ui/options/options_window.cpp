@@ -174,7 +174,7 @@ QWidget* frmConfig::buildCalibrationPage()
     // The pass-code is never shown: the field opens empty, meaning "unchanged".
     lblPassCode = named(new QLineEdit(passBox), QStringLiteral("lblPassCode"));
     lblPassCode->setEchoMode(QLineEdit::Password);
-    lblPassCode->setMaxLength(OptionsDialogLogic::kPassCodeMaxLength);
+    Set_Field_Limit(lblPassCode, OptionsDialogLogic::kPassCodeMaxLength);
     lblPassCode->setPlaceholderText(Resource_Text(1800));
     lblPassCode->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     chkPromptforPasscode = named(new QCheckBox(QStringLiteral("Prompt for passcode on first issue."), passBox),
@@ -316,7 +316,7 @@ QWidget* frmConfig::buildLanguagePage()
     auto* companyBox = group(QStringLiteral("fraCompany_Name"), page);
     auto* companyLayout = new QVBoxLayout(companyBox);
     txtCompany_Name = named(new QLineEdit(companyBox), QStringLiteral("txtCompany_Name"));
-    txtCompany_Name->setMaxLength(OptionsDialogLogic::kCompanyNameMaxLength);
+    Set_Field_Limit(txtCompany_Name, OptionsDialogLogic::kCompanyNameMaxLength);
     companyLayout->addWidget(txtCompany_Name);
     auto* info = named(new QLabel(companyBox), QStringLiteral("lblCompanyName_Info"));
     info->setWordWrap(true);

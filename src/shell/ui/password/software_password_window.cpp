@@ -3,6 +3,7 @@
 #include "shell/options/resource_text.h"
 #include "shell/security/password_guard.h"
 #include "shell/security/software_password.h"
+#include "shell/ui/form_utils.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -45,7 +46,7 @@ frmSoftware_Password::frmSoftware_Password(int screenType, QWidget* parent)
         auto* box = new QLineEdit(*frame);
         box->setObjectName(boxName);
         box->setEchoMode(QLineEdit::Password);
-        box->setMaxLength(kPasswordMaxLength);
+        Set_Field_Limit(box, kPasswordMaxLength);
         box->installEventFilter(this);
         auto* frameLayout = new QVBoxLayout(*frame);
         frameLayout->addWidget(box);

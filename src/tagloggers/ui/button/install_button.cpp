@@ -180,7 +180,7 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
     w.fraQM460_Manifest_Text->setVisible(true);
     w.fraQM461_Manifest_Text->setVisible(false);
     for (int i = 0; i < 2; ++i) {
-        w.txtManifest_Text[i]->setMaxLength(32);
+        Set_Field_Limit(w.txtManifest_Text[i], 32);
         w.txtManifest_Text[i]->setText(ds.UserManifestText.mid(32 * i, 32).trimmed());
     }
     const QString owner = ds.OwnerManifestText;

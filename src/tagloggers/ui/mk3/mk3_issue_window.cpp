@@ -97,7 +97,13 @@ Mk3IssueWindow::Mk3IssueWindow(QWidget* parent, Hooks hooks) : QDialog(parent), 
     tabSettings->setCurrentIndex(0);
 }
 
-Mk3IssueWindow::~Mk3IssueWindow() = default;
+Mk3IssueWindow::~Mk3IssueWindow()
+{
+    // The dialog base hides the window as it goes: a box losing the focus then would run this
+    // window's handlers (an alarm check, its message) on a window already half destroyed.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->disconnect(this);
+}
 
 QWidget* Mk3IssueWindow::withButtons(QWidget* page, int index)
 {
@@ -304,7 +310,7 @@ QWidget* Mk3IssueWindow::buildManifestTab()
     for (int i = 0; i < 2; ++i) {
         v->addWidget(named(new QLabel, el("lblQM461_Manifest_Title", i)));
         txtQM461_Manifest[i] = named(new QLineEdit, el("txtQM461_Manifest", i));
-        txtQM461_Manifest[i]->setMaxLength(64);
+        Set_Field_Limit(txtQM461_Manifest[i], 64);
         v->addWidget(txtQM461_Manifest[i]);
     }
     v->addWidget(caption("lblOwner_Title"));
@@ -635,13 +641,21 @@ void Mk3IssueWindow::issueClicked()
         b->setEnabled(false);
     hide();
     QString error;
-    const qint32 code = m_hooks.issue ? m_hooks.issue(f, error) : Issue_Mk3_Logger(f, error);
+    bool keepForm = false;
+    const qint32 code = m_hooks.issue ? m_hooks.issue(f, error, keepForm) : Issue_Mk3_Logger(f, error, &keepForm);
     QApplication::restoreOverrideCursor();
     if (mk3Seams().closeIssueProgress)
         mk3Seams().closeIssueProgress();
-    if (!error.trimmed().isEmpty() || code != 0) {
-        const QString detail = error.trimmed().isEmpty() ? programTag().errorText(code) : error.trimmed();
-        showProgramMessage(Mk3_Error_Text(code) + QStringLiteral("\n\n") + detail, PromptIcon::Exclamation);
+    if (!error.trimmed().isEmpty() || code != 0)
+        showProgramMessage(issueFailureMessage(code, error, programTag().errorText(code)), PromptIcon::Exclamation);
+    if (keepForm) {
+        // Ended at the pass-code: the settings stay for another try.
+        show();
+        enableIssueButtons(true);
+        for (QPushButton* b : cmdExit_Form)
+            b->setEnabled(true);
+        tmrCaption_Update->start();
+        return;
     }
     close();
 }

@@ -29,8 +29,8 @@ public:
     struct Hooks {
         // The summary was shown; tests answer it here (default: the user answers).
         std::function<void(QDialog& summary)> summaryShown;
-        // The issue itself (default: Issue_Mk3_Logger).
-        std::function<qint32(const Mk3IssueForm&, QString& errorText)> issue;
+        // The issue itself (default: Issue_Mk3_Logger); keepForm: the window stays for another try.
+        std::function<qint32(const Mk3IssueForm&, QString& errorText, bool& keepForm)> issue;
         // The reader's power, switched off when the window closes (default: nothing).
         std::function<void()> readerOff;
     };
