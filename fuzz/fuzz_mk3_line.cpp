@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         mk3tag::SerialMk3Tag tag([&pipe](const QString&) { return std::make_unique<HostPort>(pipe.host()); });
         tag.setAnswerTimeoutMs(200);
-        mk3::Mk3Reader reader(tag, mk3::Mk3ReadContext{pipe.host().portName(), 1, QStringLiteral("Fuzz")});
+        mk3::Mk3Reader reader(tag, mk3::Mk3ReadContext{pipe.host().portName(), QStringLiteral("Fuzz")});
         const qint64 start = appClock().elapsedMs();
         const bool ok = reader.read(download);
         // Three attempts, each a bounded number of calls within their time-outs.

@@ -1,7 +1,8 @@
 // The pass-code store's file: any bytes in it, then a read of each entry and a write of one.
-// A read either fails or gives a value the file holds whole (never a part of one); a damaged
-// file never reads as "not stored" for an entry it may have held; after a write the written
-// value reads back, and every entry that read well before still reads the same.
+// A read either fails or gives a value the file holds whole (never a part of one, never from a
+// file without its header); a damaged file never reads as "not stored" for an entry it may have
+// held; after a write the written value reads back, and every entry that read well before
+// still reads the same.
 #include "fuzz_support.h"
 
 #include "platform/secrets/file_secret_store.h"
@@ -42,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& key : keys) {
         const SecretResult r = store.read(key);
         KALVIX_FUZZ_CHECK(r.status == SecretStatus::Ok || r.status == SecretStatus::NotFound || r.status == SecretStatus::Failed);
-        // A value is read only from a line that names its entry in full.
-        KALVIX_FUZZ_CHECK(!r.ok() || file.contains(key.toUtf8() + '\t'));
+        // A value is read only from a file that starts with its header, from a line that names
+        // its entry in full.
+        KALVIX_FUZZ_CHECK(!r.ok() || ((file.startsWith("#kalvix-secrets 2\n") || file.startsWith("#kalvix-secrets 2\r\n"))
+                                      && file.contains(key.toUtf8() + '\t')));
         before << r;
     }
 

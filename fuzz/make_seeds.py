@@ -149,6 +149,8 @@ secrets("damaged_name", b"", good.replace(b"serial-logger", b"serial-loggex"))
 secrets("old_form", b"file:99", b"serial-logger/pass-code\tZmlsZTo0NzEx\n")
 secrets("old_form_cut", b"file:99", b"serial-logger/pass-code\tZmlsZTo0N\n")
 secrets("truncated", b"x", good[:60])
+headerless = good[good.index(b"\n") + 1:]
+secrets("header_lost_cut", b"file:2", headerless[:headerless.index(b"ZmlsZTo0NzEx") + 8])
 
 
 # owserver answers: a byte picking the message (0 read, 1 write, 2 dir, 3 presence, 4 dirall;

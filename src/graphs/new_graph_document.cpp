@@ -8,6 +8,7 @@
 #include "shell/helpers/temperature.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 
 #include <cmath>
@@ -171,8 +172,13 @@ void NewGraphDocument::addHeaderRows(const TraceRecord& trace)
         t(kTree, QStringLiteral("SERIAL_NUMBER")) + QLatin1Char(' ') + serialNo(ds).trimmed().toUpper());
     add(QStringLiteral("READINGS"),
         t(kTree, QStringLiteral("READINGS")) + QLatin1Char(' ') + QString::number(trace.XData.size()));
-    add(QStringLiteral("DATEOFCAL"), t(kTree, QStringLiteral("DATE_OF_CALIBRATION")) + QLatin1Char(' ')
-                                         + (m_env.dateText ? m_env.dateText(calibrationDateOf(ds)) : QString()));
+    // Day 0 is no calibration date but none known (a button whose calibration record cannot be
+    // read gives 0), so it is not shown as a date in 1899.
+    const double calibrated = calibrationDateOf(ds);
+    const QString calibratedText = calibrated == 0 ? resTextOr(212, "Not Set")
+                                   : m_env.dateText ? m_env.dateText(calibrated)
+                                                    : QString();
+    add(QStringLiteral("DATEOFCAL"), t(kTree, QStringLiteral("DATE_OF_CALIBRATION")) + QLatin1Char(' ') + calibratedText);
     if (type == 18) {
         add(QStringLiteral("USER_MANIFEST"), manifestTitle + QLatin1Char(' ') + manifest.trimmed());
     } else if (type == 11 || type == 12 || type == 13 || type == 19 || type == 22 || type == 23) {

@@ -25,6 +25,9 @@
 #include "tagloggers/button/button_seams.h"
 #include "tagloggers/history/device_history.h"
 #include "platform/profile/ini_file.h"
+#include "platform/clock.h"
+#include "shell/helpers/date_texts.h"
+#include "shell/ole_date.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,6 +44,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kalvix {
 namespace {
@@ -103,6 +109,49 @@ TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
         for (int subset = 1; subset < channels; ++subset)
             EXPECT_EQ(reopened->document().yData(subset), shown[subset]) << subset;
         reopened->parentWidget()->close();
+        pump();
+    }
+}
+
+// A button whose calibration date reads 0 (always so through OWFS, which cannot read that
+// record) has no known calibration: it is not overdue, and the graph says the date is not set.
+TEST_F(ButtonWiring, AnUnknownCalibrationDateIsNotOverdue)
+{
+    const double today = std::floor(oledate::fromDateTime(appClock().now()));
+    struct Case {
+        const char* name;
+        double calibrated;   // 0: the page reads as zeros
+        bool overdue;
+    };
+    const Case cases[] = {
+        {"unknown", 0, false},
+        {"recent", today - 10, false},
+        {"two years ago", today - 800, true},
+    };
+    appConfig().Cal_Interval = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p;
+        m_prepare = [&c](ButtonSimulator& sim) {
+            sim.state().pages[2] = c.calibrated == 0 ? QByteArray(32, '\0') : test::buttonDatePage(c.calibrated);
+            sim.startMissionAt(46000.25, sim.missionSettings());
+            sim.takeSamples(60);
+        };
+        onewire::resetProgramLogger();
+        const qsizetype before = m_prompts.messages().size();
+        Do_Main_Action(3);
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        const QStringList shown = m_prompts.messageTexts().mid(before);
+        const bool boxShown = std::any_of(shown.begin(), shown.end(), [](const QString& t) { return t.startsWith(resText(1457)); });
+        EXPECT_EQ(boxShown, c.overdue) << shown.join('|').toStdString();
+
+        const auto& rows = w->document().treeRows();
+        const auto row = std::find_if(rows.begin(), rows.end(), [](const graphs::TreeRow& r) { return r.key == "DATEOFCAL"; });
+        ASSERT_NE(row, rows.end());
+        const QString expected = c.calibrated == 0 ? resText(212) : Local_Date_Text(c.calibrated, false);
+        EXPECT_EQ(row->columns[0], Language_Text("GRAPH_TREE", "DATE_OF_CALIBRATION") + ' ' + expected);
+        w->parentWidget()->close();
         pump();
     }
 }

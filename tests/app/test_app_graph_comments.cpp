@@ -13,6 +13,7 @@
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
 #include "shell/menu_commands.h"
+#include "shell/strings.h"
 #include "shell/ui/main_window.h"
 
 #include <QCheckBox>
@@ -53,6 +54,35 @@ protected:
     Graph_Information& info(int channel) { return graphInfo(Logger_Collection().item(1)).item(channelKey(channel)); }
     Horizontal_Lines& line(int k) { return horzLineInfo(Logger_Collection().item(1)).item(k); }
 };
+
+// Add Horizontal Line offers only the axes the graph shows, each named, and Add before an axis
+// is chosen asks for one.
+TEST_F(GraphAnnotationWiring, AddLineOffersTheShownAxesAndAsksForOneFirst)
+{
+    Program p;
+    Download d = humidityDownload(40);
+    Horizontal_Lines elsewhere = lines(9);   // a record of an axis the graph does not have
+    horzLineInfo(d.dataSet).add(elsewhere);
+    ASSERT_TRUE(showOnGraph(d, test::GraphReadings::UnsavedDownload));
+    const int axes = graphs::NewGraphWindow::instance()->plot()->model().axisCount();
+    QStringList texts;
+    QList<int> records;
+    graphs::setAnnotationDialogRunner([&](QDialog& dlg) {
+        auto* list = child<QComboBox>(dlg, "cboSelectAxis");
+        for (int i = 0; i < list->count(); ++i) {
+            texts << list->itemText(i);
+            records << list->itemData(i).toInt();
+        }
+        child<QPushButton>(dlg, "cmdAddHorzLine")->click();
+    });
+    ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuAddHorzLine")));
+    ASSERT_FALSE(records.isEmpty());
+    for (int k : records)
+        EXPECT_LE(int(line(k).YaxisIndex), axes) << k;
+    for (const QString& t : texts)
+        EXPECT_FALSE(t.startsWith(QLatin1Char(' '))) << t.toStdString();
+    EXPECT_EQ(m_prompts.messageTexts().last(), Language_Text(QStringLiteral("GRAPH_HORZLINE"), QStringLiteral("PLEASE_SELECT_AXIS")));
+}
 
 TEST_F(GraphAnnotationWiring, CommentsAndLinesAddedMovedAndSavedComeBackWithTheRecord)
 {

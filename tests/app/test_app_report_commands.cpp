@@ -229,14 +229,14 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
 {
     Program p;
     READ_OR_SKIP(p, 20, false);
-    // The report is made anew: the first window is gone (its address may well be reused).
-    const QPointer<reportgraph::ReportGraphWindow> first = report();
-    ASSERT_TRUE(first);
+    // The window's own number, not its address: the allocator may hand the rebuilt window the
+    // memory of the one it replaces.
+    const quint64 first = report()->windowNumber();
     p.item("mnuShow_Table")->setEnabled(true);
     p.item("mnuShow_Table")->trigger();   // checks it
     pump();
     ASSERT_TRUE(report());
-    EXPECT_TRUE(first.isNull());
+    EXPECT_GT(report()->windowNumber(), first);
     EXPECT_TRUE(appConfig().Show_Table);
     EXPECT_EQ(report()->table()->rowCount(), 20);
     EXPECT_EQ(Get_User_Setting(kAppTitle, QStringLiteral("Table"), QStringLiteral("Show_Table"), QString()).toString(),

@@ -245,8 +245,9 @@ TEST_F(SingleTraceFile, EverySerialTypeRoundTripsFieldByField)
             EXPECT_EQ(r.WatchDog_Flag, written.WatchDog_Flag);
             EXPECT_TRUE(r.User_Manifest_Text.isEmpty());
         } else {
-            EXPECT_EQ(r.User_Manifest_Text, written.User_Manifest_Text + QChar(0));
-            EXPECT_EQ(r.Owner_Manifest_Text, written.Owner_Manifest_Text + QChar(0));
+            // The file ends them with a NUL, which is no character of the text (shown, it is a box).
+            EXPECT_EQ(r.User_Manifest_Text, written.User_Manifest_Text);
+            EXPECT_EQ(r.Owner_Manifest_Text, written.Owner_Manifest_Text);
             EXPECT_EQ(r.Temp_Log_Checksum, written.Temp_Log_Checksum);
             EXPECT_TRUE(r.Log_Checksum_OK);
             EXPECT_EQ(r.manifest_text, QString(67, QLatin1Char(' ')));

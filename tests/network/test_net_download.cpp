@@ -2,6 +2,7 @@
 
 #include "platform/netlogger/reading_codec.h"
 #include "shell/ole_date.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 #include "support/fake_clock.h"
@@ -384,6 +385,7 @@ TEST(NetworkDumpDecode, AShortOrUndecodableDumpIsAnErrorNotZeros)
 TEST(DownloadNetworkLoggerEntry, FillsTheCollectionsAndWarnsOfOverdueCalibration)
 {
     TempDataRoot root;
+    Install_Language_Files();
     FakeClock clock(QDateTime(QDate(2026, 1, 10), QTime(12, 0)));
     ScriptedPrompts prompts;
     SimulatedNetworkBus bus;
@@ -410,6 +412,9 @@ TEST(DownloadNetworkLoggerEntry, FillsTheCollectionsAndWarnsOfOverdueCalibration
     EXPECT_EQ(TAG_SETUP.logger_type, 18);
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_EQ(prompts.messages()[0].icon, PromptIcon::Information);
+    // The logger it is about is named.
+    EXPECT_TRUE(prompts.messages()[0].text.startsWith(Language_Text("CALIBRATION_WARNINGS", "OVERDUE")));
+    EXPECT_TRUE(prompts.messages()[0].text.endsWith("\n\n" + Language_Text("MULTI_GRAPH", "SERIAL") + ' ' + kSerial));
 
     // A failed read: no message, nothing in the collection, the readings kept.
     bus.injectFault(kSerial, QStringLiteral("Net_Read_Hardware"), 19);

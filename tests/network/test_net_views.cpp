@@ -127,6 +127,11 @@ TEST_F(DeviceListFillTest, RowsMarksAndFailures)
     EXPECT_EQ(b.calibration, CalibrationMark::Overdue);
     EXPECT_TRUE(b.alarm);
     EXPECT_TRUE(f.overdue && f.dueSoon);   // the window shows only the overdue message then
+    EXPECT_EQ(calibrationWarning(f, "Overdue.", "Due soon.", "Serial"), QStringLiteral("Overdue.\n\nSerial B2"));
+    DeviceListFill noneOverdue = f;
+    noneOverdue.rows.removeAt(1);
+    EXPECT_EQ(calibrationWarning(noneOverdue, "Overdue.", "Due soon.", "Serial"), QStringLiteral("Due soon.\n\nSerial A1"));
+    EXPECT_EQ(calibrationWarning(fill(0), "Overdue.", "Due soon.", "Serial"), QString());
     EXPECT_FALSE(fill(0).overdue);
     EXPECT_EQ(fill(0).rows[0].calibration, CalibrationMark::None);
 }

@@ -126,28 +126,70 @@ const DamageCase kDamage[] = {
     {"CheckDataCut", [](const QByteArray& f) { return f.left(f.indexOf(kValue) + kValue.size()) + "\n"; }, SecretStatus::Failed, ""},
     {"FileCutInTheEntry", [](const QByteArray& f) { return f.left(f.indexOf(kValue) + 4); }, SecretStatus::Failed, ""},
     {"OtherEntryDamaged", [](const QByteArray& f) { return QByteArray(f).replace("mk3-tag", "mk3-tax"); }, SecretStatus::Ok, "file:4711"},
-    // Files written before entries carried check data: read as they were.
-    {"EarlierForm", [](const QByteArray&) { return "serial-logger/pass-code\t" + kValue + "\n"; }, SecretStatus::Ok, "file:4711"},
-    {"EarlierFormMissing", [](const QByteArray&) { return "mk3-tag/pass-code\t" + QByteArray("keyring").toBase64() + "\n"; },
-     SecretStatus::NotFound, ""},
-    {"EarlierFormCutOffPadding", [](const QByteArray&) { return "serial-logger/pass-code\t" + kValue.left(7) + "\n"; },
+    // Without the header no line is an entry, however whole it looks: a value cut at a
+    // multiple of four Base64 characters would decode as another code.
+    {"HeaderLost", [](const QByteArray& f) { return f.mid(f.indexOf('\n') + 1); }, SecretStatus::Failed, ""},
+    {"HeaderLostThenCut",
+     [](const QByteArray& f) {
+         const QByteArray rest = f.mid(f.indexOf('\n') + 1);
+         return rest.left(rest.indexOf(kValue) + 8);
+     },
+     SecretStatus::Failed, ""},
+    {"EmptyFile", [](const QByteArray&) { return QByteArray(); }, SecretStatus::Failed, ""},
+    {"LinesWithoutCheckData", [](const QByteArray&) { return "serial-logger/pass-code\t" + kValue + "\n"; }, SecretStatus::Failed, ""},
+    {"LinesWithoutCheckDataCut", [](const QByteArray&) { return "serial-logger/pass-code\t" + kValue.left(8) + "\n"; },
+     SecretStatus::Failed, ""},
+    // A damaged file never says "not stored", not even for an entry it does not name.
+    {"LinesWithoutCheckDataForAnother", [](const QByteArray&) { return "mk3-tag/pass-code\t" + QByteArray("keyring").toBase64() + "\n"; },
      SecretStatus::Failed, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SecretFileDamage, ::testing::ValuesIn(kDamage),
                          [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
 
-TEST_F(FileSecretStoreTest, AFileOfTheEarlierFormIsWrittenInTheCurrentOneAtTheNextChange)
+// Any one bit of the header line changed, then the file cut inside a value where the Base64
+// groups still decode: nothing reads as a (shorter) code.
+TEST(SecretFileHeader, EveryChangedBitOfTheHeaderMakesTheFileDamaged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Kalvix4.secrets";
+    FileSecretStore store([path] { return path; });
+    const QByteArray value = QByteArray("file:16714275").toBase64();   // "ZmlsZToxNjcxNDI3NQ=="
+    ASSERT_TRUE(store.write("serial-logger/pass-code", "file:16714275").ok());
+    const QByteArray intact = bytesOf(path);
+    const qsizetype headerEnd = intact.indexOf('\n') + 1;
+    const QByteArray cut = intact.left(intact.indexOf(value) + 16);   // "file:1671427" as a whole value
+    for (qsizetype at = 0; at < headerEnd; ++at)
+        for (int bit = 0; bit < 8; ++bit) {
+            for (const QByteArray& file : {intact, cut}) {
+                QByteArray damaged = file;
+                damaged[at] = char(damaged[at] ^ (1 << bit));
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(damaged);
+                f.close();
+                const SecretResult r = store.read("serial-logger/pass-code");
+                EXPECT_EQ(r.status, SecretStatus::Failed) << "byte " << at << " bit " << bit << (file.size() < intact.size() ? " cut" : "");
+                EXPECT_TRUE(r.value.isEmpty());
+            }
+        }
+}
+
+// A damaged file does not lock the store for ever: the user gives the codes again and the
+// next write starts the file afresh, holding only what was written since.
+TEST_F(FileSecretStoreTest, AFileWithoutTheHeaderIsStartedAfreshAtTheNextWrite)
 {
     ASSERT_TRUE(QDir().mkpath(dir.path() + "/Config"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("serial-logger/pass-code\t" + QByteArray("file:4711").toBase64() + "\n");
     f.close();
+    EXPECT_EQ(store.read("serial-logger/pass-code").status, SecretStatus::Failed);
     ASSERT_TRUE(store.write("mk3-tag/pass-code", "keyring").ok());
-    EXPECT_EQ(store.read("serial-logger/pass-code").value, "file:4711");
+    EXPECT_EQ(store.read("mk3-tag/pass-code").value, "keyring");
+    EXPECT_EQ(store.read("serial-logger/pass-code").status, SecretStatus::NotFound);
     EXPECT_TRUE(bytesOf(path).startsWith("#kalvix-secrets 2\n"));
-    EXPECT_EQ(bytesOf(path).count('\t'), 6);
+    EXPECT_FALSE(bytesOf(path).contains(QByteArray("file:4711").toBase64()));
 }
 
 // What stands at the file's place but is not a file of the user's is not read, and nothing

@@ -370,6 +370,9 @@ TEST_F(MainWindowTest, HelpItemsOpenSomethingOrSayWhyNot)
     window->commandAction(QStringLiteral("mnuHelp_Contents"))->trigger();
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_TRUE(prompts.messages().last().text.startsWith(QStringLiteral("The help file is not installed")));
+    // Online Help is hidden at every start: the message sends nobody there.
+    EXPECT_FALSE(prompts.messages().last().text.contains(
+        window->commandAction(QStringLiteral("mnuOnlineHelp"))->text().remove(QLatin1Char('&'))));
     EXPECT_TRUE(opened.isEmpty());
 
     window->commandAction(QStringLiteral("mnuLog_File"))->trigger();

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -144,11 +145,20 @@ TEST_F(PassCodeTest, UnreadableStoreIsFlaggedNotTakenForTheDefault)
         const char* why;
         QByteArray file;   // the store's file
     };
+    // The store's file as this program writes it, holding one entry.
+    const auto written = [](const QString& value) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Kalvix4.secrets");
+        secrets::FileSecretStore([path] { return path; }).write(secrets::secretKeyName(DeviceSecret::SerialLoggerPassCode), value);
+        return fileBytes(path);
+    };
     const Case cases[] = {
         // Kept in a keyring that this session does not have.
-        {"keyring gone", "serial-logger/pass-code\t" + QByteArray("keyring").toBase64() + "\n"},
-        {"damaged value", "serial-logger/pass-code\t" + QByteArray("file:12x").toBase64() + "\n"},
-        {"damaged entry", "serial-logger/pass-code\t%%%\n"},
+        {"keyring gone", written("keyring")},
+        {"damaged value", written("file:12x")},
+        {"damaged entry", "#kalvix-secrets 2\nserial-logger/pass-code\t%%%\t3\t0123456789abcdef\n"},
+        // Lines without the file's header are no entries, whole as they may look.
+        {"no header", "serial-logger/pass-code\t" + QByteArray("file:4711").toBase64() + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -179,6 +189,12 @@ TEST_F(PassCodeTest, DamagedStoredPassCodeIsNeverUsed)
         {"value cut short", [&](QByteArray f) { return f.replace(value, value.left(4)); }},
         {"name damaged", [](QByteArray f) { return f.replace("serial-logger", "serial-l0gger"); }},
         {"file cut", [&](QByteArray f) { return f.left(f.indexOf(value) + value.size()); }},
+        // "ZmlsZTo0" decodes whole, as "file:4".
+        {"header lost, then cut",
+         [&](QByteArray f) {
+             const QByteArray rest = f.mid(f.indexOf('\n') + 1);
+             return rest.left(rest.indexOf(value) + 8);
+         }},
     };
     for (const auto& [why, damage] : damages) {
         SCOPED_TRACE(why);

@@ -79,6 +79,14 @@ std::optional<QString> passwordFor(int loggerType, int generation)
 // A memo text the column cannot hold empty: the one-NUL marker stands for "".
 QString memoText(const QString& text) { return text.isEmpty() ? kNul : text; }
 QString fromMemo(const QString& text) { return text == kNul ? QString() : text; }
+// A text stored with the NUL the writer ends it with, without that NUL: it is no character of
+// the text and would show as a box.
+QString withoutEndNul(QString text)
+{
+    if (text.endsWith(kNul))
+        text.chop(1);
+    return text;
+}
 
 QString fixedText(const QString& text, int length)
 {
@@ -700,8 +708,8 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
         s.WatchDog_Flag = value(QStringLiteral("WatchDog_Flag")).toBool();
         s.Log_Checksum_OK = true;
     } else {
-        s.User_Manifest_Text = text("User_Manifest_Text");
-        s.Owner_Manifest_Text = text("Owner_Manifest_Text");
+        s.User_Manifest_Text = withoutEndNul(text("User_Manifest_Text"));
+        s.Owner_Manifest_Text = withoutEndNul(text("Owner_Manifest_Text"));
         if (family == 6 || family == 7) {
             s.Thermistor_Name = fromMemo(text("Thermistor_Name"));
             s.Thermistor_Scaled_Int_Low = qint16(integer("Thermistor_Scaled_Int_Low"));
@@ -717,10 +725,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
         if (family == 9 || family == 14 || family == 16) {
             s.Eng_Zero = float(number("Eng_Zero"));
             s.Eng_Span = float(number("Eng_Span"));
-            QString units = text("Eng_Units").trimmed();
-            if (units.endsWith(kNul))
-                units.chop(1);
-            s.Eng_Units = units;
+            s.Eng_Units = withoutEndNul(text("Eng_Units").trimmed());
         }
         if (family == 3)
             s.Thermistor_Name.clear();

@@ -149,7 +149,7 @@ QString chartExportFilter(const chart::ExportChoice& c)
     case ExportFormat::Png: return QStringLiteral("PNG Portable Network Graphics (*.png)");
     case ExportFormat::Text: break;
     }
-    return c.separator == chart::TextSeparator::Comma ? QStringLiteral("Comma Seperated Values (*.csv)")
+    return c.separator == chart::TextSeparator::Comma ? QStringLiteral("Comma Separated Values (*.csv)")
                                                       : QStringLiteral("Text File (*.txt)");
 }
 

@@ -18,7 +18,7 @@ QString tablePrintQuestion(int pages)
     const QString twoBreaks = QStringLiteral("\n\n");
     return resTextOr(1386, " The table print requires ") + QString::number(pages)
            + resTextOr(1387, " pages to print in total.") + twoBreaks
-           + resTextOr(1388, "This rountine will consume a large amount of paper, you might consider exporting the graph "
+           + resTextOr(1388, "This routine will consume a large amount of paper, you might consider exporting the graph "
                        "data to CSV file instead.")
            + twoBreaks + resTextOr(1389, "Continue?") + twoBreaks
            + resTextOr(1390, "(a selected print is possible on the next screen)");

@@ -579,21 +579,27 @@ void runAddLineDialog(NewGraphWindow& w)
     DataSet* ds = w.document().dataSet();
     if (!ds)
         return;
-    const std::vector<int> axes = axesWithFreeLine(*ds);
+    // Only the axes the graph shows: a line on another would never be seen.
+    const chart::PlotModel& m = w.plot()->model();
+    std::vector<int> axes;
+    for (int k : axesWithFreeLine(*ds)) {
+        const int a = int(horzLineInfo(*ds).item(k).YaxisIndex) - 1;
+        if (a >= 0 && a < m.axisCount())
+            axes.push_back(k);
+    }
     if (axes.empty()) {
         showProgramMessage(lines("MAX_HORZ_LINES_ON_GRAPH"), PromptIcon::Exclamation);
         return;
     }
-    const chart::PlotModel& m = w.plot()->model();
     QDialog d(&w);
     d.setObjectName(QStringLiteral("frmGraphHorzLine"));
     d.setWindowTitle(lines("ADD_HORZ_LINE"));
     auto* axisList = new QComboBox(&d);
     axisList->setObjectName(QStringLiteral("cboSelectAxis"));
     for (int k : axes) {
-        const int a = int(horzLineInfo(*ds).item(k).YaxisIndex) - 1;
-        const QString title = a >= 0 && a < m.axisCount() ? m.axis(a).title : QString();
-        axisList->addItem(title + QStringLiteral(" [Axis %1]").arg(k), k);
+        const QString title = m.axis(int(horzLineInfo(*ds).item(k).YaxisIndex) - 1).title.trimmed();
+        const QString number = QStringLiteral("[%1 %2]").arg(lines("AXIS")).arg(k);
+        axisList->addItem(title.isEmpty() ? number : title + QLatin1Char(' ') + number, k);
     }
     axisList->setCurrentIndex(-1);
     axisList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -641,8 +647,13 @@ void runAddLineDialog(NewGraphWindow& w)
     QObject::connect(show, &QCheckBox::toggled, &d, [](bool on) { setPositionMark(QStringLiteral("GRAPH_HORZLINE"), on); });
     QObject::connect(close, &QPushButton::clicked, &d, &QDialog::reject);
     QObject::connect(add, &QPushButton::clicked, &d, [&, axisList, value, comment, colour, show] {
+        if (axisList->currentIndex() < 0) {
+            showProgramMessage(lines("PLEASE_SELECT_AXIS"), PromptIcon::Exclamation);
+            axisList->setFocus();
+            return;
+        }
         const auto v = numberOf(value->text());
-        if (!v || !value->isEnabled()) {
+        if (!v) {
             showProgramMessage(lines("Y_AXIS_MUST_BE_NUMERIC"), PromptIcon::Exclamation);
             return;
         }

@@ -65,6 +65,23 @@ CalibrationMark calibrationMark(double calibrationDate, int intervalMonths, cons
     return CalibrationMark::None;
 }
 
+QString calibrationWarning(const DeviceListFill& fill, const QString& overdueText, const QString& dueSoonText,
+                           const QString& serialTitle)
+{
+    QStringList overdue, dueSoon;
+    for (const DeviceRow& row : fill.rows) {
+        if (row.calibration == CalibrationMark::Overdue)
+            overdue << row.serial;
+        else if (row.calibration == CalibrationMark::DueSoon)
+            dueSoon << row.serial;
+    }
+    const QStringList& named = overdue.isEmpty() ? dueSoon : overdue;
+    if (named.isEmpty())
+        return {};
+    return (overdue.isEmpty() ? dueSoonText : overdueText) + QStringLiteral("\n\n") + serialTitle + QLatin1Char(' ')
+           + named.join(QStringLiteral(", "));
+}
+
 QString busListCutMessage()
 {
     return QStringLiteral("The bus lists more than %1 loggers, far more than a bus can hold: only the first %1 are "

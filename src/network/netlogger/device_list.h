@@ -68,6 +68,12 @@ struct DeviceListFill {
     qint32 lastStatus = 0;   // Device_Status after the fill
 };
 
+// The one calibration message of a fill: the overdue text when a logger is overdue, else the
+// due-soon text when one is due soon, each followed by the serial numbers of the loggers it is
+// about; empty when none is.
+QString calibrationWarning(const DeviceListFill& fill, const QString& overdueText, const QString& dueSoonText,
+                           const QString& serialTitle);
+
 // What the device list says when the bus listed more loggers than kMaxBusLoggers.
 QString busListCutMessage();
 

@@ -621,7 +621,9 @@ qint32 Download_Network_Logger(const QString& serial, bool dumpReadings)
                                      + Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), QStringLiteral("DATEOFCAL"))
                                      + QLatin1Char(' ') + Local_Date_Text(calDate, false) + QLatin1Char(' ')
                                      + Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), QStringLiteral("BECAMEDUE"))
-                                     + QLatin1Char(' ') + Local_Date_Text(due, false);
+                                     + QLatin1Char(' ') + Local_Date_Text(due, false) + QStringLiteral("\n\n")
+                                     + Language_Text(QStringLiteral("MULTI_GRAPH"), QStringLiteral("SERIAL"))
+                                     + QLatin1Char(' ') + key;
                 prompts().message({QString(), text, PromptButtons::Ok, PromptIcon::Information});
             }
         }

@@ -134,11 +134,11 @@ void frmUSB_MAP::fillDeviceList()
     applyColumnWidths();
     show();
     QApplication::restoreOverrideCursor();
-    if (interval != 0 && (fill.overdue || fill.dueSoon)) {
-        const QString key = fill.overdue ? QStringLiteral("OVERDUE") : QStringLiteral("DUESOON");
-        prompts().message({QString(), Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), key), PromptButtons::Ok,
-                           PromptIcon::Information});
-    }
+    const QString warning = network::calibrationWarning(
+        fill, Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), QStringLiteral("OVERDUE")),
+        Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), QStringLiteral("DUESOON")), mapText(QStringLiteral("Serial")));
+    if (!warning.isEmpty())
+        prompts().message({QString(), warning, PromptButtons::Ok, PromptIcon::Information});
 }
 
 void frmUSB_MAP::showRow(int index)

@@ -66,7 +66,8 @@ EmailWindow::EmailWindow(QWidget* parent) : QDialog(parent)
     addressTitle->setObjectName(QStringLiteral("lblEmail_Address_Title"));
     m_address = new QLineEdit(this);
     m_address->setObjectName(QStringLiteral("txtEmail_Address"));
-    // The desktop mail client offers its own address book when the message opens there.
+    // No address book: the desktop offers a program no address dialog to open, so the address
+    // is typed here.
     auto* book = new QPushButton(QStringLiteral("Address Book"), this);
     book->setObjectName(QStringLiteral("cmdSelect_Address"));
     book->hide();

@@ -27,8 +27,8 @@ QString systemError(const char* what, int code)
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(code)));
 }
 
-// The file's first line in the current form. Files written before it carry neither this
-// line nor check data on their entries.
+// The file's first line. A file that does not start with it is damaged as a whole: its lines
+// cannot be trusted to be entries of this store, whatever they look like.
 const QByteArray kHeader = QByteArrayLiteral("#kalvix-secrets 2");
 // A store of a few pass-codes is a few hundred bytes; anything near this is not one.
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
@@ -53,19 +53,22 @@ struct Entries {
     }
 };
 
-// One line: "name<TAB>value<TAB>length<TAB>check". A line of the earlier form, "name<TAB>value"
-// without check data, is taken as it was only in a file of that form and only when its value
-// is whole Base64 (the writer always padded it); in a file of the current form it is damage.
+// After the header, one line per entry: "name<TAB>value<TAB>length<TAB>check". A line that
+// fails its check is damage, and so is every line of a file whose header is missing or
+// changed: a cut line without its check may still look like a whole value.
 void parse(const QByteArray& bytes, Entries& out)
 {
-    const QList<QByteArray> lines = bytes.split('\n');
-    bool current = false;
-    for (const QByteArray& line : lines)
-        if (line.trimmed() == kHeader || line.count('\t') == 3)
-            current = true;
-    for (const QByteArray& raw : lines) {
-        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
-        if (line.trimmed().isEmpty() || line.trimmed() == kHeader)
+    QList<QByteArray> lines = bytes.split('\n');
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    if (lines.first() != kHeader) {
+        out.damaged = qMax<qsizetype>(1, lines.size());
+        return;
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        if (line.trimmed().isEmpty())
             continue;
         const QList<QByteArray> f = line.split('\t');
         if (f.size() == 4 && !f[0].isEmpty()) {
@@ -76,18 +79,13 @@ void parse(const QByteArray& bytes, Entries& out)
                 out.items.append({f[0], f[1]});
                 continue;
             }
-        } else if (f.size() == 2 && !current && !f[0].isEmpty()) {
-            const QByteArray value = f[1].trimmed();
-            if (value.size() % 4 == 0 && QByteArray::fromBase64Encoding(value, QByteArray::AbortOnBase64DecodingErrors)) {
-                out.items.append({f[0], value});
-                continue;
-            }
         }
         ++out.damaged;
     }
 }
 
-// Reads the whole file; a missing file is an empty store. Damaged lines are counted: a name
+// Reads the whole file; a missing file is an empty store, an empty one is damaged (the writer
+// always puts the header in). Damaged lines are counted: a name
 // that is not found while one is damaged may be the damaged one. They are dropped when the
 // file is next written, so a damaged line does not block the good ones for ever.
 // The file is opened without following a link and without waiting (a FIFO put in its place

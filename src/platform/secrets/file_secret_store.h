@@ -14,9 +14,8 @@ namespace kalvix::secrets {
 // The file holds a header line and one "name<TAB>value<TAB>length<TAB>check" line per entry,
 // the value Base64-encoded (UTF-8) so any character survives; that is no protection, the
 // permissions are. The length and the check (over name, value and length) make a damaged
-// entry read as Failed, never as another value or as "not stored". Files of the earlier form
-// ("name<TAB>value" lines, no header) are still read, and written in the current form at the
-// next change.
+// entry read as Failed, never as another value or as "not stored". A file without the header
+// is damaged as a whole: every read from it fails, and the next write starts the file afresh.
 class FileSecretStore final : public SecretStore {
 public:
     // The path is asked for at every call, so a store made before the data root is known

@@ -58,11 +58,13 @@ public:
 };
 SaveSeam g_saveSeam;
 
+quint64 g_windowsMade = 0;
+
 } // namespace
 
 // ---------------------------------------------------------------- window
 
-ReportGraphWindow::ReportGraphWindow(QWidget* parent) : QWidget(parent)
+ReportGraphWindow::ReportGraphWindow(QWidget* parent) : QWidget(parent), m_windowNumber(++g_windowsMade)
 {
     setObjectName(QStringLiteral("frmGraphRpt"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -78,6 +78,9 @@ public:
     bool loadGraph();
     // The one open window, or nullptr.
     static ReportGraphWindow* instance();
+    // Which window of this session this is, from 1: a rebuilt report is a new window, whatever
+    // memory it happens to take.
+    quint64 windowNumber() const { return m_windowNumber; }
 
     Report_Graph_View& view() { return m_view; }
     const GraphData& data() const { return m_data; }
@@ -146,6 +149,7 @@ private:
     void widenTableToContents();
     void updateUnzoomCommands();
 
+    const quint64 m_windowNumber;
     Report_Graph_View m_view;
     GraphData m_data;
     GraphStats m_stats;

@@ -107,6 +107,10 @@ private:
     void checkBatteryType1();
     void checkCalibrationType1();
     bool checkCalibration();     // false: the user ended the issue
+    // Days from today to the calibration's due date; nullopt without a date or an interval.
+    std::optional<qint64> calibrationDaysLeft() const;
+    void reportCalibrationOverdue(const QString& text);
+    void printCalibrationDaysLeft(qint64 days);
     bool checkClock();           // false: abort
     bool failureEnd();
     void abortEnd();

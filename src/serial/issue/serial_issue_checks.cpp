@@ -46,44 +46,60 @@ void SerialIssue::checkBatteryType1()
     print(rt(1035, " Battery age checked passed"));
 }
 
-void SerialIssue::checkCalibrationType1()
+std::optional<qint64> SerialIssue::calibrationDaysLeft() const
 {
     const QDateTime calibrated = oledate::toDateTime(m_record.Date_Of_Calibration);
-    if (m_record.Date_Of_Calibration == 0.0 || m_config.Cal_Interval == 0 || !calibrated.isValid()) {
-        print(rt(1036, " Calibration interval checking disabled"));
-        return;
-    }
-    const qint64 days = appClock().now().date().daysTo(calibrated.date().addMonths(m_config.Cal_Interval));
-    if (days < 1) {
-        const QString text = rt(1038, "Logger calibration is now due, please return to your supplier");
-        showProgramMessage(text, PromptIcon::Information);
-        showProgramMessage(text, PromptIcon::Information);
-    }
+    if (m_record.Date_Of_Calibration == 0.0 || m_config.Cal_Interval == 0 || !calibrated.isValid())
+        return std::nullopt;
+    return appClock().now().date().daysTo(calibrated.date().addMonths(m_config.Cal_Interval));
+}
+
+// Said once, with the logger it is about; the step log says it too rather than counting
+// negative days.
+void SerialIssue::reportCalibrationOverdue(const QString& text)
+{
+    showProgramMessage(text + QStringLiteral("\n\n") + rt(184, "Serial Number:") + QLatin1Char(' ')
+                           + m_record.Manufacturer_Serial_No.trimmed(),
+                       PromptIcon::Information);
+    print(QLatin1Char(' ') + text);
+}
+
+void SerialIssue::printCalibrationDaysLeft(qint64 days)
+{
     print(rt(1039, " Calibration due in") + QLatin1Char(' ') + QString::number(days) + rt(1040, " days"));
+}
+
+void SerialIssue::checkCalibrationType1()
+{
+    const std::optional<qint64> days = calibrationDaysLeft();
+    if (!days)
+        print(rt(1036, " Calibration interval checking disabled"));
+    else if (*days < 1)
+        reportCalibrationOverdue(rt(1038, "Logger calibration is now due, please return to your supplier"));
+    else
+        printCalibrationDaysLeft(*days);
 }
 
 bool SerialIssue::checkCalibration()
 {
-    const QDateTime calibrated = oledate::toDateTime(m_record.Date_Of_Calibration);
-    if (m_record.Date_Of_Calibration == 0.0 || m_config.Cal_Interval == 0 || !calibrated.isValid()) {
+    const std::optional<qint64> days = calibrationDaysLeft();
+    if (!days) {
         print(rt(1036, " Calibration interval checking disabled"));
         return true;
     }
-    const QDate due = calibrated.date().addMonths(m_config.Cal_Interval);
-    const qint64 days = appClock().now().date().daysTo(due);
-    if (days < 1) {
-        const QString text = rt(571, "Logger Calibration is now due, please return to your supplier.");
-        showProgramMessage(text, PromptIcon::Information);
-        showProgramMessage(text, PromptIcon::Information);
-    } else if (days < 30) {
-        const QString text = rt(638, "Calibration due in ") + QLatin1Char(' ') + QString::number(days)
+    if (*days < 1) {
+        reportCalibrationOverdue(rt(571, "Logger Calibration is now due, please return to your supplier."));
+        return true;
+    }
+    if (*days < 30) {
+        const QString text = rt(638, "Calibration due in ") + QLatin1Char(' ') + QString::number(*days)
                              + rt(639, " days.") + QStringLiteral("\n\n") + rt(640, "Continue with issue?");
         if (showProgramMessage(text, PromptIcon::Question, PromptButtons::YesNo) != PromptResult::Yes) {
             showProgramMessage(rt(637, "Issue Aborted."), PromptIcon::Information);
             return false;
         }
     }
-    print(rt(1039, " Calibration due in") + QLatin1Char(' ') + QString::number(days) + rt(1040, " days"));
+    printCalibrationDaysLeft(*days);
     return true;
 }
 

@@ -60,7 +60,7 @@ bool SerialIssue::askAfterRefusal()
     r.defaultButton = 3;
     const PromptResult answer = prompts().message(r);
     if (answer == PromptResult::Yes) {
-        const auto code = askPassCode(QStringLiteral("Tag Pass-code"), rt(1515, "Enter the pass-code for this tag?"));
+        const auto code = askPassCode(QStringLiteral("Tag Pass-code"), rt(1515, "Enter the pass-code for this tag:"));
         if (!code)
             return false;
         m_config.Pass_Code = *code;

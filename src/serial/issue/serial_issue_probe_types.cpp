@@ -89,9 +89,9 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
         m_previouslySet = true;
     } else {
         if (m_config.Prompt_For_Passcode) {
-            const QString prompt = rt(1515, "Enter the pass-code for this tag?") + QStringLiteral("\n\n")
+            const QString prompt = rt(1515, "Enter the pass-code for this tag:") + QStringLiteral("\n\n")
                                    + rt(1134, "Default: ") + QStringLiteral("517293651") + QStringLiteral("\n\n")
-                                   + QStringLiteral("(note: once set this pass-code cannot be changed!)");
+                                   + rt(1135, "(note: once set this pass-code cannot be changed!)");
             if (!askFirstPassCode(QStringLiteral("Tag Pass-code"), prompt)) {
                 showProgramMessage(QStringLiteral("Tag Not Issued"), PromptIcon::Information);
                 errorText() = QStringLiteral("Tag Not Issued");
@@ -100,7 +100,7 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
         }
         const QString offer = rt(1513, "This logger is capable of storing a one time programmable owner manifest")
                               + QStringLiteral("\n\n")
-                              + rt(1514, "Do you wish to enter a owner manifest? (you will not be asked again)");
+                              + rt(1514, "Do you wish to enter an owner manifest? (you will not be asked again)");
         if (showProgramMessage(offer, PromptIcon::None, PromptButtons::YesNo) == PromptResult::Yes) {
             if (m_env.showOwnerManifest)
                 m_env.showOwnerManifest();

@@ -61,7 +61,7 @@ QWidget* IssueTagWindow::buildManifestTab()
     fraQM461_Manifest_Text = named(new QGroupBox, QStringLiteral("fraQM461_Manifest_Text"));
     auto* g461 = new QVBoxLayout(fraQM461_Manifest_Text);
     const char* titles[] = {"Manifest 1: (64 Characters Max)", "Manifest 2: (64 Characters Max)",
-                            "Manifest 3: (64 Characters Max)", "Manifest 4: (258 Characters Max) (None Printable Field)"};
+                            "Manifest 3: (64 Characters Max)", "Manifest 4: (258 Characters Max, Non-Printable Field)"};
     for (int i = 0; i < 4; ++i) {
         g461->addWidget(named(new QLabel(QLatin1String(titles[i])), elementName("lblQM461_Manifest_Title", i)));
         if (i < 3) {

@@ -689,7 +689,8 @@ void MainWindow::Show_Help_File()
     }
     showProgramMessage(Language_Text_Or("MESSAGES", "HELP_NOT_INSTALLED", "The help file is not installed:") + QLatin1Char('\n')
                            + QDir::toNativeSeparators(folder + file + QStringLiteral(".html")) + QStringLiteral("\n\n")
-                           + Language_Text_Or("MESSAGES", "HELP_ONLINE", "Help > Online Help opens the help on the web."),
+                           + Language_Text_Or("MESSAGES", "HELP_NOT_SHIPPED",
+                                            "Kalvix4 ships without a help file: one copied to that folder opens from this item."),
                        PromptIcon::Information);
 }
 

@@ -852,7 +852,9 @@ void Download::finish()
     pause(10);
 
     const double today = oledate::fromDateTime(appClock().now());
-    if (c.Cal_Interval != 0 && std::floor(today - m_ds.Date_Of_Calibration) / 30.0 > c.Cal_Interval) {
+    // A calibration date of 0 means none is known (OWFS cannot read the record): not overdue.
+    if (c.Cal_Interval != 0 && m_ds.Date_Of_Calibration != 0
+        && std::floor(today - m_ds.Date_Of_Calibration) / 30.0 > c.Cal_Interval) {
         MessageRequest box;
         box.title = kApplicationTitle;
         box.text = resText(1457) + QLatin1Char('\n') + resText(1456);

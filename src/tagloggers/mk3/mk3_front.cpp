@@ -68,7 +68,6 @@ Mk3ReadContext readContext()
     Mk3Seams& s = mk3Seams();
     Mk3ReadContext ctx;
     ctx.portName = readerDevice();
-    ctx.portNumber = c.Serial_Port;
     ctx.companyName = c.Company_Name;
     ctx.calibrationIntervalMonths = c.Cal_Interval;
     ctx.statusPanel = s.statusPanel1;

@@ -208,13 +208,14 @@ std::optional<qint32> Mk3Issuer::storedPassCode()
     }
     // Issued by another installation: only the user knows its pass-code.
     m_asked = true;
-    return askPassCode(serial::resourceText(1515, "Enter the pass-code for this tag?"));
+    return askPassCode(serial::resourceText(1515, "Enter the pass-code for this tag:"));
 }
 
 std::optional<qint32> Mk3Issuer::chooseFirstPassCode()
 {
-    const QString prompt = serial::resourceText(1515, "Enter the pass-code for this tag?")
-                           + QStringLiteral("\r\n\n(note: once set this pass-code cannot be changed!)");
+    const QString prompt = serial::resourceText(1515, "Enter the pass-code for this tag:")
+                           + QStringLiteral("\r\n\n")
+                           + serial::resourceText(1135, "(note: once set this pass-code cannot be changed!)");
     bool ask = true;
     if (m_ctx.promptForPassCode) {
         line(serial::resourceText(1014, " Requested Pass-Code from user"));
@@ -362,7 +363,7 @@ qint32 Mk3Issuer::run(const Mk3IssueForm& form)
         QString owner;
         if (yes(serial::resourceText(1513, "This logger is capable of storing a one time programmable owner manifest")
                 + QStringLiteral("\n\n")
-                + serial::resourceText(1514, "Do you wish to enter a owner manifest? (you will not be asked again)"))
+                + serial::resourceText(1514, "Do you wish to enter an owner manifest? (you will not be asked again)"))
             && m_ctx.askOwnerManifest) {
             owner = m_ctx.askOwnerManifest().value_or(QString()).trimmed();
         }

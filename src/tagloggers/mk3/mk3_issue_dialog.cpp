@@ -300,19 +300,26 @@ QString issueFailureMessage(qint32 code, const QString& errorText, const QString
 QString summaryText(int loggerType, const Mk3IssueForm& form, bool delayedStartEnabled)
 {
     const QString br = QStringLiteral("\r\n");
+    // Each sentence ends with its stop, whether its text has one or not.
+    const auto sentence = [](QString text) {
+        text = text.trimmed();
+        return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+    };
     const bool onEvent = delayedStartEnabled || form.levelStart || form.magneticStart;
     const QString startWords = onEvent ? lang("QM460_ISSUE_FORM", "ON_EVENT") : res(1414, "immediately");
     const QTime rate = QTime(0, 0).addSecs(form.rateSecs);
     const int logSize = loggerType == 20 ? mk3tag::kQM460TLogSize : form.logSizeText.trimmed().toInt();
     QString t = br + res(1404, "Summary of New Journey") + br + br;
-    t += res(1412, "The ") + Logger_Type_Name(loggerType) + res(1413, " has been configured to start logging ")
-         + startWords + br;
-    t += QLatin1Char(' ') + res(1416, "You have chosen a sample rate of ") + rate.toString(QStringLiteral("HH:mm:ss"))
-         + QLatin1Char(' ') + lang("QM460_ISSUE_FORM", "TAG_WILL_STORE") + QLatin1Char(' ')
-         + QLocale(QLocale::English).toString(logSize) + QLatin1Char(' ') + lang("QM460_ISSUE_FORM", "READINGS");
+    t += sentence(res(1412, "The ") + Logger_Type_Name(loggerType) + res(1413, " has been configured to start logging ")
+                  + startWords)
+         + br;
+    t += QLatin1Char(' ') + sentence(res(1416, "You have chosen a sample rate of ") + rate.toString(QStringLiteral("HH:mm:ss")))
+         + QLatin1Char(' ')
+         + sentence(lang("QM460_ISSUE_FORM", "TAG_WILL_STORE") + QLatin1Char(' ') + QLocale(QLocale::English).toString(logSize)
+                    + QLatin1Char(' ') + lang("QM460_ISSUE_FORM", "READINGS"));
     t += br + br;
-    t += (form.highDelayIndex == 0 && form.lowDelayIndex == 0) ? res(1420, "All alarms are disabled.")
-                                                               : res(1421, "Alarms have been set");
+    t += sentence((form.highDelayIndex == 0 && form.lowDelayIndex == 0) ? res(1420, "All alarms are disabled.")
+                                                                        : res(1421, "Alarms have been set"));
     return t + br;
 }
 

@@ -100,7 +100,8 @@ void Mk3Reader::openTagPort(int settleMs, const QString& line)
     m_tag.setCommPort(m_ctx.portName);
     m_tag.openPort();
     appClock().sleepMs(settleMs);
-    status(QStringLiteral("Ocx Com%1: Open").arg(m_ctx.portNumber), QStringLiteral("Port_Open"));
+    // Named as the serial reader names its port: the device, not a number nothing here has.
+    status(serial::resourceText(1789, "%1: Open").arg(m_ctx.portName), QStringLiteral("Port_Open"));
     log(line);
 }
 

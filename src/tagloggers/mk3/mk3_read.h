@@ -20,8 +20,7 @@ namespace kalvix::mk3 {
 
 // What a read needs around it; every member may be left empty (nothing shown).
 struct Mk3ReadContext {
-    QString portName;                 // the serial reader's device
-    int portNumber = 0;               // shown in the status bar
+    QString portName;                 // the serial reader's device, shown in the status bar
     QString companyName;              // written into the tag's reader log
     int calibrationIntervalMonths = 0;
     // Status-bar panel 1 (text, picture), the diagnostic log.

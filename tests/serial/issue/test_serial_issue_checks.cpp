@@ -63,13 +63,16 @@ TEST(SerialIssueChecks, BatteryAgeLimits)
 
 TEST(SerialIssueChecks, CalibrationDue)
 {
-    struct Case { int months; bool question; bool answerYes; bool dueTwice; IssueResult result; };
+    struct Case { int months; bool question; bool answerYes; bool overdue; IssueResult result; const char* line; };
     // Calibrated 1 Jun 2025, today 14 Dec 2026.
     const Case cases[] = {
-        {18, false, false, true, IssueResult::Issued},     // due 1 Dec 2026: told twice, goes on
-        {19, true, true, false, IssueResult::Issued},      // 18 days left: asked, continues
-        {19, true, false, false, IssueResult::Aborted},    // asked, stops
-        {20, false, false, false, IssueResult::Issued},    // 49 days: printed only
+        // Due 1 Dec 2026, or a year before: told once which logger it is, and the issue goes on;
+        // the step log says so rather than counting days below zero.
+        {18, false, false, true, IssueResult::Issued, " Logger Calibration is now due, please return to your supplier."},
+        {6, false, false, true, IssueResult::Issued, " Logger Calibration is now due, please return to your supplier."},
+        {19, true, true, false, IssueResult::Issued, " Calibration due in 18 days"},   // asked, continues
+        {19, true, false, false, IssueResult::Aborted, nullptr},                      // asked, stops
+        {20, false, false, false, IssueResult::Issued, " Calibration due in 49 days"}, // printed only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.months);
@@ -82,11 +85,18 @@ TEST(SerialIssueChecks, CalibrationDue)
         b.prompts.answer(PromptResult::No);   // owner manifest offer
         EXPECT_EQ(b.issue(requestFor(4)), c.result);
         const QStringList texts = b.prompts.messageTexts();
-        EXPECT_EQ(texts.count(QStringLiteral("Logger Calibration is now due, please return to your supplier.")), c.dueTwice ? 2 : 0);
+        const QString due = QStringLiteral("Logger Calibration is now due, please return to your supplier.\n\nSerial Number: ")
+                            + b.sim().state().serialNumber;
+        EXPECT_EQ(texts.count(due), c.overdue ? 1 : 0) << texts.join('|').toStdString();
+        EXPECT_EQ(texts.filter(QStringLiteral("Calibration is now due")).size(), c.overdue ? 1 : 0);
         bool asked = false;
         for (const QString& m : texts)
             asked = asked || m.endsWith(QStringLiteral("Continue with issue?"));
         EXPECT_EQ(asked, c.question);
+        if (c.line) {
+            EXPECT_TRUE(b.progress.hasLine(QString::fromLatin1(c.line))) << b.progress.lines.join('|').toStdString();
+        }
+        EXPECT_TRUE(b.progress.lines.filter(QStringLiteral("due in -")).isEmpty());
         if (c.result == IssueResult::Aborted) {
             EXPECT_TRUE(texts.contains(QStringLiteral("Issue Aborted.")));
             EXPECT_FALSE(b.readerOn);

@@ -151,7 +151,7 @@ TEST(SerialIssueType1, BatteryAgeAndCalibrationWarnButGoOn)
 {
     struct Case { int weeks; int calMonths; bool oldWarning; int dueBoxes; };
     // Today is Monday 14 Dec 2026; calibrated 1 Jun 2025.
-    for (const Case c : {Case{208, 0, false, 0}, Case{209, 0, true, 0}, Case{10, 18, false, 2}, Case{10, 19, false, 0}}) {
+    for (const Case c : {Case{208, 0, false, 0}, Case{209, 0, true, 0}, Case{10, 18, false, 1}, Case{10, 19, false, 0}}) {
         SCOPED_TRACE(c.weeks * 100 + c.calMonths);
         IssueBench b(1);
         b.sim().state().manufactureDate = QDate(2026, 12, 14).addDays(-7 * c.weeks);
@@ -161,7 +161,11 @@ TEST(SerialIssueType1, BatteryAgeAndCalibrationWarnButGoOn)
         EXPECT_EQ(b.issue(requestFor(1)), IssueResult::Issued);
         const QStringList texts = b.prompts.messageTexts();
         EXPECT_EQ(texts.contains(QStringLiteral("Logger now older than 4 years.")), c.oldWarning);
-        EXPECT_EQ(texts.count(QStringLiteral("Logger calibration is now due, please return to your supplier")), c.dueBoxes);
+        // Once, naming the logger.
+        EXPECT_EQ(texts.filter(QStringLiteral("calibration is now due")).size(), c.dueBoxes);
+        EXPECT_EQ(texts.count(QStringLiteral("Logger calibration is now due, please return to your supplier\n\nSerial Number: 1234-005")),
+                  c.dueBoxes);
+        EXPECT_TRUE(b.progress.lines.filter(QStringLiteral("due in -")).isEmpty());
         EXPECT_EQ(b.progress.lines.first(), c.oldWarning ? QStringLiteral(" Battery now 4.0 years old, please contact you supplier.")
                                                          : QStringLiteral(" Battery age checked passed"));
         if (c.calMonths == 19) {

@@ -267,20 +267,24 @@ TEST(Mk3IssueDialog, LifeButtonAndBlinkRatesSpeakTheInterfaceLanguage)
 
 TEST(Mk3IssueDialog, SummaryText)
 {
+    test::TempDataRoot root;
+    Install_Language_Files();
     Mk3IssueForm f;
     f.rateSecs = 3660;
     f.logSizeText = QStringLiteral("12000");
     const QString immediate = summaryText(21, f, false);
-    EXPECT_TRUE(immediate.contains(QStringLiteral("QM461T has been configured to start logging immediately")));
-    EXPECT_TRUE(immediate.contains(QStringLiteral("01:01:00")));
-    EXPECT_TRUE(immediate.contains(QStringLiteral("12,000")));
+    EXPECT_TRUE(immediate.contains(QStringLiteral("QM461T has been configured to start logging immediately.")));
+    // Each sentence ends with its stop: none runs into the next.
+    EXPECT_TRUE(immediate.contains(QStringLiteral("You have chosen a sample rate of 01:01:00. The logger will store 12,000 readings.")))
+        << immediate.toStdString();
     EXPECT_TRUE(immediate.contains(QStringLiteral("All alarms are disabled.")));
+    EXPECT_FALSE(immediate.contains(QStringLiteral("..")));
     f.highDelayIndex = 1;
     f.magneticStart = true;
     const QString onEvent = summaryText(20, f, false);
     EXPECT_FALSE(onEvent.contains(QStringLiteral("immediately")));
     EXPECT_TRUE(onEvent.contains(QStringLiteral("2,048")));
-    EXPECT_TRUE(onEvent.contains(QStringLiteral("Alarms have been set")));
+    EXPECT_TRUE(onEvent.contains(QStringLiteral("Alarms have been set.")));
 }
 
 } // namespace

@@ -66,7 +66,7 @@ protected:
         sim = std::make_unique<test::InProcessMk3Tag>(type);
         setProgramTag(&sim->tag());
     }
-    Mk3Reader reader() { return Mk3Reader(sim->tag(), Mk3ReadContext{sim->host().portName(), 1, QStringLiteral("Acme Labs")}); }
+    Mk3Reader reader() { return Mk3Reader(sim->tag(), Mk3ReadContext{sim->host().portName(), QStringLiteral("Acme Labs")}); }
     test::Mk3TagModel& model() { return sim->model(); }
 
     test::FakeClock clock;
@@ -237,7 +237,7 @@ TEST_F(Mk3ReadTest, UserManifestByFirmware)
 TEST_F(Mk3ReadTest, PresenceLeavesThePortOpenOnlyForATag)
 {
     int serialClosed = 0;
-    Mk3ReadContext ctx{sim->host().portName(), 1, {}, 0, {}, {}, [&] { ++serialClosed; }};
+    Mk3ReadContext ctx{sim->host().portName(), {}, 0, {}, {}, [&] { ++serialClosed; }};
     Mk3Reader present(sim->tag(), ctx);
     EXPECT_TRUE(present.present());
     EXPECT_TRUE(sim->tag().portOpen());

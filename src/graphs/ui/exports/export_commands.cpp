@@ -115,7 +115,7 @@ void exportTableCsv()
     SaveFileRequest request;
     request.startName = exportPath(swiss ? ExportKind::Txt : ExportKind::Csv);
     request.filters = swiss ? QStringList{QStringLiteral("Text File (*.txt)")}
-                            : QStringList{QStringLiteral("Comma Seperated Values (*.csv)"), QStringLiteral("Text (*.txt)")};
+                            : QStringList{QStringLiteral("Comma Separated Values (*.csv)"), QStringLiteral("Text (*.txt)")};
     const std::optional<QString> name = fileDialogs().saveFileName(request);
     if (!name)
         return;
@@ -289,7 +289,7 @@ void Export_Logger_CSV()
     request.startName = QDir(Desktop_Folder())
                             .filePath(QStringLiteral("Kalvix_") + TAG_SETUP.Manufacturer_Serial_No.trimmed()
                                       + QStringLiteral(".csv"));
-    request.filters = {QStringLiteral("Comma Seperated Values (*.csv *.CSV)"), QStringLiteral("All Files (*)")};
+    request.filters = {QStringLiteral("Comma Separated Values (*.csv *.CSV)"), QStringLiteral("All Files (*)")};
     const std::optional<QString> name = fileDialogs().saveFileName(request);
     if (!name) {
         showProgramMessage(resTextOr(1126, "Export Cancelled"), PromptIcon::Information);

@@ -315,12 +315,13 @@ QWidget* frmConfig::buildLanguagePage()
 
     auto* companyBox = group(QStringLiteral("fraCompany_Name"), page);
     auto* companyLayout = new QVBoxLayout(companyBox);
-    txtCompany_Name = named(new QLineEdit(companyBox), QStringLiteral("txtCompany_Name"));
-    Set_Field_Limit(txtCompany_Name, OptionsDialogLogic::kCompanyNameMaxLength);
-    companyLayout->addWidget(txtCompany_Name);
+    // The explanation asks for the name "below": it stands above the field.
     auto* info = named(new QLabel(companyBox), QStringLiteral("lblCompanyName_Info"));
     info->setWordWrap(true);
     companyLayout->addWidget(info);
+    txtCompany_Name = named(new QLineEdit(companyBox), QStringLiteral("txtCompany_Name"));
+    Set_Field_Limit(txtCompany_Name, OptionsDialogLogic::kCompanyNameMaxLength);
+    companyLayout->addWidget(txtCompany_Name);
     layout->addWidget(companyBox);
     layout->addStretch();
     connect(txtCompany_Name, &QLineEdit::editingFinished, this, &frmConfig::companyNameLeft);
