@@ -12,8 +12,10 @@
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
+#include "shell/download_refusals.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "serial/ui/issue_tag_window.h"
@@ -99,6 +101,55 @@ TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
             EXPECT_EQ(reopened->document().yData(subset), shown[subset]) << subset;
         reopened->parentWidget()->close();
         pump();
+    }
+}
+
+// Every button type read at its memory's capacity saves and opens again whole; one reading
+// past it is refused at the read with the reason, before anything can be saved.
+TEST_F(ButtonWiring, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
+{
+    for (int type : {11, 12, 13, 19, 22, 23}) {
+        const int capacity = loggerTypeInfo(type)->maxStoredReadings;
+        for (const bool onePast : {false, true}) {
+            SCOPED_TRACE(type * 10 + int(onePast));
+            Program p;
+            m_type = type;
+            m_prepare = [capacity, onePast](ButtonSimulator& sim) {
+                onewire::MissionSettings s = sim.missionSettings();
+                s.sampleRateSeconds = 600;
+                s.humidityLogging = false;   // the whole memory for one quantity
+                s.rolloverEnabled = onePast;
+                sim.startMissionAt(46000.25, s);
+                sim.takeSamples(capacity + (onePast ? 1 : 0));
+                sim.faults().heldBeyondMemory = onePast ? 1 : 0;
+            };
+            onewire::resetProgramLogger();
+            const int shown = m_prompts.messages().size();
+            Do_Main_Action(3);
+            const QString path = multichannel::multiDataFilePath(folder(), type, modelName(type), m_sim->state().serial);
+            if (onePast) {
+                ASSERT_EQ(m_prompts.messages().size(), shown + 1);
+                EXPECT_EQ(m_prompts.messages().last().text, readingsBeyondMemoryText(type, capacity + 1, capacity));
+                EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+                EXPECT_TRUE(Logger_Collection().isEmpty());
+                Do_Main_Action(2);
+                EXPECT_FALSE(QFile::exists(path));
+                continue;
+            }
+            auto* w = graphs::NewGraphWindow::instance();
+            ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+            ASSERT_EQ(w->document().xData().size(), capacity);
+            Do_Main_Action(2);
+            ASSERT_TRUE(QFile::exists(path)) << m_prompts.messageTexts().join('|').toStdString();
+            w->parentWidget()->close();
+            pump();
+            ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+            auto* reopened = graphs::NewGraphWindow::instance();
+            ASSERT_NE(reopened, nullptr);
+            EXPECT_EQ(reopened->document().xData().size(), capacity);
+            reopened->parentWidget()->close();
+            pump();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "network/netlogger/network_download.h"
 
 #include "platform/netlogger/reading_codec.h"
+#include "shell/download_refusals.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -282,34 +283,57 @@ TEST_F(NetworkDownload, DefaultChannelSettingsByStateAndFirmware)
     }
 }
 
-// A dump that claims more readings than the logger's memory holds, its arrays as long as the
-// claim: not the logger's, so nothing is built from it.
-TEST_F(NetworkDownload, ADumpBeyondTheMemoryIsRefused)
+// A dump that claims more readings than a QM9000 holds (the type's 129,000, whatever the
+// logger says of its own memory), its arrays as long as the claim; a dump whose channels hold
+// other counts than it claims; readings with every channel off (16,777,216 of times only): none
+// is a download, nothing is built, and the user is told why.
+TEST_F(NetworkDownload, ADumpTheOpenWouldRefuseIsRefusedAtTheRead)
 {
-    class Inflating final : public InProcessNetworkLogger {
+    class Altered final : public InProcessNetworkLogger {
     public:
         using InProcessNetworkLogger::InProcessNetworkLogger;
         qint32 Net_Dump_Log(const QString& s, NetworkLogArrays& a, NetworkLogInfo& i) override
         {
             const qint32 st = InProcessNetworkLogger::Net_Dump_Log(s, a, i);
-            i.count += extra;
+            i.count = count;
             for (QVector<qint32>& raw : a.raw)
                 if (!raw.isEmpty())
-                    raw.resize(i.count);
+                    raw.resize(count + short_);
             return st;
         }
-        qint32 extra = 0;
+        qint32 count = 0;
+        qint32 short_ = 0;
+    };
+    struct Case {
+        const char* name;
+        qint32 count;
+        qint32 arraysShort;
+        bool channelsOff;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"the type's memory, beyond the logger's own log size", 129000, 0, false, {}},
+        {"one past the type's memory", 129001, 0, false, readingsBeyondMemoryText(18, 129001, 129000)},
+        {"a count its arrays do not hold", 31, -1, false, readingsNotAsCountedText(31, 30)},
+        {"a count below its arrays", 30, 1, false, readingsNotAsCountedText(30, 31)},
+        {"every channel off", 16777216, 0, true, readingsBeyondMemoryText(18, 16777216, 129000)},
+        {"every channel off, a count in the memory", 5000, 0, true, noChannelLoggedText()},
     };
     logFor(30, 600);
-    Inflating inflating(bus);
-    for (const qint32 extra : {0, 570, 571}) {
-        SCOPED_TRACE(extra);
-        inflating.extra = extra;
-        const NetworkDownloadResult r = downloadNetworkLogger(inflating, kSerial, true, settings, hooks);
-        // 31 readings taken; the memory holds 600 (a log size of 600, one more while logging).
-        EXPECT_EQ(r.status, extra <= 570 ? kStatusOk : kStatusUnexpected);
-        EXPECT_EQ(r.trace.has_value(), extra <= 570);
-        EXPECT_EQ(r.dataSet.has_value(), extra <= 570);
+    Altered altered(bus);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger().channels.enabled.fill(!c.channelsOff);
+        altered.count = c.count;
+        altered.short_ = c.arraysShort;
+        logLines.clear();
+        const NetworkDownloadResult r = downloadNetworkLogger(altered, kSerial, true, settings, hooks);
+        EXPECT_EQ(r.status, c.refusal.isEmpty() ? kStatusOk : kStatusUnexpected);
+        EXPECT_EQ(r.error, c.refusal);
+        EXPECT_EQ(r.trace.has_value(), c.refusal.isEmpty());
+        EXPECT_EQ(r.dataSet.has_value(), c.refusal.isEmpty());
+        if (c.refusal.isEmpty())
+            EXPECT_EQ(r.trace->XData.size(), c.count);
     }
 }
 
