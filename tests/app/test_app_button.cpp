@@ -110,7 +110,7 @@ TEST_F(ButtonWiring, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
 {
     for (int type : {11, 12, 13, 19, 22, 23}) {
         const int capacity = loggerTypeInfo(type)->maxStoredReadings;
-        for (const bool onePast : {false, true}) {
+        for (const bool onePast : {true, false}) {
             SCOPED_TRACE(type * 10 + int(onePast));
             Program p;
             m_type = type;

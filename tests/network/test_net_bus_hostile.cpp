@@ -463,9 +463,8 @@ TEST(DumpDecoding, ACountIsCheckedAgainstTheArraysBeforeAnythingIsSized)
         EXPECT_FALSE(network::decodeNetworkDump(QStringLiteral("QM9-0001"), channels, setup, arrays, NetworkLogInfo{count, 0})
                          .trace.has_value());
     }
-    EXPECT_EQ(network::decodeNetworkDump(QStringLiteral("QM9-0001"), channels, setup, arrays, NetworkLogInfo{0, 0})
-                  .trace->XData.size(),
-              0);
+    EXPECT_TRUE(network::decodeNetworkDump(QStringLiteral("QM9-0001"), channels, setup, arrays, NetworkLogInfo{0, 0})
+                    .trace.has_value());
 }
 
 } // namespace

@@ -221,15 +221,18 @@ TEST_F(NetworkDownload, FullAndWrappedMemories)
     EXPECT_TRUE(logLines.contains(QStringLiteral("FIFO: Memory Wrap occured")));
 }
 
-TEST_F(NetworkDownload, NoEnabledChannelDownloadsOneDefaultAxis)
+// With every channel off the readings are times only: no download. The configuration still
+// reads, with one axis of the default scale.
+TEST_F(NetworkDownload, NoEnabledChannelIsNoDownloadAndConfiguresOneDefaultAxis)
 {
     logFor(30);
     logger().channels.enabled.fill(false);
-    const NetworkDownloadResult r = download();
+    NetworkDownloadResult r = download();
+    EXPECT_EQ(r.status, kStatusUnexpected);
+    EXPECT_EQ(r.error, noChannelLoggedText());
+    EXPECT_FALSE(r.trace || r.dataSet);
+    r = download(false);
     ASSERT_EQ(r.status, 0);
-    for (int ch = 1; ch <= 9; ++ch)
-        EXPECT_EQ(r.trace->y(ch).size(), 1) << ch;   // each keeps its one slot
-    EXPECT_EQ(r.trace->XData.size(), 31);
     ASSERT_EQ(r.dataSet->HorzLine_Info.count(), 1);
     EXPECT_EQ(r.dataSet->HorzLine_Info.item(1).GraphScale, 0);
     EXPECT_EQ(r.dataSet->Graph_Info.item(1).YaxisIndex, 0);
@@ -302,7 +305,7 @@ TEST_F(NetworkDownload, ADumpTheOpenWouldRefuseIsRefusedAtTheRead)
             return st;
         }
         qint32 count = 0;
-        qint32 short_ = 0;
+        qint32 short_ = 0;   // the arrays hold this many readings more than the count
     };
     struct Case {
         const char* name;
@@ -332,8 +335,9 @@ TEST_F(NetworkDownload, ADumpTheOpenWouldRefuseIsRefusedAtTheRead)
         EXPECT_EQ(r.error, c.refusal);
         EXPECT_EQ(r.trace.has_value(), c.refusal.isEmpty());
         EXPECT_EQ(r.dataSet.has_value(), c.refusal.isEmpty());
-        if (c.refusal.isEmpty())
+        if (c.refusal.isEmpty()) {
             EXPECT_EQ(r.trace->XData.size(), c.count);
+        }
     }
 }
 
@@ -389,7 +393,7 @@ TEST(NetworkDumpDecode, AShortOrUndecodableDumpIsAnErrorNotZeros)
     a.channel(7).resize(4);
     DecodedDump d = decodeNetworkDump(QStringLiteral("X"), c, setup, a, {5, 46000});
     EXPECT_FALSE(d.trace);
-    EXPECT_TRUE(d.error.contains(QStringLiteral("CH7")));
+    EXPECT_EQ(d.error, readingsNotAsCountedText(5, 4));
 
     a.channel(7).resize(5);
     c.inputType.at(1) = 42;   // CH6: an input type the codec does not know
