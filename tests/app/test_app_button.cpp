@@ -48,7 +48,23 @@ using Program = test::AppProgram;
 
 using test::pump;
 
-class ButtonWiring : public test::ButtonReadWiring {};
+class ButtonWiring : public test::ButtonReadWiring {
+protected:
+    // Save File for the graph's download, then the stored record opened again: its graph, or
+    // null (with the failure reported) when either step fails.
+    graphs::NewGraphWindow* saveAndReopen(graphs::NewGraphWindow* shown, const QString& path)
+    {
+        Do_Main_Action(2);
+        if (!QFile::exists(path)) {
+            ADD_FAILURE() << "not saved: " << m_prompts.messageTexts().join('|').toStdString();
+            return nullptr;
+        }
+        shown->parentWidget()->close();
+        pump();
+        EXPECT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+        return graphs::NewGraphWindow::instance();
+    }
+};
 
 TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
 {
@@ -84,12 +100,7 @@ TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
         // Save File, then the stored record opens again with the same readings.
         const QString path = multichannel::multiDataFilePath(folder(), type, ds.TypeString, ds.Serial_No);
         QFile::remove(path);
-        Do_Main_Action(2);
-        ASSERT_TRUE(QFile::exists(path)) << m_prompts.messageTexts().join('|').toStdString();
-        w->parentWidget()->close();
-        pump();
-        ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
-        auto* reopened = graphs::NewGraphWindow::instance();
+        auto* reopened = saveAndReopen(w, path);
         ASSERT_NE(reopened, nullptr);
         ASSERT_EQ(reopened->document().xData().size(), 120);
         for (int i = 0; i < 120; i += 17)
@@ -139,12 +150,7 @@ TEST_F(ButtonWiring, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
             auto* w = graphs::NewGraphWindow::instance();
             ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
             ASSERT_EQ(w->document().xData().size(), capacity);
-            Do_Main_Action(2);
-            ASSERT_TRUE(QFile::exists(path)) << m_prompts.messageTexts().join('|').toStdString();
-            w->parentWidget()->close();
-            pump();
-            ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
-            auto* reopened = graphs::NewGraphWindow::instance();
+            auto* reopened = saveAndReopen(w, path);
             ASSERT_NE(reopened, nullptr);
             EXPECT_EQ(reopened->document().xData().size(), capacity);
             reopened->parentWidget()->close();

@@ -228,13 +228,11 @@ private:
     // seconds (worked out from the device's times) as the start delay of the first held
     // reading; false, with m_message, when the data set cannot hold it.
     bool setStartDelay(iButton_Log_Params_Class& p, double seconds);
-    // A log that did not agree with the count: the mission state read again for the next try
-    // (a running mission may have taken a sample meanwhile); its count.
-    qint32 recount()
-    {
-        m_mission = m_logger.missionState();
-        return m_mission.missionSampleCount;
-    }
+    // What a log check found: Sound to go on with the log; Refused (m_message set) for a log
+    // beyond the memory; Retry with the reason added to error and the mission state read again
+    // into missionCount (a running mission may have taken a sample meanwhile).
+    enum class LogVerdict { Sound, Retry, Refused };
+    LogVerdict judgeLog(const std::optional<LogProblem>& problem, QString& error, qint32& missionCount);
     QString logReadError() const
     {
         return m_download ? QStringLiteral("Error obtaining logged data")
@@ -527,16 +525,11 @@ Outcome Download::readTemperatureLogs()
         const int failure = basic ? onewire::kBasicLogReadFailed : onewire::kLogReadFailed;
         QString error = logReadError();
         if (read.count != failure) {
-            const std::optional<LogProblem> problem = checkLog(read, missionCount, capacity, m_type);
-            if (!problem)
+            const LogVerdict v = judgeLog(checkLog(read, missionCount, capacity, m_type), error, missionCount);
+            if (v == LogVerdict::Sound)
                 break;
-            log(problem->text);
-            if (problem->beyondMemory) {
-                m_message = problem->text;
+            if (v == LogVerdict::Refused)
                 return Outcome::Failed;
-            }
-            error += QStringLiteral("\r\n\r\n") + problem->text;
-            missionCount = recount();
         } else if (!m_logger.lastError().isEmpty()) {
             log(QStringLiteral("1-Wire: ") + m_logger.lastError());
         }
@@ -701,15 +694,11 @@ Outcome Download::readHumidityLogs()
                     problem = checkLog(temps, missionCount, p.Memory_Size_In_Readings, m_type);
                 if (!problem && m_humidityLogged)
                     problem = checkLog(hums, missionCount, p.Memory_Size_In_Readings, m_type);
-                if (!problem)
+                const LogVerdict v = judgeLog(problem, error, missionCount);
+                if (v == LogVerdict::Sound)
                     break;
-                log(problem->text);
-                if (problem->beyondMemory) {
-                    m_message = problem->text;
+                if (v == LogVerdict::Refused)
                     return Outcome::Failed;
-                }
-                error += QStringLiteral("\r\n\r\n") + problem->text;
-                missionCount = recount();
             }
         }
         if (--tries > 0) {
@@ -862,6 +851,21 @@ void Download::dropFastReadings(iButton_Log_Params_Class& p) const
     log(QStringLiteral("Reduce log size by %1, because fast readings").arg(k));
     p.Readings -= k;
     p.Last_Reading -= k * p.Sample_Rate;
+}
+
+Download::LogVerdict Download::judgeLog(const std::optional<LogProblem>& problem, QString& error, qint32& missionCount)
+{
+    if (!problem)
+        return LogVerdict::Sound;
+    log(problem->text);
+    if (problem->beyondMemory) {
+        m_message = problem->text;
+        return LogVerdict::Refused;
+    }
+    error += QStringLiteral("\r\n\r\n") + problem->text;
+    m_mission = m_logger.missionState();
+    missionCount = m_mission.missionSampleCount;
+    return LogVerdict::Retry;
 }
 
 bool Download::setStartDelay(iButton_Log_Params_Class& p, double seconds)

@@ -186,38 +186,18 @@ TEST_F(ButtonReadTest, BadCalibrationAsksBeforeGraphing)
 namespace kalvix::button {
 namespace {
 
+// A log of that many values as owserver gives it.
+QByteArray owserverLog(int values)
+{
+    QByteArrayList v;
+    for (int i = 0; i < values; ++i)
+        v << QByteArray::number(18 + (i % 8) * 0.5);
+    return v.join(',');
+}
+
 // A DS1921 read through owserver (the real backend), answering as a hostile or broken device
 // may: each answer is a failed read that says why and keeps nothing, or a sound download.
-class ButtonReadOnOwserver : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Install_Language_Files();
-        appConfig() = App_Config{};
-        appConfig().OneWire_Adapter = 6;
-        appConfig().OneWire_Port = 1;
-        buttonSeams() = ButtonSeams{};
-        Logger_Collection().clear();
-    }
-    void TearDown() override
-    {
-        buttonSeams() = ButtonSeams{};
-        Logger_Collection().clear();
-    }
-    static QByteArray log(int values)
-    {
-        QByteArrayList v;
-        for (int i = 0; i < values; ++i)
-            v << QByteArray::number(18 + (i % 8) * 0.5);
-        return v.join(',');
-    }
-    QString lang(const char* s, const char* k) { return Language_Text(QLatin1String(s), QLatin1String(k)); }
-
-    test::TempDataRoot root;
-    test::ScriptedPrompts prompts;
-};
-
-TEST_F(ButtonReadOnOwserver, AnswersThatCannotBeSavedAreRefusedAtTheRead)
+TEST_F(ButtonReadTest, OwserverAnswersThatCannotBeSavedAreRefusedAtTheRead)
 {
     const QString notAsCounted = QStringLiteral("Error obtaining logged data\r\n\r\n");
     const QString delay = Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("START_DELAY_OUT_OF_RANGE"));
@@ -233,7 +213,7 @@ TEST_F(ButtonReadOnOwserver, AnswersThatCannotBeSavedAreRefusedAtTheRead)
         {"a count that changes after the mission state",
          [](test::FakeOwserver& s) {
              s.setPropertyReads(QStringLiteral("mission/samples"), {"          40", "           0"});
-             s.setProperty(QStringLiteral("log/temperature.ALL"), log(40));
+             s.setProperty(QStringLiteral("log/temperature.ALL"), owserverLog(40));
          },
          {}, 40},
         {"a log without the counted readings",
@@ -245,7 +225,7 @@ TEST_F(ButtonReadOnOwserver, AnswersThatCannotBeSavedAreRefusedAtTheRead)
         {"3000 values in a memory of 2048",
          [](test::FakeOwserver& s) {
              s.setProperty(QStringLiteral("mission/samples"), "3000");
-             s.setProperty(QStringLiteral("log/temperature.ALL"), log(3000));
+             s.setProperty(QStringLiteral("log/temperature.ALL"), owserverLog(3000));
          },
          readingsBeyondMemoryText(11, 3000, 2048), 0},
         {"a roll-over correction beyond 32-bit seconds",
@@ -254,7 +234,7 @@ TEST_F(ButtonReadOnOwserver, AnswersThatCannotBeSavedAreRefusedAtTheRead)
              s.setProperty(QStringLiteral("mission/rollover"), "1");
              s.setProperty(QStringLiteral("mission/delay"), "16777215");
              s.setProperty(QStringLiteral("mission/frequency"), "255");
-             s.setProperty(QStringLiteral("log/temperature.ALL"), log(2048));
+             s.setProperty(QStringLiteral("log/temperature.ALL"), owserverLog(2048));
          },
          delay.section(QStringLiteral("%1"), 0, 0), 0},
         {"an address with a wrong CRC",
