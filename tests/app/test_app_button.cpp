@@ -13,8 +13,10 @@
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/download_refusals.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "serial/issuedialog/issue_fill.h"
@@ -57,7 +59,23 @@ using Program = test::AppProgram;
 
 using test::pump;
 
-class ButtonWiring : public test::ButtonReadWiring {};
+class ButtonWiring : public test::ButtonReadWiring {
+protected:
+    // Save File for the graph's download, then the stored record opened again: its graph, or
+    // null (with the failure reported) when either step fails.
+    graphs::NewGraphWindow* saveAndReopen(graphs::NewGraphWindow* shown, const QString& path)
+    {
+        Do_Main_Action(2);
+        if (!QFile::exists(path)) {
+            ADD_FAILURE() << "not saved: " << m_prompts.messageTexts().join('|').toStdString();
+            return nullptr;
+        }
+        shown->parentWidget()->close();
+        pump();
+        EXPECT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+        return graphs::NewGraphWindow::instance();
+    }
+};
 
 TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
 {
@@ -93,12 +111,7 @@ TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
         // Save File, then the stored record opens again with the same readings.
         const QString path = multichannel::multiDataFilePath(folder(), type, ds.TypeString, ds.Serial_No);
         QFile::remove(path);
-        Do_Main_Action(2);
-        ASSERT_TRUE(QFile::exists(path)) << m_prompts.messageTexts().join('|').toStdString();
-        w->parentWidget()->close();
-        pump();
-        ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
-        auto* reopened = graphs::NewGraphWindow::instance();
+        auto* reopened = saveAndReopen(w, path);
         ASSERT_NE(reopened, nullptr);
         ASSERT_EQ(reopened->document().xData().size(), 120);
         for (int i = 0; i < 120; i += 17)
@@ -153,6 +166,50 @@ TEST_F(ButtonWiring, AnUnknownCalibrationDateIsNotOverdue)
         EXPECT_EQ(row->columns[0], Language_Text("GRAPH_TREE", "DATE_OF_CALIBRATION") + ' ' + expected);
         w->parentWidget()->close();
         pump();
+    }
+}
+
+// Every button type read at its memory's capacity saves and opens again whole; one reading
+// past it is refused at the read with the reason, before anything can be saved.
+TEST_F(ButtonWiring, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
+{
+    for (int type : {11, 12, 13, 19, 22, 23}) {
+        const int capacity = loggerTypeInfo(type)->maxStoredReadings;
+        for (const bool onePast : {true, false}) {
+            SCOPED_TRACE(type * 10 + int(onePast));
+            Program p;
+            m_type = type;
+            m_prepare = [capacity, onePast](ButtonSimulator& sim) {
+                onewire::MissionSettings s = sim.missionSettings();
+                s.sampleRateSeconds = 600;
+                s.humidityLogging = false;   // the whole memory for one quantity
+                s.rolloverEnabled = onePast;
+                sim.startMissionAt(46000.25, s);
+                sim.takeSamples(capacity + (onePast ? 1 : 0));
+                sim.faults().heldBeyondMemory = onePast ? 1 : 0;
+            };
+            onewire::resetProgramLogger();
+            const int shown = m_prompts.messages().size();
+            Do_Main_Action(3);
+            const QString path = multichannel::multiDataFilePath(folder(), type, modelName(type), m_sim->state().serial);
+            if (onePast) {
+                ASSERT_EQ(m_prompts.messages().size(), shown + 1);
+                EXPECT_EQ(m_prompts.messages().last().text, readingsBeyondMemoryText(type, capacity + 1, capacity));
+                EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+                EXPECT_TRUE(Logger_Collection().isEmpty());
+                Do_Main_Action(2);
+                EXPECT_FALSE(QFile::exists(path));
+                continue;
+            }
+            auto* w = graphs::NewGraphWindow::instance();
+            ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+            ASSERT_EQ(w->document().xData().size(), capacity);
+            auto* reopened = saveAndReopen(w, path);
+            ASSERT_NE(reopened, nullptr);
+            EXPECT_EQ(reopened->document().xData().size(), capacity);
+            reopened->parentWidget()->close();
+            pump();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/model/logger_collection.h"
+#include "datafiles/multichannel/multi_open.h"
 #include "graphs/ui/new_graph_window.h"
 #include "platform/chart/plot_model.h"
 #include "serial/reader_control.h"
@@ -10,9 +11,11 @@
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
+#include "shell/download_refusals.h"
 #include "shell/options/system_info.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
@@ -37,6 +40,7 @@
 #include <QCoreApplication>
 #include <QToolButton>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -112,6 +116,51 @@ TEST_F(AppMk3, ReadFindsTheTagOnTheSerialReaderShowsAndSavesItsDownload)
     EXPECT_EQ(files, QStringList{QStringLiteral("V5_QM461T_MK3_461456.SDB")}) << prompts.messageTexts().join(" | ").toStdString();
 
     EXPECT_FALSE(deviceVersionSources().mk3Driver().isEmpty());
+}
+
+// Both Mk3 types read at the type's capacity save and open again whole; a tag counting one
+// reading past it (its own log size allows that) is refused at the read with the reason, and
+// nothing is saved.
+TEST_F(AppMk3, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
+{
+    for (int type : {20, 21}) {
+        const int capacity = loggerTypeInfo(type)->maxStoredReadings;
+        for (const bool onePast : {false, true}) {
+            SCOPED_TRACE(type * 10 + int(onePast));
+            test::InProcessMk3Tag tag(type);
+            appConfig().Serial_Port_Name = tag.host().portName();
+            Program p(tag);
+            tag.model().state().config.Log_Size = onePast ? 30000 : capacity;
+            tag.model().preloadMission(capacity + (onePast ? 1 : 0), 60);
+            shellHooks().openCommPort();
+            Do_Main_Action(3);
+            pump();
+            const QString refusal = readingsBeyondMemoryText(type, capacity + 1, capacity);
+            const QDir folder(root.path());
+            if (onePast) {
+                EXPECT_TRUE(prompts.messageTexts().contains(refusal)) << prompts.messageTexts().join(" | ").toStdString();
+                EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+                EXPECT_TRUE(Logger_Collection().isEmpty());
+                Do_Main_Action(2);
+                pump();
+                EXPECT_TRUE(folder.entryList({QStringLiteral("*.SDB")}, QDir::Files).isEmpty());
+                continue;
+            }
+            ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join(" | ").toStdString();
+            ASSERT_EQ(std::get<QM46xMk3TagClass>(Logger_Collection().item(1)).Log_Params->Readings, capacity);
+            Do_Main_Action(2);
+            pump();
+            const QStringList files = folder.entryList({QStringLiteral("*.SDB")}, QDir::Files);
+            ASSERT_EQ(files.size(), 1) << prompts.messageTexts().join(" | ").toStdString();
+            graphs::NewGraphWindow::instance()->parentWidget()->close();
+            pump();
+            Release_Logger_Collections();
+            ASSERT_TRUE(multichannel::Open_Selected_dB(folder.filePath(files.first()), 1));
+            EXPECT_EQ(Trace_Data().back().XData.size(), capacity);
+            Release_Logger_Collections();
+            QFile::remove(folder.filePath(files.first()));
+        }
+    }
 }
 
 // The Alarm item of the Mk3 graph (one trace): with levels set it draws them; a tag issued

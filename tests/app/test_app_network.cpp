@@ -15,10 +15,12 @@
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
+#include "shell/download_refusals.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/system_info.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/reader_family.h"
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
@@ -106,6 +108,58 @@ TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
     const auto& back = std::get<QM9000_Class>(Logger_Collection().item(1));
     EXPECT_EQ(back.Serial_No, QStringLiteral("QM9-1001"));
     EXPECT_EQ(Trace_Data().back().XData.size(), readings);
+}
+
+// A logger whose dump holds the type's capacity saves and opens again whole; one whose log
+// size lets it dump one reading more (the bus's word, not the type's) is refused at the read
+// with the reason, and nothing is saved.
+TEST_F(AppNetwork, DownloadsSaveAndReopenAtTheTypesCapacityAndOnePastIsRefused)
+{
+    const int capacity = loggerTypeInfo(18)->maxStoredReadings;
+    for (const bool onePast : {true, false}) {
+        SCOPED_TRACE(onePast);
+        const QString serial = onePast ? QStringLiteral("QM9-CAP1") : QStringLiteral("QM9-CAP0");
+        server.withBus([&](test::SimulatedNetworkBus& bus) {
+            test::SimNetLogger l = test::makeSimLogger(serial);
+            l.channels.enabled.fill(false);
+            l.channels.channelEnabled(1) = true;
+            l.setup.logSize = capacity + (onePast ? 1 : 0);
+            l.setup.wrapWhenFull = false;
+            bus.plug(l);
+            // A reading a minute, started long enough ago to fill the log.
+            bus.startMission(serial, bus.now() - (capacity + 10) / 1440.0);
+        });
+        Program p;
+        Do_Main_Action(5);
+        network::frmUSB_MAP* list = network::openDeviceList();
+        ASSERT_TRUE(list);
+        int row = -1;
+        for (int i = 0; i < list->rows().size(); ++i)
+            if (list->rows().at(i).serial == serial)
+                row = i;
+        ASSERT_GE(row, 0);
+        list->list()->setCurrentItem(list->list()->topLevelItem(row));
+        list->Device_Item_Action(2, false);
+        p.popupItem("mnuQM9000_Download")->trigger();
+        const QString file = multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial);
+        if (onePast) {
+            EXPECT_TRUE(prompts.messageTexts().contains(readingsBeyondMemoryText(18, capacity + 1, capacity)))
+                << prompts.messageTexts().join('|').toStdString();
+            EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+            EXPECT_TRUE(Logger_Collection().isEmpty());
+            Do_Main_Action(2);
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
+        ASSERT_EQ(std::get<QM9000_Class>(Logger_Collection().item(1)).Log_Params->Readings, capacity);
+        Do_Main_Action(2);
+        ASSERT_TRUE(QFile::exists(file)) << prompts.messageTexts().join('|').toStdString();
+        Release_Logger_Collections();
+        ASSERT_TRUE(multichannel::Open_Selected_dB(file, 1));
+        EXPECT_EQ(Trace_Data().back().XData.size(), capacity);
+        Release_Logger_Collections();
+    }
 }
 
 TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)

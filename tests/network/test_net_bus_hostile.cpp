@@ -149,11 +149,13 @@ struct Outcome {
 
 enum class Call { Dump, UserManifest, OwnerManifest, LogSetup, Status, Channels };
 
-Outcome run(Call call, const ScriptedServer::Script& script, int deadlineMs)
+Outcome run(Call call, const ScriptedServer::Script& script, int deadlineMs, int floorWindowMs = 0)
 {
     ScriptedServer server(script);
     Control control(server.port());
     control.c.setTimeouts(1000, deadlineMs, deadlineMs);
+    if (floorWindowMs > 0)
+        control.c.setDumpProgressFloor(floorWindowMs, 1024);
     QElapsedTimer t;
     t.start();
     Outcome o;
@@ -185,6 +187,8 @@ struct HostileCase {
     qint32 status;
     // The cases that must end by a bound, not by the time, get a deadline they never reach.
     int deadlineMs = 300;
+    // > 0: the dump must bring 1 KB of its reply in every window of this many milliseconds.
+    int floorWindowMs = 0;
 };
 
 // Made byte by byte: a long text built through JSON would cost the server more than the deadline.
@@ -258,6 +262,28 @@ const HostileCase kCases[] = {
          }
      },
      kStatusTimeout},
+    // A dump that crawls ends at the first window that brings less than the floor, long before
+    // its deadline: bytes dripped one at a time, or progress events without a byte of reply.
+    {"DumpDrippedOneByteAtATime", Call::Dump,
+     [](ScriptedServer& s) {
+         const QByteArray line = dumpLine(s.requestId(), 3, 3);
+         for (char c : line) {
+             if (s.stopped() || !s.write(QByteArray(1, c)))
+                 return;
+             s.pause(20);
+         }
+     },
+     kStatusTimeout, 20000, 300},
+    {"DumpWithProgressAndNoReply", Call::Dump,
+     [](ScriptedServer& s) {
+         s.requestId();
+         for (int v = 0; !s.stopped(); ++v) {
+             if (!s.write(wire::line({{"event", "UpgradeProgressBar"}, {"max", 100000}, {"min", 0}, {"value", v}})))
+                 return;
+             s.pause(10);
+         }
+     },
+     kStatusTimeout, 20000, 300},
     // A flood of events: counted against the call, which ends long before they do.
     {"ListNotifyFlood", Call::Status,
      [](ScriptedServer& s) {
@@ -285,11 +311,11 @@ class HostileReply : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileReply, EndsWithinItsBounds)
 {
     const HostileCase& c = GetParam();
-    const Outcome o = run(c.call, c.script, c.deadlineMs);
+    const Outcome o = run(c.call, c.script, c.deadlineMs, c.floorWindowMs);
     EXPECT_EQ(o.status, c.status);
-    // Every call ends at its deadline at the latest; the slack is for a loaded machine
-    // running the sanitizers.
-    EXPECT_LT(o.ms, c.deadlineMs + 1500);
+    // Every call ends at its deadline at the latest, a crawling dump after its first window;
+    // the slack is for a loaded machine running the sanitizers.
+    EXPECT_LT(o.ms, (c.floorWindowMs > 0 ? 2 * c.floorWindowMs : c.deadlineMs) + 1500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileReply, ::testing::ValuesIn(kCases),
@@ -312,6 +338,27 @@ TEST(HostileBus, RepeatedProgressIsRaisedOnceAndTheDumpCompletes)
     EXPECT_EQ(control.c.Net_Dump_Log(QStringLiteral("QM9-0001"), arrays, info), kStatusOk);
     EXPECT_EQ(values, (QList<qint32>{1, 3}));
     EXPECT_EQ(arrays.channel(1).size(), 3);
+}
+
+// The floor is on the reply's pace, not on the dump's length: a dump that takes several
+// windows but brings well over the floor in each completes.
+TEST(HostileBus, ADumpLongerThanAWindowButAboveTheFloorCompletes)
+{
+    ScriptedServer server([](ScriptedServer& s) {
+        const QByteArray line = dumpLine(s.requestId(), 6000, 6000);
+        for (qsizetype at = 0; at < line.size() && !s.stopped(); at += 512) {
+            if (!s.write(line.mid(at, 512)))
+                return;
+            s.pause(30);
+        }
+    });
+    Control control(server.port());
+    control.c.setTimeouts(1000, 20000, 20000);
+    control.c.setDumpProgressFloor(1500, 1024);
+    NetworkLogArrays arrays;
+    NetworkLogInfo info;
+    EXPECT_EQ(control.c.Net_Dump_Log(QStringLiteral("QM9-0001"), arrays, info), kStatusOk);
+    EXPECT_EQ(arrays.channel(1).size(), 6000);
 }
 
 TEST(HostileBus, AListBeyondTheCapIsCutAndSaysSo)
@@ -403,19 +450,21 @@ TEST(DumpDecoding, ACountIsCheckedAgainstTheArraysBeforeAnythingIsSized)
         qint32 count;
         bool decoded;
     };
-    for (const Case c : {Case{3, true}, Case{2, true}, Case{4, false}, Case{400000000, false}, Case{2147483647, false}}) {
+    // Every enabled channel holds exactly the count: more is not this count's dump either.
+    for (const Case c : {Case{3, true}, Case{2, false}, Case{4, false}, Case{400000000, false}, Case{2147483647, false}}) {
         SCOPED_TRACE(c.count);
         const network::DecodedDump d =
             network::decodeNetworkDump(QStringLiteral("QM9-0001"), channels, setup, arrays, NetworkLogInfo{c.count, 46000.5});
         EXPECT_EQ(d.trace.has_value(), c.decoded) << d.error.toStdString();
     }
-    // No channel enabled: only the times are made, and never more than a dump can carry.
+    // No channel enabled: readings of times only are no download, however many.
     channels.channelEnabled(1) = false;
-    EXPECT_FALSE(network::decodeNetworkDump(QStringLiteral("QM9-0001"), channels, setup, arrays, NetworkLogInfo{400000000, 0})
-                     .trace.has_value());
-    EXPECT_EQ(network::decodeNetworkDump(QStringLiteral("QM9-0001"), channels, setup, arrays, NetworkLogInfo{31, 0})
-                  .trace->XData.size(),
-              31);
+    for (const qint32 count : {31, 400000000}) {
+        EXPECT_FALSE(network::decodeNetworkDump(QStringLiteral("QM9-0001"), channels, setup, arrays, NetworkLogInfo{count, 0})
+                         .trace.has_value());
+    }
+    EXPECT_TRUE(network::decodeNetworkDump(QStringLiteral("QM9-0001"), channels, setup, arrays, NetworkLogInfo{0, 0})
+                    .trace.has_value());
 }
 
 } // namespace

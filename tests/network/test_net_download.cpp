@@ -1,6 +1,7 @@
 #include "network/netlogger/network_download.h"
 
 #include "platform/netlogger/reading_codec.h"
+#include "shell/download_refusals.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -221,15 +222,18 @@ TEST_F(NetworkDownload, FullAndWrappedMemories)
     EXPECT_TRUE(logLines.contains(QStringLiteral("FIFO: Memory Wrap occured")));
 }
 
-TEST_F(NetworkDownload, NoEnabledChannelDownloadsOneDefaultAxis)
+// With every channel off the readings are times only: no download. The configuration still
+// reads, with one axis of the default scale.
+TEST_F(NetworkDownload, NoEnabledChannelIsNoDownloadAndConfiguresOneDefaultAxis)
 {
     logFor(30);
     logger().channels.enabled.fill(false);
-    const NetworkDownloadResult r = download();
+    NetworkDownloadResult r = download();
+    EXPECT_EQ(r.status, kStatusUnexpected);
+    EXPECT_EQ(r.error, noChannelLoggedText());
+    EXPECT_FALSE(r.trace || r.dataSet);
+    r = download(false);
     ASSERT_EQ(r.status, 0);
-    for (int ch = 1; ch <= 9; ++ch)
-        EXPECT_EQ(r.trace->y(ch).size(), 1) << ch;   // each keeps its one slot
-    EXPECT_EQ(r.trace->XData.size(), 31);
     ASSERT_EQ(r.dataSet->HorzLine_Info.count(), 1);
     EXPECT_EQ(r.dataSet->HorzLine_Info.item(1).GraphScale, 0);
     EXPECT_EQ(r.dataSet->Graph_Info.item(1).YaxisIndex, 0);
@@ -283,34 +287,58 @@ TEST_F(NetworkDownload, DefaultChannelSettingsByStateAndFirmware)
     }
 }
 
-// A dump that claims more readings than the logger's memory holds, its arrays as long as the
-// claim: not the logger's, so nothing is built from it.
-TEST_F(NetworkDownload, ADumpBeyondTheMemoryIsRefused)
+// A dump that claims more readings than a QM9000 holds (the type's 129,000, whatever the
+// logger says of its own memory), its arrays as long as the claim; a dump whose channels hold
+// other counts than it claims; readings with every channel off (16,777,216 of times only): none
+// is a download, nothing is built, and the user is told why.
+TEST_F(NetworkDownload, ADumpTheOpenWouldRefuseIsRefusedAtTheRead)
 {
-    class Inflating final : public InProcessNetworkLogger {
+    class Altered final : public InProcessNetworkLogger {
     public:
         using InProcessNetworkLogger::InProcessNetworkLogger;
         qint32 Net_Dump_Log(const QString& s, NetworkLogArrays& a, NetworkLogInfo& i) override
         {
             const qint32 st = InProcessNetworkLogger::Net_Dump_Log(s, a, i);
-            i.count += extra;
+            i.count = count;
             for (QVector<qint32>& raw : a.raw)
                 if (!raw.isEmpty())
-                    raw.resize(i.count);
+                    raw.resize(count + short_);
             return st;
         }
-        qint32 extra = 0;
+        qint32 count = 0;
+        qint32 short_ = 0;   // the arrays hold this many readings more than the count
+    };
+    struct Case {
+        const char* name;
+        qint32 count;
+        qint32 arraysShort;
+        bool channelsOff;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"the type's memory, beyond the logger's own log size", 129000, 0, false, {}},
+        {"one past the type's memory", 129001, 0, false, readingsBeyondMemoryText(18, 129001, 129000)},
+        {"a count its arrays do not hold", 31, -1, false, readingsNotAsCountedText(31, 30)},
+        {"a count below its arrays", 30, 1, false, readingsNotAsCountedText(30, 31)},
+        {"every channel off", 16777216, 0, true, readingsBeyondMemoryText(18, 16777216, 129000)},
+        {"every channel off, a count in the memory", 5000, 0, true, noChannelLoggedText()},
     };
     logFor(30, 600);
-    Inflating inflating(bus);
-    for (const qint32 extra : {0, 570, 571}) {
-        SCOPED_TRACE(extra);
-        inflating.extra = extra;
-        const NetworkDownloadResult r = downloadNetworkLogger(inflating, kSerial, true, settings, hooks);
-        // 31 readings taken; the memory holds 600 (a log size of 600, one more while logging).
-        EXPECT_EQ(r.status, extra <= 570 ? kStatusOk : kStatusUnexpected);
-        EXPECT_EQ(r.trace.has_value(), extra <= 570);
-        EXPECT_EQ(r.dataSet.has_value(), extra <= 570);
+    Altered altered(bus);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger().channels.enabled.fill(!c.channelsOff);
+        altered.count = c.count;
+        altered.short_ = c.arraysShort;
+        logLines.clear();
+        const NetworkDownloadResult r = downloadNetworkLogger(altered, kSerial, true, settings, hooks);
+        EXPECT_EQ(r.status, c.refusal.isEmpty() ? kStatusOk : kStatusUnexpected);
+        EXPECT_EQ(r.error, c.refusal);
+        EXPECT_EQ(r.trace.has_value(), c.refusal.isEmpty());
+        EXPECT_EQ(r.dataSet.has_value(), c.refusal.isEmpty());
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(r.trace->XData.size(), c.count);
+        }
     }
 }
 
@@ -366,7 +394,7 @@ TEST(NetworkDumpDecode, AShortOrUndecodableDumpIsAnErrorNotZeros)
     a.channel(7).resize(4);
     DecodedDump d = decodeNetworkDump(QStringLiteral("X"), c, setup, a, {5, 46000});
     EXPECT_FALSE(d.trace);
-    EXPECT_TRUE(d.error.contains(QStringLiteral("CH7")));
+    EXPECT_EQ(d.error, readingsNotAsCountedText(5, 4));
 
     a.channel(7).resize(5);
     c.inputType.at(1) = 42;   // CH6: an input type the codec does not know

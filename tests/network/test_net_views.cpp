@@ -62,6 +62,9 @@ TEST(DeviceListColumns, StateAndReadingsTexts)
         {status(6, 0, 0, false), setup(0, false), "<New>", "0"},
         {status(9, 10, 100, false), setup(1000, false), "Unknown", "10"},
         {status(3, 10, 100, false), setup(1000, false), "<Calibrate>", "0"},
+        // The bus's largest numbers: the log size and one more are counted in 64 bits.
+        {status(1, 2147483647, 2147483647, false), setup(2147483647, true), "<Logging>", "2147483647"},
+        {status(5, 2147483647, 2147483647, true), setup(2147483647, false), "<Full> [<FULL>]", "2147483647 [<FULL>]"},
     };
     for (const Case& c : cases) {
         const ReadingsColumns cols = readingsColumns(c.status, c.setup, keyText);

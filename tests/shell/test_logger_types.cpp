@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 using namespace kalvix;
@@ -128,6 +129,27 @@ TEST(LoggerTypes, SerialLayoutFacts)
         EXPECT_EQ(t->logCapacity, c.capacity) << c.code;
     }
     EXPECT_EQ(loggerTypeInfo(11)->bytesPerReading, 0);
+}
+
+// The one limit the reads and the open of a data file share: what the type's memory holds (a
+// serial download counts its readings in 16 bits), never what a device says of itself.
+TEST(LoggerTypes, StorableReadingCountsStopAtTheTypesMemory)
+{
+    const struct {
+        int code;
+        qint64 limit;
+    } cases[] = {{1, 65535}, {5, 65535}, {17, 65535}, {11, 2048}, {12, 8192}, {13, 8192}, {19, 8192},
+                 {22, 8192}, {23, 8192}, {18, 129000}, {20, 24576}, {21, 24576}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(storableReadingCount(c.code, 0));
+        EXPECT_TRUE(storableReadingCount(c.code, c.limit));
+        EXPECT_FALSE(storableReadingCount(c.code, c.limit + 1));
+        EXPECT_FALSE(storableReadingCount(c.code, -1));
+        EXPECT_FALSE(storableReadingCount(c.code, std::numeric_limits<qint64>::max()));
+    }
+    EXPECT_FALSE(storableReadingCount(0, 1));
+    EXPECT_FALSE(storableReadingCount(24, 1));
 }
 
 TEST(LoggerTypes, IssueAbilities)

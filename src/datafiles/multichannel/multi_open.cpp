@@ -12,6 +12,7 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_keys.h"
 #include "platform/prompt.h"
+#include "shell/download_refusals.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
@@ -332,15 +333,14 @@ struct LoadContext {
 
 // The reading count sizes the trace before the texts are decoded (samples beyond the text stay
 // 0), so a count beyond what the logger type's memory holds is a damaged row, not a request
-// for gigabytes.
+// for gigabytes. The reads keep no download beyond the same limit (storableReadingCount).
 void checkReadingCount(const LoadContext& c, qint64 readings)
 {
-    const LoggerTypeInfo* info = loggerTypeInfo(c.loggerType);
-    const qint64 limit = info ? info->maxStoredReadings : 0;
-    if (readings > limit)
-        throw LoadError{QStringLiteral("The download claims %1 readings; a %2 logger holds at most %3.")
-                            .arg(readings).arg(Logger_Type_Name(c.loggerType)).arg(limit),
+    if (readings > 0 && !storableReadingCount(c.loggerType, readings)) {
+        const LoggerTypeInfo* info = loggerTypeInfo(c.loggerType);
+        throw LoadError{readingsBeyondMemoryText(c.loggerType, readings, info ? info->maxStoredReadings : 0),
                         jet::errorNumber(jet::ErrorKind::Damaged)};
+    }
 }
 
 void decodeX(TraceRecord& trace, const LoadContext& c, qint32 readings)

@@ -18,8 +18,9 @@ QString stateText(qint32 systemState, const MapText& text)
 ReadingsColumns readingsColumns(const NetworkStatusRecord& status, const NetworkLogSetupRecord& setup,
                                 const MapText& text, bool fullClamp)
 {
-    qint32 readings = status.readings;
-    qint32 logSize = setup.logSize;
+    // The bus's counts may be any 32-bit numbers: the sums are made in 64 bits.
+    qint64 readings = status.readings;
+    qint64 logSize = setup.logSize;
     const bool wrap = setup.wrapWhenFull;
     const bool full = status.full;
     if (!wrap && (!fullClamp || full) && status.maxReadings < readings)
@@ -29,7 +30,7 @@ ReadingsColumns readingsColumns(const NetworkStatusRecord& status, const Network
         logSize += 1;
     else
         readings = 0;
-    logSize = std::max<qint32>(600, logSize);
+    logSize = std::max<qint64>(600, logSize);
 
     ReadingsColumns out;
     const QString fullMark = QStringLiteral(" [") + text(QStringLiteral("FULL")) + QLatin1Char(']');
@@ -47,7 +48,7 @@ ReadingsColumns readingsColumns(const NetworkStatusRecord& status, const Network
             readings = logSize;
         out.readingsText = QString::number(readings) + fullMark;
     }
-    out.readings = readings;
+    out.readings = qint32(readings);   // never above the bus's own 32-bit count
     return out;
 }
 

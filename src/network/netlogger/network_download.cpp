@@ -3,15 +3,16 @@
 #include "network/netlogger/axis_choice.h"
 #include "network/netlogger/conversions.h"
 #include "platform/clock.h"
-#include "platform/netlogger/net_wire.h"
 #include "platform/netlogger/reading_codec.h"
 #include "platform/prompt.h"
 #include "shell/config.h"
+#include "shell/download_refusals.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
 #include <QDateTime>
@@ -339,6 +340,24 @@ QM9000_Class buildNetworkDataSet(const QString& serial, const NetworkLoggerRecor
     return ds;
 }
 
+QString dumpRefusal(const NetworkChannelRecord& c, const NetworkLogArrays& arrays, const NetworkLogInfo& info)
+{
+    const qint32 n = info.count;
+    if (n <= 0)
+        return {};
+    if (!storableReadingCount(kNetworkLoggerType, n))
+        return readingsBeyondMemoryText(kNetworkLoggerType, n, loggerTypeInfo(kNetworkLoggerType)->maxStoredReadings);
+    bool anyChannel = false;
+    for (int ch = 1; ch <= 9; ++ch) {
+        if (!c.channelEnabled(ch))
+            continue;
+        anyChannel = true;
+        if (arrays.channel(ch).size() != n)
+            return readingsNotAsCountedText(n, arrays.channel(ch).size());
+    }
+    return anyChannel ? QString() : noChannelLoggedText();
+}
+
 DecodedDump decodeNetworkDump(const QString& serial, const NetworkChannelRecord& c, const NetworkLogSetupRecord& setup,
                               const NetworkLogArrays& arrays, const NetworkLogInfo& info)
 {
@@ -350,20 +369,11 @@ DecodedDump decodeNetworkDump(const QString& serial, const NetworkChannelRecord&
         out.error = QStringLiteral("reading count %1").arg(n);
         return out;
     }
-    // The count sizes everything below: it must be one the arrays received hold, checked
-    // before anything is sized by it.
-    for (int ch = 1; ch <= 9 && n > 0; ++ch) {
-        const QVector<qint32>& raw = arrays.channel(ch);
-        if (c.channelEnabled(ch) && raw.size() < n) {
-            out.error = QStringLiteral("CH%1 holds %2 of %3 readings").arg(ch).arg(raw.size()).arg(n);
-            return out;
-        }
-    }
-    // Without an enabled channel only the times are made: no dump carries that many.
-    if (n > wire::kMaxDumpReadings) {
-        out.error = QStringLiteral("reading count %1").arg(n);
+    // The count sizes everything below: it is checked against the arrays received and the
+    // type's memory before anything is sized by it.
+    out.error = dumpRefusal(c, arrays, info);
+    if (!out.error.isEmpty())
         return out;
-    }
     if (n > 0) {
         const double step = double(setup.sampleSeconds) * double(setup.storeMultiplier);
         t.XData.resize(n);
@@ -373,10 +383,6 @@ DecodedDump decodeNetworkDump(const QString& serial, const NetworkChannelRecord&
             if (!c.channelEnabled(ch))
                 continue;
             const QVector<qint32>& raw = arrays.channel(ch);
-            if (raw.size() < n) {
-                out.error = QStringLiteral("CH%1 holds %2 of %3 readings").arg(ch).arg(raw.size()).arg(n);
-                return out;
-            }
             qint32 type = 6, lin = 0;
             bool scale = false;
             float engLo = 0, engHi = 0;
@@ -508,13 +514,12 @@ NetworkDownloadResult downloadNetworkLogger(NetworkLoggerControl& control, const
             hooks.showProcessingText();
 
         if (st == kStatusOk) {
-            // No logger holds more readings than its memory: a larger count is not its own.
-            const qint64 capacity = std::max<qint64>(r.status.maxReadings, qint64(r.setup.logSize) + 1);
-            if (dumpReadings && info.count > capacity) {
+            // A dump the open of its data file would refuse is not kept: the user is told why.
+            if (const QString refusal = dumpReadings ? dumpRefusal(r.channels, arrays, info) : QString();
+                !refusal.isEmpty()) {
                 st = kStatusUnexpected;
-                result.error = QStringLiteral("The readings of %1 cannot be decoded: reading count %2 beyond the memory of %3")
-                                   .arg(serial).arg(info.count).arg(capacity);
-                log(result.error);
+                result.error = refusal;
+                log(QStringLiteral("The readings of %1 are refused: %2").arg(serial, refusal));
                 return result;
             }
             if (dumpReadings) {

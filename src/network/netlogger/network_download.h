@@ -57,10 +57,15 @@ struct DataSetSettings {
 QM9000_Class buildNetworkDataSet(const QString& serial, const NetworkLoggerRecords& r, const DataSetSettings& s,
                                  qint32 dumpCount);
 
+// What keeps a dump from being a download, as the user is told it ("" for none): more readings
+// than a QM9000 holds (the type table's figure, never what the logger says of its memory), an
+// enabled channel whose readings are not as many as the count, readings with every channel off.
+QString dumpRefusal(const NetworkChannelRecord& channels, const NetworkLogArrays& arrays, const NetworkLogInfo& info);
+
 // The readings of a dump as one Trace_Data element: times stepped back from the newest by the
 // sample interval x store multiplier, values decoded (and scaled) by the channel record.
-// An error (an enabled channel with fewer readings than the count, a value that cannot be
-// decoded or scaled) gives nullopt and its description: nothing half-decoded is kept.
+// An error (a dump refused by dumpRefusal, a value that cannot be decoded or scaled) gives
+// nullopt and its description: nothing half-decoded is kept.
 struct DecodedDump {
     std::optional<TraceRecord> trace;
     QString error;

@@ -46,6 +46,12 @@ void SocketNetworkLogger::setTimeouts(int connectMs, int replyMs, int dumpMs)
         m_dumpMs = dumpMs;
 }
 
+void SocketNetworkLogger::setDumpProgressFloor(int windowMs, qint64 minBytes)
+{
+    m_floorWindowMs = windowMs;
+    m_floorBytes = minBytes;
+}
+
 bool SocketNetworkLogger::ensureConnected()
 {
     if (m_socket.state() == QAbstractSocket::ConnectedState)
@@ -116,8 +122,11 @@ std::optional<QJsonObject> SocketNetworkLogger::takeLines(qint64 waitingFor, Bud
             break;
         }
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromRawData(m_buffer.constData() + pos, end - pos)).object();
+        const qsizetype lineBytes = end + 1 - pos;
         pos = end + 1;
         if (o.contains(QLatin1String("event"))) {
+            if (budget)
+                budget->eventBytes += lineBytes;
             if (budget && ++budget->events > kMaxEventsPerCall) {
                 budget->exceeded = true;
                 break;
@@ -173,6 +182,11 @@ SocketNetworkLogger::Budget SocketNetworkLogger::budgetFor(const QString& op, in
                                                            : wire::kMaxRecordLineBytes;
     // Room for the events of the call beside its reply, never beyond the longest line.
     b.totalBytes = std::min(wire::kMaxLineBytes, b.lineBytes + qint64(kMaxEventsPerCall) * 128);
+    if (op == QLatin1String("Net_Dump_Log") && m_floorBytes > 0) {
+        b.floorBytes = m_floorBytes;
+        b.floorWindowMs = m_floorWindowMs;
+        b.window = QDeadlineTimer(m_floorWindowMs);
+    }
     return b;
 }
 
@@ -196,12 +210,32 @@ std::optional<QJsonObject> SocketNetworkLogger::await(qint64 id, Budget& budget,
             budget.exceeded = true;
             break;
         }
+        // A reply that crawls holds the call no longer than a window: the bytes of the reply
+        // count, events do not.
+        if (budget.floorBytes > 0 && budget.window.hasExpired()) {
+            const qint64 replyBytes = budget.received - budget.eventBytes;
+            if (replyBytes - budget.windowStart < budget.floorBytes) {
+                budget.crawled = true;
+                break;
+            }
+            budget.windowStart = replyBytes;
+            budget.window.setRemainingTime(budget.floorWindowMs);
+        }
         // A progress handler that pumps events may already have moved the next lines into
         // the socket's buffer: take those before waiting for more.
         if (m_socket.bytesAvailable() == 0) {
-            const qint64 left = budget.deadline.remainingTime();
-            if (left == 0 || !m_socket.waitForReadyRead(int(std::min<qint64>(left, INT_MAX))))
+            qint64 left = budget.deadline.remainingTime();
+            if (left == 0)
                 break;
+            if (budget.floorBytes > 0)
+                left = std::min(left, std::max<qint64>(budget.window.remainingTime(), 0));
+            if (!m_socket.waitForReadyRead(int(std::min<qint64>(left, INT_MAX)))) {
+                // The window's end is looked at above; the deadline's, or a closed link, ends the call.
+                if (budget.floorBytes > 0 && budget.window.hasExpired() && !budget.deadline.hasExpired()
+                    && m_socket.state() == QAbstractSocket::ConnectedState)
+                    continue;
+                break;
+            }
         }
         // Never more than the budget has room for (and one byte to tell it was exceeded).
         const qint64 room = budget.totalBytes - budget.received + 1;
@@ -218,6 +252,8 @@ std::optional<QJsonObject> SocketNetworkLogger::await(qint64 id, Budget& budget,
         return answer;
     if (budget.exceeded)
         failure = kStatusUnexpected;
+    else if (budget.crawled)
+        failure = kStatusTimeout;
     else
         // The bus went away (the server closed the link): no logger answers any more.
         // Otherwise the logger stayed silent: a time-out.

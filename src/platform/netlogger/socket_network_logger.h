@@ -26,7 +26,9 @@
 // arrive, before anything is parsed; all bytes of the call, events included, within the same
 // budget, and at most kMaxEventsPerCall events. A call that exceeds a bound ends with 18 and
 // drops the connection. Progress events that repeat the last value are not raised again; list
-// changes met inside a call are raised once after it.
+// changes met inside a call are raised once after it. A dump must also keep moving: besides its
+// deadline, one whose reply grows by less than a floor over a window of time (1 KB in 10 s)
+// ends as timed out (19); events are not its progress.
 namespace kalvix::netlogger {
 
 struct BusAddress {
@@ -47,6 +49,8 @@ public:
     // Time allowed for a connection, for a whole call, and for a whole dump (0 keeps the
     // dump's own); the device list's batch of reads gets replyMs per kSummaryBatch loggers.
     void setTimeouts(int connectMs, int replyMs, int dumpMs = 0);
+    // The dump's progress floor: at least minBytes of its reply in every windowMs.
+    void setDumpProgressFloor(int windowMs, qint64 minBytes);
     static constexpr int kMaxEventsPerCall = 10000;
     static constexpr int kSummaryBatch = 32;
     static constexpr qint64 kReadPiece = 1024 * 1024;
@@ -103,8 +107,15 @@ private:
         qint64 lineBytes = 0;   // the longest reply line
         qint64 totalBytes = 0;  // all bytes of the call, events included
         qint64 received = 0;
+        qint64 eventBytes = 0;  // of the bytes received, those of event lines
         int events = 0;
         bool exceeded = false;
+        // The progress floor (minBytes 0: none): the reply's bytes at the window's start.
+        qint64 floorBytes = 0;
+        int floorWindowMs = 0;
+        QDeadlineTimer window;
+        qint64 windowStart = 0;
+        bool crawled = false;
     };
     // Sends a request and waits for its reply; the status is 2/19/18 when the link fails.
     Reply call(const QString& op, const QString& serial, QJsonObject args = {});
@@ -134,6 +145,8 @@ private:
     int m_connectMs = 1500;
     int m_replyMs = 10000;
     int m_dumpMs = 300000;
+    int m_floorWindowMs = 10000;
+    qint64 m_floorBytes = 1024;
     std::optional<std::array<qint32, 3>> m_lastProgress;
     std::function<void(const QString&)> m_debug;
     QList<ControlSetting> m_settings;

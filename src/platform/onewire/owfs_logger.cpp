@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "platform/clock.h"
+#include "platform/onewire/rom_id.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +108,7 @@ void OwfsLogger::closeSession()
     m_adapterReady = false;
     m_device.clear();
     m_pendingFrequencyMinutes = 0;
+    m_missionSamples.reset();
 }
 
 QString OwfsLogger::controlVersion() const { return QStringLiteral("OWFS (owserver protocol)"); }
@@ -186,6 +188,7 @@ void OwfsLogger::selectDevice()
 {
     m_device.clear();
     m_pendingFrequencyMinutes = 0;
+    m_missionSamples.reset();
     const QStringList all = devices();
     for (const QString& d : all) {
         if (d.startsWith(QLatin1String("21.")) || d.startsWith(QLatin1String("41."))) {
@@ -207,12 +210,21 @@ bool OwfsLogger::deviceReady()
     return present.value_or(false);
 }
 
+// The ROM id names the button's data file: only the selected device's own id, with its CRC,
+// is taken; anything else owserver gives is no serial number.
 QString OwfsLogger::serialNumber()
 {
     if (m_device.isEmpty())
         return {};
     const std::optional<QByteArray> a = read(QLatin1Char('/') + m_device + QStringLiteral("/address"));
-    return a ? QString::fromLatin1(*a).trimmed() : QString();
+    if (!a)
+        return {};
+    const QString id = QString::fromLatin1(*a).trimmed();
+    if (!isCheckedRomId(id) || id.left(14).compare(owfsFamily() + m_device.mid(3), Qt::CaseInsensitive) != 0) {
+        m_error = QStringLiteral("address: not the 1-Wire ROM id of %1 (%2 characters)").arg(m_device).arg(a->size());
+        return {};
+    }
+    return id;
 }
 
 QString OwfsLogger::chipType()
@@ -266,6 +278,7 @@ MissionState OwfsLogger::missionState()
     MissionState m;
     m.running = readNumber(QStringLiteral("mission/running"), 0, 1).value_or(0) != 0;
     const std::optional<double> samples = readNumber(QStringLiteral("mission/samples"), 0, kCountMax);
+    m_missionSamples = samples;
     m.complete = samples.has_value();
     m.missionSampleCount = qint32(samples.value_or(0));
     m.deviceSampleCount = qint32(readNumber(QStringLiteral("about/samples"), 0, kCountMax).value_or(m.missionSampleCount));
@@ -322,12 +335,17 @@ bool OwfsLogger::stopMission()
         && readNumber(QStringLiteral("mission/running"), 0, 1).value_or(1) == 0;
 }
 
-bool OwfsLogger::clearMemory() { return write(QStringLiteral("mission/clear"), "1"); }
+bool OwfsLogger::clearMemory()
+{
+    m_missionSamples.reset();
+    return write(QStringLiteral("mission/clear"), "1");
+}
 
 // Writing the DS1921's sample rate starts its mission (after the delay programmed before); the
 // device clock is set first, since the mission's times come from it.
 bool OwfsLogger::startMission()
 {
+    m_missionSamples.reset();
     if (owfsFamily() != QLatin1String("21") || m_pendingFrequencyMinutes <= 0)
         return unsupported(QStringLiteral("mission start"));
     const qint64 now = appClock().now().toSecsSinceEpoch();
@@ -365,9 +383,12 @@ std::optional<bool> OwfsLogger::canDo(IssueStep step, int familyCode, int page)
     return true;
 }
 
+// The count is the one the mission state read (a download reads it once and checks the log
+// against it); read here only when no mission state was read before.
 LogRead OwfsLogger::readLog(const QString& property, int failureCode)
 {
-    const std::optional<double> samples = readNumber(QStringLiteral("mission/samples"), 0, kCountMax);
+    const std::optional<double> samples =
+        m_missionSamples ? m_missionSamples : readNumber(QStringLiteral("mission/samples"), 0, kCountMax);
     const std::optional<QByteArray> text =
         m_device.isEmpty() ? std::nullopt : read(QLatin1Char('/') + m_device + QLatin1Char('/') + property);
     if (!samples || !text)

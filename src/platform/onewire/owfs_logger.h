@@ -85,6 +85,7 @@ private:
     QString m_device;
     QString m_error;
     int m_pendingFrequencyMinutes = 0;   // the sample rate the mission start writes
+    std::optional<double> m_missionSamples; // the count the last mission state read
 };
 
 } // namespace kalvix::onewire

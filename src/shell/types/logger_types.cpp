@@ -230,6 +230,12 @@ int buttonMemorySize(int loggerType, bool highResolution, bool temperatureLogged
     return size;
 }
 
+bool storableReadingCount(int loggerType, qint64 readings)
+{
+    const LoggerTypeInfo* t = loggerTypeInfo(loggerType);
+    return t && readings >= 0 && readings <= t->maxStoredReadings;
+}
+
 int filterGroupOfCode(int code)
 {
     const LoggerTypeInfo* t = loggerTypeInfo(code);

@@ -125,6 +125,12 @@ int loggerTypeOfOneWireFamily(int familyCode);
 int buttonMemorySize(int loggerType, bool highResolution, bool temperatureLogged = true,
                      bool humidityLogged = false);
 
+// The one limit on the readings of a download, from the type's own row (maxStoredReadings), never
+// from what a device says of its memory: a read keeps no download beyond it and the open of a
+// data file refuses one, so nothing is saved that does not open again. False below 0 and for a
+// code not in the table.
+bool storableReadingCount(int loggerType, qint64 readings);
+
 // Open Record filter group of a filter code (1 for unknown codes and "ALL").
 int filterGroupOfCode(int code);
 

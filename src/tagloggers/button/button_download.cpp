@@ -4,6 +4,8 @@
 #include "platform/onewire/onewire_logger.h"
 #include "serial/decode/report_seam.h"
 #include "shell/config.h"
+#include "shell/download_refusals.h"
+#include "shell/language_text.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kalvix::button {
 
@@ -171,6 +174,37 @@ void assignAxes(KeyedCollection<Graph_Information>& info)
     }
 }
 
+// A log read against the download's count, read once from the mission state: the memory
+// holds the newest min(count, capacity) samples, and a read that claims another count or gives
+// other values is not this mission's log. beyondMemory: more values than the memory can hold,
+// which no second read mends.
+struct LogProblem {
+    bool beyondMemory = false;
+    QString text;
+};
+std::optional<LogProblem> checkLog(const onewire::LogRead& read, qint32 count, int capacity, int loggerType)
+{
+    const qint64 held = read.values.size();
+    if (held > capacity)
+        return LogProblem{true, readingsBeyondMemoryText(loggerType, held, capacity)};
+    if (read.count != count)
+        return LogProblem{false, readingsNotAsCountedText(count, read.count)};
+    const qint64 expected = std::clamp<qint64>(count, 0, capacity);
+    if (held != expected)
+        return LogProblem{false, readingsNotAsCountedText(expected, held)};
+    return std::nullopt;
+}
+
+// Seconds as the data set's 32-bit field keeps them, rounded (halves away from zero); nullopt
+// for a value it cannot hold (or no number), which device values can give.
+std::optional<qint32> wholeSeconds(double seconds)
+{
+    const double s = std::round(seconds);
+    if (!(s >= double(std::numeric_limits<qint32>::min()) && s <= double(std::numeric_limits<qint32>::max())))
+        return std::nullopt;
+    return qint32(s);
+}
+
 class Download {
 public:
     Download(OneWireLogger& logger, bool download, const QString& serial, int type)
@@ -191,6 +225,14 @@ private:
     void readReaderLog();
     void finish();
     ButtonDownload fail(const QString& error, bool alsoMessage = false);
+    // seconds (worked out from the device's times) as the start delay of the first held
+    // reading; false, with m_message, when the data set cannot hold it.
+    bool setStartDelay(iButton_Log_Params_Class& p, double seconds);
+    // What a log check found: Sound to go on with the log; Refused (m_message set) for a log
+    // beyond the memory; Retry with the reason added to error and the mission state read again
+    // into missionCount (a running mission may have taken a sample meanwhile).
+    enum class LogVerdict { Sound, Retry, Refused };
+    LogVerdict judgeLog(const std::optional<LogProblem>& problem, QString& error, qint32& missionCount);
     QString logReadError() const
     {
         return m_download ? QStringLiteral("Error obtaining logged data")
@@ -269,6 +311,12 @@ ButtonDownload Download::run()
             return r;
         }
         break;
+    }
+    // The rule the open of the saved download applies: nothing is kept that would not open.
+    const qint32 readings = m_ds.Log_Params ? m_ds.Log_Params->Readings : 0;
+    if (!storableReadingCount(m_type, readings)) {
+        const LoggerTypeInfo* info = loggerTypeInfo(m_type);
+        return fail(readingsBeyondMemoryText(m_type, readings, info ? info->maxStoredReadings : 0));
     }
     finish();
     ButtonDownload r;
@@ -463,7 +511,8 @@ Outcome Download::readTemperatureLogs()
 {
     const bool basic = m_variant == Variant::Basic;
     iButton_Log_Params_Class& p = *m_ds.Log_Params;
-    const qint32 missionCount = m_mission.missionSampleCount;
+    qint32 missionCount = m_mission.missionSampleCount;
+    const int capacity = p.Memory_Size_In_Readings;
     onewire::LogRead read;
     for (int tries = 3;; ) {
         m_trace = TraceRecord::empty();
@@ -474,11 +523,16 @@ Outcome Download::readTemperatureLogs()
         read = basic ? m_logger.readBasicLog(appConfig().Company_Name)
                      : m_logger.readTemperatureLog(appConfig().Company_Name);
         const int failure = basic ? onewire::kBasicLogReadFailed : onewire::kLogReadFailed;
-        if (read.count != failure)
-            break;
-        const QString error = logReadError();
-        if (!m_logger.lastError().isEmpty())
+        QString error = logReadError();
+        if (read.count != failure) {
+            const LogVerdict v = judgeLog(checkLog(read, missionCount, capacity, m_type), error, missionCount);
+            if (v == LogVerdict::Sound)
+                break;
+            if (v == LogVerdict::Refused)
+                return Outcome::Failed;
+        } else if (!m_logger.lastError().isEmpty()) {
             log(QStringLiteral("1-Wire: ") + m_logger.lastError());
+        }
         if (--tries > 0 && m_download) {
             log((basic ? QStringLiteral("Try and download QM21 again, Err=")
                        : QStringLiteral("Try and download QM21/22/23/25 again, Err=")) + error);
@@ -491,7 +545,6 @@ Outcome Download::readTemperatureLogs()
     caption(lang("READ_BUTTON", "PROCESSING_READINGS"));
 
     // Wrap and full.
-    const int capacity = p.Memory_Size_In_Readings;
     const int held = int(read.values.size());
     int n = read.count;
     p.Roll_Over_Occured = n > capacity;
@@ -509,7 +562,8 @@ Outcome Download::readTemperatureLogs()
 
     p.Readings = missionCount < 1 ? 0 : held;
     p.Issued_Time_Stamp = m_mission.programmedTime;
-    p.Delayed_Start_Secs = qint32(std::llround((m_mission.startTime - p.Issued_Time_Stamp) * 86400.0));
+    if (!setStartDelay(p, (m_mission.startTime - p.Issued_Time_Stamp) * 86400.0))
+        return Outcome::Failed;
     QVector<float> values = read.values;
     for (float& v : values)
         v = quantise(v, 100);
@@ -523,8 +577,9 @@ Outcome Download::readTemperatureLogs()
         log(QStringLiteral("delayed start was -ve, correct it"));
         p.Delayed_Start_Secs = 1;
     }
-    if (p.FIFO_Memory == 1 && p.Roll_Over_Occured)
-        p.Delayed_Start_Secs += qint32(std::llround((missionCount - n) * p.Sample_Rate * 86400.0));
+    if (p.FIFO_Memory == 1 && p.Roll_Over_Occured
+        && !setStartDelay(p, p.Delayed_Start_Secs + std::round((double(missionCount) - n) * p.Sample_Rate * 86400.0)))
+        return Outcome::Failed;
     pause(5);
     p.Last_Reading = p.Issued_Time_Stamp + p.Delayed_Start_Secs / 86400.0 + (n - 1) * p.Sample_Rate;
     // The newest fast readings are dropped before anything is worked out from them, so the
@@ -589,7 +644,7 @@ Outcome Download::readTemperatureLogs()
 Outcome Download::readHumidityLogs()
 {
     iButton_Log_Params_Class& p = *m_ds.Log_Params;
-    const qint32 missionCount = m_mission.missionSampleCount;
+    qint32 missionCount = m_mission.missionSampleCount;
     onewire::LogRead temps, hums;
     int nt = 0, nh = 0;
     for (int tries = 3;; ) {
@@ -627,15 +682,25 @@ Outcome Download::readHumidityLogs()
                 log(QStringLiteral("Got humidity logged data, flag = %1").arg(nh));
         }
         appConfig().RH_Read = false;
+        QString error = logReadError();
         if (!failed) {
             if (!m_temperatureLogged)
                 nt = nh;
             if (!m_humidityLogged)
                 nh = nt;
-            if (nt == nh && (!m_temperatureLogged || !m_humidityLogged || temps.values.size() == hums.values.size()))
-                break;
+            if (nt == nh && (!m_temperatureLogged || !m_humidityLogged || temps.values.size() == hums.values.size())) {
+                std::optional<LogProblem> problem;
+                if (m_temperatureLogged)
+                    problem = checkLog(temps, missionCount, p.Memory_Size_In_Readings, m_type);
+                if (!problem && m_humidityLogged)
+                    problem = checkLog(hums, missionCount, p.Memory_Size_In_Readings, m_type);
+                const LogVerdict v = judgeLog(problem, error, missionCount);
+                if (v == LogVerdict::Sound)
+                    break;
+                if (v == LogVerdict::Refused)
+                    return Outcome::Failed;
+            }
         }
-        const QString error = logReadError();
         if (--tries > 0) {
             log(QStringLiteral("Try and download QM24TH again, Err=") + error);
             pause(5);
@@ -672,12 +737,14 @@ Outcome Download::readHumidityLogs()
     m_record.loggerFull = p.LoggerFull;
     p.Readings = missionCount < 1 ? 0 : held;
     p.Issued_Time_Stamp = m_mission.programmedTime;
-    p.Delayed_Start_Secs = qint32(std::llround((m_mission.startTime - p.Issued_Time_Stamp) * 86400.0));
+    if (!setStartDelay(p, (m_mission.startTime - p.Issued_Time_Stamp) * 86400.0))
+        return Outcome::Failed;
     pause(10);
 
     // Times.
-    if (p.FIFO_Memory == 1 && p.Roll_Over_Occured)
-        p.Delayed_Start_Secs += qint32(std::llround((missionCount - nh) * p.Sample_Rate * 86400.0));
+    if (p.FIFO_Memory == 1 && p.Roll_Over_Occured
+        && !setStartDelay(p, p.Delayed_Start_Secs + std::round((double(missionCount) - nh) * p.Sample_Rate * 86400.0)))
+        return Outcome::Failed;
     if (p.Delayed_Start_Secs < 1) {
         log(QStringLiteral("delayed start was -ve, correct it"));
         p.Delayed_Start_Secs = 1;
@@ -784,6 +851,35 @@ void Download::dropFastReadings(iButton_Log_Params_Class& p) const
     log(QStringLiteral("Reduce log size by %1, because fast readings").arg(k));
     p.Readings -= k;
     p.Last_Reading -= k * p.Sample_Rate;
+}
+
+Download::LogVerdict Download::judgeLog(const std::optional<LogProblem>& problem, QString& error, qint32& missionCount)
+{
+    if (!problem)
+        return LogVerdict::Sound;
+    log(problem->text);
+    if (problem->beyondMemory) {
+        m_message = problem->text;
+        return LogVerdict::Refused;
+    }
+    error += QStringLiteral("\r\n\r\n") + problem->text;
+    m_mission = m_logger.missionState();
+    missionCount = m_mission.missionSampleCount;
+    return LogVerdict::Retry;
+}
+
+bool Download::setStartDelay(iButton_Log_Params_Class& p, double seconds)
+{
+    if (const std::optional<qint32> s = wholeSeconds(seconds)) {
+        p.Delayed_Start_Secs = *s;
+        return true;
+    }
+    m_message = Language_Text_Or("READ_BUTTON", "START_DELAY_OUT_OF_RANGE",
+                                 "The logger puts its first reading %1 seconds after the mission was set up: "
+                                 "more than a download can hold.")
+                    .arg(QString::number(seconds, 'f', 0));
+    log(m_message);
+    return false;
 }
 
 // Entries 9 to 14 until the first that cannot be read or is empty.

@@ -3,9 +3,11 @@
 #include "datafiles/model/logger_collection.h"
 #include "platform/clock.h"
 #include "platform/onewire/onewire_logger.h"
+#include "platform/onewire/rom_id.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "serial/decode/report_seam.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
@@ -160,6 +162,15 @@ QString readButtonLogger(onewire::OneWireLogger& logger, bool download)
     caption(lang("QM20_SERIES_COMMUNICATIONS", "ADAPTOR_LOCATED"));
 
     const int type = loggerTypeOfOneWireFamily(logger.familyCode());
+    // The serial number names the download and its file: anything but a ROM id is refused
+    // here, before it is shown or used.
+    if (!onewire::isRomIdText(serial) && (type != 0 || !serial.isEmpty())) {
+        if (!logger.lastError().isEmpty())
+            Write_Log(QStringLiteral("1-Wire: ") + logger.lastError());
+        return Language_Text_Or("QM20_SERIES_ERROR", "NO_SERIAL",
+                                "The logger gave no valid serial number, so its download cannot be named. Nothing "
+                                "was read.");
+    }
     if (type == 0) {
         const QString fromFile = Read_OneWire_Error_File();
         if (!serial.trimmed().isEmpty())

@@ -5,10 +5,12 @@
 #include "serial/decode/report_seam.h"
 #include "serial/serial_texts.h"
 #include "shell/config.h"
+#include "shell/download_refusals.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
 #include <cmath>
@@ -247,16 +249,30 @@ bool Mk3Reader::attempt(bool download)
         return false;
     }
 
-    // 8: the log and reader log.
+    // 8: the log and reader log. A count beyond what the type holds (its table's, not the tag's
+    // own log size) is refused before the log is read, and so are the readings read.
+    const int storedType = factory.Model_Code == 1 ? 20 : 21;
+    auto beyondMemory = [&](qint64 readings) {
+        if (storableReadingCount(storedType, readings))
+            return false;
+        const LoggerTypeInfo* info = loggerTypeInfo(storedType);
+        m_error = readingsBeyondMemoryText(storedType, readings, info ? info->maxStoredReadings : 0);
+        log(m_error);
+        return true;
+    };
     LogReadout readout;
     QVector<ReaderLogClass> readerLog;
     if (download && m_state.Logging_State == 1 && status.Reading_Count >= 1) {
+        if (beyondMemory(status.Reading_Count))
+            return false;
         code = m_tag.readLog(m_ctx.companyName, readout);
         if (code != Ok) {
             m_error = resultText(code);
             log(QStringLiteral("Command Read Log, Error=") + m_error);
             return false;
         }
+        if (beyondMemory(readout.samples.size()))
+            return false;
         m_downloaded = true;
         TAG_SETUP.Sample_Rate = readout.intervalDays;
         m_tag.getLogStatus(status);
@@ -319,7 +335,7 @@ bool Mk3Reader::attempt(bool download)
 
     ds.Serial_No = QString::number(factory.Serial_Number);
     ds.Date_Of_Manufacture = factory.Manufacture_Date;
-    ds.logger_type = factory.Model_Code == 1 ? 20 : 21;
+    ds.logger_type = storedType;
     ds.TypeString = Logger_Type_Name(ds.logger_type);
     ds.HighSecurity = factory.High_Security != 0;
     ds.Firmware = firmware;
@@ -344,8 +360,9 @@ bool Mk3Reader::attempt(bool download)
         view->refresh();
     }
 
-    // 10: the trace, after a download of more than one reading.
-    if (m_downloaded && m_state.Logging_State == 1 && status.Reading_Count > 1) {
+    // 10: the trace, after a download of more than one reading: the readings the log gave, which
+    // the data set counts (the status read after the log may count a sample taken since).
+    if (m_downloaded && readout.samples.size() > 1) {
         TraceRecord t = TraceRecord::empty();
         t.XData.resize(readout.samples.size());
         QVector<float>& y = t.y(1);

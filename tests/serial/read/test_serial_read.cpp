@@ -2,11 +2,13 @@
 #include "platform/serialport/pipe_port.h"
 #include "serial/decode/log_decoders.h"
 #include "serial/decode/report_seam.h"
+#include "serial/download/download_layout.h"
 #include "serial/download/logger_read.h"
 #include "serial/packet_frame.h"
 #include "serial/tag_link.h"
 #include "serial/ui/read_tag_dialog.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_readings.h"
 #include "shell/types/tag_setup.h"
 #include "support/fake_clock.h"
@@ -394,6 +396,21 @@ TEST(SerialRead, TooManyReadingsEndTheTransferAtTheHeader)
     EXPECT_EQ(r.panels, QStringList{QStringLiteral("Error Reading Logger")});
     // Only the header packet was taken.
     EXPECT_LT(r.link.stats().bytesReceived, 2000);
+}
+
+// A serial download's header counts its readings in 16 bits: the largest count any serial
+// logger can announce still opens once saved, so no read of one keeps what the open refuses.
+TEST(SerialRead, TheLargestHeaderCountIsOneTheOpenTakes)
+{
+    for (const LoggerTypeInfo& t : allLoggerTypes()) {
+        if (!t.isSerial())
+            continue;
+        SCOPED_TRACE(t.code);
+        const DownloadHeader h = parseDownloadHeader(t.code, QByteArray(12, char(0xFF)), false);
+        ASSERT_TRUE(h.valid);
+        EXPECT_GT(h.readings, 0);
+        EXPECT_TRUE(storableReadingCount(t.code, h.readings));
+    }
 }
 
 // A logger that keeps sending past the size its header announced is cut off at the first

@@ -78,23 +78,20 @@ int ButtonSimulator::memorySize() const
 
 int ButtonSimulator::oldestHeldSample() const { return std::max(0, m_state.missionSamples - memorySize()); }
 
-QVector<float> ButtonSimulator::storedTemperatures() const
+QVector<float> ButtonSimulator::stored(bool humidity, int oldest) const
 {
-    const int res = m_state.loggerType == 11 ? 0 : m_state.settings.temperatureResolution;
+    const MissionSettings& s = m_state.settings;
+    const int res = m_state.loggerType == 11 ? 0 : s.temperatureResolution;
     QVector<float> v;
-    for (int i = oldestHeldSample(); i < m_state.missionSamples; ++i)
-        v.append(quantiseTemperature(m_state.temperature(i), res));
+    for (int i = std::max(0, oldest); i < m_state.missionSamples; ++i)
+        v.append(humidity ? rawHumidity(float(m_state.temperature(i)), float(m_state.humidity(i)), s.humidityResolution)
+                          : quantiseTemperature(m_state.temperature(i), res));
     return v;
 }
 
-QVector<float> ButtonSimulator::storedHumidities() const
-{
-    const MissionSettings& s = m_state.settings;
-    QVector<float> v;
-    for (int i = oldestHeldSample(); i < m_state.missionSamples; ++i)
-        v.append(rawHumidity(float(m_state.temperature(i)), float(m_state.humidity(i)), s.humidityResolution));
-    return v;
-}
+QVector<float> ButtonSimulator::storedTemperatures() const { return stored(false, oldestHeldSample()); }
+
+QVector<float> ButtonSimulator::storedHumidities() const { return stored(true, oldestHeldSample()); }
 
 void ButtonSimulator::startMissionAt(double programmedTime, const MissionSettings& settings)
 {
@@ -273,8 +270,9 @@ LogRead ButtonSimulator::readLog(bool humidity, const QString& company, int fail
         return {failureCode, {}};
     }
     LogRead r;
-    r.count = m_state.missionSamples + (humidity ? m_faults.humidityCountOffset : 0);
-    r.values = humidity ? storedHumidities() : storedTemperatures();
+    r.count = m_faults.logCountOverride >= 0 ? m_faults.logCountOverride
+                                             : m_state.missionSamples + (humidity ? m_faults.humidityCountOffset : 0);
+    r.values = stored(humidity, oldestHeldSample() - m_faults.heldBeyondMemory);
     int& stepAttempts = humidity ? m_faults.humidityStepAttempts : m_faults.stepAttempts;
     if (stepAttempts > 0) {
         --stepAttempts;

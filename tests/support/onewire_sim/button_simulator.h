@@ -65,6 +65,8 @@ struct ButtonSimState {
 struct ButtonSimFaults {
     int failLogReads = 0;          // log reads answering the failure code
     int humidityCountOffset = 0;   // the humidity log reports this many samples more
+    int logCountOverride = -1;     // >= 0: the log reads report this sample count (the mission state the true one)
+    int heldBeyondMemory = 0;      // the log reads give this many older samples than the memory holds
     int badCalibrationReads = 0;   // calibration reads whose check fails although the record is sound
     int failReaderLogAt = 0;       // entry index (9..14) whose read fails; 0 none
     int swapSerialAfterLogReads = 0; // after this many log reads another button answers (0 never)
@@ -148,6 +150,8 @@ public:
 
 private:
     onewire::LogRead readLog(bool humidity, const QString& company, int failureCode);
+    // The samples from `oldest` to the newest as the button stores them.
+    QVector<float> stored(bool humidity, int oldest) const;
     void writeErrorFile();
 
     ButtonSimState m_state;

@@ -1,5 +1,6 @@
 #include "support/owserver_sim/fake_owserver.h"
 
+#include <QByteArrayList>
 #include <QtEndian>
 
 #include <cerrno>
@@ -81,7 +82,11 @@ FakeOwserver::FakeOwserver()
     add(QStringLiteral("mission/clear"), "", true, false);
     add(QStringLiteral("overtemp/temperature"), number(30));
     add(QStringLiteral("undertemp/temperature"), number(2));
-    add(QStringLiteral("log/temperature.ALL"), "20.5,21,21.5", false);
+    // The mission's 70 samples, as many as mission/samples counts.
+    QByteArrayList log;
+    for (int i = 0; i < 70; ++i)
+        log << QByteArray::number(20.0 + (i % 6) * 0.5);
+    add(QStringLiteral("log/temperature.ALL"), log.join(','), false);
     for (int page = 0; page < 16; ++page)
         add(QStringLiteral("pages/page.%1").arg(page), QByteArray(32, char(0xFF)));
 
@@ -121,6 +126,18 @@ void FakeOwserver::setProperty(const QString& name, const QByteArray& value)
 {
     std::lock_guard lock(m_mutex);
     m_properties[name].value = value;
+}
+
+void FakeOwserver::setPropertyReads(const QString& name, const QList<QByteArray>& values)
+{
+    std::lock_guard lock(m_mutex);
+    m_properties[name].nextReads = values;
+}
+
+int FakeOwserver::reads(const QString& name) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_properties.value(name).reads;
 }
 
 void FakeOwserver::ignoreWrites(const QString& name)
@@ -255,8 +272,13 @@ QList<QByteArray> FakeOwserver::answer(qint32 type, const QByteArray& rawPath, c
         }
         if (!m_properties.contains(property) || !m_properties[property].readable)
             return {frame(kNoSuchPath, {}, 0)};
-        return {frame(qint32(m_properties[property].value.size()), m_properties[property].value,
-                      qint32(m_properties[property].value.size()))};
+        {
+            Property& p = m_properties[property];
+            ++p.reads;
+            if (!p.nextReads.isEmpty())
+                p.value = p.nextReads.takeFirst();
+            return {frame(qint32(p.value.size()), p.value, qint32(p.value.size()))};
+        }
     case kWrite:
         if (!m_properties.contains(property) || !m_properties[property].writable)
             return {frame(kNotAllowed, {}, 0)};
@@ -311,6 +333,7 @@ void FakeOwserver::write(const QString& name, const QByteArray& raw)
         set(name, number(v));
         set(QStringLiteral("mission/running"), "1");
         set(QStringLiteral("mission/samples"), number(0));
+        set(QStringLiteral("log/temperature.ALL"), {});
         const double clock = m_properties.value(QStringLiteral("clock/udate")).value.trimmed().toDouble();
         const double delay = m_properties.value(QStringLiteral("mission/delay")).value.trimmed().toDouble();
         set(QStringLiteral("mission/udate"), number(clock + delay * 60));

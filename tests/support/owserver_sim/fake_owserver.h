@@ -44,6 +44,11 @@ public:
     // program's back (a garbage number, a device that does not take a value).
     QByteArray property(const QString& name) const;
     void setProperty(const QString& name, const QByteArray& value);
+    // A property whose next reads answer these values in turn (the last one stays): a device
+    // that changes between two reads.
+    void setPropertyReads(const QString& name, const QList<QByteArray>& values);
+    // How often a property was read.
+    int reads(const QString& name) const;
     // Properties whose writes the device ignores (it keeps the old value).
     void ignoreWrites(const QString& name);
     int writes() const { return m_writes; }
@@ -54,6 +59,8 @@ private:
         bool writable = true;
         bool readable = true;
         bool ignoresWrites = false;
+        QList<QByteArray> nextReads;
+        int reads = 0;
     };
     void serve();
     void handle(int fd);

@@ -3,6 +3,7 @@
 #include "support/temp_data_root.h"
 
 #include "platform/netlogger/reading_codec.h"
+#include "shell/download_refusals.h"
 #include "shell/helpers/temperature.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -446,6 +447,98 @@ TEST_F(ButtonDownloadTest, HumidityCountMismatchFailsAfterThreeTries)
     EXPECT_EQ(d.error, QStringLiteral("Error obtaining logged data"));
     EXPECT_FALSE(d.dataSet);
     EXPECT_EQ(sim.logReads(), 6);
+}
+
+// The download reads the mission's count once, from the mission state, and checks each log
+// against it: a log read that counts otherwise (none where the mission state said 40) fails the
+// read after its tries, with the reason, and never gives readings without their trace.
+TEST_F(ButtonDownloadTest, ALogThatDisagreesWithTheCountFailsTheRead)
+{
+    struct Case {
+        int type;
+        bool humidity;
+        int logReads;
+    };
+    for (const Case c : {Case{11, false, 3}, Case{12, false, 3}, Case{19, true, 6}}) {
+        SCOPED_TRACE(c.type);
+        ButtonSimulator sim(c.type);
+        onewire::MissionSettings s = mission(600, false);
+        s.humidityLogging = c.humidity;
+        sim.startMissionAt(46000.25, s);
+        sim.takeSamples(40);
+        sim.faults().logCountOverride = 0;
+        const ButtonDownload d = downloadButton(sim, true, sim.state().serial, c.type);
+        EXPECT_EQ(d.error, QStringLiteral("Error obtaining logged data\r\n\r\n") + readingsNotAsCountedText(40, 0));
+        EXPECT_FALSE(d.dataSet);
+        EXPECT_FALSE(d.trace);
+        EXPECT_EQ(sim.logReads(), c.logReads);
+    }
+}
+
+// A log of more values than the button's memory holds is not its log: refused at once with
+// what the memory holds, whatever the button counts.
+TEST_F(ButtonDownloadTest, ALogBeyondTheMemoryIsRefusedAtOnce)
+{
+    struct Case {
+        int type;
+        bool humidity;
+        int memory;
+    };
+    for (const Case c : {Case{11, false, 2048}, Case{12, false, 8192}, Case{19, true, 4096}}) {
+        SCOPED_TRACE(c.type);
+        ButtonSimulator sim(c.type);
+        onewire::MissionSettings s = mission(600, true);
+        s.humidityLogging = c.humidity;
+        sim.startMissionAt(46000.25, s);
+        ASSERT_EQ(sim.memorySize(), c.memory);
+        sim.takeSamples(c.memory + 952);
+        sim.faults().heldBeyondMemory = 952;
+        const ButtonDownload d = downloadButton(sim, true, sim.state().serial, c.type);
+        EXPECT_EQ(d.error, readingsBeyondMemoryText(c.type, c.memory + 952, c.memory));
+        EXPECT_FALSE(d.dataSet);
+        EXPECT_EQ(sim.logReads(), c.humidity ? 2 : 1);
+    }
+}
+
+// The start delay and the roll-over correction come from the button's own numbers: a sum the
+// data set's 32-bit seconds cannot hold (a 16,777,215-minute delay and two billion samples at
+// 255 minutes, or a delay past 2^31 seconds) fails the read with the reason, in both variants;
+// the largest delay that fits is kept to the second.
+TEST_F(ButtonDownloadTest, StartDelaysBeyondTheDataSetFailTheRead)
+{
+    struct Case {
+        int type, delayMinutes, rate, samples;
+        bool rollover, fits;
+    };
+    const Case cases[] = {
+        {12, 16777215, 15300, 2000000000, true, false},
+        {11, 16777215, 15300, 2000000000, true, false},
+        {19, 16777215, 15300, 2000000000, true, false},
+        {12, 40000000, 600, 100, false, false},
+        {19, 40000000, 600, 100, false, false},
+        {12, 16777215, 60, 10000, true, true},
+    };
+    const QString text = Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("START_DELAY_OUT_OF_RANGE"));
+    const QString before = text.section(QStringLiteral("%1"), 0, 0);
+    const QString after = text.section(QStringLiteral("%1"), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type * 100 + c.samples);
+        ButtonSimulator sim(c.type);
+        onewire::MissionSettings s = mission(c.rate, c.rollover);
+        s.startDelayMinutes = c.delayMinutes;
+        s.humidityLogging = c.type == 19;
+        sim.startMissionAt(46000.25, s);
+        sim.takeSamples(c.samples);
+        const ButtonDownload d = downloadButton(sim, true, sim.state().serial, c.type);
+        if (c.fits) {
+            ASSERT_TRUE(d.error.isEmpty()) << d.error.toStdString();
+            EXPECT_EQ(d.dataSet->Log_Params->Delayed_Start_Secs, 16777215 * 60 + (10000 - 8192) * 60);
+            continue;
+        }
+        EXPECT_TRUE(d.error.startsWith(before) && d.error.endsWith(after) && d.error.size() > text.size())
+            << d.error.toStdString();
+        EXPECT_FALSE(d.dataSet);
+    }
 }
 
 TEST_F(ButtonDownloadTest, BadCalibrationFallsBackToTheNeutralRecord)

@@ -1,9 +1,12 @@
 #include "support/fake_clock.h"
 #include "support/onewire_sim/button_simulator.h"
+#include "support/owserver_sim/fake_owserver.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
 #include "datafiles/model/logger_collection.h"
+#include "platform/onewire/owfs_logger.h"
+#include "shell/download_refusals.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -12,9 +15,12 @@
 #include "tagloggers/button/button_seams.h"
 
 #include <QDir>
+#include <QByteArrayList>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kalvix::button {
 namespace {
@@ -124,6 +130,22 @@ TEST_F(ButtonReadTest, ButtonsTheProgramDoesNotServe)
     EXPECT_EQ(readButtonLogger(sim, true), lang("READ_BUTTON", "ADAPTER_FOUND_BUT_NO_DEVICE"));
 }
 
+// The serial number names the download and its data file: what an adapter gives that is no
+// ROM id (nothing, cut short, 11,000 characters, not hexadecimal, a path) is refused before
+// anything is read or named by it.
+TEST_F(ButtonReadTest, ASerialNumberThatIsNoRomIdIsRefused)
+{
+    const QString refused = lang("QM20_SERIES_ERROR", "NO_SERIAL");
+    for (const QString& serial : {QString(), QStringLiteral("7A000000123456"), QString(11000, QLatin1Char('A')),
+                                  QStringLiteral("7A00000012345G41"), QStringLiteral("../../../etc/pwd")}) {
+        SCOPED_TRACE(serial.left(20).toStdString());
+        sim.state().serial = serial;
+        EXPECT_EQ(readButtonLogger(sim, true), refused);
+        EXPECT_TRUE(Logger_Collection().isEmpty());
+        EXPECT_EQ(sim.logReads(), 0);
+    }
+}
+
 TEST_F(ButtonReadTest, FreshErrorFileEntriesAreReportedAndRecorded)
 {
     QDir().mkpath(QFileInfo(oneWireErrorFilePath()).absolutePath());
@@ -163,6 +185,88 @@ TEST_F(ButtonReadTest, BadCalibrationAsksBeforeGraphing)
 
 namespace kalvix::button {
 namespace {
+
+// A log of that many values as owserver gives it.
+QByteArray owserverLog(int values)
+{
+    QByteArrayList v;
+    for (int i = 0; i < values; ++i)
+        v << QByteArray::number(18 + (i % 8) * 0.5);
+    return v.join(',');
+}
+
+// A DS1921 read through owserver (the real backend), answering as a hostile or broken device
+// may: each answer is a failed read that says why and keeps nothing, or a sound download.
+TEST_F(ButtonReadTest, OwserverAnswersThatCannotBeSavedAreRefusedAtTheRead)
+{
+    const QString notAsCounted = QStringLiteral("Error obtaining logged data\r\n\r\n");
+    const QString delay = Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("START_DELAY_OUT_OF_RANGE"));
+    struct Case {
+        const char* name;
+        std::function<void(test::FakeOwserver&)> answer;
+        QString error;      // the start of the message; empty for a download kept
+        int readings;
+    };
+    const Case cases[] = {
+        {"the mission as counted", [](test::FakeOwserver&) {}, {}, 70},
+        // The count is read once: what the sample counter says later does not enter.
+        {"a count that changes after the mission state",
+         [](test::FakeOwserver& s) {
+             s.setPropertyReads(QStringLiteral("mission/samples"), {"          40", "           0"});
+             s.setProperty(QStringLiteral("log/temperature.ALL"), owserverLog(40));
+         },
+         {}, 40},
+        {"a log without the counted readings",
+         [](test::FakeOwserver& s) {
+             s.setProperty(QStringLiteral("mission/samples"), "40");
+             s.setProperty(QStringLiteral("log/temperature.ALL"), {});
+         },
+         notAsCounted + readingsNotAsCountedText(40, 0), 0},
+        {"3000 values in a memory of 2048",
+         [](test::FakeOwserver& s) {
+             s.setProperty(QStringLiteral("mission/samples"), "3000");
+             s.setProperty(QStringLiteral("log/temperature.ALL"), owserverLog(3000));
+         },
+         readingsBeyondMemoryText(11, 3000, 2048), 0},
+        {"a roll-over correction beyond 32-bit seconds",
+         [](test::FakeOwserver& s) {
+             s.setProperty(QStringLiteral("mission/samples"), "2147483647");
+             s.setProperty(QStringLiteral("mission/rollover"), "1");
+             s.setProperty(QStringLiteral("mission/delay"), "16777215");
+             s.setProperty(QStringLiteral("mission/frequency"), "255");
+             s.setProperty(QStringLiteral("log/temperature.ALL"), owserverLog(2048));
+         },
+         delay.section(QStringLiteral("%1"), 0, 0), 0},
+        {"an address with a wrong CRC",
+         [](test::FakeOwserver& s) { s.setProperty(QStringLiteral("address"), "214AEC29CDBAAB58"); },
+         lang("QM20_SERIES_ERROR", "NO_SERIAL"), 0},
+        {"another device's address",
+         [](test::FakeOwserver& s) { s.setProperty(QStringLiteral("address"), "1067C6697351FF8D"); },
+         lang("QM20_SERIES_ERROR", "NO_SERIAL"), 0},
+        {"an address of 11,000 characters",
+         [](test::FakeOwserver& s) { s.setProperty(QStringLiteral("address"), QByteArray(11000, '7')); },
+         lang("QM20_SERIES_ERROR", "NO_SERIAL"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeOwserver server;
+        c.answer(server);
+        onewire::OwfsLogger owfs(server.address(), std::chrono::milliseconds(2000));
+        const QString error = readButtonLogger(owfs, true);
+        if (c.error.isEmpty()) {
+            ASSERT_EQ(error, QString());
+            ASSERT_EQ(Logger_Collection().count(), 1);
+            const auto& ds = std::get<iButton_Class>(Logger_Collection().item(1));
+            EXPECT_EQ(ds.Serial_No, QStringLiteral("214AEC29CDBAAB59"));
+            EXPECT_EQ(ds.Log_Params->Readings, c.readings);
+            EXPECT_EQ(Trace_Data().at(0).XData.size(), c.readings);
+            EXPECT_EQ(server.reads(QStringLiteral("mission/samples")), 1);
+        } else {
+            EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+            EXPECT_TRUE(Logger_Collection().isEmpty());
+        }
+    }
+}
 
 TEST(ButtonProgress, CaptionCarriesThePercentage)
 {

@@ -1,6 +1,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "serial/decode/report_seam.h"
 #include "serial/tag_link.h"
+#include "shell/download_refusals.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "support/fake_clock.h"
@@ -215,6 +216,23 @@ TEST_F(Mk3ReadTest, UnknownIdentityFailsAllThreeAttempts)
     EXPECT_EQ(prompts.messageTexts().count(QStringLiteral("Unknown Error, 0")), 3);
     EXPECT_EQ(link.transaction().Error_Text, QStringLiteral("Unknown Logger type"));
     EXPECT_TRUE(Logger_Collection().isEmpty());
+}
+
+// A tag whose own log size lets it count past what the type holds (the type table's 24576,
+// not the tag's word) is refused before its log is read, with the reason; nothing is kept.
+TEST_F(Mk3ReadTest, ACountBeyondTheTypesMemoryIsRefusedBeforeTheLog)
+{
+    for (int type : {20, 21}) {
+        SCOPED_TRACE(type);
+        use(type);
+        model().state().config.Log_Size = 30000;
+        model().preloadMission(24577, 60);
+        Mk3Reader r = reader();
+        EXPECT_FALSE(r.read(true));
+        EXPECT_EQ(r.errorText(), readingsBeyondMemoryText(type, 24577, 24576));
+        EXPECT_FALSE(model().commandsSeen().contains(Command::LogHeader));
+        EXPECT_FALSE(r.trace());
+    }
 }
 
 TEST_F(Mk3ReadTest, UserManifestByFirmware)

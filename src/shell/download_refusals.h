@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// What the user is told when a read refuses what a logger sent, before anything of it is kept
+// (and when the open refuses a stored download that claims more than its logger holds): texts
+// of the language file, English where a file lacks them.
+namespace kalvix {
+
+// readings claimed where a logger of the type holds at most limit.
+QString readingsBeyondMemoryText(int loggerType, qint64 readings, qint64 limit);
+// The readings received are not the ones the logger's count calls for.
+QString readingsNotAsCountedText(qint64 expected, qint64 received);
+// Readings of no channel: every channel of the logger is switched off.
+QString noChannelLoggedText();
+
+} // namespace kalvix
