@@ -68,18 +68,24 @@ TEST_F(ReportCommands, ExportDataWritesTheLoggerCsvAndSaysWhatHappened)
     const QList<QByteArray> lines = f.readAll().split('\n');
     EXPECT_EQ(lines.first(), QByteArray("File Export from Kalvix\r"));
     EXPECT_EQ(lines.size(), 1 + 21 + 40);   // 21 lines around 40 reading lines, and the empty rest
-    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("File Exported"));
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("File Exported\n\n") + QDir::toNativeSeparators(path));
 
-    // Cancel, and a file that cannot be written: each says so, neither claims an export.
+    // Cancel, and a name whose folder is not there: each says so, neither claims an export;
+    // the second is refused in words and the dialog comes back, here cancelled.
     files.answer(std::nullopt);
     p.trigger("mnu_Export_File");
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Export Cancelled"));
-    files.answer(root.path() + QStringLiteral("/no/such/folder/x.csv"));
+    const QString nowhere = root.path() + QStringLiteral("/no/such/folder/x.csv");
+    files.answer(nowhere);
     const qsizetype before = prompts.messageTexts().size();
+    const qsizetype asked = files.requests().size();
     p.trigger("mnu_Export_File");
-    ASSERT_EQ(prompts.messageTexts().size(), before + 1);
-    EXPECT_NE(prompts.messageTexts().last(), QStringLiteral("File Exported"));
-    EXPECT_TRUE(prompts.messageTexts().last().contains(QStringLiteral("x.csv")));
+    ASSERT_EQ(prompts.messageTexts().size(), before + 2);
+    EXPECT_TRUE(prompts.messageTexts()[before].contains(QDir::toNativeSeparators(root.path() + QStringLiteral("/no/such/folder"))));
+    EXPECT_FALSE(prompts.messageTexts()[before].contains(QStringLiteral("No such file")));
+    EXPECT_EQ(files.requests().size(), asked + 2);
+    EXPECT_EQ(files.requests().last().startName, nowhere);
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Export Cancelled"));
 }
 
 // The print dialog of the table print, answered with a PDF printer: A4, the given range (0:
