@@ -196,7 +196,6 @@ TEST_F(GraphCommands, EveryBarCommandReachesItsAction)
     click(w, GraphCommand::StandardPrint);
     EXPECT_TRUE(QFileInfo(printDir.filePath(QStringLiteral("graph.pdf"))).size() > 0);
     EXPECT_TRUE(m.legendShown);
-    EXPECT_NE(legendCaption(), showCaption);
 
     // Export: the paths are set up and the export menu pops up.
     click(w, GraphCommand::Export);

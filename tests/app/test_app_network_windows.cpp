@@ -72,6 +72,7 @@ protected:
 
 TEST_F(NetworkWindows, PleaseWaitWhileTheListAsksTheBus)
 {
+    Install_Language_Files();
     Program p;
     int shown = 0;
     qsizetype rowsWhenShown = -1;

@@ -258,6 +258,45 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
               QStringLiteral("0"));
 }
 
+// The alarm summary of a download is told once, at the first table fill after it came from the
+// logger: not again when the table is switched off and on, nor when the saved record is opened.
+TEST_F(ReportCommands, TheAlarmSummaryIsToldOnceForADownload)
+{
+    Program p;
+    READ_OR_SKIP(p, 120, false);
+    const auto summaries = [&] { return prompts.messageTexts().filter(QStringLiteral("Triggered")); };
+    ASSERT_GT(appConfig().Low_Alarm_Events, 0);   // the simulated readings dip below the low setpoint
+    EXPECT_TRUE(summaries().isEmpty());            // no table, no summary
+    const auto switchTable = [&] {
+        p.item("mnuShow_Table")->setEnabled(true);
+        p.item("mnuShow_Table")->trigger();
+        pump();
+    };
+    switchTable();
+    EXPECT_EQ(summaries(), QStringList{QStringLiteral("Low Alarm Triggered")});
+    switchTable();
+    switchTable();
+    ASSERT_TRUE(appConfig().Show_Table);
+    EXPECT_EQ(report()->table()->rowCount(), 120);
+    EXPECT_EQ(summaries().size(), 1);
+
+    Do_Main_Action(2);
+    ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
+    appConfig().Default_File_Period = 120;
+    Do_Main_Action(1);
+    pump();
+    auto* open = qobject_cast<records::OpenRecordWindow*>(Find_Loaded_Form(QStringLiteral("frmOpen_tag_file")));
+    ASSERT_TRUE(open);
+    ASSERT_GE(open->list()->rowCount(), 1);
+    open->clickCell(0, 0);
+    open->openMarked();
+    pump();
+    ASSERT_TRUE(report());
+    EXPECT_EQ(report()->table()->rowCount(), 120);
+    EXPECT_GT(appConfig().Low_Alarm_Events, 0);
+    EXPECT_EQ(summaries().size(), 1);
+}
+
 // View > Logger Information over a download opens an ordinary framed dialog of the main window.
 TEST_F(ReportCommands, LoggerInformationOpensAsAFramedDialogOfTheMainWindow)
 {
