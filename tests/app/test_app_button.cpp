@@ -82,8 +82,12 @@ TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
         // Save File, then the stored record opens again with the same readings.
         const QString path = multichannel::multiDataFilePath(folder(), type, ds.TypeString, ds.Serial_No);
         QFile::remove(path);
+        const qsizetype said = m_prompts.messageTexts().size();
         Do_Main_Action(2);
         ASSERT_TRUE(QFile::exists(path)) << m_prompts.messageTexts().join('|').toStdString();
+        // The user is told, as for a serial or Mk3 download, and where it went.
+        ASSERT_EQ(m_prompts.messageTexts().size(), said + 1);
+        EXPECT_EQ(m_prompts.messageTexts().last().trimmed(), QStringLiteral("Data Saved\n\n") + QDir::toNativeSeparators(path));
         w->parentWidget()->close();
         pump();
         ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
