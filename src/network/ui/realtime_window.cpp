@@ -48,6 +48,9 @@ frmRealTime::frmRealTime(NetworkLoggerControl& control, const QString& serial, Q
     m_list->setObjectName(QStringLiteral("ListView1"));
     m_list->setRootIsDecorated(false);
     m_list->setIconSize(QSize(24, 24));
+    // A live display: it takes no focus, so no row (the empty last one included) shows a
+    // focus mark or highlight.
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_trends = new QTreeWidget(this);
     m_trends->setObjectName(QStringLiteral("ListView2"));
     m_trends->setRootIsDecorated(false);
