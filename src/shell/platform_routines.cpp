@@ -54,20 +54,20 @@ UrlOpener& urlOpener()
 
 // Every "open with the desktop" of the program comes here. A text given by the caller is its
 // own message for a target that did not open; otherwise the message says why.
-bool openWithDesktop(const QUrl& url, const QString& target, const QString& failureText)
+bool openWithDesktop(const QUrl& url, const QString& target, const QString& failureText, PromptIcon failureIcon)
 {
     const QString notOpened = failureText.isEmpty() ? noOpenerText(target) : failureText;
     desktop::Handler handler;
     const desktop::OpenResult result =
         urlOpener() ? (urlOpener()(url) ? desktop::OpenResult::Opened : desktop::OpenResult::Failed)
-                    : desktop::openWithDesktop(url, [notOpened] { showProgramMessage(notOpened, PromptIcon::Exclamation); },
+                    : desktop::openWithDesktop(url, [notOpened, failureIcon] { showProgramMessage(notOpened, failureIcon); },
                                                &handler);
     if (result == desktop::OpenResult::Opened)
         return true;
     if (result == desktop::OpenResult::NoHandler && failureText.isEmpty())
-        showProgramMessage(noHandlerText(target, handler.mimeType), PromptIcon::Exclamation);
+        showProgramMessage(noHandlerText(target, handler.mimeType), failureIcon);
     else
-        showProgramMessage(notOpened, PromptIcon::Exclamation);
+        showProgramMessage(notOpened, failureIcon);
     return false;
 }
 
@@ -408,7 +408,7 @@ bool Read_Registry_Text(quint32, const QString&, const QString&, QString& text)
 
 void setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opener); }
 
-bool Open_Url(const QString& target, const QString& failureText)
+bool Open_Url(const QString& target, const QString& failureText, PromptIcon failureIcon)
 {
     const QString t = target.trimmed();
     QUrl url;
@@ -422,10 +422,10 @@ bool Open_Url(const QString& target, const QString& failureText)
     else if (!t.isEmpty())
         url = QUrl::fromLocalFile(t);
     if (!url.isValid() || url.isEmpty()) {
-        showProgramMessage(failureText.isEmpty() ? urlErrorText() : failureText, PromptIcon::Exclamation);
+        showProgramMessage(failureText.isEmpty() ? urlErrorText() : failureText, failureIcon);
         return false;
     }
-    return openWithDesktop(url, t, failureText);
+    return openWithDesktop(url, t, failureText, failureIcon);
 }
 
 bool Open_Email(const QString& address)
@@ -438,7 +438,7 @@ bool Open_Email(const QString& address)
         showProgramMessage(failure, PromptIcon::Exclamation);
         return false;
     }
-    return openWithDesktop(url, url.toString(), failure);
+    return openWithDesktop(url, url.toString(), failure, PromptIcon::Exclamation);
 }
 
 // ---- Window services ----------------------------------------------------------------------

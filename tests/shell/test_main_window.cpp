@@ -407,6 +407,7 @@ TEST_F(MainWindowTest, ReadLogWithoutAnEditorThatCanRunSaysSo)
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_EQ(prompts.messages().last().text,
               QStringLiteral("NOTEPAD is unavailable at this time.\r\n\r\nFileName = ") + Log_File_Path());
+    EXPECT_EQ(prompts.messages().last().icon, PromptIcon::None);
     EXPECT_TRUE(desktop.openedTargets().isEmpty());
 
     // With a terminal program the editor opens the log.

@@ -729,7 +729,7 @@ void MainWindow::readLog()
     // that runs in a terminal where there is no terminal program), gets the same message.
     const QString unavailable = res(348, QStringLiteral("NOTEPAD is unavailable at this time.")) + QStringLiteral("\r\n\r\nFileName = ") + path;
     if (QFileInfo(path).isFile())
-        Open_Url(path, unavailable);
+        Open_Url(path, unavailable, PromptIcon::None);
     else
         showProgramMessage(unavailable, PromptIcon::None);
 }
