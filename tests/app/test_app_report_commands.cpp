@@ -50,6 +50,20 @@ protected:
     }
 
     reportgraph::ReportGraphWindow* report() const { return reportgraph::ReportGraphWindow::instance(); }
+
+    // File > Open, the first record of the list marked and opened; the report is gone meanwhile.
+    void openFirstRecord()
+    {
+        Do_Main_Action(1);
+        pump();
+        auto* open = qobject_cast<records::OpenRecordWindow*>(Find_Loaded_Form(QStringLiteral("frmOpen_tag_file")));
+        ASSERT_TRUE(open);
+        EXPECT_FALSE(report());
+        ASSERT_GE(open->list()->rowCount(), 1);
+        open->clickCell(0, 0);
+        open->openMarked();
+        pump();
+    }
 };
 
 TEST_F(ReportCommands, ExportDataWritesTheLoggerCsvAndSaysWhatHappened)
@@ -283,14 +297,7 @@ TEST_F(ReportCommands, TheAlarmSummaryIsToldOnceForADownload)
     Do_Main_Action(2);
     ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
     appConfig().Default_File_Period = 120;
-    Do_Main_Action(1);
-    pump();
-    auto* open = qobject_cast<records::OpenRecordWindow*>(Find_Loaded_Form(QStringLiteral("frmOpen_tag_file")));
-    ASSERT_TRUE(open);
-    ASSERT_GE(open->list()->rowCount(), 1);
-    open->clickCell(0, 0);
-    open->openMarked();
-    pump();
+    openFirstRecord();
     ASSERT_TRUE(report());
     EXPECT_EQ(report()->table()->rowCount(), 120);
     EXPECT_GT(appConfig().Low_Alarm_Events, 0);
@@ -329,15 +336,7 @@ TEST_F(ReportCommands, ARecordOpenedFromOpenRecordKeepsTheGraphCommands)
     Do_Main_Action(2);
     ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
     appConfig().Default_File_Period = 120;   // the list reaches back to the mission's issue
-    Do_Main_Action(1);
-    pump();
-    auto* open = qobject_cast<records::OpenRecordWindow*>(Find_Loaded_Form(QStringLiteral("frmOpen_tag_file")));
-    ASSERT_TRUE(open);
-    EXPECT_FALSE(report());
-    ASSERT_GE(open->list()->rowCount(), 1);
-    open->clickCell(0, 0);
-    open->openMarked();
-    pump();
+    openFirstRecord();
     ASSERT_TRUE(report());
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmOpen_tag_file")));
     for (const char* item : {"mnuPrint_Graph", "mnu_Export_File", "mnuEmail_Graph", "mnuShow_Table"})

@@ -152,6 +152,16 @@ protected:
     QTemporaryDir dir;
 };
 
+// One QM21T data set, serial 1234ABCD, as the only one in memory.
+void addButtonDataSet()
+{
+    Release_Logger_Collections();
+    iButton_Class button;
+    button.logger_type = 11;
+    button.Serial_No = QStringLiteral("1234ABCD");
+    Logger_Collection().add(button, QStringLiteral("A"));
+}
+
 } // namespace
 
 TEST(GraphReportTable, BlocksPerPageFollowTheNumberOfValueColumns)
@@ -481,11 +491,7 @@ TEST(GraphReportProgram, TheCommandWritesIntoThePrintsFolderAndReportsFailures)
     test::TempDataRoot root;
     test::FakeClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 5, 3)));
     test::ScriptedPrompts prompts;
-    Release_Logger_Collections();
-    iButton_Class button;
-    button.logger_type = 11;
-    button.Serial_No = QStringLiteral("1234ABCD");
-    Logger_Collection().add(button, QStringLiteral("A"));
+    addButtonDataSet();
 
     const QString expected = PDF_Prints_Folder() + QStringLiteral("/QM21T_1234ABCD_07052024_090503.pdf");
     QList<QUrl> opened;
@@ -525,11 +531,7 @@ TEST(GraphReportProgram, OpenItNowWithoutAPdfViewerSaysSoAtOnce)
     test::ScriptedPrompts prompts;
     test::FakeDesktop desktop;
     desktop.fileType(QStringLiteral("application/pdf"));
-    Release_Logger_Collections();
-    iButton_Class button;
-    button.logger_type = 11;
-    button.Serial_No = QStringLiteral("1234ABCD");
-    Logger_Collection().add(button, QStringLiteral("A"));
+    addButtonDataSet();
     const QString expected = PDF_Prints_Folder() + QStringLiteral("/QM21T_1234ABCD_07052024_090503.pdf");
 
     prompts.answer(PromptResult::Yes);
