@@ -211,7 +211,8 @@ void NewGraphDocument::placeCursors(const QVector<double>& x)
     } cursors[2] = {{3, "   T1", QColor(100, 60, 0)}, {97, "   T2", QColor(0, 60, 100)}};
     for (int i = 0; i < 2; ++i) {
         chart::VerticalLine& v = m_plot.verticalLine(i);
-        v.shown = true;
+        // Placed but not drawn: the cursors show only while Measure is on.
+        v.shown = false;
         v.x = x[std::min(cursorIndex(n, cursors[i].percent), n - 1)];
         v.label = QLatin1String(cursors[i].label);
         v.lineType = m_env.lineType;

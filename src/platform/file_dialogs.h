@@ -13,7 +13,7 @@ namespace kalvix {
 struct SaveFileRequest {
     QString title;
     QString startName;        // full name the dialog starts with
-    QStringList filters;      // "Comma Seperated Values (*.csv)", ... ; the first is selected
+    QStringList filters;      // "Comma Separated Values (*.csv)", ... ; the first is selected
     QString selectedFilter;   // one of filters, or empty for the first
 };
 

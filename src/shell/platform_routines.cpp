@@ -1,5 +1,6 @@
 #include "shell/platform_routines.h"
 
+#include "platform/desktop/desktop_open.h"
 #include "platform/paths.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/language_text.h"
@@ -7,11 +8,9 @@
 #include "shell/ole_date.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStringDecoder>
@@ -28,12 +27,23 @@ namespace {
 
 QString urlErrorText() { return Language_Text_Or("MESSAGES", "URL_ERROR", "Error Opening URL"); }
 
+// A path as the user knows it; an address as it is.
+QString shownTarget(const QString& target)
+{
+    return target.contains(QLatin1String("://")) || target.startsWith(QLatin1String("mailto:")) ? target
+                                                                                               : QDir::toNativeSeparators(target);
+}
+
 QString noOpenerText(const QString& target)
 {
-    return urlErrorText() + QStringLiteral("\n\n")
-           + Language_Text_Or("MESSAGES", "NO_OPENER", "No program on this computer opened:") + QLatin1Char('\n')
-           + (target.contains(QLatin1String("://")) || target.startsWith(QLatin1String("mailto:")) ? target
-                                                                                                : QDir::toNativeSeparators(target));
+    return urlErrorText() + QStringLiteral("\n\n") + Language_Text_Or("MESSAGES", "NO_OPENER", "No program on this computer opened:")
+           + QLatin1Char('\n') + shownTarget(target);
+}
+
+QString noHandlerText(const QString& target, const QString& mimeType)
+{
+    return Language_Text_Or("MESSAGES", "NO_HANDLER", "No program is set up on this computer to open it:") + QLatin1Char('\n')
+           + shownTarget(target) + (mimeType.isEmpty() ? QString() : QStringLiteral("\n(") + mimeType + QLatin1Char(')'));
 }
 
 UrlOpener& urlOpener()
@@ -42,38 +52,23 @@ UrlOpener& urlOpener()
     return opener;
 }
 
-// xdg-open reports a missing application only in its exit code, which QDesktopServices never
-// reads: it is run here, and a failure that comes within a moment is returned, one that comes
-// later (a viewer run in the foreground that fails) is shown when it does.
-bool openWithDesktop(const QUrl& url, const QString& target)
+// Every "open with the desktop" of the program comes here. A text given by the caller is its
+// own message for a target that did not open; otherwise the message says why.
+bool openWithDesktop(const QUrl& url, const QString& target, const QString& failureText, PromptIcon failureIcon)
 {
-    if (urlOpener())
-        return urlOpener()(url);
-    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (xdgOpen.isEmpty() || !QCoreApplication::instance())
-        return QDesktopServices::openUrl(url);
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setProgram(xdgOpen);
-    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString()});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->start();
-    if (!process->waitForStarted(5000)) {
-        delete process;
-        return false;
-    }
-    if (process->waitForFinished(1500)) {
-        const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-        delete process;
-        return ok;
-    }
-    QObject::connect(process, &QProcess::finished, process, [process, target](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            showProgramMessage(noOpenerText(target), PromptIcon::Exclamation);
-        process->deleteLater();
-    });
-    return true;
+    const QString notOpened = failureText.isEmpty() ? noOpenerText(target) : failureText;
+    desktop::Handler handler;
+    const desktop::OpenResult result =
+        urlOpener() ? (urlOpener()(url) ? desktop::OpenResult::Opened : desktop::OpenResult::Failed)
+                    : desktop::openWithDesktop(url, [notOpened, failureIcon] { showProgramMessage(notOpened, failureIcon); },
+                                               &handler);
+    if (result == desktop::OpenResult::Opened)
+        return true;
+    if (result == desktop::OpenResult::NoHandler && failureText.isEmpty())
+        showProgramMessage(noHandlerText(target, handler.mimeType), failureIcon);
+    else
+        showProgramMessage(notOpened, failureIcon);
+    return false;
 }
 
 // A Qt date or time picture's separator: its first character that is not a field letter,
@@ -413,7 +408,7 @@ bool Read_Registry_Text(quint32, const QString&, const QString&, QString& text)
 
 void setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opener); }
 
-bool Open_Url(const QString& target)
+bool Open_Url(const QString& target, const QString& failureText, PromptIcon failureIcon)
 {
     const QString t = target.trimmed();
     QUrl url;
@@ -427,14 +422,10 @@ bool Open_Url(const QString& target)
     else if (!t.isEmpty())
         url = QUrl::fromLocalFile(t);
     if (!url.isValid() || url.isEmpty()) {
-        showProgramMessage(urlErrorText(), PromptIcon::Exclamation);
+        showProgramMessage(failureText.isEmpty() ? urlErrorText() : failureText, failureIcon);
         return false;
     }
-    if (!openWithDesktop(url, t)) {
-        showProgramMessage(noOpenerText(t), PromptIcon::Exclamation);
-        return false;
-    }
-    return true;
+    return openWithDesktop(url, t, failureText, failureIcon);
 }
 
 bool Open_Email(const QString& address)
@@ -442,11 +433,12 @@ bool Open_Email(const QString& address)
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(address.trimmed());
-    if (address.trimmed().isEmpty() || !url.isValid() || !openWithDesktop(url, url.toString())) {
-        showProgramMessage(QStringLiteral("Error opening email application"), PromptIcon::Exclamation);
+    const QString failure = QStringLiteral("Error opening email application");
+    if (address.trimmed().isEmpty() || !url.isValid()) {
+        showProgramMessage(failure, PromptIcon::Exclamation);
         return false;
     }
-    return true;
+    return openWithDesktop(url, url.toString(), failure, PromptIcon::Exclamation);
 }
 
 // ---- Window services ----------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/prompt.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QPoint>
@@ -141,9 +143,12 @@ bool Read_Registry_Text(quint32 rootKey, const QString& keyPath, const QString& 
 
 // Opens a document, folder or address with the desktop's default application. A text with a
 // scheme ("https:", "mailto:", "file:") is an address, anything else a local path; never a
-// command line. A failure shows "Error Opening URL" in a warning box and gives false.
-bool Open_Url(const QString& target);
-// Tests replace the desktop opener; nullptr restores QDesktopServices::openUrl.
+// command line. The desktop is asked first whether it has an application for it: when it has
+// none the user is told so at once. A failure shows its message in a warning box and gives
+// false: failureText when the caller gives one, otherwise a text that says why.
+bool Open_Url(const QString& target, const QString& failureText = QString(),
+              PromptIcon failureIcon = PromptIcon::Exclamation);
+// Tests replace the desktop opener (no question asked first); nullptr restores the desktop.
 using UrlOpener = std::function<bool(const QUrl&)>;
 void setUrlOpener(UrlOpener opener);
 // The same for an e-mail address ("Error opening email application").

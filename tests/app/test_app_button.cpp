@@ -65,11 +65,15 @@ protected:
     // null (with the failure reported) when either step fails.
     graphs::NewGraphWindow* saveAndReopen(graphs::NewGraphWindow* shown, const QString& path)
     {
+        const qsizetype said = m_prompts.messageTexts().size();
         Do_Main_Action(2);
         if (!QFile::exists(path)) {
             ADD_FAILURE() << "not saved: " << m_prompts.messageTexts().join('|').toStdString();
             return nullptr;
         }
+        // The user is told, as for a serial or Mk3 download, and where it went.
+        EXPECT_EQ(m_prompts.messageTexts().size(), said + 1);
+        EXPECT_EQ(m_prompts.messageTexts().last().trimmed(), QStringLiteral("Data Saved\n\n") + QDir::toNativeSeparators(path));
         shown->parentWidget()->close();
         pump();
         EXPECT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);

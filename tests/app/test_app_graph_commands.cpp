@@ -26,8 +26,10 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -164,15 +166,35 @@ TEST_F(GraphCommands, EveryBarCommandReachesItsAction)
     click(w, GraphCommand::Alarm);
     EXPECT_NE(w->document().showAlarm, alarm);
 
-    // The print of the graph goes to the print dialog, with the legend on.
+    // The print of the graph goes to the print dialog, with the legend on. Cancel there
+    // leaves the legend as it was; a print keeps it on.
+    const auto legendCaption = [&] { return item(GraphCommand::ShowLegend)->caption; };
     m.legendShown = false;
-    int printed = 0;
-    graphs::setGraphPrintDialog([&printed](QPrinter&) {
-        ++printed;
+    click(w, GraphCommand::ShowLegend);
+    click(w, GraphCommand::ShowLegend);
+    ASSERT_FALSE(m.legendShown);
+    const QString showCaption = legendCaption();
+    int asked = 0;
+    bool legendOnPage = false;
+    graphs::setGraphPrintDialog([&](QPrinter&) {
+        ++asked;
+        legendOnPage = m.legendShown;
         return false;
     });
     click(w, GraphCommand::StandardPrint);
-    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(legendOnPage);
+    EXPECT_FALSE(m.legendShown);
+    EXPECT_EQ(legendCaption(), showCaption);
+    EXPECT_EQ(w->barButton(w->buttonBar().itemNumber(GraphCommand::ShowLegend))->text(), showCaption);
+    QTemporaryDir printDir;
+    graphs::setGraphPrintDialog([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printDir.filePath(QStringLiteral("graph.pdf")));
+        return true;
+    });
+    click(w, GraphCommand::StandardPrint);
+    EXPECT_TRUE(QFileInfo(printDir.filePath(QStringLiteral("graph.pdf"))).size() > 0);
     EXPECT_TRUE(m.legendShown);
 
     // Export: the paths are set up and the export menu pops up.
@@ -200,12 +222,21 @@ TEST_F(GraphCommands, EveryBarCommandReachesItsAction)
     click(w, GraphCommand::Save);
     EXPECT_FALSE(w->barButton(w->buttonBar().itemNumber(GraphCommand::Save))->isEnabled());
 
-    // Measure shows the cursor table; the second click hides it again.
+    // Measure shows the cursors and their table; the second click hides both again, the
+    // cursors keeping their places. Before the first Measure neither is drawn.
+    EXPECT_FALSE(m.verticalLine(0).shown);
+    EXPECT_FALSE(m.verticalLine(1).shown);
     click(w, GraphCommand::Measure);
     EXPECT_TRUE(m.table.shown);
     EXPECT_TRUE(w->cursors().measureMode());
+    EXPECT_TRUE(m.verticalLine(0).shown);
+    EXPECT_TRUE(m.verticalLine(1).shown);
+    const double t1 = m.verticalLine(0).x;
     click(w, GraphCommand::Measure);
     EXPECT_FALSE(m.table.shown);
+    EXPECT_FALSE(m.verticalLine(0).shown);
+    EXPECT_FALSE(m.verticalLine(1).shown);
+    EXPECT_EQ(m.verticalLine(0).x, t1);
 }
 
 TEST_F(GraphCommands, MeasureTableHeadsItsRowsInTheInterfaceLanguage)

@@ -39,6 +39,7 @@
 #include <QRegularExpression>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QToolButton>
 
 namespace kalvix {
 namespace {
@@ -108,6 +109,8 @@ TEST_F(GraphExports, PicturesAreWrittenWhereTheUserChoseAndReadBack)
     m_files.answer(file("graph.jpg"));
     p.trigger("mnuMulti_ExportJPG");
     EXPECT_EQ(QImage(file("graph.jpg")).size(), QSize(1250, 1000));
+    // The user is told where it went.
+    EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("The file was written to:\n") + file("graph.jpg"));
 
     m_files.answer(file("graph.bmp"));
     p.trigger("mnuMulti_ExportBMP");
@@ -145,12 +148,54 @@ TEST_F(GraphExports, PicturesAreWrittenWhereTheUserChoseAndReadBack)
     m_files.answer(std::nullopt);
     p.trigger("mnuMulti_ExportJPG");
     EXPECT_EQ(m_files.requests().last().startName, file("graph.jpg"));
-    // A picture that cannot be written says so.
+    // A name with a "/" names a folder that is not there: the user is told so in words and
+    // chooses again, from that name; the second choice is written.
     m_files.answer(file("no/folder/graph.bmp"));
+    m_files.answer(file("graph2.bmp"));
     const qsizetype before = m_prompts.messageTexts().size();
+    const qsizetype asked = m_files.requests().size();
     p.trigger("mnuMulti_ExportBMP");
-    ASSERT_EQ(m_prompts.messageTexts().size(), before + 1);
-    EXPECT_TRUE(m_prompts.messageTexts().last().contains(QStringLiteral("graph.bmp")));
+    ASSERT_EQ(m_prompts.messageTexts().size(), before + 2);
+    const QString refused = m_prompts.messageTexts()[before];
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("The file cannot be written there: this folder does not exist:\n")
+                                   + file("no/folder")))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("\"/\"")));
+    EXPECT_FALSE(refused.contains(QStringLiteral("No such file")));
+    ASSERT_EQ(m_files.requests().size(), asked + 2);
+    EXPECT_EQ(m_files.requests().last().startName, file("no/folder/graph.bmp"));
+    EXPECT_FALSE(QFileInfo::exists(file("no")));
+    EXPECT_FALSE(QImage(file("graph2.bmp")).isNull());
+    EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("The file was written to:\n") + file("graph2.bmp"));
+}
+
+// The cursors T1 and T2 are in a picture only while Measure is on: not after the open, and
+// not after Stop Measuring.
+TEST_F(GraphExports, CursorsAreInThePictureOnlyWhileMeasuring)
+{
+    Program p;
+    graphs::NewGraphWindow* w = openGraph(50);
+    ASSERT_NE(w, nullptr);
+    const chart::PlotModel& m = w->plot()->model();
+    const QColor t1 = m.verticalLine(0).colour;
+    const QColor t2 = m.verticalLine(1).colour;
+    const auto cursorPixels = [&](const char* name) {
+        m_files.answer(file(name));
+        p.trigger("mnuMulti_ExportBMP");
+        const QImage image = QImage(file(name)).convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == t1 || image.pixelColor(x, y) == t2;
+        return n;
+    };
+    QToolButton* measure = w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::Measure));
+    ASSERT_NE(measure, nullptr);
+    EXPECT_EQ(cursorPixels("opened.bmp"), 0);
+    measure->click();
+    EXPECT_GT(cursorPixels("measuring.bmp"), 0);
+    measure->click();
+    EXPECT_EQ(cursorPixels("stopped.bmp"), 0);
 }
 
 TEST_F(GraphExports, ZoomedGraphKeepsItsZoomedRangeAfterAPictureExport)
@@ -365,9 +410,10 @@ TEST_F(GraphExports, CustomExportAndCustomTextUseThePlotsOwnDialogs)
     EXPECT_EQ(lines.size(), 40 + 2);   // heading, the readings, and nothing after the last line end
     EXPECT_EQ(lines[0].count(','), w->plot()->model().subsetCount());
 
-    // Written: nothing said. Cancelled: nothing written either.
+    // Written: the user is told where. Cancelled: nothing written, nothing said.
     const QStringList said = m_prompts.messageTexts();
-    EXPECT_FALSE(said.join('|').contains(QLatin1String("custom"))) << said.join('|').toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("The file was written to:\n") + file("custom.png"))) << said.join('|').toStdString();
+    EXPECT_EQ(said.last(), QStringLiteral("The file was written to:\n") + file("custom.csv"));
     p.trigger("mnuSpecialExport");
     EXPECT_EQ(asked.size(), 3u);
     EXPECT_EQ(m_prompts.messageTexts(), said);

@@ -13,6 +13,7 @@
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
+#include "shell/ui/please_wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,12 +72,16 @@ protected:
 
 TEST_F(NetworkWindows, PleaseWaitWhileTheListAsksTheBus)
 {
+    Install_Language_Files();
     Program p;
     int shown = 0;
     qsizetype rowsWhenShown = -1;
     qsizetype rowsWhenGone = -1;
+    QString text;
     ShowWatch watch(QStringLiteral("frmPleaseWait"), [&](QWidget* w) {
         ++shown;
+        if (auto* wait = qobject_cast<frmPleaseWait*>(w))
+            text = wait->text();
         network::frmUSB_MAP* list = network::openDeviceList();
         rowsWhenShown = list ? list->rows().size() : -1;
         QObject::connect(w, &QObject::destroyed, [&] {
@@ -90,6 +95,9 @@ TEST_F(NetworkWindows, PleaseWaitWhileTheListAsksTheBus)
     EXPECT_EQ(rowsWhenShown, 0);
     EXPECT_EQ(rowsWhenGone, 6);
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmPleaseWait")));
+    // It says what it waits for: the loggers, not a graph.
+    EXPECT_EQ(text, mapText("PLEASE_WAIT"));
+    EXPECT_NE(text, Language_Text(QStringLiteral("MULTI_GRAPH_LOADING"), QStringLiteral("PLEASE_WAIT")));
 
     // Scan asks again, with the window again.
     network::openDeviceList()->findChild<QPushButton*>()->click();

@@ -140,15 +140,22 @@ TEST_F(OverlayWiring, StandardPrintPutsThePlotWithItsLegendOnThePrinter)
     ASSERT_NE(print, nullptr);
     QTemporaryDir dir;
 
-    // Cancel in the print dialog prints nothing, but the legend is on.
+    // Cancel in the print dialog prints nothing and leaves the legend off, as it was; the
+    // dialog was shown with the legend on for the page.
+    ASSERT_FALSE(w->plot()->model().legendShown);
+    const QString showCaption = w->barButton(2)->text();
     int asked = 0;
-    graphs::setGraphPrintDialog([&asked](QPrinter&) {
+    bool legendOnPage = false;
+    graphs::setGraphPrintDialog([&](QPrinter&) {
         ++asked;
+        legendOnPage = w->plot()->model().legendShown;
         return false;
     });
     print->click();
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(w->plot()->model().legendShown);
+    EXPECT_TRUE(legendOnPage);
+    EXPECT_FALSE(w->plot()->model().legendShown);
+    EXPECT_EQ(w->barButton(2)->text(), showCaption);
     EXPECT_EQ(w->barButton(2)->text(), w->document().bar().items[1].caption);
     EXPECT_FALSE(logText().contains(QLatin1String("Overlay printed")));
 

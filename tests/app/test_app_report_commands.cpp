@@ -51,6 +51,20 @@ protected:
     }
 
     reportgraph::ReportGraphWindow* report() const { return reportgraph::ReportGraphWindow::instance(); }
+
+    // File > Open, the first record of the list marked and opened; the report is gone meanwhile.
+    void openFirstRecord()
+    {
+        Do_Main_Action(1);
+        pump();
+        auto* open = qobject_cast<records::OpenRecordWindow*>(Find_Loaded_Form(QStringLiteral("frmOpen_tag_file")));
+        ASSERT_TRUE(open);
+        EXPECT_FALSE(report());
+        ASSERT_GE(open->list()->rowCount(), 1);
+        open->clickCell(0, 0);
+        open->openMarked();
+        pump();
+    }
 };
 
 TEST_F(ReportCommands, ExportDataWritesTheLoggerCsvAndSaysWhatHappened)
@@ -69,18 +83,24 @@ TEST_F(ReportCommands, ExportDataWritesTheLoggerCsvAndSaysWhatHappened)
     const QList<QByteArray> lines = f.readAll().split('\n');
     EXPECT_EQ(lines.first(), QByteArray("File Export from Kalvix\r"));
     EXPECT_EQ(lines.size(), 1 + 21 + 40);   // 21 lines around 40 reading lines, and the empty rest
-    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("File Exported"));
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("File Exported\n\n") + QDir::toNativeSeparators(path));
 
-    // Cancel, and a file that cannot be written: each says so, neither claims an export.
+    // Cancel, and a name whose folder is not there: each says so, neither claims an export;
+    // the second is refused in words and the dialog comes back, here cancelled.
     files.answer(std::nullopt);
     p.trigger("mnu_Export_File");
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Export Cancelled"));
-    files.answer(root.path() + QStringLiteral("/no/such/folder/x.csv"));
+    const QString nowhere = root.path() + QStringLiteral("/no/such/folder/x.csv");
+    files.answer(nowhere);
     const qsizetype before = prompts.messageTexts().size();
+    const qsizetype asked = files.requests().size();
     p.trigger("mnu_Export_File");
-    ASSERT_EQ(prompts.messageTexts().size(), before + 1);
-    EXPECT_NE(prompts.messageTexts().last(), QStringLiteral("File Exported"));
-    EXPECT_TRUE(prompts.messageTexts().last().contains(QStringLiteral("x.csv")));
+    ASSERT_EQ(prompts.messageTexts().size(), before + 2);
+    EXPECT_TRUE(prompts.messageTexts()[before].contains(QDir::toNativeSeparators(root.path() + QStringLiteral("/no/such/folder"))));
+    EXPECT_FALSE(prompts.messageTexts()[before].contains(QStringLiteral("No such file")));
+    EXPECT_EQ(files.requests().size(), asked + 2);
+    EXPECT_EQ(files.requests().last().startName, nowhere);
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Export Cancelled"));
 }
 
 // The print dialog of the table print, answered with a PDF printer: A4, the given range (0:
@@ -255,6 +275,38 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
               QStringLiteral("0"));
 }
 
+// The alarm summary of a download is told once, at the first table fill after it came from the
+// logger: not again when the table is switched off and on, nor when the saved record is opened.
+TEST_F(ReportCommands, TheAlarmSummaryIsToldOnceForADownload)
+{
+    Program p;
+    READ_OR_SKIP(p, 120, false);
+    const auto summaries = [&] { return prompts.messageTexts().filter(QStringLiteral("Triggered")); };
+    ASSERT_GT(appConfig().Low_Alarm_Events, 0);   // the simulated readings dip below the low setpoint
+    EXPECT_TRUE(summaries().isEmpty());            // no table, no summary
+    const auto switchTable = [&] {
+        p.item("mnuShow_Table")->setEnabled(true);
+        p.item("mnuShow_Table")->trigger();
+        pump();
+    };
+    switchTable();
+    EXPECT_EQ(summaries(), QStringList{QStringLiteral("Low Alarm Triggered")});
+    switchTable();
+    switchTable();
+    ASSERT_TRUE(appConfig().Show_Table);
+    EXPECT_EQ(report()->table()->rowCount(), 120);
+    EXPECT_EQ(summaries().size(), 1);
+
+    Do_Main_Action(2);
+    ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
+    appConfig().Default_File_Period = 120;
+    openFirstRecord();
+    ASSERT_TRUE(report());
+    EXPECT_EQ(report()->table()->rowCount(), 120);
+    EXPECT_GT(appConfig().Low_Alarm_Events, 0);
+    EXPECT_EQ(summaries().size(), 1);
+}
+
 // View > Logger Information over a download opens an ordinary framed dialog of the main window.
 TEST_F(ReportCommands, LoggerInformationOpensAsAFramedDialogOfTheMainWindow)
 {
@@ -287,15 +339,7 @@ TEST_F(ReportCommands, ARecordOpenedFromOpenRecordKeepsTheGraphCommands)
     Do_Main_Action(2);
     ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
     appConfig().Default_File_Period = 120;   // the list reaches back to the mission's issue
-    Do_Main_Action(1);
-    pump();
-    auto* open = qobject_cast<records::OpenRecordWindow*>(Find_Loaded_Form(QStringLiteral("frmOpen_tag_file")));
-    ASSERT_TRUE(open);
-    EXPECT_FALSE(report());
-    ASSERT_GE(open->list()->rowCount(), 1);
-    open->clickCell(0, 0);
-    open->openMarked();
-    pump();
+    openFirstRecord();
     ASSERT_TRUE(report());
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmOpen_tag_file")));
     for (const char* item : {"mnuPrint_Graph", "mnu_Export_File", "mnuEmail_Graph", "mnuShow_Table"})

@@ -72,6 +72,28 @@ TEST_F(RealtimeWindow, AFailedRefreshWarnsThenAsksBeforeTryingAgain)
     EXPECT_FALSE(w.isVisible());
 }
 
+// Each trend arrow stands on its channel's row, from the first channel to the ninth, and the
+// empty row at the end is current without a highlight.
+TEST_F(RealtimeWindow, TrendArrowsStandOnTheirChannelRows)
+{
+    frmRealTime w(control, QStringLiteral("R1"));
+    w.show();
+    w.tick();
+    QTreeWidget* list = w.channelList();
+    QTreeWidget* trends = w.trendList();
+    ASSERT_EQ(trends->topLevelItemCount(), 9);
+    for (int i = 0; i < 9; ++i) {
+        const QRect row = list->visualItemRect(list->topLevelItem(i));
+        const QRect arrow = trends->visualItemRect(trends->topLevelItem(i));
+        EXPECT_EQ(list->viewport()->mapTo(&w, row.topLeft()).y(), trends->viewport()->mapTo(&w, arrow.topLeft()).y()) << i;
+        EXPECT_EQ(row.height(), arrow.height()) << i;
+    }
+    QTreeWidgetItem* last = list->topLevelItem(9);
+    EXPECT_EQ(list->currentItem(), last);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(last->flags() & Qt::ItemIsSelectable);
+}
+
 TEST(NetworkDebugLog, CallsAreLoggedWithoutTheirArguments)
 {
     NetworkBusServer server;

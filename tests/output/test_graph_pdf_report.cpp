@@ -7,6 +7,7 @@
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "support/fake_clock.h"
+#include "support/fake_desktop.h"
 #include "support/pdf/pdf_read_back.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
@@ -150,6 +151,16 @@ protected:
 
     QTemporaryDir dir;
 };
+
+// One QM21T data set, serial 1234ABCD, as the only one in memory.
+void addButtonDataSet()
+{
+    Release_Logger_Collections();
+    iButton_Class button;
+    button.logger_type = 11;
+    button.Serial_No = QStringLiteral("1234ABCD");
+    Logger_Collection().add(button, QStringLiteral("A"));
+}
 
 } // namespace
 
@@ -508,11 +519,7 @@ TEST(GraphReportProgram, TheCommandWritesIntoThePrintsFolderAndReportsFailures)
     test::TempDataRoot root;
     test::FakeClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 5, 3)));
     test::ScriptedPrompts prompts;
-    Release_Logger_Collections();
-    iButton_Class button;
-    button.logger_type = 11;
-    button.Serial_No = QStringLiteral("1234ABCD");
-    Logger_Collection().add(button, QStringLiteral("A"));
+    addButtonDataSet();
 
     const QString expected = PDF_Prints_Folder() + QStringLiteral("/QM21T_1234ABCD_07052024_090503.pdf");
     QList<QUrl> opened;
@@ -540,5 +547,36 @@ TEST(GraphReportProgram, TheCommandWritesIntoThePrintsFolderAndReportsFailures)
     EXPECT_FALSE(Make_Graph_PDF(threeChannelWindow(20)));
     ASSERT_EQ(prompts.messageTexts().size(), 3);
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("uable to overwrite file"));
+    Release_Logger_Collections();
+}
+
+// "Open it now?" answered Yes on a desktop without a PDF viewer: the user is told at once,
+// and nothing is started that would fail later over whatever the user does next.
+TEST(GraphReportProgram, OpenItNowWithoutAPdfViewerSaysSoAtOnce)
+{
+    test::TempDataRoot root;
+    test::FakeClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 5, 3)));
+    test::ScriptedPrompts prompts;
+    test::FakeDesktop desktop;
+    desktop.fileType(QStringLiteral("application/pdf"));
+    addButtonDataSet();
+    const QString expected = PDF_Prints_Folder() + QStringLiteral("/QM21T_1234ABCD_07052024_090503.pdf");
+
+    prompts.answer(PromptResult::Yes);
+    ASSERT_TRUE(Make_Graph_PDF(threeChannelWindow(20)));
+    ASSERT_EQ(prompts.messageTexts().size(), 2);
+    EXPECT_TRUE(prompts.messageTexts()[1].startsWith(QStringLiteral("No program is set up on this computer to open it:")));
+    EXPECT_TRUE(prompts.messageTexts()[1].contains(QDir::toNativeSeparators(expected)));
+    EXPECT_TRUE(prompts.messageTexts()[1].contains(QStringLiteral("application/pdf")));
+    EXPECT_TRUE(desktop.openedTargets().isEmpty());
+
+    // With a viewer set up the report is handed to it.
+    desktop.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("viewer.desktop"));
+    desktop.entry(QStringLiteral("viewer.desktop"), QStringLiteral("viewer"));
+    desktop.programThere(QStringLiteral("viewer"));
+    prompts.answer(PromptResult::Yes);
+    ASSERT_TRUE(Make_Graph_PDF(threeChannelWindow(20)));
+    EXPECT_EQ(prompts.messageTexts().size(), 3);
+    EXPECT_EQ(desktop.openedTargets(), QStringList{expected});
     Release_Logger_Collections();
 }

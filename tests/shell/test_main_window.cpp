@@ -10,6 +10,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/options/options_window.h"
 #include "support/fake_clock.h"
+#include "support/fake_desktop.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
@@ -393,6 +394,30 @@ TEST_F(MainWindowTest, HelpItemsOpenSomethingOrSayWhyNot)
     ASSERT_EQ(prompts.messages().size(), 2);
     EXPECT_TRUE(prompts.messages().last().text.contains(QDir::toNativeSeparators(Log_File_Path())));
     setUrlOpener(nullptr);
+}
+
+// Read Log on a desktop whose text editor runs in a terminal, with no terminal program to run
+// it in (xdg-open fails there): the log's own message at once, and nothing started.
+TEST_F(MainWindowTest, ReadLogWithoutAnEditorThatCanRunSaysSo)
+{
+    Write_Log(QStringLiteral("a line"));
+    test::FakeDesktop desktop;
+    desktop.fileType(QStringLiteral("text/plain"));
+    desktop.defaultFor(QStringLiteral("text/plain"), QStringLiteral("vim.desktop"));
+    desktop.entry(QStringLiteral("vim.desktop"), QStringLiteral("vim"), true);
+    desktop.programThere(QStringLiteral("vim"));
+    window->commandAction(QStringLiteral("mnuLog_File"))->trigger();
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(prompts.messages().last().text,
+              QStringLiteral("NOTEPAD is unavailable at this time.\r\n\r\nFileName = ") + Log_File_Path());
+    EXPECT_EQ(prompts.messages().last().icon, PromptIcon::None);
+    EXPECT_TRUE(desktop.openedTargets().isEmpty());
+
+    // With a terminal program the editor opens the log.
+    desktop.programThere(QStringLiteral("x-terminal-emulator"));
+    window->commandAction(QStringLiteral("mnuLog_File"))->trigger();
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(desktop.openedTargets(), QStringList{Log_File_Path()});
 }
 
 TEST_F(MainWindowTest, MissingTutorIsReported)

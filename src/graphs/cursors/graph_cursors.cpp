@@ -116,7 +116,12 @@ void GraphCursors::measure()
 void GraphCursors::endMeasure()
 {
     m_measure = false;
-    m_doc.plot().table.shown = false;
+    chart::PlotModel& p = m_doc.plot();
+    p.table.shown = false;
+    // The cursors keep their places for the next Measure but are no longer drawn, on screen
+    // or in a picture, print or report made from the plot.
+    for (int i = 0; i < 2; ++i)
+        p.verticalLine(i).shown = false;
 }
 
 std::vector<CursorTrace> GraphCursors::traces(bool timeAbove) const

@@ -49,7 +49,7 @@ public:
     // and the whole table.
     void cursorReleased(int line);
     // Measure: T1 and T2 to 2 % and 98 % of the readings, their values, the calculations, the
-    // table shown. Measure mode off hides the table; the cursors stay.
+    // table shown. Measure mode off hides the table and the cursors; they keep their places.
     void measure();
     void endMeasure();
     bool measureMode() const { return m_measure; }

@@ -379,6 +379,9 @@ bool NewGraphWindow::loadGraph()
     applyAlarmItem(m_doc.alarmItemAfterLoad());
     m_cursors.setSettings(CursorSettings::current());
     m_cursors.setTexts(currentLanguageTexts());
+    // A loaded graph starts with Measure off, as its rebuilt bar shows.
+    if (m_cursors.measureMode())
+        m_cursors.endMeasure();
     loadTable();
     refreshTree();
     if (height() > 100)
@@ -460,12 +463,16 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
         saveCommand();
         break;
     case GraphCommand::StandardPrint: {
+        // The page carries the legend; a print that did not happen (Cancel) leaves the legend
+        // on screen as it was.
+        const bool legendWas = m_plot->model().legendShown;
         m_plot->model().legendShown = true;
         if (const int item = m_bar.itemNumber(GraphCommand::ShowLegend)) {
             barItem(item).caption = currentLanguageTexts()(kBar, QStringLiteral("HIDE_LEGEND"));
             m_barView->applyItem(item);
         }
-        printGraph(*this);
+        if (!printGraph(*this) && !legendWas)
+            runOwnCommand(GraphCommand::ShowLegend, 0);
         break;
     }
     case GraphCommand::Export:

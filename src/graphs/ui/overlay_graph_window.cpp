@@ -278,14 +278,17 @@ void OverlayGraphWindow::runCommand(GraphCommand command)
         QApplication::restoreOverrideCursor();
         setEnabled(true);
     } else {
+        const bool legendWas = m_doc.plot().legendShown;
         m_doc.runCommand(command);
         if (command == GraphCommand::Unzoom)
             m_plot->unzoom();
         if (command == GraphCommand::StandardPrint) {
-            // The legend the command turned on is part of the page.
+            // The legend the command turned on is part of the page; a print that did not
+            // happen (Cancel) leaves the legend on screen as it was.
             m_barView->applyItem(m_doc.bar().itemNumber(GraphCommand::ShowLegend));
             m_plot->apply();
-            printPlot(this, m_plot->model(), QStringLiteral("Overlay"));
+            if (!printPlot(this, m_plot->model(), QStringLiteral("Overlay")) && !legendWas)
+                m_doc.runCommand(GraphCommand::ShowLegend);
         }
         if (command == GraphCommand::SyncTraces) {
             // Until a file is chosen again the panel's controls do nothing.

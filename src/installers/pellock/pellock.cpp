@@ -1,7 +1,8 @@
 #include "installers/pellock/pellock.h"
 
+#include "platform/desktop/desktop_open.h"
+
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -63,7 +64,7 @@ bool DesktopPellockPlatform::fileExists(const QString& path) { return QFileInfo(
 
 bool DesktopPellockPlatform::openDocument(const QString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return desktop::openWithDesktop(QUrl::fromLocalFile(path)) == desktop::OpenResult::Opened;
 }
 
 } // namespace kalvix::pellock

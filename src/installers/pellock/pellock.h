@@ -55,7 +55,7 @@ PellockOutcome Run_Pellock(PellockPlatform& platform, PellockView& view, Clock& 
 // The exit code for an outcome: 0 only when the package was opened.
 int exitCodeFor(PellockOutcome outcome);
 
-// The real machine: os_facts, the executable's folder, QDesktopServices.
+// The real machine: os_facts, the executable's folder, the desktop's opener (platform/desktop).
 class DesktopPellockPlatform final : public PellockPlatform {
 public:
     sysinfo::OsFacts osFacts() override;

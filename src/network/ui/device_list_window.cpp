@@ -6,6 +6,7 @@
 #include "platform/prompt.h"
 #include "shell/command_states.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
@@ -91,9 +92,11 @@ frmUSB_MAP::~frmUSB_MAP() = default;
 void frmUSB_MAP::Get_Map()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Asking every logger on the bus takes a while: the please-wait window says so meanwhile.
+    // Asking every logger on the bus takes a while: the please-wait window says so meanwhile,
+    // in words of its own (no graph is loading yet).
     if (!Is_Form_Loaded(kPleaseWait)) {
-        auto* wait = new frmPleaseWait(window());
+        auto* wait = new frmPleaseWait(window(), Language_Text_Or("USB_MAP_FORM", "PLEASE_WAIT",
+                                                                  "Please wait, looking for loggers..."));
         wait->show();
         wait->repaint();
     }

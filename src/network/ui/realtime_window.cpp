@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <algorithm>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace kalvix::network {
@@ -47,6 +48,9 @@ frmRealTime::frmRealTime(NetworkLoggerControl& control, const QString& serial, Q
     m_list->setObjectName(QStringLiteral("ListView1"));
     m_list->setRootIsDecorated(false);
     m_list->setIconSize(QSize(24, 24));
+    // A live display: it takes no focus, so no row (the empty last one included) shows a
+    // focus mark or highlight.
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_trends = new QTreeWidget(this);
     m_trends->setObjectName(QStringLiteral("ListView2"));
     m_trends->setRootIsDecorated(false);
@@ -54,6 +58,8 @@ frmRealTime::frmRealTime(NetworkLoggerControl& control, const QString& serial, Q
     m_trends->setIconSize(QSize(24, 24));
     m_trends->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_trends->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_trends->setSelectionMode(QAbstractItemView::NoSelection);
+    m_trends->setFocusPolicy(Qt::NoFocus);
     m_close = new QPushButton(rtText(QStringLiteral("CLOSE")), this);
     m_close->setObjectName(QStringLiteral("cmdClose"));
     m_close->setFont(QFont(QStringLiteral("Arial"), 10));
@@ -71,6 +77,8 @@ frmRealTime::frmRealTime(NetworkLoggerControl& control, const QString& serial, Q
     for (int c = 0; c < 3; ++c)
         m_list->setColumnWidth(c, std::max(m_list->columnWidth(c), headFm.horizontalAdvance(m_list->headerItem()->text(c)) + 16));
     m_trends->setColumnWidth(0, kTrendWidth);
+    m_trends->header()->setFixedHeight(m_list->header()->sizeHint().height());
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, m_trends->verticalScrollBar(), &QScrollBar::setValue);
 
     m_timer.setObjectName(QStringLiteral("tmrUpdate"));
     m_timer.setSingleShot(true);
@@ -124,8 +132,23 @@ void frmRealTime::showRows()
         auto* trend = new QTreeWidgetItem(m_trends, {QString()});
         trend->setIcon(0, realtimeIcon(r.trend));
     }
+    // The empty row at the end takes the current place, so that no channel row stays
+    // highlighted; it cannot be selected itself, so it shows no highlight either.
     auto* last = new QTreeWidgetItem(m_list);
-    m_list->setCurrentItem(last);
+    last->setFlags(Qt::ItemIsEnabled);
+    m_list->clearSelection();
+    m_list->setCurrentItem(last, 0, QItemSelectionModel::NoUpdate);
+    alignTrendRows();
+}
+
+void frmRealTime::alignTrendRows()
+{
+    for (int i = 0; i < m_trends->topLevelItemCount() && i < m_list->topLevelItemCount(); ++i) {
+        const int height = m_list->visualItemRect(m_list->topLevelItem(i)).height();
+        if (height > 0)
+            m_trends->topLevelItem(i)->setSizeHint(0, QSize(kTrendWidth, height));
+    }
+    m_trends->verticalScrollBar()->setValue(m_list->verticalScrollBar()->value());
 }
 
 void frmRealTime::requestClose()

@@ -23,6 +23,7 @@ public:
     void tick();
     const RealtimeView& view() const { return m_view; }
     QTreeWidget* channelList() const { return m_list; }
+    QTreeWidget* trendList() const { return m_trends; }
     QTimer& timer() { return m_timer; }
     void requestClose();
 
@@ -33,6 +34,9 @@ protected:
 
 private:
     void showRows();
+    // Each trend row takes the height of the channel row beside it, and the two lists scroll
+    // together, so every arrow stands on its own channel's row.
+    void alignTrendRows();
 
     NetworkLoggerControl& m_control;
     RealtimeView m_view;

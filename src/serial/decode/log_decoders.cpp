@@ -381,6 +381,10 @@ bool decodeAndShow(bool storedLog)
     Tag_Readings = std::move(r.readings);
     config.Low_Alarm_Events = qint16(std::min(r.lowAlarmEvents, 32767));
     config.High_Alarm_Events = qint16(std::min(r.highAlarmEvents, 32767));
+    // A download read from the logger has its alarm summary to tell; a rebuild of the same
+    // download keeps what is still to be told, and a record opened from a file has none.
+    if (!config.Redraw_Busy)
+        Set_Alarm_Summary_Due(!config.Data_From_File);
 
     if (Tag_Readings.size() < 2) {
         MessageRequest box;
@@ -420,6 +424,8 @@ bool decodeAndShow(bool storedLog)
             graph->unloadReportGraph();
             return false;
         }
+        // The summary comes at the end of the fill, with the rows in the window.
+        Show_Alarm_Summary();
     } else {
         graph->clearReadingsTable();
     }

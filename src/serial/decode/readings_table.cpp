@@ -199,9 +199,7 @@ ReadingsTable fillAs(int typeForKind)
 {
     ReadingsTableSettings s = currentTableSettings();
     s.loggerType = typeForKind;
-    ReadingsTable t = buildReadingsTable(Tag_Readings, s);
-    Show_Alarm_Summary();
-    return t;
+    return buildReadingsTable(Tag_Readings, s);
 }
 } // namespace
 
@@ -217,25 +215,24 @@ ReadingsTable Fill_Analysis_Table_PV()
     return fillAs(tableKindOfType(t) == ReadingsTableKind::AnalysisPV ? t : 9);
 }
 
+namespace {
+bool& alarmSummaryDue()
+{
+    static bool due = false;
+    return due;
+}
+} // namespace
+
+void Set_Alarm_Summary_Due(bool due) { alarmSummaryDue() = due; }
+
 void Show_Alarm_Summary()
 {
+    if (!alarmSummaryDue())
+        return;
+    alarmSummaryDue() = false;
     const QString text = alarmSummaryText(appConfig().Low_Alarm_Events, appConfig().High_Alarm_Events);
     if (text.isEmpty())
         return;
-    // Every redraw (options, table, units) fills the table of the same log again: its summary
-    // is news only the first time.
-    const TagSetup& t = TAG_SETUP;
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
-                            .arg(t.logger_type)
-                            .arg(t.Manufacturer_Serial_No)
-                            .arg(t.Start_DateTime, 0, 'g', 17)
-                            .arg(t.Temperature_log_Size)
-                            .arg(appConfig().Low_Alarm_Events)
-                            .arg(appConfig().High_Alarm_Events);
-    static QString lastShown;
-    if (key == lastShown)
-        return;
-    lastShown = key;
     MessageRequest box;
     box.text = text;
     box.icon = PromptIcon::Information;

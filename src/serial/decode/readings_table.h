@@ -63,12 +63,19 @@ QString alarmSummaryText(int lowEvents, int highEvents);
 // The settings of the current download (App_Config and TAG_SETUP).
 ReadingsTableSettings currentTableSettings();
 
-// The three builders on the current download (Tag_Readings); each ends with the summary.
+// The three builders on the current download (Tag_Readings).
 ReadingsTable Fill_Analysis_Table();
 ReadingsTable Fill_Report_Table();
 ReadingsTable Fill_Analysis_Table_PV();
-// The information box of the event counts of App_Config (nothing when both are 0), once for a
-// log: the redraws of the same log show it no more.
+
+// The alarm summary is news of a download read from a logger: it is told once, at the end of
+// the first table fill after that download was decoded. A rebuild of the same download (Show
+// Table, Options, electrical units) and a record opened from a file (its alarms are in the
+// Open Record list and in the table) do not tell it again.
+// A decode of new data says whether its summary is still to be told.
+void Set_Alarm_Summary_Due(bool due);
+// The information box of the event counts of App_Config (nothing when both are 0) when the
+// summary is due; afterwards it is not.
 void Show_Alarm_Summary();
 
 } // namespace kalvix::serial

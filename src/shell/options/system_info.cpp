@@ -1,11 +1,11 @@
 #include "shell/options/system_info.h"
 
+#include "platform/desktop/desktop_open.h"
 #include "platform/sysinfo/os_facts.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace kalvix {
@@ -63,7 +63,7 @@ bool Open_Settings_File_In_Editor()
     const QString path = Main_Ini_Path();
     if (g_opener)
         return g_opener(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return desktop::openWithDesktop(QUrl::fromLocalFile(path)) == desktop::OpenResult::Opened;
 }
 
 } // namespace kalvix

@@ -744,12 +744,13 @@ void MainWindow::releaseHistory()
 void MainWindow::readLog()
 {
     const QString path = Log_File_Path();
-    // Open_Url says itself why a log that is there did not open.
+    // A log that is missing, or that no text editor of the desktop opens (none set up, or one
+    // that runs in a terminal where there is no terminal program), gets the same message.
+    const QString unavailable = res(348, QStringLiteral("NOTEPAD is unavailable at this time.")) + QStringLiteral("\r\n\r\nFileName = ") + path;
     if (QFileInfo(path).isFile())
-        Open_Url(path);
+        Open_Url(path, unavailable, PromptIcon::None);
     else
-        showProgramMessage(res(348, QStringLiteral("NOTEPAD is unavailable at this time.")) + QStringLiteral("\r\n\r\nFileName = ") + path,
-                           PromptIcon::None);
+        showProgramMessage(unavailable, PromptIcon::None);
 }
 
 void MainWindow::clearLog()

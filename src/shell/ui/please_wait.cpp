@@ -11,7 +11,7 @@
 
 namespace kalvix {
 
-frmPleaseWait::frmPleaseWait(QWidget* mainWindow)
+frmPleaseWait::frmPleaseWait(QWidget* mainWindow, const QString& text)
     : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmPleaseWait"));
@@ -33,7 +33,7 @@ frmPleaseWait::frmPleaseWait(QWidget* mainWindow)
     font.setPointSize(18);
     m_label->setFont(font);
     m_label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    m_label->setText(Please_Wait_Text());
+    m_label->setText(text.isEmpty() ? Please_Wait_Text() : text);
     // The design size, widened when the language's text needs more room.
     const int labelWidth = m_label->sizeHint().width();
     if (56 + labelWidth + 16 > width())

@@ -7,12 +7,13 @@ class QLabel;
 namespace kalvix {
 
 // The please-wait window shown while a long list or graph loads: borderless, an hourglass and
-// the language text [MULTI_GRAPH_LOADING] PLEASE_WAIT, centred on the main window. Callers show
-// it before they load and delete it when done.
+// a text, centred on the main window. The text says what is being waited for; without one it
+// is the graph's ([MULTI_GRAPH_LOADING] PLEASE_WAIT). Callers show it before they load and
+// delete it when done.
 class frmPleaseWait final : public QWidget {
     Q_OBJECT
 public:
-    explicit frmPleaseWait(QWidget* mainWindow = nullptr);
+    explicit frmPleaseWait(QWidget* mainWindow = nullptr, const QString& text = QString());
     QString text() const;
 
 private:

@@ -135,18 +135,18 @@ TEST(ReadingsTable, GridCheckAndSummary)
     EXPECT_EQ(alarmSummaryText(0, 3), QStringLiteral("High Alarm Triggered"));
     EXPECT_EQ(alarmSummaryText(0, 0), QString());
 
+    // Told once when due; not again until a new download makes it due; nothing without events.
     test::ScriptedPrompts prompts;
-    TAG_SETUP.Manufacturer_Serial_No = QStringLiteral("SUMMARY-1");
     appConfig().Low_Alarm_Events = 2;
     appConfig().High_Alarm_Events = 1;
+    Set_Alarm_Summary_Due(true);
     Show_Alarm_Summary();
-    // A redraw of the same log says it no more; another log does.
     Show_Alarm_Summary();
-    TAG_SETUP.Manufacturer_Serial_No = QStringLiteral("SUMMARY-2");
+    Set_Alarm_Summary_Due(false);
     Show_Alarm_Summary();
+    Set_Alarm_Summary_Due(true);
     appConfig().Low_Alarm_Events = 0;
     appConfig().High_Alarm_Events = 0;
     Show_Alarm_Summary();
-    EXPECT_EQ(prompts.messageTexts(), (QStringList{QStringLiteral("High and Low Alarms Triggered"),
-                                                   QStringLiteral("High and Low Alarms Triggered")}));
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("High and Low Alarms Triggered")});
 }

@@ -14,6 +14,7 @@
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/save_file_choice.h"
 #include "shell/msgbox.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
@@ -39,10 +40,7 @@ namespace kalvix::graphs {
 
 namespace {
 
-void cannotWrite(const QString& path, const QString& reason)
-{
-    showProgramMessage(QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason), PromptIcon::Exclamation);
-}
+void cannotWrite(const QString& path, const QString& reason) { showFileNotWritten(path, reason); }
 
 GraphExportSources& sources() { return graphExportSources(); }
 
@@ -95,14 +93,20 @@ void exportPicture(PictureFormat format)
     SaveFileRequest request;
     request.startName = exportPath(kind.key);
     request.filters = {QLatin1String(kind.filter)};
-    const std::optional<QString> name = fileDialogs().saveFileName(request);
+    const std::optional<QString> name = chooseSaveFile(request);
     if (!name)
         return;
     storeExportPath(kind.key, *name);
-    PictureExportScope scope(*target);
-    const QSize size = format == PictureFormat::Jpg ? kJpgExportSize : graphSize(*target);
     QString error;
-    if (!writeGraphPicture(*name, format, size, target->paint, &error))
+    bool written = false;
+    {
+        PictureExportScope scope(*target);
+        const QSize size = format == PictureFormat::Jpg ? kJpgExportSize : graphSize(*target);
+        written = writeGraphPicture(*name, format, size, target->paint, &error);
+    }
+    if (written)
+        showFileWritten(*name);
+    else
         cannotWrite(*name, error);
 }
 
@@ -116,20 +120,25 @@ void exportTableCsv()
     request.startName = exportPath(swiss ? ExportKind::Txt : ExportKind::Csv);
     request.filters = swiss ? QStringList{QStringLiteral("Text File (*.txt)")}
                             : QStringList{QStringLiteral("Comma Separated Values (*.csv)"), QStringLiteral("Text (*.txt)")};
-    const std::optional<QString> name = fileDialogs().saveFileName(request);
+    const std::optional<QString> name = chooseSaveFile(request);
     if (!name)
         return;
     storeExportPath(swiss ? ExportKind::Txt : ExportKind::Csv, *name);
-    if (name->trimmed().isEmpty())
-        return;
     TableCsvInput input = multi.tableForCsv();
     input.createdText = Local_Date_Text(QDateTime::currentDateTime(), true);
     const App_Config& c = appConfig();
     const QChar decimal = c.Decimal_Char > 0 ? QChar(char16_t(c.Decimal_Char)) : QLatin1Char('.');
     QString error;
-    if (writeTableCsv(*name, input, TableCsvTexts::fromLanguageFile(), tableCsvSeparator(swiss, decimal), &error)
-        == TableCsvWrite::Failed)
+    switch (writeTableCsv(*name, input, TableCsvTexts::fromLanguageFile(), tableCsvSeparator(swiss, decimal), &error)) {
+    case TableCsvWrite::Failed:
         cannotWrite(*name, error);
+        break;
+    case TableCsvWrite::Written:
+        showFileWritten(*name);
+        break;
+    case TableCsvWrite::NothingToWrite:
+        break;
+    }
 }
 
 // Writes the e-mail picture and shows the e-mail window. The picture stays until the next
@@ -240,7 +249,7 @@ void customExport(chart::ExportDialogKind kind)
         request.startName = QDir(QFileInfo(exportPath(ExportKind::Meta)).absolutePath())
                                 .filePath(QStringLiteral("EXPORT.") + chartExportExtension(*choice));
         request.filters = {chartExportFilter(*choice)};
-        const std::optional<QString> name = fileDialogs().saveFileName(request);
+        const std::optional<QString> name = chooseSaveFile(request);
         if (!name)
             return;
         path = *name;
@@ -274,6 +283,8 @@ void customExport(chart::ExportDialogKind kind)
     }();
     if (result.outcome == ChartExportOutcome::Failed)
         cannotWrite(path.isEmpty() ? QStringLiteral("Export") : path, result.error);
+    else if (result.outcome == ChartExportOutcome::Done && choice->destination == chart::ExportDestination::File)
+        showFileWritten(path);
     else if (result.outcome == ChartExportOutcome::Done && choice->destination == chart::ExportDestination::Clipboard
              && choice->format != chart::ExportFormat::Text)
         showProgramMessage(resTextOr(400, "Graph image copied to the clipboard."), PromptIcon::Information);
@@ -290,7 +301,7 @@ void Export_Logger_CSV()
                             .filePath(QStringLiteral("Kalvix_") + TAG_SETUP.Manufacturer_Serial_No.trimmed()
                                       + QStringLiteral(".csv"));
     request.filters = {QStringLiteral("Comma Separated Values (*.csv *.CSV)"), QStringLiteral("All Files (*)")};
-    const std::optional<QString> name = fileDialogs().saveFileName(request);
+    const std::optional<QString> name = chooseSaveFile(request);
     if (!name) {
         showProgramMessage(resTextOr(1126, "Export Cancelled"), PromptIcon::Information);
         return;
@@ -300,7 +311,9 @@ void Export_Logger_CSV()
         cannotWrite(*name, error);
         return;
     }
-    showProgramMessage(resTextOr(1230, "File Exported"), PromptIcon::Information);
+    // Where it went, as the other exports say.
+    showProgramMessage(resTextOr(1230, "File Exported") + QStringLiteral("\n\n") + QDir::toNativeSeparators(*name),
+                       PromptIcon::Information);
 }
 
 MenuCommandList graphExportCommands(MainWindow& window)

@@ -1,0 +1,104 @@
+// "Open with the desktop": the desktop is asked first which application opens a target, so a
+// desktop with none is told at once and nothing is started.
+#include "platform/desktop/desktop_open.h"
+
+#include "support/fake_desktop.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kalvix;
+using namespace kalvix::desktop;
+
+namespace {
+
+TEST(DesktopOpen, TheDesktopsApplicationMustBeSetUpAndAbleToRun)
+{
+    const QUrl pdf = QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf"));
+    const QUrl web(QStringLiteral("https://example.com/help"));
+    const struct {
+        const char* what;
+        std::function<void(test::FakeDesktop&)> setUp;
+        QUrl url;
+        HandlerAnswer answer;
+    } cases[] = {
+        {"a viewer set up for the type", [](test::FakeDesktop& d) {
+             d.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("viewer.desktop"));
+             d.entry(QStringLiteral("viewer.desktop"), QStringLiteral("viewer"));
+             d.programThere(QStringLiteral("viewer"));
+         }, pdf, HandlerAnswer::Found},
+        {"nothing set up for the type", [](test::FakeDesktop&) {}, pdf, HandlerAnswer::None},
+        {"an entry that is not installed", [](test::FakeDesktop& d) {
+             d.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("gone.desktop"));
+         }, pdf, HandlerAnswer::None},
+        {"an entry whose program is not there", [](test::FakeDesktop& d) {
+             d.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("viewer.desktop"));
+             d.entry(QStringLiteral("viewer.desktop"), QStringLiteral("viewer"));
+         }, pdf, HandlerAnswer::None},
+        {"an editor in a terminal, without a terminal program", [](test::FakeDesktop& d) {
+             d.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("vim.desktop"));
+             d.entry(QStringLiteral("vim.desktop"), QStringLiteral("vim"), true);
+             d.programThere(QStringLiteral("vim"));
+         }, pdf, HandlerAnswer::None},
+        {"an editor in a terminal, with one", [](test::FakeDesktop& d) {
+             d.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("vim.desktop"));
+             d.entry(QStringLiteral("vim.desktop"), QStringLiteral("vim"), true);
+             d.programThere(QStringLiteral("vim"));
+             d.programThere(QStringLiteral("x-terminal-emulator"));
+         }, pdf, HandlerAnswer::Found},
+        {"an entry in a vendor's folder", [](test::FakeDesktop& d) {
+             d.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("kde4-viewer.desktop"));
+             d.entry(QStringLiteral("kde4/viewer.desktop"), QStringLiteral("viewer"));
+             d.programThere(QStringLiteral("viewer"));
+         }, pdf, HandlerAnswer::Found},
+        {"a web address without a default, no browser", [](test::FakeDesktop&) {}, web, HandlerAnswer::None},
+        {"a web address without a default, a browser", [](test::FakeDesktop& d) {
+             d.programThere(QStringLiteral("x-www-browser"));
+         }, web, HandlerAnswer::Found},
+        {"a desktop that cannot be asked", [](test::FakeDesktop& d) {
+             QFile::remove(d.bin() + QStringLiteral("/xdg-mime"));
+         }, pdf, HandlerAnswer::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeDesktop desktop;
+        desktop.fileType(QStringLiteral("application/pdf"));
+        c.setUp(desktop);
+        const Handler h = findHandler(c.url);
+        EXPECT_EQ(h.answer, c.answer);
+        if (c.answer != HandlerAnswer::Unknown)
+            EXPECT_EQ(h.mimeType, c.url.isLocalFile() ? QStringLiteral("application/pdf") : QStringLiteral("x-scheme-handler/https"));
+    }
+}
+
+// A desktop that does not answer within the deadline leaves the question open: the open goes
+// on as before rather than refusing what might work.
+TEST(DesktopOpen, ADesktopThatDoesNotAnswerIsNotWaitedForPastTheDeadline)
+{
+    test::FakeDesktop desktop;
+    desktop.silentXdgMime();
+    EXPECT_EQ(findHandler(QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf")), QDeadlineTimer(300)).answer,
+              HandlerAnswer::Unknown);
+}
+
+TEST(DesktopOpen, NothingIsStartedWhenTheDesktopHasNoApplication)
+{
+    test::FakeDesktop desktop;
+    desktop.fileType(QStringLiteral("application/pdf"));
+    const QUrl pdf = QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf"));
+    Handler checked;
+    EXPECT_EQ(openWithDesktop(pdf, {}, &checked), OpenResult::NoHandler);
+    EXPECT_EQ(checked.mimeType, QStringLiteral("application/pdf"));
+    EXPECT_TRUE(desktop.openedTargets().isEmpty());
+
+    desktop.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("viewer.desktop"));
+    desktop.entry(QStringLiteral("viewer.desktop"), QStringLiteral("viewer"));
+    desktop.programThere(QStringLiteral("viewer"));
+    EXPECT_EQ(openWithDesktop(pdf), OpenResult::Opened);
+    EXPECT_EQ(desktop.openedTargets(), QStringList{QStringLiteral("/tmp/report.pdf")});
+}
+
+} // namespace
