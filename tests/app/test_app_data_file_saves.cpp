@@ -10,15 +10,13 @@
 #include "platform/jet/jet_journal.h"
 #include "shell/dispatcher.h"
 #include "shell/language_text.h"
+#include "support/other_processes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QProgressDialog>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace kalvix {
 namespace {
@@ -61,31 +59,19 @@ TEST_F(DataFileSaves, ASaveWaitsForAnotherWithANoticeAndSaysWhenTheFileStaysInUs
     Program p;
     const QString path = readButton();
     QFile::remove(path);
-    // Another process holds the logger's file all through this save's wait.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        jet::Error e;
-        auto lock = jet::FileLock::acquire(path, 0, e);
-        const char c = lock ? 'y' : 'n';
-        (void)!::write(ready[1], &c, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
-    setDataFileLockWait(700);
     QString noticeText;
-    QTimer::singleShot(200, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->objectName() == QLatin1String("frmSaveWait") && d->isVisible())
-                noticeText = d->labelText();
-    });
-    Do_Main_Action(2);
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    {
+        // Another process holds the logger's file all through this save's wait.
+        const test::LockHeldElsewhere otherSave(path);
+        ASSERT_TRUE(otherSave.held());
+        setDataFileLockWait(700);
+        QTimer::singleShot(200, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->objectName() == QLatin1String("frmSaveWait") && d->isVisible())
+                    noticeText = d->labelText();
+        });
+        Do_Main_Action(2);
+    }
     EXPECT_EQ(noticeText, Language_Text_Or("DATA_FILE", "WAITING", "Waiting for another save of this logger file to finish..."));
     pump();
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -13,6 +13,7 @@
 #include "support/scripted_prompts.h"
 
 #include "support/raw_field.h"
+#include "support/other_processes.h"
 #include "support/save_kill.h"
 
 #include <gtest/gtest.h>
@@ -763,6 +764,17 @@ protected:
         EXPECT_EQ(hidden, QStringList{QFileInfo(jet::lockPathOf(m_path)).fileName()});
     }
 
+    void killAtRandomMoments()
+    {
+        const auto moments = randomKillMoments([this] { return save(); }, 12);
+        restore();
+        for (qint64 when : moments) {
+            saveInChild(0, when);
+            expectConsistentAndRecoverable("killed after " + std::to_string(when) + " us");
+            restore();
+        }
+    }
+
     QString m_path;
     QString m_backup;
 };
@@ -778,28 +790,16 @@ TEST_F(SingleTraceCrash, KilledAfterEveryStepOfTheSave)
     }
 }
 
+TEST_F(SingleTraceCrash, KilledAtRandomMoments)
+{
+    killAtRandomMoments();
+}
+
 // With a compaction after every save, the kills land in compactions too.
 TEST_F(SingleTraceCrash, KilledAtRandomMomentsOfSavesThatCompact)
 {
     setSafeUpdateCompactionShare(-1.0);
-    const auto moments = randomKillMoments([this] { return save(); }, 12);
-    restore();
-    for (qint64 when : moments) {
-        saveInChild(0, when);
-        expectConsistentAndRecoverable("killed after " + std::to_string(when) + " us");
-        restore();
-    }
-}
-
-TEST_F(SingleTraceCrash, KilledAtRandomMoments)
-{
-    const auto moments = randomKillMoments([this] { return save(); }, 12);
-    restore();
-    for (qint64 when : moments) {
-        saveInChild(0, when);
-        expectConsistentAndRecoverable("killed after " + std::to_string(when) + " us");
-        restore();
-    }
+    killAtRandomMoments();
 }
 
 namespace {
@@ -818,28 +818,11 @@ TEST_P(SingleTraceTwoWriters, EverySaveReportedSavedIsInTheFile)
     makeDownload(kType, 46000.0, 10);
     ASSERT_TRUE(save());
     const QString path = pathOf(kType);
-    const QString outcomes = dir.path() + QStringLiteral("/outcome-%1.txt");
-    std::vector<pid_t> children;
-    for (int writer = 0; writer < 2; ++writer) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            QFile out(outcomes.arg(writer));
-            bool ok = out.open(QIODevice::WriteOnly);
-            for (int i = 0; i < kRounds && ok; ++i) {
-                const double start = 46100.0 + writer * 1000 + i;
-                makeDownload(kType, start, 10);
-                out.write(QStringLiteral("%1 %2\n").arg(start, 0, 'f', 1).arg(save() ? "saved" : "failed").toUtf8());
-                out.flush();
-            }
-            ::_exit(ok ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const auto lines = test::linesOfWritersAtOnce(2, kRounds, dir.path(), [this](int writer, int i) {
+        const double start = 46100.0 + writer * 1000 + i;
+        makeDownload(kType, start, 10);
+        return QStringLiteral("%1 %2").arg(start, 0, 'f', 1).arg(save() ? "saved" : "failed");
+    });
     std::set<double> stored;
     const qint64 rows = rowCount(path, kType);
     for (qint64 n = 1; n <= rows; ++n) {
@@ -848,12 +831,8 @@ TEST_P(SingleTraceTwoWriters, EverySaveReportedSavedIsInTheFile)
         stored.insert(TAG_SETUP.Start_DateTime);
     }
     int saved = 0;
-    for (int writer = 0; writer < 2; ++writer) {
-        QFile in(outcomes.arg(writer));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        EXPECT_EQ(lines.size(), kRounds);
-        for (const QString& line : lines) {
+    for (const QStringList& writer : lines) {
+        for (const QString& line : writer) {
             SCOPED_TRACE(line.toStdString());
             const QStringList f = line.split(QLatin1Char(' '));
             const bool reportedSaved = f[1] == QLatin1String("saved");

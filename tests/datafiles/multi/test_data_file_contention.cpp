@@ -10,14 +10,13 @@
 #include "platform/jet/jet_journal.h"
 #include "shell/language_text.h"
 #include "shell/strings.h"
+#include "support/other_processes.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QTextStream>
 
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kalvix;
@@ -116,40 +115,15 @@ TEST_P(TwoWriters, EverySaveReportedSavedIsInTheFile)
     if (GetParam())
         setSafeUpdateCompactionShare(-1.0);   // every save goes by a compacted copy
     ASSERT_EQ(saveIssued(45000.0), -1);
-    constexpr int kRounds = 50;
-    const QString outcomes = m_dir.path() + "/outcome-%1.txt";
-    std::vector<pid_t> children;
-    for (int writer = 0; writer < 2; ++writer) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            QFile out(outcomes.arg(writer));
-            bool ok = out.open(QIODevice::WriteOnly);
-            QTextStream text(&out);
-            for (int i = 0; i < kRounds && ok; ++i) {
-                const double issued = 46000.0 + writer * 1000 + i;
-                const qint16 result = saveIssued(issued);
-                text << QString::number(issued, 'f', 1) << ' ' << (result == -1 ? "saved" : "failed") << ' '
-                     << (deleteQuestionAsked() ? "asked" : "-") << '\n';
-                text.flush();
-            }
-            out.close();
-            ::_exit(ok ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const auto lines = test::linesOfWritersAtOnce(2, 50, m_dir.path(), [this](int writer, int i) {
+        const double issued = 46000.0 + writer * 1000 + i;
+        const qint16 result = saveIssued(issued);
+        return QStringLiteral("%1 %2 %3").arg(issued, 0, 'f', 1).arg(result == -1 ? "saved" : "failed").arg(deleteQuestionAsked() ? "asked" : "-");
+    });
     const std::set<double> stored = storedIssueTimes(m_dataFile);
     int saved = 0;
-    for (int writer = 0; writer < 2; ++writer) {
-        QFile in(outcomes.arg(writer));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
-        EXPECT_EQ(lines.size(), kRounds);
-        for (const QString& line : lines) {
+    for (const QStringList& writer : lines) {
+        for (const QString& line : writer) {
             const QStringList f = line.split(' ');
             const double issued = f[0].toDouble();
             SCOPED_TRACE(line.toStdString());
@@ -175,31 +149,17 @@ INSTANTIATE_TEST_SUITE_P(, TwoWriters, ::testing::Bool(),
 TEST_F(DataFileSurroundings, ASaveHeldUpBehindAnotherSaysTheFileIsInUse)
 {
     ASSERT_EQ(saveIssued(45000.0), -1);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        jet::Error e;
-        auto lock = jet::FileLock::acquire(m_dataFile, 0, e);
-        const char c = lock ? 'y' : 'n';
-        (void)!::write(ready[1], &c, 1);
-        ::sleep(3);
-        ::_exit(0);
+    {
+        const test::LockHeldElsewhere otherSave(m_dataFile);
+        ASSERT_TRUE(otherSave.held());
+        setDataFileLockWait(300);
+        for (const bool byCopy : {false, true}) {
+            setSafeUpdateCompactionShare(byCopy ? -1.0 : kCompactionShare);
+            EXPECT_EQ(saveIssued(45001.0), 0);
+            EXPECT_TRUE(toldInUse()) << m_prompts.messageTexts().join(" | ").toStdString();
+            EXPECT_FALSE(deleteQuestionAsked());
+        }
     }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
-    setDataFileLockWait(300);
-    for (const bool byCopy : {false, true}) {
-        setSafeUpdateCompactionShare(byCopy ? -1.0 : kCompactionShare);
-        EXPECT_EQ(saveIssued(45001.0), 0);
-        EXPECT_TRUE(toldInUse()) << m_prompts.messageTexts().join(" | ").toStdString();
-        EXPECT_FALSE(deleteQuestionAsked());
-    }
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
     EXPECT_EQ(storedIssueTimes(m_dataFile), std::set<double>{45000.0});
     EXPECT_FALSE(appConfig().Database_Busy);
     // Free again: the next save goes through.

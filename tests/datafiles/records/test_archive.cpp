@@ -1,5 +1,6 @@
 #include "datafiles/records/archive.h"
 #include "datafiles/records/safe_move.h"
+#include "support/other_processes.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
@@ -7,10 +8,6 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace kalvix::records;
 
@@ -111,29 +108,16 @@ TEST(SafeMove, AFileASaveHoldsStaysWhereItIs)
     kalvix::test::TempDataRoot root;
     const QString source = root.path() + "/V6_QM21T_1.SDB";
     writeFile(source, "payload", QDateTime::currentDateTime());
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t saver = fork();
-    if (saver == 0) {
-        kalvix::jet::Error e;
-        auto lock = kalvix::jet::FileLock::acquire(source, 0, e);
-        const char c = lock ? 'y' : 'n';
-        (void)!::write(ready[1], &c, 1);
-        ::pause();
-        ::_exit(0);
+    SafeMoveResult held;
+    {
+        const kalvix::test::LockHeldElsewhere saving(source);
+        ASSERT_TRUE(saving.held());
+        held = Safe_Move_File(source, root.path() + "/moved.sdb", true);
     }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
-    const SafeMoveResult held = Safe_Move_File(source, root.path() + "/moved.sdb", true);
-    ::kill(saver, SIGKILL);
-    ::waitpid(saver, nullptr, 0);
     EXPECT_FALSE(held.copied);
     EXPECT_TRUE(held.error.contains("in use"));
     EXPECT_TRUE(QFileInfo::exists(source));
     EXPECT_TRUE(Safe_Move_File(source, root.path() + "/moved.sdb", true).ok());
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+// Other processes at work on the same data files as the test: a save that holds a file's lock,
+// and writers that save at the same time as each other.
+#pragma once
+
+#include "platform/jet/jet_file_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kalvix::test {
+
+// The lock of a data file held by another process (as a save there would hold it) for as long
+// as this object lives.
+class LockHeldElsewhere {
+public:
+    explicit LockHeldElsewhere(const QString& dataFile)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            jet::Error e;
+            auto lock = jet::FileLock::acquire(dataFile, 0, e);
+            const char c = lock ? 'y' : 'n';
+            (void)!::write(ready[1], &c, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char c = 0;
+        m_held = ::read(ready[0], &c, 1) == 1 && c == 'y';
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LockHeldElsewhere()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+    LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_held = false;
+};
+
+// Runs round(writer, i) for `rounds` rounds in each of `writers` child processes at once, each
+// round's line kept in a file of folder; the lines of every writer once all have ended.
+inline std::vector<QStringList> linesOfWritersAtOnce(int writers, int rounds, const QString& folder,
+                                                    const std::function<QString(int writer, int round)>& round)
+{
+    const QString outcome = folder + QStringLiteral("/writer-%1.txt");
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < writers; ++writer) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            QFile out(outcome.arg(writer));
+            const bool ok = out.open(QIODevice::WriteOnly);
+            for (int i = 0; i < rounds && ok; ++i) {
+                out.write((round(writer, i) + QLatin1Char('\n')).toUtf8());
+                out.flush();
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer ended early";
+    }
+    std::vector<QStringList> lines;
+    for (int writer = 0; writer < writers; ++writer) {
+        QFile in(outcome.arg(writer));
+        lines.push_back(in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                                     : QStringList{});
+        EXPECT_EQ(lines.back().size(), rounds);
+    }
+    return lines;
+}
+
+} // namespace kalvix::test
