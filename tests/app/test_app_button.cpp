@@ -63,6 +63,19 @@ class ButtonWiring : public test::ButtonReadWiring {
 protected:
     // Save File for the graph's download, then the stored record opened again: its graph, or
     // null (with the failure reported) when either step fails.
+    // Issue with a QM25T-A on the adapter, in the middle of a mission: the issue dialog.
+    serial::IssueTagWindow* issueDialogOfAButton()
+    {
+        m_type = 22;
+        m_prepare = [](ButtonSimulator& sim) {
+            sim.startMissionAt(46000.25, sim.missionSettings());
+            sim.takeSamples(20);
+        };
+        onewire::resetProgramLogger();
+        Do_Main_Action(4);
+        return qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+    }
+
     graphs::NewGraphWindow* saveAndReopen(graphs::NewGraphWindow* shown, const QString& path)
     {
         const qsizetype said = m_prompts.messageTexts().size();
@@ -323,14 +336,7 @@ TEST_F(ButtonWiring, IssueFromTheDialogProgramsTheButton)
 {
     test::FakeClock clock;
     Program p;
-    m_type = 22;
-    m_prepare = [](ButtonSimulator& sim) {
-        sim.startMissionAt(46000.25, sim.missionSettings());
-        sim.takeSamples(20);
-    };
-    onewire::resetProgramLogger();
-    Do_Main_Action(4);
-    auto* w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+    auto* w = issueDialogOfAButton();
     ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
     w->txtHigh_Alarm_Point->setText(QStringLiteral("40"));
     w->txtLow_Alarm_Point->setText(QStringLiteral("20"));
@@ -378,14 +384,7 @@ TEST_F(ButtonWiring, EnterKeepsTheChosenStartAndTheIssueSaysWhenLoggingStarts)
 {
     test::FakeClock clock;   // 14 Dec 2026 10:00
     Program p;
-    m_type = 22;
-    m_prepare = [](ButtonSimulator& sim) {
-        sim.startMissionAt(46000.25, sim.missionSettings());
-        sim.takeSamples(20);
-    };
-    onewire::resetProgramLogger();
-    Do_Main_Action(4);
-    auto* w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+    auto* w = issueDialogOfAButton();
     ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
     w->optDelay_Start_Click(0);
     ASSERT_TRUE(w->cmdShow_Calander->isEnabled());
