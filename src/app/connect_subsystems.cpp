@@ -354,7 +354,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     o.isFormLoaded = [](const QString& name) { return Is_Form_Loaded(name); };
     // The graph is drawn again from its download with the new settings (scale, colours), not
     // only unzoomed: decoding shows a new graph in place of the old one.
-    o.redrawReportGraph = [] { serial::Decode_Current_Log(); };
+    o.redrawReportGraph = [] { serial::Decode_Current_Log_Again(); };
 }
 
 } // namespace kalvix

@@ -276,7 +276,8 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
 }
 
 // The alarm summary of a download is told once, at the first table fill after it came from the
-// logger: not again when the table is switched off and on, nor when the saved record is opened.
+// logger: not again when the table is switched off and on, when Options > OK draws the report
+// again, nor when the saved record is opened.
 TEST_F(ReportCommands, TheAlarmSummaryIsToldOnceForADownload)
 {
     Program p;
@@ -294,6 +295,16 @@ TEST_F(ReportCommands, TheAlarmSummaryIsToldOnceForADownload)
     switchTable();
     switchTable();
     ASSERT_TRUE(appConfig().Show_Table);
+    EXPECT_EQ(report()->table()->rowCount(), 120);
+    EXPECT_EQ(summaries().size(), 1);
+
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    Do_Main_Action(8);
+    auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    ASSERT_NE(options, nullptr);
+    options->okClicked();
+    pump();
+    ASSERT_TRUE(report());
     EXPECT_EQ(report()->table()->rowCount(), 120);
     EXPECT_EQ(summaries().size(), 1);
 
