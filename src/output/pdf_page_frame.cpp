@@ -3,6 +3,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "platform/profile/ini_file.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/text_codes.h"
 #include "shell/log.h"
 #include "shell/platform_routines.h"
 #include "shell/startup.h"
@@ -125,7 +126,8 @@ PageFrame currentPageFrame(const QDateTime& now)
 QString ownerLineText(const PageFrame& frame)
 {
     const QString owner = frame.ownerText.trimmed();
-    if (owner.isEmpty())
+    // A download saved before its erased manifest page was recognised still holds the filler.
+    if (owner.isEmpty() || isUnwrittenMemoryText(owner))
         return {};
     const QString notSet = frame.notSetText.toUpper();
     if (!notSet.isEmpty() && owner.toUpper().contains(notSet))
