@@ -191,6 +191,8 @@ std::vector<FormText> optionsTexts()
         caption("cmdOpenFolder", str(1799)),
         caption("fraDefault_Filter_Period", str(1797)),
         caption("lblPasscodE_INfo", str(1488)),
+        of("lblPassCode", TextTarget::Placeholder, str(1800)),
+        of("SSTab2", TextTarget::TabCaption, str(1814), 0),
         caption("chkPromptforPasscode", lang("KALVIX_CONFIG", "PROMPT_FOR_PASSCODE")),
         of("cmb_Cal_Interval", TextTarget::ListClear, QString()),
     });
