@@ -223,10 +223,15 @@ ElapsedUnitTexts ElapsedUnitTexts::current()
 {
     ElapsedUnitTexts u;
     u.secs = serial::resourceText(1015, " Secs");
+    u.sec = serial::resourceText(1016, " Sec");
     u.mins = serial::resourceText(1017, " Mins");
+    u.min = serial::resourceText(1018, " Min");
     u.hours = serial::resourceText(1019, " Hours");
+    u.hour = serial::resourceText(1020, " Hour");
     u.days = serial::resourceText(1021, " Days");
+    u.day = serial::resourceText(1022, " Day");
     u.weeks = serial::resourceText(1023, " Weeks");
+    u.week = serial::resourceText(1024, " Week");
     return u;
 }
 
@@ -240,18 +245,24 @@ QString Format_Elapsed_Time(double first, double second, const ElapsedUnitTexts&
     const QString sign = second > first ? QStringLiteral("-") : QString();
     const QString sp = QStringLiteral(" ");
     auto n = [](qint64 v) { return QString::number(v); };
+    // A count of one takes the singular unit.
+    auto unit = [](qint64 v, const QString& one, const QString& many) { return v == 1 ? one : many; };
     if (s < 120)
-        return sign + n(s) + sp + units.secs;
+        return sign + n(s) + sp + unit(s, units.sec, units.secs);
     if (s < 3600)
-        return sign + n(m) + sp + units.mins + QStringLiteral("  ") + n(s - 60 * m) + sp + units.secs;
+        return sign + n(m) + sp + unit(m, units.min, units.mins) + QStringLiteral("  ") + n(s - 60 * m) + sp
+               + unit(s - 60 * m, units.sec, units.secs);
     if (s < 86400)
-        return sign + n(h) + sp + units.hours + sp + n(m - 60 * h) + units.mins;
+        return sign + n(h) + sp + unit(h, units.hour, units.hours) + sp + n(m - 60 * h)
+               + unit(m - 60 * h, units.min, units.mins);
     if (s <= 2591999)
-        return sign + n(d) + sp + units.days + sp + n(h - 24 * d) + sp + units.hours;
+        return sign + n(d) + sp + unit(d, units.day, units.days) + sp + n(h - 24 * d) + sp
+               + unit(h - 24 * d, units.hour, units.hours);
     if (s <= 7257599)
-        return sign + n(w) + sp + units.weeks + sp + n(d - 7 * w) + sp + units.days;
+        return sign + n(w) + sp + unit(w, units.week, units.weeks) + sp + n(d - 7 * w) + sp
+               + unit(d - 7 * w, units.day, units.days);
     const qint64 weeks = (d - 7 * w) > 4 ? w + 1 : w;
-    return sign + n(weeks) + sp + units.weeks;
+    return sign + n(weeks) + sp + unit(weeks, units.week, units.weeks);
 }
 
 } // namespace kalvix

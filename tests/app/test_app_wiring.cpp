@@ -153,10 +153,12 @@ TEST_F(AppWiring, OptionsOkOnAFreshMachineMakesTheSettingsFolder)
 }
 
 // A language chosen in Options speaks at once in the dialog itself, down to the Graph page's
-// inner tab and the hint of the empty pass-code field.
+// inner tab and the hint of the empty pass-code field, and in the main window's popups.
 TEST_F(AppWiring, OptionsTakesTheLanguageChosenInItAtOnce)
 {
+    Install_Language_Files();
     Program p;
+    p.window.show();   // the main window's texts are applied to it while it is on screen
     appConfig().Reader_Family = 18;
     Do_Main_Action(8);
     auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
@@ -165,14 +167,18 @@ TEST_F(AppWiring, OptionsTakesTheLanguageChosenInItAtOnce)
         int option;
         const char* graphTab;
         const char* passCodeHint;
-    } cases[] = {{2, "Diagrammoptionen", "unverändert"},   {1, "Options du graphique", "inchangé"},
-                 {5, "Grafiekopties", "ongewijzigd"},       {4, "Opções do gráfico", "inalterado"},
-                 {0, "Graph Options", "unchanged"}};
+        const char* printTable;
+    } cases[] = {{2, "Diagrammoptionen", "unverändert", ">>>>>  TABELLE DRUCKEN"},
+                 {1, "Options du graphique", "inchangé", ">>>>>  IMPRIMER LE TABLEAU"},
+                 {5, "Grafiekopties", "ongewijzigd", ">>>>>  TABEL AFDRUKKEN"},
+                 {4, "Opções do gráfico", "inalterado", ">>>>>  IMPRIMIR TABELA"},
+                 {0, "Graph Options", "unchanged", ">>>>>  PRINT TABLE"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         options->optLang[c.option]->click();
         EXPECT_EQ(options->SSTab2->tabText(0), QString::fromUtf8(c.graphTab));
         EXPECT_EQ(options->lblPassCode->placeholderText(), QString::fromUtf8(c.passCodeHint));
+        EXPECT_EQ(p.item("mnuMulti_PrintCSV")->text(), QString::fromUtf8(c.printTable));
     }
     options->closeClicked();
     pumpDeletes();

@@ -494,7 +494,7 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
         if (!log || log->count() == 0) {
             MessageRequest m;
             m.title = kAppTitle;
-            m.text = QStringLiteral("No reader log available");
+            m.text = Language_Text_Or("MULTI_GRAPH", "NO_READER_LOG", "No reader log available");
             m.icon = PromptIcon::Information;
             prompts().message(m);
             break;

@@ -149,7 +149,7 @@ void ReportGraphWindow::showAxisDialog()
 AxisDialog::AxisDialog(ReportGraphWindow* owner) : QDialog(owner), m_owner(owner)
 {
     setObjectName(QStringLiteral("frmYaxis_Change"));
-    setWindowTitle(QStringLiteral("Axis Settings"));
+    setWindowTitle(text(1851, "Axis Settings"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     const AxisEntries e = axisEntriesFor(owner->view(), owner->data());
     m_loaded = axisLoadedFor(owner->view(), owner->data());
