@@ -223,8 +223,8 @@ void annotationsTouched(NewGraphWindow& w)
 {
     const App_Config& c = appConfig();
     if (c.Data_From_File && c.Annotations_Changed) {
-        w.showSavedState(Language_Text(QStringLiteral("GRAPH_BUTTON_BAR"), QStringLiteral("SAVE_CHANGES")));
         w.annotationsEdited();
+        w.showSavedState(Language_Text(QStringLiteral("GRAPH_BUTTON_BAR"), QStringLiteral("SAVE_CHANGES")));
     }
 }
 

@@ -731,12 +731,15 @@ void NewGraphWindow::showSavedState(const QString& saveChangesCaption)
 {
     if (m_bar.items.size() < std::size_t(kSaveItem))
         return;
+    // The download is in its file: from now on the item saves its annotations alone, and it
+    // offers that only while there are changes of them to save.
     ButtonBarItem& it = m_bar.items[kSaveItem - 1];
     m_unsaved = false;
-    it.caption = saveChangesCaption;
+    it.caption = m_annotationsUnsaved ? saveChangesCaption
+                                      : currentLanguageTexts()(kBar, QStringLiteral("SAVE"));
     it.icon = 15;
     m_barView->applyItem(kSaveItem);
-    barButton(kSaveItem)->setEnabled(true);
+    barButton(kSaveItem)->setEnabled(m_annotationsUnsaved);
 }
 
 void NewGraphWindow::annotationsEdited()
