@@ -328,6 +328,41 @@ TEST_F(ButtonWiring, TheReportPrintsAnOwnerManifestOnlyWhereOneWasWritten)
     }
 }
 
+// A button waiting for its delayed start (or with one reading so far) was read: the user is
+// told it holds too few readings yet, and the status bar says so without the failure mark. A
+// button whose logging was switched off is a read that got nothing.
+TEST_F(ButtonWiring, AButtonWaitingForReadingsIsNoFailedRead)
+{
+    struct Case {
+        const char* what;
+        int samples;
+        bool disabled;
+        bool failed;
+    } cases[] = {{"delayed start ahead", 0, false, false},
+                 {"one reading so far", 1, false, false},
+                 {"logging switched off", 0, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        m_type = 22;
+        m_prepare = [&c](ButtonSimulator& sim) {
+            onewire::MissionSettings s = sim.missionSettings();
+            s.startDelayMinutes = c.samples == 0 ? 120 : 0;
+            s.temperatureLogging = !c.disabled;
+            s.humidityLogging = false;
+            sim.startMissionAt(sim.state().now, s);
+            sim.takeSamples(c.samples);
+        };
+        onewire::resetProgramLogger();
+        Do_Main_Action(3);
+        EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+        QLabel* outcome = p.window.statusPanel(4);
+        EXPECT_FALSE(outcome->toolTip().isEmpty());
+        EXPECT_EQ(outcome->styleSheet().contains(QStringLiteral("color")), c.failed)
+            << outcome->toolTip().toStdString() << " | " << m_prompts.messageTexts().join('|').toStdString();
+    }
+}
+
 TEST_F(ButtonWiring, IssueDialogShowsTheButtonsSettings)
 {
     Program p;

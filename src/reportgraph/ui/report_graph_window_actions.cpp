@@ -192,6 +192,8 @@ AxisDialog::AxisDialog(ReportGraphWindow* owner) : QDialog(owner), m_owner(owner
     connect(buttons, &QDialogButtonBox::accepted, this, &AxisDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &AxisDialog::reject);
     grid->addWidget(buttons, 4, 0, 1, 3);
+    // Wide enough for its title in every language (the title bar adds its icon and buttons).
+    grid->addItem(new QSpacerItem(fontMetrics().horizontalAdvance(windowTitle()) + 120, 0), 5, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 

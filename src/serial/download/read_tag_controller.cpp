@@ -50,9 +50,10 @@ void ReadTagController::downloadData()
     auto errorText = [link]() { return link ? link->transaction().Error_Text : QString(); };
 
     bool mk3 = false;
+    bool buttonWaiting = false;
     if (isOneWireReaderCode(family)) {
         if (m_hooks.readButtonLogger)
-            m_hooks.readButtonLogger();
+            buttonWaiting = m_hooks.readButtonLogger();
     } else {
         Read_Logger_Setup(mk3);
         if (mk3 && link) {
@@ -78,8 +79,9 @@ void ReadTagController::downloadData()
     if (m_hooks.readerPower)
         m_hooks.readerPower(false);
     const QString outcome = errorText();
-    const bool waiting = !isOneWireReaderCode(family) && !mk3
-        && loggerAwaitsReadings(TAG_SETUP, outcome, oledate::fromDateTime(appClock().now()));
+    const bool waiting = isOneWireReaderCode(family)
+        ? buttonWaiting
+        : !mk3 && loggerAwaitsReadings(TAG_SETUP, outcome, oledate::fromDateTime(appClock().now()));
     m_view.readFinished(outcome, !outcome.isEmpty() && !waiting);
 }
 

@@ -110,7 +110,7 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
     }
     // 3.
     pause();
-    print(QStringLiteral(" Requested Pass-Code from user"));
+    print(rt(1014, " Requested Pass-Code from user"));
     advance(4);
 
     // 4. Wake.
@@ -210,7 +210,7 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
     // 14.
     pause();
     advance(2);
-    print(QStringLiteral(" Initialising Tag Memory"));
+    print(rt(1071, " Initialising Tag Memory"));
     return true;
 }
 

@@ -262,6 +262,11 @@ ButtonReadOutcome buttonReadFailure(const QString& errorText, const QString& err
     return o;
 }
 
+bool buttonAwaitsReadings(const QString& errorText, const onewire::MissionState& mission)
+{
+    return errorText == lang("READ_BUTTON", "TOO_FEW_READINGS") && mission.running && !mission.loggingDisabled;
+}
+
 QString delayCountdownText(qint32 d)
 {
     if (d == 0)
