@@ -8,6 +8,7 @@
 #include "datafiles/records/open_records.h"
 #include "graphs/ui/new_graph_window.h"
 #include "platform/onewire/onewire_logger.h"
+#include "platform/onewire/owfs_logger.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
@@ -23,6 +24,7 @@
 #include "serial/ui/issue_tag_window.h"
 #include "support/fake_clock.h"
 #include "support/onewire_sim/button_simulator.h"
+#include "support/owserver_sim/fake_owserver.h"
 #include "support/temp_data_root.h"
 #include "tagloggers/button/button_seams.h"
 #include "tagloggers/history/device_history.h"
@@ -227,6 +229,30 @@ TEST_F(ButtonWiring, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
             reopened->parentWidget()->close();
             pump();
         }
+    }
+}
+
+// owserver names the button in the form it was asked for or started with: in each the Read
+// command reads the button, and the graph shows it under its own serial number.
+TEST_F(ButtonWiring, OwserverNamingTheButtonInAnyFormShowsItUnderItsSerialNumber)
+{
+    using Form = test::FakeOwserver::NameForm;
+    for (const Form form : {Form::FamilyDotIdDotCrc, Form::FamilyIdCrc, Form::FamilyDotId, Form::FamilyIdDotCrc}) {
+        Program p;
+        test::FakeOwserver server;
+        server.setNameForm(form);
+        SCOPED_TRACE(server.listedName().toStdString());
+        onewire::setLoggerFactory(
+            [&server] { return std::make_unique<onewire::OwfsLogger>(server.address(), std::chrono::milliseconds(2000)); });
+        onewire::resetProgramLogger();
+        Do_Main_Action(3);
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        EXPECT_TRUE(w->document().plot().title.endsWith(QStringLiteral(" 214AEC29CDBAAB59"))) << w->document().plot().title.toStdString();
+        EXPECT_EQ(w->document().xData().size(), 70);
+        w->parentWidget()->close();
+        pump();
+        onewire::resetProgramLogger();
     }
 }
 

@@ -268,6 +268,27 @@ TEST_F(ButtonReadTest, OwserverAnswersThatCannotBeSavedAreRefusedAtTheRead)
     }
 }
 
+// owserver names the button in the form it was asked for or started with: in every one the
+// button is read, named by its own ROM id.
+TEST_F(ButtonReadTest, OwserverListingTheButtonInAnyNameFormReadsItWithItsSerialNumber)
+{
+    using Form = test::FakeOwserver::NameForm;
+    for (const Form form : {Form::FamilyDotIdDotCrc, Form::FamilyIdCrc, Form::FamilyDotId, Form::FamilyId,
+                            Form::FamilyIdDotCrc, Form::FamilyDotIdCrc}) {
+        test::FakeOwserver server;
+        server.setNameForm(form);
+        SCOPED_TRACE(server.listedName().toStdString());
+        onewire::OwfsLogger owfs(server.address(), std::chrono::milliseconds(2000));
+        ASSERT_EQ(readButtonLogger(owfs, true), QString()) << owfs.lastError().toStdString();
+        EXPECT_EQ(owfs.selectedDevice(), server.listedName());
+        ASSERT_EQ(Logger_Collection().count(), 1);
+        EXPECT_EQ(Logger_Collection().keyAt(1), QStringLiteral("214AEC29CDBAAB59"));
+        EXPECT_EQ(std::get<iButton_Class>(Logger_Collection().item(1)).Serial_No, QStringLiteral("214AEC29CDBAAB59"));
+        EXPECT_EQ(Trace_Data().at(0).XData.size(), 70);
+        EXPECT_EQ(Trace_Data().at(0).Trace_Serial_No, QStringLiteral("214AEC29CDBAAB59"));
+    }
+}
+
 TEST(ButtonProgress, CaptionCarriesThePercentage)
 {
     test::TempDataRoot root;
