@@ -3,6 +3,7 @@
 // the multi-channel graph, which saves into a data file that opens again.
 #include "app/network_bus_wiring.h"
 #include "app/connect_subsystems.h"
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/multi_open.h"
 #include "datafiles/multichannel/multi_save.h"
@@ -17,6 +18,7 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/download_refusals.h"
 #include "shell/options/options_hooks.h"
+#include "shell/ole_date.h"
 #include "shell/options/system_info.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -160,6 +162,46 @@ TEST_F(AppNetwork, DownloadsSaveAndReopenAtTheTypesCapacityAndOnePastIsRefused)
         EXPECT_EQ(Trace_Data().back().XData.size(), capacity);
         Release_Logger_Collections();
     }
+}
+
+// The download of one logger through the device list's popup, as a user starts it.
+void downloadThroughThePopup(Program& p, const QString& serial)
+{
+    Do_Main_Action(5);
+    network::frmUSB_MAP* list = network::openDeviceList();
+    ASSERT_TRUE(list);
+    int row = -1;
+    for (int i = 0; i < list->rows().size(); ++i)
+        if (list->rows().at(i).serial == serial)
+            row = i;
+    ASSERT_GE(row, 0);
+    list->list()->setCurrentItem(list->list()->topLevelItem(row));
+    list->Device_Item_Action(2, false);
+    p.popupItem("mnuQM9000_Download")->trigger();
+}
+
+// A logger whose clock says 2070 dumps readings a data file cannot hold: the read refuses them
+// in words that name the time, shows no graph, and Save File stores nothing.
+TEST_F(AppNetwork, ANewestTimeBeyondTheDataFileIsRefusedAtTheRead)
+{
+    const QString serial = QStringLiteral("QM9-2070");
+    const double y2070 = oledate::fromMoment(QDate(2070, 1, 1), QTime(0, 0));
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        bus.setClock([y2070] { return y2070; });
+        test::SimNetLogger l = test::makeSimLogger(serial);
+        l.channels.enabled.fill(false);
+        l.channels.channelEnabled(1) = true;
+        bus.plug(l);
+        bus.startMission(serial, y2070 - 10 / 1440.0);   // a reading a minute for ten minutes
+    });
+    Program p;
+    downloadThroughThePopup(p, serial);
+    const QString refusal = timeBeyondFileText(y2070 - 10 / 1440.0, firstStorableSampleTime(), lastStorableSampleTime());
+    EXPECT_TRUE(prompts.messageTexts().contains(refusal)) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    EXPECT_TRUE(Logger_Collection().isEmpty());
+    Do_Main_Action(2);
+    EXPECT_FALSE(QFile::exists(multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial)));
 }
 
 TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)

@@ -1,5 +1,7 @@
 #include "network/netlogger/network_download.h"
 
+#include "datafiles/codecs/column_codecs.h"
+
 #include "platform/netlogger/reading_codec.h"
 #include "shell/download_refusals.h"
 #include "shell/ole_date.h"
@@ -339,6 +341,49 @@ TEST_F(NetworkDownload, ADumpTheOpenWouldRefuseIsRefusedAtTheRead)
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(r.trace->XData.size(), c.count);
         }
+    }
+}
+
+// The logger's clock gives the dump's newest time, and the times step back from it: a dump
+// with a time the data file cannot hold is refused at the read, naming the first such time.
+TEST_F(NetworkDownload, ReadingTimesTheDataFileCannotHoldAreRefusedAtTheRead)
+{
+    class Dated final : public InProcessNetworkLogger {
+    public:
+        using InProcessNetworkLogger::InProcessNetworkLogger;
+        qint32 Net_Dump_Log(const QString& s, NetworkLogArrays& a, NetworkLogInfo& i) override
+        {
+            const qint32 st = InProcessNetworkLogger::Net_Dump_Log(s, a, i);
+            i.newestTime = newest;
+            return st;
+        }
+        double newest = 0;
+    };
+    const double first = firstStorableSampleTime(), last = lastStorableSampleTime(), second = 1.0 / 86400;
+    const double y2070 = oledate::fromMoment(QDate(2070, 1, 1), QTime(0, 0));
+    struct Case {
+        const char* name;
+        double newest;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"a newest time of 1 Jan 2070", y2070, timeBeyondFileText(y2070 - 30 * kMinute, first, last)},
+        {"the newest reading on the file's last second", last, {}},
+        {"the newest reading a second later", last + second, timeBeyondFileText(last + second, first, last)},
+        {"the oldest reading a second before the file's first", first + 30 * kMinute - second,
+         timeBeyondFileText(first - second, first, last)},
+        {"no time at all", std::nan(""), timeBeyondFileText(std::nan(""), first, last)},
+    };
+    logFor(30);
+    Dated dated(bus);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dated.newest = c.newest;
+        const NetworkDownloadResult r = downloadNetworkLogger(dated, kSerial, true, settings, hooks);
+        EXPECT_EQ(r.status, c.refusal.isEmpty() ? kStatusOk : kStatusUnexpected);
+        EXPECT_EQ(r.error, c.refusal);
+        EXPECT_EQ(r.trace.has_value(), c.refusal.isEmpty());
+        EXPECT_EQ(r.dataSet.has_value(), c.refusal.isEmpty());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tagloggers/button/button_download.h"
 
+#include "datafiles/storable_times.h"
 #include "platform/clock.h"
 #include "platform/netlogger/reading_codec.h"
 #include "platform/onewire/onewire_logger.h"
@@ -174,6 +175,12 @@ ButtonDownload Download::run()
     if (!storableReadingCount(m_type, readings)) {
         const LoggerTypeInfo* info = loggerTypeInfo(m_type);
         return fail(readingsBeyondMemoryText(m_type, readings, info ? info->maxStoredReadings : 0));
+    }
+    // The same for its times: a clock the file cannot hold is refused here, not at the save.
+    const QString refusal = timesBeyondFileRefusal(m_trace ? &*m_trace : nullptr, readings, m_ds.READERLOG);
+    if (!refusal.isEmpty()) {
+        log(refusal);
+        return fail(refusal);
     }
     finish();
     ButtonDownload r;

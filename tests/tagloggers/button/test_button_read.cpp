@@ -4,6 +4,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/model/logger_collection.h"
 #include "platform/onewire/owfs_logger.h"
 #include "shell/download_refusals.h"
@@ -246,6 +247,12 @@ TEST_F(ButtonReadTest, OwserverAnswersThatCannotBeSavedAreRefusedAtTheRead)
         {"an address of 11,000 characters",
          [](test::FakeOwserver& s) { s.setProperty(QStringLiteral("address"), QByteArray(11000, '7')); },
          lang("QM20_SERIES_ERROR", "NO_SERIAL"), 0},
+        // A clock the data file cannot hold: its first reading is named.
+        {"a mission started in 2071",
+         [](test::FakeOwserver& s) { s.setProperty(QStringLiteral("mission/udate"), "3187296000"); },
+         timeBeyondFileText(oledate::fromDateTime(QDateTime::fromSecsSinceEpoch(3187296000)), firstStorableSampleTime(),
+                            lastStorableSampleTime()),
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
