@@ -45,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kalvix {
 namespace {
 
@@ -202,6 +204,42 @@ TEST_F(AppNetwork, ANewestTimeBeyondTheDataFileIsRefusedAtTheRead)
     EXPECT_TRUE(Logger_Collection().isEmpty());
     Do_Main_Action(2);
     EXPECT_FALSE(QFile::exists(multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial)));
+}
+
+// A logger that needs 15 s to gather its log shows its progress, rising, all that time and
+// then answers: the program's own dump floor (10 s windows) waits for it, the wait is shown
+// as it goes, and the download opens on the graph at the first try.
+TEST_F(AppNetwork, ALoggerGatheringItsLogForFifteenSecondsIsDownloaded)
+{
+    const QString serial = QStringLiteral("QM9-SLOW");
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        test::SimNetLogger l = test::makeSimLogger(serial);
+        l.dumpGatherMs = 15000;
+        bus.plug(l);
+        bus.startMission(serial, bus.now() - 2.0);   // two days of readings a minute apart
+    });
+    Program p;
+    QList<std::pair<qint32, qint64>> shown;
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(network::networkControl(), &netlogger::NetworkLoggerControl::UpgradeProgressBar,
+                     [&](qint32, qint32, qint32 value) { shown << std::pair{value, t.elapsed()}; });
+    downloadThroughThePopup(p, serial);
+    const qint64 took = t.elapsed();
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_GE(took, 15000);
+    const auto& ds = std::get<QM9000_Class>(Logger_Collection().item(1));
+    EXPECT_EQ(ds.Serial_No, serial);
+    EXPECT_NEAR(ds.Log_Params->Readings, 2881, 1);   // two days a minute apart, the clock running on
+    // Shown all along: rising values through the gathering, no gap as long as a window.
+    ASSERT_GE(shown.size(), 15);
+    qint64 before = shown.first().second;
+    for (const auto& [value, at] : std::as_const(shown)) {
+        EXPECT_LT(at - before, 10000);
+        before = at;
+    }
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_GE(shown.last().second - shown.first().second, 13000);
 }
 
 TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)
