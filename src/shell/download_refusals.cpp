@@ -32,12 +32,13 @@ QString noChannelLoggedText()
 
 namespace {
 
-// The date and time as the windows write them; a value that is no calendar date (a logger
-// may send anything) as the number it is.
+// The date and time in the long form, whose year is whole in every locale (a short form may
+// write 1931 and 2031 alike); a value that is no calendar date (a logger may send anything)
+// as the number it is.
 QString timeText(double day)
 {
     const QDateTime t = oledate::toDateTime(day);
-    return t.isValid() ? Display_Date_Time_Text(t) : QString::number(day);
+    return t.isValid() ? Display_Date_Time_Text(t, DateForm::Long) : QString::number(day);
 }
 
 } // namespace

@@ -128,7 +128,8 @@ TEST(SampleTimeColumn, AReadRefusesExactlyTheTimesTheSaveRefuses)
     EXPECT_TRUE(timesBeyondFileRefusal(std::vector<double>{first, oledate::kE2000, last}).isEmpty());
     EXPECT_EQ(timesBeyondFileRefusal(std::vector<double>{oledate::kE2000, y2070, last + second}),
               timeBeyondFileText(y2070, first, last));
-    EXPECT_TRUE(timesBeyondFileRefusal(std::vector<double>{y2070}).contains(Display_Date_Time_Text(y2070)));
+    // In words whose year is whole, whatever the locale's short form.
+    EXPECT_TRUE(timesBeyondFileRefusal(std::vector<double>{y2070}).contains(QStringLiteral("2070")));
     // A time that is no date at all is named as the number it is.
     EXPECT_TRUE(timesBeyondFileRefusal(std::vector<double>{std::nan("")}).contains(QStringLiteral("nan")));
 
