@@ -114,6 +114,22 @@ TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
     EXPECT_EQ(Trace_Data().back().XData.size(), readings);
 }
 
+// The download of one logger through the device list's popup, as a user starts it.
+void downloadThroughThePopup(Program& p, const QString& serial)
+{
+    Do_Main_Action(5);
+    network::frmUSB_MAP* list = network::openDeviceList();
+    ASSERT_TRUE(list);
+    int row = -1;
+    for (int i = 0; i < list->rows().size(); ++i)
+        if (list->rows().at(i).serial == serial)
+            row = i;
+    ASSERT_GE(row, 0);
+    list->list()->setCurrentItem(list->list()->topLevelItem(row));
+    list->Device_Item_Action(2, false);
+    p.popupItem("mnuQM9000_Download")->trigger();
+}
+
 // A logger whose dump holds the type's capacity saves and opens again whole; one whose log
 // size lets it dump one reading more (the bus's word, not the type's) is refused at the read
 // with the reason, and nothing is saved.
@@ -134,17 +150,7 @@ TEST_F(AppNetwork, DownloadsSaveAndReopenAtTheTypesCapacityAndOnePastIsRefused)
             bus.startMission(serial, bus.now() - (capacity + 10) / 1440.0);
         });
         Program p;
-        Do_Main_Action(5);
-        network::frmUSB_MAP* list = network::openDeviceList();
-        ASSERT_TRUE(list);
-        int row = -1;
-        for (int i = 0; i < list->rows().size(); ++i)
-            if (list->rows().at(i).serial == serial)
-                row = i;
-        ASSERT_GE(row, 0);
-        list->list()->setCurrentItem(list->list()->topLevelItem(row));
-        list->Device_Item_Action(2, false);
-        p.popupItem("mnuQM9000_Download")->trigger();
+        downloadThroughThePopup(p, serial);
         const QString file = multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial);
         if (onePast) {
             EXPECT_TRUE(prompts.messageTexts().contains(readingsBeyondMemoryText(18, capacity + 1, capacity)))
@@ -164,22 +170,6 @@ TEST_F(AppNetwork, DownloadsSaveAndReopenAtTheTypesCapacityAndOnePastIsRefused)
         EXPECT_EQ(Trace_Data().back().XData.size(), capacity);
         Release_Logger_Collections();
     }
-}
-
-// The download of one logger through the device list's popup, as a user starts it.
-void downloadThroughThePopup(Program& p, const QString& serial)
-{
-    Do_Main_Action(5);
-    network::frmUSB_MAP* list = network::openDeviceList();
-    ASSERT_TRUE(list);
-    int row = -1;
-    for (int i = 0; i < list->rows().size(); ++i)
-        if (list->rows().at(i).serial == serial)
-            row = i;
-    ASSERT_GE(row, 0);
-    list->list()->setCurrentItem(list->list()->topLevelItem(row));
-    list->Device_Item_Action(2, false);
-    p.popupItem("mnuQM9000_Download")->trigger();
 }
 
 // A logger whose clock says 2070 dumps readings a data file cannot hold: the read refuses them

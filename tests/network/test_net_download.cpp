@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace kalvix;
 using namespace kalvix::network;
@@ -56,6 +57,20 @@ protected:
     NetworkDownloadHooks hooks;
     QStringList logLines;
     QList<qint32> progress;
+};
+
+// The bus's dump, altered on its way to the program as a logger that does not behave may send it.
+class AlteredDump final : public InProcessNetworkLogger {
+public:
+    using InProcessNetworkLogger::InProcessNetworkLogger;
+    qint32 Net_Dump_Log(const QString& s, NetworkLogArrays& a, NetworkLogInfo& i) override
+    {
+        const qint32 st = InProcessNetworkLogger::Net_Dump_Log(s, a, i);
+        if (alter)
+            alter(a, i);
+        return st;
+    }
+    std::function<void(NetworkLogArrays&, NetworkLogInfo&)> alter;
 };
 
 // The value a channel's reading should come back as: the logger's curve at the reading's
@@ -295,21 +310,6 @@ TEST_F(NetworkDownload, DefaultChannelSettingsByStateAndFirmware)
 // is a download, nothing is built, and the user is told why.
 TEST_F(NetworkDownload, ADumpTheOpenWouldRefuseIsRefusedAtTheRead)
 {
-    class Altered final : public InProcessNetworkLogger {
-    public:
-        using InProcessNetworkLogger::InProcessNetworkLogger;
-        qint32 Net_Dump_Log(const QString& s, NetworkLogArrays& a, NetworkLogInfo& i) override
-        {
-            const qint32 st = InProcessNetworkLogger::Net_Dump_Log(s, a, i);
-            i.count = count;
-            for (QVector<qint32>& raw : a.raw)
-                if (!raw.isEmpty())
-                    raw.resize(count + short_);
-            return st;
-        }
-        qint32 count = 0;
-        qint32 short_ = 0;   // the arrays hold this many readings more than the count
-    };
     struct Case {
         const char* name;
         qint32 count;
@@ -326,12 +326,17 @@ TEST_F(NetworkDownload, ADumpTheOpenWouldRefuseIsRefusedAtTheRead)
         {"every channel off, a count in the memory", 5000, 0, true, noChannelLoggedText()},
     };
     logFor(30, 600);
-    Altered altered(bus);
+    AlteredDump altered(bus);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         logger().channels.enabled.fill(!c.channelsOff);
-        altered.count = c.count;
-        altered.short_ = c.arraysShort;
+        altered.alter = [&c](NetworkLogArrays& a, NetworkLogInfo& i) {
+            i.count = c.count;
+            // The arrays hold arraysShort readings more than the count.
+            for (QVector<qint32>& raw : a.raw)
+                if (!raw.isEmpty())
+                    raw.resize(c.count + c.arraysShort);
+        };
         logLines.clear();
         const NetworkDownloadResult r = downloadNetworkLogger(altered, kSerial, true, settings, hooks);
         EXPECT_EQ(r.status, c.refusal.isEmpty() ? kStatusOk : kStatusUnexpected);
@@ -348,17 +353,6 @@ TEST_F(NetworkDownload, ADumpTheOpenWouldRefuseIsRefusedAtTheRead)
 // with a time the data file cannot hold is refused at the read, naming the first such time.
 TEST_F(NetworkDownload, ReadingTimesTheDataFileCannotHoldAreRefusedAtTheRead)
 {
-    class Dated final : public InProcessNetworkLogger {
-    public:
-        using InProcessNetworkLogger::InProcessNetworkLogger;
-        qint32 Net_Dump_Log(const QString& s, NetworkLogArrays& a, NetworkLogInfo& i) override
-        {
-            const qint32 st = InProcessNetworkLogger::Net_Dump_Log(s, a, i);
-            i.newestTime = newest;
-            return st;
-        }
-        double newest = 0;
-    };
     const double first = firstStorableSampleTime(), last = lastStorableSampleTime(), second = 1.0 / 86400;
     const double y2070 = oledate::fromMoment(QDate(2070, 1, 1), QTime(0, 0));
     struct Case {
@@ -375,10 +369,10 @@ TEST_F(NetworkDownload, ReadingTimesTheDataFileCannotHoldAreRefusedAtTheRead)
         {"no time at all", std::nan(""), timeBeyondFileText(std::nan(""), first, last)},
     };
     logFor(30);
-    Dated dated(bus);
+    AlteredDump dated(bus);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dated.newest = c.newest;
+        dated.alter = [&c](NetworkLogArrays&, NetworkLogInfo& i) { i.newestTime = c.newest; };
         const NetworkDownloadResult r = downloadNetworkLogger(dated, kSerial, true, settings, hooks);
         EXPECT_EQ(r.status, c.refusal.isEmpty() ? kStatusOk : kStatusUnexpected);
         EXPECT_EQ(r.error, c.refusal);

@@ -51,11 +51,7 @@ Outcome Download::readTemperatureLogs()
     const int capacity = p.Memory_Size_In_Readings;
     onewire::LogRead read;
     for (int tries = 3;; ) {
-        m_trace = TraceRecord::empty();
-        m_trace->Trace_Serial_No = m_serial;
-        m_record.rollover = false;
-        m_record.loggerFull = false;
-        m_record.missionCount = missionCount;
+        startLogRead(missionCount);
         read = basic ? m_logger.readBasicLog(appConfig().Company_Name)
                      : m_logger.readTemperatureLog(appConfig().Company_Name);
         const int failure = basic ? onewire::kBasicLogReadFailed : onewire::kLogReadFailed;
@@ -184,11 +180,7 @@ Outcome Download::readHumidityLogs()
     onewire::LogRead temps, hums;
     int nt = 0, nh = 0;
     for (int tries = 3;; ) {
-        m_trace = TraceRecord::empty();
-        m_trace->Trace_Serial_No = m_serial;
-        m_record.rollover = false;
-        m_record.loggerFull = false;
-        m_record.missionCount = missionCount;
+        startLogRead(missionCount);
         bool failed = false;
         temps = {};
         hums = {};
@@ -375,6 +367,15 @@ Outcome Download::readHumidityLogs()
                        && (hMax > ch2.AlarmHi || hMin < ch2.AlarmLo);
     readReaderLog();
     return Outcome::Done;
+}
+
+void Download::startLogRead(qint32 missionCount)
+{
+    m_trace = TraceRecord::empty();
+    m_trace->Trace_Serial_No = m_serial;
+    m_record.rollover = false;
+    m_record.loggerFull = false;
+    m_record.missionCount = missionCount;
 }
 
 // A mission at a fast rate keeps no reading of its last few samples: the newest are dropped,

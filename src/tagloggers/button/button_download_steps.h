@@ -55,6 +55,8 @@ private:
     Outcome readConfiguration();
     Outcome readTemperatureLogs();
     Outcome readHumidityLogs();
+    // Each try of a log read starts from an empty trace and record for the mission's count.
+    void startLogRead(qint32 missionCount);
     void dropFastReadings(iButton_Log_Params_Class& p) const;
     void readReaderLog();
     void finish();
