@@ -3,11 +3,13 @@
 // on the multi-channel graph, and Save File stores it so that it reopens with the same data.
 #include "app/button_read_wiring.h"
 #include "app/connect_subsystems.h"
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
 #include "graphs/ui/new_graph_window.h"
 #include "platform/onewire/onewire_logger.h"
+#include "platform/onewire/owfs_logger.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
@@ -23,6 +25,7 @@
 #include "serial/ui/issue_tag_window.h"
 #include "support/fake_clock.h"
 #include "support/onewire_sim/button_simulator.h"
+#include "support/owserver_sim/fake_owserver.h"
 #include "support/temp_data_root.h"
 #include "tagloggers/button/button_seams.h"
 #include "tagloggers/history/device_history.h"
@@ -227,6 +230,69 @@ TEST_F(ButtonWiring, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
             reopened->parentWidget()->close();
             pump();
         }
+    }
+}
+
+// owserver names the button in the form it was asked for or started with: in each the Read
+// command reads the button, and the graph shows it under its own serial number.
+TEST_F(ButtonWiring, OwserverNamingTheButtonInAnyFormShowsItUnderItsSerialNumber)
+{
+    using Form = test::FakeOwserver::NameForm;
+    for (const Form form : {Form::FamilyDotIdDotCrc, Form::FamilyIdCrc, Form::FamilyDotId, Form::FamilyIdDotCrc}) {
+        Program p;
+        test::FakeOwserver server;
+        server.setNameForm(form);
+        SCOPED_TRACE(server.listedName().toStdString());
+        onewire::setLoggerFactory(
+            [&server] { return std::make_unique<onewire::OwfsLogger>(server.address(), std::chrono::milliseconds(2000)); });
+        onewire::resetProgramLogger();
+        Do_Main_Action(3);
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        EXPECT_TRUE(w->document().plot().title.endsWith(QStringLiteral(" 214AEC29CDBAAB59"))) << w->document().plot().title.toStdString();
+        EXPECT_EQ(w->document().xData().size(), 70);
+        w->parentWidget()->close();
+        pump();
+        onewire::resetProgramLogger();
+    }
+}
+
+// A button whose clock lies beyond what a data file holds (a mission set up after 19 Jan 2068
+// on the simulated adapter, one started in 2071 on owserver) is refused by the read in words
+// that name its first reading: no graph, and Save File stores nothing.
+TEST_F(ButtonWiring, AClockBeyondTheDataFileIsRefusedAtTheRead)
+{
+    const double y2068 = oledate::fromMoment(QDate(2068, 6, 1), QTime(0, 0));
+    const double owserverStart = oledate::fromDateTime(QDateTime::fromSecsSinceEpoch(3187296000));   // 1 Jan 2071
+    for (const bool onOwserver : {false, true}) {
+        SCOPED_TRACE(onOwserver);
+        Program p;
+        test::FakeOwserver server;
+        server.setProperty(QStringLiteral("mission/udate"), "3187296000");
+        m_type = 12;
+        m_prepare = [y2068](ButtonSimulator& sim) {
+            onewire::MissionSettings s = sim.missionSettings();
+            s.startDelayMinutes = 10;
+            sim.startMissionAt(y2068, s);
+            sim.takeSamples(40);
+        };
+        if (onOwserver)
+            onewire::setLoggerFactory(
+                [&server] { return std::make_unique<onewire::OwfsLogger>(server.address(), std::chrono::milliseconds(2000)); });
+        onewire::resetProgramLogger();
+        const qsizetype shown = m_prompts.messages().size();
+        Do_Main_Action(3);
+        const double first = onOwserver ? owserverStart : m_sim->missionState().startTime;
+        ASSERT_EQ(m_prompts.messages().size(), shown + 1);
+        const QString refusal = timeBeyondFileText(first, firstStorableSampleTime(), lastStorableSampleTime());
+        EXPECT_EQ(m_prompts.messages().last().text, refusal) << m_prompts.messages().last().text.toStdString();
+        EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+        EXPECT_TRUE(Logger_Collection().isEmpty());
+        Do_Main_Action(2);
+        const QString serial = onOwserver ? QStringLiteral("214AEC29CDBAAB59") : m_sim->state().serial;
+        const int type = onOwserver ? 11 : 12;
+        EXPECT_FALSE(QFile::exists(multichannel::multiDataFilePath(folder(), type, modelName(type), serial)));
+        onewire::resetProgramLogger();
     }
 }
 

@@ -2,6 +2,7 @@
 // probe, read, shown and saved; issued from the issue window's refresh.
 #include "app/app_program.h"
 #include "app/connect_subsystems.h"
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/multi_open.h"
 #include "graphs/ui/new_graph_window.h"
@@ -161,6 +162,26 @@ TEST_F(AppMk3, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
             QFile::remove(folder.filePath(files.first()));
         }
     }
+}
+
+// A tag whose clock says 2071 gives readings a data file cannot hold: the read refuses them in
+// words that name the time, shows no graph, and Save File stores nothing.
+TEST_F(AppMk3, ATagClockBeyondTheDataFileIsRefusedAtTheRead)
+{
+    sim.model().setClock([] { return QDateTime(QDate(2071, 3, 1), QTime(12, 0)); });
+    sim.model().preloadMission(150, 600);
+    Program p(sim);
+    shellHooks().openCommPort();
+    Do_Main_Action(3);
+    pump();
+    const QString refusal =
+        timeBeyondFileText(sim.model().state().firstSampleTime, firstStorableSampleTime(), lastStorableSampleTime());
+    EXPECT_TRUE(prompts.messageTexts().contains(refusal)) << prompts.messageTexts().join(" | ").toStdString();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    EXPECT_TRUE(Logger_Collection().isEmpty());
+    Do_Main_Action(2);
+    pump();
+    EXPECT_TRUE(QDir(root.path()).entryList({QStringLiteral("*.SDB")}, QDir::Files).isEmpty());
 }
 
 // The Alarm item of the Mk3 graph (one trace): with levels set it draws them; a tag issued
