@@ -11,6 +11,7 @@
 #include "shell/dispatcher.h"
 #include "shell/language_text.h"
 #include "support/other_processes.h"
+#include "support/playable_journal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,20 +95,8 @@ TEST_F(DataFileSaves, AJournalTheProgramDidNotWriteIsSetAsideWhenTheRecordOpens)
     graphs::NewGraphWindow::instance()->parentWidget()->close();
     pump();
     // A playable journal of an earlier transaction that emptied the file, brought back.
-    QByteArray stale;
-    {
-        jet::Error e;
-        auto db = jet::Database::open(path, *multichannel::currentFilePassword(m_type), jet::OpenMode::ReadWrite, e);
-        ASSERT_TRUE(db) << e.description.toStdString();
-        db->useAsScratch();
-        ASSERT_TRUE(db->begin());
-        auto rs = db->openTable(QStringLiteral("Logger_Table"));
-        ASSERT_TRUE(rs && rs->moveFirst() && rs->deleteCurrent());
-        QFile j(jet::journalPathOf(path));
-        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
-        stale = j.readAll();
-        db->rollback();
-    }
+    const QByteArray stale = test::playableJournalOf(path, *multichannel::currentFilePassword(m_type));
+    ASSERT_FALSE(stale.isEmpty());
     QFile j(jet::journalPathOf(path));
     ASSERT_TRUE(j.open(QIODevice::WriteOnly));
     j.write(stale);

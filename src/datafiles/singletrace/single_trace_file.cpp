@@ -240,7 +240,7 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
         showProgramMessage(source, errorText(error), PromptIcon::Exclamation);
         return refused;
     }
-    const DataFileHold hold(path);
+    const DataFileHold hold(path, {*password});
     if (!hold.ok()) {
         const QString words = saveSurroundingsText(hold.failure());
         showProgramMessage(source, words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);
@@ -384,7 +384,7 @@ bool Delete_Logger_Record(const QString& path, qint32 loggerType)
                            PromptIcon::Critical);
         return false;
     };
-    const DataFileHold hold(path);
+    const DataFileHold hold(path, {*password});
     if (!hold.ok())
         return fail(hold.failure().error);
     setReadOnly(path, false);
@@ -442,8 +442,10 @@ bool Store_Logger_Download(const QString& dataFolder)
         return r.failure == SafeUpdateFailure::Busy || r.failure == SafeUpdateFailure::Obstacle;
     };
 
-    // The whole save is the only writer of the file (see DataFileHold).
-    const DataFileHold hold(path);
+    // The whole save is the only writer of the file (see DataFileHold); what it has to say is
+    // shown once the file is let go.
+    const auto password = passwordFor(type, 2);
+    const DataFileHold hold(path, password ? QStringList{*password} : QStringList());
     if (!hold.ok()) {
         const QString words = saveSurroundingsText(hold.failure());
         showProgramMessage(words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);

@@ -388,26 +388,10 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         }
     }
 
-    // Only a journal this layer wrote may be played back (see jet_journal.h). Settled only where
-    // no writer is at work: a save holds the file's lock and settles the journal itself first.
-    bool recovering = false;
-    std::unique_ptr<FileLock> lock;
-    if (sidePathAt(journalPathOf(path)) != SidePath::Absent || sidePathAt(journalMarkPathOf(path)) != SidePath::Absent) {
-        Error lockError;
-        lock = FileLock::acquire(path, 0, lockError);
-        // A folder where no lock file can be made is one where no save can run either.
-        if (lock || lockError.kind == ErrorKind::AccessDenied) {
-            if (!settleJournal(path, false, error))
-                return nullptr;
-            recovering = inspectJournal(path).state == JournalState::Ours;
-        } else if (lockError.kind == ErrorKind::NotAFile) {
-            error = lockError;
-            return nullptr;
-        } else if (sidePathAt(journalPathOf(path)) == SidePath::Obstacle) {
-            error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(journalPathOf(path)));
-            return nullptr;
-        }
-    }
+    // The engine is handed no journal that was not judged by what it holds (see jet_journal.h).
+    JournalSettlement journal(path, password, error);
+    if (!journal.ok())
+        return nullptr;
 
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
@@ -437,13 +421,16 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         if (rc != SQLITE_ROW) {
             if ((rc & 0xff) == SQLITE_NOTADB)
                 error = makeError(ErrorKind::BadPassword, QStringLiteral("Not a valid password."));
+            else if ((rc & 0xff) == SQLITE_CANTOPEN && sidePathAt(journalPathOf(path)) != SidePath::Absent)
+                // A journal put there after it was judged: the wrapper kept it from the engine.
+                error = makeError(ErrorKind::JournalInTheWay,
+                                  QStringLiteral("A rollback journal appeared beside '%1' while it was opened.").arg(path));
             else
                 error = db->errorFromSqlite(rc, QStringLiteral("open"));
             return nullptr;
         }
     }
-    if (recovering)
-        forgetJournalMark(path);
+    journal.opened();
     if (!db->loadSchema()) {
         error = db->m_error.ok() ? damaged : db->m_error;
         if (error.kind == ErrorKind::NoSuchTable || error.kind == ErrorKind::Other)
@@ -621,12 +608,18 @@ std::unique_ptr<Recordset> Database::openTable(const QString& table)
     return rs;
 }
 
-bool Database::integrityCheck()
+Soundness Database::checkStructure()
 {
     Statement st(m_db, "PRAGMA integrity_check");
-    if (!st.ok() || sqlite3_step(st.get()) != SQLITE_ROW)
-        return false;
-    return columnText(st.get(), 0) == QLatin1String("ok");
+    const int rc = st.ok() ? sqlite3_step(st.get()) : st.prepareCode();
+    if (rc == SQLITE_ROW) {
+        if (columnText(st.get(), 0) == QLatin1String("ok"))
+            return Soundness::Sound;
+        m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
+        return Soundness::Damaged;
+    }
+    m_error = errorFromSqlite(rc, QStringLiteral("integrity check"));
+    return m_error.kind == ErrorKind::Damaged ? Soundness::Damaged : Soundness::Unknown;
 }
 
 // ---------------------------------------------------------------------------------------------

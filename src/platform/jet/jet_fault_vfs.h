@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+
+#include <functional>
 
 // A write-failure seam for tests: every database file of the layer is written through a thin
 // wrapper of the system's file layer that can be told to refuse writes as a full disk would.
@@ -15,6 +18,11 @@ qint64 writeBudget();
 // I/O error would, though the change itself is made.
 void setFolderFlushFails(bool fails);
 bool folderFlushFails();
+
+// Called before every write into a database file itself (not its journal) with the file's path
+// and the offset written: crash tests stop the process there, in the middle of a commit.
+using DatabaseWriteHook = std::function<void(const QString& path, qint64 offset)>;
+void setDatabaseWriteHook(DatabaseWriteHook hook);
 
 // Lifts the limit on destruction.
 class ScopedWriteBudget {
