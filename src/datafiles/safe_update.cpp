@@ -1,5 +1,6 @@
 #include "datafiles/safe_update.h"
 
+#include "platform/file_modes.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_file_lock.h"
@@ -46,11 +47,7 @@ void reached(SafeUpdateStep step)
         stepHook()(step);
 }
 
-void makeWritable(const QString& path)
-{
-    if (QFile::exists(path))
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-}
+void makeWritable(const QString& path) { fileModes::change(path, S_IWUSR, 0); }
 
 bool removeFile(const QString& path)
 {
@@ -374,9 +371,18 @@ bool dataFileDamaged(const QString& path, const QString& password)
 
 void setSafeUpdateStepHook(SafeUpdateStepHook hook) { stepHook() = std::move(hook); }
 
+bool isRealFolder(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 QStringList dataFilesIn(const QString& folder)
 {
     QStringList files;
+    // A link in the folder's place would bring in files from elsewhere.
+    if (!isRealFolder(folder))
+        return files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -413,11 +419,14 @@ bool verifyDataFile(const QString& path, const QString& password)
 
 QString moveToFolder(const QString& file, const QString& folder)
 {
-    if (!QDir().mkpath(folder))
+    // Never into a link in the folder's place: what is set aside stays in the data folder.
+    if (!isRealFolder(folder) && (jet::sidePathAt(folder) != jet::SidePath::Absent || !QDir().mkdir(folder) || !isRealFolder(folder))) {
+        Write_Log(QStringLiteral("Not a folder of this program's, nothing moved into it: %1").arg(folder));
         return QString();
+    }
     const QString name = QFileInfo(file).fileName();
     QString target = QDir(folder).filePath(name);
-    for (int i = 1; QFile::exists(target); ++i)
+    for (int i = 1; jet::sidePathAt(target) != jet::SidePath::Absent; ++i)
         target = QDir(folder).filePath(name + QStringLiteral(".%1").arg(i));
     makeWritable(file);
     if (!QFile::rename(file, target)) {
@@ -448,7 +457,8 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
     QStringList leftovers;
     for (const QFileInfo& f : copies)
         leftovers << f.absoluteFilePath();
-    if (!workingCopy.isEmpty() && jet::sidePathAt(workingCopy) == jet::SidePath::File)
+    if (!workingCopy.isEmpty() && isRealFolder(QFileInfo(workingCopy).absolutePath())
+        && jet::sidePathAt(workingCopy) == jet::SidePath::File)
         leftovers << workingCopy;
     const QFileInfoList setAsideEarlier = leftoverFilesIn(badFilesFolder, names);
     if (leftovers.isEmpty() && setAsideEarlier.isEmpty())
@@ -630,9 +640,12 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         return result;
     };
     const auto cleanUp = [&] {
-        // Nothing of an older update may stay in the working-copy place.
-        removeFile(m_workingCopy);
-        removeFile(journalOf(m_workingCopy));
+        // Nothing of an older update may stay in the working-copy place (a place of ours: a link
+        // there would lead elsewhere).
+        if (!m_workingCopy.isEmpty() && isRealFolder(QFileInfo(m_workingCopy).absolutePath())) {
+            removeFile(m_workingCopy);
+            removeFile(journalOf(m_workingCopy));
+        }
         reached(SafeUpdateStep::CleanedUp);
         config.Database_Busy = false;
         return result;
@@ -688,14 +701,34 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     }
     reached(SafeUpdateStep::Compacted);
 
+    // The copy is opened again by its name: only while that name still leads to the very file
+    // made above (a link or another file put there meanwhile is refused, not followed).
+    struct stat made {};
+    if (::lstat(QFile::encodeName(replacement).constData(), &made) != 0 || !S_ISREG(made.st_mode))
+        return fail(SafeUpdateFailure::Obstacle, jet::makeError(jet::ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(replacement)));
+    const auto stillTheCopy = [&] {
+        struct stat now {};
+        return ::lstat(QFile::encodeName(replacement).constData(), &now) == 0 && S_ISREG(now.st_mode)
+            && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
+    };
+    const auto notTheCopy = [&] {
+        result.obstacle = replacement;
+        return fail(SafeUpdateFailure::Obstacle,
+                    jet::makeError(jet::ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(replacement)));
+    };
+
     // 2. Edit, in one transaction of the edit's own. Until it is verified and flushed the copy
     // is scratch: commits need not wait for the disk, freed pages need no zeroing. Its rollback
     // journal stays on the disk, so a copy left by a crash mid-edit is still whole with it.
     {
+        if (!stillTheCopy())
+            return notTheCopy();
         jet::Error error;
         auto db = jet::Database::open(replacement, m_password, jet::OpenMode::ReadWrite, error);
         if (!db)
             return fail(SafeUpdateFailure::Open, error);
+        if (!stillTheCopy())
+            return notTheCopy();
         db->useAsScratch();
         const jet::Error editError = edit(*db);
         db->close();
@@ -711,8 +744,12 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     // 3. Verification of exactly the file that will become the data file.
     Write_Log(QStringLiteral("Try and open temp db before overwritting original"));
     {
+        if (!stillTheCopy())
+            return notTheCopy();
         jet::Error error;
         auto db = jet::Database::open(replacement, m_password, jet::OpenMode::ReadOnly, error);
+        if (db && !stillTheCopy())
+            return notTheCopy();
         if (!db || !db->integrityCheck() || !db->openTable(m_table)
             || (m_check && !m_check(*db))) {
             Write_Log(QStringLiteral("Problem with db, %1").arg(replacement));
@@ -726,19 +763,22 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     if (!flushed.get() || QFile::exists(journalOf(replacement)))
         return fail(SafeUpdateFailure::Verify, jet::makeError(jet::ErrorKind::Io, QStringLiteral("The updated file could not be flushed.")));
     reached(SafeUpdateStep::Synced);
+    if (!stillTheCopy())
+        return notTheCopy();
 
     // 5. One-step replacement, keeping the data file's permissions. No other save holds the
     // data file meanwhile (the hold), so no commit of another connection can go into the file
     // being replaced.
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
-    const auto perms = QFile::permissions(m_dataFile);
+    const int mode = fileModes::of(m_dataFile);
     if (::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(m_dataFile).constData()) != 0) {
         const int err = errno;
         Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(err));
         return fail(SafeUpdateFailure::Replace,
                     jet::makeError(jet::ErrorKind::Io, QStringLiteral("Unable to replace the data file: %1").arg(QString::fromLocal8Bit(strerror(err)))));
     }
-    QFile::setPermissions(m_dataFile, perms | QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    if (mode >= 0)
+        fileModes::set(m_dataFile, mode_t(mode) | S_IRUSR);
     // The rename survives a power cut only once the folder is flushed: tried twice before the
     // download counts as safely stored.
     const QString folder = QFileInfo(m_dataFile).absolutePath();

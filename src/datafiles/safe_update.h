@@ -221,8 +221,11 @@ private:
 int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
                      const QString& badFilesFolder);
 
+// True when path is a folder itself, not a link to one.
+bool isRealFolder(const QString& path);
+
 // The data files ("*.SDB", any case, hidden ones too) lying in folder, e.g. what interrupted
-// saves left in a "Temp" folder. Read in one pass without compiling a name pattern: most saves
+// saves left in a "Temp" folder; none when a link stands in the folder's place. Read in one pass without compiling a name pattern: most saves
 // find the folder empty, and should learn that at once.
 QStringList dataFilesIn(const QString& folder);
 
@@ -230,7 +233,8 @@ QStringList dataFilesIn(const QString& folder);
 QString badFilesFolderOf(const QString& dataFile);
 
 // Moves a file into folder (made when missing) under its own name, or with ".1", ".2"... added
-// when that name is taken. The moved file's path, or "" when it could not be moved.
+// when that name is taken. The moved file's path, or "" when it could not be moved (a link or
+// anything but a folder in the folder's place is never followed).
 QString moveToFolder(const QString& file, const QString& folder);
 
 // True when the file opens with the password, passes the structural check and its

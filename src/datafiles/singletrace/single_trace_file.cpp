@@ -7,6 +7,7 @@
 #include "datafiles/safe_update.h"
 #include "datafiles/singletrace/single_trace_schema.h"
 #include "platform/clock.h"
+#include "platform/file_modes.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_lookup.h"
@@ -59,13 +60,10 @@ QString errorText(const jet::Error& e) { return e.description + QStringLiteral("
 // Files are kept read-only between uses; writers make them writable first.
 void setReadOnly(const QString& path, bool readOnly)
 {
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
-    if (::stat(native.constData(), &st) != 0)
-        return;
-    mode_t mode = st.st_mode & 07777;
-    mode = readOnly ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-    ::chmod(native.constData(), mode);
+    if (readOnly)
+        fileModes::change(path, 0, S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        fileModes::change(path, S_IWUSR, 0);
 }
 
 std::optional<QString> passwordFor(int loggerType, int generation)

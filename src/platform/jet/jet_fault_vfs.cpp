@@ -303,9 +303,10 @@ int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // A journal brought by a copy must not be played back before it was judged.
     if (ok && !create) {
-        char magic[8] = {};
-        const ssize_t n = ::pread(fd, magic, sizeof magic, 0);
-        if (n == ssize_t(sizeof magic) && jet::detail::hasJournalMagic(QByteArray::fromRawData(magic, sizeof magic)))
+        QByteArray header(28, '\0');
+        const ssize_t n = ::pread(fd, header.data(), size_t(header.size()), 0);
+        header.truncate(n < 0 ? 0 : int(n));
+        if (n < 0 || jet::detail::journalPlayable(header, st.st_size))
             ok = jet::detail::journalApproved(QFile::decodeName(name), st);
     }
     if (!ok) {

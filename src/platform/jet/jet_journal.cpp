@@ -17,6 +17,7 @@
 #include <openssl/hmac.h>
 
 #include <cerrno>
+#include <functional>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -262,16 +263,16 @@ struct PageKeys {
 };
 
 // The records of a journal that the engine would write back into the file, walked as its
-// playback walks them.
+// playback walks them: each page (number, page as the journal holds it) is handed to the
+// visitor, one at a time.
 struct JournalWalk {
     bool playable = false;   // the first header is one the engine plays back
     bool readError = false;
-    quint32 originalPages = 0;
-    QByteArray header;                         // the first kHeaderSize bytes
-    QList<QPair<quint32, QByteArray>> pages;   // page number, page as the journal holds it
+    QByteArray header;       // the first kHeaderSize bytes
 };
+using PageVisitor = std::function<void(quint32 pgno, const QByteArray& page)>;
 
-JournalWalk walkJournal(const SideFile& journal)
+JournalWalk walkJournal(const SideFile& journal, const PageVisitor& visit = {})
 {
     JournalWalk walk;
     const qint64 size = journal.stat().st_size;
@@ -279,17 +280,14 @@ JournalWalk walkJournal(const SideFile& journal)
         walk.readError = true;
         return walk;
     }
-    if (walk.header.size() < kHeaderSize || !walk.header.startsWith(kMagic) || size < kFirstSectorSize)
+    if (!detail::journalPlayable(walk.header, size))
         return walk;
     const qint64 sector = bigEndian32(walk.header.constData() + 20);
     qint64 pageSize = bigEndian32(walk.header.constData() + 24);
     if (pageSize == 0)
         pageSize = kCipherPageSize;
-    if (sector < 32 || sector > kMaxSectorSize || (sector & (sector - 1)) != 0 || pageSize < 512 || pageSize > 65536
-        || (pageSize & (pageSize - 1)) != 0)
-        return walk;
     walk.playable = true;
-    walk.originalPages = bigEndian32(walk.header.constData() + 16);
+    const quint32 originalPages = bigEndian32(walk.header.constData() + 16);
     const qint64 recordSize = pageSize + 8;
     qint64 offset = 0;
     for (bool first = true;; first = false) {
@@ -320,14 +318,15 @@ JournalWalk walkJournal(const SideFile& journal)
             const quint32 pgno = bigEndian32(record.constData());
             if (pgno == 0 || pgno == kLockingPage)
                 return walk;
-            if (pgno > walk.originalPages)
+            if (pgno > originalPages)
                 continue;
             quint32 sum = nonce;
             for (qint64 k = pageSize - 200; k > 0; k -= 200)
                 sum += static_cast<unsigned char>(record[int(4 + k)]);
             if (sum != bigEndian32(record.constData() + 4 + pageSize))
                 return walk;
-            walk.pages.append({pgno, record.mid(4, int(pageSize))});
+            if (visit)
+                visit(pgno, record.mid(4, int(pageSize)));
         }
     }
 }
@@ -417,14 +416,14 @@ JournalVerdict judgeOpenJournal(const SideFile& file, const QString& databaseFil
 {
     if (!file.isOpen())
         return JournalVerdict::Unreadable;
-    const JournalWalk walk = walkJournal(file);
-    if (walk.readError)
-        return JournalVerdict::Unreadable;
     const EngineFile data(databaseFile);
     QByteArray page1;
     if (!data.isOpen() || !data.read(kCipherPageSize, page1))
         return JournalVerdict::Unreadable;
-    const Marker marker = readMarker(databaseFile, walk.header);
+    QByteArray header;
+    if (!file.read(0, kHeaderSize, header))
+        return JournalVerdict::Unreadable;
+    const Marker marker = readMarker(databaseFile, header);
     const auto lastTransactionByMarker = [&] {
         return marker.namesJournal && marker.stampKnown && marker.firstPageStamp == detail::firstPageStamp(page1);
     };
@@ -436,13 +435,15 @@ JournalVerdict judgeOpenJournal(const SideFile& file, const QString& databaseFil
     const bool fileFirstPageSound = keys.authenticates(page1, 1);
     bool anyFits = fileFirstPageSound;
     bool allFit = true;
-    for (const auto& [pgno, page] : walk.pages) {
+    const JournalWalk walk = walkJournal(file, [&](quint32 pgno, const QByteArray& page) {
         // Another file's page 1 carries that file's salt; another file's pages fail this file's
         // authentication key, which is made from its salt.
         const bool fits = (pgno != 1 || page.left(kSaltSize) == page1.left(kSaltSize)) && keys.authenticates(page, pgno);
         anyFits = anyFits || fits;
         allFit = allFit && fits;
-    }
+    });
+    if (walk.readError)
+        return JournalVerdict::Unreadable;
     if (!anyFits)
         return JournalVerdict::KeyDoesNotFit;
     if (!allFit)
@@ -521,30 +522,43 @@ void JournalSettlement::settle(const QString& password, Error& error)
         m_ok = false;
         m_lock.reset();
     };
+    const auto obstacle = [&](const QString& path) {
+        fail(makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(path)));
+    };
+    // What needs no decision needs no lock: a journal another connection is writing (the
+    // engine does not play it back), one the engine would never play back, none at all.
+    JournalInspection found = inspectJournal(databaseFile);
+    switch (found.state) {
+    case JournalState::Obstacle:
+        return obstacle(found.obstacle);
+    case JournalState::Live:
+    case JournalState::Inert:
+        return;
+    case JournalState::None: {
+        // A marker left by a commit that ended before its removal: cleared where no save runs.
+        Error ignored;
+        if (const auto lock = FileLock::acquire(databaseFile, 0, ignored))
+            removeSideFile(journalMarkPathOf(databaseFile));
+        return;
+    }
+    case JournalState::Playable:
+        break;
+    }
     Error lockError;
     m_lock = h.hold ? h.hold(databaseFile, lockError) : FileLock::acquire(databaseFile, 5000, lockError);
     if (!m_lock && lockError.kind == ErrorKind::NotAFile)
         return fail(lockError);
-    const JournalInspection found = inspectJournal(databaseFile);
-    if (found.state == JournalState::Obstacle)
-        return fail(makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(found.obstacle)));
-    // A journal another connection is writing is not played back by the engine, lock or not.
-    if (found.state == JournalState::Live || found.state == JournalState::Inert)
-        return;
-    if (!m_lock && lockError.kind != ErrorKind::AccessDenied) {
-        // The save holding the file may be about to roll back or set aside what lies there;
-        // nothing is decided, and the engine is not let near the journal, without the lock.
-        if (found.state == JournalState::None)
-            return;
+    // Held, or a folder where no lock file can be made, where no save can run either. Without
+    // the lock, the save holding the file may be about to roll back or set aside what lies
+    // there: nothing is decided, and the engine is not let near the journal.
+    if (!m_lock && lockError.kind != ErrorKind::AccessDenied)
         return fail(lockError.ok() ? makeError(ErrorKind::FileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(databaseFile))
                                    : lockError);
-    }
-    // Held, or a folder where no lock file can be made, where no save can run either.
-    if (found.state == JournalState::None) {
-        if (m_lock)
-            removeSideFile(journalMarkPathOf(databaseFile));
+    found = inspectJournal(databaseFile);
+    if (found.state == JournalState::Obstacle)
+        return obstacle(found.obstacle);
+    if (found.state != JournalState::Playable)
         return;
-    }
     const SideFile judged(journal);
     const JournalVerdict verdict = judgeOpenJournal(judged, databaseFile, rawKey(password));
     switch (verdict) {
@@ -595,6 +609,18 @@ void JournalSettlement::opened()
 namespace detail {
 
 bool hasJournalMagic(const QByteArray& header) { return header.startsWith(kMagic); }
+
+bool journalPlayable(const QByteArray& header, qint64 size)
+{
+    if (header.size() < kHeaderSize || !header.startsWith(kMagic) || size < kFirstSectorSize)
+        return false;
+    const qint64 sector = bigEndian32(header.constData() + 20);
+    qint64 pageSize = bigEndian32(header.constData() + 24);
+    if (pageSize == 0)
+        pageSize = kCipherPageSize;
+    return sector >= 32 && sector <= kMaxSectorSize && (sector & (sector - 1)) == 0 && pageSize >= 512 && pageSize <= 65536
+        && (pageSize & (pageSize - 1)) == 0;
+}
 
 QByteArray firstPageStamp(const QByteArray& firstBytes)
 {

@@ -131,6 +131,9 @@ inline constexpr int kFirstPageStampReach = 4084;
 QByteArray firstPageStamp(const QByteArray& firstBytes);
 // The journal header's magic, which makes a journal one the engine may play back.
 bool hasJournalMagic(const QByteArray& header);
+// A journal of this size beginning with this header (its first 28 bytes or more) is one the
+// engine plays back: any other it finds nothing to play back in.
+bool journalPlayable(const QByteArray& header, qint64 size);
 // The journal judged to be rolled back, as it stood when judged; the wrapper opens an existing
 // journal that the engine would play back only when it is this very file unchanged.
 void approveJournal(const QString& journalPath, const struct stat& st);
