@@ -257,8 +257,8 @@ QString saveSurroundingsText(const SafeUpdateResult& result)
 QString journalInTheWayText(const QString& journal)
 {
     return Language_Text_Or("DATA_FILE", "JOURNAL_IN_THE_WAY",
-                            "Beside the logger file lies a rollback journal that does not belong to its last save, and "
-                            "it could not be moved aside, so the file was left as it was. Move the journal away and try "
+                            "Beside the logger file lies a rollback journal that could not be applied safely, and it "
+                            "could not be moved aside, so the file was left as it was. Move the journal away and try "
                             "again:")
          + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal);
 }

@@ -1,8 +1,8 @@
 #include "datafiles/records/archive.h"
 
+#include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/records/record_scan.h"
 #include "datafiles/records/safe_move.h"
-#include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_journal.h"
 

@@ -581,8 +581,10 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
             Reader_Log_Bytes.clear();
             return false;
         }
-        // Not a data file at all (empty, truncated, another format): say so, touch nothing.
-        showProgramMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(error),
+        // Not a data file at all (empty, truncated, another format), or something beside it
+        // in the way: say so, touch nothing.
+        const QString besideIt = dataFileOpenFailureText(error, path);
+        showProgramMessage(besideIt.isEmpty() ? QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(error) : besideIt,
                            PromptIcon::Exclamation);
         return finishWithoutDownload(path);
     }
