@@ -410,6 +410,25 @@ TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUn
     EXPECT_EQ(m_told[0].verdict, JournalVerdict::EarlierSave);
 }
 
+// A journal put beside a file while a reader has it open: the reader's next read is refused
+// (the engine is not handed the journal) and that is no damage; the next open judges it.
+TEST_F(SideFiles, AReadThatMeetsAnUnjudgedJournalIsNotDamage)
+{
+    installHandler();
+    const auto [stale, marker] = openTransactionJournal(m_file);
+    Error e;
+    auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
+    ASSERT_TRUE(reader) << e.description.toStdString();
+    writeAll(journalPathOf(m_file), stale);
+    EXPECT_EQ(reader->checkStructure(), Soundness::Unknown);
+    EXPECT_NE(reader->lastError().kind, ErrorKind::Damaged);
+    reader.reset();
+    EXPECT_EQ(readAll(journalPathOf(m_file)), stale) << "nothing played back";
+    EXPECT_EQ(rows(), 3);
+    ASSERT_EQ(m_told.size(), 1u);
+    EXPECT_EQ(m_told[0].verdict, JournalVerdict::EarlierSave);
+}
+
 // A journal whose header never became valid is inert: an open leaves it, a save removes it,
 // unless another connection holds the engine's lock on the file and is writing it.
 TEST_F(SideFiles, AnInertJournalIsRemovedOnlyWhenNoConnectionIsWritingIt)

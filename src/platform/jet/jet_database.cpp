@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sqlcipher/sqlite3.h>
@@ -433,7 +434,7 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
     journal.opened();
     if (!db->loadSchema()) {
         error = db->m_error.ok() ? damaged : db->m_error;
-        if (error.kind == ErrorKind::NoSuchTable || error.kind == ErrorKind::Other)
+        if (error.kind == ErrorKind::NoSuchTable)
             error = damaged;
         return nullptr;
     }
@@ -443,14 +444,22 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
 bool Database::loadSchema()
 {
     m_tables.clear();
-    Statement info(m_db, "SELECT value FROM kalvix_jet_info WHERE name = 'format'");
-    if (!info.ok() || sqlite3_step(info.get()) != SQLITE_ROW) {
-        m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
+    // The layer's own tables missing, or no format row, is a file of another kind; a read that
+    // fails on the way (a disk error, a lack of memory) is that failure, not damage.
+    const auto failed = [&](int rc) {
+        m_error = rc == SQLITE_ERROR || rc == SQLITE_DONE || rc == SQLITE_ROW
+                      ? makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path))
+                      : errorFromSqlite(rc, QString());
         return false;
-    }
+    };
+    Statement info(m_db, "SELECT value FROM kalvix_jet_info WHERE name = 'format'");
+    if (!info.ok())
+        return failed(info.prepareCode());
+    if (const int rc = sqlite3_step(info.get()); rc != SQLITE_ROW)
+        return failed(rc);
     Statement fields(m_db, "SELECT table_name, name, type, size FROM kalvix_jet_fields ORDER BY table_name, ordinal");
     if (!fields.ok())
-        return false;
+        return failed(fields.prepareCode());
     int rc;
     while ((rc = sqlite3_step(fields.get())) == SQLITE_ROW) {
         const QString table = columnText(fields.get(), 0);
@@ -462,13 +471,11 @@ bool Database::loadSchema()
         f.size = sqlite3_column_int(fields.get(), 3);
         def.fields.append(f);
     }
-    if (rc != SQLITE_DONE) {
-        m_error = errorFromSqlite(rc, QString());
-        return false;
-    }
+    if (rc != SQLITE_DONE)
+        return failed(rc);
     Statement idx(m_db, "SELECT table_name, index_name, field_name FROM kalvix_jet_indexes");
     if (!idx.ok())
-        return false;
+        return failed(idx.prepareCode());
     while ((rc = sqlite3_step(idx.get())) == SQLITE_ROW) {
         auto it = m_tables.find(columnText(idx.get(), 0).toLower());
         if (it != m_tables.end()) {
@@ -476,7 +483,7 @@ bool Database::loadSchema()
             it->primaryIndexField = columnText(idx.get(), 2);
         }
     }
-    return rc == SQLITE_DONE;
+    return rc == SQLITE_DONE || failed(rc);
 }
 
 QString Database::localeText() const
@@ -610,11 +617,22 @@ std::unique_ptr<Recordset> Database::openTable(const QString& table)
 
 Soundness Database::checkStructure()
 {
+    // The check reports a page it could not read as a fault of the file: a read that failed
+    // meanwhile (a disk error, a lack of memory) makes the outcome unknown, not damage.
+    const quint64 failedReads = detail::readFailures();
     Statement st(m_db, "PRAGMA integrity_check");
     const int rc = st.ok() ? sqlite3_step(st.get()) : st.prepareCode();
     if (rc == SQLITE_ROW) {
-        if (columnText(st.get(), 0) == QLatin1String("ok"))
+        const QString found = columnText(st.get(), 0);
+        if (found == QLatin1String("ok"))
             return Soundness::Sound;
+        static const QRegularExpression errorCode(QStringLiteral("error code=(\\d+)"));
+        const auto code = errorCode.match(found);
+        const int primary = code.hasMatch() ? code.captured(1).toInt() & 0xff : SQLITE_CORRUPT;
+        if (detail::readFailures() != failedReads || (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) {
+            m_error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error. (%1)").arg(found));
+            return Soundness::Unknown;
+        }
         m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
         return Soundness::Damaged;
     }

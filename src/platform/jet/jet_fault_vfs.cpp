@@ -47,7 +47,36 @@ void setDatabaseWriteHook(DatabaseWriteHook hook)
     g_hasWriteHook = bool(writeHook());
 }
 
+namespace {
+std::atomic<bool> g_hasReadFault{false};
+std::mutex g_readFaultMutex;
+int g_readsBeforeFault = 0;
+QByteArray& readFaultPath()
+{
+    static QByteArray path;
+    return path;
+}
+} // namespace
+
+void setReadFailsFor(const QString& path, int afterReads)
+{
+    std::lock_guard<std::mutex> guard(g_readFaultMutex);
+    readFaultPath() = QFile::encodeName(path);
+    g_readsBeforeFault = afterReads;
+    g_hasReadFault = !path.isEmpty();
+}
+
 namespace detail {
+bool readFails(const char* path)
+{
+    if (!g_hasReadFault || !path)
+        return false;
+    std::lock_guard<std::mutex> guard(g_readFaultMutex);
+    if (readFaultPath() != path)
+        return false;
+    return g_readsBeforeFault-- <= 0;
+}
+
 void databaseWritten(const char* path, qint64 offset)
 {
     if (g_hasWriteHook && path)
@@ -60,6 +89,7 @@ bool folderFlushFails() { return g_folderSyncFails; }
 
 namespace kalvix::jet::faults::detail {
 void databaseWritten(const char* path, qint64 offset);
+bool readFails(const char* path);
 }
 
 namespace kalvix::jet::detail {
@@ -143,7 +173,16 @@ int xClose(sqlite3_file* f)
     f->pMethods = nullptr;
     return rc;
 }
-int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), b, n, o); }
+std::atomic<quint64> g_readFailures{0};
+
+int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o)
+{
+    const int rc = faults::detail::readFails(reinterpret_cast<WrappedFile*>(f)->path) ? SQLITE_IOERR_READ
+                                                                                     : realOf(f)->pMethods->xRead(realOf(f), b, n, o);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        ++g_readFailures;
+    return rc;
+}
 
 // The errors of a failed system call as the engine reports them.
 int ioError(int err, int ioerr) { return err == ENOSPC || err == EDQUOT ? SQLITE_FULL : ioerr; }
@@ -469,6 +508,8 @@ void registerVfs()
 }
 
 } // namespace
+
+quint64 readFailures() { return g_readFailures; }
 
 const char* faultVfsName()
 {

@@ -24,6 +24,10 @@ bool folderFlushFails();
 using DatabaseWriteHook = std::function<void(const QString& path, qint64 offset)>;
 void setDatabaseWriteHook(DatabaseWriteHook hook);
 
+// Reads of the database file at path (not its journal) fail as a disk error would, once
+// afterReads more of them have gone through; "" lifts it.
+void setReadFailsFor(const QString& path, int afterReads = 0);
+
 // Lifts the limit on destruction.
 class ScopedWriteBudget {
 public:
@@ -38,4 +42,7 @@ public:
 namespace kalvix::jet::detail {
 // Name of the wrapper file layer, registered on first use.
 const char* faultVfsName();
+// How many reads of a database file have failed in this process so far (a check that found
+// fault while a read failed has found that failure, not damage).
+quint64 readFailures();
 } // namespace kalvix::jet::detail
