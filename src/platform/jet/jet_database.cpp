@@ -621,23 +621,33 @@ Soundness Database::checkStructure()
     // meanwhile (a disk error, a lack of memory) makes the outcome unknown, not damage.
     const quint64 failedReads = detail::readFailures();
     Statement st(m_db, "PRAGMA integrity_check");
-    const int rc = st.ok() ? sqlite3_step(st.get()) : st.prepareCode();
-    if (rc == SQLITE_ROW) {
-        const QString found = columnText(st.get(), 0);
-        if (found == QLatin1String("ok"))
-            return Soundness::Sound;
-        static const QRegularExpression errorCode(QStringLiteral("error code=(\\d+)"));
-        const auto code = errorCode.match(found);
+    int rc = st.ok() ? sqlite3_step(st.get()) : st.prepareCode();
+    if (rc == SQLITE_ROW && columnText(st.get(), 0) == QLatin1String("ok"))
+        return Soundness::Sound;
+    static const QRegularExpression errorCode(QStringLiteral("error code=(\\d+)"));
+    QStringList found;
+    bool readFailed = false;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st.get())) {
+        const QString line = columnText(st.get(), 0);
+        const auto code = errorCode.match(line);
         const int primary = code.hasMatch() ? code.captured(1).toInt() & 0xff : SQLITE_CORRUPT;
-        if (detail::readFailures() != failedReads || (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) {
-            m_error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error. (%1)").arg(found));
-            return Soundness::Unknown;
-        }
-        m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
-        return Soundness::Damaged;
+        readFailed = readFailed || (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB);
+        found << line;
     }
-    m_error = errorFromSqlite(rc, QStringLiteral("integrity check"));
-    return m_error.kind == ErrorKind::Damaged ? Soundness::Damaged : Soundness::Unknown;
+    if (rc != SQLITE_DONE) {
+        m_error = errorFromSqlite(rc, QStringLiteral("integrity check"));
+        // A page that fails the cipher's authentication ends the check with the engine's
+        // generic error; a failed read ends it with its own.
+        if ((rc & 0xff) == SQLITE_ERROR && detail::readFailures() == failedReads)
+            m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
+        return m_error.kind == ErrorKind::Damaged ? Soundness::Damaged : Soundness::Unknown;
+    }
+    if (readFailed || detail::readFailures() != failedReads) {
+        m_error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error. (%1)").arg(found.join(QLatin1Char(' '))));
+        return Soundness::Unknown;
+    }
+    m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
+    return Soundness::Damaged;
 }
 
 // ---------------------------------------------------------------------------------------------
