@@ -157,19 +157,32 @@ std::unique_ptr<jet::FileLock> acquireHold(const QString& dataFile, jet::Error& 
 {
     QCoreApplication* app = QCoreApplication::instance();
     const bool windowThread = app && QThread::currentThread() == app->thread();
+    // From a helper thread (an open of Open Record) the notice is shown by the window thread,
+    // which serves its events while it waits for that open (see awaitServingEvents).
+    const auto onWindowThread = [&](const std::function<void()>& f) {
+        if (windowThread)
+            f();
+        else if (app)
+            QMetaObject::invokeMethod(app, f, Qt::QueuedConnection);
+    };
     bool shown = false;
     auto lock = jet::FileLock::acquire(dataFile, lockWait(), error, [&](qint64) {
-        if (!windowThread)
-            return;
         if (!shown && waitView().begin) {
             Write_Log(QStringLiteral("Waiting for another save of %1").arg(dataFile));
-            waitView().begin(dataFile);
+            onWindowThread([dataFile] {
+                if (waitView().begin)
+                    waitView().begin(dataFile);
+            });
         }
         shown = true;
-        QCoreApplication::processEvents();
+        if (windowThread)
+            QCoreApplication::processEvents();
     });
     if (shown && waitView().end)
-        waitView().end();
+        onWindowThread([] {
+            if (waitView().end)
+                waitView().end();
+        });
     return lock;
 }
 

@@ -4,10 +4,14 @@
 #include "platform/jet/jet_types.h"
 #include "platform/prompt.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace kalvix::jet {
@@ -135,6 +139,18 @@ struct DataFileWaitView {
     std::function<void()> end;
 };
 void setDataFileWaitView(DataFileWaitView view);
+
+// Waits for work of a helper thread that may open a data file, serving the window's events
+// meanwhile (no input), so that the wait notice of an open held up by a save shows.
+template <typename T>
+T awaitServingEvents(std::future<T>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        while (work.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return work.get();
+}
 
 // The words for a save that failed for what lies around the data file rather than in it (in
 // use by another save or another program, an obstacle at a side path, a journal that could

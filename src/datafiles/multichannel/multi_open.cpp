@@ -865,7 +865,7 @@ bool Open_Selected_dB(const QString& path, qint32 record)
     config.Data_From_File = true;
     emptySerialDownload();
 
-    OpenedRecord opened = opening.get();
+    OpenedRecord opened = awaitServingEvents(opening);
     if (opened.generation >= 0)
         config.File_Generation = opened.generation;
     std::unique_ptr<jet::Database> db = std::move(opened.db);
