@@ -151,8 +151,7 @@ void setDataFileWaitView(DataFileWaitView view) { waitView() = std::move(view); 
 
 namespace {
 
-// The data file's lock, waited for as long as a save waits, with the wait shown on the window
-// thread (a helper thread's open only waits: the window thread shows its own progress).
+// The data file's lock, waited for as long as a save waits, with the wait shown.
 std::unique_ptr<jet::FileLock> acquireHold(const QString& dataFile, jet::Error& error)
 {
     QCoreApplication* app = QCoreApplication::instance();

@@ -269,6 +269,27 @@ TEST_F(DataFileSurroundings, ObstaclesBesideTheFileStopTheSaveBeforeItWrites)
     EXPECT_EQ(saveIssued(45001.0), -1);
 }
 
+// A lock file that cannot be opened is named as what it is: the save says it could not open the
+// lock file, not the data file, and keeps every download.
+TEST_F(DataFileSurroundings, AnUnreadableLockFileIsNamedNotTheDataFile)
+{
+    ASSERT_EQ(saveIssued(45000.0), -1);
+    const QString lock = jet::lockPathOf(m_dataFile);
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0);
+    QFile probe(lock);
+    if (probe.open(QIODevice::ReadOnly)) {
+        ::chmod(QFile::encodeName(lock).constData(), 0644);
+        GTEST_SKIP() << "file modes do not bind this user (root)";
+    }
+    const int before = int(m_prompts.messages().size());
+    EXPECT_EQ(saveIssued(45001.0), 0);
+    ::chmod(QFile::encodeName(lock).constData(), 0644);
+    const QString told = m_prompts.messageTexts().mid(before).join('\n');
+    EXPECT_TRUE(told.contains(lock)) << told.toStdString();
+    EXPECT_FALSE(deleteQuestionAsked());
+    EXPECT_EQ(storedIssueTimes(m_dataFile), std::set<double>{45000.0});
+}
+
 // The folder's flush after the commit (the journal's removal) or after the rename fails: the
 // download is in the file, so the save is neither reported failed nor plainly "Data Saved",
 // but saved without the disk's confirmation.
