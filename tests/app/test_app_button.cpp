@@ -71,9 +71,20 @@ protected:
             sim.startMissionAt(46000.25, sim.missionSettings());
             sim.takeSamples(20);
         };
+        return openIssueDialog();
+    }
+    // Issue with the button on the adapter: its issue dialog, or null.
+    static serial::IssueTagWindow* openIssueDialog()
+    {
         onewire::resetProgramLogger();
         Do_Main_Action(4);
         return qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+    }
+    // The interface language, as Options sets it.
+    static void useLanguage(int language)
+    {
+        appConfig().Language_Offset = language;
+        setCurrentLanguageOffset(language);
     }
 
     graphs::NewGraphWindow* saveAndReopen(graphs::NewGraphWindow* shown, const QString& path)
@@ -453,12 +464,9 @@ TEST_F(ButtonWiring, IssueDialogSpeaksEachInterfaceLanguageAndShowsEveryTabWhole
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        appConfig().Language_Offset = c.language;
-        setCurrentLanguageOffset(c.language);
+        useLanguage(c.language);
         Program p;
-        onewire::resetProgramLogger();
-        Do_Main_Action(4);
-        auto* w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+        auto* w = openIssueDialog();
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
         EXPECT_EQ(w->optBLEEP_RATE[0]->text(), QString::fromUtf8(c.off));
         EXPECT_EQ(w->optBLEEP_RATE[1]->text(), QString::fromUtf8(c.sixSeconds));
@@ -482,8 +490,7 @@ TEST_F(ButtonWiring, IssueDialogSpeaksEachInterfaceLanguageAndShowsEveryTabWhole
         w->close();
         pump();
     }
-    appConfig().Language_Offset = kLanguageEnglish;
-    setCurrentLanguageOffset(kLanguageEnglish);
+    useLanguage(kLanguageEnglish);
 }
 
 // The issue dialog takes back what it filled in itself, in every interface language: its
@@ -518,12 +525,9 @@ TEST_F(ButtonWiring, IssueTakesTheValuesItFilledInInEachLanguage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        appConfig().Language_Offset = c.language;
-        setCurrentLanguageOffset(c.language);
+        useLanguage(c.language);
         Program p;
-        onewire::resetProgramLogger();
-        Do_Main_Action(4);
-        auto* w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+        auto* w = openIssueDialog();
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
         const auto dec = [&c](const char* number) { return QString::fromLatin1(number).replace(u'.', c.decimal); };
         EXPECT_EQ(w->txtHigh_Alarm_Point->text(), dec("30.0"));
@@ -561,8 +565,7 @@ TEST_F(ButtonWiring, IssueTakesTheValuesItFilledInInEachLanguage)
         EXPECT_FLOAT_EQ(s.calibration.humidityGain, 1.02f);
         EXPECT_FLOAT_EQ(s.calibration.temperatureGain, 1.0f);
     }
-    appConfig().Language_Offset = kLanguageEnglish;
-    setCurrentLanguageOffset(kLanguageEnglish);
+    useLanguage(kLanguageEnglish);
 }
 
 TEST_F(ButtonWiring, SwitchingTheReaderOffEndsTheSession)

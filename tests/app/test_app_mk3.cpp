@@ -270,19 +270,26 @@ mk3::Mk3IssueWindow* issueWindow()
     return qobject_cast<mk3::Mk3IssueWindow*>(Find_Loaded_Form(QStringLiteral("frmIssueQM46xMk3Tag")));
 }
 
+// The issue window in the interface language, opened as a user opens it: Issue on the reader's
+// port, where the refresh finds the tag.
+mk3::Mk3IssueWindow* openIssueWindowIn(int language)
+{
+    appConfig().Language_Offset = language;
+    setCurrentLanguageOffset(language);
+    shellHooks().openCommPort();
+    Do_Main_Action(4);
+    pump();
+    return issueWindow();
+}
+
 // The Mk3 issue window shows every tab caption whole in each interface language.
 TEST_F(AppMk3, IssueWindowShowsEveryTabWholeInEachLanguage)
 {
     Install_Language_Files();
     for (int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
         SCOPED_TRACE(language);
-        appConfig().Language_Offset = language;
-        setCurrentLanguageOffset(language);
         Program p(sim);
-        shellHooks().openCommPort();
-        Do_Main_Action(4);
-        pump();
-        mk3::Mk3IssueWindow* w = issueWindow();
+        mk3::Mk3IssueWindow* w = openIssueWindowIn(language);
         ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
         QTabBar* bar = w->tabSettings->tabBar();
         for (int i = 0; i < bar->count(); ++i) {
@@ -336,13 +343,8 @@ TEST_F(AppMk3, IssueWindowWritesDatesAndNumbersInEachLanguage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        appConfig().Language_Offset = c.language;
-        setCurrentLanguageOffset(c.language);
         Program p(sim);
-        shellHooks().openCommPort();
-        Do_Main_Action(4);
-        pump();
-        mk3::Mk3IssueWindow* w = issueWindow();
+        mk3::Mk3IssueWindow* w = openIssueWindowIn(c.language);
         ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
         EXPECT_TRUE(w->lblCalibrationDue->isHidden());
         EXPECT_NE(w->cmbFactory_Info->findText(resText(245) + resText(212)), -1);
