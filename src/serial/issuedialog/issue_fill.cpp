@@ -12,7 +12,6 @@
 #include "shell/strings.h"
 #include "shell/types/tag_setup.h"
 
-#include <QLocale>
 
 #include <cmath>
 #include <limits>

@@ -4,7 +4,6 @@
 #include "shell/language_text.h"
 #include "shell/strings.h"
 
-#include <QLocale>
 
 namespace kalvix::serial::issuedialog {
 
