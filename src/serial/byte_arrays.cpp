@@ -1,5 +1,6 @@
 #include "serial/byte_arrays.h"
 
+#include "shell/helpers/word_join.h"
 #include "shell/msgbox.h"
 #include "serial/serial_texts.h"
 
@@ -238,20 +239,21 @@ QString Format_Elapsed_Time(double first, double second, const ElapsedUnitTexts&
     const qint64 d = h / 24;
     const qint64 w = d / 7;
     const QString sign = second > first ? QStringLiteral("-") : QString();
-    const QString sp = QStringLiteral(" ");
     auto n = [](qint64 v) { return QString::number(v); };
+    // The unit texts carry their own leading blank: one blank between number and unit, and one
+    // between the pairs, never two.
     if (s < 120)
-        return sign + n(s) + sp + units.secs;
+        return sign + joinWords({n(s), units.secs});
     if (s < 3600)
-        return sign + n(m) + sp + units.mins + QStringLiteral("  ") + n(s - 60 * m) + sp + units.secs;
+        return sign + joinWords({n(m), units.mins, n(s - 60 * m), units.secs});
     if (s < 86400)
-        return sign + n(h) + sp + units.hours + sp + n(m - 60 * h) + units.mins;
+        return sign + joinWords({n(h), units.hours, n(m - 60 * h), units.mins});
     if (s <= 2591999)
-        return sign + n(d) + sp + units.days + sp + n(h - 24 * d) + sp + units.hours;
+        return sign + joinWords({n(d), units.days, n(h - 24 * d), units.hours});
     if (s <= 7257599)
-        return sign + n(w) + sp + units.weeks + sp + n(d - 7 * w) + sp + units.days;
+        return sign + joinWords({n(w), units.weeks, n(d - 7 * w), units.days});
     const qint64 weeks = (d - 7 * w) > 4 ? w + 1 : w;
-    return sign + n(weeks) + sp + units.weeks;
+    return sign + joinWords({n(weeks), units.weeks});
 }
 
 } // namespace kalvix

@@ -431,6 +431,12 @@ bool Open_Email(const QString& address)
     return openWithDesktop(url, url.toString(), failure, PromptIcon::Exclamation);
 }
 
+QString No_Text_Editor_Text(const QString& path)
+{
+    return Language_Text_Or("MESSAGES", "NO_TEXT_EDITOR", "This desktop has no text editor set up that opens this file:")
+           + QLatin1Char('\n') + QDir::toNativeSeparators(path);
+}
+
 // ---- Window services ----------------------------------------------------------------------
 
 QPoint centredChildPosition(const QSize& mainSize, int toolbarHeight, int statusBarHeight, const QSize& childSize)

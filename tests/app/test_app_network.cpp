@@ -354,6 +354,71 @@ TEST_F(AppNetwork, IssueShowsWhatItWouldRefuseOrReplaceBeforeAnythingIsWritten)
     });
 }
 
+// The configuration dialog in each interface language: its dates in the language's short form
+// with the year in full, its times in 24 hours, a calibration date of 0 shown as not set and
+// not marked overdue, and alarm limits typed with the language's decimal character reaching
+// the logger as typed.
+TEST_F(AppNetwork, ConfigurationDialogWritesAndReadsInEachLanguage)
+{
+    Install_Language_Files();
+    appConfig().Cal_Interval = 12;
+    const QString serial = QStringLiteral("QM9-1004");
+    server.withBus([&](test::SimulatedNetworkBus& bus) { bus.logger(serial)->calibration.calibrationDate = 0; });
+    struct Case {
+        int language;
+        const char* datePicture;   // the language's short date, the year in full
+        QChar decimal;
+    };
+    const Case cases[] = {
+        {kLanguageEnglish, "d MMM yyyy", u'.'},
+        {kLanguageDutch, "dd-MM-yyyy", u','},
+        {kLanguageFrench, "dd/MM/yyyy", u','},
+        {kLanguageGerman, "dd.MM.yyyy", u','},
+        {kLanguagePortuguese, "dd/MM/yyyy", u','},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        appConfig().Language_Offset = c.language;
+        setCurrentLanguageOffset(c.language);
+        Program p;
+        network::frmNew_Config* dialog = configureFreshLogger(p);
+        ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+        const QString today = QLocale().toString(QDate::currentDate(), QString::fromLatin1(c.datePicture));
+        auto* startLabel = dialog->findChild<QLabel*>(QStringLiteral("lblStartTime"));
+        ASSERT_TRUE(waitFor([startLabel] { return !startLabel->text().isEmpty(); }));   // the dialog's first tick
+        const QString start = startLabel->text();
+        EXPECT_TRUE(start.startsWith(today) || start.startsWith(QLocale().toString(QDate::currentDate().addDays(1),
+                                                                                   QString::fromLatin1(c.datePicture))))
+            << start.toStdString() << " / " << today.toStdString();
+        EXPECT_FALSE(start.contains(QLatin1String("AM")) || start.contains(QLatin1String("PM"))) << start.toStdString();
+        auto* calibrated = dialog->findChild<QLabel*>(QStringLiteral("lblCalDate"));
+        EXPECT_EQ(calibrated->text(), resText(212));
+        EXPECT_FALSE(calibrated->styleSheet().contains(QLatin1String("red")));
+
+        auto boxes = [dialog](const char* name) { return dialog->findChildren<QLineEdit*>(QLatin1String(name)); };
+        dialog->findChildren<QCheckBox*>(QStringLiteral("chkAlarm")).at(0)->setChecked(true);
+        boxes("txtAlarmLow").at(0)->setText(QStringLiteral("-20") + c.decimal + u'5');
+        boxes("txtAlarmHigh").at(0)->setText(QStringLiteral("30") + c.decimal + QStringLiteral("25"));
+        prompts.answer(PromptResult::Yes);   // issue now
+        if (first)
+            prompts.answer(PromptResult::No);   // no owner name
+        first = false;
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_0"))->click();
+        ASSERT_TRUE(waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmNew_Config")); }))
+            << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(prompts.unansweredCount(), 0);
+        server.withBus([&](test::SimulatedNetworkBus& bus) {
+            const test::SimNetLogger* l = bus.logger(serial);
+            const size_t ch1 = size_t(netlogger::NetworkChannelRecord::slot(1));
+            EXPECT_FLOAT_EQ(l->channels.alarm.at(ch1).low, -20.5f);
+            EXPECT_FLOAT_EQ(l->channels.alarm.at(ch1).high, 30.25f);
+        });
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
+}
+
 // Configure a never-issued logger from the popup, issue it, then after a restart configure
 // it again: the logger takes the new settings with the pass-code kept at its first issue.
 TEST_F(AppNetwork, ConfigureIssueRestartAndReconfigure)

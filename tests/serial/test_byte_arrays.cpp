@@ -122,22 +122,23 @@ TEST(ByteArrays, ElapsedTimeTextsByThreshold)
         double seconds;
         const char* text;
     } cases[] = {
-        {60, "60  Secs"},
-        {119, "119  Secs"},
-        {120, "2  Mins  0  Secs"},
-        {3599, "59  Mins  59  Secs"},
-        {3600, "1  Hours 0 Mins"},
-        {86399, "23  Hours 59 Mins"},
-        {86400, "1  Days 0  Hours"},
-        {2591999, "29  Days 23  Hours"},
-        {2592000, "4  Weeks 2  Days"},
-        {7257599, "11  Weeks 6  Days"},
-        {(13 * 7 + 4) * 86400.0, "13  Weeks"},
-        {(13 * 7 + 5) * 86400.0, "14  Weeks"},
+        // The unit texts bring their own leading blank: one blank at each join, never two.
+        {60, "60 Secs"},
+        {119, "119 Secs"},
+        {120, "2 Mins 0 Secs"},
+        {3599, "59 Mins 59 Secs"},
+        {3600, "1 Hours 0 Mins"},
+        {86399, "23 Hours 59 Mins"},
+        {86400, "1 Days 0 Hours"},
+        {2591999, "29 Days 23 Hours"},
+        {2592000, "4 Weeks 2 Days"},
+        {7257599, "11 Weeks 6 Days"},
+        {(13 * 7 + 4) * 86400.0, "13 Weeks"},
+        {(13 * 7 + 5) * 86400.0, "14 Weeks"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Format_Elapsed_Time(100 * day + c.seconds * sec, 100 * day), QString::fromLatin1(c.text)) << c.seconds;
-    EXPECT_EQ(Format_Elapsed_Time(100 * day, 100 * day + 90 * sec), QStringLiteral("-90  Secs"));
+    EXPECT_EQ(Format_Elapsed_Time(100 * day, 100 * day + 90 * sec), QStringLiteral("-90 Secs"));
 }
 
 } // namespace

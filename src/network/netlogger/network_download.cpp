@@ -8,6 +8,7 @@
 #include "platform/prompt.h"
 #include "shell/config.h"
 #include "shell/download_refusals.h"
+#include "shell/helpers/calibration_due.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
@@ -641,7 +642,7 @@ qint32 Download_Network_Logger(const QString& serial, bool dumpReadings)
         }
         const App_Config& c = appConfig();
         const double calDate = r.records.calibration.calibrationDate;
-        if (c.Cal_Interval != 0) {
+        if (calibrationDueDate(calDate, c.Cal_Interval)) {
             const QDateTime due = oledate::toDateTime(calDate).addMonths(c.Cal_Interval);
             if (due.isValid() && due < appClock().now()) {
                 const QString text = Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), QStringLiteral("OVERDUE"))

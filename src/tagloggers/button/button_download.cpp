@@ -8,7 +8,9 @@
 #include "serial/decode/report_seam.h"
 #include "shell/config.h"
 #include "shell/download_refusals.h"
+#include "shell/helpers/calibration_due.h"
 #include "shell/helpers/rounding.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
@@ -276,11 +278,14 @@ void Download::finish()
 
     const double today = oledate::fromDateTime(appClock().now());
     // A calibration date of 0 means none is known (OWFS cannot read the record): not overdue.
-    if (c.Cal_Interval != 0 && m_ds.Date_Of_Calibration != 0
+    if (c.Cal_Interval != 0 && calibrationDateKnown(m_ds.Date_Of_Calibration)
         && std::floor(today - m_ds.Date_Of_Calibration) / 30.0 > c.Cal_Interval) {
         MessageRequest box;
         box.title = kApplicationTitle;
-        box.text = resText(1457) + QLatin1Char('\n') + resText(1456);
+        // Said with the logger it is about, as for the other families.
+        box.text = resText(1457) + QLatin1Char('\n') + resText(1456) + QStringLiteral("\n\n")
+                   + Language_Text(QStringLiteral("MULTI_GRAPH"), QStringLiteral("SERIAL")) + QLatin1Char(' ')
+                   + m_ds.Serial_No.trimmed();
         box.icon = PromptIcon::Information;
         prompts().message(box);
     }
