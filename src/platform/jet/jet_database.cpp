@@ -372,18 +372,20 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         return nullptr;
     }
     {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        // Read through the engine's file layer: a descriptor of our own, once closed, would drop
+        // the locks other connections of this process hold on the file.
+        QByteArray start;
+        qint64 size = 0;
+        if (!detail::readDatabaseStart(path, 16, start, size)) {
             error = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open file '%1'.").arg(path));
             return nullptr;
         }
-        const qint64 size = f.size();
         const bool journal = QFileInfo::exists(path + QStringLiteral("-journal"));
         if (!journal && (size < kCipherPageSize || size % kCipherPageSize != 0)) {
             error = damaged;
             return nullptr;
         }
-        if (f.read(16) == QByteArray("SQLite format 3\0", 16)) {
+        if (start == QByteArray("SQLite format 3\0", 16)) {
             error = damaged;   // an unencrypted database is not one of ours
             return nullptr;
         }
@@ -671,10 +673,8 @@ FirstPage::FirstPage(const QString& path)
 {
     if (QFileInfo::exists(path + QStringLiteral("-journal")))
         return;   // page 1 may be restored from the journal first
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        m_page = f.read(kCipherPageSize);
-    if (m_page.size() != kCipherPageSize)
+    qint64 size = 0;
+    if (!detail::readDatabaseStart(path, kCipherPageSize, m_page, size) || m_page.size() != kCipherPageSize)
         m_page.clear();
 }
 

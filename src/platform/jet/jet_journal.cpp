@@ -174,6 +174,11 @@ public:
         int locked = 0;
         return m_file && m_file->pMethods->xCheckReservedLock(m_file, &locked) == SQLITE_OK && locked != 0;
     }
+    qint64 size() const
+    {
+        sqlite3_int64 size = 0;
+        return m_file && m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK ? qint64(size) : -1;
+    }
     // The first n bytes (fewer at the file's end); false on a read error.
     bool read(int n, QByteArray& out) const
     {
@@ -609,6 +614,15 @@ void JournalSettlement::opened()
 namespace detail {
 
 bool hasJournalMagic(const QByteArray& header) { return header.startsWith(kMagic); }
+
+bool readDatabaseStart(const QString& path, int n, QByteArray& bytes, qint64& size)
+{
+    const EngineFile file(path);
+    if (!file.isOpen() || !file.read(n, bytes))
+        return false;
+    size = file.size();
+    return size >= 0;
+}
 
 bool journalPlayable(const QByteArray& header, qint64 size)
 {

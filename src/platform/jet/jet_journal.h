@@ -129,6 +129,9 @@ void removeJournalMark(const QString& journalPath);
 // every write).
 inline constexpr int kFirstPageStampReach = 4084;
 QByteArray firstPageStamp(const QByteArray& firstBytes);
+// The first n bytes of a database file (fewer at its end) and its size, read through the
+// engine's own file layer (see EngineFile); false when it cannot be read.
+bool readDatabaseStart(const QString& path, int n, QByteArray& bytes, qint64& size);
 // The journal header's magic, which makes a journal one the engine may play back.
 bool hasJournalMagic(const QByteArray& header);
 // A journal of this size beginning with this header (its first 28 bytes or more) is one the
