@@ -1,5 +1,6 @@
 #include "datafiles/safe_update.h"
 
+#include "platform/file_modes.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_file_lock.h"
@@ -46,11 +47,7 @@ void reached(SafeUpdateStep step)
         stepHook()(step);
 }
 
-void makeWritable(const QString& path)
-{
-    if (QFile::exists(path))
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-}
+void makeWritable(const QString& path) { fileModes::change(path, S_IWUSR, 0); }
 
 bool removeFile(const QString& path)
 {
@@ -82,6 +79,13 @@ SafeUpdateResult failureOf(SafeUpdateFailure where, const jet::Error& error, con
     r.error = error;
     r.obstacle = obstacle;
     return r;
+}
+
+// The path an obstacle error names ("'<path>' is not a file this program made.").
+QString obstaclePathOf(const jet::Error& error)
+{
+    const int quote = error.description.indexOf(QLatin1Char('\''));
+    return quote < 0 ? QString() : error.description.mid(quote + 1).section(QLatin1Char('\''), 0, 0);
 }
 
 // An obstacle at one of the paths a save writes, before anything is written.
@@ -145,21 +149,48 @@ void setDataFileLockWait(qint64 ms) { lockWait() = ms < 0 ? kDataFileLockWaitMs 
 qint64 dataFileLockWait() { return lockWait(); }
 void setDataFileWaitView(DataFileWaitView view) { waitView() = std::move(view); }
 
-DataFileHold::DataFileHold(const QString& dataFile)
+namespace {
+
+// The data file's lock, waited for as long as a save waits, with the wait shown.
+std::unique_ptr<jet::FileLock> acquireHold(const QString& dataFile, jet::Error& error)
 {
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool windowThread = app && QThread::currentThread() == app->thread();
+    // From a helper thread (an open of Open Record) the notice is shown by the window thread,
+    // which serves its events while it waits for that open (see awaitServingEvents).
+    const auto onWindowThread = [&](const std::function<void()>& f) {
+        if (windowThread)
+            f();
+        else if (app)
+            QMetaObject::invokeMethod(app, f, Qt::QueuedConnection);
+    };
     bool shown = false;
-    jet::Error error;
-    m_lock = jet::FileLock::acquire(dataFile, lockWait(), error, [&](qint64) {
+    auto lock = jet::FileLock::acquire(dataFile, lockWait(), error, [&](qint64) {
         if (!shown && waitView().begin) {
             Write_Log(QStringLiteral("Waiting for another save of %1").arg(dataFile));
-            waitView().begin(dataFile);
+            onWindowThread([dataFile] {
+                if (waitView().begin)
+                    waitView().begin(dataFile);
+            });
         }
         shown = true;
-        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        if (windowThread)
             QCoreApplication::processEvents();
     });
     if (shown && waitView().end)
-        waitView().end();
+        onWindowThread([] {
+            if (waitView().end)
+                waitView().end();
+        });
+    return lock;
+}
+
+} // namespace
+
+DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords)
+{
+    jet::Error error;
+    m_lock = acquireHold(dataFile, error);
     if (!m_lock) {
         Write_Log(QStringLiteral("Data file not held: %1, %2").arg(dataFile, error.description));
         switch (error.kind) {
@@ -170,8 +201,8 @@ DataFileHold::DataFileHold(const QString& dataFile)
             m_failure = failureOf(SafeUpdateFailure::Obstacle, error, jet::lockPathOf(dataFile));
             break;
         default:
-            m_failure = failureOf(SafeUpdateFailure::Open,
-                                  jet::makeError(error.kind, QStringLiteral("Could not open or write file '%1'.").arg(dataFile)));
+            // The lock file itself could not be made or opened: it is the file to name.
+            m_failure = failureOf(SafeUpdateFailure::Open, error);
             break;
         }
         return;
@@ -179,20 +210,34 @@ DataFileHold::DataFileHold(const QString& dataFile)
     // Taken again inside the same save: the outer hold has checked and settled all this.
     if (m_lock->nested())
         return;
-    // Nothing of the save is written where something other than a file of ours stands, and
-    // no journal is trusted but one of ours (an inert one is left by a save that ended).
+    // Nothing of the save is written where something other than a file of ours stands; an
+    // inert journal left by a save that ended goes, one another connection writes stays.
     jet::Error settleError;
-    if (const auto obstacle = obstacleAmong({jet::journalPathOf(dataFile), jet::journalMarkPathOf(dataFile)})) {
-        m_failure = failureOf(SafeUpdateFailure::Obstacle,
-                              jet::makeError(jet::ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(*obstacle)),
-                              *obstacle);
-    } else if (!jet::settleJournal(dataFile, true, settleError)) {
-        m_failure = failureOf(SafeUpdateFailure::Obstacle, settleError, jet::journalPathOf(dataFile));
-    } else {
+    QString blocking;
+    if (!jet::settleJournal(dataFile, settleError, &blocking)) {
+        m_failure = failureOf(SafeUpdateFailure::Obstacle, settleError, blocking);
+        Write_Log(QStringLiteral("Data file not held: %1, %2").arg(dataFile, m_failure.error.description));
+        m_lock.reset();
         return;
     }
-    Write_Log(QStringLiteral("Data file not held: %1, %2").arg(dataFile, m_failure.error.description));
-    m_lock.reset();
+    // A journal the engine would play back is judged now, under the hold, with the file's key:
+    // the save's own opens may run on helper threads, which would wait for this hold.
+    if (passwords.isEmpty() || jet::inspectJournal(dataFile).state != jet::JournalState::Playable)
+        return;
+    jet::Error openError;
+    for (const QString& password : passwords) {
+        if (jet::Database::open(dataFile, password, jet::OpenMode::ReadWrite, openError) || !openError)
+            return;
+        if (openError.kind != jet::ErrorKind::BadPassword)
+            break;
+    }
+    Write_Log(QStringLiteral("Data file not held: %1, %2").arg(dataFile, openError.description));
+    if (openError.kind == jet::ErrorKind::NotAFile || openError.kind == jet::ErrorKind::JournalInTheWay) {
+        m_failure = failureOf(SafeUpdateFailure::Obstacle, openError,
+                              openError.kind == jet::ErrorKind::NotAFile ? obstaclePathOf(openError) : jet::journalPathOf(dataFile));
+        m_lock.reset();
+    }
+    // Anything else is the file's own matter, which the save's own open reports.
 }
 
 DataFileHold::~DataFileHold() = default;
@@ -201,13 +246,54 @@ QString saveSurroundingsText(const SafeUpdateResult& result)
 {
     switch (result.failure) {
     case SafeUpdateFailure::Busy:
-        return Language_Text_Or("DATA_FILE", "IN_USE",
-                                "The logger file is in use by another save. Nothing was saved: please try again in a moment.");
+        // A save of ours holds the file's lock; anyone else (a reader, a writer that is no save
+        // of ours) holds the engine's lock on it.
+        if (!result.heldByAnotherConnection)
+            return Language_Text_Or("DATA_FILE", "IN_USE",
+                                    "The logger file is in use by another save. Nothing was saved: please try again in a moment.");
+        return Language_Text_Or("DATA_FILE", "IN_USE_READER",
+                                "The logger file is being read or written by another program. Nothing was saved: please "
+                                "try again in a moment.");
     case SafeUpdateFailure::Obstacle:
+        if (result.error.kind == jet::ErrorKind::JournalInTheWay)
+            return journalInTheWayText(result.obstacle);
         return Language_Text_Or("DATA_FILE", "OBSTACLE",
                                 "Nothing was saved: beside the logger file stands a link, folder or device that this "
                                 "program did not make. Remove it and try again:")
              + QStringLiteral("\n\n") + QDir::toNativeSeparators(result.obstacle);
+    default:
+        return QString();
+    }
+}
+
+QString journalInTheWayText(const QString& journal)
+{
+    return Language_Text_Or("DATA_FILE", "JOURNAL_IN_THE_WAY",
+                            "Beside the logger file lies a rollback journal that could not be applied safely, and it "
+                            "could not be moved aside, so the file was left as it was. Move the journal away and try "
+                            "again:")
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal);
+}
+
+QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile)
+{
+    switch (error.kind) {
+    case jet::ErrorKind::NotAFile: {
+        QString path = obstaclePathOf(error);
+        if (path.isEmpty())
+            path = dataFile;
+        return Language_Text_Or("DATA_FILE", "OPEN_OBSTACLE",
+                                "The logger file was not opened: beside it stands a link, folder or device that this "
+                                "program did not make. Remove it and try again:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+    }
+    case jet::ErrorKind::JournalInTheWay:
+        return journalInTheWayText(jet::journalPathOf(dataFile));
+    case jet::ErrorKind::FileInUse:
+        return Language_Text_Or("DATA_FILE", "OPEN_IN_USE",
+                                "The logger file is being saved by another program and could not be opened now: please "
+                                "try again in a moment.")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
     default:
         return QString();
     }
@@ -221,49 +307,94 @@ QString savedUnconfirmedText(const QString& dataFile)
          + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
 }
 
-void installForeignJournalHandling()
+QString journalNoticeText(jet::JournalVerdict verdict, const QString& dataFile, const QString& movedTo)
 {
-    jet::ForeignJournalHandler handler;
+    const QString file = QDir::toNativeSeparators(dataFile);
+    switch (verdict) {
+    case jet::JournalVerdict::LastTransaction:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_ROLLED_BACK",
+                                "A save into this logger file was cut short (the program or the computer stopped during "
+                                "it). The unfinished save was undone, so the file holds what it held before that save:")
+             + QStringLiteral("\n\n") + file;
+    case jet::JournalVerdict::OtherFile:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_OTHER_FILE",
+                                "A rollback journal beside the logger file belongs to another file, so it was not applied "
+                                "(the file was left as it was). It was moved to:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + QStringLiteral("\n\n") + file;
+    default:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_EARLIER_SAVE",
+                                "A rollback journal beside the logger file is left from an earlier save of this file, so "
+                                "it was not applied (the file was left as it was). It was moved to:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + QStringLiteral("\n\n") + file;
+    }
+}
+
+void installJournalHandling()
+{
+    jet::JournalHandler handler;
     handler.setAside = [](const QString& journal, const QString& dataFile) {
         const QString moved = moveToFolder(journal, badFilesFolderOf(dataFile));
-        Write_Log(QStringLiteral("Journal not written by this program set aside unapplied: %1 -> %2")
+        Write_Log(QStringLiteral("Journal that is not the file's last save set aside unapplied: %1 -> %2")
                       .arg(journal, moved.isEmpty() ? QStringLiteral("(failed)") : moved));
         return moved;
     };
-    handler.tell = [](const QString& dataFile, const QString& movedTo) {
-        const QString text = Language_Text_Or("DATA_FILE", "JOURNAL_SET_ASIDE",
-                                              "A rollback journal beside the logger file was not written by this "
-                                              "program, so it was not applied (the file was left as it was). It was "
-                                              "moved to:")
-                           + QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + QStringLiteral("\n\n")
-                           + QDir::toNativeSeparators(dataFile);
-        // Opens run on helper threads too; the box belongs to the window thread.
+    handler.tell = [](const QString& dataFile, jet::JournalVerdict verdict, const QString& movedTo) {
+        if (verdict == jet::JournalVerdict::LastTransaction)
+            Write_Log(QStringLiteral("Interrupted save rolled back: %1").arg(dataFile));
+        const QString text = journalNoticeText(verdict, dataFile, movedTo);
+        // Opens run on helper threads too; the box belongs to the window thread. There it waits
+        // until the file's lock is let go (see DeferredMessages).
         QCoreApplication* app = QCoreApplication::instance();
         if (!app || QThread::currentThread() == app->thread())
             showProgramMessage(text, PromptIcon::Exclamation);
         else
             QMetaObject::invokeMethod(app, [text] { showProgramMessage(text, PromptIcon::Exclamation); }, Qt::QueuedConnection);
     };
-    jet::setForeignJournalHandler(std::move(handler));
+    handler.hold = [](const QString& dataFile, jet::Error& error) { return acquireHold(dataFile, error); };
+    jet::setJournalHandler(std::move(handler));
+}
+
+FileSoundness dataFileSoundness(const QString& path, const QString& password)
+{
+    if (!QFile::exists(path))
+        return FileSoundness::Missing;
+    jet::Error error;
+    auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly, error);
+    if (!db)
+        return meansDamage(error) ? FileSoundness::Damaged : FileSoundness::Unknown;
+    switch (db->checkStructure()) {
+    case jet::Soundness::Damaged: return FileSoundness::Damaged;
+    case jet::Soundness::Unknown: return FileSoundness::Unknown;
+    case jet::Soundness::Sound: break;
+    }
+    if (db->openTable(QStringLiteral("Logger_Table")))
+        return FileSoundness::Sound;
+    return db->lastError().kind == jet::ErrorKind::NoSuchTable || meansDamage(db->lastError()) ? FileSoundness::Damaged
+                                                                                                  : FileSoundness::Unknown;
 }
 
 bool dataFileDamaged(const QString& path, const QString& password)
 {
-    DataFileHold hold(path);
-    if (!hold.ok() || !QFile::exists(path))
+    DataFileHold hold(path, {password});
+    if (!hold.ok())
         return false;
-    jet::Error error;
-    auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly, error);
-    if (!db)
-        return meansDamage(error);
-    return !db->integrityCheck() || !db->openTable(QStringLiteral("Logger_Table"));
+    return dataFileSoundness(path, password) == FileSoundness::Damaged;
 }
 
 void setSafeUpdateStepHook(SafeUpdateStepHook hook) { stepHook() = std::move(hook); }
 
+bool isRealFolder(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 QStringList dataFilesIn(const QString& folder)
 {
     QStringList files;
+    // A link in the folder's place would bring in files from elsewhere.
+    if (!isRealFolder(folder))
+        return files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -295,22 +426,19 @@ void SafeUpdate::useConnection(std::unique_ptr<jet::Database> db) { m_opened = s
 
 bool verifyDataFile(const QString& path, const QString& password)
 {
-    if (!QFile::exists(path))
-        return false;
-    jet::Error error;
-    auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly, error);
-    if (!db || !db->integrityCheck())
-        return false;
-    return db->openTable(QStringLiteral("Logger_Table")) != nullptr;
+    return dataFileSoundness(path, password) == FileSoundness::Sound;
 }
 
 QString moveToFolder(const QString& file, const QString& folder)
 {
-    if (!QDir().mkpath(folder))
+    // Never into a link in the folder's place: what is set aside stays in the data folder.
+    if (!isRealFolder(folder) && (jet::sidePathAt(folder) != jet::SidePath::Absent || !QDir().mkdir(folder) || !isRealFolder(folder))) {
+        Write_Log(QStringLiteral("Not a folder of this program's, nothing moved into it: %1").arg(folder));
         return QString();
+    }
     const QString name = QFileInfo(file).fileName();
     QString target = QDir(folder).filePath(name);
-    for (int i = 1; QFile::exists(target); ++i)
+    for (int i = 1; jet::sidePathAt(target) != jet::SidePath::Absent; ++i)
         target = QDir(folder).filePath(name + QStringLiteral(".%1").arg(i));
     makeWritable(file);
     if (!QFile::rename(file, target)) {
@@ -341,14 +469,22 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
     QStringList leftovers;
     for (const QFileInfo& f : copies)
         leftovers << f.absoluteFilePath();
-    if (!workingCopy.isEmpty() && jet::sidePathAt(workingCopy) == jet::SidePath::File)
+    if (!workingCopy.isEmpty() && isRealFolder(QFileInfo(workingCopy).absolutePath())
+        && jet::sidePathAt(workingCopy) == jet::SidePath::File)
         leftovers << workingCopy;
     const QFileInfoList setAsideEarlier = leftoverFilesIn(badFilesFolder, names);
     if (leftovers.isEmpty() && setAsideEarlier.isEmpty())
         return 0;
 
     int handled = 0;
-    bool dataSound = verifyDataFile(dataFile, password);
+    // Only a data file that is missing or proves damaged gives way to a leftover; one that
+    // cannot be read now (an I/O error) is kept, and so is every leftover, for a later save.
+    const FileSoundness found = dataFileSoundness(dataFile, password);
+    if (found == FileSoundness::Unknown) {
+        Write_Log(QStringLiteral("Data file could not be checked, leftovers kept: %1").arg(dataFile));
+        return 0;
+    }
+    bool dataSound = found == FileSoundness::Sound;
     const auto remove = [&](const QString& f) {
         if (removeFile(f)) {
             Write_Log(QStringLiteral("Leftover file %1 removed").arg(f));
@@ -433,8 +569,10 @@ void SafeUpdate::runInPlace(jet::Database& db, const Edit& edit, SafeUpdateResul
     if (!db.begin()) {
         // Another connection (a reader, or a writer that is no save of ours) holds the file:
         // nothing is renamed over a file someone holds, so the save fails as a busy one.
-        if (db.lastError().kind == jet::ErrorKind::FileInUse)
+        if (db.lastError().kind == jet::ErrorKind::FileInUse) {
+            result.heldByAnotherConnection = true;
             return fail(SafeUpdateFailure::Busy, db.lastError());
+        }
         return fail(SafeUpdateFailure::Edit, db.lastError());
     }
     reached(SafeUpdateStep::Compacted);
@@ -464,9 +602,18 @@ void SafeUpdate::runInPlace(jet::Database& db, const Edit& edit, SafeUpdateResul
     // reach the disk in turn.
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
     if (!db.commit()) {
-        Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(db.lastError().number));
-        return fail(db.lastError().kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Replace,
-                    db.lastError());
+        const jet::Error e = db.lastError();
+        Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(e.number));
+        // Nothing reached the file: the engine wrote its journal but not the file, or gave the
+        // transaction up; said as what it was (a reader holding the file, a full disk, a disk
+        // error), not as a failed copy.
+        if (e.kind == jet::ErrorKind::FileInUse)
+            result.heldByAnotherConnection = true;
+        const bool sayWhatItWas = e.kind == jet::ErrorKind::FileInUse || e.kind == jet::ErrorKind::DiskFull || e.kind == jet::ErrorKind::Io;
+        return fail(e.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy
+                    : sayWhatItWas                       ? SafeUpdateFailure::Edit
+                                                         : SafeUpdateFailure::Replace,
+                    e);
     }
     // Committed; only the folder's flush after the journal's removal may have failed, and is
     // tried once more before the download counts as safely stored.
@@ -481,7 +628,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
 {
     auto& config = appConfig();
     config.Database_Busy = true;
-    const DataFileHold hold(m_dataFile);
+    const DataFileHold hold(m_dataFile, {m_password});
     if (!hold.ok()) {
         m_opened.reset();
         config.Database_Busy = false;
@@ -505,9 +652,12 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         return result;
     };
     const auto cleanUp = [&] {
-        // Nothing of an older update may stay in the working-copy place.
-        removeFile(m_workingCopy);
-        removeFile(journalOf(m_workingCopy));
+        // Nothing of an older update may stay in the working-copy place (a place of ours: a link
+        // there would lead elsewhere).
+        if (!m_workingCopy.isEmpty() && isRealFolder(QFileInfo(m_workingCopy).absolutePath())) {
+            removeFile(m_workingCopy);
+            removeFile(journalOf(m_workingCopy));
+        }
         reached(SafeUpdateStep::CleanedUp);
         config.Database_Busy = false;
         return result;
@@ -563,14 +713,34 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     }
     reached(SafeUpdateStep::Compacted);
 
+    // The copy is opened again by its name: only while that name still leads to the very file
+    // made above (a link or another file put there meanwhile is refused, not followed).
+    struct stat made {};
+    if (::lstat(QFile::encodeName(replacement).constData(), &made) != 0 || !S_ISREG(made.st_mode))
+        return fail(SafeUpdateFailure::Obstacle, jet::makeError(jet::ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(replacement)));
+    const auto stillTheCopy = [&] {
+        struct stat now {};
+        return ::lstat(QFile::encodeName(replacement).constData(), &now) == 0 && S_ISREG(now.st_mode)
+            && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
+    };
+    const auto notTheCopy = [&] {
+        result.obstacle = replacement;
+        return fail(SafeUpdateFailure::Obstacle,
+                    jet::makeError(jet::ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(replacement)));
+    };
+
     // 2. Edit, in one transaction of the edit's own. Until it is verified and flushed the copy
     // is scratch: commits need not wait for the disk, freed pages need no zeroing. Its rollback
     // journal stays on the disk, so a copy left by a crash mid-edit is still whole with it.
     {
+        if (!stillTheCopy())
+            return notTheCopy();
         jet::Error error;
         auto db = jet::Database::open(replacement, m_password, jet::OpenMode::ReadWrite, error);
         if (!db)
             return fail(SafeUpdateFailure::Open, error);
+        if (!stillTheCopy())
+            return notTheCopy();
         db->useAsScratch();
         const jet::Error editError = edit(*db);
         db->close();
@@ -586,8 +756,12 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     // 3. Verification of exactly the file that will become the data file.
     Write_Log(QStringLiteral("Try and open temp db before overwritting original"));
     {
+        if (!stillTheCopy())
+            return notTheCopy();
         jet::Error error;
         auto db = jet::Database::open(replacement, m_password, jet::OpenMode::ReadOnly, error);
+        if (db && !stillTheCopy())
+            return notTheCopy();
         if (!db || !db->integrityCheck() || !db->openTable(m_table)
             || (m_check && !m_check(*db))) {
             Write_Log(QStringLiteral("Problem with db, %1").arg(replacement));
@@ -601,19 +775,22 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     if (!flushed.get() || QFile::exists(journalOf(replacement)))
         return fail(SafeUpdateFailure::Verify, jet::makeError(jet::ErrorKind::Io, QStringLiteral("The updated file could not be flushed.")));
     reached(SafeUpdateStep::Synced);
+    if (!stillTheCopy())
+        return notTheCopy();
 
     // 5. One-step replacement, keeping the data file's permissions. No other save holds the
     // data file meanwhile (the hold), so no commit of another connection can go into the file
     // being replaced.
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
-    const auto perms = QFile::permissions(m_dataFile);
+    const int mode = fileModes::of(m_dataFile);
     if (::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(m_dataFile).constData()) != 0) {
         const int err = errno;
         Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(err));
         return fail(SafeUpdateFailure::Replace,
                     jet::makeError(jet::ErrorKind::Io, QStringLiteral("Unable to replace the data file: %1").arg(QString::fromLocal8Bit(strerror(err)))));
     }
-    QFile::setPermissions(m_dataFile, perms | QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    if (mode >= 0)
+        fileModes::set(m_dataFile, mode_t(mode) | S_IRUSR);
     // The rename survives a power cut only once the folder is flushed: tried twice before the
     // download counts as safely stored.
     const QString folder = QFileInfo(m_dataFile).absolutePath();

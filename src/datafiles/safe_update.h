@@ -1,11 +1,17 @@
 #pragma once
 
+#include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_types.h"
+#include "platform/prompt.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace kalvix::jet {
@@ -21,8 +27,10 @@ class FileLock;
 // users; a save that cannot get it within dataFileLockWait() changes nothing and says that the
 // file is in use by another save. Before anything is written the hold checks the file's side
 // paths (lock, journal, journal marker: nothing there but regular files this program made) and
-// settles the journal: one of ours is rolled back, an inert one removed, any other one set aside
-// unapplied in "Bad Files" and reported (see platform/jet/jet_journal.h).
+// settles the journal: the crash journal of the file's last save is rolled back, an inert one
+// removed (unless another connection is writing it), any other one set aside unapplied in
+// "Bad Files" and reported (see platform/jet/jet_journal.h). No box waits for the user while the
+// hold lasts: what the save has to say is shown once it has let the file go.
 //
 // In place (the usual way): the edit runs inside one transaction on the data file itself;
 // what it wrote is read back, the tables it touched are walked, the caller's check runs, and
@@ -92,14 +100,20 @@ struct SafeUpdateResult {
     // A stored download whose last flush (the folder's) failed: it is in the file, but a power
     // cut might still take it back.
     bool confirmed = true;
+    // Busy: the engine's own lock on the file was held (a reader, or a writer that is no save
+    // of ours), not the lock of another save.
+    bool heldByAnotherConnection = false;
     bool ok() const { return failure == SafeUpdateFailure::None; }
 };
 
 // The exclusive hold of one data file for a whole save (see above). Taken again by the same
-// thread at no cost, so every routine of a save may take it.
+// thread at no cost, so every routine of a save may take it. Given the file's password (or the
+// passwords it may have, tried in turn), a journal beside the file is judged and settled at once (the save's own opens may run on helper
+// threads, which would wait for this hold). The boxes that only inform, asked for while it
+// lasts, are shown when it ends, after the file is let go.
 class DataFileHold {
 public:
-    explicit DataFileHold(const QString& dataFile);
+    explicit DataFileHold(const QString& dataFile, const QStringList& passwords = {});
     ~DataFileHold();
     DataFileHold(const DataFileHold&) = delete;
     DataFileHold& operator=(const DataFileHold&) = delete;
@@ -108,6 +122,7 @@ public:
     const SafeUpdateResult& failure() const { return m_failure; }
 
 private:
+    DeferredMessages m_messages;   // first: shown after the lock is let go
     std::unique_ptr<jet::FileLock> m_lock;
     SafeUpdateResult m_failure;
 };
@@ -125,20 +140,45 @@ struct DataFileWaitView {
 };
 void setDataFileWaitView(DataFileWaitView view);
 
+// Waits for work of a helper thread that may open a data file, serving the window's events
+// meanwhile (no input), so that the wait notice of an open held up by a save shows.
+template <typename T>
+T awaitServingEvents(std::future<T>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        while (work.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return work.get();
+}
+
 // The words for a save that failed for what lies around the data file rather than in it (in
-// use by another save, an obstacle at a side path); "" for every other result.
+// use by another save or another program, an obstacle at a side path, a journal that could
+// not be moved aside); "" for every other result.
 QString saveSurroundingsText(const SafeUpdateResult& result);
+// The same for a data file that could not be opened (an obstacle, a journal in the way,
+// another save holding it all the wait); "" for every other error.
+QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile);
+QString journalInTheWayText(const QString& journal);
+// What the user is told of a journal rolled back or set aside.
+QString journalNoticeText(jet::JournalVerdict verdict, const QString& dataFile, const QString& movedTo);
 // The words of a stored download whose last flush failed ("Data Saved" is not said then).
 QString savedUnconfirmedText(const QString& dataFile);
 
-// What the program does with a journal beside a data file that this program did not write:
-// moved into the "Bad Files" folder unapplied and the user told (the open then goes on with
-// the data file as it is). Installed by the program at start.
-void installForeignJournalHandling();
+// What the program does around the journal of a data file (see jet_journal.h): a journal that
+// is not the file's last save's is moved into the "Bad Files" folder unapplied, the user is
+// told of every journal rolled back or set aside, and an open waits for a save of the file as a
+// save does. Installed by the program at start.
+void installJournalHandling();
 
-// True only for a data file that is damaged: it opens alone (its lock held, so no save of ours
-// is at work) and fails its own checks, or does not open as a data file at all. A busy file, a
-// locked one, an obstacle, an I/O error are not damage.
+// What a check of a data file found. Damaged only for damage (not a database, malformed); a
+// file that could not be read now (an I/O error, a busy file, a lack of memory, a journal in
+// the way) is Unknown.
+enum class FileSoundness { Sound, Damaged, Unknown, Missing };
+FileSoundness dataFileSoundness(const QString& path, const QString& password);
+
+// True only for a data file that is damaged: checked under its hold (so no save of ours is at
+// work) and found Damaged.
 bool dataFileDamaged(const QString& path, const QString& password);
 
 class SafeUpdate {
@@ -197,8 +237,11 @@ private:
 int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
                      const QString& badFilesFolder);
 
+// True when path is a folder itself, not a link to one.
+bool isRealFolder(const QString& path);
+
 // The data files ("*.SDB", any case, hidden ones too) lying in folder, e.g. what interrupted
-// saves left in a "Temp" folder. Read in one pass without compiling a name pattern: most saves
+// saves left in a "Temp" folder; none when a link stands in the folder's place. Read in one pass without compiling a name pattern: most saves
 // find the folder empty, and should learn that at once.
 QStringList dataFilesIn(const QString& folder);
 
@@ -206,11 +249,12 @@ QStringList dataFilesIn(const QString& folder);
 QString badFilesFolderOf(const QString& dataFile);
 
 // Moves a file into folder (made when missing) under its own name, or with ".1", ".2"... added
-// when that name is taken. The moved file's path, or "" when it could not be moved.
+// when that name is taken. The moved file's path, or "" when it could not be moved (a link or
+// anything but a folder in the folder's place is never followed).
 QString moveToFolder(const QString& file, const QString& folder);
 
 // True when the file opens with the password, passes the structural check and its
-// "Logger_Table" opens.
+// "Logger_Table" opens (dataFileSoundness() is Sound).
 bool verifyDataFile(const QString& path, const QString& password);
 
 // A test seam: called after each step of every update (crash tests stop the process there).

@@ -5,6 +5,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/calibration_due.h"
 #include "shell/helpers/temperature.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
@@ -175,7 +176,7 @@ void NewGraphDocument::addHeaderRows(const TraceRecord& trace)
     // Day 0 is no calibration date but none known (a button whose calibration record cannot be
     // read gives 0), so it is not shown as a date in 1899.
     const double calibrated = calibrationDateOf(ds);
-    const QString calibratedText = calibrated == 0 ? resTextOr(212, "Not Set")
+    const QString calibratedText = !calibrationDateKnown(calibrated) ? resTextOr(212, "Not Set")
                                    : m_env.dateText ? m_env.dateText(calibrated)
                                                     : QString();
     add(QStringLiteral("DATEOFCAL"), t(kTree, QStringLiteral("DATE_OF_CALIBRATION")) + QLatin1Char(' ') + calibratedText);

@@ -1,5 +1,7 @@
 #include "platform/prompt.h"
 
+#include <vector>
+
 namespace kalvix {
 
 namespace {
@@ -32,12 +34,47 @@ public:
 
 PromptService* g_service = nullptr;
 
+PromptService& installed()
+{
+    static HeadlessPrompts headless;
+    return g_service ? *g_service : headless;
+}
+
+thread_local int t_deferring = 0;
+thread_local std::vector<MessageRequest> t_deferred;
+
+// Lets informing boxes wait while a DeferredMessages is alive on the asking thread.
+class Front final : public PromptService {
+public:
+    PromptResult message(const MessageRequest& r) override
+    {
+        if (t_deferring > 0 && r.buttons == PromptButtons::Ok) {
+            t_deferred.push_back(r);
+            return PromptResult::Ok;
+        }
+        return installed().message(r);
+    }
+    std::optional<QString> input(const InputRequest& r) override { return installed().input(r); }
+};
+
 } // namespace
 
 PromptService& prompts()
 {
-    static HeadlessPrompts headless;
-    return g_service ? *g_service : headless;
+    static Front front;
+    return front;
+}
+
+DeferredMessages::DeferredMessages() { ++t_deferring; }
+
+DeferredMessages::~DeferredMessages()
+{
+    if (--t_deferring > 0)
+        return;
+    std::vector<MessageRequest> waiting;
+    waiting.swap(t_deferred);
+    for (const MessageRequest& r : waiting)
+        installed().message(r);
 }
 
 void setPromptService(PromptService* service) { g_service = service; }

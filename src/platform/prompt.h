@@ -44,6 +44,18 @@ public:
 };
 
 PromptService& prompts();
+// While one of these is alive on a thread, the boxes that thread asks for that only inform (OK
+// alone) wait, and are shown in order when the outermost one ends (a question is never held
+// back). So a routine that holds what others wait for (a data file's lock) can say what it
+// found without holding it while the box waits for the user: it ends its hold first.
+class DeferredMessages {
+public:
+    DeferredMessages();
+    ~DeferredMessages();
+    DeferredMessages(const DeferredMessages&) = delete;
+    DeferredMessages& operator=(const DeferredMessages&) = delete;
+};
+
 // Installs the service for the whole program; nullptr restores the default, which answers
 // every message with its default button and every input with Cancel (and logs nothing).
 void setPromptService(PromptService* service);

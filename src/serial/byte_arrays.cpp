@@ -1,5 +1,6 @@
 #include "serial/byte_arrays.h"
 
+#include "shell/helpers/word_join.h"
 #include "shell/msgbox.h"
 #include "serial/serial_texts.h"
 
@@ -243,26 +244,24 @@ QString Format_Elapsed_Time(double first, double second, const ElapsedUnitTexts&
     const qint64 d = h / 24;
     const qint64 w = d / 7;
     const QString sign = second > first ? QStringLiteral("-") : QString();
-    const QString sp = QStringLiteral(" ");
-    auto n = [](qint64 v) { return QString::number(v); };
-    // A count of one takes the singular unit.
-    auto unit = [](qint64 v, const QString& one, const QString& many) { return v == 1 ? one : many; };
+    // A count and its unit, the singular for a count of one.
+    auto count = [](qint64 v, const QString& one, const QString& many) {
+        return QStringList{QString::number(v), v == 1 ? one : many};
+    };
+    // The unit texts carry their own leading blank: one blank between number and unit, and one
+    // between the pairs, never two.
     if (s < 120)
-        return sign + n(s) + sp + unit(s, units.sec, units.secs);
+        return sign + joinWords(count(s, units.sec, units.secs));
     if (s < 3600)
-        return sign + n(m) + sp + unit(m, units.min, units.mins) + QStringLiteral("  ") + n(s - 60 * m) + sp
-               + unit(s - 60 * m, units.sec, units.secs);
+        return sign + joinWords(count(m, units.min, units.mins) + count(s - 60 * m, units.sec, units.secs));
     if (s < 86400)
-        return sign + n(h) + sp + unit(h, units.hour, units.hours) + sp + n(m - 60 * h)
-               + unit(m - 60 * h, units.min, units.mins);
+        return sign + joinWords(count(h, units.hour, units.hours) + count(m - 60 * h, units.min, units.mins));
     if (s <= 2591999)
-        return sign + n(d) + sp + unit(d, units.day, units.days) + sp + n(h - 24 * d) + sp
-               + unit(h - 24 * d, units.hour, units.hours);
+        return sign + joinWords(count(d, units.day, units.days) + count(h - 24 * d, units.hour, units.hours));
     if (s <= 7257599)
-        return sign + n(w) + sp + unit(w, units.week, units.weeks) + sp + n(d - 7 * w) + sp
-               + unit(d - 7 * w, units.day, units.days);
+        return sign + joinWords(count(w, units.week, units.weeks) + count(d - 7 * w, units.day, units.days));
     const qint64 weeks = (d - 7 * w) > 4 ? w + 1 : w;
-    return sign + n(weeks) + sp + unit(weeks, units.week, units.weeks);
+    return sign + joinWords(count(weeks, units.week, units.weeks));
 }
 
 } // namespace kalvix

@@ -1,6 +1,8 @@
 #include "shell/download_refusals.h"
 
+#include "shell/helpers/date_texts.h"
 #include "shell/language_text.h"
+#include "shell/ole_date.h"
 #include "shell/types/logger_types.h"
 
 namespace kalvix {
@@ -26,6 +28,27 @@ QString noChannelLoggedText()
 {
     return Language_Text_Or("GENERIC_ERRORS", "NO_CHANNEL_LOGGED",
                             "The download holds readings of no channel: every channel of the logger is switched off.");
+}
+
+namespace {
+
+// The date and time in the long form, whose year is whole in every locale (a short form may
+// write 1931 and 2031 alike); a value that is no calendar date (a logger may send anything)
+// as the number it is.
+QString timeText(double day)
+{
+    const QDateTime t = oledate::toDateTime(day);
+    return t.isValid() ? Display_Date_Time_Text(t, DateForm::Long) : QString::number(day);
+}
+
+} // namespace
+
+QString timeBeyondFileText(double time, double first, double last)
+{
+    return Language_Text_Or("GENERIC_ERRORS", "TIME_BEYOND_FILE",
+                            "The logger gives the time %1, which a data file cannot hold (it holds times from %2 "
+                            "to %3). Nothing was kept: check the logger's clock.")
+        .arg(timeText(time), timeText(first), timeText(last));
 }
 
 } // namespace kalvix

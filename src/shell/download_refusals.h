@@ -13,5 +13,7 @@ QString readingsBeyondMemoryText(int loggerType, qint64 readings, qint64 limit);
 QString readingsNotAsCountedText(qint64 expected, qint64 received);
 // Readings of no channel: every channel of the logger is switched off.
 QString noChannelLoggedText();
+// A time of the download (a day value) that a data file cannot hold, which holds first to last.
+QString timeBeyondFileText(double time, double first, double last);
 
 } // namespace kalvix

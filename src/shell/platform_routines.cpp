@@ -1,6 +1,7 @@
 #include "shell/platform_routines.h"
 
 #include "platform/desktop/desktop_open.h"
+#include "platform/file_modes.h"
 #include "platform/paths.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/language_text.h"
@@ -17,6 +18,8 @@
 #include <QStringEncoder>
 #include <QSysInfo>
 #include <QTemporaryFile>
+
+#include <sys/stat.h>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -347,22 +350,9 @@ bool Can_Write_Folder(const QString& folder)
     return wrote; // the probe is removed when it goes out of scope
 }
 
-bool Set_File_Read_Only(const QString& path)
-{
-    QFile f(path);
-    if (!f.exists())
-        return false;
-    const QFile::Permissions p = f.permissions();
-    return f.setPermissions(p & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
-}
+bool Set_File_Read_Only(const QString& path) { return fileModes::change(path, 0, S_IWUSR | S_IWGRP | S_IWOTH); }
 
-bool Set_File_Writable(const QString& path)
-{
-    QFile f(path);
-    if (!f.exists())
-        return false;
-    return f.setPermissions(f.permissions() | QFile::WriteOwner | QFile::WriteUser);
-}
+bool Set_File_Writable(const QString& path) { return fileModes::change(path, S_IWUSR, 0); }
 
 double File_Modified_Date(const QString& fileName, const QString& folder)
 {
@@ -439,6 +429,12 @@ bool Open_Email(const QString& address)
         return false;
     }
     return openWithDesktop(url, url.toString(), failure, PromptIcon::Exclamation);
+}
+
+QString No_Text_Editor_Text(const QString& path)
+{
+    return Language_Text_Or("MESSAGES", "NO_TEXT_EDITOR", "This desktop has no text editor set up that opens this file:")
+           + QLatin1Char('\n') + QDir::toNativeSeparators(path);
 }
 
 // ---- Window services ----------------------------------------------------------------------

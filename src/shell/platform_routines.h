@@ -153,6 +153,9 @@ using UrlOpener = std::function<bool(const QUrl&)>;
 void setUrlOpener(UrlOpener opener);
 // The same for an e-mail address ("Error opening email application").
 bool Open_Email(const QString& address);
+// What the user is told when no text editor of the desktop opens a text file (the log, the
+// settings file): what this desktop lacks, and where the file is, to open it another way.
+QString No_Text_Editor_Text(const QString& path);
 
 // ---- Window services (window-independent halves) -------------------------------------------
 

@@ -3,11 +3,13 @@
 // on the multi-channel graph, and Save File stores it so that it reopens with the same data.
 #include "app/button_read_wiring.h"
 #include "app/connect_subsystems.h"
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
 #include "graphs/ui/new_graph_window.h"
 #include "platform/onewire/onewire_logger.h"
+#include "platform/onewire/owfs_logger.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
@@ -23,6 +25,7 @@
 #include "serial/ui/issue_tag_window.h"
 #include "support/fake_clock.h"
 #include "support/onewire_sim/button_simulator.h"
+#include "support/owserver_sim/fake_owserver.h"
 #include "support/pdf/pdf_read_back.h"
 #include "support/temp_data_root.h"
 #include "tagloggers/button/button_issue.h"
@@ -76,9 +79,20 @@ protected:
             sim.startMissionAt(46000.25, sim.missionSettings());
             sim.takeSamples(20);
         };
+        return openIssueDialog();
+    }
+    // Issue with the button on the adapter: its issue dialog, or null.
+    static serial::IssueTagWindow* openIssueDialog()
+    {
         onewire::resetProgramLogger();
         Do_Main_Action(4);
         return qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+    }
+    // The interface language, as Options sets it.
+    static void useLanguage(int language)
+    {
+        appConfig().Language_Offset = language;
+        setCurrentLanguageOffset(language);
     }
 
     graphs::NewGraphWindow* saveAndReopen(graphs::NewGraphWindow* shown, const QString& path)
@@ -235,6 +249,69 @@ TEST_F(ButtonWiring, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
     }
 }
 
+// owserver names the button in the form it was asked for or started with: in each the Read
+// command reads the button, and the graph shows it under its own serial number.
+TEST_F(ButtonWiring, OwserverNamingTheButtonInAnyFormShowsItUnderItsSerialNumber)
+{
+    using Form = test::FakeOwserver::NameForm;
+    for (const Form form : {Form::FamilyDotIdDotCrc, Form::FamilyIdCrc, Form::FamilyDotId, Form::FamilyIdDotCrc}) {
+        Program p;
+        test::FakeOwserver server;
+        server.setNameForm(form);
+        SCOPED_TRACE(server.listedName().toStdString());
+        onewire::setLoggerFactory(
+            [&server] { return std::make_unique<onewire::OwfsLogger>(server.address(), std::chrono::milliseconds(2000)); });
+        onewire::resetProgramLogger();
+        Do_Main_Action(3);
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        EXPECT_TRUE(w->document().plot().title.endsWith(QStringLiteral(" 214AEC29CDBAAB59"))) << w->document().plot().title.toStdString();
+        EXPECT_EQ(w->document().xData().size(), 70);
+        w->parentWidget()->close();
+        pump();
+        onewire::resetProgramLogger();
+    }
+}
+
+// A button whose clock lies beyond what a data file holds (a mission set up after 19 Jan 2068
+// on the simulated adapter, one started in 2071 on owserver) is refused by the read in words
+// that name its first reading: no graph, and Save File stores nothing.
+TEST_F(ButtonWiring, AClockBeyondTheDataFileIsRefusedAtTheRead)
+{
+    const double y2068 = oledate::fromMoment(QDate(2068, 6, 1), QTime(0, 0));
+    const double owserverStart = oledate::fromDateTime(QDateTime::fromSecsSinceEpoch(3187296000));   // 1 Jan 2071
+    for (const bool onOwserver : {false, true}) {
+        SCOPED_TRACE(onOwserver);
+        Program p;
+        test::FakeOwserver server;
+        server.setProperty(QStringLiteral("mission/udate"), "3187296000");
+        m_type = 12;
+        m_prepare = [y2068](ButtonSimulator& sim) {
+            onewire::MissionSettings s = sim.missionSettings();
+            s.startDelayMinutes = 10;
+            sim.startMissionAt(y2068, s);
+            sim.takeSamples(40);
+        };
+        if (onOwserver)
+            onewire::setLoggerFactory(
+                [&server] { return std::make_unique<onewire::OwfsLogger>(server.address(), std::chrono::milliseconds(2000)); });
+        onewire::resetProgramLogger();
+        const qsizetype shown = m_prompts.messages().size();
+        Do_Main_Action(3);
+        const double first = onOwserver ? owserverStart : m_sim->missionState().startTime;
+        ASSERT_EQ(m_prompts.messages().size(), shown + 1);
+        const QString refusal = timeBeyondFileText(first, firstStorableSampleTime(), lastStorableSampleTime());
+        EXPECT_EQ(m_prompts.messages().last().text, refusal) << m_prompts.messages().last().text.toStdString();
+        EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+        EXPECT_TRUE(Logger_Collection().isEmpty());
+        Do_Main_Action(2);
+        const QString serial = onOwserver ? QStringLiteral("214AEC29CDBAAB59") : m_sim->state().serial;
+        const int type = onOwserver ? 11 : 12;
+        EXPECT_FALSE(QFile::exists(multichannel::multiDataFilePath(folder(), type, modelName(type), serial)));
+        onewire::resetProgramLogger();
+    }
+}
+
 TEST_F(ButtonWiring, AdapterProblemsStopTheReadWithTheirMessage)
 {
     Program p;
@@ -320,8 +397,9 @@ TEST_F(ButtonWiring, TheReportPrintsAnOwnerManifestOnlyWhereOneWasWritten)
             const QString text = pdf->text(page);
             EXPECT_FALSE(text.contains(QChar(0xFF))) << page << ": " << text.left(200).toStdString();
             EXPECT_FALSE(text.contains(QChar(0))) << page;
-            if (!c.printed.isEmpty())
+            if (!c.printed.isEmpty()) {
                 EXPECT_TRUE(pdf->find(page, c.printed)) << page;
+            }
         }
         w->parentWidget()->close();
         pump();
@@ -505,15 +583,16 @@ TEST_F(ButtonWiring, EnterKeepsTheChosenStartAndTheIssueSaysWhenLoggingStarts)
     }
     pump();
     const QString expected =
-        QStringLiteral("Logger issued. It waits and starts logging at ") + Local_Date_Text(chosen, true) + u'.';
+        QStringLiteral("Logger issued. It waits and starts logging at ") + Display_Date_Time_Text(chosen, DateForm::Entry) + u'.';
     EXPECT_TRUE(m_prompts.messageTexts().contains(expected)) << m_prompts.messageTexts().join('|').toStdString();
     EXPECT_FALSE(m_prompts.messageTexts().contains(resText(563)));
     EXPECT_NEAR(m_sim->state().settings.startDelayMinutes, appClock().now().secsTo(chosen) / 60.0, 2.0);
 }
 
 // The issue dialog in each interface language: its blink and bleep choices, its frames and its
-// calibration tab speak the language, times count 24 hours outside English, and every tab
-// caption is shown whole (none behind scroll arrows, however long the language makes it).
+// calibration tab speak the language, times are written as the language's locale writes them
+// (24 hours; the system here names no locale of its own), and every tab caption is shown whole
+// (none behind scroll arrows, however long the language makes it).
 TEST_F(ButtonWiring, IssueDialogSpeaksEachInterfaceLanguageAndShowsEveryTabWhole)
 {
     struct Case {
@@ -525,7 +604,7 @@ TEST_F(ButtonWiring, IssueDialogSpeaksEachInterfaceLanguageAndShowsEveryTabWhole
         const char* startTime;
     };
     const Case cases[] = {
-        {kLanguageEnglish, "OFF", "6 Sec", "Alarm Settings", "Calibration", "2:05:"},
+        {kLanguageEnglish, "OFF", "6 Sec", "Alarm Settings", "Calibration", "14:05"},
         {kLanguageDutch, "UIT", "6 s", "Alarminstellingen", "Kalibratie", "14:05"},
         {kLanguageFrench, "ARRÊT", "6 s", "Paramètres d'alarme", "Étalonnage", "14:05"},
         {kLanguageGerman, "AUS", "6 Sek.", "Alarmeinstellungen", "Kalibrierung", "14:05"},
@@ -539,12 +618,9 @@ TEST_F(ButtonWiring, IssueDialogSpeaksEachInterfaceLanguageAndShowsEveryTabWhole
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        appConfig().Language_Offset = c.language;
-        setCurrentLanguageOffset(c.language);
+        useLanguage(c.language);
         Program p;
-        onewire::resetProgramLogger();
-        Do_Main_Action(4);
-        auto* w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+        auto* w = openIssueDialog();
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
         EXPECT_EQ(w->optBLEEP_RATE[0]->text(), QString::fromUtf8(c.off));
         EXPECT_EQ(w->optBLEEP_RATE[1]->text(), QString::fromUtf8(c.sixSeconds));
@@ -556,7 +632,7 @@ TEST_F(ButtonWiring, IssueDialogSpeaksEachInterfaceLanguageAndShowsEveryTabWhole
         // The clock runs on while the dialog reads: the hour and minute are what counts.
         EXPECT_TRUE(w->lblRead_Start_Time->text().startsWith(QString::fromUtf8(c.startTime).left(5)))
             << w->lblRead_Start_Time->text().toStdString();
-        EXPECT_EQ(w->lblRead_Start_Time->text().endsWith(QLatin1String(" PM")), c.language == kLanguageEnglish);
+        EXPECT_FALSE(w->lblRead_Start_Time->text().contains(QLatin1String("PM")));
         pump();
         QTabBar* bar = w->tabSettings->tabBar();
         for (int i = 0; i < bar->count(); ++i)
@@ -568,8 +644,82 @@ TEST_F(ButtonWiring, IssueDialogSpeaksEachInterfaceLanguageAndShowsEveryTabWhole
         w->close();
         pump();
     }
-    appConfig().Language_Offset = kLanguageEnglish;
-    setCurrentLanguageOffset(kLanguageEnglish);
+    useLanguage(kLanguageEnglish);
+}
+
+// The issue dialog takes back what it filled in itself, in every interface language: its
+// alarm limits and the calibration tab's values are written in the language's decimal
+// character and read in it, so the button is issued with them unchanged and its calibration
+// is not rewritten. Its dates and numbers are those of the language too.
+TEST_F(ButtonWiring, IssueTakesTheValuesItFilledInInEachLanguage)
+{
+    struct Case {
+        int language;
+        QChar decimal;
+        const char* startDate;   // the General and Delayed Start tabs alike
+    };
+    const Case cases[] = {
+        {kLanguageEnglish, u'.', "14 Dec 2026"},
+        {kLanguageDutch, u',', "14-12-2026"},
+        {kLanguageFrench, u',', "14/12/2026"},
+        {kLanguageGerman, u',', "14.12.2026"},
+        {kLanguagePortuguese, u',', "14/12/2026"},
+    };
+    test::FakeClock clock;   // 14 Dec 2026 10:00
+    m_type = 19;
+    m_prepare = [](ButtonSimulator& sim) {
+        onewire::MissionSettings s = sim.missionSettings();
+        s.temperatureAlarmHigh = 30;
+        s.temperatureAlarmLow = 2;
+        s.humidityAlarmHigh = 80.5f;
+        s.humidityAlarmLow = 10;
+        s.humidityLogging = true;
+        sim.startMissionAt(46000.25, s);
+        sim.takeSamples(20);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        useLanguage(c.language);
+        Program p;
+        auto* w = openIssueDialog();
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        const auto dec = [&c](const char* number) { return QString::fromLatin1(number).replace(u'.', c.decimal); };
+        EXPECT_EQ(w->txtHigh_Alarm_Point->text(), dec("30.0"));
+        EXPECT_EQ(w->txtLow_Alarm_Point->text(), dec("2.0"));
+        EXPECT_EQ(w->txtHigh_Hum_Alarm_Point->text(), dec("80.5"));
+        EXPECT_EQ(w->lblCurrentTemperatureOffset->text(), dec("0.25"));
+        EXPECT_EQ(w->lblCurrentRHOffset->text(), dec("-1.5"));
+        EXPECT_EQ(w->lblCurrentRHGain->text(), dec("1.02"));
+        EXPECT_TRUE(w->optSampleRes[1]->text().contains(dec("0.063"))) << w->optSampleRes[1]->text().toStdString();
+        EXPECT_FALSE(w->optSampleRes[1]->text().contains(QLatin1String("  "))) << w->optSampleRes[1]->text().toStdString();
+        EXPECT_TRUE(w->lblLog_Length->text().startsWith(dec("28.44"))) << w->lblLog_Length->text().toStdString();
+        // One date form in the dialog: the start on the General tab and the clock on the Delayed
+        // Start tab, no English month in another language.
+        w->tick();
+        EXPECT_EQ(w->lblRead_Start_Date->text(), QString::fromLatin1(c.startDate));
+        EXPECT_TRUE(w->picTime_Now->text().startsWith(QString::fromLatin1(c.startDate))) << w->picTime_Now->text().toStdString();
+
+        const qsizetype said = m_prompts.messageTexts().size();
+        m_prompts.answer(PromptResult::No);   // no owner manifest
+        {
+            SummaryAnswer ok;
+            w->cmdIssue_Tag_Click();
+        }
+        pump();
+        const QStringList shown = m_prompts.messageTexts().mid(said);
+        EXPECT_TRUE(shown.contains(resText(563))) << shown.join('|').toStdString();
+        const test::ButtonSimState& s = m_sim->state();
+        EXPECT_TRUE(s.running);
+        EXPECT_FLOAT_EQ(s.settings.temperatureAlarmHigh, 30);
+        EXPECT_FLOAT_EQ(s.settings.temperatureAlarmLow, 2);
+        EXPECT_FLOAT_EQ(s.settings.humidityAlarmHigh, 80.5f);
+        EXPECT_FLOAT_EQ(s.settings.humidityAlarmLow, 10);
+        EXPECT_FLOAT_EQ(s.calibration.temperatureOffset, 0.25f);
+        EXPECT_FLOAT_EQ(s.calibration.humidityOffset, -1.5f);
+        EXPECT_FLOAT_EQ(s.calibration.humidityGain, 1.02f);
+        EXPECT_FLOAT_EQ(s.calibration.temperatureGain, 1.0f);
+    }
+    useLanguage(kLanguageEnglish);
 }
 
 TEST_F(ButtonWiring, SwitchingTheReaderOffEndsTheSession)

@@ -1,21 +1,29 @@
-// Save File as the program main() puts together meets what lies around a data file: another
-// save holding it (the save waits with a notice, then says the file is in use), and a journal
-// beside it that the program did not write (set aside unapplied, and the user told).
+// Save File and Open Record as the program main() puts them together meet what lies around a
+// data file: another save holding it (the save, or the open that finds a journal, waits with a
+// notice), a journal of an earlier save (set aside unapplied, and the user told), and the crash
+// journal of a save cut short (rolled back, and the user told).
 #include "app/button_read_wiring.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_fault_vfs.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "shell/dispatcher.h"
 #include "shell/language_text.h"
 #include "support/other_processes.h"
+#include "support/playable_journal.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QProgressDialog>
 #include <QTimer>
+
+#include <csignal>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 
 namespace kalvix {
@@ -94,20 +102,8 @@ TEST_F(DataFileSaves, AJournalTheProgramDidNotWriteIsSetAsideWhenTheRecordOpens)
     graphs::NewGraphWindow::instance()->parentWidget()->close();
     pump();
     // A playable journal of an earlier transaction that emptied the file, brought back.
-    QByteArray stale;
-    {
-        jet::Error e;
-        auto db = jet::Database::open(path, *multichannel::currentFilePassword(m_type), jet::OpenMode::ReadWrite, e);
-        ASSERT_TRUE(db) << e.description.toStdString();
-        db->useAsScratch();
-        ASSERT_TRUE(db->begin());
-        auto rs = db->openTable(QStringLiteral("Logger_Table"));
-        ASSERT_TRUE(rs && rs->moveFirst() && rs->deleteCurrent());
-        QFile j(jet::journalPathOf(path));
-        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
-        stale = j.readAll();
-        db->rollback();
-    }
+    const QByteArray stale = test::playableJournalOf(path, *multichannel::currentFilePassword(m_type));
+    ASSERT_FALSE(stale.isEmpty());
     QFile j(jet::journalPathOf(path));
     ASSERT_TRUE(j.open(QIODevice::WriteOnly));
     j.write(stale);
@@ -121,6 +117,61 @@ TEST_F(DataFileSaves, AJournalTheProgramDidNotWriteIsSetAsideWhenTheRecordOpens)
     EXPECT_TRUE(told.contains(QDir::toNativeSeparators(folder() + "/Bad Files/"))) << told.toStdString();
     EXPECT_FALSE(QFile::exists(jet::journalPathOf(path)));
     EXPECT_TRUE(QFile::exists(folder() + "/Bad Files/" + QFileInfo(jet::journalPathOf(path)).fileName()));
+}
+
+TEST_F(DataFileSaves, AnOpenMeetingACrashJournalWaitsForTheSaveHoldingTheFileWithTheNoticeThenRollsItBack)
+{
+    Program p;
+    const QString path = readButton();
+    QFile::remove(path);
+    Do_Main_Action(2);
+    ASSERT_TRUE(QFile::exists(path));
+    graphs::NewGraphWindow::instance()->parentWidget()->close();
+    pump();
+    // A save in another process that dies in its commit, after it wrote page 1.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        jet::Error e;
+        auto db = jet::Database::open(path, *multichannel::currentFilePassword(m_type), jet::OpenMode::ReadWrite, e);
+        if (!db || !db->makeCommitsDurable() || !db->begin())
+            ::_exit(2);
+        auto rs = db->openTable(QStringLiteral("Logger_Table"));
+        if (!rs || !rs->moveFirst() || !rs->deleteCurrent())
+            ::_exit(3);
+        int writes = 0;
+        jet::faults::setDatabaseWriteHook([&](const QString&, qint64) {
+            if (writes++ == 1)
+                ::raise(SIGKILL);
+        });
+        db->commit();
+        ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(QFile::exists(jet::journalPathOf(path)));
+
+    // Another save holds the file for a moment: the open waits, with the notice, then decides.
+    std::optional<test::LockHeldElsewhere> otherSave(std::in_place, path);
+    ASSERT_TRUE(otherSave->held());
+    setDataFileLockWait(5000);
+    QString noticeText;
+    QTimer::singleShot(300, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->objectName() == QLatin1String("frmSaveWait") && d->isVisible())
+                noticeText = d->labelText();
+        otherSave.reset();
+    });
+    const int before = int(m_prompts.messages().size());
+    ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+    pump();
+    EXPECT_EQ(noticeText, Language_Text_Or("DATA_FILE", "WAITING", "?"));
+    ASSERT_NE(graphs::NewGraphWindow::instance(), nullptr);
+    EXPECT_EQ(graphs::NewGraphWindow::instance()->document().xData().size(), 30) << "the download as saved";
+    const QString told = m_prompts.messageTexts().mid(before).join('\n');
+    EXPECT_TRUE(told.contains(journalNoticeText(jet::JournalVerdict::LastTransaction, path, QString()))) << told.toStdString();
+    EXPECT_FALSE(QFile::exists(jet::journalPathOf(path)));
+    EXPECT_FALSE(QFile::exists(jet::journalMarkPathOf(path)));
 }
 
 } // namespace

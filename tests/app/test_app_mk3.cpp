@@ -2,6 +2,7 @@
 // probe, read, shown and saved; issued from the issue window's refresh.
 #include "app/app_program.h"
 #include "app/connect_subsystems.h"
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/multi_open.h"
 #include "graphs/ui/new_graph_window.h"
@@ -42,6 +43,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,26 @@ TEST_F(AppMk3, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
     }
 }
 
+// A tag whose clock says 2071 gives readings a data file cannot hold: the read refuses them in
+// words that name the time, shows no graph, and Save File stores nothing.
+TEST_F(AppMk3, ATagClockBeyondTheDataFileIsRefusedAtTheRead)
+{
+    sim.model().setClock([] { return QDateTime(QDate(2071, 3, 1), QTime(12, 0)); });
+    sim.model().preloadMission(150, 600);
+    Program p(sim);
+    shellHooks().openCommPort();
+    Do_Main_Action(3);
+    pump();
+    const QString refusal =
+        timeBeyondFileText(sim.model().state().firstSampleTime, firstStorableSampleTime(), lastStorableSampleTime());
+    EXPECT_TRUE(prompts.messageTexts().contains(refusal)) << prompts.messageTexts().join(" | ").toStdString();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    EXPECT_TRUE(Logger_Collection().isEmpty());
+    Do_Main_Action(2);
+    pump();
+    EXPECT_TRUE(QDir(root.path()).entryList({QStringLiteral("*.SDB")}, QDir::Files).isEmpty());
+}
+
 // The Alarm item of the Mk3 graph (one trace): with levels set it draws them; a tag issued
 // without alarms has none to draw, and the item is disabled and says why instead of doing nothing.
 TEST_F(AppMk3, AlarmLevelsOfTheGraphAreDrawnOrTheItemSaysWhyNot)
@@ -269,19 +291,26 @@ mk3::Mk3IssueWindow* issueWindow()
     return qobject_cast<mk3::Mk3IssueWindow*>(Find_Loaded_Form(QStringLiteral("frmIssueQM46xMk3Tag")));
 }
 
+// The issue window in the interface language, opened as a user opens it: Issue on the reader's
+// port, where the refresh finds the tag.
+mk3::Mk3IssueWindow* openIssueWindowIn(int language)
+{
+    appConfig().Language_Offset = language;
+    setCurrentLanguageOffset(language);
+    shellHooks().openCommPort();
+    Do_Main_Action(4);
+    pump();
+    return issueWindow();
+}
+
 // The Mk3 issue window shows every tab caption whole in each interface language.
 TEST_F(AppMk3, IssueWindowShowsEveryTabWholeInEachLanguage)
 {
     Install_Language_Files();
     for (int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
         SCOPED_TRACE(language);
-        appConfig().Language_Offset = language;
-        setCurrentLanguageOffset(language);
         Program p(sim);
-        shellHooks().openCommPort();
-        Do_Main_Action(4);
-        pump();
-        mk3::Mk3IssueWindow* w = issueWindow();
+        mk3::Mk3IssueWindow* w = openIssueWindowIn(language);
         ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
         QTabBar* bar = w->tabSettings->tabBar();
         for (int i = 0; i < bar->count(); ++i) {
@@ -290,6 +319,79 @@ TEST_F(AppMk3, IssueWindowShowsEveryTabWholeInEachLanguage)
                 << bar->tabText(i).toStdString();
         }
         w->close();
+        pump();
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
+}
+
+// The summary's text as it shows; its Cancel then leaves the tag as it was.
+void readSummarySoon(QString* text)
+{
+    QTimer::singleShot(0, [text] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmIssue_Summary") && w->isVisible()) {
+                if (auto* label = w->findChild<QLabel*>(QStringLiteral("Label1")))
+                    *text = label->text();
+                if (auto* cancel = w->findChild<QPushButton*>(QStringLiteral("cmdCancel")))
+                    return cancel->click();
+            }
+        readSummarySoon(text);
+    });
+}
+
+// The Mk3 issue window and its summary write dates, times and numbers as the interface
+// language writes them: one date form on every tab, a 24-hour time, the language's decimal
+// character in the boxes (and read back from them), the language's grouping of the log size. A
+// tag without a calibration date is not called overdue.
+TEST_F(AppMk3, IssueWindowWritesDatesAndNumbersInEachLanguage)
+{
+    Install_Language_Files();
+    appConfig().Cal_Interval = 12;
+    sim.model().state().calibration.Cal_Date = 0;   // no calibration date known
+    struct Case {
+        int language;
+        const char* date;
+        const char* readings;
+        QChar decimal;
+    };
+    const Case cases[] = {
+        {kLanguageEnglish, "14 Dec 2026", "24,576", u'.'},
+        {kLanguageDutch, "14-12-2026", "24.576", u','},
+        {kLanguageFrench, "14/12/2026", "24\u202f576", u','},
+        {kLanguageGerman, "14.12.2026", "24.576", u','},
+        {kLanguagePortuguese, "14/12/2026", "24\u00a0576", u','},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Program p(sim);
+        mk3::Mk3IssueWindow* w = openIssueWindowIn(c.language);
+        ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
+        EXPECT_TRUE(w->lblCalibrationDue->isHidden());
+        EXPECT_NE(w->cmbFactory_Info->findText(resText(245) + resText(212)), -1);
+        w->cmbSample_Rate->setCurrentIndex(w->cmbSample_Rate->findData(600));
+        w->periodicUpdate();
+        EXPECT_EQ(w->lblRead_Start_Date->text(), QString::fromLatin1(c.date));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^10:0\\d:\\d\\d$")).match(w->lblRead_Start_Time->text()).hasMatch())
+            << w->lblRead_Start_Time->text().toStdString();
+        EXPECT_TRUE(w->picTime_Now->text().startsWith(QString::fromLatin1(c.date))) << w->picTime_Now->text().toStdString();
+        EXPECT_FALSE(w->lblLog_Length->text().contains(QLatin1String("  "))) << w->lblLog_Length->text().toStdString();
+
+        const QString typed = QStringLiteral("30") + c.decimal + u'5';
+        w->txtHigh_Alarm_Point->setText(typed);
+        w->alarmTyped(true);
+        EXPECT_TRUE(w->alarmLeft(true));
+        EXPECT_EQ(w->txtHigh_Alarm_Point->text(), typed);
+
+        QString summary;
+        readSummarySoon(&summary);
+        w->issueClicked();
+        pump();
+        EXPECT_TRUE(summary.contains(QString::fromUtf8(c.readings))) << summary.toStdString();
+        EXPECT_TRUE(summary.contains(resText(1421) + u'.')) << summary.toStdString();
+        EXPECT_EQ(sim.model().state().loggingState, 0);   // cancelled: nothing issued
+        if (QWidget* left = issueWindow())
+            left->close();
         pump();
     }
     appConfig().Language_Offset = kLanguageEnglish;

@@ -3,6 +3,7 @@
 // the multi-channel graph, which saves into a data file that opens again.
 #include "app/network_bus_wiring.h"
 #include "app/connect_subsystems.h"
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/multi_open.h"
 #include "datafiles/multichannel/multi_save.h"
@@ -17,6 +18,7 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/download_refusals.h"
 #include "shell/options/options_hooks.h"
+#include "shell/ole_date.h"
 #include "shell/options/system_info.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -42,6 +44,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kalvix {
 namespace {
@@ -110,6 +114,22 @@ TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
     EXPECT_EQ(Trace_Data().back().XData.size(), readings);
 }
 
+// The download of one logger through the device list's popup, as a user starts it.
+void downloadThroughThePopup(Program& p, const QString& serial)
+{
+    Do_Main_Action(5);
+    network::frmUSB_MAP* list = network::openDeviceList();
+    ASSERT_TRUE(list);
+    int row = -1;
+    for (int i = 0; i < list->rows().size(); ++i)
+        if (list->rows().at(i).serial == serial)
+            row = i;
+    ASSERT_GE(row, 0);
+    list->list()->setCurrentItem(list->list()->topLevelItem(row));
+    list->Device_Item_Action(2, false);
+    p.popupItem("mnuQM9000_Download")->trigger();
+}
+
 // A logger whose dump holds the type's capacity saves and opens again whole; one whose log
 // size lets it dump one reading more (the bus's word, not the type's) is refused at the read
 // with the reason, and nothing is saved.
@@ -130,17 +150,7 @@ TEST_F(AppNetwork, DownloadsSaveAndReopenAtTheTypesCapacityAndOnePastIsRefused)
             bus.startMission(serial, bus.now() - (capacity + 10) / 1440.0);
         });
         Program p;
-        Do_Main_Action(5);
-        network::frmUSB_MAP* list = network::openDeviceList();
-        ASSERT_TRUE(list);
-        int row = -1;
-        for (int i = 0; i < list->rows().size(); ++i)
-            if (list->rows().at(i).serial == serial)
-                row = i;
-        ASSERT_GE(row, 0);
-        list->list()->setCurrentItem(list->list()->topLevelItem(row));
-        list->Device_Item_Action(2, false);
-        p.popupItem("mnuQM9000_Download")->trigger();
+        downloadThroughThePopup(p, serial);
         const QString file = multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial);
         if (onePast) {
             EXPECT_TRUE(prompts.messageTexts().contains(readingsBeyondMemoryText(18, capacity + 1, capacity)))
@@ -160,6 +170,66 @@ TEST_F(AppNetwork, DownloadsSaveAndReopenAtTheTypesCapacityAndOnePastIsRefused)
         EXPECT_EQ(Trace_Data().back().XData.size(), capacity);
         Release_Logger_Collections();
     }
+}
+
+// A logger whose clock says 2070 dumps readings a data file cannot hold: the read refuses them
+// in words that name the time, shows no graph, and Save File stores nothing.
+TEST_F(AppNetwork, ANewestTimeBeyondTheDataFileIsRefusedAtTheRead)
+{
+    const QString serial = QStringLiteral("QM9-2070");
+    const double y2070 = oledate::fromMoment(QDate(2070, 1, 1), QTime(0, 0));
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        bus.setClock([y2070] { return y2070; });
+        test::SimNetLogger l = test::makeSimLogger(serial);
+        l.channels.enabled.fill(false);
+        l.channels.channelEnabled(1) = true;
+        bus.plug(l);
+        bus.startMission(serial, y2070 - 10 / 1440.0);   // a reading a minute for ten minutes
+    });
+    Program p;
+    downloadThroughThePopup(p, serial);
+    const QString refusal = timeBeyondFileText(y2070 - 10 / 1440.0, firstStorableSampleTime(), lastStorableSampleTime());
+    EXPECT_TRUE(prompts.messageTexts().contains(refusal)) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    EXPECT_TRUE(Logger_Collection().isEmpty());
+    Do_Main_Action(2);
+    EXPECT_FALSE(QFile::exists(multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial)));
+}
+
+// A logger that needs 15 s to gather its log shows its progress, rising, all that time and
+// then answers: the program's own dump floor (10 s windows) waits for it, the wait is shown
+// as it goes, and the download opens on the graph at the first try.
+TEST_F(AppNetwork, ALoggerGatheringItsLogForFifteenSecondsIsDownloaded)
+{
+    const QString serial = QStringLiteral("QM9-SLOW");
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        test::SimNetLogger l = test::makeSimLogger(serial);
+        l.dumpGatherMs = 15000;
+        bus.plug(l);
+        bus.startMission(serial, bus.now() - 2.0);   // two days of readings a minute apart
+    });
+    Program p;
+    QList<std::pair<qint32, qint64>> shown;
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(network::networkControl(), &netlogger::NetworkLoggerControl::UpgradeProgressBar,
+                     [&](qint32, qint32, qint32 value) { shown << std::pair{value, t.elapsed()}; });
+    downloadThroughThePopup(p, serial);
+    const qint64 took = t.elapsed();
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_GE(took, 15000);
+    const auto& ds = std::get<QM9000_Class>(Logger_Collection().item(1));
+    EXPECT_EQ(ds.Serial_No, serial);
+    EXPECT_NEAR(ds.Log_Params->Readings, 2881, 1);   // two days a minute apart, the clock running on
+    // Shown all along: rising values through the gathering, no gap as long as a window.
+    ASSERT_GE(shown.size(), 15);
+    qint64 before = shown.first().second;
+    for (const auto& [value, at] : std::as_const(shown)) {
+        EXPECT_LT(at - before, 10000);
+        before = at;
+    }
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_GE(shown.last().second - shown.first().second, 13000);
 }
 
 TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)
@@ -282,6 +352,71 @@ TEST_F(AppNetwork, IssueShowsWhatItWouldRefuseOrReplaceBeforeAnythingIsWritten)
         EXPECT_FLOAT_EQ(l->channels.alarm.at(ch1).high, -10.0f);
         EXPECT_EQ(l->setup.logSize, 600);
     });
+}
+
+// The configuration dialog in each interface language: its dates in the language's short form
+// with the year in full, its times in 24 hours, a calibration date of 0 shown as not set and
+// not marked overdue, and alarm limits typed with the language's decimal character reaching
+// the logger as typed.
+TEST_F(AppNetwork, ConfigurationDialogWritesAndReadsInEachLanguage)
+{
+    Install_Language_Files();
+    appConfig().Cal_Interval = 12;
+    const QString serial = QStringLiteral("QM9-1004");
+    server.withBus([&](test::SimulatedNetworkBus& bus) { bus.logger(serial)->calibration.calibrationDate = 0; });
+    struct Case {
+        int language;
+        const char* datePicture;   // the language's short date, the year in full
+        QChar decimal;
+    };
+    const Case cases[] = {
+        {kLanguageEnglish, "d MMM yyyy", u'.'},
+        {kLanguageDutch, "dd-MM-yyyy", u','},
+        {kLanguageFrench, "dd/MM/yyyy", u','},
+        {kLanguageGerman, "dd.MM.yyyy", u','},
+        {kLanguagePortuguese, "dd/MM/yyyy", u','},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        appConfig().Language_Offset = c.language;
+        setCurrentLanguageOffset(c.language);
+        Program p;
+        network::frmNew_Config* dialog = configureFreshLogger(p);
+        ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+        const QString today = QLocale().toString(QDate::currentDate(), QString::fromLatin1(c.datePicture));
+        auto* startLabel = dialog->findChild<QLabel*>(QStringLiteral("lblStartTime"));
+        ASSERT_TRUE(waitFor([startLabel] { return !startLabel->text().isEmpty(); }));   // the dialog's first tick
+        const QString start = startLabel->text();
+        EXPECT_TRUE(start.startsWith(today) || start.startsWith(QLocale().toString(QDate::currentDate().addDays(1),
+                                                                                   QString::fromLatin1(c.datePicture))))
+            << start.toStdString() << " / " << today.toStdString();
+        EXPECT_FALSE(start.contains(QLatin1String("AM")) || start.contains(QLatin1String("PM"))) << start.toStdString();
+        auto* calibrated = dialog->findChild<QLabel*>(QStringLiteral("lblCalDate"));
+        EXPECT_EQ(calibrated->text(), resText(212));
+        EXPECT_FALSE(calibrated->styleSheet().contains(QLatin1String("red")));
+
+        auto boxes = [dialog](const char* name) { return dialog->findChildren<QLineEdit*>(QLatin1String(name)); };
+        dialog->findChildren<QCheckBox*>(QStringLiteral("chkAlarm")).at(0)->setChecked(true);
+        boxes("txtAlarmLow").at(0)->setText(QStringLiteral("-20") + c.decimal + u'5');
+        boxes("txtAlarmHigh").at(0)->setText(QStringLiteral("30") + c.decimal + QStringLiteral("25"));
+        prompts.answer(PromptResult::Yes);   // issue now
+        if (first)
+            prompts.answer(PromptResult::No);   // no owner name
+        first = false;
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_0"))->click();
+        ASSERT_TRUE(waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmNew_Config")); }))
+            << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(prompts.unansweredCount(), 0);
+        server.withBus([&](test::SimulatedNetworkBus& bus) {
+            const test::SimNetLogger* l = bus.logger(serial);
+            const size_t ch1 = size_t(netlogger::NetworkChannelRecord::slot(1));
+            EXPECT_FLOAT_EQ(l->channels.alarm.at(ch1).low, -20.5f);
+            EXPECT_FLOAT_EQ(l->channels.alarm.at(ch1).high, 30.25f);
+        });
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 // Configure a never-issued logger from the popup, issue it, then after a restart configure

@@ -240,7 +240,7 @@ TEST_F(ReportCommands, ALongTablePrintAsksFirstAndNoPrintsNothing)
     const QStringList texts = prompts.messageTexts();
     EXPECT_FALSE(dialogShown);
     ASSERT_GE(texts.size(), 2);
-    EXPECT_TRUE(texts.at(texts.size() - 2).startsWith(QStringLiteral(" The table print requires 11 pages")));
+    EXPECT_TRUE(texts.at(texts.size() - 2).startsWith(QStringLiteral("The table print requires 11 pages")));
     EXPECT_EQ(texts.last(), QStringLiteral("Table print aborted"));
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmTable_Print")));
 }

@@ -1,5 +1,8 @@
 #include "datafiles/codecs/column_codecs.h"
 #include "datafiles/singletrace/record_checksum.h"
+#include "datafiles/storable_times.h"
+#include "shell/download_refusals.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/ole_date.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <vector>
 
 using namespace kalvix;
 
@@ -104,6 +108,44 @@ TEST(SampleTimeColumn, EncodesSecondsFromTheYear2000)
     EXPECT_FALSE(decodeXData(QLatin1StringView("0000000G"), 1));
     EXPECT_FALSE(decodeXData(QLatin1StringView("0000000\xB0"), 1));   // '0' + 128
     EXPECT_FALSE(decodeXData(QLatin1StringView("00000000"), 2));
+}
+
+// A read asks the column's own limit before it keeps a time: whatever it takes, the save
+// writes; whatever it refuses, the save would refuse too. The refusal names the first time
+// that does not fit.
+TEST(SampleTimeColumn, AReadRefusesExactlyTheTimesTheSaveRefuses)
+{
+    const double second = 1.0 / 86400;
+    const double first = firstStorableSampleTime(), last = lastStorableSampleTime();
+    EXPECT_EQ(Display_Date_Time_Text(first), Display_Date_Time_Text(QDateTime(QDate(1931, 12, 13), QTime(20, 45, 52))));
+    EXPECT_EQ(Display_Date_Time_Text(last), Display_Date_Time_Text(QDateTime(QDate(2068, 1, 19), QTime(3, 14, 7))));
+    const double y2070 = oledate::fromMoment(QDate(2070, 1, 1), QTime(0, 0));
+    for (const double t : {first, last, last + 0.4 * second, last + second, first - second, y2070, 0.0, -1e300,
+                           std::nan(""), HUGE_VAL, oledate::kE2000}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(sampleTimeStorable(t), encodeXData({t}).has_value());
+    }
+    EXPECT_TRUE(timesBeyondFileRefusal(std::vector<double>{first, oledate::kE2000, last}).isEmpty());
+    EXPECT_EQ(timesBeyondFileRefusal(std::vector<double>{oledate::kE2000, y2070, last + second}),
+              timeBeyondFileText(y2070, first, last));
+    // In words whose year is whole, whatever the locale's short form.
+    EXPECT_TRUE(timesBeyondFileRefusal(std::vector<double>{y2070}).contains(QStringLiteral("2070")));
+    // A time that is no date at all is named as the number it is.
+    EXPECT_TRUE(timesBeyondFileRefusal(std::vector<double>{std::nan("")}).contains(QStringLiteral("nan")));
+
+    // Reader-log dates count from 2005: 2070 fits there, 2074 does not.
+    KeyedCollection<ReaderLogClass> log;
+    log.add(ReaderLogClass{y2070, QStringLiteral("Acme")}, QStringLiteral("0"));
+    EXPECT_TRUE(timesBeyondFileRefusal({}, &log).isEmpty());
+    const double y2074 = oledate::fromMoment(QDate(2074, 1, 1), QTime(0, 0));
+    log.add(ReaderLogClass{y2074, QStringLiteral("Acme")}, QStringLiteral("1"));
+    EXPECT_EQ(timesBeyondFileRefusal({}, &log),
+              timeBeyondFileText(y2074, firstStorableReaderLogDate(), lastStorableReaderLogDate()));
+    for (const double t : {firstStorableReaderLogDate(), lastStorableReaderLogDate(), y2074,
+                           firstStorableReaderLogDate() - second}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(readerLogDateStorable(t), encodeReaderLog({{t, QStringLiteral("Acme")}}).has_value());
+    }
 }
 
 TEST(ReaderLogColumn, RoundTripsEntriesWithTheirNames)

@@ -208,7 +208,7 @@ TEST(TablePrint, PageEstimateAndQuestion)
                                                                        {133, 3}, {661, 11}})
         EXPECT_EQ(tablePageEstimate(rows), pages) << rows;
     const QString q = tablePrintQuestion(11);
-    EXPECT_TRUE(q.startsWith(QStringLiteral(" The table print requires 11 pages to print in total.\n\n")));
+    EXPECT_TRUE(q.startsWith(QStringLiteral("The table print requires 11 pages to print in total.\n\n")));
     EXPECT_TRUE(q.endsWith(QStringLiteral("Continue?\n\n(a selected print is possible on the next screen)")));
 }
 

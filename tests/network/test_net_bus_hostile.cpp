@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -191,6 +192,17 @@ struct HostileCase {
     int floorWindowMs = 0;
 };
 
+// After the request: progress events of max 100 every 10 ms, the i-th with value(i), and no reply.
+void progressEvents(ScriptedServer& s, const std::function<int(int)>& value)
+{
+    s.requestId();
+    for (int i = 0; !s.stopped(); ++i) {
+        if (!s.write(wire::line({{"event", "UpgradeProgressBar"}, {"max", 100}, {"min", 0}, {"value", value(i)}})))
+            return;
+        s.pause(10);
+    }
+}
+
 // Made byte by byte: a long text built through JSON would cost the server more than the deadline.
 QByteArray textReply(qint64 id, qsizetype chars)
 {
@@ -262,8 +274,10 @@ const HostileCase kCases[] = {
          }
      },
      kStatusTimeout},
-    // A dump that crawls ends at the first window that brings less than the floor, long before
-    // its deadline: bytes dripped one at a time, or progress events without a byte of reply.
+    // A dump that shows no progress ends at the first window without any, long before its
+    // deadline: bytes dripped one at a time; a progress value that never passes its highest
+    // (repeated, falling back and rising to where it was, outside its own range); blanks, however
+    // many.
     {"DumpDrippedOneByteAtATime", Call::Dump,
      [](ScriptedServer& s) {
          const QByteArray line = dumpLine(s.requestId(), 3, 3);
@@ -274,14 +288,19 @@ const HostileCase kCases[] = {
          }
      },
      kStatusTimeout, 20000, 300},
-    {"DumpWithProgressAndNoReply", Call::Dump,
+    {"DumpWithRepeatedProgressAndNoReply", Call::Dump,
+     [](ScriptedServer& s) { progressEvents(s, [](int) { return 7; }); }, kStatusTimeout, 20000, 300},
+    {"DumpWithProgressFallingBackAndRisingAgain", Call::Dump,
+     [](ScriptedServer& s) { progressEvents(s, [](int i) { return i % 2; }); }, kStatusTimeout, 20000, 300},
+    {"DumpWithProgressBeyondItsMaximum", Call::Dump,
+     [](ScriptedServer& s) { progressEvents(s, [](int i) { return 101 + i; }); }, kStatusTimeout, 20000, 300},
+    {"DumpOfBlanks", Call::Dump,
      [](ScriptedServer& s) {
          s.requestId();
-         for (int v = 0; !s.stopped(); ++v) {
-             if (!s.write(wire::line({{"event", "UpgradeProgressBar"}, {"max", 100000}, {"min", 0}, {"value", v}})))
-                 return;
-             s.pause(10);
-         }
+         // 20 KB a second: far above the floor, were blanks a reply.
+         const QByteArray blanks = QByteArray(1000, ' ') + QByteArray(24, '\t');
+         while (!s.stopped() && s.write(blanks))
+             s.pause(50);
      },
      kStatusTimeout, 20000, 300},
     // A flood of events: counted against the call, which ends long before they do.
@@ -359,6 +378,100 @@ TEST(HostileBus, ADumpLongerThanAWindowButAboveTheFloorCompletes)
     NetworkLogInfo info;
     EXPECT_EQ(control.c.Net_Dump_Log(QStringLiteral("QM9-0001"), arrays, info), kStatusOk);
     EXPECT_EQ(arrays.channel(1).size(), 6000);
+}
+
+// A progress value that keeps going up is progress, however long: such a dump ends at its
+// deadline, not at the floor.
+TEST(HostileBus, RisingProgressHoldsADumpUntilItsDeadline)
+{
+    const Outcome o = run(Call::Dump, [](ScriptedServer& s) { progressEvents(s, [](int i) { return i; }); }, 1500, 300);
+    EXPECT_EQ(o.status, kStatusTimeout);
+    EXPECT_GE(o.ms, 1400);
+    EXPECT_LT(o.ms, 1500 + 1500);
+}
+
+// The program's download of one logger through the bus client, the dump's progress floor
+// scaled down to windows of 400 ms: what the logger shows while it gathers its log decides.
+class DumpProgressFloor : public ::testing::Test {
+protected:
+    static constexpr int kWindowMs = 400;
+    static constexpr double kNow = 46005.5;
+    const QString serial = QStringLiteral("QM9-0001");
+
+    void SetUp() override { withLogger(bus); }
+    // The logger on a bus: a day of readings a minute apart.
+    void withLogger(SimulatedNetworkBus& b) const
+    {
+        b.setClock([] { return kNow; });
+        SimNetLogger l = makeSimLogger(serial);
+        l.setup.logSize = 3000;
+        b.plug(l);
+        b.startMission(serial, kNow - 1.0);
+    }
+    // The download against a bus server, the progress values raised meanwhile kept with the
+    // time they came.
+    network::NetworkDownloadResult download(quint16 port)
+    {
+        SocketNetworkLogger control(BusAddress{QStringLiteral("127.0.0.1"), port});
+        control.setTimeouts(1000, 3000, 20000);
+        control.setDumpProgressFloor(kWindowMs, 1024);
+        QElapsedTimer t;
+        t.start();
+        QObject::connect(&control, &NetworkLoggerControl::UpgradeProgressBar,
+                         [&](qint32, qint32, qint32 v) { progress << std::pair{v, t.elapsed()}; });
+        network::DataSetSettings settings;
+        settings.now = kNow;
+        network::NetworkDownloadResult r = network::downloadNetworkLogger(control, serial, true, settings, {});
+        ms = t.elapsed();
+        return r;
+    }
+
+    SimulatedNetworkBus bus;
+    QList<std::pair<qint32, qint64>> progress;
+    qint64 ms = 0;
+};
+
+TEST_F(DumpProgressFloor, ALoggerGatheringForManyWindowsWithRisingProgressIsDownloaded)
+{
+    NetworkBusServer server;
+    server.withBus([&](SimulatedNetworkBus& b) {
+        withLogger(b);
+        b.logger(serial)->dumpGatherMs = 4 * kWindowMs;
+    });
+    ASSERT_TRUE(server.start());
+    const network::NetworkDownloadResult r = download(server.port());
+    ASSERT_EQ(r.status, kStatusOk) << r.error.toStdString();
+    ASSERT_TRUE(r.trace);
+    EXPECT_EQ(r.trace->XData.size(), 1441);
+    EXPECT_GE(ms, 4 * kWindowMs);
+    // The wait is shown all along: the logger's progress, rising, raised as it came.
+    ASSERT_GE(progress.size(), 10);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.last().first, 1441);
+    EXPECT_LT(progress.first().second, ms - 3 * kWindowMs);
+    EXPECT_GE(progress.last().second, 3 * kWindowMs);
+}
+
+// Blanks carry nothing of a reply, however many: the dump ends at the first window.
+TEST_F(DumpProgressFloor, BlanksInPlaceOfTheReplyEndTheDumpAtTheFloor)
+{
+    ScriptedServer server([this](ScriptedServer& s) {
+        for (QByteArray line; !(line = s.request()).isEmpty();) {
+            const QJsonObject request = QJsonDocument::fromJson(line).object();
+            if (request.value("op").toString() == QLatin1String("Net_Dump_Log")) {
+                const QByteArray blanks(2048, ' ');
+                while (!s.stopped() && s.write(blanks))
+                    s.pause(50);
+                return;
+            }
+            if (const std::optional<QJsonObject> reply = dispatchBusRequest(bus, request))
+                s.write(wire::line(*reply));
+        }
+    });
+    const network::NetworkDownloadResult r = download(server.port());
+    EXPECT_EQ(r.status, kStatusTimeout);
+    EXPECT_FALSE(r.trace);
+    EXPECT_LT(ms, 2 * kWindowMs + 1500);
 }
 
 TEST(HostileBus, AListBeyondTheCapIsCutAndSaysSo)

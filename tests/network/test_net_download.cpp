@@ -1,5 +1,7 @@
 #include "network/netlogger/network_download.h"
 
+#include "datafiles/codecs/column_codecs.h"
+
 #include "platform/netlogger/reading_codec.h"
 #include "shell/download_refusals.h"
 #include "shell/ole_date.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace kalvix;
 using namespace kalvix::network;
@@ -54,6 +57,20 @@ protected:
     NetworkDownloadHooks hooks;
     QStringList logLines;
     QList<qint32> progress;
+};
+
+// The bus's dump, altered on its way to the program as a logger that does not behave may send it.
+class AlteredDump final : public InProcessNetworkLogger {
+public:
+    using InProcessNetworkLogger::InProcessNetworkLogger;
+    qint32 Net_Dump_Log(const QString& s, NetworkLogArrays& a, NetworkLogInfo& i) override
+    {
+        const qint32 st = InProcessNetworkLogger::Net_Dump_Log(s, a, i);
+        if (alter)
+            alter(a, i);
+        return st;
+    }
+    std::function<void(NetworkLogArrays&, NetworkLogInfo&)> alter;
 };
 
 // The value a channel's reading should come back as: the logger's curve at the reading's
@@ -293,21 +310,6 @@ TEST_F(NetworkDownload, DefaultChannelSettingsByStateAndFirmware)
 // is a download, nothing is built, and the user is told why.
 TEST_F(NetworkDownload, ADumpTheOpenWouldRefuseIsRefusedAtTheRead)
 {
-    class Altered final : public InProcessNetworkLogger {
-    public:
-        using InProcessNetworkLogger::InProcessNetworkLogger;
-        qint32 Net_Dump_Log(const QString& s, NetworkLogArrays& a, NetworkLogInfo& i) override
-        {
-            const qint32 st = InProcessNetworkLogger::Net_Dump_Log(s, a, i);
-            i.count = count;
-            for (QVector<qint32>& raw : a.raw)
-                if (!raw.isEmpty())
-                    raw.resize(count + short_);
-            return st;
-        }
-        qint32 count = 0;
-        qint32 short_ = 0;   // the arrays hold this many readings more than the count
-    };
     struct Case {
         const char* name;
         qint32 count;
@@ -324,12 +326,17 @@ TEST_F(NetworkDownload, ADumpTheOpenWouldRefuseIsRefusedAtTheRead)
         {"every channel off, a count in the memory", 5000, 0, true, noChannelLoggedText()},
     };
     logFor(30, 600);
-    Altered altered(bus);
+    AlteredDump altered(bus);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         logger().channels.enabled.fill(!c.channelsOff);
-        altered.count = c.count;
-        altered.short_ = c.arraysShort;
+        altered.alter = [&c](NetworkLogArrays& a, NetworkLogInfo& i) {
+            i.count = c.count;
+            // The arrays hold arraysShort readings more than the count.
+            for (QVector<qint32>& raw : a.raw)
+                if (!raw.isEmpty())
+                    raw.resize(c.count + c.arraysShort);
+        };
         logLines.clear();
         const NetworkDownloadResult r = downloadNetworkLogger(altered, kSerial, true, settings, hooks);
         EXPECT_EQ(r.status, c.refusal.isEmpty() ? kStatusOk : kStatusUnexpected);
@@ -339,6 +346,38 @@ TEST_F(NetworkDownload, ADumpTheOpenWouldRefuseIsRefusedAtTheRead)
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(r.trace->XData.size(), c.count);
         }
+    }
+}
+
+// The logger's clock gives the dump's newest time, and the times step back from it: a dump
+// with a time the data file cannot hold is refused at the read, naming the first such time.
+TEST_F(NetworkDownload, ReadingTimesTheDataFileCannotHoldAreRefusedAtTheRead)
+{
+    const double first = firstStorableSampleTime(), last = lastStorableSampleTime(), second = 1.0 / 86400;
+    const double y2070 = oledate::fromMoment(QDate(2070, 1, 1), QTime(0, 0));
+    struct Case {
+        const char* name;
+        double newest;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"a newest time of 1 Jan 2070", y2070, timeBeyondFileText(y2070 - 30 * kMinute, first, last)},
+        {"the newest reading on the file's last second", last, {}},
+        {"the newest reading a second later", last + second, timeBeyondFileText(last + second, first, last)},
+        {"the oldest reading a second before the file's first", first + 30 * kMinute - second,
+         timeBeyondFileText(first - second, first, last)},
+        {"no time at all", std::nan(""), timeBeyondFileText(std::nan(""), first, last)},
+    };
+    logFor(30);
+    AlteredDump dated(bus);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dated.alter = [&c](NetworkLogArrays&, NetworkLogInfo& i) { i.newestTime = c.newest; };
+        const NetworkDownloadResult r = downloadNetworkLogger(dated, kSerial, true, settings, hooks);
+        EXPECT_EQ(r.status, c.refusal.isEmpty() ? kStatusOk : kStatusUnexpected);
+        EXPECT_EQ(r.error, c.refusal);
+        EXPECT_EQ(r.trace.has_value(), c.refusal.isEmpty());
+        EXPECT_EQ(r.dataSet.has_value(), c.refusal.isEmpty());
     }
 }
 

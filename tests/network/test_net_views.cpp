@@ -82,6 +82,8 @@ TEST(DeviceListColumns, CalibrationMarks)
     EXPECT_EQ(calibrationMark(day(now.addMonths(-6)), 12, now), CalibrationMark::None);
     EXPECT_EQ(calibrationMark(day(now.addDays(-3)), 1, now), CalibrationMark::DueSoon);
     EXPECT_EQ(calibrationMark(day(now.addMonths(-30)), 0, now), CalibrationMark::None);
+    // A calibration date of 0 (30 December 1899) is none known: never overdue.
+    EXPECT_EQ(calibrationMark(0, 12, now), CalibrationMark::None);
 }
 
 class DeviceListFillTest : public ::testing::Test {
@@ -137,6 +139,18 @@ TEST_F(DeviceListFillTest, RowsMarksAndFailures)
     EXPECT_EQ(calibrationWarning(fill(0), "Overdue.", "Due soon.", "Serial"), QString());
     EXPECT_FALSE(fill(0).overdue);
     EXPECT_EQ(fill(0).rows[0].calibration, CalibrationMark::None);
+
+    // A logger whose calibration date reads 0 shows it as not set, and is neither overdue nor due.
+    bus.clearFaults();
+    SimNetLogger d = makeSimLogger(QStringLiteral("D4"));
+    d.calibration.calibrationDate = 0;
+    bus.plug(d);
+    const DeviceListFill withUnknown = fill(12);
+    const auto unknown = std::find_if(withUnknown.rows.begin(), withUnknown.rows.end(),
+                                      [](const DeviceRow& r) { return r.serial == QLatin1String("D4"); });
+    ASSERT_NE(unknown, withUnknown.rows.end());
+    EXPECT_EQ(unknown->calibration, CalibrationMark::None);
+    EXPECT_EQ(unknown->calibrationText, QStringLiteral("Not Set"));
 }
 
 TEST_F(DeviceListFillTest, HotPlugChangesTheNextFill)

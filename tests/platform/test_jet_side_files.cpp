@@ -1,17 +1,23 @@
 // The files beside a database that the layer writes or meets: its lock, its rollback journal
-// and the journal's marker.
+// and the journal's marker. A journal is judged by what it holds, wherever the folder lies.
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_fault_vfs.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
+#include "platform/jet/jet_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sqlcipher/sqlite3.h>
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,51 +28,154 @@ using namespace kalvix::jet;
 
 namespace {
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+struct Told {
+    QString file;
+    JournalVerdict verdict;
+    QString movedTo;
+};
+
 class SideFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_file = m_dir.path() + "/V6_QM21T_ABC.SDB";
+        makeFile(m_file, 3);
+        m_aside = m_dir.path() + "/aside";
+        ASSERT_TRUE(QDir().mkpath(m_aside));
+    }
+    void TearDown() override
+    {
+        setJournalHandler({});
+        faults::setDatabaseWriteHook({});
+    }
+
+    void makeFile(const QString& path, int rows)
+    {
         Error e;
-        auto db = Database::create(m_file, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"), m_password, e);
+        auto db = Database::create(path, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"), m_password, e);
         ASSERT_TRUE(db) << e.description.toStdString();
         TableDef t;
         t.name = QStringLiteral("Logger_Table");
-        t.fields = {{QStringLiteral("Issued"), FieldType::Double}};
+        t.fields = {{QStringLiteral("Issued"), FieldType::Double}, {QStringLiteral("Text"), FieldType::Memo}};
         ASSERT_TRUE(db->createTable(t));
-        auto rs = db->openTable(t.name);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < rows; ++i)
+            addRow(*db, 45000.0 + i);
+    }
+
+    static void addRow(Database& db, double issued)
+    {
+        auto rs = db.openTable(QStringLiteral("Logger_Table"));
+        ASSERT_TRUE(rs);
+        rs->addNew();
+        ASSERT_TRUE(rs->setField(QStringLiteral("Issued"), issued));
+        ASSERT_TRUE(rs->setField(QStringLiteral("Text"), QString(3000, QLatin1Char('r'))));
+        ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+    }
+
+    // One row more, committed durably, as a save commits.
+    void commitRow(const QString& path, double issued)
+    {
+        Error e;
+        auto db = Database::open(path, m_password, OpenMode::ReadWrite, e);
+        ASSERT_TRUE(db) << e.description.toStdString();
+        ASSERT_TRUE(db->makeCommitsDurable());
+        addRow(*db, issued);
+    }
+
+    // A child adds a row in a durable transaction and dies by SIGKILL before its write number
+    // `write` into the data file (0: before the first), leaving its journal and marker.
+    void killedInCommit(const QString& path, int write)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            Error e;
+            auto db = Database::open(path, m_password, OpenMode::ReadWrite, e);
+            if (!db || !db->makeCommitsDurable())
+                ::_exit(2);
+            int writes = 0;
+            faults::setDatabaseWriteHook([&](const QString& p, qint64) {
+                if (p == path && writes++ == write)
+                    ::raise(SIGKILL);
+            });
+            db->begin();
+            auto rs = db->openTable(QStringLiteral("Logger_Table"));
             rs->addNew();
-            ASSERT_TRUE(rs->setField(QStringLiteral("Issued"), 45000.0 + i) && rs->update());
+            rs->setField(QStringLiteral("Issued"), 46000.0);
+            rs->setField(QStringLiteral("Text"), QString(3000, QLatin1Char('k')));
+            rs->update();
+            db->commit();
+            ::_exit(3);
         }
-    }
-    void TearDown() override { setForeignJournalHandler({}); }
-
-    qint64 rows()
-    {
-        Error e;
-        auto db = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
-        return db ? db->recordCount(QStringLiteral("Logger_Table")) : -1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed in its commit";
+        ASSERT_TRUE(QFile::exists(journalPathOf(path)));
+        ASSERT_TRUE(QFile::exists(journalMarkPathOf(path)));
     }
 
-    // A transaction that deleted every row, left open with its journal (unflushed journals are
-    // valid, so playable, from their first write).
-    std::unique_ptr<Database> openTransaction()
+    // The journal of a transaction that deleted the first row, taken while it was open (a
+    // scratch connection's journal is playable from its first write), with the marker that was
+    // beside it then; the transaction is rolled back.
+    std::pair<QByteArray, QByteArray> openTransactionJournal(const QString& path)
     {
         Error e;
-        auto db = Database::open(m_file, m_password, OpenMode::ReadWrite, e);
+        auto db = Database::open(path, m_password, OpenMode::ReadWrite, e);
         EXPECT_TRUE(db);
         db->useAsScratch();
         EXPECT_TRUE(db->begin());
         auto rs = db->openTable(QStringLiteral("Logger_Table"));
-        while (rs->moveFirst() && !rs->eof())
-            EXPECT_TRUE(rs->deleteCurrent());
-        return db;
+        EXPECT_TRUE(rs->moveFirst() && rs->deleteCurrent());
+        const auto taken = std::make_pair(readAll(journalPathOf(path)), readAll(journalMarkPathOf(path)));
+        db->rollback();
+        EXPECT_TRUE(detail::hasJournalMagic(taken.first));
+        return taken;
+    }
+
+    qint64 rows(const QString& path)
+    {
+        Error e;
+        auto db = Database::open(path, m_password, OpenMode::ReadOnly, e);
+        if (!db)
+            return -1;
+        EXPECT_TRUE(db->integrityCheck());
+        return db->recordCount(QStringLiteral("Logger_Table"));
+    }
+    qint64 rows() { return rows(m_file); }
+
+    // The program's handling, with the journals set aside into m_aside.
+    void installHandler(qint64 lockWaitMs = 2000)
+    {
+        JournalHandler h;
+        h.setAside = [this](const QString& journal, const QString&) {
+            const QString to = m_aside + "/" + QString::number(++m_setAside) + "-journal";
+            return QFile::rename(journal, to) ? to : QString();
+        };
+        h.tell = [this](const QString& file, JournalVerdict verdict, const QString& movedTo) {
+            m_told.push_back({file, verdict, movedTo});
+        };
+        h.hold = [lockWaitMs](const QString& file, Error& e) { return FileLock::acquire(file, lockWaitMs, e); };
+        setJournalHandler(h);
     }
 
     QTemporaryDir m_dir;
     QString m_file;
+    QString m_aside;
     QString m_password = QStringLiteral("pw-side");
+    std::vector<Told> m_told;
+    int m_setAside = 0;
 };
 
 TEST_F(SideFiles, TheLockIsHeldOncePerFileAcrossThreadsAndProcesses)
@@ -135,80 +244,263 @@ TEST_F(SideFiles, NothingButARegularFileIsTakenForTheLock)
     }
 }
 
-TEST_F(SideFiles, OnlyAJournalItsMarkerNamesIsPlayedBack)
+// The crash journal of the last commit, killed before its first write into the file, after
+// the first (page 1, with the next change counter) and after the second, is rolled back where
+// it lies, in a copy of the whole folder (every file a new inode, as on another disk or
+// computer), and when only the journal was copied (a disk mounted under another device).
+TEST_F(SideFiles, TheCrashJournalOfTheLastCommitIsRolledBackWhereverTheFolderComesBack)
 {
-    // While a transaction is open, its journal is the layer's own.
-    QByteArray journal;
-    {
-        auto db = openTransaction();
-        EXPECT_EQ(inspectJournal(m_file).state, JournalState::Ours);
-        QFile j(journalPathOf(m_file));
-        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
-        journal = j.readAll();
-        ASSERT_TRUE(detail::hasJournalMagic(journal));
-        db->rollback();
+    installHandler();
+    const QByteArray original = readAll(m_file);
+    enum class Place { WhereItLies, FolderCopied, JournalCopied };
+    for (const int write : {0, 1, 2}) {
+        for (const Place place : {Place::WhereItLies, Place::FolderCopied, Place::JournalCopied}) {
+            SCOPED_TRACE(testing::Message() << "killed before write " << write << ", place " << int(place));
+            writeAll(m_file, original);
+            killedInCommit(m_file, write);
+            QString file = m_file;
+            QTemporaryDir elsewhere;
+            if (place == Place::FolderCopied) {
+                file = elsewhere.path() + "/" + QFileInfo(m_file).fileName();
+                for (const QString& p : {m_file, journalPathOf(m_file), journalMarkPathOf(m_file)})
+                    ASSERT_TRUE(QFile::copy(p, elsewhere.path() + "/" + QFileInfo(p).fileName()));
+                QFile::remove(journalPathOf(m_file));
+                QFile::remove(journalMarkPathOf(m_file));
+            } else if (place == Place::JournalCopied) {
+                const QByteArray j = readAll(journalPathOf(m_file));
+                ASSERT_TRUE(QFile::remove(journalPathOf(m_file)));
+                writeAll(journalPathOf(m_file), j);
+            }
+            m_told.clear();
+            EXPECT_EQ(rows(file), 3) << "the unfinished row is undone, the others intact";
+            ASSERT_EQ(m_told.size(), 1u);
+            EXPECT_EQ(m_told[0].verdict, JournalVerdict::LastTransaction);
+            EXPECT_EQ(m_told[0].file, file);
+            EXPECT_FALSE(QFile::exists(journalPathOf(file)));
+            EXPECT_FALSE(QFile::exists(journalMarkPathOf(file)));
+        }
     }
-    EXPECT_EQ(inspectJournal(m_file).state, JournalState::None);
-    EXPECT_FALSE(QFile::exists(journalMarkPathOf(m_file))) << "the marker goes with its journal";
-
-    // The same bytes brought back later are no journal of ours: with no handler the file is
-    // not opened at all; with the program's handler the journal is set aside unapplied.
-    QFile j(journalPathOf(m_file));
-    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
-    j.write(journal);
-    j.close();
-    EXPECT_EQ(inspectJournal(m_file).state, JournalState::Foreign);
-    Error e;
-    EXPECT_FALSE(Database::open(m_file, m_password, OpenMode::ReadOnly, e));
-    EXPECT_EQ(e.kind, ErrorKind::NotAFile);
-    EXPECT_TRUE(QFile::exists(journalPathOf(m_file)));
-
-    QStringList told;
-    const QString aside = m_dir.path() + "/aside-journal";
-    setForeignJournalHandler({[&](const QString& from, const QString&) { return QFile::rename(from, aside) ? aside : QString(); },
-                              [&](const QString& file, const QString& to) { told << file << to; }});
-    EXPECT_EQ(rows(), 3) << "nothing rolled back";
-    EXPECT_EQ(told, (QStringList{m_file, aside}));
-    EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));
-
-    // A journal whose header never became valid is inert: left at an open, removed by a writer
-    // holding the file's lock.
-    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
-    j.write(QByteArray(512, '\0'));
-    j.close();
-    EXPECT_EQ(inspectJournal(m_file).state, JournalState::Inert);
-    EXPECT_EQ(rows(), 3);
-    EXPECT_TRUE(settleJournal(m_file, true, e));
-    EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));
 }
 
-TEST_F(SideFiles, AJournalOfOursLeftByACrashIsRolledBack)
+// Another file's journal (the same password) is never applied, with or without a marker that
+// names this file; an earlier transaction's journal of this file is not applied without its
+// marker, nor with it once later commits followed. The user is told, the journal kept aside.
+TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
 {
-    // A process dies in the middle of its transaction, leaving its journal and marker.
+    const QString other = m_dir.path() + "/V6_QM21T_OTHER.SDB";
+    makeFile(other, 5);
+    killedInCommit(other, 1);
+    const QByteArray otherJournal = readAll(journalPathOf(other));
+    const QByteArray otherHeader = otherJournal.left(28);
+    ASSERT_TRUE(QFile::remove(journalPathOf(other)));
+    ASSERT_TRUE(QFile::remove(journalMarkPathOf(other)));
+
+    // A crash journal of this file and its marker, copied aside before the crash was mended.
+    killedInCommit(m_file, 1);
+    const QByteArray crashJournal = readAll(journalPathOf(m_file));
+    const QByteArray crashMarker = readAll(journalMarkPathOf(m_file));
+    installHandler();
+    ASSERT_EQ(rows(), 3);
+    m_told.clear();
+    const auto [scratchJournal, scratchMarker] = openTransactionJournal(m_file);
+
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+        JournalVerdict verdict;
+        qint64 rowsAfter;
+    } cases[] = {
+        {"another file's journal", [&] { writeAll(journalPathOf(m_file), otherJournal); }, JournalVerdict::OtherFile, 3},
+        {"another file's journal with a marker naming this file",
+         [&] {
+             writeAll(journalPathOf(m_file), otherJournal);
+             const QByteArray stamp = detail::firstPageStamp(readAll(m_file));
+             ASSERT_EQ(detail::writeJournalMark(journalPathOf(m_file), otherHeader, stamp, true), 0);
+         },
+         JournalVerdict::OtherFile, 3},
+        {"an earlier transaction's journal without its marker", [&] { writeAll(journalPathOf(m_file), scratchJournal); },
+         JournalVerdict::EarlierSave, 3},
+        {"the crash journal brought back with its marker after two more commits",
+         [&] {
+             commitRow(m_file, 47000.0);
+             commitRow(m_file, 47001.0);
+             writeAll(journalPathOf(m_file), crashJournal);
+             writeAll(journalMarkPathOf(m_file), crashMarker);
+         },
+         JournalVerdict::EarlierSave, 5},
+        {"a journal that never held page 1, brought back with its marker after a commit",
+         [&] {
+             commitRow(m_file, 47002.0);
+             writeAll(journalPathOf(m_file), scratchJournal);
+             writeAll(journalMarkPathOf(m_file), scratchMarker);
+         },
+         JournalVerdict::EarlierSave, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.place();
+        const QByteArray journal = readAll(journalPathOf(m_file));
+        m_told.clear();
+        EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), c.verdict);
+        EXPECT_EQ(rows(), c.rowsAfter) << "nothing rolled back";
+        ASSERT_EQ(m_told.size(), 1u);
+        EXPECT_EQ(m_told[0].verdict, c.verdict);
+        EXPECT_EQ(readAll(m_told[0].movedTo), journal) << "the journal is kept aside as it was";
+        EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));
+        EXPECT_FALSE(QFile::exists(journalMarkPathOf(m_file)));
+    }
+
+    // Without the program's handling nothing is applied either: the file is not opened.
+    setJournalHandler({});
+    writeAll(journalPathOf(m_file), otherJournal);
+    Error e;
+    EXPECT_FALSE(Database::open(m_file, m_password, OpenMode::ReadOnly, e));
+    EXPECT_EQ(e.kind, ErrorKind::JournalInTheWay);
+    EXPECT_EQ(readAll(journalPathOf(m_file)), otherJournal);
+    // A key that is not the file's decides nothing and moves nothing.
+    EXPECT_FALSE(Database::open(m_file, QStringLiteral("another password"), OpenMode::ReadOnly, e));
+    EXPECT_EQ(e.kind, ErrorKind::BadPassword);
+    EXPECT_EQ(judgeJournal(m_file, rawKey(QStringLiteral("another password"))), JournalVerdict::KeyDoesNotFit);
+    EXPECT_TRUE(QFile::exists(journalPathOf(m_file)));
+}
+
+// An open that finds the lock held by another process waits for it; while it is held, the
+// engine is never let near a journal that nobody judged.
+TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUnjudgedJournal)
+{
+    const auto [stale, marker] = openTransactionJournal(m_file);
+    installHandler(300);
+    writeAll(journalPathOf(m_file), stale);
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
     const pid_t pid = fork();
     if (pid == 0) {
-        auto db = openTransaction();
-        ::raise(SIGKILL);
+        Error err;
+        auto lock = FileLock::acquire(m_file, 0, err);
+        char c = lock ? 'y' : 'n';
+        (void)!::write(fromChild[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);
     }
-    ::waitpid(pid, nullptr, 0);
-    ASSERT_TRUE(QFile::exists(journalPathOf(m_file)));
-    EXPECT_EQ(inspectJournal(m_file).state, JournalState::Ours);
-    EXPECT_EQ(rows(), 3);
-    EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));
-    EXPECT_FALSE(QFile::exists(journalMarkPathOf(m_file)));
-}
-
-TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathIsRefusedWithoutWaiting)
-{
-    const QString journal = journalPathOf(m_file);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
-    EXPECT_EQ(inspectJournal(m_file).state, JournalState::Obstacle);
+    char c = 0;
+    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
     Error e;
     EXPECT_FALSE(Database::open(m_file, m_password, OpenMode::ReadOnly, e));
-    EXPECT_EQ(e.kind, ErrorKind::NotAFile);
-    EXPECT_TRUE(e.description.contains(journal));
-    QFile::remove(journal);
+    EXPECT_EQ(e.kind, ErrorKind::FileInUse);
+    EXPECT_TRUE(m_told.empty());
+    EXPECT_EQ(readAll(journalPathOf(m_file)), stale) << "left as it was";
+
+    // The engine itself refuses a playable journal that was not judged.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_file).constData(), &raw, SQLITE_OPEN_READWRITE, detail::faultVfsName()), SQLITE_OK);
+    const QByteArray key = rawKeyText(m_password);
+    sqlite3_key(raw, key.constData(), int(key.size()));
+    EXPECT_EQ(sqlite3_exec(raw, "PRAGMA cipher_compatibility = 3; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) & 0xff,
+              SQLITE_CANTOPEN);
+    sqlite3_close_v2(raw);
+    EXPECT_EQ(readAll(journalPathOf(m_file)), stale);
+
+    (void)!::write(toChild[1], "x", 1);
+    ::waitpid(pid, nullptr, 0);
     EXPECT_EQ(rows(), 3);
+    ASSERT_EQ(m_told.size(), 1u);
+    EXPECT_EQ(m_told[0].verdict, JournalVerdict::EarlierSave);
+}
+
+// A journal put beside a file while a reader has it open: the reader's next read is refused
+// (the engine is not handed the journal) and that is no damage; the next open judges it.
+TEST_F(SideFiles, AReadThatMeetsAnUnjudgedJournalIsNotDamage)
+{
+    installHandler();
+    const auto [stale, marker] = openTransactionJournal(m_file);
+    Error e;
+    auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
+    ASSERT_TRUE(reader) << e.description.toStdString();
+    writeAll(journalPathOf(m_file), stale);
+    EXPECT_EQ(reader->checkStructure(), Soundness::Unknown);
+    EXPECT_NE(reader->lastError().kind, ErrorKind::Damaged);
+    reader.reset();
+    EXPECT_EQ(readAll(journalPathOf(m_file)), stale) << "nothing played back";
+    EXPECT_EQ(rows(), 3);
+    ASSERT_EQ(m_told.size(), 1u);
+    EXPECT_EQ(m_told[0].verdict, JournalVerdict::EarlierSave);
+}
+
+// A journal whose header never became valid is inert: an open leaves it, a save removes it,
+// unless another connection holds the engine's lock on the file and is writing it.
+TEST_F(SideFiles, AnInertJournalIsRemovedOnlyWhenNoConnectionIsWritingIt)
+{
+    installHandler();
+    writeAll(journalPathOf(m_file), QByteArray(512, '\0'));
+    EXPECT_EQ(inspectJournal(m_file).state, JournalState::Inert);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_TRUE(QFile::exists(journalPathOf(m_file)));
+    Error e;
+    EXPECT_TRUE(settleJournal(m_file, e));
+    EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));
+
+    // A writer that took no lock file: its journal, not yet valid, is live while it writes.
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        Error err;
+        auto db = Database::open(m_file, m_password, OpenMode::ReadWrite, err);
+        if (!db || !db->makeCommitsDurable() || !db->begin())
+            ::_exit(2);
+        addRow(*db, 48000.0);
+        char c = 'w';
+        (void)!::write(fromChild[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(db->commit() ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+    ASSERT_TRUE(QFile::exists(journalPathOf(m_file)));
+    EXPECT_EQ(inspectJournal(m_file).state, JournalState::Live);
+    EXPECT_TRUE(settleJournal(m_file, e));
+    EXPECT_TRUE(QFile::exists(journalPathOf(m_file))) << "another connection's journal is kept";
+    (void)!::write(toChild[1], "x", 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other writer's commit succeeds";
+    EXPECT_EQ(rows(), 4);
+}
+
+TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathIsRefusedWithoutWaitingOrFollowing)
+{
+    installHandler();
+    const QString journal = journalPathOf(m_file);
+    const QString target = m_dir.path() + "/target";
+    const auto [stale, marker] = openTransactionJournal(m_file);
+    writeAll(target, stale);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0); }},
+        {"link", [&] { ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(journal).constData()), 0); }},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkdir(journal)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_EQ(inspectJournal(m_file).state, JournalState::Obstacle);
+        Error e;
+        EXPECT_FALSE(Database::open(m_file, m_password, OpenMode::ReadOnly, e));
+        EXPECT_EQ(e.kind, ErrorKind::NotAFile);
+        EXPECT_TRUE(e.description.contains(journal));
+        EXPECT_EQ(readAll(target), stale) << "nothing followed";
+        QDir().rmdir(journal);
+        QFile::remove(journal);
+    }
+    EXPECT_EQ(rows(), 3);
+    EXPECT_TRUE(m_told.empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 
 #include <gtest/gtest.h>
@@ -299,4 +300,122 @@ TEST(SingleValueText, ShowsTheDecimalsTheValueHasWithoutTheSinglesNoise)
     for (const Case& c : cases)
         EXPECT_EQ(singleValueText(c.value, c.maxDecimals).toStdString(), c.expected) << c.value << " " << c.maxDecimals;
     EXPECT_EQ(singleValueText(double(-1234.5677f), 6, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("-1234,568"));
+}
+
+// A form reads back every number it wrote, in either decimal character, and refuses the other
+// character rather than reading it as a thousands separator.
+TEST(FormNumbers, WrittenAndReadBackWithTheFormsDecimalCharacter)
+{
+    EXPECT_EQ(parseLocaleNumber(" -1,5 ", u','), -1.5);
+    EXPECT_FALSE(parseLocaleNumber("1.5", u','));
+    EXPECT_FALSE(parseLocaleNumber("1,5", u'.'));
+    EXPECT_FALSE(parseLocaleNumber("Not Set", u'.'));
+    EXPECT_FALSE(parseLocaleNumber("", u'.'));
+    EXPECT_FALSE(parseLocaleNumber("-", u'.'));
+    EXPECT_FALSE(parseLocaleNumber("1e5", u'.'));
+    EXPECT_EQ(shortestSingleText(1.008065f, u'.'), "1.008065");
+    EXPECT_EQ(shortestSingleText(-0.3f, u','), "-0,3");
+    EXPECT_EQ(shortestSingleText(100000.0f, u'.'), "100000");
+    EXPECT_EQ(shortestSingleText(158.0f, u'.'), "158");
+
+    struct Case {
+        double value;
+        int decimals;
+        const char* fixed;    // formFixedText
+        const char* shortest; // formNumberText
+    };
+    const Case cases[] = {
+        {30.0, 1, "30,0", "30"},
+        {-1.5, 2, "-1,50", "-1,5"},
+        {1.02, 2, "1,02", "1,02"},
+        {0.25, 1, "0,2", "0,2"},       // halves to even
+        {-0.04, 1, "0,0", "0"},        // never a signed zero
+        {double(25.55f), 1, "25,5", "25,6"},   // 25.549999: the shortest text takes the single's own digits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(formFixedText(c.value, c.decimals, u','), QString::fromLatin1(c.fixed));
+        EXPECT_EQ(formNumberText(c.value, c.decimals, u','), QString::fromLatin1(c.shortest));
+        // What the form writes it reads back, in both decimal characters.
+        for (const QChar dec : {QChar(u','), QChar(u'.')}) {
+            const QString written = formFixedText(c.value, c.decimals, dec);
+            ASSERT_TRUE(parseLocaleNumber(written, dec)) << written.toStdString();
+            EXPECT_EQ(formFixedText(*parseLocaleNumber(written, dec), c.decimals, dec), written);
+        }
+    }
+}
+
+// Counts are grouped as a reader of the language reads them.
+TEST(FormNumbers, CountsInTheLanguagesGrouping)
+{
+    const QLocale before;
+    const struct {
+        QLocale locale;
+        const char* text;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "24,576"},
+        {QLocale(QLocale::French, QLocale::France), "24\u202f576"},
+        {QLocale(QLocale::German, QLocale::Germany), "24.576"},
+        {QLocale(QLocale::Dutch, QLocale::Netherlands), "24.576"},
+        {QLocale(QLocale::Portuguese, QLocale::Portugal), "24\u00a0576"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(countText(24576), QString::fromUtf8(c.text)) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
+}
+
+// The dialogs' one date form: the short picture with the year in full, and back again, also
+// from a year typed in two digits.
+TEST(DisplayDateText, EntryFormHasTheYearInFullAndReadsBack)
+{
+    const struct {
+        QLocale locale;
+        const char* dateTime;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "05/03/2026 14:07:09"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "3/5/2026 2:07:09\u202fPM"},
+        {QLocale(QLocale::German, QLocale::Germany), "05.03.2026 14:07:09"},
+        {QLocale(QLocale::Portuguese, QLocale::Portugal), "05/03/2026 14:07:09"},
+        {QLocale(QLocale::Dutch, QLocale::Netherlands), "05-03-2026 14:07:09"},
+        {QLocale::c(), "5 Mar 2026 14:07:09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const DateLocaleFacts f = dateLocaleFacts(c.locale, kWhen.date());
+        const QString text = Display_Date_Time_Text(kWhen, DateForm::Entry, f);
+        if (c.locale.territory() != QLocale::UnitedStates) {   // the AM/PM spacing varies with ICU
+            EXPECT_EQ(text, QString::fromUtf8(c.dateTime));
+        }
+        EXPECT_EQ(Parse_Entry_Date_Time(text, f), kWhen) << text.toStdString();
+        // The network form lines its labels up with more blanks between date and time.
+        EXPECT_EQ(Parse_Entry_Date_Time(Display_Date_Text(kWhen.date(), DateForm::Entry, f) + QStringLiteral("   ")
+                                            + Local_Time_Text(kWhen.time(), f),
+                                        f),
+                  kWhen);
+        EXPECT_EQ(Parse_Entry_Date(Display_Date_Text(kWhen.date(), DateForm::Entry, f), f), kWhen.date());
+    }
+    const DateLocaleFacts de = dateLocaleFacts(QLocale(QLocale::German, QLocale::Germany), kWhen.date());
+    EXPECT_EQ(Parse_Entry_Date_Time(QStringLiteral("05.03.26 14:07:09"), de), kWhen);   // the short form as typed
+    EXPECT_EQ(Parse_Entry_Date(QStringLiteral("05.03.26"), de), kWhen.date());
+    EXPECT_EQ(Parse_Entry_Date_Time(QStringLiteral("2026-03-05 14:07:09"), de), kWhen);
+    EXPECT_FALSE(Parse_Entry_Date_Time(QStringLiteral("soon"), de));
+    EXPECT_FALSE(Parse_Entry_Date_Time(QString(), de));
+}
+
+// String-table pieces that carry their own blanks join with one blank, never two, and a
+// sentence gets one stop.
+TEST(WordJoin, OneBlankAtEachJoinAndOneStop)
+{
+    EXPECT_EQ(joinWords({"24", " Weeks"}), "24 Weeks");
+    EXPECT_EQ(joinWords({"3", " Tage", "8", " Stunden"}), "3 Tage 8 Stunden");
+    EXPECT_EQ(joinWords({"Calibration due in ", "18", " days."}), "Calibration due in 18 days.");
+    EXPECT_EQ(joinWords({"12 Bit ", "(0.06°C)"}), "12 Bit (0.06°C)");
+    EXPECT_EQ(joinWords({" The table print requires ", "11", " pages to print in total."}),
+              "The table print requires 11 pages to print in total.");
+    EXPECT_EQ(joinWords({"0", "", " Hour", "20"}), "0 Hour 20");
+    EXPECT_EQ(asSentence("Alarms have been set"), "Alarms have been set.");
+    EXPECT_EQ(asSentence("You have chosen a sample rate of 10 Min."), "You have chosen a sample rate of 10 Min.");
+    EXPECT_EQ(asSentence(" All alarms are disabled. "), "All alarms are disabled.");
 }

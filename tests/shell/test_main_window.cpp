@@ -408,8 +408,9 @@ TEST_F(MainWindowTest, ReadLogWithoutAnEditorThatCanRunSaysSo)
     desktop.programThere(QStringLiteral("vim"));
     window->commandAction(QStringLiteral("mnuLog_File"))->trigger();
     ASSERT_EQ(prompts.messages().size(), 1);
+    // What this desktop lacks, and where the log is: no Windows editor, no raw file-name line.
     EXPECT_EQ(prompts.messages().last().text,
-              QStringLiteral("NOTEPAD is unavailable at this time.\r\n\r\nFileName = ") + Log_File_Path());
+              QStringLiteral("This desktop has no text editor set up that opens this file:\n") + Log_File_Path());
     EXPECT_EQ(prompts.messages().last().icon, PromptIcon::None);
     EXPECT_TRUE(desktop.openedTargets().isEmpty());
 
@@ -418,6 +419,37 @@ TEST_F(MainWindowTest, ReadLogWithoutAnEditorThatCanRunSaysSo)
     window->commandAction(QStringLiteral("mnuLog_File"))->trigger();
     EXPECT_EQ(prompts.messages().size(), 1);
     EXPECT_EQ(desktop.openedTargets(), QStringList{Log_File_Path()});
+}
+
+// Read Log on a desktop without any text editor, and before any log was written, in each
+// interface language: the message names what is missing here and where the log is kept.
+TEST_F(MainWindowTest, ReadLogSaysWhatIsMissingInEachLanguage)
+{
+    test::FakeDesktop desktop;
+    desktop.fileType(QStringLiteral("text/plain"));   // and no application for it
+    const QString shownPath = QDir::toNativeSeparators(Log_File_Path());
+    for (int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
+        SCOPED_TRACE(language);
+        setCurrentLanguageOffset(language);
+        for (const bool written : {true, false}) {
+            if (written)
+                Write_Log(QStringLiteral("a line"));
+            else
+                QFile::remove(Log_File_Path());
+            const qsizetype before = prompts.messages().size();
+            window->commandAction(QStringLiteral("mnuLog_File"))->trigger();
+            ASSERT_EQ(prompts.messages().size(), before + 1);
+            const QString text = prompts.messages().last().text;
+            const QString said = Language_Text(QStringLiteral("MESSAGES"), written ? QStringLiteral("NO_TEXT_EDITOR")
+                                                                                   : QStringLiteral("NO_LOG_YET"));
+            EXPECT_FALSE(said.isEmpty());
+            EXPECT_EQ(text, said + u'\n' + shownPath);
+            EXPECT_FALSE(text.contains(QLatin1String("NOTEPAD"), Qt::CaseInsensitive)) << text.toStdString();
+            EXPECT_FALSE(text.contains(QLatin1String("FileName"))) << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(desktop.openedTargets().isEmpty());
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 TEST_F(MainWindowTest, MissingTutorIsReported)

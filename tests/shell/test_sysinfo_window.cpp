@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/options/system_info.h"
+#include "shell/platform_routines.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/sysinfo/system_info_window.h"
 #include "support/scripted_prompts.h"
@@ -69,7 +70,7 @@ TEST_F(SystemInfoWindowTest, SettingsFileOpensInTheEditorOrSaysWhyNot)
     w.show();
     w.cmdOpenIniConfigFile->click();
     EXPECT_EQ(opened, QStringList({Main_Ini_Path()}));
-    EXPECT_EQ(prompts.messageTexts(), QStringList({"NOTEPAD is unavailable at this time."}));
+    EXPECT_EQ(prompts.messageTexts(), QStringList({No_Text_Editor_Text(Main_Ini_Path())}));
     EXPECT_TRUE(w.isVisible());
 
     works = true;

@@ -3,6 +3,7 @@
 //
 //   kalvix_net_sim                      # six loggers on 127.0.0.1:47900
 //   kalvix_net_sim --port 47901 --hotplug 20 --fault QM9-1002:Net_Dump_Log:19
+//   kalvix_net_sim --gather QM9-1001:15              # that logger gathers its log for 15 s
 //
 // The program looks for the bus at 127.0.0.1:47900, or where KALVIX_NETLOGGER_BUS
 // ("host:port") says; open the network device list (QM9000 Network) to see the loggers.
@@ -40,7 +41,11 @@ int main(int argc, char** argv)
                                    QStringLiteral("serial:operation:status - that call always fails with the status "
                                                   "(-1: never answers). May be repeated."),
                                    QStringLiteral("fault"));
-    parser.addOptions({port, hotplug, fault});
+    const QCommandLineOption gather(QStringLiteral("gather"),
+                                    QStringLiteral("serial:seconds - that logger takes so long to gather its log for "
+                                                   "a dump, its progress rising meanwhile. May be repeated."),
+                                    QStringLiteral("gather"));
+    parser.addOptions({port, hotplug, fault, gather});
     parser.process(app);
 
     kalvix::test::NetworkBusServer server;
@@ -52,6 +57,16 @@ int main(int argc, char** argv)
                 bus.injectFault(f[0], f[1], f[2].toInt(), -1);
             else
                 std::fprintf(stderr, "Ignored fault %s (serial:operation:status)\n", qPrintable(text));
+        }
+        for (const QString& text : parser.values(gather)) {
+            const QStringList g = text.split(QLatin1Char(':'));
+            kalvix::test::SimNetLogger* l = g.size() == 2 ? bus.logger(g[0]) : nullptr;
+            bool ok = false;
+            const double seconds = g.size() == 2 ? g[1].toDouble(&ok) : 0;
+            if (l && ok && seconds >= 0 && seconds <= 3600)
+                l->dumpGatherMs = int(seconds * 1000);
+            else
+                std::fprintf(stderr, "Ignored gather %s (serial:seconds of a logger on the bus)\n", qPrintable(text));
         }
     });
     if (!server.start(quint16(parser.value(port).toUInt()))) {

@@ -2,6 +2,7 @@
 // without hardware:
 //
 //   kalvix_onewire_sim --type 19 --readings 500 --interval 600
+//   kalvix_onewire_sim --clock 2070-01-01     # the button's clock says 2070: the read refuses it
 //
 // starts the program itself (same windows, same settings folder) with the simulator in
 // place of the OWFS adapter; choose the 1-Wire reader in Options and use Read.
@@ -31,11 +32,17 @@ int main(int argc, char** argv)
     const QCommandLineOption interval({QStringLiteral("i"), QStringLiteral("interval")},
                                       QStringLiteral("Sample interval in seconds (default 600)."), QStringLiteral("seconds"),
                                       QStringLiteral("600"));
-    parser.addOptions({type, readings, interval});
+    const QCommandLineOption clock(QStringLiteral("clock"),
+                                   QStringLiteral("The button's clock, yyyy-MM-dd: its mission ends then (default now)."),
+                                   QStringLiteral("date"));
+    parser.addOptions({type, readings, interval, clock});
     parser.process(app);
     const int loggerType = parser.value(type).toInt();
     const int samples = parser.value(readings).toInt();
     const int rate = std::max(1, parser.value(interval).toInt());
+    const QDate clockDate = QDate::fromString(parser.value(clock), Qt::ISODate);
+    const double buttonNow = clockDate.isValid() ? kalvix::oledate::fromMoment(clockDate, QTime(12, 0))
+                                                 : kalvix::oledate::fromDateTime(QDateTime::currentDateTime());
 
     kalvix::onewire::setLoggerFactory([=] {
         auto sim = std::make_unique<kalvix::test::ButtonSimulator>(loggerType);
@@ -45,8 +52,7 @@ int main(int argc, char** argv)
         // A day's swing around 5 degrees C (a cold room), humidity following it.
         sim->state().temperature = [rate](int i) { return 5.0 + 3.0 * std::sin(i * rate * 2 * M_PI / 86400.0); };
         sim->state().humidity = [rate](int i) { return 60.0 - 10.0 * std::sin(i * rate * 2 * M_PI / 86400.0); };
-        const double now = kalvix::oledate::fromDateTime(QDateTime::currentDateTime());
-        sim->startMissionAt(now - double(samples) * rate / 86400.0, s);
+        sim->startMissionAt(buttonNow - double(samples) * rate / 86400.0, s);
         sim->takeSamples(samples);
         return sim;
     });

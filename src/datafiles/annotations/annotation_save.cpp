@@ -39,6 +39,18 @@ QString memo(const QString& text) { return text.trimmed().isEmpty() ? kEmptyColu
 
 QString errorText(const jet::Error& e) { return QStringLiteral("%1 - %2").arg(e.description).arg(e.number); }
 
+// Whether the running save has told the user something of its own already (a failure, a flush
+// the disk did not confirm): Save_Changed_Annotations then adds no "Save complete" or "Save
+// error" after it.
+bool g_toldUser = false;
+
+template <typename... Args>
+PromptResult tellUser(Args&&... args)
+{
+    g_toldUser = true;
+    return showProgramMessage(std::forward<Args>(args)...);
+}
+
 // The download whose rows are looked for: item 1 of Logger_Collection.
 struct DownloadKey {
     QString serial;
@@ -105,6 +117,14 @@ std::vector<Candidate> commentCandidates(int loggerType)
     return out;
 }
 
+QStringList passwordsOf(const std::vector<Candidate>& candidates)
+{
+    QStringList out;
+    for (const Candidate& c : candidates)
+        out << c.password;
+    return out;
+}
+
 std::optional<Candidate> lineCandidate(int loggerType)
 {
     const int g = lineGeneration(loggerType);
@@ -160,9 +180,9 @@ std::optional<Candidate> findRecord(const QString& path, int loggerType, const Q
     std::optional<Candidate> found;
     if (!search.opened) {
         if (key && !candidates.empty() && messageOnLastFailure)
-            showProgramMessage(source, errorText(search.error), PromptIcon::Exclamation);
+            tellUser(source, errorText(search.error), PromptIcon::Exclamation);
     } else if (!search.found) {
-        showProgramMessage(errorText(search.error), PromptIcon::Critical);
+        tellUser(errorText(search.error), PromptIcon::Critical);
     } else if (*search.found) {
         Write_Log(QStringLiteral("Match Found"));
         found = candidates[*search.opened];
@@ -355,30 +375,30 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::u
     multichannel::setFileWritable(dataFile, false);
     if (result.ok()) {
         if (!result.confirmed)
-            showProgramMessage(savedUnconfirmedText(dataFile), PromptIcon::Exclamation);
+            tellUser(savedUnconfirmedText(dataFile), PromptIcon::Exclamation);
         return -1;
     }
     switch (result.failure) {
     case SafeUpdateFailure::Busy:
     case SafeUpdateFailure::Obstacle:
-        showProgramMessage(saveSurroundingsText(result), PromptIcon::Exclamation);
+        tellUser(saveSurroundingsText(result), PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::WorkingCopy:
         Write_Log(texts.copyFailure.arg(result.error.number).arg(result.error.description));
         break;
     case SafeUpdateFailure::Open:
-        showProgramMessage(errorText(result.error), PromptIcon::Exclamation);
+        tellUser(errorText(result.error), PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::Edit:
     case SafeUpdateFailure::Compact:
-        showProgramMessage(errorText(result.error), PromptIcon::Critical);
+        tellUser(errorText(result.error), PromptIcon::Critical);
         break;
     case SafeUpdateFailure::Verify:
         Write_Log(QStringLiteral("Problem with db, %1").arg(workingCopy));
         break;
     case SafeUpdateFailure::Replace:
         Write_Log(QStringLiteral("Copy temp to original , err=%1, %2").arg(result.error.number).arg(result.error.description));
-        showProgramMessage(QStringLiteral("%1\n%2Err= %3").arg(texts.replaceFailure, result.error.description).arg(result.error.number),
+        tellUser(QStringLiteral("%1\n%2Err= %3").arg(texts.replaceFailure, result.error.description).arg(result.error.number),
                            PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::NoDataFile:
@@ -402,7 +422,7 @@ bool heldForSave(const DataFileHold& hold)
     if (hold.ok())
         return true;
     const QString words = saveSurroundingsText(hold.failure());
-    showProgramMessage(words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);
+    tellUser(words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);
     return false;
 }
 
@@ -488,7 +508,7 @@ qint16 Save_Comments_Only()
         return 0;
     const QString path = appConfig().Opened_File_Path;
     const int type = loggerType(Logger_Collection().item(1));
-    const DataFileHold hold(path);
+    const DataFileHold hold(path, passwordsOf(commentCandidates(type)));
     if (!heldForSave(hold))
         return 0;
     std::unique_ptr<jet::Database> opened;
@@ -505,7 +525,10 @@ qint16 Save_Horizontal_Lines_Only()
         return 0;
     const QString path = appConfig().Opened_File_Path;
     const int type = loggerType(Logger_Collection().item(1));
-    const DataFileHold hold(path);
+    std::vector<Candidate> candidates;
+    if (const auto c = lineCandidate(type))
+        candidates.push_back(*c);
+    const DataFileHold hold(path, passwordsOf(candidates));
     if (!heldForSave(hold))
         return 0;
     std::unique_ptr<jet::Database> opened;
@@ -524,13 +547,13 @@ qint16 Save_Annotations_Only()
     const DataSet& ds = Logger_Collection().item(1);
     const int type = loggerType(ds);
     const bool lines = dbSupportsHorizontalLines(ds);
-    const DataFileHold hold(path);
+    const DataFileHold hold(path, passwordsOf(commentCandidates(type)));
     if (!heldForSave(hold))
         return 0;
     std::unique_ptr<jet::Database> opened;
     const auto found = findCommentRecord(path, type, lines ? nullptr : &opened);
     if (!found) {
-        showProgramMessage(QStringLiteral("The comments could not be saved: the data file holds no comment row of this download.\n"
+        tellUser(QStringLiteral("The comments could not be saved: the data file holds no comment row of this download.\n"
                                           "The data file was not changed."),
                            PromptIcon::Exclamation);
         return 0;
@@ -539,7 +562,7 @@ qint16 Save_Annotations_Only()
         return runSave(What::Comments, *found, kCommentTexts, std::move(opened));
     // The lines live in files of the current generation only, whose password opened the file.
     if (found->generation != lineGeneration(type) || !findLineRecord(path, type, &opened)) {
-        showProgramMessage(QStringLiteral("The horizontal lines could not be saved: the data file holds no line row of this download.\n"
+        tellUser(QStringLiteral("The horizontal lines could not be saved: the data file holds no line row of this download.\n"
                                           "The data file was not changed."),
                            PromptIcon::Exclamation);
         return 0;
@@ -555,12 +578,15 @@ AnnotationSaveOutcome Save_Changed_Annotations()
     if (!config.Annotations_Changed)
         return AnnotationSaveOutcome::NothingChanged;
     // "Complete" only when the lines were saved too: the comments and lines go in one update.
+    g_toldUser = false;
     if (Save_Annotations_Only() == -1) {
-        Timed_MsgBox(Language_Text(QStringLiteral("GRAPH_COMMENTS"), QStringLiteral("SAVE_COMPLETE")),
-                     PromptButtons::Ok, PromptIcon::Information, 1);
+        if (!g_toldUser)
+            Timed_MsgBox(Language_Text(QStringLiteral("GRAPH_COMMENTS"), QStringLiteral("SAVE_COMPLETE")),
+                         PromptButtons::Ok, PromptIcon::Information, 1);
         return AnnotationSaveOutcome::Saved;
     }
-    showProgramMessage(QStringLiteral("Save error"), PromptIcon::Exclamation);
+    if (!g_toldUser)
+        showProgramMessage(QStringLiteral("Save error"), PromptIcon::Exclamation);
     return AnnotationSaveOutcome::Failed;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kalvix {
 
@@ -167,6 +168,10 @@ std::optional<QString> encodeXData(const QVector<double>& dayValues, QString* er
     return out;
 }
 
+bool sampleTimeStorable(double dayValue) { return secondsFrom(oledate::kE2000, dayValue).has_value(); }
+double firstStorableSampleTime() { return oledate::kE2000 + double(std::numeric_limits<qint32>::min()) / 86400.0; }
+double lastStorableSampleTime() { return oledate::kE2000 + double(std::numeric_limits<qint32>::max()) / 86400.0; }
+
 namespace {
 
 // Decodes count samples of 8 digits into out; the number decoded before the first that is not
@@ -254,6 +259,10 @@ std::optional<QString> encodeReaderLog(const QVector<ReaderLogEntry>& entries, Q
     }
     return out;
 }
+
+bool readerLogDateStorable(double dayValue) { return secondsFrom(oledate::kE2005, dayValue).has_value(); }
+double firstStorableReaderLogDate() { return oledate::kE2005 + double(std::numeric_limits<qint32>::min()) / 86400.0; }
+double lastStorableReaderLogDate() { return oledate::kE2005 + double(std::numeric_limits<qint32>::max()) / 86400.0; }
 
 std::optional<QVector<ReaderLogEntry>> parseReaderLog(const QString& text, QString* error)
 {

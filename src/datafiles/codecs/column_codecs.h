@@ -53,6 +53,12 @@ qint32 CRC16_Of_String(QAnyStringView text);
 // back as written (before 13 Dec 1931 20:45:52 or after 19 Jan 2068 03:14:07) or that is no
 // number gives nullopt with a message in *error.
 std::optional<QString> encodeXData(const QVector<double>& dayValues, QString* error = nullptr);
+// Whether the sample-time column holds a time as it is: what encodeXData writes and gives back,
+// so a read can refuse a time before anything is kept (the same limit, not a copy of it).
+bool sampleTimeStorable(double dayValue);
+// The earliest and the latest sample time the column holds.
+double firstStorableSampleTime();
+double lastStorableSampleTime();
 // count samples from the text (signed 32-bit groups); nullopt when the text holds fewer
 // groups than count or a group is not hexadecimal.
 std::optional<QVector<double>> decodeXData(QAnyStringView text, qint64 count, QString* error = nullptr);
@@ -71,6 +77,11 @@ struct ReaderLogEntry {
 // 28 when longer), 2 digits per character code. nullopt for more than 255 entries, a date
 // beyond 32 bits, or a name character without a single-byte code.
 std::optional<QString> encodeReaderLog(const QVector<ReaderLogEntry>& entries, QString* error = nullptr);
+// The same for a reader-log date (32-bit seconds from 1 Jan 2005: 13 Dec 1936 20:45:52 to
+// 19 Jan 2073 03:14:07).
+bool readerLogDateStorable(double dayValue);
+double firstStorableReaderLogDate();
+double lastStorableReaderLogDate();
 // The entries of a column text; names keep their leading blanks. nullopt for bad digits or
 // more entries than the count says.
 std::optional<QVector<ReaderLogEntry>> parseReaderLog(const QString& text, QString* error = nullptr);

@@ -1,17 +1,14 @@
 #include "datafiles/multichannel/file_attributes.h"
 
-#include <QFile>
+#include "platform/file_modes.h"
+
+#include <sys/stat.h>
 
 namespace kalvix::multichannel {
 
 bool setFileWritable(const QString& path, bool writable)
 {
-    if (path.isEmpty() || !QFile::exists(path))
-        return false;
-    constexpr auto write = QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    const auto perms = QFile::permissions(path);
-    return QFile::setPermissions(path, writable ? (perms | write)
-                                               : (perms & ~(write | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+    return writable ? fileModes::change(path, S_IWUSR, 0) : fileModes::change(path, 0, S_IWUSR | S_IWGRP | S_IWOTH);
 }
 
 } // namespace kalvix::multichannel

@@ -8,6 +8,7 @@
 #include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/multichannel/y_column_codec.h"
 #include "datafiles/multichannel/file_attributes.h"
+#include "datafiles/safe_update.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_keys.h"
@@ -864,7 +865,7 @@ bool Open_Selected_dB(const QString& path, qint32 record)
     config.Data_From_File = true;
     emptySerialDownload();
 
-    OpenedRecord opened = opening.get();
+    OpenedRecord opened = awaitServingEvents(opening);
     if (opened.generation >= 0)
         config.File_Generation = opened.generation;
     std::unique_ptr<jet::Database> db = std::move(opened.db);
@@ -881,10 +882,13 @@ bool Open_Selected_dB(const QString& path, qint32 record)
     const OpenCandidate cand = opened.cand;
     const jet::Error error = opened.error;
     if (!db) {
-        if (error.kind == jet::ErrorKind::FileNotFound) {
+        // What stands beside the file (a link or folder at its journal, a journal that could
+        // not be moved aside, another save holding it all the wait) is said, naming the path.
+        const QString words = error.kind == jet::ErrorKind::FileNotFound ? error.description : dataFileOpenFailureText(error, path);
+        if (!words.isEmpty()) {
             MessageRequest box;
             box.title = kApplicationTitle;
-            box.text = error.description;
+            box.text = words;
             box.icon = PromptIcon::Exclamation;
             prompts().message(box);
         }

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_lookup.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
@@ -396,24 +397,28 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         showProgramMessage(QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
         return 0;
     }
-    config.Database_Busy = true;
-    // The whole save (the search, the update, the check after a failure) is the only writer of
-    // the file: another save of it, in this program or another, waits or is told it is busy.
-    const DataFileHold hold(dataFile);
-    if (!hold.ok()) {
-        const QString words = saveSurroundingsText(hold.failure());
-        showProgramMessage(words.isEmpty() ? engineErrorText(hold.failure().error) : words, PromptIcon::Exclamation);
+    // Every step that touches the file holds it (another save of it, in this program or
+    // another, waits or is told it is busy); what a step has to say is shown once the file is
+    // let go, and the delete question is asked with the file let go.
+    const auto held = [&](const auto& step) -> qint16 {
+        config.Database_Busy = true;
+        const DataFileHold hold(dataFile, {*password});
+        if (!hold.ok()) {
+            const QString words = saveSurroundingsText(hold.failure());
+            showProgramMessage(words.isEmpty() ? engineErrorText(hold.failure().error) : words, PromptIcon::Exclamation);
+            config.Database_Busy = false;
+            return 0;
+        }
+        const qint16 r = step();
         config.Database_Busy = false;
-        return 0;
-    }
+        return r;
+    };
     // The readings texts are encoded on a second thread from here on, beside the leftovers'
     // clearing, the search for an earlier copy (with its pause) and the file's opening.
-    const EncodedReadings encoded = encodeReadingsAhead(ds, type, readings, config.Temperature_Scale);
-    clearTempFolder(folder, dataFile, workingCopy, *password);
+    EncodedReadings encoded;
 
     const auto stored = [&](int seconds, bool confirmed) -> qint16 {
         config.Download_Saved = true;
-        config.Database_Busy = false;
         // The user learns where the download went, not only that it went somewhere; and that
         // it may not be safe yet when the disk did not confirm the last flush.
         if (confirmed)
@@ -424,10 +429,8 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         return -1;
     };
     const auto createAndAdd = [&]() -> qint16 {
-        config.Database_Busy = true;
         if (!Create_Multi_dB(dataFile, type)) {
             showProgramMessage(QStringLiteral("Error creating new file!"), PromptIcon::Critical);
-            config.Database_Busy = false;
             return 0;
         }
         const SafeUpdateResult added = addToFile(dataFile, workingCopy, type, readings, false, encoded, nullptr);
@@ -435,55 +438,69 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
             showProgramMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
             // The file was made by this save a moment ago and holds no download.
             QFile::remove(dataFile);
-            config.Database_Busy = false;
             return 0;
         }
         return stored(3, added.confirmed);
     };
 
-    if (!QFile::exists(dataFile))
-        return createAndAdd();
+    // 1 stored, 0 failed and told, 2 failed on a file that may be damaged.
+    bool replace = false;
+    constexpr qint16 kMayBeDamaged = 2;
+    const qint16 outcome = held([&]() -> qint16 {
+        encoded = encodeReadingsAhead(ds, type, readings, config.Temperature_Scale);
+        clearTempFolder(folder, dataFile, workingCopy, *password);
+        if (!QFile::exists(dataFile))
+            return createAndAdd();
+        // The search opens the file for the save too, inside its pause.
+        std::unique_ptr<jet::Database> opened;
+        replace = findMatchingRecord(dataFile, type, &opened) == -1;
+        config.Database_Busy = true;
+        const SafeUpdateResult added = addToFile(dataFile, workingCopy, type, readings, replace, encoded, std::move(opened));
+        if (added.ok())
+            return stored(2, added.confirmed);
+        // Another save at work, or something in the way beside the file: said as such, and the
+        // file itself is not in question.
+        if (added.failure == SafeUpdateFailure::Busy || added.failure == SafeUpdateFailure::Obstacle)
+            return 0;
+        if (replace)
+            showProgramMessage(resText(1201) + QStringLiteral("\r\n\r\n") + resText(1202), PromptIcon::Exclamation);
+        else
+            showProgramMessage(resText(1137), PromptIcon::Critical);
+        return kMayBeDamaged;
+    });
+    if (outcome != kMayBeDamaged)
+        return outcome;
 
-    // The search opens the file for the save too, inside its pause.
-    std::unique_ptr<jet::Database> opened;
-    const bool replace = findMatchingRecord(dataFile, type, &opened) == -1;
-    config.Database_Busy = true;
-    const SafeUpdateResult added = addToFile(dataFile, workingCopy, type, readings, replace, encoded, std::move(opened));
-    if (added.ok())
-        return stored(2, added.confirmed);
-    // Another save at work, or something in the way beside the file: said as such, and the
-    // file itself is not in question.
-    if (added.failure == SafeUpdateFailure::Busy || added.failure == SafeUpdateFailure::Obstacle) {
-        config.Database_Busy = false;
-        return 0;
-    }
-
-    if (replace)
-        showProgramMessage(resText(1201) + QStringLiteral("\r\n\r\n") + resText(1202), PromptIcon::Exclamation);
-    else
-        showProgramMessage(resText(1137), PromptIcon::Critical);
     // The failure may be passing (a full disk, a read-only folder, an I/O error): the stored
     // downloads are only set aside when the file itself proves damaged.
     if (!dataFileDamaged(dataFile, *password)) {
         Write_Log(QStringLiteral("Data file not found damaged after a failed save, kept: %1").arg(dataFile));
-        config.Database_Busy = false;
         return 0;
     }
     const QString question = replace
         ? resText(1203) + QStringLiteral("\r\n") + resText(1204) + QStringLiteral("\r\n\r\n") + resText(1205)
         : resText(1138) + QStringLiteral("\r\n") + resText(1139) + QStringLiteral("\r\n\r\n")
               + QStringLiteral("Select 'OK' to remove current file.");
-    if (showProgramMessage(question, PromptIcon::Question, PromptButtons::OkCancel) != PromptResult::Ok) {
-        config.Database_Busy = false;
+    if (showProgramMessage(question, PromptIcon::Question, PromptButtons::OkCancel) != PromptResult::Ok)
         return 0;
-    }
-    const QString moved = moveToFolder(dataFile, badFilesFolder(folder));
-    if (moved.isEmpty()) {
-        config.Database_Busy = false;
-        return 0;
-    }
-    Write_Log(QStringLiteral("Damaged data file moved to %1").arg(moved));
-    return createAndAdd();
+    // While the question waited, another save may have mended or replaced the file: it is only
+    // moved when it is still damaged, checked again under the hold.
+    return held([&]() -> qint16 {
+        if (dataFileSoundness(dataFile, *password) != FileSoundness::Damaged) {
+            Write_Log(QStringLiteral("Data file no longer damaged when the delete was confirmed, kept: %1").arg(dataFile));
+            showProgramMessage(Language_Text_Or("DATA_FILE", "NOT_DAMAGED_NOW",
+                                                "The logger file was kept: checked again, it shows no damage now. The "
+                                                "download was not saved: please save it again.")
+                                   + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile),
+                               PromptIcon::Exclamation);
+            return 0;
+        }
+        const QString moved = moveToFolder(dataFile, badFilesFolder(folder));
+        if (moved.isEmpty())
+            return 0;
+        Write_Log(QStringLiteral("Damaged data file moved to %1").arg(moved));
+        return createAndAdd();
+    });
 }
 
 } // namespace kalvix::multichannel

@@ -1,5 +1,7 @@
 #include "datafiles/passwords/datafile_passwords.h"
 
+#include <algorithm>
+
 #include "platform/paths.h"
 
 #include <QFile>
@@ -40,6 +42,17 @@ bool DataFilePasswordTable::loadFile(const QString& path)
 void DataFilePasswordTable::insert(int loggerType, int generation, const QString& password)
 {
     m_entries.insert(key(loggerType, generation), password);
+}
+
+QStringList DataFilePasswordTable::all() const
+{
+    QList<qint64> keys = m_entries.keys();
+    std::sort(keys.begin(), keys.end());
+    QStringList out;
+    for (const qint64 k : keys)
+        if (!out.contains(m_entries.value(k)))
+            out << m_entries.value(k);
+    return out;
 }
 
 std::optional<QString> DataFilePasswordTable::password(int loggerType, int generation) const

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +25,8 @@ public:
     // 18/4 is the same password as 18/1. nullopt when the table has no entry.
     std::optional<QString> password(int loggerType, int generation) const;
     qsizetype size() const { return m_entries.size(); }
+    // Every password of the table, each once, in the order of logger type and generation.
+    QStringList all() const;
     bool isEmpty() const { return m_entries.isEmpty(); }
 
 private:

@@ -1,11 +1,16 @@
 #include "datafiles/records/archive.h"
 
+#include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/records/record_scan.h"
 #include "datafiles/records/safe_move.h"
+#include "datafiles/safe_update.h"
+#include "platform/jet/jet_journal.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <optional>
 
 namespace kalvix::records {
 
@@ -74,7 +79,8 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
     ArchiveReport report;
     const QDir source(loggerFolder);
     const QString archive = source.filePath(QStringLiteral("Archive"));
-    if (!QDir().mkpath(archive) || !QFileInfo(archive).isDir()) {
+    if ((!isRealFolder(archive) && (jet::sidePathAt(archive) != jet::SidePath::Absent || !QDir().mkdir(archive)))
+        || !isRealFolder(archive)) {
         report.folderError = QStringLiteral("Unable to create archive folder, Path = ") + archive;
         return report;
     }
@@ -85,8 +91,25 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
     for (const ArchiveEntry& e : entries) {
         if (!e.ticked)
             continue;
+        const QString file = source.filePath(e.name);
         const QString target = QDir(archive).filePath(Archive_File_Name(e.name, now));
-        const SafeMoveResult r = Safe_Move_File(source.filePath(e.name), target, true);
+        // A file a save left mid-way is made whole first (its journal judged and rolled back,
+        // or set aside), under its lock: the archive holds the file, not a torn copy of it.
+        std::optional<DataFileHold> hold;
+        if (jet::sidePathAt(jet::journalPathOf(file)) != jet::SidePath::Absent
+            || jet::sidePathAt(jet::journalMarkPathOf(file)) != jet::SidePath::Absent) {
+            hold.emplace(file, dataFilePasswords().all());
+            if (!hold->ok()) {
+                const QString words = saveSurroundingsText(hold->failure());
+                report.failed << e.name + QStringLiteral(": ") + (words.isEmpty() ? hold->failure().error.description : words);
+                continue;
+            }
+            if (jet::inspectJournal(file).state == jet::JournalState::Playable) {
+                report.failed << e.name + QStringLiteral(": ") + journalInTheWayText(jet::journalPathOf(file));
+                continue;
+            }
+        }
+        const SafeMoveResult r = Safe_Move_File(file, target, true);
         if (r.copied)
             report.archived << target;
         if (!r.ok())

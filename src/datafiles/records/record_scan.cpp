@@ -2,6 +2,7 @@
 
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/records/safe_move.h"
+#include "datafiles/safe_update.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_keys.h"
@@ -81,9 +82,9 @@ QString namePrefix(const QString& fileName)
 bool isTransient(jet::ErrorKind k)
 {
     using K = jet::ErrorKind;
-    // NotAFile: something in the way beside the file (at its journal or lock), not the file.
+    // NotAFile, JournalInTheWay: something beside the file (at its journal or lock), not the file.
     return k == K::AccessDenied || k == K::FileInUse || k == K::Io || k == K::DiskFull || k == K::Other
-        || k == K::NotAFile;
+        || k == K::NotAFile || k == K::JournalInTheWay;
 }
 
 struct FileFailure {
@@ -465,9 +466,9 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
                 return ListOutcome::Read;
             }
         }
-        // The file opened but its records could not be read: only a file that fails the
-        // structural check is damaged; anything else is reported and left alone.
-        failure.damaged = !db->integrityCheck();
+        // The file opened but its records could not be read: only a file whose structural
+        // check finds damage is damaged; anything else is reported and left alone.
+        failure.damaged = db->checkStructure() == jet::Soundness::Damaged;
         if (failure.error.number == 0)
             failure.error.number = jet::errorNumber(failure.error.kind);
     }
@@ -484,21 +485,47 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     }
     if (path.contains(QStringLiteral("bad")))
         return ListOutcome::BadFile;
-    bool saving = false;
-    const auto lock = Lock_For_Move(path, saving);
-    if (saving) {
-        Write_Log(QStringLiteral("Data file in use by a save, not moved: %1").arg(path));
+    // Judged damaged again under the file's lock, with its journal settled first: a save at
+    // work, or a journal put back while the file was read, is no damage of the file.
+    QStringList passwords;
+    if (hit)
+        passwords << *Data_File_Password(hit->passwordType, hit->passwordGeneration);
+    for (const PasswordCandidate& c : candidates)
+        if (const auto pw = Data_File_Password(c.passwordType, c.passwordGeneration); pw && !passwords.contains(*pw))
+            passwords << *pw;
+    const DataFileHold hold(path, passwords);
+    if (!hold.ok()) {
+        Write_Log(QStringLiteral("Data file in use or blocked, not moved: %1 (%2)").arg(path, hold.failure().error.description));
+        return ListOutcome::LeftInPlace;
+    }
+    bool damaged = false;
+    for (const QString& pw : std::as_const(passwords)) {
+        const FileSoundness found = dataFileSoundness(path, pw);
+        damaged = found == FileSoundness::Damaged;
+        if (!damaged)
+            break;
+    }
+    if (!damaged) {
+        Write_Log(QStringLiteral("Data file not found damaged under its lock, kept: %1").arg(path));
+        showProgramMessage(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\n%3")
+                               .arg(failure.error.description)
+                               .arg(failure.error.number)
+                               .arg(path),
+                           PromptIcon::Exclamation);
         return ListOutcome::LeftInPlace;
     }
     const QDateTime now = appClock().now();
-    const QString target = withSlash(cfg.Logger_File_Path) + QStringLiteral("Bad Files/")
-                           + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("___") + fileName;
+    const QString badFiles = withSlash(cfg.Logger_File_Path) + QStringLiteral("Bad Files");
+    const QString target = badFiles + QLatin1Char('/') + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("___") + fileName;
+    if (!isRealFolder(badFiles) && (jet::sidePathAt(badFiles) != jet::SidePath::Absent || !QDir().mkdir(badFiles))) {
+        Write_Log(QStringLiteral("Bad file not moved: %1 is not a folder of this program's").arg(badFiles));
+        return ListOutcome::LeftInPlace;
+    }
     showProgramMessage(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\nBad file will be moved to the following location:\n%3")
                            .arg(failure.error.description)
                            .arg(failure.error.number)
                            .arg(target),
                        PromptIcon::Critical);
-    QDir().mkpath(QFileInfo(target).absolutePath());
     const SafeMoveResult moved = Safe_Move_File(path, target, true);
     if (moved.copied && movedTo)
         *movedTo = target;

@@ -7,6 +7,7 @@
 #include "datafiles/safe_update.h"
 #include "datafiles/singletrace/single_trace_schema.h"
 #include "platform/clock.h"
+#include "platform/file_modes.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_lookup.h"
@@ -59,13 +60,10 @@ QString errorText(const jet::Error& e) { return e.description + QStringLiteral("
 // Files are kept read-only between uses; writers make them writable first.
 void setReadOnly(const QString& path, bool readOnly)
 {
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
-    if (::stat(native.constData(), &st) != 0)
-        return;
-    mode_t mode = st.st_mode & 07777;
-    mode = readOnly ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-    ::chmod(native.constData(), mode);
+    if (readOnly)
+        fileModes::change(path, 0, S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        fileModes::change(path, S_IWUSR, 0);
 }
 
 std::optional<QString> passwordFor(int loggerType, int generation)
@@ -240,7 +238,7 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
         showProgramMessage(source, errorText(error), PromptIcon::Exclamation);
         return refused;
     }
-    const DataFileHold hold(path);
+    const DataFileHold hold(path, {*password});
     if (!hold.ok()) {
         const QString words = saveSurroundingsText(hold.failure());
         showProgramMessage(source, words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);
@@ -384,7 +382,7 @@ bool Delete_Logger_Record(const QString& path, qint32 loggerType)
                            PromptIcon::Critical);
         return false;
     };
-    const DataFileHold hold(path);
+    const DataFileHold hold(path, {*password});
     if (!hold.ok())
         return fail(hold.failure().error);
     setReadOnly(path, false);
@@ -442,8 +440,10 @@ bool Store_Logger_Download(const QString& dataFolder)
         return r.failure == SafeUpdateFailure::Busy || r.failure == SafeUpdateFailure::Obstacle;
     };
 
-    // The whole save is the only writer of the file (see DataFileHold).
-    const DataFileHold hold(path);
+    // The whole save is the only writer of the file (see DataFileHold); what it has to say is
+    // shown once the file is let go.
+    const auto password = passwordFor(type, 2);
+    const DataFileHold hold(path, password ? QStringList{*password} : QStringList());
     if (!hold.ok()) {
         const QString words = saveSurroundingsText(hold.failure());
         showProgramMessage(words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);
@@ -581,8 +581,10 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
             Reader_Log_Bytes.clear();
             return false;
         }
-        // Not a data file at all (empty, truncated, another format): say so, touch nothing.
-        showProgramMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(error),
+        // Not a data file at all (empty, truncated, another format), or something beside it
+        // in the way: say so, touch nothing.
+        const QString besideIt = dataFileOpenFailureText(error, path);
+        showProgramMessage(besideIt.isEmpty() ? QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(error) : besideIt,
                            PromptIcon::Exclamation);
         return finishWithoutDownload(path);
     }

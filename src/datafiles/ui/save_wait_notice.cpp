@@ -21,7 +21,7 @@ QPointer<QProgressDialog>& notice()
 
 void installDataFileSaveNotices(QWidget* mainWindow)
 {
-    installForeignJournalHandling();
+    installJournalHandling();
     const QPointer<QWidget> parent(mainWindow);
     DataFileWaitView view;
     view.begin = [parent](const QString&) {

@@ -1,5 +1,6 @@
 #include "graphs/printing/table_print.h"
 
+#include "shell/helpers/word_join.h"
 #include "shell/strings.h"
 
 #include <QPainter>
@@ -16,8 +17,10 @@ int tablePageEstimate(int rowCount)
 QString tablePrintQuestion(int pages)
 {
     const QString twoBreaks = QStringLiteral("\n\n");
-    return resTextOr(1386, " The table print requires ") + QString::number(pages)
-           + resTextOr(1387, " pages to print in total.") + twoBreaks
+    // The string table's pieces carry blanks for the joins, the first one at the message's start too.
+    return joinWords({resTextOr(1386, " The table print requires "), QString::number(pages),
+                      resTextOr(1387, " pages to print in total.")})
+           + twoBreaks
            + resTextOr(1388, "This routine will consume a large amount of paper, you might consider exporting the graph "
                        "data to CSV file instead.")
            + twoBreaks + resTextOr(1389, "Continue?") + twoBreaks

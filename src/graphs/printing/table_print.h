@@ -19,7 +19,7 @@ namespace kalvix::graphs {
 int tablePageEstimate(int rowCount);
 // Above this many pages the user is asked first.
 inline constexpr int kTablePagesAskAbove = 10;
-// " The table print requires 11 pages to print in total. ... Continue? ..."
+// "The table print requires 11 pages to print in total. ... Continue? ..."
 QString tablePrintQuestion(int pages);
 
 // Where the pages go: a printer, a PDF writer. The painter is active on the first page when

@@ -1,6 +1,8 @@
 #include "network/netlogger/device_list.h"
 
+#include "shell/helpers/calibration_due.h"
 #include "shell/ole_date.h"
+#include "shell/strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +56,7 @@ ReadingsColumns readingsColumns(const NetworkStatusRecord& status, const Network
 
 CalibrationMark calibrationMark(double calibrationDate, int intervalMonths, const QDateTime& now)
 {
-    if (intervalMonths == 0)
+    if (intervalMonths == 0 || !calibrationDateKnown(calibrationDate))
         return CalibrationMark::None;
     const QDateTime cal = oledate::toDateTime(calibrationDate);
     if (!cal.isValid())
@@ -126,7 +128,8 @@ DeviceListFill fillDeviceList(NetworkLoggerControl& control, const QStringList& 
         row.wrapWhenFull = setup.wrapWhenFull;
         row.batteryLow = hardware.lowBattery == -1;
         row.batteryText = text(row.batteryLow ? QStringLiteral("Low") : QStringLiteral("OK"));
-        row.calibrationText = dateText(calibration.calibrationDate);
+        row.calibrationText = calibrationDateKnown(calibration.calibrationDate) ? dateText(calibration.calibrationDate)
+                                                                                : resTextOr(212, "Not Set");
         row.calibration = calibrationMark(calibration.calibrationDate, calIntervalMonths, now);
         fill.overdue = fill.overdue || row.calibration == CalibrationMark::Overdue;
         fill.dueSoon = fill.dueSoon || row.calibration == CalibrationMark::DueSoon;

@@ -1,7 +1,10 @@
 #include "network/netlogger/network_config.h"
 
 #include "network/netlogger/conversions.h"
+#include "platform/clock.h"
+#include "shell/helpers/calibration_due.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/language_text.h"
@@ -29,20 +32,8 @@ QString item(const QString& count, const QString& word, const QString& seconds, 
     return count + QLatin1Char(' ') + word + blanks + QLatin1Char('#') + seconds;
 }
 
-// A number typed by the user: the locale's rules first, then the plain C form.
-std::optional<double> numberOf(const QString& text, const QLocale& locale)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    double v = locale.toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
+QChar decimalOf(const QLocale& locale) { return locale.decimalPoint() == QLatin1String(",") ? QChar(u',') : QChar(u'.'); }
+
 
 // A whole number in a text (the log size boxes); nullopt when it is not one.
 std::optional<qint64> wholeOf(const QString& text)
@@ -54,18 +45,13 @@ std::optional<qint64> wholeOf(const QString& text)
 
 double round1(double v) { return roundHalfEven(v, 1); }
 
-QString datePicture(const QLocale& locale)
-{
-    QString p = locale.dateFormat(QLocale::ShortFormat);
-    // A two-digit year would read back in the wrong century.
-    if (!p.contains(QLatin1String("yyyy")))
-        p.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return p;
-}
+DateLocaleFacts factsOf(const QLocale& locale) { return dateLocaleFacts(locale, appClock().now().date()); }
 
+// A date and time of the form, in the forms' one form; the gap lines the labels up.
 QString dateTimeText(const QDateTime& t, const QString& gap, const QLocale& locale)
 {
-    return locale.toString(t.date(), datePicture(locale)) + gap + t.time().toString(QStringLiteral("HH:mm:ss"));
+    const DateLocaleFacts facts = factsOf(locale);
+    return Display_Date_Text(t.date(), DateForm::Entry, facts) + gap + Local_Time_Text(t.time(), facts);
 }
 
 bool triggerStarting(const NetworkConfigForm& f)
@@ -255,9 +241,14 @@ QString numberText(double value, const QLocale& locale)
         const auto r = std::to_chars(buf, buf + sizeof buf, float(value));
         value = QByteArray(buf, int(r.ptr - buf)).toDouble();
     }
-    QLocale l = locale;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(value, 'g', 10);
+    if (!std::isfinite(value))
+        return QString();
+    return QString::number(value, 'g', 10).replace(u'.', decimalOf(locale));
+}
+
+std::optional<double> numberFromText(const QString& text, const QLocale& locale)
+{
+    return parseLocaleNumber(text, decimalOf(locale));
 }
 
 QString delayedStartText(const QDateTime& t, const QLocale& locale)
@@ -267,30 +258,12 @@ QString delayedStartText(const QDateTime& t, const QLocale& locale)
 
 std::optional<QDateTime> parseDelayedStart(const QString& text, const QLocale& locale)
 {
-    // The date (which may hold blanks of its own) and the time after the last blank.
-    const QString t = text.simplified();
-    const qsizetype gap = t.lastIndexOf(QLatin1Char(' '));
-    if (gap > 0) {
-        const QDate d = locale.toDate(t.left(gap), datePicture(locale));
-        const QTime tm = QTime::fromString(t.mid(gap + 1), QStringLiteral("H:mm:ss"));
-        if (d.isValid() && tm.isValid())
-            return QDateTime(d, tm);
-    }
-    const QDateTime iso = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-    if (iso.isValid())
-        return iso;
-    return std::nullopt;
+    return Parse_Entry_Date_Time(text, factsOf(locale));
 }
 
 std::optional<QDate> parseDateAnswer(const QString& text, const QLocale& locale)
 {
-    const QString t = text.trimmed();
-    QDate d = locale.toDate(t, datePicture(locale));
-    if (!d.isValid())
-        d = QDate::fromString(t, Qt::ISODate);
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
+    return Parse_Entry_Date(text, factsOf(locale));
 }
 
 NetworkConfigForm fillConfigForm(QM9000_Class& ds, const ConfigTexts& texts, const ConfigSettings& s)
@@ -394,9 +367,12 @@ NetworkConfigForm fillConfigForm(QM9000_Class& ds, const ConfigTexts& texts, con
         storeRateChanged(f, p.StoreMultiplier - 1);
 
     f.batteryDate = ds.BatteryDate;
-    f.calibrationDateText = Local_Date_Text(ds.Date_Of_Calibration, false);
-    const QDateTime calibrated = oledate::toDateTime(ds.Date_Of_Calibration);
-    f.calibrationOverdue = s.calIntervalMonths > 0 && calibrated.addMonths(s.calIntervalMonths) < s.now;
+    f.calibrationDateText = calibrationDateKnown(ds.Date_Of_Calibration)
+                                ? Display_Date_Text(oledate::toDateTime(ds.Date_Of_Calibration).date(), DateForm::Entry,
+                                                    factsOf(s.locale))
+                                : resTextOr(212, "Not Set");
+    const std::optional<QDate> due = calibrationDueDate(ds.Date_Of_Calibration, s.calIntervalMonths);
+    f.calibrationOverdue = due && QDateTime(*due, oledate::toDateTime(ds.Date_Of_Calibration).time()) < s.now;
 
     if (p.System_State != kStateNew) {
         f.userManifest = ds.UserManifestText.trimmed();
@@ -531,7 +507,7 @@ QString invertedAlarmMessage(const NetworkConfigForm& f)
         return Language_Text_Or("ISSUE_NOTICES", "ALARM_LOW_ABOVE_HIGH",
                                 "%1: the low alarm limit (%2) is above the high alarm limit (%3). Set the low "
                                 "limit below the high limit; nothing has been written to the logger.")
-            .arg(row.title.trimmed(), QLocale().toString(row.alarmLow), QLocale().toString(row.alarmHigh));
+            .arg(row.title.trimmed(), numberText(row.alarmLow), numberText(row.alarmHigh));
     }
     return QString();
 }
@@ -730,8 +706,8 @@ std::optional<NetworkUserCalRecord> buildUserCal(const NetworkConfigForm& f, QSt
 {
     NetworkUserCalRecord r;
     for (size_t i = 0; i < 9; ++i) {
-        const std::optional<double> gain = numberOf(f.gainText[i], locale);
-        const std::optional<double> offset = numberOf(f.offsetText[i], locale);
+        const std::optional<double> gain = numberFromText(f.gainText[i], locale);
+        const std::optional<double> offset = numberFromText(f.offsetText[i], locale);
         if (!gain || !offset) {
             if (error)
                 *error = QStringLiteral("User calibration of channel %1: \"%2\" is not a number.")

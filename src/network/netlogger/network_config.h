@@ -215,8 +215,10 @@ netlogger::NetworkChannelRecord buildChannels(const NetworkConfigForm& f);
 std::optional<netlogger::NetworkUserCalRecord> buildUserCal(const NetworkConfigForm& f, QString* error,
                                                             const QLocale& locale = QLocale());
 
-// A number as the locale writes it (shortest form).
+// A number as the forms write it, in the locale's decimal character (shortest form), and a
+// number typed into a form read by the same rule.
 QString numberText(double value, const QLocale& locale = QLocale());
+std::optional<double> numberFromText(const QString& text, const QLocale& locale = QLocale());
 
 } // namespace kalvix::network
 

@@ -1,5 +1,6 @@
 #include "network/netlogger/network_download.h"
 
+#include "datafiles/storable_times.h"
 #include "network/netlogger/axis_choice.h"
 #include "network/netlogger/conversions.h"
 #include "platform/clock.h"
@@ -7,6 +8,7 @@
 #include "platform/prompt.h"
 #include "shell/config.h"
 #include "shell/download_refusals.h"
+#include "shell/helpers/calibration_due.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
@@ -340,7 +342,24 @@ QM9000_Class buildNetworkDataSet(const QString& serial, const NetworkLoggerRecor
     return ds;
 }
 
-QString dumpRefusal(const NetworkChannelRecord& c, const NetworkLogArrays& arrays, const NetworkLogInfo& info)
+namespace {
+
+// The time of reading i of a dump of n: stepped back from the newest by the sample interval x
+// store multiplier (seconds).
+double dumpReadingTime(const NetworkLogInfo& info, double stepSeconds, qint32 n, qint32 i)
+{
+    return info.newestTime - double(n - 1 - i) * stepSeconds / 86400.0;
+}
+
+double dumpStepSeconds(const NetworkLogSetupRecord& setup)
+{
+    return double(setup.sampleSeconds) * double(setup.storeMultiplier);
+}
+
+} // namespace
+
+QString dumpRefusal(const NetworkChannelRecord& c, const NetworkLogSetupRecord& setup, const NetworkLogArrays& arrays,
+                    const NetworkLogInfo& info)
 {
     const qint32 n = info.count;
     if (n <= 0)
@@ -355,7 +374,12 @@ QString dumpRefusal(const NetworkChannelRecord& c, const NetworkLogArrays& array
         if (arrays.channel(ch).size() != n)
             return readingsNotAsCountedText(n, arrays.channel(ch).size());
     }
-    return anyChannel ? QString() : noChannelLoggedText();
+    if (!anyChannel)
+        return noChannelLoggedText();
+    // The times run evenly from the oldest to the newest: those two are the extremes.
+    const double step = dumpStepSeconds(setup);
+    const double ends[] = {dumpReadingTime(info, step, n, 0), dumpReadingTime(info, step, n, n - 1)};
+    return timesBeyondFileRefusal(ends);
 }
 
 DecodedDump decodeNetworkDump(const QString& serial, const NetworkChannelRecord& c, const NetworkLogSetupRecord& setup,
@@ -371,14 +395,14 @@ DecodedDump decodeNetworkDump(const QString& serial, const NetworkChannelRecord&
     }
     // The count sizes everything below: it is checked against the arrays received and the
     // type's memory before anything is sized by it.
-    out.error = dumpRefusal(c, arrays, info);
+    out.error = dumpRefusal(c, setup, arrays, info);
     if (!out.error.isEmpty())
         return out;
     if (n > 0) {
-        const double step = double(setup.sampleSeconds) * double(setup.storeMultiplier);
+        const double step = dumpStepSeconds(setup);
         t.XData.resize(n);
         for (qint32 i = 0; i < n; ++i)
-            t.XData[i] = info.newestTime - double(n - 1 - i) * step / 86400.0;
+            t.XData[i] = dumpReadingTime(info, step, n, i);
         for (int ch = 1; ch <= 9; ++ch) {
             if (!c.channelEnabled(ch))
                 continue;
@@ -515,7 +539,7 @@ NetworkDownloadResult downloadNetworkLogger(NetworkLoggerControl& control, const
 
         if (st == kStatusOk) {
             // A dump the open of its data file would refuse is not kept: the user is told why.
-            if (const QString refusal = dumpReadings ? dumpRefusal(r.channels, arrays, info) : QString();
+            if (const QString refusal = dumpReadings ? dumpRefusal(r.channels, r.setup, arrays, info) : QString();
                 !refusal.isEmpty()) {
                 st = kStatusUnexpected;
                 result.error = refusal;
@@ -618,7 +642,7 @@ qint32 Download_Network_Logger(const QString& serial, bool dumpReadings)
         }
         const App_Config& c = appConfig();
         const double calDate = r.records.calibration.calibrationDate;
-        if (c.Cal_Interval != 0) {
+        if (calibrationDueDate(calDate, c.Cal_Interval)) {
             const QDateTime due = oledate::toDateTime(calDate).addMonths(c.Cal_Interval);
             if (due.isValid() && due < appClock().now()) {
                 const QString text = Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), QStringLiteral("OVERDUE"))

@@ -59,8 +59,10 @@ QM9000_Class buildNetworkDataSet(const QString& serial, const NetworkLoggerRecor
 
 // What keeps a dump from being a download, as the user is told it ("" for none): more readings
 // than a QM9000 holds (the type table's figure, never what the logger says of its memory), an
-// enabled channel whose readings are not as many as the count, readings with every channel off.
-QString dumpRefusal(const NetworkChannelRecord& channels, const NetworkLogArrays& arrays, const NetworkLogInfo& info);
+// enabled channel whose readings are not as many as the count, readings with every channel off,
+// a reading time that a data file cannot hold (the logger's clock gives any date).
+QString dumpRefusal(const NetworkChannelRecord& channels, const NetworkLogSetupRecord& setup,
+                    const NetworkLogArrays& arrays, const NetworkLogInfo& info);
 
 // The readings of a dump as one Trace_Data element: times stepped back from the newest by the
 // sample interval x store multiplier, values decoded (and scaled) by the channel record.

@@ -1,20 +1,15 @@
 #include "network/netlogger/scaling_calculator.h"
 
+#include "network/netlogger/network_config.h"
+
 #include <cmath>
 
 namespace kalvix::network {
 
 namespace {
 
-std::optional<double> numberOf(const QString& text, const QLocale& locale)
-{
-    const QString t = text.trimmed();
-    bool ok = false;
-    double v = locale.toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
-    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-}
+// The boxes hold what the calculator wrote (numberText) or the user typed: one rule reads both.
+std::optional<double> numberOf(const QString& text, const QLocale& locale) { return numberFromText(text, locale); }
 
 } // namespace
 

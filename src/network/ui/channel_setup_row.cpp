@@ -45,15 +45,8 @@ QCheckBox* flag(QWidget* parent, const char* name)
 
 void setNumber(QLineEdit* box, double v) { box->setText(numberText(v)); }
 
-double numberIn(const QLineEdit* box, double previous)
-{
-    bool ok = false;
-    const double v = QLocale().toDouble(box->text().trimmed(), &ok);
-    if (ok)
-        return v;
-    const double c = QLocale::c().toDouble(box->text().trimmed(), &ok);
-    return ok ? c : previous;
-}
+// Read as the row wrote it (numberText): the forms' one rule.
+double numberIn(const QLineEdit* box, double previous) { return numberFromText(box->text()).value_or(previous); }
 
 } // namespace
 

@@ -46,7 +46,7 @@ namespace {
 // A logger whose battery was never dated holds day 0, which is no date to show.
 QString batteryDateText(double day)
 {
-    return day < 1 ? resTextOr(212, "Not Set") : Local_Date_Text(day, false);
+    return day < 1 ? resTextOr(212, "Not Set") : Display_Date_Text(day, DateForm::Entry);
 }
 
 const QString kName = QStringLiteral("frmNew_Config");
@@ -617,9 +617,7 @@ void frmNew_Config::batteryDateClicked()
     for (;;) {
         InputRequest r;
         r.prompt = Language_Text(section, QStringLiteral("ENTER_DATE"));
-        r.defaultText = m_form.batteryDate < 1
-                            ? QString()
-                            : QLocale().toString(oledate::toDateTime(m_form.batteryDate).date(), QLocale::ShortFormat);
+        r.defaultText = m_form.batteryDate < 1 ? QString() : Display_Date_Text(m_form.batteryDate, DateForm::Entry);
         const std::optional<QString> answer = prompts().input(r);
         // Cancel keeps the date as it was.
         if (!answer)

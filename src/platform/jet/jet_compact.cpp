@@ -1,5 +1,7 @@
 #include "platform/jet/jet_compact.h"
 
+#include "platform/file_modes.h"
+
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_fault_vfs.h"
 #include "platform/jet/jet_journal.h"
@@ -169,15 +171,14 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
     }
     if (!compactDatabase(path, password, temp, password, error, verifyStructure))
         return false;
-    struct stat original {};
-    const bool haveMode = ::stat(QFile::encodeName(path).constData(), &original) == 0;
+    const int mode = fileModes::of(path);
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
         error = makeError(ErrorKind::Io, QStringLiteral("Could not replace '%1' by its compacted copy.").arg(path));
         ::unlink(QFile::encodeName(temp).constData());
         return false;
     }
-    if (haveMode)
-        ::chmod(QFile::encodeName(path).constData(), original.st_mode & 07777);
+    if (mode >= 0)
+        fileModes::set(path, mode_t(mode));
     fsyncPath(dir, true);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sqlcipher/sqlite3.h>
@@ -371,43 +372,29 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         return nullptr;
     }
     {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        // Read through the engine's file layer: a descriptor of our own, once closed, would drop
+        // the locks other connections of this process hold on the file.
+        QByteArray start;
+        qint64 size = 0;
+        if (!detail::readDatabaseStart(path, 16, start, size)) {
             error = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open file '%1'.").arg(path));
             return nullptr;
         }
-        const qint64 size = f.size();
         const bool journal = QFileInfo::exists(path + QStringLiteral("-journal"));
         if (!journal && (size < kCipherPageSize || size % kCipherPageSize != 0)) {
             error = damaged;
             return nullptr;
         }
-        if (f.read(16) == QByteArray("SQLite format 3\0", 16)) {
+        if (start == QByteArray("SQLite format 3\0", 16)) {
             error = damaged;   // an unencrypted database is not one of ours
             return nullptr;
         }
     }
 
-    // Only a journal this layer wrote may be played back (see jet_journal.h). Settled only where
-    // no writer is at work: a save holds the file's lock and settles the journal itself first.
-    bool recovering = false;
-    std::unique_ptr<FileLock> lock;
-    if (sidePathAt(journalPathOf(path)) != SidePath::Absent || sidePathAt(journalMarkPathOf(path)) != SidePath::Absent) {
-        Error lockError;
-        lock = FileLock::acquire(path, 0, lockError);
-        // A folder where no lock file can be made is one where no save can run either.
-        if (lock || lockError.kind == ErrorKind::AccessDenied) {
-            if (!settleJournal(path, false, error))
-                return nullptr;
-            recovering = inspectJournal(path).state == JournalState::Ours;
-        } else if (lockError.kind == ErrorKind::NotAFile) {
-            error = lockError;
-            return nullptr;
-        } else if (sidePathAt(journalPathOf(path)) == SidePath::Obstacle) {
-            error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(journalPathOf(path)));
-            return nullptr;
-        }
-    }
+    // The engine is handed no journal that was not judged by what it holds (see jet_journal.h).
+    JournalSettlement journal(path, password, error);
+    if (!journal.ok())
+        return nullptr;
 
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
@@ -437,16 +424,19 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         if (rc != SQLITE_ROW) {
             if ((rc & 0xff) == SQLITE_NOTADB)
                 error = makeError(ErrorKind::BadPassword, QStringLiteral("Not a valid password."));
+            else if ((rc & 0xff) == SQLITE_CANTOPEN && sidePathAt(journalPathOf(path)) != SidePath::Absent)
+                // A journal put there after it was judged: the wrapper kept it from the engine.
+                error = makeError(ErrorKind::JournalInTheWay,
+                                  QStringLiteral("A rollback journal appeared beside '%1' while it was opened.").arg(path));
             else
                 error = db->errorFromSqlite(rc, QStringLiteral("open"));
             return nullptr;
         }
     }
-    if (recovering)
-        forgetJournalMark(path);
+    journal.opened();
     if (!db->loadSchema()) {
         error = db->m_error.ok() ? damaged : db->m_error;
-        if (error.kind == ErrorKind::NoSuchTable || error.kind == ErrorKind::Other)
+        if (error.kind == ErrorKind::NoSuchTable)
             error = damaged;
         return nullptr;
     }
@@ -456,14 +446,22 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
 bool Database::loadSchema()
 {
     m_tables.clear();
-    Statement info(m_db, "SELECT value FROM kalvix_jet_info WHERE name = 'format'");
-    if (!info.ok() || sqlite3_step(info.get()) != SQLITE_ROW) {
-        m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
+    // The layer's own tables missing, or no format row, is a file of another kind; a read that
+    // fails on the way (a disk error, a lack of memory) is that failure, not damage.
+    const auto failed = [&](int rc) {
+        m_error = rc == SQLITE_ERROR || rc == SQLITE_DONE || rc == SQLITE_ROW
+                      ? makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path))
+                      : errorFromSqlite(rc, QString());
         return false;
-    }
+    };
+    Statement info(m_db, "SELECT value FROM kalvix_jet_info WHERE name = 'format'");
+    if (!info.ok())
+        return failed(info.prepareCode());
+    if (const int rc = sqlite3_step(info.get()); rc != SQLITE_ROW)
+        return failed(rc);
     Statement fields(m_db, "SELECT table_name, name, type, size FROM kalvix_jet_fields ORDER BY table_name, ordinal");
     if (!fields.ok())
-        return false;
+        return failed(fields.prepareCode());
     int rc;
     while ((rc = sqlite3_step(fields.get())) == SQLITE_ROW) {
         const QString table = columnText(fields.get(), 0);
@@ -475,13 +473,11 @@ bool Database::loadSchema()
         f.size = sqlite3_column_int(fields.get(), 3);
         def.fields.append(f);
     }
-    if (rc != SQLITE_DONE) {
-        m_error = errorFromSqlite(rc, QString());
-        return false;
-    }
+    if (rc != SQLITE_DONE)
+        return failed(rc);
     Statement idx(m_db, "SELECT table_name, index_name, field_name FROM kalvix_jet_indexes");
     if (!idx.ok())
-        return false;
+        return failed(idx.prepareCode());
     while ((rc = sqlite3_step(idx.get())) == SQLITE_ROW) {
         auto it = m_tables.find(columnText(idx.get(), 0).toLower());
         if (it != m_tables.end()) {
@@ -489,7 +485,7 @@ bool Database::loadSchema()
             it->primaryIndexField = columnText(idx.get(), 2);
         }
     }
-    return rc == SQLITE_DONE;
+    return rc == SQLITE_DONE || failed(rc);
 }
 
 QString Database::localeText() const
@@ -621,12 +617,39 @@ std::unique_ptr<Recordset> Database::openTable(const QString& table)
     return rs;
 }
 
-bool Database::integrityCheck()
+Soundness Database::checkStructure()
 {
+    // The check reports a page it could not read as a fault of the file: a read that failed
+    // meanwhile (a disk error, a lack of memory) makes the outcome unknown, not damage.
+    const quint64 failedReads = detail::readFailures();
     Statement st(m_db, "PRAGMA integrity_check");
-    if (!st.ok() || sqlite3_step(st.get()) != SQLITE_ROW)
-        return false;
-    return columnText(st.get(), 0) == QLatin1String("ok");
+    int rc = st.ok() ? sqlite3_step(st.get()) : st.prepareCode();
+    if (rc == SQLITE_ROW && columnText(st.get(), 0) == QLatin1String("ok"))
+        return Soundness::Sound;
+    static const QRegularExpression errorCode(QStringLiteral("error code=(\\d+)"));
+    QStringList found;
+    bool readFailed = false;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st.get())) {
+        const QString line = columnText(st.get(), 0);
+        const auto code = errorCode.match(line);
+        const int primary = code.hasMatch() ? code.captured(1).toInt() & 0xff : SQLITE_CORRUPT;
+        readFailed = readFailed || (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB);
+        found << line;
+    }
+    if (rc != SQLITE_DONE) {
+        m_error = errorFromSqlite(rc, QStringLiteral("integrity check"));
+        // A page that fails the cipher's authentication ends the check with the engine's
+        // generic error; a failed read ends it with its own.
+        if ((rc & 0xff) == SQLITE_ERROR && detail::readFailures() == failedReads)
+            m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
+        return m_error.kind == ErrorKind::Damaged ? Soundness::Damaged : Soundness::Unknown;
+    }
+    if (readFailed || detail::readFailures() != failedReads) {
+        m_error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error. (%1)").arg(found.join(QLatin1Char(' '))));
+        return Soundness::Unknown;
+    }
+    m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
+    return Soundness::Damaged;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -650,10 +673,8 @@ FirstPage::FirstPage(const QString& path)
 {
     if (QFileInfo::exists(path + QStringLiteral("-journal")))
         return;   // page 1 may be restored from the journal first
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        m_page = f.read(kCipherPageSize);
-    if (m_page.size() != kCipherPageSize)
+    qint64 size = 0;
+    if (!detail::readDatabaseStart(path, kCipherPageSize, m_page, size) || m_page.size() != kCipherPageSize)
         m_page.clear();
 }
 

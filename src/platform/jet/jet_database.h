@@ -37,6 +37,8 @@ inline constexpr int kCipherKdfIterations = 64000;
 
 enum class OpenMode { ReadOnly, ReadWrite };
 
+enum class Soundness { Sound, Damaged, Unknown };
+
 class Database {
 public:
     ~Database();
@@ -67,7 +69,10 @@ public:
     std::unique_ptr<Recordset> openTable(const QString& table);
 
     // A full structural check of the file: true when sound.
-    bool integrityCheck();
+    bool integrityCheck() { return checkStructure() == Soundness::Sound; }
+    // The same, telling damage (pages the engine finds malformed, not a database) from a check
+    // that could not be made (an I/O error, a busy file, a lack of memory: lastError()).
+    Soundness checkStructure();
 
     // Runs fn inside one transaction: committed when fn returns true, rolled back otherwise.
     template <typename Fn>

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+
+#include <functional>
 
 // A write-failure seam for tests: every database file of the layer is written through a thin
 // wrapper of the system's file layer that can be told to refuse writes as a full disk would.
@@ -16,6 +19,15 @@ qint64 writeBudget();
 void setFolderFlushFails(bool fails);
 bool folderFlushFails();
 
+// Called before every write into a database file itself (not its journal) with the file's path
+// and the offset written: crash tests stop the process there, in the middle of a commit.
+using DatabaseWriteHook = std::function<void(const QString& path, qint64 offset)>;
+void setDatabaseWriteHook(DatabaseWriteHook hook);
+
+// Reads of the database file at path (not its journal) fail as a disk error would, once
+// afterReads more of them have gone through; "" lifts it.
+void setReadFailsFor(const QString& path, int afterReads = 0);
+
 // Lifts the limit on destruction.
 class ScopedWriteBudget {
 public:
@@ -30,4 +42,7 @@ public:
 namespace kalvix::jet::detail {
 // Name of the wrapper file layer, registered on first use.
 const char* faultVfsName();
+// How many reads of a database file have failed in this process so far (a check that found
+// fault while a read failed has found that failure, not damage).
+quint64 readFailures();
 } // namespace kalvix::jet::detail

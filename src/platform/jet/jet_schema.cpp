@@ -38,6 +38,7 @@ int errorNumber(ErrorKind kind)
     case ErrorKind::InvalidOperation: return 3219;
     case ErrorKind::FileInUse: return 3045;
     case ErrorKind::NotAFile: return 3044;
+    case ErrorKind::JournalInTheWay: return 3044;
     case ErrorKind::Other: return 3000;
     }
     return 3000;

@@ -61,6 +61,7 @@ enum class ErrorKind {
     InvalidOperation,   // 3219
     FileInUse,          // 3045: another program holds the file
     NotAFile,           // 3044: something other than a regular file stands at a path the layer writes
+    JournalInTheWay,    // 3044: a rollback journal that must not be applied could not be moved aside
     Other,              // 3000
 };
 

@@ -82,6 +82,38 @@ void SocketNetworkLogger::drop()
     m_scanned = 0;
 }
 
+namespace {
+
+// The bytes that carry something: JSON's blanks between its tokens carry nothing of a reply.
+qint64 carriedBytes(const char* bytes, qsizetype n)
+{
+    qint64 carried = n;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            --carried;
+    }
+    return carried;
+}
+
+} // namespace
+
+void SocketNetworkLogger::noteProgress(Budget& budget, const QJsonObject& event, qint64 carried)
+{
+    budget.eventCarried += carried;
+    if (event.value(QLatin1String("event")).toString() != QLatin1String("UpgradeProgressBar"))
+        return;
+    const qint64 value = event.value(QLatin1String("value")).toInteger();
+    const qint64 minimum = event.value(QLatin1String("min")).toInteger();
+    const qint64 maximum = event.value(QLatin1String("max")).toInteger();
+    // Only a value that goes up within its own range shows the logger at work: a repeat, or a
+    // value that falls back to rise again to where it was, shows nothing new.
+    if (value < minimum || value > maximum || (budget.highestProgress && value <= *budget.highestProgress))
+        return;
+    budget.highestProgress = value;
+    budget.progressRose = true;
+}
+
 void SocketNetworkLogger::handleEvent(const QJsonObject& event)
 {
     const QString name = event.value(QLatin1String("event")).toString();
@@ -125,8 +157,8 @@ std::optional<QJsonObject> SocketNetworkLogger::takeLines(qint64 waitingFor, Bud
         const qsizetype lineBytes = end + 1 - pos;
         pos = end + 1;
         if (o.contains(QLatin1String("event"))) {
-            if (budget)
-                budget->eventBytes += lineBytes;
+            if (budget && budget->floorBytes > 0)
+                noteProgress(*budget, o, carriedBytes(m_buffer.constData() + pos - lineBytes, lineBytes));
             if (budget && ++budget->events > kMaxEventsPerCall) {
                 budget->exceeded = true;
                 break;
@@ -210,15 +242,16 @@ std::optional<QJsonObject> SocketNetworkLogger::await(qint64 id, Budget& budget,
             budget.exceeded = true;
             break;
         }
-        // A reply that crawls holds the call no longer than a window: the bytes of the reply
-        // count, events do not.
+        // A dump that shows no progress holds the call no longer than a window: a progress value
+        // that went up, or the reply's bytes (not its blanks), count.
         if (budget.floorBytes > 0 && budget.window.hasExpired()) {
-            const qint64 replyBytes = budget.received - budget.eventBytes;
-            if (replyBytes - budget.windowStart < budget.floorBytes) {
+            const qint64 replyCarried = budget.carried - budget.eventCarried;
+            if (replyCarried - budget.windowStart < budget.floorBytes && !budget.progressRose) {
                 budget.crawled = true;
                 break;
             }
-            budget.windowStart = replyBytes;
+            budget.windowStart = replyCarried;
+            budget.progressRose = false;
             budget.window.setRemainingTime(budget.floorWindowMs);
         }
         // A progress handler that pumps events may already have moved the next lines into
@@ -245,6 +278,8 @@ std::optional<QJsonObject> SocketNetworkLogger::await(qint64 id, Budget& budget,
             budget.exceeded = true;
             break;
         }
+        if (budget.floorBytes > 0)
+            budget.carried += carriedBytes(bytes.constData(), bytes.size());
         m_buffer += bytes;
         answer = takeLines(id, &budget);
     }

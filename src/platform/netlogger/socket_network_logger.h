@@ -27,8 +27,11 @@
 // budget, and at most kMaxEventsPerCall events. A call that exceeds a bound ends with 18 and
 // drops the connection. Progress events that repeat the last value are not raised again; list
 // changes met inside a call are raised once after it. A dump must also keep moving: besides its
-// deadline, one whose reply grows by less than a floor over a window of time (1 KB in 10 s)
-// ends as timed out (19); events are not its progress.
+// deadline, it must show progress in every window of time (10 s), as a logger does that
+// gathers its whole log before it answers: its progress value goes above the highest it gave
+// before (a repeat, or a value outside the event's own range, is none), or its reply grows by
+// a floor of bytes that are not blanks (1 KB; blanks carry nothing of the reply). A window
+// without either ends the dump as timed out (19); the events met meanwhile are raised as ever.
 namespace kalvix::netlogger {
 
 struct BusAddress {
@@ -49,7 +52,8 @@ public:
     // Time allowed for a connection, for a whole call, and for a whole dump (0 keeps the
     // dump's own); the device list's batch of reads gets replyMs per kSummaryBatch loggers.
     void setTimeouts(int connectMs, int replyMs, int dumpMs = 0);
-    // The dump's progress floor: at least minBytes of its reply in every windowMs.
+    // The dump's progress floor: in every windowMs a progress value above the highest before,
+    // or at least minBytes of its reply that are not blanks (minBytes 0: no floor).
     void setDumpProgressFloor(int windowMs, qint64 minBytes);
     static constexpr int kMaxEventsPerCall = 10000;
     static constexpr int kSummaryBatch = 32;
@@ -107,14 +111,17 @@ private:
         qint64 lineBytes = 0;   // the longest reply line
         qint64 totalBytes = 0;  // all bytes of the call, events included
         qint64 received = 0;
-        qint64 eventBytes = 0;  // of the bytes received, those of event lines
         int events = 0;
         bool exceeded = false;
-        // The progress floor (minBytes 0: none): the reply's bytes at the window's start.
+        // The progress floor (floorBytes 0: none), counted only while there is one.
         qint64 floorBytes = 0;
         int floorWindowMs = 0;
         QDeadlineTimer window;
-        qint64 windowStart = 0;
+        qint64 carried = 0;         // bytes received that are not blanks...
+        qint64 eventCarried = 0;    // ...and of those, the ones of event lines
+        qint64 windowStart = 0;     // the reply's such bytes at the window's start
+        std::optional<qint64> highestProgress;   // the highest progress value of the call
+        bool progressRose = false;  // in this window
         bool crawled = false;
     };
     // Sends a request and waits for its reply; the status is 2/19/18 when the link fails.
@@ -129,6 +136,8 @@ private:
     // Takes complete lines off the buffer; events are handled, a reply with the id is returned.
     std::optional<QJsonObject> takeLines(qint64 waitingFor, Budget* budget);
     void handleEvent(const QJsonObject& event);
+    // What an event of a call with a progress floor tells of the call's progress.
+    static void noteProgress(Budget& budget, const QJsonObject& event, qint64 carriedBytes);
     Reply finish(const QString& op, const QString& serial, std::optional<QJsonObject> answer, qint64 id,
                  qint32 failure);
     void onReadyRead();

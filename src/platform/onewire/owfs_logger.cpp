@@ -1,10 +1,10 @@
 #include "platform/onewire/owfs_logger.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
-
 #include "platform/clock.h"
 #include "platform/onewire/rom_id.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -123,11 +123,12 @@ QStringList OwfsLogger::devices()
         m_error = m_client.error();
         return found;
     }
-    static const QRegularExpression device(QStringLiteral("^/?([0-9A-F]{2}\\.[0-9A-F]{12})$"));
+    // Devices in whichever name form owserver was started with; the bus, settings and other
+    // entries of the root are no device's name.
     for (const QString& entry : *entries) {
-        const QRegularExpressionMatch m = device.match(entry.trimmed());
-        if (m.hasMatch())
-            found.append(m.captured(1));
+        const QString name = entry.trimmed();
+        if (parseOwfsDeviceName(name))
+            found.append(name.startsWith(QLatin1Char('/')) ? name.mid(1) : name);
     }
     return found;
 }
@@ -191,13 +192,20 @@ void OwfsLogger::selectDevice()
     m_missionSamples.reset();
     const QStringList all = devices();
     for (const QString& d : all) {
-        if (d.startsWith(QLatin1String("21.")) || d.startsWith(QLatin1String("41."))) {
+        const QString family = parseOwfsDeviceName(d)->family.toUpper();
+        if (family == QLatin1String("21") || family == QLatin1String("41")) {
             m_device = d;
             return;
         }
     }
     if (!all.isEmpty())
         m_device = all.first();
+}
+
+QString OwfsLogger::owfsFamily() const
+{
+    const std::optional<OwfsDeviceName> name = parseOwfsDeviceName(m_device);
+    return name ? name->family.toUpper() : QString();
 }
 
 bool OwfsLogger::deviceReady()
@@ -211,7 +219,8 @@ bool OwfsLogger::deviceReady()
 }
 
 // The ROM id names the button's data file: only the selected device's own id, with its CRC,
-// is taken; anything else owserver gives is no serial number.
+// is taken (its family and id as the device's name gives them, whatever form owserver names
+// devices in); anything else owserver gives is no serial number.
 QString OwfsLogger::serialNumber()
 {
     if (m_device.isEmpty())
@@ -220,7 +229,8 @@ QString OwfsLogger::serialNumber()
     if (!a)
         return {};
     const QString id = QString::fromLatin1(*a).trimmed();
-    if (!isCheckedRomId(id) || id.left(14).compare(owfsFamily() + m_device.mid(3), Qt::CaseInsensitive) != 0) {
+    const std::optional<OwfsDeviceName> name = parseOwfsDeviceName(m_device);
+    if (!name || !isRomIdOf(id, *name)) {
         m_error = QStringLiteral("address: not the 1-Wire ROM id of %1 (%2 characters)").arg(m_device).arg(a->size());
         return {};
     }
@@ -239,7 +249,7 @@ int OwfsLogger::familyCode()
 {
     if (m_device.isEmpty())
         return -1;
-    return familyOfChip(m_device.left(2), chipType());
+    return familyOfChip(owfsFamily(), chipType());
 }
 
 bool OwfsLogger::adapterWithoutDevice() { return m_adapterReady && devices().isEmpty(); }

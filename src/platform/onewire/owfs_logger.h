@@ -59,8 +59,9 @@ public:
     std::optional<ReaderLogEntry> readReaderLogEntry(int index) override;
     float storableAlarmValue(const QString& text) override;
 
-    // The devices owserver lists ("41.67C6697351FF" ...), and a property of one as text;
-    // nullopt when it cannot be read.
+    // The devices owserver lists, named as it names them ("41.67C6697351FF", or in the form
+    // its -f option chose: "4167C6697351FF.8D"...), and a property of one as text; nullopt when
+    // it cannot be read.
     QStringList devices();
     std::optional<QByteArray> read(const QString& path);
     // The OWFS device the program works with ("" before selectDevice found one).
@@ -78,7 +79,7 @@ private:
     LogRead readLog(const QString& property, int failureCode);
     bool unsupported(const QString& what);
     // The OWFS family of the selected device ("21", "41", "" when none).
-    QString owfsFamily() const { return m_device.left(2); }
+    QString owfsFamily() const;
 
     OwserverClient m_client;
     bool m_adapterReady = false;

@@ -103,9 +103,9 @@ TagInfoTexts tagInfoTexts(const TagInfoInputs& in)
             return na();
         if (in.temperatureReadings) {
             const double v = in.temperatureScale == 1 ? value * 9.0 / 5.0 + 32.0 : value;
-            return QString::number(v, 'f', 1) + Temperature_Unit_Text(in.singleByteCodePage, in.temperatureScale);
+            return formFixedText(v, 1) + Temperature_Unit_Text(in.singleByteCodePage, in.temperatureScale);
         }
-        return singleValueText(To_Electrical_Units(value, in.electricalUnitsView, s.Eng_Zero, s.Eng_Span), 6)
+        return formNumberText(To_Electrical_Units(value, in.electricalUnitsView, s.Eng_Zero, s.Eng_Span), 6)
                + QStringLiteral(" ") + s.Eng_Units.trimmed();
     };
     out.highSetpoint = setpoint(s.Alarm_Max_Temperature, s.Alarm_Max_Time);

@@ -5,6 +5,8 @@
 #include "serial/blocks/block_bytes.h"
 #include "serial/issue/serial_issue_steps.h"
 #include "serial/tag_link.h"
+#include "shell/helpers/calibration_due.h"
+#include "shell/helpers/word_join.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
@@ -48,10 +50,10 @@ void SerialIssue::checkBatteryType1()
 
 std::optional<qint64> SerialIssue::calibrationDaysLeft() const
 {
-    const QDateTime calibrated = oledate::toDateTime(m_record.Date_Of_Calibration);
-    if (m_record.Date_Of_Calibration == 0.0 || m_config.Cal_Interval == 0 || !calibrated.isValid())
+    const std::optional<QDate> due = calibrationDueDate(m_record.Date_Of_Calibration, m_config.Cal_Interval);
+    if (!due)
         return std::nullopt;
-    return appClock().now().date().daysTo(calibrated.date().addMonths(m_config.Cal_Interval));
+    return appClock().now().date().daysTo(*due);
 }
 
 // Said once, with the logger it is about; the step log says it too rather than counting
@@ -92,8 +94,8 @@ bool SerialIssue::checkCalibration()
         return true;
     }
     if (*days < 30) {
-        const QString text = rt(638, "Calibration due in ") + QLatin1Char(' ') + QString::number(*days)
-                             + rt(639, " days.") + QStringLiteral("\n\n") + rt(640, "Continue with issue?");
+        const QString text = joinWords({rt(638, "Calibration due in "), QString::number(*days), rt(639, " days.")})
+                             + QStringLiteral("\n\n") + rt(640, "Continue with issue?");
         if (showProgramMessage(text, PromptIcon::Question, PromptButtons::YesNo) != PromptResult::Yes) {
             showProgramMessage(rt(637, "Issue Aborted."), PromptIcon::Information);
             return false;

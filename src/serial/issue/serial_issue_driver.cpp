@@ -21,7 +21,7 @@ QString issuedMessage(const std::optional<QDateTime>& delayedStart, const QStrin
     if (!delayedStart)
         return logging;
     return Language_Text_Or("ISSUE_NOTICES", "STARTS_AT", "Logger issued. It waits and starts logging at %1.")
-        .arg(Local_Date_Text(*delayedStart, true));
+        .arg(Display_Date_Time_Text(*delayedStart, DateForm::Entry));   // as the issue dialog showed it
 }
 
 IssueResult SerialIssue::issueLogger(const IssueRequest& request)

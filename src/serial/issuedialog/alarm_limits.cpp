@@ -2,7 +2,7 @@
 
 #include "serial/blocks/config_blocks.h"
 #include "serial/issue/config_block_builder.h"
-#include "serial/issuedialog/issue_numbers.h"
+#include "shell/helpers/number_texts.h"
 #include "serial/serial_texts.h"
 #include "shell/language_text.h"
 #include "shell/helpers/rounding.h"

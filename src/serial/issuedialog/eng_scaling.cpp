@@ -1,6 +1,6 @@
 #include "serial/issuedialog/eng_scaling.h"
 
-#include "serial/issuedialog/issue_numbers.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/language_text.h"
 

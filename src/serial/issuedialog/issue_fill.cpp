@@ -1,15 +1,17 @@
 #include "serial/issuedialog/issue_fill.h"
 
-#include "serial/issuedialog/issue_numbers.h"
+#include "shell/helpers/number_texts.h"
 #include "serial/issuedialog/sample_rate_list.h"
 #include "serial/issuedialog/start_settings.h"
+#include "shell/helpers/calibration_due.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/tag_setup.h"
 
-#include <QLocale>
 
 #include <cmath>
 #include <limits>
@@ -31,15 +33,14 @@ QStringList alarmDelayEntries(qint64 p)
         const qint64 d = qint64(i) * p;
         if (d >= 86400)
             break;
-        QString e = QString::number(d / 3600) + u' ' + resText(1020) + u' ' + QString::number((d % 3600) / 60)
-            + resText(223);
+        QStringList e{QString::number(d / 3600), resText(1020), QString::number((d % 3600) / 60), resText(223)};
         if (p < 60)
-            e += u' ' + QString::number(d % 60) + resText(373);
-        out.append(e);
+            e << QString::number(d % 60) << resText(373);
+        out.append(joinWords(e));
     }
     if (out.size() == 1) {
-        out.append(QString::number(p / 86400) + u' ' + resText(1022) + u' ' + QString::number((p % 86400) / 3600)
-                   + QStringLiteral(" Hours ") + QString::number((p % 3600) / 60) + resText(223));
+        out.append(joinWords({QString::number(p / 86400), resText(1022), QString::number((p % 86400) / 3600), resText(1019),
+                              QString::number((p % 3600) / 60), resText(223)}));
     }
     return out;
 }
@@ -94,10 +95,7 @@ QString alarmLevelText(float c, bool set, bool temperatureReadings, int scale, Q
     double v = c;
     if (temperatureReadings && scale == 1)
         v = v * 9.0 / 5.0 + 32.0;
-    QString s = QString::number(roundHalfEven(v, 1), 'f', 1);
-    if (s == QLatin1String("-0.0"))
-        s = QStringLiteral("0.0");
-    return s.replace(u'.', dec);
+    return formFixedText(v, 1, dec);
 }
 
 QString ownerManifestShown(const QString& owner)
@@ -135,11 +133,7 @@ QString trimEnd(const QString& s)
     return s.left(n);
 }
 
-QString shortDate(double day)
-{
-    const QDateTime dt = oledate::toDateTime(day);
-    return QLocale().toString(dt.date(), QLocale::ShortFormat);
-}
+QString shortDate(double day) { return Display_Date_Text(day, DateForm::Entry); }
 
 } // namespace
 
@@ -150,8 +144,7 @@ IssueFill fillFromSetup(const TagSetup& s, const FillContext& ctx)
     f.caption = resText(405) + u' ' + Logger_Type_Name(t);
 
     // Factory information.
-    const QDateTime dom = oledate::toDateTime(s.Date_Of_Manufacture);
-    f.factoryLines.append(resText(227) + QLocale().toString(dom.date(), QStringLiteral(" dd MMM yyyy")));
+    f.factoryLines.append(resText(227) + shortDate(s.Date_Of_Manufacture));
     f.factoryLines.append(resText(228) + s.Software_Version);
     if (t == 2)
         f.factoryLines.append(resText(229) + s.Hardware_Version);
@@ -160,13 +153,14 @@ IssueFill fillFromSetup(const TagSetup& s, const FillContext& ctx)
     f.factoryLines.append(resText(s.Tag_Security == 1 ? 240 : 241));
     if (t >= 5 && t <= 8 && !s.Thermistor_Name.trimmed().isEmpty())
         f.factoryLines.append(QStringLiteral("Sensor= ") + s.Thermistor_Name.trimmed());
-    f.factoryLines.append(resText(242) + QStringLiteral("  ") + QString::number(double(s.Calibration_Constant_1), 'f', 3));
+    f.factoryLines.append(resText(242) + QStringLiteral("  ") + formFixedText(s.Calibration_Constant_1, 3, ctx.decimalChar));
     f.factoryLines.append(resText(243) + QStringLiteral("  ")
-                          + (ctx.temperatureReadings ? QString::number(double(s.Calibration_Constant_2), 'f', 2)
-                                                     : QString::number(double(s.Calibration_Constant_2), 'E', 5)));
+                          + (ctx.temperatureReadings
+                                 ? formFixedText(s.Calibration_Constant_2, 2, ctx.decimalChar)
+                                 : QString::number(double(s.Calibration_Constant_2), 'E', 5).replace(u'.', ctx.decimalChar)));
     if (t == 1)
         f.factoryLines.append(resText(244) + QString::number(s.OKI_Counter_A));
-    f.factoryLines.append(resText(245) + (s.Date_Of_Calibration == 0.0 ? resText(212) : shortDate(s.Date_Of_Calibration)));
+    f.factoryLines.append(resText(245) + (calibrationDateKnown(s.Date_Of_Calibration) ? shortDate(s.Date_Of_Calibration) : resText(212)));
     f.factorySelected = 1;
     {
         const QString head = Language_Text(QStringLiteral("QM340_ISSUE_FORM"), QStringLiteral("DATE_OF_FIRST_USE")) + QStringLiteral(":  ");
@@ -181,16 +175,17 @@ IssueFill fillFromSetup(const TagSetup& s, const FillContext& ctx)
 
     // Resolution caption.
     const bool f_ = ctx.temperatureScale == 1;
+    const auto step = [&ctx](double value) {
+        return QLatin1Char('(') + formNumberText(value, 2, ctx.decimalChar) + ctx.unitText + QLatin1Char(')');
+    };
     if (t >= 1 && t <= 4)
-        f.resolutionCaption = resText(1401) + (f_ ? QStringLiteral(" (0.11") : QStringLiteral(" (0.06")) + ctx.unitText + u')';
+        f.resolutionCaption = joinWords({resText(1401), step(f_ ? 0.11 : 0.06)});
     else if (t == 5 || t == 6)
-        f.resolutionCaption = resText(1401) + (f_ ? QStringLiteral(" (0.18") : QStringLiteral(" (0.1")) + ctx.unitText + u')';
+        f.resolutionCaption = joinWords({resText(1401), step(f_ ? 0.18 : 0.1)});
     else if (t >= 7 && t <= 10)
         f.resolutionCaption = resText(1401);
     else
         f.resolutionCaption = resText(353);
-    if (ctx.decimalChar != u'.')
-        f.resolutionCaption.replace(QStringLiteral("0."), QStringLiteral("0") + ctx.decimalChar);
 
     // Unit types.
     int code = t;
@@ -253,43 +248,14 @@ IssueFill fillFromSetup(const TagSetup& s, const FillContext& ctx)
 
 // ---- Delayed start text ----
 
-namespace {
-
-QString shortDateFormat()
-{
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
-}
-
-} // namespace
-
-QString delayStartText(const QDateTime& start)
-{
-    return QLocale().toString(start.date(), shortDateFormat()) + u' ' + start.time().toString(QStringLiteral("HH:mm:ss"));
-}
+QString delayStartText(const QDateTime& start) { return Display_Date_Time_Text(start, DateForm::Entry); }
 
 std::optional<QDateTime> parseDelayStartText(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty() || t.compare(resText(212).trimmed(), Qt::CaseInsensitive) == 0)
         return std::nullopt;
-    const QStringList formats = {
-        shortDateFormat() + QStringLiteral(" HH:mm:ss"),
-        shortDateFormat() + QStringLiteral(" H:mm:ss"),
-        QStringLiteral("dd MMM yyyy hh:mm:ss AP"),
-        QStringLiteral("d MMM yyyy h:mm:ss AP"),
-        QStringLiteral("yyyy-MM-dd HH:mm:ss"),
-    };
-    for (const QString& f : formats) {
-        QDateTime dt = QLocale().toDateTime(t, f);
-        if (!dt.isValid())
-            dt = QLocale(QLocale::English).toDateTime(t, f);
-        if (dt.isValid())
-            return dt;
-    }
-    return std::nullopt;
+    return Parse_Entry_Date_Time(t);
 }
 
 // ---- Request ----

@@ -94,10 +94,10 @@ void showEngScaling(int loggerType, float engZero, float engSpan, QChar decimalC
 IssueFill fillFromSetup(const TagSetup& setup, const FillContext& ctx);
 
 // ---- Delayed start text ----
-// The dialog's Delay_Start_DateTime_String: the locale's short date (four-digit year), a
-// space and "HH:mm:ss".
+// The dialog's Delay_Start_DateTime_String: the date and time in the forms' own form (the
+// locale's short date with the year in full, a space and the locale's time).
 QString delayStartText(const QDateTime& start);
-// Reads such a text back (also a few common forms); nullopt for "Not Set" or anything else.
+// Reads such a text back (also as typed over); nullopt for "Not Set" or anything else.
 std::optional<QDateTime> parseDelayStartText(const QString& text);
 
 // ---- Request ----

@@ -1,9 +1,9 @@
 #include "serial/issuedialog/issue_form_texts.h"
 
+#include "shell/helpers/number_texts.h"
 #include "shell/language_text.h"
 #include "shell/strings.h"
 
-#include <QLocale>
 
 namespace kalvix::serial::issuedialog {
 
@@ -35,10 +35,11 @@ QString rateChoiceText(int seconds)
     return QString::number(seconds) + QLatin1Char(' ') + Language_Text_Or("TIME", "Sec", "Sec");
 }
 
-QString issueClockText(QTime time)
+QString humidityResolutionText(bool eightBit, bool percentFirst)
 {
-    const bool english = currentLanguageOffset() == kLanguageEnglish;
-    return QLocale::c().toString(time, english ? QStringLiteral("h:mm:ss AP") : QStringLiteral("H:mm:ss"));
+    const QString bits = eightBit ? QStringLiteral("8 Bit") : QStringLiteral("12 Bit");
+    const QString step = formNumberText(eightBit ? 0.64 : 0.04, 2) + QLatin1Char('%');
+    return percentFirst ? step + QStringLiteral(" ( ") + bits + QStringLiteral(" )") : bits + QStringLiteral(" ( ") + step + QStringLiteral(" )");
 }
 
 QString twoPointCalibrationTitle(bool humidity)

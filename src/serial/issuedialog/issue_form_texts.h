@@ -3,7 +3,6 @@
 #include "shell/form_strings.h"
 
 #include <QString>
-#include <QTime>
 
 #include <vector>
 
@@ -22,9 +21,9 @@ inline constexpr int kBleepSeconds[] = {0, 6, 12, 30, 60};
 // language's short word for them ("6 Sec", "6 Sek.").
 QString rateChoiceText(int seconds);
 
-// A start or end time of the mission as the dialog shows it: "h:mm:ss AM/PM" in English, the
-// 24-hour "H:mm:ss" in the other interface languages, whose users do not count in AM and PM.
-QString issueClockText(QTime time);
+// The humidity channel's resolution: "0.64% ( 8 Bit )" with the percentage first, else
+// "8 Bit ( 0.64% )", in the forms' decimal character.
+QString humidityResolutionText(bool eightBit, bool percentFirst);
 
 // The title of the two-point calibration frame for the quantity chosen.
 QString twoPointCalibrationTitle(bool humidity);

@@ -1,6 +1,7 @@
 #include "serial/issuedialog/issue_summary.h"
 
 #include "platform/clock.h"
+#include "shell/helpers/word_join.h"
 #include "shell/strings.h"
 
 namespace kalvix::serial::issuedialog {
@@ -41,20 +42,23 @@ QString buildIssueSummaryText(const SummaryInput& in, const QDateTime& now)
     else
         startWords = resText(1414);
 
+    // Each sentence gets one blank at each join and one stop at its end, whether its pieces
+    // bring their own ("10 Min." ends in one already) or not.
+    const auto sentence = [](const QStringList& pieces) { return asSentence(joinWords(pieces)) + u' '; };
     QString s = br + resText(1404) + br + br;
-    s += resText(1412) + in.modelName + resText(1413) + startWords + QStringLiteral(". ");
-    s += resText(1416) + in.sampleRateItem.left(20).trimmed() + QStringLiteral(". ");
-    s += resText(1417) + in.resolutionCaption + resText(1418) + u' ' + in.logSizeCaption.trimmed()
-        + resText(1419) + resText(in.stopWhenFull ? 1395 : 1396) + QStringLiteral(". ");
+    s += sentence({resText(1412) + in.modelName, resText(1413), startWords});
+    s += sentence({resText(1416), in.sampleRateItem.left(20).trimmed()});
+    s += sentence({resText(1417), in.resolutionCaption, resText(1418), in.logSizeCaption.trimmed(), resText(1419),
+                   resText(in.stopWhenFull ? 1395 : 1396)});
     s += br + br;
     if (in.oneWireHumidityLogger)
         s += in.humidityText;
     s += br + br;
     const QString notSet = resText(212);
-    s += (in.highAlarmText == notSet && in.lowAlarmText == notSet) ? resText(1420) : resText(1421);
+    s += asSentence((in.highAlarmText == notSet && in.lowAlarmText == notSet) ? resText(1420) : resText(1421));
     s += br + br;
     if (in.bleepCapableSerial)
-        s += resText(in.bleepOff ? 1423 : 1422) + br;
+        s += asSentence(resText(in.bleepOff ? 1423 : 1422)) + br;
     return s;
 }
 

@@ -1,6 +1,8 @@
 #include "serial/issuedialog/start_settings.h"
 
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/word_join.h"
 #include "shell/strings.h"
 #include "shell/types/logger_types.h"
 
@@ -66,32 +68,31 @@ LogSizeAnswer checkCustomLogSize(int t, const QString& answer)
 
 namespace {
 
-QString serialNumber(double v)
-{
-    const double r = roundHalfEven(static_cast<double>(static_cast<float>(v)), 1);
-    return QString::number(r, 'g', 15);
-}
+// Serial form: one decimal (halves to even) in its shortest text.
+QString serialNumber(double v) { return formNumberText(static_cast<double>(static_cast<float>(v)), 1); }
 
 } // namespace
 
 QString logDurationText(int r, int n, bool buttonForm)
 {
+    // The numbers in the forms' decimal character; each unit text brings its own blank.
+    const auto text = [](const QString& number, int unitId) { return joinWords({number, resText(unitId)}); };
     const float m = static_cast<float>(r) / 60.0f * n;
     if (m <= 120.0f)
-        return (buttonForm ? QString::number(static_cast<double>(m), 'g', 7) : serialNumber(m)) + resText(1279);
+        return text(buttonForm ? shortestSingleText(m) : serialNumber(m), 1279);
     const double h = static_cast<double>(r) / 3600.0 * n;
     if (h < 48)
-        return (buttonForm ? QString::number(h, 'f', 2) : serialNumber(h)) + resText(1278);
+        return text(buttonForm ? formFixedText(h, 2) : serialNumber(h), 1278);
     const double d = static_cast<double>(r) / 86400.0 * n;
     if (d < 60)
-        return (buttonForm ? QString::number(d, 'f', 2) : serialNumber(d)) + resText(1277);
+        return text(buttonForm ? formFixedText(d, 2) : serialNumber(d), 1277);
     const double w = static_cast<double>(r) / 604800.0 * n;
     if (w < 102)
-        return (buttonForm ? QString::number(w, 'f', 1) : serialNumber(w)) + resText(1276);
+        return text(buttonForm ? formFixedText(w, 1) : serialNumber(w), 1276);
     double y = static_cast<double>(r) / 31536000.0 * n;
     if (!buttonForm)
         y = std::min(y, 10.0);
-    return (buttonForm ? QString::number(y, 'f', 1) : serialNumber(y)) + resText(1275);
+    return text(buttonForm ? formFixedText(y, 1) : serialNumber(y), 1275);
 }
 
 QDateTime serialMissionEnd(int t, const QDateTime& now, const std::optional<QDateTime>& delayedStart,

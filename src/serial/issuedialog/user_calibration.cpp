@@ -1,6 +1,6 @@
 #include "serial/issuedialog/user_calibration.h"
 
-#include "serial/issuedialog/issue_numbers.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 
 #include <cmath>

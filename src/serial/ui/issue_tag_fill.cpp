@@ -26,7 +26,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -133,7 +132,7 @@ void IssueTagWindow::fillFromRead(bool loggingDisabled)
     cmbSample_Rate->setCurrentIndex(f.ratePosition);
 
     const QDateTime now = appClock().now();
-    lblRead_Start_Date->setText(QLocale().toString(now.date(), QStringLiteral("ddd d MMM yyyy")));
+    lblRead_Start_Date->setText(dateText(now));
     lblRead_Start_Time->setText(timeText(now));
     m_filling = false;
     c.Issue_Form_Loading = false;

@@ -119,7 +119,7 @@ QWidget* IssueTagWindow::buildGeneralTab()
         optSampleRes.append(o);
         rh->addWidget(o);
         connect(o, &QRadioButton::clicked, this, [this, i] {
-            lblHumidityResolution->setText(i == 0 ? QStringLiteral("8 Bit ( 0.64% )") : QStringLiteral("12 Bit ( 0.04% )"));
+            lblHumidityResolution->setText(humidityResolutionText(i == 0, false));
             Enable_Issue_Buttons(false);
         });
     }

@@ -7,7 +7,7 @@
 #include "serial/issuedialog/eng_scaling.h"
 #include "serial/issuedialog/issue_fill.h"
 #include "serial/issuedialog/issue_form_texts.h"
-#include "serial/issuedialog/issue_numbers.h"
+#include "shell/helpers/number_texts.h"
 #include "serial/issuedialog/user_calibration.h"
 #include "serial/ui/issue_progress_window.h"
 #include "serial/ui/issue_tag_window_internal.h"

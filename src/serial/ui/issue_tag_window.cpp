@@ -10,7 +10,7 @@
 #include "serial/issuedialog/eng_scaling.h"
 #include "serial/issuedialog/issue_fill.h"
 #include "serial/issuedialog/issue_form_texts.h"
-#include "serial/issuedialog/issue_numbers.h"
+#include "shell/helpers/number_texts.h"
 #include "serial/issuedialog/sample_rate_list.h"
 #include "serial/issuedialog/start_settings.h"
 #include "serial/issuedialog/user_calibration.h"
@@ -41,7 +41,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -147,14 +146,7 @@ bool IssueTagWindow::oneWireFamily() const
     return isOneWireReaderCode(appConfig().Reader_Family);
 }
 
-QChar IssueTagWindow::decimalChar() const
-{
-    const qint16 c = appConfig().Decimal_Char;
-    if (c == '.' || c == ',')
-        return QChar(c);
-    const QString d = QLocale().decimalPoint();
-    return d.isEmpty() ? QChar(u'.') : d.front();
-}
+QChar IssueTagWindow::decimalChar() const { return formDecimalChar(); }
 
 int IssueTagWindow::currentLoggerType() const
 {
@@ -377,16 +369,15 @@ void IssueTagWindow::tick()
     if (c.Temperature_Readings) {
         lblAlarmUnits[0]->setText(Temperature_Unit_Text());
         lblAlarmUnits[1]->setText(Temperature_Unit_Text());
-        lblHumidityResolution->setText(optSampleRes[0]->isChecked() ? QStringLiteral("0.64% ( 8 Bit )")
-                                                                    : QStringLiteral("0.04% ( 12 Bit )"));
+        lblHumidityResolution->setText(humidityResolutionText(optSampleRes[0]->isChecked(), true));
     } else {
         tabSettings->setTabVisible(kTabHumidity, false);
         lblAlarmUnits[0]->setText(txtEng_Units->text().trimmed());
         lblAlarmUnits[1]->setText(txtEng_Units->text().trimmed());
     }
-    picTime_Now->setText(Local_Date_Text(now, true));
+    picTime_Now->setText(Display_Date_Time_Text(now, DateForm::Entry));
     const std::optional<QDateTime> chosen = delayedStartChosen() ? chosenDelayedStart() : std::nullopt;
-    picStart_Time->setText(chosen ? Local_Date_Text(*chosen, true) : resText(212) + u' ');
+    picStart_Time->setText(chosen ? Display_Date_Time_Text(*chosen, DateForm::Entry) : resText(212) + u' ');
 
     m_timer->stop();
     int n = 0;

@@ -3,11 +3,11 @@
 
 #include "serial/issuedialog/alarm_limits.h"
 #include "serial/issuedialog/issue_form_texts.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QString>
 
 namespace kalvix::serial::issuetag {
@@ -31,7 +31,8 @@ inline QString elementName(const char* base, int i) { return QStringLiteral("%1_
 
 inline bool isNotSetText(const QString& text) { return issuedialog::isNotSet(text, resText(212)); }
 
-inline QString timeText(const QDateTime& t) { return issuedialog::issueClockText(t.time()); }
-inline QString dateText(const QDateTime& t) { return QLocale(QLocale::English).toString(t.date(), QStringLiteral("d MMM yyyy")); }
+// Every date and time of the dialog in the forms' one form.
+inline QString timeText(const QDateTime& t) { return Display_Time_Text(t.time()); }
+inline QString dateText(const QDateTime& t) { return Display_Date_Text(t.date(), DateForm::Entry); }
 
 } // namespace kalvix::serial::issuetag

@@ -254,6 +254,38 @@ QString Local_Date_Text(double dayValue, bool withTime)
     return Local_Date_Text(oledate::toDateTime(dayValue), withTime);
 }
 
+namespace {
+
+// A date picture with its year field (outside quoted text) made four digits long; the quote
+// character is the picture's own ("'"), the year letter given in the picture's case.
+QString withFullYear(const QString& picture, QChar yearLetter)
+{
+    QString out;
+    bool quoted = false;
+    bool done = false;
+    for (qsizetype i = 0; i < picture.size(); ++i) {
+        const QChar c = picture[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+            continue;
+        }
+        if (quoted || c != yearLetter) {
+            out += c;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < picture.size() && picture[i + run] == yearLetter)
+            ++run;
+        out += (done || run >= 4) ? QString(run, yearLetter) : QString(4, yearLetter);
+        done = true;
+        i += run - 1;
+    }
+    return out;
+}
+
+} // namespace
+
 QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFacts& facts)
 {
     if (!date.isValid())
@@ -262,6 +294,11 @@ QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFact
         const QString text = facts.locale.toString(date, QLocale::LongFormat);
         if (!text.isEmpty())
             return text;
+    }
+    if (form == DateForm::Entry) {
+        DateLocaleFacts full = facts;
+        full.shortDateFormat = withFullYear(facts.shortDateFormat, QLatin1Char('Y'));
+        return Local_Date_Text(QDateTime(date, QTime(0, 0)), false, full);
     }
     return Local_Date_Text(QDateTime(date, QTime(0, 0)), false, facts);
 }
@@ -294,6 +331,73 @@ QString Display_Date_Time_Text(double dayValue, DateForm form)
 {
     return Display_Date_Time_Text(oledate::toDateTime(dayValue), form);
 }
+
+namespace {
+
+// The Qt date pictures a typed date is tried with, and whether the year has two digits there.
+QList<std::pair<QString, bool>> entryDatePictures(const QLocale& locale)
+{
+    const QString shortPicture = locale.dateFormat(QLocale::ShortFormat);
+    const QString full = withFullYear(shortPicture, QLatin1Char('y'));
+    QList<std::pair<QString, bool>> out{{full, false}};
+    if (full != shortPicture)
+        out.append({shortPicture, true});
+    return out;
+}
+
+// A year typed short means this century: Qt reads two digits under "yy" into the 1900s and
+// under "yyyy" as a year of the first century; the program's dates lie after 1970.
+QDate intoOurCentury(const QDate& date, bool twoDigitYear)
+{
+    if (!date.isValid())
+        return date;
+    if (date.year() < 100)
+        return date.addYears(2000);
+    return twoDigitYear && date.year() < 1970 ? date.addYears(100) : date;
+}
+
+} // namespace
+
+std::optional<QDateTime> Parse_Entry_Date_Time(const QString& text, const DateLocaleFacts& facts)
+{
+    const QString t = text.simplified();
+    if (t.isEmpty())
+        return std::nullopt;
+    QStringList times;
+    for (const QString& time : {facts.timeFormat, QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")})
+        if (!time.isEmpty() && !times.contains(time))
+            times << time;
+    for (const auto& [date, twoDigitYear] : entryDatePictures(facts.locale))
+        for (const QString& time : times) {
+            const QDateTime dt = facts.locale.toDateTime(t, date + QLatin1Char(' ') + time);
+            if (dt.isValid())
+                return QDateTime(intoOurCentury(dt.date(), twoDigitYear), dt.time());
+        }
+    for (const QDateTime& dt : {QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                QDateTime::fromString(text.trimmed(), Qt::ISODate)})
+        if (dt.isValid())
+            return dt;
+    return std::nullopt;
+}
+
+std::optional<QDateTime> Parse_Entry_Date_Time(const QString& text)
+{
+    return Parse_Entry_Date_Time(text, currentDateLocaleFacts());
+}
+
+std::optional<QDate> Parse_Entry_Date(const QString& text, const DateLocaleFacts& facts)
+{
+    const QString t = text.simplified();
+    for (const auto& [picture, twoDigitYear] : entryDatePictures(facts.locale)) {
+        const QDate d = facts.locale.toDate(t, picture);
+        if (d.isValid())
+            return intoOurCentury(d, twoDigitYear);
+    }
+    const QDate iso = QDate::fromString(t, Qt::ISODate);
+    return iso.isValid() ? std::optional<QDate>(iso) : std::nullopt;
+}
+
+std::optional<QDate> Parse_Entry_Date(const QString& text) { return Parse_Entry_Date(text, currentDateLocaleFacts()); }
 
 QString singleToText(float value, const QLocale& locale)
 {

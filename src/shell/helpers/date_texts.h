@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Date, time and duration texts of the user's locale.
 namespace kalvix {
@@ -40,8 +41,10 @@ QString Local_Time_Text(const QTime& time);
 // names), a time in the one time format (Local_Time_Text), and a date-time as the date, one
 // blank and the time. Lists, tables and graph read-outs use the short form; the information
 // pages that show a few dates use the long one. Texts that go into files keep their own fixed
-// pictures and do not use these.
-enum class DateForm { Short, Long };
+// pictures and do not use these. The forms (the issue dialogs and their summaries) show every
+// date in the Entry form: the short one with the year in full, since a date offered in a box
+// to be typed over must read back into the right century ("15.12.2026", not "15.12.26").
+enum class DateForm { Short, Long, Entry };
 QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFacts& facts);
 QString Display_Date_Text(const QDate& date, DateForm form = DateForm::Short);
 QString Display_Time_Text(const QTime& time);
@@ -50,6 +53,14 @@ QString Display_Date_Time_Text(const QDateTime& dateTime, DateForm form = DateFo
 // The same for a day value (days since 30 December 1899).
 QString Display_Date_Text(double dayValue, DateForm form = DateForm::Short);
 QString Display_Date_Time_Text(double dayValue, DateForm form = DateForm::Short);
+// A date-time a user typed or was offered in the Entry form, read back: the date as the locale's
+// short picture writes it (with the year in two digits or in full), the time in the locale's
+// time picture or as "H:mm:ss"; also the ISO form "yyyy-MM-dd HH:mm:ss".
+std::optional<QDateTime> Parse_Entry_Date_Time(const QString& text, const DateLocaleFacts& facts);
+std::optional<QDateTime> Parse_Entry_Date_Time(const QString& text);
+// The same for a date alone.
+std::optional<QDate> Parse_Entry_Date(const QString& text, const DateLocaleFacts& facts);
+std::optional<QDate> Parse_Entry_Date(const QString& text);
 
 // Formats a date-time with an upper-cased date picture (D, M, Y; "M" after "H" means
 // minutes; "/" is the date separator; quoted text is copied).

@@ -1,8 +1,8 @@
 #include "shell/ui/form_utils.h"
 
+#include "shell/helpers/number_texts.h"
 #include "shell/language_text.h"
 #include "shell/platform_routines.h"
-#include "shell/types/app_config.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -111,9 +111,7 @@ int Numeric_Key_Filter(int keyCode, QLineEdit* box, double minimum, double maxim
     } else {
         state.selectionStart = box->cursorPosition();
     }
-    const qint16 code = appConfig().Decimal_Char;
-    const QChar decimal = code == ',' ? QLatin1Char(',') : QLatin1Char('.');
-    const int result = Numeric_Key_Filter(keyCode, state, minimum, maximum, decimalAllowed, decimal);
+    const int result = Numeric_Key_Filter(keyCode, state, minimum, maximum, decimalAllowed, formDecimalChar());
     if (state.text != box->text())
         box->setText(state.text);
     return result;

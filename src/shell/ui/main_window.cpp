@@ -713,7 +713,8 @@ void MainWindow::releaseHistory()
     const QString path = paths::resourcesDir() + QStringLiteral("/Release/HISTORY4.TXT");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        showProgramMessage(res(348, QStringLiteral("NOTEPAD is unavailable at this time.")) + QStringLiteral("\r\n\r\nFileName = ") + path,
+        showProgramMessage(Language_Text_Or("MESSAGES", "RELEASE_HISTORY_MISSING", "The release history is not installed:")
+                               + QLatin1Char('\n') + QDir::toNativeSeparators(path),
                            PromptIcon::None);
         return;
     }
@@ -744,13 +745,15 @@ void MainWindow::releaseHistory()
 void MainWindow::readLog()
 {
     const QString path = Log_File_Path();
-    // A log that is missing, or that no text editor of the desktop opens (none set up, or one
-    // that runs in a terminal where there is no terminal program), gets the same message.
-    const QString unavailable = res(348, QStringLiteral("NOTEPAD is unavailable at this time.")) + QStringLiteral("\r\n\r\nFileName = ") + path;
+    // A log not written yet, and one that no text editor of the desktop opens (none set up, or
+    // one that runs in a terminal where there is no terminal program), each say so and where
+    // the log is kept.
     if (QFileInfo(path).isFile())
-        Open_Url(path, unavailable, PromptIcon::None);
+        Open_Url(path, No_Text_Editor_Text(path), PromptIcon::None);
     else
-        showProgramMessage(unavailable, PromptIcon::None);
+        showProgramMessage(Language_Text_Or("MESSAGES", "NO_LOG_YET", "No log has been written yet. It will be kept in:")
+                               + QLatin1Char('\n') + QDir::toNativeSeparators(path),
+                           PromptIcon::None);
 }
 
 void MainWindow::clearLog()

@@ -1,6 +1,7 @@
 #include "tagloggers/mk3/mk3_checks.h"
 
 #include "platform/mk3tag/mk3_tag.h"
+#include "shell/helpers/calibration_due.h"
 #include "shell/ole_date.h"
 
 #include <algorithm>
@@ -19,10 +20,8 @@ QDate dateOf(double day)
 
 std::optional<qint64> calibrationDueDays(double calibrationDate, int intervalMonths, const QDate& today)
 {
-    if (intervalMonths == 0)
-        return std::nullopt;
-    const QDate due = dateOf(calibrationDate).addMonths(intervalMonths);
-    return today.daysTo(due);
+    const std::optional<QDate> due = calibrationDueDate(calibrationDate, intervalMonths);
+    return due ? std::optional<qint64>(today.daysTo(*due)) : std::nullopt;
 }
 
 CalibrationNotice calibrationNotice(qint64 days)

@@ -32,7 +32,7 @@ inline bool clockFaultOnRead(qint32 counter) { return counter < kReadClockLimit;
 inline bool clockFaultOnIssue(qint32 counter) { return counter <= kIssueClockLimit; }
 
 // Day boundaries from today to the calibration date + intervalMonths calendar months; nullopt
-// when the interval is 0 (no check).
+// when the interval is 0 (no check) or the tag's calibration date is not known (0).
 std::optional<qint64> calibrationDueDays(double calibrationDate, int intervalMonths, const QDate& today);
 enum class CalibrationNotice { None, DueSoon, Overdue };
 CalibrationNotice calibrationNotice(qint64 days);   // < 1 overdue, 1..30 due soon

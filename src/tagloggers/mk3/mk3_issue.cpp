@@ -4,6 +4,7 @@
 #include "platform/prompt.h"
 #include "platform/secrets/pass_code_store.h"
 #include "serial/serial_texts.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/language_text.h"
@@ -28,7 +29,7 @@ bool isNotSet(const QString& text)
 // A typed temperature in degrees C, rounded to one decimal.
 float celsiusOf(const QString& text, bool fahrenheit)
 {
-    double v = text.trimmed().toDouble();
+    double v = parseLocaleNumber(text).value_or(0.0);
     if (fahrenheit)
         v = (v - 32.0) * 5.0 / 9.0;
     return float(roundHalfEven(v, 1));

@@ -3,13 +3,15 @@
 #include "serial/byte_arrays.h"
 #include "serial/issuedialog/alarm_limits.h"
 #include "serial/serial_texts.h"
+#include "shell/helpers/calibration_due.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
-#include "shell/helpers/rounding.h"
+#include "shell/helpers/number_texts.h"
+#include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "tagloggers/mk3/mk3_checks.h"
 
-#include <QLocale>
 
 #include <cmath>
 
@@ -22,12 +24,7 @@ QString lang(const char* section, const char* key) { return Language_Text(QLatin
 QString notSet() { return res(212, "Not Set").trimmed(); }
 bool isNotSetText(const QString& t) { return t.trimmed().compare(notSet(), Qt::CaseInsensitive) == 0; }
 
-std::optional<double> number(const QString& t)
-{
-    bool ok = false;
-    const double v = t.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
-}
+std::optional<double> number(const QString& t) { return parseLocaleNumber(t); }
 
 QDate dateOf(double day)
 {
@@ -35,13 +32,13 @@ QDate dateOf(double day)
     return m ? m->date : QDate();
 }
 
-QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
+QString shortDate(const QDate& d) { return Display_Date_Text(d, DateForm::Entry); }
 
-// A temperature in the shown scale, one decimal.
+// A temperature in the shown scale, one decimal at most.
 QString shownTemperature(float celsius, bool fahrenheit)
 {
     const double v = fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
-    return QString::number(roundHalfEven(v, 1));
+    return formNumberText(v, 1);
 }
 
 } // namespace
@@ -79,15 +76,16 @@ int initialRateIndex(const QList<RateItem>& items, qint32 systemState, double in
 QStringList factoryInfoItems(const QM46xMk3TagClass& ds)
 {
     QStringList items;
-    items << res(227, "DOM: ") + QLocale().toString(dateOf(ds.Date_Of_Manufacture), QStringLiteral(" dd MMM yyyy"));
+    items << res(227, "DOM: ") + shortDate(dateOf(ds.Date_Of_Manufacture));
     items << res(228, "Software Version: ") + ds.Firmware;
-    items << res(245, "Calibration Date: ") + shortDate(dateOf(ds.Date_Of_Calibration));
+    items << res(245, "Calibration Date: ")
+                 + (calibrationDateKnown(ds.Date_Of_Calibration) ? shortDate(dateOf(ds.Date_Of_Calibration)) : notSet());
     const QDate firstUse = dateOf(ds.Date_of_first_use);
     items << lang("QM340_ISSUE_FORM", "DATE_OF_FIRST_USE") + QStringLiteral(":  ")
                  + (!firstUse.isValid() || firstUse < QDate(2006, 1, 1) ? lang("QM340_ISSUE_FORM", "NA") : shortDate(firstUse));
     items << (ds.HighSecurity ? res(240, "High Security Tag") : res(241, "Standard Tag"));
-    items << res(242, "Cal 1:  ") + QStringLiteral("  ") + QString::number(ds.Calibration_Low, 'f', 3);
-    items << res(243, "Cal 2: ") + QStringLiteral("  ") + QString::number(ds.Calibration_High, 'f', 3);
+    items << res(242, "Cal 1:  ") + QStringLiteral("  ") + formFixedText(ds.Calibration_Low, 3);
+    items << res(243, "Cal 2: ") + QStringLiteral("  ") + formFixedText(ds.Calibration_High, 3);
     return items;
 }
 
@@ -166,9 +164,8 @@ Mk3DialogFill fillFromDataSet(const QM46xMk3TagClass& ds, double intervalSecs, i
 TimingLabels periodicUpdate(TimingInput& in, const QDateTime& now)
 {
     TimingLabels l;
-    const QLocale locale;
-    auto date = [&locale](const QDateTime& t) { return locale.toString(t.date(), QLocale::ShortFormat); };
-    auto time = [&locale](const QDateTime& t) { return locale.toString(t.time(), QLocale::ShortFormat); };
+    auto date = [](const QDateTime& t) { return Display_Date_Text(t.date(), DateForm::Entry); };
+    auto time = [](const QDateTime& t) { return Display_Time_Text(t.time()); };
     const double nowDay = oledate::fromDateTime(now);
     int logSize = 2048;
     qint64 delaySecs = 0;
@@ -301,25 +298,21 @@ QString summaryText(int loggerType, const Mk3IssueForm& form, bool delayedStartE
 {
     const QString br = QStringLiteral("\r\n");
     // Each sentence ends with its stop, whether its text has one or not.
-    const auto sentence = [](QString text) {
-        text = text.trimmed();
-        return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
-    };
+    const auto sentence = [](const QStringList& words) { return asSentence(joinWords(words)); };
     const bool onEvent = delayedStartEnabled || form.levelStart || form.magneticStart;
     const QString startWords = onEvent ? lang("QM460_ISSUE_FORM", "ON_EVENT") : res(1414, "immediately");
     const QTime rate = QTime(0, 0).addSecs(form.rateSecs);
     const int logSize = loggerType == 20 ? mk3tag::kQM460TLogSize : form.logSizeText.trimmed().toInt();
     QString t = br + res(1404, "Summary of New Journey") + br + br;
-    t += sentence(res(1412, "The ") + Logger_Type_Name(loggerType) + res(1413, " has been configured to start logging ")
-                  + startWords)
+    t += sentence({res(1412, "The ") + Logger_Type_Name(loggerType), res(1413, " has been configured to start logging "),
+                   startWords})
          + br;
-    t += QLatin1Char(' ') + sentence(res(1416, "You have chosen a sample rate of ") + rate.toString(QStringLiteral("HH:mm:ss")))
+    t += QLatin1Char(' ') + sentence({res(1416, "You have chosen a sample rate of "), rate.toString(QStringLiteral("HH:mm:ss"))})
          + QLatin1Char(' ')
-         + sentence(lang("QM460_ISSUE_FORM", "TAG_WILL_STORE") + QLatin1Char(' ') + QLocale(QLocale::English).toString(logSize)
-                    + QLatin1Char(' ') + lang("QM460_ISSUE_FORM", "READINGS"));
+         + sentence({lang("QM460_ISSUE_FORM", "TAG_WILL_STORE"), countText(logSize), lang("QM460_ISSUE_FORM", "READINGS")});
     t += br + br;
-    t += sentence((form.highDelayIndex == 0 && form.lowDelayIndex == 0) ? res(1420, "All alarms are disabled.")
-                                                                        : res(1421, "Alarms have been set"));
+    t += asSentence((form.highDelayIndex == 0 && form.lowDelayIndex == 0) ? res(1420, "All alarms are disabled.")
+                                                                          : res(1421, "Alarms have been set"));
     return t + br;
 }
 

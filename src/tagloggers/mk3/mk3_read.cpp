@@ -1,5 +1,6 @@
 #include "tagloggers/mk3/mk3_read.h"
 
+#include "datafiles/storable_times.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "serial/decode/report_seam.h"
@@ -377,6 +378,17 @@ bool Mk3Reader::attempt(bool download)
         t.Trace_Serial_No = ds.Serial_No;
         g.AlarmOccured = ch.Alarm_Enabled && (highest > sp.high || lowest < sp.low);
         m_trace = std::move(t);
+    }
+
+    // Times the data file cannot hold (the tag's clock gives any date) are refused here, before
+    // anything is kept, not at the save.
+    if (const QString refusal =
+            timesBeyondFileRefusal(m_trace ? &*m_trace : nullptr, m_trace ? m_trace->XData.size() : 0, ds.READERLOG);
+        !refusal.isEmpty()) {
+        m_error = refusal;
+        log(m_error);
+        m_trace.reset();
+        return false;
     }
 
     // 11: the bar runs to full.

@@ -1,6 +1,11 @@
 #include "annotation_fixture.h"
 
+#include "datafiles/safe_update.h"
+#include "platform/jet/jet_fault_vfs.h"
+#include "support/other_processes.h"
+
 #include <functional>
+#include <optional>
 
 using namespace kalvix;
 using namespace kalvix::annotations;
@@ -9,6 +14,13 @@ using namespace kalvix::test::annotations;
 namespace {
 
 const QString kMarker = QString(QChar(0));
+
+SafeUpdateResult busyResult()
+{
+    SafeUpdateResult r;
+    r.failure = SafeUpdateFailure::Busy;
+    return r;
+}
 
 struct FamilyCase {
     const char* name;
@@ -388,7 +400,8 @@ TEST_F(AnnotationSave, GraphTitleOfAStoredDownload)
 }
 
 // The graph window's save-changes command: "complete" only when the comments and the lines
-// were both saved; otherwise "Save error" and the file as it was.
+// were both saved; otherwise the file as it was and one box saying why ("Save error" where the
+// save itself said nothing).
 TEST_F(AnnotationSave, SaveCompleteOnlyWhenEverythingWasSaved)
 {
     struct CommandCase {
@@ -440,16 +453,50 @@ TEST_F(AnnotationSave, SaveCompleteOnlyWhenEverythingWasSaved)
             const auto row = rowsOf(path, "Horizontal_Line_Table").at(45990.5);
             EXPECT_EQ(row.at("AXIS_1_A_VALUE").toDouble(), 3.5);
         } else if (c.outcome == AnnotationSaveOutcome::Failed) {
-            ASSERT_FALSE(shown.isEmpty());
-            EXPECT_EQ(shown.back().text, QStringLiteral("Save error"));
-            EXPECT_EQ(shown.back().icon, PromptIcon::Exclamation);
-            for (const auto& m : shown) {
-                EXPECT_NE(m.icon, PromptIcon::Information) << "no completion is reported";
-            }
+            // One box says what went wrong: the save's own words, with no "Save error" after them.
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_NE(shown.front().text, QStringLiteral("Save error"));
+            EXPECT_NE(shown.front().icon, PromptIcon::Information) << "no completion is reported";
         } else {
             EXPECT_TRUE(shown.isEmpty());
         }
     }
+}
+
+// What the save itself tells (another save holds the file, the disk did not confirm the flush)
+// is the only box: no "Save error" or "Save complete" after it.
+TEST_F(AnnotationSave, WhatTheSaveToldIsNotContradictedAfterIt)
+{
+    const QString path = storeDownloads({familyDownload(19, 45990.5)});
+    setDataFileLockWait(100);
+    struct Case {
+        const char* name;
+        bool lockHeldElsewhere;
+        bool flushFails;
+        AnnotationSaveOutcome outcome;
+        QString told;
+    } cases[] = {
+        {"another save holds the file", true, false, AnnotationSaveOutcome::Failed, saveSurroundingsText(busyResult())},
+        {"the disk does not confirm the flush", false, true, AnnotationSaveOutcome::Saved, savedUnconfirmedText(path)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(openCurrent(path, 1));
+        graphInfo(current()).item(1).Comment1 = QStringLiteral("changed");
+        std::optional<test::LockHeldElsewhere> lock;
+        if (c.lockHeldElsewhere) {
+            lock.emplace(path);
+            ASSERT_TRUE(lock->held());
+        }
+        jet::faults::setFolderFlushFails(c.flushFails);
+        const auto before = m_prompts.messages().size();
+        EXPECT_EQ(Save_Changed_Annotations(), c.outcome);
+        jet::faults::setFolderFlushFails(false);
+        const auto shown = m_prompts.messages().mid(before);
+        ASSERT_EQ(shown.size(), 1) << m_prompts.messageTexts().mid(before).join(" | ").toStdString();
+        EXPECT_EQ(shown.front().text, c.told);
+    }
+    setDataFileLockWait(-1);
 }
 
 TEST(AnnotationPasswords, GenerationsTriedByLoggerType)

@@ -11,6 +11,7 @@
 #include "shell/language_text.h"
 #include "shell/strings.h"
 #include "support/other_processes.h"
+#include "support/playable_journal.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         MultiFileTest::SetUp();
-        installForeignJournalHandling();
+        installJournalHandling();
         m_dataFile = fileOf(buttonDownload(11, 10));
     }
     void TearDown() override
@@ -38,7 +39,7 @@ protected:
         setSafeUpdateCompactionShare(kCompactionShare);
         setDataFileLockWait(-1);
         jet::faults::setFolderFlushFails(false);
-        jet::setForeignJournalHandler({});
+        jet::setJournalHandler({});
         MultiFileTest::TearDown();
     }
 
@@ -174,38 +175,23 @@ TEST_F(DataFileSurroundings, AJournalThisSaveDidNotWriteIsSetAsideUnapplied)
     ASSERT_EQ(saveIssued(45000.0), -1);
     ASSERT_EQ(saveIssued(45100.0, QStringLiteral("21000001FFFF00")), -1);
     const QString otherFile = fileOf(buttonDownload(11, 10, QStringLiteral("21000001FFFF00")));
-    // A valid, playable journal of each file as a transaction leaves it mid-way (taken while
-    // the transaction is open, with unflushed journals whose header is valid at once).
-    const auto journalOf = [&](const QString& path) {
-        jet::Error e;
-        auto db = jet::Database::open(path, *currentFilePassword(11), jet::OpenMode::ReadWrite, e);
-        EXPECT_TRUE(db);
-        db->useAsScratch();
-        EXPECT_TRUE(db->begin());
-        auto rs = db->openTable(QStringLiteral("Logger_Table"));
-        EXPECT_TRUE(rs && rs->moveFirst() && rs->deleteCurrent());
-        QFile j(jet::journalPathOf(path));
-        EXPECT_TRUE(j.open(QIODevice::ReadOnly));
-        const QByteArray bytes = j.readAll();
-        db->rollback();
-        return bytes;
-    };
-    const QByteArray stale = journalOf(m_dataFile);
-    const QByteArray foreign = journalOf(otherFile);
-    ASSERT_TRUE(jet::detail::hasJournalMagic(stale));
-    ASSERT_TRUE(jet::detail::hasJournalMagic(foreign));
+    // A playable journal of each file, of transactions older than the saves that follow.
+    const QByteArray stale = test::playableJournalOf(m_dataFile, *currentFilePassword(11));
+    const QByteArray foreign = test::playableJournalOf(otherFile, *currentFilePassword(11));
+    ASSERT_FALSE(stale.isEmpty());
+    ASSERT_FALSE(foreign.isEmpty());
     ASSERT_EQ(saveIssued(45001.0), -1);
     ASSERT_EQ(saveIssued(45002.0), -1);
-    const QString told = Language_Text_Or("DATA_FILE", "JOURNAL_SET_ASIDE", "A rollback journal beside the logger file").left(40);
 
     struct Case {
         const char* what;
         QByteArray journal;
         bool viaSave;   // met by the next save, else by the next open
-    } cases[] = {{"stale own journal, next save", stale, true},
-                 {"stale own journal, next open", stale, false},
-                 {"another file's journal, next save", foreign, true},
-                 {"another file's journal, next open", foreign, false}};
+        jet::JournalVerdict verdict;
+    } cases[] = {{"stale own journal, next save", stale, true, jet::JournalVerdict::EarlierSave},
+                 {"stale own journal, next open", stale, false, jet::JournalVerdict::EarlierSave},
+                 {"another file's journal, next save", foreign, true, jet::JournalVerdict::OtherFile},
+                 {"another file's journal, next open", foreign, false, jet::JournalVerdict::OtherFile}};
     double next = 45003.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,6 +209,7 @@ TEST_F(DataFileSurroundings, AJournalThisSaveDidNotWriteIsSetAsideUnapplied)
         EXPECT_TRUE(expected.count(45002.0)) << "nothing rolled back";
         EXPECT_FALSE(QFile::exists(jet::journalPathOf(m_dataFile)));
         const QStringList texts = m_prompts.messageTexts().mid(before);
+        const QString told = journalNoticeText(c.verdict, m_dataFile, QString()).section(QStringLiteral("\n\n"), 0, 0);
         EXPECT_TRUE(texts.join('\n').contains(told)) << told.toStdString() << " in: " << texts.join(" | ").toStdString();
         EXPECT_FALSE(deleteQuestionAsked());
     }
@@ -280,6 +267,27 @@ TEST_F(DataFileSurroundings, ObstaclesBesideTheFileStopTheSaveBeforeItWrites)
     }
     setSafeUpdateCompactionShare(kCompactionShare);
     EXPECT_EQ(saveIssued(45001.0), -1);
+}
+
+// A lock file that cannot be opened is named as what it is: the save says it could not open the
+// lock file, not the data file, and keeps every download.
+TEST_F(DataFileSurroundings, AnUnreadableLockFileIsNamedNotTheDataFile)
+{
+    ASSERT_EQ(saveIssued(45000.0), -1);
+    const QString lock = jet::lockPathOf(m_dataFile);
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0);
+    QFile probe(lock);
+    if (probe.open(QIODevice::ReadOnly)) {
+        ::chmod(QFile::encodeName(lock).constData(), 0644);
+        GTEST_SKIP() << "file modes do not bind this user (root)";
+    }
+    const int before = int(m_prompts.messages().size());
+    EXPECT_EQ(saveIssued(45001.0), 0);
+    ::chmod(QFile::encodeName(lock).constData(), 0644);
+    const QString told = m_prompts.messageTexts().mid(before).join('\n');
+    EXPECT_TRUE(told.contains(lock)) << told.toStdString();
+    EXPECT_FALSE(deleteQuestionAsked());
+    EXPECT_EQ(storedIssueTimes(m_dataFile), std::set<double>{45000.0});
 }
 
 // The folder's flush after the commit (the journal's removal) or after the rename fails: the

@@ -1,7 +1,9 @@
 #include "platform/onewire/owfs_logger.h"
+#include "platform/onewire/rom_id.h"
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,42 @@ TEST_F(FakeOwserver, FindsTheLoggersWithTheirIdsAndFamily)
     const std::optional<double> t = logger.liveTemperature();
     ASSERT_TRUE(t);
     EXPECT_TRUE(*t > -60 && *t < 200);
+}
+
+// owserver writes device names in the form a request's flags ask for (bits 24 to 27: f.i, fi,
+// f.i.c, f.ic, fi.c, fic), or its -f option set. Whichever it writes, each device's family and
+// id are taken from its name and its address is checked against them.
+TEST_F(FakeOwserver, EveryNameFormOwserverWritesNamesTheDeviceWithItsRomId)
+{
+    OwfsLogger logger(address());
+    for (qint32 form = 0; form <= 5; ++form) {
+        SCOPED_TRACE(form);
+        OwserverHeader h = decodeOwserverHeader(owserverRequest(OwserverMessage::DirAll, QStringLiteral("/")).constData());
+        h.flags |= form << 24;
+        const QByteArray request = encodeOwserverHeader(h) + QByteArray("/", 2);
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(request);
+        OwserverAnswerDecoder answer(OwserverMessage::DirAll);
+        while (!answer.done() && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(2000))) {
+            const QByteArray bytes = socket.read(answer.wanted());
+            answer.feed(bytes.constData(), bytes.size());
+        }
+        ASSERT_TRUE(answer.done() && !answer.failed()) << answer.error().toStdString();
+        int named = 0;
+        for (const QString& entry : answer.entries()) {
+            const std::optional<OwfsDeviceName> name = parseOwfsDeviceName(entry);
+            if (!name)
+                continue;
+            ++named;
+            EXPECT_EQ(name->crc.isEmpty(), form < 2) << entry.toStdString();
+            const std::optional<QByteArray> id = logger.read(entry + QStringLiteral("/address"));
+            ASSERT_TRUE(id) << entry.toStdString();
+            EXPECT_TRUE(isRomIdOf(QString::fromLatin1(*id).trimmed(), *name)) << entry.toStdString();
+        }
+        EXPECT_EQ(named, 3);
+    }
 }
 
 TEST_F(FakeOwserver, WhatOwfsCannotDoIsReportedNotMadeUp)

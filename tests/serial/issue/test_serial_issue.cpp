@@ -46,7 +46,7 @@ TEST(SerialIssue, EveryTypeReadsBackWhatWasIssued)
             t == 1 ? QStringLiteral(" Logger Issued and Logging") : QStringLiteral("Logger Issued and Logging.");
         EXPECT_EQ(b.prompts.messageTexts().last(),
                   delayedType(t) ? QStringLiteral("Logger issued. It waits and starts logging at ")
-                                       + Local_Date_Text(*r.delayedStart, true) + QLatin1Char('.')
+                                       + Display_Date_Time_Text(*r.delayedStart, DateForm::Entry) + QLatin1Char('.')
                                  : logging);
         EXPECT_EQ(b.progress.value, 100);
         EXPECT_FALSE(b.progress.visible);

@@ -1,7 +1,7 @@
 #include "issue_dialog_fixture.h"
 
 #include "serial/issuedialog/alarm_limits.h"
-#include "serial/issuedialog/issue_numbers.h"
+#include "shell/helpers/number_texts.h"
 
 using namespace kalvix::serial::issuedialog;
 
@@ -239,17 +239,4 @@ TEST_F(AlarmLimits, HumidityLevels)
             EXPECT_EQ(text, num(c.after, dec)) << c.text;
         }
     }
-}
-
-TEST(IssueNumbers, LocaleParsingAndShortestText)
-{
-    EXPECT_EQ(parseLocaleNumber(" -1,5 ", u','), -1.5);
-    EXPECT_FALSE(parseLocaleNumber("1.5", u','));
-    EXPECT_FALSE(parseLocaleNumber("Not Set", u'.'));
-    EXPECT_FALSE(parseLocaleNumber("", u'.'));
-    EXPECT_FALSE(parseLocaleNumber("-", u'.'));
-    EXPECT_EQ(shortestSingleText(1.008065f, u'.'), "1.008065");
-    EXPECT_EQ(shortestSingleText(-0.3f, u','), "-0,3");
-    EXPECT_EQ(shortestSingleText(100000.0f, u'.'), "100000");
-    EXPECT_EQ(shortestSingleText(158.0f, u'.'), "158");
 }

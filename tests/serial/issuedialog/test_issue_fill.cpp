@@ -17,11 +17,12 @@ TEST(IssueFill, AlarmDelayEntriesForAPeriod)
         const char* last;
     };
     const Case cases[] = {
-        {600, 144, "0  Hour 10 mins", "23  Hour 50 mins"},
-        {30, 256, "0  Hour 0 mins 30 Sec(s)", "2  Hour 7 mins 30 Sec(s)"},
-        {172800, 2, "2  Day 0 Hours 0 mins", "2  Day 0 Hours 0 mins"},
-        {86400, 2, "1  Day 0 Hours 0 mins", "1  Day 0 Hours 0 mins"},
-        {86399, 2, "23  Hour 59 mins", "23  Hour 59 mins"},
+        // One blank between each number and its unit, though the units carry their own.
+        {600, 144, "0 Hour 10 mins", "23 Hour 50 mins"},
+        {30, 256, "0 Hour 0 mins 30 Sec(s)", "2 Hour 7 mins 30 Sec(s)"},
+        {172800, 2, "2 Day 0 Hours 0 mins", "2 Day 0 Hours 0 mins"},
+        {86400, 2, "1 Day 0 Hours 0 mins", "1 Day 0 Hours 0 mins"},
+        {86399, 2, "23 Hour 59 mins", "23 Hour 59 mins"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
@@ -102,8 +103,8 @@ TEST(IssueFill, FillFromARecord)
     EXPECT_EQ(f.lowAlarmText, QStringLiteral("-5.0"));
     EXPECT_EQ(f.lowDelay, 3);
     EXPECT_EQ(f.delayEntries.size(), 144);
-    EXPECT_EQ(f.factoryLines[0], QStringLiteral("DOM:  15 Mar 2024"));
-    EXPECT_EQ(f.resolutionCaption, QStringLiteral("12 Bit  (0.06°C)"));
+    EXPECT_EQ(f.factoryLines[0], QStringLiteral("DOM: 15 Mar 2024"));   // the dialog's one date form
+    EXPECT_EQ(f.resolutionCaption, QStringLiteral("12 Bit (0.06°C)"));
     EXPECT_FALSE(f.delayedStartEnabled);
 
     s.logger_type = 6;

@@ -59,8 +59,17 @@ TEST_F(IssueSummary, StartWordsAlarmsAndBuzzer)
     in.bleepCapableSerial = true;
     in.bleepOff = false;
     const QString text = buildIssueSummaryText(in, now);
-    EXPECT_TRUE(text.contains("Alarms have been set\r\n\r\nAlarm buzzer are enabled.\r\n"));
+    EXPECT_TRUE(text.contains("Alarms have been set.\r\n\r\nAlarm buzzer are enabled.\r\n"));
     EXPECT_TRUE(text.contains("Wrap when full. "));
+
+    // A rate whose text ends in its own abbreviation's point ("10 Min." in German) gets no second
+    // stop; the blanks the string table's pieces bring are not doubled.
+    in.sampleRateItem = "10 Min." + QString(34, u' ') + "*600";
+    in.resolutionCaption = "12 Bit (0,06°C)";
+    const QString german = buildIssueSummaryText(in, now);
+    EXPECT_TRUE(german.contains("sample rate of 10 Min. You have")) << german.toStdString();
+    EXPECT_FALSE(german.contains("..")) << german.toStdString();
+    EXPECT_FALSE(german.contains("  ")) << german.toStdString();
 }
 
 TEST_F(IssueSummary, DelayedStartChecks)

@@ -145,7 +145,7 @@ TEST(IssueTagWindow, ReadEditIssueReachesTheLogger)
     EXPECT_FALSE(w.isVisible());
     // The logger waits for its delayed start: the message says when logging starts.
     const QString waits =
-        QStringLiteral("Logger issued. It waits and starts logging at ") + Local_Date_Text(start, true);
+        QStringLiteral("Logger issued. It waits and starts logging at ") + Display_Date_Time_Text(start, DateForm::Entry);
     EXPECT_TRUE(b.prompts.messageTexts().join('|').contains(waits))
         << b.prompts.messageTexts().join('|').toStdString();
 

@@ -190,6 +190,8 @@ private:
                 SimulatedNetworkBus& bus = m_owner.m_bus;
                 bus.onProgress = [socket](qint32 max, qint32 min, qint32 value) {
                     socket->write(wire::line({{"event", "UpgradeProgressBar"}, {"max", max}, {"min", min}, {"value", value}}));
+                    // Sent as it is raised: a logger that gathers slowly shows its progress meanwhile.
+                    socket->flush();
                 };
                 bus.onListChanged = [&listChanged] { listChanged = true; };
                 reply = dispatchBusRequest(bus, request);

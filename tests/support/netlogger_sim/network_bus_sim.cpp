@@ -7,8 +7,10 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace kalvix::test {
 
@@ -525,6 +527,12 @@ qint32 SimulatedNetworkBus::dumpLog(const QString& s, NetworkLogArrays& arrays, 
         if (l->channels.channelEnabled(ch))
             a.channel(ch).resize(count);
     const qint32 report = std::max(1, count / 20);
+    // A slow logger spends its gathering time evenly over the readings, reporting as it goes.
+    const auto started = std::chrono::steady_clock::now();
+    auto gathered = [&](qint32 readings) {
+        if (l->dumpGatherMs > 0 && count > 0)
+            std::this_thread::sleep_until(started + std::chrono::milliseconds(qint64(l->dumpGatherMs) * readings / count));
+    };
     for (qint32 i = 0; i < count; ++i) {
         const double t = l->startTime + double(first + i) * step;
         for (int ch = 1; ch <= 9; ++ch) {
@@ -535,11 +543,17 @@ qint32 SimulatedNetworkBus::dumpLog(const QString& s, NetworkLogArrays& arrays, 
             if (beyondAlarm(*l, ch, v))
                 l->alarmStates.at(size_t(ch - 1)) = kAlarmOccurred;
         }
-        if (onProgress && (i + 1) % report == 0)
-            onProgress(count, 0, i + 1);
+        if ((i + 1) % report == 0) {
+            gathered(i + 1);
+            if (onProgress)
+                onProgress(count, 0, i + 1);
+        }
     }
-    if (onProgress && count % report != 0)
-        onProgress(count, 0, count);
+    if (count % report != 0) {
+        gathered(count);
+        if (onProgress)
+            onProgress(count, 0, count);
+    }
     info.count = count;
     info.newestTime = count > 0 ? l->startTime + double(readings - 1) * step : 0;
     arrays = std::move(a);

@@ -45,6 +45,9 @@ struct SimNetLogger {
     std::array<qint32, 8> alarmStates{};       // latched alarm per channel CH1-8 (4 = occurred)
     double curvePhase = 0;                     // shifts this logger's curves
     bool ignoresStop = false;                  // acknowledges a stop but goes on logging
+    // How long a dump takes the logger to gather its log (ms): it reports its progress, rising,
+    // as it goes, and answers with the whole log at the end (0: at once).
+    int dumpGatherMs = 0;
 };
 
 // A logger with every channel enabled and plausible settings, never issued (state New).

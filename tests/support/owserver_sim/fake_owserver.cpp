@@ -114,6 +114,42 @@ FakeOwserver::~FakeOwserver()
     ::close(m_wake[1]);
 }
 
+namespace {
+
+// The device's name in a form: its family, id and CRC joined as the form says.
+QString nameIn(FakeOwserver::NameForm form)
+{
+    using F = FakeOwserver::NameForm;
+    const QString family = FakeOwserver::device().left(2), id = FakeOwserver::device().mid(3);
+    const QString crc = QStringLiteral("59");   // of the ROM id, its "address"
+    switch (form) {
+    case F::FamilyDotId: return family + QLatin1Char('.') + id;
+    case F::FamilyId: return family + id;
+    case F::FamilyIdCrc: return family + id + crc;
+    case F::FamilyIdDotCrc: return family + id + QLatin1Char('.') + crc;
+    case F::FamilyDotIdCrc: return family + QLatin1Char('.') + id + crc;
+    case F::FamilyDotIdDotCrc: return family + QLatin1Char('.') + id + QLatin1Char('.') + crc;
+    }
+    return {};
+}
+
+// The path with the device's name, in whichever form it is given, put in the default form.
+QString inDefaultForm(const QString& path)
+{
+    using F = FakeOwserver::NameForm;
+    const qsizetype end = path.indexOf(QLatin1Char('/'), 1);
+    const QString first = path.mid(1, end < 0 ? -1 : end - 1);
+    for (const F form : {F::FamilyDotId, F::FamilyId, F::FamilyIdCrc, F::FamilyIdDotCrc, F::FamilyDotIdCrc,
+                         F::FamilyDotIdDotCrc})
+        if (first.compare(nameIn(form), Qt::CaseInsensitive) == 0)
+            return QLatin1Char('/') + FakeOwserver::device() + (end < 0 ? QString() : path.mid(end));
+    return path;
+}
+
+} // namespace
+
+QString FakeOwserver::listedName() const { return nameIn(m_form.load()); }
+
 QString FakeOwserver::address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
 QByteArray FakeOwserver::property(const QString& name) const
@@ -255,9 +291,10 @@ void FakeOwserver::handle(int fd)
 QList<QByteArray> FakeOwserver::answer(qint32 type, const QByteArray& rawPath, const QByteArray& data)
 {
     std::lock_guard lock(m_mutex);
-    const QString path = QString::fromLatin1(rawPath);
+    const QString path = inDefaultForm(QString::fromLatin1(rawPath));
     const QString prefix = QLatin1Char('/') + device();
-    const QStringList root = {prefix, QStringLiteral("/bus.0"), QStringLiteral("/settings"), QStringLiteral("/structure")};
+    const QStringList root = {QLatin1Char('/') + listedName(), QStringLiteral("/bus.0"), QStringLiteral("/settings"),
+                              QStringLiteral("/structure")};
     const QString property = path.startsWith(prefix + QLatin1Char('/')) ? path.mid(prefix.size() + 1) : QString();
     const QString structureOf = path.startsWith(QLatin1String("/structure/21/")) ? path.mid(14) : QString();
     switch (type) {

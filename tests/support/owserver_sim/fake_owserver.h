@@ -38,8 +38,17 @@ public:
     void setAnswer(Answer answer) { m_answer = answer; }
     void setOversizeBytes(int bytes) { m_oversize = bytes; }
 
-    // The DS1921 the server holds ("21.4AEC29CDBAAB").
+    // The DS1921 the server holds ("21.4AEC29CDBAAB", its ROM id 214AEC29CDBAAB59).
     static QString device() { return QStringLiteral("21.4AEC29CDBAAB"); }
+    // The form the server lists devices in: family, id and CRC with or without dots ("f.i",
+    // owserver's default, is 21.4AEC29CDBAAB; "f.i.c" 21.4AEC29CDBAAB.59). owserver writes the
+    // form a request's flags ask for, or its -f option set; this server writes the form set
+    // here whatever a request asks, so a client meets each form. Like owserver, it takes a
+    // device's name in any form in a path.
+    enum class NameForm { FamilyDotId, FamilyId, FamilyIdCrc, FamilyIdDotCrc, FamilyDotIdCrc, FamilyDotIdDotCrc };
+    void setNameForm(NameForm form) { m_form = form; }
+    // The device's name as the server lists it now.
+    QString listedName() const;
     // A property of the device as it reads now ("mission/samples"), and setting it behind the
     // program's back (a garbage number, a device that does not take a value).
     QByteArray property(const QString& name) const;
@@ -72,6 +81,7 @@ private:
     int m_wake[2] = {-1, -1};
     quint16 m_port = 0;
     std::atomic<Answer> m_answer{Answer::Faithful};
+    std::atomic<NameForm> m_form{NameForm::FamilyDotId};
     std::atomic<int> m_oversize{11000};
     std::atomic<int> m_writes{0};
     mutable std::mutex m_mutex;

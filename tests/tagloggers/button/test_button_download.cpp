@@ -2,9 +2,11 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
+#include "datafiles/codecs/column_codecs.h"
 #include "platform/netlogger/reading_codec.h"
 #include "shell/download_refusals.h"
 #include "shell/helpers/temperature.h"
+#include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
@@ -538,6 +540,65 @@ TEST_F(ButtonDownloadTest, StartDelaysBeyondTheDataSetFailTheRead)
         EXPECT_TRUE(d.error.startsWith(before) && d.error.endsWith(after) && d.error.size() > text.size())
             << d.error.toStdString();
         EXPECT_FALSE(d.dataSet);
+    }
+}
+
+// A button's clock gives any date: a download whose readings or reader log the data file
+// cannot hold fails the read, naming the first such time, in every variant; one whose newest
+// reading is the last second the file holds is kept.
+TEST_F(ButtonDownloadTest, TimesTheDataFileCannotHoldFailTheRead)
+{
+    const double y2068 = oledate::fromMoment(QDate(2068, 6, 1), QTime(0, 0));
+    const double y1931 = oledate::fromMoment(QDate(1931, 6, 1), QTime(0, 0));
+    // With its 10-minute delay, the 40th reading at 600 s falls on the file's last second.
+    const double lastFits = lastStorableSampleTime() - (10 + 39 * 10) / 1440.0;
+    enum class Named { Nothing, OldestReading, NewestReading, ReaderLogDate };
+    struct Case {
+        int type;
+        double programmed;
+        double readerLogDate;   // 0: no entry
+        Named named;
+    };
+    const Case cases[] = {
+        {11, y2068, 0, Named::OldestReading},
+        {12, y2068, 0, Named::OldestReading},
+        {19, y2068, 0, Named::OldestReading},
+        {12, y1931, 0, Named::OldestReading},
+        {12, lastFits, 0, Named::Nothing},
+        {12, lastFits + 1.0 / 86400, 0, Named::NewestReading},
+        {12, 46000.25, oledate::fromMoment(QDate(2073, 6, 1), QTime(0, 0)), Named::ReaderLogDate},
+        {12, 46000.25, oledate::fromMoment(QDate(2072, 6, 1), QTime(0, 0)), Named::Nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("type %1, programmed %2").arg(c.type).arg(c.programmed, 0, 'f', 6).toStdString());
+        ButtonSimulator sim(c.type);
+        onewire::MissionSettings s = mission(600, false);
+        s.humidityLogging = c.type == 19;
+        sim.startMissionAt(c.programmed, s);
+        sim.takeSamples(40);
+        if (c.readerLogDate != 0)
+            sim.state().readerLog[0] = {QStringLiteral("Depot A"), c.readerLogDate};
+        const ButtonDownload d = downloadButton(sim, true, sim.state().serial, c.type);
+        const double oldest = sim.missionState().startTime;
+        switch (c.named) {
+        case Named::Nothing:
+            ASSERT_TRUE(d.error.isEmpty()) << d.error.toStdString();
+            ASSERT_TRUE(d.trace);
+            EXPECT_TRUE(encodeXData(d.trace->XData));
+            continue;
+        case Named::OldestReading:
+            EXPECT_EQ(d.error, timeBeyondFileText(oldest, firstStorableSampleTime(), lastStorableSampleTime()));
+            break;
+        case Named::NewestReading:
+            EXPECT_EQ(d.error,
+                      timeBeyondFileText(oldest + 390 / 1440.0, firstStorableSampleTime(), lastStorableSampleTime()));
+            break;
+        case Named::ReaderLogDate:
+            EXPECT_EQ(d.error, timeBeyondFileText(c.readerLogDate, firstStorableReaderLogDate(), lastStorableReaderLogDate()));
+            break;
+        }
+        EXPECT_FALSE(d.dataSet);
+        EXPECT_FALSE(d.trace);
     }
 }
 

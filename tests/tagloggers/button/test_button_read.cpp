@@ -4,6 +4,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/model/logger_collection.h"
 #include "platform/onewire/owfs_logger.h"
 #include "shell/download_refusals.h"
@@ -246,6 +247,12 @@ TEST_F(ButtonReadTest, OwserverAnswersThatCannotBeSavedAreRefusedAtTheRead)
         {"an address of 11,000 characters",
          [](test::FakeOwserver& s) { s.setProperty(QStringLiteral("address"), QByteArray(11000, '7')); },
          lang("QM20_SERIES_ERROR", "NO_SERIAL"), 0},
+        // A clock the data file cannot hold: its first reading is named.
+        {"a mission started in 2071",
+         [](test::FakeOwserver& s) { s.setProperty(QStringLiteral("mission/udate"), "3187296000"); },
+         timeBeyondFileText(oledate::fromDateTime(QDateTime::fromSecsSinceEpoch(3187296000)), firstStorableSampleTime(),
+                            lastStorableSampleTime()),
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,6 +272,27 @@ TEST_F(ButtonReadTest, OwserverAnswersThatCannotBeSavedAreRefusedAtTheRead)
             EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
             EXPECT_TRUE(Logger_Collection().isEmpty());
         }
+    }
+}
+
+// owserver names the button in the form it was asked for or started with: in every one the
+// button is read, named by its own ROM id.
+TEST_F(ButtonReadTest, OwserverListingTheButtonInAnyNameFormReadsItWithItsSerialNumber)
+{
+    using Form = test::FakeOwserver::NameForm;
+    for (const Form form : {Form::FamilyDotIdDotCrc, Form::FamilyIdCrc, Form::FamilyDotId, Form::FamilyId,
+                            Form::FamilyIdDotCrc, Form::FamilyDotIdCrc}) {
+        test::FakeOwserver server;
+        server.setNameForm(form);
+        SCOPED_TRACE(server.listedName().toStdString());
+        onewire::OwfsLogger owfs(server.address(), std::chrono::milliseconds(2000));
+        ASSERT_EQ(readButtonLogger(owfs, true), QString()) << owfs.lastError().toStdString();
+        EXPECT_EQ(owfs.selectedDevice(), server.listedName());
+        ASSERT_EQ(Logger_Collection().count(), 1);
+        EXPECT_EQ(Logger_Collection().keyAt(1), QStringLiteral("214AEC29CDBAAB59"));
+        EXPECT_EQ(std::get<iButton_Class>(Logger_Collection().item(1)).Serial_No, QStringLiteral("214AEC29CDBAAB59"));
+        EXPECT_EQ(Trace_Data().at(0).XData.size(), 70);
+        EXPECT_EQ(Trace_Data().at(0).Trace_Serial_No, QStringLiteral("214AEC29CDBAAB59"));
     }
 }
 

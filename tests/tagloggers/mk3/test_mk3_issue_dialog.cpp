@@ -83,8 +83,13 @@ TEST(Mk3IssueDialog, FillFromARead)
     EXPECT_EQ(f.form.ledOption, 0);
     EXPECT_EQ(f.form.logSizeText, QStringLiteral("2048"));
     EXPECT_EQ(f.rateIndex, 9);
+    // A calibration date of 0 is none known: not overdue, as for every other logger family.
+    EXPECT_FALSE(f.calibration.visible);
+    EXPECT_TRUE(f.factoryInfo.contains(QStringLiteral("Calibration Date: Not Set"))) << f.factoryInfo.join('|').toStdString();
+    ds.Date_Of_Calibration = oledate::fromDateTime(QDateTime(kNow.date().addYears(-2), QTime(0, 0)));
+    f = fillFromDataSet(ds, 600, 12, false, kNow.date());
     EXPECT_TRUE(f.calibration.visible);
-    EXPECT_EQ(f.calibration.background, QColor(255, 150, 150));   // calibration date 0: long overdue
+    EXPECT_EQ(f.calibration.background, QColor(255, 150, 150));   // two years ago: overdue
 }
 
 TEST(Mk3IssueDialog, PeriodicUpdateByTable)
@@ -244,9 +249,9 @@ TEST(Mk3IssueDialog, LifeButtonAndBlinkRatesSpeakTheInterfaceLanguage)
         const char* logDuration;
     };
     const Case cases[] = {
-        {kLanguageEnglish, "LIFE", "OFF", "4 Sec", "24  Weeks"},
-        {kLanguageGerman, "LEBENSDAUER", "AUS", "4 Sek.", "24  Wochen"},
-        {kLanguageFrench, "DURÉE DE VIE", "ARRÊT", "4 s", "24  semaines"},
+        {kLanguageEnglish, "LIFE", "OFF", "4 Sec", "24 Weeks"},
+        {kLanguageGerman, "LEBENSDAUER", "AUS", "4 Sek.", "24 Wochen"},
+        {kLanguageFrench, "DURÉE DE VIE", "ARRÊT", "4 s", "24 semaines"},
     };
     for (const Case& c : cases) {
         setCurrentLanguageOffset(c.language);

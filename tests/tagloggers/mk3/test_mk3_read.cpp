@@ -1,3 +1,4 @@
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/model/logger_collection.h"
 #include "serial/decode/report_seam.h"
 #include "serial/tag_link.h"
@@ -231,6 +232,40 @@ TEST_F(Mk3ReadTest, ACountBeyondTheTypesMemoryIsRefusedBeforeTheLog)
         EXPECT_FALSE(r.read(true));
         EXPECT_EQ(r.errorText(), readingsBeyondMemoryText(type, 24577, 24576));
         EXPECT_FALSE(model().commandsSeen().contains(Command::LogHeader));
+        EXPECT_FALSE(r.trace());
+    }
+}
+
+// The tag's clock gives any date: a log whose readings, or a reader log whose dates, the data
+// file cannot hold is refused at the read, naming the first such time; nothing is kept.
+TEST_F(Mk3ReadTest, TimesTheDataFileCannotHoldAreRefused)
+{
+    const double y2074 = day(2074, 1, 1);
+    struct Case {
+        const char* name;
+        QDateTime tagNow;
+        double readerLogDate;   // 0: no entry before the read's own
+        bool refusedForTheReaderLog;
+    };
+    const Case cases[] = {
+        {"a tag clock in 2071", QDateTime(QDate(2071, 3, 1), QTime(12, 0)), 0, false},
+        {"a tag clock in 1931", QDateTime(QDate(1931, 3, 1), QTime(12, 0)), 0, false},
+        {"a reader log dated 2074", QDateTime(), y2074, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(21);
+        if (c.tagNow.isValid())
+            model().setClock([t = c.tagNow] { return t; });
+        model().preloadMission(150, 600);
+        if (c.readerLogDate != 0)
+            model().state().readerLog.append({QStringLiteral("Depot A"), c.readerLogDate});
+        Mk3Reader r = reader();
+        EXPECT_FALSE(r.read(true));
+        EXPECT_EQ(r.errorText(), c.refusedForTheReaderLog
+                                     ? timeBeyondFileText(y2074, firstStorableReaderLogDate(), lastStorableReaderLogDate())
+                                     : timeBeyondFileText(model().state().firstSampleTime, firstStorableSampleTime(),
+                                                          lastStorableSampleTime()));
         EXPECT_FALSE(r.trace());
     }
 }

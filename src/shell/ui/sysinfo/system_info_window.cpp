@@ -1,9 +1,10 @@
 #include "shell/ui/sysinfo/system_info_window.h"
 
 #include "platform/prompt.h"
-#include "shell/options/resource_text.h"
+#include "shell/platform_routines.h"
 #include "shell/options/system_info.h"
 #include "shell/strings.h"
+#include "shell/types/app_config.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -109,7 +110,7 @@ void frmResources::openIniConfigFileClicked()
         return;
     }
     MessageRequest request;
-    request.text = options::Resource_Text(348);
+    request.text = No_Text_Editor_Text(Main_Ini_Path());
     request.buttons = PromptButtons::Ok;
     prompts().message(request);
 }

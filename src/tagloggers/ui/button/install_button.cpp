@@ -5,9 +5,12 @@
 #include "platform/onewire/onewire_logger.h"
 #include "serial/ui/issue_tag_window.h"
 #include "serial/ui/read_tag_dialog.h"
+#include "shell/helpers/calibration_due.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/helpers/word_join.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
@@ -16,6 +19,7 @@
 #include "tagloggers/button/button_read.h"
 #include "serial/issue/issue_progress.h"
 #include "serial/issuedialog/issue_fill.h"
+#include "serial/issuedialog/issue_form_texts.h"
 #include "serial/ui/issue_progress_window.h"
 #include "serial/ui/owner_manifest_window.h"
 #include "shell/ui/main_window.h"
@@ -44,8 +48,6 @@ QString lang(const char* section, const char* key)
     return Language_Text(QLatin1String(section), QLatin1String(key));
 }
 
-QString number(double v, int decimals) { return QString::number(roundHalfEven(v, decimals)); }
-
 // The issue dialog filled with what the button holds (item 1 of Logger_Collection).
 void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool loggingDisabled)
 {
@@ -60,7 +62,7 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
 
     w.setWindowTitle(resText(405) + QLatin1Char(' ') + model);
     w.cmbFactory_Info->clear();
-    w.cmbFactory_Info->addItem(resText(227) + Local_Date_Text(ds.Date_Of_Manufacture, false));
+    w.cmbFactory_Info->addItem(resText(227) + Display_Date_Text(ds.Date_Of_Manufacture, DateForm::Entry));
     w.lblManuf_Serial_No->setText(ds.Serial_No.trimmed());
     c.Issue_Form_Loading = true;
     w.lblCustomer_Serial->hide();
@@ -74,13 +76,11 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
     w.optSampleRes[1]->setEnabled(highResolution);
     w.optSampleRes[temp.Resolution == 0 ? 0 : 1]->setChecked(true);
     const QString unit = Temperature_Unit_Text();
-    w.optSampleRes[0]->setText(resText(1399) + (fahrenheit ? QStringLiteral(" (0.9") : QStringLiteral(" (0.5")) + unit
-                               + QLatin1Char(')'));
-    w.optSampleRes[1]->setText(resText(1400) + (fahrenheit ? QStringLiteral(" (0.113") : QStringLiteral(" (0.063"))
-                               + unit + QLatin1Char(')'));
+    const auto step = [&unit](double value) { return QLatin1Char('(') + formNumberText(value, 3) + unit + QLatin1Char(')'); };
+    w.optSampleRes[0]->setText(joinWords({resText(1399), step(fahrenheit ? 0.9 : 0.5)}));
+    w.optSampleRes[1]->setText(joinWords({resText(1400), step(fahrenheit ? 0.113 : 0.063)}));
     if (t == 19)
-        w.lblHumidityResolution->setText(temp.Resolution == 0 ? QStringLiteral("8 Bit ( 0.64% )")
-                                                               : QStringLiteral("12 Bit ( 0.04% )"));
+        w.lblHumidityResolution->setText(serial::issuedialog::humidityResolutionText(temp.Resolution == 0, false));
 
     w.cmbSensorType->clear();
     w.cmbSensorType->setEnabled(false);
@@ -120,17 +120,13 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
     rates->setCurrentIndex(std::min(pick, last));
 
     const QDateTime now = appClock().now();
-    w.lblRead_Start_Date->setText(Local_Date_Text(now, false));
-    w.lblRead_Start_Time->setText(Local_Time_Text(now.time()));
+    w.lblRead_Start_Date->setText(Display_Date_Text(now.date(), DateForm::Entry));
+    w.lblRead_Start_Time->setText(Display_Time_Text(now.time()));
     c.Issue_Form_Loading = false;
 
     auto shown = [fahrenheit](float celsius) { return fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : double(celsius); };
-    auto alarmText = [](double v) {
-        const double r = roundHalfEven(v, 1);
-        return (r < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(r), 'f', 1);
-    };
-    w.txtLow_Alarm_Point->setText(alarmText(shown(temp.Alarm_Lo)));
-    w.txtHigh_Alarm_Point->setText(alarmText(shown(temp.Alarm_Hi)));
+    w.txtLow_Alarm_Point->setText(formFixedText(shown(temp.Alarm_Lo), 1));
+    w.txtHigh_Alarm_Point->setText(formFixedText(shown(temp.Alarm_Hi), 1));
     w.cmbLow_Alarm_Period->setEnabled(true);
     w.cmbHigh_Alarm_Period->setEnabled(true);
 
@@ -141,10 +137,10 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
 
     // Offsets are differences: in degrees F they scale by 1.8 and take no 32.
     const double offset = fahrenheit ? cal.Temperature_Offset * 1.8 : cal.Temperature_Offset;
-    w.lblCurrentRHGain->setText(QString::number(cal.Humidity_Gain));
-    w.lblCurrentRHOffset->setText(number(cal.Humidity_Offset, 2));
-    w.lblCurrentTemperatureGain->setText(QString::number(cal.Temperature_Gain));
-    w.lblCurrentTemperatureOffset->setText(number(offset, 2));
+    w.lblCurrentRHGain->setText(shortestSingleText(cal.Humidity_Gain));
+    w.lblCurrentRHOffset->setText(formNumberText(cal.Humidity_Offset, 2));
+    w.lblCurrentTemperatureGain->setText(shortestSingleText(cal.Temperature_Gain));
+    w.lblCurrentTemperatureOffset->setText(formNumberText(offset, 2));
     w.optUserCal[0]->setEnabled(true);
     w.optUserCal[0]->setVisible(true);
     w.optUserCal[1]->setEnabled(t == 19);
@@ -162,8 +158,8 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
         for (QWidget* box : std::initializer_list<QWidget*>{w.txtHigh_Hum_Alarm_Point, w.txtLow_Hum_Alarm_Point,
                                                             w.lblHumidityResolution})
             box->setEnabled(rh.Channel_Enabled);
-        w.txtHigh_Hum_Alarm_Point->setText(number(rh.Alarm_Hi, 2));
-        w.txtLow_Hum_Alarm_Point->setText(number(rh.Alarm_Lo, 2));
+        w.txtHigh_Hum_Alarm_Point->setText(formNumberText(rh.Alarm_Hi, 2));
+        w.txtLow_Hum_Alarm_Point->setText(formNumberText(rh.Alarm_Lo, 2));
     } else {
         w.chkEnableHumidityChannel->setChecked(false);
         w.tabSettings->setTabVisible(humidityTab, false);
@@ -195,8 +191,9 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
 
     w.cmbFactory_Info->addItem(lang("ISSUE_BUTTON", "STAN_SEC_BUTTON"));
     w.cmbFactory_Info->addItem(lang("ISSUE_BUTTON", "DATE_OF_CALIBRATION") + QStringLiteral("  ")
-                               + (ds.Date_Of_Calibration == 0 ? lang("ISSUE_BUTTON", "NA")
-                                                              : Local_Date_Text(ds.Date_Of_Calibration, false)));
+                               + (calibrationDateKnown(ds.Date_Of_Calibration)
+                                      ? Display_Date_Text(ds.Date_Of_Calibration, DateForm::Entry)
+                                      : lang("ISSUE_BUTTON", "NA")));
     w.cmbFactory_Info->setCurrentIndex(1);
 }
 
@@ -253,8 +250,7 @@ ButtonIssueRequest requestFromDialog(const serial::IssueTagWindow& w)
     const App_Config& c = appConfig();
     r.fahrenheit = c.Temperature_Scale == kScaleFahrenheit;
     r.limitFastRates = c.Limit_Fast_Rates;
-    const qint16 d = c.Decimal_Char;
-    r.decimal = (d == '.' || d == ',') ? QChar(d) : QLocale().decimalPoint().at(0);
+    r.decimal = formDecimalChar();
     return r;
 }
 

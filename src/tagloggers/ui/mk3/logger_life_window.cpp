@@ -2,6 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "platform/clock.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/ui/load_form_strings.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -63,8 +63,8 @@ LoggerLifeWindow::LoggerLifeWindow(const QString& serialNo, const LoggerLife& li
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->horizontalHeader()->hide();
     m_grid->verticalHeader()->hide();
-    const QLocale locale;
-    auto date = [&locale](const QDate& d) { return locale.toString(d, QLocale::ShortFormat); };
+    // The dates in the form of the issue window this one opens from.
+    auto date = [](const QDate& d) { return Display_Date_Text(d, DateForm::Entry); };
     const QStringList names{lifeText("PARAMETER", "Parameter"), lifeText("SERIAL", "Serial Number"),
                             lifeText("MANUFACTURED", "Date of Manufacture"), lifeText("FIRST_USE", "Date of First Use"),
                             lifeText("LIFE_START", "Operational Life Start (note1)"),

@@ -3,6 +3,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
+#include "shell/helpers/date_texts.h"
 #include "serial/issuedialog/issue_fill.h"
 #include "serial/serial_texts.h"
 #include "serial/ui/issue_tag_window.h"
@@ -416,8 +417,7 @@ void Mk3IssueWindow::periodicUpdate()
     for (QLabel* l : lblAlarmUnits)
         l->setText(unit);
     const QDateTime now = appClock().now();
-    const QLocale locale;
-    picTime_Now->setText(locale.toString(now, QLocale::ShortFormat) + QStringLiteral("  "));
+    picTime_Now->setText(Display_Date_Time_Text(now, DateForm::Entry) + QStringLiteral("  "));
     TimingInput in;
     in.loggerType = m_loggerType;
     in.rateSecs = cmbSample_Rate->currentData().toInt();

@@ -1,0 +1,50 @@
+#include "shell/helpers/word_join.h"
+
+namespace kalvix {
+
+namespace {
+
+qsizetype trailingBlanks(const QString& s)
+{
+    qsizetype n = 0;
+    while (n < s.size() && s[s.size() - 1 - n] == QLatin1Char(' '))
+        ++n;
+    return n;
+}
+
+qsizetype leadingBlanks(const QString& s)
+{
+    qsizetype n = 0;
+    while (n < s.size() && s[n] == QLatin1Char(' '))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+QString joinWords(const QStringList& pieces)
+{
+    QString out;
+    for (const QString& piece : pieces) {
+        const QString p = piece.mid(leadingBlanks(piece));
+        if (p.trimmed().isEmpty())
+            continue;
+        if (!out.isEmpty()) {
+            out.chop(trailingBlanks(out));
+            out += QLatin1Char(' ');
+        }
+        out += p;
+    }
+    out.chop(trailingBlanks(out));
+    return out;
+}
+
+QString asSentence(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.endsWith(QLatin1Char('.')) || t.endsWith(QLatin1Char('!')) || t.endsWith(QLatin1Char('?')))
+        return t;
+    return t + QLatin1Char('.');
+}
+
+} // namespace kalvix
