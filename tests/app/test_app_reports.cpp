@@ -36,6 +36,16 @@ protected:
         setCurrentLanguageOffset(kLanguageEnglish);
         ASSERT_GE(Install_Language_Files(), 1);
     }
+    // The download shown on the multi-channel graph as a read shows it; null when it does not load.
+    graphs::NewGraphWindow* showDownload(const Download& d)
+    {
+        makeCurrent(d);
+        Trace_Data() = {d.trace};
+        appConfig().Data_From_File = false;
+        if (!graphs::Show_New_Graph())
+            return nullptr;
+        return graphs::NewGraphWindow::instance();
+    }
     test::TempDataRoot root;
     test::FakeClock clock{QDateTime(QDate(2024, 5, 7), QTime(9, 5, 3))};
 };
@@ -44,11 +54,7 @@ TEST_F(ReportWiring, EnhancedPrintOfTheGraphWindowWritesItsReport)
 {
     Program p;
     const Download d = buttonDownload(12, 50, QStringLiteral("21000001A2B3C4"));
-    makeCurrent(d);
-    Trace_Data() = {d.trace};
-    appConfig().Data_From_File = false;
-    ASSERT_TRUE(graphs::Show_New_Graph());
-    auto* w = graphs::NewGraphWindow::instance();
+    auto* w = showDownload(d);
     ASSERT_NE(w, nullptr);
     QToolButton* print = w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::EnhancedPrint));
     ASSERT_NE(print, nullptr);
@@ -94,11 +100,7 @@ TEST_F(ReportWiring, TheReportSpeaksTheInterfaceLanguage)
         setCurrentLanguageOffset(c.language);
         Program p;
         const Download d = buttonDownload(12, 50, QStringLiteral("21000001A2B3C4"));
-        makeCurrent(d);
-        Trace_Data() = {d.trace};
-        appConfig().Data_From_File = false;
-        ASSERT_TRUE(graphs::Show_New_Graph());
-        auto* w = graphs::NewGraphWindow::instance();
+        auto* w = showDownload(d);
         ASSERT_NE(w, nullptr);
         const QString path = output::PDF_Prints_Folder() + QLatin1Char('/')
                              + output::PDF_Report_File_Name(12, serialNo(d.dataSet), clock.now());
