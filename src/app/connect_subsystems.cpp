@@ -106,8 +106,9 @@ void clearTagSetup(serial::TagLink& link)
 
 // The read command for a 1-Wire reader: the button on the adapter downloaded, its outcome
 // shown (a box, or the download on the multi-channel graph) and kept in the transaction the
-// read window reports from.
-void readButtonLogger(serial::TagLink& link)
+// read window reports from. True when the button is logging and simply holds too few readings
+// yet (waiting for its delayed start or its second reading).
+bool readButtonLogger(serial::TagLink& link)
 {
     onewire::OneWireLogger& logger = onewire::programLogger();
     logger.setProgressHandler(&button::showDownloadProgress);
@@ -141,6 +142,7 @@ void readButtonLogger(serial::TagLink& link)
     serial::Tag_Transaction& t = link.transaction();
     t.Error_Text = error;
     t.Done = true;
+    return !error.isEmpty() && button::buttonAwaitsReadings(error, logger.missionState());
 }
 
 // The 1-Wire layer's seams: the read's pauses let the windows repaint; panel 1 shows the adapter;
@@ -308,7 +310,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
         };
         hooks.issueDialogOpen = [] { return Is_Form_Loaded(QStringLiteral("frmIssue_Tag")); };
         hooks.readMk3Logger = [] { mk3::readMk3ForReadWindow(); };
-        hooks.readButtonLogger = [&link] { readButtonLogger(link); };
+        hooks.readButtonLogger = [&link] { return readButtonLogger(link); };
         serial::ReadTagDialog::runRead(&window, hooks);
     };
     h.saveLoggerFile = [] { Save_Logger_File(); };
@@ -354,7 +356,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     o.isFormLoaded = [](const QString& name) { return Is_Form_Loaded(name); };
     // The graph is drawn again from its download with the new settings (scale, colours), not
     // only unzoomed: decoding shows a new graph in place of the old one.
-    o.redrawReportGraph = [] { serial::Decode_Current_Log(); };
+    o.redrawReportGraph = [] { serial::Decode_Current_Log_Again(); };
 }
 
 } // namespace kalvix

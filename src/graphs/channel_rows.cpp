@@ -214,7 +214,14 @@ char* RowNumberWriter::writeSteps(char* out, long long steps, int decimals) cons
     return writeStepsWith(std::make_integer_sequence<int, 16>(), out, magnitude, decimals, m_point);
 }
 
-QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage)
+QString rangeText(const LanguageTexts& texts, const QString& low, const QString& high)
+{
+    const QString form = texts ? texts(QStringLiteral("MULTI_GRAPH"), QStringLiteral("RANGE")).trimmed() : QString();
+    const bool usable = form.contains(QLatin1String("%1")) && form.contains(QLatin1String("%2"));
+    return (usable ? form : QStringLiteral("%1 to %2")).arg(low, high);
+}
+
+QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage, const LanguageTexts& texts)
 {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -238,7 +245,7 @@ QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleBy
     case 5: unit = u.Scaled_Units.trimmed(); break;
     default: break;
     }
-    return (number(u.Eng_Lo) + QStringLiteral(" to ") + number(u.Eng_Hi) + QStringLiteral(" ") + unit).trimmed();
+    return rangeText(texts, number(u.Eng_Lo), number(u.Eng_Hi) + QLatin1Char(' ') + unit).trimmed();
 }
 
 InputDescription describeInput(const DataSet& dataSet, int channel, const LanguageTexts& texts, bool singleByteCodePage)
@@ -308,7 +315,7 @@ InputDescription describeInput(const DataSet& dataSet, int channel, const Langua
     }
     const bool scalable = g.InputType <= 3 || g.InputType == 5 || g.InputType == 99;
     if (scalable && scalingEnabled(dataSet, channel, g.InputType)) {
-        const QString range = Scaled_Units_Text(std::get<QM9000_Class>(dataSet), channel, singleByteCodePage);
+        const QString range = Scaled_Units_Text(std::get<QM9000_Class>(dataSet), channel, singleByteCodePage, texts);
         d.text = range + (g.InputType == 3 ? QStringLiteral("[") : QStringLiteral(" [")) + d.text + QStringLiteral("]");
     }
     return d;

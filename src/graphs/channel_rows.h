@@ -69,8 +69,13 @@ private:
 // Whether MKT and lethality are wanted for an input.
 using multichannel::Is_Temperature_Type;
 
+// A range as the interface language writes it, "0 to 100": [MULTI_GRAPH] RANGE ("%1 to %2";
+// the English where the language file lacks it).
+QString rangeText(const LanguageTexts& texts, const QString& low, const QString& high);
+
 // The range text of a scaled network input (channels 5 to 9), "" when scaling is off.
-QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage);
+QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage,
+                          const LanguageTexts& texts = {});
 
 struct InputDescription {
     QString text;

@@ -1,5 +1,7 @@
 #include "graphs/graph_axes.h"
 
+#include "graphs/channel_rows.h"
+
 #include <cmath>
 
 namespace kalvix::graphs {
@@ -76,7 +78,7 @@ QString Axis_Title_Text_From(const QString& section, const DataSet& dataSet, int
         case kScaleHumidity: title = texts(section, QStringLiteral("HUMIDITY")); d = 2; break;
         case kScaleVolts: title = texts(section, QStringLiteral("VOLTAGE_1V_10V")); d = 6; break;
         case kScaleMillivolts: title = texts(section, QStringLiteral("VOLTAGE_100mV")); d = 4; break;
-        case kScaleCurrent: title = QStringLiteral("4 to 20mA"); d = 4; break;
+        case kScaleCurrent: title = rangeText(texts, QStringLiteral("4"), QStringLiteral("20mA")); d = 4; break;
         case kScaleOhms: title = texts(section, QStringLiteral("OHMS")); d = 3; break;
         case kScaleSlidewire: title = texts(section, QStringLiteral("SLIDEWIRE")); d = 2; break;
         case kScaleCounts: title = texts(section, QStringLiteral("COUNTS")); d = 1; break;

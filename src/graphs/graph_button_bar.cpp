@@ -107,8 +107,13 @@ int Overlay_Line_Thickness_Setting() { return lineThicknessFrom(QStringLiteral("
 
 QString channelButtonCaption(const LanguageTexts& texts, int channel, bool hidden)
 {
-    return texts(kBar, hidden ? QStringLiteral("SHOW") : QStringLiteral("HIDE")) + QLatin1Char(' ')
-           + texts(kBar, QStringLiteral("CH")) + QString::number(channel);
+    const QString name = texts(kBar, QStringLiteral("CH")) + QString::number(channel);
+    // The language puts the verb before or after the channel ("Hide CH1", "CH1 ausblenden"); a
+    // language file without the form joins the two words in the English order.
+    const QString form = texts(kBar, hidden ? QStringLiteral("SHOW_CHANNEL") : QStringLiteral("HIDE_CHANNEL")).trimmed();
+    if (form.contains(QLatin1String("%1")))
+        return form.arg(name);
+    return texts(kBar, hidden ? QStringLiteral("SHOW") : QStringLiteral("HIDE")) + QLatin1Char(' ') + name;
 }
 
 ButtonBar newGraphButtonBar(const LanguageTexts& texts, int lineType, const KeyedCollection<Graph_Information>& channels,

@@ -349,8 +349,12 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
         const QString model = type == 18 ? typeString(ds) : Logger_Type_Name(type);
         m_plot.title = model + QStringLiteral(",  ") + t(kMulti, QStringLiteral("SERIAL")) + QLatin1Char(' ')
                        + trace.Trace_Serial_No;
-        if (m_env.fileChecksumFailed)
-            m_plot.title += QStringLiteral("   [CheckSum Failure!]");
+        if (m_env.fileChecksumFailed) {
+            const QString failure = t(kMulti, QStringLiteral("CHECKSUM_FAILURE")).trimmed();
+            m_plot.title += QStringLiteral("   ")
+                            + (failure.isEmpty() || failure == QLatin1String("?") ? QStringLiteral("[CheckSum Failure!]")
+                                                                                 : failure);
+        }
         const auto* net = std::get_if<QM9000_Class>(&ds);
         if (net && !net->Location.trimmed().isEmpty()) {
             m_plot.subtitle = t(kMulti, QStringLiteral("LOCATION")) + QLatin1Char(' ') + net->Location.trimmed();

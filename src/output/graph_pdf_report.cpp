@@ -6,6 +6,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -144,15 +145,15 @@ void drawChannelTable(PdfDocument& doc, const GraphWindowSnapshot& w, const Grap
 
 // ---- Page 2 and the reader log
 
-void readerLogHeadings(PdfDocument& doc, int titleY, int headingY)
+void readerLogHeadings(PdfDocument& doc, const GraphReportContext& ctx, int titleY, int headingY)
 {
     PDF_Set_Font(doc, kArial, kBlack, 8, true);
-    PDF_Check_Result(doc.textOut(200, titleY, QStringLiteral("Reader Log")), doc);
+    PDF_Check_Result(doc.textOut(200, titleY, ctx.readerLogTitle), doc);
     PDF_Set_Num_Prop(doc, NumProp::FontSize, 7);
     PDF_Check_Result(doc.rectangle(195, headingY - 10, 495, headingY + 40), doc);
-    PDF_Check_Result(doc.textOut(200, headingY, QStringLiteral("Date")), doc);
+    PDF_Check_Result(doc.textOut(200, headingY, ctx.dateHeading), doc);
     PDF_Check_Result(doc.rectangle(495, headingY - 10, 795, headingY + 40), doc);
-    PDF_Check_Result(doc.textOut(500, headingY, QStringLiteral("Reader")), doc);
+    PDF_Check_Result(doc.textOut(500, headingY, ctx.readerHeading), doc);
     PDF_Set_Font(doc, kArial, kBlack, 6, false);
 }
 
@@ -177,7 +178,7 @@ int alarmAndReaderLogPages(PdfDocument& doc, const GraphWindowSnapshot& w, const
     PDF_Page_Header(doc, frame, quint16(firstPage), quint16(pages));
 
     PDF_Set_Font(doc, kArial, kBlack, 8, true);
-    PDF_Check_Result(doc.textOut(200, 200, QStringLiteral("Alarm Configuration")), doc);
+    PDF_Check_Result(doc.textOut(200, 200, ctx.alarmConfigurationTitle), doc);
     PDF_Set_Font(doc, kArial, kBlack, 7, false);
     PDF_Check_Result(doc.textOut(200, 300, w.treeRow(1)), doc);
     PDF_Check_Result(doc.textOut(1100, 300, w.treeRow(2)), doc);
@@ -203,7 +204,7 @@ int alarmAndReaderLogPages(PdfDocument& doc, const GraphWindowSnapshot& w, const
     int drawn = 1;
     if (ctx.readerLogSection) {
         const int g = kAlarmFirstRowY + kRowStep * int(w.channelRows.size());
-        readerLogHeadings(doc, g + 250, g + 350);
+        readerLogHeadings(doc, ctx, g + 250, g + 350);
         size_t next = readerLogEntries(doc, ctx, 0, g + 400, entriesFrom(g + 400, h, frame.margins));
         // A long log goes on over further pages rather than off the page.
         while (next < ctx.readerLog.size()) {
@@ -211,7 +212,7 @@ int alarmAndReaderLogPages(PdfDocument& doc, const GraphWindowSnapshot& w, const
             doc.newPage();
             ++drawn;
             PDF_Page_Header(doc, frame, quint16(firstPage + drawn - 1), quint16(pages));
-            readerLogHeadings(doc, kContinuedLogTitleY, kContinuedLogHeadingY);
+            readerLogHeadings(doc, ctx, kContinuedLogTitleY, kContinuedLogHeadingY);
             next = readerLogEntries(doc, ctx, next, kContinuedLogFirstEntryY, readerLogEntriesPerPage(h, frame.margins));
         }
     }
@@ -304,6 +305,10 @@ GraphReportContext currentGraphReportContext(const QDateTime& now)
     ctx.highAlarmHeading = lang("MULTI_GRAPH", "HIGH_ALARM");
     ctx.lowAlarmHeading = lang("MULTI_GRAPH", "LOW_ALARM");
     ctx.alarmNotSet = lang("GRAPH_BUTTON_BAR", "NOT_SET");
+    ctx.alarmConfigurationTitle = Language_Text_Or("ENHANCED_PRINT", "ALARM_CONFIGURATION", "Alarm Configuration");
+    ctx.readerLogTitle = Language_Text_Or("GRAPH_BUTTON_BAR", "READER_LOG", "Reader Log");
+    ctx.dateHeading = Language_Text_Or("ENHANCED_PRINT", "DATE", "Date");
+    ctx.readerHeading = Language_Text_Or("ENHANCED_PRINT", "READER", "Reader");
 
     const LoggerCollection& c = Logger_Collection();
     if (c.isEmpty())

@@ -36,6 +36,9 @@ struct GraphReportContext {
     SignatureTexts signatures;
     QString highAlarmHeading, lowAlarmHeading;               // [MULTI_GRAPH]
     QString alarmNotSet;                                     // [GRAPH_BUTTON_BAR] NOT_SET
+    QString alarmConfigurationTitle;                         // [ENHANCED_PRINT] ALARM_CONFIGURATION
+    QString readerLogTitle;                                  // [GRAPH_BUTTON_BAR] READER_LOG
+    QString dateHeading, readerHeading;                      // [ENHANCED_PRINT] DATE, READER
 };
 
 // The context of the running program: item 1 of Logger_Collection, the settings, the

@@ -3,6 +3,8 @@
 #include "datafiles/model/logger_collection.h"
 #include "platform/profile/ini_file.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/text_codes.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/platform_routines.h"
 #include "shell/startup.h"
@@ -115,6 +117,7 @@ PageFrame currentPageFrame(const QDateTime& now)
     f.shortDateFormat = User_Short_Date_Format();
     f.timeFormat = Locale_Time_Format();
     f.endOfReport = lang("END_OF_REPORT");
+    f.labelValue = Language_Text_Or("PDF_PRINTING", "LABEL_VALUE", "%1: %2");
     f.versionMajor = kVersionMajor;
     f.versionMinor = kVersionMinor;
     f.versionRevision = kVersionRevision;
@@ -125,7 +128,8 @@ PageFrame currentPageFrame(const QDateTime& now)
 QString ownerLineText(const PageFrame& frame)
 {
     const QString owner = frame.ownerText.trimmed();
-    if (owner.isEmpty())
+    // A download saved before its erased manifest page was recognised still holds the filler.
+    if (owner.isEmpty() || isUnwrittenMemoryText(owner))
         return {};
     const QString notSet = frame.notSetText.toUpper();
     if (!notSet.isEmpty() && owner.toUpper().contains(notSet))
@@ -152,7 +156,7 @@ void PDF_Page_Header(PdfDocument& doc, const PageFrame& frame, quint16 page, qui
     const PdfMargins& m = frame.margins;
     PDF_Set_Font(doc, QStringLiteral("Arial"), kBlue, 8, false);
     PDF_Check_Result(doc.drawText(m.left, m.top, qRound(w / 2.0), pdf::Align::Left,
-                                  frame.createdLabel + QStringLiteral(": ") + frame.createdAt),
+                                  frame.labelValue.arg(frame.createdLabel, frame.createdAt)),
                      doc);
     PDF_Check_Result(doc.drawText(m.left, m.top, w - m.left, pdf::Align::Right, pageNumberText(frame, page, pages)),
                      doc);
@@ -172,8 +176,8 @@ void PDF_Page_Footer(PdfDocument& doc, const PageFrame& frame, quint16 page, qui
     if (page > 1) {
         PDF_Set_Font(doc, QStringLiteral("Arial"), kBlack, 6, false, true);
         PDF_Check_Result(doc.textOut(150, h - m.bottom - 70,
-                                     frame.dateFormatLabel + QStringLiteral(": ") + frame.shortDateFormat.toUpper()
-                                         + QLatin1Char(' ') + frame.timeFormat),
+                                     frame.labelValue.arg(frame.dateFormatLabel, frame.shortDateFormat.toUpper()
+                                                                                     + QLatin1Char(' ') + frame.timeFormat)),
                          doc);
     }
     PDF_Set_Font(doc, QStringLiteral("Arial"), kBlue, 8, false);

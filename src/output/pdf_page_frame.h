@@ -53,6 +53,9 @@ struct PageFrame {
     QString shortDateFormat;   // the user's short-date picture, upper case
     QString timeFormat;        // the user's time picture
     QString endOfReport;       // [PDF_PRINTING] END_OF_REPORT
+    // [PDF_PRINTING] LABEL_VALUE: a label and its value as the language writes them (French
+    // puts a blank before the colon).
+    QString labelValue = QStringLiteral("%1: %2");
     int versionMajor = 0, versionMinor = 0, versionRevision = 0;
     QString webAddress;        // [SUPPLIER] WEB_ADDRESS of the main settings; "?" when absent
 };

@@ -224,10 +224,15 @@ ElapsedUnitTexts ElapsedUnitTexts::current()
 {
     ElapsedUnitTexts u;
     u.secs = serial::resourceText(1015, " Secs");
+    u.sec = serial::resourceText(1016, " Sec");
     u.mins = serial::resourceText(1017, " Mins");
+    u.min = serial::resourceText(1018, " Min");
     u.hours = serial::resourceText(1019, " Hours");
+    u.hour = serial::resourceText(1020, " Hour");
     u.days = serial::resourceText(1021, " Days");
+    u.day = serial::resourceText(1022, " Day");
     u.weeks = serial::resourceText(1023, " Weeks");
+    u.week = serial::resourceText(1024, " Week");
     return u;
 }
 
@@ -239,21 +244,24 @@ QString Format_Elapsed_Time(double first, double second, const ElapsedUnitTexts&
     const qint64 d = h / 24;
     const qint64 w = d / 7;
     const QString sign = second > first ? QStringLiteral("-") : QString();
-    auto n = [](qint64 v) { return QString::number(v); };
+    // A count and its unit, the singular for a count of one.
+    auto count = [](qint64 v, const QString& one, const QString& many) {
+        return QStringList{QString::number(v), v == 1 ? one : many};
+    };
     // The unit texts carry their own leading blank: one blank between number and unit, and one
     // between the pairs, never two.
     if (s < 120)
-        return sign + joinWords({n(s), units.secs});
+        return sign + joinWords(count(s, units.sec, units.secs));
     if (s < 3600)
-        return sign + joinWords({n(m), units.mins, n(s - 60 * m), units.secs});
+        return sign + joinWords(count(m, units.min, units.mins) + count(s - 60 * m, units.sec, units.secs));
     if (s < 86400)
-        return sign + joinWords({n(h), units.hours, n(m - 60 * h), units.mins});
+        return sign + joinWords(count(h, units.hour, units.hours) + count(m - 60 * h, units.min, units.mins));
     if (s <= 2591999)
-        return sign + joinWords({n(d), units.days, n(h - 24 * d), units.hours});
+        return sign + joinWords(count(d, units.day, units.days) + count(h - 24 * d, units.hour, units.hours));
     if (s <= 7257599)
-        return sign + joinWords({n(w), units.weeks, n(d - 7 * w), units.days});
+        return sign + joinWords(count(w, units.week, units.weeks) + count(d - 7 * w, units.day, units.days));
     const qint64 weeks = (d - 7 * w) > 4 ? w + 1 : w;
-    return sign + joinWords({n(weeks), units.weeks});
+    return sign + joinWords(count(weeks, units.week, units.weeks));
 }
 
 } // namespace kalvix

@@ -59,7 +59,13 @@ struct ElapsedUnitTexts {
     QString hours = QStringLiteral(" Hours");
     QString days = QStringLiteral(" Days");
     QString weeks = QStringLiteral(" Weeks");
-    // The resource texts 1015, 1017, 1019, 1021 and 1023 of the current language.
+    // For a count of one ("1 Day", not "1 Days").
+    QString sec = QStringLiteral(" Sec");
+    QString min = QStringLiteral(" Min");
+    QString hour = QStringLiteral(" Hour");
+    QString day = QStringLiteral(" Day");
+    QString week = QStringLiteral(" Week");
+    // The resource texts 1015 to 1024 of the current language.
     static ElapsedUnitTexts current();
 };
 QString Format_Elapsed_Time(double first, double second, const ElapsedUnitTexts& units);

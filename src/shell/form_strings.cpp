@@ -27,6 +27,11 @@ FormText of(const char* control, TextTarget target, std::optional<QString> text,
     return FormText{QLatin1String(control), target, index, std::move(text)};
 }
 
+QString exportItem(const char* key, const char* english)
+{
+    return QStringLiteral(">>>>>  ") + Language_Text_Or("EXPORT_FILE", key, english);
+}
+
 QString networkModelName()
 {
     const QString name = modelName(18);
@@ -88,6 +93,11 @@ std::vector<FormText> mainWindowTexts()
         caption("mnuClearHorzLine", lang("GRAPH_HORZLINE", "DELETE_ALL")),
         caption("mnuOverLay_Graph_Title", lang("OVERLAY_GRAPH", "CHANGE_GRAPH_TITLE")),
         caption("mnuOverlay_Graph_Sub_title", lang("OVERLAY_GRAPH", "CHANGE_GRAPH_SUBTITLE")),
+        // The export popup: the file formats keep their names, the commands speak the language.
+        caption("mnuMulti_ExportEMAIL", exportItem("MENU_EMAIL", "EMAIL")),
+        caption("mnuMulti_PrintCSV", exportItem("MENU_PRINT_TABLE", "PRINT TABLE")),
+        caption("mnuMulti_ExportCustomText", exportItem("MENU_CUSTOM_TEXT", "CUSTOM TEXT")),
+        caption("mnuSpecialExport", QStringLiteral(">>>>> ") + Language_Text_Or("EXPORT_FILE", "MENU_CUSTOM_EXPORT", "CUSTOM EXPORT")),
         // The colour picker's four labels: System, Default, Normal, More.
         of("ColorPal", TextTarget::Property, str(1623), 1),
         of("ColorPal", TextTarget::Property, str(1624), 4),
@@ -191,6 +201,8 @@ std::vector<FormText> optionsTexts()
         caption("cmdOpenFolder", str(1799)),
         caption("fraDefault_Filter_Period", str(1797)),
         caption("lblPasscodE_INfo", str(1488)),
+        of("lblPassCode", TextTarget::Placeholder, str(1800)),
+        of("SSTab2", TextTarget::TabCaption, str(1814), 0),
         caption("chkPromptforPasscode", lang("KALVIX_CONFIG", "PROMPT_FOR_PASSCODE")),
         of("cmb_Cal_Interval", TextTarget::ListClear, QString()),
     });

@@ -20,6 +20,7 @@ enum class TextTarget {
     WindowCaption,  // the window's own title
     Picture,        // an icon resource by name (text holds the name)
     Property,       // a named text property of a control (index: which; text: the value)
+    Placeholder,    // the hint a text box shows while it is empty
 };
 
 struct FormText {

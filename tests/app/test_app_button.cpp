@@ -26,8 +26,11 @@
 #include "support/fake_clock.h"
 #include "support/onewire_sim/button_simulator.h"
 #include "support/owserver_sim/fake_owserver.h"
+#include "support/pdf/pdf_read_back.h"
 #include "support/temp_data_root.h"
+#include "tagloggers/button/button_issue.h"
 #include "tagloggers/button/button_seams.h"
+#include "output/pdf_report_file.h"
 #include "tagloggers/history/device_history.h"
 #include "platform/profile/ini_file.h"
 #include "platform/clock.h"
@@ -41,6 +44,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QTabBar>
@@ -49,6 +53,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -351,6 +356,89 @@ TEST_F(ButtonWiring, AMissionTooShortToShowIsSaidSo)
     EXPECT_EQ(m_prompts.messages().last().icon, PromptIcon::Exclamation);
     EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRead_Tag")));
+}
+
+// A button never given an owner manifest holds its erased page (0xFF; NULs from some adapters):
+// its report prints no owner line under "Created:", and no "ÿ" anywhere. A manifest that was
+// written is printed on every page.
+TEST_F(ButtonWiring, TheReportPrintsAnOwnerManifestOnlyWhereOneWasWritten)
+{
+    struct Case {
+        const char* what;
+        QByteArray page;
+        QString printed;
+    } cases[] = {
+        {"erased", QByteArray(32, char(0xFF)), {}},
+        {"zeroed", QByteArray(32, '\0'), {}},
+        {"written", button::buttonPageBytes(QStringLiteral("ACME Cold Chain")), QStringLiteral("ACME Cold Chain")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        m_prepare = [&c](ButtonSimulator& sim) {
+            sim.state().pages[3] = c.page;
+            sim.startMissionAt(46000.25, sim.missionSettings());
+            sim.takeSamples(50);
+        };
+        onewire::resetProgramLogger();
+        Do_Main_Action(3);
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        QDir prints(output::PDF_Prints_Folder());
+        for (const QString& old : prints.entryList({QStringLiteral("*.pdf")}))
+            prints.remove(old);
+        w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::EnhancedPrint))->click();
+        pump();
+        const QStringList written = prints.entryList({QStringLiteral("*.pdf")});
+        ASSERT_EQ(written.size(), 1) << m_prompts.messageTexts().join('|').toStdString();
+        auto pdf = test::PdfReadBack::open(prints.filePath(written.first()));
+        ASSERT_TRUE(pdf);
+        for (int page = 0; page < pdf->pageCount(); ++page) {
+            const QString text = pdf->text(page);
+            EXPECT_FALSE(text.contains(QChar(0xFF))) << page << ": " << text.left(200).toStdString();
+            EXPECT_FALSE(text.contains(QChar(0))) << page;
+            if (!c.printed.isEmpty()) {
+                EXPECT_TRUE(pdf->find(page, c.printed)) << page;
+            }
+        }
+        w->parentWidget()->close();
+        pump();
+    }
+}
+
+// A button waiting for its delayed start (or with one reading so far) was read: the user is
+// told it holds too few readings yet, and the status bar says so without the failure mark. A
+// button whose logging was switched off is a read that got nothing.
+TEST_F(ButtonWiring, AButtonWaitingForReadingsIsNoFailedRead)
+{
+    struct Case {
+        const char* what;
+        int samples;
+        bool disabled;
+        bool failed;
+    } cases[] = {{"delayed start ahead", 0, false, false},
+                 {"one reading so far", 1, false, false},
+                 {"logging switched off", 0, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        m_type = 22;
+        m_prepare = [&c](ButtonSimulator& sim) {
+            onewire::MissionSettings s = sim.missionSettings();
+            s.startDelayMinutes = c.samples == 0 ? 120 : 0;
+            s.temperatureLogging = !c.disabled;
+            s.humidityLogging = false;
+            sim.startMissionAt(sim.state().now, s);
+            sim.takeSamples(c.samples);
+        };
+        onewire::resetProgramLogger();
+        Do_Main_Action(3);
+        EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+        QLabel* outcome = p.window.statusPanel(4);
+        EXPECT_FALSE(outcome->toolTip().isEmpty());
+        EXPECT_EQ(outcome->styleSheet().contains(QStringLiteral("color")), c.failed)
+            << outcome->toolTip().toStdString() << " | " << m_prompts.messageTexts().join('|').toStdString();
+    }
 }
 
 TEST_F(ButtonWiring, IssueDialogShowsTheButtonsSettings)

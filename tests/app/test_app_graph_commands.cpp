@@ -239,33 +239,58 @@ TEST_F(GraphCommands, EveryBarCommandReachesItsAction)
     EXPECT_EQ(m.verticalLine(0).x, t1);
 }
 
-TEST_F(GraphCommands, MeasureTableHeadsItsRowsInTheInterfaceLanguage)
+// The window's own words in the interface language: the Measure table's rows (with the time
+// above a temperature and its mark), the channel buttons in the language's word order, and the
+// notice of a download without a reader log.
+TEST_F(GraphCommands, MeasureTableAndChannelButtonsSpeakTheInterfaceLanguage)
 {
     Install_Language_Files();
+    appConfig().TAT_Enabled = true;
+    appConfig().TAT_DegC = 134;
+    appConfig().TAT_Seconds = 180;
     const struct {
         int language;
-        const char *difference, *timeDate;
+        const char *difference, *timeDate, *timeAbove, *pass, *fail, *hideChannel, *noReaderLog;
     } cases[] = {
-        {kLanguageEnglish, "Diff", "Time/Date"},
-        {kLanguageGerman, "Differenz", "Uhrzeit/Datum"},
-        {kLanguageFrench, "Écart", "Heure/date"},
+        {kLanguageEnglish, "Diff", "Time/Date", "Time >= ", "[PASS]", "[FAIL]", "Hide CH1", "No reader log available"},
+        {kLanguageGerman, "Differenz", "Uhrzeit/Datum", "Zeit >= ", "[BESTANDEN]", "[NICHT BESTANDEN]", "CH1 ausblenden",
+         "Kein Auslese-Protokoll vorhanden"},
+        {kLanguageFrench, "Écart", "Heure/date", "Durée >= ", "[CONFORME]", "[NON CONFORME]", "Masquer CH1",
+         "Aucun journal du lecteur disponible"},
+        {kLanguageDutch, "Verschil", "Tijd/datum", "Tijd >= ", "[VOLDOET]", "[VOLDOET NIET]", "CH1 verbergen",
+         "Geen uitleeslogboek beschikbaar"},
+        {kLanguagePortuguese, "Diferença", "Hora/data", "Tempo >= ", "[CONFORME]", "[NÃO CONFORME]", "Ocultar CH1",
+         "Nenhum histórico do leitor disponível"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         appConfig().Language_Offset = c.language;
         setCurrentLanguageOffset(c.language);
-        auto* w = show(buttonDownload(22, 40));
+        Download d = buttonDownload(22, 40);
+        std::get<iButton_Class>(d.dataSet).READERLOG = {};
+        auto* w = show(d);
         ASSERT_NE(w, nullptr);
         const chart::PlotModel& m = w->plot()->model();
         click(w, GraphCommand::Measure);
         ASSERT_TRUE(m.table.shown);
         EXPECT_EQ(m.table.cell(3, 0), QString::fromUtf8(c.difference));
         EXPECT_EQ(m.table.cell(0, 1), QString::fromUtf8(c.timeDate));
+        ASSERT_EQ(m.table.rows, 5);
+        EXPECT_TRUE(m.table.cell(4, 0).startsWith(QString::fromUtf8(c.timeAbove))) << m.table.cell(4, 0).toStdString();
+        const QString mark = m.table.cell(4, 2);
+        EXPECT_TRUE(mark.endsWith(QLatin1Char(' ') + QString::fromUtf8(c.pass))
+                    || mark.endsWith(QLatin1Char(' ') + QString::fromUtf8(c.fail)))
+            << mark.toStdString();
+        EXPECT_EQ(w->barButton(w->buttonBar().itemNumber(GraphCommand::Channel, 1))->text(),
+                  QString::fromUtf8(c.hideChannel));
+        click(w, GraphCommand::ReaderLog);
+        EXPECT_EQ(m_prompts.messageTexts().last(), QString::fromUtf8(c.noReaderLog));
         w->close();
         pump();
     }
     appConfig().Language_Offset = kLanguageEnglish;
     setCurrentLanguageOffset(kLanguageEnglish);
+    appConfig().TAT_Enabled = false;
 }
 
 TEST_F(GraphCommands, HidingTheAlarmLevelsKeepsTheLinesTheUserDrew)

@@ -136,8 +136,12 @@ TEST_F(GraphAnnotationWiring, CommentsAndLinesAddedMovedAndSavedComeBackWithTheR
                                                              typeString(Logger_Collection().item(1)),
                                                              serialNo(Logger_Collection().item(1)));
 
-        // Then the text is dragged away and the pointer moved; the bar's save item stores the
-        // annotations alone.
+        // Nothing is left to save: the bar's save item rests.
+        ASSERT_FALSE(w->barButton(2)->isEnabled());
+        // Then the text is dragged away and the pointer moved (the comment's popup offers the
+        // move); the bar's save item stores the annotations alone.
+        emit w->plot()->annotationClicked(0);
+        ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuCommentMoveText")));
         chart::Annotation& an = w->plot()->model().annotation(0);
         an.textX = an.x + 0.01;
         an.textY = scale == 1 ? 50.0 : 10.0;

@@ -15,6 +15,7 @@
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
+#include "shell/strings.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "support/scripted_file_dialogs.h"
@@ -167,6 +168,41 @@ TEST_F(GraphExports, PicturesAreWrittenWhereTheUserChoseAndReadBack)
     EXPECT_FALSE(QFileInfo::exists(file("no")));
     EXPECT_FALSE(QImage(file("graph2.bmp")).isNull());
     EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("The file was written to:\n") + file("graph2.bmp"));
+}
+
+// The save dialogs name their file types in the interface language; the patterns stay.
+TEST_F(GraphExports, SaveDialogsNameTheirFileTypesInTheInterfaceLanguage)
+{
+    struct Case {
+        int language;
+        const char *jpg, *bmp, *emf, *csv, *text;
+    } cases[] = {
+        {kLanguageEnglish, "JPEG File Interchange Format (*.jpg)", "BMP Windows Bitmap (*.bmp)",
+         "emf  Windows Enhanced Metafile (*.emf)", "Comma Separated Values (*.csv)", "Text (*.txt)"},
+        {kLanguageGerman, "JPEG-Bild (*.jpg)", "Windows-Bitmap (BMP) (*.bmp)", "emf  Erweiterte Windows-Metadatei (*.emf)",
+         "Kommagetrennte Werte (*.csv)", "Text (*.txt)"},
+        {kLanguageFrench, "Image JPEG (*.jpg)", "Image bitmap Windows (BMP) (*.bmp)",
+         "emf  Métafichier Windows amélioré (*.emf)", "Valeurs séparées par des virgules (*.csv)", "Texte (*.txt)"},
+    };
+    Install_Language_Files();
+    Program p;
+    graphs::NewGraphWindow* w = openGraph(50);
+    ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        appConfig().Language_Offset = c.language;
+        setCurrentLanguageOffset(c.language);
+        QStringList offered;
+        for (const char* item : {"mnuMulti_ExportJPG", "mnuMulti_ExportBMP", "mnuMulti_ExportMETA", "mnuMulti_ExportCSV"}) {
+            m_files.answer(std::nullopt);
+            p.trigger(item);
+            offered += m_files.requests().last().filters;
+        }
+        EXPECT_EQ(offered, QStringList({QString::fromUtf8(c.jpg), QString::fromUtf8(c.bmp), QString::fromUtf8(c.emf),
+                                        QString::fromUtf8(c.csv), QString::fromUtf8(c.text)}));
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 // The cursors T1 and T2 are in a picture only while Measure is on: not after the open, and

@@ -159,6 +159,43 @@ TEST_F(LeavingWindows, YesSavesTheEditsIntoTheRecordsFileBeforeTheGraphCloses)
     EXPECT_EQ(questionsAsked(annotationQuestion()), 1);
 }
 
+// Once the download is saved its bar item offers to save annotation changes, and only while
+// there are some: after the save, Measure or not, it rests as Save and closing asks nothing;
+// an edit gives it back as Save Changes.
+TEST_F(LeavingWindows, SaveChangesIsOfferedOnlyWhenThereAreChangesToSave)
+{
+    Install_Language_Files();
+    test::AppProgram p;
+    const Download d = humidityDownload(20);
+    ASSERT_TRUE(showOnGraph(d, test::GraphReadings::UnsavedDownload));
+    graphs::NewGraphWindow* w = graphs::NewGraphWindow::instance();
+    QToolButton* save = w->barButton(2);
+    const QString saveText = QStringLiteral("Save");
+    const QString saveChanges = QStringLiteral("Save Changes");
+    ASSERT_EQ(save->text(), saveText);
+    Do_Main_Action(2);
+    ASSERT_TRUE(appConfig().Download_Saved) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(save->text(), saveText);
+    EXPECT_FALSE(save->isEnabled());
+    w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::Measure))->click();
+    w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::Measure))->click();
+    EXPECT_EQ(save->text(), saveText);
+    EXPECT_FALSE(save->isEnabled());
+
+    m_prompts.answerInput(QStringLiteral("Kühlraum 5"));
+    menuCommands().run(QStringLiteral("mnuGraphSubTitle"));
+    EXPECT_EQ(save->text(), saveChanges);
+    EXPECT_TRUE(save->isEnabled());
+    save->click();
+    EXPECT_EQ(save->text(), saveText);
+    EXPECT_FALSE(save->isEnabled());
+    const qsizetype asked = m_prompts.messages().size();
+    w->parentWidget()->close();
+    pump();
+    EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+    EXPECT_EQ(m_prompts.messages().size(), asked);
+}
+
 TEST_F(LeavingWindows, QuittingOverAnUnsavedDownloadAsksOnce)
 {
     const QString notSaved = resString(641).value_or(QString());

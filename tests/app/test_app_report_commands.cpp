@@ -52,6 +52,24 @@ protected:
 
     reportgraph::ReportGraphWindow* report() const { return reportgraph::ReportGraphWindow::instance(); }
 
+    // Options opened over the report; null when it does not open.
+    frmConfig* openOptions(Program& p)
+    {
+        QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+        Do_Main_Action(8);
+        return p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    }
+    // Options > OK over the report: false when the dialog did not open.
+    bool optionsOk(Program& p)
+    {
+        frmConfig* options = openOptions(p);
+        if (!options)
+            return false;
+        options->okClicked();
+        pump();
+        return true;
+    }
+
     // File > Open, the first record of the list marked and opened; the report is gone meanwhile.
     void openFirstRecord()
     {
@@ -276,7 +294,8 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
 }
 
 // The alarm summary of a download is told once, at the first table fill after it came from the
-// logger: not again when the table is switched off and on, nor when the saved record is opened.
+// logger: not again when the table is switched off and on, when Options > OK draws the report
+// again, nor when the saved record is opened.
 TEST_F(ReportCommands, TheAlarmSummaryIsToldOnceForADownload)
 {
     Program p;
@@ -294,6 +313,11 @@ TEST_F(ReportCommands, TheAlarmSummaryIsToldOnceForADownload)
     switchTable();
     switchTable();
     ASSERT_TRUE(appConfig().Show_Table);
+    EXPECT_EQ(report()->table()->rowCount(), 120);
+    EXPECT_EQ(summaries().size(), 1);
+
+    ASSERT_TRUE(optionsOk(p));
+    ASSERT_TRUE(report());
     EXPECT_EQ(report()->table()->rowCount(), 120);
     EXPECT_EQ(summaries().size(), 1);
 
@@ -357,12 +381,7 @@ TEST_F(ReportCommands, AnOptionsChangeOverAnUnsavedReportStillSaysItIsNotSaved)
     READ_OR_SKIP(p, 20, false);
     const QPointer<reportgraph::ReportGraphWindow> first = report();
     ASSERT_EQ(report()->securityLabel()->text(), QStringLiteral("DATA NOT SAVED."));
-    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
-    Do_Main_Action(8);
-    auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
-    ASSERT_NE(options, nullptr);
-    options->okClicked();
-    pump();
+    ASSERT_TRUE(optionsOk(p));
     ASSERT_TRUE(report());
     EXPECT_TRUE(first.isNull()) << prompts.messageTexts().join('|').toStdString();   // drawn again
     EXPECT_FALSE(appConfig().Download_Saved);
@@ -383,9 +402,7 @@ TEST_F(ReportCommands, OptionsOkOverAReportGraphGivesTheLoggerMenuBack)
     Program p;
     READ_OR_SKIP(p, 20, false);
     ASSERT_TRUE(p.enabled(QStringLiteral("mnuTag_Commands_Top_Level")));
-    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
-    Do_Main_Action(8);
-    auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    frmConfig* options = openOptions(p);
     ASSERT_NE(options, nullptr);
     EXPECT_FALSE(p.enabled(QStringLiteral("mnuTag_Commands_Top_Level")));
     options->okClicked();

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QToolButton>
 
 namespace kalvix {
@@ -35,6 +36,16 @@ protected:
         setCurrentLanguageOffset(kLanguageEnglish);
         ASSERT_GE(Install_Language_Files(), 1);
     }
+    // The download shown on the multi-channel graph as a read shows it; null when it does not load.
+    graphs::NewGraphWindow* showDownload(const Download& d)
+    {
+        makeCurrent(d);
+        Trace_Data() = {d.trace};
+        appConfig().Data_From_File = false;
+        if (!graphs::Show_New_Graph())
+            return nullptr;
+        return graphs::NewGraphWindow::instance();
+    }
     test::TempDataRoot root;
     test::FakeClock clock{QDateTime(QDate(2024, 5, 7), QTime(9, 5, 3))};
 };
@@ -43,11 +54,7 @@ TEST_F(ReportWiring, EnhancedPrintOfTheGraphWindowWritesItsReport)
 {
     Program p;
     const Download d = buttonDownload(12, 50, QStringLiteral("21000001A2B3C4"));
-    makeCurrent(d);
-    Trace_Data() = {d.trace};
-    appConfig().Data_From_File = false;
-    ASSERT_TRUE(graphs::Show_New_Graph());
-    auto* w = graphs::NewGraphWindow::instance();
+    auto* w = showDownload(d);
     ASSERT_NE(w, nullptr);
     QToolButton* print = w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::EnhancedPrint));
     ASSERT_NE(print, nullptr);
@@ -70,6 +77,47 @@ TEST_F(ReportWiring, EnhancedPrintOfTheGraphWindowWritesItsReport)
     const QString firstRow = w->document().treeRows().front().columns.value(0).trimmed();
     EXPECT_TRUE(pdf->text(0).contains(firstRow)) << firstRow.toStdString();
     EXPECT_TRUE(w->isEnabled());
+}
+
+// The report speaks the interface language: the header's label with the language's own
+// punctuation (French sets a blank before the colon), page 2's title and the reader log's
+// headings.
+TEST_F(ReportWiring, TheReportSpeaksTheInterfaceLanguage)
+{
+    struct Case {
+        int language;
+        const char *created, *alarms, *readerLog, *date, *reader;
+    } cases[] = {
+        {kLanguageEnglish, "Created:", "Alarm Configuration", "Reader Log", "Date", "Reader"},
+        {kLanguageFrench, "Créé :", "Configuration des alarmes", "Journal du lecteur", "Date", "Lecteur"},
+        {kLanguageGerman, "Erstellt:", "Alarmkonfiguration", "Auslese-Protokoll", "Datum", "Lesegerät"},
+        {kLanguageDutch, "Gemaakt:", "Alarmconfiguratie", "Uitleeslogboek", "Datum", "Lezer"},
+        {kLanguagePortuguese, "Criado:", "Configuração dos alarmes", "Histórico do leitor", "Data", "Leitor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        appConfig().Language_Offset = c.language;
+        setCurrentLanguageOffset(c.language);
+        Program p;
+        const Download d = buttonDownload(12, 50, QStringLiteral("21000001A2B3C4"));
+        auto* w = showDownload(d);
+        ASSERT_NE(w, nullptr);
+        const QString path = output::PDF_Prints_Folder() + QLatin1Char('/')
+                             + output::PDF_Report_File_Name(12, serialNo(d.dataSet), clock.now());
+        QFile::remove(path);
+        w->barButton(w->buttonBar().itemNumber(graphs::GraphCommand::EnhancedPrint))->click();
+        pump();
+        auto pdf = test::PdfReadBack::open(path);
+        ASSERT_TRUE(pdf) << m_prompts.messageTexts().join('|').toStdString();
+        ASSERT_GE(pdf->pageCount(), 2);
+        EXPECT_TRUE(pdf->find(0, QString::fromUtf8(c.created))) << pdf->text(0).left(120).toStdString();
+        for (const char* text : {c.alarms, c.readerLog, c.date, c.reader})
+            EXPECT_TRUE(pdf->find(1, QString::fromUtf8(text))) << text << " in " << pdf->text(1).toStdString();
+        w->discard();
+        pump();
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 TEST_F(ReportWiring, TheMeasureTableAndBothCursorLabelsPrintWhole)

@@ -3,9 +3,11 @@
 #include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/save_file.h"
+#include "platform/clock.h"
 #include "platform/profile/ini_file.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
+#include "serial/ui/tag_info_dialog.h"
 #include "shell/command_states.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
@@ -17,6 +19,7 @@
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "shell/options/reader_port_selection.h"
 #include "shell/ui/options/options_window.h"
 #include "support/scripted_prompts.h"
 #include "support/serial_sim/pty_logger_server.h"
@@ -25,6 +28,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +37,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QLineEdit>
 #include <QToolBar>
@@ -144,6 +150,38 @@ TEST_F(AppWiring, OptionsOkOnAFreshMachineMakesTheSettingsFolder)
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmConfig")));
     EXPECT_EQ(Read_Ini_String(Main_Ini_Path(), QStringLiteral("MAIN_CONFIG"), QStringLiteral("COMPANY_NAME")),
               QStringLiteral("Cold Store 2"));
+}
+
+// A language chosen in Options speaks at once in the dialog itself, down to the Graph page's
+// inner tab and the hint of the empty pass-code field, and in the main window's popups.
+TEST_F(AppWiring, OptionsTakesTheLanguageChosenInItAtOnce)
+{
+    Install_Language_Files();
+    Program p;
+    p.window.show();   // the main window's texts are applied to it while it is on screen
+    appConfig().Reader_Family = 18;
+    Do_Main_Action(8);
+    auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    ASSERT_NE(options, nullptr);
+    struct Case {
+        int option;
+        const char* graphTab;
+        const char* passCodeHint;
+        const char* printTable;
+    } cases[] = {{2, "Diagrammoptionen", "unverändert", ">>>>>  TABELLE DRUCKEN"},
+                 {1, "Options du graphique", "inchangé", ">>>>>  IMPRIMER LE TABLEAU"},
+                 {5, "Grafiekopties", "ongewijzigd", ">>>>>  TABEL AFDRUKKEN"},
+                 {4, "Opções do gráfico", "inalterado", ">>>>>  IMPRIMIR TABELA"},
+                 {0, "Graph Options", "unchanged", ">>>>>  PRINT TABLE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        options->optLang[c.option]->click();
+        EXPECT_EQ(options->SSTab2->tabText(0), QString::fromUtf8(c.graphTab));
+        EXPECT_EQ(options->lblPassCode->placeholderText(), QString::fromUtf8(c.passCodeHint));
+        EXPECT_EQ(p.item("mnuMulti_PrintCSV")->text(), QString::fromUtf8(c.printTable));
+    }
+    options->closeClicked();
+    pumpDeletes();
 }
 
 TEST_F(AppWiring, MenuItemsReachTheirSubsystem)
@@ -285,6 +323,47 @@ TEST_F(AppWiring, StatusPanelTwoShowsTheReaderLetter)
     }
 }
 
+// The network reader reaches its loggers without a serial port: Options > QM9xxx > OK leaves
+// the serial reader's port in the settings, and the serial reader chosen again has it back.
+TEST_F(AppWiring, TheSerialPortOutlivesAVisitToTheNetworkReader)
+{
+    Program p;
+    PtyLoggerServer server(3);
+    if (!openSimulatedPort(p, server, 1))
+        GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    ASSERT_TRUE(Save_Config());
+    const auto options = [&p] {
+        Do_Main_Action(8);
+        return p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    };
+    const auto storedPort = [] {
+        return Read_Ini_String(Main_Ini_Path(), QStringLiteral("MAIN_CONFIG"), QStringLiteral("SERIAL_PORT_NAME"));
+    };
+
+    frmConfig* dialog = options();
+    ASSERT_NE(dialog, nullptr);
+    dialog->optLogger_Type[ReaderPortSelection::QM9xxx]->click();
+    dialog->okClicked();
+    pumpDeletes();
+    ASSERT_FALSE(Is_Form_Loaded(QStringLiteral("frmConfig"))) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(appConfig().Reader_Family, 18);
+    EXPECT_EQ(storedPort(), adapterName());
+    EXPECT_FALSE(p.reader.portOpen());   // the network reader needs none
+
+    // Back to the serial reader: its port is chosen as it was, and OK opens it again.
+    dialog = options();
+    ASSERT_NE(dialog, nullptr);
+    dialog->optLogger_Type[ReaderPortSelection::QM46x]->click();
+    EXPECT_EQ(dialog->cmbSerial_Port->currentText(), adapterName());
+    dialog->okClicked();
+    pumpDeletes();
+    EXPECT_EQ(appConfig().Reader_Family, 1);
+    EXPECT_EQ(storedPort(), adapterName());
+    EXPECT_TRUE(p.reader.portOpen()) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(prompts.messageTexts().join('|').contains(QStringLiteral("Serial Port Not Selected")));
+}
+
 // Quitting after a port was opened: whichever of the link and the reader control goes first,
 // neither touches the other afterwards (the sanitizer build catches a use after free).
 TEST_F(AppWiring, QuitAfterOpeningThePortInEitherOrder)
@@ -315,6 +394,63 @@ TEST_F(AppWiring, QuitAfterOpeningThePortInEitherOrder)
             reader.reset();
             EXPECT_EQ(link->port(), nullptr);
             link.reset();
+        }
+        server.stop();
+    }
+}
+
+// ---- The read's outcome in the status bar ----------------------------------------------------------
+
+// A logger waiting for its delayed start holds no readings yet: the logger information window
+// says so and counts down to the first reading, and the status bar tells the outcome without
+// marking the read failed. A logger whose first reading is long overdue (it stopped) is a read
+// that got nothing.
+TEST_F(AppWiring, ALoggerWaitingForItsStartIsNoFailedRead)
+{
+    struct Case {
+        const char* what;
+        bool waiting;
+    } cases[] = {{"delayed start ahead", true}, {"stopped, its first reading overdue", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        PtyLoggerServer server(3);
+        server.withSimulator([&c](test::LoggerSimulator& sim) {
+            sim.setNow(test::LoggerSimulator::toLoggerSeconds(appClock().now()));
+            if (c.waiting)
+                sim.issueWithDelayedStart(300, 3600);
+        });
+        if (!openSimulatedPort(p, server))
+            GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
+        // The information window is modal: note what it says, then close it.
+        QString info;
+        bool countsDown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("frmTag_Info"))
+                return;
+            info = dialog->findChild<QLabel*>(QStringLiteral("lblINFO"))->text();
+            countsDown = qobject_cast<serial::TagInfoDialog*>(dialog)->countdownRunning();
+            dialog->done(0);
+        });
+        watch.start(20);
+        Do_Main_Action(3);
+        watch.stop();
+        pumpDeletes();
+
+        const QString reason = p.link.transaction().Error_Text;
+        ASSERT_FALSE(reason.isEmpty());
+        EXPECT_EQ(info, reason);
+        QLabel* outcome = p.window.statusPanel(4);
+        if (c.waiting) {
+            EXPECT_EQ(reason, QStringLiteral("Logger Contains No Readings"));
+            EXPECT_TRUE(countsDown);
+            EXPECT_EQ(outcome->toolTip(), QStringLiteral("Last read: Logger Contains No Readings"));
+            EXPECT_TRUE(outcome->styleSheet().isEmpty()) << outcome->styleSheet().toStdString();
+        } else {
+            EXPECT_EQ(outcome->toolTip(), QStringLiteral("Last read failed: ") + reason);
+            EXPECT_TRUE(outcome->styleSheet().contains(QStringLiteral("color"))) << outcome->styleSheet().toStdString();
         }
         server.stop();
     }

@@ -118,6 +118,10 @@ GraphReportContext englishContext()
     ctx.highAlarmHeading = QStringLiteral("High Alarm");
     ctx.lowAlarmHeading = QStringLiteral("Low Alarm");
     ctx.alarmNotSet = QStringLiteral("Not Set");
+    ctx.alarmConfigurationTitle = QStringLiteral("Alarm Configuration");
+    ctx.readerLogTitle = QStringLiteral("Reader Log");
+    ctx.dateHeading = QStringLiteral("Date");
+    ctx.readerHeading = QStringLiteral("Reader");
     return ctx;
 }
 

@@ -122,16 +122,21 @@ TEST(ByteArrays, ElapsedTimeTextsByThreshold)
         double seconds;
         const char* text;
     } cases[] = {
-        // The unit texts bring their own leading blank: one blank at each join, never two.
+        // The unit texts bring their own leading blank: one blank at each join, never two. A
+        // count of one takes the singular.
         {60, "60 Secs"},
         {119, "119 Secs"},
         {120, "2 Mins 0 Secs"},
+        {121, "2 Mins 1 Sec"},
         {3599, "59 Mins 59 Secs"},
-        {3600, "1 Hours 0 Mins"},
+        {3600, "1 Hour 0 Mins"},
+        {7260, "2 Hours 1 Min"},
         {86399, "23 Hours 59 Mins"},
-        {86400, "1 Days 0 Hours"},
+        {86400, "1 Day 0 Hours"},
+        {90000, "1 Day 1 Hour"},
         {2591999, "29 Days 23 Hours"},
         {2592000, "4 Weeks 2 Days"},
+        {(5 * 7 + 1) * 86400.0, "5 Weeks 1 Day"},
         {7257599, "11 Weeks 6 Days"},
         {(13 * 7 + 4) * 86400.0, "13 Weeks"},
         {(13 * 7 + 5) * 86400.0, "14 Weeks"},

@@ -317,14 +317,18 @@ TEST_F(PortsTest, CloseNeverWarnsItChangesNothing)
     }
 }
 
+// The network family needs no serial port: OK keeps the serial readers' port for the way back.
 TEST_F(PortsTest, NetworkFamilyHasTheUsbEntryAlone)
 {
     config.Reader_Family = 18;
+    config.Serial_Port = 2;
+    config.Serial_Port_Name = "/dev/ttyUSB0";
     ReaderPortSelection page(config);
     page.load("?");
     EXPECT_EQ(portTexts(page), QStringList({"USB"}));
     page.applyOk(config, languageIni);
-    EXPECT_EQ(config.Serial_Port, 0);
+    EXPECT_EQ(config.Serial_Port, 2);
+    EXPECT_EQ(config.Serial_Port_Name, "/dev/ttyUSB0");
     EXPECT_EQ(status.last(), "QM9000 USB|USB");
     EXPECT_TRUE(opened.isEmpty());
 }

@@ -14,6 +14,13 @@ namespace kalvix::graphs {
 namespace {
 const QString kDashes(15, QLatin1Char('-'));
 
+// A language file of an earlier release has no text for it.
+QString orEnglish(const QString& text, const char* english)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() || t == QLatin1String("?") ? QString::fromUtf8(english) : t;
+}
+
 } // namespace
 
 void CursorResults::resize(int subsets)
@@ -35,12 +42,12 @@ QString lethalityCellText(float minutes, int calcType)
     return Seconds_To_Min_Sec_Text(qint32(roundHalfEvenToInteger(seconds)));
 }
 
-QString timeAboveCellText(qint32 seconds, qint32 requiredSeconds, int inputType)
+QString timeAboveCellText(qint32 seconds, qint32 requiredSeconds, int inputType, const QString& passMark,
+                          const QString& failMark)
 {
     if (seconds < 0 || !lethalityInputType(inputType))
         return notApplicableText();
-    return Seconds_To_Min_Sec_Text(seconds) +
-           (seconds < requiredSeconds ? QStringLiteral(" [FAIL]") : QStringLiteral(" [PASS]"));
+    return Seconds_To_Min_Sec_Text(seconds) + QLatin1Char(' ') + (seconds < requiredSeconds ? failMark : passMark);
 }
 
 void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double t2,
@@ -60,10 +67,7 @@ void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double
     table.setCell(0, 1, s.timeDateHeader, black);
     table.setCell(1, 0, QStringLiteral("T1"), black);
     table.setCell(2, 0, QStringLiteral("T2"), black);
-    // A language file of an earlier release has no text for it.
-    const QString difference = s.differenceLabel.trimmed();
-    table.setCell(3, 0, difference.isEmpty() || difference == QLatin1String("?") ? QStringLiteral("Diff") : difference,
-                  black);
+    table.setCell(3, 0, orEnglish(s.differenceLabel, "Diff"), black);
     table.setCell(1, 1, s.cursorTimeText ? s.cursorTimeText(t1) : QString(), black);
     table.setCell(2, 1, s.cursorTimeText ? s.cursorTimeText(t2) : QString(), black);
     table.setCell(3, 1, s.elapsedText ? s.elapsedText(t2, t1) : QString(), black);
@@ -77,7 +81,8 @@ void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double
         QLocale locale;
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
         table.setCell(thresholdRow, 0,
-                      QStringLiteral("Time >= ") + locale.toString(roundHalfEven(degrees, 1), 'f', 1) + s.temperatureUnit,
+                      orEnglish(s.thresholdLabel, "Time >= %1")
+                          .arg(locale.toString(roundHalfEven(degrees, 1), 'f', 1) + s.temperatureUnit),
                       black);
         table.setCell(thresholdRow, 1, kDashes, black);
     }
@@ -109,7 +114,8 @@ void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double
         if (thresholdRow >= 0) {
             const double secs = at(results.timeAbove, c.subset);
             table.setCell(thresholdRow, col,
-                          timeAboveCellText(std::isnan(secs) ? -1 : qint32(secs), s.requiredSeconds, c.inputType),
+                          timeAboveCellText(std::isnan(secs) ? -1 : qint32(secs), s.requiredSeconds, c.inputType,
+                                            orEnglish(s.passMark, "[PASS]"), orEnglish(s.failMark, "[FAIL]")),
                           c.colour);
         }
     }

@@ -43,6 +43,11 @@ struct CursorTableSettings {
     double thresholdDegC = 0;
     bool fahrenheit = false;
     QString temperatureUnit;           // "°C" / "°F"
+    // [GRAPH_CALC] TIME_AT_OR_ABOVE ("Time >= %1", %1 the threshold and its unit), PASS and
+    // FAIL; the English texts where the language file lacks them.
+    QString thresholdLabel;
+    QString passMark;
+    QString failMark;
     // The cursor's date and time ("short date", three blanks, "HH:MM:SS").
     std::function<QString(double day)> cursorTimeText;
     // The time from T1 to T2, given (T2, T1): "-" first when T1 is the later.
@@ -58,6 +63,8 @@ void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double
 
 // The cell texts of a lethality (minutes) and of a time above (seconds) as the table shows them.
 QString lethalityCellText(float minutes, int calcType);
-QString timeAboveCellText(qint32 seconds, qint32 requiredSeconds, int inputType);
+QString timeAboveCellText(qint32 seconds, qint32 requiredSeconds, int inputType,
+                          const QString& passMark = QStringLiteral("[PASS]"),
+                          const QString& failMark = QStringLiteral("[FAIL]"));
 
 } // namespace kalvix::graphs

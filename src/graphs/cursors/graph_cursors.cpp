@@ -184,6 +184,9 @@ void GraphCursors::buildTable(bool fillValues)
     CursorTableSettings s;
     s.timeDateHeader = texts ? texts(QStringLiteral("MULTI_GRAPH"), QStringLiteral("TIMEDATE")) : QString();
     s.differenceLabel = texts ? texts(QStringLiteral("MULTI_GRAPH"), QStringLiteral("DIFF")) : QString();
+    s.thresholdLabel = texts ? texts(QStringLiteral("GRAPH_CALC"), QStringLiteral("TIME_AT_OR_ABOVE")) : QString();
+    s.passMark = texts ? texts(QStringLiteral("GRAPH_CALC"), QStringLiteral("PASS")) : QString();
+    s.failMark = texts ? texts(QStringLiteral("GRAPH_CALC"), QStringLiteral("FAIL")) : QString();
     s.calcEnabled = m_settings.calcEnabled;
     s.calcUnits = m_settings.units;
     s.zSlope = m_settings.z;
@@ -198,16 +201,8 @@ void GraphCursors::buildTable(bool fillValues)
         return QLocale().toString(at.date(), QLocale::ShortFormat) + QStringLiteral("   ") +
                at.time().toString(QStringLiteral("HH:mm:ss"));
     };
-    s.elapsedText = [](double t2, double t1) {
-        // The units in the interface language, as the rest of the table.
-        ElapsedUnitTexts units;
-        units.secs = resTextOr(1015, " Secs");
-        units.mins = resTextOr(1017, " Mins");
-        units.hours = resTextOr(1019, " Hours");
-        units.days = resTextOr(1021, " Days");
-        units.weeks = resTextOr(1023, " Weeks");
-        return Format_Elapsed_Time(t2, t1, units);
-    };
+    // The units in the interface language, as the rest of the table.
+    s.elapsedText = [](double t2, double t1) { return Format_Elapsed_Time(t2, t1, ElapsedUnitTexts::current()); };
     m_results.resize(p.subsetCount());
     Construct_Table_Annotation(p.table, p.verticalLine(0).x, p.verticalLine(1).x, visible, m_results, s, fillValues);
     p.table.shown = m_measure;

@@ -4,6 +4,7 @@
 #include "graphs/exports/csv_text.h"
 #include "platform/chart/plot_model.h"
 #include "shell/helpers/date_time_texts.h"
+#include "shell/helpers/save_file_choice.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -143,14 +144,15 @@ QString chartExportExtension(const chart::ExportChoice& c)
 QString chartExportFilter(const chart::ExportChoice& c)
 {
     switch (c.format) {
-    case ExportFormat::Emf: return QStringLiteral("emf  Windows Enhanced Metafile (*.emf)");
-    case ExportFormat::Bmp: return QStringLiteral("BMP Windows Bitmap (*.bmp)");
-    case ExportFormat::Jpg: return QStringLiteral("JPEG File Interchange Format (*.jpg)");
-    case ExportFormat::Png: return QStringLiteral("PNG Portable Network Graphics (*.png)");
+    case ExportFormat::Emf: return fileTypeFilter("TYPE_EMF", "emf  Windows Enhanced Metafile", QStringLiteral("*.emf"));
+    case ExportFormat::Bmp: return fileTypeFilter("TYPE_BMP", "BMP Windows Bitmap", QStringLiteral("*.bmp"));
+    case ExportFormat::Jpg: return fileTypeFilter("TYPE_JPG", "JPEG File Interchange Format", QStringLiteral("*.jpg"));
+    case ExportFormat::Png: return fileTypeFilter("TYPE_PNG", "PNG Portable Network Graphics", QStringLiteral("*.png"));
     case ExportFormat::Text: break;
     }
-    return c.separator == chart::TextSeparator::Comma ? QStringLiteral("Comma Separated Values (*.csv)")
-                                                      : QStringLiteral("Text File (*.txt)");
+    return c.separator == chart::TextSeparator::Comma
+        ? fileTypeFilter("TYPE_CSV", "Comma Separated Values", QStringLiteral("*.csv"))
+        : fileTypeFilter("TYPE_TEXT_FILE", "Text File", QStringLiteral("*.txt"));
 }
 
 QStringList chartDataLines(const chart::PlotModel& model, QChar sep, const QString& dateHeading)

@@ -2,6 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "graphs/annotations/graph_comments.h"
+#include "graphs/channel_rows.h"
 #include "graphs/ui/new_graph_window.h"
 #include "platform/prompt.h"
 #include "platform/ui/chart/plot_widget.h"
@@ -10,6 +11,7 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -221,8 +223,8 @@ void annotationsTouched(NewGraphWindow& w)
 {
     const App_Config& c = appConfig();
     if (c.Data_From_File && c.Annotations_Changed) {
-        w.showSavedState(Language_Text(QStringLiteral("GRAPH_BUTTON_BAR"), QStringLiteral("SAVE_CHANGES")));
         w.annotationsEdited();
+        w.showSavedState(Language_Text(QStringLiteral("GRAPH_BUTTON_BAR"), QStringLiteral("SAVE_CHANGES")));
     }
 }
 
@@ -376,17 +378,17 @@ void runAddCommentDialog(NewGraphWindow& w)
     auto* text = new QLineEdit(&d);
     text->setObjectName(QStringLiteral("txtNewComment"));
     Set_Field_Limit(text, 32);
-    text->setText(QStringLiteral("Please Select Channel"));
+    text->setText(Language_Text_Or("GRAPH_COMMENTS", "PLEASE_SELECT_CHANNEL", "Please Select Channel"));
     text->setEnabled(false);
     widen(text, 32, text->text());
-    auto* show = new QCheckBox(QStringLiteral("Show Position"), &d);
+    auto* show = new QCheckBox(Language_Text_Or("GRAPH_COMMENTS", "SHOW_POSITION", "Show Position"), &d);
     show->setObjectName(QStringLiteral("chkShowPosition"));
     show->setChecked(positionMark(QStringLiteral("GRAPH_COMMENTS")));
     auto* add = button(&d, "cmdAddComment", comments("ADD_COMMENT"));
     add->setEnabled(false);
     auto* close = button(&d, "cmdClose", comments("CLOSE"));
     for (int n : channelsWithFreeSlot(*ds))
-        channelList->addItem(QStringLiteral("Channel %1").arg(n), n);
+        channelList->addItem(comments("CHANNEL") + QLatin1Char(' ') + QString::number(n), n);
     channelList->setCurrentIndex(-1);
     widen(channelList, 20);
 
@@ -468,9 +470,9 @@ bool editOneComment(NewGraphWindow& w, int axis, CommentEdit& e)
     auto* show = new QCheckBox(comments("SHOW_VALUES"), &d);
     show->setObjectName(QStringLiteral("chkValue"));
     show->setChecked(e.show);
-    const QString dateInfo = Local_Date_Text(xr.min, true) + QStringLiteral(" to \n") + Local_Date_Text(xr.max, true);
-    const QString yInfo = numberText(roundHalfEven(yr.min, 3)) + QStringLiteral(" to ")
-                          + numberText(roundHalfEven(yr.max, 3));
+    const LanguageTexts texts = currentLanguageTexts();
+    const QString dateInfo = rangeText(texts, Local_Date_Text(xr.min, true), QStringLiteral("\n") + Local_Date_Text(xr.max, true));
+    const QString yInfo = rangeText(texts, numberText(roundHalfEven(yr.min, 3)), numberText(roundHalfEven(yr.max, 3)));
     auto* ok = button(&d, "cmdOk", comments("OK"));
     auto* form = new QFormLayout(&d);
     form->addRow(comments("COMMENT"), text);

@@ -494,7 +494,7 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
         if (!log || log->count() == 0) {
             MessageRequest m;
             m.title = kAppTitle;
-            m.text = QStringLiteral("No reader log available");
+            m.text = Language_Text_Or("MULTI_GRAPH", "NO_READER_LOG", "No reader log available");
             m.icon = PromptIcon::Information;
             prompts().message(m);
             break;
@@ -731,12 +731,15 @@ void NewGraphWindow::showSavedState(const QString& saveChangesCaption)
 {
     if (m_bar.items.size() < std::size_t(kSaveItem))
         return;
+    // The download is in its file: from now on the item saves its annotations alone, and it
+    // offers that only while there are changes of them to save.
     ButtonBarItem& it = m_bar.items[kSaveItem - 1];
     m_unsaved = false;
-    it.caption = saveChangesCaption;
+    it.caption = m_annotationsUnsaved ? saveChangesCaption
+                                      : currentLanguageTexts()(kBar, QStringLiteral("SAVE"));
     it.icon = 15;
     m_barView->applyItem(kSaveItem);
-    barButton(kSaveItem)->setEnabled(true);
+    barButton(kSaveItem)->setEnabled(m_annotationsUnsaved);
 }
 
 void NewGraphWindow::annotationsEdited()

@@ -51,7 +51,7 @@ frmUSB_MAP::frmUSB_MAP(NetworkLoggerControl& control, QMenu* popup, QWidget* par
     : QWidget(parent), m_control(control), m_popup(popup)
 {
     setObjectName(kName);
-    setWindowTitle(QStringLiteral("Explorer"));
+    setWindowTitle(Language_Text_Or("USB_MAP_FORM", "CAPTION", "Explorer"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("USBListView"));

@@ -5,6 +5,7 @@
 #include "platform/prompt.h"
 #include "platform/ui/printer_dialogs.h"
 #include "shell/command_states.h"
+#include "shell/helpers/save_file_choice.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/platform_routines.h"
@@ -244,7 +245,8 @@ void PrintPreviewWindow::exportPage()
     request.title = resTextOr(402, "Export print as Windows Enhanced Metafile.");
     const QString desktop = Desktop_Folder();
     request.startName = desktop.isEmpty() ? QStringLiteral("graph.emf") : desktop + QStringLiteral("/graph.emf");
-    request.filters = {QStringLiteral("Windows Enhanced MetaFile (*.emf)"), QStringLiteral("All Files (*)")};
+    request.filters = {fileTypeFilter("TYPE_EMF_PRINT", "Windows Enhanced MetaFile", QStringLiteral("*.emf")),
+                       fileTypeFilter("TYPE_ALL", "All Files", QStringLiteral("*"))};
     if (const std::optional<QString> target = fileDialogs().saveFileName(request)) {
         QString error;
         if (exportGraphPageFile(m_pageFile, *target, &error))

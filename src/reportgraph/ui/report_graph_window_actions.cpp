@@ -149,7 +149,7 @@ void ReportGraphWindow::showAxisDialog()
 AxisDialog::AxisDialog(ReportGraphWindow* owner) : QDialog(owner), m_owner(owner)
 {
     setObjectName(QStringLiteral("frmYaxis_Change"));
-    setWindowTitle(QStringLiteral("Axis Settings"));
+    setWindowTitle(text(1851, "Axis Settings"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     const AxisEntries e = axisEntriesFor(owner->view(), owner->data());
     m_loaded = axisLoadedFor(owner->view(), owner->data());
@@ -192,6 +192,8 @@ AxisDialog::AxisDialog(ReportGraphWindow* owner) : QDialog(owner), m_owner(owner
     connect(buttons, &QDialogButtonBox::accepted, this, &AxisDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &AxisDialog::reject);
     grid->addWidget(buttons, 4, 0, 1, 3);
+    // Wide enough for its title in every language (the title bar adds its icon and buttons).
+    grid->addItem(new QSpacerItem(fontMetrics().horizontalAdvance(windowTitle()) + 120, 0), 5, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -441,4 +441,14 @@ bool Decode_Log_Current() { return runDecoder(); }
 bool Decode_Log_Voltage(int) { return runDecoder(); }
 bool Decode_Current_Log() { return runDecoder(); }
 
+bool Decode_Current_Log_Again()
+{
+    App_Config& c = appConfig();
+    const bool wasBusy = c.Redraw_Busy;
+    c.Redraw_Busy = true;
+    const bool shown = runDecoder();
+    c.Redraw_Busy = wasBusy;
+    return shown;
+}
+
 } // namespace kalvix::serial

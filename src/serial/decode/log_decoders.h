@@ -110,5 +110,8 @@ bool Decode_Log_Current();
 bool Decode_Log_Voltage(int range);
 // The decoder of TAG_SETUP's logger type.
 bool Decode_Current_Log();
+// The same download decoded again for changed settings (the options dialog's OK over its
+// report): a rebuild, so an alarm summary already told is not told again.
+bool Decode_Current_Log_Again();
 
 } // namespace kalvix::serial

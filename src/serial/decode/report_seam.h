@@ -27,8 +27,14 @@ public:
     virtual bool viewVisible() const = 0;
     // Lets the window repaint (the download redraws it with every DATA packet).
     virtual void refresh() {}
-    // The read has ended: errorText is empty on success, else what went wrong.
-    virtual void readFinished(const QString& errorText) { (void)errorText; }
+    // The read has ended: outcomeText is empty on success, else why no readings came. A
+    // logger that was read but holds no readings yet (waiting for its delayed start or its
+    // next reading) is no failure.
+    virtual void readFinished(const QString& outcomeText, bool failed)
+    {
+        (void)outcomeText;
+        (void)failed;
+    }
 };
 
 // The open read dialog, or nullptr.

@@ -1,12 +1,16 @@
 #include "serial/download/read_tag_controller.h"
 
+#include "platform/clock.h"
 #include "platform/prompt.h"
 #include "serial/decode/report_seam.h"
 #include "serial/download/logger_read.h"
+#include "serial/download/tag_info_texts.h"
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
+#include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "shell/types/reader_family.h"
+#include "shell/types/tag_setup.h"
 
 namespace kalvix::serial {
 
@@ -46,9 +50,10 @@ void ReadTagController::downloadData()
     auto errorText = [link]() { return link ? link->transaction().Error_Text : QString(); };
 
     bool mk3 = false;
+    bool buttonWaiting = false;
     if (isOneWireReaderCode(family)) {
         if (m_hooks.readButtonLogger)
-            m_hooks.readButtonLogger();
+            buttonWaiting = m_hooks.readButtonLogger();
     } else {
         Read_Logger_Setup(mk3);
         if (mk3 && link) {
@@ -73,7 +78,11 @@ void ReadTagController::downloadData()
     }
     if (m_hooks.readerPower)
         m_hooks.readerPower(false);
-    m_view.readFinished(errorText());
+    const QString outcome = errorText();
+    const bool waiting = isOneWireReaderCode(family)
+        ? buttonWaiting
+        : !mk3 && loggerAwaitsReadings(TAG_SETUP, outcome, oledate::fromDateTime(appClock().now()));
+    m_view.readFinished(outcome, !outcome.isEmpty() && !waiting);
 }
 
 void ReadTagController::cancelDownload()

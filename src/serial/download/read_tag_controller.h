@@ -22,8 +22,9 @@ struct ReadTagHooks {
     // The issue dialog is open: the read dialog only shows the issue's progress.
     std::function<bool()> issueDialogOpen;
     // Other families' reads (button loggers on the 1-Wire adapter; an Mk3 tag found on the
-    // QM46x reader). Each reports through Error_Text.
-    std::function<void()> readButtonLogger;
+    // QM46x reader). Each reports through Error_Text. The button read answers whether it found
+    // a logging button that simply holds too few readings yet (no failed read).
+    std::function<bool()> readButtonLogger;
     std::function<void()> readMk3Logger;
 };
 

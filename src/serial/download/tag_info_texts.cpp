@@ -169,4 +169,13 @@ TagInfoTick tagInfoTick(const TagSetup& s, double effectiveDelayDays, double now
     return tick;
 }
 
+bool loggerAwaitsReadings(const TagSetup& setup, const QString& reason, double nowDay)
+{
+    TagInfoInputs in;
+    in.setup = setup;
+    in.reason = reason;
+    const TagInfoTexts texts = tagInfoTexts(in);
+    return texts.countdown && !tagInfoTick(setup, texts.effectiveStartDelayDays, nowDay).due;
+}
+
 } // namespace kalvix::serial

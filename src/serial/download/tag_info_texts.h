@@ -35,6 +35,7 @@ struct TagInfoTexts {
 };
 TagInfoTexts tagInfoTexts(const TagInfoInputs& in);
 
+
 // The start delay the countdown counts with, in seconds: 31 to 32767 s are rounded up to the
 // next whole minute strictly above (as are the 1 to 30 s that the program's issue never sets),
 // larger delays are taken as they are.
@@ -53,5 +54,10 @@ struct TagInfoTick {
 };
 // One tick of the countdown at `nowDay`.
 TagInfoTick tagInfoTick(const TagSetup& setup, double effectiveDelayDays, double nowDay);
+
+// The read found an issued logger that simply holds no or too few readings yet, its next
+// reading (after its delayed start) still ahead at `nowDay`: the information window counts
+// down to it. A logger whose reading is overdue is not waiting.
+bool loggerAwaitsReadings(const TagSetup& setup, const QString& reason, double nowDay);
 
 } // namespace kalvix::serial

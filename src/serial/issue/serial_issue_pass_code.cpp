@@ -2,6 +2,7 @@
 #include "serial/issue/serial_issue.h"
 
 #include "serial/issue/serial_issue_steps.h"
+#include "serial/serial_texts.h"
 #include "shell/msgbox.h"
 #include "shell/pass_code.h"
 #include "shell/types/app_config.h"
@@ -60,7 +61,7 @@ bool SerialIssue::askAfterRefusal()
     r.defaultButton = 3;
     const PromptResult answer = prompts().message(r);
     if (answer == PromptResult::Yes) {
-        const auto code = askPassCode(QStringLiteral("Tag Pass-code"), rt(1515, "Enter the pass-code for this tag:"));
+        const auto code = askPassCode(tagPassCodeTitle(), rt(1515, "Enter the pass-code for this tag:"));
         if (!code)
             return false;
         m_config.Pass_Code = *code;

@@ -5,6 +5,7 @@
 #include "serial/blocks/block_bytes.h"
 #include "serial/issue/config_block_builder.h"
 #include "serial/issue/serial_issue_steps.h"
+#include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "shell/helpers/temperature.h"
 #include "shell/msgbox.h"
@@ -92,9 +93,9 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
             const QString prompt = rt(1515, "Enter the pass-code for this tag:") + QStringLiteral("\n\n")
                                    + rt(1134, "Default: ") + QStringLiteral("517293651") + QStringLiteral("\n\n")
                                    + rt(1135, "(note: once set this pass-code cannot be changed!)");
-            if (!askFirstPassCode(QStringLiteral("Tag Pass-code"), prompt)) {
-                showProgramMessage(QStringLiteral("Tag Not Issued"), PromptIcon::Information);
-                errorText() = QStringLiteral("Tag Not Issued");
+            if (!askFirstPassCode(tagPassCodeTitle(), prompt)) {
+                showProgramMessage(tagNotIssuedText(), PromptIcon::Information);
+                errorText() = tagNotIssuedText();
                 return failureEnd();
             }
         }
@@ -109,7 +110,7 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
     }
     // 3.
     pause();
-    print(QStringLiteral(" Requested Pass-Code from user"));
+    print(rt(1014, " Requested Pass-Code from user"));
     advance(4);
 
     // 4. Wake.
@@ -209,7 +210,7 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
     // 14.
     pause();
     advance(2);
-    print(QStringLiteral(" Initialising Tag Memory"));
+    print(rt(1071, " Initialising Tag Memory"));
     return true;
 }
 

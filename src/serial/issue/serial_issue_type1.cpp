@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "serial/issue/config_block_builder.h"
 #include "serial/issue/serial_issue_steps.h"
+#include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
@@ -51,7 +52,7 @@ bool SerialIssue::Program_QM460T_Logger(const IssueRequest& request)
         const QString prompt = rt(1133, "Enter the pass-code for this logger?") + QStringLiteral("\n\n") + rt(1134, "Default: ")
                                + QStringLiteral("517293651") + QStringLiteral("\n\n")
                                + rt(1135, "(note: once set this pass-code cannot be changed!)");
-        const auto code = askPassCode(QStringLiteral("Tag Pass-code"), prompt);
+        const auto code = askPassCode(tagPassCodeTitle(), prompt);
         if (!code) {
             showProgramMessage(rt(564, "Logger Issue Failed."), PromptIcon::Information);
             errorText() = rt(564, "Logger Issue Failed.");

@@ -5,6 +5,8 @@
 #include "serial/blocks/block_bytes.h"
 #include "serial/issue/config_block_builder.h"
 #include "serial/issue/serial_issue_steps.h"
+#include "serial/serial_texts.h"
+#include "shell/language_text.h"
 #include "serial/tag_link.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
@@ -35,9 +37,9 @@ bool SerialIssue::Program_QM460T_Mk2_Logger(const IssueRequest& request)
         const QString prompt = rt(1133, "Enter the pass-code for this logger?") + QStringLiteral("\n\n") + rt(1134, "Default: ")
                                + QStringLiteral(" 517293651") + QStringLiteral("\n\n")
                                + rt(1135, "(note: once set this pass-code cannot be changed!)");
-        if (!askFirstPassCode(QStringLiteral("Passcode"), prompt)) {
-            showProgramMessage(QStringLiteral("Tag Not Issued"), PromptIcon::Information);
-            errorText() = QStringLiteral("Tag Not Issued");
+        if (!askFirstPassCode(Language_Text_Or("ISSUE_NOTICES", "PASSCODE", "Passcode"), prompt)) {
+            showProgramMessage(tagNotIssuedText(), PromptIcon::Information);
+            errorText() = tagNotIssuedText();
             return failureEnd();
         }
     }

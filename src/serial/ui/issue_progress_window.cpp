@@ -1,5 +1,6 @@
 #include "serial/ui/issue_progress_window.h"
 
+#include "serial/serial_texts.h"
 #include "shell/ui/form_utils.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@ IssueProgressWindow::IssueProgressWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmIssue_Progress"));
-    setWindowTitle(QStringLiteral("Setting Logger"));
+    setWindowTitle(settingLoggerTitle());
     setFont(QFont(QStringLiteral("Arial Narrow"), 8));
     auto* layout = new QVBoxLayout(this);
     m_log = new QPlainTextEdit(this);

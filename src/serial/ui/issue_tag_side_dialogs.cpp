@@ -124,7 +124,7 @@ CalendarWindow::CalendarWindow(QString& target, int loggerType, QWidget* parent)
     Label1 = named(new QLabel(resText(1518)), QStringLiteral("Label1"));
     txtTime = named(new QLineEdit, QStringLiteral("txtTime"));
     txtTime->setInputMask(QStringLiteral("99:99:99"));
-    cmdReset = named(new QPushButton(QStringLiteral("Reset")), QStringLiteral("cmdReset"));
+    cmdReset = named(new QPushButton(resText(1852)), QStringLiteral("cmdReset"));
     cmdClose = named(new QPushButton(resText(1560)), QStringLiteral("cmdClose"));
     cmdClose->setEnabled(false);
     // Enter confirms the chosen start (once Close is live); it never resets it.

@@ -90,7 +90,7 @@ void ReadTagDialog::hideView() { hide(); }
 
 void ReadTagDialog::refresh() { QCoreApplication::processEvents(); }
 
-void ReadTagDialog::readFinished(const QString& errorText)
+void ReadTagDialog::readFinished(const QString& outcomeText, bool failed)
 {
     // The status bar keeps the outcome after every box about it has been closed.
     auto* frame = qobject_cast<MainWindow*>(parentWidget());
@@ -98,11 +98,13 @@ void ReadTagDialog::readFinished(const QString& errorText)
         return;
     // Made again in the new language when the user changes it later.
     frame->setOutcomePanel(
-        [errorText] {
-            return errorText.isEmpty() ? resourceText(1791, "Last read: successful")
-                                       : resourceText(1792, "Last read failed: %1").arg(errorText);
+        [outcomeText, failed] {
+            if (outcomeText.isEmpty())
+                return resourceText(1791, "Last read: successful");
+            return failed ? resourceText(1792, "Last read failed: %1").arg(outcomeText)
+                          : resourceText(1850, "Last read: %1").arg(outcomeText);
         },
-        !errorText.isEmpty());
+        failed);
 }
 
 void ReadTagDialog::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
+#include "shell/language_text.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 
@@ -39,7 +40,7 @@ TagInfoDialog::TagInfoDialog(const TagInfoInputs& inputs, QWidget* parent)
 void TagInfoDialog::build(const TagInfoInputs& in)
 {
     setObjectName(QStringLiteral("frmTag_Info"));
-    setWindowTitle(QStringLiteral("Tag Information."));
+    setWindowTitle(Language_Text_Or("READ_TAG", "TAG_INFORMATION", "Tag Information."));
     setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     m_setup = in.setup;
     const TagInfoTexts texts = tagInfoTexts(in);
@@ -107,9 +108,9 @@ void TagInfoDialog::build(const TagInfoInputs& in)
     m_countdown->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
     grid->addWidget(m_countdown, 12, 0, 1, 3);
 
-    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close = new QPushButton(Language_Text_Or("READ_TAG", "CLOSE", "Close"), this);
     m_close->setObjectName(QStringLiteral("cmdClose"));
-    m_close->setToolTip(QStringLiteral("Close this window"));
+    m_close->setToolTip(Language_Text_Or("READ_TAG", "CLOSE_TIP", "Close this window"));
     m_close->setEnabled(texts.closeEnabled);
     grid->addWidget(m_close, 11, 3, 2, 1);
     connect(m_close, &QPushButton::clicked, this, [this] {

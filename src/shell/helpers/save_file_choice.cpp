@@ -30,6 +30,11 @@ QString saveFileNameProblem(const QString& path)
     return QString();
 }
 
+QString fileTypeFilter(const char* key, const char* english, const QString& patterns)
+{
+    return Language_Text_Or("EXPORT_FILE", key, english) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
 std::optional<QString> chooseSaveFile(SaveFileRequest request)
 {
     for (;;) {

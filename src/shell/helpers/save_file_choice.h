@@ -15,6 +15,11 @@ namespace kalvix {
 // in a name makes one), it names a folder, or the file or its folder may not be written.
 QString saveFileNameProblem(const QString& path);
 
+// One entry of a save dialog's file types: the type's name in the interface language
+// ([EXPORT_FILE] key; the English where the language file lacks it) and its patterns,
+// "Comma Separated Values (*.csv)".
+QString fileTypeFilter(const char* key, const char* english, const QString& patterns);
+
 // The save dialog until a name that can be written is chosen, or Cancel (nullopt). A name
 // that cannot be written is refused with its problem in a warning box, and the dialog opens
 // again on that name.

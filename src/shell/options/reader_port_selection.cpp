@@ -350,10 +350,14 @@ void ReaderPortSelection::applyOk(App_Config& config, const QString& languageIni
     const bool oneWireButton = m_button == QM2x || m_button == QM2xUSB;
     const bool notSet = !port || port->notSet;
 
-    // 1. The port. Both 1-Wire buttons keep their port in the 1-Wire setting.
+    // 1. The port. Both 1-Wire buttons keep their port in the 1-Wire setting. The network
+    // family reaches its loggers without a serial port: its "USB" entry is no port choice,
+    // so the serial readers' port stays set for a return to them (the open port is closed).
     bool switchOff = notSet;
     if (oneWireButton) {
         config.OneWire_Port = notSet ? qint16(kOneWirePortNotSet) : qint16(port->number);
+    } else if (m_button == QM9xxx) {
+        switchOff = true;
     } else if (notSet || port->portName.isEmpty()) {
         config.Serial_Port = 0;
         config.Serial_Port_Name.clear();

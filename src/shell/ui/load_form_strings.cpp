@@ -125,6 +125,10 @@ void Apply_Form_Texts(QWidget* form, const std::vector<FormText>& texts)
                 button->setIcon(icon);
             break;
         }
+        case TextTarget::Placeholder:
+            if (auto* edit = qobject_cast<QLineEdit*>(o))
+                edit->setPlaceholderText(*t.text);
+            break;
         case TextTarget::Property:
             o->setProperty(QStringLiteral("text%1").arg(t.index).toLatin1().constData(), *t.text);
             break;

@@ -10,6 +10,7 @@
 #include "shell/download_refusals.h"
 #include "shell/helpers/calibration_due.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/text_codes.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
@@ -37,6 +38,12 @@ QString Bytes_To_Button_Text(const QByteArray& page)
     for (char c : page)
         text.append(QChar(uchar(c)));
     return text;
+}
+
+QString Button_Manifest_Page_Text(const QByteArray& page)
+{
+    const QString text = Bytes_To_Button_Text(page);
+    return isUnwrittenMemoryText(text) ? QString(text.size(), QLatin1Char(' ')) : text;
 }
 
 double Bytes_To_Button_Date(const QByteArray& page, int start)

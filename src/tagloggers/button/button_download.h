@@ -41,6 +41,8 @@ QString Download_Button_Humidity(bool download, const QString& serial, int logge
 // Page conversions: one character per byte; four big-endian bytes of seconds since 30 Dec
 // 1899 as a day value (0 when the page is too short).
 QString Bytes_To_Button_Text(const QByteArray& page);
+// A manifest page as text: a page never written (erased filler or NULs) reads as blanks.
+QString Button_Manifest_Page_Text(const QByteArray& page);
 double Bytes_To_Button_Date(const QByteArray& page, int start);
 
 // Family constants: the alarm range and the cycle-count thresholds (degrees C); nullopt for a

@@ -83,8 +83,9 @@ Outcome Download::readConfiguration()
     m_record.dateOfCalibration = m_ds.Date_Of_Calibration;
     m_ds.Date_Of_Manufacture = Bytes_To_Button_Date(page(1), 0);
     m_record.dateOfManufacture = m_ds.Date_Of_Manufacture;
-    m_ds.OwnerManifestText = Bytes_To_Button_Text(page(3)).trimmed();
-    m_ds.UserManifestText = Bytes_To_Button_Text(page(4)) + Bytes_To_Button_Text(page(5));
+    // A button never given its manifests holds erased pages: no manifest, not "ÿÿÿ…".
+    m_ds.OwnerManifestText = Button_Manifest_Page_Text(page(3)).trimmed();
+    m_ds.UserManifestText = Button_Manifest_Page_Text(page(4)) + Button_Manifest_Page_Text(page(5));
 
     // User calibration: a record whose check fails is replaced by the neutral one (the read
     // then warns). A backend that cannot reach the record at all gives the neutral one too,

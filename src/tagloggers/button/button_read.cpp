@@ -262,19 +262,26 @@ ButtonReadOutcome buttonReadFailure(const QString& errorText, const QString& err
     return o;
 }
 
+bool buttonAwaitsReadings(const QString& errorText, const onewire::MissionState& mission)
+{
+    return errorText == lang("READ_BUTTON", "TOO_FEW_READINGS") && mission.running && !mission.loggingDisabled;
+}
+
 QString delayCountdownText(qint32 d)
 {
     if (d == 0)
         return lang("READ_BUTTON", "WAITING_FOR_FIRST") + resText(1557);
+    // A count of one takes the singular unit (the id before the plural's).
+    auto count = [](double v, int pluralId) { return QString::number(v) + resText(v == 1.0 ? pluralId + 1 : pluralId); };
     QString remaining;
     if (d < 60)
-        remaining = QString::number(d) + resText(1017);
+        remaining = count(d, 1017);
     else if (d < 1440)
-        remaining = QString::number(d / 60.0) + resText(1019);
+        remaining = count(d / 60.0, 1019);
     else if (d < 10080)
-        remaining = QString::number(d / 1440.0) + resText(1021);
+        remaining = count(d / 1440.0, 1021);
     else
-        remaining = QString::number(std::nearbyint(d / 10080.0)) + resText(1023);
+        remaining = count(std::nearbyint(d / 10080.0), 1023);
     return resText(1556) + QStringLiteral("\r\n\r\n") + remaining + resText(1557);
 }
 

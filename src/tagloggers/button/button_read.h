@@ -6,6 +6,7 @@
 
 namespace kalvix::onewire {
 class OneWireLogger;
+struct MissionState;
 }
 
 // Finding the adapter and the button, and the read that maps the button's family to its
@@ -53,6 +54,9 @@ struct ButtonReadOutcome {
 };
 // After a failed read: errorText as the read gave it, errorFileText what the error file says.
 ButtonReadOutcome buttonReadFailure(const QString& errorText, const QString& errorFileText);
+// The read ended on the note that the mission holds too few readings yet while the button is
+// logging (its delayed start or its next reading still to come): nothing went wrong.
+bool buttonAwaitsReadings(const QString& errorText, const onewire::MissionState& mission);
 // After a good read of dataSet; loggingDisabled as the button reports it.
 ButtonReadOutcome buttonReadSuccess(const iButton_Class& dataSet, bool loggingDisabled);
 // The countdown box's text for a start delay of delayMinutes still to run.

@@ -157,12 +157,12 @@ std::optional<qint32> Mk3Issuer::askPassCode(const QString& prompt)
 {
     for (;;) {
         InputRequest r;
-        r.title = QStringLiteral("Tag Pass-code");
+        r.title = serial::tagPassCodeTitle();
         r.prompt = prompt;
         r.masked = true;
         const std::optional<QString> answer = prompts().input(r);
         if (!answer || answer->trimmed().isEmpty()) {
-            showProgramMessage(QStringLiteral("Tag Not Issued"), PromptIcon::Information);
+            showProgramMessage(serial::tagNotIssuedText(), PromptIcon::Information);
             m_declined = true;
             return std::nullopt;
         }

@@ -204,6 +204,13 @@ void LoggerSimulator::preloadMission(int count, quint32 intervalSeconds, quint32
     s.logCapacity = std::max(s.logCapacity, count);
 }
 
+void LoggerSimulator::issueWithDelayedStart(quint32 intervalSeconds, quint32 delaySeconds)
+{
+    preloadMission(0, intervalSeconds, delaySeconds);
+    m_state.issueTime = now();
+    writeConfigMission();
+}
+
 SimMission LoggerSimulator::missionNow() const
 {
     const SimLoggerState& s = m_state;

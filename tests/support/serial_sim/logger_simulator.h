@@ -137,6 +137,9 @@ public:
     // A logger that has been logging for `count` readings at this interval (the
     // configuration block is rewritten to match).
     void preloadMission(int count, quint32 intervalSeconds, quint32 delaySeconds = 0);
+    // A logger issued just now whose mission waits `delaySeconds` for its start: no readings
+    // yet (types with a delayed start).
+    void issueWithDelayedStart(quint32 intervalSeconds, quint32 delaySeconds);
     int readingCount() const;
     double readingValue(int i) const;
     SimMission missionNow() const;

@@ -85,14 +85,16 @@ void exportPicture(PictureFormat format)
         return;
     struct Kind {
         ExportKind key;
-        const char* filter;
+        QString filter;
     };
-    const Kind kind = format == PictureFormat::Jpg   ? Kind{ExportKind::Jpg, "JPEG File Interchange Format (*.jpg)"}
-                      : format == PictureFormat::Bmp ? Kind{ExportKind::Bmp, "BMP Windows Bitmap (*.bmp)"}
-                                                     : Kind{ExportKind::Meta, "emf  Windows Enhanced Metafile (*.emf)"};
+    const Kind kind = format == PictureFormat::Jpg
+        ? Kind{ExportKind::Jpg, fileTypeFilter("TYPE_JPG", "JPEG File Interchange Format", QStringLiteral("*.jpg"))}
+        : format == PictureFormat::Bmp
+        ? Kind{ExportKind::Bmp, fileTypeFilter("TYPE_BMP", "BMP Windows Bitmap", QStringLiteral("*.bmp"))}
+        : Kind{ExportKind::Meta, fileTypeFilter("TYPE_EMF", "emf  Windows Enhanced Metafile", QStringLiteral("*.emf"))};
     SaveFileRequest request;
     request.startName = exportPath(kind.key);
-    request.filters = {QLatin1String(kind.filter)};
+    request.filters = {kind.filter};
     const std::optional<QString> name = chooseSaveFile(request);
     if (!name)
         return;
@@ -118,8 +120,9 @@ void exportTableCsv()
     const bool swiss = Country_Is_Switzerland();
     SaveFileRequest request;
     request.startName = exportPath(swiss ? ExportKind::Txt : ExportKind::Csv);
-    request.filters = swiss ? QStringList{QStringLiteral("Text File (*.txt)")}
-                            : QStringList{QStringLiteral("Comma Separated Values (*.csv)"), QStringLiteral("Text (*.txt)")};
+    request.filters = swiss ? QStringList{fileTypeFilter("TYPE_TEXT_FILE", "Text File", QStringLiteral("*.txt"))}
+                            : QStringList{fileTypeFilter("TYPE_CSV", "Comma Separated Values", QStringLiteral("*.csv")),
+                                          fileTypeFilter("TYPE_TEXT", "Text", QStringLiteral("*.txt"))};
     const std::optional<QString> name = chooseSaveFile(request);
     if (!name)
         return;
@@ -300,7 +303,8 @@ void Export_Logger_CSV()
     request.startName = QDir(Desktop_Folder())
                             .filePath(QStringLiteral("Kalvix_") + TAG_SETUP.Manufacturer_Serial_No.trimmed()
                                       + QStringLiteral(".csv"));
-    request.filters = {QStringLiteral("Comma Separated Values (*.csv *.CSV)"), QStringLiteral("All Files (*)")};
+    request.filters = {fileTypeFilter("TYPE_CSV", "Comma Separated Values", QStringLiteral("*.csv *.CSV")),
+                       fileTypeFilter("TYPE_ALL", "All Files", QStringLiteral("*"))};
     const std::optional<QString> name = chooseSaveFile(request);
     if (!name) {
         showProgramMessage(resTextOr(1126, "Export Cancelled"), PromptIcon::Information);
