@@ -68,6 +68,8 @@ private:
     const QPicture& m_page;
 };
 
+QString noPrinterText() { return Language_Text_Or("MESSAGES", "NO_PRINTER", "No printer installed"); }
+
 // The page sent to the program's printer (a real printer or a file).
 class PrinterJob final : public GraphPagePrintJob {
 public:
@@ -93,7 +95,10 @@ public:
     }
     QString errorString() const override
     {
-        return m_printer.outputFileName().isEmpty() ? m_printer.printerName() : m_printer.outputFileName();
+        if (!m_printer.outputFileName().isEmpty())
+            return m_printer.outputFileName();
+        // A machine without a printer: the reason, as the preview's printer line gives it.
+        return m_printer.printerName().isEmpty() ? noPrinterText() : m_printer.printerName();
     }
 
 private:
@@ -207,7 +212,7 @@ void PrintPreviewWindow::showPrinterInfo()
 {
     const QString name = m_printer.printerName().isEmpty() ? m_printer.outputFileName() : m_printer.printerName();
     // A machine without a printer says so, rather than a bare "?".
-    m_printerName->setText(name.isEmpty() ? Language_Text_Or("MESSAGES", "NO_PRINTER", "No printer installed") : name);
+    m_printerName->setText(name.isEmpty() ? noPrinterText() : name);
     const QPageLayout layout = m_printer.pageLayout();
     m_paperSize->setText(paperSizeName(layout.pageSize().windowsId()));
     // The page as large as the screen comfortably allows (never smaller than the classic box),
