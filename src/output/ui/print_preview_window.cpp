@@ -1,5 +1,6 @@
 #include "output/ui/print_preview_window.h"
 
+#include "graphs/exports/export_paths.h"
 #include "output/graph_print_page.h"
 #include "platform/file_dialogs.h"
 #include "platform/prompt.h"
@@ -247,10 +248,10 @@ void PrintPreviewWindow::exportPage()
     m_export->setEnabled(false);
     SaveFileRequest request;
     request.title = resTextOr(402, "Export print as Windows Enhanced Metafile.");
-    const QString desktop = Desktop_Folder();
-    request.startName = desktop.isEmpty() ? QStringLiteral("graph.emf") : desktop + QStringLiteral("/graph.emf");
+    request.startName = graphs::exportStartName(QStringLiteral("graph.emf"));
     request.filters = {QStringLiteral("Windows Enhanced MetaFile (*.emf)"), QStringLiteral("All Files (*)")};
     if (const std::optional<QString> target = fileDialogs().saveFileName(request)) {
+        graphs::storeExportFolder(*target);
         QString error;
         if (exportGraphPageFile(m_pageFile, *target, &error))
             showProgramMessage(resTextOr(404, "File Exported."), PromptIcon::Information);

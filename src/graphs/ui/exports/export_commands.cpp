@@ -91,7 +91,7 @@ void exportPicture(PictureFormat format)
                       : format == PictureFormat::Bmp ? Kind{ExportKind::Bmp, "BMP Windows Bitmap (*.bmp)"}
                                                      : Kind{ExportKind::Meta, "emf  Windows Enhanced Metafile (*.emf)"};
     SaveFileRequest request;
-    request.startName = exportPath(kind.key);
+    request.startName = exportStartName(kind.key);
     request.filters = {QLatin1String(kind.filter)};
     const std::optional<QString> name = chooseSaveFile(request);
     if (!name)
@@ -117,7 +117,7 @@ void exportTableCsv()
         return;
     const bool swiss = Country_Is_Switzerland();
     SaveFileRequest request;
-    request.startName = exportPath(swiss ? ExportKind::Txt : ExportKind::Csv);
+    request.startName = exportStartName(swiss ? ExportKind::Txt : ExportKind::Csv);
     request.filters = swiss ? QStringList{QStringLiteral("Text File (*.txt)")}
                             : QStringList{QStringLiteral("Comma Separated Values (*.csv)"), QStringLiteral("Text (*.txt)")};
     const std::optional<QString> name = chooseSaveFile(request);
@@ -246,13 +246,13 @@ void customExport(chart::ExportDialogKind kind)
     QString path;
     if (choice->destination == chart::ExportDestination::File) {
         SaveFileRequest request;
-        request.startName = QDir(QFileInfo(exportPath(ExportKind::Meta)).absolutePath())
-                                .filePath(QStringLiteral("EXPORT.") + chartExportExtension(*choice));
+        request.startName = exportStartName(QStringLiteral("EXPORT.") + chartExportExtension(*choice));
         request.filters = {chartExportFilter(*choice)};
         const std::optional<QString> name = chooseSaveFile(request);
         if (!name)
             return;
         path = *name;
+        storeExportFolder(path);
     }
     ChartExportTarget chart;
     chart.paint = target->paint;
@@ -297,15 +297,15 @@ QString emailPicturePath() { return QDir(resFolder()).filePath(QStringLiteral("e
 void Export_Logger_CSV()
 {
     SaveFileRequest request;
-    request.startName = QDir(Desktop_Folder())
-                            .filePath(QStringLiteral("Kalvix_") + TAG_SETUP.Manufacturer_Serial_No.trimmed()
-                                      + QStringLiteral(".csv"));
+    request.startName =
+        exportStartName(QStringLiteral("Kalvix_") + TAG_SETUP.Manufacturer_Serial_No.trimmed() + QStringLiteral(".csv"));
     request.filters = {QStringLiteral("Comma Separated Values (*.csv *.CSV)"), QStringLiteral("All Files (*)")};
     const std::optional<QString> name = chooseSaveFile(request);
     if (!name) {
         showProgramMessage(resTextOr(1126, "Export Cancelled"), PromptIcon::Information);
         return;
     }
+    storeExportFolder(*name);
     QString error;
     if (!Write_Logger_CSV(*name, &error)) {
         cannotWrite(*name, error);
