@@ -28,9 +28,7 @@ TEST(DesktopOpen, TheDesktopsApplicationMustBeSetUpAndAbleToRun)
         HandlerAnswer answer;
     } cases[] = {
         {"a viewer set up for the type", [](test::FakeDesktop& d) {
-             d.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("viewer.desktop"));
-             d.entry(QStringLiteral("viewer.desktop"), QStringLiteral("viewer"));
-             d.programThere(QStringLiteral("viewer"));
+             d.application(QStringLiteral("application/pdf"), QStringLiteral("viewer.desktop"), QStringLiteral("viewer"));
          }, pdf, HandlerAnswer::Found},
         {"nothing set up for the type", [](test::FakeDesktop&) {}, pdf, HandlerAnswer::None},
         {"an entry that is not installed", [](test::FakeDesktop& d) {
@@ -41,26 +39,18 @@ TEST(DesktopOpen, TheDesktopsApplicationMustBeSetUpAndAbleToRun)
              d.entry(QStringLiteral("viewer.desktop"), QStringLiteral("viewer"));
          }, pdf, HandlerAnswer::None},
         {"an editor in a terminal, without a terminal program", [](test::FakeDesktop& d) {
-             d.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("vim.desktop"));
-             d.entry(QStringLiteral("vim.desktop"), QStringLiteral("vim"), true);
-             d.programThere(QStringLiteral("vim"));
+             d.application(QStringLiteral("application/pdf"), QStringLiteral("vim.desktop"), QStringLiteral("vim"), true);
          }, pdf, HandlerAnswer::None},
         {"an editor in a terminal, with one", [](test::FakeDesktop& d) {
-             d.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("vim.desktop"));
-             d.entry(QStringLiteral("vim.desktop"), QStringLiteral("vim"), true);
-             d.programThere(QStringLiteral("vim"));
+             d.application(QStringLiteral("application/pdf"), QStringLiteral("vim.desktop"), QStringLiteral("vim"), true);
              d.programThere(QStringLiteral("x-terminal-emulator"));
          }, pdf, HandlerAnswer::Found},
         {"an editor in a terminal, with only a desktop's own terminal", [](test::FakeDesktop& d) {
-             d.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("vim.desktop"));
-             d.entry(QStringLiteral("vim.desktop"), QStringLiteral("vim"), true);
-             d.programThere(QStringLiteral("vim"));
+             d.application(QStringLiteral("application/pdf"), QStringLiteral("vim.desktop"), QStringLiteral("vim"), true);
              d.programThere(QStringLiteral("konsole"));
          }, pdf, HandlerAnswer::Found},
         {"an editor in a terminal, $TERMINAL naming one that is not there", [](test::FakeDesktop& d) {
-             d.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("vim.desktop"));
-             d.entry(QStringLiteral("vim.desktop"), QStringLiteral("vim"), true);
-             d.programThere(QStringLiteral("vim"));
+             d.application(QStringLiteral("application/pdf"), QStringLiteral("vim.desktop"), QStringLiteral("vim"), true);
              qputenv("TERMINAL", "gone-term -e");
          }, pdf, HandlerAnswer::None},
         {"an entry in a vendor's folder", [](test::FakeDesktop& d) {
@@ -129,9 +119,7 @@ TEST(DesktopOpen, TheWindowsGoOnWhileTheDesktopIsAsked)
 {
     test::FakeDesktop desktop;
     desktop.fileType(QStringLiteral("application/pdf"));
-    desktop.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("viewer.desktop"));
-    desktop.entry(QStringLiteral("viewer.desktop"), QStringLiteral("viewer"));
-    desktop.programThere(QStringLiteral("viewer"));
+    desktop.application(QStringLiteral("application/pdf"), QStringLiteral("viewer.desktop"), QStringLiteral("viewer"));
     desktop.slowXdgMime("0.4");
     bool opening = false;
     int ticksWhileOpening = 0;
@@ -155,9 +143,7 @@ TEST(DesktopOpen, NothingIsStartedWhenTheDesktopHasNoApplication)
     EXPECT_EQ(checked.mimeType, QStringLiteral("application/pdf"));
     EXPECT_TRUE(desktop.openedTargets().isEmpty());
 
-    desktop.defaultFor(QStringLiteral("application/pdf"), QStringLiteral("viewer.desktop"));
-    desktop.entry(QStringLiteral("viewer.desktop"), QStringLiteral("viewer"));
-    desktop.programThere(QStringLiteral("viewer"));
+    desktop.application(QStringLiteral("application/pdf"), QStringLiteral("viewer.desktop"), QStringLiteral("viewer"));
     EXPECT_EQ(openWithDesktop(pdf), OpenResult::Opened);
     EXPECT_EQ(desktop.openedTargets(), QStringList{QStringLiteral("/tmp/report.pdf")});
 }

@@ -230,9 +230,7 @@ TEST(Shell, OpenUrlShowsTheWaitWhileTheDesktopIsAsked)
 {
     test::FakeDesktop desktop;
     desktop.fileType(QStringLiteral("text/plain"));
-    desktop.defaultFor(QStringLiteral("text/plain"), QStringLiteral("editor.desktop"));
-    desktop.entry(QStringLiteral("editor.desktop"), QStringLiteral("editor"));
-    desktop.programThere(QStringLiteral("editor"));
+    desktop.application(QStringLiteral("text/plain"), QStringLiteral("editor.desktop"), QStringLiteral("editor"));
     desktop.slowXdgMime("0.3");
     test::ScriptedPrompts prompts;
     std::optional<Qt::CursorShape> during;

@@ -88,6 +88,15 @@ public:
                     + (terminal ? "true" : "false") + "\n");
     }
 
+    // Files of that type open with a program that is there: the desktop's default for the type,
+    // its desktop entry and its program.
+    void application(const QString& type, const QString& desktopId, const QString& program, bool terminal = false)
+    {
+        defaultFor(type, desktopId);
+        entry(desktopId, program, terminal);
+        programThere(program);
+    }
+
     // What the fake xdg-open was asked to open, one line each.
     QStringList openedTargets() const
     {
