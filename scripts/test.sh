@@ -41,12 +41,12 @@ if [ -s "$KALVIX_TEST_SKIP_LOG" ]; then
   all="$(wc -l <"$KALVIX_TEST_SKIP_LOG")"
   modes="$(grep -c 'file modes do not bind' "$KALVIX_TEST_SKIP_LOG" || true)"
   if ((modes > 0)); then
-    skipped="; $modes test cases skipped as they need a user whom file modes bind (this is root)"
-    ((all == modes)) || skipped+=", $((all - modes)) more skipped"
+    skipped="; $modes test cases skipped: they need a user whom file modes bind, not root"
+    ((all == modes)) || skipped+=", and $((all - modes)) more"
   else
     skipped="; $all test cases skipped"
   fi
-  skipped+=" (listed in $KALVIX_TEST_SKIP_LOG)"
+  skipped+=" (build-test/skipped.txt)"
 fi
 if [ "$rc" -ne 0 ]; then
   echo "Outcome: $failed of $total tests FAILED ($((total - failed)) passed; output in $log)$skipped"
@@ -66,5 +66,5 @@ if [ "$fuzz" = 1 ]; then
   step_done
   echo "Outcome: all $total tests passed$skipped; the fuzz search found nothing"
 else
-  echo "Outcome: all $total tests passed$skipped (fuzz search left out)"
+  echo "Outcome: all $total tests passed (fuzz search left out)$skipped"
 fi
