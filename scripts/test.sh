@@ -58,7 +58,7 @@ if [ "$fuzz" = 1 ]; then
     echo "Outcome: all $total tests passed$skipped; the fuzz targets did not build (build-fuzz/build.log)"
     exit 1
   fi
-  step fuzz "then ${KALVIX_FUZZ_SECONDS:-25} s of search in each fuzz target"
+  step search "${KALVIX_FUZZ_SECONDS:-25} s of fuzz search in each fuzz target"
   if ! quietly build-fuzz/fuzz.log scripts/fuzz.sh; then
     echo "Outcome: all $total tests passed$skipped; the fuzz search FAILED (build-fuzz/fuzz.log)"
     exit 1
