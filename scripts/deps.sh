@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kalvix4 needs to build, run and test; quick when all are there.
-# With --fuzz also the compiler of the fuzz search (clang), which nothing else needs.
+# Installs the Debian packages Kalvix4 needs; quick when all are there.
+#   deps.sh --run    what building and running the program needs (scripts/run.sh)
+#   deps.sh          that and what the tests and benchmarks need (scripts/test.sh)
+#   deps.sh --fuzz   that and the compiler of the fuzz search (clang), which nothing else needs
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config
-          qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
-          libsqlcipher-dev libsodium-dev libssl-dev owserver libuemf-dev
-          qtkeychain-qt6-dev libsecret-1-0 dbus-daemon gnome-keyring
-          libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth fonts-dejavu-core
-          fonts-liberation libpoppler-qt6-dev poppler-utils xdg-utils qt6-translations-l10n)
-if [ "${1:-}" = --fuzz ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+# Building the program.
+build=(build-essential cmake ninja-build pkg-config
+       qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
+       libsqlcipher-dev libsodium-dev libssl-dev libuemf-dev qtkeychain-qt6-dev)
+# Running it: the 1-Wire server, the keyring's client library, the faces the reports name
+# (Arial and Times come as their metric twins), the desktop's openers and Qt's own translations.
+run=(owserver libsecret-1-0 fonts-dejavu-core fonts-liberation xdg-utils qt6-translations-l10n)
+# Testing it: GoogleTest, Google Benchmark, Poppler to read written PDFs back, a private
+# keyring for the pass-code store's tests, a virtual display for looking at windows.
+test=(libgtest-dev libgmock-dev libbenchmark-dev libpoppler-qt6-dev poppler-utils
+      dbus-daemon gnome-keyring xvfb xauth)
+fuzz=(clang libclang-rt-14-dev)
+
+case "${1:-}" in
+  --run) packages=("${build[@]}" "${run[@]}") ;;
+  "") packages=("${build[@]}" "${run[@]}" "${test[@]}") ;;
+  --fuzz) packages=("${build[@]}" "${run[@]}" "${test[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: $0 [--run | --fuzz]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -22,5 +33,24 @@ if ((${#missing[@]} == 0)); then
 fi
 echo "installing ${#missing[@]} missing packages (apt-get): ${missing[*]}"
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# apt-get with its output kept aside: on success only its warnings are shown, less the notes
+# debconf writes on every minimal system (no apt-utils to preconfigure with, no terminal to
+# ask on), which ask nothing of the user; on failure the end of everything it said.
+apt() {
+  local out err rc=0
+  out="$(mktemp)"; err="$(mktemp)"
+  # sudo starts with a clean environment: the variable goes through env, on either side of it.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get "$@" >"$out" 2>"$err" || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    tail -n 40 "$out"
+    grep -v -E '^debconf: (delaying package configuration|unable to initialize frontend|\(|falling back to frontend)' "$err" >&2 || true
+    echo "apt-get $1 failed (exit $rc)" >&2
+  else
+    grep -E '^(W|E): ' "$err" >&2 || true
+  fi
+  rm -f "$out" "$err"
+  return "$rc"
+}
+apt update -qq
+apt install -y -qq --no-install-recommends "${missing[@]}"

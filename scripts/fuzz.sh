@@ -3,7 +3,7 @@
 # build-fuzz and runs each for a short while over its committed seed corpus. A crash, a
 # sanitizer report, a broken check or an input that takes too long fails the script; libFuzzer
 # then leaves the input as build-fuzz/crash-<target>-* (rerun: build-fuzz/fuzz/fuzz_<target> <file>).
-# KALVIX_FUZZ_SECONDS sets the time per target (default 25).
+# KALVIX_FUZZ_SECONDS sets the time per target (default 25); --build-only builds and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${KALVIX_FUZZ_SECONDS:-25}"
@@ -11,6 +11,7 @@ targets=(ini serial_link log_decoders single_trace multi_channel mk3_line net_wi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKALVIX_FUZZ=ON \
       -DKALVIX_BUILD_TESTS=OFF -DKALVIX_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
+[ "${1:-}" != --build-only ] || exit 0
 export QT_QPA_PLATFORM=offscreen
 for target in "${targets[@]}"; do
   # New inputs go to a scratch folder; the committed seeds stay as they are.

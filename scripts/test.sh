@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 . scripts/steps.sh
 fuzz=1
 [ "${KALVIX_SKIP_FUZZ:-0}" != 1 ] || fuzz=0
-printf '%-10s ' packages:
-if [ "$fuzz" = 1 ]; then scripts/deps.sh --fuzz; else scripts/deps.sh; fi
+step packages "what building, running and testing Kalvix4 need (Debian packages)"
+if [ "$fuzz" = 1 ]; then indented scripts/deps.sh --fuzz; else indented scripts/deps.sh; fi
 step configure "build-test/ (RelWithDebInfo with AddressSanitizer and UBSan)"
 quietly build-test/configure.log cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVIX_SANITIZE=ON
 step build "program, tests and benchmarks (a first build takes about 25 minutes on 2 cores)"
@@ -16,8 +16,12 @@ build build-test
 step tests "every test offscreen, each benchmark once, the kept fuzz inputs (CTest, $(nproc) at a time)"
 export QT_QPA_PLATFORM=offscreen
 log=build-test/ctest.log
+# Each test case that skips itself writes a line here: its name and why.
+export KALVIX_TEST_SKIP_LOG="$PWD/build-test/skipped.txt"
+rm -f "$KALVIX_TEST_SKIP_LOG"
 rc=0
-ctest --test-dir build-test --output-on-failure -j "$(nproc)" --timeout 600 "$@" >"$log" 2>&1 || rc=$?
+logged "$log" ctest --test-dir build-test --output-on-failure -j "$(nproc)" --timeout 600 "$@" || rc=$?
+step_done
 if [ "$rc" -ne 0 ]; then
   # The failed tests with their output and CTest's summary; the passed ones only counted.
   grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed |^ +Start +[0-9]+: ' "$log" || true
@@ -31,17 +35,36 @@ if [ -z "$summary" ]; then
   echo "Outcome: no test ran (ctest exit $rc; output in $log)"
   exit $((rc == 0 ? 1 : rc))
 fi
+# Skipped test cases: those that a superuser cannot run (file modes do not bind it), and others.
+skipped=""
+if [ -s "$KALVIX_TEST_SKIP_LOG" ]; then
+  all="$(wc -l <"$KALVIX_TEST_SKIP_LOG")"
+  modes="$(grep -c 'file modes do not bind' "$KALVIX_TEST_SKIP_LOG" || true)"
+  if ((modes > 0)); then
+    skipped="; $modes test cases skipped: they need a user whom file modes bind, not root"
+    ((all == modes)) || skipped+=", and $((all - modes)) more"
+  else
+    skipped="; $all test cases skipped"
+  fi
+  skipped+=" (build-test/skipped.txt)"
+fi
 if [ "$rc" -ne 0 ]; then
-  echo "Outcome: $failed of $total tests FAILED ($((total - failed)) passed; output in $log)"
+  echo "Outcome: $failed of $total tests FAILED ($((total - failed)) passed; output in $log)$skipped"
   exit "$rc"
 fi
 if [ "$fuzz" = 1 ]; then
-  step fuzz "fuzz targets built with clang, then ${KALVIX_FUZZ_SECONDS:-25} s of search each"
-  if ! quietly build-fuzz/fuzz.log scripts/fuzz.sh; then
-    echo "Outcome: all $total tests passed; the fuzz search FAILED (build-fuzz/fuzz.log)"
+  step fuzz "first a build of the fuzz targets with clang in build-fuzz/ (a first build takes several minutes)"
+  if ! quietly build-fuzz/build.log scripts/fuzz.sh --build-only; then
+    echo "Outcome: all $total tests passed$skipped; the fuzz targets did not build (build-fuzz/build.log)"
     exit 1
   fi
-  echo "Outcome: all $total tests passed; the fuzz search found nothing"
+  step search "${KALVIX_FUZZ_SECONDS:-25} s of fuzz search in each fuzz target"
+  if ! quietly build-fuzz/fuzz.log scripts/fuzz.sh; then
+    echo "Outcome: all $total tests passed$skipped; the fuzz search FAILED (build-fuzz/fuzz.log)"
+    exit 1
+  fi
+  step_done
+  echo "Outcome: all $total tests passed$skipped; the fuzz search found nothing"
 else
-  echo "Outcome: all $total tests passed (fuzz search left out)"
+  echo "Outcome: all $total tests passed (fuzz search left out)$skipped"
 fi

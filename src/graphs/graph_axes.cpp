@@ -63,34 +63,36 @@ QString Axis_Title_Text_From(const QString& section, const DataSet& dataSet, int
                              const LanguageTexts& texts, const QString& temperatureUnit)
 {
     const auto& channels = graphInfo(dataSet);
-    for (int i = 1; i <= channels.count(); ++i) {
-        const Graph_Information& g = channels.item(i);
-        if (g.YaxisIndex != axis)
-            continue;
-        QString title;
-        int d = 6;
-        switch (g.GraphScale) {
-        case kScaleTemperature:
-            title = texts(section, QStringLiteral("TEMPERATURE")) + QStringLiteral(" (") + temperatureUnit
-                    + QStringLiteral(")");
-            d = 3;
-            break;
-        case kScaleHumidity: title = texts(section, QStringLiteral("HUMIDITY")); d = 2; break;
-        case kScaleVolts: title = texts(section, QStringLiteral("VOLTAGE_1V_10V")); d = 6; break;
-        case kScaleMillivolts: title = texts(section, QStringLiteral("VOLTAGE_100mV")); d = 4; break;
-        case kScaleCurrent: title = rangeText(texts, QStringLiteral("4"), QStringLiteral("20mA")); d = 4; break;
-        case kScaleOhms: title = texts(section, QStringLiteral("OHMS")); d = 3; break;
-        case kScaleSlidewire: title = texts(section, QStringLiteral("SLIDEWIRE")); d = 2; break;
-        case kScaleCounts: title = texts(section, QStringLiteral("COUNTS")); d = 1; break;
-        case kScaleAbsoluteHumidity: title = texts(section, QStringLiteral("ABSOLUTE_HUMIDITY")); d = 2; break;
-        default: title = g.Custom_Units.trimmed(); d = 6; break;
-        }
-        if (title.isEmpty())
-            return QStringLiteral("?");
-        decimals = d;
-        return title;
-    }
+    for (int i = 1; i <= channels.count(); ++i)
+        if (channels.item(i).YaxisIndex == axis)
+            return Channel_Axis_Title(section, channels.item(i), decimals, texts, temperatureUnit);
     return QStringLiteral("?");
+}
+
+QString Channel_Axis_Title(const QString& section, const Graph_Information& g, int& decimals,
+                           const LanguageTexts& texts, const QString& temperatureUnit)
+{
+    QString title;
+    int d = 6;
+    switch (g.GraphScale) {
+    case kScaleTemperature:
+        title = texts(section, QStringLiteral("TEMPERATURE")) + QStringLiteral(" (") + temperatureUnit + QStringLiteral(")");
+        d = 3;
+        break;
+    case kScaleHumidity: title = texts(section, QStringLiteral("HUMIDITY")); d = 2; break;
+    case kScaleVolts: title = texts(section, QStringLiteral("VOLTAGE_1V_10V")); d = 6; break;
+    case kScaleMillivolts: title = texts(section, QStringLiteral("VOLTAGE_100mV")); d = 4; break;
+    case kScaleCurrent: title = rangeText(texts, QStringLiteral("4"), QStringLiteral("20mA")); d = 4; break;
+    case kScaleOhms: title = texts(section, QStringLiteral("OHMS")); d = 3; break;
+    case kScaleSlidewire: title = texts(section, QStringLiteral("SLIDEWIRE")); d = 2; break;
+    case kScaleCounts: title = texts(section, QStringLiteral("COUNTS")); d = 1; break;
+    case kScaleAbsoluteHumidity: title = texts(section, QStringLiteral("ABSOLUTE_HUMIDITY")); d = 2; break;
+    default: title = g.Custom_Units.trimmed(); d = 6; break;
+    }
+    if (title.isEmpty())
+        return QStringLiteral("?");
+    decimals = d;
+    return title;
 }
 
 void setHumidityAxisRange(chart::PlotModel& plot, int axis)

@@ -49,6 +49,10 @@ QString Axis_Title_Text(const DataSet& dataSet, int axis, int& decimals, const L
 // The same title with its texts from the given language-file section (the overlay has its own).
 QString Axis_Title_Text_From(const QString& section, const DataSet& dataSet, int axis, int& decimals,
                              const LanguageTexts& texts, const QString& temperatureUnit);
+// The title and label decimals of an axis that holds this channel ("?" and decimals untouched
+// for a custom unit without a name).
+QString Channel_Axis_Title(const QString& section, const Graph_Information& channel, int& decimals,
+                           const LanguageTexts& texts, const QString& temperatureUnit);
 
 // A relative-humidity axis held to 0 to 100 %RH, widened to the next ten past readings of its
 // channels that lie outside (a sensor reading 101 %RH).

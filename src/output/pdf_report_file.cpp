@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
-#include <QGuiApplication>
 
 namespace kalvix::output {
 
@@ -104,20 +102,6 @@ void PDF_Graph_Picture(pdf::PdfDocument& doc, const chart::PlotModel& plot)
     PDF_Check_Result(doc.stretchDraw(200, 200, 1800, 1800,
                                      [&model](QPainter& p, const QRectF& box) { chart::paint(p, box, model); }),
                      doc);
-}
-
-BusyPointer::BusyPointer()
-{
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        m_set = true;
-    }
-}
-
-BusyPointer::~BusyPointer()
-{
-    if (m_set)
-        QGuiApplication::restoreOverrideCursor();
 }
 
 } // namespace kalvix::output

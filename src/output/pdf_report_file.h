@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pdf/pdf_document.h"
+#include "shell/busy_pointer.h"
 
 #include <QDateTime>
 #include <QString>
@@ -53,17 +54,5 @@ void Offer_To_Open_Report(const QString& path);
 // The graph as the window shows it (zoomed range included) in the box (200, 200)-(1800, 1800),
 // with its legend, thick lines and the middle font; the window keeps its own settings.
 void PDF_Graph_Picture(pdf::PdfDocument& doc, const chart::PlotModel& plot);
-
-// The hourglass pointer for the life of the object, restored on every way out.
-class BusyPointer {
-public:
-    BusyPointer();
-    ~BusyPointer();
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-private:
-    bool m_set = false;
-};
 
 } // namespace kalvix::output

@@ -120,44 +120,85 @@ void drawAlarmLines(QPainter& p, const Report_Graph_View& view, const GraphData&
 
 namespace {
 
-// The statistics legend and the model name over the plot: drawn after the trace, on a light
-// panel of the plot's own background, so that a trace running near the top does not run
-// through their letters.
-void drawLegendAndModel(QPainter& p, const GraphData& data, const QStringList& legend, const PaintTarget& t)
-{
-    const int W = t.width, H = t.height;
-    const QColor legendColour(144, 160, 160);
-    const QColor panel(255, 255, 255, 230);
-    const auto backed = [&p, &panel](int x, int baseline, const QString& text) {
-        const QFontMetrics fm = p.fontMetrics();
-        const int pad = std::max(1, fm.height() / 8);
-        p.fillRect(QRect(x - pad, baseline - fm.ascent() - pad, fm.horizontalAdvance(text) + 2 * pad,
-                         fm.height() + 2 * pad),
-                   panel);
-        p.drawText(x, baseline, text);
-    };
+const QColor kLegendColour(144, 160, 160);
 
+QFont legendFont(const PaintTarget& t) { return sizedFont(rnd(t.height / 30.0), rnd(t.width / 90.0)); }
+QFont modelFont(const PaintTarget& t) { return sizedFont(rnd(t.height / 30.0), rnd(t.width / 100.0)); }
+
+QString modelName(const TagSetup& setup)
+{
+    QString model = Logger_Type_Name(setup.logger_type, setup.Tag_Security);
+    if (setup.logger_type == 6)
+        model += QStringLiteral("/1");
+    return model;
+}
+
+// A text's place with a small panel around it, its top-left corner at (x, top).
+QRect panelled(const QFontMetrics& fm, int x, int top, const QString& text)
+{
+    const int pad = std::max(1, fm.height() / 8);
+    return QRect(x - pad, top - pad, fm.horizontalAdvance(text) + 2 * pad, fm.height() + 2 * pad);
+}
+
+} // namespace
+
+PlotHeader plotHeader(const GraphData& data, const QStringList& legend, const PaintTarget& t)
+{
+    PlotHeader h;
+    const int W = t.width, H = t.height;
+    int bottom = 0;
+    int line1Top = rnd(H / 35.0);
     if (!legend.isEmpty()) {
-        p.setFont(sizedFont(rnd(H / 30.0), rnd(W / 90.0)));
-        p.setPen(legendColour);
-        const QFontMetrics fm = p.fontMetrics();
+        const QFontMetrics fm(legendFont(t));
         const int h1 = fm.height();
-        const int w1 = fm.horizontalAdvance(legend[0]);
-        const int y1 = rnd(H / 35.0 - h1 / 2.0);
-        backed(rnd(W / 2.0 - w1 / 2.0), y1 + fm.ascent(), legend[0]);
-        if (legend.size() > 1) {
-            const int w2 = fm.horizontalAdvance(legend[1]);
-            backed(rnd(W / 2.0 - w2 / 2.0), y1 + h1 + fm.ascent(), legend[1]);
+        const int pitch = h1 + 2 * std::max(1, h1 / 8) + 1;   // the panels of the two lines apart
+        line1Top = std::max(1 + h1 / 8, rnd(H / 35.0 - h1 / 2.0));
+        for (int i = 0; i < std::min<int>(2, int(legend.size())); ++i) {
+            const int w = fm.horizontalAdvance(legend[i]);
+            h.legend.push_back(panelled(fm, rnd(W / 2.0 - w / 2.0), line1Top + i * pitch, legend[i]));
+            bottom = std::max(bottom, h.legend.back().bottom() + 1);
         }
     }
     if (data.setup) {
-        QString model = Logger_Type_Name(data.setup->logger_type, data.setup->Tag_Security);
-        if (data.setup->logger_type == 6)
-            model += QStringLiteral("/1");
-        p.setFont(sizedFont(rnd(H / 30.0), rnd(W / 100.0)));
-        p.setPen(legendColour);
+        const QFontMetrics fm(modelFont(t));
+        const QString model = modelName(*data.setup);
+        const int w = fm.horizontalAdvance(model);
+        const int pad = std::max(1, fm.height() / 8);
+        QRect at = panelled(fm, W - rnd(W / 100.0) - 1 - w - pad, std::max(pad, line1Top), model);
+        if (!h.legend.empty() && at.intersects(h.legend.front().adjusted(-pad, 0, pad, 0)))
+            at.moveTop(bottom + pad);
+        h.model = at;
+        bottom = std::max(bottom, at.bottom() + 1);
+    }
+    // A little room between the texts and the highest reading.
+    h.height = bottom > 0 ? std::min(H / 2, bottom + std::max(2, rnd(H / 150.0))) : 0;
+    return h;
+}
+
+PaintTarget valueArea(const PlotHeader& header, const PaintTarget& plot)
+{
+    return {plot.width, std::max(1, plot.height - header.height), plot.page};
+}
+
+void drawPlotHeader(QPainter& p, const GraphData& data, const QStringList& legend, const PlotHeader& header,
+                    const PaintTarget& t)
+{
+    // The texts stand on the plot's own white, so that grid lines end at the strip.
+    if (header.height > 0)
+        p.fillRect(QRect(0, 0, t.width, header.height), Qt::white);
+    p.setPen(kLegendColour);
+    if (!header.legend.empty()) {
+        p.setFont(legendFont(t));
         const QFontMetrics fm = p.fontMetrics();
-        backed(rnd(W / 100.0) + 1, H - fm.height() + fm.ascent(), model);
+        const int pad = std::max(1, fm.height() / 8);
+        for (std::size_t i = 0; i < header.legend.size(); ++i)
+            p.drawText(header.legend[i].left() + pad, header.legend[i].top() + pad + fm.ascent(), legend[int(i)]);
+    }
+    if (data.setup && !header.model.isEmpty()) {
+        p.setFont(modelFont(t));
+        const QFontMetrics fm = p.fontMetrics();
+        const int pad = std::max(1, fm.height() / 8);
+        p.drawText(header.model.left() + pad, header.model.top() + pad + fm.ascent(), modelName(*data.setup));
     }
 }
 
@@ -314,14 +355,6 @@ void drawTrace(QPainter& p, const Report_Graph_View& view, const GraphData& data
     }
 }
 
-} // namespace
-
-void drawTraceAndLegend(QPainter& p, const Report_Graph_View& view, const GraphData& data, const QStringList& legend,
-                        const PaintTarget& t)
-{
-    drawTrace(p, view, data, t);
-    drawLegendAndModel(p, data, legend, t);
-}
 
 QString valueAxisLabel(qint64 value, const GraphData& data)
 {
@@ -411,17 +444,24 @@ void paintPlot(QPainter& p, const Report_Graph_View& view, const GraphData& data
 {
     if (!t.page)
         p.fillRect(0, 0, t.width, t.height, Qt::white);
+    const PlotHeader header = plotHeader(data, legend, t);
+    drawPlotHeader(p, data, legend, header, t);
+    const PaintTarget values = valueArea(header, t);
+    p.save();
+    p.translate(0, header.height);
+    p.setClipRect(QRect(0, 0, values.width + 1, values.height + 1), Qt::IntersectClip);
     if (view.Graph_Loaded) {
         if (view.Cursor_Hidden) {
-            drawGridLines(p, view, t);
+            drawGridLines(p, view, values);
         } else {
             if (view.Snap2_Set)
-                drawCrossAt(p, view, data, t, view.Snap1_Time, view.Snap1_Value);
-            drawCursorCross(p, view, data, t);
+                drawCrossAt(p, view, data, values, view.Snap1_Time, view.Snap1_Value);
+            drawCursorCross(p, view, data, values);
         }
     }
-    drawTraceAndLegend(p, view, data, legend, t);
-    drawAlarmLines(p, view, data, t);
+    drawTrace(p, view, data, values);
+    drawAlarmLines(p, view, data, values);
+    p.restore();
 }
 
 void paintGraph(QPainter& p, const Report_Graph_View& viewIn, const GraphData& data, const QStringList& legend,
@@ -431,6 +471,7 @@ void paintGraph(QPainter& p, const Report_Graph_View& viewIn, const GraphData& d
     const int axisW = std::max(70, size.width() / 14);
     const int axisH = std::max(40, size.height() / 14);
     const QRect plot(axisW, 0, size.width() - axisW, size.height() - axisH);
+    const PlotHeader header = plotHeader(data, legend, {plot.width(), plot.height(), false});
     p.save();
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     view.Pen_Width = 1;
@@ -441,7 +482,8 @@ void paintGraph(QPainter& p, const Report_Graph_View& viewIn, const GraphData& d
     paintPlot(p, view, data, legend, {plot.width(), plot.height(), false});
     p.restore();
     p.save();
-    drawYLabels(p, view, data, {axisW, plot.height(), false});
+    p.translate(0, header.height);
+    drawYLabels(p, view, data, {axisW, plot.height() - header.height, false});
     p.restore();
     p.save();
     p.translate(plot.left(), plot.bottom() + 1);
@@ -449,7 +491,7 @@ void paintGraph(QPainter& p, const Report_Graph_View& viewIn, const GraphData& d
     p.restore();
     p.restore();
     if (plotRect)
-        *plotRect = plot;
+        *plotRect = plot.adjusted(0, header.height, 0, 0);
 }
 
 QImage renderGraphImage(const Report_Graph_View& view, const GraphData& data, const QStringList& legend, QSize size,

@@ -247,10 +247,13 @@ void renderReportPage(QPainter& p, const QRect& deviceRect, const PageInputs& in
     view.Pen_Width = 3;
     view.Print_Line_Height = kLineHeight;
     const int G = 1820;
+    const PaintTarget plot{3400, 4100 - G, true};
+    const PlotHeader header = plotHeader(in.data, in.legend, plot);
+    const PaintTarget values = valueArea(header, plot);
     p.setFont(value);
     p.save();
-    p.translate(0, G);
-    drawYLabels(p, view, in.data, {400, 4100 - G, true});
+    p.translate(0, G + header.height);
+    drawYLabels(p, view, in.data, {400, values.height, true});
     p.restore();
     p.save();
     p.translate(400, 4100);
@@ -264,13 +267,17 @@ void renderReportPage(QPainter& p, const QRect& deviceRect, const PageInputs& in
                    QStringLiteral("Selected Point:    ") + in.points.value1 + QStringLiteral("  on  ") + in.points.time1);
     }
     p.setClipRect(QRect(0, 0, 3600, 4100 - G));
-    const PaintTarget plot{3400, 4100 - G, true};
+    drawPlotHeader(p, in.data, in.legend, header, plot);
+    p.save();
+    p.translate(0, header.height);
+    p.setClipRect(QRect(0, 0, 3600, values.height + 1), Qt::IntersectClip);
     if (view.Graph_Loaded && view.Cursor_Hidden)
-        drawGridLines(p, view, plot);
-    drawAlarmLines(p, view, in.data, plot);
-    drawTraceAndLegend(p, view, in.data, in.legend, plot);
+        drawGridLines(p, view, values);
+    drawAlarmLines(p, view, in.data, values);
+    drawTrace(p, view, in.data, values);
     if (cursor)
-        drawCursorCross(p, view, in.data, plot);
+        drawCursorCross(p, view, in.data, values);
+    p.restore();
     const QString banner = checksumBanner(*in.data.setup);
     if (!banner.isEmpty()) {
         p.setFont(title);

@@ -3,6 +3,7 @@
 #include "platform/desktop/desktop_open.h"
 #include "platform/file_modes.h"
 #include "platform/paths.h"
+#include "shell/busy_pointer.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
@@ -61,10 +62,14 @@ bool openWithDesktop(const QUrl& url, const QString& target, const QString& fail
 {
     const QString notOpened = failureText.isEmpty() ? noOpenerText(target) : failureText;
     desktop::Handler handler;
-    const desktop::OpenResult result =
-        urlOpener() ? (urlOpener()(url) ? desktop::OpenResult::Opened : desktop::OpenResult::Failed)
-                    : desktop::openWithDesktop(url, [notOpened, failureIcon] { showProgramMessage(notOpened, failureIcon); },
-                                               &handler);
+    desktop::OpenResult result = desktop::OpenResult::Failed;
+    {
+        // Asking the desktop can take seconds: the windows go on painting, under the hourglass.
+        const BusyPointer busy;
+        result = urlOpener() ? (urlOpener()(url) ? desktop::OpenResult::Opened : desktop::OpenResult::Failed)
+                             : desktop::openWithDesktop(
+                                   url, [notOpened, failureIcon] { showProgramMessage(notOpened, failureIcon); }, &handler);
+    }
     if (result == desktop::OpenResult::Opened)
         return true;
     if (result == desktop::OpenResult::NoHandler && failureText.isEmpty())

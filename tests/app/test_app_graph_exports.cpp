@@ -5,10 +5,12 @@
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
 #include "graphs/table/readings_table.h"
+#include "graphs/exports/export_paths.h"
 #include "graphs/ui/exports/table_print_window.h"
 #include "graphs/ui/new_graph_window.h"
 #include "output/ui/email_window.h"
 #include "platform/mail/mail.h"
+#include "platform/paths.h"
 #include "platform/chart/plot_export_options.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "serial/reader_control.h"
@@ -203,6 +205,41 @@ TEST_F(GraphExports, SaveDialogsNameTheirFileTypesInTheInterfaceLanguage)
     }
     appConfig().Language_Offset = kLanguageEnglish;
     setCurrentLanguageOffset(kLanguageEnglish);
+}
+
+// The readings' CSV and the pictures are offered in one folder: before any export the desktop
+// (or the home folder), then the folder the last export went to, whatever it wrote; each
+// keeps its own file name.
+TEST_F(GraphExports, EveryExportIsOfferedWhereTheLastOneWent)
+{
+    Program p;
+    ASSERT_NE(openGraph(20), nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    const auto offered = [this, &p](const char* item) {
+        m_files.answer(std::nullopt);
+        p.trigger(item);
+        return QFileInfo(m_files.requests().last().startName);
+    };
+    const QString first = graphs::exportFolder();
+    EXPECT_TRUE(QFileInfo(first).isDir()) << first.toStdString();
+    EXPECT_NE(first, QDir(paths::programDir()).absolutePath());
+    for (const char* item : {"mnuMulti_ExportCSV", "mnuMulti_ExportJPG", "mnuMulti_ExportBMP", "mnuMulti_ExportMETA"})
+        EXPECT_EQ(offered(item).absolutePath(), first) << item;
+
+    ASSERT_TRUE(QDir().mkpath(file("pictures")));
+    m_files.answer(file("pictures/graph.jpg"));
+    p.trigger("mnuMulti_ExportJPG");
+    ASSERT_TRUE(QFileInfo::exists(file("pictures/graph.jpg")));
+    const QFileInfo csv = offered("mnuMulti_ExportCSV");
+    EXPECT_EQ(csv.absolutePath(), file("pictures"));
+    EXPECT_EQ(csv.fileName(), QStringLiteral("EXPORT.CSV"));
+    EXPECT_EQ(offered("mnuMulti_ExportJPG").fileName(), QStringLiteral("graph.jpg"));
+
+    ASSERT_TRUE(QDir().mkpath(file("tables")));
+    m_files.answer(file("tables/readings.csv"));
+    p.trigger("mnuMulti_ExportCSV");
+    ASSERT_TRUE(QFileInfo::exists(file("tables/readings.csv")));
+    EXPECT_EQ(offered("mnuMulti_ExportBMP").absolutePath(), file("tables"));
+    EXPECT_EQ(offered("mnuMulti_ExportJPG").absoluteFilePath(), file("tables/graph.jpg"));
 }
 
 // The cursors T1 and T2 are in a picture only while Measure is on: not after the open, and

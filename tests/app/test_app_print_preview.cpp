@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPageSize>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -171,6 +172,26 @@ TEST_F(PrintPreview, LandscapeIsRefusedAndAFailedPrintIsNotReportedAsPrinted)
     for (const QString& text : prompts.messageTexts())
         EXPECT_NE(text.trimmed(), QStringLiteral("Graph Printed"));
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmPrint_Preview")));
+}
+
+// On a machine without a printer the preview says so beside "Printer", and Print says so too
+// rather than only that the print failed.
+TEST_F(PrintPreview, PrintWithoutAPrinterSaysThereIsNone)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    Program p;
+    READ_OR_SKIP(p, 40);
+    printGraph(p, [&](PrintPreviewWindow& w) {
+        EXPECT_EQ(w.printerNameLabel()->text(), QStringLiteral("No printer installed"));
+        w.printButton()->click();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.printButton()->isEnabled());
+        EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Error generating print\n\nNo printer installed"));
+        w.closeButton()->click();
+    });
+    for (const QString& text : prompts.messageTexts())
+        EXPECT_NE(text.trimmed(), QStringLiteral("Graph Printed"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // simulated serial port, then the main window's menus of the program main() puts together.
 #include "app/report_graph_wiring.h"
 #include "datafiles/ui/open_record_window.h"
+#include "graphs/exports/export_paths.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/ui/exports/table_print_window.h"
 #include "platform/profile/ini_file.h"
@@ -90,6 +91,8 @@ TEST_F(ReportCommands, ExportDataWritesTheLoggerCsvAndSaysWhatHappened)
     Program p;
     READ_OR_SKIP(p, 40, false);
     const QString path = root.path() + QStringLiteral("/logger.csv");
+    // The settings file's folder, as a started program has it.
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
 
     files.answer(path);
     prompts.messages();
@@ -102,6 +105,8 @@ TEST_F(ReportCommands, ExportDataWritesTheLoggerCsvAndSaysWhatHappened)
     EXPECT_EQ(lines.first(), QByteArray("File Export from Kalvix\r"));
     EXPECT_EQ(lines.size(), 1 + 21 + 40);   // 21 lines around 40 reading lines, and the empty rest
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("File Exported\n\n") + QDir::toNativeSeparators(path));
+    // The next export of any kind is offered where this one went.
+    EXPECT_EQ(graphs::exportFolder(), QFileInfo(path).absolutePath());
 
     // Cancel, and a name whose folder is not there: each says so, neither claims an export;
     // the second is refused in words and the dialog comes back, here cancelled.

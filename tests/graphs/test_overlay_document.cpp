@@ -178,6 +178,37 @@ TEST(OverlayLoad, AnAxisOnlyHiddenChannelsNameGetsNoScale)
     EXPECT_EQ(o.plot.axis(1).title, QStringLiteral("HUMIDITY"));
 }
 
+// Files number their axes each their own way: a file's axis 2 holding relative humidity and
+// another's holding absolute humidity (about 4 g/m³) are two axes of the overlay, each titled
+// by its own quantity; channels of one quantity share one, whatever their files call it.
+TEST(OverlayLoad, EachQuantityHasAnAxisOfItsOwn)
+{
+    File relative = makeFile({{0, 1}, {1, 2}}, kDay2024, kHour, 3);
+    File absolute = makeFile({{0, 1}, {14, 2}}, kDay2024, kHour, 3);
+    absolute.trace.y(2) = {3.9f, 4.2f, 4.0f};
+    File swapped = makeFile({{1, 1}, {0, 2}}, kDay2024, kHour, 3);
+    Overlay o({relative, absolute, swapped});
+    const chart::PlotModel& p = o.plot;
+    ASSERT_EQ(p.axisCount(), 3);
+    EXPECT_EQ(p.axis(0).title, QStringLiteral("TEMPERATURE (C)"));
+    EXPECT_EQ(p.axis(1).title, QStringLiteral("HUMIDITY"));
+    EXPECT_EQ(p.axis(2).title, QStringLiteral("ABSOLUTE_HUMIDITY"));
+    EXPECT_EQ(p.axis(2).side, chart::AxisSide::Left);
+    const struct {
+        int file, channel, axis;
+    } expected[] = {{1, 1, 0}, {2, 1, 0}, {3, 2, 0}, {1, 2, 1}, {3, 1, 1}, {2, 2, 2}};
+    for (const auto& e : expected)
+        EXPECT_EQ(p.subset(o.doc.subsetOf(e.file, e.channel)).axis, e.axis) << e.file << "/" << e.channel;
+    // The subsets keep their order: axis number of the files, then file, then channel.
+    EXPECT_EQ(o.doc.subsetOf(3, 1), 2);
+    EXPECT_EQ(o.doc.subsetOf(3, 2), 5);
+    // Relative humidity keeps its 0 to 100; absolute humidity spans its own readings.
+    EXPECT_EQ(p.axis(1).manualMin, 0);
+    EXPECT_EQ(p.axis(1).manualMax, 100);
+    EXPECT_EQ(p.axis(2).manualMin, 1);
+    EXPECT_EQ(p.axis(2).manualMax, 6);
+}
+
 TEST(OverlayLoad, FahrenheitNearZeroAndAbsoluteHumidity)
 {
     File f = makeFile({{0, 1}, {1, 2}, {14, 3}, {2, 4}}, kDay2024, kHour, 3);

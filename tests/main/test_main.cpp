@@ -4,7 +4,38 @@
 #include "platform/secrets/pass_code_store.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
+
+namespace {
+
+// Every test case that skips itself adds a line to the file KALVIX_TEST_SKIP_LOG names (its
+// name and why), so that scripts/test.sh can say how many were left out and why: CTest counts
+// a shard that skipped some cases as passed.
+class SkipLog final : public ::testing::EmptyTestEventListener {
+public:
+    explicit SkipLog(QString path) : m_path(std::move(path)) {}
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+        const ::testing::TestResult* result = info.result();
+        if (!result || !result->Skipped())
+            return;
+        QString why;
+        for (int i = 0; i < result->total_part_count(); ++i)
+            if (result->GetTestPartResult(i).skipped())
+                why = QString::fromUtf8(result->GetTestPartResult(i).message()).simplified();
+        QFile log(m_path);
+        // Shards run at once: each line goes out in one append.
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            log.write(QStringLiteral("%1.%2: %3\n").arg(QString::fromUtf8(info.test_suite_name()),
+                                                      QString::fromUtf8(info.name()), why).toUtf8());
+    }
+
+private:
+    QString m_path;
+};
+
+} // namespace
 
 // One QApplication for every test executable, offscreen, with a temporary data root so that
 // no test ever touches the user's own settings or data files.
@@ -25,5 +56,7 @@ int main(int argc, char** argv)
     kalvix::secrets::setPassCodeStore(std::make_unique<kalvix::secrets::PassCodeStore>(
         nullptr, std::make_unique<kalvix::secrets::FileSecretStore>(&kalvix::secrets::FileSecretStore::defaultPath)));
     ::testing::InitGoogleTest(&argc, argv);
+    if (const QString skipLog = qEnvironmentVariable("KALVIX_TEST_SKIP_LOG"); !skipLog.isEmpty())
+        ::testing::UnitTest::GetInstance()->listeners().Append(new SkipLog(skipLog));
     return RUN_ALL_TESTS();
 }

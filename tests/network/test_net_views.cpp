@@ -212,8 +212,9 @@ TEST(DeviceListColumns, WidthsFillTheListAndCoverEveryText)
         int need = 0;
         for (int x : c.needs)
             need += x;
-        if (need <= c.available)
+        if (need <= c.available) {
             EXPECT_LE(sum, c.available);
+        }
     }
 }
 

@@ -135,6 +135,55 @@ TEST_F(OverlayReportTest, AShiftedStartIsMarkedAndNotedBelowTheGrid)
     EXPECT_TRUE(red(pdf, QStringLiteral("offset")));
 }
 
+// The picture's words as a viewer finds them keep clear of each other, with overlaid axes side
+// by side and with stacked panes whose edge labels meet ("0" at the foot of one, "6" at the head
+// of the next). A word's box is its font's whole height; the ink of digits and capitals takes
+// about three quarters of it, so boxes may share no more than a quarter of their height.
+TEST_F(OverlayReportTest, ThePicturesLabelsAndTitlesKeepClearOfEachOther)
+{
+    const struct {
+        double min, max;
+        const char* title;
+        chart::AxisSide side;
+    } axes[] = {{10, 18, "Temperature (°C)", chart::AxisSide::Left},
+                {0, 6, "Humidity (%RH)", chart::AxisSide::Right},
+                {0, 6, "Absolute Humidity (g/m³)", chart::AxisSide::Left},
+                {30, 38, "Resistance (Ohm)", chart::AxisSide::Right}};
+    for (const chart::AxisLayout layout : {chart::AxisLayout::Overlaid, chart::AxisLayout::Stacked}) {
+        SCOPED_TRACE(layout == chart::AxisLayout::Stacked ? "stacked" : "overlaid");
+        OverlayWindowSnapshot w = overlay(2, 0);
+        chart::PlotModel& m = w.plot;
+        m.setShape(4, 50);
+        m.setAxisCount(4);
+        m.setAxisLayout(layout);
+        for (int s = 0; s < 4; ++s) {
+            m.setSubsetAxis(s, s);
+            m.axis(s).scale = chart::ScaleMode::Manual;
+            m.axis(s).manualMin = axes[s].min;
+            m.axis(s).manualMax = axes[s].max;
+            m.axis(s).title = QString::fromUtf8(axes[s].title);
+            m.axis(s).side = axes[s].side;
+            for (int i = 0; i < 50; ++i) {
+                m.setX(s, i, 46000.0 + i / 24.0);
+                m.setY(s, i, float(axes[s].min + (axes[s].max - axes[s].min) * (i % 7) / 7));
+            }
+        }
+        const PdfReadBack pdf = write(w, layout == chart::AxisLayout::Stacked ? "overlay-stacked.pdf" : "overlay-axes.pdf");
+        std::vector<test::PdfWord> words;
+        for (const test::PdfWord& word : pdf.words(0))
+            if (QRectF(200, 200, 1600, 1600).contains(word.box))
+                words.push_back(word);
+        ASSERT_GT(words.size(), 30u);
+        for (std::size_t i = 0; i < words.size(); ++i)
+            for (std::size_t j = i + 1; j < words.size(); ++j) {
+                const QRectF shared = words[i].box.intersected(words[j].box);
+                const double height = std::min(words[i].box.height(), words[j].box.height());
+                EXPECT_FALSE(shared.width() > 0 && shared.height() > height / 4)
+                    << words[i].text.toStdString() << " and " << words[j].text.toStdString();
+            }
+    }
+}
+
 TEST(OverlayReportProgram, NamedAfterTheFirstFileOfTheOverlay)
 {
     test::TempDataRoot root;

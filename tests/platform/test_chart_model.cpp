@@ -539,6 +539,89 @@ TEST(PlotGeometry, ShortPanesGetSeveralLabelsWithoutThousandsSeparators)
     QLocale::setDefault(QLocale::system());
 }
 
+// What a plot writes beside its axes keeps clear of everything else written there and of the
+// axis lines: the label at the foot of one stacked pane and the one at the head of the next
+// ("0" over "6"), the titles of the overlaid axes side by side, the lowest value label and
+// the dates below it; on a screen-sized plot, a small one and a page at printer resolution.
+TEST(PlotGeometry, LabelsAndTitlesKeepClearOfEachOtherAndOfTheAxisLines)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));   // decimal commas
+    struct Axis {
+        double min, max;
+        const char* title;
+        AxisSide side;
+    };
+    const struct {
+        const char* what;
+        AxisLayout layout;
+        std::vector<Axis> axes;
+    } cases[] = {
+        {"three stacked panes ending on labelled ticks", AxisLayout::Stacked,
+         {{0, 6, "Temperatur (°C)", AxisSide::Left}, {0, 6, "Spannung (V)", AxisSide::Left},
+          {0, 100, "Feuchte (%rF)", AxisSide::Left}}},
+        {"nine stacked panes", AxisLayout::Stacked,
+         {{0, 6, "A", AxisSide::Left}, {-10, 30, "B", AxisSide::Left}, {0, 100, "C", AxisSide::Left},
+          {0, 2.5, "D", AxisSide::Left}, {0, 1000, "E", AxisSide::Left}, {-40, 85, "F", AxisSide::Left},
+          {0, 6, "G", AxisSide::Left}, {0, 6, "H", AxisSide::Left}, {0, 20, "I", AxisSide::Left}}},
+        {"four overlaid axes, two on each side", AxisLayout::Overlaid,
+         {{10, 18, "Temperatur (°C)", AxisSide::Left}, {0, 100, "Feuchte (%rF)", AxisSide::Right},
+          {2, 6, "Absolute Feuchte (g/m³)", AxisSide::Left}, {30, 38, "Widerstand (Ohm)", AxisSide::Right}}},
+        {"three overlaid axes on the left", AxisLayout::Overlaid,
+         {{10, 18, "Temperatur (°C)", AxisSide::Left}, {0, 100, "Feuchte (%rF)", AxisSide::Left},
+          {2, 6, "Absolute Feuchte (g/m³)", AxisSide::Left}}},
+    };
+    const struct {
+        QRectF rect;
+        double scale;
+    } targets[] = {{{0, 0, 800, 600}, 1}, {{0, 0, 480, 360}, 1}, {{200, 200, 1600, 1600}, 254 / 96.0}};
+    for (const auto& c : cases) {
+        PlotModel m;
+        const int n = int(c.axes.size());
+        m.setShape(n, 25);
+        m.setAxisCount(n);
+        m.setAxisLayout(c.layout);
+        m.xTitle = QStringLiteral("Zeit");
+        for (int k = 0; k < n; ++k) {
+            const Axis& a = c.axes[std::size_t(k)];
+            m.setSubsetData(k, times(25, 1.0 / 24), QVector<float>(25, float(a.min)));
+            m.setSubsetAxis(k, k);
+            m.axis(k).scale = ScaleMode::Manual;
+            m.axis(k).manualMin = a.min;
+            m.axis(k).manualMax = a.max;
+            m.axis(k).title = QString::fromUtf8(a.title);
+            m.axis(k).side = a.side;
+        }
+        for (const auto& target : targets) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(target.rect.width()));
+            const PlotGeometry g = layoutPlot(m, target.rect, target.scale);
+            std::vector<std::pair<std::string, QRectF>> texts;
+            std::vector<QRectF> lines;
+            for (int k = 0; k < n; ++k) {
+                const AxisGeometry& a = g.axes[std::size_t(k)];
+                ASSERT_TRUE(a.shown);
+                for (const Tick& t : a.ticks)
+                    if (!t.label.isEmpty())
+                        texts.emplace_back("axis " + std::to_string(k) + " label " + std::to_string(t.value), t.label);
+                ASSERT_FALSE(a.title.isEmpty());
+                texts.emplace_back("axis " + std::to_string(k) + " title", a.title);
+                const bool right = c.layout == AxisLayout::Overlaid && c.axes[std::size_t(k)].side == AxisSide::Right;
+                lines.emplace_back((right ? a.labels.left() : a.labels.right()) - 0.5, a.band.top(), 1.0, a.band.height());
+            }
+            for (const Tick& t : g.xTicks)
+                if (!t.label.isEmpty())
+                    texts.emplace_back("date " + std::to_string(t.value), t.label);
+            lines.emplace_back(g.plot.left(), g.plot.bottom() - 0.5, g.plot.width(), 1.0);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                for (std::size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(texts[i].second.intersects(texts[j].second)) << texts[i].first << " and " << texts[j].first;
+                for (const QRectF& line : lines)
+                    EXPECT_FALSE(texts[i].second.intersects(line)) << texts[i].first << " on an axis line";
+            }
+        }
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
 TEST_F(PlotGeometryTest, RubberBandZoomsThePaneItBeganInAndTheTimeOfAll)
 {
     m.setAxisLayout(AxisLayout::Stacked);

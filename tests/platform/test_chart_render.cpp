@@ -195,8 +195,9 @@ TEST(ChartRender, DecimatedColumnsCoverTheirReadingsAndNoMore)
             hi = std::max(hi, bottom[std::size_t(k)]);
         }
         for (int row = int(g.plot.top()) + 1; row < int(g.plot.bottom()); ++row) {
-            if (row < lo - 1 || row > hi + 1)
+            if (row < lo - 1 || row > hi + 1) {
                 ASSERT_FALSE(isTrace(img.pixel(px, row))) << "row " << row;
+            }
         }
     }
     EXPECT_GT(checked, columns * 9 / 10);

@@ -474,8 +474,9 @@ TEST_F(JetFile, IndexedLookupsAgreeWithARecordsetWalk)
         EXPECT_EQ(looked, walked);
         const auto before = rowsBefore(*db, table, key, Value(start));
         ASSERT_TRUE(before);
-        if (at >= 0)
+        if (at >= 0) {
             EXPECT_EQ(*before, at);
+        }
     }
     // A whole number looks up the same row as the double it equals.
     EXPECT_EQ(rowsWhere(*db, table, key, Value(qint64(3)), {})->size(), 1);

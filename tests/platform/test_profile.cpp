@@ -1,5 +1,6 @@
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_file.h"
+#include "support/file_modes.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,7 +316,7 @@ TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced)
     const QString path = write("ro.ini", "[A]\r\nK=1\r\n");
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     if (QFileInfo(path).isWritable())
-        GTEST_SKIP() << "the file system lets this user write a read-only file (root)";
+        GTEST_SKIP() << kalvix::test::kFileModesDoNotBind;
     EXPECT_EQ(Write_Ini_String(path, "A", "K", "2"), 0);
     EXPECT_EQ(read(path), "[A]\r\nK=1\r\n");
 }

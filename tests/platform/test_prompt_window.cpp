@@ -106,6 +106,7 @@ TEST(WindowPrompts, MaskedInputEchoesBulletsAndKeepsTheLengthLimit)
     WindowPrompts prompts;
     QLineEdit::EchoMode echo = QLineEdit::Normal;
     int maxLength = 0;
+    bool fixedSize = false;
     whenModal([&](QWidget* w) {
         auto* dlg = qobject_cast<QInputDialog*>(w);
         ASSERT_NE(dlg, nullptr);
@@ -113,12 +114,15 @@ TEST(WindowPrompts, MaskedInputEchoesBulletsAndKeepsTheLengthLimit)
         ASSERT_NE(edit, nullptr);
         echo = edit->echoMode();
         maxLength = edit->maxLength();
+        // The box cannot be resized, so the window manager draws no resize handle under it.
+        fixedSize = dlg->minimumSize() == dlg->maximumSize();
         edit->setText("123456789012");
         dlg->accept();
     });
     const auto answer = prompts.input({.prompt = "Pass-code", .masked = true, .maxLength = 9});
     EXPECT_EQ(echo, QLineEdit::Password);
     EXPECT_EQ(maxLength, 9);
+    EXPECT_TRUE(fixedSize);
     EXPECT_EQ(answer, QString("123456789"));
 
     whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });

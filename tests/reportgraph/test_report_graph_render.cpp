@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLocale>
 #include <QImage>
 #include <QPainter>
@@ -97,6 +99,62 @@ TEST(ReportGraphRender, TraceAndAlarmLinesWhereAPersonSeesThem)
         for (int dy = -3; dy <= 3 && !red; ++dy)
             red = isRed(img.pixel(xPeak + dx, yPeak + dy));
     EXPECT_TRUE(red);
+}
+
+// The statistics and the model name stand in a strip above the readings: a maximum at the top
+// of the window, also after a zoom onto it, is drawn where a person sees it, and an alarm line
+// at the foot of the window runs clear across, under no text.
+TEST(ReportGraphRender, TheStatisticsAndTheModelNameHideNoReadingAndNoAlarmLine)
+{
+    for (const QSize size : {QSize(1000, 700), QSize(520, 330)}) {
+        SCOPED_TRACE(size.width());
+        KnownDownload k;
+        // The low alarm just above the window's foot, where the model name used to stand.
+        k.setup.Alarm_Min_Temperature = float((k.view.Y_Min + 0.015 * k.view.Y_Span) / 1000.0);
+        const QStringList legend = legendLines(computeGraphStats(k.view, k.data), k.data);
+        ASSERT_EQ(legend.size(), 2);
+
+        QRect values;
+        QImage img = renderGraphImage(k.view, k.data, legend, size, &values);
+        const PaintTarget whole{values.width(), values.bottom() + 1, false};
+        const PlotHeader header = plotHeader(k.data, legend, whole);
+        ASSERT_EQ(header.legend.size(), 2u);
+        std::vector<QRect> texts = header.legend;
+        texts.push_back(header.model);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_GE(texts[i].top(), 0);
+            EXPECT_LT(texts[i].bottom(), header.height);
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(texts[i].intersects(texts[j])) << i << " and " << j;
+        }
+        EXPECT_EQ(values.top(), header.height);
+
+        const auto peakDrawn = [&k](const QImage& image, const QRect& area) {
+            const int x = area.left() + timeToX(k.view, k.readings[100].Reading_Time, area.width());
+            const int y = area.top() + valueToY(k.view, k.readings[100].Value, area.height());
+            for (int dx = -2; dx <= 2; ++dx)
+                for (int dy = -2; dy <= 2; ++dy)
+                    if (isRed(image.pixel(x + dx, std::clamp(y + dy, area.top(), area.bottom()))))
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(peakDrawn(img, values));
+        const int lowY = values.top() + valueToY(k.view, k.setup.Alarm_Min_Temperature * 1000.0, values.height());
+        // The dash-dot line, over the stretch the model name took at the foot.
+        int blue = 0, columns = 0;
+        for (int x = values.left() + values.width() / 100 + 2; x < values.left() + values.width() / 15; ++x, ++columns)
+            blue += isBlue(img.pixel(x, lowY)) || isBlue(img.pixel(x, lowY + 1));
+        EXPECT_GT(blue, columns / 3);
+
+        // A zoom onto the top of the ramp puts its peak at the top of the window.
+        const int peakY = valueToY(k.view, k.readings[100].Value, values.height());
+        const int peakX = timeToX(k.view, k.readings[100].Reading_Time, values.width());
+        ASSERT_TRUE(applyZoom(k.view, QRect(peakX - values.width() / 5, peakY - 2, values.width() * 2 / 5, values.height() / 3),
+                              values.width(), values.height(), k.data));
+        img = renderGraphImage(k.view, k.data, legend, size, &values);
+        EXPECT_LT(valueToY(k.view, k.readings[100].Value, values.height()), values.height() / 20);
+        EXPECT_TRUE(peakDrawn(img, values));
+    }
 }
 
 TEST(ReportGraphRender, MissingReadingBreaksTheTrace)

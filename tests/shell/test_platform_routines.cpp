@@ -1,6 +1,8 @@
 #include "platform/paths.h"
 #include "shell/ole_date.h"
 #include "shell/platform_routines.h"
+#include "support/fake_desktop.h"
+#include "support/file_modes.h"
 #include "support/scripted_prompts.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QCursor>
+#include <QTimer>
 #include <QTemporaryDir>
 
-#include <unistd.h>
 
 using namespace kalvix;
 
 namespace {
-
-bool runningAsRoot() { return ::geteuid() == 0; }
 
 QByteArray readAll(const QString& path)
 {
@@ -65,8 +67,8 @@ TEST(NestedDirs, CreatesEveryMissingLevel)
 
 TEST(NestedDirs, UnwritableParentGivesCreateFailed)
 {
-    if (runningAsRoot())
-        GTEST_SKIP() << "permissions do not bind root";
+    if (!test::fileModesBind())
+        GTEST_SKIP() << test::kFileModesDoNotBind;
     QTemporaryDir tmp;
     const QString locked = tmp.path() + QStringLiteral("/locked");
     ASSERT_TRUE(QDir().mkdir(locked));
@@ -106,8 +108,8 @@ TEST(WriteTest, FailsWhereNothingCanBeWritten)
 {
     QTemporaryDir tmp;
     EXPECT_FALSE(Can_Write_Folder(tmp.path() + QStringLiteral("/missing")));
-    if (runningAsRoot())
-        GTEST_SKIP() << "permissions do not bind root";
+    if (!test::fileModesBind())
+        GTEST_SKIP() << test::kFileModesDoNotBind;
     QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::ExeOwner);
     EXPECT_FALSE(Can_Write_Folder(tmp.path()));
     QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -215,10 +217,30 @@ TEST(Shell, OpenUrlReportsADesktopWithNoApplicationForTheFile)
         test::ScriptedPrompts prompts;
         EXPECT_EQ(Open_Url(QStringLiteral("/tmp/KALVIX_LOG.TXT")), c.opened) << c.script;
         EXPECT_EQ(prompts.messages().isEmpty(), c.opened) << c.script;
-        if (!c.opened)
+        if (!c.opened) {
             EXPECT_TRUE(prompts.messageTexts().value(0).endsWith(QStringLiteral("/tmp/KALVIX_LOG.TXT")));
+        }
     }
     qputenv("PATH", path);
+}
+
+// Asking the desktop takes a while on some desktops: the pointer shows the wait meanwhile, and
+// is itself again once the file is open.
+TEST(Shell, OpenUrlShowsTheWaitWhileTheDesktopIsAsked)
+{
+    test::FakeDesktop desktop;
+    desktop.fileType(QStringLiteral("text/plain"));
+    desktop.application(QStringLiteral("text/plain"), QStringLiteral("editor.desktop"), QStringLiteral("editor"));
+    desktop.slowXdgMime("0.3");
+    test::ScriptedPrompts prompts;
+    std::optional<Qt::CursorShape> during;
+    QTimer::singleShot(100, [&during] {
+        during = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+    });
+    EXPECT_TRUE(Open_Url(QStringLiteral("/tmp/KALVIX_LOG.TXT")));
+    EXPECT_EQ(during, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(prompts.messages().isEmpty());
 }
 
 TEST(WindowServices, CentredChildPosition)

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -27,6 +28,24 @@ TEST(FormUtils, IsFormLoadedByExactName)
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmGraphRpt")));
     window.reset();
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmConfig")));
+}
+
+// A dialog or progress window is a window of its own on the screen: it is centred over the
+// main window at the size it will show at, not placed by the main window's client area.
+TEST(FormUtils, AWindowOfItsOwnIsCentredOverTheMainWindow)
+{
+    QMainWindow main;
+    main.setGeometry(200, 100, 1000, 700);
+    main.show();
+    QWidget dialog(&main, Qt::Dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* box = new QLineEdit;
+    box->setMinimumWidth(420);
+    layout->addWidget(box);
+    Centre_Child_Form(&dialog, &main);
+    EXPECT_EQ(dialog.size(), dialog.sizeHint());
+    const QPoint off = dialog.frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << ", " << off.y();
 }
 
 TEST(FormUtils, ChildWindowsInsideTheMainWindow)

@@ -69,6 +69,13 @@ public:
     }
     // xdg-mime that never answers.
     void silentXdgMime() { program(QStringLiteral("xdg-mime"), "#!/bin/sh\nexec /bin/sleep 60\n"); }
+    // xdg-mime that answers each question only after `seconds` (a desktop slow to start its
+    // services).
+    void slowXdgMime(const QByteArray& seconds)
+    {
+        m_delay = seconds;
+        writeXdgMime();
+    }
 
     // A desktop entry in the user's applications folder (relative path: "kde4/viewer.desktop").
     void entry(const QString& relativePath, const QString& exec, bool terminal = false)
@@ -79,6 +86,15 @@ public:
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + exec.toUtf8() + " %f\nTerminal="
                     + (terminal ? "true" : "false") + "\n");
+    }
+
+    // Files of that type open with a program that is there: the desktop's default for the type,
+    // its desktop entry and its program.
+    void application(const QString& type, const QString& desktopId, const QString& program, bool terminal = false)
+    {
+        defaultFor(type, desktopId);
+        entry(desktopId, program, terminal);
+        programThere(program);
     }
 
     // What the fake xdg-open was asked to open, one line each.
@@ -97,7 +113,8 @@ private:
 
     void writeXdgMime()
     {
-        QByteArray script = "#!/bin/sh\ncase \"$1 $2\" in\n\"query filetype\") echo '" + m_fileType.toUtf8()
+        QByteArray script = "#!/bin/sh\n" + (m_delay.isEmpty() ? QByteArray() : "/bin/sleep " + m_delay + "\n")
+                            + "case \"$1 $2\" in\n\"query filetype\") echo '" + m_fileType.toUtf8()
                             + "' ;;\n\"query default\")\n  case \"$3\" in\n";
         for (auto it = m_defaults.cbegin(); it != m_defaults.cend(); ++it)
             script += "  '" + it.key().toUtf8() + "') echo '" + it.value().toUtf8() + "' ;;\n";
@@ -109,6 +126,7 @@ private:
     QMap<const char*, QByteArray> m_saved;
     QString m_fileType = QStringLiteral("application/octet-stream");
     QMap<QString, QString> m_defaults;
+    QByteArray m_delay;
 };
 
 } // namespace kalvix::test

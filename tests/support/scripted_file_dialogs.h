@@ -20,9 +20,14 @@ public:
         m_requests.append(request);
         if (m_answers.empty())
             return std::nullopt;
-        auto a = m_answers.front();
+        // Taken apart rather than copied whole: g++ 12 takes a copied empty optional for one
+        // whose text is used uninitialised.
+        const bool given = m_answers.front().has_value();
+        QString name = given ? *m_answers.front() : QString();
         m_answers.pop_front();
-        return a;
+        if (!given)
+            return std::nullopt;
+        return name;
     }
     const QList<SaveFileRequest>& requests() const { return m_requests; }
 

@@ -38,9 +38,14 @@ std::optional<QString> ScriptedPrompts::input(const InputRequest& request)
     m_inputs.append(request);
     if (m_inputAnswers.empty())
         return std::nullopt;
-    auto r = m_inputAnswers.front();
+    // Taken apart rather than copied whole: g++ 12 takes a copied empty optional for one whose
+    // text is used uninitialised.
+    const bool given = m_inputAnswers.front().has_value();
+    QString text = given ? *m_inputAnswers.front() : QString();
     m_inputAnswers.pop_front();
-    return r;
+    if (!given)
+        return std::nullopt;
+    return text;
 }
 
 QStringList ScriptedPrompts::messageTexts() const

@@ -37,6 +37,7 @@ ScanProgressWindow::ScanProgressWindow(QWidget* parent) : QWidget(parent, Qt::Di
     all->addWidget(m_name);
     all->addLayout(bottom);
     setMinimumWidth(400);
+    Keep_Contents_Size(this);
     connect(m_cancel, &QPushButton::clicked, this, &ScanProgressWindow::requestCancel);
 }
 

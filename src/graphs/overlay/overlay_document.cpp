@@ -260,6 +260,20 @@ void OverlayDocument::fillGrid(const OverlayEnvironment& env)
     }
 }
 
+namespace {
+
+// What a channel measures: channels of one quantity share an axis of the plot, whatever the
+// axis number their files gave them (a file's axis 2 may hold relative humidity and another
+// file's absolute humidity). Custom units are told apart by their name.
+QString quantityOf(const Graph_Information& g)
+{
+    if (g.GraphScale >= kScaleCustomFirst && g.GraphScale <= kScaleCustomLast)
+        return QStringLiteral("units:") + g.Custom_Units.trimmed();
+    return QString::number(g.GraphScale);
+}
+
+} // namespace
+
 void OverlayDocument::loadPlot(TraceDataArray& traces, const OverlayEnvironment& env)
 {
     std::vector<const DataSet*> sets;
@@ -271,6 +285,24 @@ void OverlayDocument::loadPlot(TraceDataArray& traces, const OverlayEnvironment&
     Write_Log(QStringLiteral("Load Data into graph- Number of Scales = ") + QString::number(axes));
     Write_Log(QStringLiteral("Load Data into graph- Number of Profiles = ") + QString::number(profiles));
 
+    // The plot's axes, one a quantity, in the order the subsets meet them.
+    std::vector<QString> quantities;
+    const auto plotAxisOf = [&quantities](const Graph_Information& g) {
+        const QString q = quantityOf(g);
+        const auto it = std::find(quantities.begin(), quantities.end(), q);
+        if (it != quantities.end())
+            return int(it - quantities.begin());
+        quantities.push_back(q);
+        return int(quantities.size()) - 1;
+    };
+    for (int axis = 1; axis <= axes; ++axis)
+        for (const File& f : m_files) {
+            const auto& channels = graphInfo(*f.set);
+            for (int c = 1; c <= channels.count(); ++c)
+                if (channels.item(c).ShowOnGraph && channels.item(c).YaxisIndex == axis)
+                    plotAxisOf(channels.item(c));
+        }
+
     m_plot.reset();
     m_plot.fontFamily = QStringLiteral("Arial");
     m_plot.background = Qt::white;
@@ -279,10 +311,12 @@ void OverlayDocument::loadPlot(TraceDataArray& traces, const OverlayEnvironment&
     m_plot.grid = chart::GridMode::Both;
     m_plot.xTitle = env.texts(QStringLiteral("MULTI_GRAPH"), QStringLiteral("TIMEDATE"));
     m_plot.setShape(profiles, points);
-    m_plot.setAxisCount(axes);
+    m_plot.setAxisCount(std::max<int>(1, int(quantities.size())));
     const float null = m_plot.nullValue();
 
-    std::vector<int> perAxis(std::size_t(axes), 0);
+    std::vector<int> perAxis(quantities.size(), 0);
+    // The readings' span of each absolute-humidity axis, over every channel on it.
+    std::vector<std::pair<float, float>> absoluteSpan(quantities.size(), {1e9f, -1e9f});
     int s = 0;
     for (int axis = 1; axis <= axes; ++axis) {
         for (int k = 1; k <= fileCount(); ++k) {
@@ -293,6 +327,7 @@ void OverlayDocument::loadPlot(TraceDataArray& traces, const OverlayEnvironment&
                 Graph_Information& g = channels.item(c);
                 if (!g.ShowOnGraph || g.YaxisIndex != axis || s >= profiles)
                     continue;
+                const int plotAxis = plotAxisOf(g);
                 QVector<double> x(points, 0.0);
                 // Past a file's last reading the points are not drawn (no reading, null value).
                 QVector<float> y(points, null);
@@ -310,42 +345,40 @@ void OverlayDocument::loadPlot(TraceDataArray& traces, const OverlayEnvironment&
                     y[n] = v;
                     x[n] = trace->XData.at(n);
                 }
-                chart::YAxis& ax = m_plot.axis(axis - 1);
+                chart::YAxis& ax = m_plot.axis(plotAxis);
                 if (g.GraphScale == kScaleAbsoluteHumidity && last > 0) {
+                    auto& [spanLo, spanHi] = absoluteSpan[std::size_t(plotAxis)];
+                    spanLo = std::min(spanLo, lo);
+                    spanHi = std::max(spanHi, hi);
                     ax.scale = chart::ScaleMode::Manual;
-                    ax.manualMax = std::trunc(double(hi) + 2);
-                    ax.manualMin = std::max(0.0, std::trunc(double(lo) - 2));
+                    ax.manualMax = std::trunc(double(spanHi) + 2);
+                    ax.manualMin = std::max(0.0, std::trunc(double(spanLo) - 2));
                 }
-                if (++perAxis[std::size_t(axis - 1)] == 1) {
+                if (++perAxis[std::size_t(plotAxis)] == 1) {
+                    // Titled by its first channel, which says what every channel on it measures.
                     int decimals = ax.decimals;
-                    ax.title = Overlay_Axis_Title(*f.set, axis, decimals, env.texts, env.temperatureUnit);
+                    ax.title = Channel_Axis_Title(kOverlay, g, decimals, env.texts, env.temperatureUnit);
                     ax.decimals = decimals;
                 }
-                ax.side = (axis - 1) % 2 == 0 ? chart::AxisSide::Left : chart::AxisSide::Right;
+                ax.side = plotAxis % 2 == 0 ? chart::AxisSide::Left : chart::AxisSide::Right;
                 int index = s;
                 const QColor colour = Overlay_Trace_Colour(index);
                 m_plot.setSubsetColour(s, colour);
                 m_grid[std::size_t(k)][std::size_t(c + 4)].background = colour;
                 g.SubSet = Byte(s);
                 m_plot.setSubsetLineType(s, env.lineType);
-                m_plot.setSubsetAxis(s, axis - 1);
+                m_plot.setSubsetAxis(s, plotAxis);
                 m_plot.setSubsetLabel(s, env.texts(kOverlay, QStringLiteral("DEVICE")) + QString::number(k)
                                              + QStringLiteral("-") + env.texts(kOverlay, QStringLiteral("CHANNEL"))
                                              + QString::number(c));
                 m_plot.setSubsetData(s, x, y);
                 if (g.GraphScale == kScaleHumidity)
-                    setHumidityAxisRange(m_plot, axis - 1);
+                    setHumidityAxisRange(m_plot, plotAxis);
                 f.subsets.emplace_back(c, s);
                 ++s;
             }
         }
     }
-    // An axis that only hidden channels name gets no scale of its own on the plot.
-    int usedAxes = 1;
-    for (int a = 1; a <= axes; ++a)
-        if (perAxis[std::size_t(a - 1)] > 0)
-            usedAxes = a;
-    m_plot.setAxisCount(usedAxes);
     m_plot.fontStep = std::clamp(env.widthClass, 0, 2);
     m_plot.title = env.texts(kOverlay, QStringLiteral("OVERLAY_GRAPH"));
     m_plot.subtitle.clear();
@@ -517,9 +550,9 @@ void OverlayDocument::runCommand(GraphCommand command)
         // Only the axes of the first file get their scales back.
         if (fileCount() >= 1) {
             const auto& channels = graphInfo(*m_files[0].set);
-            for (int c = 1; c <= channels.count(); ++c) {
+            for (const auto& [c, subset] : m_files[0].subsets) {
                 const Graph_Information& g = channels.item(c);
-                const int a = int(g.YaxisIndex) - 1;
+                const int a = m_plot.subset(subset).axis;
                 if (a < 0 || a >= m_plot.axisCount())
                     continue;
                 chart::YAxis& ax = m_plot.axis(a);

@@ -52,10 +52,7 @@ AnnotationDialogRunner& runner()
 
 void run(QDialog& d)
 {
-    // Each dialog keeps the size its contents need: a window manager gives a resizable dialog a
-    // resize handle, which drew a stray line along the bottom of these small ones.
-    if (d.layout())
-        d.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    Keep_Contents_Size(&d);
     if (runner())
         runner()(d);
     else

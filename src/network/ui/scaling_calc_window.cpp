@@ -3,6 +3,7 @@
 #include "network/netlogger/network_config.h"
 #include "platform/prompt.h"
 #include "shell/strings.h"
+#include "shell/ui/form_utils.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -102,6 +103,7 @@ frmEngCalc::frmEngCalc(qint32 inputType, double engHigh, double engLow, QWidget*
     m_engLo->setText(numberText(engLow));
     Calculate_Scaling();
     m_process.start();
+    Keep_Contents_Size(this);
 }
 
 void frmEngCalc::Calculate_Scaling()

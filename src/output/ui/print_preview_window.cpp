@@ -1,5 +1,6 @@
 #include "output/ui/print_preview_window.h"
 
+#include "graphs/exports/export_paths.h"
 #include "output/graph_print_page.h"
 #include "platform/file_dialogs.h"
 #include "platform/prompt.h"
@@ -69,6 +70,8 @@ private:
     const QPicture& m_page;
 };
 
+QString noPrinterText() { return Language_Text_Or("MESSAGES", "NO_PRINTER", "No printer installed"); }
+
 // The page sent to the program's printer (a real printer or a file).
 class PrinterJob final : public GraphPagePrintJob {
 public:
@@ -94,7 +97,10 @@ public:
     }
     QString errorString() const override
     {
-        return m_printer.outputFileName().isEmpty() ? m_printer.printerName() : m_printer.outputFileName();
+        if (!m_printer.outputFileName().isEmpty())
+            return m_printer.outputFileName();
+        // A machine without a printer: the reason, as the preview's printer line gives it.
+        return m_printer.printerName().isEmpty() ? noPrinterText() : m_printer.printerName();
     }
 
 private:
@@ -208,7 +214,7 @@ void PrintPreviewWindow::showPrinterInfo()
 {
     const QString name = m_printer.printerName().isEmpty() ? m_printer.outputFileName() : m_printer.printerName();
     // A machine without a printer says so, rather than a bare "?".
-    m_printerName->setText(name.isEmpty() ? Language_Text_Or("MESSAGES", "NO_PRINTER", "No printer installed") : name);
+    m_printerName->setText(name.isEmpty() ? noPrinterText() : name);
     const QPageLayout layout = m_printer.pageLayout();
     m_paperSize->setText(paperSizeName(layout.pageSize().windowsId()));
     // The page as large as the screen comfortably allows (never smaller than the classic box),
@@ -243,11 +249,11 @@ void PrintPreviewWindow::exportPage()
     m_export->setEnabled(false);
     SaveFileRequest request;
     request.title = resTextOr(402, "Export print as Windows Enhanced Metafile.");
-    const QString desktop = Desktop_Folder();
-    request.startName = desktop.isEmpty() ? QStringLiteral("graph.emf") : desktop + QStringLiteral("/graph.emf");
+    request.startName = graphs::exportStartName(QStringLiteral("graph.emf"));
     request.filters = {fileTypeFilter("TYPE_EMF_PRINT", "Windows Enhanced MetaFile", QStringLiteral("*.emf")),
                        fileTypeFilter("TYPE_ALL", "All Files", QStringLiteral("*"))};
     if (const std::optional<QString> target = fileDialogs().saveFileName(request)) {
+        graphs::storeExportFolder(*target);
         QString error;
         if (exportGraphPageFile(m_pageFile, *target, &error))
             showProgramMessage(resTextOr(404, "File Exported."), PromptIcon::Information);

@@ -223,7 +223,15 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
     }
     if (!m.xTitle.isEmpty())
         bottom -= line;
-    const double xLabelHeight = 2 * line + kTickLength * scale;
+    // What a value label inks, from its baseline: digits, a sign, a decimal point or comma.
+    // The label's baseline lies so that the font's box is centred on the tick.
+    const QRectF digits = fm.tightBoundingRect(QStringLiteral("0123456789-.,"));
+    const double baselineBelowTick = (fm.ascent() - fm.descent()) / 2;
+    const double labelInk = digits.height();
+    // The lowest value label reaches below the plot: the date labels start below its ink.
+    const double xLabelGap =
+        std::max(kTickLength * scale, baselineBelowTick + digits.bottom() - (fm.ascent() + digits.top()) + 2 * scale);
+    const double xLabelHeight = 2 * line + xLabelGap;
     bottom -= xLabelHeight;
     const double plotTop = top;
     const double plotBottom = std::max(plotTop + 1, bottom);
@@ -245,8 +253,10 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
     const int panes = int(std::count_if(g.axes.begin(), g.axes.end(), [](const AxisGeometry& ag) { return ag.shown; }));
     const bool stacked = m.axisLayout() == AxisLayout::Stacked && panes > 1;
     const double totalHeight = plotBottom - plotTop;
-    const double bandHeight = stacked ? std::max(1.0, (totalHeight - kStackGap * scale * (panes - 1)) / panes)
-                                      : totalHeight;
+    // Panes lie far enough apart for the label at the foot of one and the label at the head of
+    // the next, each on its tick at the pane's edge, to keep clear of each other.
+    const double stackGap = std::max(kStackGap * scale, labelInk + 2 * scale);
+    const double bandHeight = stacked ? std::max(1.0, (totalHeight - stackGap * (panes - 1)) / panes) : totalHeight;
     int pane = 0;
     for (int a = 0; a < axisCount; ++a) {
         AxisGeometry& ag = g.axes[std::size_t(a)];
@@ -255,13 +265,13 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
             ag.band = QRectF(0, plotBottom, 0, 0);
             continue;
         }
-        const double bandTop = stacked ? plotTop + pane * (bandHeight + kStackGap * scale) : plotTop;
+        const double bandTop = stacked ? plotTop + pane * (bandHeight + stackGap) : plotTop;
         ++pane;
         ag.band = QRectF(0, bandTop, 0, bandHeight);
         double step = 1;
         const int maxTicks = std::max(2, int(bandHeight / (line * 2.2)));
         // At least three labels, however short the pane, as far as they fit without touching.
-        const int fit = std::max(2, int(bandHeight / (line * 1.1)));
+        const int fit = std::max(2, int(bandHeight / (labelInk + 4 * scale)));
         const std::vector<double> values = niceTicks(ag.range.min, ag.range.max, maxTicks, &step, 3, fit);
         // The axis's decimals are the most its labels show: ticks at whole steps need no more
         // than the step has ("50", not "50.000000").
@@ -279,7 +289,9 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
         w = std::max(w, fm.horizontalAdvance(valueLabel(ag.range.max, ag.decimals)));
         for (const Tick& t : ag.ticks)
             w = std::max(w, fm.horizontalAdvance(valueLabel(t.value, ag.decimals)));
-        widths[std::size_t(a)] = w + kTickLength * scale + margin + (m.axis(a).title.isEmpty() ? 0 : line + margin / 2);
+        // The title keeps half a margin from the column's outer edge, which is the axis line of
+        // the next column out in the overlaid layout.
+        widths[std::size_t(a)] = w + kTickLength * scale + margin + (m.axis(a).title.isEmpty() ? 0 : line + margin);
     }
     double left = rect.left() + margin, right = rect.right() - margin;
     // X labels may stick out half a label past the plot's ends.
@@ -337,13 +349,45 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
             ag.band.setHeight(g.plot.height());
         }
     }
-    for (int a = 0; a < axisCount; ++a)
-        for (Tick& t : g.axes[std::size_t(a)].ticks)
+    for (int a = 0; a < axisCount; ++a) {
+        AxisGeometry& ag = g.axes[std::size_t(a)];
+        const bool right = !stacked && m.axis(a).side == AxisSide::Right;
+        const double edge = right ? ag.labels.left() : ag.labels.right();
+        // In a pane too short for them all, a label that would run into the one below it is left
+        // out (its tick stays).
+        QRectF below;
+        for (Tick& t : ag.ticks) {
             t.pos = g.yToPixel(a, t.value);
+            if (!ag.shown)
+                continue;
+            const double w = fm.horizontalAdvance(valueLabel(t.value, ag.decimals));
+            const double baseline = t.pos + baselineBelowTick;
+            const double x = right ? edge + kTickLength * scale + 2 * scale : edge - kTickLength * scale - 2 * scale - w;
+            const QRectF label(x, baseline + digits.top(), w, labelInk);
+            if (!below.isEmpty() && label.bottom() + scale > below.top())
+                continue;
+            t.label = label;
+            below = label;
+        }
+        if (!ag.shown || m.axis(a).title.isEmpty())
+            continue;
+        // A title longer than its pane is short ("Température (°C)" beside a stacked pane) is
+        // written smaller, down to two thirds, before it is cut.
+        const double room = ag.band.height();
+        ag.titleFont = g.font;
+        const double wanted = fm.horizontalAdvance(m.axis(a).title);
+        if (wanted > room && wanted > 0)
+            ag.titleFont.setPixelSize(std::max(1, int(ag.titleFont.pixelSize() * std::max(2.0 / 3.0, room / wanted))));
+        const QFontMetricsF titleMetrics(ag.titleFont);
+        ag.titleText = titleMetrics.elidedText(m.axis(a).title, Qt::ElideRight, room);
+        const double length = titleMetrics.horizontalAdvance(ag.titleText);
+        const double cx = right ? ag.labels.right() - margin / 2 - line / 2 : ag.labels.left() + margin / 2 + line / 2;
+        ag.title = QRectF(cx - titleMetrics.height() / 2, ag.band.center().y() - length / 2, titleMetrics.height(), length);
+    }
 
     // X axis.
     g.x = m.xRange();
-    g.xLabelRect = QRectF(g.plot.left(), g.plot.bottom() + kTickLength * scale, g.plot.width(), xLabelHeight);
+    g.xLabelRect = QRectF(g.plot.left(), g.plot.bottom() + xLabelGap, g.plot.width(), xLabelHeight - xLabelGap);
     const int xTicks = std::max(2, int(g.plot.width() / (fm.horizontalAdvance(QStringLiteral("00/00/0000")) * 1.6)));
     g.xStepDays = dateStep(g.x.max - g.x.min, xTicks);
     const double firstTick = std::ceil(g.x.min / g.xStepDays - 1e-9) * g.xStepDays;
@@ -351,7 +395,25 @@ PlotGeometry layoutPlot(const PlotModel& m, const QRectF& rect, double scale)
         const double v = firstTick + i * g.xStepDays;
         if (v > g.x.max + g.xStepDays * 1e-9)
             break;
-        g.xTicks.push_back({v, g.xToPixel(v)});
+        g.xTicks.push_back({v, g.xToPixel(v), QRectF()});
+    }
+    // Each label centred under its tick; one that would run into the one before is left out.
+    double lastRight = -1e9;
+    for (Tick& t : g.xTicks) {
+        const QStringList lines = xLabelFor(m, t.value, g.xStepDays);
+        double w = 0;
+        for (const QString& l : lines)
+            w = std::max(w, fm.horizontalAdvance(l));
+        if (t.pos - w / 2 < lastRight + 4 * scale)
+            continue;
+        lastRight = t.pos + w / 2;
+        // The ink of its lines, each on its baseline.
+        double baseline = g.xLabelRect.top() + fm.ascent();
+        for (const QString& l : lines) {
+            const QRectF ink = fm.tightBoundingRect(l).translated(t.pos - fm.horizontalAdvance(l) / 2, baseline);
+            t.label = t.label.isEmpty() ? ink : t.label.united(ink);
+            baseline += line;
+        }
     }
 
     // Comment text boxes.

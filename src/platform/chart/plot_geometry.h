@@ -18,6 +18,9 @@ namespace kalvix::chart {
 struct Tick {
     double value = 0;
     double pos = 0;        // pixel
+    // What its label inks; empty for a tick whose label is left out because it would run into
+    // its neighbour.
+    QRectF label;
 };
 
 struct AxisGeometry {
@@ -29,6 +32,11 @@ struct AxisGeometry {
     // False for an axis that holds no drawn trace: it takes no pane, no label column and
     // draws nothing.
     bool shown = true;
+    // The title as written: its text (cut to the pane's height), its font (made smaller, down
+    // to two thirds, before it is cut) and the box it takes, turned along the axis.
+    QString titleText;
+    QFont titleFont;
+    QRectF title;
 };
 
 struct PlotGeometry {

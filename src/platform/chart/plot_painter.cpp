@@ -414,55 +414,33 @@ void paintAxes(QPainter& p, const PlotGeometry& g, const PlotModel& m)
         for (const Tick& t : ag.ticks) {
             p.setPen(frame);
             p.drawLine(QLineF(edge, t.pos, right ? edge + tick : edge - tick, t.pos));
-            const QString text = yLabelFor(t.value, ag.decimals);
-            const double w = fm.horizontalAdvance(text);
-            const double tx = right ? edge + tick + 2 * g.scale : edge - tick - 2 * g.scale - w;
+            if (t.label.isEmpty())
+                continue;
             p.setPen(m.ink);
-            p.drawText(QPointF(tx, t.pos + (fm.ascent() - fm.descent()) / 2), text);
+            p.drawText(QPointF(t.label.left(), t.pos + (fm.ascent() - fm.descent()) / 2), yLabelFor(t.value, ag.decimals));
         }
-        const QString title = m.axis(a).title;
-        if (!title.isEmpty()) {
+        if (!ag.titleText.isEmpty()) {
             p.save();
-            const double cx = right ? ag.labels.right() - fm.height() / 2 : ag.labels.left() + fm.height() / 2;
-            p.translate(cx, ag.band.center().y());
+            p.translate(ag.title.center());
             p.rotate(right ? 90 : -90);
             p.setPen(m.ink);
-            // A title longer than its pane is short ("Température (°C)" beside a stacked pane)
-            // is written smaller, down to two thirds, before it is cut.
-            QFont titleFont = g.font;
-            const double room = ag.band.height();
-            const double wanted = fm.horizontalAdvance(title);
-            if (wanted > room && wanted > 0) {
-                const double shrink = std::max(2.0 / 3.0, room / wanted);
-                if (titleFont.pointSizeF() > 0)
-                    titleFont.setPointSizeF(titleFont.pointSizeF() * shrink);
-                else if (titleFont.pixelSize() > 0)
-                    titleFont.setPixelSize(std::max(1, int(titleFont.pixelSize() * shrink)));
-                p.setFont(titleFont);
-            }
-            const QFontMetricsF titleMetrics(titleFont);
-            const QString shown = titleMetrics.elidedText(title, Qt::ElideRight, room);
-            p.drawText(QRectF(-room / 2, -fm.height() / 2, room, fm.height()), Qt::AlignCenter, shown);
+            p.setFont(ag.titleFont);
+            const double length = ag.title.height(), thickness = ag.title.width();
+            p.drawText(QRectF(-length / 2, -thickness / 2, length, thickness), Qt::AlignCenter, ag.titleText);
             p.restore();
         }
     }
     // X axis: ticks and date/time labels under the plot.
     p.setPen(frame);
     p.drawLine(QLineF(g.plot.left(), g.plot.bottom(), g.plot.right(), g.plot.bottom()));
-    double lastRight = -1e9;
     for (const Tick& t : g.xTicks) {
         p.setPen(frame);
         p.drawLine(QLineF(t.pos, g.plot.bottom(), t.pos, g.plot.bottom() + tick));
-        const QStringList lines = xLabelFor(m, t.value, g.xStepDays);
-        double w = 0;
-        for (const QString& l : lines)
-            w = std::max(w, fm.horizontalAdvance(l));
-        if (t.pos - w / 2 < lastRight + 4 * g.scale)
-            continue;   // no overlapping labels
-        lastRight = t.pos + w / 2;
+        if (t.label.isEmpty())
+            continue;
         p.setPen(m.ink);
         double y = g.xLabelRect.top() + fm.ascent();
-        for (const QString& l : lines) {
+        for (const QString& l : xLabelFor(m, t.value, g.xStepDays)) {
             p.drawText(QPointF(t.pos - fm.horizontalAdvance(l) / 2, y), l);
             y += fm.height();
         }

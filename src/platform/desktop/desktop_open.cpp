@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -114,10 +117,47 @@ std::optional<DesktopEntry> findDesktopEntry(const QString& id)
     return std::nullopt;
 }
 
-bool terminalThere()
+// The moment xdg-open is given to fail at once (no program, a program that cannot start).
+constexpr int kQuickFailureMs = 1500;
+
+// Runs work on a thread of its own when called on the application's thread, which meanwhile
+// goes on with its events (painting, timers) but holds back the user's input until the answer
+// is in; elsewhere (a worker, no application) it runs here.
+template <typename Work>
+auto offTheWindowThread(Work work) -> decltype(work())
 {
-    const QString terminal = firstWord(qEnvironmentVariable("TERMINAL"));
-    return programThere(terminal) || programThere(QStringLiteral("x-terminal-emulator"));
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return work();
+    std::optional<decltype(work())> result;
+    QEventLoop loop;
+    QThread* worker = QThread::create([&result, &work] { result = work(); });
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    delete worker;
+    return *result;
+}
+
+// Waits until the process has ended or the time is up, the application's events going on
+// meanwhile (input held back). True when it ended.
+bool finishedWithin(QProcess& process, int ms)
+{
+    if (process.state() == QProcess::NotRunning)
+        return true;
+    if (ms <= 0)
+        return false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    timer.start(ms);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return process.state() == QProcess::NotRunning;
 }
 
 // The browser xdg-open turns to for a web address without a default application.
@@ -166,16 +206,33 @@ Handler findHandler(const QUrl& url, QDeadlineTimer deadline)
     }
     const std::optional<DesktopEntry> entry = findDesktopEntry(h.application);
     const bool runs = entry && !entry->hidden && programThere(entry->tryExec.isEmpty() ? entry->exec : entry->tryExec)
-                      && programThere(entry->exec) && (!entry->terminal || terminalThere());
+                      && programThere(entry->exec) && (!entry->terminal || !terminalProgram().isEmpty());
     h.answer = runs ? HandlerAnswer::Found : HandlerAnswer::None;
     return h;
 }
 
-OpenResult openWithDesktop(const QUrl& url, std::function<void()> lateFailure, Handler* checked)
+QString terminalProgram()
+{
+    if (const QString chosen = firstWord(qEnvironmentVariable("TERMINAL")); programThere(chosen))
+        return chosen;
+    // Debian's alternative first, then the proposed standard launcher, then what the desktops'
+    // own openers look for (GLib's list, and the terminals of KDE, LXDE/LXQt and others).
+    static const char* const known[] = {
+        "x-terminal-emulator", "xdg-terminal-exec", "kgx", "gnome-terminal", "mate-terminal", "xfce4-terminal",
+        "tilix", "konsole", "lxterminal", "qterminal", "terminator", "alacritty", "kitty", "foot",
+        "urxvt", "rxvt", "nxterm", "color-xterm", "dtterm", "xterm",
+    };
+    for (const char* program : known)
+        if (programThere(QLatin1String(program)))
+            return QLatin1String(program);
+    return QString();
+}
+
+OpenResult openWithDesktop(const QUrl& url, std::function<void()> lateFailure, Handler* checked, QDeadlineTimer deadline)
 {
     if (!url.isValid() || url.isEmpty())
         return OpenResult::Failed;
-    const Handler handler = findHandler(url);
+    const Handler handler = offTheWindowThread([&url, deadline] { return findHandler(url, deadline); });
     if (checked)
         *checked = handler;
     if (handler.answer == HandlerAnswer::None)
@@ -193,11 +250,12 @@ OpenResult openWithDesktop(const QUrl& url, std::function<void()> lateFailure, H
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start();
-    if (!process->waitForStarted(5000)) {
+    // Starting is a fork and an exec: a moment, which the deadline does not cut short.
+    if (!process->waitForStarted(std::max(1000, remainingMs(deadline)))) {
         delete process;
         return OpenResult::Failed;
     }
-    if (process->waitForFinished(1500)) {
+    if (finishedWithin(*process, std::min(kQuickFailureMs, remainingMs(deadline)))) {
         const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
         delete process;
         return ok ? OpenResult::Opened : OpenResult::Failed;

@@ -171,6 +171,12 @@ std::optional<QString> WindowPrompts::input(const InputRequest& request)
         const int ch = std::max(1, fm.averageCharWidth());
         edit->setMinimumWidth(std::clamp(fm.horizontalAdvance(request.defaultText) + 4 * ch, 40 * ch, 100 * ch));
     }
+    // The box keeps the size of its contents: a resizable one gets a resize handle, which
+    // draws a stray line along its bottom. (The dialog builds its layout when first asked for
+    // its size.)
+    dlg.sizeHint();
+    if (dlg.layout())
+        dlg.layout()->setSizeConstraint(QLayout::SetFixedSize);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.textValue();

@@ -105,10 +105,14 @@ void AxisWidget::paintEvent(QPaintEvent*)
     Report_Graph_View& v = m_owner->view();
     v.Pen_Width = 1;
     v.Print_Line_Height = fontMetrics().height();
-    if (m_time)
+    if (m_time) {
         drawXLabels(p, v, {width(), height(), false});
-    else
-        drawYLabels(p, v, m_owner->data(), {width() - 1, height(), false});
+    } else {
+        // Beside the plot's value area, below its header.
+        const int top = m_owner->plotHeaderNow().height;
+        p.translate(0, top);
+        drawYLabels(p, v, m_owner->data(), {width() - 1, height() - top, false});
+    }
 }
 
 void AxisWidget::mousePressEvent(QMouseEvent* e)
@@ -134,7 +138,7 @@ void AxisWidget::mouseMoveEvent(QMouseEvent* e)
     if (m_time)
         panTime(m_owner->view(), m_startXCentre, d.x(), m_owner->plot()->width());
     else
-        panValue(m_owner->view(), m_startYCentre, d.y(), m_owner->plot()->height());
+        panValue(m_owner->view(), m_startYCentre, d.y(), m_owner->plot()->height() - m_owner->plotHeaderNow().height);
     m_owner->refreshAll();
 }
 

@@ -469,6 +469,11 @@ PageInputs ReportGraphWindow::pageInputs() const
     return in;
 }
 
+PlotHeader ReportGraphWindow::plotHeaderNow() const
+{
+    return plotHeader(m_data, legendLines(m_stats, m_data), {m_plot->width(), m_plot->height(), false});
+}
+
 void ReportGraphWindow::paintGraphPicture(QPainter& painter, const QSize& size) const
 {
     paintGraph(painter, m_view, m_data, legendLines(m_stats, m_data), size);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reportgraph/axis_settings.h"
+#include "reportgraph/report_graph_renderer.h"
 #include "reportgraph/report_graph_view.h"
 #include "reportgraph/report_page.h"
 #include "shell/form_strings.h"
@@ -86,6 +87,9 @@ public:
     const GraphData& data() const { return m_data; }
     const GraphStats& stats() const { return m_stats; }
     PlotWidget* plot() const { return m_plot; }
+    // The plot's header (statistics legend, model name) at the plot's present size; the
+    // readings lie below it.
+    PlotHeader plotHeaderNow() const;
     QTableWidget* table() const { return m_table; }
 
     // Operations of the window used by the main window and the menus.

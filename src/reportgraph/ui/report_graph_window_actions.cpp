@@ -66,7 +66,10 @@ void ReportGraphWindow::clearSnapPointsAndRedraw()
 
 void ReportGraphWindow::zoomTo(const QRect& rect)
 {
-    if (!applyZoom(m_view, rect, m_plot->width(), m_plot->height(), m_data))
+    // The band in the value area's rows (the plot's header holds no readings).
+    const int top = plotHeaderNow().height;
+    const QRect band = rect.translated(0, -top).intersected(QRect(0, 0, m_plot->width() + 1, m_plot->height() - top + 1));
+    if (!applyZoom(m_view, band, m_plot->width(), m_plot->height() - top, m_data))
         return;
     recalculateStats();
     refreshAll();
@@ -102,7 +105,8 @@ void ReportGraphWindow::updateReadout(int x, int y)
         m_cursorText->setText(text(272, "CURSOR POSITIONS DISPLAYED ABOVE"));
         return;
     }
-    const ReadoutTexts texts = readoutTexts(m_view, m_data, x, y, m_plot->width(), m_plot->height());
+    const int top = plotHeaderNow().height;
+    const ReadoutTexts texts = readoutTexts(m_view, m_data, x, y - top, m_plot->width(), m_plot->height() - top);
     m_cursorText->setText(texts.cursor);
     m_plot->setToolTip(texts.tooltip);
 }

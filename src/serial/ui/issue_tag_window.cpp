@@ -69,6 +69,7 @@ IssueTagWindow::IssueTagWindow(QWidget* parent, IssueTagHooks hooks)
     setWindowTitle(QStringLiteral("Issue Tag"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     buildWindow();
+    Keep_Contents_Size(this);
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("tmrCaption_Update"));
     m_timer->setInterval(500);
@@ -250,9 +251,17 @@ void IssueTagWindow::cmdUpdate_Data_Click()
     }
     if (!oneWireFamily())
         fillFromRead(loggingDisabled);
+    const bool first = !m_placed;
+    m_placed = true;
     show();
     m_timer->start(500);
     tick();
+    if (first) {
+        // Filled and shown, it has the size it keeps: centred at that size, wholly on the screen
+        // in every language, rather than from where its empty form stood.
+        adjustSize();
+        Centre_Over_Main_Window(this, parentWidget());
+    }
     appClock().sleepMs(400);
     Enable_Issue_Buttons(true);
     for (QPushButton* b : cmdExit_Form)

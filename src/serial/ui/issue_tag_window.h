@@ -244,6 +244,7 @@ private:
     bool m_filling = false;
     bool m_inValidation = false;
     bool m_closed = false;
+    bool m_placed = false;   // centred over the main window at its first showing
     // A box whose check refused as the focus left it: the click that took the focus is void.
     QPointer<QWidget> m_refused;
     QDateTime m_shownStart;

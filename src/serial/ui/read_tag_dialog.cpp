@@ -40,6 +40,7 @@ ReadTagDialog::ReadTagDialog(QWidget* parent, ReadTagHooks hooks)
     m_cancel->setEnabled(false);
     layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_controller.cancelDownload(); });
+    Keep_Contents_Size(this);
     setReadDialog(this);
 }
 

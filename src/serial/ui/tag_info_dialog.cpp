@@ -6,6 +6,7 @@
 #include "shell/language_text.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
+#include "shell/ui/form_utils.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -124,6 +125,7 @@ void TagInfoDialog::build(const TagInfoInputs& in)
     connect(this, &QDialog::finished, m_timer, &QTimer::stop);
     if (texts.countdown)
         m_timer->start();
+    Keep_Contents_Size(this);
 }
 
 void TagInfoDialog::tick()

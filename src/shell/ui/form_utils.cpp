@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -57,6 +58,14 @@ void Centre_Child_Form(QWidget* child, QWidget* mainWindow)
     QWidget* frame = child;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
         frame = sub;
+    if (frame->isWindow()) {
+        // Its position is on the screen, not in the main window's client area; not yet shown,
+        // it takes the size showing would give it first.
+        if (!frame->isVisible() && !frame->testAttribute(Qt::WA_Resized))
+            frame->adjustSize();
+        Centre_Over_Main_Window(frame, mainWindow);
+        return;
+    }
     QWidget* main = mainWindow ? mainWindow : applicationMainWindow();
     if (!main) {
         frame->move(0, 0);
@@ -97,6 +106,12 @@ void Set_Form_Icon(QWidget* window)
 {
     if (window)
         window->setWindowIcon(QApplication::windowIcon());
+}
+
+void Keep_Contents_Size(QWidget* window)
+{
+    if (window && window->layout())
+        window->layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 int Numeric_Key_Filter(int keyCode, QLineEdit* box, double minimum, double maximum, bool decimalAllowed)

@@ -21,6 +21,8 @@ QWidget* Find_Loaded_Form(const QString& name);
 
 // Centres a child window in the main window's client area (by centredChildPosition); does
 // nothing when the window is not open. mainWindow nullptr: the application's main window.
+// A window of its own on the screen (a dialog, a progress window) is centred over the main
+// window instead (Centre_Over_Main_Window), at the size it will be shown at.
 void Centre_Child_Form(QWidget* child, QWidget* mainWindow = nullptr);
 
 // Places a top-level window (a progress window, a dialog) over the middle of the main window,
@@ -29,6 +31,11 @@ void Centre_Over_Main_Window(QWidget* window, QWidget* mainWindow = nullptr);
 
 // Gives the window the program icon.
 void Set_Form_Icon(QWidget* window);
+
+// The window keeps the size its contents need, following them as they change: a window
+// manager gives a resizable window a resize handle, which draws a stray line along the bottom
+// of a small dialog. Call once its layout is set.
+void Keep_Contents_Size(QWidget* window);
 
 // Numeric_Key_Filter on a line edit's text and selection, with App_Config's decimal character
 // (Decimal_Char); call from the key-press handler and drop the key when it returns 0.

@@ -2,10 +2,10 @@
 #include "datafiles/records/safe_move.h"
 #include "records_fixture.h"
 #include "shell/strings.h"
+#include "support/file_modes.h"
 
 #include <QFileInfo>
 
-#include <unistd.h>
 
 using namespace kalvix;
 using namespace kalvix::records;
@@ -131,7 +131,7 @@ TEST_F(ScanTest, ListsEveryFamilyWithItsLayout)
     EXPECT_EQ(rowsOf(r, "QM460_mk3.sdb").value(0).cells[ColTagNo], "42");
     EXPECT_EQ(rowsOf(r, "QM24TH_q.sdb").value(0).cells[ColSerial], "Q19");
     // Every file the scan looked at ends read-only.
-    EXPECT_FALSE(QFileInfo(file("QM340_a.sdb")).isWritable() && ::geteuid() != 0);
+    EXPECT_FALSE(QFileInfo(file("QM340_a.sdb")).isWritable() && test::fileModesBind());
 }
 
 TEST_F(ScanTest, DownloadOutsideTheRangeDoesNotHideLaterOnes)
@@ -307,8 +307,8 @@ TEST_F(ScanTest, ReadOnlyFileIsListed)
 
 TEST_F(ScanTest, UnreadableFileIsReportedAndLeftInPlace)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    if (!test::fileModesBind())
+        GTEST_SKIP() << test::kFileModesDoNotBind;
     const double d = today();
     ASSERT_TRUE(writeDataFile(file("QM340_locked.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "L")}));
     ASSERT_TRUE(QFile::setPermissions(file("QM340_locked.sdb"), QFile::Permissions()));

@@ -70,9 +70,9 @@ public:
         readEnvironment() = ReadEnvironment{};
     }
 
-    IssueTagWindow& open()
+    IssueTagWindow& open(QWidget* mainWindow = nullptr)
     {
-        window = std::make_unique<IssueTagWindow>(nullptr, hooks);
+        window = std::make_unique<IssueTagWindow>(mainWindow, hooks);
         window->cmdUpdate_Data_Click();
         return *window;
     }
@@ -269,6 +269,22 @@ TEST(IssueTagWindow, LayoutPerLoggerType)
         }
         EXPECT_TRUE(w.issueButtonsEnabled());
     }
+}
+
+// The dialog opens over the middle of the main window at the size of its filled contents,
+// which it keeps (a window that cannot be resized gets no resize handle along its bottom).
+TEST(IssueTagWindow, OpensCentredOverTheMainWindowAtTheSizeOfItsContents)
+{
+    QWidget main;
+    main.setGeometry(60, 40, 1400, 900);
+    main.show();
+    DialogBench b(4);
+    IssueTagWindow& w = b.open(&main);
+    ASSERT_TRUE(w.isVisible()) << b.prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_EQ(w.size(), w.sizeHint());
+    const QPoint off = w.frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << off.x() << ", " << off.y();
 }
 
 // A type 5 logger read with the probe "ET086" offers the three probes and stands on the second.

@@ -93,7 +93,7 @@ void exportPicture(PictureFormat format)
         ? Kind{ExportKind::Bmp, fileTypeFilter("TYPE_BMP", "BMP Windows Bitmap", QStringLiteral("*.bmp"))}
         : Kind{ExportKind::Meta, fileTypeFilter("TYPE_EMF", "emf  Windows Enhanced Metafile", QStringLiteral("*.emf"))};
     SaveFileRequest request;
-    request.startName = exportPath(kind.key);
+    request.startName = exportStartName(kind.key);
     request.filters = {kind.filter};
     const std::optional<QString> name = chooseSaveFile(request);
     if (!name)
@@ -119,7 +119,7 @@ void exportTableCsv()
         return;
     const bool swiss = Country_Is_Switzerland();
     SaveFileRequest request;
-    request.startName = exportPath(swiss ? ExportKind::Txt : ExportKind::Csv);
+    request.startName = exportStartName(swiss ? ExportKind::Txt : ExportKind::Csv);
     request.filters = swiss ? QStringList{fileTypeFilter("TYPE_TEXT_FILE", "Text File", QStringLiteral("*.txt"))}
                             : QStringList{fileTypeFilter("TYPE_CSV", "Comma Separated Values", QStringLiteral("*.csv")),
                                           fileTypeFilter("TYPE_TEXT", "Text", QStringLiteral("*.txt"))};
@@ -249,13 +249,13 @@ void customExport(chart::ExportDialogKind kind)
     QString path;
     if (choice->destination == chart::ExportDestination::File) {
         SaveFileRequest request;
-        request.startName = QDir(QFileInfo(exportPath(ExportKind::Meta)).absolutePath())
-                                .filePath(QStringLiteral("EXPORT.") + chartExportExtension(*choice));
+        request.startName = exportStartName(QStringLiteral("EXPORT.") + chartExportExtension(*choice));
         request.filters = {chartExportFilter(*choice)};
         const std::optional<QString> name = chooseSaveFile(request);
         if (!name)
             return;
         path = *name;
+        storeExportFolder(path);
     }
     ChartExportTarget chart;
     chart.paint = target->paint;
@@ -300,9 +300,8 @@ QString emailPicturePath() { return QDir(resFolder()).filePath(QStringLiteral("e
 void Export_Logger_CSV()
 {
     SaveFileRequest request;
-    request.startName = QDir(Desktop_Folder())
-                            .filePath(QStringLiteral("Kalvix_") + TAG_SETUP.Manufacturer_Serial_No.trimmed()
-                                      + QStringLiteral(".csv"));
+    request.startName =
+        exportStartName(QStringLiteral("Kalvix_") + TAG_SETUP.Manufacturer_Serial_No.trimmed() + QStringLiteral(".csv"));
     request.filters = {fileTypeFilter("TYPE_CSV", "Comma Separated Values", QStringLiteral("*.csv *.CSV")),
                        fileTypeFilter("TYPE_ALL", "All Files", QStringLiteral("*"))};
     const std::optional<QString> name = chooseSaveFile(request);
@@ -310,6 +309,7 @@ void Export_Logger_CSV()
         showProgramMessage(resTextOr(1126, "Export Cancelled"), PromptIcon::Information);
         return;
     }
+    storeExportFolder(*name);
     QString error;
     if (!Write_Logger_CSV(*name, &error)) {
         cannotWrite(*name, error);

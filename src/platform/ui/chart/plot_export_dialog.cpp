@@ -96,6 +96,8 @@ PlotExportDialog::PlotExportDialog(ExportDialogKind kind, const ExportChoice& in
     m_height->setValue(initial.size.height());
     connect(m_format, &QButtonGroup::idToggled, this, [this] { updateEnabled(); });
     updateEnabled();
+    // The size of its contents: a resizable dialog gets a resize handle drawn along its bottom.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void PlotExportDialog::updateEnabled()

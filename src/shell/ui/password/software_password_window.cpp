@@ -84,7 +84,10 @@ frmSoftware_Password::frmSoftware_Password(int screenType, QWidget* parent)
         cmdNExt->setEnabled(false);
         txtPassword->setFocus();
     }
-    setFixedWidth(360);
+    // Its height fixed too, at what its contents need at that width: a resizable box gets a
+    // resize handle, which draws a stray line along its bottom.
+    QLayout* box = QWidget::layout();
+    setFixedSize(360, box && box->hasHeightForWidth() ? box->totalHeightForWidth(360) : sizeHint().height());
 }
 
 frmSoftware_Password::~frmSoftware_Password() = default;

@@ -5,6 +5,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
+#include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
 
 #include <QFontMetrics>
@@ -118,6 +119,7 @@ LoggerLifeWindow::LoggerLifeWindow(const QString& serialNo, const LoggerLife& li
                            PromptIcon::Information);
     });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    Keep_Contents_Size(this);
 }
 
 void LoggerLifeWindow::showForCurrentLogger(QWidget* parent, bool autoMode)

@@ -89,6 +89,7 @@ Mk3IssueWindow::Mk3IssueWindow(QWidget* parent, Hooks hooks) : QDialog(parent), 
     tabSettings->setElideMode(Qt::ElideNone);
     for (int i = 0; i < tabSettings->count(); ++i)
         tabSettings->widget(i)->setMinimumWidth(550);
+    Keep_Contents_Size(this);
     tmrCaption_Update = new QTimer(this);
     tmrCaption_Update->setInterval(500);
     connect(tmrCaption_Update, &QTimer::timeout, this, &Mk3IssueWindow::periodicUpdate);
