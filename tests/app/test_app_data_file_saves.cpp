@@ -60,6 +60,18 @@ protected:
         const auto& ds = std::get<iButton_Class>(Logger_Collection().item(1));
         return multichannel::multiDataFilePath(folder(), m_type, ds.TypeString, ds.Serial_No);
     }
+
+    // Reads the button, saves it afresh with Save File and closes its graph: the data file.
+    QString savedButton()
+    {
+        const QString path = readButton();
+        QFile::remove(path);
+        Do_Main_Action(2);
+        EXPECT_TRUE(QFile::exists(path));
+        graphs::NewGraphWindow::instance()->parentWidget()->close();
+        pump();
+        return path;
+    }
 };
 
 TEST_F(DataFileSaves, ASaveWaitsForAnotherWithANoticeAndSaysWhenTheFileStaysInUse)
@@ -95,12 +107,8 @@ TEST_F(DataFileSaves, ASaveWaitsForAnotherWithANoticeAndSaysWhenTheFileStaysInUs
 TEST_F(DataFileSaves, AJournalTheProgramDidNotWriteIsSetAsideWhenTheRecordOpens)
 {
     Program p;
-    const QString path = readButton();
-    QFile::remove(path);
-    Do_Main_Action(2);
+    const QString path = savedButton();
     ASSERT_TRUE(QFile::exists(path));
-    graphs::NewGraphWindow::instance()->parentWidget()->close();
-    pump();
     // A playable journal of an earlier transaction that emptied the file, brought back.
     const QByteArray stale = test::playableJournalOf(path, *multichannel::currentFilePassword(m_type));
     ASSERT_FALSE(stale.isEmpty());
@@ -122,12 +130,8 @@ TEST_F(DataFileSaves, AJournalTheProgramDidNotWriteIsSetAsideWhenTheRecordOpens)
 TEST_F(DataFileSaves, AnOpenMeetingACrashJournalWaitsForTheSaveHoldingTheFileWithTheNoticeThenRollsItBack)
 {
     Program p;
-    const QString path = readButton();
-    QFile::remove(path);
-    Do_Main_Action(2);
+    const QString path = savedButton();
     ASSERT_TRUE(QFile::exists(path));
-    graphs::NewGraphWindow::instance()->parentWidget()->close();
-    pump();
     // A save in another process that dies in its commit, after it wrote page 1.
     const pid_t pid = fork();
     if (pid == 0) {

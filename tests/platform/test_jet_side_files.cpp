@@ -5,6 +5,7 @@
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
+#include "support/other_processes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <functional>
 #include <future>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -371,22 +373,8 @@ TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUn
     const auto [stale, marker] = openTransactionJournal(m_file);
     installHandler(300);
     writeAll(journalPathOf(m_file), stale);
-    int toChild[2];
-    int fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        Error err;
-        auto lock = FileLock::acquire(m_file, 0, err);
-        char c = lock ? 'y' : 'n';
-        (void)!::write(fromChild[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    std::optional<kalvix::test::LockHeldElsewhere> otherSave(std::in_place, m_file);
+    ASSERT_TRUE(otherSave->held());
     Error e;
     EXPECT_FALSE(Database::open(m_file, m_password, OpenMode::ReadOnly, e));
     EXPECT_EQ(e.kind, ErrorKind::FileInUse);
@@ -403,8 +391,7 @@ TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUn
     sqlite3_close_v2(raw);
     EXPECT_EQ(readAll(journalPathOf(m_file)), stale);
 
-    (void)!::write(toChild[1], "x", 1);
-    ::waitpid(pid, nullptr, 0);
+    otherSave.reset();
     EXPECT_EQ(rows(), 3);
     ASSERT_EQ(m_told.size(), 1u);
     EXPECT_EQ(m_told[0].verdict, JournalVerdict::EarlierSave);
@@ -443,32 +430,23 @@ TEST_F(SideFiles, AnInertJournalIsRemovedOnlyWhenNoConnectionIsWritingIt)
     EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));
 
     // A writer that took no lock file: its journal, not yet valid, is live while it writes.
-    int toChild[2];
-    int fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        Error err;
-        auto db = Database::open(m_file, m_password, OpenMode::ReadWrite, err);
-        if (!db || !db->makeCommitsDurable() || !db->begin())
-            ::_exit(2);
-        addRow(*db, 48000.0);
-        char c = 'w';
-        (void)!::write(fromChild[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(db->commit() ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+    std::unique_ptr<Database> writer;
+    kalvix::test::PausedElsewhere otherWriter(
+        [&] {
+            Error err;
+            writer = Database::open(m_file, m_password, OpenMode::ReadWrite, err);
+            if (!writer || !writer->makeCommitsDurable() || !writer->begin())
+                return false;
+            addRow(*writer, 48000.0);
+            return true;
+        },
+        [&] { return writer->commit(); });
+    ASSERT_TRUE(otherWriter.ready());
     ASSERT_TRUE(QFile::exists(journalPathOf(m_file)));
     EXPECT_EQ(inspectJournal(m_file).state, JournalState::Live);
     EXPECT_TRUE(settleJournal(m_file, e));
     EXPECT_TRUE(QFile::exists(journalPathOf(m_file))) << "another connection's journal is kept";
-    (void)!::write(toChild[1], "x", 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other writer's commit succeeds";
+    EXPECT_TRUE(otherWriter.finish()) << "the other writer's commit succeeds";
     EXPECT_EQ(rows(), 4);
 }
 

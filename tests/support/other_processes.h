@@ -57,6 +57,55 @@ private:
     bool m_held = false;
 };
 
+// A step run in another process that then waits, in the state the step left (a transaction
+// open, a lock taken), until finish() lets it run its last step and end. ready() tells
+// whether the first step went well; finish() returns whether the last one did.
+class PausedElsewhere {
+public:
+    PausedElsewhere(const std::function<bool()>& first, const std::function<bool()>& last)
+    {
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            char c = first() ? 'y' : 'n';
+            (void)!::write(fromChild[1], &c, 1);
+            (void)!::read(toChild[0], &c, 1);
+            ::_exit(last() ? 0 : 1);
+        }
+        char c = 0;
+        m_ready = ::read(fromChild[0], &c, 1) == 1 && c == 'y';
+        m_go = toChild[1];
+        ::close(toChild[0]);
+        ::close(fromChild[0]);
+        ::close(fromChild[1]);
+    }
+    ~PausedElsewhere() { finish(); }
+    PausedElsewhere(const PausedElsewhere&) = delete;
+    PausedElsewhere& operator=(const PausedElsewhere&) = delete;
+    bool ready() const { return m_ready; }
+    bool finish()
+    {
+        if (m_pid <= 0)
+            return m_finished;
+        (void)!::write(m_go, "x", 1);
+        ::close(m_go);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        m_finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return m_finished;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_go = -1;
+    bool m_ready = false;
+    bool m_finished = false;
+};
+
 // Runs round(writer, i) for `rounds` rounds in each of `writers` child processes at once, each
 // round's line kept in a file of folder; the lines of every writer once all have ended.
 inline std::vector<QStringList> linesOfWritersAtOnce(int writers, int rounds, const QString& folder,

@@ -3,6 +3,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/graph_readings.h"
 #include "datafiles/multichannel/multi_passwords.h"
+#include "datafiles/multichannel/multi_save.h"
 #include "datafiles/passwords/datafile_passwords.h"
 #include "platform/netlogger/reading_codec.h"
 #include "shell/helpers/logger_names.h"
@@ -386,6 +387,20 @@ protected:
                                                                        appConfig().Temperature_Scale);
     }
     const multichannel::GraphReadingsSource& readings() const { return *m_source; }
+    // The data file a download is saved into, in the test's logger folder.
+    static QString dataFileOf(const Download& d)
+    {
+        return multichannel::multiDataFilePath(appConfig().Logger_File_Path, loggerType(d.dataSet), typeString(d.dataSet),
+                                               serialNo(d.dataSet));
+    }
+    // Saves, as Save File does, the QM21T download of that serial number issued at that time.
+    qint16 saveButtonIssued(double issued, const QString& serial = QStringLiteral("21000001A2B3C4"))
+    {
+        Download d = buttonDownload(11, 10, serial);
+        std::get<iButton_Class>(d.dataSet).Log_Params->Issued_Time_Stamp = issued;
+        makeCurrent(d);
+        return multichannel::Save_Multi_Data_File(readings());
+    }
     static QString logText()
     {
         QFile f(Log_File_Path());

@@ -32,7 +32,7 @@ protected:
     {
         MultiFileTest::SetUp();
         installJournalHandling();
-        m_dataFile = fileOf(buttonDownload(11, 10));
+        m_dataFile = dataFileOf(buttonDownload(11, 10));
     }
     void TearDown() override
     {
@@ -41,20 +41,6 @@ protected:
         jet::faults::setFolderFlushFails(false);
         jet::setJournalHandler({});
         MultiFileTest::TearDown();
-    }
-
-    static QString fileOf(const Download& d)
-    {
-        return multiDataFilePath(appConfig().Logger_File_Path, loggerType(d.dataSet), typeString(d.dataSet), serialNo(d.dataSet));
-    }
-
-    // Saves the button download issued at the given time; the save's result.
-    qint16 saveIssued(double issued, const QString& serial = QStringLiteral("21000001A2B3C4"))
-    {
-        Download d = buttonDownload(11, 10, serial);
-        std::get<iButton_Class>(d.dataSet).Log_Params->Issued_Time_Stamp = issued;
-        makeCurrent(d);
-        return Save_Multi_Data_File(readings());
     }
 
     std::set<double> storedIssueTimes(const QString& path)
@@ -115,10 +101,10 @@ TEST_P(TwoWriters, EverySaveReportedSavedIsInTheFile)
 {
     if (GetParam())
         setSafeUpdateCompactionShare(-1.0);   // every save goes by a compacted copy
-    ASSERT_EQ(saveIssued(45000.0), -1);
+    ASSERT_EQ(saveButtonIssued(45000.0), -1);
     const auto lines = test::linesOfWritersAtOnce(2, 50, m_dir.path(), [this](int writer, int i) {
         const double issued = 46000.0 + writer * 1000 + i;
-        const qint16 result = saveIssued(issued);
+        const qint16 result = saveButtonIssued(issued);
         return QStringLiteral("%1 %2 %3").arg(issued, 0, 'f', 1).arg(result == -1 ? "saved" : "failed").arg(deleteQuestionAsked() ? "asked" : "-");
     });
     const std::set<double> stored = storedIssueTimes(m_dataFile);
@@ -149,14 +135,14 @@ INSTANTIATE_TEST_SUITE_P(, TwoWriters, ::testing::Bool(),
 // changes nothing, and the file is not offered for deletion.
 TEST_F(DataFileSurroundings, ASaveHeldUpBehindAnotherSaysTheFileIsInUse)
 {
-    ASSERT_EQ(saveIssued(45000.0), -1);
+    ASSERT_EQ(saveButtonIssued(45000.0), -1);
     {
         const test::LockHeldElsewhere otherSave(m_dataFile);
         ASSERT_TRUE(otherSave.held());
         setDataFileLockWait(300);
         for (const bool byCopy : {false, true}) {
             setSafeUpdateCompactionShare(byCopy ? -1.0 : kCompactionShare);
-            EXPECT_EQ(saveIssued(45001.0), 0);
+            EXPECT_EQ(saveButtonIssued(45001.0), 0);
             EXPECT_TRUE(toldInUse()) << m_prompts.messageTexts().join(" | ").toStdString();
             EXPECT_FALSE(deleteQuestionAsked());
         }
@@ -164,7 +150,7 @@ TEST_F(DataFileSurroundings, ASaveHeldUpBehindAnotherSaysTheFileIsInUse)
     EXPECT_EQ(storedIssueTimes(m_dataFile), std::set<double>{45000.0});
     EXPECT_FALSE(appConfig().Database_Busy);
     // Free again: the next save goes through.
-    EXPECT_EQ(saveIssued(45001.0), -1);
+    EXPECT_EQ(saveButtonIssued(45001.0), -1);
 }
 
 // A rollback journal of this very file, but of an earlier transaction, brought back (by a backup
@@ -172,16 +158,16 @@ TEST_F(DataFileSurroundings, ASaveHeldUpBehindAnotherSaysTheFileIsInUse)
 // back: the file keeps every download, the journal goes to Bad Files, the user is told.
 TEST_F(DataFileSurroundings, AJournalThisSaveDidNotWriteIsSetAsideUnapplied)
 {
-    ASSERT_EQ(saveIssued(45000.0), -1);
-    ASSERT_EQ(saveIssued(45100.0, QStringLiteral("21000001FFFF00")), -1);
-    const QString otherFile = fileOf(buttonDownload(11, 10, QStringLiteral("21000001FFFF00")));
+    ASSERT_EQ(saveButtonIssued(45000.0), -1);
+    ASSERT_EQ(saveButtonIssued(45100.0, QStringLiteral("21000001FFFF00")), -1);
+    const QString otherFile = dataFileOf(buttonDownload(11, 10, QStringLiteral("21000001FFFF00")));
     // A playable journal of each file, of transactions older than the saves that follow.
     const QByteArray stale = test::playableJournalOf(m_dataFile, *currentFilePassword(11));
     const QByteArray foreign = test::playableJournalOf(otherFile, *currentFilePassword(11));
     ASSERT_FALSE(stale.isEmpty());
     ASSERT_FALSE(foreign.isEmpty());
-    ASSERT_EQ(saveIssued(45001.0), -1);
-    ASSERT_EQ(saveIssued(45002.0), -1);
+    ASSERT_EQ(saveButtonIssued(45001.0), -1);
+    ASSERT_EQ(saveButtonIssued(45002.0), -1);
 
     struct Case {
         const char* what;
@@ -202,7 +188,7 @@ TEST_F(DataFileSurroundings, AJournalThisSaveDidNotWriteIsSetAsideUnapplied)
         j.close();
         const int before = int(m_prompts.messages().size());
         if (c.viaSave) {
-            EXPECT_EQ(saveIssued(next), -1);
+            EXPECT_EQ(saveButtonIssued(next), -1);
             expected.insert(next++);
         }
         EXPECT_EQ(storedIssueTimes(m_dataFile), expected);
@@ -223,7 +209,7 @@ TEST_F(DataFileSurroundings, AJournalThisSaveDidNotWriteIsSetAsideUnapplied)
 // way, writes nothing outside the data folder, and keeps every download.
 TEST_F(DataFileSurroundings, ObstaclesBesideTheFileStopTheSaveBeforeItWrites)
 {
-    ASSERT_EQ(saveIssued(45000.0), -1);
+    ASSERT_EQ(saveButtonIssued(45000.0), -1);
     QTemporaryDir outside;
     const QString target = outside.path() + "/target";
     enum Kind { Link, Folder, Fifo };
@@ -254,7 +240,7 @@ TEST_F(DataFileSurroundings, ObstaclesBesideTheFileStopTheSaveBeforeItWrites)
         case Fifo: ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); break;
         }
         const int before = int(m_prompts.messages().size());
-        EXPECT_EQ(saveIssued(45001.0), 0);
+        EXPECT_EQ(saveButtonIssued(45001.0), 0);
         const QString told = m_prompts.messageTexts().mid(before).join('\n');
         EXPECT_TRUE(told.contains(QDir::toNativeSeparators(c.path))) << told.toStdString();
         EXPECT_FALSE(deleteQuestionAsked());
@@ -266,14 +252,14 @@ TEST_F(DataFileSurroundings, ObstaclesBesideTheFileStopTheSaveBeforeItWrites)
         EXPECT_EQ(storedIssueTimes(m_dataFile), std::set<double>{45000.0});
     }
     setSafeUpdateCompactionShare(kCompactionShare);
-    EXPECT_EQ(saveIssued(45001.0), -1);
+    EXPECT_EQ(saveButtonIssued(45001.0), -1);
 }
 
 // A lock file that cannot be opened is named as what it is: the save says it could not open the
 // lock file, not the data file, and keeps every download.
 TEST_F(DataFileSurroundings, AnUnreadableLockFileIsNamedNotTheDataFile)
 {
-    ASSERT_EQ(saveIssued(45000.0), -1);
+    ASSERT_EQ(saveButtonIssued(45000.0), -1);
     const QString lock = jet::lockPathOf(m_dataFile);
     ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0);
     QFile probe(lock);
@@ -282,7 +268,7 @@ TEST_F(DataFileSurroundings, AnUnreadableLockFileIsNamedNotTheDataFile)
         GTEST_SKIP() << "file modes do not bind this user (root)";
     }
     const int before = int(m_prompts.messages().size());
-    EXPECT_EQ(saveIssued(45001.0), 0);
+    EXPECT_EQ(saveButtonIssued(45001.0), 0);
     ::chmod(QFile::encodeName(lock).constData(), 0644);
     const QString told = m_prompts.messageTexts().mid(before).join('\n');
     EXPECT_TRUE(told.contains(lock)) << told.toStdString();
@@ -295,14 +281,14 @@ TEST_F(DataFileSurroundings, AnUnreadableLockFileIsNamedNotTheDataFile)
 // but saved without the disk's confirmation.
 TEST_F(DataFileSurroundings, AFailedFolderFlushAfterTheCommitPointIsSavedUnconfirmed)
 {
-    ASSERT_EQ(saveIssued(45000.0), -1);
+    ASSERT_EQ(saveButtonIssued(45000.0), -1);
     double issued = 45001.0;
     for (const bool byCopy : {false, true}) {
         SCOPED_TRACE(byCopy ? "by copy" : "in place");
         setSafeUpdateCompactionShare(byCopy ? -1.0 : kCompactionShare);
         const int before = int(m_prompts.messages().size());
         jet::faults::setFolderFlushFails(true);
-        EXPECT_EQ(saveIssued(issued), -1);
+        EXPECT_EQ(saveButtonIssued(issued), -1);
         jet::faults::setFolderFlushFails(false);
         const QString told = m_prompts.messageTexts().mid(before).join('\n');
         EXPECT_TRUE(told.contains(savedUnconfirmedText(m_dataFile))) << told.toStdString();
@@ -318,7 +304,7 @@ TEST_F(DataFileSurroundings, AFailedFolderFlushAfterTheCommitPointIsSavedUnconfi
 // Files); copies that earlier versions set aside there are cleared too.
 TEST_F(DataFileSurroundings, LeftoversOfEndedSavesAreClearedByTheNextSave)
 {
-    ASSERT_EQ(saveIssued(45000.0), -1);
+    ASSERT_EQ(saveButtonIssued(45000.0), -1);
     EXPECT_TRUE(SafeUpdate::replacementPath(m_dataFile).contains(QString::number(::getpid())));
     const QString name = QFileInfo(m_dataFile).fileName();
     QDir().mkpath(folder() + "/Bad Files");
@@ -328,7 +314,7 @@ TEST_F(DataFileSurroundings, LeftoversOfEndedSavesAreClearedByTheNextSave)
                              folder() + "/Bad Files/." + name + ".new", folder() + "/Bad Files/." + name + ".new.1"}) {
         ASSERT_TRUE(QFile::copy(m_dataFile, f)) << f.toStdString();
     }
-    EXPECT_EQ(saveIssued(45001.0), -1);
+    EXPECT_EQ(saveButtonIssued(45001.0), -1);
     EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(", ").toStdString();
     EXPECT_EQ(storedIssueTimes(m_dataFile), (std::set<double>{45000.0, 45001.0}));
 }

@@ -41,8 +41,8 @@ protected:
         installJournalHandling();
         appConfig().Open_Filter_Group = 1;
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(saveIssued(45000.0 + i), -1);
-        m_dataFile = fileOf(buttonDownload(11, 10));
+            ASSERT_EQ(saveButtonIssued(45000.0 + i), -1);
+        m_dataFile = dataFileOf(buttonDownload(11, 10));
         m_backup = m_dir.path() + "/backup.sdb";
         ASSERT_TRUE(QFile::copy(m_dataFile, m_backup));
     }
@@ -51,19 +51,6 @@ protected:
         setDataFileLockWait(-1);
         jet::setJournalHandler({});
         MultiFileTest::TearDown();
-    }
-
-    static QString fileOf(const Download& d)
-    {
-        return multiDataFilePath(appConfig().Logger_File_Path, loggerType(d.dataSet), typeString(d.dataSet), serialNo(d.dataSet));
-    }
-
-    qint16 saveIssued(double issued, const QString& serial = QStringLiteral("21000001A2B3C4"))
-    {
-        Download d = buttonDownload(11, 10, serial);
-        std::get<iButton_Class>(d.dataSet).Log_Params->Issued_Time_Stamp = issued;
-        makeCurrent(d);
-        return Save_Multi_Data_File(readings());
     }
 
     // A save of a new download killed before its write number `write` into the data file: the
@@ -78,7 +65,7 @@ protected:
                     if (QFileInfo(path).fileName() == name && writes++ == write)
                         ::raise(SIGKILL);
                 });
-                return saveIssued(issued) == -1;
+                return saveButtonIssued(issued) == -1;
             },
             0, -1))
             << "the save was not killed in its commit";
@@ -165,7 +152,7 @@ TEST_F(JournalRecovery, ASaveCutShortOpensWhereverTheFolderComesBack)
             EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalVerdict::LastTransaction))) << toldSince(before).toStdString();
             EXPECT_FALSE(QFileInfo::exists(listFolder + "/Bad Files"));
             // And the next save there goes through.
-            EXPECT_EQ(saveIssued(45600.0), -1);
+            EXPECT_EQ(saveButtonIssued(45600.0), -1);
             appConfig().Logger_File_Path = m_dir.path() + "/Logger Files";
         }
     }
@@ -177,12 +164,12 @@ TEST_F(JournalRecovery, ASaveCutShortOpensWhereverTheFolderComesBack)
 // listing meets it, and while another process holds the file the listing leaves it as it is.
 TEST_F(JournalRecovery, AJournalOfAnotherFileOrAnEarlierSaveIsNeverApplied)
 {
-    ASSERT_EQ(saveIssued(45100.0, QStringLiteral("21000001FFFF00")), -1);
-    const QString otherFile = fileOf(buttonDownload(11, 10, QStringLiteral("21000001FFFF00")));
+    ASSERT_EQ(saveButtonIssued(45100.0, QStringLiteral("21000001FFFF00")), -1);
+    const QString otherFile = dataFileOf(buttonDownload(11, 10, QStringLiteral("21000001FFFF00")));
     const QString password = *currentFilePassword(11);
     const QByteArray foreign = test::playableJournalOf(otherFile, password);
     const QByteArray stale = test::playableJournalOf(m_dataFile, password);
-    ASSERT_EQ(saveIssued(45003.0), -1);
+    ASSERT_EQ(saveButtonIssued(45003.0), -1);
     // The listing finds this logger's downloads and the other logger's one.
     std::set<double> listed = m_saved;
     listed.insert({45003.0, 45100.0});
@@ -233,7 +220,7 @@ TEST_F(JournalRecovery, AJournalOfAnotherFileOrAnEarlierSaveIsNeverApplied)
     j.write(foreign);
     j.close();
     const int before = int(m_prompts.messages().size());
-    EXPECT_EQ(saveIssued(45004.0), -1);
+    EXPECT_EQ(saveButtonIssued(45004.0), -1);
     EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalVerdict::OtherFile)));
     EXPECT_FALSE(askedToDelete());
     const QStringList setAside = QDir(folder() + "/Bad Files").entryList({"*-journal*"}, QDir::Files | QDir::Hidden);
@@ -245,7 +232,7 @@ TEST_F(JournalRecovery, AJournalOfAnotherFileOrAnEarlierSaveIsNeverApplied)
 TEST_F(JournalRecovery, AJournalPutBackDuringTheListingDoesNotSendASoundFileToBadFiles)
 {
     const QByteArray stale = test::playableJournalOf(m_dataFile, *currentFilePassword(11));
-    ASSERT_EQ(saveIssued(45003.0), -1);
+    ASSERT_EQ(saveButtonIssued(45003.0), -1);
     records::ScanObserver observer;
     observer.fileName = [&](const QString&, const QString& name) {
         if (folder() + "/" + name == m_dataFile) {
@@ -285,40 +272,29 @@ TEST_F(JournalRecovery, ArchiveFilesMakesACrashedFileWholeFirst)
 // writer's commit goes through.
 TEST_F(JournalRecovery, AWriterWithoutTheLockFileKeepsItsJournal)
 {
-    int toChild[2];
-    int fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        jet::Error e;
-        auto db = jet::Database::open(m_dataFile, *currentFilePassword(11), jet::OpenMode::ReadWrite, e);
-        if (!db || !db->makeCommitsDurable() || !db->begin())
-            ::_exit(2);
-        auto rs = db->openTable(QStringLiteral("Logger_Table"));
-        if (!rs || !rs->moveFirst() || !rs->deleteCurrent())
-            ::_exit(3);
-        char c = 'w';
-        (void)!::write(fromChild[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(db->commit() ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+    std::unique_ptr<jet::Database> writer;
+    test::PausedElsewhere otherWriter(
+        [&] {
+            jet::Error e;
+            writer = jet::Database::open(m_dataFile, *currentFilePassword(11), jet::OpenMode::ReadWrite, e);
+            if (!writer || !writer->makeCommitsDurable() || !writer->begin())
+                return false;
+            auto rs = writer->openTable(QStringLiteral("Logger_Table"));
+            return rs && rs->moveFirst() && rs->deleteCurrent();
+        },
+        [&] { return writer->commit(); });
+    ASSERT_TRUE(otherWriter.ready());
     ASSERT_TRUE(QFile::exists(jet::journalPathOf(m_dataFile)));
     const int before = int(m_prompts.messages().size());
-    EXPECT_EQ(saveIssued(45003.0), 0);
+    EXPECT_EQ(saveButtonIssued(45003.0), 0);
     EXPECT_TRUE(QFile::exists(jet::journalPathOf(m_dataFile))) << "the other writer's journal is kept";
     SafeUpdateResult held;
     held.failure = SafeUpdateFailure::Busy;
     held.heldByAnotherConnection = true;
     EXPECT_TRUE(toldSince(before).contains(saveSurroundingsText(held))) << toldSince(before).toStdString();
     EXPECT_FALSE(askedToDelete());
-    (void)!::write(toChild[1], "x", 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other writer's commit goes through";
-    EXPECT_EQ(saveIssued(45003.0), -1);
+    EXPECT_TRUE(otherWriter.finish()) << "the other writer's commit goes through";
+    EXPECT_EQ(saveButtonIssued(45003.0), -1);
 }
 
 // Links in the data folder lead nowhere: "Bad Files" and "Temp" as links to a folder elsewhere,
@@ -331,8 +307,8 @@ TEST_F(JournalRecovery, NothingIsFollowedThroughALinkInTheDataFolder)
         ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
     };
     // A journal of another logger's file must be set aside, but "Bad Files" leads elsewhere.
-    ASSERT_EQ(saveIssued(45100.0, QStringLiteral("21000001FFFF00")), -1);
-    const QByteArray foreign = test::playableJournalOf(fileOf(buttonDownload(11, 10, QStringLiteral("21000001FFFF00"))),
+    ASSERT_EQ(saveButtonIssued(45100.0, QStringLiteral("21000001FFFF00")), -1);
+    const QByteArray foreign = test::playableJournalOf(dataFileOf(buttonDownload(11, 10, QStringLiteral("21000001FFFF00"))),
                                                        *currentFilePassword(11));
     QDir(folder() + "/Bad Files").removeRecursively();
     link(outside.path(), folder() + "/Bad Files");
@@ -341,7 +317,7 @@ TEST_F(JournalRecovery, NothingIsFollowedThroughALinkInTheDataFolder)
     j.write(foreign);
     j.close();
     const int before = int(m_prompts.messages().size());
-    EXPECT_EQ(saveIssued(45003.0), 0);
+    EXPECT_EQ(saveButtonIssued(45003.0), 0);
     EXPECT_TRUE(toldSince(before).contains(journalInTheWayText(jet::journalPathOf(m_dataFile)))) << toldSince(before).toStdString();
     EXPECT_TRUE(QDir(outside.path()).isEmpty()) << "nothing went through the link";
     ASSERT_TRUE(QFile::remove(jet::journalPathOf(m_dataFile)));
@@ -352,7 +328,7 @@ TEST_F(JournalRecovery, NothingIsFollowedThroughALinkInTheDataFolder)
     const QString elsewhere = outside.path() + "/" + QFileInfo(m_dataFile).fileName();
     ASSERT_TRUE(QFile::copy(m_backup, elsewhere));
     link(outside.path(), folder() + "/Temp");
-    EXPECT_EQ(saveIssued(45003.0), -1);
+    EXPECT_EQ(saveButtonIssued(45003.0), -1);
     EXPECT_TRUE(QFile::exists(elsewhere));
     EXPECT_FALSE(QFileInfo::exists(folder() + "/Bad Files/" + QFileInfo(m_dataFile).fileName()));
 
@@ -382,7 +358,7 @@ TEST_F(JournalRecovery, DamageMeansDamageNotAReadError)
     }
     EXPECT_EQ(dataFileSoundness(m_dataFile, password), FileSoundness::Sound);
 
-    ASSERT_EQ(saveIssued(45003.0), -1);
+    ASSERT_EQ(saveButtonIssued(45003.0), -1);
     const QString leftover = folder() + "/." + QFileInfo(m_dataFile).fileName() + ".4242.new";
     ASSERT_TRUE(QFile::copy(m_backup, leftover));
     for (int reads : {0, 3, 8}) {
@@ -442,7 +418,7 @@ TEST_F(JournalRecovery, AnotherProcessSavesWhileThisOneShowsItsBoxes)
     double next = 45700.0;
     const auto saveElsewhere = [&]() -> bool {
         jet::faults::setWriteBudget(-1);
-        return saveIssued(next + 1000.0) == -1;
+        return saveButtonIssued(next + 1000.0) == -1;
     };
     for (const bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "failure box" : "Data Saved box");
@@ -452,9 +428,9 @@ TEST_F(JournalRecovery, AnotherProcessSavesWhileThisOneShowsItsBoxes)
             if (failing) {
                 // A save that fails without damage: the disk is full.
                 jet::faults::ScopedWriteBudget full(0);
-                EXPECT_EQ(saveIssued(next), 0);
+                EXPECT_EQ(saveButtonIssued(next), 0);
             } else {
-                EXPECT_EQ(saveIssued(next), -1);
+                EXPECT_EQ(saveButtonIssued(next), -1);
             }
             ASSERT_EQ(answers.shown(), 1) << "the box was shown";
         }
