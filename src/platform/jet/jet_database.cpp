@@ -14,8 +14,6 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -655,20 +653,6 @@ Soundness Database::checkStructure()
 // ---------------------------------------------------------------------------------------------
 // FirstPage
 
-namespace {
-
-// Page 1 as the cipher lays it out with the settings above: 16 bytes of salt, the encrypted
-// page, then the reserve (IV and the HMAC-SHA1 of encrypted page + IV + page number, rounded
-// up to whole cipher blocks). The HMAC key is derived from the raw key with PBKDF2-HMAC-SHA1,
-// 2 rounds, over the salt with every byte XOR 0x3a.
-constexpr int kSaltSize = 16;
-constexpr int kIvSize = 16;
-constexpr int kMacSize = 20;
-constexpr int kReserve = 48;
-constexpr int kMacInput = kCipherPageSize - kSaltSize - kReserve + kIvSize;
-
-} // namespace
-
 FirstPage::FirstPage(const QString& path)
 {
     if (QFileInfo::exists(path + QStringLiteral("-journal")))
@@ -682,27 +666,9 @@ bool FirstPage::mayFit(const QString& password) const
 {
     if (m_page.isEmpty())
         return true;
-    const auto* page = reinterpret_cast<const unsigned char*>(m_page.constData());
     QByteArray key = rawKey(password);
-    if (key.size() != 32)
-        return true;
-    unsigned char salt[kSaltSize];
-    for (int i = 0; i < kSaltSize; ++i)
-        salt[i] = page[i] ^ 0x3a;
-    unsigned char macKey[32];
-    const bool derived = PKCS5_PBKDF2_HMAC_SHA1(key.constData(), int(key.size()), salt, kSaltSize, 2, sizeof macKey, macKey) == 1;
+    const bool fits = key.size() != 32 || detail::firstPageAuthenticates(m_page, key).value_or(true);
     OPENSSL_cleanse(key.data(), size_t(key.size()));
-    if (!derived)
-        return true;
-    QByteArray input(reinterpret_cast<const char*>(page + kSaltSize), kMacInput);
-    input.append("\x01\x00\x00\x00", 4);   // page number 1, little-endian
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int macLength = 0;
-    const bool ok = HMAC(EVP_sha1(), macKey, sizeof macKey, reinterpret_cast<const unsigned char*>(input.constData()),
-                         size_t(input.size()), mac, &macLength) != nullptr;
-    OPENSSL_cleanse(macKey, sizeof macKey);
-    if (!ok || macLength != kMacSize)
-        return true;
-    return CRYPTO_memcmp(mac, page + kSaltSize + kMacInput, kMacSize) == 0;
+    return fits;
 }
 } // namespace kalvix::jet

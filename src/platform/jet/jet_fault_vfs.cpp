@@ -346,18 +346,16 @@ int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
         const ssize_t n = ::pread(fd, header.data(), size_t(header.size()), 0);
         header.truncate(n < 0 ? 0 : int(n));
         if (n < 0 || jet::detail::journalPlayable(header, st.st_size))
-            ok = jet::detail::journalApproved(QFile::decodeName(name), st);
+            ok = jet::detail::journalApproved(st);
     }
     if (!ok) {
         ::close(fd);
         return SQLITE_CANTOPEN;
     }
     // Created by the engine as root: owned like the database, as the engine's own files are.
-    if (create && ::geteuid() == 0 && db.st_ino != 0 && (st.st_uid != db.st_uid || st.st_gid != db.st_gid)) {
-        if (::fchown(fd, db.st_uid, db.st_gid) != 0) {
-            // Kept as root's: the journal is removed with the transaction anyway.
-        }
-    }
+    // Should that fail, the journal stays root's: it is removed with the transaction anyway.
+    if (create && ::geteuid() == 0 && db.st_ino != 0 && (st.st_uid != db.st_uid || st.st_gid != db.st_gid))
+        (void)!::fchown(fd, db.st_uid, db.st_gid);
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     w->fd = fd;
     w->journalPath = strdup(name);

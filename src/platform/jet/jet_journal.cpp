@@ -16,6 +16,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kalvix::jet {
 
@@ -105,10 +107,7 @@ public:
         if (m_fd >= 0 && (::fstat(m_fd, &m_st) != 0 || !S_ISREG(m_st.st_mode))) {
             ::close(m_fd);
             m_fd = -1;
-            m_notAFile = true;
         }
-        if (m_fd < 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR))
-            m_notAFile = true;
     }
     ~SideFile()
     {
@@ -118,7 +117,6 @@ public:
     SideFile(const SideFile&) = delete;
     SideFile& operator=(const SideFile&) = delete;
     bool isOpen() const { return m_fd >= 0; }
-    bool notAFile() const { return m_notAFile; }
     const struct stat& stat() const { return m_st; }
     // Up to n bytes at offset; false on a read error.
     bool read(qint64 offset, qint64 n, QByteArray& out) const
@@ -141,7 +139,6 @@ public:
 
 private:
     int m_fd = -1;
-    bool m_notAFile = false;
     struct stat m_st {};
 };
 
@@ -229,19 +226,16 @@ struct PageKeys {
     {
         if (!ok || page.size() != kCipherPageSize)
             return false;
+        // Encrypted bytes and IV (page 1's after its salt), then the page number, little-endian.
         const int start = pgno == 1 ? kSaltSize : 0;
-        const unsigned char le[4] = {static_cast<unsigned char>(pgno), static_cast<unsigned char>(pgno >> 8),
-                                     static_cast<unsigned char>(pgno >> 16), static_cast<unsigned char>(pgno >> 24)};
+        QByteArray input = page.mid(start, kMacOffset - start);
+        for (int shift = 0; shift < 32; shift += 8)
+            input.append(char((pgno >> shift) & 0xff));
         unsigned char out[EVP_MAX_MD_SIZE];
         unsigned int outSize = 0;
-        HMAC_CTX* ctx = HMAC_CTX_new();
-        const bool done = ctx && HMAC_Init_ex(ctx, mac, sizeof mac, EVP_sha1(), nullptr) == 1
-                       && HMAC_Update(ctx, reinterpret_cast<const unsigned char*>(page.constData()) + start,
-                                      size_t(kMacOffset - start)) == 1
-                       && HMAC_Update(ctx, le, sizeof le) == 1 && HMAC_Final(ctx, out, &outSize) == 1;
-        HMAC_CTX_free(ctx);
-        return done && outSize == kMacSize
-            && CRYPTO_memcmp(out, page.constData() + kMacOffset, kMacSize) == 0;
+        const bool done = HMAC(EVP_sha1(), mac, sizeof mac, reinterpret_cast<const unsigned char*>(input.constData()),
+                               size_t(input.size()), out, &outSize) != nullptr;
+        return done && outSize == kMacSize && CRYPTO_memcmp(out, page.constData() + kMacOffset, kMacSize) == 0;
     }
 
     // Page 1's change counter, from the first encrypted block of an authenticated page 1.
@@ -277,6 +271,17 @@ struct JournalWalk {
 };
 using PageVisitor = std::function<void(quint32 pgno, const QByteArray& page)>;
 
+// The sector and page size a journal header gives (a page size of 0 means the database's).
+struct HeaderSizes {
+    qint64 sector;
+    qint64 page;
+};
+HeaderSizes headerSizes(const QByteArray& header)
+{
+    const qint64 page = bigEndian32(header.constData() + 24);
+    return {bigEndian32(header.constData() + 20), page == 0 ? kCipherPageSize : page};
+}
+
 JournalWalk walkJournal(const SideFile& journal, const PageVisitor& visit = {})
 {
     JournalWalk walk;
@@ -287,10 +292,7 @@ JournalWalk walkJournal(const SideFile& journal, const PageVisitor& visit = {})
     }
     if (!detail::journalPlayable(walk.header, size))
         return walk;
-    const qint64 sector = bigEndian32(walk.header.constData() + 20);
-    qint64 pageSize = bigEndian32(walk.header.constData() + 24);
-    if (pageSize == 0)
-        pageSize = kCipherPageSize;
+    const auto [sector, pageSize] = headerSizes(walk.header);
     walk.playable = true;
     const quint32 originalPages = bigEndian32(walk.header.constData() + 16);
     const qint64 recordSize = pageSize + 8;
@@ -573,7 +575,8 @@ void JournalSettlement::settle(const QString& password, Error& error)
         return fail(makeError(ErrorKind::JournalInTheWay,
                               QStringLiteral("The rollback journal '%1' could not be read.").arg(journal)));
     case JournalVerdict::LastTransaction:
-        detail::approveJournal(journal, judged.stat());
+        detail::approveJournal(judged.stat());
+        m_approved = judged.stat();
         m_rollingBack = true;
         return;
     case JournalVerdict::OtherFile:
@@ -594,14 +597,14 @@ void JournalSettlement::settle(const QString& password, Error& error)
 JournalSettlement::~JournalSettlement()
 {
     if (m_rollingBack)
-        detail::withdrawJournal(journalPathOf(m_file));
+        detail::withdrawJournal(m_approved);
 }
 
 void JournalSettlement::opened()
 {
     if (!m_rollingBack)
         return;
-    detail::withdrawJournal(journalPathOf(m_file));
+    detail::withdrawJournal(m_approved);
     m_rollingBack = false;
     if (sidePathAt(journalPathOf(m_file)) != SidePath::Absent)
         return;
@@ -614,6 +617,14 @@ void JournalSettlement::opened()
 namespace detail {
 
 bool hasJournalMagic(const QByteArray& header) { return header.startsWith(kMagic); }
+
+std::optional<bool> firstPageAuthenticates(const QByteArray& page, const QByteArray& rawKey)
+{
+    const PageKeys keys(rawKey, page.left(kSaltSize));
+    if (!keys.ok)
+        return std::nullopt;
+    return keys.authenticates(page, 1);
+}
 
 bool readDatabaseStart(const QString& path, int n, QByteArray& bytes, qint64& size)
 {
@@ -628,10 +639,7 @@ bool journalPlayable(const QByteArray& header, qint64 size)
 {
     if (header.size() < kHeaderSize || !header.startsWith(kMagic) || size < kFirstSectorSize)
         return false;
-    const qint64 sector = bigEndian32(header.constData() + 20);
-    qint64 pageSize = bigEndian32(header.constData() + 24);
-    if (pageSize == 0)
-        pageSize = kCipherPageSize;
+    const auto [sector, pageSize] = headerSizes(header);
     return sector >= 32 && sector <= kMaxSectorSize && (sector & (sector - 1)) == 0 && pageSize >= 512 && pageSize <= 65536
         && (pageSize & (pageSize - 1)) == 0;
 }
@@ -699,30 +707,34 @@ std::mutex& approvalMutex()
     static std::mutex m;
     return m;
 }
-QHash<QString, Stamp>& approvals()
+// Several opens may approve the same journal at once (threads opening one file).
+std::vector<Stamp>& approvals()
 {
-    static QHash<QString, Stamp> a;
+    static std::vector<Stamp> a;
     return a;
 }
 } // namespace
 
-void approveJournal(const QString& journalPath, const struct stat& st)
+void approveJournal(const struct stat& st)
 {
     std::lock_guard<std::mutex> guard(approvalMutex());
-    approvals().insert(journalPath, stampOf(st));
+    approvals().push_back(stampOf(st));
 }
 
-void withdrawJournal(const QString& journalPath)
+void withdrawJournal(const struct stat& st)
 {
     std::lock_guard<std::mutex> guard(approvalMutex());
-    approvals().remove(journalPath);
+    auto& a = approvals();
+    const auto it = std::find(a.begin(), a.end(), stampOf(st));
+    if (it != a.end())
+        a.erase(it);
 }
 
-bool journalApproved(const QString& journalPath, const struct stat& st)
+bool journalApproved(const struct stat& st)
 {
     std::lock_guard<std::mutex> guard(approvalMutex());
-    const auto it = approvals().constFind(journalPath);
-    return it != approvals().constEnd() && *it == stampOf(st);
+    const auto& a = approvals();
+    return std::find(a.begin(), a.end(), stampOf(st)) != a.end();
 }
 
 } // namespace detail

@@ -8,8 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
-struct stat;
+#include <sys/stat.h>
 
 // Which rollback journal beside a database file may be played back.
 //
@@ -114,6 +115,7 @@ private:
     std::unique_ptr<FileLock> m_lock;
     bool m_ok = true;
     bool m_rollingBack = false;
+    struct stat m_approved {};   // the journal approved for the engine to roll back
 };
 
 namespace detail {
@@ -132,16 +134,21 @@ QByteArray firstPageStamp(const QByteArray& firstBytes);
 // The first n bytes of a database file (fewer at its end) and its size, read through the
 // engine's own file layer (see EngineFile); false when it cannot be read.
 bool readDatabaseStart(const QString& path, int n, QByteArray& bytes, qint64& size);
+// Whether a database's page 1 (as it lies on the disk) was written with this raw key, by the
+// cipher's authentication code made from the key and the page's salt; nullopt when no code
+// could be made to judge it by.
+std::optional<bool> firstPageAuthenticates(const QByteArray& page, const QByteArray& rawKey);
 // The journal header's magic, which makes a journal one the engine may play back.
 bool hasJournalMagic(const QByteArray& header);
 // A journal of this size beginning with this header (its first 28 bytes or more) is one the
 // engine plays back: any other it finds nothing to play back in.
 bool journalPlayable(const QByteArray& header, qint64 size);
-// The journal judged to be rolled back, as it stood when judged; the wrapper opens an existing
-// journal that the engine would play back only when it is this very file unchanged.
-void approveJournal(const QString& journalPath, const struct stat& st);
-void withdrawJournal(const QString& journalPath);
-bool journalApproved(const QString& journalPath, const struct stat& st);
+// The journal judged to be rolled back, as it stood when judged (its file's identity, size and
+// time): the wrapper opens an existing journal that the engine would play back only when it is
+// this very file unchanged, whatever name the engine gives it.
+void approveJournal(const struct stat& st);
+void withdrawJournal(const struct stat& st);
+bool journalApproved(const struct stat& st);
 } // namespace detail
 
 } // namespace kalvix::jet
