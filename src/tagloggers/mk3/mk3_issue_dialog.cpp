@@ -306,7 +306,7 @@ QString summaryText(int loggerType, const Mk3IssueForm& form, bool delayedStartE
     QString t = br + res(1404, "Summary of New Journey") + br + br;
     // A tag given no sample rate is only stopped: no start, readings or alarms to speak of.
     if (form.rateSecs == 0)
-        return t + QLatin1Char(' ') + sentence({res(1416, "You have chosen a sample rate of "), res(1652, "Disabled")})
+        return t + sentence({res(1416, "You have chosen a sample rate of "), res(1652, "Disabled")})
                + QLatin1Char(' ') + asSentence(lang("READ_BUTTON", "LOGGER_DISABLE")) + br;
     t += sentence({res(1412, "The ") + Logger_Type_Name(loggerType), res(1413, " has been configured to start logging "),
                    startWords})
