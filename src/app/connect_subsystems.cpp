@@ -275,6 +275,13 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
         dialog->setWindowTitle(caption);
         window.addChildWindow(dialog);
         Centre_Child_Form(dialog, &window);
+        // As wide as its channel rows need, which is nearly the main window's width: centred
+        // all the same, not put at the left edge as other windows that wide are.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(dialog->parentWidget()); frame && frame->parentWidget()) {
+            const int room = frame->parentWidget()->width() - frame->width();
+            if (room > 0)
+                frame->move(room / 2, frame->y());
+        }
         return true;
     };
     menus.add(graphs::registerNewGraph());

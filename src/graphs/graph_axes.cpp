@@ -69,6 +69,18 @@ QString Axis_Title_Text_From(const QString& section, const DataSet& dataSet, int
     return QStringLiteral("?");
 }
 
+namespace {
+
+// "Humidity (%RH)"; a text that names the unit already, or none at all, is left as it is.
+QString withUnit(const QString& text, const QString& unit)
+{
+    if (text.trimmed().isEmpty() || text.contains(unit, Qt::CaseInsensitive))
+        return text;
+    return text + QStringLiteral(" (") + unit + QLatin1Char(')');
+}
+
+} // namespace
+
 QString Channel_Axis_Title(const QString& section, const Graph_Information& g, int& decimals,
                            const LanguageTexts& texts, const QString& temperatureUnit)
 {
@@ -79,14 +91,19 @@ QString Channel_Axis_Title(const QString& section, const Graph_Information& g, i
         title = texts(section, QStringLiteral("TEMPERATURE")) + QStringLiteral(" (") + temperatureUnit + QStringLiteral(")");
         d = 3;
         break;
-    case kScaleHumidity: title = texts(section, QStringLiteral("HUMIDITY")); d = 2; break;
+    // The humidity axes carry their unit as the temperature axis does (its text alone does not
+    // say whether it is relative or absolute).
+    case kScaleHumidity: title = withUnit(texts(section, QStringLiteral("HUMIDITY")), QStringLiteral("%RH")); d = 2; break;
     case kScaleVolts: title = texts(section, QStringLiteral("VOLTAGE_1V_10V")); d = 6; break;
     case kScaleMillivolts: title = texts(section, QStringLiteral("VOLTAGE_100mV")); d = 4; break;
     case kScaleCurrent: title = rangeText(texts, QStringLiteral("4"), QStringLiteral("20mA")); d = 4; break;
     case kScaleOhms: title = texts(section, QStringLiteral("OHMS")); d = 3; break;
     case kScaleSlidewire: title = texts(section, QStringLiteral("SLIDEWIRE")); d = 2; break;
     case kScaleCounts: title = texts(section, QStringLiteral("COUNTS")); d = 1; break;
-    case kScaleAbsoluteHumidity: title = texts(section, QStringLiteral("ABSOLUTE_HUMIDITY")); d = 2; break;
+    case kScaleAbsoluteHumidity:
+        title = withUnit(texts(section, QStringLiteral("ABSOLUTE_HUMIDITY")), QStringLiteral("g/m3"));
+        d = 2;
+        break;
     default: title = g.Custom_Units.trimmed(); d = 6; break;
     }
     if (title.isEmpty())

@@ -13,9 +13,11 @@ CommandHost* g_host = nullptr;
 // The state the commands were last set to.
 std::optional<CommandState> g_lastState;
 
-// The windows that lock the commands while they are open.
-const char* const kLockingWindows[] = {"frmOpen_tag_file", "frmConfig", "frmNew_Config", "frmUSB_MAP", "frmIssue_Tag",
-                                       "frmIssueQM46xMk3Tag"};
+// The windows that lock the commands while they are open. The read dialog reports only its
+// closing (it locks what it needs itself when it loads), but while it is open nothing another
+// window leaves behind may unlock a read or an issue.
+const char* const kLockingWindows[] = {"frmOpen_tag_file", "frmConfig",    "frmNew_Config",      "frmUSB_MAP",
+                                       "frmIssue_Tag",     "frmRead_Tag", "frmIssueQM46xMk3Tag"};
 
 // A cell of the state table.
 enum class Cell {
@@ -254,27 +256,76 @@ std::vector<CommandSetting> Command_State_Settings(CommandState state, const Com
     return out;
 }
 
+std::vector<CommandSetting> Open_Windows_Settings(CommandState state, const CommandFacts& facts)
+{
+    // The start-up unlock only turns menus on over what start-up set.
+    if (state == CommandState::Unlocked)
+        return Command_State_Settings(state, facts);
+    // Every other state is laid over the idle one, so that no command keeps what an earlier
+    // state left: each setting follows from the windows open now.
+    std::vector<CommandSetting> out = Command_State_Settings(CommandState::Idle, facts);
+    if (state == CommandState::Idle)
+        return out;
+    const auto add = [&out, &facts](CommandState s) {
+        for (const CommandSetting& c : Command_State_Settings(s, facts))
+            out.push_back(c);
+    };
+    switch (state) {
+    case CommandState::ReportGraph:
+    case CommandState::ReportGraphAfterOptions:
+    case CommandState::ReadOverReportGraph:
+        // The report graph's commands, its unzoom as its view allows.
+        add(CommandState::ReportGraph);
+        add(CommandState::ReportGraphAfterOptions);
+        break;
+    case CommandState::ReadOverMultiGraph:
+        add(CommandState::MultiChannel);
+        break;
+    case CommandState::ReadOverIssue:
+        add(CommandState::Locked);
+        break;
+    default:
+        add(state);
+        break;
+    }
+    return out;
+}
+
 void setCommandHost(CommandHost* host) { g_host = host; }
 CommandHost* commandHost() { return g_host; }
 
 namespace {
 
-bool anyLockingWindowOpen(const CommandHost& host, const QString& except = QString())
+// Which windows are open: those the host has loaded, less one that is closing, plus one that
+// reports its opening before the host counts it as loaded.
+struct OpenWindows {
+    const CommandHost& host;
+    QString closing;
+    QString opening;
+    bool operator()(const char* name) const
+    {
+        const QLatin1String n(name);
+        if (closing == n)
+            return false;
+        return opening == n || host.isFormLoaded(n);
+    }
+};
+
+bool anyLockingWindowOpen(const OpenWindows& open)
 {
     for (const char* name : kLockingWindows)
-        if (except != QLatin1String(name) && host.isFormLoaded(QLatin1String(name)))
+        if (open(name))
             return true;
     return false;
 }
 
-// The state of the windows open besides `except`: a locking window, else the report,
-// multi-channel or overlay graph, else the idle state.
-CommandState stateOfOpenWindows(const CommandHost& host, const QString& except = QString())
+bool anyLockingWindowOpen(const CommandHost& host) { return anyLockingWindowOpen(OpenWindows{host, {}, {}}); }
+
+// The state of the windows open now: a locking window, else the report, multi-channel or
+// overlay graph, else the idle state.
+CommandState stateOfOpenWindows(const OpenWindows& open)
 {
-    const auto open = [&](const char* name) {
-        return except != QLatin1String(name) && host.isFormLoaded(QLatin1String(name));
-    };
-    if (anyLockingWindowOpen(host, except))
+    if (anyLockingWindowOpen(open))
         return CommandState::Locked;
     if (open("frmGraphRpt"))
         return CommandState::ReportGraph;
@@ -337,12 +388,18 @@ std::optional<CommandState> chooseByName(CommandHost& host, const QString& name,
 std::optional<CommandState> Choose_Command_State(CommandHost& host, const QString& name, bool closing,
                                                  bool onlyIfLoaded)
 {
-    std::optional<CommandState> state = chooseByName(host, name, closing, onlyIfLoaded);
-    // A window that goes while others stay (Open Record closing behind the graph it opened, the
-    // overlay closing over a multi-channel graph) leaves the commands to those that stay, not
-    // idle commands that would act behind them.
-    if (closing && state == CommandState::Idle)
-        state = stateOfOpenWindows(host, name);
+    const std::optional<CommandState> named = chooseByName(host, name, closing, onlyIfLoaded);
+    if (!named || *named == CommandState::Unlocked)
+        return named;
+    // The call says only that the commands are due to change; what they become is what the
+    // windows open now allow, whatever the order in which the others opened and closed (a
+    // device list left open behind a closing view keeps them locked, Open Record closing behind
+    // the graph it opened leaves them to that graph).
+    const OpenWindows open{host, closing ? name : QString(), closing ? QString() : name};
+    const CommandState state = stateOfOpenWindows(open);
+    // The options dialog gives a report graph back maximised, its unzoom as its view allows.
+    if (state == CommandState::ReportGraph && *named == CommandState::ReportGraphAfterOptions)
+        return CommandState::ReportGraphAfterOptions;
     return state;
 }
 
@@ -357,7 +414,7 @@ void applyState(CommandHost& host, CommandState state)
     facts.downloadSaved = appConfig().Download_Saved;
     facts.serialPortOpen = host.serialPortOpen();
     facts.reportGraphFullView = host.reportGraphAtFullView();
-    for (const CommandSetting& s : Command_State_Settings(state, facts))
+    for (const CommandSetting& s : Open_Windows_Settings(state, facts))
         host.applyCommand(s);
     if (state == CommandState::ReportGraphAfterOptions)
         host.maximiseForm(QStringLiteral("frmGraphRpt"));
@@ -403,7 +460,7 @@ void Restore_Main_Commands(CommandHost& host)
 {
     if (!g_lastState || stateStillHeld(host, *g_lastState))
         return;
-    applyState(host, stateOfOpenWindows(host));
+    applyState(host, stateOfOpenWindows(OpenWindows{host, {}, {}}));
 }
 
 void Set_Main_Commands(const QString& name, bool closing, bool onlyIfLoaded)

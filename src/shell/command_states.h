@@ -7,9 +7,9 @@
 
 // Which main-window commands are enabled and shown while tool windows are open. Every tool
 // window reports its opening and closing to Set_Main_Commands, which holds the one table of
-// states; start-up uses it for the idle state. There is no stack: a closing window that would
-// return the commands to the idle state gives them instead to the windows still open (a locking
-// window, else the report, multi-channel or overlay graph).
+// states; start-up uses it for the idle state. A report says only that the commands are due to
+// change: they take the state of the windows open after it (a locking window, else the report,
+// multi-channel or overlay graph, else idle), whatever the order in which windows came and went.
 namespace kalvix {
 
 // Control names that the states touch. Menu items use their own names (mnuRead_Tag ...);
@@ -56,6 +56,11 @@ struct CommandFacts {
 // The settings of a state, in the order they are made.
 std::vector<CommandSetting> Command_State_Settings(CommandState state, const CommandFacts& facts);
 
+// The settings that give every command the state of the windows open: the idle state's, then
+// those of the state (nothing is left from an earlier one). The start-up unlock alone is laid
+// over what is there.
+std::vector<CommandSetting> Open_Windows_Settings(CommandState state, const CommandFacts& facts);
+
 // What the routine needs of the main window; the main window implements it.
 class CommandHost {
 public:
@@ -78,7 +83,8 @@ void setCommandHost(CommandHost* host);
 CommandHost* commandHost();
 
 // The state a call leads to, or nothing. Unloads the report graph where the closing rules say so.
-// A closing window that leads to the idle state leads to the state of the windows still open.
+// The state is that of the windows open after the call (the closing one gone, the opening one
+// there), whichever window made it.
 std::optional<CommandState> Choose_Command_State(CommandHost& host, const QString& name, bool closing,
                                                  bool onlyIfLoaded);
 

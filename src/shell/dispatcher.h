@@ -19,8 +19,8 @@ namespace kalvix {
 class PrintChoicePopup {
 public:
     virtual ~PrintChoicePopup() = default;
-    // Gives the three items their captions and visibility and opens the pop-up at the mouse
-    // without waiting; its items set the print choice of App_Config when clicked.
+    // Gives the three items their captions and visibility and shows the pop-up at the mouse
+    // until the user chooses or dismisses it; its items set the print choice of App_Config.
     virtual void openPrintChoice(const QString& graphText, const QString& wholeTableText,
                                  const QString& selectedTableText, bool showWholeTable, bool showSelectedTable) = 0;
 };

@@ -1,6 +1,7 @@
 // The small windows around the network loggers, through main()'s wiring: the please-wait
 // window while the device list asks the bus, the loading window that follows a download's
-// progress until its graph is up, and the lock pictures of the configuration's trim.
+// progress until its graph is up, the lock pictures of the configuration's trim, and the
+// real-time view, which leaves the device list and the main window's commands as it found them.
 #include "app/network_bus_wiring.h"
 #include "datafiles/model/logger_collection.h"
 #include "network/ui/config_window.h"
@@ -18,9 +19,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -31,6 +34,7 @@ namespace kalvix {
 namespace {
 
 using Program = test::NetworkProgram;
+using test::pump;
 
 // Calls back when a window of the given name is shown.
 class ShowWatch : public QObject {
@@ -187,6 +191,50 @@ TEST_F(NetworkWindows, TrimLockShowsItsPictures)
     EXPECT_EQ(picture(lock->icon()), open);
     prompts.answer(PromptResult::Yes);
     dialog->close();
+}
+
+TEST_F(NetworkWindows, TheRealTimeViewLeavesTheListAndTheCommandsAsItFoundThem)
+{
+    Program p;
+    const QStringList idleOn = {QStringLiteral("Toolbar1.Button1"), QStringLiteral("Toolbar1.Button5"),
+                                QStringLiteral("Toolbar1.Button8"), QStringLiteral("mnuOpen_Tag_File"),
+                                QStringLiteral("mnuQM9000_MAP"), QStringLiteral("mnuConfig")};
+    for (const QString& c : idleOn)
+        ASSERT_TRUE(p.enabled(c)) << c.toStdString();
+    Do_Main_Action(5);
+    network::frmUSB_MAP* list = network::openDeviceList();
+    ASSERT_TRUE(list);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bool viewShown = false;
+        // The view's Close, as soon as it is up (before its first refresh, so it goes at once).
+        QTimer::singleShot(0, [&] {
+            QWidget* view = Find_Loaded_Form(QStringLiteral("frmRealTime"));
+            viewShown = view && view->isVisible();
+            if (view)
+                view->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
+        });
+        popupCommand(p, 0, "mnuQM9000_RealTime");
+        pump();
+        EXPECT_TRUE(viewShown);
+        EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRealTime")));
+        // The list it was opened from is still there, on screen, and holds the commands.
+        ASSERT_EQ(network::openDeviceList(), list);
+        QWidget* frame = list->parentWidget() ? list->parentWidget() : list;
+        EXPECT_FALSE(frame->isHidden());
+        EXPECT_FALSE(list->isHidden());
+        for (const QString& c : idleOn)
+            EXPECT_FALSE(p.enabled(c)) << c.toStdString();
+    }
+    // Closing the list gives them back.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
+        sub->close();
+    else
+        list->close();
+    pump();
+    EXPECT_FALSE(network::openDeviceList());
+    for (const QString& c : idleOn)
+        EXPECT_TRUE(p.enabled(c)) << c.toStdString();
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The report graph's print preview as a user reaches it: a logger read on the simulated serial
-// port, then Print Graph of the program main() puts together; the printer set-up and the save
-// dialog are answered from scripts, the printer prints to a PDF file read back through Poppler.
+// port, then Print Graph of the program main() puts together (File menu, or the toolbar's printer
+// and its pop-up); the printer set-up and the save dialog are answered from scripts, the printer
+// prints to a PDF file read back through Poppler.
 #include "app/report_graph_wiring.h"
+#include "graphs/ui/exports/table_print_window.h"
 #include "output/graph_print_page.h"
 #include "output/ui/print_preview_window.h"
 #include "reportgraph/ui/report_graph_window.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -192,6 +195,55 @@ TEST_F(PrintPreview, PrintWithoutAPrinterSaysThereIsNone)
     });
     for (const QString& text : prompts.messageTexts())
         EXPECT_NE(text.trimmed(), QStringLiteral("Graph Printed"));
+}
+
+// The toolbar's printer offers the print pop-up; what is chosen there prints as the File menu's
+// item does, however long the user looked at the pop-up first.
+TEST_F(PrintPreview, TheToolbarPrintersChoicesPrintAsTheMenuDoes)
+{
+    Program p;
+    appConfig().Show_Table = true;
+    READ_OR_SKIP(p, 40);
+    QMenu* popup = p.window.findChild<QMenu*>(QStringLiteral("mnuPopUP_Print"));
+    ASSERT_TRUE(popup);
+    // Chooses the pop-up's item once the pop-up has been up a while (longer than the print
+    // command's own wait), then, when the choice opened a modal window, runs `inModal` on it.
+    const auto chooseLater = [&](const char* item, std::function<void(QWidget*)> inModal) {
+        QTimer::singleShot(2300, [=] {
+            ASSERT_TRUE(popup->isVisible());
+            QAction* a = popup->findChild<QAction*>(QLatin1String(item));
+            ASSERT_TRUE(a && a->isVisible() && a->isEnabled()) << item;
+            QTimer::singleShot(0, [=] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    inModal(modal);
+            });
+            a->trigger();
+            popup->close();
+        });
+    };
+
+    bool previewSeen = false;
+    chooseLater("mnuPop_Print_Graph", [&](QWidget* modal) {
+        auto* w = qobject_cast<PrintPreviewWindow*>(modal);
+        previewSeen = w != nullptr;
+        modal->close();
+    });
+    p.window.toolbarClicked(6);
+    EXPECT_TRUE(previewSeen) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.window.toolbarButton(6)->isEnabled());
+
+    bool tableDialogSeen = false;
+    graphs::setTablePrintDialog([&](QPrinter&, graphs::TablePrintChoice&, const QString&) {
+        tableDialogSeen = true;
+        return false;
+    });
+    chooseLater("mnuPop_Print_Whole_Table", [](QWidget*) {});
+    p.window.toolbarClicked(6);
+    graphs::setTablePrintDialog({});
+    EXPECT_TRUE(tableDialogSeen);
+    EXPECT_TRUE(appConfig().Print_Whole_Table);
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Print cancelled"));
+    EXPECT_TRUE(p.window.toolbarButton(6)->isEnabled());
 }
 
 } // namespace

@@ -85,7 +85,8 @@ TEST(GraphAxes, ScalesProfilesAndTitles)
     EXPECT_EQ(Number_Of_Profiles(buttonWith(19, channels({{0, 1, false}}))), 1);
     EXPECT_EQ(Number_Of_Profiles(buttonWith(19, channels({{0, 1}, {1, 2, false}, {14, 3}}))), 2);
 
-    const DataSet ds = buttonWith(18, channels({{0, 1}, {4, 2}, {9, 3, true, "  rpm "}, {10, 4, true, "  "}}));
+    const DataSet ds = buttonWith(
+        18, channels({{0, 1}, {4, 2}, {9, 3, true, "  rpm "}, {10, 4, true, "  "}, {1, 6}, {14, 7}}));
     struct Case {
         int axis;
         QString title;
@@ -96,6 +97,9 @@ TEST(GraphAxes, ScalesProfilesAndTitles)
         {3, QStringLiteral("rpm"), 6},
         {4, QStringLiteral("?"), -7},   // blank custom units: no title, decimals untouched
         {5, QStringLiteral("?"), -7},   // no channel on that axis
+        // The humidity axes name their unit, as the temperature axis does.
+        {6, QStringLiteral("MULTI_GRAPH/HUMIDITY (%RH)"), 2},
+        {7, QStringLiteral("MULTI_GRAPH/ABSOLUTE_HUMIDITY (g/m3)"), 2},
     };
     for (const Case& c : cases) {
         int decimals = -7;

@@ -185,11 +185,11 @@ TEST_F(NewGraphDocumentTest, AnAxisIsTitledWhenItsFirstDrawnChannelLoadsByItsFir
          {{kScaleTemperature, 1}, {kScaleHumidity, 2}, {kScaleTemperature, 1}, {kScaleHumidity, 2},
           {kScaleVolts, 3, false}, {kScaleVolts, 3, false}, {kScaleVolts, 3, false}, {kScaleVolts, 3, false},
           {kScaleVolts, 3, false}},
-         {QStringLiteral("TEMPERATURE (°C)"), QStringLiteral("HUMIDITY"), QString()}},
+         {QStringLiteral("TEMPERATURE (°C)"), QStringLiteral("HUMIDITY (%RH)"), QString()}},
         {"mixed: undrawn first, drawn first, untitled between, channel hidden by the user",
          {{kScaleCounts, 1, false}, {kScaleTemperature, 1}, {kScaleHumidity, 3}, {kScaleOhms, 2, false},
           {kScaleVolts, 3, false}, {kScaleMillivolts, 4, true, true}},
-         {QStringLiteral("COUNTS"), QString(), QStringLiteral("HUMIDITY"), QStringLiteral("VOLTAGE_100mV")}},
+         {QStringLiteral("COUNTS"), QString(), QStringLiteral("HUMIDITY (%RH)"), QStringLiteral("VOLTAGE_100mV")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -149,7 +149,7 @@ TEST(OverlayLoad, SubsetsRunAxisThenFileThenChannelAndShortFilesAreNotPadded)
     EXPECT_EQ(p.subset(2).axis, 1);
     EXPECT_EQ(p.subset(1).label, QStringLiteral("DEVICE2-CHANNEL1"));
     EXPECT_EQ(p.axis(0).title, QStringLiteral("TEMPERATURE (C)"));
-    EXPECT_EQ(p.axis(1).title, QStringLiteral("HUMIDITY"));
+    EXPECT_EQ(p.axis(1).title, QStringLiteral("HUMIDITY (%RH)"));
     // The shorter file's trace ends with its last reading: later points have no reading and
     // no date (never 30 Dec 1899).
     EXPECT_DOUBLE_EQ(p.x(0, 2), kDay2024 + 2 * kHour);
@@ -175,7 +175,7 @@ TEST(OverlayLoad, AnAxisOnlyHiddenChannelsNameGetsNoScale)
     Overlay o({makeFile({{0, 1}, {1, 3, false}}, kDay2024, kHour, 3), makeFile({{0, 1}, {1, 2}}, kDay2024, kHour, 3)});
     EXPECT_EQ(o.plot.axisCount(), 2);
     EXPECT_EQ(o.plot.subsetCount(), 3);
-    EXPECT_EQ(o.plot.axis(1).title, QStringLiteral("HUMIDITY"));
+    EXPECT_EQ(o.plot.axis(1).title, QStringLiteral("HUMIDITY (%RH)"));
 }
 
 // Files number their axes each their own way: a file's axis 2 holding relative humidity and
@@ -191,8 +191,8 @@ TEST(OverlayLoad, EachQuantityHasAnAxisOfItsOwn)
     const chart::PlotModel& p = o.plot;
     ASSERT_EQ(p.axisCount(), 3);
     EXPECT_EQ(p.axis(0).title, QStringLiteral("TEMPERATURE (C)"));
-    EXPECT_EQ(p.axis(1).title, QStringLiteral("HUMIDITY"));
-    EXPECT_EQ(p.axis(2).title, QStringLiteral("ABSOLUTE_HUMIDITY"));
+    EXPECT_EQ(p.axis(1).title, QStringLiteral("HUMIDITY (%RH)"));
+    EXPECT_EQ(p.axis(2).title, QStringLiteral("ABSOLUTE_HUMIDITY (g/m3)"));
     EXPECT_EQ(p.axis(2).side, chart::AxisSide::Left);
     const struct {
         int file, channel, axis;

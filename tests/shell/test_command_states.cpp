@@ -131,27 +131,30 @@ const StateCase kStateCases[] = {
      "frmNewGraph.ButtonBar1.Item2 frmOverlayGraph.ButtonBar1.Item2"},
     {"options closed over an opened report graph at full view", "frmConfig", true, true, "frmConfig frmGraphRpt", 1,
      true, true, true, false,
-     "mnuTag_Commands_Top_Level mnuClose_Tag_Graph B6 B8 mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table "
-     "mnuEmail_Graph mnuPaste_To_Clipboard mnuConfig mnuShow_Table mnuGraph_Info mnuShow_Process_Logger_electrical",
-     "mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
-     "mnuShow_Table mnuGraph_Info mnuShow_Process_Logger_electrical"},
+     "Toolbar1 B6 B8 frmQM460 mnuClose_Tag_Graph mnuConfig mnuEmail_Graph mnuGraph_Info "
+     "mnuPaste_To_Clipboard mnuPrint_Graph mnuPrint_Whole_Table mnuShow_Process_Logger_electrical "
+     "mnuShow_Table mnuTag_Commands_Top_Level mnuView_Top_Level mnu_Export_File",
+     "Toolbar1 mnuClose_Tag_Graph mnuEmail_Graph mnuGraph_Info mnuPaste_To_Clipboard mnuPrint_Graph "
+     "mnuPrint_Whole_Table mnuShow_Process_Logger_electrical mnuShow_Table mnu_Export_File"},
     {"options closed over a zoomed downloaded report graph", "frmConfig", true, true, "frmConfig frmGraphRpt", 1, true,
      false, false, false,
-     "mnuTag_Commands_Top_Level mnuClose_Tag_Graph B2 B6 B7 B8 mnuSave_Graph_File mnu_Export_File mnuPrint_Graph "
-     "mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard mnuConfig mnuShow_Table mnuGraph_Info "
-     "mnuUnZoom_Graph mnuChangeLogDescriptor mnuShow_Process_Logger_electrical mnuPOP_UNZOOM",
-     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
-     "mnuPaste_To_Clipboard mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor "
-     "mnuShow_Process_Logger_electrical"},
+     "Toolbar1 B2 B6 B7 B8 frmQM460 mnuChangeLogDescriptor mnuClose_Tag_Graph mnuConfig "
+     "mnuEmail_Graph mnuGraph_Info mnuPOP_UNZOOM mnuPaste_To_Clipboard mnuPrint_Graph "
+     "mnuPrint_Whole_Table mnuSave_Graph_File mnuShow_Process_Logger_electrical mnuShow_Table "
+     "mnuTag_Commands_Top_Level mnuUnZoom_Graph mnuView_Top_Level mnu_Export_File",
+     "Toolbar1 mnuChangeLogDescriptor mnuClose_Tag_Graph mnuEmail_Graph mnuGraph_Info "
+     "mnuPaste_To_Clipboard mnuPrint_Graph mnuPrint_Whole_Table mnuSave_Graph_File "
+     "mnuShow_Process_Logger_electrical mnuShow_Table mnuUnZoom_Graph mnu_Export_File"},
     // Nothing is left to save of a stored download: Save is shown but off.
     {"options closed over a stored download's zoomed report graph", "frmConfig", true, true, "frmConfig frmGraphRpt",
      1, true, false, false, false,
-     "mnuTag_Commands_Top_Level mnuClose_Tag_Graph B6 B7 B8 mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table "
-     "mnuEmail_Graph mnuPaste_To_Clipboard mnuConfig mnuShow_Table mnuGraph_Info mnuUnZoom_Graph "
-     "mnuChangeLogDescriptor mnuShow_Process_Logger_electrical mnuPOP_UNZOOM",
-     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
-     "mnuPaste_To_Clipboard mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor "
-     "mnuShow_Process_Logger_electrical",
+     "Toolbar1 B6 B7 B8 frmQM460 mnuChangeLogDescriptor mnuClose_Tag_Graph mnuConfig mnuEmail_Graph "
+     "mnuGraph_Info mnuPOP_UNZOOM mnuPaste_To_Clipboard mnuPrint_Graph mnuPrint_Whole_Table "
+     "mnuShow_Process_Logger_electrical mnuShow_Table mnuTag_Commands_Top_Level mnuUnZoom_Graph "
+     "mnuView_Top_Level mnu_Export_File",
+     "Toolbar1 mnuChangeLogDescriptor mnuClose_Tag_Graph mnuEmail_Graph mnuGraph_Info "
+     "mnuPaste_To_Clipboard mnuPrint_Graph mnuPrint_Whole_Table mnuSave_Graph_File "
+     "mnuShow_Process_Logger_electrical mnuShow_Table mnuUnZoom_Graph mnu_Export_File",
      true},
     {"options closed alone", "frmConfig", true, true, "frmConfig", 18, false, false, true, false,
      "frmQM460 Toolbar1 mnuTag_Commands_Top_Level B1 B5 B8 mnuQM9000_MAP mnuOpen_Tag_File mnuConfig",
@@ -166,87 +169,97 @@ const StateCase kStateCases[] = {
     // A window that goes while a graph stays gives the commands to that graph, not to idle.
     {"open record closed behind the multi-channel graph it opened", "frmOpen_tag_file", true, true,
      "frmOpen_tag_file frmNewGraph", 11, false, true, true, false,
-     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard",
+     "Toolbar1 frmQM460 mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard",
      "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"overlay closed over a multi-channel graph of a download", "frmOverlayGraph", true, true,
      "frmOverlayGraph frmNewGraph", 11, false, false, true, false,
-     "mnuClose_Tag_Graph mnuSave_Graph_File mnuEmail_Graph mnuPaste_To_Clipboard frmNewGraph.ButtonBar1.Item2",
+     "Toolbar1 frmNewGraph.ButtonBar1.Item2 frmQM460 mnuClose_Tag_Graph mnuEmail_Graph "
+     "mnuPaste_To_Clipboard mnuSave_Graph_File",
      "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"network configuration closed with the device list still open", "frmNew_Config", true, true,
      "frmNew_Config frmUSB_MAP", 18, false, false, true, true,
-     "frmQM460 Toolbar1 B9 mnuFile_Top_Level mnuBlank_1 mnuBlank_3 mnuBlank_10 mnuBlank_42 mnuOptions_Top_Level "
-     "mnuView_Top_Level mnuAbout frmNewGraph.ButtonBar1.Item2 frmOverlayGraph.ButtonBar1.Item2",
-     "frmQM460 Toolbar1 B1 B2 B3 B4 B5 B6 B7 B8 B9 mnuFile_Top_Level mnuClose_Tag_Graph mnuSave_Graph_File "
-     "mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuPrint_Selected_Table mnuEmail_Graph mnuPaste_To_Clipboard "
-     "mnuBlank_1 mnuBlank_3 mnuBlank_10 mnuBlank_42 mnuTag_Commands_Top_Level mnuRead_Tag mnuIssue_Tag mnuQM9000_MAP "
-     "mnuOptions_Top_Level mnuConfig mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuUnZoom_Graph "
-     "mnuChangeLogDescriptor mnuShow_Process_Logger_electrical mnuPOP_UNZOOM mnuAbout frmNewGraph.ButtonBar1.Item2 "
-     "frmOverlayGraph.ButtonBar1.Item2"},
+     "Toolbar1 B9 frmNewGraph.ButtonBar1.Item2 frmOverlayGraph.ButtonBar1.Item2 frmQM460 mnuAbout "
+     "mnuBlank_1 mnuBlank_10 mnuBlank_3 mnuBlank_42 mnuFile_Top_Level mnuOptions_Top_Level",
+     "Toolbar1 B1 B2 B3 B4 B5 B6 B7 B8 B9 frmNewGraph.ButtonBar1.Item2 "
+     "frmOverlayGraph.ButtonBar1.Item2 frmQM460 mnuAbout mnuConfig mnuFile_Top_Level mnuIssue_Tag "
+     "mnuOptions_Top_Level mnuPOP_UNZOOM mnuQM9000_MAP mnuRead_Tag mnuTag_Commands_Top_Level "
+     "mnuView_Top_Level"},
     {"read closed over report graph", "frmRead_Tag", true, true, "frmRead_Tag frmGraphRpt", 1, true, false, true,
-     false, "B8 mnuClose_Tag_Graph mnuConfig", ""},
+     false,
+     "Toolbar1 B2 B6 B8 frmQM460 mnuChangeLogDescriptor mnuClose_Tag_Graph mnuConfig mnuEmail_Graph "
+     "mnuGraph_Info mnuPaste_To_Clipboard mnuPrint_Graph mnuPrint_Whole_Table mnuSave_Graph_File "
+     "mnuShow_Process_Logger_electrical mnuShow_Table mnuTag_Commands_Top_Level mnuView_Top_Level "
+     "mnu_Export_File",
+     "Toolbar1 mnuChangeLogDescriptor mnuClose_Tag_Graph mnuEmail_Graph mnuGraph_Info "
+     "mnuPaste_To_Clipboard mnuPrint_Graph mnuPrint_Whole_Table mnuSave_Graph_File "
+     "mnuShow_Process_Logger_electrical mnuShow_Table mnu_Export_File"},
     {"read closed over multi-channel graph", "frmRead_Tag", true, true, "frmRead_Tag frmNewGraph", 11, false, false,
-     true, false, "mnuClose_Tag_Graph", ""},
+     true, false,
+     "Toolbar1 frmNewGraph.ButtonBar1.Item2 frmQM460 mnuClose_Tag_Graph mnuEmail_Graph "
+     "mnuPaste_To_Clipboard mnuSave_Graph_File",
+     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"read closed over multi-channel graph hides the toolbar", "frmRead_Tag", true, true, "frmRead_Tag frmNewGraph",
      11, false, false, true, true,
-     "frmQM460 Toolbar1 B1 B2 B3 B4 B5 B6 B7 B8 B9 mnuFile_Top_Level mnuOpen_Tag_File mnuClose_Tag_Graph "
-     "mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuPrint_Selected_Table mnuEmail_Graph "
-     "mnuPaste_To_Clipboard mnuBlank_1 mnuBlank_3 mnuBlank_10 mnuBlank_42 mnuTag_Commands_Top_Level mnuQM9000_MAP "
-     "mnuOptions_Top_Level mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuUnZoom_Graph mnuChangeLogDescriptor "
-     "mnuShow_Process_Logger_electrical mnuPOP_UNZOOM mnuAbout frmNewGraph.ButtonBar1.Item2 "
-     "frmOverlayGraph.ButtonBar1.Item2",
-     "frmQM460 B1 B2 B3 B4 B5 B6 B7 B8 B9 mnuFile_Top_Level mnuOpen_Tag_File mnuClose_Tag_Graph mnuSave_Graph_File "
-     "mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuPrint_Selected_Table mnuEmail_Graph mnuPaste_To_Clipboard "
-     "mnuBlank_1 mnuBlank_3 mnuBlank_10 mnuBlank_42 mnuTag_Commands_Top_Level mnuRead_Tag mnuIssue_Tag mnuQM9000_MAP "
-     "mnuOptions_Top_Level mnuConfig mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuUnZoom_Graph "
-     "mnuChangeLogDescriptor mnuShow_Process_Logger_electrical mnuPOP_UNZOOM mnuAbout frmNewGraph.ButtonBar1.Item2 "
-     "frmOverlayGraph.ButtonBar1.Item2"},
+     "Toolbar1 B9 frmNewGraph.ButtonBar1.Item2 frmOverlayGraph.ButtonBar1.Item2 frmQM460 mnuAbout "
+     "mnuBlank_1 mnuBlank_10 mnuBlank_3 mnuBlank_42 mnuClose_Tag_Graph mnuEmail_Graph "
+     "mnuFile_Top_Level mnuOptions_Top_Level mnuPaste_To_Clipboard mnuSave_Graph_File",
+     "B1 B2 B3 B4 B5 B6 B7 B8 B9 frmNewGraph.ButtonBar1.Item2 frmOverlayGraph.ButtonBar1.Item2 "
+     "frmQM460 mnuAbout mnuClose_Tag_Graph mnuConfig mnuEmail_Graph mnuFile_Top_Level mnuIssue_Tag "
+     "mnuOptions_Top_Level mnuPOP_UNZOOM mnuPaste_To_Clipboard mnuQM9000_MAP mnuRead_Tag "
+     "mnuTag_Commands_Top_Level mnuView_Top_Level"},
     {"read closed over issue dialog", "frmRead_Tag", true, true, "frmRead_Tag frmIssue_Tag", 1, true, false, true,
-     false, "", ""},
+     false,
+     "Toolbar1 frmQM460",
+     "Toolbar1"},
     {"read closed alone", "frmRead_Tag", true, true, "frmRead_Tag", 1, true, false, true, false,
      "frmQM460 Toolbar1 mnuTag_Commands_Top_Level B1 B3 B4 B8 mnuRead_Tag mnuIssue_Tag mnuOpen_Tag_File mnuConfig",
      "Toolbar1 mnuOpen_Tag_File"},
     {"start-up unlock", "Clear_Admin_Warning_LockOut", true, false, "", 1, true, false, true, false,
      "mnuFile_Top_Level mnuTag_Commands_Top_Level mnuConfig mnuView_Top_Level", "Toolbar1"},
     {"open record opening locks", "frmOpen_tag_file", false, true, "frmOpen_tag_file", 1, true, false, true, true,
-     "frmQM460 Toolbar1 B9 mnuFile_Top_Level mnuBlank_1 mnuBlank_3 mnuBlank_10 mnuBlank_42 mnuOptions_Top_Level "
-     "mnuView_Top_Level mnuAbout frmNewGraph.ButtonBar1.Item2 frmOverlayGraph.ButtonBar1.Item2",
-     "frmQM460 Toolbar1 B1 B2 B3 B4 B5 B6 B7 B8 B9 mnuFile_Top_Level mnuClose_Tag_Graph mnuSave_Graph_File "
-     "mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuPrint_Selected_Table mnuEmail_Graph mnuPaste_To_Clipboard "
-     "mnuBlank_1 mnuBlank_3 mnuBlank_10 mnuBlank_42 mnuTag_Commands_Top_Level mnuRead_Tag mnuIssue_Tag mnuQM9000_MAP "
-     "mnuOptions_Top_Level mnuConfig mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuUnZoom_Graph "
-     "mnuChangeLogDescriptor mnuShow_Process_Logger_electrical mnuPOP_UNZOOM mnuAbout frmNewGraph.ButtonBar1.Item2 "
-     "frmOverlayGraph.ButtonBar1.Item2"},
+     "Toolbar1 B9 frmNewGraph.ButtonBar1.Item2 frmOverlayGraph.ButtonBar1.Item2 frmQM460 mnuAbout "
+     "mnuBlank_1 mnuBlank_10 mnuBlank_3 mnuBlank_42 mnuFile_Top_Level mnuOptions_Top_Level",
+     "Toolbar1 B1 B2 B3 B4 B5 B6 B7 B8 B9 frmNewGraph.ButtonBar1.Item2 "
+     "frmOverlayGraph.ButtonBar1.Item2 frmQM460 mnuAbout mnuConfig mnuFile_Top_Level mnuIssue_Tag "
+     "mnuOptions_Top_Level mnuPOP_UNZOOM mnuQM9000_MAP mnuRead_Tag mnuTag_Commands_Top_Level "
+     "mnuView_Top_Level"},
     {"downloaded report graph opening", "frmGraphRpt", false, true, "frmGraphRpt", 1, true, false, false, false,
-     "B2 B6 mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
-     "mnuPaste_To_Clipboard mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor "
-     "mnuShow_Process_Logger_electrical",
-     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table "
-     "mnuEmail_Graph mnuPaste_To_Clipboard "
-     "mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor mnuShow_Process_Logger_electrical"},
+     "Toolbar1 B2 B6 B7 B8 frmQM460 mnuChangeLogDescriptor mnuClose_Tag_Graph mnuConfig "
+     "mnuEmail_Graph mnuGraph_Info mnuPOP_UNZOOM mnuPaste_To_Clipboard mnuPrint_Graph "
+     "mnuPrint_Whole_Table mnuSave_Graph_File mnuShow_Process_Logger_electrical mnuShow_Table "
+     "mnuTag_Commands_Top_Level mnuUnZoom_Graph mnuView_Top_Level mnu_Export_File",
+     "Toolbar1 mnuChangeLogDescriptor mnuClose_Tag_Graph mnuEmail_Graph mnuGraph_Info "
+     "mnuPaste_To_Clipboard mnuPrint_Graph mnuPrint_Whole_Table mnuSave_Graph_File "
+     "mnuShow_Process_Logger_electrical mnuShow_Table mnuUnZoom_Graph mnu_Export_File"},
     {"stored download's report graph opening", "frmGraphRpt", false, true, "frmGraphRpt", 1, true, false, false,
      false,
-     "B6 mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
-     "mnuPaste_To_Clipboard mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor "
-     "mnuShow_Process_Logger_electrical",
-     "mnuClose_Tag_Graph mnuSave_Graph_File mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table "
-     "mnuEmail_Graph mnuPaste_To_Clipboard "
-     "mnuShow_Table mnuGraph_Info mnuChangeLogDescriptor mnuShow_Process_Logger_electrical",
+     "Toolbar1 B6 B7 B8 frmQM460 mnuChangeLogDescriptor mnuClose_Tag_Graph mnuConfig mnuEmail_Graph "
+     "mnuGraph_Info mnuPOP_UNZOOM mnuPaste_To_Clipboard mnuPrint_Graph mnuPrint_Whole_Table "
+     "mnuShow_Process_Logger_electrical mnuShow_Table mnuTag_Commands_Top_Level mnuUnZoom_Graph "
+     "mnuView_Top_Level mnu_Export_File",
+     "Toolbar1 mnuChangeLogDescriptor mnuClose_Tag_Graph mnuEmail_Graph mnuGraph_Info "
+     "mnuPaste_To_Clipboard mnuPrint_Graph mnuPrint_Whole_Table mnuSave_Graph_File "
+     "mnuShow_Process_Logger_electrical mnuShow_Table mnuUnZoom_Graph mnu_Export_File",
      true},
     {"opened report graph opening", "frmGraphRpt", false, true, "frmGraphRpt", 1, true, true, false, false,
-     "B6 mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph mnuPaste_To_Clipboard "
-     "mnuView_Top_Level mnuShow_Table mnuGraph_Info mnuShow_Process_Logger_electrical",
-     "mnuClose_Tag_Graph mnu_Export_File mnuPrint_Graph mnuPrint_Whole_Table mnuEmail_Graph "
-     "mnuPaste_To_Clipboard mnuShow_Table "
-     "mnuGraph_Info mnuShow_Process_Logger_electrical"},
+     "Toolbar1 B6 B7 B8 frmQM460 mnuClose_Tag_Graph mnuConfig mnuEmail_Graph mnuGraph_Info "
+     "mnuPOP_UNZOOM mnuPaste_To_Clipboard mnuPrint_Graph mnuPrint_Whole_Table "
+     "mnuShow_Process_Logger_electrical mnuShow_Table mnuTag_Commands_Top_Level mnuUnZoom_Graph "
+     "mnuView_Top_Level mnu_Export_File",
+     "Toolbar1 mnuClose_Tag_Graph mnuEmail_Graph mnuGraph_Info mnuPaste_To_Clipboard mnuPrint_Graph "
+     "mnuPrint_Whole_Table mnuShow_Process_Logger_electrical mnuShow_Table mnuUnZoom_Graph "
+     "mnu_Export_File"},
     {"multi-channel graph of a file", "frmNewGraph", false, true, "frmNewGraph", 11, false, true, true, false,
-     "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard",
+     "Toolbar1 frmQM460 mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard",
      "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"multi-channel graph of a download", "frmNewGraph", false, true, "frmNewGraph", 11, false, false, true, false,
-     "mnuClose_Tag_Graph mnuSave_Graph_File mnuEmail_Graph mnuPaste_To_Clipboard frmNewGraph.ButtonBar1.Item2",
+     "Toolbar1 frmNewGraph.ButtonBar1.Item2 frmQM460 mnuClose_Tag_Graph mnuEmail_Graph "
+     "mnuPaste_To_Clipboard mnuSave_Graph_File",
      "mnuClose_Tag_Graph mnuEmail_Graph mnuPaste_To_Clipboard"},
     {"overlay graph saves whatever the source", "frmOverlayGraph", false, true, "frmOverlayGraph", 11, false, true,
      true, false,
-     "mnuClose_Tag_Graph mnuSave_Graph_File mnuEmail_Graph mnuPaste_To_Clipboard frmOverlayGraph.ButtonBar1.Item2",
+     "Toolbar1 frmOverlayGraph.ButtonBar1.Item2 frmQM460 mnuClose_Tag_Graph mnuEmail_Graph "
+     "mnuPaste_To_Clipboard mnuSave_Graph_File",
      "mnuClose_Tag_Graph"},
     {"window already gone", "frmGraphRpt", true, true, "", 1, true, false, true, false, "", ""},
     {"name compared with its letter case", "frmgraphrpt", false, false, "frmgraphrpt", 1, true, false, true, false,
@@ -324,6 +337,105 @@ TEST(CommandStates, IdleStateBeginsWithTheLoggerMenuAndWindowThenButtons)
                            CommandState::Locked})
         for (const CommandSetting& c : Command_State_Settings(s, CommandFacts{}))
             EXPECT_NE(c.control, Toolbar_Button_Control(9));
+}
+
+// A run of windows opening and closing, each reporting itself as the program's windows do (the
+// read dialog reports only its closing), from the state start-up leaves.
+struct WindowRun {
+    const char* label;
+    const char* steps;   // "+name" opens, "-name" closes, in order
+};
+
+// Runs that end with the same windows open, each with its own order. Whatever the order, the
+// commands end alike.
+struct SameEnd {
+    const char* open;    // the windows open at the end
+    std::vector<WindowRun> runs;
+};
+
+const SameEnd kSameEnds[] = {
+    {"",
+     {{"nothing opened", ""},
+      {"real-time over the device list, then the list", "+frmUSB_MAP -frmUSB_MAP"},
+      {"configuration closed after the list it came from", "+frmUSB_MAP +frmNew_Config -frmUSB_MAP -frmNew_Config"},
+      {"list closed after the configuration", "+frmUSB_MAP +frmNew_Config -frmNew_Config -frmUSB_MAP"},
+      {"a read over the issue dialog", "+frmIssue_Tag +frmRead_Tag -frmRead_Tag -frmIssue_Tag"},
+      {"a graph opened from Open Record, then closed", "+frmOpen_tag_file +frmNewGraph -frmOpen_tag_file -frmNewGraph"},
+      {"options over a report graph, then the graph", "+frmGraphRpt +frmConfig -frmConfig -frmGraphRpt"}}},
+    {"frmUSB_MAP",
+     {{"list opened", "+frmUSB_MAP"},
+      {"configuration closed over the list", "+frmUSB_MAP +frmNew_Config -frmNew_Config"},
+      {"a list opened after a graph closed", "+frmNewGraph -frmNewGraph +frmUSB_MAP"},
+      {"a list opened after options", "+frmConfig -frmConfig +frmUSB_MAP"}}},
+    {"frmGraphRpt",
+     {{"read into the report graph", "+frmRead_Tag +frmGraphRpt -frmRead_Tag"},
+      {"report graph opened from Open Record", "+frmOpen_tag_file +frmGraphRpt -frmOpen_tag_file"},
+      {"options closed over the report graph", "+frmRead_Tag +frmGraphRpt -frmRead_Tag +frmConfig -frmConfig"}}},
+    {"frmNewGraph",
+     {{"read into the multi-channel graph", "+frmRead_Tag +frmNewGraph -frmRead_Tag"},
+      {"multi-channel graph opened from Open Record", "+frmOpen_tag_file +frmNewGraph -frmOpen_tag_file"},
+      {"overlay closed over the multi-channel graph", "+frmNewGraph +frmOverlayGraph -frmOverlayGraph"},
+      {"downloaded from the device list", "+frmUSB_MAP +frmNewGraph -frmUSB_MAP"}}},
+    {"frmIssue_Tag",
+     {{"issue dialog opened", "+frmIssue_Tag"},
+      {"a read closed over it", "+frmIssue_Tag +frmRead_Tag -frmRead_Tag"},
+      {"Open Record closed when it opened", "+frmOpen_tag_file +frmIssue_Tag -frmOpen_tag_file"}}},
+};
+
+using Flags = QMap<QString, std::pair<bool, bool>>;
+
+Flags runWindows(const char* steps, bool startOn)
+{
+    FakeHost host(startOn);
+    Set_Main_Commands(host, QStringLiteral("Clear_Admin_Warning_LockOut"), true, false);
+    Set_Main_Commands(host, QStringLiteral("frmOpen_tag_file"), true, false);
+    for (const QString& step : QString::fromLatin1(steps).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString name = step.mid(1);
+        if (step.startsWith(QLatin1Char('+'))) {
+            host.loaded.insert(name);
+            if (name != QLatin1String("frmRead_Tag"))
+                Set_Main_Commands(host, name, false, true);
+        } else {
+            Set_Main_Commands(host, name, true, true);
+            host.loaded.remove(name);
+        }
+    }
+    return host.state;
+}
+
+TEST(CommandStates, TheCommandsFollowTheWindowsOpenWhateverTheOrder)
+{
+    appConfig().Reader_Family = 18;
+    appConfig().Data_From_File = false;
+    for (const SameEnd& end : kSameEnds) {
+        // From controls all off and all on: what no state touches (the Close button) stays as it was.
+        for (const bool startOn : {false, true}) {
+            const Flags first = runWindows(end.runs.front().steps, startOn);
+            for (const WindowRun& run : end.runs) {
+                const Flags got = runWindows(run.steps, startOn);
+                for (auto it = first.begin(); it != first.end(); ++it) {
+                    // A graph's own bar goes with the graph.
+                    const QString form = it.key().section(QLatin1Char('.'), 0, 0);
+                    if (form.startsWith(QLatin1String("frm")) && form != kMainWindowControl
+                        && !QString::fromLatin1(end.open).contains(form))
+                        continue;
+                    EXPECT_EQ(got.value(it.key()), it.value())
+                        << "open at the end: [" << end.open << "] " << run.label << ": " << it.key().toStdString();
+                }
+            }
+        }
+    }
+    // The device list left open keeps every logger command locked, the network command too; with
+    // nothing open, the network reader's commands are back.
+    const Flags list = runWindows("+frmUSB_MAP +frmNew_Config -frmNew_Config", false);
+    const Flags none = runWindows("+frmUSB_MAP +frmNew_Config -frmNew_Config -frmUSB_MAP", false);
+    for (const char* c : {"Toolbar1.Button1", "Toolbar1.Button5", "Toolbar1.Button8", "mnuConfig", "mnuQM9000_MAP",
+                          "mnuTag_Commands_Top_Level"}) {
+        EXPECT_FALSE(list.value(QLatin1String(c)).first) << c;
+        EXPECT_TRUE(none.value(QLatin1String(c)).first) << c;
+    }
+    EXPECT_TRUE(none.value(QStringLiteral("mnuOpen_Tag_File")).second);
+    appConfig() = App_Config{};
 }
 
 TEST(CommandStates, WithoutAHostNothingHappens)

@@ -80,6 +80,9 @@ frmRealTime::frmRealTime(NetworkLoggerControl& control, const QString& serial, Q
     m_trends->header()->setFixedHeight(m_list->header()->sizeHint().height());
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, m_trends->verticalScrollBar(), &QScrollBar::setValue);
 
+    // Its size is that of its lists: no resize handle, as the other dialogs have none.
+    setFixedSize(size());
+
     m_timer.setObjectName(QStringLiteral("tmrUpdate"));
     m_timer.setSingleShot(true);
     m_timer.setInterval(200);

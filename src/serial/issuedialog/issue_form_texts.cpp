@@ -108,10 +108,12 @@ std::vector<FormText> issueTagFormTexts(int readerFamily, int loggerType)
         t.push_back(fixed(element("cmdExit_Form", i), QString(), TextTarget::ToolTip));
     }
     t.push_back(fixed(QStringLiteral("cmbSample_Rate"), QString(), TextTarget::ToolTip));
+    // The frame of the values sent to the logger is titled by its quantity: the two-point
+    // calculator above it carries the two-point title.
     const std::pair<const char*, const char*> cal[] = {
         {"lblCal_Generated", "GENERATED"}, {"lblCal_Device", "LOGGER"}, {"lblCal_Reference", "REFERENCE"},
-        {"cmdGenerateUserCal", "GENERATE"}, {"cmdApplyCal", "APPLY_CAL"}, {"fraRHCal", "TWO_POINT_CAL_RH"},
-        {"fraTemperatureCal", "TWO_POINT_CAL"}, {"lblCal_HighReading", "POINT_1"}, {"lblCal_LowReading", "POINT_2"},
+        {"cmdGenerateUserCal", "GENERATE"}, {"cmdApplyCal", "APPLY_CAL"}, {"fraRHCal", "RH"},
+        {"fraTemperatureCal", "TEMP"}, {"lblCal_HighReading", "POINT_1"}, {"lblCal_LowReading", "POINT_2"},
         {"lblCalibration_Title_Gain_0", "GAIN"}, {"lblCalibration_Title_Gain_1", "GAIN"},
         {"lblCalibration_Title_Gain_2", "GAIN"}, {"lblCalibration_Title_Offset_0", "OFFSET"},
         {"lblCalibration_Title_Offset_1", "OFFSET"}, {"lblCalibration_Title_Offset_2", "OFFSET"},

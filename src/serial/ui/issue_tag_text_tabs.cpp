@@ -22,11 +22,13 @@
 #include "shell/ui/load_form_strings.h"
 
 #include <QGridLayout>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -36,6 +38,27 @@ namespace kalvix::serial {
 
 using namespace issuedialog;
 using namespace issuetag;
+
+namespace {
+
+// Shows a widget exactly while the watched one is enabled.
+class ShownWhileEnabled : public QObject {
+public:
+    ShownWhileEnabled(QWidget* shown, QObject* parent) : QObject(parent), m_shown(shown) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange && m_shown)
+            m_shown->setVisible(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_shown;
+};
+
+} // namespace
 
 QWidget* IssueTagWindow::buildManifestTab()
 {
@@ -189,7 +212,8 @@ QWidget* IssueTagWindow::buildCalibrationTab()
     cmdGenerateUserCal->setAutoDefault(false);
     g->addWidget(cmdGenerateUserCal, 3, 0);
     connect(cmdGenerateUserCal, &QPushButton::clicked, this, &IssueTagWindow::cmdGenerateUserCal_Click);
-    g->addWidget(named(new QLabel(QStringLiteral("Generated")), QStringLiteral("lblCal_Generated")), 3, 1);
+    auto* generated = named(new QLabel(QStringLiteral("Generated")), QStringLiteral("lblCal_Generated"));
+    g->addWidget(generated, 3, 1);
     g->addWidget(named(new QLabel(QStringLiteral("Gain")), QStringLiteral("lblCalibration_Title_Gain_0")), 4, 1);
     g->addWidget(named(new QLabel(QStringLiteral("Offset")), QStringLiteral("lblCalibration_Title_Offset_0")), 4, 2);
     txtUserCalCalc_Gain = named(new QLabel(QStringLiteral("?")), QStringLiteral("txtUserCalCalc_Gain"));
@@ -200,6 +224,10 @@ QWidget* IssueTagWindow::buildCalibrationTab()
     cmdApplyCal->setAutoDefault(false);
     g->addWidget(cmdApplyCal, 5, 3);
     connect(cmdApplyCal, &QPushButton::clicked, this, &IssueTagWindow::cmdApplyCal_Click);
+    // "Calibration values generated." stands only beside values that were generated: exactly
+    // while they may be applied.
+    generated->setVisible(false);
+    cmdApplyCal->installEventFilter(new ShownWhileEnabled(generated, cmdApplyCal));
     v->addWidget(fraTwoPointCal);
 
     auto calFrame = [this](const char* frameName, const char* title, QLabel*& curGain, QLabel*& curOffset,

@@ -647,7 +647,9 @@ void MainWindow::openPrintChoice(const QString& graphText, const QString& wholeT
     whole->setVisible(showWholeTable);
     selected->setVisible(showSelectedTable);
     selected->setEnabled(showSelectedTable);
-    popup->popup(QCursor::pos());
+    // The choice is known when the pop-up has gone, however long the user takes over it: a
+    // choice made after the print command stopped waiting would print nothing.
+    popup->exec(QCursor::pos());
 }
 
 // ---- Commands --------------------------------------------------------------------------------

@@ -187,6 +187,7 @@ qint32 Issue_Mk3_Logger(const Mk3IssueForm& form, QString& errorText, bool* keep
     ctx.promptForPassCode = appConfig().Prompt_For_Passcode;
     ctx.progressLine = s.issueProgressLine;
     ctx.showProgress = s.showIssueProgress;
+    ctx.closeProgress = s.closeIssueProgress;
     ctx.askOwnerManifest = s.askOwnerManifest;
     ctx.reopenSerialPort = s.reopenSerialPort;
     Mk3Issuer issuer(programTag(), *ds, ctx);

@@ -7,6 +7,7 @@
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
@@ -134,6 +135,13 @@ QString tagPassCodeKey(const QString& serialNo)
 Mk3Issuer::Mk3Issuer(Mk3Tag& tag, const QM46xMk3TagClass& dataSet, Mk3IssueContext context)
     : m_tag(tag), m_dataSet(dataSet), m_ctx(std::move(context))
 {
+}
+
+void Mk3Issuer::endWith(const QString& text)
+{
+    if (m_ctx.closeProgress)
+        m_ctx.closeProgress();
+    showProgramMessage(text, PromptIcon::Information);
 }
 
 void Mk3Issuer::line(const QString& text)
@@ -339,10 +347,13 @@ qint32 Mk3Issuer::run(const Mk3IssueForm& form)
         line(serial::resourceText(1074, " Tag is not logging"));
     }
 
-    // 11: "Disabled" leaves the tag stopped.
+    // 11: "Disabled" leaves the tag stopped, and the issue ends there: its closing message says
+    // what became of the tag.
     if (form.rateSecs == 0) {
-        showProgramMessage(Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("LOGGER_DISABLE")),
-                           PromptIcon::Information);
+        const QString stop = state.Logging_State != 0 ? serial::resourceText(1075, " Current Tag log stopped")
+                                                      : serial::resourceText(1074, " Tag is not logging");
+        endWith(asSentence(stop.trimmed()) + QLatin1Char('\n')
+                + Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("LOGGER_DISABLE")));
         m_error.clear();
         return 0;
     }
@@ -429,13 +440,11 @@ qint32 Mk3Issuer::run(const Mk3IssueForm& form)
     m_finalState = state.Logging_State;
     const QString issued = Language_Text(QStringLiteral("QM9000_ISSUE_FORM"), QStringLiteral("LoggerIssued"));
     if (state.Logging_State == 1)
-        showProgramMessage(issued, PromptIcon::Information);
+        endWith(issued);
     else if (state.Logging_State == 2)
-        showProgramMessage(issued + QLatin1Char('\n') + Language_Text(QStringLiteral("READ_TAG"), QStringLiteral("WAITING_FOR_TRIGGER")),
-                           PromptIcon::Information);
+        endWith(issued + QLatin1Char('\n') + Language_Text(QStringLiteral("READ_TAG"), QStringLiteral("WAITING_FOR_TRIGGER")));
     else if (state.Logging_State == 0)
-        showProgramMessage(Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("LOGGER_DISABLE")),
-                           PromptIcon::Information);
+        endWith(Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("LOGGER_DISABLE")));
     m_error.clear();
     return 0;
 }

@@ -55,6 +55,8 @@ struct Mk3IssueContext {
     // A progress line (frmIssue_Progress); the progress window shown.
     std::function<void(const QString&)> progressLine;
     std::function<void()> showProgress;
+    // Closes the progress window, so that the issue's closing message is the last thing shown.
+    std::function<void()> closeProgress;
     // The one-time owner manifest window: the typed text, nullopt when dismissed.
     std::function<std::optional<QString>()> askOwnerManifest;
     // Reopens the serial reader's port after the tag.
@@ -90,6 +92,8 @@ private:
     qint32 callWithPassCode(qint32& pass, bool mayAsk, const std::function<qint32(qint32)>& call);
     bool keepPassCode(qint32 code);
     void line(const QString& text);
+    // The issue's closing message, shown once its progress window has gone.
+    void endWith(const QString& text);
 
     mk3tag::Mk3Tag& m_tag;
     const QM46xMk3TagClass& m_dataSet;

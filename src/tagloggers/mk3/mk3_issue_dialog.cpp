@@ -304,6 +304,10 @@ QString summaryText(int loggerType, const Mk3IssueForm& form, bool delayedStartE
     const QTime rate = QTime(0, 0).addSecs(form.rateSecs);
     const int logSize = loggerType == 20 ? mk3tag::kQM460TLogSize : form.logSizeText.trimmed().toInt();
     QString t = br + res(1404, "Summary of New Journey") + br + br;
+    // A tag given no sample rate is only stopped: no start, readings or alarms to speak of.
+    if (form.rateSecs == 0)
+        return t + sentence({res(1416, "You have chosen a sample rate of "), res(1652, "Disabled")})
+               + QLatin1Char(' ') + asSentence(lang("READ_BUTTON", "LOGGER_DISABLE")) + br;
     t += sentence({res(1412, "The ") + Logger_Type_Name(loggerType), res(1413, " has been configured to start logging "),
                    startWords})
          + br;

@@ -538,6 +538,33 @@ TEST(IssueTagWindow, CalibrationTabNeedsThePassword)
     EXPECT_GE(b.prompts.inputs().size(), 1);
 }
 
+// The tab's two frames carry titles of their own, and "generated" stands only beside values that
+// were generated (and may be applied), not before, nor after an entry changed.
+TEST(IssueTagWindow, CalibrationFramesAndTheirGeneratedNote)
+{
+    test::FakeClock clock;
+    test::ScriptedPrompts prompts;
+    TAG_SETUP = TagSetup{};
+    TAG_SETUP.logger_type = 12;
+    appConfig().Reader_Family = 11;
+    appConfig().Decimal_Char = '.';
+    IssueTagWindow w(nullptr, IssueTagHooks{});
+    EXPECT_NE(w.fraTwoPointCal->title(), w.fraTemperatureCal->title());
+    QLabel* generated = w.findChild<QLabel*>(QStringLiteral("lblCal_Generated"));
+    ASSERT_TRUE(generated);
+    EXPECT_TRUE(generated->isHidden());
+    w.txtUserCalRef_High->setText(QStringLiteral("50"));
+    w.txtUserCalRef_Low->setText(QStringLiteral("0"));
+    w.txtUserCalDevice_High->setText(QStringLiteral("49.5"));
+    w.txtUserCalDevice_Low->setText(QStringLiteral("0.5"));
+    w.cmdGenerateUserCal_Click();
+    ASSERT_TRUE(w.cmdApplyCal->isEnabled()) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(generated->isHidden());
+    w.cmdApplyCal->setEnabled(false);   // as an edit of a reading leaves no result standing
+    EXPECT_TRUE(generated->isHidden());
+    appConfig().Reader_Family = 0;
+}
+
 // A calibration outside its limits never reaches a button logger, whatever put it in the boxes.
 TEST(IssueTagWindow, OutOfLimitCalibrationNeverIssued)
 {

@@ -5,6 +5,7 @@
 #include "support/scripted_prompts.h"
 #include "tagloggers/mk3/mk3_issue.h"
 #include "tagloggers/mk3/mk3_read.h"
+#include "shell/strings.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ public:
         ctx.read.portName = sim->host().portName();
         ctx.reopenSerialPort = [this] { ++reopened; };
         ctx.progressLine = [this](const QString& l) { lines.append(l); };
+        ctx.closeProgress = [this] { progressClosedAfter = prompts.messages().size(); };
         return ctx;
     }
     // Reads the tag as the issue dialog's refresh does, then issues it.
@@ -86,6 +88,7 @@ public:
 
     test::FakeClock clock;
     test::ScriptedPrompts prompts;
+    qsizetype progressClosedAfter = -1;   // messages shown when the progress window closed
     std::unique_ptr<test::InProcessMk3Tag> sim;
     Mk3IssueForm form;
     QM46xMk3TagClass dataSet;
@@ -256,6 +259,42 @@ TEST_F(Mk3IssueTest, EveryWayOutClosesTheTagAndReopensTheReader)
         EXPECT_FALSE(sim->tag().portOpen());
         EXPECT_EQ(reopened, 1);
         model().faults() = test::Mk3SimFaults{};
+    }
+}
+
+// The issue ends with one message that says what became of the tag, shown once its progress
+// window has gone: a "Disabled" rate leaves a logging tag stopped, and says so.
+TEST_F(Mk3IssueTest, TheIssueEndsWithItsClosingMessageOnceTheProgressHasGone)
+{
+    struct Case {
+        const char* name;
+        int rateSecs;
+        bool logging;   // the tag logs before the issue
+        const char* stopped;   // the closing message's first line, when the tag is left stopped
+    };
+    const Case cases[] = {
+        {"issued", 600, true, ""},
+        {"disabled over a running mission", 0, true, "Current Tag log stopped.\n"},
+        {"disabled on a stopped tag", 0, false, "Tag is not logging.\n"},
+    };
+    const QString disabled = Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("LOGGER_DISABLE"));
+    const QString issued = Language_Text(QStringLiteral("QM9000_ISSUE_FORM"), QStringLiteral("LoggerIssued"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(21);
+        if (c.logging) {
+            model().preloadMission(20, 600, 777);
+            secrets::passCodeStore().write(tagPassCodeKey(QStringLiteral("461456")), QStringLiteral("777"));
+        }
+        form.rateSecs = c.rateSecs;
+        progressClosedAfter = -1;
+        QString error;
+        ASSERT_EQ(readAndIssue(&error), 0) << error.toStdString();
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages().last().text,
+                  c.rateSecs == 0 ? QString::fromUtf8(c.stopped) + disabled : issued);
+        EXPECT_EQ(progressClosedAfter, prompts.messages().size() - 1);
+        EXPECT_EQ(model().state().loggingState != 0, c.rateSecs != 0);
     }
 }
 

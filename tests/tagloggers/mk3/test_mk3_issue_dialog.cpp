@@ -290,6 +290,13 @@ TEST(Mk3IssueDialog, SummaryText)
     EXPECT_FALSE(onEvent.contains(QStringLiteral("immediately")));
     EXPECT_TRUE(onEvent.contains(QStringLiteral("2,048")));
     EXPECT_TRUE(onEvent.contains(QStringLiteral("Alarms have been set.")));
+    // No rate: the tag is only stopped, and the summary says that, not a rate of 00:00:00.
+    f.rateSecs = 0;
+    const QString disabled = summaryText(21, f, false);
+    EXPECT_TRUE(disabled.contains(QStringLiteral("You have chosen a sample rate of Disabled. Logging is disabled in this logger.")))
+        << disabled.toStdString();
+    for (const char* absent : {"00:00:00", "will store", "start logging", "Alarms"})
+        EXPECT_FALSE(disabled.contains(QLatin1String(absent))) << absent;
 }
 
 } // namespace
