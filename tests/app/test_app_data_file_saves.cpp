@@ -7,7 +7,7 @@
 #include "datafiles/records/open_records.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "shell/dispatcher.h"
@@ -173,7 +173,7 @@ TEST_F(DataFileSaves, AnOpenMeetingACrashJournalWaitsForTheSaveHoldingTheFileWit
     ASSERT_NE(graphs::NewGraphWindow::instance(), nullptr);
     EXPECT_EQ(graphs::NewGraphWindow::instance()->document().xData().size(), 30) << "the download as saved";
     const QString told = m_prompts.messageTexts().mid(before).join('\n');
-    EXPECT_TRUE(told.contains(journalNoticeText(jet::JournalVerdict::LastTransaction, path, QString()))) << told.toStdString();
+    EXPECT_TRUE(told.contains(journalNoticeText(jet::JournalNotice::RolledBack, path, QString()))) << told.toStdString();
     EXPECT_FALSE(QFile::exists(jet::journalPathOf(path)));
     EXPECT_FALSE(QFile::exists(jet::journalMarkPathOf(path)));
 }

@@ -1,7 +1,9 @@
 // The files beside a database that the layer writes or meets: its lock, its rollback journal
 // and the journal's marker. A journal is judged by what it holds, wherever the folder lies.
+#include "platform/jet/jet_cipher_pages.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
+#include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,7 +48,7 @@ void writeAll(const QString& path, const QByteArray& bytes)
 
 struct Told {
     QString file;
-    JournalVerdict verdict;
+    JournalNotice notice;
     QString movedTo;
 };
 
@@ -146,6 +149,23 @@ protected:
         return taken;
     }
 
+    // The journal of a transaction that never committed, taken before a commit that followed
+    // it: an earlier transaction's, as a backup or sync tool might bring it back.
+    QByteArray staleJournal(double committed = 47500.0)
+    {
+        const QByteArray journal = openTransactionJournal(m_file).first;
+        commitRow(m_file, committed);
+        return journal;
+    }
+
+    // A marker as the program's first versions wrote them: it names the journal, nothing more.
+    static QByteArray previousFormatMarker(const QString& path, const QByteArray& journal)
+    {
+        const QByteArray body = "kalvix-journal-mark 1\nname=" + QFileInfo(path).fileName().toUtf8() + "\nheader="
+                              + journal.mid(12, 16).toHex() + '\n';
+        return body + "check=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+    }
+
     qint64 rows(const QString& path)
     {
         Error e;
@@ -165,8 +185,8 @@ protected:
             const QString to = m_aside + "/" + QString::number(++m_setAside) + "-journal";
             return QFile::rename(journal, to) ? to : QString();
         };
-        h.tell = [this](const QString& file, JournalVerdict verdict, const QString& movedTo) {
-            m_told.push_back({file, verdict, movedTo});
+        h.tell = [this](const QString& file, JournalNotice notice, const QString& movedTo) {
+            m_told.push_back({file, notice, movedTo});
         };
         h.hold = [lockWaitMs](const QString& file, Error& e) { return FileLock::acquire(file, lockWaitMs, e); };
         setJournalHandler(h);
@@ -276,7 +296,7 @@ TEST_F(SideFiles, TheCrashJournalOfTheLastCommitIsRolledBackWhereverTheFolderCom
             m_told.clear();
             EXPECT_EQ(rows(file), 3) << "the unfinished row is undone, the others intact";
             ASSERT_EQ(m_told.size(), 1u);
-            EXPECT_EQ(m_told[0].verdict, JournalVerdict::LastTransaction);
+            EXPECT_EQ(m_told[0].notice, JournalNotice::RolledBack);
             EXPECT_EQ(m_told[0].file, file);
             EXPECT_FALSE(QFile::exists(journalPathOf(file)));
             EXPECT_FALSE(QFile::exists(journalMarkPathOf(file)));
@@ -285,8 +305,10 @@ TEST_F(SideFiles, TheCrashJournalOfTheLastCommitIsRolledBackWhereverTheFolderCom
 }
 
 // Another file's journal (the same password) is never applied, with or without a marker that
-// names this file; an earlier transaction's journal of this file is not applied without its
-// marker, nor with it once later commits followed. The user is told, the journal kept aside.
+// names this file; an earlier transaction's journal of this file is not applied, with or without
+// a marker of either format: one whose transaction never wrote, after a single commit that began
+// from the same page 1, and the crash journal after later commits. The user is told, the journal
+// kept aside.
 TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
 {
     const QString other = m_dir.path() + "/V6_QM21T_OTHER.SDB";
@@ -304,6 +326,8 @@ TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
     installHandler();
     ASSERT_EQ(rows(), 3);
     m_told.clear();
+    // The journal of a transaction that never wrote the file (rolled back, or cut short before
+    // its commit), taken with its marker before the commit that followed it from the same state.
     const auto [scratchJournal, scratchMarker] = openTransactionJournal(m_file);
 
     struct Case {
@@ -320,21 +344,29 @@ TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
              ASSERT_EQ(detail::writeJournalMark(journalPathOf(m_file), otherHeader, stamp, true), 0);
          },
          JournalVerdict::OtherFile, 3},
-        {"an earlier transaction's journal without its marker", [&] { writeAll(journalPathOf(m_file), scratchJournal); },
-         JournalVerdict::EarlierSave, 3},
-        {"the crash journal brought back with its marker after two more commits",
+        {"a journal whose transaction never wrote, after one commit that began where it began",
          [&] {
              commitRow(m_file, 47000.0);
+             writeAll(journalPathOf(m_file), scratchJournal);
+         },
+         JournalVerdict::EarlierSave, 4},
+        {"the same with its marker", [&] {
+             writeAll(journalPathOf(m_file), scratchJournal);
+             writeAll(journalMarkPathOf(m_file), scratchMarker);
+         },
+         JournalVerdict::EarlierSave, 4},
+        {"the crash journal brought back with its marker after two more commits",
+         [&] {
              commitRow(m_file, 47001.0);
+             commitRow(m_file, 47002.0);
              writeAll(journalPathOf(m_file), crashJournal);
              writeAll(journalMarkPathOf(m_file), crashMarker);
          },
-         JournalVerdict::EarlierSave, 5},
-        {"a journal that never held page 1, brought back with its marker after a commit",
+         JournalVerdict::EarlierSave, 6},
+        {"the crash journal with a marker of the previous format",
          [&] {
-             commitRow(m_file, 47002.0);
-             writeAll(journalPathOf(m_file), scratchJournal);
-             writeAll(journalMarkPathOf(m_file), scratchMarker);
+             writeAll(journalPathOf(m_file), crashJournal);
+             writeAll(journalMarkPathOf(m_file), previousFormatMarker(m_file, crashJournal));
          },
          JournalVerdict::EarlierSave, 6},
     };
@@ -346,7 +378,7 @@ TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
         EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), c.verdict);
         EXPECT_EQ(rows(), c.rowsAfter) << "nothing rolled back";
         ASSERT_EQ(m_told.size(), 1u);
-        EXPECT_EQ(m_told[0].verdict, c.verdict);
+        EXPECT_EQ(m_told[0].notice, noticeOf(c.verdict));
         EXPECT_EQ(readAll(m_told[0].movedTo), journal) << "the journal is kept aside as it was";
         EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));
         EXPECT_FALSE(QFile::exists(journalMarkPathOf(m_file)));
@@ -370,7 +402,7 @@ TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
 // engine is never let near a journal that nobody judged.
 TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUnjudgedJournal)
 {
-    const auto [stale, marker] = openTransactionJournal(m_file);
+    const QByteArray stale = staleJournal();
     installHandler(300);
     writeAll(journalPathOf(m_file), stale);
     std::optional<kalvix::test::LockHeldElsewhere> otherSave(std::in_place, m_file);
@@ -383,7 +415,7 @@ TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUn
 
     // The engine itself refuses a playable journal that was not judged.
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_file).constData(), &raw, SQLITE_OPEN_READWRITE, detail::faultVfsName()), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_file).constData(), &raw, SQLITE_OPEN_READWRITE, detail::fileLayerName()), SQLITE_OK);
     const QByteArray key = rawKeyText(m_password);
     sqlite3_key(raw, key.constData(), int(key.size()));
     EXPECT_EQ(sqlite3_exec(raw, "PRAGMA cipher_compatibility = 3; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) & 0xff,
@@ -392,9 +424,9 @@ TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUn
     EXPECT_EQ(readAll(journalPathOf(m_file)), stale);
 
     otherSave.reset();
-    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(rows(), 4);
     ASSERT_EQ(m_told.size(), 1u);
-    EXPECT_EQ(m_told[0].verdict, JournalVerdict::EarlierSave);
+    EXPECT_EQ(m_told[0].notice, JournalNotice::EarlierSave);
 }
 
 // A journal put beside a file while a reader has it open: the reader's next read is refused
@@ -402,7 +434,7 @@ TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUn
 TEST_F(SideFiles, AReadThatMeetsAnUnjudgedJournalIsNotDamage)
 {
     installHandler();
-    const auto [stale, marker] = openTransactionJournal(m_file);
+    const QByteArray stale = staleJournal();
     Error e;
     auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
     ASSERT_TRUE(reader) << e.description.toStdString();
@@ -411,9 +443,9 @@ TEST_F(SideFiles, AReadThatMeetsAnUnjudgedJournalIsNotDamage)
     EXPECT_NE(reader->lastError().kind, ErrorKind::Damaged);
     reader.reset();
     EXPECT_EQ(readAll(journalPathOf(m_file)), stale) << "nothing played back";
-    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(rows(), 4);
     ASSERT_EQ(m_told.size(), 1u);
-    EXPECT_EQ(m_told[0].verdict, JournalVerdict::EarlierSave);
+    EXPECT_EQ(m_told[0].notice, JournalNotice::EarlierSave);
 }
 
 // A journal whose header never became valid is inert: an open leaves it, a save removes it,
@@ -455,7 +487,7 @@ TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathIsRefusedWithoutWaiting
     installHandler();
     const QString journal = journalPathOf(m_file);
     const QString target = m_dir.path() + "/target";
-    const auto [stale, marker] = openTransactionJournal(m_file);
+    const QByteArray stale = staleJournal();
     writeAll(target, stale);
     struct Case {
         const char* what;
@@ -477,7 +509,7 @@ TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathIsRefusedWithoutWaiting
         QDir().rmdir(journal);
         QFile::remove(journal);
     }
-    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(rows(), 4);
     EXPECT_TRUE(m_told.empty());
 }
 

@@ -9,7 +9,9 @@
 #include "datafiles/records/record_scan.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
+#include "platform/jet/jet_cipher_pages.h"
+#include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "shell/strings.h"
@@ -98,9 +100,9 @@ protected:
     }
 
     QString toldSince(int before) const { return m_prompts.messageTexts().mid(before).join('\n'); }
-    static QString heading(jet::JournalVerdict verdict)
+    static QString heading(jet::JournalNotice notice)
     {
-        return journalNoticeText(verdict, QString(), QString()).section(QStringLiteral("\n\n"), 0, 0);
+        return journalNoticeText(notice, QString(), QString()).section(QStringLiteral("\n\n"), 0, 0);
     }
     bool askedToDelete() const
     {
@@ -149,7 +151,7 @@ TEST_F(JournalRecovery, ASaveCutShortOpensWhereverTheFolderComesBack)
             }
             const int before = int(m_prompts.messages().size());
             EXPECT_EQ(listedAndOpened(listFolder), m_saved);
-            EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalVerdict::LastTransaction))) << toldSince(before).toStdString();
+            EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::RolledBack))) << toldSince(before).toStdString();
             EXPECT_FALSE(QFileInfo::exists(listFolder + "/Bad Files"));
             // And the next save there goes through.
             EXPECT_EQ(saveButtonIssued(45600.0), -1);
@@ -210,7 +212,7 @@ TEST_F(JournalRecovery, AJournalOfAnotherFileOrAnEarlierSaveIsNeverApplied)
                 continue;
             }
             EXPECT_EQ(listedAndOpened(folder() + "/"), listed);
-            EXPECT_TRUE(toldSince(before).contains(heading(c.verdict))) << toldSince(before).toStdString();
+            EXPECT_TRUE(toldSince(before).contains(heading(jet::noticeOf(c.verdict)))) << toldSince(before).toStdString();
             EXPECT_FALSE(QFile::exists(jet::journalPathOf(m_dataFile)));
         }
     }
@@ -221,7 +223,7 @@ TEST_F(JournalRecovery, AJournalOfAnotherFileOrAnEarlierSaveIsNeverApplied)
     j.close();
     const int before = int(m_prompts.messages().size());
     EXPECT_EQ(saveButtonIssued(45004.0), -1);
-    EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalVerdict::OtherFile)));
+    EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::OtherFile)));
     EXPECT_FALSE(askedToDelete());
     const QStringList setAside = QDir(folder() + "/Bad Files").entryList({"*-journal*"}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(setAside.size(), 4) << setAside.join(", ").toStdString();
