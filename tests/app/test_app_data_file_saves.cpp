@@ -109,9 +109,15 @@ TEST_F(DataFileSaves, AJournalTheProgramDidNotWriteIsSetAsideWhenTheRecordOpens)
     Program p;
     const QString path = savedButton();
     ASSERT_TRUE(QFile::exists(path));
-    // A playable journal of an earlier transaction that emptied the file, brought back.
+    // A playable journal of an earlier transaction that emptied the file (it never committed; a
+    // commit followed it), brought back.
     const QByteArray stale = test::playableJournalOf(path, *multichannel::currentFilePassword(m_type));
     ASSERT_FALSE(stale.isEmpty());
+    {
+        jet::Error e;
+        auto db = jet::Database::open(path, *multichannel::currentFilePassword(m_type), jet::OpenMode::ReadWrite, e);
+        ASSERT_TRUE(db && db->makeCommitsDurable() && db->begin() && db->commit());
+    }
     QFile j(jet::journalPathOf(path));
     ASSERT_TRUE(j.open(QIODevice::WriteOnly));
     j.write(stale);

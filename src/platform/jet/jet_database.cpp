@@ -435,25 +435,38 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
     if (QFileInfo::exists(path + QStringLiteral("-journal")) && info.isWritable())
         db->m_readOnly = false;
     const int flags = db->m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, flags, detail::fileLayerName());
-    if (rc != SQLITE_OK) {
-        error = db->errorFromSqlite(rc, QStringLiteral("open"));
-        return nullptr;
-    }
     const QByteArray key = rawKeyText(password);
-    if (sqlite3_key(db->m_db, key.constData(), int(key.size())) != SQLITE_OK || !applyCipherSettings(db->m_db, nullptr)) {
-        error = makeError(ErrorKind::Other, QStringLiteral("The database could not be keyed."));
-        return nullptr;
-    }
     db->m_rawKey = rawKey(password);
-    sqlite3_busy_timeout(db->m_db, 1000);
-    // The first read authenticates page 1 (a key that does not fit fails here), and plays back
-    // the journal approved for it.
-    {
+    // Connects and keys; then reads page 1 (a key that does not fit fails here), which plays
+    // back the journal approved for the file: rc is SQLITE_ROW when all went well.
+    int rc = SQLITE_OK;
+    const auto connect = [&] {
+        rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, flags, detail::fileLayerName());
+        if (rc != SQLITE_OK) {
+            error = db->errorFromSqlite(rc, QStringLiteral("open"));
+            return false;
+        }
+        if (sqlite3_key(db->m_db, key.constData(), int(key.size())) != SQLITE_OK || !applyCipherSettings(db->m_db, nullptr)) {
+            error = makeError(ErrorKind::Other, QStringLiteral("The database could not be keyed."));
+            return false;
+        }
+        sqlite3_busy_timeout(db->m_db, 1000);
         Statement probe(db->m_db, "SELECT count(*) FROM sqlite_master");
-        rc = probe.prepareCode();
-        if (probe.ok())
-            rc = sqlite3_step(probe.get());
+        rc = probe.ok() ? sqlite3_step(probe.get()) : probe.prepareCode();
+        return true;
+    };
+    if (!connect())
+        return nullptr;
+    // The cipher takes the file's salt from page 1 when it is keyed: a rollback that mended a
+    // page 1 torn down to its salt leaves that connection with the torn one. The file, whole
+    // again, is connected to afresh.
+    if ((rc & 0xff) == SQLITE_NOTADB && journal.rollingBack() && sidePathAt(journalPathOf(path)) == SidePath::Absent) {
+        sqlite3_close_v2(db->m_db);
+        db->m_db = nullptr;
+        if (!connect())
+            return nullptr;
+    }
+    {
         if (rc != SQLITE_ROW) {
             const int primary = rc & 0xff;
             if (journal.rollingBack() && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
