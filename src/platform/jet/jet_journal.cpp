@@ -297,6 +297,21 @@ JournalVerdict judgeOpenJournal(const SideFile& journal, const QString& database
     const qint64 filePages = fileSize / kPageSize;
     if (header.pageSize != kPageSize || header.originalPages > filePages || namesAnotherJournal(journal))
         return JournalVerdict::OtherFile;
+    // A key that fits neither the file nor the journal's first page (page 1, saved first by every
+    // transaction of the layer) decides nothing, and costs no walk: readers try many keys.
+    {
+        QByteArray first;
+        if (!journal.read(header.sector, 4 + kPageSize, first))
+            return JournalVerdict::Unreadable;
+        const QByteArray firstPage = first.size() == 4 + kPageSize && bigEndian32(first.constData()) == 1 ? first.mid(4) : QByteArray();
+        QByteArray salt;
+        const Found fits = fileSalt(data, filePages, page1, firstPage, rawKey, salt);
+        if (fits == Found::ReadError)
+            return JournalVerdict::Unreadable;
+        if (fits == Found::No && !firstPage.isEmpty()
+            && !PageKeys(rawKey, firstPage.left(detail::kSaltSize)).authenticates(firstPage, 1))
+            return JournalVerdict::KeyDoesNotFit;
+    }
     const Walk walk = walkRecords(journal, start, header);
     if (walk.end == WalkEnd::ReadError)
         return JournalVerdict::Unreadable;

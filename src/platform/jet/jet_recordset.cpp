@@ -309,7 +309,7 @@ void Recordset::cancelUpdate()
     m_mode = EditMode::None;
 }
 
-bool Recordset::inTransaction(bool (Recordset::*write)())
+bool Recordset::asTransaction(bool (Recordset::*write)())
 {
     if (m_db.inTransaction() || !m_db.m_db)
         return (this->*write)();
@@ -319,9 +319,9 @@ bool Recordset::inTransaction(bool (Recordset::*write)())
     return done;
 }
 
-bool Recordset::update() { return inTransaction(&Recordset::writeRow); }
+bool Recordset::update() { return asTransaction(&Recordset::writeRow); }
 
-bool Recordset::deleteCurrent() { return inTransaction(&Recordset::deleteRow); }
+bool Recordset::deleteCurrent() { return asTransaction(&Recordset::deleteRow); }
 
 bool Recordset::writeRow()
 {

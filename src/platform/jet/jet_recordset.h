@@ -77,7 +77,7 @@ private:
     bool fail(ErrorKind kind, const QString& text);
     // A write made outside a transaction is a transaction of its own, begun as every
     // transaction of the layer is (see Database::begin).
-    bool inTransaction(bool (Recordset::*write)());
+    bool asTransaction(bool (Recordset::*write)());
     bool writeRow();
     bool deleteRow();
     // Steps a statement reading the current row; false with lastError() when the row is gone
