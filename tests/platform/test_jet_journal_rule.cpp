@@ -262,16 +262,24 @@ TEST_F(JournalRule, UndoneIsSaidOnlyOfAFileThatReadsBackWhole)
     EXPECT_EQ(m_told[0].notice, JournalNotice::RolledBackDamaged);
 }
 
-// Journals and markers take the data file's modes, whatever the umask of whoever writes them:
-// another user of a shared folder who may write the file may roll it back.
+// Journals and markers take the data file's modes (and their owner may write them), whatever the
+// umask of whoever writes them: another user of a shared folder who may write the file may roll
+// it back.
 TEST_F(JournalRule, JournalsAndMarkersAreMadeWithTheDataFilesModes)
 {
-    ASSERT_EQ(::chmod(QFile::encodeName(m_file).constData(), 0664), 0);
-    const mode_t before = ::umask(077);
-    killedInCommit(m_file, 1);
-    ::umask(before);
-    EXPECT_EQ(modeOf(journalPathOf(m_file)), 0664);
-    EXPECT_EQ(modeOf(journalMarkPathOf(m_file)), 0664);
+    const QByteArray original = readAll(m_file);
+    for (const int mode : {0664, 0660}) {
+        SCOPED_TRACE(mode);
+        QFile::remove(journalPathOf(m_file));
+        QFile::remove(journalMarkPathOf(m_file));
+        writeAll(m_file, original);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_file).constData(), mode_t(mode)), 0);
+        const mode_t before = ::umask(077);
+        killedInCommit(m_file, 1);
+        ::umask(before);
+        EXPECT_EQ(modeOf(journalPathOf(m_file)), mode);
+        EXPECT_EQ(modeOf(journalMarkPathOf(m_file)), mode);
+    }
 }
 
 // The crash journal of a file moved away: a new file made at its name never has the engine

@@ -48,7 +48,8 @@ QByteArray databaseOfJournal(const QByteArray& journalPath)
 
 // A file made beside a database (a journal, its marker) gets the database's modes and owner, as
 // the engine's own files do: the umask of whoever made it must not keep other users of a shared
-// folder from rolling the database back.
+// folder from rolling the database back. Its owner may always write it (the program keeps data
+// files read-only between its own writes).
 void takeModesOf(int fd, const struct stat& database)
 {
     if (database.st_ino == 0)
@@ -56,8 +57,9 @@ void takeModesOf(int fd, const struct stat& database)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return;
-    if ((st.st_mode & 0777) != (database.st_mode & 0777))
-        (void)::fchmod(fd, database.st_mode & 0777);
+    const mode_t mode = (database.st_mode & 0777) | S_IRUSR | S_IWUSR;
+    if ((st.st_mode & 0777) != mode)
+        (void)::fchmod(fd, mode);
     if (::geteuid() == 0 && (st.st_uid != database.st_uid || st.st_gid != database.st_gid))
         (void)!::fchown(fd, database.st_uid, database.st_gid);
 }

@@ -323,6 +323,7 @@ TEST_F(CrashRecovery, OpenRecordNamesAMalformedFileAndAReadError)
     EXPECT_TRUE(readErrorTold);
 
     const QByteArray page1 = readAll(m_dataFile).left(4096);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0644), 0);
     writeAll(m_dataFile, page1 + QByteArray(int(QFileInfo(m_backup).size()) - 4096, 'x'));
     const int before = int(m_prompts.messages().size());
     EXPECT_FALSE(Open_Selected_dB(m_dataFile, 1));
