@@ -132,6 +132,8 @@ TEST_F(JournalRule, AnIoErrorDuringTheEnginesOwnRollbackLeavesTheJournalForTheNe
             EXPECT_FALSE(db->commit());
         }
         faults::setDatabaseFlushFails(QString(), 0);
+        // The engine's own rollback got past its flush only where one flush failed.
+        EXPECT_EQ(QFile::exists(journalPathOf(m_file)), failingFlushes > 1);
         m_told.clear();
         EXPECT_EQ(rows(), 3);
         EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));
