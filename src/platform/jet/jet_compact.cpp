@@ -4,7 +4,6 @@
 
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_faults.h"
-#include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
 
