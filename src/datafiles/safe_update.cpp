@@ -81,11 +81,23 @@ SafeUpdateResult failureOf(SafeUpdateFailure where, const jet::Error& error, con
     return r;
 }
 
-// The path an obstacle error names ("'<path>' is not a file this program made.").
+// The path an obstacle or journal error names: carried with the error, or read from its
+// description ("'<path>' is not a file this program made.", a path may hold quotes itself).
 QString obstaclePathOf(const jet::Error& error)
 {
-    const int quote = error.description.indexOf(QLatin1Char('\''));
-    return quote < 0 ? QString() : error.description.mid(quote + 1).section(QLatin1Char('\''), 0, 0);
+    if (!error.path.isEmpty())
+        return error.path;
+    static const QString tail = QStringLiteral("' is not a file this program made.");
+    const QString& d = error.description;
+    return d.startsWith(QLatin1Char('\'')) && d.endsWith(tail) ? d.mid(1, d.size() - 1 - tail.size()) : QString();
+}
+
+// Errors of an open that stopped at what lies beside the file (the journal, the lock, a link)
+// before anything was changed.
+bool isSurroundingsError(jet::ErrorKind k)
+{
+    using K = jet::ErrorKind;
+    return k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly;
 }
 
 // An obstacle at one of the paths a save writes, before anything is written.
@@ -213,9 +225,8 @@ DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords
     // Nothing of the save is written where something other than a file of ours stands; an
     // inert journal left by a save that ended goes, one another connection writes stays.
     jet::Error settleError;
-    QString blocking;
-    if (!jet::settleJournal(dataFile, settleError, &blocking)) {
-        m_failure = failureOf(SafeUpdateFailure::Obstacle, settleError, blocking);
+    if (!jet::settleJournal(dataFile, settleError)) {
+        m_failure = failureOf(SafeUpdateFailure::Obstacle, settleError, obstaclePathOf(settleError));
         Write_Log(QStringLiteral("Data file not held: %1, %2").arg(dataFile, m_failure.error.description));
         m_lock.reset();
         return;
@@ -232,9 +243,9 @@ DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords
             break;
     }
     Write_Log(QStringLiteral("Data file not held: %1, %2").arg(dataFile, openError.description));
-    if (openError.kind == jet::ErrorKind::NotAFile || openError.kind == jet::ErrorKind::JournalInTheWay) {
-        m_failure = failureOf(SafeUpdateFailure::Obstacle, openError,
-                              openError.kind == jet::ErrorKind::NotAFile ? obstaclePathOf(openError) : jet::journalPathOf(dataFile));
+    if (isSurroundingsError(openError.kind)) {
+        const QString path = obstaclePathOf(openError);
+        m_failure = failureOf(SafeUpdateFailure::Obstacle, openError, path.isEmpty() ? jet::journalPathOf(dataFile) : path);
         m_lock.reset();
     }
     // Anything else is the file's own matter, which the save's own open reports.
@@ -255,8 +266,8 @@ QString saveSurroundingsText(const SafeUpdateResult& result)
                                 "The logger file is being read or written by another program. Nothing was saved: please "
                                 "try again in a moment.");
     case SafeUpdateFailure::Obstacle:
-        if (result.error.kind == jet::ErrorKind::JournalInTheWay)
-            return journalInTheWayText(result.obstacle);
+        if (const QString words = journalFailureText(result.error, result.obstacle); !words.isEmpty())
+            return words;
         return Language_Text_Or("DATA_FILE", "OBSTACLE",
                                 "Nothing was saved: beside the logger file stands a link, folder or device that this "
                                 "program did not make. Remove it and try again:")
@@ -269,10 +280,31 @@ QString saveSurroundingsText(const SafeUpdateResult& result)
 QString journalInTheWayText(const QString& journal)
 {
     return Language_Text_Or("DATA_FILE", "JOURNAL_IN_THE_WAY",
-                            "Beside the logger file lies a rollback journal that could not be applied safely, and it "
-                            "could not be moved aside, so the file was left as it was. Move the journal away and try "
-                            "again:")
+                            "A rollback journal beside the logger file is not from its last save, and it could not be put "
+                                "into the Bad Files folder, so the file was left as it was. Make that folder writable for you "
+                                "and try again:")
          + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal);
+}
+
+QString journalFailureText(const jet::Error& error, const QString& path)
+{
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+    switch (error.kind) {
+    case jet::ErrorKind::JournalInTheWay:
+        return journalInTheWayText(path);
+    case jet::ErrorKind::JournalUnreadable:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_UNREADABLE",
+                                "A rollback journal beside the logger file could not be read or judged now (a disk or network "
+                                "error). Nothing was changed: please try again; a save cut short is then undone:")
+             + named;
+    case jet::ErrorKind::JournalReadOnly:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_READ_ONLY",
+                                "A save cut short in this logger file cannot be undone yet: you may not write to the path named "
+                                "below. Nothing was changed. Make it writable for you and open the file again:")
+             + named;
+    default:
+        return QString();
+    }
 }
 
 QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile)
@@ -288,7 +320,11 @@ QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile
              + QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
     }
     case jet::ErrorKind::JournalInTheWay:
-        return journalInTheWayText(jet::journalPathOf(dataFile));
+    case jet::ErrorKind::JournalUnreadable:
+    case jet::ErrorKind::JournalReadOnly: {
+        const QString path = obstaclePathOf(error);
+        return journalFailureText(error, path.isEmpty() ? jet::journalPathOf(dataFile) : path);
+    }
     case jet::ErrorKind::FileInUse:
         return Language_Text_Or("DATA_FILE", "OPEN_IN_USE",
                                 "The logger file is being saved by another program and could not be opened now: please "
@@ -296,6 +332,30 @@ QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile
              + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
     default:
         return QString();
+    }
+}
+
+QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile)
+{
+    if (const QString words = dataFileOpenFailureText(error, dataFile); !words.isEmpty())
+        return words;
+    // No password of the program's opens it: the caller's own words say so.
+    if (error.ok() || error.kind == jet::ErrorKind::BadPassword)
+        return QString();
+    const QString file = QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
+    switch (error.kind) {
+    case jet::ErrorKind::Damaged:
+    case jet::ErrorKind::NoSuchTable:
+        return Language_Text_Or("DATA_FILE", "OPEN_DAMAGED", "The logger file could not be read: it is damaged (its contents are malformed):")
+             + file;
+    case jet::ErrorKind::Io:
+    case jet::ErrorKind::AccessDenied:
+        return Language_Text_Or("DATA_FILE", "OPEN_READ_ERROR",
+                                "The logger file could not be read now (a disk or network error). Nothing was changed: please "
+                                "try again:")
+             + file;
+    default:
+        return QStringLiteral("Error Reading selected file\r\n\r\n%1 - %2").arg(error.description).arg(error.number) + file;
     }
 }
 
@@ -307,26 +367,43 @@ QString savedUnconfirmedText(const QString& dataFile)
          + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
 }
 
-QString journalNoticeText(jet::JournalVerdict verdict, const QString& dataFile, const QString& movedTo)
+QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, const QString& movedTo)
 {
     const QString file = QDir::toNativeSeparators(dataFile);
-    switch (verdict) {
-    case jet::JournalVerdict::LastTransaction:
+    const QString moved = QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + QStringLiteral("\n\n") + file;
+    switch (notice) {
+    case jet::JournalNotice::RolledBack:
         return Language_Text_Or("DATA_FILE", "JOURNAL_ROLLED_BACK",
                                 "A save into this logger file was cut short (the program or the computer stopped during "
                                 "it). The unfinished save was undone, so the file holds what it held before that save:")
              + QStringLiteral("\n\n") + file;
-    case jet::JournalVerdict::OtherFile:
+    case jet::JournalNotice::RolledBackDamaged:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_ROLLED_BACK_DAMAGED",
+                                "A save into this logger file was cut short (the program or the computer stopped during it). It "
+                                "was undone, but the file is still damaged:")
+             + QStringLiteral("\n\n") + file;
+    case jet::JournalNotice::RolledBackUnchecked:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_ROLLED_BACK_UNCHECKED",
+                                "A save into this logger file was cut short (the program or the computer stopped during it). It "
+                                "was undone, but the file could not be read back to check it (a disk error):")
+             + QStringLiteral("\n\n") + file;
+    case jet::JournalNotice::OtherFile:
         return Language_Text_Or("DATA_FILE", "JOURNAL_OTHER_FILE",
                                 "A rollback journal beside the logger file belongs to another file, so it was not applied "
                                 "(the file was left as it was). It was moved to:")
-             + QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + QStringLiteral("\n\n") + file;
-    default:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_EARLIER_SAVE",
-                                "A rollback journal beside the logger file is left from an earlier save of this file, so "
-                                "it was not applied (the file was left as it was). It was moved to:")
-             + QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + QStringLiteral("\n\n") + file;
+             + moved;
+    case jet::JournalNotice::WithoutFile:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_WITHOUT_FILE",
+                                "A rollback journal lay beside a logger file that is no longer there, so it had nothing to be "
+                                "applied to. It was moved to:")
+             + moved;
+    case jet::JournalNotice::EarlierSave:
+        break;
     }
+    return Language_Text_Or("DATA_FILE", "JOURNAL_EARLIER_SAVE",
+                            "A rollback journal beside the logger file is left from an earlier save of this file, so "
+                            "it was not applied (the file was left as it was). It was moved to:")
+         + moved;
 }
 
 void installJournalHandling()
@@ -338,10 +415,10 @@ void installJournalHandling()
                       .arg(journal, moved.isEmpty() ? QStringLiteral("(failed)") : moved));
         return moved;
     };
-    handler.tell = [](const QString& dataFile, jet::JournalVerdict verdict, const QString& movedTo) {
-        if (verdict == jet::JournalVerdict::LastTransaction)
-            Write_Log(QStringLiteral("Interrupted save rolled back: %1").arg(dataFile));
-        const QString text = journalNoticeText(verdict, dataFile, movedTo);
+    handler.tell = [](const QString& dataFile, jet::JournalNotice notice, const QString& movedTo) {
+        if (movedTo.isEmpty())
+            Write_Log(QStringLiteral("Interrupted save rolled back: %1 (%2)").arg(dataFile).arg(int(notice)));
+        const QString text = journalNoticeText(notice, dataFile, movedTo);
         // Opens run on helper threads too; the box belongs to the window thread. There it waits
         // until the file's lock is let go (see DeferredMessages).
         QCoreApplication* app = QCoreApplication::instance();
@@ -429,14 +506,14 @@ bool verifyDataFile(const QString& path, const QString& password)
     return dataFileSoundness(path, password) == FileSoundness::Sound;
 }
 
-QString moveToFolder(const QString& file, const QString& folder)
+QString moveToFolder(const QString& file, const QString& folder, const QString& asName)
 {
     // Never into a link in the folder's place: what is set aside stays in the data folder.
     if (!isRealFolder(folder) && (jet::sidePathAt(folder) != jet::SidePath::Absent || !QDir().mkdir(folder) || !isRealFolder(folder))) {
         Write_Log(QStringLiteral("Not a folder of this program's, nothing moved into it: %1").arg(folder));
         return QString();
     }
-    const QString name = QFileInfo(file).fileName();
+    const QString name = asName.isEmpty() ? QFileInfo(file).fileName() : asName;
     QString target = QDir(folder).filePath(name);
     for (int i = 1; jet::sidePathAt(target) != jet::SidePath::Absent; ++i)
         target = QDir(folder).filePath(name + QStringLiteral(".%1").arg(i));
@@ -453,6 +530,24 @@ QString moveToFolder(const QString& file, const QString& folder)
     fsyncPath(folder, true);
     fsyncPath(QFileInfo(file).absolutePath(), true);
     return target;
+}
+
+QString moveJournalAlong(const QString& dataFile, const QString& movedFile)
+{
+    const QString journal = journalOf(dataFile);
+    if (movedFile.isEmpty() || jet::sidePathAt(journal) != jet::SidePath::File)
+        return QString();
+    const QString moved = moveToFolder(journal, QFileInfo(movedFile).absolutePath(), QFileInfo(journalOf(movedFile)).fileName());
+    Write_Log(QStringLiteral("Journal of the damaged data file %1 moved with it: %2").arg(dataFile, moved.isEmpty() ? QStringLiteral("(failed)") : moved));
+    if (moved.isEmpty())
+        return QString();
+    removeFile(jet::journalMarkPathOf(dataFile));
+    showProgramMessage(Language_Text_Or("DATA_FILE", "JOURNAL_MOVED_WITH_FILE",
+                                        "The rollback journal beside the damaged logger file was moved with it, unapplied, to:")
+                           + QStringLiteral("\n\n") + QDir::toNativeSeparators(moved) + QStringLiteral("\n\n")
+                           + QDir::toNativeSeparators(movedFile),
+                       PromptIcon::Exclamation);
+    return moved;
 }
 
 int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
@@ -501,6 +596,7 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
                 Write_Log(QStringLiteral("Damaged data file moved to %1").arg(moved.isEmpty() ? QStringLiteral("(failed)") : moved));
                 if (moved.isEmpty())
                     continue;
+                moveJournalAlong(dataFile, moved);
             }
             makeWritable(f);
             if (QFile::rename(f, dataFile)) {
@@ -698,26 +794,27 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     if (const auto obstacle = obstacleAmong({replacement, journalOf(replacement), jet::journalMarkPathOf(replacement)})) {
         result.obstacle = *obstacle;
         return fail(SafeUpdateFailure::Obstacle,
-                    jet::makeError(jet::ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(*obstacle)));
+                    jet::notAFileError(*obstacle));
     }
     removeFile(replacement);
     removeFile(journalOf(replacement));
     Write_Log(QStringLiteral("Make compacted copy: Original= %1 , Copy= %2").arg(m_dataFile, replacement));
+    struct stat made {};
     {
         jet::Error error;
         auto source = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
         if (!source)
             return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Open, error);
-        if (!jet::exportDatabase(*source, replacement, m_password, error))
-            return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Compact, error);
+        if (!jet::exportDatabase(*source, replacement, m_password, error, &made))
+            return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy
+                        : error.kind == jet::ErrorKind::NotAFile ? SafeUpdateFailure::Obstacle
+                                                                 : SafeUpdateFailure::Compact,
+                        error);
     }
     reached(SafeUpdateStep::Compacted);
 
     // The copy is opened again by its name: only while that name still leads to the very file
     // made above (a link or another file put there meanwhile is refused, not followed).
-    struct stat made {};
-    if (::lstat(QFile::encodeName(replacement).constData(), &made) != 0 || !S_ISREG(made.st_mode))
-        return fail(SafeUpdateFailure::Obstacle, jet::makeError(jet::ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(replacement)));
     const auto stillTheCopy = [&] {
         struct stat now {};
         return ::lstat(QFile::encodeName(replacement).constData(), &now) == 0 && S_ISREG(now.st_mode)
@@ -726,7 +823,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     const auto notTheCopy = [&] {
         result.obstacle = replacement;
         return fail(SafeUpdateFailure::Obstacle,
-                    jet::makeError(jet::ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(replacement)));
+                    jet::notAFileError(replacement));
     };
 
     // 2. Edit, in one transaction of the edit's own. Until it is verified and flushed the copy
@@ -783,11 +880,11 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     // being replaced.
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
     const int mode = fileModes::of(m_dataFile);
-    if (::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(m_dataFile).constData()) != 0) {
-        const int err = errno;
-        Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(err));
-        return fail(SafeUpdateFailure::Replace,
-                    jet::makeError(jet::ErrorKind::Io, QStringLiteral("Unable to replace the data file: %1").arg(QString::fromLocal8Bit(strerror(err)))));
+    if (jet::Error renameError; !jet::renameMadeFile(replacement, made, m_dataFile, renameError)) {
+        Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(renameError.description));
+        if (renameError.kind == jet::ErrorKind::NotAFile)
+            return notTheCopy();
+        return fail(SafeUpdateFailure::Replace, renameError);
     }
     if (mode >= 0)
         fileModes::set(m_dataFile, mode_t(mode) | S_IRUSR);

@@ -156,12 +156,22 @@ T awaitServingEvents(std::future<T>& work)
 // use by another save or another program, an obstacle at a side path, a journal that could
 // not be moved aside); "" for every other result.
 QString saveSurroundingsText(const SafeUpdateResult& result);
-// The same for a data file that could not be opened (an obstacle, a journal in the way,
-// another save holding it all the wait); "" for every other error.
+// The same for a data file that could not be opened (an obstacle, a journal that could not be
+// judged, rolled back or moved aside, another save holding it all the wait); "" for every other
+// error.
 QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile);
+// The words for a stored file that could not be read (Open Record): what dataFileOpenFailureText
+// says, or that the file is damaged, or that a read failed, naming the file; "" for a file no
+// password opens and no error at all.
+QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile);
+// A journal not the file's last save's that could not be moved aside.
 QString journalInTheWayText(const QString& journal);
+// The words for a journal that stopped an open or a save (JournalInTheWay, JournalUnreadable,
+// JournalReadOnly), naming path; "" for any other error. None of them tells the user to move or
+// remove a journal that may be the file's own way back.
+QString journalFailureText(const jet::Error& error, const QString& path);
 // What the user is told of a journal rolled back or set aside.
-QString journalNoticeText(jet::JournalVerdict verdict, const QString& dataFile, const QString& movedTo);
+QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, const QString& movedTo);
 // The words of a stored download whose last flush failed ("Data Saved" is not said then).
 QString savedUnconfirmedText(const QString& dataFile);
 
@@ -248,10 +258,16 @@ QStringList dataFilesIn(const QString& folder);
 // The "Bad Files" folder of the logger folder that holds dataFile.
 QString badFilesFolderOf(const QString& dataFile);
 
-// Moves a file into folder (made when missing) under its own name, or with ".1", ".2"... added
-// when that name is taken. The moved file's path, or "" when it could not be moved (a link or
+// Moves a file into folder (made when missing) under its own name (or asName), or with ".1",
+// ".2"... added when that name is taken. The moved file's path, or "" when it could not be moved (a link or
 // anything but a folder in the folder's place is never followed).
-QString moveToFolder(const QString& file, const QString& folder);
+QString moveToFolder(const QString& file, const QString& folder, const QString& asName = {});
+
+// After a damaged data file was moved away (to movedFile): the journal that lay beside it goes
+// with it, unapplied, named as movedFile's journal, and the user is told where (a new file made
+// in its place must not meet it). The journal's new path, or "" when there was none or it could
+// not be moved.
+QString moveJournalAlong(const QString& dataFile, const QString& movedFile);
 
 // True when the file opens with the password, passes the structural check and its
 // "Logger_Table" opens (dataFileSoundness() is Sound).

@@ -7,7 +7,7 @@
 #include "datafiles/records/open_records.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "shell/dispatcher.h"
@@ -109,9 +109,15 @@ TEST_F(DataFileSaves, AJournalTheProgramDidNotWriteIsSetAsideWhenTheRecordOpens)
     Program p;
     const QString path = savedButton();
     ASSERT_TRUE(QFile::exists(path));
-    // A playable journal of an earlier transaction that emptied the file, brought back.
+    // A playable journal of an earlier transaction that emptied the file (it never committed; a
+    // commit followed it), brought back.
     const QByteArray stale = test::playableJournalOf(path, *multichannel::currentFilePassword(m_type));
     ASSERT_FALSE(stale.isEmpty());
+    {
+        jet::Error e;
+        auto db = jet::Database::open(path, *multichannel::currentFilePassword(m_type), jet::OpenMode::ReadWrite, e);
+        ASSERT_TRUE(db && db->makeCommitsDurable() && db->begin() && db->commit());
+    }
     QFile j(jet::journalPathOf(path));
     ASSERT_TRUE(j.open(QIODevice::WriteOnly));
     j.write(stale);
@@ -173,7 +179,7 @@ TEST_F(DataFileSaves, AnOpenMeetingACrashJournalWaitsForTheSaveHoldingTheFileWit
     ASSERT_NE(graphs::NewGraphWindow::instance(), nullptr);
     EXPECT_EQ(graphs::NewGraphWindow::instance()->document().xData().size(), 30) << "the download as saved";
     const QString told = m_prompts.messageTexts().mid(before).join('\n');
-    EXPECT_TRUE(told.contains(journalNoticeText(jet::JournalVerdict::LastTransaction, path, QString()))) << told.toStdString();
+    EXPECT_TRUE(told.contains(journalNoticeText(jet::JournalNotice::RolledBack, path, QString()))) << told.toStdString();
     EXPECT_FALSE(QFile::exists(jet::journalPathOf(path)));
     EXPECT_FALSE(QFile::exists(jet::journalMarkPathOf(path)));
 }

@@ -5,7 +5,7 @@
 #include "datafiles/singletrace/single_trace_file.h"
 #include "datafiles/singletrace/single_trace_schema.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_lock.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"

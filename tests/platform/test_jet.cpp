@@ -1,6 +1,6 @@
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_keys.h"
 #include "platform/jet/jet_lookup.h"

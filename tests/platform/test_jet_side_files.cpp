@@ -1,14 +1,18 @@
 // The files beside a database that the layer writes or meets: its lock, its rollback journal
 // and the journal's marker. A journal is judged by what it holds, wherever the folder lies.
+#include "platform/jet/jet_cipher_pages.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
+#include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
+#include "jet_journal_fixture.h"
 #include "support/other_processes.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,157 +32,11 @@
 
 using namespace kalvix::jet;
 
+using namespace kalvix::jet::test;
+
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-struct Told {
-    QString file;
-    JournalVerdict verdict;
-    QString movedTo;
-};
-
-class SideFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_file = m_dir.path() + "/V6_QM21T_ABC.SDB";
-        makeFile(m_file, 3);
-        m_aside = m_dir.path() + "/aside";
-        ASSERT_TRUE(QDir().mkpath(m_aside));
-    }
-    void TearDown() override
-    {
-        setJournalHandler({});
-        faults::setDatabaseWriteHook({});
-    }
-
-    void makeFile(const QString& path, int rows)
-    {
-        Error e;
-        auto db = Database::create(path, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"), m_password, e);
-        ASSERT_TRUE(db) << e.description.toStdString();
-        TableDef t;
-        t.name = QStringLiteral("Logger_Table");
-        t.fields = {{QStringLiteral("Issued"), FieldType::Double}, {QStringLiteral("Text"), FieldType::Memo}};
-        ASSERT_TRUE(db->createTable(t));
-        for (int i = 0; i < rows; ++i)
-            addRow(*db, 45000.0 + i);
-    }
-
-    static void addRow(Database& db, double issued)
-    {
-        auto rs = db.openTable(QStringLiteral("Logger_Table"));
-        ASSERT_TRUE(rs);
-        rs->addNew();
-        ASSERT_TRUE(rs->setField(QStringLiteral("Issued"), issued));
-        ASSERT_TRUE(rs->setField(QStringLiteral("Text"), QString(3000, QLatin1Char('r'))));
-        ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
-    }
-
-    // One row more, committed durably, as a save commits.
-    void commitRow(const QString& path, double issued)
-    {
-        Error e;
-        auto db = Database::open(path, m_password, OpenMode::ReadWrite, e);
-        ASSERT_TRUE(db) << e.description.toStdString();
-        ASSERT_TRUE(db->makeCommitsDurable());
-        addRow(*db, issued);
-    }
-
-    // A child adds a row in a durable transaction and dies by SIGKILL before its write number
-    // `write` into the data file (0: before the first), leaving its journal and marker.
-    void killedInCommit(const QString& path, int write)
-    {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            Error e;
-            auto db = Database::open(path, m_password, OpenMode::ReadWrite, e);
-            if (!db || !db->makeCommitsDurable())
-                ::_exit(2);
-            int writes = 0;
-            faults::setDatabaseWriteHook([&](const QString& p, qint64) {
-                if (p == path && writes++ == write)
-                    ::raise(SIGKILL);
-            });
-            db->begin();
-            auto rs = db->openTable(QStringLiteral("Logger_Table"));
-            rs->addNew();
-            rs->setField(QStringLiteral("Issued"), 46000.0);
-            rs->setField(QStringLiteral("Text"), QString(3000, QLatin1Char('k')));
-            rs->update();
-            db->commit();
-            ::_exit(3);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed in its commit";
-        ASSERT_TRUE(QFile::exists(journalPathOf(path)));
-        ASSERT_TRUE(QFile::exists(journalMarkPathOf(path)));
-    }
-
-    // The journal of a transaction that deleted the first row, taken while it was open (a
-    // scratch connection's journal is playable from its first write), with the marker that was
-    // beside it then; the transaction is rolled back.
-    std::pair<QByteArray, QByteArray> openTransactionJournal(const QString& path)
-    {
-        Error e;
-        auto db = Database::open(path, m_password, OpenMode::ReadWrite, e);
-        EXPECT_TRUE(db);
-        db->useAsScratch();
-        EXPECT_TRUE(db->begin());
-        auto rs = db->openTable(QStringLiteral("Logger_Table"));
-        EXPECT_TRUE(rs->moveFirst() && rs->deleteCurrent());
-        const auto taken = std::make_pair(readAll(journalPathOf(path)), readAll(journalMarkPathOf(path)));
-        db->rollback();
-        EXPECT_TRUE(detail::hasJournalMagic(taken.first));
-        return taken;
-    }
-
-    qint64 rows(const QString& path)
-    {
-        Error e;
-        auto db = Database::open(path, m_password, OpenMode::ReadOnly, e);
-        if (!db)
-            return -1;
-        EXPECT_TRUE(db->integrityCheck());
-        return db->recordCount(QStringLiteral("Logger_Table"));
-    }
-    qint64 rows() { return rows(m_file); }
-
-    // The program's handling, with the journals set aside into m_aside.
-    void installHandler(qint64 lockWaitMs = 2000)
-    {
-        JournalHandler h;
-        h.setAside = [this](const QString& journal, const QString&) {
-            const QString to = m_aside + "/" + QString::number(++m_setAside) + "-journal";
-            return QFile::rename(journal, to) ? to : QString();
-        };
-        h.tell = [this](const QString& file, JournalVerdict verdict, const QString& movedTo) {
-            m_told.push_back({file, verdict, movedTo});
-        };
-        h.hold = [lockWaitMs](const QString& file, Error& e) { return FileLock::acquire(file, lockWaitMs, e); };
-        setJournalHandler(h);
-    }
-
-    QTemporaryDir m_dir;
-    QString m_file;
-    QString m_aside;
-    QString m_password = QStringLiteral("pw-side");
-    std::vector<Told> m_told;
-    int m_setAside = 0;
-};
+class SideFiles : public JournalFixture {};
 
 TEST_F(SideFiles, TheLockIsHeldOncePerFileAcrossThreadsAndProcesses)
 {
@@ -276,7 +134,7 @@ TEST_F(SideFiles, TheCrashJournalOfTheLastCommitIsRolledBackWhereverTheFolderCom
             m_told.clear();
             EXPECT_EQ(rows(file), 3) << "the unfinished row is undone, the others intact";
             ASSERT_EQ(m_told.size(), 1u);
-            EXPECT_EQ(m_told[0].verdict, JournalVerdict::LastTransaction);
+            EXPECT_EQ(m_told[0].notice, JournalNotice::RolledBack);
             EXPECT_EQ(m_told[0].file, file);
             EXPECT_FALSE(QFile::exists(journalPathOf(file)));
             EXPECT_FALSE(QFile::exists(journalMarkPathOf(file)));
@@ -285,8 +143,10 @@ TEST_F(SideFiles, TheCrashJournalOfTheLastCommitIsRolledBackWhereverTheFolderCom
 }
 
 // Another file's journal (the same password) is never applied, with or without a marker that
-// names this file; an earlier transaction's journal of this file is not applied without its
-// marker, nor with it once later commits followed. The user is told, the journal kept aside.
+// names this file; an earlier transaction's journal of this file is not applied, with or without
+// a marker of either format: one whose transaction never wrote, after a single commit that began
+// from the same page 1, and the crash journal after later commits. The user is told, the journal
+// kept aside.
 TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
 {
     const QString other = m_dir.path() + "/V6_QM21T_OTHER.SDB";
@@ -304,6 +164,8 @@ TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
     installHandler();
     ASSERT_EQ(rows(), 3);
     m_told.clear();
+    // The journal of a transaction that never wrote the file (rolled back, or cut short before
+    // its commit), taken with its marker before the commit that followed it from the same state.
     const auto [scratchJournal, scratchMarker] = openTransactionJournal(m_file);
 
     struct Case {
@@ -320,21 +182,29 @@ TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
              ASSERT_EQ(detail::writeJournalMark(journalPathOf(m_file), otherHeader, stamp, true), 0);
          },
          JournalVerdict::OtherFile, 3},
-        {"an earlier transaction's journal without its marker", [&] { writeAll(journalPathOf(m_file), scratchJournal); },
-         JournalVerdict::EarlierSave, 3},
-        {"the crash journal brought back with its marker after two more commits",
+        {"a journal whose transaction never wrote, after one commit that began where it began",
          [&] {
              commitRow(m_file, 47000.0);
+             writeAll(journalPathOf(m_file), scratchJournal);
+         },
+         JournalVerdict::EarlierSave, 4},
+        {"the same with its marker", [&] {
+             writeAll(journalPathOf(m_file), scratchJournal);
+             writeAll(journalMarkPathOf(m_file), scratchMarker);
+         },
+         JournalVerdict::EarlierSave, 4},
+        {"the crash journal brought back with its marker after two more commits",
+         [&] {
              commitRow(m_file, 47001.0);
+             commitRow(m_file, 47002.0);
              writeAll(journalPathOf(m_file), crashJournal);
              writeAll(journalMarkPathOf(m_file), crashMarker);
          },
-         JournalVerdict::EarlierSave, 5},
-        {"a journal that never held page 1, brought back with its marker after a commit",
+         JournalVerdict::EarlierSave, 6},
+        {"the crash journal with a marker of the previous format",
          [&] {
-             commitRow(m_file, 47002.0);
-             writeAll(journalPathOf(m_file), scratchJournal);
-             writeAll(journalMarkPathOf(m_file), scratchMarker);
+             writeAll(journalPathOf(m_file), crashJournal);
+             writeAll(journalMarkPathOf(m_file), previousFormatMarker(m_file, crashJournal));
          },
          JournalVerdict::EarlierSave, 6},
     };
@@ -346,7 +216,7 @@ TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
         EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), c.verdict);
         EXPECT_EQ(rows(), c.rowsAfter) << "nothing rolled back";
         ASSERT_EQ(m_told.size(), 1u);
-        EXPECT_EQ(m_told[0].verdict, c.verdict);
+        EXPECT_EQ(m_told[0].notice, noticeOf(c.verdict));
         EXPECT_EQ(readAll(m_told[0].movedTo), journal) << "the journal is kept aside as it was";
         EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));
         EXPECT_FALSE(QFile::exists(journalMarkPathOf(m_file)));
@@ -370,7 +240,7 @@ TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
 // engine is never let near a journal that nobody judged.
 TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUnjudgedJournal)
 {
-    const auto [stale, marker] = openTransactionJournal(m_file);
+    const QByteArray stale = staleJournal();
     installHandler(300);
     writeAll(journalPathOf(m_file), stale);
     std::optional<kalvix::test::LockHeldElsewhere> otherSave(std::in_place, m_file);
@@ -383,7 +253,7 @@ TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUn
 
     // The engine itself refuses a playable journal that was not judged.
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_file).constData(), &raw, SQLITE_OPEN_READWRITE, detail::faultVfsName()), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_file).constData(), &raw, SQLITE_OPEN_READWRITE, detail::fileLayerName()), SQLITE_OK);
     const QByteArray key = rawKeyText(m_password);
     sqlite3_key(raw, key.constData(), int(key.size()));
     EXPECT_EQ(sqlite3_exec(raw, "PRAGMA cipher_compatibility = 3; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) & 0xff,
@@ -392,9 +262,9 @@ TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUn
     EXPECT_EQ(readAll(journalPathOf(m_file)), stale);
 
     otherSave.reset();
-    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(rows(), 4);
     ASSERT_EQ(m_told.size(), 1u);
-    EXPECT_EQ(m_told[0].verdict, JournalVerdict::EarlierSave);
+    EXPECT_EQ(m_told[0].notice, JournalNotice::EarlierSave);
 }
 
 // A journal put beside a file while a reader has it open: the reader's next read is refused
@@ -402,7 +272,7 @@ TEST_F(SideFiles, AnOpenWaitsForTheLockBeforeItDecidesAndNeverHandsTheEngineAnUn
 TEST_F(SideFiles, AReadThatMeetsAnUnjudgedJournalIsNotDamage)
 {
     installHandler();
-    const auto [stale, marker] = openTransactionJournal(m_file);
+    const QByteArray stale = staleJournal();
     Error e;
     auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
     ASSERT_TRUE(reader) << e.description.toStdString();
@@ -411,9 +281,9 @@ TEST_F(SideFiles, AReadThatMeetsAnUnjudgedJournalIsNotDamage)
     EXPECT_NE(reader->lastError().kind, ErrorKind::Damaged);
     reader.reset();
     EXPECT_EQ(readAll(journalPathOf(m_file)), stale) << "nothing played back";
-    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(rows(), 4);
     ASSERT_EQ(m_told.size(), 1u);
-    EXPECT_EQ(m_told[0].verdict, JournalVerdict::EarlierSave);
+    EXPECT_EQ(m_told[0].notice, JournalNotice::EarlierSave);
 }
 
 // A journal whose header never became valid is inert: an open leaves it, a save removes it,
@@ -455,7 +325,7 @@ TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathIsRefusedWithoutWaiting
     installHandler();
     const QString journal = journalPathOf(m_file);
     const QString target = m_dir.path() + "/target";
-    const auto [stale, marker] = openTransactionJournal(m_file);
+    const QByteArray stale = staleJournal();
     writeAll(target, stale);
     struct Case {
         const char* what;
@@ -477,7 +347,7 @@ TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathIsRefusedWithoutWaiting
         QDir().rmdir(journal);
         QFile::remove(journal);
     }
-    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(rows(), 4);
     EXPECT_TRUE(m_told.empty());
 }
 

@@ -15,7 +15,9 @@ namespace kalvix::test {
 
 // The journal of a transaction on path that deleted the first row of table, taken while it was
 // open (an unflushed journal's header is valid from its first write); the transaction is then
-// rolled back, so path is unchanged. Empty when the file could not be opened.
+// rolled back, so path is unchanged. Until a commit follows it, such a journal is as good as the
+// last transaction's (its page 1 is the file's): the tests commit before they bring it back.
+// Empty when the file could not be opened.
 inline QByteArray playableJournalOf(const QString& path, const QString& password,
                                     const QString& table = QStringLiteral("Logger_Table"))
 {

@@ -836,11 +836,19 @@ OpenedRecord openRecord(const QString& path, qint32 record)
     // Everything below reads: one read lock for all of it (closing the file ends it).
     o.db->beginRead();
     o.rs = o.db->openTable(kLoggerTable);
-    if (!o.rs)
+    if (!o.rs) {
+        o.error = o.db->lastError();
         return o;
+    }
     const qint64 rows = o.rs->recordCount();
-    if (rows == 0 || rows < record || !o.rs->moveTo(std::max<qint64>(record, 1) - 1))
+    if (rows < 0) {
+        o.error = o.rs->lastError();
         return o;
+    }
+    if (rows == 0 || rows < record || !o.rs->moveTo(std::max<qint64>(record, 1) - 1)) {
+        o.error = o.rs->lastError();
+        return o;
+    }
     o.positioned = true;
     // The loader wants nearly every field of the row: read it in one go, so the long reading
     // texts are decrypted once instead of once for each field stored behind them. Should this
@@ -881,22 +889,28 @@ bool Open_Selected_dB(const QString& path, qint32 record)
 
     const OpenCandidate cand = opened.cand;
     const jet::Error error = opened.error;
+    // What stands beside the file (a link or folder at its journal, a journal that could not be
+    // judged, undone or moved aside, another save holding it all the wait), a file that is
+    // damaged or could not be read: said, naming the path.
+    const auto tellFailure = [&] {
+        const QString words = error.kind == jet::ErrorKind::FileNotFound ? error.description : dataFileReadFailureText(error, path);
+        if (words.isEmpty())
+            return;
+        MessageRequest box;
+        box.title = kApplicationTitle;
+        box.text = words;
+        box.icon = PromptIcon::Exclamation;
+        prompts().message(box);
+    };
     if (!db) {
-        // What stands beside the file (a link or folder at its journal, a journal that could
-        // not be moved aside, another save holding it all the wait) is said, naming the path.
-        const QString words = error.kind == jet::ErrorKind::FileNotFound ? error.description : dataFileOpenFailureText(error, path);
-        if (!words.isEmpty()) {
-            MessageRequest box;
-            box.title = kApplicationTitle;
-            box.text = words;
-            box.icon = PromptIcon::Exclamation;
-            prompts().message(box);
-        }
+        tellFailure();
         return failureEnd();
     }
     config.Opened_Logger_Type = cand.loggerType;
-    if (!rs || !opened.positioned)
+    if (!rs || !opened.positioned) {
+        tellFailure();
         return failureEnd();
+    }
     const int t = Logger_Collection().count();
     if (t > 255)
         return failureEnd();

@@ -499,6 +499,12 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         if (moved.isEmpty())
             return 0;
         Write_Log(QStringLiteral("Damaged data file moved to %1").arg(moved));
+        // Its journal goes with it: the new file must not meet it (the engine would remove it).
+        moveJournalAlong(dataFile, moved);
+        if (jet::sidePathAt(jet::journalPathOf(dataFile)) != jet::SidePath::Absent) {
+            showProgramMessage(journalInTheWayText(jet::journalPathOf(dataFile)), PromptIcon::Exclamation);
+            return 0;
+        }
         return createAndAdd();
     });
 }

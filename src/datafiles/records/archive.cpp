@@ -104,8 +104,11 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
                 report.failed << e.name + QStringLiteral(": ") + (words.isEmpty() ? hold->failure().error.description : words);
                 continue;
             }
+            // Still there: no password of the program's judged it (nothing was changed).
             if (jet::inspectJournal(file).state == jet::JournalState::Playable) {
-                report.failed << e.name + QStringLiteral(": ") + journalInTheWayText(jet::journalPathOf(file));
+                report.failed << e.name + QStringLiteral(": ")
+                                     + journalFailureText(jet::makeError(jet::ErrorKind::JournalUnreadable, QString()),
+                                                          jet::journalPathOf(file));
                 continue;
             }
         }

@@ -8,6 +8,7 @@
 #include "platform/jet/jet_keys.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
@@ -82,9 +83,9 @@ QString namePrefix(const QString& fileName)
 bool isTransient(jet::ErrorKind k)
 {
     using K = jet::ErrorKind;
-    // NotAFile, JournalInTheWay: something beside the file (at its journal or lock), not the file.
+    // NotAFile and the journal's: something beside the file (at its journal or lock), not the file.
     return k == K::AccessDenied || k == K::FileInUse || k == K::Io || k == K::DiskFull || k == K::Other
-        || k == K::NotAFile || k == K::JournalInTheWay;
+        || k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly;
 }
 
 struct FileFailure {
@@ -476,11 +477,23 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
 
     if (!failure.damaged) {
         Write_Log(QStringLiteral("Data file could not be read now: %1 (%2)").arg(path, failure.error.description));
-        showProgramMessage(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\n%3")
-                               .arg(failure.error.description)
-                               .arg(failure.error.number)
-                               .arg(path),
-                           PromptIcon::Exclamation);
+        // Another save holding the file is no error of the file's: said as a notice. What lies
+        // beside the file (a link, a journal that could not be judged or undone now) is said as
+        // what it is, naming the path.
+        if (failure.error.kind == jet::ErrorKind::FileInUse)
+            showProgramMessage(Language_Text_Or("DATA_FILE", "LIST_IN_USE",
+                                                "The logger file is being saved by another program, so its downloads "
+                                                "are not listed now. Please try again in a moment:")
+                                   + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
+                               PromptIcon::Information);
+        else if (const QString words = dataFileOpenFailureText(failure.error, path); !words.isEmpty())
+            showProgramMessage(words, PromptIcon::Exclamation);
+        else
+            showProgramMessage(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\n%3")
+                                   .arg(failure.error.description)
+                                   .arg(failure.error.number)
+                                   .arg(path),
+                               PromptIcon::Exclamation);
         return ListOutcome::LeftInPlace;
     }
     if (path.contains(QStringLiteral("bad")))
@@ -529,6 +542,8 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     const SafeMoveResult moved = Safe_Move_File(path, target, true);
     if (moved.copied && movedTo)
         *movedTo = target;
+    if (moved.ok())
+        moveJournalAlong(path, target);
     if (!moved.copied)
         Write_Log(QStringLiteral("Bad file not moved: %1 (%2)").arg(path, moved.error));
     return ListOutcome::BadFile;

@@ -1,5 +1,6 @@
 #include "datafiles/records/safe_move.h"
 
+#include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "shell/platform_routines.h"
@@ -8,6 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kalvix::records {
@@ -25,8 +30,9 @@ QByteArray File_Content_Hash(const QString& path)
 
 namespace {
 
-// Streams source into the open temporary file; false on any short read or write.
-bool copyContent(QFile& in, QFile& out)
+// Streams the open source into the temporary file's descriptor; false on any short read or
+// write.
+bool copyContent(QFile& in, int out)
 {
     QByteArray buf;
     buf.resize(1 << 16);
@@ -36,8 +42,32 @@ bool copyContent(QFile& in, QFile& out)
             return false;
         if (n == 0)
             return true;
-        if (out.write(buf.constData(), n) != n)
-            return false;
+        for (qint64 done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf.constData() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+    }
+}
+
+// SHA-256 of what the descriptor's file holds, read through the descriptor.
+QByteArray contentHash(int fd)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    QByteArray buf(1 << 16, '\0');
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf.data(), size_t(buf.size()), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        if (n == 0)
+            return h.result();
+        h.addData(QByteArrayView(buf.constData(), n));
+        at += n;
     }
 }
 
@@ -69,45 +99,42 @@ SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool
         r.error = in.errorString();
         return r;
     }
+    // The copy is made at a name of its own, only where nothing stands (an old copy of ours is
+    // removed first), and written, checked and renamed through the file made: a link or file put
+    // at that name meanwhile is never written into or moved to the target.
     const QString temp = target + QStringLiteral(".partial");
-    QFile::remove(temp);
-    {
-        QFile out(temp);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            r.error = out.errorString();
-            return r;
-        }
-        // The copy must be on the disk before the original can go.
-        const bool copied = copyContent(in, out) && out.flush() && ::fsync(out.handle()) == 0;
-        QString err = out.errorString();
-        out.close();
-        if (!copied || out.error() != QFileDevice::NoError) {
-            QFile::remove(temp);
-            r.error = err.isEmpty() ? QStringLiteral("The copy could not be written.") : err;
-            return r;
-        }
+    if (jet::sidePathAt(temp) == jet::SidePath::File)
+        QFile::remove(temp);
+    const int out = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) {
+        r.error = QStringLiteral("The copy could not be made: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return r;
     }
+    struct stat made {};
+    const auto drop = [&](const QString& why) {
+        struct stat now {};
+        if (::lstat(QFile::encodeName(temp).constData(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+            QFile::remove(temp);
+        ::close(out);
+        r.error = why;
+        return r;
+    };
+    // The copy must be on the disk before the original can go.
+    if (::fstat(out, &made) != 0 || !copyContent(in, out) || ::fsync(out) != 0)
+        return drop(QStringLiteral("The copy could not be written."));
     in.close();
     const QByteArray sourceHash = File_Content_Hash(source);
-    if (QFileInfo(temp).size() != QFileInfo(source).size() || sourceHash.isEmpty()
-        || File_Content_Hash(temp) != sourceHash) {
-        QFile::remove(temp);
-        r.error = QStringLiteral("The copy does not match the original.");
-        return r;
-    }
-    if (QFileInfo::exists(target)) {
+    struct stat written {};
+    if (::fstat(out, &written) != 0 || written.st_size != QFileInfo(source).size() || sourceHash.isEmpty()
+        || contentHash(out) != sourceHash)
+        return drop(QStringLiteral("The copy does not match the original."));
+    if (QFileInfo::exists(target))
         Set_File_Writable(target);
-        if (!QFile::remove(target)) {
-            QFile::remove(temp);
-            r.error = QStringLiteral("The existing file could not be replaced.");
-            return r;
-        }
-    }
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
-        r.error = QStringLiteral("The copy could not be renamed.");
-        return r;
-    }
+    jet::Error renameError;
+    if (!jet::renameMadeFile(temp, made, target, renameError))
+        return drop(renameError.kind == jet::ErrorKind::NotAFile ? QStringLiteral("The copy could not be renamed.")
+                                                                  : QStringLiteral("The existing file could not be replaced."));
+    ::close(out);
     r.copied = true;
     if (readOnlyTarget)
         Set_File_Read_Only(target);

@@ -20,7 +20,9 @@ struct SafeMoveResult {
 };
 
 // Copies source to target (replacing an existing target only once the new copy is verified),
-// then deletes source. When readOnlyTarget is true the target is left read-only. A data file
+// then deletes source. The copy is made at "<target>.partial" only where nothing stands, and
+// written, checked and renamed through the file made: a link or file put at that name is
+// never written into nor moved to the target. When readOnlyTarget is true the target is left read-only. A data file
 // that a save holds (its lock, see platform/jet/jet_file_lock.h) is not moved.
 SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool readOnlyTarget);
 

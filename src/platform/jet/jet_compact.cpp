@@ -3,7 +3,7 @@
 #include "platform/file_modes.h"
 
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
 
@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,10 +89,74 @@ bool exportInto(Database& src, const QString& destination, const QString& destin
 
 } // namespace
 
-bool exportDatabase(Database& source, const QString& destination, const QString& destinationPassword, Error& error)
+namespace {
+
+// A file this program makes, held open from its making: it is written and read again through
+// its descriptor's own path ("/proc/self/fd/N"), which leads to that very file whatever is put at
+// its name meanwhile. Closed only once no connection of the engine has it open (closing another
+// descriptor of a file drops the locks the process holds on it).
+class MadeFile {
+public:
+    MadeFile(const QString& path, Error& error)
+        : m_path(path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (m_fd < 0) {
+            error = errno == EEXIST ? makeError(ErrorKind::AlreadyExists, QStringLiteral("Database '%1' already exists.").arg(path))
+                  : errno == ENOSPC ? makeError(ErrorKind::DiskFull, QStringLiteral("Not enough space on disk."))
+                                    : makeError(ErrorKind::AccessDenied, QStringLiteral("Could not create file '%1'.").arg(path));
+            return;
+        }
+        if (::fstat(m_fd, &m_made) != 0) {
+            error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error while making '%1'.").arg(path));
+            discard();
+        }
+    }
+    ~MadeFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    MadeFile(const MadeFile&) = delete;
+    MadeFile& operator=(const MadeFile&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    const struct stat& made() const { return m_made; }
+    // The path that leads to this very file: its descriptor's, where the system offers one.
+    QString pinnedPath() const
+    {
+        const QString own = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+        struct stat st {};
+        if (::stat(QFile::encodeName(own).constData(), &st) == 0 && st.st_dev == m_made.st_dev && st.st_ino == m_made.st_ino)
+            return own;
+        return m_path;
+    }
+    // The name still leads to the file made.
+    bool stillNamed() const
+    {
+        struct stat now {};
+        return ::lstat(QFile::encodeName(m_path).constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == m_made.st_dev
+            && now.st_ino == m_made.st_ino;
+    }
+    bool flush() const { return ::fsync(m_fd) == 0; }
+    // Removed from its name, if the name still leads to it; never anything else.
+    void discard()
+    {
+        if (stillNamed())
+            ::unlink(QFile::encodeName(m_path).constData());
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    struct stat m_made {};
+};
+
+bool countRows(Database& source, QHash<QString, qint64>& counts, Error& error)
 {
-    error = {};
-    QHash<QString, qint64> counts;
     for (const QString& t : source.tableNames()) {
         const qint64 n = source.recordCount(t);
         if (n < 0) {
@@ -100,54 +165,123 @@ bool exportDatabase(Database& source, const QString& destination, const QString&
         }
         counts.insert(t, n);
     }
+    return true;
+}
 
-    // Reserve the destination name; an existing file is never overwritten.
-    const QByteArray native = QFile::encodeName(destination);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = errno == EEXIST ? makeError(ErrorKind::AlreadyExists, QStringLiteral("Database '%1' already exists.").arg(destination))
-              : errno == ENOSPC ? makeError(ErrorKind::DiskFull, QStringLiteral("Not enough space on disk."))
-                                : makeError(ErrorKind::AccessDenied, QStringLiteral("Could not create file '%1'.").arg(destination));
+bool exportThrough(Database& source, MadeFile& copy, const QString& destination, const QString& destinationPassword, Error& error)
+{
+    QHash<QString, qint64> counts;
+    if (!countRows(source, counts, error))
         return false;
-    }
-    ::close(fd);
-    if (!exportInto(source, destination, destinationPassword, counts, error)) {
-        ::unlink(native.constData());
-        ::unlink((native + "-journal").constData());
+    if (!exportInto(source, copy.pinnedPath(), destinationPassword, counts, error) || !copy.stillNamed()) {
+        if (error.ok())
+            error = notAFileError(destination);
         return false;
     }
     return true;
 }
 
-bool compactDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
-                     const QString& destinationPassword, Error& error, bool verifyStructure)
+} // namespace
+
+bool exportDatabase(Database& source, const QString& destination, const QString& destinationPassword, Error& error,
+                    struct stat* made)
 {
     error = {};
-    {
-        std::unique_ptr<Database> src = Database::open(source, sourcePassword, OpenMode::ReadWrite, error);
-        if (!src || !exportDatabase(*src, destination, destinationPassword, error))
-            return false;
+    MadeFile copy(destination, error);
+    if (!copy.ok())
+        return false;
+    if (!exportThrough(source, copy, destination, destinationPassword, error)) {
+        copy.discard();
+        return false;
     }
-    const QByteArray native = QFile::encodeName(destination);
-    auto discard = [&] {
-        ::unlink(native.constData());
-        ::unlink((native + "-journal").constData());
+    if (made)
+        *made = copy.made();
+    return true;
+}
+
+bool compactDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
+                     const QString& destinationPassword, Error& error, bool verifyStructure, struct stat* made)
+{
+    error = {};
+    MadeFile copy(destination, error);
+    if (!copy.ok())
+        return false;
+    const auto discard = [&] {
+        copy.discard();
         return false;
     };
-
-    std::unique_ptr<Database> copy = Database::open(destination, destinationPassword, OpenMode::ReadOnly, error);
-    if (!copy)
-        return discard();
-    if (verifyStructure && !copy->integrityCheck()) {
-        error = makeError(ErrorKind::Damaged, QStringLiteral("The compacted copy of '%1' failed its check.").arg(source));
-        return discard();
+    {
+        std::unique_ptr<Database> src = Database::open(source, sourcePassword, OpenMode::ReadWrite, error);
+        if (!src || !exportThrough(*src, copy, destination, destinationPassword, error))
+            return discard();
     }
-    copy.reset();
-    if (!fsyncPath(destination, false)) {
+    {
+        // Read again through the very file written, not through its name.
+        std::unique_ptr<Database> check = Database::open(copy.pinnedPath(), destinationPassword, OpenMode::ReadOnly, error);
+        if (!check)
+            return discard();
+        if (verifyStructure && !check->integrityCheck()) {
+            error = makeError(ErrorKind::Damaged, QStringLiteral("The compacted copy of '%1' failed its check.").arg(source));
+            return discard();
+        }
+    }
+    if (!copy.flush()) {
         error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error while flushing '%1'.").arg(destination));
         return discard();
     }
+    if (!copy.stillNamed()) {
+        error = notAFileError(destination);
+        return discard();
+    }
+    if (made)
+        *made = copy.made();
     return true;
+}
+
+bool renameMadeFile(const QString& from, const struct stat& made, const QString& to, Error& error)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    const auto isMade = [&](const QByteArray& path) {
+        struct stat now {};
+        return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
+    };
+    const auto failed = [&](int err) {
+        error = makeError(ErrorKind::Io, QStringLiteral("Could not replace '%1': %2").arg(to, QString::fromLocal8Bit(strerror(err))));
+        return false;
+    };
+    if (!isMade(source)) {
+        error = notAFileError(from);
+        return false;
+    }
+    // Exchanged in one step, and exchanged back unless the target then holds the file made: what
+    // stood at the target is never lost, whatever was put at the source meanwhile.
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        if (!isMade(target)) {
+            ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE);
+            error = notAFileError(from);
+            return false;
+        }
+        ::unlink(source.constData());
+        return true;
+    }
+    const int err = errno;
+    // Nothing at the target yet: it is only ever given the file made.
+    if (err == ENOENT && ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        if (isMade(target))
+            return true;
+        ::renameat2(AT_FDCWD, target.constData(), AT_FDCWD, source.constData(), RENAME_NOREPLACE);
+        error = notAFileError(from);
+        return false;
+    }
+    // A file system that cannot exchange: the check just before the rename must do.
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP)
+        return failed(err);
+    if (!isMade(source)) {
+        error = notAFileError(from);
+        return false;
+    }
+    return ::rename(source.constData(), target.constData()) == 0 || failed(errno);
 }
 
 bool compactInPlace(const QString& path, const QString& password, Error& error, bool verifyStructure)
@@ -164,17 +298,19 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
     const QString temp = dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.compacting").arg(::getpid());
     for (const QString& side : {temp, temp + QStringLiteral("-journal")}) {
         if (sidePathAt(side) == SidePath::Obstacle) {
-            error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(side));
+            error = notAFileError(side);
             return false;
         }
         ::unlink(QFile::encodeName(side).constData());
     }
-    if (!compactDatabase(path, password, temp, password, error, verifyStructure))
+    struct stat made {};
+    if (!compactDatabase(path, password, temp, password, error, verifyStructure, &made))
         return false;
     const int mode = fileModes::of(path);
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        error = makeError(ErrorKind::Io, QStringLiteral("Could not replace '%1' by its compacted copy.").arg(path));
-        ::unlink(QFile::encodeName(temp).constData());
+    if (!renameMadeFile(temp, made, path, error)) {
+        struct stat now {};
+        if (::lstat(QFile::encodeName(temp).constData(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+            ::unlink(QFile::encodeName(temp).constData());
         return false;
     }
     if (mode >= 0)

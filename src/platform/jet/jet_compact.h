@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
 // Compaction: the database is copied page by page into a fresh file, without free space.
 namespace kalvix::jet {
 
@@ -13,19 +15,31 @@ namespace kalvix::jet {
 // again (with a structural check when verifyStructure is set) and flushed to the disk before
 // this returns true.
 bool compactDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
-                     const QString& destinationPassword, Error& error, bool verifyStructure = true);
+                     const QString& destinationPassword, Error& error, bool verifyStructure = true,
+                     struct stat* made = nullptr);
 
 // The rewrite alone, for callers that verify and flush the copy themselves: the open source
 // exported into a new file at destination (which must not exist) with no journal and no sync,
-// and every table of the copy counted against the source. On failure nothing is left at
+// and every table of the copy counted against the source. The file is made by this call and
+// written through its own descriptor, never by name: a link or file put at destination once it
+// was made is never written into. made (when given) receives the file's identity, for the
+// caller to make sure later that destination still names it. On failure nothing is left at
 // destination.
 class Database;
-bool exportDatabase(Database& source, const QString& destination, const QString& destinationPassword, Error& error);
+bool exportDatabase(Database& source, const QString& destination, const QString& destinationPassword, Error& error,
+                    struct stat* made = nullptr);
+
+// Renames the file this program made at `from` (its identity `made`) to `to`, replacing what
+// stands there, only while `from` still names that very file: a link or another file put at
+// `from` meanwhile is never moved to `to`. Where the file system can, the two are exchanged
+// in one step and exchanged back unless `to` then holds the file made; the file that stood at
+// `to` is then removed. NotAFile when `from` no longer names the file made, Io otherwise.
+bool renameMadeFile(const QString& from, const struct stat& made, const QString& to, Error& error);
 
 // Compacts a database in place without ever putting its only copy at risk: the compacted copy
 // is written beside it under a hidden name of this process's own (".<name>.<pid>.compacting"),
-// verified, flushed, and then renamed over the original in one step, keeping the original's
-// permissions. On any failure the original stays exactly as it was and the copy is removed.
+// verified, flushed, and then renamed over the original in one step (renameMadeFile), keeping
+// the original's permissions. On any failure the original stays exactly as it was and the copy is removed.
 // The caller holds the database's lock (FileLock), so no other writer is at work meanwhile.
 bool compactInPlace(const QString& path, const QString& password, Error& error, bool verifyStructure = true);
 

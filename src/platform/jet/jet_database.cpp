@@ -1,7 +1,8 @@
 // An encrypted database file of typed tables: opening, schema, transactions and write checks.
 #include "platform/jet/jet_database.h"
 
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_cipher_pages.h"
+#include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
@@ -57,6 +58,8 @@ void Database::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    OPENSSL_cleanse(m_rawKey.data(), size_t(m_rawKey.size()));
+    m_rawKey.clear();
     m_depth = 0;
     m_savedWrites.clear();
     m_writes.clear();
@@ -111,6 +114,12 @@ bool Database::begin()
     if (m_depth == 0) {
         if (!exec("BEGIN IMMEDIATE"))
             return false;
+        if (!markTransaction()) {
+            const Error e = m_error;
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_error = e;
+            return false;
+        }
         m_writes.clear();
     } else {
         if (!exec("SAVEPOINT kalvix_jet_nested"))
@@ -122,6 +131,29 @@ bool Database::begin()
 }
 
 bool Database::beginRead() { return exec("BEGIN DEFERRED"); }
+
+// Page 1 is the transaction's first write: its journal then holds page 1 as the transaction
+// found it, the journal's first header carries the transaction's seal, and page 1, once written,
+// carries the transaction's random mark (its user version). See jet_journal.h.
+bool Database::markTransaction()
+{
+    sqlite3_file* file = nullptr;
+    if (m_rawKey.size() != 32 || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return true;
+    // A new file has no page 1 to find: its first transaction saves no page.
+    QByteArray page1(kCipherPageSize, '\0');
+    if (file->pMethods->xRead(file, page1.data(), kCipherPageSize, 0) != SQLITE_OK)
+        return true;
+    quint32 mark = 0;
+    while (mark == 0)
+        sqlite3_randomness(int(sizeof mark), &mark);
+    const QByteArray seal = detail::makeSeal(m_rawKey, page1, mark);
+    if (seal.size() != detail::kSealSize)
+        return true;
+    sqlite3_file_control(m_db, "main", detail::kSealFileControl, const_cast<char*>(seal.constData()));
+    return exec("PRAGMA user_version = " + QByteArray::number(qint32(mark)));
+}
 
 bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
 
@@ -319,12 +351,13 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& l
         ::unlink(native.constData());
         return nullptr;
     };
-    int rc = sqlite3_open_v2(native.constData(), &db->m_db, SQLITE_OPEN_READWRITE, detail::faultVfsName());
+    int rc = sqlite3_open_v2(native.constData(), &db->m_db, SQLITE_OPEN_READWRITE, detail::fileLayerName());
     if (rc != SQLITE_OK)
         return fail(db->errorFromSqlite(rc, QStringLiteral("create")));
     const QByteArray key = rawKeyText(password);
     if (sqlite3_key(db->m_db, key.constData(), int(key.size())) != SQLITE_OK || !applyCipherSettings(db->m_db, nullptr))
         return fail(makeError(ErrorKind::Other, QStringLiteral("The database could not be keyed.")));
+    db->m_rawKey = rawKey(password);
     sqlite3_busy_timeout(db->m_db, 1000);
 
     const bool ok = db->transaction([&] {
@@ -402,36 +435,67 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
     if (QFileInfo::exists(path + QStringLiteral("-journal")) && info.isWritable())
         db->m_readOnly = false;
     const int flags = db->m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, flags, detail::faultVfsName());
-    if (rc != SQLITE_OK) {
-        error = db->errorFromSqlite(rc, QStringLiteral("open"));
-        return nullptr;
-    }
     const QByteArray key = rawKeyText(password);
-    if (sqlite3_key(db->m_db, key.constData(), int(key.size())) != SQLITE_OK || !applyCipherSettings(db->m_db, nullptr)) {
-        error = makeError(ErrorKind::Other, QStringLiteral("The database could not be keyed."));
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db->m_db, 1000);
-    // The first read authenticates page 1: a key that does not fit fails here.
-    {
+    db->m_rawKey = rawKey(password);
+    // Connects and keys; then reads page 1 (a key that does not fit fails here), which plays
+    // back the journal approved for the file: rc is SQLITE_ROW when all went well.
+    int rc = SQLITE_OK;
+    const auto connect = [&] {
+        rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, flags, detail::fileLayerName());
+        if (rc != SQLITE_OK) {
+            error = db->errorFromSqlite(rc, QStringLiteral("open"));
+            return false;
+        }
+        if (sqlite3_key(db->m_db, key.constData(), int(key.size())) != SQLITE_OK || !applyCipherSettings(db->m_db, nullptr)) {
+            error = makeError(ErrorKind::Other, QStringLiteral("The database could not be keyed."));
+            return false;
+        }
+        sqlite3_busy_timeout(db->m_db, 1000);
         Statement probe(db->m_db, "SELECT count(*) FROM sqlite_master");
-        rc = probe.prepareCode();
-        if (probe.ok())
-            rc = sqlite3_step(probe.get());
+        rc = probe.ok() ? sqlite3_step(probe.get()) : probe.prepareCode();
+        return true;
+    };
+    if (!connect())
+        return nullptr;
+    // The cipher takes the file's salt from page 1 when it is keyed: a rollback that mended a
+    // page 1 torn down to its salt leaves that connection with the torn one. The file, whole
+    // again, is connected to afresh.
+    if ((rc & 0xff) == SQLITE_NOTADB && journal.rollingBack() && sidePathAt(journalPathOf(path)) == SidePath::Absent) {
+        sqlite3_close_v2(db->m_db);
+        db->m_db = nullptr;
+        if (!connect())
+            return nullptr;
+    }
+    {
         if (rc != SQLITE_ROW) {
-            if ((rc & 0xff) == SQLITE_NOTADB)
+            const int primary = rc & 0xff;
+            if (journal.rollingBack() && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
+                // The journal or the file turned out not writable for this user: nothing was played back.
+                error = makeError(ErrorKind::JournalReadOnly,
+                                  QStringLiteral("The save cut short in '%1' cannot be undone: the file or its journal cannot be written.")
+                                      .arg(path));
+                error.path = path;
+            } else if (journal.rollingBack() && primary != SQLITE_NOTADB) {
+                // The rollback itself failed (a disk error): the engine keeps the journal for the next open.
+                error = db->errorFromSqlite(rc, QStringLiteral("rollback"));
+            } else if (primary == SQLITE_NOTADB) {
                 error = makeError(ErrorKind::BadPassword, QStringLiteral("Not a valid password."));
-            else if ((rc & 0xff) == SQLITE_CANTOPEN && sidePathAt(journalPathOf(path)) != SidePath::Absent)
+            } else if (primary == SQLITE_CANTOPEN && sidePathAt(journalPathOf(path)) != SidePath::Absent) {
                 // A journal put there after it was judged: the wrapper kept it from the engine.
-                error = makeError(ErrorKind::JournalInTheWay,
+                error = makeError(ErrorKind::JournalUnreadable,
                                   QStringLiteral("A rollback journal appeared beside '%1' while it was opened.").arg(path));
-            else
+                error.path = journalPathOf(path);
+            } else {
                 error = db->errorFromSqlite(rc, QStringLiteral("open"));
+            }
             return nullptr;
         }
     }
-    journal.opened();
+    // "Undone" is said only of a file that reads back whole after the rollback.
+    if (journal.rolledBack()) {
+        journal.told(db->checkStructure());
+        db->m_error = {};
+    }
     if (!db->loadSchema()) {
         error = db->m_error.ok() ? damaged : db->m_error;
         if (error.kind == ErrorKind::NoSuchTable)

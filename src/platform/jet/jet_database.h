@@ -37,8 +37,6 @@ inline constexpr int kCipherKdfIterations = 64000;
 
 enum class OpenMode { ReadOnly, ReadWrite };
 
-enum class Soundness { Sound, Damaged, Unknown };
-
 class Database {
 public:
     ~Database();
@@ -142,6 +140,7 @@ public:
 private:
     Database() = default;
     bool loadSchema();
+    bool markTransaction();
     bool exec(const char* sql);
     qint64 pragmaNumber(const QByteArray& sql);
     // Records a row written by a recordset (values: field index -> stored value) or deleted.
@@ -162,6 +161,7 @@ private:
     // What was written before each open savepoint, restored when it is rolled back.
     std::vector<Writes> m_savedWrites;
     QString m_path;
+    QByteArray m_rawKey;   // the file's key, for the seal of each transaction
     bool m_readOnly = false;
     bool m_folderFlushFailed = false;
     Error m_error;

@@ -44,7 +44,7 @@ Attempt tryLock(const QString& path, Held& held, Error& error)
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(path));
+        error = notAFileError(path);
         return Attempt::Failed;
     }
     // Never blocks on a FIFO, never follows a link; read-only where the folder or file is
@@ -55,7 +55,7 @@ Attempt tryLock(const QString& path, Held& held, Error& error)
     if (fd < 0) {
         const int err = errno;
         if (err == ELOOP || err == EISDIR || err == ENXIO)
-            error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(path));
+            error = notAFileError(path);
         else if (err == EACCES || err == EROFS || err == EPERM || err == ENOENT)
             error = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open or write file '%1'.").arg(path));
         else
@@ -65,7 +65,7 @@ Attempt tryLock(const QString& path, Held& held, Error& error)
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(fd);
-        error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(path));
+        error = notAFileError(path);
         return Attempt::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

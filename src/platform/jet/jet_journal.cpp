@@ -1,24 +1,19 @@
 #include "platform/jet/jet_journal.h"
 
-#include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_cipher_pages.h"
+#include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_keys.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <sqlcipher/sqlite3.h>
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -30,34 +25,22 @@ namespace kalvix::jet {
 
 namespace {
 
-constexpr int kHeaderSize = 28;
-// The journal header's fields that a transaction writes once: the random nonce of its
-// checksums, the file's size before it, the sector and the page size.
-constexpr int kIdentityOffset = 12;
-constexpr int kIdentitySize = 16;
-const QByteArray kMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-const QByteArray kMarkFormat("kalvix-journal-mark 2");
-// Markers of earlier versions named the journal file by its device and inode as well.
-const QByteArray kOldMarkFormat("kalvix-journal-mark 1");
+using detail::bigEndian32;
+using detail::kPageSize;
+using detail::PageKeys;
 
+constexpr int kHeaderSize = 28;
+const QByteArray kMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
 // The engine's layout of a journal: a header per sector-aligned segment, then records of a
 // page number, the page and a checksum. Before it has read the first header it takes the
 // sector to be this size (the file layer declares writes of a sector atomic).
 constexpr qint64 kFirstSectorSize = 512;
 constexpr qint64 kMaxSectorSize = 0x10000;
+constexpr qint64 kRecordSize = kPageSize + 8;
 // The page the engine never writes (it holds the file's locks), whose number ends a playback.
-constexpr quint32 kLockingPage = quint32(0x40000000 / kCipherPageSize) + 1;
-// The cipher's layout of a page (see FirstPage): salt on page 1, then the encrypted bytes, the
-// IV and the authentication code of encrypted bytes + IV + page number.
-constexpr int kSaltSize = 16;
-constexpr int kIvSize = 16;
-constexpr int kMacSize = 20;
-constexpr int kReserve = 48;
-constexpr int kCipherEnd = kCipherPageSize - kReserve;   // where the IV begins
-constexpr int kMacOffset = kCipherEnd + kIvSize;
-// Page 1's change counter. The engine takes the counter it increments from page 1 as it read
-// it from the disk, before decryption: each commit stores the encrypted bytes there plus one.
-constexpr int kChangeCounterOffset = 24;
+constexpr quint32 kLockingPage = quint32(0x40000000 / kPageSize) + 1;
+// Pages of the file read to learn its salt when page 1 itself does not authenticate.
+constexpr quint32 kSaltWitnessPages = 8;
 
 std::mutex& handlerMutex()
 {
@@ -73,29 +56,6 @@ JournalHandler currentHandler()
 {
     std::lock_guard<std::mutex> guard(handlerMutex());
     return handler();
-}
-
-QString databaseOfJournal(const QString& journalPath)
-{
-    static const QString suffix = QStringLiteral("-journal");
-    return journalPath.endsWith(suffix) ? journalPath.chopped(suffix.size()) : QString();
-}
-
-quint32 bigEndian32(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
-}
-
-QByteArray markBody(const QByteArray& format, const QString& databaseFile, const QByteArray& header)
-{
-    return format + "\nname=" + QFileInfo(databaseFile).fileName().toUtf8() + "\nheader="
-         + header.mid(kIdentityOffset, kIdentitySize).toHex();
-}
-
-QByteArray markCheck(const QByteArray& body)
-{
-    return "check=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
 }
 
 // A regular file opened for reading without following a link or waiting on a FIFO.
@@ -149,7 +109,7 @@ class EngineFile {
 public:
     explicit EngineFile(const QString& path)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, detail::faultVfsName())
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, detail::fileLayerName())
                 == SQLITE_OK
             && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) == SQLITE_OK && m_file
             && m_file->pMethods)
@@ -176,16 +136,16 @@ public:
         sqlite3_int64 size = 0;
         return m_file && m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK ? qint64(size) : -1;
     }
-    // The first n bytes (fewer at the file's end); false on a read error.
-    bool read(int n, QByteArray& out) const
+    // n bytes at offset (fewer at the file's end); false on a read error.
+    bool read(qint64 offset, int n, QByteArray& out) const
     {
         out = QByteArray(n, '\0');
-        const int rc = m_file->pMethods->xRead(m_file, out.data(), n, 0);
+        const int rc = m_file->pMethods->xRead(m_file, out.data(), n, offset);
         if (rc == SQLITE_IOERR_SHORT_READ) {
             sqlite3_int64 size = 0;
             if (m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK)
                 return false;
-            out.truncate(int(std::min<sqlite3_int64>(size, n)));
+            out.truncate(int(std::clamp<sqlite3_int64>(size - offset, 0, n)));
             return true;
         }
         return rc == SQLITE_OK;
@@ -196,114 +156,50 @@ private:
     sqlite3_file* m_file = nullptr;
 };
 
-// The keys of one file: the cipher key, and the authentication key made from it and the file's
-// salt.
-struct PageKeys {
-    QByteArray cipher;
-    unsigned char mac[32] = {};
-    bool ok = false;
-
-    PageKeys(const QByteArray& rawKey, const QByteArray& salt)
-        : cipher(rawKey)
-    {
-        if (rawKey.size() != 32 || salt.size() != kSaltSize)
-            return;
-        unsigned char macSalt[kSaltSize];
-        for (int i = 0; i < kSaltSize; ++i)
-            macSalt[i] = static_cast<unsigned char>(salt[i]) ^ 0x3a;
-        ok = PKCS5_PBKDF2_HMAC_SHA1(rawKey.constData(), int(rawKey.size()), macSalt, kSaltSize, 2, sizeof mac, mac) == 1;
-    }
-    ~PageKeys()
-    {
-        OPENSSL_cleanse(mac, sizeof mac);
-        OPENSSL_cleanse(cipher.data(), size_t(cipher.size()));
-    }
-    PageKeys(const PageKeys&) = delete;
-    PageKeys& operator=(const PageKeys&) = delete;
-
-    // The page (as the disk or a journal holds it) was written with these keys as page pgno.
-    bool authenticates(const QByteArray& page, quint32 pgno) const
-    {
-        if (!ok || page.size() != kCipherPageSize)
-            return false;
-        // Encrypted bytes and IV (page 1's after its salt), then the page number, little-endian.
-        const int start = pgno == 1 ? kSaltSize : 0;
-        QByteArray input = page.mid(start, kMacOffset - start);
-        for (int shift = 0; shift < 32; shift += 8)
-            input.append(char((pgno >> shift) & 0xff));
-        unsigned char out[EVP_MAX_MD_SIZE];
-        unsigned int outSize = 0;
-        const bool done = HMAC(EVP_sha1(), mac, sizeof mac, reinterpret_cast<const unsigned char*>(input.constData()),
-                               size_t(input.size()), out, &outSize) != nullptr;
-        return done && outSize == kMacSize && CRYPTO_memcmp(out, page.constData() + kMacOffset, kMacSize) == 0;
-    }
-
-    // Page 1's change counter, from the first encrypted block of an authenticated page 1.
-    std::optional<quint32> changeCounter(const QByteArray& page) const
-    {
-        if (page.size() != kCipherPageSize)
-            return std::nullopt;
-        unsigned char plain[32];
-        int n = 0, m = 0;
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        const bool done = ctx
-            && EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(cipher.constData()),
-                                  reinterpret_cast<const unsigned char*>(page.constData()) + kCipherEnd) == 1
-            && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1
-            && EVP_DecryptUpdate(ctx, plain, &n, reinterpret_cast<const unsigned char*>(page.constData()) + kSaltSize, 16) == 1
-            && EVP_DecryptFinal_ex(ctx, plain + n, &m) == 1;
-        EVP_CIPHER_CTX_free(ctx);
-        if (!done || n + m != 16)
-            return std::nullopt;
-        const quint32 counter = bigEndian32(reinterpret_cast<const char*>(plain) + (kChangeCounterOffset - kSaltSize));
-        OPENSSL_cleanse(plain, sizeof plain);
-        return counter;
-    }
-};
-
-// The records of a journal that the engine would write back into the file, walked as its
-// playback walks them: each page (number, page as the journal holds it) is handed to the
-// visitor, one at a time.
-struct JournalWalk {
-    bool playable = false;   // the first header is one the engine plays back
-    bool readError = false;
-    QByteArray header;       // the first kHeaderSize bytes
-};
-using PageVisitor = std::function<void(quint32 pgno, const QByteArray& page)>;
-
-// The sector and page size a journal header gives (a page size of 0 means the database's).
-struct HeaderSizes {
+// The fields of a journal's first header.
+struct Header {
+    quint32 originalPages;
     qint64 sector;
-    qint64 page;
+    qint64 pageSize;   // a page size of 0 means the database's
 };
-HeaderSizes headerSizes(const QByteArray& header)
+Header headerOf(const QByteArray& h)
 {
-    const qint64 page = bigEndian32(header.constData() + 24);
-    return {bigEndian32(header.constData() + 20), page == 0 ? kCipherPageSize : page};
+    const qint64 page = bigEndian32(h.constData() + 24);
+    return {bigEndian32(h.constData() + 16), bigEndian32(h.constData() + 20), page == 0 ? kPageSize : page};
 }
 
-JournalWalk walkJournal(const SideFile& journal, const PageVisitor& visit = {})
+// The records of a journal that the engine's playback would write back into the file, walked as
+// it walks them: segment headers at sector boundaries, their record counts, the checksums that
+// end a playback. A journal that would make the engine skip a record (a page beyond the
+// original size, a page saved twice) does not fit: no transaction writes one.
+struct Record {
+    quint32 pgno;
+    qint64 pageAt;
+};
+enum class WalkEnd { Done, ReadError, DoesNotFit };
+struct Walk {
+    WalkEnd end = WalkEnd::Done;
+    std::vector<Record> records;
+};
+
+Walk walkRecords(const SideFile& journal, const QByteArray& firstHeader, const Header& header)
 {
-    JournalWalk walk;
+    Walk walk;
     const qint64 size = journal.stat().st_size;
-    if (!journal.read(0, kHeaderSize, walk.header)) {
-        walk.readError = true;
-        return walk;
-    }
-    if (!detail::journalPlayable(walk.header, size))
-        return walk;
-    const auto [sector, pageSize] = headerSizes(walk.header);
-    walk.playable = true;
-    const quint32 originalPages = bigEndian32(walk.header.constData() + 16);
-    const qint64 recordSize = pageSize + 8;
+    std::vector<bool> saved(size_t(header.originalPages) + 1, false);
     qint64 offset = 0;
-    for (bool first = true;; first = false) {
-        const qint64 headerAt = first ? 0 : ((offset - 1) / sector + 1) * sector;
-        QByteArray h;
-        if (headerAt + sector > size)
+    for (qint64 segments = 0;; ++segments) {
+        const qint64 headerAt = segments == 0 ? 0 : ((offset - 1) / header.sector + 1) * header.sector;
+        if (headerAt + (segments == 0 ? kFirstSectorSize : header.sector) > size)
             return walk;
-        if (!journal.read(headerAt, kHeaderSize, h)) {
-            walk.readError = true;
+        // A journal holds at most every page of the file once, each segment at least one.
+        if (segments > qint64(walk.records.size()) + 1) {
+            walk.end = WalkEnd::DoesNotFit;
+            return walk;
+        }
+        QByteArray h = firstHeader.left(kHeaderSize);
+        if (segments > 0 && !journal.read(headerAt, kHeaderSize, h)) {
+            walk.end = WalkEnd::ReadError;
             return walk;
         }
         if (h.size() < kHeaderSize || !h.startsWith(kMagic))
@@ -311,66 +207,219 @@ JournalWalk walkJournal(const SideFile& journal, const PageVisitor& visit = {})
         qint64 records = bigEndian32(h.constData() + 8);
         const quint32 nonce = bigEndian32(h.constData() + 12);
         if (records == 0xffffffff)
-            records = (size - sector) / recordSize;
-        offset = headerAt + sector;
+            records = (size - header.sector) / kRecordSize;
+        offset = headerAt + header.sector;
         for (qint64 i = 0; i < records; ++i) {
-            QByteArray record;
-            if (offset + recordSize > size)
+            if (offset + kRecordSize > size)
                 return walk;
-            if (!journal.read(offset, recordSize, record) || record.size() != recordSize) {
-                walk.readError = true;
+            QByteArray record;
+            if (!journal.read(offset, kRecordSize, record) || record.size() != kRecordSize) {
+                walk.end = WalkEnd::ReadError;
                 return walk;
             }
-            offset += recordSize;
             const quint32 pgno = bigEndian32(record.constData());
             if (pgno == 0 || pgno == kLockingPage)
                 return walk;
-            if (pgno > originalPages)
-                continue;
-            quint32 sum = nonce;
-            for (qint64 k = pageSize - 200; k > 0; k -= 200)
-                sum += static_cast<unsigned char>(record[int(4 + k)]);
-            if (sum != bigEndian32(record.constData() + 4 + pageSize))
+            if (pgno > header.originalPages || saved[pgno]) {
+                walk.end = WalkEnd::DoesNotFit;
                 return walk;
-            if (visit)
-                visit(pgno, record.mid(4, int(pageSize)));
+            }
+            quint32 sum = nonce;
+            for (qint64 k = kPageSize - 200; k > 0; k -= 200)
+                sum += static_cast<unsigned char>(record[int(4 + k)]);
+            if (sum != bigEndian32(record.constData() + 4 + kPageSize))
+                return walk;
+            saved[pgno] = true;
+            walk.records.push_back({pgno, offset + 4});
+            offset += kRecordSize;
         }
     }
 }
 
-struct Marker {
-    bool namesJournal = false;
-    bool stampKnown = false;
-    QByteArray firstPageStamp;   // of the file's page 1 when the transaction began
-};
+enum class Found { Yes, No, ReadError };
 
-Marker readMarker(const QString& databaseFile, const QByteArray& header)
+// The salt this file's pages are written with: page 1's own when page 1 authenticates with the
+// key; otherwise a candidate (page 1's, the journal's copy of page 1's) under which another page
+// of the file authenticates, as when page 1 was torn by the crash.
+Found fileSalt(const EngineFile& data, qint64 filePages, const QByteArray& page1, const QByteArray& savedPage1,
+               const QByteArray& rawKey, QByteArray& salt)
 {
-    Marker m;
-    const SideFile file(journalMarkPathOf(databaseFile));
-    QByteArray text;
-    if (!file.isOpen() || !file.read(0, 4096, text))
-        return m;
-    const int checkAt = text.lastIndexOf("check=");
-    if (checkAt <= 0 || text.mid(checkAt) != markCheck(text.left(checkAt)))
-        return m;
-    const QByteArray body = text.left(checkAt);
-    for (const QByteArray& format : {kMarkFormat, kOldMarkFormat}) {
-        const QByteArray expected = markBody(format, databaseFile, header) + '\n';
-        if (!body.startsWith(expected))
-            continue;
-        m.namesJournal = true;
-        const QByteArray rest = body.mid(expected.size());
-        if (format == kMarkFormat && rest.startsWith("page1=") && rest.endsWith('\n')) {
-            m.stampKnown = true;
-            m.firstPageStamp = QByteArray::fromHex(rest.mid(6, rest.size() - 7));
+    QList<QByteArray> candidates;
+    if (page1.size() == kPageSize) {
+        candidates << page1.left(detail::kSaltSize);
+        if (PageKeys(rawKey, candidates.front()).authenticates(page1, 1)) {
+            salt = candidates.front();
+            return Found::Yes;
         }
-        return m;
     }
-    return m;
+    if (savedPage1.size() == kPageSize && !candidates.contains(savedPage1.left(detail::kSaltSize)))
+        candidates << savedPage1.left(detail::kSaltSize);
+    for (const QByteArray& candidate : std::as_const(candidates)) {
+        const PageKeys keys(rawKey, candidate);
+        for (quint32 pgno = 2; pgno <= std::min<qint64>(filePages, kSaltWitnessPages + 1); ++pgno) {
+            QByteArray page;
+            if (!data.read(qint64(pgno - 1) * kPageSize, kPageSize, page))
+                return Found::ReadError;
+            if (keys.authenticates(page, pgno)) {
+                salt = candidate;
+                return Found::Yes;
+            }
+        }
+    }
+    return Found::No;
+}
+
+// The engine looks for another journal named at the end of this one (a transaction over several
+// databases) and plays nothing back when it is gone: no journal of this layer names one.
+bool namesAnotherJournal(const SideFile& journal)
+{
+    QByteArray tail;
+    const qint64 size = journal.stat().st_size;
+    return size >= 16 && journal.read(size - 8, 8, tail) && tail == kMagic;
+}
+
+JournalVerdict judgeOpenJournal(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey)
+{
+    if (!journal.isOpen())
+        return JournalVerdict::Unreadable;
+    const EngineFile data(databaseFile);
+    const qint64 fileSize = data.isOpen() ? data.size() : -1;
+    QByteArray page1;
+    QByteArray start;
+    if (fileSize < 0 || !data.read(0, kPageSize, page1) || !journal.read(0, detail::kSealOffset + detail::kSealSize, start))
+        return JournalVerdict::Unreadable;
+    // Changed since it was seen (nothing the engine would play back now): not the one to apply.
+    if (!detail::journalPlayable(start, journal.stat().st_size))
+        return JournalVerdict::EarlierSave;
+
+    // It fits the file, or it is not this file's.
+    const Header header = headerOf(start);
+    const qint64 filePages = fileSize / kPageSize;
+    if (header.pageSize != kPageSize || header.originalPages > filePages || namesAnotherJournal(journal))
+        return JournalVerdict::OtherFile;
+    // A key that fits neither the file nor the journal's first page (page 1, saved first by every
+    // transaction of the layer) decides nothing, and costs no walk: readers try many keys.
+    {
+        QByteArray first;
+        if (!journal.read(header.sector, 4 + kPageSize, first))
+            return JournalVerdict::Unreadable;
+        const QByteArray firstPage = first.size() == 4 + kPageSize && bigEndian32(first.constData()) == 1 ? first.mid(4) : QByteArray();
+        QByteArray salt;
+        const Found fits = fileSalt(data, filePages, page1, firstPage, rawKey, salt);
+        if (fits == Found::ReadError)
+            return JournalVerdict::Unreadable;
+        if (fits == Found::No && !firstPage.isEmpty()
+            && !PageKeys(rawKey, firstPage.left(detail::kSaltSize)).authenticates(firstPage, 1))
+            return JournalVerdict::KeyDoesNotFit;
+    }
+    const Walk walk = walkRecords(journal, start, header);
+    if (walk.end == WalkEnd::ReadError)
+        return JournalVerdict::Unreadable;
+    if (walk.end == WalkEnd::DoesNotFit)
+        return JournalVerdict::OtherFile;
+    const auto readSaved = [&](const Record& r, QByteArray& page) {
+        return journal.read(r.pageAt, kPageSize, page) && page.size() == kPageSize;
+    };
+    const std::optional<detail::JournalSeal> seal = detail::readSeal(start);
+    // A journal that saves no page: all its playback could do is change the file's size. Never
+    // applied, whatever key; another file's when its seal names another salt.
+    if (walk.records.empty())
+        return seal && page1.size() == kPageSize && seal->salt != page1.left(detail::kSaltSize) ? JournalVerdict::OtherFile
+                                                                                                 : JournalVerdict::EarlierSave;
+    QByteArray savedPage1;
+    for (const Record& r : walk.records)
+        if (r.pgno == 1 && !readSaved(r, savedPage1))
+            return JournalVerdict::Unreadable;
+
+    // Its every page is written with this file's key and salt.
+    QByteArray salt;
+    switch (fileSalt(data, filePages, page1, savedPage1, rawKey, salt)) {
+    case Found::ReadError: return JournalVerdict::Unreadable;
+    case Found::No:
+        // Nothing of the file reads with this key; should the journal read with it, the journal
+        // does not fit what is left of the file.
+        return !savedPage1.isEmpty() && PageKeys(rawKey, savedPage1.left(detail::kSaltSize)).authenticates(savedPage1, 1)
+                   ? JournalVerdict::OtherFile
+                   : JournalVerdict::KeyDoesNotFit;
+    case Found::Yes: break;
+    }
+    const PageKeys keys(rawKey, salt);
+    for (const Record& r : walk.records) {
+        QByteArray page;
+        if (!readSaved(r, page))
+            return JournalVerdict::Unreadable;
+        if (!keys.authenticates(page, r.pgno))
+            return JournalVerdict::OtherFile;
+    }
+    // Every transaction of the layer saves page 1 first: a journal without it is a copy taken
+    // before its transaction got so far, or an earlier version's.
+    if (savedPage1.isEmpty())
+        return JournalVerdict::EarlierSave;
+
+    QByteArray found = keys.decrypt(savedPage1, 1);
+    QByteArray now = keys.authenticates(page1, 1) ? keys.decrypt(page1, 1) : QByteArray();
+    const auto cleanse = [&] {
+        OPENSSL_cleanse(found.data(), size_t(found.size()));
+        OPENSSL_cleanse(now.data(), size_t(now.size()));
+    };
+    const auto field = [](const QByteArray& page, int at) { return bigEndian32(page.constData() + at); };
+    JournalVerdict verdict = JournalVerdict::EarlierSave;
+    if (found.isEmpty()) {
+        verdict = JournalVerdict::OtherFile;
+    } else if (field(found, detail::kChangeCounterOffset) == field(found, detail::kVersionValidForOffset)
+               && header.originalPages < field(found, detail::kHeaderSizeOffset)) {
+        // The file was larger when the transaction began than the journal says.
+        verdict = JournalVerdict::OtherFile;
+    } else if (now.isEmpty()) {
+        // c) page 1 torn: it was being written.
+        verdict = JournalVerdict::LastTransaction;
+    } else if (now.mid(detail::kSaltSize, detail::kCipherEnd - detail::kSaltSize)
+               == found.mid(detail::kSaltSize, detail::kCipherEnd - detail::kSaltSize)) {
+        // a) page 1 as the transaction found it.
+        verdict = JournalVerdict::LastTransaction;
+    } else if (seal && detail::sealVouchesFor(*seal, rawKey, keys, found)
+               && field(now, detail::kChangeCounterOffset) == bigEndian32(seal->foundCounter.constData()) + 1
+               && field(now, detail::kUserVersionOffset) == seal->mark) {
+        // b) page 1 as the transaction wrote it.
+        verdict = JournalVerdict::LastTransaction;
+    }
+    cleanse();
+    return verdict;
 }
 
 bool removeSideFile(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT; }
+
+Error journalInTheWay(const QString& journal)
+{
+    Error e = makeError(ErrorKind::JournalInTheWay,
+                        QStringLiteral("The rollback journal '%1' does not belong to the file's last save and could not be "
+                                       "moved aside.")
+                            .arg(journal));
+    e.path = journal;
+    return e;
+}
+
+// A journal whose file is gone (moved away as damaged, removed by hand) has nothing to roll
+// back; a new file made there would have the engine remove it.
+bool setAsideWithoutFile(const QString& databaseFile, Error& error)
+{
+    const QString journal = journalPathOf(databaseFile);
+    const JournalHandler h = currentHandler();
+    const QString moved = h.setAside ? h.setAside(journal, databaseFile) : QString();
+    if (moved.isEmpty()) {
+        error = journalInTheWay(journal);
+        return false;
+    }
+    removeSideFile(journalMarkPathOf(databaseFile));
+    if (h.tell)
+        h.tell(databaseFile, JournalNotice::WithoutFile, moved);
+    return true;
+}
+
+bool writable(const QString& path, int how = W_OK)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), how, AT_EACCESS) == 0;
+}
 
 } // namespace
 
@@ -413,72 +462,25 @@ JournalInspection inspectJournal(const QString& databaseFile)
             return {JournalState::None, {}};
         return {JournalState::Obstacle, journal};
     }
-    const JournalWalk walk = walkJournal(file);
-    return {walk.playable || walk.readError ? JournalState::Playable : JournalState::Inert, {}};
-}
-
-namespace {
-
-JournalVerdict judgeOpenJournal(const SideFile& file, const QString& databaseFile, const QByteArray& rawKey)
-{
-    if (!file.isOpen())
-        return JournalVerdict::Unreadable;
-    const EngineFile data(databaseFile);
-    QByteArray page1;
-    if (!data.isOpen() || !data.read(kCipherPageSize, page1))
-        return JournalVerdict::Unreadable;
+    // The header alone tells: whatever its size, nothing more of it is read here.
     QByteArray header;
     if (!file.read(0, kHeaderSize, header))
-        return JournalVerdict::Unreadable;
-    const Marker marker = readMarker(databaseFile, header);
-    const auto lastTransactionByMarker = [&] {
-        return marker.namesJournal && marker.stampKnown && marker.firstPageStamp == detail::firstPageStamp(page1);
-    };
-    // A file not yet a page long has no salt to judge pages by: only its marker can tell.
-    if (page1.size() < kCipherPageSize)
-        return lastTransactionByMarker() ? JournalVerdict::LastTransaction : JournalVerdict::EarlierSave;
-
-    const PageKeys keys(rawKey, page1.left(kSaltSize));
-    const bool fileFirstPageSound = keys.authenticates(page1, 1);
-    bool anyFits = fileFirstPageSound;
-    bool allFit = true;
-    const JournalWalk walk = walkJournal(file, [&](quint32 pgno, const QByteArray& page) {
-        // Another file's page 1 carries that file's salt; another file's pages fail this file's
-        // authentication key, which is made from its salt.
-        const bool fits = (pgno != 1 || page.left(kSaltSize) == page1.left(kSaltSize)) && keys.authenticates(page, pgno);
-        anyFits = anyFits || fits;
-        allFit = allFit && fits;
-    });
-    if (walk.readError)
-        return JournalVerdict::Unreadable;
-    if (!anyFits)
-        return JournalVerdict::KeyDoesNotFit;
-    if (!allFit)
-        return JournalVerdict::OtherFile;
-    if (!marker.namesJournal)
-        return JournalVerdict::EarlierSave;
-    // A marker of an earlier version names no page: nothing more tells this journal apart.
-    if (!marker.stampKnown)
-        return JournalVerdict::LastTransaction;
-    // The file's first page is as it was when the transaction began: nothing has committed since.
-    if (lastTransactionByMarker())
-        return JournalVerdict::LastTransaction;
-    // Page 1 torn by the crash: only the journal can mend it.
-    if (!fileFirstPageSound)
-        return JournalVerdict::LastTransaction;
-    // The transaction got as far as writing page 1, with the change counter it took from the
-    // page it began with; after any later commit, page 1 holds another one.
-    const auto now = keys.changeCounter(page1);
-    if (now && marker.firstPageStamp.size() >= 4 && *now == bigEndian32(marker.firstPageStamp.constData()) + 1)
-        return JournalVerdict::LastTransaction;
-    return JournalVerdict::EarlierSave;
+        return {JournalState::Playable, {}};
+    return {detail::journalPlayable(header, file.stat().st_size) ? JournalState::Playable : JournalState::Inert, {}};
 }
-
-} // namespace
 
 JournalVerdict judgeJournal(const QString& databaseFile, const QByteArray& rawKey)
 {
     return judgeOpenJournal(SideFile(journalPathOf(databaseFile)), databaseFile, rawKey);
+}
+
+JournalNotice noticeOf(JournalVerdict verdict)
+{
+    switch (verdict) {
+    case JournalVerdict::LastTransaction: return JournalNotice::RolledBack;
+    case JournalVerdict::OtherFile: return JournalNotice::OtherFile;
+    default: return JournalNotice::EarlierSave;
+    }
 }
 
 void setJournalHandler(JournalHandler h)
@@ -487,15 +489,13 @@ void setJournalHandler(JournalHandler h)
     handler() = std::move(h);
 }
 
-bool settleJournal(const QString& databaseFile, Error& error, QString* blocking)
+bool settleJournal(const QString& databaseFile, Error& error)
 {
     error = {};
     const JournalInspection found = inspectJournal(databaseFile);
     switch (found.state) {
     case JournalState::Obstacle:
-        error = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(found.obstacle));
-        if (blocking)
-            *blocking = found.obstacle;
+        error = notAFileError(found.obstacle);
         return false;
     case JournalState::None:
         removeSideFile(journalMarkPathOf(databaseFile));
@@ -504,8 +504,11 @@ bool settleJournal(const QString& databaseFile, Error& error, QString* blocking)
         removeSideFile(journalPathOf(databaseFile));
         removeSideFile(journalMarkPathOf(databaseFile));
         return true;
-    case JournalState::Live:
     case JournalState::Playable:
+        if (sidePathAt(databaseFile) == SidePath::Absent)
+            return setAsideWithoutFile(databaseFile, error);
+        return true;
+    case JournalState::Live:
         return true;
     }
     return true;
@@ -529,15 +532,12 @@ void JournalSettlement::settle(const QString& password, Error& error)
         m_ok = false;
         m_lock.reset();
     };
-    const auto obstacle = [&](const QString& path) {
-        fail(makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is not a file this program made.").arg(path)));
-    };
     // What needs no decision needs no lock: a journal another connection is writing (the
     // engine does not play it back), one the engine would never play back, none at all.
     JournalInspection found = inspectJournal(databaseFile);
     switch (found.state) {
     case JournalState::Obstacle:
-        return obstacle(found.obstacle);
+        return fail(notAFileError(found.obstacle));
     case JournalState::Live:
     case JournalState::Inert:
         return;
@@ -563,35 +563,50 @@ void JournalSettlement::settle(const QString& password, Error& error)
                                    : lockError);
     found = inspectJournal(databaseFile);
     if (found.state == JournalState::Obstacle)
-        return obstacle(found.obstacle);
+        return fail(notAFileError(found.obstacle));
     if (found.state != JournalState::Playable)
         return;
     const SideFile judged(journal);
-    const JournalVerdict verdict = judgeOpenJournal(judged, databaseFile, rawKey(password));
+    QByteArray key = rawKey(password);
+    const JournalVerdict verdict = judgeOpenJournal(judged, databaseFile, key);
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
     switch (verdict) {
     case JournalVerdict::KeyDoesNotFit:
         return fail(makeError(ErrorKind::BadPassword, QStringLiteral("Not a valid password.")));
-    case JournalVerdict::Unreadable:
-        return fail(makeError(ErrorKind::JournalInTheWay,
-                              QStringLiteral("The rollback journal '%1' could not be read.").arg(journal)));
-    case JournalVerdict::LastTransaction:
+    case JournalVerdict::Unreadable: {
+        Error e = makeError(ErrorKind::JournalUnreadable,
+                            QStringLiteral("The rollback journal '%1' or its file could not be read.").arg(journal));
+        e.path = journal;
+        return fail(e);
+    }
+    case JournalVerdict::LastTransaction: {
+        // The engine rolls back through a writable connection, writes the journal's header and
+        // removes the journal: whoever may not do all of that leaves everything as it is.
+        const QString folder = QFileInfo(databaseFile).absolutePath();
+        for (const auto& [path, how] : {std::pair{databaseFile, W_OK}, std::pair{journal, W_OK}, std::pair{folder, W_OK | X_OK}}) {
+            if (!writable(path, how)) {
+                Error e = makeError(ErrorKind::JournalReadOnly,
+                                    QStringLiteral("The save cut short in '%1' cannot be undone: '%2' cannot be written.")
+                                        .arg(databaseFile, path));
+                e.path = path;
+                return fail(e);
+            }
+        }
         detail::approveJournal(judged.stat());
         m_approved = judged.stat();
         m_rollingBack = true;
         return;
+    }
     case JournalVerdict::OtherFile:
     case JournalVerdict::EarlierSave:
         break;
     }
     const QString moved = h.setAside ? h.setAside(journal, databaseFile) : QString();
     if (moved.isEmpty())
-        return fail(makeError(ErrorKind::JournalInTheWay,
-                              QStringLiteral("The rollback journal '%1' does not belong to the file's last save and could "
-                                             "not be moved aside.")
-                                  .arg(journal)));
+        return fail(journalInTheWay(journal));
     removeSideFile(journalMarkPathOf(databaseFile));
     if (h.tell)
-        h.tell(databaseFile, verdict, moved);
+        h.tell(databaseFile, noticeOf(verdict), moved);
 }
 
 JournalSettlement::~JournalSettlement()
@@ -600,36 +615,36 @@ JournalSettlement::~JournalSettlement()
         detail::withdrawJournal(m_approved);
 }
 
-void JournalSettlement::opened()
+bool JournalSettlement::rolledBack()
 {
     if (!m_rollingBack)
-        return;
+        return false;
     detail::withdrawJournal(m_approved);
     m_rollingBack = false;
-    if (sidePathAt(journalPathOf(m_file)) != SidePath::Absent)
-        return;
+    return sidePathAt(journalPathOf(m_file)) == SidePath::Absent;
+}
+
+void JournalSettlement::told(Soundness afterwards)
+{
     removeSideFile(journalMarkPathOf(m_file));
     const JournalHandler h = currentHandler();
-    if (h.tell)
-        h.tell(m_file, JournalVerdict::LastTransaction, QString());
+    if (!h.tell)
+        return;
+    switch (afterwards) {
+    case Soundness::Sound: h.tell(m_file, JournalNotice::RolledBack, QString()); break;
+    case Soundness::Damaged: h.tell(m_file, JournalNotice::RolledBackDamaged, QString()); break;
+    case Soundness::Unknown: h.tell(m_file, JournalNotice::RolledBackUnchecked, QString()); break;
+    }
 }
 
 namespace detail {
 
 bool hasJournalMagic(const QByteArray& header) { return header.startsWith(kMagic); }
 
-std::optional<bool> firstPageAuthenticates(const QByteArray& page, const QByteArray& rawKey)
-{
-    const PageKeys keys(rawKey, page.left(kSaltSize));
-    if (!keys.ok)
-        return std::nullopt;
-    return keys.authenticates(page, 1);
-}
-
 bool readDatabaseStart(const QString& path, int n, QByteArray& bytes, qint64& size)
 {
     const EngineFile file(path);
-    if (!file.isOpen() || !file.read(n, bytes))
+    if (!file.isOpen() || !file.read(0, n, bytes))
         return false;
     size = file.size();
     return size >= 0;
@@ -639,102 +654,9 @@ bool journalPlayable(const QByteArray& header, qint64 size)
 {
     if (header.size() < kHeaderSize || !header.startsWith(kMagic) || size < kFirstSectorSize)
         return false;
-    const auto [sector, pageSize] = headerSizes(header);
-    return sector >= 32 && sector <= kMaxSectorSize && (sector & (sector - 1)) == 0 && pageSize >= 512 && pageSize <= 65536
-        && (pageSize & (pageSize - 1)) == 0;
-}
-
-QByteArray firstPageStamp(const QByteArray& firstBytes)
-{
-    if (firstBytes.size() < kFirstPageStampReach)
-        return {};
-    return firstBytes.mid(kChangeCounterOffset, 4) + firstBytes.mid(kCipherEnd, kIvSize + kMacSize);
-}
-
-int writeJournalMark(const QString& journalPath, const QByteArray& header, const QByteArray& stamp, bool durable)
-{
-    const QString databaseFile = databaseOfJournal(journalPath);
-    if (databaseFile.isEmpty() || header.size() < kHeaderSize)
-        return EINVAL;
-    const QString mark = journalMarkPathOf(databaseFile);
-    const QByteArray body = markBody(kMarkFormat, databaseFile, header) + "\npage1=" + stamp.toHex() + '\n';
-    const QByteArray text = body + markCheck(body);
-    const int fd = ::open(QFile::encodeName(mark).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno == ELOOP || errno == ENXIO || errno == EISDIR ? ENOTSUP : errno;
-    struct stat st {};
-    int err = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? ENOTSUP : 0;
-    if (!err && ::ftruncate(fd, 0) != 0)
-        err = errno;
-    qint64 written = 0;
-    while (!err && written < text.size()) {
-        const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            err = n < 0 ? errno : ENOSPC;
-        else
-            written += n;
-    }
-    if (!err && durable && ::fsync(fd) != 0)
-        err = errno;
-    ::close(fd);
-    return err;
-}
-
-void removeJournalMark(const QString& journalPath)
-{
-    const QString databaseFile = databaseOfJournal(journalPath);
-    if (!databaseFile.isEmpty())
-        removeSideFile(journalMarkPathOf(databaseFile));
-}
-
-namespace {
-struct Stamp {
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    qint64 mtimeSec;
-    qint64 mtimeNsec;
-    bool operator==(const Stamp&) const = default;
-};
-Stamp stampOf(const struct stat& st)
-{
-    return {st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
-}
-std::mutex& approvalMutex()
-{
-    static std::mutex m;
-    return m;
-}
-// Several opens may approve the same journal at once (threads opening one file).
-std::vector<Stamp>& approvals()
-{
-    static std::vector<Stamp> a;
-    return a;
-}
-} // namespace
-
-void approveJournal(const struct stat& st)
-{
-    std::lock_guard<std::mutex> guard(approvalMutex());
-    approvals().push_back(stampOf(st));
-}
-
-void withdrawJournal(const struct stat& st)
-{
-    std::lock_guard<std::mutex> guard(approvalMutex());
-    auto& a = approvals();
-    const auto it = std::find(a.begin(), a.end(), stampOf(st));
-    if (it != a.end())
-        a.erase(it);
-}
-
-bool journalApproved(const struct stat& st)
-{
-    std::lock_guard<std::mutex> guard(approvalMutex());
-    const auto& a = approvals();
-    return std::find(a.begin(), a.end(), stampOf(st)) != a.end();
+    const Header h = headerOf(header);
+    return h.sector >= 32 && h.sector <= kMaxSectorSize && (h.sector & (h.sector - 1)) == 0 && h.pageSize >= 512
+        && h.pageSize <= 65536 && (h.pageSize & (h.pageSize - 1)) == 0;
 }
 
 } // namespace detail

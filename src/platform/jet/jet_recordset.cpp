@@ -309,7 +309,21 @@ void Recordset::cancelUpdate()
     m_mode = EditMode::None;
 }
 
-bool Recordset::update()
+bool Recordset::asTransaction(bool (Recordset::*write)())
+{
+    if (m_db.inTransaction() || !m_db.m_db)
+        return (this->*write)();
+    const bool done = m_db.transaction([&] { return (this->*write)(); });
+    if (!done && m_error.ok())
+        m_error = m_db.lastError();
+    return done;
+}
+
+bool Recordset::update() { return asTransaction(&Recordset::writeRow); }
+
+bool Recordset::deleteCurrent() { return asTransaction(&Recordset::deleteRow); }
+
+bool Recordset::writeRow()
 {
     m_error = {};
     if (m_mode == EditMode::None)
@@ -362,7 +376,7 @@ bool Recordset::update()
     return true;
 }
 
-bool Recordset::deleteCurrent()
+bool Recordset::deleteRow()
 {
     m_error = {};
     if (!refresh())

@@ -75,6 +75,11 @@ private:
     bool refresh() const;
     int fieldIndex(const QString& name) const;
     bool fail(ErrorKind kind, const QString& text);
+    // A write made outside a transaction is a transaction of its own, begun as every
+    // transaction of the layer is (see Database::begin).
+    bool asTransaction(bool (Recordset::*write)());
+    bool writeRow();
+    bool deleteRow();
     // Steps a statement reading the current row; false with lastError() when the row is gone
     // or the read fails (the statement is then reset).
     bool stepToCurrentRow(sqlite3_stmt* st);

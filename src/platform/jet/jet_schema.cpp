@@ -39,6 +39,8 @@ int errorNumber(ErrorKind kind)
     case ErrorKind::FileInUse: return 3045;
     case ErrorKind::NotAFile: return 3044;
     case ErrorKind::JournalInTheWay: return 3044;
+    case ErrorKind::JournalUnreadable: return 3043;
+    case ErrorKind::JournalReadOnly: return 3051;
     case ErrorKind::Other: return 3000;
     }
     return 3000;
@@ -46,7 +48,13 @@ int errorNumber(ErrorKind kind)
 
 Error makeError(ErrorKind kind, const QString& description)
 {
-    return Error{kind, errorNumber(kind), description};
+    return Error{kind, errorNumber(kind), description, {}};
+}
+
+Error notAFileError(const QString& path)
+{
+    return Error{ErrorKind::NotAFile, errorNumber(ErrorKind::NotAFile),
+                 QStringLiteral("'%1' is not a file this program made.").arg(path), path};
 }
 
 namespace {

@@ -62,6 +62,8 @@ enum class ErrorKind {
     FileInUse,          // 3045: another program holds the file
     NotAFile,           // 3044: something other than a regular file stands at a path the layer writes
     JournalInTheWay,    // 3044: a rollback journal that must not be applied could not be moved aside
+    JournalUnreadable,  // 3043: a rollback journal (or its file) could not be read to judge it
+    JournalReadOnly,    // 3051: a save cut short cannot be undone: the file or its journal cannot be written
     Other,              // 3000
 };
 
@@ -69,6 +71,7 @@ struct Error {
     ErrorKind kind = ErrorKind::None;
     int number = 0;
     QString description;
+    QString path;   // the path the error is about, where it is not the file's own (NotAFile...)
 
     bool ok() const { return kind == ErrorKind::None; }
     explicit operator bool() const { return !ok(); }
@@ -77,6 +80,12 @@ struct Error {
 // The engine's number for an error kind.
 int errorNumber(ErrorKind kind);
 Error makeError(ErrorKind kind, const QString& description);
+// Something other than a regular file of the program's stands at path.
+Error notAFileError(const QString& path);
+
+// What a check of a file found: Unknown when it could not be made (a read error, a busy file,
+// a lack of memory).
+enum class Soundness { Sound, Damaged, Unknown };
 
 // One field value. Booleans are held as the integers -1 and 0, as the fields store them.
 class Value {

@@ -1,7 +1,7 @@
 #include "annotation_fixture.h"
 
 #include "datafiles/safe_update.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
 #include "support/other_processes.h"
 
 #include <functional>

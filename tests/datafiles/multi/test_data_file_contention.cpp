@@ -5,7 +5,7 @@
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "shell/language_text.h"
@@ -173,11 +173,11 @@ TEST_F(DataFileSurroundings, AJournalThisSaveDidNotWriteIsSetAsideUnapplied)
         const char* what;
         QByteArray journal;
         bool viaSave;   // met by the next save, else by the next open
-        jet::JournalVerdict verdict;
-    } cases[] = {{"stale own journal, next save", stale, true, jet::JournalVerdict::EarlierSave},
-                 {"stale own journal, next open", stale, false, jet::JournalVerdict::EarlierSave},
-                 {"another file's journal, next save", foreign, true, jet::JournalVerdict::OtherFile},
-                 {"another file's journal, next open", foreign, false, jet::JournalVerdict::OtherFile}};
+        jet::JournalNotice notice;
+    } cases[] = {{"stale own journal, next save", stale, true, jet::JournalNotice::EarlierSave},
+                 {"stale own journal, next open", stale, false, jet::JournalNotice::EarlierSave},
+                 {"another file's journal, next save", foreign, true, jet::JournalNotice::OtherFile},
+                 {"another file's journal, next open", foreign, false, jet::JournalNotice::OtherFile}};
     double next = 45003.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +195,7 @@ TEST_F(DataFileSurroundings, AJournalThisSaveDidNotWriteIsSetAsideUnapplied)
         EXPECT_TRUE(expected.count(45002.0)) << "nothing rolled back";
         EXPECT_FALSE(QFile::exists(jet::journalPathOf(m_dataFile)));
         const QStringList texts = m_prompts.messageTexts().mid(before);
-        const QString told = journalNoticeText(c.verdict, m_dataFile, QString()).section(QStringLiteral("\n\n"), 0, 0);
+        const QString told = journalNoticeText(c.notice, m_dataFile, QString()).section(QStringLiteral("\n\n"), 0, 0);
         EXPECT_TRUE(texts.join('\n').contains(told)) << told.toStdString() << " in: " << texts.join(" | ").toStdString();
         EXPECT_FALSE(deleteQuestionAsked());
     }

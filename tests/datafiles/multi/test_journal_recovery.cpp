@@ -1,7 +1,7 @@
 // A save cut short, and journals that are not the file's last save's, as the program's own
 // save, listing, open and archive meet them: in the folder where it happened, in a copy of it
 // elsewhere, with another process holding the file, and with a writer that takes no lock file.
-#include "multi_fixture.h"
+#include "journal_recovery_fixture.h"
 
 #include "datafiles/multichannel/multi_open.h"
 #include "datafiles/multichannel/multi_save.h"
@@ -9,7 +9,9 @@
 #include "datafiles/records/record_scan.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
+#include "platform/jet/jet_cipher_pages.h"
+#include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "shell/strings.h"
@@ -33,110 +35,31 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-class JournalRecovery : public MultiFileTest {
-protected:
-    void SetUp() override
-    {
-        MultiFileTest::SetUp();
-        installJournalHandling();
-        appConfig().Open_Filter_Group = 1;
-        for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(saveButtonIssued(45000.0 + i), -1);
-        m_dataFile = dataFileOf(buttonDownload(11, 10));
-        m_backup = m_dir.path() + "/backup.sdb";
-        ASSERT_TRUE(QFile::copy(m_dataFile, m_backup));
-    }
-    void TearDown() override
-    {
-        setDataFileLockWait(-1);
-        jet::setJournalHandler({});
-        MultiFileTest::TearDown();
-    }
-
-    // A save of a new download killed before its write number `write` into the data file: the
-    // journal and marker of its commit are left beside the file.
-    void saveKilledInCommit(int write, double issued = 45500.0)
-    {
-        const QString name = QFileInfo(m_dataFile).fileName();
-        ASSERT_TRUE(test::saveInKilledChild(
-            [&] {
-                int writes = 0;
-                jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
-                    if (QFileInfo(path).fileName() == name && writes++ == write)
-                        ::raise(SIGKILL);
-                });
-                return saveButtonIssued(issued) == -1;
-            },
-            0, -1))
-            << "the save was not killed in its commit";
-        ASSERT_TRUE(QFile::exists(jet::journalPathOf(m_dataFile)));
-    }
-
-    void restore()
-    {
-        for (const QString& f : {m_dataFile, jet::journalPathOf(m_dataFile), jet::journalMarkPathOf(m_dataFile)})
-            QFile::remove(f);
-        ASSERT_TRUE(QFile::copy(m_backup, m_dataFile));
-        QDir(folder() + "/Bad Files").removeRecursively();
-    }
-
-    // The issue times the program's own listing finds in folder, every one opened on its own.
-    std::set<double> listedAndOpened(const QString& listFolder)
-    {
-        const records::ScanResult scan = records::Scan_Logger_Files(listFolder, 0.0, 200000.0);
-        std::set<double> issued;
-        Release_Logger_Collections();
-        for (const records::RecordRow& row : scan.rows) {
-            const QString path = row.cells[records::ColFilePath];
-            EXPECT_TRUE(Open_Selected_dB(path, row.cells[records::ColRecordNo].toInt()))
-                << path.toStdString() << " record " << row.cells[records::ColRecordNo].toStdString();
-            issued.insert(std::get<iButton_Class>(Logger_Collection().item(1)).Log_Params->Issued_Time_Stamp);
-            Release_Logger_Collections();
-        }
-        EXPECT_TRUE(scan.movedToBadFiles.isEmpty()) << scan.movedToBadFiles.join(", ").toStdString();
-        return issued;
-    }
-
-    QString toldSince(int before) const { return m_prompts.messageTexts().mid(before).join('\n'); }
-    static QString heading(jet::JournalVerdict verdict)
-    {
-        return journalNoticeText(verdict, QString(), QString()).section(QStringLiteral("\n\n"), 0, 0);
-    }
-    bool askedToDelete() const
-    {
-        for (const QString& t : m_prompts.messageTexts())
-            if (t.contains(resText(1138)) || t.contains(resText(1203)))
-                return true;
-        return false;
-    }
-
-    QString m_dataFile;
-    QString m_backup;
-    const std::set<double> m_saved{45000.0, 45001.0, 45002.0};
-};
-
 // Killed before its first write into the file, after page 1 and further in: wherever the folder
-// comes back (where it lies, copied whole elsewhere with new inodes, the journal alone rewritten
-// as on a disk mounted under another device), every download lists and opens, the user is told
-// the unfinished save was undone, and nothing goes to Bad Files.
+// comes back (where it lies, copied whole elsewhere with new inodes, copied without its hidden
+// files so the journal comes without its marker, the journal alone rewritten as on a disk
+// mounted under another device), every download lists and opens, the user is told the
+// unfinished save was undone, and nothing goes to Bad Files.
 TEST_F(JournalRecovery, ASaveCutShortOpensWhereverTheFolderComesBack)
 {
-    enum class Place { WhereItLies, FolderCopied, JournalRewritten };
+    enum class Place { WhereItLies, FolderCopied, HiddenFilesLeftOut, JournalRewritten };
     for (const int write : {0, 1, 3}) {
-        for (const Place place : {Place::WhereItLies, Place::FolderCopied, Place::JournalRewritten}) {
+        for (const Place place : {Place::WhereItLies, Place::FolderCopied, Place::HiddenFilesLeftOut, Place::JournalRewritten}) {
             SCOPED_TRACE(testing::Message() << "killed before data write " << write << ", place " << int(place));
             restore();
             saveKilledInCommit(write);
             QString listFolder = folder();
             QTemporaryDir elsewhere;
-            if (place == Place::FolderCopied) {
+            if (place == Place::FolderCopied || place == Place::HiddenFilesLeftOut) {
+                // Copied whole, or by a tool that leaves out hidden files (the marker, the lock).
                 listFolder = elsewhere.path() + "/Logger Files";
                 ASSERT_TRUE(QDir().mkpath(listFolder));
-                QDirIterator it(folder(), QDir::Files | QDir::Hidden);
+                QDirIterator it(folder(), place == Place::FolderCopied ? QDir::Files | QDir::Hidden : QDir::Files);
                 while (it.hasNext()) {
                     it.next();
                     ASSERT_TRUE(QFile::copy(it.filePath(), listFolder + "/" + it.fileName()));
                 }
+                ASSERT_TRUE(QFile::exists(jet::journalPathOf(listFolder + "/" + QFileInfo(m_dataFile).fileName())));
                 appConfig().Logger_File_Path = listFolder;
             } else if (place == Place::JournalRewritten) {
                 QFile j(jet::journalPathOf(m_dataFile));
@@ -149,7 +72,7 @@ TEST_F(JournalRecovery, ASaveCutShortOpensWhereverTheFolderComesBack)
             }
             const int before = int(m_prompts.messages().size());
             EXPECT_EQ(listedAndOpened(listFolder), m_saved);
-            EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalVerdict::LastTransaction))) << toldSince(before).toStdString();
+            EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::RolledBack))) << toldSince(before).toStdString();
             EXPECT_FALSE(QFileInfo::exists(listFolder + "/Bad Files"));
             // And the next save there goes through.
             EXPECT_EQ(saveButtonIssued(45600.0), -1);
@@ -210,7 +133,7 @@ TEST_F(JournalRecovery, AJournalOfAnotherFileOrAnEarlierSaveIsNeverApplied)
                 continue;
             }
             EXPECT_EQ(listedAndOpened(folder() + "/"), listed);
-            EXPECT_TRUE(toldSince(before).contains(heading(c.verdict))) << toldSince(before).toStdString();
+            EXPECT_TRUE(toldSince(before).contains(heading(jet::noticeOf(c.verdict)))) << toldSince(before).toStdString();
             EXPECT_FALSE(QFile::exists(jet::journalPathOf(m_dataFile)));
         }
     }
@@ -221,7 +144,7 @@ TEST_F(JournalRecovery, AJournalOfAnotherFileOrAnEarlierSaveIsNeverApplied)
     j.close();
     const int before = int(m_prompts.messages().size());
     EXPECT_EQ(saveButtonIssued(45004.0), -1);
-    EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalVerdict::OtherFile)));
+    EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::OtherFile)));
     EXPECT_FALSE(askedToDelete());
     const QStringList setAside = QDir(folder() + "/Bad Files").entryList({"*-journal*"}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(setAside.size(), 4) << setAside.join(", ").toStdString();

@@ -8,7 +8,7 @@
 #include "datafiles/save_file.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_fault_vfs.h"
+#include "platform/jet/jet_faults.h"
 #include "shell/command_states.h"
 #include "support/raw_field.h"
 

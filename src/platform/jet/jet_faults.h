@@ -5,8 +5,9 @@
 
 #include <functional>
 
-// A write-failure seam for tests: every database file of the layer is written through a thin
-// wrapper of the system's file layer that can be told to refuse writes as a full disk would.
+// The fault seam for tests: the layer's file layer (jet_file_layer) asks it before every write,
+// read and flush, so that a test can make the disk full, fail a read or a flush, or stop the
+// process in the middle of a commit. Nothing here is set by the program itself.
 namespace kalvix::jet::faults {
 
 // After `bytes` more bytes have been written (by any database, journal or compaction copy),
@@ -18,6 +19,10 @@ qint64 writeBudget();
 // I/O error would, though the change itself is made.
 void setFolderFlushFails(bool fails);
 bool folderFlushFails();
+
+// The next `count` flushes of the database file at path (not its journal) fail as an I/O error
+// would, though what was written stays written; 0 or "" lifts it.
+void setDatabaseFlushFails(const QString& path, int count);
 
 // Called before every write into a database file itself (not its journal) with the file's path
 // and the offset written: crash tests stop the process there, in the middle of a commit.
@@ -37,12 +42,16 @@ public:
     ScopedWriteBudget& operator=(const ScopedWriteBudget&) = delete;
 };
 
-} // namespace kalvix::jet::faults
+namespace detail {
+// The file layer's side of the seam.
+// True when a write of n bytes may go ahead; uses up the budget.
+bool takeWriteBudget(qint64 n);
+// Before a write into the database file at path.
+void databaseWritten(const char* path, qint64 offset);
+// True when this read of the database file at path is to fail.
+bool readFails(const char* path);
+// True when this flush of the database file at path is to fail.
+bool flushFails(const char* path);
+} // namespace detail
 
-namespace kalvix::jet::detail {
-// Name of the wrapper file layer, registered on first use.
-const char* faultVfsName();
-// How many reads of a database file have failed in this process so far (a check that found
-// fault while a read failed has found that failure, not damage).
-quint64 readFailures();
-} // namespace kalvix::jet::detail
+} // namespace kalvix::jet::faults

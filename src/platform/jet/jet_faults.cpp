@@ -1,0 +1,109 @@
+#include "platform/jet/jet_faults.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <atomic>
+#include <mutex>
+
+namespace kalvix::jet::faults {
+
+namespace {
+
+std::atomic<qint64> g_budget{-1};
+std::atomic<bool> g_folderFlushFails{false};
+
+std::atomic<bool> g_hasWriteHook{false};
+DatabaseWriteHook& writeHook()
+{
+    static DatabaseWriteHook hook;
+    return hook;
+}
+
+// A fault that strikes the database file at one path, after a number of calls or for a number
+// of them.
+struct PathFault {
+    std::atomic<bool> armed{false};
+    std::mutex mutex;
+    QByteArray path;
+    int count = 0;
+};
+PathFault g_readFault;    // count: reads that still go through
+PathFault g_flushFault;   // count: flushes that still fail
+
+void arm(PathFault& f, const QString& path, int count, bool on)
+{
+    std::lock_guard<std::mutex> guard(f.mutex);
+    f.path = QFile::encodeName(path);
+    f.count = count;
+    f.armed = on;
+}
+
+} // namespace
+
+void setWriteBudget(qint64 bytes) { g_budget = bytes < 0 ? -1 : bytes; }
+qint64 writeBudget() { return g_budget; }
+void setFolderFlushFails(bool fails) { g_folderFlushFails = fails; }
+bool folderFlushFails() { return g_folderFlushFails; }
+
+void setDatabaseFlushFails(const QString& path, int count)
+{
+    arm(g_flushFault, path, count, !path.isEmpty() && count > 0);
+}
+
+void setDatabaseWriteHook(DatabaseWriteHook hook)
+{
+    g_hasWriteHook = false;
+    writeHook() = std::move(hook);
+    g_hasWriteHook = bool(writeHook());
+}
+
+void setReadFailsFor(const QString& path, int afterReads) { arm(g_readFault, path, afterReads, !path.isEmpty()); }
+
+namespace detail {
+
+bool takeWriteBudget(qint64 n)
+{
+    qint64 left = g_budget.load();
+    while (left >= 0) {
+        if (left < n) {
+            g_budget = 0;
+            return false;
+        }
+        if (g_budget.compare_exchange_weak(left, left - n))
+            return true;
+    }
+    return true;
+}
+
+void databaseWritten(const char* path, qint64 offset)
+{
+    if (g_hasWriteHook && path)
+        writeHook()(QFile::decodeName(path), offset);
+}
+
+bool readFails(const char* path)
+{
+    if (!g_readFault.armed || !path)
+        return false;
+    std::lock_guard<std::mutex> guard(g_readFault.mutex);
+    if (g_readFault.path != path)
+        return false;
+    return g_readFault.count-- <= 0;
+}
+
+bool flushFails(const char* path)
+{
+    if (!g_flushFault.armed || !path)
+        return false;
+    std::lock_guard<std::mutex> guard(g_flushFault.mutex);
+    if (g_flushFault.path != path || g_flushFault.count <= 0)
+        return false;
+    if (--g_flushFault.count == 0)
+        g_flushFault.armed = false;
+    return true;
+}
+
+} // namespace detail
+
+} // namespace kalvix::jet::faults

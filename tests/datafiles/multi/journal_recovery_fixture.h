@@ -1,0 +1,108 @@
+// A logger folder with a data file of three downloads (and a copy of it to restore), and what
+// the tests of crash recovery do to it with the program's own save, listing and open: saves
+// killed in their commit, the downloads listed and every one opened, what the user was told.
+#pragma once
+
+#include "multi_fixture.h"
+
+#include "datafiles/multichannel/multi_open.h"
+#include "datafiles/multichannel/multi_save.h"
+#include "datafiles/records/record_scan.h"
+#include "datafiles/safe_update.h"
+#include "platform/jet/jet_faults.h"
+#include "platform/jet/jet_journal.h"
+#include "shell/strings.h"
+#include "support/save_kill.h"
+
+#include <QDir>
+
+#include <csignal>
+#include <set>
+
+namespace kalvix::test::multi {
+
+using namespace kalvix::multichannel;
+
+class JournalRecovery : public MultiFileTest {
+protected:
+    void SetUp() override
+    {
+        MultiFileTest::SetUp();
+        installJournalHandling();
+        appConfig().Open_Filter_Group = 1;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(saveButtonIssued(45000.0 + i), -1);
+        m_dataFile = dataFileOf(buttonDownload(11, 10));
+        m_backup = m_dir.path() + "/backup.sdb";
+        ASSERT_TRUE(QFile::copy(m_dataFile, m_backup));
+    }
+    void TearDown() override
+    {
+        setDataFileLockWait(-1);
+        jet::setJournalHandler({});
+        MultiFileTest::TearDown();
+    }
+
+    // A save of a new download killed before its write number `write` into the data file: the
+    // journal and marker of its commit are left beside the file.
+    void saveKilledInCommit(int write, double issued = 45500.0)
+    {
+        const QString name = QFileInfo(m_dataFile).fileName();
+        ASSERT_TRUE(test::saveInKilledChild(
+            [&] {
+                int writes = 0;
+                jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                    if (QFileInfo(path).fileName() == name && writes++ == write)
+                        ::raise(SIGKILL);
+                });
+                return saveButtonIssued(issued) == -1;
+            },
+            0, -1))
+            << "the save was not killed in its commit";
+        ASSERT_TRUE(QFile::exists(jet::journalPathOf(m_dataFile)));
+    }
+
+    void restore()
+    {
+        for (const QString& f : {m_dataFile, jet::journalPathOf(m_dataFile), jet::journalMarkPathOf(m_dataFile)})
+            QFile::remove(f);
+        ASSERT_TRUE(QFile::copy(m_backup, m_dataFile));
+        QDir(folder() + "/Bad Files").removeRecursively();
+    }
+
+    // The issue times the program's own listing finds in folder, every one opened on its own.
+    std::set<double> listedAndOpened(const QString& listFolder)
+    {
+        const records::ScanResult scan = records::Scan_Logger_Files(listFolder, 0.0, 200000.0);
+        std::set<double> issued;
+        Release_Logger_Collections();
+        for (const records::RecordRow& row : scan.rows) {
+            const QString path = row.cells[records::ColFilePath];
+            EXPECT_TRUE(Open_Selected_dB(path, row.cells[records::ColRecordNo].toInt()))
+                << path.toStdString() << " record " << row.cells[records::ColRecordNo].toStdString();
+            issued.insert(std::get<iButton_Class>(Logger_Collection().item(1)).Log_Params->Issued_Time_Stamp);
+            Release_Logger_Collections();
+        }
+        EXPECT_TRUE(scan.movedToBadFiles.isEmpty()) << scan.movedToBadFiles.join(", ").toStdString();
+        return issued;
+    }
+
+    QString toldSince(int before) const { return m_prompts.messageTexts().mid(before).join('\n'); }
+    static QString heading(jet::JournalNotice notice)
+    {
+        return journalNoticeText(notice, QString(), QString()).section(QStringLiteral("\n\n"), 0, 0);
+    }
+    bool askedToDelete() const
+    {
+        for (const QString& t : m_prompts.messageTexts())
+            if (t.contains(resText(1138)) || t.contains(resText(1203)))
+                return true;
+        return false;
+    }
+
+    QString m_dataFile;
+    QString m_backup;
+    const std::set<double> m_saved{45000.0, 45001.0, 45002.0};
+};
+
+} // namespace kalvix::test::multi
