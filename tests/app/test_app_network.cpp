@@ -11,6 +11,7 @@
 #include "network/netlogger/network_download.h"
 #include "network/ui/config_window.h"
 #include "network/ui/device_list_window.h"
+#include "platform/netlogger/socket_network_logger.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
@@ -41,11 +42,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QSet>
+#include <QTime>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace kalvix {
 namespace {
@@ -230,6 +234,56 @@ TEST_F(AppNetwork, ALoggerGatheringItsLogForFifteenSecondsIsDownloaded)
     }
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     EXPECT_GE(shown.last().second - shown.first().second, 13000);
+}
+
+// A logger whose dump reports progress in numbers beyond the event's 32 bits, climbing, and
+// gathers longer than the dump may wait without progress: the device list shows the wait with
+// the time running all along, and each try ends at the first window without progress that the
+// window could be told (the program's own windows and deadline scaled down here).
+TEST_F(AppNetwork, ADumpWhoseProgressClimbsBeyond32BitsShowsItsWaitAndEndsInTime)
+{
+    const QString serial = QStringLiteral("QM9-BIG");
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        test::SimNetLogger l = test::makeSimLogger(serial);
+        l.dumpGatherMs = 4000;
+        l.dumpProgressOffset = std::numeric_limits<qint64>::max() - 10000000;
+        bus.plug(l);
+        bus.startMission(serial, bus.now() - 1.0);
+    });
+    Program p;
+    auto* control = qobject_cast<netlogger::SocketNetworkLogger*>(network::networkControl());
+    ASSERT_TRUE(control);
+    constexpr int kWindowMs = 2200, kDeadlineMs = 8000;
+    control->setTimeouts(1000, 10000, kDeadlineMs);
+    control->setDumpProgressFloor(kWindowMs, 1024);
+    QStringList shown;   // what the device list says at each moment of the wait
+    int progressEvents = 0;
+    QObject::connect(control, &netlogger::NetworkLoggerControl::UpgradeProgressBar,
+                     [&](qint32, qint32, qint32 value) { progressEvents += value > 100 ? 1 : 0; });
+    QObject::connect(control, &netlogger::NetworkLoggerControl::DumpWaiting, [&] {
+        if (network::frmUSB_MAP* list = network::openDeviceList())
+            shown << list->findChild<QLabel*>(QStringLiteral("lblDownload_info1"))->text();
+    });
+    QElapsedTimer t;
+    t.start();
+    downloadThroughThePopup(p, serial);
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    EXPECT_TRUE(prompts.messageTexts().contains(QStringLiteral("FT Error = 19, (TIMEOUT)")))
+        << prompts.messageTexts().join('|').toStdString();
+    // Two tries, each ended by its window, long before the deadline.
+    EXPECT_LT(t.elapsed(), 2 * kDeadlineMs);
+    EXPECT_EQ(progressEvents, 0);
+    // The time runs on in the label all through the waits, second by second.
+    const QString readings = Language_Text(QStringLiteral("USB_MAP_FORM"), QStringLiteral("DOWNLOAD_READINGS"));
+    ASSERT_GE(shown.size(), 10);
+    QSet<int> seconds;
+    for (const QString& label : std::as_const(shown)) {
+        ASSERT_TRUE(label.startsWith(readings)) << label.toStdString();
+        const QTime elapsed = QTime::fromString(label.mid(readings.size(), 8), QStringLiteral("HH:mm:ss"));
+        ASSERT_TRUE(elapsed.isValid()) << label.toStdString();
+        seconds << elapsed.msecsSinceStartOfDay() / 1000;
+    }
+    EXPECT_GE(seconds.size(), 2) << shown.join('|').toStdString();
 }
 
 TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)

@@ -66,11 +66,19 @@ QString ftErrorText(qint32 status)
     return text;
 }
 
+// The progress last shown, and the dump it belongs to (its start; 0 for the configuration).
+struct ShownProgress {
+    qint32 maximum = 0, minimum = 0, value = 0;
+    double dumpStart = 0;
+};
+ShownProgress g_shown;
+
 // The main window's handler of the control's progress event (and of the download's own
 // progress, 100, 0, value).
 // The loading window opens with the first event of a download and follows it to the end.
 void upgradeProgressBar(qint32 maximum, qint32 minimum, qint32 value)
 {
+    g_shown = {maximum, minimum, value, Download_Start_Seconds()};
     graphs::openGraphLoadingWindow();
     const DownloadProgressView v =
         downloadProgressView(maximum, minimum, value, Download_Start_Seconds(),
@@ -89,6 +97,28 @@ void upgradeProgressBar(qint32 maximum, qint32 minimum, qint32 value)
             QApplication::processEvents();
         }
     }
+}
+
+// The control's wait between a dump's progress events: the time shown runs on, with the bar
+// where the dump's last event left it (empty before its first), and the windows repaint.
+void showDumpWait()
+{
+    const double dumpStart = Download_Start_Seconds();
+    if (dumpStart == 0)
+        return;
+    const ShownProgress p = g_shown.dumpStart == dumpStart ? g_shown : ShownProgress{};
+    const DownloadProgressView v = downloadProgressView(p.maximum, p.minimum, p.value, dumpStart,
+                                                        oledate::fromDateTime(appClock().now()) * 86400.0, mapText);
+    if (frmUSB_MAP* list = openDeviceList()) {
+        list->showProgress(p.maximum, p.minimum, p.value, v.label);
+        list->repaint();
+    }
+    if (QWidget* loading = graphs::graphLoadingWindow()) {
+        graphs::showGraphLoadingProgress(p.maximum, p.minimum, p.value, v.label);
+        loading->repaint();
+    }
+    // Only what the windows need to show themselves: no command may start inside the dump.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void showDeviceList(MainWindow& window, NetworkLoggerControl& control)
@@ -240,6 +270,7 @@ MenuCommandList installNetworkLoggers(MainWindow& window, NetworkLoggerControl& 
     setNetworkControl(&control);
     control.setSetting(startupSetting());
     QObject::connect(&control, &NetworkLoggerControl::UpgradeProgressBar, &window, &upgradeProgressBar);
+    QObject::connect(&control, &NetworkLoggerControl::DumpWaiting, &window, &showDumpWait);
     QObject::connect(&control, &NetworkLoggerControl::ListNotify, &window, [] {
         if (frmUSB_MAP* list = openDeviceList())
             list->Get_Map();
