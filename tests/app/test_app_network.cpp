@@ -11,6 +11,7 @@
 #include "network/netlogger/network_download.h"
 #include "network/ui/config_window.h"
 #include "network/ui/device_list_window.h"
+#include "network/ui/install_network.h"
 #include "platform/netlogger/socket_network_logger.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
@@ -28,6 +29,9 @@
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "graphs/ui/new_graph_window.h"
+#include "shell/config.h"
+#include "shell/ui/options/options_window.h"
 #include "network/netlogger/network_config.h"
 #include "support/netlogger_sim/demo_bus.h"
 
@@ -41,6 +45,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QMenu>
 #include <QSet>
 #include <QTime>
@@ -55,6 +61,7 @@ namespace kalvix {
 namespace {
 
 using Program = test::NetworkProgram;
+using test::pump;
 
 template <typename F> bool waitFor(F condition)
 {
@@ -157,8 +164,10 @@ TEST_F(AppNetwork, DownloadsSaveAndReopenAtTheTypesCapacityAndOnePastIsRefused)
         downloadThroughThePopup(p, serial);
         const QString file = multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial);
         if (onePast) {
-            EXPECT_TRUE(prompts.messageTexts().contains(readingsBeyondMemoryText(18, capacity + 1, capacity)))
+            // Said once: a refusal is what the logger holds, so no second try and no status box.
+            EXPECT_EQ(prompts.messageTexts().count(readingsBeyondMemoryText(18, capacity + 1, capacity)), 1)
                 << prompts.messageTexts().join('|').toStdString();
+            EXPECT_TRUE(prompts.messageTexts().filter(QStringLiteral("FT Error")).isEmpty());
             EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
             EXPECT_TRUE(Logger_Collection().isEmpty());
             Do_Main_Action(2);
@@ -198,6 +207,114 @@ TEST_F(AppNetwork, ANewestTimeBeyondTheDataFileIsRefusedAtTheRead)
     EXPECT_TRUE(Logger_Collection().isEmpty());
     Do_Main_Action(2);
     EXPECT_FALSE(QFile::exists(multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial)));
+}
+
+// The fewest readings a graph takes, for a network logger, through the program's Download
+// command: one waiting for its delayed start (no reading) or logging its first reading is told
+// as waiting, in words, with when its first (next) reading is due, once (no second try, no
+// status box), and nothing is kept to save; one of two readings is downloaded, saved and opens
+// again whole.
+TEST_F(AppNetwork, ALoggerWithFewerThanTwoReadingsIsToldInWordsAndTwoAreKept)
+{
+    const double minute = 1.0 / 1440.0;
+    struct Case {
+        const char* what;
+        const char* serial;
+        double startFromNow;   // minutes
+        int readings;
+    } cases[] = {{"waiting for its delayed start", "QM9-WAIT", 60, 0},
+                 {"one reading", "QM9-ONE", -0.2, 1},
+                 {"two readings", "QM9-TWO", -1.2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString serial = QLatin1String(c.serial);
+        double start = 0;
+        server.withBus([&](test::SimulatedNetworkBus& bus) {
+            test::SimNetLogger l = test::makeSimLogger(serial);   // a reading a minute
+            bus.plug(l);
+            start = bus.now() + c.startFromNow * minute;
+            bus.startMission(serial, start);
+        });
+        Program p;
+        const QString file = multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial);
+        QLabel* outcome = p.window.statusPanel(4);
+        if (c.readings < 2) {
+            Do_Main_Action(5);
+            ASSERT_TRUE(network::openDeviceList());
+            const int before = prompts.messages().size();
+            network::downloadCommand(serial);
+            const QString told = c.readings == 0 ? waitingForStartText(start) : tooFewReadingsText(start + minute);
+            ASSERT_EQ(prompts.messages().size(), before + 1) << prompts.messageTexts().join('|').toStdString();
+            EXPECT_EQ(prompts.messages().last().text, told);
+            EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Information);
+            EXPECT_EQ(outcome->toolTip(), resText(1850).arg(told));
+            EXPECT_TRUE(outcome->styleSheet().isEmpty());
+            EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+            EXPECT_TRUE(Logger_Collection().isEmpty());
+            Do_Main_Action(2);
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        downloadThroughThePopup(p, serial);
+        ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(outcome->toolTip(), resText(1791));
+        Do_Main_Action(2);
+        ASSERT_TRUE(QFile::exists(file)) << prompts.messageTexts().join('|').toStdString();
+        Release_Logger_Collections();
+        ASSERT_TRUE(multichannel::Open_Selected_dB(file, 1));
+        EXPECT_EQ(Trace_Data().back().XData.size(), 2);
+        Release_Logger_Collections();
+    }
+}
+
+// The status bar's last read follows a change of language in Options (German, then
+// Portuguese: not a word of the German left), and every network download replaces it: a
+// refused one with its words, a successful one with its own.
+TEST_F(AppNetwork, TheLastReadFollowsTheLanguageAndEachDownloadReplacesIt)
+{
+    Install_Language_Files();
+    const double minute = 1.0 / 1440.0;
+    double start = 0;
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        for (const char* serial : {"QM9-ONE", "QM9-TWO"})
+            bus.plug(test::makeSimLogger(QLatin1String(serial)));   // a reading a minute
+        start = bus.now() - 0.2 * minute;
+        bus.startMission(QStringLiteral("QM9-ONE"), start);
+        bus.startMission(QStringLiteral("QM9-TWO"), bus.now() - 1.2 * minute);
+    });
+    Program p;
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    const auto chooseLanguage = [&p](int option) {
+        Do_Main_Action(8);
+        auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+        ASSERT_NE(options, nullptr);
+        options->optLang[option]->click();
+        options->okClicked();
+        pump();
+    };
+    QLabel* outcome = p.window.statusPanel(4);
+    const auto refusal = [start, minute] { return resText(1850).arg(tooFewReadingsText(start + minute)); };
+
+    chooseLanguage(2);   // German
+    ASSERT_EQ(currentLanguageOffset(), kLanguageGerman);
+    Do_Main_Action(5);
+    network::downloadCommand(QStringLiteral("QM9-ONE"));
+    const QString german = outcome->toolTip();
+    EXPECT_EQ(german, refusal());
+    EXPECT_TRUE(german.contains(Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("TOO_FEW_READINGS"))));
+
+    chooseLanguage(4);   // Portuguese
+    ASSERT_EQ(currentLanguageOffset(), kLanguagePortuguese);
+    EXPECT_EQ(outcome->toolTip(), refusal());
+    EXPECT_NE(outcome->toolTip(), german);
+    EXPECT_TRUE(outcome->styleSheet().isEmpty());
+
+    downloadThroughThePopup(p, QStringLiteral("QM9-TWO"));
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(outcome->toolTip(), resText(1791));
+    graphs::NewGraphWindow::instance()->parentWidget()->close();
+    pump();
+    chooseLanguage(0);   // English
 }
 
 // A logger that needs 15 s to gather its log shows its progress, rising, all that time and
@@ -270,6 +387,7 @@ TEST_F(AppNetwork, ADumpWhoseProgressClimbsBeyond32BitsShowsItsWaitAndEndsInTime
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
     EXPECT_TRUE(prompts.messageTexts().contains(QStringLiteral("FT Error = 19, (TIMEOUT)")))
         << prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(p.window.statusPanel(4)->toolTip(), resText(1792).arg(QStringLiteral("FT Error = 19, (TIMEOUT)")));
     // Two tries, each ended by its window, long before the deadline.
     EXPECT_LT(t.elapsed(), 2 * kDeadlineMs);
     EXPECT_EQ(progressEvents, 0);

@@ -56,16 +56,6 @@ QString itemSerial(const char* item)
     return data.isEmpty() ? serialFromCaption(a->text()) : data;
 }
 
-QString ftErrorText(qint32 status)
-{
-    QString text = QStringLiteral("FT Error = ") + QString::number(status);
-    if (status == kStatusTimeout)
-        text += QStringLiteral(", (TIMEOUT)");
-    else if (status == kStatusDeviceNotFound)
-        text += QStringLiteral(", (DEVICE NOT FOUND)");
-    return text;
-}
-
 // The progress last shown, and the dump it belongs to (its start; 0 for the configuration).
 struct ShownProgress {
     qint32 maximum = 0, minimum = 0, value = 0;
@@ -159,11 +149,14 @@ void downloadCommand(const QString& serial)
     if (list)
         list->setEnabled(false);
     qint32 status = kStatusOk;
+    NetworkDownloadEnd end;
     for (int attempt = 0; attempt < 2; ++attempt) {
         Device_Status() = kStatusOk;
-        status = Download_Network_Logger(serial, true);
+        end = {};
+        status = Download_Network_Logger(serial, true, &end);
         Device_Status() = status;
-        if (status == kStatusOk)
+        // A refusal (told already) is what the logger holds: another try reads the same.
+        if (status == kStatusOk || end.refused)
             break;
     }
     list = openDeviceList();
@@ -181,14 +174,21 @@ void downloadCommand(const QString& serial)
             appConfig().Data_From_File = true;
             Logger_Collection().clear();
             Reset_Trace_Data();
-            if (!show)
+            if (!show) {
                 prompts().message({QString(), Not_Available_Text(), PromptButtons::Ok, PromptIcon::Information});
+                end.outcome = ReadOutcome::failed([] { return Not_Available_Text(); });
+            }
         }
+        if (g_window)
+            g_window->showReadOutcome(end.outcome);
         if (list)
             list->startUnloadTimer();
         return;
     }
-    prompts().message({QStringLiteral("Download"), ftErrorText(status), PromptButtons::Ok, PromptIcon::None});
+    if (!end.refused)
+        prompts().message({QStringLiteral("Download"), networkStatusText(status), PromptButtons::Ok, PromptIcon::None});
+    if (g_window)
+        g_window->showReadOutcome(end.outcome);
     appClock().sleepMs(10);
     QApplication::processEvents();
     appClock().sleepMs(10);
