@@ -420,10 +420,10 @@ TEST_F(ButtonWiring, AButtonWaitingForReadingsIsNoFailedRead)
         int samples;
         bool disabled;
         bool failed;
-        QString told;
-    } cases[] = {{"delayed start ahead", 0, false, false, waitingForStartText(now + 120 * minute)},
-                 {"one reading so far", 1, false, false, tooFewReadingsText(now + 10 * minute)},
-                 {"logging switched off", 0, true, true, tooFewReadingsText()}};
+        std::function<QString()> told;   // in the language of the moment
+    } cases[] = {{"delayed start ahead", 0, false, false, [=] { return waitingForStartText(now + 120 * minute); }},
+                 {"one reading so far", 1, false, false, [=] { return tooFewReadingsText(now + 10 * minute); }},
+                 {"logging switched off", 0, true, true, [] { return tooFewReadingsText(); }}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Program p;
@@ -442,12 +442,18 @@ TEST_F(ButtonWiring, AButtonWaitingForReadingsIsNoFailedRead)
         Do_Main_Action(3);
         EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
         ASSERT_FALSE(m_prompts.messages().isEmpty());
-        EXPECT_EQ(m_prompts.messages().last().text, c.told);
+        const QString told = c.told();
+        EXPECT_EQ(m_prompts.messages().last().text, told);
         EXPECT_EQ(m_prompts.messages().last().icon, c.failed ? PromptIcon::Exclamation : PromptIcon::Information);
         QLabel* outcome = p.window.statusPanel(4);
-        EXPECT_TRUE(outcome->toolTip().endsWith(c.told)) << outcome->toolTip().toStdString();
+        EXPECT_TRUE(outcome->toolTip().endsWith(told)) << outcome->toolTip().toStdString();
         EXPECT_EQ(outcome->styleSheet().contains(QStringLiteral("color")), c.failed)
             << outcome->toolTip().toStdString() << " | " << m_prompts.messageTexts().join('|').toStdString();
+        // Another language chosen: the whole outcome is said in it.
+        setCurrentLanguageOffset(kLanguagePortuguese);
+        EXPECT_EQ(outcome->toolTip(), resText(c.failed ? 1792 : 1850).arg(c.told()));
+        EXPECT_FALSE(outcome->toolTip().contains(told));
+        setCurrentLanguageOffset(kLanguageEnglish);
     }
 }
 
