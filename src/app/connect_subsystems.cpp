@@ -3,6 +3,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/records/open_records.h"
 #include "datafiles/save_file.h"
+#include "datafiles/storable_readings.h"
 #include "datafiles/ui/install_open_record.h"
 #include "datafiles/ui/save_wait_notice.h"
 #include "graphs/ui/comment_dialogs.h"
@@ -117,17 +118,24 @@ ReadOutcome readButtonLogger(serial::TagLink& link)
     QString error = button::readButtonForReadWindow(logger);
     logger.setProgressHandler({});
     const auto* dataSet = Logger_Collection().isEmpty() ? nullptr : std::get_if<iButton_Class>(&Logger_Collection().item(1));
+    const double rate = dataSet && dataSet->Log_Params ? dataSet->Log_Params->Sample_Rate : 0;
+    const double now = oledate::fromDateTime(appClock().now());
     button::ButtonReadOutcome outcome;
     if (!error.isEmpty()) {
         const onewire::MissionState mission = logger.missionState();
-        if (button::buttonAwaitsReadings(error, mission)) {
-            const double rate = dataSet && dataSet->Log_Params ? dataSet->Log_Params->Sample_Rate : 0;
-            outcome = button::buttonAwaitingOutcome(mission, rate, oledate::fromDateTime(appClock().now()));
-        } else {
+        if (button::buttonAwaitsReadings(error, mission))
+            outcome = button::buttonAwaitingOutcome(mission, rate, now);
+        else
             outcome = button::buttonReadFailure(error, button::Read_OneWire_Error_File());
-        }
     } else if (dataSet) {
-        outcome = button::buttonReadSuccess(*dataSet, logger.missionState().loggingDisabled);
+        const onewire::MissionState mission = logger.missionState();
+        const qint32 readings = dataSet->Log_Params ? dataSet->Log_Params->Readings : 0;
+        // A button (QM21T) that took no reading yet because its delayed start lies ahead is told
+        // when it starts, as every other family's.
+        if (!enoughReadingsToKeep(readings) && mission.running && !mission.loggingDisabled && mission.startTime > now)
+            outcome = button::buttonAwaitingOutcome(mission, rate, now);
+        else
+            outcome = button::buttonReadSuccess(*dataSet, mission.loggingDisabled);
     }
     if (outcome.kind == button::ButtonReadOutcome::Kind::Box) {
         if (outcome.withAppIcon) {

@@ -417,17 +417,19 @@ TEST_F(ButtonWiring, AButtonWaitingForReadingsIsNoFailedRead)
     const double minute = 1.0 / 1440.0;
     struct Case {
         const char* what;
+        int type;
         int samples;
         bool disabled;
         bool failed;
         std::function<QString()> told;   // in the language of the moment
-    } cases[] = {{"delayed start ahead", 0, false, false, [=] { return waitingForStartText(now + 120 * minute); }},
-                 {"one reading so far", 1, false, false, [=] { return tooFewReadingsText(now + 10 * minute); }},
-                 {"logging switched off", 0, true, true, [] { return tooFewReadingsText(); }}};
+    } cases[] = {{"delayed start ahead", 22, 0, false, false, [=] { return waitingForStartText(now + 120 * minute); }},
+                 {"QM21T, delayed start ahead", 11, 0, false, false, [=] { return waitingForStartText(now + 120 * minute); }},
+                 {"one reading so far", 22, 1, false, false, [=] { return tooFewReadingsText(now + 10 * minute); }},
+                 {"logging switched off", 22, 0, true, true, [] { return tooFewReadingsText(); }}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Program p;
-        m_type = 22;
+        m_type = c.type;
         m_prepare = [&c, now](ButtonSimulator& sim) {
             sim.state().now = now;
             onewire::MissionSettings s = sim.missionSettings();
