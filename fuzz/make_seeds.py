@@ -34,6 +34,10 @@ ini("cr", b"LAST_OPENED", b"DATE", b"x", settings.replace(b"\r\n", b"\r"))
 ini("mixed_encodings", b"A", b"K", b"Caf\xc3\xa9",
     b"\xef\xbb\xbf[A]\r\nW=Caf\xe9 \x80\r\nU=Caf\xc3\xa9 \xe2\x82\xac\r\nK=1\r\n")
 ini("utf16", b"A", b"K", b"v", b"\xff\xfe" + "[A]\r\nK=v\r\n".encode("utf-16-le"))
+# A surrogate without its partner in another key, and a second byte-order mark: the write of K
+# leaves V reading as before.
+ini("utf16_broken_surrogate", b"A", b"K", b"2",
+    b"\xff\xfe\xff\xfe" + "[A]\r\nK=1\r\nV=a".encode("utf-16-le") + b"\x00\xd8" + "b\r\n".encode("utf-16-le"))
 ini("odd_lines", b"[B", b" k ", b"' q '", b"[A\r\n=\r\n==\r\n[\r\n]\r\n;K=x\r\n[[B]\r\nk=\r\n")
 
 

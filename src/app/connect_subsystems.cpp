@@ -3,6 +3,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/records/open_records.h"
 #include "datafiles/save_file.h"
+#include "datafiles/storable_readings.h"
 #include "datafiles/ui/install_open_record.h"
 #include "datafiles/ui/save_wait_notice.h"
 #include "graphs/ui/comment_dialogs.h"
@@ -16,6 +17,7 @@
 #include "output/ui/print_preview_window.h"
 #include "output/ui/readings_table_print_command.h"
 #include "output/ui/rma_request_window.h"
+#include "platform/clock.h"
 #include "platform/netlogger/socket_network_logger.h"
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
@@ -38,6 +40,7 @@
 #include "shell/menu_commands.h"
 #include "shell/strings.h"
 #include "shell/msgbox.h"
+#include "shell/ole_date.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/system_info.h"
 #include "shell/platform_routines.h"
@@ -106,20 +109,34 @@ void clearTagSetup(serial::TagLink& link)
 
 // The read command for a 1-Wire reader: the button on the adapter downloaded, its outcome
 // shown (a box, or the download on the multi-channel graph) and kept in the transaction the
-// read window reports from. True when the button is logging and simply holds too few readings
-// yet (waiting for its delayed start or its second reading).
-bool readButtonLogger(serial::TagLink& link)
+// read window reports from. A button that logs and simply holds too few readings yet (waiting
+// for its delayed start or its next reading) is told as waiting, with when, and is no failure.
+ReadOutcome readButtonLogger(serial::TagLink& link)
 {
     onewire::OneWireLogger& logger = onewire::programLogger();
     logger.setProgressHandler(&button::showDownloadProgress);
     QString error = button::readButtonForReadWindow(logger);
     logger.setProgressHandler({});
+    const auto* dataSet = Logger_Collection().isEmpty() ? nullptr : std::get_if<iButton_Class>(&Logger_Collection().item(1));
+    const double rate = dataSet && dataSet->Log_Params ? dataSet->Log_Params->Sample_Rate : 0;
+    const double now = oledate::fromDateTime(appClock().now());
     button::ButtonReadOutcome outcome;
-    if (!error.isEmpty())
-        outcome = button::buttonReadFailure(error, button::Read_OneWire_Error_File());
-    else if (!Logger_Collection().isEmpty())
-        outcome = button::buttonReadSuccess(std::get<iButton_Class>(Logger_Collection().item(1)),
-                                            logger.missionState().loggingDisabled);
+    if (!error.isEmpty()) {
+        const onewire::MissionState mission = logger.missionState();
+        if (button::buttonAwaitsReadings(error, mission))
+            outcome = button::buttonAwaitingOutcome(mission, rate, now);
+        else
+            outcome = button::buttonReadFailure(error, button::Read_OneWire_Error_File());
+    } else if (dataSet) {
+        const onewire::MissionState mission = logger.missionState();
+        const qint32 readings = dataSet->Log_Params ? dataSet->Log_Params->Readings : 0;
+        // A button (QM21T) that took no reading yet because its delayed start lies ahead is told
+        // when it starts, as every other family's.
+        if (!enoughReadingsToKeep(readings) && mission.running && !mission.loggingDisabled && mission.startTime > now)
+            outcome = button::buttonAwaitingOutcome(mission, rate, now);
+        else
+            outcome = button::buttonReadSuccess(*dataSet, mission.loggingDisabled);
+    }
     if (outcome.kind == button::ButtonReadOutcome::Kind::Box) {
         if (outcome.withAppIcon) {
             MsgBox_With_App_Icon(outcome.text, PromptButtons::Ok, QString(), 112);
@@ -142,7 +159,7 @@ bool readButtonLogger(serial::TagLink& link)
     serial::Tag_Transaction& t = link.transaction();
     t.Error_Text = error;
     t.Done = true;
-    return !error.isEmpty() && button::buttonAwaitsReadings(error, logger.missionState());
+    return outcome.read;
 }
 
 // The 1-Wire layer's seams: the read's pauses let the windows repaint; panel 1 shows the adapter;
@@ -316,7 +333,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
                 lockCommandsForRead(window);
         };
         hooks.issueDialogOpen = [] { return Is_Form_Loaded(QStringLiteral("frmIssue_Tag")); };
-        hooks.readMk3Logger = [] { mk3::readMk3ForReadWindow(); };
+        hooks.readMk3Logger = [] { return mk3::readMk3ForReadWindow(); };
         hooks.readButtonLogger = [&link] { return readButtonLogger(link); };
         serial::ReadTagDialog::runRead(&window, hooks);
     };

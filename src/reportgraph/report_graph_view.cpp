@@ -1,6 +1,7 @@
 // The graph view's state: load, the time and value windows, zoom, pan and snap points.
 #include "reportgraph/report_graph_view.h"
 
+#include "datafiles/storable_readings.h"
 #include "reportgraph/report_graph_view_detail.h"
 #include "shell/helpers/temperature.h"
 #include "shell/strings.h"
@@ -133,7 +134,7 @@ void Visible_Index_Range(Report_Graph_View& view, const QVector<Tag_Reading>& re
 bool loadView(Report_Graph_View& view, TagSetup& setup, const GraphData& data, QString* error)
 {
     const QVector<Tag_Reading>& readings = *data.readings;
-    if (readings.size() < 2) {
+    if (!enoughReadingsToKeep(readings.size())) {
         if (error)
             *error = text(269, "Not enough points to graph.");
         return false;

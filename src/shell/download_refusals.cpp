@@ -51,4 +51,27 @@ QString timeBeyondFileText(double time, double first, double last)
         .arg(timeText(time), timeText(first), timeText(last));
 }
 
+QString waitingForStartText(double firstReadingDue)
+{
+    return Language_Text_Or("READ_BUTTON", "WAITING_FOR_START",
+                            "The logger is waiting for its delayed start: its first reading is due at %1.")
+        .arg(Local_Date_Text(firstReadingDue, true));
+}
+
+QString waitingForTriggerText()
+{
+    return Language_Text_Or("READ_TAG", "WAITING_FOR_TRIGGER", "The logger is waiting for its start trigger.");
+}
+
+QString tooFewReadingsText(double nextReadingDue)
+{
+    const QString tooFew = Language_Text_Or("READ_BUTTON", "TOO_FEW_READINGS",
+                                            "The logger holds too few readings to show a graph.");
+    if (nextReadingDue <= 0)
+        return tooFew;
+    return tooFew + QLatin1Char(' ')
+         + Language_Text_Or("READ_BUTTON", "NEXT_READING_DUE", "Its next reading is due at %1.")
+               .arg(Local_Date_Text(nextReadingDue, true));
+}
+
 } // namespace kalvix

@@ -16,4 +16,13 @@ QString noChannelLoggedText();
 // A time of the download (a day value) that a data file cannot hold, which holds first to last.
 QString timeBeyondFileText(double time, double first, double last);
 
+// A logger read that holds fewer readings than a graph (and so a data file) takes. Day values;
+// a time of 0 is not known and is left out.
+// Waits for its delayed start, its first reading due then.
+QString waitingForStartText(double firstReadingDue);
+// Waits for its start trigger (a magnet, a level), which no clock can tell.
+QString waitingForTriggerText();
+// Holds too few readings; nextReadingDue: when its next reading is due, while it logs.
+QString tooFewReadingsText(double nextReadingDue = 0);
+
 } // namespace kalvix

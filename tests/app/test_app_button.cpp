@@ -351,9 +351,11 @@ TEST_F(ButtonWiring, AMissionTooShortToShowIsSaidSo)
     };
     onewire::resetProgramLogger();
     Do_Main_Action(3);
+    // The button logs on (its next reading long due by its clock, so no time is named): it is
+    // told as holding too few readings, an information, no failure.
     EXPECT_EQ(m_prompts.messages().last().text,
               Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("TOO_FEW_READINGS")));
-    EXPECT_EQ(m_prompts.messages().last().icon, PromptIcon::Exclamation);
+    EXPECT_EQ(m_prompts.messages().last().icon, PromptIcon::Information);
     EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRead_Tag")));
 }
@@ -407,24 +409,31 @@ TEST_F(ButtonWiring, TheReportPrintsAnOwnerManifestOnlyWhereOneWasWritten)
 }
 
 // A button waiting for its delayed start (or with one reading so far) was read: the user is
-// told it holds too few readings yet, and the status bar says so without the failure mark. A
-// button whose logging was switched off is a read that got nothing.
+// told that it waits and when its first (or next) reading is due, and the status bar says so
+// without the failure mark. A button whose logging was switched off is a read that got nothing.
 TEST_F(ButtonWiring, AButtonWaitingForReadingsIsNoFailedRead)
 {
+    const double now = oledate::fromDateTime(appClock().now());
+    const double minute = 1.0 / 1440.0;
     struct Case {
         const char* what;
+        int type;
         int samples;
         bool disabled;
         bool failed;
-    } cases[] = {{"delayed start ahead", 0, false, false},
-                 {"one reading so far", 1, false, false},
-                 {"logging switched off", 0, true, true}};
+        std::function<QString()> told;   // in the language of the moment
+    } cases[] = {{"delayed start ahead", 22, 0, false, false, [=] { return waitingForStartText(now + 120 * minute); }},
+                 {"QM21T, delayed start ahead", 11, 0, false, false, [=] { return waitingForStartText(now + 120 * minute); }},
+                 {"one reading so far", 22, 1, false, false, [=] { return tooFewReadingsText(now + 10 * minute); }},
+                 {"logging switched off", 22, 0, true, true, [] { return tooFewReadingsText(); }}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Program p;
-        m_type = 22;
-        m_prepare = [&c](ButtonSimulator& sim) {
+        m_type = c.type;
+        m_prepare = [&c, now](ButtonSimulator& sim) {
+            sim.state().now = now;
             onewire::MissionSettings s = sim.missionSettings();
+            s.sampleRateSeconds = 600;
             s.startDelayMinutes = c.samples == 0 ? 120 : 0;
             s.temperatureLogging = !c.disabled;
             s.humidityLogging = false;
@@ -434,10 +443,19 @@ TEST_F(ButtonWiring, AButtonWaitingForReadingsIsNoFailedRead)
         onewire::resetProgramLogger();
         Do_Main_Action(3);
         EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+        ASSERT_FALSE(m_prompts.messages().isEmpty());
+        const QString told = c.told();
+        EXPECT_EQ(m_prompts.messages().last().text, told);
+        EXPECT_EQ(m_prompts.messages().last().icon, c.failed ? PromptIcon::Exclamation : PromptIcon::Information);
         QLabel* outcome = p.window.statusPanel(4);
-        EXPECT_FALSE(outcome->toolTip().isEmpty());
+        EXPECT_TRUE(outcome->toolTip().endsWith(told)) << outcome->toolTip().toStdString();
         EXPECT_EQ(outcome->styleSheet().contains(QStringLiteral("color")), c.failed)
             << outcome->toolTip().toStdString() << " | " << m_prompts.messageTexts().join('|').toStdString();
+        // Another language chosen: the whole outcome is said in it.
+        setCurrentLanguageOffset(kLanguagePortuguese);
+        EXPECT_EQ(outcome->toolTip(), resText(c.failed ? 1792 : 1850).arg(c.told()));
+        EXPECT_FALSE(outcome->toolTip().contains(told));
+        setCurrentLanguageOffset(kLanguageEnglish);
     }
 }
 

@@ -237,6 +237,63 @@ TEST_F(AppMk3, AlarmLevelsOfTheGraphAreDrawnOrTheItemSaysWhyNot)
     }
 }
 
+// The fewest readings a graph takes, for a tag: one waiting for its delayed start, or holding one
+// reading, is told as waiting, with when its first (next) reading is due, and nothing is kept;
+// one of two readings is shown, saved and opens again whole.
+TEST_F(AppMk3, ATagWithFewerThanTwoReadingsIsToldAsWaitingAndTwoAreKept)
+{
+    const double second = 1.0 / 86400.0;
+    struct Case {
+        const char* what;
+        int readings;   // -1: issued with a delay of an hour, no reading yet
+    } cases[] = {{"delayed start ahead", -1}, {"one reading", 1}, {"two readings", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::InProcessMk3Tag tag(21);
+        appConfig().Serial_Port_Name = tag.host().portName();
+        Program p(tag);
+        tag.model().preloadMission(std::max(c.readings, 1), 600);
+        test::Mk3SimState& state = tag.model().state();
+        const double now = tag.model().now();
+        if (c.readings < 0) {
+            state.start.Issue_Time = now;
+            state.start.Delay_Secs = 3600;
+            state.firstSampleTime = now + 3600 * second;
+        }
+        shellHooks().openCommPort();
+        Do_Main_Action(3);
+        pump();
+        const QDir folder(root.path());
+        QLabel* outcome = p.window.statusPanel(4);
+        if (c.readings < 2) {
+            const QString told = c.readings < 0 ? waitingForStartText(now + 3600 * second)
+                                                : tooFewReadingsText(state.firstSampleTime + 600 * second);
+            ASSERT_FALSE(prompts.messages().isEmpty());
+            EXPECT_EQ(prompts.messages().last().text, told);
+            EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Information);
+            EXPECT_EQ(outcome->toolTip(), resText(1850).arg(told));
+            EXPECT_TRUE(outcome->styleSheet().isEmpty());
+            EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+            Do_Main_Action(2);
+            pump();
+            EXPECT_TRUE(folder.entryList({QStringLiteral("*.SDB")}, QDir::Files).isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join(" | ").toStdString();
+        EXPECT_EQ(outcome->toolTip(), resText(1791));
+        Do_Main_Action(2);
+        pump();
+        const QStringList files = folder.entryList({QStringLiteral("*.SDB")}, QDir::Files);
+        ASSERT_EQ(files.size(), 1) << prompts.messageTexts().join(" | ").toStdString();
+        graphs::NewGraphWindow::instance()->parentWidget()->close();
+        pump();
+        Release_Logger_Collections();
+        ASSERT_TRUE(multichannel::Open_Selected_dB(folder.filePath(files.first()), 1));
+        EXPECT_EQ(Trace_Data().back().XData.size(), 2);
+        Release_Logger_Collections();
+    }
+}
+
 TEST_F(AppMk3, ReadOfAStoppedTagSaysSoAndShowsNoGraph)
 {
     Program p(sim);

@@ -11,6 +11,8 @@
 #include "network/netlogger/network_download.h"
 #include "network/ui/config_window.h"
 #include "network/ui/device_list_window.h"
+#include "network/ui/install_network.h"
+#include "platform/netlogger/socket_network_logger.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
@@ -27,6 +29,9 @@
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "graphs/ui/new_graph_window.h"
+#include "shell/config.h"
+#include "shell/ui/options/options_window.h"
 #include "network/netlogger/network_config.h"
 #include "support/netlogger_sim/demo_bus.h"
 
@@ -40,17 +45,23 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QMenu>
+#include <QSet>
+#include <QTime>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace kalvix {
 namespace {
 
 using Program = test::NetworkProgram;
+using test::pump;
 
 template <typename F> bool waitFor(F condition)
 {
@@ -153,8 +164,10 @@ TEST_F(AppNetwork, DownloadsSaveAndReopenAtTheTypesCapacityAndOnePastIsRefused)
         downloadThroughThePopup(p, serial);
         const QString file = multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial);
         if (onePast) {
-            EXPECT_TRUE(prompts.messageTexts().contains(readingsBeyondMemoryText(18, capacity + 1, capacity)))
+            // Said once: a refusal is what the logger holds, so no second try and no status box.
+            EXPECT_EQ(prompts.messageTexts().count(readingsBeyondMemoryText(18, capacity + 1, capacity)), 1)
                 << prompts.messageTexts().join('|').toStdString();
+            EXPECT_TRUE(prompts.messageTexts().filter(QStringLiteral("FT Error")).isEmpty());
             EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
             EXPECT_TRUE(Logger_Collection().isEmpty());
             Do_Main_Action(2);
@@ -196,6 +209,114 @@ TEST_F(AppNetwork, ANewestTimeBeyondTheDataFileIsRefusedAtTheRead)
     EXPECT_FALSE(QFile::exists(multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial)));
 }
 
+// The fewest readings a graph takes, for a network logger, through the program's Download
+// command: one waiting for its delayed start (no reading) or logging its first reading is told
+// as waiting, in words, with when its first (next) reading is due, once (no second try, no
+// status box), and nothing is kept to save; one of two readings is downloaded, saved and opens
+// again whole.
+TEST_F(AppNetwork, ALoggerWithFewerThanTwoReadingsIsToldInWordsAndTwoAreKept)
+{
+    const double minute = 1.0 / 1440.0;
+    struct Case {
+        const char* what;
+        const char* serial;
+        double startFromNow;   // minutes
+        int readings;
+    } cases[] = {{"waiting for its delayed start", "QM9-WAIT", 60, 0},
+                 {"one reading", "QM9-ONE", -0.2, 1},
+                 {"two readings", "QM9-TWO", -1.2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString serial = QLatin1String(c.serial);
+        double start = 0;
+        server.withBus([&](test::SimulatedNetworkBus& bus) {
+            test::SimNetLogger l = test::makeSimLogger(serial);   // a reading a minute
+            bus.plug(l);
+            start = bus.now() + c.startFromNow * minute;
+            bus.startMission(serial, start);
+        });
+        Program p;
+        const QString file = multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial);
+        QLabel* outcome = p.window.statusPanel(4);
+        if (c.readings < 2) {
+            Do_Main_Action(5);
+            ASSERT_TRUE(network::openDeviceList());
+            const int before = prompts.messages().size();
+            network::downloadCommand(serial);
+            const QString told = c.readings == 0 ? waitingForStartText(start) : tooFewReadingsText(start + minute);
+            ASSERT_EQ(prompts.messages().size(), before + 1) << prompts.messageTexts().join('|').toStdString();
+            EXPECT_EQ(prompts.messages().last().text, told);
+            EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Information);
+            EXPECT_EQ(outcome->toolTip(), resText(1850).arg(told));
+            EXPECT_TRUE(outcome->styleSheet().isEmpty());
+            EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+            EXPECT_TRUE(Logger_Collection().isEmpty());
+            Do_Main_Action(2);
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        downloadThroughThePopup(p, serial);
+        ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(outcome->toolTip(), resText(1791));
+        Do_Main_Action(2);
+        ASSERT_TRUE(QFile::exists(file)) << prompts.messageTexts().join('|').toStdString();
+        Release_Logger_Collections();
+        ASSERT_TRUE(multichannel::Open_Selected_dB(file, 1));
+        EXPECT_EQ(Trace_Data().back().XData.size(), 2);
+        Release_Logger_Collections();
+    }
+}
+
+// The status bar's last read follows a change of language in Options (German, then
+// Portuguese: not a word of the German left), and every network download replaces it: a
+// refused one with its words, a successful one with its own.
+TEST_F(AppNetwork, TheLastReadFollowsTheLanguageAndEachDownloadReplacesIt)
+{
+    Install_Language_Files();
+    const double minute = 1.0 / 1440.0;
+    double start = 0;
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        for (const char* serial : {"QM9-ONE", "QM9-TWO"})
+            bus.plug(test::makeSimLogger(QLatin1String(serial)));   // a reading a minute
+        start = bus.now() - 0.2 * minute;
+        bus.startMission(QStringLiteral("QM9-ONE"), start);
+        bus.startMission(QStringLiteral("QM9-TWO"), bus.now() - 1.2 * minute);
+    });
+    Program p;
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    const auto chooseLanguage = [&p](int option) {
+        Do_Main_Action(8);
+        auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+        ASSERT_NE(options, nullptr);
+        options->optLang[option]->click();
+        options->okClicked();
+        pump();
+    };
+    QLabel* outcome = p.window.statusPanel(4);
+    const auto refusal = [start, minute] { return resText(1850).arg(tooFewReadingsText(start + minute)); };
+
+    chooseLanguage(2);   // German
+    ASSERT_EQ(currentLanguageOffset(), kLanguageGerman);
+    Do_Main_Action(5);
+    network::downloadCommand(QStringLiteral("QM9-ONE"));
+    const QString german = outcome->toolTip();
+    EXPECT_EQ(german, refusal());
+    EXPECT_TRUE(german.contains(Language_Text(QStringLiteral("READ_BUTTON"), QStringLiteral("TOO_FEW_READINGS"))));
+
+    chooseLanguage(4);   // Portuguese
+    ASSERT_EQ(currentLanguageOffset(), kLanguagePortuguese);
+    EXPECT_EQ(outcome->toolTip(), refusal());
+    EXPECT_NE(outcome->toolTip(), german);
+    EXPECT_TRUE(outcome->styleSheet().isEmpty());
+
+    downloadThroughThePopup(p, QStringLiteral("QM9-TWO"));
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(outcome->toolTip(), resText(1791));
+    graphs::NewGraphWindow::instance()->parentWidget()->close();
+    pump();
+    chooseLanguage(0);   // English
+}
+
 // A logger that needs 15 s to gather its log shows its progress, rising, all that time and
 // then answers: the program's own dump floor (10 s windows) waits for it, the wait is shown
 // as it goes, and the download opens on the graph at the first try.
@@ -230,6 +351,57 @@ TEST_F(AppNetwork, ALoggerGatheringItsLogForFifteenSecondsIsDownloaded)
     }
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     EXPECT_GE(shown.last().second - shown.first().second, 13000);
+}
+
+// A logger whose dump reports progress in numbers beyond the event's 32 bits, climbing, and
+// gathers longer than the dump may wait without progress: the device list shows the wait with
+// the time running all along, and each try ends at the first window without progress that the
+// window could be told (the program's own windows and deadline scaled down here).
+TEST_F(AppNetwork, ADumpWhoseProgressClimbsBeyond32BitsShowsItsWaitAndEndsInTime)
+{
+    const QString serial = QStringLiteral("QM9-BIG");
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        test::SimNetLogger l = test::makeSimLogger(serial);
+        l.dumpGatherMs = 4000;
+        l.dumpProgressOffset = std::numeric_limits<qint64>::max() - 10000000;
+        bus.plug(l);
+        bus.startMission(serial, bus.now() - 1.0);
+    });
+    Program p;
+    auto* control = qobject_cast<netlogger::SocketNetworkLogger*>(network::networkControl());
+    ASSERT_TRUE(control);
+    constexpr int kWindowMs = 2200, kDeadlineMs = 8000;
+    control->setTimeouts(1000, 10000, kDeadlineMs);
+    control->setDumpProgressFloor(kWindowMs, 1024);
+    QStringList shown;   // what the device list says at each moment of the wait
+    int progressEvents = 0;
+    QObject::connect(control, &netlogger::NetworkLoggerControl::UpgradeProgressBar,
+                     [&](qint32, qint32, qint32 value) { progressEvents += value > 100 ? 1 : 0; });
+    QObject::connect(control, &netlogger::NetworkLoggerControl::DumpWaiting, [&] {
+        if (network::frmUSB_MAP* list = network::openDeviceList())
+            shown << list->findChild<QLabel*>(QStringLiteral("lblDownload_info1"))->text();
+    });
+    QElapsedTimer t;
+    t.start();
+    downloadThroughThePopup(p, serial);
+    EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraph")));
+    EXPECT_TRUE(prompts.messageTexts().contains(QStringLiteral("FT Error = 19, (TIMEOUT)")))
+        << prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(p.window.statusPanel(4)->toolTip(), resText(1792).arg(QStringLiteral("FT Error = 19, (TIMEOUT)")));
+    // Two tries, each ended by its window, long before the deadline.
+    EXPECT_LT(t.elapsed(), 2 * kDeadlineMs);
+    EXPECT_EQ(progressEvents, 0);
+    // The time runs on in the label all through the waits, second by second.
+    const QString readings = Language_Text(QStringLiteral("USB_MAP_FORM"), QStringLiteral("DOWNLOAD_READINGS"));
+    ASSERT_GE(shown.size(), 10);
+    QSet<int> seconds;
+    for (const QString& label : std::as_const(shown)) {
+        ASSERT_TRUE(label.startsWith(readings)) << label.toStdString();
+        const QTime elapsed = QTime::fromString(label.mid(readings.size(), 8), QStringLiteral("HH:mm:ss"));
+        ASSERT_TRUE(elapsed.isValid()) << label.toStdString();
+        seconds << elapsed.msecsSinceStartOfDay() / 1000;
+    }
+    EXPECT_GE(seconds.size(), 2) << shown.join('|').toStdString();
 }
 
 TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)

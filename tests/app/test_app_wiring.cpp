@@ -3,6 +3,7 @@
 #include "app/app_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/save_file.h"
+#include "datafiles/records/open_records.h"
 #include "platform/clock.h"
 #include "platform/profile/ini_file.h"
 #include "serial/reader_control.h"
@@ -409,16 +410,22 @@ TEST_F(AppWiring, ALoggerWaitingForItsStartIsNoFailedRead)
 {
     struct Case {
         const char* what;
+        int readings;   // -1: issued with a delayed start
         bool waiting;
-    } cases[] = {{"delayed start ahead", true}, {"stopped, its first reading overdue", false}};
+        const char* reason;
+    } cases[] = {{"delayed start ahead", -1, true, "Logger Contains No Readings"},
+                 {"one reading, the next one ahead", 1, true, "Logger Contains Too Few Readings."},
+                 {"stopped, its first reading overdue", 0, false, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Program p;
         PtyLoggerServer server(3);
         server.withSimulator([&c](test::LoggerSimulator& sim) {
             sim.setNow(test::LoggerSimulator::toLoggerSeconds(appClock().now()));
-            if (c.waiting)
+            if (c.readings < 0)
                 sim.issueWithDelayedStart(300, 3600);
+            else if (c.readings > 0)
+                sim.preloadMission(c.readings, 300);
         });
         if (!openSimulatedPort(p, server))
             GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
@@ -443,10 +450,11 @@ TEST_F(AppWiring, ALoggerWaitingForItsStartIsNoFailedRead)
         ASSERT_FALSE(reason.isEmpty());
         EXPECT_EQ(info, reason);
         QLabel* outcome = p.window.statusPanel(4);
+        EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmGraphRpt")));
         if (c.waiting) {
-            EXPECT_EQ(reason, QStringLiteral("Logger Contains No Readings"));
+            EXPECT_EQ(reason, QLatin1String(c.reason));
             EXPECT_TRUE(countsDown);
-            EXPECT_EQ(outcome->toolTip(), QStringLiteral("Last read: Logger Contains No Readings"));
+            EXPECT_EQ(outcome->toolTip(), QStringLiteral("Last read: ") + QLatin1String(c.reason));
             EXPECT_TRUE(outcome->styleSheet().isEmpty()) << outcome->styleSheet().toStdString();
         } else {
             EXPECT_EQ(outcome->toolTip(), QStringLiteral("Last read failed: ") + reason);
@@ -454,6 +462,38 @@ TEST_F(AppWiring, ALoggerWaitingForItsStartIsNoFailedRead)
         }
         server.stop();
     }
+}
+
+// The fewest readings a graph takes: a serial download of two readings is shown, saved, and
+// opens again whole from its data file.
+TEST_F(AppWiring, ASerialDownloadOfTwoReadingsIsSavedAndOpensAgain)
+{
+    Program p;
+    PtyLoggerServer server(3);
+    server.withSimulator([](test::LoggerSimulator& sim) {
+        sim.setNow(test::LoggerSimulator::toLoggerSeconds(appClock().now()));
+        sim.preloadMission(2, 300);
+    });
+    if (!openSimulatedPort(p, server))
+        GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
+    Do_Main_Action(3);
+    pumpDeletes();
+    ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmGraphRpt"))) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(Tag_Readings.size(), 2);
+    EXPECT_EQ(p.window.statusPanel(4)->toolTip(), QStringLiteral("Last read: successful"));
+    Do_Main_Action(2);
+    ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
+    const QStringList files = QDir(root.path()).entryList({QStringLiteral("*.SDB")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QWidget* report = Find_Loaded_Form(QStringLiteral("frmGraphRpt"));
+    (report->parentWidget() ? report->parentWidget() : report)->close();
+    pumpDeletes();
+    Tag_Readings.clear();
+    EXPECT_EQ(records::Open_Records({{QDir(root.path()).filePath(files.first()), 1}}), records::OpenOutcome::Opened)
+        << prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(Is_Form_Loaded(QStringLiteral("frmGraphRpt")));
+    EXPECT_EQ(Tag_Readings.size(), 2);
+    server.stop();
 }
 
 // ---- Read over an unsaved download ---------------------------------------------------------------

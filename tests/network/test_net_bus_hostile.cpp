@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 using namespace kalvix;
@@ -294,6 +295,22 @@ const HostileCase kCases[] = {
      [](ScriptedServer& s) { progressEvents(s, [](int i) { return i % 2; }); }, kStatusTimeout, 20000, 300},
     {"DumpWithProgressBeyondItsMaximum", Call::Dump,
      [](ScriptedServer& s) { progressEvents(s, [](int i) { return 101 + i; }); }, kStatusTimeout, 20000, 300},
+    // Numbers beyond the event's 32 bits, rising: the window cannot be told them, so they show
+    // no work either.
+    {"DumpWithProgressBeyond32Bits", Call::Dump,
+     [](ScriptedServer& s) {
+         s.requestId();
+         for (qint64 i = 0; !s.stopped(); ++i) {
+             const QJsonObject event{{"event", "UpgradeProgressBar"},
+                                     {"max", std::numeric_limits<qint64>::max()},
+                                     {"min", 0},
+                                     {"value", std::numeric_limits<qint64>::max() - 1000000 + i}};
+             if (!s.write(wire::line(event)))
+                 return;
+             s.pause(10);
+         }
+     },
+     kStatusTimeout, 20000, 300},
     {"DumpOfBlanks", Call::Dump,
      [](ScriptedServer& s) {
          s.requestId();
@@ -388,6 +405,66 @@ TEST(HostileBus, RisingProgressHoldsADumpUntilItsDeadline)
     EXPECT_EQ(o.status, kStatusTimeout);
     EXPECT_GE(o.ms, 1400);
     EXPECT_LT(o.ms, 1500 + 1500);
+}
+
+// While a dump waits, the control says so a few times a second, whatever the logger sends or
+// withholds, so the windows can show the time run; a progress value it cannot pass on as the
+// event's 32-bit numbers is neither raised nor counted. Rising values in range keep the dump
+// until its deadline, the rest end it at the floor's first window.
+TEST(DumpWait, IsToldAllAlongWhateverTheLoggerSends)
+{
+    constexpr int kDeadlineMs = 2500, kWindowMs = 800;
+    struct Case {
+        const char* name;
+        int everyMs;      // a progress event this often (0: none)
+        qint64 offset;    // added to the event's numbers
+        bool untilDeadline;
+        bool raised;
+    } cases[] = {
+        {"rising 32-bit values, one a window", kWindowMs - 200, 0, true, true},
+        {"rising values near 2^63", 100, std::numeric_limits<qint64>::max() - 1000000, false, false},
+        {"silence", 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server([&c](ScriptedServer& s) {
+            s.requestId();
+            for (qint64 v = 1; !s.stopped(); ++v) {
+                if (c.everyMs > 0
+                    && !s.write(wire::line({{"event", "UpgradeProgressBar"},
+                                            {"max", c.offset + 1000000},
+                                            {"min", c.offset},
+                                            {"value", c.offset + v}})))
+                    return;
+                s.pause(c.everyMs > 0 ? c.everyMs : 20);
+            }
+        });
+        SocketNetworkLogger control(BusAddress{QStringLiteral("127.0.0.1"), server.port()});
+        control.setTimeouts(1000, kDeadlineMs, kDeadlineMs);
+        control.setDumpProgressFloor(kWindowMs, 1024);
+        QElapsedTimer t;
+        t.start();
+        QList<qint64> ticks;
+        int raised = 0;
+        QObject::connect(&control, &NetworkLoggerControl::DumpWaiting, [&] { ticks << t.elapsed(); });
+        QObject::connect(&control, &NetworkLoggerControl::UpgradeProgressBar, [&](qint32, qint32, qint32) { ++raised; });
+        NetworkLogArrays arrays;
+        NetworkLogInfo info;
+        EXPECT_EQ(control.Net_Dump_Log(QStringLiteral("QM9-0001"), arrays, info), kStatusTimeout);
+        const qint64 ms = t.elapsed();
+        if (c.untilDeadline)
+            EXPECT_GE(ms, kDeadlineMs - 100);
+        else
+            EXPECT_LT(ms, 2 * kWindowMs + 1000);
+        EXPECT_LT(ms, kDeadlineMs + 1500);
+        EXPECT_EQ(raised > 0, c.raised) << raised;
+        // Told from the start to the end, never a long gap (the slack is for a loaded machine).
+        ASSERT_GE(ticks.size(), 3);
+        ticks.prepend(0);
+        ticks.append(ms);
+        for (qsizetype i = 1; i < ticks.size(); ++i)
+            EXPECT_LT(ticks[i] - ticks[i - 1], 4 * SocketNetworkLogger::kWaitTickMs) << i;
+    }
 }
 
 // The program's download of one logger through the bus client, the dump's progress floor

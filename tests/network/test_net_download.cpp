@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 using namespace kalvix;
 using namespace kalvix::network;
@@ -256,15 +257,61 @@ TEST_F(NetworkDownload, NoEnabledChannelIsNoDownloadAndConfiguresOneDefaultAxis)
     EXPECT_EQ(r.dataSet->Graph_Info.item(1).YaxisIndex, 0);
 }
 
-TEST_F(NetworkDownload, DumpOfNoReadingsKeepsOneSlot)
+// A dump of fewer readings than a graph takes is refused at the read, nothing of it kept; its
+// words say what the logger waits for and when, as far as its status tells.
+TEST_F(NetworkDownload, ADumpOfFewerThanTwoReadingsIsRefusedSayingWhatTheLoggerWaitsFor)
 {
-    logger().state = kStateTrigger;   // waiting for its start
-    logger().startTime = kNow + 1;
-    const NetworkDownloadResult r = download();
-    ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(r.trace->XData.size(), 1);
-    EXPECT_EQ(r.trace->y(1).size(), 1);
-    EXPECT_EQ(r.dataSet->Log_Params->Readings, 0);
+    using Reason = TooFewReadings::Reason;
+    const double inAnHour = kNow + 60 * kMinute;
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::optional<Reason> reason;   // nullopt: downloaded
+        double due;
+    } cases[] = {
+        {"waiting for its delayed start",
+         [=, this] { bus.startMission(kSerial, inAnHour); }, Reason::DelayedStart, inAnHour},
+        {"waiting for its trigger",
+         [this] {
+             logger().state = kStateTrigger;
+             logger().startTime = 0;
+         },
+         Reason::Trigger, 0},
+        {"one reading, logging", [this] { logFor(0); }, Reason::NextReading, kNow + kMinute},
+        {"one reading, stopped",
+         [this] {
+             logFor(0);
+             logger().state = kStateNap;
+             logger().frozenReadings = 1;
+         },
+         Reason::NotLogging, 0},
+        {"two readings", [this] { logFor(1); }, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.plug(makeSimLogger(kSerial));
+        c.prepare();
+        const NetworkDownloadResult r = download();
+        if (!c.reason) {
+            ASSERT_EQ(r.status, kStatusOk) << r.error.toStdString();
+            EXPECT_FALSE(r.refused);
+            EXPECT_EQ(r.trace->XData.size(), 2);
+            EXPECT_EQ(r.dataSet->Log_Params->Readings, 2);
+            continue;
+        }
+        EXPECT_EQ(r.status, kStatusUnexpected);
+        EXPECT_TRUE(r.refused);
+        EXPECT_FALSE(r.dataSet);
+        EXPECT_FALSE(r.trace);
+        ASSERT_TRUE(r.tooFew);
+        EXPECT_EQ(r.tooFew->reason, *c.reason);
+        EXPECT_NEAR(r.tooFew->due, c.due, 1e-6);
+        EXPECT_EQ(r.tooFew->waiting(), *c.reason != Reason::NotLogging);
+        EXPECT_EQ(r.error, tooFewReadingsWords(*r.tooFew));
+    }
+    EXPECT_EQ(tooFewReadingsWords({Reason::DelayedStart, inAnHour}), waitingForStartText(inAnHour));
+    EXPECT_EQ(tooFewReadingsWords({Reason::NextReading, inAnHour}), tooFewReadingsText(inAnHour));
+    EXPECT_TRUE(tooFewReadingsText(inAnHour).startsWith(tooFewReadingsText()));
 }
 
 TEST_F(NetworkDownload, DefaultChannelSettingsByStateAndFirmware)

@@ -257,6 +257,63 @@ TEST_F(IniFileTest, WriteToFileOfMixedEncodingsAndLineEndsChangesOneLine)
     }
 }
 
+namespace {
+
+// The text as a "Unicode" file of a Windows editor holds it: BOM, then UTF-16 code units, which
+// need not pair up (an editor keeps what it was given).
+QByteArray utf16File(const QList<char16_t>& units, bool littleEndian)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const char16_t u : units) {
+        const char high = char(u >> 8), low = char(u & 0xFF);
+        out += littleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1} : QByteArray{&high, 1} + QByteArray{&low, 1};
+    }
+    return out;
+}
+
+QList<char16_t> unitsOf(const char16_t* text)
+{
+    QList<char16_t> units;
+    for (; *text; ++text)
+        units << *text;
+    return units;
+}
+
+} // namespace
+
+// A UTF-16 file is written back as UTF-8: a write of one key leaves every other key reading
+// exactly as it read before, whatever code units the file held.
+TEST_F(IniFileTest, WriteToAUtf16FileLeavesEveryOtherKeyAsItRead)
+{
+    struct Case {
+        const char* name;
+        QList<char16_t> units;
+    };
+    const QList<char16_t> head = unitsOf(u"[A]\r\nK=1\r\nV=a");
+    const QList<char16_t> tail = unitsOf(u"b\r\n[B]\r\nW=c\r\n");
+    const Case cases[] = {
+        {"surrogate pair", head + QList<char16_t>{0xD83D, 0xDE00} + tail},
+        {"high surrogate alone", head + QList<char16_t>{0xD800} + tail},
+        {"low surrogate alone", head + QList<char16_t>{0xDC00} + tail},
+        {"two high surrogates", head + QList<char16_t>{0xD800, 0xD801, 0xDC01} + tail},
+        {"surrogate at the end", unitsOf(u"[A]\r\nK=1\r\nV=x") + QList<char16_t>{0xDBFF}},
+    };
+    for (const Case& c : cases) {
+        for (const bool littleEndian : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (littleEndian ? " LE" : " BE"));
+            const QString path = write("unicode.ini", utf16File(c.units, littleEndian));
+            const QString v = Read_Ini_String(path, "A", "V"), w = Read_Ini_String(path, "B", "W");
+            EXPECT_TRUE(QStringView(v).isValidUtf16());
+            EXPECT_NE(Write_Ini_String(path, "A", "K", "2"), 0);
+            EXPECT_EQ(Read_Ini_String(path, "A", "K"), "2");
+            EXPECT_EQ(Read_Ini_String(path, "A", "V"), v);
+            EXPECT_EQ(Read_Ini_String(path, "B", "W"), w);
+            EXPECT_NE(Write_Ini_String(path, "B", "N", "3"), 0);
+            EXPECT_EQ(Read_Ini_String(path, "A", "V"), v);
+        }
+    }
+}
+
 TEST_F(IniFileTest, NameThatCouldNotBeFoundAgainIsRefused)
 {
     const QString path = write("names.ini", "[A]\r\nK=1\r\n");

@@ -2,6 +2,7 @@
 // hardware.
 //
 //   kalvix_mk3_sim --type 21 --readings 300 --interval 600
+//   kalvix_mk3_sim --delay 3600      # issued now, waiting an hour for its delayed start
 //
 // prints the device path (for example /dev/pts/6); choose that port in the program's options
 // (QM46x reader) and read or issue the tag as if it sat on the reader.
@@ -41,7 +42,11 @@ int main(int argc, char** argv)
     const QCommandLineOption link({QStringLiteral("l"), QStringLiteral("link")},
                                   QStringLiteral("Also make a symbolic link to the device at this path."),
                                   QStringLiteral("path"));
-    parser.addOptions({type, readings, interval, pass, made, link});
+    const QCommandLineOption delay(QStringLiteral("delay"),
+                                   QStringLiteral("A tag issued now that takes its first reading after this many "
+                                                  "seconds (--readings is left out)."),
+                                   QStringLiteral("seconds"));
+    parser.addOptions({type, readings, interval, pass, made, link, delay});
     parser.process(app);
 
     const int loggerType = parser.value(type).toInt();
@@ -57,9 +62,17 @@ int main(int argc, char** argv)
                 model.state().factory.Manufacture_Date = kalvix::oledate::fromMoment(d, QTime(0, 0));
         }
         const int count = parser.value(readings).toInt();
-        if (count > 0)
-            model.preloadMission(count, std::max(loggerType == 20 ? 60 : 30, parser.value(interval).toInt()),
-                                 parser.value(pass).toInt());
+        const int rate = std::max(loggerType == 20 ? 60 : 30, parser.value(interval).toInt());
+        const int delaySeconds = parser.value(delay).toInt();
+        if (delaySeconds > 0) {
+            model.preloadMission(1, rate, parser.value(pass).toInt());
+            const double now = model.now();
+            model.state().start.Issue_Time = now;
+            model.state().start.Delay_Secs = delaySeconds;
+            model.state().firstSampleTime = now + delaySeconds / 86400.0;
+        } else if (count > 0) {
+            model.preloadMission(count, rate, parser.value(pass).toInt());
+        }
     });
     return kalvix::test::servePtyUntilStopped(server, parser.value(link));
 }

@@ -4,6 +4,7 @@
 //   kalvix_net_sim                      # six loggers on 127.0.0.1:47900
 //   kalvix_net_sim --port 47901 --hotplug 20 --fault QM9-1002:Net_Dump_Log:19
 //   kalvix_net_sim --gather QM9-1001:15              # that logger gathers its log for 15 s
+//   kalvix_net_sim --gather QM9-1001:60 --progress-offset QM9-1001:9223372036854000000
 //
 // The program looks for the bus at 127.0.0.1:47900, or where KALVIX_NETLOGGER_BUS
 // ("host:port") says; open the network device list (QM9000 Network) to see the loggers.
@@ -45,7 +46,11 @@ int main(int argc, char** argv)
                                     QStringLiteral("serial:seconds - that logger takes so long to gather its log for "
                                                    "a dump, its progress rising meanwhile. May be repeated."),
                                     QStringLiteral("gather"));
-    parser.addOptions({port, hotplug, fault, gather});
+    const QCommandLineOption offset(QStringLiteral("progress-offset"),
+                                    QStringLiteral("serial:number - added to every number of that logger's dump "
+                                                   "progress (a counter beyond 32 bits). May be repeated."),
+                                    QStringLiteral("offset"));
+    parser.addOptions({port, hotplug, fault, gather, offset});
     parser.process(app);
 
     kalvix::test::NetworkBusServer server;
@@ -67,6 +72,16 @@ int main(int argc, char** argv)
                 l->dumpGatherMs = int(seconds * 1000);
             else
                 std::fprintf(stderr, "Ignored gather %s (serial:seconds of a logger on the bus)\n", qPrintable(text));
+        }
+        for (const QString& text : parser.values(offset)) {
+            const QStringList o = text.split(QLatin1Char(':'));
+            kalvix::test::SimNetLogger* l = o.size() == 2 ? bus.logger(o[0]) : nullptr;
+            bool ok = false;
+            const qint64 value = o.size() == 2 ? o[1].toLongLong(&ok) : 0;
+            if (l && ok)
+                l->dumpProgressOffset = value;
+            else
+                std::fprintf(stderr, "Ignored progress offset %s (serial:number of a logger on the bus)\n", qPrintable(text));
         }
     });
     if (!server.start(quint16(parser.value(port).toUInt()))) {

@@ -3,6 +3,7 @@
 //
 //   kalvix_onewire_sim --type 19 --readings 500 --interval 600
 //   kalvix_onewire_sim --clock 2070-01-01     # the button's clock says 2070: the read refuses it
+//   kalvix_onewire_sim --delay 120            # issued now, waiting 120 minutes for its start
 //
 // starts the program itself (same windows, same settings folder) with the simulator in
 // place of the OWFS adapter; choose the 1-Wire reader in Options and use Read.
@@ -35,11 +36,16 @@ int main(int argc, char** argv)
     const QCommandLineOption clock(QStringLiteral("clock"),
                                    QStringLiteral("The button's clock, yyyy-MM-dd: its mission ends then (default now)."),
                                    QStringLiteral("date"));
-    parser.addOptions({type, readings, interval, clock});
+    const QCommandLineOption delay(QStringLiteral("delay"),
+                                   QStringLiteral("A mission set up now that starts after this many minutes (no "
+                                                  "samples yet; --readings is left out)."),
+                                   QStringLiteral("minutes"));
+    parser.addOptions({type, readings, interval, clock, delay});
     parser.process(app);
     const int loggerType = parser.value(type).toInt();
     const int samples = parser.value(readings).toInt();
     const int rate = std::max(1, parser.value(interval).toInt());
+    const int delayMinutes = std::max(0, parser.value(delay).toInt());
     const QDate clockDate = QDate::fromString(parser.value(clock), Qt::ISODate);
     const double buttonNow = clockDate.isValid() ? kalvix::oledate::fromMoment(clockDate, QTime(12, 0))
                                                  : kalvix::oledate::fromDateTime(QDateTime::currentDateTime());
@@ -52,6 +58,12 @@ int main(int argc, char** argv)
         // A day's swing around 5 degrees C (a cold room), humidity following it.
         sim->state().temperature = [rate](int i) { return 5.0 + 3.0 * std::sin(i * rate * 2 * M_PI / 86400.0); };
         sim->state().humidity = [rate](int i) { return 60.0 - 10.0 * std::sin(i * rate * 2 * M_PI / 86400.0); };
+        sim->state().now = buttonNow;
+        if (delayMinutes > 0) {
+            s.startDelayMinutes = delayMinutes;
+            sim->startMissionAt(buttonNow, s);
+            return sim;
+        }
         sim->startMissionAt(buttonNow - double(samples) * rate / 86400.0, s);
         sim->takeSamples(samples);
         return sim;

@@ -9,18 +9,22 @@
 #include "datafiles/multichannel/y_column_codec.h"
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/safe_update.h"
+#include "datafiles/storable_readings.h"
+#include "datafiles/unreadable_file.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_keys.h"
 #include "platform/prompt.h"
 #include "shell/download_refusals.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -361,8 +365,6 @@ void decodeY(TraceRecord& trace, RowReader& r, const QString& column, int channe
         throw LoadError{*e, 13};
 }
 
-bool enoughReadings(const TraceRecord& trace) { return trace.XData.size() >= 2 && trace.XData[1] != 0; }
-
 // Appends the data set under its file key; the trace element t is filled already.
 void appendDataSet(DataSet ds, const LoadContext& c)
 {
@@ -436,7 +438,7 @@ void decodeChannels(TraceRecord& trace, RowReader& r, const DataSet& ds, int cha
 LoadOutcome finishLoad(DataSet ds, const TraceRecord& trace, const LoadContext& c, bool mk3Lines)
 {
     addDefaultLines(ds, mk3Lines);
-    if (!enoughReadings(trace))
+    if (!enoughReadingsToKeep(trace))
         return LoadOutcome::TooFewReadings;
     appendDataSet(std::move(ds), c);
     return LoadOutcome::Loaded;
@@ -893,7 +895,10 @@ bool Open_Selected_dB(const QString& path, qint32 record)
     // judged, undone or moved aside, another save holding it all the wait), a file that is
     // damaged or could not be read: said, naming the path.
     const auto tellFailure = [&] {
-        const QString words = error.kind == jet::ErrorKind::FileNotFound ? error.description : dataFileReadFailureText(error, path);
+        QString words = error.kind == jet::ErrorKind::FileNotFound ? error.description : dataFileReadFailureText(error, path);
+        // Every password was tried, and none fits: the file is said to be unreadable.
+        if (words.isEmpty() && error.kind == jet::ErrorKind::BadPassword)
+            words = unreadableDataFileText(path);
         if (words.isEmpty())
             return;
         MessageRequest box;
@@ -935,8 +940,18 @@ bool Open_Selected_dB(const QString& path, qint32 record)
         Logger_Collection().clear();
         return failureEnd();
     }
-    if (outcome == LoadOutcome::TooFewReadings)
+    if (outcome == LoadOutcome::TooFewReadings) {
         Write_Log(QStringLiteral("Too few readings to open, Filename = %1").arg(path));
+        // A download an earlier release kept with fewer readings than a graph takes: said,
+        // not passed over in silence.
+        MessageRequest box;
+        box.title = kApplicationTitle;
+        box.text = Language_Text_Or("FILE_OPEN", "TOO_FEW_READINGS",
+                                    "This download holds fewer than two readings, so it cannot be shown as a graph.")
+                 + QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+        box.icon = PromptIcon::Information;
+        prompts().message(box);
+    }
     if (outcome != LoadOutcome::Loaded)
         return failureEnd();
 

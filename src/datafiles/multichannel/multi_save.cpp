@@ -8,6 +8,7 @@
 #include "datafiles/multichannel/multi_rows.h"
 #include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/safe_update.h"
+#include "datafiles/storable_readings.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_lookup.h"
@@ -383,6 +384,11 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
     auto& config = appConfig();
     if (Logger_Collection().isEmpty())
         return 0;
+    // What the open would refuse is not stored: a download of fewer readings than a graph takes.
+    if (!enoughReadingsToKeep(readings.pointCount())) {
+        showProgramMessage(tooFewReadingsToSaveText(), PromptIcon::Exclamation);
+        return 0;
+    }
     const DataSet& ds = Logger_Collection().item(1);
     const qint32 type = loggerType(ds);
     const QString folder = dataFolderOf(config);

@@ -3,6 +3,7 @@
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/records/safe_move.h"
 #include "datafiles/safe_update.h"
+#include "datafiles/unreadable_file.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_keys.h"
@@ -422,8 +423,15 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
 
     FileFailure failure;
     if (!hit) {
-        if (openError.ok())
-            return ListOutcome::Read;   // none of the group's passwords: not a file of this filter
+        if (openError.ok()) {
+            // None of the group's passwords: a file of another filter, unless no password of
+            // the program fits it at all, which is said (and the file left where it is).
+            if (!noProgramPasswordFits(path))
+                return ListOutcome::Read;
+            Write_Log(QStringLiteral("Data file no password opens, left in place: %1").arg(path));
+            showProgramMessage(unreadableDataFileText(path), PromptIcon::Exclamation);
+            return ListOutcome::LeftInPlace;
+        }
         if (openError.kind == jet::ErrorKind::FileNotFound) {
             showProgramMessage(openError.description, PromptIcon::Exclamation);
             return ListOutcome::Read;

@@ -1,5 +1,6 @@
 #include "network/netlogger/network_download.h"
 
+#include "datafiles/storable_readings.h"
 #include "datafiles/storable_times.h"
 #include "network/netlogger/axis_choice.h"
 #include "network/netlogger/conversions.h"
@@ -13,6 +14,7 @@
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
+#include "shell/text_in_language.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
@@ -382,6 +384,61 @@ QString dumpRefusal(const NetworkChannelRecord& c, const NetworkLogSetupRecord& 
     return timesBeyondFileRefusal(ends);
 }
 
+std::optional<TooFewReadings> tooFewReadings(const NetworkStatusRecord& status, const NetworkLogSetupRecord& setup,
+                                             qint32 dumpCount, double now)
+{
+    if (enoughReadingsToKeep(dumpCount))
+        return std::nullopt;
+    using Reason = TooFewReadings::Reason;
+    TooFewReadings t;
+    // A memory of fewer readings than a graph takes never holds enough.
+    if (setup.logSize < kFewestStoredReadings)
+        return t;
+    const double start = status.startTime;
+    switch (status.systemState) {
+    case kStateTrigger:
+        if (start > now) {
+            t.reason = Reason::DelayedStart;
+            t.due = start;
+        } else {
+            t.reason = Reason::Trigger;
+        }
+        return t;
+    case kStateLogging:
+    case kStateMonitor: {
+        if (start > now) {
+            t.reason = Reason::DelayedStart;
+            t.due = start;
+            return t;
+        }
+        // The first reading is taken at the start, each next one a step later; the status
+        // counts the readings taken (the dump may hold fewer, the memory's).
+        const double step = dumpStepSeconds(setup) / 86400.0;
+        const qint64 taken = std::max<qint64>(status.readings, dumpCount);
+        const double next = start + double(taken) * step;
+        // A logger whose next reading is overdue has stopped, whatever its state says.
+        if (start > 0 && step > 0 && std::isfinite(next) && next > now) {
+            t.reason = Reason::NextReading;
+            t.due = next;
+        }
+        return t;
+    }
+    default:
+        return t;
+    }
+}
+
+QString tooFewReadingsWords(const TooFewReadings& t)
+{
+    switch (t.reason) {
+    case TooFewReadings::Reason::DelayedStart: return waitingForStartText(t.due);
+    case TooFewReadings::Reason::Trigger: return waitingForTriggerText();
+    case TooFewReadings::Reason::NextReading: return tooFewReadingsText(t.due);
+    case TooFewReadings::Reason::NotLogging: break;
+    }
+    return tooFewReadingsText();
+}
+
 DecodedDump decodeNetworkDump(const QString& serial, const NetworkChannelRecord& c, const NetworkLogSetupRecord& setup,
                               const NetworkLogArrays& arrays, const NetworkLogInfo& info)
 {
@@ -539,10 +596,15 @@ NetworkDownloadResult downloadNetworkLogger(NetworkLoggerControl& control, const
 
         if (st == kStatusOk) {
             // A dump the open of its data file would refuse is not kept: the user is told why.
-            if (const QString refusal = dumpReadings ? dumpRefusal(r.channels, r.setup, arrays, info) : QString();
-                !refusal.isEmpty()) {
+            if (dumpReadings)
+                result.tooFew = tooFewReadings(r.status, r.setup, info.count, settings.now);
+            QString refusal = result.tooFew ? tooFewReadingsWords(*result.tooFew) : QString();
+            if (refusal.isEmpty() && dumpReadings)
+                refusal = dumpRefusal(r.channels, r.setup, arrays, info);
+            if (!refusal.isEmpty()) {
                 st = kStatusUnexpected;
                 result.error = refusal;
+                result.refused = true;
                 log(QStringLiteral("The readings of %1 are refused: %2").arg(serial, refusal));
                 return result;
             }
@@ -615,7 +677,17 @@ DataSetSettings currentDataSetSettings()
     return s;
 }
 
-qint32 Download_Network_Logger(const QString& serial, bool dumpReadings)
+QString networkStatusText(qint32 status)
+{
+    QString text = QStringLiteral("FT Error = ") + QString::number(status);
+    if (status == kStatusTimeout)
+        text += QStringLiteral(", (TIMEOUT)");
+    else if (status == kStatusDeviceNotFound)
+        text += QStringLiteral(", (DEVICE NOT FOUND)");
+    return text;
+}
+
+qint32 Download_Network_Logger(const QString& serial, bool dumpReadings, NetworkDownloadEnd* end)
 {
     Logger_Collection().clear();
     NetworkLoggerControl* control = networkControl();
@@ -631,8 +703,24 @@ qint32 Download_Network_Logger(const QString& serial, bool dumpReadings)
         return r.status;   // the device list is not open: Device_Status keeps its value
     Device_Status() = r.status;
 
+    const bool waiting = r.tooFew && r.tooFew->waiting();
     if (!r.error.isEmpty())
-        prompts().message({QStringLiteral("Download"), r.error, PromptButtons::Ok, PromptIcon::Exclamation});
+        prompts().message({QStringLiteral("Download"), r.error, PromptButtons::Ok,
+                           waiting ? PromptIcon::Information : PromptIcon::Exclamation});
+    if (end) {
+        end->refused = r.refused;
+        if (r.tooFew) {
+            // Said again in the language of the moment whenever the status bar is made.
+            const auto words = [tooFew = *r.tooFew] { return tooFewReadingsWords(tooFew); };
+            end->outcome = waiting ? ReadOutcome::waiting(words) : ReadOutcome::failed(words);
+        } else if (!r.error.isEmpty()) {
+            end->outcome = ReadOutcome::failed(Text_Following_Language(r.error));
+        } else if (r.status != kStatusOk) {
+            end->outcome = ReadOutcome::failed([status = r.status] { return networkStatusText(status); });
+        } else {
+            end->outcome = ReadOutcome::downloaded();
+        }
+    }
     if (r.status == kStatusOk && r.dataSet) {
         const QString key = r.dataSet->Serial_No;
         Logger_Collection().add(std::move(*r.dataSet), key);

@@ -2,6 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "platform/netlogger/network_logger_control.h"
+#include "shell/read_outcome.h"
 
 #include <QString>
 
@@ -64,6 +65,21 @@ QM9000_Class buildNetworkDataSet(const QString& serial, const NetworkLoggerRecor
 QString dumpRefusal(const NetworkChannelRecord& channels, const NetworkLogSetupRecord& setup,
                     const NetworkLogArrays& arrays, const NetworkLogInfo& info);
 
+// A dump of fewer readings than a graph (and so a data file) takes: how the user is told it.
+// A logger waiting to start, or logging with its next reading still ahead, is waiting (its
+// readings are to come); any other holds too few readings.
+struct TooFewReadings {
+    enum class Reason { DelayedStart, Trigger, NextReading, NotLogging };
+    Reason reason = Reason::NotLogging;
+    double due = 0;   // the first or next reading's time (day value); 0 when unknown
+    bool waiting() const { return reason != Reason::NotLogging; }
+};
+// nullopt when the dump's count is enough to keep. now: day value.
+std::optional<TooFewReadings> tooFewReadings(const NetworkStatusRecord& status, const NetworkLogSetupRecord& setup,
+                                             qint32 dumpCount, double now);
+// Its words, in the current language.
+QString tooFewReadingsWords(const TooFewReadings& tooFew);
+
 // The readings of a dump as one Trace_Data element: times stepped back from the newest by the
 // sample interval x store multiplier, values decoded (and scaled) by the channel record.
 // An error (a dump refused by dumpRefusal, a value that cannot be decoded or scaled) gives
@@ -94,6 +110,9 @@ struct NetworkDownloadResult {
     std::optional<TraceRecord> trace;      // only with the readings
     QString error;                         // an unexpected error's description (status 18)
     bool deviceListClosed = false;         // status 2 because the device list is not open
+    // The dump was read and refused (status 18, error its words): another try reads the same.
+    bool refused = false;
+    std::optional<TooFewReadings> tooFew;  // ... for holding too few readings
 };
 
 // Reads one logger. Status 2 when the device list is not open; else the first non-zero
@@ -116,10 +135,22 @@ NetworkDownloadHooks& networkDownloadHooks();
 // The settings of DataSetSettings from App_Config and the per-user store, with now.
 DataSetSettings currentDataSetSettings();
 
+// What the Download command says of a failed status: "FT Error = " and the status, with
+// ", (TIMEOUT)" for 19 and ", (DEVICE NOT FOUND)" for 2.
+QString networkStatusText(qint32 status);
+
+// How a download ended, for the command that started it.
+struct NetworkDownloadEnd {
+    ReadOutcome outcome;    // for the status bar
+    bool refused = false;   // refused at the read and told so: another try would read the same
+};
+
 // The command's entry: downloads into Logger_Collection (the one data set, key = serial) and,
-// with the readings, Trace_Data element 0; shows the calibration-overdue message; clears the
+// with the readings, Trace_Data element 0; shows the calibration-overdue message, or why the
+// readings are refused (a logger waiting for its first readings told as waiting); clears the
 // "from a file" and "saved" flags and sets TAG_SETUP's logger type to 18. Returns the status,
-// also kept in Device_Status (except 2: device list not open).
-qint32 Download_Network_Logger(const QString& serial, bool dumpReadings);
+// also kept in Device_Status (except 2: device list not open); end (when given) receives how
+// the download ended.
+qint32 Download_Network_Logger(const QString& serial, bool dumpReadings, NetworkDownloadEnd* end = nullptr);
 
 } // namespace kalvix::network

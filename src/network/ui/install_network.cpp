@@ -56,21 +56,19 @@ QString itemSerial(const char* item)
     return data.isEmpty() ? serialFromCaption(a->text()) : data;
 }
 
-QString ftErrorText(qint32 status)
-{
-    QString text = QStringLiteral("FT Error = ") + QString::number(status);
-    if (status == kStatusTimeout)
-        text += QStringLiteral(", (TIMEOUT)");
-    else if (status == kStatusDeviceNotFound)
-        text += QStringLiteral(", (DEVICE NOT FOUND)");
-    return text;
-}
+// The progress last shown, and the dump it belongs to (its start; 0 for the configuration).
+struct ShownProgress {
+    qint32 maximum = 0, minimum = 0, value = 0;
+    double dumpStart = 0;
+};
+ShownProgress g_shown;
 
 // The main window's handler of the control's progress event (and of the download's own
 // progress, 100, 0, value).
 // The loading window opens with the first event of a download and follows it to the end.
 void upgradeProgressBar(qint32 maximum, qint32 minimum, qint32 value)
 {
+    g_shown = {maximum, minimum, value, Download_Start_Seconds()};
     graphs::openGraphLoadingWindow();
     const DownloadProgressView v =
         downloadProgressView(maximum, minimum, value, Download_Start_Seconds(),
@@ -89,6 +87,28 @@ void upgradeProgressBar(qint32 maximum, qint32 minimum, qint32 value)
             QApplication::processEvents();
         }
     }
+}
+
+// The control's wait between a dump's progress events: the time shown runs on, with the bar
+// where the dump's last event left it (empty before its first), and the windows repaint.
+void showDumpWait()
+{
+    const double dumpStart = Download_Start_Seconds();
+    if (dumpStart == 0)
+        return;
+    const ShownProgress p = g_shown.dumpStart == dumpStart ? g_shown : ShownProgress{};
+    const DownloadProgressView v = downloadProgressView(p.maximum, p.minimum, p.value, dumpStart,
+                                                        oledate::fromDateTime(appClock().now()) * 86400.0, mapText);
+    if (frmUSB_MAP* list = openDeviceList()) {
+        list->showProgress(p.maximum, p.minimum, p.value, v.label);
+        list->repaint();
+    }
+    if (QWidget* loading = graphs::graphLoadingWindow()) {
+        graphs::showGraphLoadingProgress(p.maximum, p.minimum, p.value, v.label);
+        loading->repaint();
+    }
+    // Only what the windows need to show themselves: no command may start inside the dump.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void showDeviceList(MainWindow& window, NetworkLoggerControl& control)
@@ -129,11 +149,14 @@ void downloadCommand(const QString& serial)
     if (list)
         list->setEnabled(false);
     qint32 status = kStatusOk;
+    NetworkDownloadEnd end;
     for (int attempt = 0; attempt < 2; ++attempt) {
         Device_Status() = kStatusOk;
-        status = Download_Network_Logger(serial, true);
+        end = {};
+        status = Download_Network_Logger(serial, true, &end);
         Device_Status() = status;
-        if (status == kStatusOk)
+        // A refusal (told already) is what the logger holds: another try reads the same.
+        if (status == kStatusOk || end.refused)
             break;
     }
     list = openDeviceList();
@@ -151,14 +174,21 @@ void downloadCommand(const QString& serial)
             appConfig().Data_From_File = true;
             Logger_Collection().clear();
             Reset_Trace_Data();
-            if (!show)
+            if (!show) {
                 prompts().message({QString(), Not_Available_Text(), PromptButtons::Ok, PromptIcon::Information});
+                end.outcome = ReadOutcome::failed([] { return Not_Available_Text(); });
+            }
         }
+        if (g_window)
+            g_window->showReadOutcome(end.outcome);
         if (list)
             list->startUnloadTimer();
         return;
     }
-    prompts().message({QStringLiteral("Download"), ftErrorText(status), PromptButtons::Ok, PromptIcon::None});
+    if (!end.refused)
+        prompts().message({QStringLiteral("Download"), networkStatusText(status), PromptButtons::Ok, PromptIcon::None});
+    if (g_window)
+        g_window->showReadOutcome(end.outcome);
     appClock().sleepMs(10);
     QApplication::processEvents();
     appClock().sleepMs(10);
@@ -240,6 +270,7 @@ MenuCommandList installNetworkLoggers(MainWindow& window, NetworkLoggerControl& 
     setNetworkControl(&control);
     control.setSetting(startupSetting());
     QObject::connect(&control, &NetworkLoggerControl::UpgradeProgressBar, &window, &upgradeProgressBar);
+    QObject::connect(&control, &NetworkLoggerControl::DumpWaiting, &window, &showDumpWait);
     QObject::connect(&control, &NetworkLoggerControl::ListNotify, &window, [] {
         if (frmUSB_MAP* list = openDeviceList())
             list->Get_Map();

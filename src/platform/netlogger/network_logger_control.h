@@ -90,6 +90,10 @@ signals:
     void UpgradeProgressBar(qint32 maximum, qint32 minimum, qint32 value);
     // The loggers on the bus changed (one plugged in or removed).
     void ListNotify();
+    // A log dump still waits for its logger: raised a few times a second while it does, so
+    // the windows can repaint and show the time run between progress events (a control
+    // whose dump never waits need not raise it).
+    void DumpWaiting();
 
 protected:
     bool m_listCut = false;

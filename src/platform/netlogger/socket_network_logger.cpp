@@ -3,11 +3,13 @@
 #include "platform/netlogger/net_wire.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
 
 #include <climits>
+#include <limits>
 
 namespace kalvix::netlogger {
 
@@ -98,14 +100,43 @@ qint64 carriedBytes(const char* bytes, qsizetype n)
 
 } // namespace
 
+namespace {
+
+// One number of a progress event, when it is a whole number the event's Long can hold.
+std::optional<qint32> progressNumber(const QJsonValue& v)
+{
+    if (!v.isDouble())
+        return std::nullopt;
+    constexpr qint64 kNotWhole = std::numeric_limits<qint64>::min();
+    const qint64 n = v.toInteger(kNotWhole);
+    if (n == kNotWhole || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(n);
+}
+
+} // namespace
+
+std::optional<std::array<qint32, 3>> SocketNetworkLogger::progressOf(const QJsonObject& event)
+{
+    if (event.value(QLatin1String("event")).toString() != QLatin1String("UpgradeProgressBar"))
+        return std::nullopt;
+    const auto maximum = progressNumber(event.value(QLatin1String("max")));
+    const auto minimum = progressNumber(event.value(QLatin1String("min")));
+    const auto value = progressNumber(event.value(QLatin1String("value")));
+    if (!maximum || !minimum || !value)
+        return std::nullopt;
+    return std::array<qint32, 3>{*maximum, *minimum, *value};
+}
+
 void SocketNetworkLogger::noteProgress(Budget& budget, const QJsonObject& event, qint64 carried)
 {
     budget.eventCarried += carried;
-    if (event.value(QLatin1String("event")).toString() != QLatin1String("UpgradeProgressBar"))
+    // The floor counts the values the window is told, and no others: a number beyond them
+    // shows the user nothing, so it shows no work either.
+    const auto p = progressOf(event);
+    if (!p)
         return;
-    const qint64 value = event.value(QLatin1String("value")).toInteger();
-    const qint64 minimum = event.value(QLatin1String("min")).toInteger();
-    const qint64 maximum = event.value(QLatin1String("max")).toInteger();
+    const auto [maximum, minimum, value] = *p;
     // Only a value that goes up within its own range shows the logger at work: a repeat, or a
     // value that falls back to rise again to where it was, shows nothing new.
     if (value < minimum || value > maximum || (budget.highestProgress && value <= *budget.highestProgress))
@@ -118,13 +149,13 @@ void SocketNetworkLogger::handleEvent(const QJsonObject& event)
 {
     const QString name = event.value(QLatin1String("event")).toString();
     if (name == QLatin1String("UpgradeProgressBar")) {
-        const std::array<qint32, 3> p{event.value(QLatin1String("max")).toInt(), event.value(QLatin1String("min")).toInt(),
-                                      event.value(QLatin1String("value")).toInt()};
+        // Numbers the event cannot carry are not passed on as other numbers.
+        const auto p = progressOf(event);
         // A repeat of the last value shows nothing new.
-        if (m_lastProgress == p)
+        if (!p || m_lastProgress == *p)
             return;
-        m_lastProgress = p;
-        emit UpgradeProgressBar(p[0], p[1], p[2]);
+        m_lastProgress = *p;
+        emit UpgradeProgressBar((*p)[0], (*p)[1], (*p)[2]);
     } else if (name == QLatin1String("ListNotify")) {
         // A list change met inside a call waits for the call to end: its handler reads the
         // bus again, which must not nest inside a call.
@@ -214,6 +245,7 @@ SocketNetworkLogger::Budget SocketNetworkLogger::budgetFor(const QString& op, in
                                                            : wire::kMaxRecordLineBytes;
     // Room for the events of the call beside its reply, never beyond the longest line.
     b.totalBytes = std::min(wire::kMaxLineBytes, b.lineBytes + qint64(kMaxEventsPerCall) * 128);
+    b.ticking = op == QLatin1String("Net_Dump_Log");
     if (op == QLatin1String("Net_Dump_Log") && m_floorBytes > 0) {
         b.floorBytes = m_floorBytes;
         b.floorWindowMs = m_floorWindowMs;
@@ -236,7 +268,14 @@ qint64 SocketNetworkLogger::send(const QString& op, const QString& serial, QJson
 std::optional<QJsonObject> SocketNetworkLogger::await(qint64 id, Budget& budget, qint32& failure)
 {
     std::optional<QJsonObject> answer = takeLines(id, &budget);
+    QElapsedTimer sinceTick;
+    sinceTick.start();
     while (!answer && !budget.exceeded) {
+        // However long the logger takes and whatever it sends, the windows show the wait.
+        if (budget.ticking && sinceTick.elapsed() >= kWaitTickMs) {
+            sinceTick.restart();
+            emit DumpWaiting();
+        }
         // The line being received may not outgrow the call's longest reply.
         if (m_buffer.size() - 1 > budget.lineBytes) {
             budget.exceeded = true;
@@ -262,10 +301,13 @@ std::optional<QJsonObject> SocketNetworkLogger::await(qint64 id, Budget& budget,
                 break;
             if (budget.floorBytes > 0)
                 left = std::min(left, std::max<qint64>(budget.window.remainingTime(), 0));
+            if (budget.ticking)
+                left = std::min<qint64>(left, std::max<qint64>(kWaitTickMs - sinceTick.elapsed(), 0));
             if (!m_socket.waitForReadyRead(int(std::min<qint64>(left, INT_MAX)))) {
-                // The window's end is looked at above; the deadline's, or a closed link, ends the call.
-                if (budget.floorBytes > 0 && budget.window.hasExpired() && !budget.deadline.hasExpired()
-                    && m_socket.state() == QAbstractSocket::ConnectedState)
+                // The end of a window or of a tick's wait is looked at above; the deadline's, a
+                // closed link or a failed wait ends the call.
+                if (!budget.deadline.hasExpired() && m_socket.state() == QAbstractSocket::ConnectedState
+                    && m_socket.error() == QAbstractSocket::SocketTimeoutError)
                     continue;
                 break;
             }

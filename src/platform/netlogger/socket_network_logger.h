@@ -32,6 +32,9 @@
 // before (a repeat, or a value outside the event's own range, is none), or its reply grows by
 // a floor of bytes that are not blanks (1 KB; blanks carry nothing of the reply). A window
 // without either ends the dump as timed out (19); the events met meanwhile are raised as ever.
+// A progress event carries three whole numbers of 32 bits (the event's Longs): an event with
+// any other number is neither raised nor counted as progress. While a dump waits, DumpWaiting is
+// raised every kWaitTickMs, whatever the server sends or withholds.
 namespace kalvix::netlogger {
 
 struct BusAddress {
@@ -58,6 +61,7 @@ public:
     static constexpr int kMaxEventsPerCall = 10000;
     static constexpr int kSummaryBatch = 32;
     static constexpr qint64 kReadPiece = 1024 * 1024;
+    static constexpr int kWaitTickMs = 200;
     // The control's debug mode: one line per call (the call, the serial, the status; never an
     // argument, so never a pass-code) goes to the sink.
     void setDebugSink(std::function<void(const QString&)> sink) { m_debug = std::move(sink); }
@@ -120,9 +124,10 @@ private:
         qint64 carried = 0;         // bytes received that are not blanks...
         qint64 eventCarried = 0;    // ...and of those, the ones of event lines
         qint64 windowStart = 0;     // the reply's such bytes at the window's start
-        std::optional<qint64> highestProgress;   // the highest progress value of the call
+        std::optional<qint32> highestProgress;   // the highest progress value of the call
         bool progressRose = false;  // in this window
         bool crawled = false;
+        bool ticking = false;       // DumpWaiting is raised while the call waits
     };
     // Sends a request and waits for its reply; the status is 2/19/18 when the link fails.
     Reply call(const QString& op, const QString& serial, QJsonObject args = {});
@@ -138,6 +143,9 @@ private:
     void handleEvent(const QJsonObject& event);
     // What an event of a call with a progress floor tells of the call's progress.
     static void noteProgress(Budget& budget, const QJsonObject& event, qint64 carriedBytes);
+    // Maximum, minimum and value of a progress event; nullopt for any other event, or one with
+    // a number that is not a whole number of 32 bits.
+    static std::optional<std::array<qint32, 3>> progressOf(const QJsonObject& event);
     Reply finish(const QString& op, const QString& serial, std::optional<QJsonObject> answer, qint64 id,
                  qint32 failure);
     void onReadyRead();

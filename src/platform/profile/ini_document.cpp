@@ -38,13 +38,40 @@ QString decodeLineByLine(const QByteArray& body)
     return text;
 }
 
+// The decoder hands on a surrogate without its partner as it is, and the file is written back
+// as UTF-8, which has no form for one (it would come back as another character): it is read as
+// U+FFFD from the start, so a write of one key leaves every other key reading as before.
+QString withBrokenSurrogatesReplaced(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+// A byte-order mark beyond the one the encoding's own check took (a file saved twice with a
+// mark) is no text: were it kept, the first line would read otherwise once written back with
+// one mark.
+QString withoutLeadingMarks(QString text)
+{
+    qsizetype marks = 0;
+    while (marks < text.size() && text.at(marks) == QChar(QChar::ByteOrderMark))
+        ++marks;
+    text.remove(0, marks);
+    return text;
+}
+
 QString decodeText(const QByteArray& bytes, bool* bom)
 {
     // A file saved as "Unicode" by a Windows editor.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         *bom = false;
         QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        return utf16.decode(bytes.mid(2));
+        return withoutLeadingMarks(withBrokenSurrogatesReplaced(utf16.decode(bytes.mid(2))));
     }
     QByteArray body = bytes;
     *bom = body.startsWith(kUtf8Bom);
@@ -53,8 +80,8 @@ QString decodeText(const QByteArray& bytes, bool* bom)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(body);
     if (!utf8.hasError())
-        return text;
-    return decodeLineByLine(body);
+        return withoutLeadingMarks(text);
+    return withoutLeadingMarks(decodeLineByLine(body));
 }
 
 // Splits at CR LF, LF or a lone CR (old Mac editors); lineEnd receives the first line end

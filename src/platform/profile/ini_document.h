@@ -14,7 +14,8 @@ class IniDocument {
 public:
     IniDocument() = default;
 
-    // Decodes raw file bytes: UTF-16 with its BOM, else UTF-8 (a BOM is dropped and restored
+    // Decodes raw file bytes: UTF-16 with its BOM (a surrogate without its partner read as
+    // U+FFFD, as the UTF-8 written back holds it), else UTF-8 (a BOM is dropped and restored
     // on output) line by line, a line that is not valid UTF-8 being Windows-1252. Lines end
     // with CR LF, LF or CR. Any bytes give a document.
     static IniDocument fromBytes(const QByteArray& bytes);

@@ -1,5 +1,6 @@
 #include "serial/decode/log_decoders.h"
 
+#include "datafiles/storable_readings.h"
 #include "platform/prompt.h"
 #include "serial/blocks/logger_blocks.h"
 #include "serial/decode/alarm_marking.h"
@@ -386,7 +387,7 @@ bool decodeAndShow(bool storedLog)
     if (!config.Redraw_Busy)
         Set_Alarm_Summary_Due(!config.Data_From_File);
 
-    if (Tag_Readings.size() < 2) {
+    if (!enoughReadingsToKeep(Tag_Readings.size())) {
         MessageRequest box;
         box.text = resourceText(269, "Not enough points to graph.");
         box.icon = PromptIcon::Information;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/read_outcome.h"
+
 #include <QString>
 
 // Where the serial read and the decoders meet the windows that show their work: the read
@@ -27,14 +29,9 @@ public:
     virtual bool viewVisible() const = 0;
     // Lets the window repaint (the download redraws it with every DATA packet).
     virtual void refresh() {}
-    // The read has ended: outcomeText is empty on success, else why no readings came. A
-    // logger that was read but holds no readings yet (waiting for its delayed start or its
-    // next reading) is no failure.
-    virtual void readFinished(const QString& outcomeText, bool failed)
-    {
-        (void)outcomeText;
-        (void)failed;
-    }
+    // The read has ended: a download, a logger that was read but holds no readings yet
+    // (waiting for its delayed start or its next reading: no failure), or a failure.
+    virtual void readFinished(const ReadOutcome& outcome) { (void)outcome; }
 };
 
 // The open read dialog, or nullptr.

@@ -1,5 +1,6 @@
 #include "serial/download/logger_read.h"
 
+#include "datafiles/storable_readings.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "serial/blocks/config_blocks.h"
@@ -695,7 +696,7 @@ bool SerialLoggerRead::downloadLoggedData()
         Reader_Log_Bytes = split.readerLog;
         buffer.clear();
 
-        if (t.Temperature_log_Size < 2) {
+        if (!enoughReadingsToKeep(t.Temperature_log_Size)) {
             errorText() = t.Temperature_log_Size == 0 ? resourceText(203, "Logger Contains No Readings")
                                                       : resourceText(204, "Logger Contains Too Few Readings.");
             downloadInformationPath();

@@ -8,11 +8,29 @@
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "shell/ole_date.h"
+#include "shell/text_in_language.h"
 #include "shell/types/app_config.h"
 #include "shell/types/reader_family.h"
 #include "shell/types/tag_setup.h"
 
+#include <optional>
+
 namespace kalvix::serial {
+
+namespace {
+
+// The serial read's outcome by the text it left: an issued logger that simply holds no or too
+// few readings yet, its next reading still ahead, is waiting; any other text is a failure.
+ReadOutcome serialOutcome(const QString& error)
+{
+    if (error.isEmpty())
+        return ReadOutcome::downloaded();
+    if (loggerAwaitsReadings(TAG_SETUP, error, oledate::fromDateTime(appClock().now())))
+        return ReadOutcome::waiting(Text_Following_Language(error));
+    return ReadOutcome::failed(Text_Following_Language(error));
+}
+
+} // namespace
 
 ReadTagController::ReadTagController(ReadProgressView& view, ReadTagHooks hooks)
     : m_view(view), m_hooks(std::move(hooks))
@@ -50,16 +68,16 @@ void ReadTagController::downloadData()
     auto errorText = [link]() { return link ? link->transaction().Error_Text : QString(); };
 
     bool mk3 = false;
-    bool buttonWaiting = false;
+    std::optional<ReadOutcome> familyOutcome;
     if (isOneWireReaderCode(family)) {
         if (m_hooks.readButtonLogger)
-            buttonWaiting = m_hooks.readButtonLogger();
+            familyOutcome = m_hooks.readButtonLogger();
     } else {
         Read_Logger_Setup(mk3);
         if (mk3 && link) {
             link->transaction().Error_Text.clear();
             if (m_hooks.readMk3Logger)
-                m_hooks.readMk3Logger();
+                familyOutcome = m_hooks.readMk3Logger();
         }
     }
 
@@ -78,11 +96,7 @@ void ReadTagController::downloadData()
     }
     if (m_hooks.readerPower)
         m_hooks.readerPower(false);
-    const QString outcome = errorText();
-    const bool waiting = isOneWireReaderCode(family)
-        ? buttonWaiting
-        : !mk3 && loggerAwaitsReadings(TAG_SETUP, outcome, oledate::fromDateTime(appClock().now()));
-    m_view.readFinished(outcome, !outcome.isEmpty() && !waiting);
+    m_view.readFinished(familyOutcome ? *familyOutcome : serialOutcome(errorText()));
 }
 
 void ReadTagController::cancelDownload()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/read_outcome.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,10 +24,10 @@ struct ReadTagHooks {
     // The issue dialog is open: the read dialog only shows the issue's progress.
     std::function<bool()> issueDialogOpen;
     // Other families' reads (button loggers on the 1-Wire adapter; an Mk3 tag found on the
-    // QM46x reader). Each reports through Error_Text. The button read answers whether it found
-    // a logging button that simply holds too few readings yet (no failed read).
-    std::function<bool()> readButtonLogger;
-    std::function<void()> readMk3Logger;
+    // QM46x reader): each shows its own outcome (a box, or the download on the graph), keeps a
+    // failure's text in Error_Text and answers how the read ended.
+    std::function<ReadOutcome()> readButtonLogger;
+    std::function<ReadOutcome()> readMk3Logger;
 };
 
 class ReadTagController {

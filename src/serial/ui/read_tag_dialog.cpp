@@ -91,21 +91,12 @@ void ReadTagDialog::hideView() { hide(); }
 
 void ReadTagDialog::refresh() { QCoreApplication::processEvents(); }
 
-void ReadTagDialog::readFinished(const QString& outcomeText, bool failed)
+void ReadTagDialog::readFinished(const ReadOutcome& outcome)
 {
-    // The status bar keeps the outcome after every box about it has been closed.
-    auto* frame = qobject_cast<MainWindow*>(parentWidget());
-    if (!frame)
-        return;
-    // Made again in the new language when the user changes it later.
-    frame->setOutcomePanel(
-        [outcomeText, failed] {
-            if (outcomeText.isEmpty())
-                return resourceText(1791, "Last read: successful");
-            return failed ? resourceText(1792, "Last read failed: %1").arg(outcomeText)
-                          : resourceText(1850, "Last read: %1").arg(outcomeText);
-        },
-        failed);
+    // The status bar keeps the outcome after every box about it has been closed, in the
+    // language of the moment.
+    if (auto* frame = qobject_cast<MainWindow*>(parentWidget()))
+        frame->showReadOutcome(outcome);
 }
 
 void ReadTagDialog::closeEvent(QCloseEvent* event)

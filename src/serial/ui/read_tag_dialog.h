@@ -35,7 +35,7 @@ public:
     void hideView() override;
     bool viewVisible() const override { return isVisible(); }
     void refresh() override;
-    void readFinished(const QString& outcomeText, bool failed) override;
+    void readFinished(const ReadOutcome& outcome) override;
 
     QPushButton* cancelButton() const { return m_cancel; }
 

@@ -464,6 +464,11 @@ void MainWindow::setOutcomePanel(const QString& text, bool failed)
     setOutcomePanel([text] { return text; }, failed);
 }
 
+void MainWindow::showReadOutcome(const ReadOutcome& outcome)
+{
+    setOutcomePanel([outcome] { return Last_Read_Text(outcome); }, outcome.failedRead());
+}
+
 void MainWindow::retranslateOutcomePanel()
 {
     if (m_outcomeText)

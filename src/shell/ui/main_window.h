@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/dispatcher.h"
+#include "shell/read_outcome.h"
 #include "shell/startup.h"
 
 #include <QHash>
@@ -42,6 +43,9 @@ public:
     void setOutcomePanel(const QString& text, bool failed);
     void setOutcomePanel(std::function<QString()> text, bool failed);
     void retranslateOutcomePanel();
+    // The same for a read of any family: "Last read: ..." in the language of the moment, marked
+    // when the read failed.
+    void showReadOutcome(const ReadOutcome& outcome);
 
     // Adds a window as a child window of the frame and shows it.
     void addChildWindow(QWidget* window);

@@ -1,17 +1,20 @@
 #include "tagloggers/button/button_read.h"
 
 #include "datafiles/model/logger_collection.h"
+#include "datafiles/storable_readings.h"
 #include "platform/clock.h"
 #include "platform/onewire/onewire_logger.h"
 #include "platform/onewire/rom_id.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "serial/decode/report_seam.h"
+#include "shell/download_refusals.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
+#include "shell/text_in_language.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
@@ -190,8 +193,8 @@ QString readButtonLogger(onewire::OneWireLogger& logger, bool download)
     if (type != 11 && !d.error.isEmpty() && !d.message.isEmpty() && d.error != d.message)
         Write_Log(d.error);
     if (d.dataSet) {
-        const bool noReadings = !d.dataSet->Log_Params || d.dataSet->Log_Params->Readings == 0;
-        if (type != 11 && download && noReadings && result.isEmpty())
+        const bool tooFew = !d.dataSet->Log_Params || !enoughReadingsToKeep(d.dataSet->Log_Params->Readings);
+        if (type != 11 && download && tooFew && result.isEmpty())
             result = d.message;
         const QString key = d.dataSet->Serial_No;
         Logger_Collection().add(std::move(*d.dataSet), key);
@@ -259,12 +262,27 @@ ButtonReadOutcome buttonReadFailure(const QString& errorText, const QString& err
         o.warning = false;
         o.withAppIcon = true;
     }
+    o.read = ReadOutcome::failed(Text_Following_Language(o.text));
     return o;
 }
 
 bool buttonAwaitsReadings(const QString& errorText, const onewire::MissionState& mission)
 {
     return errorText == lang("READ_BUTTON", "TOO_FEW_READINGS") && mission.running && !mission.loggingDisabled;
+}
+
+ButtonReadOutcome buttonAwaitingOutcome(const onewire::MissionState& mission, double sampleRateDays, double now)
+{
+    const double start = mission.startTime;
+    const double next = start + double(std::max(0, mission.missionSampleCount)) * sampleRateDays;
+    const bool delayed = start > now;
+    const double due = delayed ? start : (sampleRateDays > 0 && next > now ? next : 0);
+    const auto words = [delayed, due] { return delayed ? waitingForStartText(due) : tooFewReadingsText(due); };
+    ButtonReadOutcome o;
+    o.kind = ButtonReadOutcome::Kind::Box;
+    o.text = words();
+    o.read = ReadOutcome::waiting(words);
+    return o;
 }
 
 QString delayCountdownText(qint32 d)
@@ -285,25 +303,41 @@ QString delayCountdownText(qint32 d)
     return resText(1556) + QStringLiteral("\r\n\r\n") + remaining + resText(1557);
 }
 
+namespace {
+
+// The box of a read that gave fewer readings than a graph takes; "" for a graph.
+QString successBoxText(qint32 type, qint32 readings, qint32 delayMinutes, bool loggingDisabled)
+{
+    if (enoughReadingsToKeep(readings))
+        return {};
+    if (readings == 1)
+        return lang("READ_BUTTON", "TOO_FEW_READINGS");
+    const QString disabled = lang("READ_BUTTON", "LOGGER_DISABLE");
+    const QString issue = QStringLiteral("\r\n\r\n") + lang("READ_BUTTON", "USE_ISSUE");
+    if (type == 11)
+        return loggingDisabled ? disabled + issue : lang("READ_BUTTON", "WAITING_FOR_FIRST");
+    if (loggingDisabled)
+        return type == 19 ? disabled + issue : disabled;
+    return delayCountdownText(delayMinutes);
+}
+
+} // namespace
+
 ButtonReadOutcome buttonReadSuccess(const iButton_Class& ds, bool loggingDisabled)
 {
     ButtonReadOutcome o;
     const qint32 readings = ds.Log_Params ? ds.Log_Params->Readings : 0;
-    if (readings >= 2)
+    if (enoughReadingsToKeep(readings))
         return o;
     o.kind = ButtonReadOutcome::Kind::Box;
-    if (readings == 1) {
-        o.text = lang("READ_BUTTON", "TOO_FEW_READINGS");
-        return o;
-    }
-    const QString disabled = lang("READ_BUTTON", "LOGGER_DISABLE");
-    const QString issue = QStringLiteral("\r\n\r\n") + lang("READ_BUTTON", "USE_ISSUE");
-    if (ds.logger_type == 11)
-        o.text = loggingDisabled ? disabled + issue : lang("READ_BUTTON", "WAITING_FOR_FIRST");
-    else if (loggingDisabled)
-        o.text = ds.logger_type == 19 ? disabled + issue : disabled;
-    else
-        o.text = delayCountdownText(ds.Log_Params ? ds.Log_Params->Delay_Count_Down : 0);
+    const qint32 type = ds.logger_type;
+    const qint32 delay = ds.Log_Params ? ds.Log_Params->Delay_Count_Down : 0;
+    const auto words = [type, readings, delay, loggingDisabled] {
+        return successBoxText(type, readings, delay, loggingDisabled);
+    };
+    o.text = words();
+    // A button whose logging is off gets no readings: a read that got nothing. Any other waits.
+    o.read = loggingDisabled && readings == 0 ? ReadOutcome::failed(words) : ReadOutcome::waiting(words);
     return o;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/model/data_sets.h"
+#include "shell/read_outcome.h"
 
 #include <QString>
 
@@ -45,18 +46,24 @@ void showDownloadProgress(int maximum, int minimum, int value);
 // or after the temperature or humidity download text.
 QString downloadProgressCaption(const QString& current, bool humidityRead, int maximum, int minimum, int value);
 
-// What the read window shows after a button read: a box, or the download on the graph.
+// What the read window shows after a button read: a box, or the download on the graph; and
+// how the status bar tells the read.
 struct ButtonReadOutcome {
     enum class Kind { Box, Graph } kind = Kind::Graph;
     QString text;
     bool warning = false;         // a warning box (else information)
     bool withAppIcon = false;     // the box with the program's icon (a battery that may be empty)
+    ReadOutcome read;
 };
 // After a failed read: errorText as the read gave it, errorFileText what the error file says.
 ButtonReadOutcome buttonReadFailure(const QString& errorText, const QString& errorFileText);
 // The read ended on the note that the mission holds too few readings yet while the button is
 // logging (its delayed start or its next reading still to come): nothing went wrong.
 bool buttonAwaitsReadings(const QString& errorText, const onewire::MissionState& mission);
+// Such a read as the user is told it: an information that the button waits for its delayed
+// start and when its first reading is due, or that it holds too few readings yet and when its
+// next one is due (as far as that lies ahead). sampleRateDays: the mission's; now: day value.
+ButtonReadOutcome buttonAwaitingOutcome(const onewire::MissionState& mission, double sampleRateDays, double now);
 // After a good read of dataSet; loggingDisabled as the button reports it.
 ButtonReadOutcome buttonReadSuccess(const iButton_Class& dataSet, bool loggingDisabled);
 // The countdown box's text for a start delay of delayMinutes still to run.

@@ -2,17 +2,20 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/records/open_records.h"
+#include "datafiles/storable_readings.h"
 #include "platform/clock.h"
 #include "platform/mk3tag/serial_mk3_tag.h"
 #include "serial/decode/report_seam.h"
 #include "serial/download/logger_read.h"
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
+#include "shell/download_refusals.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
+#include "shell/text_in_language.h"
 #include "shell/types/app_config.h"
 #include "tagloggers/mk3/mk3_read.h"
 
@@ -139,12 +142,14 @@ bool Mk3_Logger_Present()
     return present;
 }
 
-bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& nextSample)
+bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& nextSample, double* delayedStart)
 {
     Mk3Reader reader(programTag(), readContext());
     const bool ok = reader.read(download);
     state = reader.systemState();
     nextSample = reader.nextSampleTime();
+    if (delayedStart)
+        *delayedStart = reader.delayedStartTime();
     Logger_Collection().clear();
     if (!ok) {
         setErrorText(reader.errorText());
@@ -198,46 +203,54 @@ qint32 Issue_Mk3_Logger(const Mk3IssueForm& form, QString& errorText, bool* keep
     return code;
 }
 
-void readMk3ForReadWindow()
+ReadOutcome readMk3ForReadWindow()
 {
     mk3tag::SystemStateRecord state;
-    double next = 0;
-    const bool ok = Read_Mk3_Logger(true, state, next);
+    double next = 0, delayedStart = 0;
+    const bool ok = Read_Mk3_Logger(true, state, next, &delayedStart);
     if (!ok)
         showProgramMessage(QStringLiteral("Error"), PromptIcon::Exclamation);
     if (mk3Seams().reopenSerialPort)
         mk3Seams().reopenSerialPort();
-    if (!ok)
-        return;
+    if (!ok) {
+        const serial::TagLink* link = serial::tagLink();
+        return ReadOutcome::failed(Text_Following_Language(link ? link->transaction().Error_Text : QString()));
+    }
 
-    const QString useIssue = languageText("READ_BUTTON", "LOGGER_DISABLE") + QStringLiteral("\n\n")
-                             + languageText("READ_BUTTON", "USE_ISSUE");
+    // Each outcome's words, said again in the language of the moment by the status bar.
+    const auto tell = [](const std::function<QString()>& words, bool waiting) {
+        showProgramMessage(words(), PromptIcon::Information);
+        return waiting ? ReadOutcome::waiting(words) : ReadOutcome::failed(words);
+    };
     switch (state.Logging_State) {
     case 0:
-        showProgramMessage(useIssue, PromptIcon::Information);
-        break;
+        return tell([] { return languageText("READ_BUTTON", "LOGGER_DISABLE") + QStringLiteral("\n\n")
+                                + languageText("READ_BUTTON", "USE_ISSUE"); },
+                    false);
     case 2:
-        showProgramMessage(languageText("READ_TAG", "WAITING_FOR_TRIGGER"), PromptIcon::Information);
-        break;
+        return tell([] { return waitingForTriggerText(); }, true);
     case 1: {
         const auto& ds = std::get<QM46xMk3TagClass>(Logger_Collection().item(1));
         const qint32 readings = ds.Log_Params ? ds.Log_Params->Readings : 0;
-        if (readings == 0) {
-            showProgramMessage(languageText("READ_BUTTON", "WAITING_FOR_FIRST") + QStringLiteral("\n\n")
-                                   + languageText("READ_TAG", "DUE_AT") + QLatin1Char(' ') + Local_Date_Text(next, true),
-                               PromptIcon::Information);
-        } else if (readings == 1) {
-            showProgramMessage(languageText("READ_BUTTON", "TOO_FEW_READINGS"), PromptIcon::None);
-        } else {
-            const auto& show = mk3Seams().showDownload ? mk3Seams().showDownload
-                                                       : records::openRecordSeams().showMultiChannelGraph;
-            if (!show || !show())
-                setErrorText(QStringLiteral("The download could not be shown: the multi-channel graph is not available."));
+        if (readings == 0 && delayedStart > 0)
+            return tell([delayedStart] { return waitingForStartText(delayedStart); }, true);
+        if (readings == 0)
+            return tell([next] { return languageText("READ_BUTTON", "WAITING_FOR_FIRST") + QStringLiteral("\n\n")
+                                        + languageText("READ_TAG", "DUE_AT") + QLatin1Char(' ') + Local_Date_Text(next, true); },
+                        true);
+        if (!enoughReadingsToKeep(readings))
+            return tell([next] { return tooFewReadingsText(next); }, true);
+        const auto& show = mk3Seams().showDownload ? mk3Seams().showDownload
+                                                   : records::openRecordSeams().showMultiChannelGraph;
+        if (!show || !show()) {
+            const QString error = QStringLiteral("The download could not be shown: the multi-channel graph is not available.");
+            setErrorText(error);
+            return ReadOutcome::failed(Text_Following_Language(error));
         }
-        break;
+        return ReadOutcome::downloaded();
     }
     default:
-        break;
+        return ReadOutcome::downloaded();
     }
 }
 

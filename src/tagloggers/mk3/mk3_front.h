@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/mk3tag/mk3_tag.h"
+#include "shell/read_outcome.h"
 #include "tagloggers/mk3/mk3_issue.h"
 
 #include <QString>
@@ -53,8 +54,9 @@ bool Mk3_Logger_Present();
 
 // Read_Mk3_Logger: the whole read with its checks (clock, life, calibration, battery); with
 // download clear it ends by filling the issue dialog. The failure text goes to the link's
-// Error_Text. state and nextSample receive the tag's state and its next sample time.
-bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& nextSample);
+// Error_Text. state and nextSample receive the tag's state and its next sample time;
+// delayedStart (when given) the time a tag waiting for its delayed start starts (0: none).
+bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& nextSample, double* delayedStart = nullptr);
 
 // Issue_Mk3_Logger: issues the tag item 1 of Logger_Collection was read from with the
 // dialog's settings. The result code, and errorText, as Mk3Issuer gives them; keepForm (when
@@ -65,8 +67,9 @@ qint32 Issue_Mk3_Logger(const Mk3IssueForm& form, QString& errorText, bool* keep
 inline QString Mk3_Error_Text(qint32 code) { return mk3tag::resultText(code); }
 
 // The read window's Mk3 branch: the download, the serial port back, and what the user is shown
-// by the tag's state (a message, or the graph). The outcome's failure text is in Error_Text.
-void readMk3ForReadWindow();
+// by the tag's state (a message, or the graph); a failure's text is in Error_Text. A tag that
+// logs, or waits for its start, with fewer readings than a graph takes is told as waiting.
+ReadOutcome readMk3ForReadWindow();
 // The issue window's refresh found a Mk3 tag: the read without download, which opens the Mk3
 // issue dialog. False when it failed (the issue window then reports it).
 bool readMk3ForIssueWindow();

@@ -1,5 +1,6 @@
 #include "tagloggers/mk3/mk3_read.h"
 
+#include "datafiles/storable_readings.h"
 #include "datafiles/storable_times.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
@@ -14,6 +15,7 @@
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -363,7 +365,7 @@ bool Mk3Reader::attempt(bool download)
 
     // 10: the trace, after a download of more than one reading: the readings the log gave, which
     // the data set counts (the status read after the log may count a sample taken since).
-    if (m_downloaded && readout.samples.size() > 1) {
+    if (m_downloaded && enoughReadingsToKeep(readout.samples.size())) {
         TraceRecord t = TraceRecord::empty();
         t.XData.resize(readout.samples.size());
         QVector<float>& y = t.y(1);
@@ -410,7 +412,13 @@ bool Mk3Reader::attempt(bool download)
     // 14: port closed; when the next sample is due.
     closeTagPort();
     const double intervalDays = m_downloaded ? readout.intervalDays : cfg.Rate_Secs / 86400.0;
-    m_nextSample = oledate::fromDateTime(appClock().now()) + intervalDays - status.Secs_Since_Sample / 86400.0;
+    const double now = oledate::fromDateTime(appClock().now());
+    m_nextSample = now + intervalDays - status.Secs_Since_Sample / 86400.0;
+    // A tag issued with a delayed start takes its first sample when the delay has run.
+    const double delayedStart = start.Issue_Time + double(std::max(0, start.Delay_Secs)) / 86400.0;
+    m_delayedStart = status.Reading_Count == 0 && start.Delay_Secs > 0 && delayedStart > now ? delayedStart : 0;
+    if (m_delayedStart > 0)
+        m_nextSample = m_delayedStart;
     m_error.clear();
     return true;
 }

@@ -46,8 +46,12 @@ public:
     const QString& errorText() const { return m_error; }
     int loggerType() const { return m_loggerType; }
     const mk3tag::SystemStateRecord& systemState() const { return m_state; }
-    // When the tag takes its next sample (day value).
+    // When the tag takes its next sample (day value): its first, when it waits for its delayed
+    // start.
     double nextSampleTime() const { return m_nextSample; }
+    // When a tag that holds no reading yet starts after its delayed start; 0 when it does not
+    // wait for one.
+    double delayedStartTime() const { return m_delayedStart; }
     // Valid after a successful read.
     QM46xMk3TagClass& dataSet() { return m_dataSet; }
     std::optional<TraceRecord>& trace() { return m_trace; }
@@ -69,6 +73,7 @@ private:
     int m_loggerType = 0;
     mk3tag::SystemStateRecord m_state;
     double m_nextSample = 0;
+    double m_delayedStart = 0;
     QM46xMk3TagClass m_dataSet;
     std::optional<TraceRecord> m_trace;
     SampleInterval m_interval = SampleInterval::fromSeconds(0);

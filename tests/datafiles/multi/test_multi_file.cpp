@@ -6,6 +6,8 @@
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/save_file.h"
+#include "datafiles/storable_readings.h"
+#include "datafiles/unreadable_file.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_faults.h"
@@ -124,24 +126,39 @@ TEST_F(MultiFileTest, OpenFailuresReportFalseWithoutLoadingAnything)
     EXPECT_FALSE(Open_Selected_dB(foreign, 1));
     EXPECT_FALSE(appConfig().Database_Busy);
     EXPECT_FALSE(QFile::permissions(foreign) & QFileDevice::WriteOwner);
-    EXPECT_EQ(m_prompts.messages().size(), before) << "no message of its own";
+    ASSERT_EQ(m_prompts.messages().size(), before + 1) << "said, naming the file";
+    EXPECT_EQ(m_prompts.messages().last().text, unreadableDataFileText(foreign));
 
     // A missing file: one warning.
     EXPECT_FALSE(Open_Selected_dB(folder() + "/MISSING.SDB", 1));
-    EXPECT_EQ(m_prompts.messages().size(), before + 1);
+    EXPECT_EQ(m_prompts.messages().size(), before + 2);
     EXPECT_EQ(Logger_Collection().count(), 1);
 }
 
-TEST_F(MultiFileTest, DownloadWithFewerThanTwoReadingsDoesNotOpen)
+// A download of fewer readings than a graph takes is not stored; one that a file holds all the
+// same (an earlier release stored it) does not open, and the open says so.
+TEST_F(MultiFileTest, DownloadWithFewerThanTwoReadingsIsNotSavedAndDoesNotOpen)
 {
     for (auto d : {buttonDownload(11, 1), mk3Download(20, 1), networkDownload(1)}) {
+        SCOPED_TRACE(loggerType(d.dataSet));
         makeCurrent(d);
-        ASSERT_EQ(Save_Multi_Data_File(readings()), -1);
         const QString path = multiDataFilePath(folder(), loggerType(d.dataSet), typeString(d.dataSet), serialNo(d.dataSet));
+        EXPECT_EQ(Save_Multi_Data_File(readings()), 0);
+        EXPECT_FALSE(QFile::exists(path));
+        ASSERT_FALSE(m_prompts.messages().isEmpty());
+        EXPECT_EQ(m_prompts.messages().last().text, tooFewReadingsToSaveText());
+
+        ASSERT_TRUE(Create_Multi_dB(path, loggerType(d.dataSet)));
+        const QString workingCopy =
+            multiWorkingCopyPath(folder(), loggerType(d.dataSet), typeString(d.dataSet), serialNo(d.dataSet));
+        ASSERT_EQ(Add_Multi_Data_To_dB(path, workingCopy, loggerType(d.dataSet), readings()), -1);
         Release_Logger_Collections();
-        EXPECT_FALSE(Open_Selected_dB(path, 1)) << loggerType(d.dataSet);
+        const int before = m_prompts.messages().size();
+        EXPECT_FALSE(Open_Selected_dB(path, 1));
         EXPECT_TRUE(Logger_Collection().isEmpty());
         EXPECT_FALSE(appConfig().Database_Busy);
+        ASSERT_EQ(m_prompts.messages().size(), before + 1);
+        EXPECT_TRUE(m_prompts.messages().last().text.contains(QDir::toNativeSeparators(path)));
     }
 }
 

@@ -1,9 +1,12 @@
 #include "datafiles/records/record_scan.h"
 #include "datafiles/records/safe_move.h"
+#include "datafiles/singletrace/single_trace_file.h"
+#include "datafiles/unreadable_file.h"
 #include "records_fixture.h"
 #include "shell/strings.h"
 #include "support/file_modes.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 
@@ -210,7 +213,11 @@ TEST_F(ScanTest, FilterGroupsListOnlyTheirFamily)
     }
 }
 
-TEST_F(ScanTest, UnknownPasswordAndForeignCodePageGiveNoRowsAndNoMessage)
+// A file no password of the program opens (one whose first page fails its check: damaged
+// there, or written with a password of another program) is said, naming it, and left where it
+// is; the files around it are listed. A file of a code page that cannot read it back gives no
+// rows and no message.
+TEST_F(ScanTest, AFileNoPasswordOpensIsSaidAndLeftInPlace)
 {
     const double d = today();
     DataFilePasswordTable other;
@@ -218,12 +225,36 @@ TEST_F(ScanTest, UnknownPasswordAndForeignCodePageGiveNoRowsAndNoMessage)
     setDataFilePasswords(&other);
     ASSERT_TRUE(writeDataFile(file("QM340_u.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "U")}));
     setDataFilePasswords(&m_passwords);
+    ASSERT_TRUE(writeDataFile(file("QM340_p.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "P")}));
+    {
+        // A byte of the first page's encrypted part changed: its check fails for every key.
+        QFile f(file("QM340_p.sdb"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(200);
+        char c = 0;
+        f.getChar(&c);
+        f.seek(200);
+        f.putChar(char(c ^ 0x5A));
+    }
+    ASSERT_TRUE(writeDataFile(file("QM340_g.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "G")}));
     ASSERT_TRUE(writeDataFile(file("QM460_g1.sdb"), 2, 1, {singleTrace(1, 1, d - 3, d - 2, "G1")}));
     appConfig().Single_Byte_Code_Page = false;
+    const QByteArray damaged = File_Content_Hash(file("QM340_p.sdb"));
     const ScanResult r = scan(d - 30, d + 1);
-    EXPECT_TRUE(r.rows.isEmpty());
-    EXPECT_TRUE(prompts.messages().isEmpty());
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows.first().cells[ColSerial], QStringLiteral("G"));
+    EXPECT_EQ(prompts.messageTexts(),
+              (QStringList{unreadableDataFileText(file("QM340_p.sdb")), unreadableDataFileText(file("QM340_u.sdb"))}));
+    EXPECT_EQ(r.leftInPlace, (QStringList{file("QM340_p.sdb"), file("QM340_u.sdb")}));
+    EXPECT_TRUE(r.movedToBadFiles.isEmpty());
+    EXPECT_EQ(File_Content_Hash(file("QM340_p.sdb")), damaged);
     EXPECT_TRUE(QFileInfo::exists(file("QM340_u.sdb")));
+
+    // Opened from the list all the same (it was listed before it was damaged): said, not silent.
+    const int before = prompts.messages().size();
+    EXPECT_FALSE(Open_Logger_File(file("QM340_p.sdb"), 1));
+    ASSERT_EQ(prompts.messages().size(), before + 1);
+    EXPECT_EQ(prompts.messages().last().text, unreadableDataFileText(file("QM340_p.sdb")));
 }
 
 TEST_F(ScanTest, DamagedFileIsMovedToBadFilesAndTheListRebuilt)

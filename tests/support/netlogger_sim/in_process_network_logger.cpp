@@ -5,7 +5,12 @@ namespace kalvix::test {
 InProcessNetworkLogger::InProcessNetworkLogger(SimulatedNetworkBus& bus, QObject* parent)
     : NetworkLoggerControl(parent), m_bus(bus)
 {
-    m_bus.onProgress = [this](qint32 max, qint32 min, qint32 value) { emit UpgradeProgressBar(max, min, value); };
+    // The event's numbers are Longs: a logger's numbers beyond them are not passed on.
+    m_bus.onProgress = [this](qint64 max, qint64 min, qint64 value) {
+        const auto fits = [](qint64 v) { return v == qint64(qint32(v)); };
+        if (fits(max) && fits(min) && fits(value))
+            emit UpgradeProgressBar(qint32(max), qint32(min), qint32(value));
+    };
     m_bus.onListChanged = [this] { emit ListNotify(); };
 }
 

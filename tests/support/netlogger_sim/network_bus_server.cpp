@@ -188,7 +188,7 @@ private:
             {
                 std::lock_guard lock(m_owner.m_mutex);
                 SimulatedNetworkBus& bus = m_owner.m_bus;
-                bus.onProgress = [socket](qint32 max, qint32 min, qint32 value) {
+                bus.onProgress = [socket](qint64 max, qint64 min, qint64 value) {
                     socket->write(wire::line({{"event", "UpgradeProgressBar"}, {"max", max}, {"min", min}, {"value", value}}));
                     // Sent as it is raised: a logger that gathers slowly shows its progress meanwhile.
                     socket->flush();

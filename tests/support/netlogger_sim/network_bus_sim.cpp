@@ -546,13 +546,13 @@ qint32 SimulatedNetworkBus::dumpLog(const QString& s, NetworkLogArrays& arrays, 
         if ((i + 1) % report == 0) {
             gathered(i + 1);
             if (onProgress)
-                onProgress(count, 0, i + 1);
+                onProgress(l->dumpProgressOffset + count, l->dumpProgressOffset, l->dumpProgressOffset + i + 1);
         }
     }
     if (count % report != 0) {
         gathered(count);
         if (onProgress)
-            onProgress(count, 0, count);
+            onProgress(l->dumpProgressOffset + count, l->dumpProgressOffset, l->dumpProgressOffset + count);
     }
     info.count = count;
     info.newestTime = count > 0 ? l->startTime + double(readings - 1) * step : 0;

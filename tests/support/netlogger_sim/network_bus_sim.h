@@ -48,6 +48,9 @@ struct SimNetLogger {
     // How long a dump takes the logger to gather its log (ms): it reports its progress, rising,
     // as it goes, and answers with the whole log at the end (0: at once).
     int dumpGatherMs = 0;
+    // Added to every number of the dump's progress (0 .. count): a firmware whose counter runs
+    // beyond the 32 bits of the event's numbers.
+    qint64 dumpProgressOffset = 0;
 };
 
 // A logger with every channel enabled and plausible settings, never issued (state New).
@@ -82,7 +85,7 @@ public:
     void startMission(const QString& serial, double startDay);
 
     std::function<void()> onListChanged;
-    std::function<void(qint32 max, qint32 min, qint32 value)> onProgress;
+    std::function<void(qint64 max, qint64 min, qint64 value)> onProgress;
 
     // The status a call gets from the fault table first; kStatusOk when none applies.
     // Consumes a counted fault.
