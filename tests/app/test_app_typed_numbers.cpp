@@ -457,48 +457,51 @@ TEST_F(TypedNetworkNumbers, AnAlarmTypedWithAPointOrACommaIsTheNumberMeant)
     bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        test::NetworkProgram p;
-        useLanguage(kLanguageGerman);
-        showActive(&p.window);
-        network::frmNew_Config* dialog = configure(p);
-        ASSERT_NE(dialog, nullptr) << prompts.messageTexts().join('|').toStdString();
-        showActive(dialog);
-        dialog->showPage(1);
-        pump();
-        dialog->findChildren<QCheckBox*>(QStringLiteral("chkAlarm")).at(0)->setChecked(true);
-        QLineEdit* high = dialog->findChildren<QLineEdit*>(QStringLiteral("txtAlarmHigh")).at(0);
-        typeInto(high, QString::fromLatin1(c.typed));
-        pressKey(Qt::Key_Tab);
-        EXPECT_EQ(high->text(), QString::fromLatin1(c.typed));
-        const test::SimNetLogger before = logger();
-        const qsizetype asked = prompts.messages().size();
-        if (c.refused) {
+        {
+            test::NetworkProgram p;
+            useLanguage(kLanguageGerman);
+            showActive(&p.window);
+            network::frmNew_Config* dialog = configure(p);
+            ASSERT_NE(dialog, nullptr) << prompts.messageTexts().join('|').toStdString();
+            showActive(dialog);
+            dialog->showPage(1);
+            pump();
+            dialog->findChildren<QCheckBox*>(QStringLiteral("chkAlarm")).at(0)->setChecked(true);
+            QLineEdit* high = dialog->findChildren<QLineEdit*>(QStringLiteral("txtAlarmHigh")).at(0);
+            typeInto(high, QString::fromLatin1(c.typed));
+            pressKey(Qt::Key_Tab);
+            EXPECT_EQ(high->text(), QString::fromLatin1(c.typed));
+            const test::SimNetLogger before = logger();
+            const qsizetype asked = prompts.messages().size();
+            if (c.refused) {
+                dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_1"))->click();
+                ASSERT_EQ(prompts.messages().size(), asked + 1);
+                const QString said = prompts.messageTexts().last();
+                EXPECT_TRUE(said.startsWith(QStringLiteral("Kanal 1 - "))) << said.toStdString();
+                EXPECT_TRUE(said.contains(QStringLiteral("„2x3“"))) << said.toStdString();
+                EXPECT_TRUE(said.contains(QStringLiteral("„,“ als Dezimalzeichen"))) << said.toStdString();
+                EXPECT_EQ(high->text(), QStringLiteral("2x3"));
+                EXPECT_EQ(QApplication::focusWidget(), high);
+                EXPECT_EQ(logger().channels, before.channels);
+                prompts.answer(PromptResult::Yes);   // leave without issuing
+                dialog->close();
+                ASSERT_TRUE(waitClosed());
+                continue;
+            }
+            prompts.answer(PromptResult::Yes);   // issue now
+            if (first)
+                prompts.answer(PromptResult::No);   // no owner name
+            first = false;
             dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_1"))->click();
-            ASSERT_EQ(prompts.messages().size(), asked + 1);
-            const QString said = prompts.messageTexts().last();
-            EXPECT_TRUE(said.startsWith(QStringLiteral("Kanal 1 - "))) << said.toStdString();
-            EXPECT_TRUE(said.contains(QStringLiteral("„2x3“"))) << said.toStdString();
-            EXPECT_TRUE(said.contains(QStringLiteral("„,“ als Dezimalzeichen"))) << said.toStdString();
-            EXPECT_EQ(high->text(), QStringLiteral("2x3"));
-            EXPECT_EQ(QApplication::focusWidget(), high);
-            EXPECT_EQ(logger().channels, before.channels);
-            prompts.answer(PromptResult::Yes);   // leave without issuing
-            dialog->close();
-            ASSERT_TRUE(waitClosed());
-            continue;
+            ASSERT_TRUE(waitClosed()) << prompts.messageTexts().join('|').toStdString();
+            EXPECT_FLOAT_EQ(logger().channels.alarm.at(ch1).high, 23.5f);
         }
-        prompts.answer(PromptResult::Yes);   // issue now
-        if (first)
-            prompts.answer(PromptResult::No);   // no owner name
-        first = false;
-        dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_1"))->click();
-        ASSERT_TRUE(waitClosed()) << prompts.messageTexts().join('|').toStdString();
-        EXPECT_FLOAT_EQ(logger().channels.alarm.at(ch1).high, 23.5f);
+        pump();
         // Read back by the program: the next Configure shows it as the language writes it.
         test::NetworkProgram again;
         useLanguage(kLanguageGerman);
         network::frmNew_Config* reread = configure(again);
-        ASSERT_NE(reread, nullptr);
+        ASSERT_NE(reread, nullptr) << prompts.messageTexts().join('|').toStdString();
         EXPECT_EQ(reread->findChildren<QLineEdit*>(QStringLiteral("txtAlarmHigh")).at(0)->text(), QStringLiteral("23,5"));
         reread->closeWithoutQuestion();
         ASSERT_TRUE(waitClosed());
