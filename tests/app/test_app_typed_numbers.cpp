@@ -347,9 +347,8 @@ TEST_F(TypedMk3Numbers, EachTextGoesIntoTheBoxClickedAndIsTheNumberMeant)
         w->tabSettings->setCurrentIndex(1);
         const qsizetype asked = prompts.messages().size();
         typeInto(w->txtHigh_Alarm_Point, QString::fromLatin1(c.high));
-        clickInto(w->txtLow_Alarm_Point);
+        clickInto(w->txtLow_Alarm_Point);   // the click selects the box's text ("-40", its default now)
         EXPECT_EQ(QApplication::focusWidget(), w->txtLow_Alarm_Point);
-        QTest::keyClick(w->txtLow_Alarm_Point, Qt::Key_A, Qt::ControlModifier);
         typeText(QStringLiteral("3,5"));
         EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QString::fromLatin1(c.high));
         EXPECT_EQ(w->txtLow_Alarm_Point->text(), QStringLiteral("3,5"));

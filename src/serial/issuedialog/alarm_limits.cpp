@@ -172,7 +172,7 @@ AlarmCheckResult checkAlarmDelay(AlarmBoxes& boxes, AlarmSide side, const AlarmC
     if (delay == 0)
         return r;
     r.accepted = false;
-    r.focusToLevelBox = true;
+    r.levelNotANumber = true;
     return r;
 }
 

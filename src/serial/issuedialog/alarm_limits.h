@@ -65,7 +65,7 @@ struct AlarmCheckResult {
     AlarmMessage message = AlarmMessage::None;
     QString rangeText;            // for OutOfRange and NotStorable
     QString typed;                // for NotNumeric: the text, which stays in the box
-    bool focusToLevelBox = false; // delay check: focus back to the level box
+    bool levelNotANumber = false; // delay check: the level box holds no number (said in words)
 };
 
 bool isNotSet(const QString& text, const QString& notSetText);

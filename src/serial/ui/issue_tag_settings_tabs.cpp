@@ -609,10 +609,9 @@ bool IssueTagWindow::cmbHigh_Alarm_Period_Validate()
     const AlarmCheckResult r = checkAlarmDelay(s.boxes, AlarmSide::High, s.ctx);
     cmbHigh_Alarm_Period->setCurrentIndex(s.boxes.highDelay);
     showAlarmMessage(r, AlarmSide::High, decimalChar());
-    if (r.focusToLevelBox) {
-        txtHigh_Alarm_Point->setFocus();
-        txtHigh_Alarm_Point->selectAll();
-    }
+    // The level box holds no number: said in words, the focus staying where the user sent it.
+    if (r.levelNotANumber)
+        showProgramMessage(alarmNotANumberText(AlarmSide::High, txtHigh_Alarm_Point->text(), decimalChar()), PromptIcon::Exclamation);
     return r.accepted;
 }
 
@@ -623,10 +622,9 @@ bool IssueTagWindow::cmbLow_Alarm_Period_Validate()
     const AlarmCheckResult r = checkAlarmDelay(s.boxes, AlarmSide::Low, s.ctx);
     cmbLow_Alarm_Period->setCurrentIndex(s.boxes.lowDelay);
     showAlarmMessage(r, AlarmSide::Low, decimalChar());
-    if (r.focusToLevelBox) {
-        txtLow_Alarm_Point->setFocus();
-        txtLow_Alarm_Point->selectAll();
-    }
+    // The level box holds no number: said in words, the focus staying where the user sent it.
+    if (r.levelNotANumber)
+        showProgramMessage(alarmNotANumberText(AlarmSide::Low, txtLow_Alarm_Point->text(), decimalChar()), PromptIcon::Exclamation);
     return r.accepted;
 }
 

@@ -208,7 +208,7 @@ TEST_F(AlarmLimits, DelayChecks)
     b = {"Not Set", "Not Set", 3, 0, true, false, false};
     r = checkAlarmDelay(b, AlarmSide::High, context(1, 0, u'.'));
     EXPECT_FALSE(r.accepted);
-    EXPECT_TRUE(r.focusToLevelBox);
+    EXPECT_TRUE(r.levelNotANumber);
     EXPECT_TRUE(checkAlarmDelay(b, AlarmSide::Low, context(1, 0, u'.')).accepted);
 }
 

@@ -253,6 +253,8 @@ QWidget* Mk3IssueWindow::buildStartTab()
     chkLevel_Start = named(new QCheckBox, QStringLiteral("chkLevel_Start"));
     txtLevelStartHigh = named(new QLineEdit, QStringLiteral("txtLevelStartHigh"));
     txtLevelStartLow = named(new QLineEdit, QStringLiteral("txtLevelStartLow"));
+    txtLevelStartHigh->installEventFilter(this);
+    txtLevelStartLow->installEventFilter(this);
     lg->addWidget(chkLevel_Start, 0, 0);
     lg->addWidget(caption("lblLevelHighTempTitle"), 1, 0);
     lg->addWidget(txtLevelStartHigh, 1, 1);
@@ -680,6 +682,12 @@ void Mk3IssueWindow::issueClicked()
 
 bool Mk3IssueWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // A press in a number box selects its whole text: what the user types next replaces it.
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (QLineEdit* box : {txtHigh_Alarm_Point, txtLow_Alarm_Point, txtLevelStartHigh, txtLevelStartLow})
+            if (watched == box)
+                QTimer::singleShot(0, box, &QLineEdit::selectAll);
+    }
     if (event->type() == QEvent::FocusOut && (watched == txtHigh_Alarm_Point || watched == txtLow_Alarm_Point)
         && !m_checking && !m_closed && isVisible()) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
