@@ -177,3 +177,10 @@ put("owserver_frames", "oversized", bytes([0]) + ow_frame(5000, b"7" * 5000))
 put("owserver_frames", "announced", bytes([0]) + ow_frame(1 << 30, b"21.5", announced=1 << 30))
 put("owserver_frames", "truncated", bytes([5]) + ow_frame(100, b"21.5", announced=100))
 put("owserver_frames", "keep_alives", bytes([0]) + keep_alive * 60)
+
+# Form numbers: a byte choosing the decimal character (1 a comma, 0 a point), then the text typed.
+for name, comma, text in [("comma_point", 1, "23.5"), ("comma_comma", 1, " -23,5 "), ("point_comma", 0, "1,000"),
+                          ("thousands", 1, "1.000,5"), ("exponent", 0, "1e22"), ("long", 0, "1" + "0" * 300),
+                          ("beyond_single", 1, "1" + "0" * 39 + ",5"), ("tiny", 0, "0.00005"), ("word", 1, "Not Set"),
+                          ("sign_only", 0, "+"), ("other_digits", 0, "\u0661\u0662"), ("blank_nbsp", 1, "\u00a012,5\u00a0")]:
+    put("form_number", name, bytes([comma]) + text.encode("utf-8"))

@@ -26,7 +26,12 @@ QString axisUnitText(const GraphData& data);
 struct AxisLoaded {
     float maximum = 0, minimum = 0;   // display units
     double start = 0, end = 0;        // day values
+    double limit = 1e6;               // the largest value either way a box takes (display units)
 };
+
+// The refusals of a value beyond the limit either way.
+QString maxLimitText(double limit);
+QString minLimitText(double limit);
 AxisLoaded axisLoadedFor(const Report_Graph_View& view, const GraphData& data);
 
 enum class AxisBox { Maximum, Minimum, Start, End };

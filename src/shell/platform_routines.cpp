@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "shell/busy_pointer.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
@@ -468,17 +469,25 @@ int Grid_Columns_Width(const QVector<int>& columnWidths, bool includeLast)
 
 namespace {
 
-// The box's text read as a number with the given decimal character.
+// The box's text read as a number by the forms' one rule (shell/helpers/number_texts.h).
 bool readNumber(const QString& text, QChar decimalChar, double* value)
 {
-    QString t = text.trimmed();
-    if (decimalChar != QLatin1Char('.'))
-        t.replace(decimalChar, QLatin1Char('.'));
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (ok && value)
-        *value = v;
-    return ok;
+    const std::optional<double> v = parseLocaleNumber(text, decimalChar);
+    if (v && value)
+        *value = *v;
+    return v.has_value();
+}
+
+// A decimal character of the box: the form's, and a point wherever that is a comma (the
+// numeric keypad's point, or a user used to one, means the decimal character there).
+bool isDecimalKey(int keyCode, QChar decimalChar)
+{
+    return keyCode == decimalChar.unicode() || (decimalChar == u',' && keyCode == '.');
+}
+
+bool holdsDecimal(const QString& text, QChar decimalChar)
+{
+    return text.contains(decimalChar) || (decimalChar == u',' && text.contains(u'.'));
 }
 
 } // namespace
@@ -516,8 +525,8 @@ int Numeric_Key_Filter(int keyCode, NumericBoxState& box, double minimum, double
             return 0;
         return (v < minimum || v > maximum) ? 0 : keyCode;
     }
-    if (keyCode == decimalChar.unicode()) {
-        if (!decimalAllowed || box.text.contains(decimalChar))
+    if (isDecimalKey(keyCode, decimalChar)) {
+        if (!decimalAllowed || holdsDecimal(box.text, decimalChar))
             return 0;
         return keyCode;
     }

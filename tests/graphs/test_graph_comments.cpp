@@ -249,6 +249,19 @@ TEST_F(GraphCommentsTest, LineTextDecimalsByScale)
     EXPECT_EQ(m_plot.horizontalLine(0).text, QStringLiteral("Limit [25.5] "));
     EXPECT_TRUE(m_plot.horizontalLine(2).text.endsWith(QStringLiteral("[45.12] ")));
     EXPECT_TRUE(m_plot.horizontalLine(4).text.endsWith(QStringLiteral("[1.235] ")));
+
+    // Lines and comments on the graph write their values as the interface does: "Grens [72,5]".
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    line(1).Horizontal_Line_A_Value = 72.5f;
+    Update_Horizontal_Lines(m_doc);
+    EXPECT_EQ(m_plot.horizontalLine(0).text, QStringLiteral("Limit [72,5] "));
+    ASSERT_TRUE(addComment(*m_set, 1, QStringLiteral("Deur open"), true));
+    Update_Comments(m_doc);
+    const QString comment = m_plot.annotation(0).text;
+    EXPECT_TRUE(comment.startsWith(QStringLiteral("Deur open, "))) << comment.toStdString();
+    EXPECT_FALSE(comment.section(QStringLiteral(", "), -1).contains(u'.')) << comment.toStdString();
+    QLocale::setDefault(before);
 }
 
 } // namespace

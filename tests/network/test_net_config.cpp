@@ -259,6 +259,8 @@ TEST_F(NetworkConfigForms, HumidityNeedsItsTemperatureChannel)
     }
 }
 
+// The boxes show the single the logger keeps, in the shortest text the form reads back to it,
+// never with an exponent (which no box reads).
 TEST(NetworkConfigTexts, NumbersShowTheDigitsTheyHave)
 {
     const QLocale c = QLocale::c();
@@ -270,12 +272,24 @@ TEST(NetworkConfigTexts, NumbersShowTheDigitsTheyHave)
         {double(83.144f), "83.144"},   // a device single, widened
         {double(15.000001f), "15.000001"},
         {double(-40.1f), "-40.1"},
-        {0.1, "0.1"},                  // a double stays as it is
-        {1.0 / 3.0, "0.3333333333"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.33333334"},    // the single that is written
         {250, "250"},
+        {double(30.0012341f), "30.001234"},
+        {double(0.00005f), "0.00005"},
+        {1e10, "10000000000"},
+        {1e39, ""},                    // no single holds it
     };
-    for (const Case& k : cases)
-        EXPECT_EQ(numberText(k.value, c), QString::fromLatin1(k.shown)) << k.shown;
+    for (const Case& k : cases) {
+        const QString shown = numberText(k.value, c);
+        EXPECT_EQ(shown, QString::fromLatin1(k.shown)) << k.shown;
+        if (!shown.isEmpty()) {
+            EXPECT_EQ(singleFromText(shown, c), float(k.value)) << k.shown;
+        }
+    }
+    EXPECT_EQ(numberText(double(0.00005f), QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("0,00005"));
+    // A point is the decimal character of a German form too.
+    EXPECT_EQ(numberFromText(QStringLiteral("23.5"), QLocale(QLocale::German, QLocale::Germany)), 23.5);
 }
 
 TEST(NetworkConfigTrim, KeyFiltersAndReset)
@@ -407,6 +421,8 @@ TEST(NetworkConfigRecords, EveryFieldIsCheckedBeforeAnyWrite)
         {"gain not a number", [](auto& f) { f.gainText[4] = QStringLiteral("1.2.3"); }, false},
         {"offset empty", [](auto& f) { f.offsetText[8] = QString(); }, false},
         {"comma decimal", [](auto& f) { f.gainText[0] = QStringLiteral("1,5"); }, false},   // C locale
+        {"beyond a single", [](auto& f) { f.offsetText[1] = QStringLiteral("1") + QString(39, u'0'); }, false},
+        {"trim the form wrote", [](auto& f) { f.offsetText[0] = numberText(double(0.00005f), kC); }, true},
         {"delayed start not a date", [](auto& f) { f.delayedStart = true; f.delayedStartText = QStringLiteral("soon"); }, false},
         {"no sample rate", [](auto& f) { f.sampleIndex = -1; }, false},
     };
@@ -630,7 +646,7 @@ TEST_F(NetworkIssue, RefusalsLeaveTheLoggerAsItWas)
     NetworkConfigForm bad = base;
     bad.gainText[6] = QStringLiteral("x");
     EXPECT_EQ(issue(bad), kStatusUnexpected);
-    EXPECT_TRUE(error.contains(QStringLiteral("channel 7"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Channel 7 - User Gain\n\"x\" is not a number."))) << error.toStdString();
     EXPECT_EQ(logger(running.serial).state, kStateLogging);
     EXPECT_EQ(logger(running.serial).setup, before.setup);
 

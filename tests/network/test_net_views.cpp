@@ -397,6 +397,26 @@ TEST_F(RealtimeViewTest, ValueFormats)
     EXPECT_EQ(f.valueText(1, 20.0f), QStringLiteral("68.0\u00B0F"));
 }
 
+// The values come in the interface's decimal character (the program's locale), not the
+// system's: "20,96°C" in German.
+TEST_F(RealtimeViewTest, ValuesInTheInterfacesDecimalCharacter)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    RealtimeTexts t;
+    t.realtime = keyText;
+    t.graphTree = keyText;
+    t.temperatureUnit = QStringLiteral("\u00B0C");
+    RealtimeView v(QStringLiteral("R1"), t);
+    auto& ch = bus.logger(QStringLiteral("R1"))->channels;
+    ch.inputType.at(0) = 0;
+    ch.scalingEnabled.at(0) = false;
+    ASSERT_EQ(v.refresh(control), 0);
+    EXPECT_EQ(v.valueText(1, 20.96f), QStringLiteral("20,96\u00B0C"));
+    EXPECT_EQ(v.valueText(5, 3.976f), QStringLiteral("3,976V"));
+    QLocale::setDefault(before);
+}
+
 TEST_F(RealtimeViewTest, OutOfRangeAndTrends)
 {
     struct Step {

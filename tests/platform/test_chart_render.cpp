@@ -108,6 +108,26 @@ TEST(ChartRender, HorizontalLineOnItsRowAndCursorOnItsColumn)
     EXPECT_GT(green, 20);
 }
 
+// Labels of lines that lie close together are kept apart: each goes above its line where it has
+// room, else below it, else beside the labels in its way; a lone label stays above its line.
+TEST(ChartRender, LineLabelsNeverCoverEachOther)
+{
+    const QSizeF label(120, 14);
+    const std::vector<LineLabel> labels = {{200, label, 50, 750}, {203, label, 50, 750}, {197, label, 50, 750},
+                                           {205, label, 50, 750}, {400, label, 50, 750}};
+    const std::vector<QRectF> placed = placeLineLabels(labels, 4, 2);
+    ASSERT_EQ(placed.size(), labels.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(placed[i].size(), label);
+        EXPECT_GE(placed[i].left(), 54);
+        EXPECT_LE(placed[i].right(), 750);
+        for (size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(placed[i].intersects(placed[j])) << i << " " << j;
+    }
+    EXPECT_EQ(placed[4], QRectF(QPointF(54, 400 - 2 - 14), label));
+    EXPECT_EQ(placed[2], QRectF(QPointF(54, 197 - 2 - 14), label));   // the topmost keeps its place
+}
+
 TEST(ChartRender, DecimatedMillionReadingsKeepASingleSpike)
 {
     const int n = 1000000;

@@ -197,10 +197,23 @@ TEST(ReportGraphAxisEntries, ARefusedEntryChangesNothing)
         {{QStringLiteral("5"), QStringLiteral("5"), good.start, good.end}, "Span must be greater than 0.01"},
         {{QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("soon"), good.end}, "Date format not recognised"},
         {{QStringLiteral("9"), QStringLiteral("1"), good.end, good.start}, "Start time must be prior to end time"},
+        // Typed numbers beyond what the window's whole numbers hold are refused before any
+        // conversion; an exponent is no number in the forms.
+        {{QStringLiteral("1e22"), good.minimum, good.start, good.end}, "Max value must be numeric"},
+        {{good.maximum, QStringLiteral("-1e22"), good.start, good.end}, "Min value must be numeric"},
+        {{QStringLiteral("1e308"), good.minimum, good.start, good.end}, "Max value must be numeric"},
+        {{QStringLiteral("12345678901234567890123"), good.minimum, good.start, good.end},
+         "Max value must lie between -1000000 and 1000000"},
+        {{QStringLiteral("1") + QString(300, u'0'), good.minimum, good.start, good.end},
+         "Max value must lie between -1000000 and 1000000"},
+        {{good.maximum, QStringLiteral("-1") + QString(300, u'0'), good.start, good.end},
+         "Min value must lie between -1000000 and 1000000"},
+        {{QStringLiteral("1000000.5"), good.minimum, good.start, good.end}, "Max value must lie between -1000000 and 1000000"},
     };
     for (const Case& c : refused) {
         Report_Graph_View copy = view;
-        EXPECT_EQ(applyAxisEntries(copy, c.e, data), QString::fromUtf8(c.message));
+        // The first line says what is wrong; a text that is no number is quoted after it.
+        EXPECT_EQ(applyAxisEntries(copy, c.e, data).section(u'\n', 0, 0), QString::fromUtf8(c.message));
         EXPECT_EQ(copy.Y_Min, view.Y_Min) << c.message;
         EXPECT_EQ(copy.Y_Max, view.Y_Max) << c.message;
         EXPECT_EQ(copy.X_Start, view.X_Start) << c.message;
@@ -212,6 +225,12 @@ TEST(ReportGraphAxisEntries, ARefusedEntryChangesNothing)
     EXPECT_EQ(applyAxisEntries(view, ok, data), QString());
     EXPECT_EQ(view.Y_Min, 5000);
     EXPECT_NEAR(view.Y_Max, 5010, 0.01);
+    // The widest window the boxes take.
+    ok.maximum = QStringLiteral("1000000");
+    ok.minimum = QStringLiteral("-1000000");
+    EXPECT_EQ(applyAxisEntries(view, ok, data), QString());
+    EXPECT_EQ(view.Y_Min, -1000000000);
+    EXPECT_EQ(view.Y_Span, 2000000000);
 }
 
 namespace {
@@ -259,7 +278,10 @@ TEST(ReportGraphAxisEntries, EachBoxCheckedAsItIsLeft)
         const char* restored;
     };
     const Case cases[] = {
-        {AxisBox::Maximum, "x", "1", "", "", "Max value must be numeric", "30.25"},
+        {AxisBox::Maximum, "x", "1", "", "", "Max value must be numeric", "x"},    // stays as typed
+        {AxisBox::Maximum, "1e22", "1", "", "", "Max value must be numeric", "1e22"},
+        {AxisBox::Maximum, "12345678901234567890123", "1", "", "", "Max value must lie between -1000000 and 1000000",
+         "12345678901234567890123"},
         {AxisBox::Maximum, "1", "2", "", "", "Max value must be higher than Min value", "30.25"},
         {AxisBox::Maximum, "5", "5", "", "", "Span must be greater than 0.01", "5.1"},
         {AxisBox::Maximum, "5.005", "5.00", "", "", "Span must be greater than 0.01", "5.1"},
@@ -267,7 +289,8 @@ TEST(ReportGraphAxisEntries, EachBoxCheckedAsItIsLeft)
         {AxisBox::Maximum, "5.01", "5.00", "", "", "", ""},
         {AxisBox::Maximum, "7", "?", "", "", "", ""},    // the minimum's own check comes when it is left
         {AxisBox::Minimum, "", "1", "", "", "", ""},
-        {AxisBox::Minimum, "1", "abc", "", "", "Min value must be numeric", "-5.50"},
+        {AxisBox::Minimum, "1", "abc", "", "", "Min value must be numeric", "abc"},
+        {AxisBox::Minimum, "1", "-1e308", "", "", "Min value must be numeric", "-1e308"},
         {AxisBox::Minimum, "1", "2", "", "", "Min value must be lower than Max value", "-5.50"},
         {AxisBox::Minimum, "20", "20", "", "", "Span must be greater than 0.01", "19.9"},
         {AxisBox::Minimum, "20", "19.5", "", "", "", ""},
@@ -281,7 +304,7 @@ TEST(ReportGraphAxisEntries, EachBoxCheckedAsItIsLeft)
                             *c.end ? QString::fromLatin1(c.end) : end};
         const AxisBoxCheck r = checkAxisBox(c.box, e, loaded);
         EXPECT_EQ(r.accepted, !*c.message);
-        EXPECT_EQ(r.message, QString::fromLatin1(c.message));
+        EXPECT_EQ(r.message.section(u'\n', 0, 0), QString::fromLatin1(c.message));
         if (!r.accepted) {
             EXPECT_EQ(r.restored, QString::fromLatin1(c.restored));
         }
@@ -307,18 +330,19 @@ TEST(ReportGraphAxisEntries, UnitLabels)
     EXPECT_EQ(axisUnitText(data), QStringLiteral("PV"));
 }
 
-TEST_F(ReportWindowFixture, AxisDialogRestoresARefusedBoxAndSetsTheWindow)
+TEST_F(ReportWindowFixture, AxisDialogRefusesInWordsAndSetsTheWindow)
 {
     reportgraph::ReportGraphWindow* w = Show_Report_Graph();
     ASSERT_NE(w, nullptr);
     AxisDialog dialog(w);
     EXPECT_EQ(dialog.lblUnits[0]->text(), w->data().settings.Unit_Text);
     EXPECT_EQ(dialog.lblUnits[1]->text(), w->data().settings.Unit_Text);
-    const QString loadedMax = dialog.maximum->text();
     dialog.maximum->setText(QStringLiteral("high"));
     EXPECT_FALSE(dialog.leaveBox(dialog.maximum));
-    EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("Max value must be numeric"));
-    EXPECT_EQ(dialog.maximum->text(), loadedMax);
+    EXPECT_EQ(m_prompts.messageTexts().last(),
+              QStringLiteral("Max value must be numeric\n\"high\" is not a number.\nType the number with \".\" as the "
+                             "decimal character, for example 12.5."));
+    EXPECT_EQ(dialog.maximum->text(), QStringLiteral("high"));
     dialog.minimum->setText(QStringLiteral("4"));
     dialog.maximum->setText(QStringLiteral("4"));
     EXPECT_FALSE(dialog.leaveBox(dialog.maximum));

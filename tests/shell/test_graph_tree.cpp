@@ -159,7 +159,9 @@ TEST_F(GraphTreeTest, EditRangesAndKeptTexts)
         {"TXtat_time", "0", false, "12", "Out of Range"},
         {"TXtat_time", "31536001", false, "12", "Out of Range"},
         {"TXtat_time", "31536000", true, "31536000", nullptr},
-        {"TXtat_time", "soon", false, "31536000", "Must be a numeric value"},
+        {"TXtat_time", "soon", false, "31536000",
+         "Must be a numeric value\r\n\"soon\" is not a number.\nType the number with \".\" as the decimal character, for "
+         "example 12.5."},
         {"TXtat_temperature", "-9999", true, "-9999", nullptr},
         {"TXtat_temperature", "10000", false, "-9999", "Out of Range"},
         {"HOrzLine_LineA_Value", "1999", true, "1999", nullptr},
@@ -207,6 +209,30 @@ TEST_F(GraphTreeTest, EditRangesAndKeptTexts)
             EXPECT_EQ(prompts.messages().size(), before) << c.key << " " << c.typed;
         }
     }
+}
+
+// A typed time is bounded before it becomes the setting's 32-bit count: numbers beyond any
+// count are refused (an exponent is no number in the forms), and the setting keeps its value.
+TEST_F(GraphTreeTest, TypedTimesBeyondAnyCountAreRefusedBeforeTheyAreConverted)
+{
+    build();
+    const QString kept = tree.Tree_Node_Text("TXtat_time");
+    const QString huge = QStringLiteral("1") + QString(300, u'0');
+    for (const QString& typed : {QStringLiteral("1e22"), QStringLiteral("-1e22"), QStringLiteral("1e308"), huge,
+                                 QStringLiteral("-") + huge, QStringLiteral("12345678901234567890123")}) {
+        SCOPED_TRACE(typed.left(30).toStdString());
+        const qsizetype before = prompts.messages().size();
+        EXPECT_FALSE(edit("TXtat_time", typed));
+        EXPECT_EQ(tree.Tree_Node_Text("TXtat_time"), kept);
+        EXPECT_EQ(prompts.messages().size(), before + 1);
+    }
+    App_Config out = config;
+    tree.readInto(out);
+    EXPECT_EQ(out.TAT_Seconds, config.TAT_Seconds);
+    // A text beyond the range in the tree (no edit accepts one) leaves the setting alone too.
+    tree.Set_Tree_Node_Text("TXtat_time", huge);
+    tree.readInto(out);
+    EXPECT_EQ(out.TAT_Seconds, config.TAT_Seconds);
 }
 
 TEST_F(GraphTreeTest, LineValueEditsNeedTheLineOnButCommentsDoNot)

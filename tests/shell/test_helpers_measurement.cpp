@@ -27,6 +27,12 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour)
     EXPECT_EQ(roundHalfEvenToInteger(2.5), 2);
     EXPECT_EQ(roundHalfEvenToInteger(3.5), 4);
     EXPECT_EQ(roundHalfEvenToInteger(-3.5), -4);
+    // Beyond the 64-bit range: its nearest end, never an undefined conversion.
+    EXPECT_EQ(roundHalfEvenToInteger(1e25), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(roundHalfEvenToInteger(-1e25), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(roundHalfEvenToInteger(9223372036854775808.0), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(roundHalfEvenToInteger(-9223372036854775808.0), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(roundHalfEvenToInteger(std::nan("")), 0);
 }
 
 TEST(Temperature, ConversionsBothWays)

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <limits>
+#include <optional>
 #include <vector>
 
 using namespace kalvix;
@@ -302,17 +305,87 @@ TEST(SingleValueText, ShowsTheDecimalsTheValueHasWithoutTheSinglesNoise)
     EXPECT_EQ(singleValueText(double(-1234.5677f), 6, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("-1234,568"));
 }
 
-// A form reads back every number it wrote, in either decimal character, and refuses the other
-// character rather than reading it as a thousands separator.
+// The forms' one number rule: in a comma language a point is the decimal character too (these
+// fields hold no thousands, so "23.5" is never 235); in a point language a comma is refused;
+// never two decimal characters, an exponent or a word.
+TEST(FormNumbers, OneRuleReadsWhatEitherKindOfUserTypes)
+{
+    const std::optional<double> none;
+    const struct {
+        const char* text;
+        QChar decimal;
+        std::optional<double> read;
+    } cases[] = {
+        {"23.5", u',', 23.5},   {"23,5", u',', 23.5},    {" -1,5 ", u',', -1.5}, {"+3", u',', 3.0},
+        {",5", u',', 0.5},      {"5.", u',', 5.0},       {"72.5", u'.', 72.5},   {"-0.25", u'.', -0.25},
+        {"1.000", u',', 1.0},   {"23,5", u'.', none},    {"1,000", u'.', none},  {"1.000,5", u',', none},
+        {"1,2.3", u',', none},  {"1.2.3", u'.', none},   {"1e5", u'.', none},    {"1E5", u',', none},
+        {"inf", u'.', none},    {"nan", u',', none},     {"", u'.', none},       {"-", u',', none},
+        {".", u'.', none},      {"Not Set", u'.', none}, {"1 000", u',', none},  {"--1", u'.', none},
+        {"\u0661\u0662", u'.', none},                    // digits of another script
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " with " + char(c.decimal.unicode()));
+        EXPECT_EQ(parseLocaleNumber(QString::fromUtf8(c.text), c.decimal), c.read);
+    }
+    // A number of any length is read; one beyond a double's range is none, one beyond a
+    // single's range is none for a box that keeps a single.
+    EXPECT_EQ(parseLocaleNumber(QStringLiteral("1") + QString(299, u'0'), u','), 1e299);
+    EXPECT_FALSE(parseLocaleNumber(QStringLiteral("1") + QString(400, u'0'), u','));
+    EXPECT_FALSE(parseSingleNumber(QStringLiteral("1") + QString(39, u'0'), u'.'));
+    EXPECT_EQ(parseSingleNumber(QStringLiteral("-3,5"), u','), -3.5f);
+}
+
+// A refusal says what was typed and which decimal character the form reads, with an example,
+// in the interface language.
+TEST(FormNumbers, RefusalNamesTheDecimalCharacterExpected)
+{
+    EXPECT_EQ(formNumberRefusal(QStringLiteral("High Alarm Setpoint:"), QStringLiteral(" 2x5 "), u','),
+              QStringLiteral("High Alarm Setpoint\n\"2x5\" is not a number.\n"
+                             "Type the number with \",\" as the decimal character, for example 12,5."));
+    EXPECT_EQ(formNumberRefusal(QStringLiteral("1,5"), u'.'),
+              QStringLiteral("\"1,5\" is not a number.\nType the number with \".\" as the decimal character, for "
+                             "example 12.5."));
+}
+
+// Every single is written as the shortest text without an exponent that the forms read back to
+// the same single: what a form shows it writes back unchanged.
+TEST(FormNumbers, ShortestSingleTextReadsBackTheSameSingle)
+{
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {30.0012341f, "30,001234"}, {0.00005f, "0,00005"}, {1e10f, "10000000000"}, {-0.0f, "0"},
+        {5e-5f, "0,00005"},         {1.008065f, "1,008065"}, {-0.3f, "-0,3"},    {100000.0f, "100000"},
+        {0.1f, "0,1"},              {16777217.0f, "16777216"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shortestSingleText(c.value, u','), QString::fromLatin1(c.text)) << c.value;
+    EXPECT_EQ(shortestSingleText(std::numeric_limits<float>::max(), u'.').size(), 39);
+    // Singles across the whole range, from their bits: each reads back exactly, never through an
+    // exponent, in both decimal characters.
+    quint32 bits = 0x00000001u;
+    for (int i = 0; i < 50000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float v = 0;
+        static_assert(sizeof v == sizeof bits);
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v))
+            continue;
+        for (const QChar dec : {QChar(u'.'), QChar(u',')}) {
+            const QString t = shortestSingleText(v, dec);
+            const std::optional<float> back = parseSingleNumber(t, dec);
+            ASSERT_TRUE(back) << t.toStdString();
+            ASSERT_EQ(*back, v) << t.toStdString();
+            ASSERT_FALSE(t.contains(u'e') || t.contains(u'E')) << t.toStdString();
+        }
+    }
+}
+
+// A form reads back every number it wrote, in either decimal character.
 TEST(FormNumbers, WrittenAndReadBackWithTheFormsDecimalCharacter)
 {
-    EXPECT_EQ(parseLocaleNumber(" -1,5 ", u','), -1.5);
-    EXPECT_FALSE(parseLocaleNumber("1.5", u','));
-    EXPECT_FALSE(parseLocaleNumber("1,5", u'.'));
-    EXPECT_FALSE(parseLocaleNumber("Not Set", u'.'));
-    EXPECT_FALSE(parseLocaleNumber("", u'.'));
-    EXPECT_FALSE(parseLocaleNumber("-", u'.'));
-    EXPECT_FALSE(parseLocaleNumber("1e5", u'.'));
     EXPECT_EQ(shortestSingleText(1.008065f, u'.'), "1.008065");
     EXPECT_EQ(shortestSingleText(-0.3f, u','), "-0,3");
     EXPECT_EQ(shortestSingleText(100000.0f, u'.'), "100000");

@@ -5,6 +5,7 @@
 #include "graphs/new_graph_document.h"
 #include "shell/config.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 
@@ -36,6 +37,10 @@ std::optional<double> parseNumber(QString t)
 }
 
 QString numberText(double v) { return QLocale::c().toString(v, 'g', 9); }
+
+// A value on the graph as the interface writes numbers (its decimal character), with the
+// decimals it has.
+QString shownValueText(double v) { return singleValueText(v, 6, shownNumberLocale()); }
 
 QString convertValueField(const QString& t, float (*convert)(float))
 {
@@ -175,7 +180,7 @@ void Update_Comments(NewGraphDocument& doc)
                 const QDateTime at = chart::dayValueToDateTime(an.x);
                 an.text += QStringLiteral(", ") + Local_Date_Text(an.x, false) + QLatin1Char(' ')
                            + at.time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(", ")
-                           + QString::number(double(Round_By_Input_Type(g.InputType, float(an.y), g.lin)));
+                           + shownValueText(double(Round_By_Input_Type(g.InputType, float(an.y), g.lin)));
             }
             if (placed && c.prefix->size() > 3) {
                 if (const auto p = parsePositionPrefix(*c.prefix)) {
@@ -469,7 +474,7 @@ void Update_Horizontal_Lines(NewGraphDocument& doc)
             line.value = v;
             line.text = l.comment->trimmed();
             if (*l.showValue) {
-                line.text += QStringLiteral(" [") + QString::number(roundHalfEven(v, decimals), 'g', 15)
+                line.text += QStringLiteral(" [") + singleValueText(v, decimals, shownNumberLocale())
                              + QStringLiteral("] ");
             }
             line.type = 0;

@@ -10,6 +10,7 @@
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
@@ -85,10 +86,12 @@ double dayOf(const QDateTime& t)
     return double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-QString numberText(double v) { return QString::number(v, 'g', 10); }
+// A value as the dialogs show it: the interface's decimal character, the decimals it has.
+QString numberText(double v) { return formNumberText(v, 4); }
 
-// A stored Single as its own text: 2.65, not the 2.650000095 of the double it widens to.
-QString singleText(double v) { return QString::number(double(float(v)), 'g', 7); }
+// A stored Single as its own text, in the forms' number form: 2,65 in German, not the
+// 2.650000095 of the double it widens to; a box filled with it reads back the same single.
+QString singleText(double v) { return shortestSingleText(float(v)); }
 
 // Wide enough for `chars` characters of the dialog's font, and for its hint.
 void widen(QWidget* field, int chars, const QString& hint = QString())
@@ -97,13 +100,12 @@ void widen(QWidget* field, int chars, const QString& hint = QString())
     field->setMinimumWidth(std::max(fm.averageCharWidth() * chars, fm.horizontalAdvance(hint)) + 16);
 }
 
+// A typed value by the forms' one rule: a point is a decimal character in the comma languages
+// too, never a thousands separator; the value is kept as a single.
 std::optional<double> numberOf(const QString& text)
 {
-    bool ok = false;
-    double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+    const std::optional<float> v = parseSingleNumber(text);
+    return v ? std::optional<double>(*v) : std::nullopt;
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption)
@@ -482,8 +484,9 @@ bool editOneComment(NewGraphWindow& w, int axis, CommentEdit& e)
     QObject::connect(ok, &QPushButton::clicked, &d, [&, value] {
         const auto v = numberOf(value->text());
         if (!v) {
-            showProgramMessage(QStringLiteral("Value must be numeric"), PromptIcon::Exclamation);
+            showProgramMessage(formNumberRefusal(comments("VALUE"), value->text()), PromptIcon::Exclamation);
             value->setFocus();
+            value->selectAll();
             return;
         }
         if (*v < yr.min || *v > yr.max) {
@@ -653,7 +656,10 @@ void runAddLineDialog(NewGraphWindow& w)
         }
         const auto v = numberOf(value->text());
         if (!v) {
-            showProgramMessage(lines("Y_AXIS_MUST_BE_NUMERIC"), PromptIcon::Exclamation);
+            showProgramMessage(lines("Y_AXIS_MUST_BE_NUMERIC") + QLatin1Char('\n') + formNumberRefusal(value->text()),
+                               PromptIcon::Exclamation);
+            value->setFocus();
+            value->selectAll();
             return;
         }
         setPositionMark(QStringLiteral("GRAPH_HORZLINE"), show->isChecked());
@@ -706,9 +712,11 @@ bool editOneLine(NewGraphWindow& w, LineEdit& e)
     QObject::connect(ok, &QPushButton::clicked, &d, [&, value] {
         const auto v = numberOf(value->text());
         if (!v) {
-            showProgramMessage(lines("Y_AXIS_MUST_BE_NUMERIC"), PromptIcon::Exclamation);
-            value->setText(singleText(e.value));
+            // The text stays for the user to mend; the words say what is wrong with it.
+            showProgramMessage(lines("Y_AXIS_MUST_BE_NUMERIC") + QLatin1Char('\n') + formNumberRefusal(value->text()),
+                               PromptIcon::Exclamation);
             value->setFocus();
+            value->selectAll();
             return;
         }
         e.value = double(float(*v));
@@ -736,6 +744,7 @@ void fillLineList(NewGraphWindow& w, QTreeWidget* list, const DataSet& ds)
         item->setText(1, r.axisText);
         item->setText(2, r.line.b ? QStringLiteral("2") : QStringLiteral("1"));
         item->setText(3, singleText(r.value));
+        item->setData(3, Qt::UserRole, r.value);
         item->setText(4, r.comment);
         item->setText(5, r.showValue ? QStringLiteral("True") : QStringLiteral("False"));
         item->setText(6, QString::number(r.colour));
@@ -782,11 +791,12 @@ void runEditLinesDialog(NewGraphWindow& w)
                 const auto line = lineOfRow(row);
                 if (!line)
                     return false;
-                LineEdit e{row->text(3).toDouble(), row->text(4), row->text(6).toInt(),
+                LineEdit e{row->data(3, Qt::UserRole).toDouble(), row->text(4), row->text(6).toInt(),
                            row->text(5).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0};
                 if (!editOneLine(w, e))
                     continue;
                 row->setText(3, singleText(e.value));
+                row->setData(3, Qt::UserRole, e.value);
                 row->setText(4, e.comment);
                 row->setText(5, e.showValue ? QStringLiteral("True") : QStringLiteral("False"));
                 row->setText(6, QString::number(e.colour));

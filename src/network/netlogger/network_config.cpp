@@ -11,7 +11,6 @@
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -234,21 +233,21 @@ bool rowIsTemperature(const ChannelRow& row)
 
 QString numberText(double value, const QLocale& locale)
 {
-    // The device keeps singles: one widened to a double shows the digits it was written with,
-    // not the binary tail of the widening (83.144, not 83.14399719).
-    if (std::isfinite(value) && double(float(value)) == value) {
-        char buf[32];
-        const auto r = std::to_chars(buf, buf + sizeof buf, float(value));
-        value = QByteArray(buf, int(r.ptr - buf)).toDouble();
-    }
-    if (!std::isfinite(value))
+    // The logger keeps singles: the box shows the shortest text that reads back to the single
+    // written, in full (never "1e+10", which no box reads), so a value written back is unchanged.
+    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
         return QString();
-    return QString::number(value, 'g', 10).replace(u'.', decimalOf(locale));
+    return shortestSingleText(float(value), decimalOf(locale));
 }
 
 std::optional<double> numberFromText(const QString& text, const QLocale& locale)
 {
     return parseLocaleNumber(text, decimalOf(locale));
+}
+
+std::optional<float> singleFromText(const QString& text, const QLocale& locale)
+{
+    return parseSingleNumber(text, decimalOf(locale));
 }
 
 QString delayedStartText(const QDateTime& t, const QLocale& locale)
@@ -319,8 +318,8 @@ NetworkConfigForm fillConfigForm(QM9000_Class& ds, const ConfigTexts& texts, con
     for (int ch = 1; ch <= 9; ++ch) {
         const QString key = QString::number(ch);
         const QM9000_USER_CAL cal = ds.USER_CALIBRATION.contains(key) ? ds.USER_CALIBRATION.item(key) : QM9000_USER_CAL{1, 0};
-        f.gainText[size_t(ch - 1)] = singleToText(cal.Gain, s.locale);
-        f.offsetText[size_t(ch - 1)] = singleToText(cal.offset, s.locale);
+        f.gainText[size_t(ch - 1)] = numberText(cal.Gain, s.locale);
+        f.offsetText[size_t(ch - 1)] = numberText(cal.offset, s.locale);
     }
 
     // The rates.
@@ -706,19 +705,26 @@ std::optional<NetworkUserCalRecord> buildUserCal(const NetworkConfigForm& f, QSt
 {
     NetworkUserCalRecord r;
     for (size_t i = 0; i < 9; ++i) {
-        const std::optional<double> gain = numberFromText(f.gainText[i], locale);
-        const std::optional<double> offset = numberFromText(f.offsetText[i], locale);
+        const std::optional<float> gain = singleFromText(f.gainText[i], locale);
+        const std::optional<float> offset = singleFromText(f.offsetText[i], locale);
         if (!gain || !offset) {
             if (error)
-                *error = QStringLiteral("User calibration of channel %1: \"%2\" is not a number.")
-                             .arg(i + 1)
-                             .arg(gain ? f.offsetText[i] : f.gainText[i]);
+                *error = trimRefusal(int(i), !gain, gain ? f.offsetText[i] : f.gainText[i], locale);
             return std::nullopt;
         }
-        r.gain[i] = float(*gain);
-        r.offset[i] = float(*offset);
+        r.gain[i] = *gain;
+        r.offset[i] = *offset;
     }
     return r;
+}
+
+QString trimRefusal(int channelIndex, bool gain, const QString& typed, const QLocale& locale)
+{
+    const QString caption = Language_Text_Or("QM9000_ISSUE_FORM", "ChannelTitle", "Channel") + QLatin1Char(' ')
+                            + QString::number(channelIndex + 1) + QStringLiteral(" - ")
+                            + (gain ? Language_Text_Or("QM9000_ISSUE_FORM", "lblUserGain", "User Gain")
+                                    : Language_Text_Or("QM9000_ISSUE_FORM", "lblUserOffset", "User Offset"));
+    return formNumberRefusal(caption, typed, decimalOf(locale));
 }
 
 } // namespace kalvix::network

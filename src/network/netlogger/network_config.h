@@ -211,14 +211,21 @@ QString validateConfigForm(const NetworkConfigForm& f, const QDateTime& now, con
 netlogger::NetworkLogSetupRecord buildLogSetup(const NetworkConfigForm& f, const QDateTime& now,
                                                const QLocale& locale = QLocale());
 netlogger::NetworkChannelRecord buildChannels(const NetworkConfigForm& f);
-// nullopt, with the box that holds no number in error, when a trim box is not a number.
+// nullopt, with the box that holds no number in error, when a trim box is not a number (or
+// one beyond what a single holds).
 std::optional<netlogger::NetworkUserCalRecord> buildUserCal(const NetworkConfigForm& f, QString* error,
                                                             const QLocale& locale = QLocale());
+// The words for a trim box of channel channelIndex + 1 (its gain or its offset) that holds no
+// number: the box named, what it holds, and the decimal character the form reads.
+QString trimRefusal(int channelIndex, bool gain, const QString& typed, const QLocale& locale = QLocale());
 
-// A number as the forms write it, in the locale's decimal character (shortest form), and a
-// number typed into a form read by the same rule.
+// A number as the forms write it: the shortest text, in the locale's decimal character and
+// without an exponent, that reads back to the single the logger keeps; empty for a value no
+// single holds. A number typed into a form read by the forms' one rule (a point is a decimal
+// character in the comma languages too), and the same as a single (nullopt beyond its range).
 QString numberText(double value, const QLocale& locale = QLocale());
 std::optional<double> numberFromText(const QString& text, const QLocale& locale = QLocale());
+std::optional<float> singleFromText(const QString& text, const QLocale& locale = QLocale());
 
 } // namespace kalvix::network
 

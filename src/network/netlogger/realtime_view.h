@@ -46,7 +46,9 @@ struct RealtimeTexts {
     std::function<QString(const QString&)> graphTree;   // [GRAPH_TREE] by key
     QString temperatureUnit;                            // the degree sign and C or F
     bool fahrenheit = false;
-    QLocale locale = QLocale::system();
+    // The numbers' decimal character: the interface's (the program's default locale), as in
+    // every other window; the system's may differ from it.
+    QLocale locale = QLocale();
 };
 
 class RealtimeView {

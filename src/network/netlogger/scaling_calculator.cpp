@@ -3,13 +3,21 @@
 #include "network/netlogger/network_config.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kalvix::network {
 
 namespace {
 
 // The boxes hold what the calculator wrote (numberText) or the user typed: one rule reads both.
-std::optional<double> numberOf(const QString& text, const QLocale& locale) { return numberFromText(text, locale); }
+// The row keeps its scaling as singles, so a number beyond a single's range is none.
+bool fitsSingle(double v) { return std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<float>::max()); }
+
+std::optional<double> numberOf(const QString& text, const QLocale& locale)
+{
+    const std::optional<double> v = numberFromText(text, locale);
+    return v && fitsSingle(*v) ? v : std::nullopt;
+}
 
 } // namespace
 
@@ -41,7 +49,11 @@ std::optional<ScalingResult> calculateScaling(const CalculatorRange& range, cons
     if (!inside(*eH) || !inside(*eL) || *eH - *eL == 0 || *EH - *EL == 0)
         return std::nullopt;
     auto eng = [&](double r) { return (r - *eL) * (*EH - *EL) / (*eH - *eL) + *EL; };
-    return ScalingResult{eng(range.high), eng(range.low)};
+    const ScalingResult result{eng(range.high), eng(range.low)};
+    // A result the row cannot keep is no result.
+    if (!fitsSingle(result.high) || !fitsSingle(result.low))
+        return std::nullopt;
+    return result;
 }
 
 } // namespace kalvix::network

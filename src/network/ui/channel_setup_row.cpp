@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,15 +23,15 @@ QString choiceText(const CodeChoice& c)
     return Language_Text(QStringLiteral("GRAPH_TREE"), QLatin1String(c.key));
 }
 
+// A number box takes what is typed as it is typed: the forms' one rule reads it, and a text it
+// cannot read is refused in words at Issue, where it stands. (A locale validator would take a
+// point as a thousands separator in the comma languages and make "23.5" 235 as the box is left.)
 QLineEdit* numberBox(QWidget* parent, const char* name)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
     box->setFixedWidth(60);
     box->setAlignment(Qt::AlignRight);
-    auto* v = new QDoubleValidator(box);
-    v->setNotation(QDoubleValidator::StandardNotation);
-    box->setValidator(v);
     return box;
 }
 
@@ -43,10 +42,29 @@ QCheckBox* flag(QWidget* parent, const char* name)
     return box;
 }
 
-void setNumber(QLineEdit* box, double v) { box->setText(numberText(v)); }
+// The box shows the form's value. A box that already reads as that value keeps its text ("23.5"
+// typed in German stays so); one that reads as no number keeps it too while the form's value is
+// the one it last showed, so a refresh of the page never wipes what the user is typing.
+void setNumber(QLineEdit* box, double shownBefore, double v, bool first)
+{
+    const std::optional<double> reads = numberFromText(box->text());
+    if (reads && float(*reads) == float(v))
+        return;
+    if (!reads && !first && shownBefore == v)
+        return;
+    box->setText(numberText(v));
+}
 
-// Read as the row wrote it (numberText): the forms' one rule.
-double numberIn(const QLineEdit* box, double previous) { return numberFromText(box->text()).value_or(previous); }
+// Read as the row wrote it (numberText): the forms' one rule. A box that holds no number keeps
+// the previous value here; Issue refuses it first (firstUnreadable).
+double numberIn(const QLineEdit* box, double previous)
+{
+    const std::optional<float> v = singleFromText(box->text());
+    if (!v)
+        return previous;
+    // Unchanged, the form's own value (rounded as the form rounds it) stays as it was.
+    return *v == float(previous) ? previous : double(*v);
+}
 
 } // namespace
 
@@ -138,6 +156,9 @@ void ChannelSetupRow::fillLinearisations(qint32 type, qint32 lin)
 
 void ChannelSetupRow::setRow(const ChannelRow& row)
 {
+    const ChannelRow before = m_row;
+    const bool first = !m_filled;
+    m_filled = true;
     m_row = row;
     QSignalBlocker b1(m_enabled), b2(m_scaling), b3(m_trigger), b4(m_alarm), b5(m_type);
     m_title->setText(row.title);
@@ -152,16 +173,16 @@ void ChannelSetupRow::setRow(const ChannelRow& row)
     m_type->setCurrentIndex(type);
     fillLinearisations(row.inputType, row.linearisation);
     m_scaling->setChecked(row.scalingEnabled);
-    setNumber(m_engLow, row.engLow);
-    setNumber(m_engHigh, row.engHigh);
+    setNumber(m_engLow, before.engLow, row.engLow, first);
+    setNumber(m_engHigh, before.engHigh, row.engHigh, first);
     m_units->setText(row.units);
     m_icon->setCurrentIndex(std::clamp(row.customIcon, 0, int(m_icon->count()) - 1));
     m_trigger->setChecked(row.triggerStart);
-    setNumber(m_triggerLow, row.triggerLow);
-    setNumber(m_triggerHigh, row.triggerHigh);
+    setNumber(m_triggerLow, before.triggerLow, row.triggerLow, first);
+    setNumber(m_triggerHigh, before.triggerHigh, row.triggerHigh, first);
     m_alarm->setChecked(row.alarmEnabled);
-    setNumber(m_alarmLow, row.alarmLow);
-    setNumber(m_alarmHigh, row.alarmHigh);
+    setNumber(m_alarmLow, before.alarmLow, row.alarmLow, first);
+    setNumber(m_alarmHigh, before.alarmHigh, row.alarmHigh, first);
     m_alarmTime->setValue(row.alarmTime);
     applyKind();
 }
@@ -192,6 +213,30 @@ void ChannelSetupRow::applyKind()
     m_alarmTime->setEnabled(a && m_alarm->isChecked());
     for (QWidget* w : std::initializer_list<QWidget*>{m_engLow, m_engHigh, m_units, m_calc})
         w->setEnabled(a && m_scaling->isChecked());
+}
+
+std::optional<ChannelSetupRow::Column> ChannelSetupRow::firstUnreadable() const
+{
+    const std::pair<Column, QLineEdit*> boxes[] = {{EngLow, m_engLow},         {EngHigh, m_engHigh},
+                                                   {TriggerLow, m_triggerLow}, {TriggerHigh, m_triggerHigh},
+                                                   {AlarmLow, m_alarmLow},     {AlarmHigh, m_alarmHigh}};
+    for (const auto& [column, box] : boxes)
+        if (!box->isHidden() && !singleFromText(box->text()))
+            return column;
+    return std::nullopt;
+}
+
+QLineEdit* ChannelSetupRow::numberEditor(Column column) const
+{
+    switch (column) {
+    case EngLow: return m_engLow;
+    case EngHigh: return m_engHigh;
+    case TriggerLow: return m_triggerLow;
+    case TriggerHigh: return m_triggerHigh;
+    case AlarmLow: return m_alarmLow;
+    case AlarmHigh: return m_alarmHigh;
+    default: return nullptr;
+    }
 }
 
 ChannelRow ChannelSetupRow::row() const

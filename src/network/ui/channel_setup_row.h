@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class QCheckBox;
 class QGridLayout;
 class QWidget;
@@ -38,6 +40,11 @@ public:
     void setRow(const ChannelRow& row);
     // The row with the user's edits (numbers that do not parse keep their previous value).
     ChannelRow row() const;
+    // The first number box on show whose text is no number (one a single holds), in the order
+    // of the columns; nothing when every box reads.
+    std::optional<Column> firstUnreadable() const;
+    // The box of a number column (nullptr for the other columns).
+    QLineEdit* numberEditor(Column column) const;
     int index() const { return m_index; }
 
 signals:
@@ -51,6 +58,7 @@ private:
 
     int m_index;
     ChannelRow m_row;
+    bool m_filled = false;
     QLabel* m_title;
     QCheckBox* m_enabled;
     QCheckBox* m_display;

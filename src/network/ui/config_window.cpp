@@ -9,6 +9,7 @@
 #include "platform/prompt.h"
 #include "shell/command_states.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
@@ -562,8 +563,53 @@ void frmNew_Config::tick()
         m_update.start();
 }
 
+bool frmNew_Config::refuseUnreadableNumber()
+{
+    using C = ChannelSetupRow;
+    const auto heading = [this](const char* name) {
+        const QLabel* l = findChild<QLabel*>(QLatin1String(name));
+        return l ? l->text().trimmed() : QString();
+    };
+    for (ChannelSetupRow* row : m_rows) {
+        const std::optional<C::Column> column = row->firstUnreadable();
+        if (!column)
+            continue;
+        const bool low = *column == C::EngLow || *column == C::TriggerLow || *column == C::AlarmLow;
+        const char* group = *column == C::EngLow || *column == C::EngHigh           ? "lblScalingTitleMain"
+                            : *column == C::TriggerLow || *column == C::TriggerHigh ? "lblTriggerTitleMAin"
+                                                                                    : "lblAlarmTitleMain";
+        const char* side = *column == C::EngLow || *column == C::EngHigh
+                               ? (low ? "lblScaling_Low" : "lblScaling_High")
+                               : *column == C::TriggerLow || *column == C::TriggerHigh ? (low ? "lblTrigger_Low" : "lblTrigger_High")
+                                                                                       : (low ? "lblAlarm_Low" : "lblAlarm_High");
+        QLineEdit* box = row->numberEditor(*column);
+        const QString caption = m_form.rows[size_t(row->index())].title.trimmed() + QStringLiteral(" - ") + heading(group)
+                                + QLatin1Char(' ') + heading(side);
+        showPage(1);
+        showProgramMessage(formNumberRefusal(caption, box->text()), PromptIcon::Exclamation);
+        box->setFocus();
+        box->selectAll();
+        return true;
+    }
+    for (size_t i = 0; i < 9; ++i)
+        for (QLineEdit* box : {m_gain[i], m_offset[i]}) {
+            if (singleFromText(box->text()))
+                continue;
+            showPage(3);
+            showProgramMessage(trimRefusal(int(i), box == m_gain[i], box->text()), PromptIcon::Exclamation);
+            box->setFocus();
+            box->selectAll();
+            return true;
+        }
+    return false;
+}
+
 void frmNew_Config::issue()
 {
+    // A box that holds no number is named, with what it holds, before anything else: nothing
+    // is read in its place.
+    if (refuseUnreadableNumber())
+        return;
     pull();
     // What the issue would write in place of what the user typed is shown, and the user
     // presses Issue again: nothing is replaced behind the confirmation.

@@ -73,6 +73,9 @@ private:
     void pull();        // widgets -> m_form
     void push();        // m_form -> widgets
     void showTick(const TickResult& t);
+    // Issue's first check: the first channel or trim box holding no number is named in words
+    // and gets the focus (true); false when every box reads.
+    bool refuseUnreadableNumber();
 
     netlogger::NetworkLoggerControl& m_control;
     NetworkConfigForm m_form;

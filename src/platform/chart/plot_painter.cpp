@@ -456,6 +456,12 @@ void paintHorizontalLines(QPainter& p, const PlotGeometry& g, const PlotModel& m
         return;
     const QFontMetricsF fm(g.font);
     p.setFont(g.font);
+    struct Shown {
+        const HorizontalLine* line;
+        double y;
+    };
+    std::vector<Shown> shown;
+    std::vector<LineLabel> labels;
     for (int i = 0; i < PlotModel::kHorizontalLines; ++i) {
         const HorizontalLine& h = m.horizontalLine(i);
         if (!h.used)
@@ -470,9 +476,16 @@ void paintHorizontalLines(QPainter& p, const PlotGeometry& g, const PlotModel& m
         p.setPen(scaledPen(colour, linePenFor(h.type), g.scale));
         p.drawLine(QLineF(ag->band.left(), y, ag->band.right(), y));
         if (!h.text.isEmpty()) {
-            p.setPen(colour);
-            p.drawText(QPointF(ag->band.left() + 4 * g.scale, y - fm.descent() - 2 * g.scale), h.text);
+            shown.push_back({&h, y});
+            labels.push_back({y, QSizeF(fm.horizontalAdvance(h.text), fm.height()), ag->band.left(), ag->band.right()});
         }
+    }
+    // The labels after every line, so that no line is drawn through a label, and apart from
+    // each other however close their lines lie.
+    const std::vector<QRectF> places = placeLineLabels(labels, 4 * g.scale, 2 * g.scale);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        p.setPen(m.monochrome ? QColor(Qt::black) : shown[i].line->colour);
+        p.drawText(QPointF(places[i].left(), places[i].top() + fm.ascent()), shown[i].line->text);
     }
 }
 
@@ -612,6 +625,46 @@ void paintTitlesLegendTable(QPainter& p, const PlotGeometry& g, const PlotModel&
 }
 
 } // namespace
+
+std::vector<QRectF> placeLineLabels(const std::vector<LineLabel>& labels, double inset, double gap)
+{
+    std::vector<QRectF> placed(labels.size());
+    std::vector<QRectF> taken;
+    // From the top down, so that a label moved below its line meets the ones further down.
+    std::vector<size_t> order(labels.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return labels[a].lineY < labels[b].lineY; });
+    const auto clash = [&taken](const QRectF& r) -> const QRectF* {
+        for (const QRectF& t : taken)
+            if (t.intersects(r))
+                return &t;
+        return nullptr;
+    };
+    for (size_t i : order) {
+        const LineLabel& l = labels[i];
+        const double x0 = l.left + inset;
+        const QRectF above(QPointF(x0, l.lineY - gap - l.size.height()), l.size);
+        const QRectF below(QPointF(x0, l.lineY + gap), l.size);
+        QRectF r = above;
+        if (clash(r))
+            r = below;
+        if (clash(r)) {
+            // Beside the labels in the way, above the line, while the band has room; with no
+            // room left it stays above its line.
+            QRectF beside = above;
+            while (const QRectF* in = clash(beside)) {
+                beside.moveLeft(in->right() + 4 * gap);
+                if (beside.right() > l.right)
+                    break;
+            }
+            r = beside.right() <= l.right ? beside : above;
+        }
+        placed[i] = r;
+        taken.push_back(r);
+    }
+    return placed;
+}
 
 double deviceScale(const QPainter& painter)
 {

@@ -3,7 +3,10 @@
 #include "platform/chart/plot_geometry.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
+
+#include <vector>
 
 class QPainter;
 
@@ -19,6 +22,19 @@ namespace kalvix::chart {
 void paint(QPainter& painter, const QRectF& rect, const PlotModel& model);
 // Paints with a geometry already laid out (the widget keeps it for mouse mapping).
 void paint(QPainter& painter, const PlotGeometry& geometry, const PlotModel& model);
+
+// Where the labels of horizontal lines are written. Each label's box (size) belongs to a line
+// at height lineY in a band from left to right; its first place is above its line at the
+// band's left (inset from it), then below its line, then beside the labels it would cover;
+// a label is never drawn over one placed before it while the band has room. The results are
+// the labels' boxes, in the order given.
+struct LineLabel {
+    double lineY = 0;
+    QSizeF size;
+    double left = 0;
+    double right = 0;
+};
+std::vector<QRectF> placeLineLabels(const std::vector<LineLabel>& labels, double inset, double gap);
 
 // Device pixels per 1/96 inch of a painter's device (1 for screens and images).
 double deviceScale(const QPainter& painter);

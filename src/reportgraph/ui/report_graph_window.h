@@ -179,7 +179,9 @@ private:
 };
 
 // frmYaxis_Change: the four boxes of the axis dialog. Each box is checked as the user leaves
-// it; a refused entry is restored and keeps the focus.
+// it for another: a refused entry is restored (a text that is no number, or a number beyond
+// the window's range, stays as typed) and the focus goes where the user sent it; OK checks all
+// four again and puts the focus in the first refused.
 class AxisDialog : public QDialog {
     Q_OBJECT
 public:
@@ -188,9 +190,9 @@ public:
     QLabel* lblUnits[2];       // beside the maximum and the minimum
     QPushButton* cmdCancel = nullptr;
     void accept() override;
-    // The check of a box being left: false (after the warning, with the box restored and
-    // focused again) when refused.
-    bool leaveBox(QLineEdit* box);
+    // The check of a box being left: false (after the warning, with the box restored, and
+    // focused again when focusOnRefusal) when refused.
+    bool leaveBox(QLineEdit* box, bool focusOnRefusal = true);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -201,7 +201,7 @@ AxisDialog::AxisDialog(ReportGraphWindow* owner) : QDialog(owner), m_owner(owner
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool AxisDialog::leaveBox(QLineEdit* box)
+bool AxisDialog::leaveBox(QLineEdit* box, bool focusOnRefusal)
 {
     if (m_checking)
         return true;
@@ -217,8 +217,12 @@ bool AxisDialog::leaveBox(QLineEdit* box)
     m_checking = true;
     showProgramMessage(check.message, PromptIcon::Exclamation);
     box->setText(check.restored);
-    box->setFocus();
-    box->selectAll();
+    // Left for another box, the focus stays where the user sent it: the message has said which
+    // box and why. OK shows the box to mend.
+    if (focusOnRefusal) {
+        box->setFocus();
+        box->selectAll();
+    }
     m_checking = false;
     return false;
 }
@@ -236,7 +240,7 @@ bool AxisDialog::eventFilter(QObject* watched, QEvent* event)
         if (next != cmdCancel && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             QTimer::singleShot(0, this, [this, p = QPointer<QLineEdit>(box)] {
                 if (p)
-                    leaveBox(p);
+                    leaveBox(p, false);
             });
     }
     return QDialog::eventFilter(watched, event);
@@ -245,7 +249,7 @@ bool AxisDialog::eventFilter(QObject* watched, QEvent* event)
 void AxisDialog::accept()
 {
     for (QLineEdit* box : {start, end, maximum, minimum})
-        if (!leaveBox(box))
+        if (!leaveBox(box, true))
             return;
     const QString message =
         applyAxisEntries(m_owner->view(), {maximum->text(), minimum->text(), start->text(), end->text()}, m_owner->data());

@@ -67,12 +67,13 @@ bool isNotSet(const QString& text, const QString& notSetText)
     return text.toUpper() == notSetText.toUpper();
 }
 
-QString alarmNotANumberText(AlarmSide side, const QString& typed)
+QString alarmNotANumberText(AlarmSide side, const QString& typed, QChar decimalChar)
 {
     const QString caption = side == AlarmSide::High ? resourceText(441, "High Alarm Setpoint:")
                                                     : resourceText(442, "Low Alarm Setpoint:");
     return caption.trimmed() + QStringLiteral(" \"") + typed.trimmed() + QStringLiteral("\"\n")
-        + Language_Text_Or("ISSUE_BUTTONS", "NUMERIC", "The value must be a number.") + QStringLiteral("\n\n")
+        + Language_Text_Or("ISSUE_BUTTONS", "NUMERIC", "The value must be a number.") + QLatin1Char('\n')
+        + formDecimalRule(decimalChar) + QStringLiteral("\n\n")
         + resourceText(292, "Please set a valid setpoint before proceeding.");
 }
 
@@ -94,9 +95,10 @@ AlarmCheckResult checkAlarmLevel(AlarmBoxes& boxes, AlarmSide side, const AlarmC
             boxes.highDelayEnabled = boxes.lowDelayEnabled = false;
             return r;
         }
-        mine.clear();
+        // What was typed stays: the message quotes it, and the user mends it in place.
         r.accepted = false;
         r.message = AlarmMessage::NotNumeric;
+        r.typed = mine;
         return r;
     }
     if (ctx.oneWireFamily && ctx.storableValue) {
@@ -170,7 +172,7 @@ AlarmCheckResult checkAlarmDelay(AlarmBoxes& boxes, AlarmSide side, const AlarmC
     if (delay == 0)
         return r;
     r.accepted = false;
-    r.focusToLevelBox = true;
+    r.levelNotANumber = true;
     return r;
 }
 
@@ -194,32 +196,27 @@ double humidityValue(const QString& text, QChar decimalChar)
 
 bool checkHumidityLow(QString& lowText, const QString& highText, QChar decimalChar)
 {
-    bool accepted = true;
-    if (!parseLocaleNumber(lowText, decimalChar)) {
-        lowText = shortestSingleText(0.1f, decimalChar);
-        accepted = false;
-    }
+    // A text that is no number stays as typed (the refusal quotes it).
+    if (!parseLocaleNumber(lowText, decimalChar))
+        return false;
     double low = humidityValue(lowText, decimalChar);
     const double high = humidityValue(highText, decimalChar);
     if (low <= 0.0 || low >= 100.0 || !(low < high))
         low = 0.0;
     lowText = shortestSingleText(static_cast<float>(low), decimalChar);
-    return accepted;
+    return true;
 }
 
 bool checkHumidityHigh(QString& highText, const QString& lowText, QChar decimalChar)
 {
-    bool accepted = true;
-    if (!parseLocaleNumber(highText, decimalChar)) {
-        highText = shortestSingleText(99.9f, decimalChar);
-        accepted = false;
-    }
+    if (!parseLocaleNumber(highText, decimalChar))
+        return false;
     double high = humidityValue(highText, decimalChar);
     const double low = humidityValue(lowText, decimalChar);
     if (high >= 100.0 || high <= 0.0 || !(low < high))
         high = 100.0;
     highText = shortestSingleText(static_cast<float>(high), decimalChar);
-    return accepted;
+    return true;
 }
 
 } // namespace kalvix::serial::issuedialog

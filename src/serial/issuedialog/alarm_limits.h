@@ -64,14 +64,16 @@ struct AlarmCheckResult {
     bool accepted = true;
     AlarmMessage message = AlarmMessage::None;
     QString rangeText;            // for OutOfRange and NotStorable
-    bool focusToLevelBox = false; // delay check: focus back to the level box
+    QString typed;                // for NotNumeric: the text, which stays in the box
+    bool levelNotANumber = false; // delay check: the level box holds no number (said in words)
 };
 
 bool isNotSet(const QString& text, const QString& notSetText);
 
-// Issue refused for a level box holding text that is no number ("two"): the box's caption,
-// the text in quotes, that the value must be a number, and to set a valid level.
-QString alarmNotANumberText(AlarmSide side, const QString& typed);
+// A level box holding text that is no number ("two", "1.2.3"): the box's caption, the text in
+// quotes, that the value must be a number with the decimal character the form reads, and to set
+// a valid level. The same words as the box is left and at Issue.
+QString alarmNotANumberText(AlarmSide side, const QString& typed, QChar decimalChar);
 
 // Leaving a level box.
 AlarmCheckResult checkAlarmLevel(AlarmBoxes& boxes, AlarmSide side, const AlarmContext& ctx);
@@ -81,7 +83,7 @@ AlarmCheckResult checkAlarmDelay(AlarmBoxes& boxes, AlarmSide side, const AlarmC
 void disableAlarms(AlarmBoxes& boxes, const AlarmContext& ctx);
 
 // Humidity levels (% RH) of the temperature and humidity button logger. The text of the box
-// being left is corrected in place; false when it was refused (not a number).
+// being left is corrected in place; false, with the text left as typed, when it is no number.
 bool checkHumidityLow(QString& lowText, const QString& highText, QChar decimalChar);
 bool checkHumidityHigh(QString& highText, const QString& lowText, QChar decimalChar);
 

@@ -10,7 +10,9 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +47,23 @@ bool IssueTagWindow::runValidation(QObject* box)
         if (box == e)
             return newCalibrationValidate(e);
     }
+    return true;
+}
+
+bool IssueTagWindow::checksOnLeaving(const QFocusEvent& event) const
+{
+    if (m_leaving || m_closed || m_inValidation || !isVisible())
+        return false;
+    const Qt::FocusReason reason = event.reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return false;
+    // The focus has already gone where the user sent it.
+    QWidget* next = QApplication::focusWidget();
+    if (!next || !isAncestorOf(next))
+        return false;
+    for (QPushButton* b : cmdExit_Form)
+        if (next == b)
+            return false;
     return true;
 }
 
@@ -125,18 +144,17 @@ bool IssueTagWindow::eventFilter(QObject* watched, QEvent* event)
                 return false;
             }
         }
-        if (!m_inValidation && isVisible()) {
+        if (checksOnLeaving(*static_cast<QFocusEvent*>(event))) {
+            // The focus stays where the user sent it: the refusal's message says which box
+            // holds what and why, and Issue checks every box again.
+            QWidget* next = QApplication::focusWidget();
             m_inValidation = true;
             const bool ok = runValidation(watched);
             m_inValidation = false;
-            if (!ok) {
-                if (auto* w = qobject_cast<QWidget*>(watched)) {
-                    m_refused = w;
-                    QTimer::singleShot(0, w, [w] { w->setFocus(); });
-                }
-            } else if (m_refused == watched) {
+            if (!ok && cmdIssue_Tag.contains(qobject_cast<QPushButton*>(next)))
+                m_refused = qobject_cast<QWidget*>(watched);
+            else if (m_refused == watched)
                 m_refused = nullptr;
-            }
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -20,6 +20,7 @@
 #include "serial/ui/read_tag_dialog.h"
 #include "shell/command_states.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -554,12 +555,13 @@ static void applyAlarmSession(IssueTagWindow& w, const AlarmSession& s)
         b->setEnabled(s.boxes.startOnAlarmEnabled);
 }
 
-static void showAlarmMessage(const AlarmCheckResult& r)
+static void showAlarmMessage(const AlarmCheckResult& r, AlarmSide side, QChar dec)
 {
     switch (r.message) {
     case AlarmMessage::None: break;
-    case AlarmMessage::NotNumeric: showProgramMessage(langText("ISSUE_BUTTONS", "NUMERIC"),
-                                                      PromptIcon::Exclamation); break;
+    case AlarmMessage::NotNumeric:
+        showProgramMessage(alarmNotANumberText(side, r.typed, dec), PromptIcon::Exclamation);
+        break;
     case AlarmMessage::OutOfRange:
         showProgramMessage(langText("ISSUE_BUTTONS", "OUT_OF_RANGE") + QStringLiteral("\n\n")
                                + langText("ISSUE_BUTTONS", "RANGE") + QStringLiteral(": ") + r.rangeText,
@@ -586,7 +588,7 @@ bool IssueTagWindow::txtHigh_Alarm_Point_Validate()
     AlarmSession s = alarmSession(*this, decimalChar(), oneWireFamily());
     const AlarmCheckResult r = checkAlarmLevel(s.boxes, AlarmSide::High, s.ctx);
     applyAlarmSession(*this, s);
-    showAlarmMessage(r);
+    showAlarmMessage(r, AlarmSide::High, decimalChar());
     return r.accepted;
 }
 
@@ -596,7 +598,7 @@ bool IssueTagWindow::txtLow_Alarm_Point_Validate()
     AlarmSession s = alarmSession(*this, decimalChar(), oneWireFamily());
     const AlarmCheckResult r = checkAlarmLevel(s.boxes, AlarmSide::Low, s.ctx);
     applyAlarmSession(*this, s);
-    showAlarmMessage(r);
+    showAlarmMessage(r, AlarmSide::Low, decimalChar());
     return r.accepted;
 }
 
@@ -606,11 +608,10 @@ bool IssueTagWindow::cmbHigh_Alarm_Period_Validate()
     AlarmSession s = alarmSession(*this, decimalChar(), oneWireFamily());
     const AlarmCheckResult r = checkAlarmDelay(s.boxes, AlarmSide::High, s.ctx);
     cmbHigh_Alarm_Period->setCurrentIndex(s.boxes.highDelay);
-    showAlarmMessage(r);
-    if (r.focusToLevelBox) {
-        txtHigh_Alarm_Point->setFocus();
-        txtHigh_Alarm_Point->selectAll();
-    }
+    showAlarmMessage(r, AlarmSide::High, decimalChar());
+    // The level box holds no number: said in words, the focus staying where the user sent it.
+    if (r.levelNotANumber)
+        showProgramMessage(alarmNotANumberText(AlarmSide::High, txtHigh_Alarm_Point->text(), decimalChar()), PromptIcon::Exclamation);
     return r.accepted;
 }
 
@@ -620,11 +621,10 @@ bool IssueTagWindow::cmbLow_Alarm_Period_Validate()
     AlarmSession s = alarmSession(*this, decimalChar(), oneWireFamily());
     const AlarmCheckResult r = checkAlarmDelay(s.boxes, AlarmSide::Low, s.ctx);
     cmbLow_Alarm_Period->setCurrentIndex(s.boxes.lowDelay);
-    showAlarmMessage(r);
-    if (r.focusToLevelBox) {
-        txtLow_Alarm_Point->setFocus();
-        txtLow_Alarm_Point->selectAll();
-    }
+    showAlarmMessage(r, AlarmSide::Low, decimalChar());
+    // The level box holds no number: said in words, the focus staying where the user sent it.
+    if (r.levelNotANumber)
+        showProgramMessage(alarmNotANumberText(AlarmSide::Low, txtLow_Alarm_Point->text(), decimalChar()), PromptIcon::Exclamation);
     return r.accepted;
 }
 
@@ -647,7 +647,7 @@ bool IssueTagWindow::txtHigh_Hum_Alarm_Point_Validate()
     QString high = txtHigh_Hum_Alarm_Point->text();
     const bool ok = checkHumidityHigh(high, txtLow_Hum_Alarm_Point->text(), decimalChar());
     if (!ok)
-        showProgramMessage(langText("ISSUE_BUTTONS", "NUMERIC"), PromptIcon::Exclamation);
+        showProgramMessage(humidityRefusal(true), PromptIcon::Exclamation);
     txtHigh_Hum_Alarm_Point->setText(high);
     return ok;
 }
@@ -657,9 +657,17 @@ bool IssueTagWindow::txtLow_Hum_Alarm_Point_Validate()
     QString low = txtLow_Hum_Alarm_Point->text();
     const bool ok = checkHumidityLow(low, txtHigh_Hum_Alarm_Point->text(), decimalChar());
     if (!ok)
-        showProgramMessage(langText("ISSUE_BUTTONS", "NUMERIC"), PromptIcon::Exclamation);
+        showProgramMessage(humidityRefusal(false), PromptIcon::Exclamation);
     txtLow_Hum_Alarm_Point->setText(low);
     return ok;
+}
+
+QString IssueTagWindow::humidityRefusal(bool high) const
+{
+    const auto* caption = findChild<QLabel*>(high ? QStringLiteral("lblHighTemp_1") : QStringLiteral("lblLowTemp_1"));
+    const QString name = (caption ? caption->text().trimmed() : QString()) + QLatin1Char(' ') + lblAlarmUnits[2]->text().trimmed();
+    const QLineEdit* box = high ? txtHigh_Hum_Alarm_Point : txtLow_Hum_Alarm_Point;
+    return langText("ISSUE_BUTTONS", "NUMERIC") + QLatin1Char('\n') + formNumberRefusal(name, box->text(), decimalChar());
 }
 
 } // namespace kalvix::serial

@@ -347,8 +347,10 @@ void IssueTagWindow::cmdGenerateUserCal_Click()
                                                     txtUserCalRef_Low->text(), txtUserCalDevice_High->text(),
                                                     txtUserCalDevice_Low->text(), decimalChar());
     if (!r.valid()) {
-        showProgramMessage(Language_Text(QStringLiteral("BUTTON_CALIBRATION"), calibrationMessageKey(r.message, q)),
-                           PromptIcon::Exclamation);
+        QString message = Language_Text(QStringLiteral("BUTTON_CALIBRATION"), calibrationMessageKey(r.message, q));
+        if (r.message == CalMessage::RefNotNumeric || r.message == CalMessage::DeviceNotNumeric)
+            message += QLatin1Char('\n') + formDecimalRule(decimalChar());
+        showProgramMessage(message, PromptIcon::Exclamation);
         return;
     }
     txtUserCalCalc_Gain->setText(r.gainText);
@@ -397,8 +399,21 @@ bool IssueTagWindow::newCalibrationValidate(QLineEdit* box)
         showProgramMessage(langText("BUTTON_CALIBRATION", gain ? "GAIN_OUT_OF_RANGE" : "OFFSET_OUT_OF_RANGE"),
                            PromptIcon::Exclamation);
         box->setText(text);
+    } else if (r == NewValueCheck::NotNumeric) {
+        // Said in words, the text as typed: the user sees which box and why.
+        showProgramMessage(newCalibrationRefusal(box), PromptIcon::Exclamation);
     }
     return r == NewValueCheck::Accepted;
+}
+
+QString IssueTagWindow::newCalibrationRefusal(const QLineEdit* box) const
+{
+    const bool rh = box == txtNewRHGain || box == txtNewRHOffset;
+    const bool gain = box == txtNewRHGain || box == txtNewTemperatureGain;
+    const QString caption = langText("BUTTON_CALIBRATION", rh ? "RH" : "TEMP") + QStringLiteral(" - ")
+                            + langText("BUTTON_CALIBRATION", "NEW_CAL") + QLatin1Char(' ')
+                            + langText("BUTTON_CALIBRATION", gain ? "GAIN" : "OFFSET");
+    return formNumberRefusal(caption, box->text(), decimalChar());
 }
 
 } // namespace kalvix::serial

@@ -281,6 +281,7 @@ IssueTagWindow* IssueTagWindow::openIssueDialog(QWidget* parent, IssueTagHooks h
 
 void IssueTagWindow::closeDialog()
 {
+    m_leaving = true;
     m_engEditPending = false;
     m_timer->stop();
     close();
@@ -288,6 +289,9 @@ void IssueTagWindow::closeDialog()
 
 void IssueTagWindow::closeEvent(QCloseEvent* event)
 {
+    // Every way out (Cancel, Escape, the X, the end of an issue) comes here, and nothing stands
+    // in its way: no box is checked on the way, and the main window's commands come back.
+    m_leaving = true;
     if (!m_closed) {
         m_closed = true;
         m_calibrationUnlocked = false;
@@ -296,7 +300,15 @@ void IssueTagWindow::closeEvent(QCloseEvent* event)
             m_hooks.readerPower(false);
         Set_Main_Commands(QStringLiteral("frmIssue_Tag"), true, false);
     }
-    QDialog::closeEvent(event);
+    // Not the dialog's own close handling: that would reject, which comes back here.
+    event->accept();
+}
+
+void IssueTagWindow::reject()
+{
+    // Hidden by the dialog's own reject the window would stay loaded, its timer running and the
+    // main window's commands locked: Escape closes it as Cancel does.
+    cmdExit_Form_Click();
 }
 
 void IssueTagWindow::cmdExit_Form_Click()
@@ -599,21 +611,8 @@ void IssueTagWindow::cmdIssue_Tag_Click()
             refused = true;
         }
     }
-    const struct {
-        QLineEdit* box;
-        QComboBox* list;
-        AlarmSide side;
-    } alarms[] = {{txtHigh_Alarm_Point, cmbHigh_Alarm_Period, AlarmSide::High},
-                  {txtLow_Alarm_Point, cmbLow_Alarm_Period, AlarmSide::Low}};
-    for (const auto& a : alarms) {
-        if (!isNotSetText(a.box->text()) && !parseLocaleNumber(a.box->text(), decimalChar())) {
-            showProgramMessage(alarmNotANumberText(a.side, a.box->text()), PromptIcon::Exclamation);
-            a.list->setCurrentIndex(0);
-            a.box->setText(resText(212));
-            a.box->setFocus();
-            refused = true;
-        }
-    }
+    if (!refused && refuseUnreadableNumbers())
+        refused = true;
     // Manifest lines with a double quote never reach the logger.
     const int quoteLine = !fraQM460_Manifest_Text->isHidden()
         ? firstManifestLineWithQuote({txtManifest_Text[0]->text(), txtManifest_Text[1]->text()})
@@ -649,6 +648,48 @@ void IssueTagWindow::cmdIssue_Tag_Click()
         return;
     }
     dispatchIssue();
+}
+
+bool IssueTagWindow::refuseUnreadableNumbers()
+{
+    const QChar dec = decimalChar();
+    // Shown on its tab with the focus in it, the text as typed: what stays to be mended, where.
+    const auto refuse = [this](int tab, QLineEdit* box, const QString& message) {
+        tabSettings->setCurrentIndex(tab);
+        showProgramMessage(message, PromptIcon::Exclamation);
+        box->setFocus();
+        box->selectAll();
+        return true;
+    };
+    const std::pair<QLineEdit*, AlarmSide> alarms[] = {{txtHigh_Alarm_Point, AlarmSide::High},
+                                                       {txtLow_Alarm_Point, AlarmSide::Low}};
+    for (const auto& [box, side] : alarms)
+        if (!isNotSetText(box->text()) && !parseLocaleNumber(box->text(), dec))
+            return refuse(kTabAlarm, box, alarmNotANumberText(side, box->text(), dec));
+    const int t = currentLoggerType();
+    const bool buttonLogger = oneWireFamily() && isButtonLoggerType(t);
+    if (buttonLogger && t == 19 && chkEnableHumidityChannel->isChecked()) {
+        for (const bool high : {true, false}) {
+            QLineEdit* box = high ? txtHigh_Hum_Alarm_Point : txtLow_Hum_Alarm_Point;
+            if (!parseLocaleNumber(box->text(), dec))
+                return refuse(kTabHumidity, box, humidityRefusal(high));
+        }
+    }
+    if (buttonLogger) {
+        QList<QLineEdit*> calibration{txtNewTemperatureGain, txtNewTemperatureOffset};
+        if (t == 19)
+            calibration << txtNewRHGain << txtNewRHOffset;
+        for (QLineEdit* box : calibration) {
+            if (parseLocaleNumber(box->text(), dec))
+                continue;
+            if (box == txtNewRHGain || box == txtNewRHOffset) {
+                optUserCal[1]->setChecked(true);
+                optUserCal_Click(1);
+            }
+            return refuse(kTabCalibration, box, newCalibrationRefusal(box));
+        }
+    }
+    return false;
 }
 
 void IssueTagWindow::dispatchIssue()

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QCalendarWidget;
+class QFocusEvent;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -211,6 +212,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Escape: the same way out as Cancel and the window's X.
+    void reject() override;
 
 private:
     void buildWindow();
@@ -235,6 +238,14 @@ private:
     bool delayedStartChosen() const;
     bool validateFocusedBox();
     bool runValidation(QObject* box);
+    // Whether a box losing the focus is checked: only when the focus moves to another field of
+    // this dialog; never on the way out (a Cancel button, Escape, the X) or to another window.
+    bool checksOnLeaving(const QFocusEvent& event) const;
+    // Issue's checks of the boxes that hold no number: the first is named in words, shown and
+    // given the focus (true); false when all read.
+    bool refuseUnreadableNumbers();
+    QString humidityRefusal(bool high) const;
+    QString newCalibrationRefusal(const QLineEdit* box) const;
 
     IssueTagHooks m_hooks;
     QTimer* m_timer = nullptr;
@@ -244,8 +255,10 @@ private:
     bool m_filling = false;
     bool m_inValidation = false;
     bool m_closed = false;
+    bool m_leaving = false;  // Cancel, Escape or the X: no box is checked any more
     bool m_placed = false;   // centred over the main window at its first showing
-    // A box whose check refused as the focus left it: the click that took the focus is void.
+    // A box whose check refused as the focus left it for an Issue button: that click is void
+    // (its message has just been shown).
     QPointer<QWidget> m_refused;
     QDateTime m_shownStart;
     QStringList m_rateItems;

@@ -1,10 +1,12 @@
 #include "shell/helpers/number_texts.h"
 
 #include "shell/helpers/rounding.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kalvix {
 
@@ -51,25 +53,26 @@ QChar formDecimalChar()
 std::optional<double> parseLocaleNumber(const QString& text, QChar decimalChar)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    int i = 0;
-    if (t[0] == u'-' || t[0] == u'+')
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == u'-';
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
         ++i;
+    // A point is a decimal character wherever the comma is one; never the other way round.
+    const auto isDecimal = [decimalChar](QChar c) { return c == decimalChar || (decimalChar == u',' && c == u'.'); };
     bool digits = false;
     bool seenDecimal = false;
-    QString plain;
-    plain.reserve(t.size());
-    if (t[0] == u'-')
-        plain += u'-';
+    QByteArray plain;
+    plain.reserve(t.size() + 1);
+    if (negative)
+        plain += '-';
     for (; i < t.size(); ++i) {
         const QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128) {
+        if (c >= u'0' && c <= u'9') {
             digits = true;
-            plain += c;
-        } else if (c == decimalChar && !seenDecimal) {
+            plain += char(c.unicode());
+        } else if (isDecimal(c) && !seenDecimal) {
             seenDecimal = true;
-            plain += u'.';
+            plain += '.';
         } else {
             return std::nullopt;
         }
@@ -77,40 +80,90 @@ std::optional<double> parseLocaleNumber(const QString& text, QChar decimalChar)
     if (!digits)
         return std::nullopt;
     bool ok = false;
-    const double v = plain.toDouble(&ok);
+    const double v = QLocale::c().toDouble(QLatin1String(plain), &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
 }
+
+std::optional<float> parseSingleNumber(const QString& text, QChar decimalChar)
+{
+    const std::optional<double> v = parseLocaleNumber(text, decimalChar);
+    if (!v || std::fabs(*v) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return float(*v);
+}
+
+QString formDecimalRule(QChar decimalChar)
+{
+    return resTextOr(1901, "Type the number with \"%1\" as the decimal character, for example %2.")
+        .arg(QString(decimalChar), formFixedText(12.5, 1, decimalChar));
+}
+
+QString formNumberRefusal(const QString& typed, QChar decimalChar)
+{
+    return resTextOr(1900, "\"%1\" is not a number.").arg(typed.trimmed()) + QLatin1Char('\n')
+        + formDecimalRule(decimalChar);
+}
+
+QString formNumberRefusal(const QString& caption, const QString& typed, QChar decimalChar)
+{
+    QString head = caption.trimmed();
+    if (head.endsWith(u':'))
+        head = head.chopped(1).trimmed();
+    return head.isEmpty() ? formNumberRefusal(typed, decimalChar) : head + QLatin1Char('\n') + formNumberRefusal(typed, decimalChar);
+}
+
+namespace {
+
+// The value with the given significant digits, written out in full (no exponent).
+QString plainDecimal(double value, int significant)
+{
+    // "-d.ddde+XX": the digits and where the decimal point goes.
+    const QString e = QString::number(value, 'e', significant - 1);
+    const qsizetype at = e.indexOf(u'e');
+    const int exponent = e.mid(at + 1).toInt();
+    const bool negative = e.startsWith(u'-');
+    QString digits = e.left(at);
+    digits.remove(u'-');
+    digits.remove(u'.');
+    QString whole;
+    QString fraction;
+    if (exponent >= 0) {
+        const qsizetype wholeDigits = qsizetype(exponent) + 1;
+        whole = digits.left(wholeDigits);
+        if (whole.size() < wholeDigits)
+            whole += QString(wholeDigits - whole.size(), u'0');
+        fraction = digits.mid(wholeDigits);
+    } else {
+        whole = QStringLiteral("0");
+        fraction = QString(-exponent - 1, u'0') + digits;
+    }
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    QString out = whole;
+    if (!fraction.isEmpty())
+        out += u'.' + fraction;
+    if (negative && out != QLatin1String("0"))
+        out.prepend(u'-');
+    return out;
+}
+
+} // namespace
 
 QString shortestSingleText(float value, QChar decimalChar)
 {
     if (!std::isfinite(value))
         return QString();
     const double v = static_cast<double>(value);
-    int precision = 1;
     QString s;
-    for (; precision <= 7; ++precision) {
-        s = QString::number(v, 'g', precision);
-        if (static_cast<float>(s.toDouble()) == value)
+    // Nine significant digits give every single back; fewer do for most.
+    for (int significant = 1; significant <= 9; ++significant) {
+        s = plainDecimal(v, significant);
+        const std::optional<double> back = parseLocaleNumber(s, u'.');
+        if (back && static_cast<float>(*back) == value)
             break;
     }
-    if (precision > 7)
-        precision = 7;
-    if (s.contains(u'e')) {
-        const double mag = std::fabs(v);
-        const int intDigits = mag >= 1.0 ? static_cast<int>(std::floor(std::log10(mag))) + 1 : 0;
-        const int lead = mag > 0.0 && mag < 1.0 ? -static_cast<int>(std::floor(std::log10(mag))) - 1 : 0;
-        s = QString::number(v, 'f', std::max(0, precision - intDigits + lead));
-        if (s.contains(u'.')) {
-            while (s.endsWith(u'0'))
-                s.chop(1);
-            if (s.endsWith(u'.'))
-                s.chop(1);
-        }
-    }
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
     s.replace(u'.', decimalChar);
     return s;
 }

@@ -26,13 +26,32 @@ QLocale shownNumberLocale();
 // The decimal character of the forms: "," or ".".
 QChar formDecimalChar();
 
-// The text as a number: optional sign, digits, at most one decimal character (the given one;
-// the other of "." and "," is refused, as it would be read as a thousands separator), blanks
-// around it allowed. "Not Set", "", "1.2.3" and "1e5" are not numbers.
+// The text as a number, by the forms' one grammar: blanks, an optional sign, digits with at
+// most one decimal character, blanks. The decimal character is the given one; where that is a
+// comma, a point is taken as the decimal character too: these fields hold no thousands, so
+// "23.5" typed in German is 23.5 and never 235. In a point language a comma is no decimal
+// character ("1,5" would be 1.5 to one reader and 15 to another) and is refused. "Not Set", "",
+// "-", "1.2.3", "1.000,5", "1e5", "inf" and a number beyond a double's range are not numbers.
 std::optional<double> parseLocaleNumber(const QString& text, QChar decimalChar = formDecimalChar());
 
-// The shortest text (at most seven significant digits, no exponent) that reads back to the
-// same single-precision value.
+// The same for a box whose value is kept as a single: nullopt also when the number lies beyond
+// what a single holds (about 3.4 x 10^38 either way).
+std::optional<float> parseSingleNumber(const QString& text, QChar decimalChar = formDecimalChar());
+
+// The sentence that says which decimal character the forms read, with an example ("12,5"):
+// for the forms whose own refusal already says that a value must be a number.
+QString formDecimalRule(QChar decimalChar = formDecimalChar());
+
+// The words a form shows for a typed text that is not a number: the text in quotes, that it is
+// not a number, and the decimal character the form reads, with an example ("12,5").
+QString formNumberRefusal(const QString& typed, QChar decimalChar = formDecimalChar());
+// The same headed by the box's caption (a trailing ":" is dropped), so that the user knows
+// which box holds it.
+QString formNumberRefusal(const QString& caption, const QString& typed, QChar decimalChar = formDecimalChar());
+
+// The shortest text (no exponent, at most nine significant digits) that the forms read back to
+// the same single-precision value: a value shown in a box to be written back is written back
+// unchanged ("30,001234", "0,00005", "10000000000").
 QString shortestSingleText(float value, QChar decimalChar = formDecimalChar());
 
 // The value rounded (halves to even) to exactly `decimals` places ("30,0"), never "-0,0".

@@ -34,7 +34,15 @@ qint64 roundHalfEvenToInteger(double value)
 {
     if (!std::isfinite(value))
         return 0;
-    return static_cast<qint64>(std::nearbyint(value));
+    const double r = std::nearbyint(value);
+    // Beyond the 64-bit range the conversion is undefined: the nearest end is the answer
+    // (callers bound what the user typed before it gets here; this only keeps it defined).
+    constexpr double kTop = 9223372036854775808.0;   // 2^63, the first double beyond the range
+    if (r >= kTop)
+        return std::numeric_limits<qint64>::max();
+    if (r < -kTop)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(r);
 }
 
 float Round_By_Input_Type(int inputType, float value, int linearisation)

@@ -11,7 +11,8 @@ double roundHalfEven(double value, int decimals);
 // 10 to the power n: the same value as std::pow(10.0, n), from a table for 0 to 22 (the powers
 // a double holds exactly), as pow is most of the time of rounding many values.
 double powerOfTen(int n);
-// The nearest whole number, halves to even (the platform's conversion to an integer).
+// The nearest whole number, halves to even (the platform's conversion to an integer); beyond
+// the 64-bit range the nearest end of it, 0 for a value that is not a number.
 qint64 roundHalfEvenToInteger(double value);
 
 // Decimals that graph comments keep for a channel's value.

@@ -1,5 +1,7 @@
 #include "shell/helpers/temperature.h"
 
+#include "shell/helpers/number_texts.h"
+
 #include "shell/helpers/rounding.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
@@ -115,12 +117,9 @@ float Default_Alarm_Limit(qint32 which, const QString& limitText, int loggerType
         return 0.0f;
     const bool high = which == 1;
     if (info->limitsFromText) {
-        bool ok = false;
-        float v = QLocale().toFloat(limitText.trimmed(), &ok);
-        if (!ok)
-            v = limitText.trimmed().toFloat(&ok);
-        if (ok && std::isfinite(v))
-            return v;
+        // The other box's text, read as the forms read it.
+        if (const std::optional<float> v = parseSingleNumber(limitText))
+            return *v;
         return high ? info->alarmHighC : info->alarmLowC;
     }
     const bool f = temperatureScale == kScaleFahrenheit;

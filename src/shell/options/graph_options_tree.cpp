@@ -1,6 +1,7 @@
 #include "shell/options/graph_options_tree.h"
 
 #include "shell/config.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/msgbox.h"
@@ -22,6 +23,9 @@ const QString kOptOn = QStringLiteral("opton");
 const QString kOptOff = QStringLiteral("optoff");
 const QString kChkOn = QStringLiteral("chkon");
 const QString kChkOff = QStringLiteral("chkoff");
+
+// The longest time above temperature the tree takes: one year, in seconds.
+constexpr double kLongestRequiredTime = 31536000;
 
 const QString kCalcOptions[] = {QStringLiteral("OBcalc_enable"), QStringLiteral("OBcalcF0"), QStringLiteral("OBcalcPU"),
                                 QStringLiteral("OBcalcA0"), QStringLiteral("OBcalcCustom")};
@@ -63,16 +67,12 @@ QString GraphOptionsTree::numberText(double value)
 
 bool GraphOptionsTree::parseNumber(const QString& text, double* value)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    // The forms' one rule: a point is a decimal character in the comma languages too, and a
+    // text with an exponent ("1e22") is no number.
+    const std::optional<double> number = parseLocaleNumber(text);
+    if (!number)
         return false;
-    bool ok = false;
-    double number = QLocale().toDouble(trimmed, &ok);
-    if (!ok)
-        number = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok || !qIsFinite(number))
-        return false;
-    *value = number;
+    *value = *number;
     return true;
 }
 
@@ -356,7 +356,7 @@ bool GraphOptionsTree::afterLabelEdit(const QString& newText)
 
     auto ranged = [&](double low, double high, int decimals) {
         if (!numeric)
-            return refuse(named(notNumeric));
+            return refuse(named(notNumeric + QStringLiteral("\r\n") + formNumberRefusal(newText)));
         const double kept = decimals < 0 ? value : roundHalfEven(value, decimals);
         if (kept < low || kept > high)
             return refuse(named(outOfRange));
@@ -375,7 +375,7 @@ bool GraphOptionsTree::afterLabelEdit(const QString& newText)
     if (key == "TXtat_temperature")
         return ranged(-9999, 9999, -1);
     if (key == "TXtat_time")
-        return ranged(1, 31536000, 0);
+        return ranged(1, kLongestRequiredTime, 0);
     if (key == "HOrzLine_LineA_Value" || key == "HOrzLine_LineB_Value")
         return ranged(-200, 1999, 2);
     if (key == "TXRefTemp" || key == "TXminTemp")
@@ -456,7 +456,9 @@ void GraphOptionsTree::readInto(App_Config& config) const
     config.TAT_Enabled = Tree_Node_State("CBtat_enable") == kChkOn;
     if (number("TXtat_temperature"))
         config.TAT_DegC = float(held(value));
-    if (number("TXtat_time"))
+    // Bounded before it becomes a 32-bit count: a value beyond the edit's range (never accepted
+    // by an edit) leaves the setting alone.
+    if (number("TXtat_time") && value >= 1 && value <= kLongestRequiredTime)
         config.TAT_Seconds = qint32(roundHalfEvenToInteger(value));
 
     config.Hor_Line_A_Enabled = Tree_Node_State("HOrzLine_enableA") == kChkOn;

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/log.h"
 #include "shell/ole_date.h"
@@ -36,15 +37,8 @@ Kind kindOf(int loggerType)
 
 const QString kCalibrationFailed = QStringLiteral("User Calibration update failed");
 
-std::optional<double> numberOf(QString text, QChar decimal)
-{
-    text = text.trimmed();
-    if (decimal != QLatin1Char('.'))
-        text.replace(decimal, QLatin1Char('.'));
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-}
+// The dialog's boxes by the forms' one rule, as the dialog itself read them.
+std::optional<double> numberOf(const QString& text, QChar decimal) { return parseLocaleNumber(text, decimal); }
 
 // Unwritten, the owner manifest page reads as bytes 255 (or 0) throughout; "U" fills mark it
 // blank too.

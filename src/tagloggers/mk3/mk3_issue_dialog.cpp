@@ -245,10 +245,12 @@ AlarmLeave leaveAlarmBox(bool high, const QString& highText, const QString& lowT
     const QString& mine = high ? highText : lowText;
     const QString& other = high ? lowText : highText;
     if (!number(mine)) {
+        using serial::issuedialog::AlarmSide;
         if (isNotSetText(highText) && isNotSetText(lowText))
             a.disableAlarms = true;
         else
-            a.keepFocus = true;
+            a.refusal = serial::issuedialog::alarmNotANumberText(high ? AlarmSide::High : AlarmSide::Low, mine,
+                                                                 formDecimalChar());
         return a;
     }
     QString otherNow = other;
@@ -270,18 +272,32 @@ std::optional<IssueRefusal> checkIssue(const Mk3IssueForm& form, const QDateTime
 {
     if (form.triggerStart && form.delayedStart && form.delayedStartAt) {
         if (*form.delayedStartAt < now)
-            return IssueRefusal{res(1415, "Start Time cannot be post dated."), 2, -1};
+            return IssueRefusal{res(1415, "Start Time cannot be post dated."), 2};
         if (*form.delayedStartAt < now.addSecs(120))
             return IssueRefusal{res(389, "Delayed start period is to small.") + QStringLiteral("\n\n")
                                     + res(390, "Minimum period is ten minutes."),
-                                2, -1};
+                                2};
     }
-    // Letters are no number: the refusal says so rather than calling them out of range.
+    // Letters are no number: the refusal says so rather than calling them out of range, and
+    // the box keeps them for the user to mend.
     using serial::issuedialog::AlarmSide;
+    const QChar dec = formDecimalChar();
     if (!isNotSetText(form.highAlarmText) && !number(form.highAlarmText))
-        return IssueRefusal{serial::issuedialog::alarmNotANumberText(AlarmSide::High, form.highAlarmText), -1, 0};
+        return IssueRefusal{serial::issuedialog::alarmNotANumberText(AlarmSide::High, form.highAlarmText, dec), 1,
+                            Mk3Box::HighAlarm};
     if (!isNotSetText(form.lowAlarmText) && !number(form.lowAlarmText))
-        return IssueRefusal{serial::issuedialog::alarmNotANumberText(AlarmSide::Low, form.lowAlarmText), -1, 1};
+        return IssueRefusal{serial::issuedialog::alarmNotANumberText(AlarmSide::Low, form.lowAlarmText, dec), 1,
+                            Mk3Box::LowAlarm};
+    // The start levels reach the tag with a trigger start: a text that is no number is never
+    // written as 0.
+    if (form.triggerStart) {
+        const QString high = lang("QM460_ISSUE_FORM", "LEVEL_HIGH");
+        const QString low = lang("QM460_ISSUE_FORM", "LEVEL_LOW");
+        if (!number(form.levelHighText))
+            return IssueRefusal{formNumberRefusal(high, form.levelHighText, dec), 2, Mk3Box::LevelHigh};
+        if (!number(form.levelLowText))
+            return IssueRefusal{formNumberRefusal(low, form.levelLowText, dec), 2, Mk3Box::LevelLow};
+    }
     return std::nullopt;
 }
 

@@ -81,7 +81,8 @@ TagNumberAnswer checkTagNumber(const QString& answer, QString* number);
 
 // Leaving an alarm box. high: the high box was left.
 struct AlarmLeave {
-    bool keepFocus = false;
+    QString refusal;                         // a text that is no number: the words to show (the
+                                             // text stays, the focus goes where the user sent it)
     bool disableAlarms = false;              // both boxes "Not Set": lists to 0 and off
     std::optional<QString> otherText;        // the other box gets its side's default
     bool otherListFollows = false;           // the other list takes this one's item
@@ -92,10 +93,11 @@ AlarmLeave leaveAlarmBox(bool high, const QString& highText, const QString& lowT
 QString defaultAlarmText(bool high, bool fahrenheit);
 
 // The Issue command's own checks; nullopt when the issue may go on.
+enum class Mk3Box { None, HighAlarm, LowAlarm, LevelHigh, LevelLow };
 struct IssueRefusal {
     QString message;
     int tab = -1;                // the tab to show
-    int resetAlarm = -1;         // 0 the high box, 1 the low box: reset to "Not Set"
+    Mk3Box box = Mk3Box::None;   // the box that holds no number: it keeps its text and gets the focus
 };
 std::optional<IssueRefusal> checkIssue(const Mk3IssueForm& form, const QDateTime& now);
 

@@ -131,15 +131,26 @@ TEST_F(AlarmLimits, LevelBetweenMinusOneAndZeroRefusedWhenTypedForTypes1And2)
     }
 }
 
-TEST_F(AlarmLimits, OtherDecimalCharacterIsNotANumber)
+// A point is a decimal character in a comma language too; a comma in a point language is no
+// number and stays as typed, the message quoting it.
+TEST_F(AlarmLimits, APointIsADecimalCharacterEverywhereACommaOnlyWhereItIsOne)
 {
     AlarmBoxes b;
     b.highText = "30.5";
     b.lowText = "5";
-    const AlarmCheckResult r = checkAlarmLevel(b, AlarmSide::High, context(1, 0, u','));
+    const AlarmCheckResult taken = checkAlarmLevel(b, AlarmSide::High, context(1, 0, u','));
+    EXPECT_TRUE(taken.accepted);
+    EXPECT_EQ(b.highText, "30.5");
+
+    b.highText = "30,5";
+    const AlarmCheckResult r = checkAlarmLevel(b, AlarmSide::High, context(1, 0, u'.'));
     EXPECT_FALSE(r.accepted);
     EXPECT_EQ(r.message, AlarmMessage::NotNumeric);
-    EXPECT_EQ(b.highText, "");
+    EXPECT_EQ(b.highText, "30,5");
+    EXPECT_EQ(r.typed, "30,5");
+    const QString words = alarmNotANumberText(AlarmSide::High, r.typed, u'.');
+    EXPECT_TRUE(words.contains(QStringLiteral("\"30,5\""))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("\".\" as the decimal character"))) << words.toStdString();
 }
 
 TEST_F(AlarmLimits, BothNotSetIsAccepted)
@@ -158,7 +169,7 @@ TEST_F(AlarmLimits, NotSetWhileOtherIsSetIsRefused)
     const AlarmCheckResult r = checkAlarmLevel(b, AlarmSide::High, context(1, 0, u'.'));
     EXPECT_FALSE(r.accepted);
     EXPECT_EQ(r.message, AlarmMessage::NotNumeric);
-    EXPECT_EQ(b.highText, "");
+    EXPECT_EQ(b.highText, "Not Set");
 }
 
 TEST_F(AlarmLimits, FirstLevelFillsTheOtherWithItsDefault)
@@ -197,7 +208,7 @@ TEST_F(AlarmLimits, DelayChecks)
     b = {"Not Set", "Not Set", 3, 0, true, false, false};
     r = checkAlarmDelay(b, AlarmSide::High, context(1, 0, u'.'));
     EXPECT_FALSE(r.accepted);
-    EXPECT_TRUE(r.focusToLevelBox);
+    EXPECT_TRUE(r.levelNotANumber);
     EXPECT_TRUE(checkAlarmDelay(b, AlarmSide::Low, context(1, 0, u'.')).accepted);
 }
 
@@ -226,9 +237,10 @@ TEST_F(AlarmLimits, HumidityLevels)
         bool accepted;
         const char* after;
     } cases[] = {
-        {true, "abc", "50", false, "0.1"}, {true, "abc", "0.1", false, "0"}, {true, "60", "50", true, "0"},
+        // A text that is no number stays as typed, refused.
+        {true, "abc", "50", false, "abc"}, {true, "abc", "0.1", false, "abc"}, {true, "60", "50", true, "0"},
         {true, "20.25", "50", true, "20.2"}, {true, "0", "50", true, "0"}, {false, "120", "10", true, "100"},
-        {false, "abc", "10", false, "99.9"}, {false, "5", "10", true, "100"}, {false, "80.36", "10", true, "80.4"},
+        {false, "abc", "10", false, "abc"}, {false, "5", "10", true, "100"}, {false, "80.36", "10", true, "80.4"},
     };
     for (QChar dec : {QChar(u'.'), QChar(u',')}) {
         for (const auto& c : cases) {

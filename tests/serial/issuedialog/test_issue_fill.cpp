@@ -176,8 +176,11 @@ TEST(IssueFill, RequestFromTheDialogsSettings)
     EXPECT_EQ(r.ledFlashOption, 2);
     EXPECT_EQ(r.bleepOption, 0);
     EXPECT_EQ(serial::sampleRateSeconds(r.sampleRateText), 300u);
+    // A point is the decimal character of a comma language too.
+    s.highAlarmText = QStringLiteral("8.5");
+    EXPECT_EQ(buildIssueRequest(s).highAlarmLevel, 8.5);
     // Alarms not set, or not numbers: nothing is set.
-    for (const char* high : {"Not Set", "8.5", ""}) {
+    for (const char* high : {"Not Set", "8,5,", ""}) {
         s.highAlarmText = QLatin1String(high);
         r = buildIssueRequest(s);
         EXPECT_EQ(r.highAlarmDelay, 0) << high;

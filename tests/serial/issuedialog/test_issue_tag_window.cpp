@@ -323,7 +323,10 @@ TEST(IssueTagWindow, AlarmLevelChecks)
     const Case cases[] = {
         {2, 0, '.', "70", true, "70"},     {2, 0, '.', "69.5", true, "69.5"}, {2, 0, '.', "70.1", false, "70"},
         {2, 0, ',', "70", true, "70"},     {2, 0, ',', "69,5", true, "69,5"}, {2, 0, ',', "70,1", false, "70"},
-        {2, 0, ',', "69.5", false, ""},    {2, 1, '.', "158", true, "158"},   {2, 1, '.', "158.5", false, "158"},
+        // A point in a comma language is the decimal character; a comma in a point language is
+        // no number and stays as typed.
+        {2, 0, ',', "69.5", true, "69.5"}, {2, 0, '.', "69,5", false, "69,5"},
+        {2, 1, '.', "158", true, "158"},   {2, 1, '.', "158.5", false, "158"},
         {2, 1, '.', "185", false, "158"},  {2, 1, ',', "157,9", true, "157,9"},
         {9, 0, '.', "100000", true, "100000"}, {9, 0, '.', "100001", false, "100000"},
     };
@@ -457,7 +460,8 @@ TEST(IssueTagWindow, VoltageTypesWithoutDelayNeverTakeOne)
     }
 }
 
-// An alarm text that is neither a number nor "Not Set" is reset before the summary.
+// An alarm text that is neither a number nor "Not Set" is refused before the summary, in words,
+// the text kept and the focus in its box.
 TEST(IssueTagWindow, UnreadableAlarmLevelRefusedAtIssue)
 {
     DialogBench b(2);
@@ -474,8 +478,10 @@ TEST(IssueTagWindow, UnreadableAlarmLevelRefusedAtIssue)
     EXPECT_TRUE(b.prompts.messageTexts().last().startsWith(
         QStringLiteral("Low Alarm Setpoint: \"cold\"\nThe value must be a number.")))
         << b.prompts.messageTexts().last().toStdString();
-    EXPECT_EQ(w.txtLow_Alarm_Point->text(), QStringLiteral("Not Set"));
-    EXPECT_EQ(w.cmbLow_Alarm_Period->currentIndex(), 0);
+    EXPECT_TRUE(b.prompts.messageTexts().last().contains(QStringLiteral("\".\" as the decimal character")))
+        << b.prompts.messageTexts().last().toStdString();
+    EXPECT_EQ(w.txtLow_Alarm_Point->text(), QStringLiteral("cold"));
+    EXPECT_EQ(w.tabSettings->currentIndex(), 1);
 }
 
 // A manifest line with a double quote keeps the Issue buttons off until it is removed.
@@ -757,8 +763,9 @@ TEST(IssueTagWindow, TextsIssueButtonsAndLedPreview)
     EXPECT_EQ(on, 3);   // one tick in every 13
 }
 
-// Leaving a level box with a value out of range refuses: the box keeps the focus with the
-// limit in it, and the Issue click that took the focus does nothing.
+// Leaving a level box with a value out of range for an Issue button refuses: the box gets the
+// limit, the message says why, the focus is not sent back into the box, and that Issue click
+// does nothing.
 TEST(IssueTagWindow, RefusedBoxStopsTheIssueClick)
 {
     DialogBench b(2);
@@ -781,7 +788,9 @@ TEST(IssueTagWindow, RefusedBoxStopsTheIssueClick)
     EXPECT_TRUE(b.prompts.messageTexts().join('|').contains(QStringLiteral("-40 ~ 70")))
         << b.prompts.messageTexts().join('|').toStdString();
     QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), w.txtHigh_Alarm_Point);
+    // Not held in the box (the Issue buttons are off until the next tick, so the focus moves on
+    // from the disabled button as it always does).
+    EXPECT_NE(QApplication::focusWidget(), w.txtHigh_Alarm_Point) << QApplication::focusWidget()->objectName().toStdString();
     EXPECT_FALSE(w.issueButtonsEnabled());
     w.tick();                     // the buttons come back at the next tick
     w.cmdIssue_Tag[2]->click();   // the value now stands: this click issues

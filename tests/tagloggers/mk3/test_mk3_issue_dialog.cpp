@@ -164,7 +164,7 @@ TEST(Mk3IssueDialog, TypedValuesByTable)
         const char* highText;
         const char* lowText;
         bool fahrenheit;
-        bool keepFocus, disable;
+        bool refused, disable;  // refused: a text that is no number, said in words
         const char* other;     // "" none
         const char* reset;     // "" none
     };
@@ -179,7 +179,10 @@ TEST(Mk3IssueDialog, TypedValuesByTable)
     for (const Leave& l : leaves) {
         SCOPED_TRACE(l.name);
         const AlarmLeave a = leaveAlarmBox(l.high, QLatin1String(l.highText), QLatin1String(l.lowText), l.fahrenheit);
-        EXPECT_EQ(a.keepFocus, l.keepFocus);
+        EXPECT_EQ(!a.refusal.isEmpty(), l.refused);
+        if (l.refused) {
+            EXPECT_TRUE(a.refusal.contains(QStringLiteral("\"abc\""))) << a.refusal.toStdString();
+        }
         EXPECT_EQ(a.disableAlarms, l.disable);
         EXPECT_EQ(a.otherText.value_or(QString()), QLatin1String(l.other));
         EXPECT_EQ(a.thisText.value_or(QString()), QLatin1String(l.reset));
@@ -194,21 +197,26 @@ TEST(Mk3IssueDialog, IssueChecksByTable)
         int delaySecs;          // -999: none
         const char* high;
         const char* low;
-        int tab, resetAlarm;    // -2: no refusal
+        const char* levelHigh;  // with a trigger start
+        int tab;                // -2: no refusal
+        Mk3Box box;             // the box that keeps its text and gets the focus
     };
     const Case cases[] = {
-        {"all fine", -999, "30", "Not Set", -2, -2},
-        {"start passed", -60, "30", "10", 2, -1},
-        {"start in a minute", 60, "30", "10", 2, -1},
-        {"start in three minutes", 180, "30", "10", -2, -2},
-        {"high not a number", -999, "x", "10", -1, 0},
-        {"low not a number", -999, "30", "1,5,", -1, 1},
+        {"all fine", -999, "30", "Not Set", "25", -2, Mk3Box::None},
+        {"start passed", -60, "30", "10", "25", 2, Mk3Box::None},
+        {"start in a minute", 60, "30", "10", "25", 2, Mk3Box::None},
+        {"start in three minutes", 180, "30", "10", "25", -2, Mk3Box::None},
+        {"high not a number", -999, "x", "10", "25", 1, Mk3Box::HighAlarm},
+        {"low not a number", -999, "30", "1,5,", "25", 1, Mk3Box::LowAlarm},
+        {"start level not a number", 180, "30", "10", "2x", 2, Mk3Box::LevelHigh},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mk3IssueForm f;
         f.highAlarmText = QLatin1String(c.high);
         f.lowAlarmText = QLatin1String(c.low);
+        f.levelHighText = QLatin1String(c.levelHigh);
+        f.levelLowText = QStringLiteral("-5");
         if (c.delaySecs != -999) {
             f.triggerStart = f.delayedStart = true;
             f.delayedStartAt = kNow.addSecs(c.delaySecs);
@@ -219,7 +227,7 @@ TEST(Mk3IssueDialog, IssueChecksByTable)
         } else {
             ASSERT_TRUE(r.has_value());
             EXPECT_EQ(r->tab, c.tab);
-            EXPECT_EQ(r->resetAlarm, c.resetAlarm);
+            EXPECT_EQ(r->box, c.box);
         }
     }
 }

@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,6 +34,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kalvix::mk3 {
 
@@ -103,8 +106,10 @@ Mk3IssueWindow::~Mk3IssueWindow()
 {
     // The dialog base hides the window as it goes: a box losing the focus then would run this
     // window's handlers (an alarm check, its message) on a window already half destroyed.
-    for (QLineEdit* box : findChildren<QLineEdit*>())
+    for (QLineEdit* box : findChildren<QLineEdit*>()) {
         box->disconnect(this);
+        box->removeEventFilter(this);
+    }
 }
 
 QWidget* Mk3IssueWindow::withButtons(QWidget* page, int index)
@@ -211,8 +216,10 @@ QWidget* Mk3IssueWindow::buildAlarmTab()
     connect(clear, &QPushButton::clicked, this, &Mk3IssueWindow::disableAlarms);
     connect(txtHigh_Alarm_Point, &QLineEdit::textEdited, this, [this] { alarmTyped(true); });
     connect(txtLow_Alarm_Point, &QLineEdit::textEdited, this, [this] { alarmTyped(false); });
-    connect(txtHigh_Alarm_Point, &QLineEdit::editingFinished, this, [this] { alarmLeft(true); });
-    connect(txtLow_Alarm_Point, &QLineEdit::editingFinished, this, [this] { alarmLeft(false); });
+    // Checked as the focus moves to another field of this window (eventFilter), not when a
+    // message, another window or the way out takes it.
+    txtHigh_Alarm_Point->installEventFilter(this);
+    txtLow_Alarm_Point->installEventFilter(this);
     for (QComboBox* list : {cmbHigh_Alarm_Period, cmbLow_Alarm_Period})
         connect(list, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
             if (index == 0)
@@ -246,6 +253,8 @@ QWidget* Mk3IssueWindow::buildStartTab()
     chkLevel_Start = named(new QCheckBox, QStringLiteral("chkLevel_Start"));
     txtLevelStartHigh = named(new QLineEdit, QStringLiteral("txtLevelStartHigh"));
     txtLevelStartLow = named(new QLineEdit, QStringLiteral("txtLevelStartLow"));
+    txtLevelStartHigh->installEventFilter(this);
+    txtLevelStartLow->installEventFilter(this);
     lg->addWidget(chkLevel_Start, 0, 0);
     lg->addWidget(caption("lblLevelHighTempTitle"), 1, 0);
     lg->addWidget(txtLevelStartHigh, 1, 1);
@@ -484,8 +493,12 @@ bool Mk3IssueWindow::alarmLeft(bool high)
         disableAlarms();
         return true;
     }
-    if (a.keepFocus) {
-        mine->setFocus();
+    if (!a.refusal.isEmpty()) {
+        // The text stays and the focus goes where the user sent it; the words say which box
+        // holds what, and Issue refuses it again while it stands.
+        m_checking = true;
+        showProgramMessage(a.refusal, PromptIcon::Exclamation);
+        m_checking = false;
         return false;
     }
     myList->setEnabled(true);
@@ -613,14 +626,20 @@ void Mk3IssueWindow::issueClicked()
     tmrCaption_Update->stop();
     Mk3IssueForm f = form();
     if (const auto refusal = checkIssue(f, appClock().now())) {
-        showProgramMessage(refusal->message, PromptIcon::Exclamation);
         if (refusal->tab >= 0)
             tabSettings->setCurrentIndex(refusal->tab);
-        if (refusal->resetAlarm >= 0) {
-            QLineEdit* box = refusal->resetAlarm == 0 ? txtHigh_Alarm_Point : txtLow_Alarm_Point;
-            (refusal->resetAlarm == 0 ? cmbHigh_Alarm_Period : cmbLow_Alarm_Period)->setCurrentIndex(0);
-            box->setText(notSet());
+        m_checking = true;
+        showProgramMessage(refusal->message, PromptIcon::Exclamation);
+        m_checking = false;
+        QLineEdit* box = refusal->box == Mk3Box::HighAlarm  ? txtHigh_Alarm_Point
+                         : refusal->box == Mk3Box::LowAlarm  ? txtLow_Alarm_Point
+                         : refusal->box == Mk3Box::LevelHigh ? txtLevelStartHigh
+                         : refusal->box == Mk3Box::LevelLow  ? txtLevelStartLow
+                                                             : nullptr;
+        if (box) {
+            // Named and shown with what it holds, where the user mends it.
             box->setFocus();
+            box->selectAll();
         }
         tmrCaption_Update->start();
         return;
@@ -658,6 +677,33 @@ void Mk3IssueWindow::issueClicked()
         tmrCaption_Update->start();
         return;
     }
+    close();
+}
+
+bool Mk3IssueWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A press in a number box selects its whole text: what the user types next replaces it.
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (QLineEdit* box : {txtHigh_Alarm_Point, txtLow_Alarm_Point, txtLevelStartHigh, txtLevelStartLow})
+            if (watched == box)
+                QTimer::singleShot(0, box, &QLineEdit::selectAll);
+    }
+    if (event->type() == QEvent::FocusOut && (watched == txtHigh_Alarm_Point || watched == txtLow_Alarm_Point)
+        && !m_checking && !m_closed && isVisible()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        QWidget* next = QApplication::focusWidget();
+        const bool leaving = std::find(cmdExit_Form.begin(), cmdExit_Form.end(), next) != cmdExit_Form.end();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next && isAncestorOf(next)
+            && !leaving)
+            alarmLeft(watched == txtHigh_Alarm_Point);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Mk3IssueWindow::reject()
+{
+    // The dialog's own reject would only hide the window: its timer would run on and the main
+    // window's commands stay locked.
     close();
 }
 

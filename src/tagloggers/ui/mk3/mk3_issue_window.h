@@ -97,6 +97,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape: the same way out as Cancel and the window's X.
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildGeneralTab();
@@ -113,6 +116,7 @@ private:
     bool m_fahrenheit = false;
     int m_loggerType = 21;
     bool m_closed = false;
+    bool m_checking = false;   // an alarm box's check (and its message) is on
 };
 
 // Show_Mk3_Setup: opens the window for item 1 of Logger_Collection; false when it holds no
