@@ -1,5 +1,6 @@
 #include "graphs/overlay/overlay_document.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/types/app_config.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,13 @@ TEST(OverlayCursor, ValuesAtTheMouseInterpolateAndRoundByScale)
         EXPECT_EQ(o.doc.cell(1, 8).text, QString());   // a channel not on the graph
         EXPECT_EQ(o.doc.cell(2, 5).text, c.file2) << c.t;
     }
+    // A comma language reads its decimals with its own character.
+    const qint16 before = appConfig().Decimal_Char;
+    appConfig().Decimal_Char = ',';
+    o.doc.valuesAtCursor(kDay2024 + kHour / 3);
+    appConfig().Decimal_Char = before;
+    EXPECT_EQ(o.doc.cell(1, 5).text, QStringLiteral("20,33"));
+    EXPECT_EQ(o.doc.cell(1, 7).text, QStringLiteral("1,33333"));
 }
 
 TEST(OverlayCommands, LineThicknessFontSizeColoursAndUnzoom)

@@ -4,6 +4,7 @@
 #include "graphs/new_graph_document.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/log.h"
@@ -524,7 +525,7 @@ void OverlayDocument::valuesAtCursor(double t)
             const int decimals = g.GraphScale == kScaleTemperature || g.GraphScale == kScaleAbsoluteHumidity ? 2
                                  : g.GraphScale == kScaleHumidity                                          ? 1
                                                                                                             : 5;
-            cell.text = QString::number(roundHalfEven(v, decimals), 'g', 12);
+            cell.text = formNumberText(v, decimals);
         }
     }
 }
