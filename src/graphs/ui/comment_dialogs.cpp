@@ -11,6 +11,7 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
@@ -482,7 +483,8 @@ bool editOneComment(NewGraphWindow& w, int axis, CommentEdit& e)
     QObject::connect(ok, &QPushButton::clicked, &d, [&, value] {
         const auto v = numberOf(value->text());
         if (!v) {
-            showProgramMessage(QStringLiteral("Value must be numeric"), PromptIcon::Exclamation);
+            showProgramMessage(asSentence(Language_Text_Or("GRAPH_COMMENTS", "VALUE_NOT_NUMERIC", "Value must be numeric")),
+                               PromptIcon::Exclamation);
             value->setFocus();
             return;
         }

@@ -1,5 +1,7 @@
 #include "tagloggers/mk3/mk3_read.h"
 
+#include "tagloggers/mk3/mk3_error_texts.h"
+
 #include "datafiles/storable_times.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
@@ -132,7 +134,7 @@ bool Mk3Reader::present()
     QByteArray bytes;
     const qint32 code = m_tag.getIdentity(bytes);
     if (code != Ok) {
-        m_error = resultText(code);
+        m_error = mk3ErrorText(code);
     } else {
         const QString identity = identityText(bytes);
         if (loggerTypeOfIdentity(identity) != 0) {
@@ -191,7 +193,7 @@ bool Mk3Reader::attempt(bool download)
     qint32 code = m_tag.getIdentity(bytes);
     progress(10);
     if (code != Ok) {
-        m_error = resultText(code);
+        m_error = mk3ErrorText(code);
         return false;
     }
     m_loggerType = loggerTypeOfIdentity(identityText(bytes));
@@ -246,7 +248,7 @@ bool Mk3Reader::attempt(bool download)
     step([&] { return m_tag.getFirstUseDate(firstUse); });
     progress(100);
     if (code != Ok) {
-        m_error = resultText(code);
+        m_error = mk3ErrorText(code);
         return false;
     }
 
@@ -268,7 +270,7 @@ bool Mk3Reader::attempt(bool download)
             return false;
         code = m_tag.readLog(m_ctx.companyName, readout);
         if (code != Ok) {
-            m_error = resultText(code);
+            m_error = mk3ErrorText(code);
             log(QStringLiteral("Command Read Log, Error=") + m_error);
             return false;
         }
@@ -281,7 +283,7 @@ bool Mk3Reader::attempt(bool download)
             ReaderLogClass entry;
             code = m_tag.getReaderLogEntry(i, entry.nName, entry.nDate);
             if (code != Ok) {
-                m_error = resultText(code);
+                m_error = mk3ErrorText(code);
                 return false;
             }
             entry.nName = entry.nName.trimmed();
