@@ -55,8 +55,6 @@ NewGraphWindow::CommandHandler& commandHandler()
 
 const QString kTree = QStringLiteral("GRAPH_TREE");
 const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
-constexpr int kAlarmItem = 14;
-constexpr int kSaveItem = 2;
 
 MainWindow* mainWindow()
 {
@@ -349,6 +347,7 @@ bool NewGraphWindow::loadGraph()
     m_table->setVisible(true);
     setupTreeColumns();
     m_plot->model().reset();
+    m_textsLanguage = currentLanguageOffset();
     g_window = this;
     setMultiChannelGraphWindow(this);
     const QString dll = appConfig().Graph_Language_Dll.trimmed();
