@@ -91,7 +91,7 @@ start_ticker() {
       sleep "$every" >/dev/null 2>&1 </dev/null &
       pause=$!
       wait "$pause"
-      now="$(progress_of "$log")"
+      now="$(progress_of "$log" 2>/dev/null || true)"
       printf '%s%s\n' "$prefix" "$(duration $(($(date +%s) - began))) so far${now:+ ... $now}"
     done
   ) &
