@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace kalvix {
 
@@ -251,6 +252,8 @@ namespace {
 const QString kLangSection = QStringLiteral("LANG");
 // The digest of the shipped file an installed language file was made from.
 const QString kShippedKey = QStringLiteral("SHIPPED");
+// The settings the program writes into a language file: they outlive an upgrade of its texts.
+constexpr std::pair<const char*, const char*> kLanguageFileSettings[] = {{"KALVIX_CONFIG", "BUTTON_TYPE"}};
 // A language file is a few dozen kilobytes; anything far larger is no language file of ours.
 constexpr qint64 kLanguageFileLimit = 4 * 1024 * 1024;
 
@@ -290,16 +293,21 @@ bool writeWhole(const QString& to, const QByteArray& bytes)
     return true;
 }
 
-} // namespace
+// What installing a shipped language file does over what is installed (nullopt: nothing):
+// keep it, or write these bytes in its place.
+struct LanguageFileInstall {
+    bool keep = false;
+    QByteArray bytes;
+};
 
-Language_File_Install languageFileInstall(const QByteArray& shipped, const std::optional<QByteArray>& installed)
+LanguageFileInstall languageFileInstall(const QByteArray& shipped, const std::optional<QByteArray>& installed)
 {
     const QString digest = shippedDigest(shipped);
     std::optional<profile::IniDocument> before;
     if (installed) {
         before = profile::IniDocument::fromBytes(*installed);
         if (before->value(kLangSection, kShippedKey) == digest)
-            return {Language_File_Install::Keep, {}};
+            return {true, {}};
     }
     profile::IniDocument doc = profile::IniDocument::fromBytes(shipped);
     doc.setValue(kLangSection, kShippedKey, digest);
@@ -309,8 +317,10 @@ Language_File_Install languageFileInstall(const QByteArray& shipped, const std::
             if (const std::optional<QString> v = before->value(QLatin1String(section), QLatin1String(key)))
                 doc.setValue(QLatin1String(section), QLatin1String(key), *v);
     }
-    return {before ? Language_File_Install::Replace : Language_File_Install::Add, doc.toBytes()};
+    return {false, doc.toBytes()};
 }
+
+} // namespace
 
 int Install_Language_Files()
 {
@@ -331,8 +341,8 @@ int Install_Language_Files()
             return -1;
         QByteArray bytes = *shipped;
         if (name != startFile) {
-            Language_File_Install step = languageFileInstall(*shipped, there ? readBounded(to) : std::nullopt);
-            if (step.action == Language_File_Install::Keep)
+            LanguageFileInstall step = languageFileInstall(*shipped, there ? readBounded(to) : std::nullopt);
+            if (step.keep)
                 continue;
             bytes = std::move(step.bytes);
         }

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 
 // The program's user texts: the resource string table (all languages in one table) and the
 // language INI files.
@@ -105,16 +104,5 @@ QString Language_Text(const QString& section, const QString& key, int maxLen = 2
 // folder when needed. Returns the number of files written, or -1 when the folder could not be
 // made or a file could not be read or written.
 int Install_Language_Files();
-
-// The settings the program writes into a language file: they outlive an upgrade of its texts.
-inline constexpr std::pair<const char*, const char*> kLanguageFileSettings[] = {{"KALVIX_CONFIG", "BUTTON_TYPE"}};
-
-// What installing a shipped language file does over what is installed (nullopt: nothing):
-// Keep it, or Add / Replace it with bytes.
-struct Language_File_Install {
-    enum Action { Keep, Add, Replace } action = Keep;
-    QByteArray bytes;
-};
-Language_File_Install languageFileInstall(const QByteArray& shipped, const std::optional<QByteArray>& installed);
 
 } // namespace kalvix
