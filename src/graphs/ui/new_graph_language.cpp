@@ -3,6 +3,7 @@
 #include "graphs/ui/new_graph_window.h"
 
 #include "platform/profile/ini_file.h"
+#include "graphs/annotations/graph_comments.h"
 #include "graphs/ui/graph_bar_widget.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "shell/language_text.h"
@@ -57,6 +58,9 @@ void NewGraphWindow::followLanguage(int languageOffset)
     m_tree->clear();
     refreshTree();
     m_tree->setToolTip(to(QStringLiteral("GRAPH_TREE"), QStringLiteral("TOOLTIP")));
+    // The comment and line labels write their dates and values as the new language does.
+    annotations::Update_Comments(m_doc);
+    annotations::Update_Horizontal_Lines(m_doc);
     m_cursors.setTexts(to);
     loadTable();
     m_cursors.buildTable(true);
