@@ -31,8 +31,12 @@ if ((${#missing[@]} == 0)); then
   echo "all ${#packages[@]} packages are installed"
   exit 0
 fi
-echo "installing ${#missing[@]} missing packages (apt-get): ${missing[*]}"
+# The names as a few lines of a reader's width, not one long line.
+echo "installing ${#missing[@]} missing packages (apt-get):"
+echo "${missing[*]}" | fold -s -w 72 | sed -e 's/ *$//' -e 's/^/  /'
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# shellcheck source=SCRIPTDIR/steps.sh
+. "$(dirname "$0")/steps.sh"
 
 # apt-get with its output kept aside: on success only its warnings are shown, less the notes
 # debconf writes on every minimal system (no apt-utils to preconfigure with, no terminal to
@@ -41,7 +45,11 @@ apt() {
   local out err rc=0
   out="$(mktemp)"; err="$(mktemp)"
   # sudo starts with a clean environment: the variable goes through env, on either side of it.
+  # A download and install of many packages takes minutes: every two minutes a line says how
+  # long so far and what apt-get is at (dpkg's last "Unpacking ..." or "Setting up ...").
+  start_ticker "$out" ""
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get "$@" >"$out" 2>"$err" || rc=$?
+  stop_ticker
   if [ "$rc" -ne 0 ]; then
     tail -n 40 "$out"
     grep -v -E '^debconf: (delaying package configuration|unable to initialize frontend|\(|falling back to frontend)' "$err" >&2 || true

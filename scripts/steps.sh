@@ -1,4 +1,4 @@
-# Shared by scripts/run.sh and scripts/test.sh (sourced): one line per phase, the phase's own
+# Shared by scripts/run.sh, scripts/test.sh and scripts/deps.sh (sourced): one line per phase, the phase's own
 # output kept in a log that is shown only when the phase fails; a long phase says now and then
 # how far it is, and every phase how long it took.
 
@@ -29,14 +29,58 @@ step_done() {
 # indented COMMAND...: COMMAND's lines under the phase's line.
 indented() { "$@" | sed -u 's/^/           /'; }
 
-# logged LOG COMMAND...: runs COMMAND with its output in LOG and returns its status. Every
-# KALVIX_PROGRESS_SECONDS (120) it prints how long it has run and the log's last line (ninja's
-# [done/total], CTest's n/total), so that a phase of many minutes is not silent.
-logged() {
-  local log="$1"; shift
-  mkdir -p "$(dirname "$log")"
-  : >"$log"
-  local every="${KALVIX_PROGRESS_SECONDS:-120}" began
+# shorten WIDTH: each line read made to fit WIDTH characters without cutting a word: runs of
+# blanks become one; paths (words with a "/" and a letter), longest first, give way to ".../"
+# and their last part (a file's own name); then, where the line ends in a path, the words after
+# the first give way to "..." (it keeps ninja's "[done/total]" and the file), else the last words
+# give way to " ...". A single word longer than WIDTH stays whole.
+shorten() {
+  awk -v width="$1" '
+    function len(    i, l) { l = 0; for (i = 1; i <= n; i++) if (w[i] != "") l += length(w[i]) + (l > 0); return l }
+    {
+      n = split($0, w, /[ \t]+/)
+      if (n > 0 && w[1] == "") { for (i = 1; i < n; i++) w[i] = w[i + 1]; w[n--] = "" }
+      while (len() > width) {
+        best = 0
+        for (i = 1; i <= n; i++)
+          if (w[i] ~ /[^\/]\/[^\/]/ && w[i] ~ /[A-Za-z]/ && w[i] !~ /^\.\.\.\/[^\/]*$/ \
+              && (best == 0 || length(w[i]) > length(w[best]))) best = i
+        if (best == 0) break
+        tail = w[best]; sub(/^.*\//, "", tail); w[best] = ".../" tail
+      }
+      if (w[n] ~ /\//)
+        for (i = 2; i < n && len() > width; i++) w[i] = (i == 2 ? "..." : "")
+      else if (len() > width && n > 1) {
+        while (n > 1 && len() + 4 > width) w[n--] = ""
+        w[n] = w[n] " ..."
+      }
+      out = ""
+      for (i = 1; i <= n; i++) if (w[i] != "") out = out (out == "" ? "" : " ") w[i]
+      print out
+    }'
+}
+
+# progress_of LOG: how far the command writing LOG is. CTest's count of finished tests ("12 of
+# 68 done"), else the log's last line, shortened (ninja's "[done/total] ..." included).
+progress_of() {
+  local log="$1" finished total
+  finished="$(grep -cE '^ *[0-9]+/[0-9]+ Test +#' "$log" 2>/dev/null || true)"
+  if [ "${finished:-0}" -gt 0 ]; then
+    total="$(grep -E '^ *[0-9]+/[0-9]+ Test +#' "$log" | tail -n 1 | sed -E 's#^ *[0-9]+/([0-9]+) .*#\1#')"
+    echo "$finished of $total done"
+  elif grep -qE '^ +Start +[0-9]+: ' "$log" 2>/dev/null; then
+    echo "$(grep -cE '^ +Start +[0-9]+: ' "$log") started, none done yet"
+  else
+    grep -v -E '^[[:space:]]*$' "$log" 2>/dev/null | tail -n 1 | tr -d '\r' | shorten 72
+  fi
+}
+
+# start_ticker LOG PREFIX: from now on, every KALVIX_PROGRESS_SECONDS (120) prints PREFIX, how
+# long it has run and progress_of LOG, so that a phase of many minutes is not silent;
+# stop_ticker ends it.
+ticker=""
+start_ticker() {
+  local log="$1" prefix="$2" every="${KALVIX_PROGRESS_SECONDS:-120}" began
   began="$(date +%s)"
   (
     # The pause is a child of its own, waited for, so that the ticker ends at once when told to
@@ -47,15 +91,29 @@ logged() {
       sleep "$every" >/dev/null 2>&1 </dev/null &
       pause=$!
       wait "$pause"
-      last="$(tail -n 1 "$log" 2>/dev/null | tr -d '\r' | cut -c 1-90)"
-      printf '%-10s %s\n' "" "$(duration $(($(date +%s) - began))) so far${last:+ ... $last}"
+      now="$(progress_of "$log" 2>/dev/null || true)"
+      printf '%s%s\n' "$prefix" "$(duration $(($(date +%s) - began))) so far${now:+ ... $now}"
     done
   ) &
-  local ticker=$!
-  local rc=0
-  "$@" >"$log" 2>&1 || rc=$?
+  ticker=$!
+}
+stop_ticker() {
+  [ -n "$ticker" ] || return 0
   kill "$ticker" 2>/dev/null || true
   wait "$ticker" 2>/dev/null || true
+  ticker=""
+}
+
+# logged LOG COMMAND...: runs COMMAND with its output in LOG and returns its status, with a
+# progress line every two minutes under the phase's line.
+logged() {
+  local log="$1"; shift
+  mkdir -p "$(dirname "$log")"
+  : >"$log"
+  start_ticker "$log" "$(printf '%-10s ' '')"
+  local rc=0
+  "$@" >"$log" 2>&1 || rc=$?
+  stop_ticker
   return "$rc"
 }
 

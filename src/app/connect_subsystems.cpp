@@ -244,13 +244,16 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     setCommandHost(&window);
     setMainActionContext({&window, &window});
     // Qt's own buttons and dialogs speak the program's language, from start-up on and after
-    // every change of it in the options; numbers and dates follow the locale that goes with it.
+    // every change of it in the options; numbers and dates follow the locale that goes with it,
+    // and an open multi-channel graph follows both.
     setLanguageListener([frame = QPointer<MainWindow>(&window)](int offset) {
         Install_Qt_Translations(offset);
         Apply_Interface_Locale(offset);
         appConfig().Decimal_Char = Locale_Decimal_Char_Code();
         if (frame)
             frame->retranslateOutcomePanel();
+        if (graphs::NewGraphWindow* graph = graphs::NewGraphWindow::instance())
+            graph->followLanguage(offset);
     });
 
     reader.setLink(&link);

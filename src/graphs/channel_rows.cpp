@@ -253,13 +253,20 @@ InputDescription describeInput(const DataSet& dataSet, int channel, const Langua
     const Graph_Information& g = graphInfo(dataSet).item(channelKey(channel));
     auto t = [&](const char* key) { return texts(kTree, QLatin1String(key)); };
     const QString comma = QStringLiteral(", ");
-    const QString comma2 = QStringLiteral(",  ");
+    // An electrical input and its linearisation: the English texts have always set two blanks
+    // after the comma; a language's own form where its file has one.
+    const auto withLinearisation = [&t](const char* input, const QString& linearisation) {
+        QString form = t("INPUT_LINEARISATION");
+        if (!form.contains(QLatin1String("%2")))
+            form = QStringLiteral("%1,  %2");
+        return form.arg(t(input), linearisation);
+    };
     InputDescription d;
     switch (g.InputType) {
-    case 0: d.text = t("VOLTAGE_10V") + comma2 + linearisationText(texts, g.lin); break;
-    case 1: d.text = t("VOLTAGE_1V") + comma2 + linearisationText(texts, g.lin); break;
-    case 2: d.text = t("VOLTAGE_100mV") + comma2 + linearisationText(texts, g.lin); break;
-    case 3: d.text = t("CURRENT_4_20mA") + comma2 + linearisationText(texts, g.lin); break;
+    case 0: d.text = withLinearisation("VOLTAGE_10V", linearisationText(texts, g.lin)); break;
+    case 1: d.text = withLinearisation("VOLTAGE_1V", linearisationText(texts, g.lin)); break;
+    case 2: d.text = withLinearisation("VOLTAGE_100mV", linearisationText(texts, g.lin)); break;
+    case 3: d.text = withLinearisation("CURRENT_4_20mA", linearisationText(texts, g.lin)); break;
     case 4:
     case 9: {
         d.text = t("RTD") + comma;
@@ -307,7 +314,7 @@ InputDescription describeInput(const DataSet& dataSet, int channel, const Langua
         break;
     }
     case 8: d.text = t("HUMIDITY"); break;
-    case 99: d.text = t("FREQUENCY") + comma2 + t("LINEAR"); break;
+    case 99: d.text = withLinearisation("FREQUENCY", t("LINEAR")); break;
     case 100: d.text = t("TEMPERATURE"); d.temperature = true; break;
     case 101: d.text = t("DEW_POINT"); break;
     case 102: d.text = t("ABSOLUTE_HUMIDITY"); break;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
+#include <vector>
 
 namespace kalvix::graphs {
 
@@ -60,13 +62,24 @@ int ButtonBar::itemNumber(GraphCommand command, int channel) const
     return 0;
 }
 
+namespace {
+// The overlay's instructions are read through a longer buffer than the other texts: a
+// translation longer than 254 characters would lose its end.
+int maxLengthOf(const QString& section, const QString& key)
+{
+    return section == QLatin1String("OVERLAY_GRAPH") && key == QLatin1String("INSTRUCTION_TEXT") ? 1024 : 255;
+}
+} // namespace
+
 LanguageTexts currentLanguageTexts()
 {
-    return [](const QString& section, const QString& key) {
-        // The overlay's instructions are read through a longer buffer than the other texts:
-        // a translation longer than 254 characters would lose its end.
-        const bool longText = section == QLatin1String("OVERLAY_GRAPH") && key == QLatin1String("INSTRUCTION_TEXT");
-        return Language_Text(section, key, longText ? 1024 : 255);
+    return [](const QString& section, const QString& key) { return Language_Text(section, key, maxLengthOf(section, key)); };
+}
+
+LanguageTexts languageTextsOf(int languageOffset)
+{
+    return [path = Language_Ini_Path(languageOffset)](const QString& section, const QString& key) {
+        return Read_Ini_String(path, section, key, maxLengthOf(section, key));
     };
 }
 
@@ -167,6 +180,50 @@ ButtonBar newGraphButtonBar(const LanguageTexts& texts, int lineType, const Keye
     bar.items.push_back(ButtonBarItem{C::Manifest, 0, texts(kBar, QStringLiteral("MANIFEST")), 30, true});
     bar.items.push_back(ButtonBarItem{C::Measure, 0, texts(kBar, QStringLiteral("MEASURE")), 31, true});
     return bar;
+}
+
+void retranslateBar(ButtonBar& bar, const LanguageTexts& from, const LanguageTexts& to,
+                    const std::function<bool(int channel)>& channelHidden)
+{
+    using C = GraphCommand;
+    // The texts each command's item can show.
+    static const std::map<GraphCommand, std::vector<const char*>> shown = {
+        {C::Unzoom, {"UNZOOM"}},
+        {C::Save, {"SAVE", "SAVE_CHANGES"}},
+        {C::ShowLegend, {"SHOW_LEGEND", "HIDE_LEGEND"}},
+        {C::HideGrid, {"HIDE_GRID", "SHOW_GRID"}},
+        {C::BlackAndWhite, {"BLACKANDWHITE", "COLOR"}},
+        {C::StandardPrint, {"STANDARD_PRINT"}},
+        {C::EnhancedPrint, {"ENHANCED_PRINT"}},
+        {C::Maximise, {"MAXIMIZE"}},
+        {C::FontSize, {"FONT_SIZE"}},
+        {C::LineThickness, {"LINE_THICKNESS"}},
+        {C::Export, {"EXPORT"}},
+        {C::ShowTable, {"SHOW_TABLE", "HIDE_TABLE"}},
+        {C::ShowPoints, {"SHOW_POINTS", "HIDE_POINTS"}},
+        {C::Alarm, {"SHOW_ALARM_LEVEL", "HIDE_ALARM_LEVEL"}},
+        {C::ReaderLog, {"READER_LOG"}},
+        {C::Manifest, {"MANIFEST"}},
+        {C::Measure, {"MEASURE", "NO_MEASURE"}},
+        {C::SyncTraces, {"SYNC_TRACES"}},
+    };
+    bar.header = to(kBar, QStringLiteral("MAIN"));
+    for (ButtonBarItem& item : bar.items) {
+        if (item.command == C::Channel) {
+            if (!item.caption.isEmpty() && channelHidden)
+                item.caption = channelButtonCaption(to, item.channel, channelHidden(item.channel));
+            continue;
+        }
+        const auto keys = shown.find(item.command);
+        if (keys == shown.end() || item.caption.isEmpty())
+            continue;
+        for (const char* key : keys->second) {
+            if (item.caption == from(kBar, QLatin1String(key))) {
+                item.caption = to(kBar, QLatin1String(key));
+                break;
+            }
+        }
+    }
 }
 
 ButtonBar overlayButtonBar(const LanguageTexts& texts, int lineType)

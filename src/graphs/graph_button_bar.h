@@ -60,6 +60,8 @@ struct ButtonBar {
 using LanguageTexts = std::function<QString(const QString& section, const QString& key)>;
 // The program's current language file.
 LanguageTexts currentLanguageTexts();
+// The language file of a language (its offset), whatever the current one.
+LanguageTexts languageTextsOf(int languageOffset);
 
 // ---- line thickness: the line type of every trace, [MULTI_GRAPH] / [OVERLAY_GRAPH] LINE_THICKNESS
 
@@ -90,6 +92,13 @@ ButtonBar newGraphButtonBar(const LanguageTexts& texts, int lineType,
                             bool* showAlarm);
 // The overlay graph's bar.
 ButtonBar overlayButtonBar(const LanguageTexts& texts, int lineType);
+
+// The bar's captions in another language. Each caption is matched with the texts its command
+// shows in the language `from` (SHOW_LEGEND or HIDE_LEGEND...) and takes that text of `to`; the
+// channel buttons are made again, hidden or not as channelHidden says. A caption the window made
+// of its own (none of its command's texts) is kept.
+void retranslateBar(ButtonBar& bar, const LanguageTexts& from, const LanguageTexts& to,
+                    const std::function<bool(int channel)>& channelHidden);
 
 // Caption of a channel button: HIDE (or SHOW), a blank, CH and the channel number.
 QString channelButtonCaption(const LanguageTexts& texts, int channel, bool hidden);

@@ -152,7 +152,7 @@ QVector<float> NewGraphDocument::yData(int subset) const
     return subset >= 0 && subset < m_plot.subsetCount() ? m_plot.subset(subset).y : QVector<float>();
 }
 
-void NewGraphDocument::addHeaderRows(const TraceRecord& trace)
+void NewGraphDocument::addHeaderRows(int readings)
 {
     const DataSet& ds = *m_dataSet;
     const LanguageTexts& t = m_env.texts;
@@ -172,7 +172,7 @@ void NewGraphDocument::addHeaderRows(const TraceRecord& trace)
     add(QStringLiteral("SERIAL"),
         t(kTree, QStringLiteral("SERIAL_NUMBER")) + QLatin1Char(' ') + serialNo(ds).trimmed().toUpper());
     add(QStringLiteral("READINGS"),
-        t(kTree, QStringLiteral("READINGS")) + QLatin1Char(' ') + QString::number(trace.XData.size()));
+        t(kTree, QStringLiteral("READINGS")) + QLatin1Char(' ') + QString::number(readings));
     // Day 0 is no calibration date but none known (a button whose calibration record cannot be
     // read gives 0), so it is not shown as a date in 1899.
     const double calibrated = calibrationDateOf(ds);
@@ -221,6 +221,91 @@ void NewGraphDocument::placeCursors(const QVector<double>& x)
     }
 }
 
+QString NewGraphDocument::plotTitle(const LanguageTexts& t) const
+{
+    const DataSet& ds = *m_dataSet;
+    const int type = loggerType(ds);
+    const QString model = type == 18 ? typeString(ds) : Logger_Type_Name(type);
+    QString title = model + QStringLiteral(",  ") + t(kMulti, QStringLiteral("SERIAL")) + QLatin1Char(' ') + m_serialNo;
+    if (m_env.fileChecksumFailed) {
+        const QString failure = t(kMulti, QStringLiteral("CHECKSUM_FAILURE")).trimmed();
+        title += QStringLiteral("   ")
+                 + (failure.isEmpty() || failure == QLatin1String("?") ? QStringLiteral("[CheckSum Failure!]") : failure);
+    }
+    return title;
+}
+
+QString NewGraphDocument::locationSubtitle(const LanguageTexts& t) const
+{
+    const auto* net = std::get_if<QM9000_Class>(m_dataSet.get());
+    if (!net || net->Location.trimmed().isEmpty())
+        return QString();
+    return t(kMulti, QStringLiteral("LOCATION")) + QLatin1Char(' ') + net->Location.trimmed();
+}
+
+void NewGraphDocument::retranslate(const LanguageTexts& from, const LanguageTexts& to)
+{
+    if (!m_dataSet)
+        return;
+    const DataSet& ds = *m_dataSet;
+    m_env.texts = to;
+    // A text the user gave (a sub-title of their own) is kept: only what the old language
+    // made is made again in the new one.
+    const auto follow = [](QString& text, const QString& before, const QString& after) {
+        if (text == before)
+            text = after;
+    };
+    follow(m_plot.title, plotTitle(from), plotTitle(to));
+    const QString location = locationSubtitle(to);
+    if (!location.isEmpty() && m_plot.subtitle == locationSubtitle(from)) {
+        m_plot.subtitle = location;
+        m_env.graphTitle = location;
+    }
+    follow(m_plot.xTitle, from(kMulti, QStringLiteral("TIMEDATE")), to(kMulti, QStringLiteral("TIMEDATE")));
+    const QString unit = Temperature_Unit_Text(m_env.singleByteCodePage, m_env.temperatureScale);
+    for (int a = 0; a < m_plot.axisCount(); ++a) {
+        int decimals = m_plot.axis(a).decimals;
+        const QString before = Axis_Title_Text(ds, a + 1, decimals, from, unit);
+        const QString after = Axis_Title_Text(ds, a + 1, decimals, to, unit);
+        follow(m_plot.axis(a).title, before, after);
+    }
+    for (std::size_t k = 0; k < m_channels.size(); ++k) {
+        const QString number = QString::number(m_channels[k]);
+        QString label = m_plot.subset(int(k)).label;
+        follow(label, from(kMulti, QStringLiteral("CHANNEL")) + number, to(kMulti, QStringLiteral("CHANNEL")) + number);
+        m_plot.setSubsetLabel(int(k), label);
+    }
+    for (const auto& [line, key] : {std::pair{kHighAlarmLine, "HIGH_ALARM"}, std::pair{kLowAlarmLine, "LOW_ALARM"}})
+        follow(m_plot.horizontalLine(line).text, from(kMulti, QLatin1String(key)), to(kMulti, QLatin1String(key)));
+
+    // The tree's rows as loading makes them, with the statistics of the range now shown.
+    std::vector<TreeRow> before = std::move(m_rows);
+    m_rows.clear();
+    addHeaderRows(m_plot.pointsPerSubset());
+    const QString channelsKey = to(kTree, QStringLiteral("CHANNELS"));
+    for (int channel : m_channels) {
+        ChannelRowValues v;
+        v.channel = channel;
+        v.alarm = graphInfo(ds).item(channelKey(channel)).AlarmOccured;
+        TreeRow row;
+        row.key = channelRowKey(to, channel);
+        row.parentKey = channelsKey;
+        row.columns = channelRowAtLoad(ds, v, to, m_env.singleByteCodePage, m_env.stats.calcEnabled,
+                                       AlarmFacts{m_env.dataFromFile, m_env.fileChecksumFailed});
+        row.channel = channel;
+        for (const TreeRow& old : before)
+            if (old.channel == channel)
+                row.colour = old.colour;
+        m_rows.push_back(row);
+    }
+    if (const auto& z = m_plot.zoom()) {
+        recalculateRangeStatistics(z->xMin, z->xMax, false, z->firstAxis, z->lastAxis);
+    } else {
+        const chart::ValueRange x = m_plot.fullXRange();
+        recalculateRangeStatistics(x.min, x.max, true, 0, m_plot.axisCount());
+    }
+}
+
 bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace, const LoadEnvironment& env)
 {
     Write_Log(QStringLiteral("---------------------------"));
@@ -243,7 +328,8 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
         const int n = int(trace.XData.size());
         Write_Log(QStringLiteral("Number of Scales = %1").arg(axes));
         Write_Log(QStringLiteral("Number of Profiles = %1").arg(profiles));
-        addHeaderRows(trace);
+        m_serialNo = trace.Trace_Serial_No;
+        addHeaderRows(int(trace.XData.size()));
         const QString channelsKey = t(kTree, QStringLiteral("CHANNELS"));
 
         m_plot.reset();
@@ -345,19 +431,9 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
         m_plot.xTitle = t(kMulti, QStringLiteral("TIMEDATE"));
 
         // Titles.
-        const int type = loggerType(ds);
-        const QString model = type == 18 ? typeString(ds) : Logger_Type_Name(type);
-        m_plot.title = model + QStringLiteral(",  ") + t(kMulti, QStringLiteral("SERIAL")) + QLatin1Char(' ')
-                       + trace.Trace_Serial_No;
-        if (m_env.fileChecksumFailed) {
-            const QString failure = t(kMulti, QStringLiteral("CHECKSUM_FAILURE")).trimmed();
-            m_plot.title += QStringLiteral("   ")
-                            + (failure.isEmpty() || failure == QLatin1String("?") ? QStringLiteral("[CheckSum Failure!]")
-                                                                                 : failure);
-        }
-        const auto* net = std::get_if<QM9000_Class>(&ds);
-        if (net && !net->Location.trimmed().isEmpty()) {
-            m_plot.subtitle = t(kMulti, QStringLiteral("LOCATION")) + QLatin1Char(' ') + net->Location.trimmed();
+        m_plot.title = plotTitle(t);
+        if (const QString location = locationSubtitle(t); !location.isEmpty()) {
+            m_plot.subtitle = location;
             m_env.graphTitle = m_plot.subtitle.trimmed();
         } else {
             m_plot.subtitle = m_env.graphTitle.trimmed();

@@ -93,6 +93,11 @@ public:
     chart::ValueRange visibleXRange() const { return m_plot.xRange(); }
     bool isZoomed() const { return m_plot.isZoomed(); }
 
+    // The texts of another language in place of those of `from`: the plot's titles, axis titles,
+    // trace and alarm-line labels, and the tree's rows (with the statistics of the range shown).
+    // A title the user changed stays.
+    void retranslate(const LanguageTexts& from, const LanguageTexts& to);
+
     // Recalculate_Range_Statistics: columns 3 to 9 of every channel row over the readings
     // between xFrom and xTo (all of them with wholeRange).
     void recalculateRangeStatistics(double xFrom, double xTo, bool wholeRange, int firstAxis, int lastAxis);
@@ -123,11 +128,15 @@ public:
     QVector<float> yData(int subset) const override;
 
 private:
-    void addHeaderRows(const TraceRecord& trace);
+    void addHeaderRows(int readings);
+    QString plotTitle(const LanguageTexts& texts) const;
+    // The sub-title of a network logger with a location ("Location: Cold room"), else "".
+    QString locationSubtitle(const LanguageTexts& texts) const;
     void placeCursors(const QVector<double>& x);
 
     chart::PlotModel& m_plot;
     std::shared_ptr<DataSet> m_dataSet;
+    QString m_serialNo;
     LoadEnvironment m_env;
     QString m_error;
     std::vector<TreeRow> m_rows;

@@ -4,6 +4,7 @@
 #include "platform/profile/ini_file.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/text_codes.h"
+#include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/platform_routines.h"
@@ -209,10 +210,11 @@ void PDF_Signature_Block(PdfDocument& doc, const SignatureTexts& texts)
     const struct {
         int labelX, dotsX;
         QString number;
-    } boxes[] = {{212, 500, QStringLiteral(" 1:")}, {xc + 62, xc + 350, QStringLiteral(" 2:")}};
+    } boxes[] = {{212, 500, QStringLiteral(" 1")}, {xc + 62, xc + 350, QStringLiteral(" 2")}};
     for (const auto& b : boxes) {
-        const QString lines[] = {texts.signature + b.number, texts.printName + QStringLiteral(" :"),
-                                 texts.date + QStringLiteral(" :")};
+        const QString lines[] = {texts.signature + b.number + labelColon(QStringLiteral(":")),
+                                 texts.printName + labelColon(QStringLiteral(" :")),
+                                 texts.date + labelColon(QStringLiteral(" :"))};
         for (int i = 0; i < 3; ++i) {
             PDF_Check_Result(doc.textOut(b.labelX, y0 + 30 + 50 * i, lines[i]), doc);
             PDF_Check_Result(doc.textOut(b.dotsX, y0 + 30 + 50 * i, dots), doc);

@@ -91,6 +91,9 @@ std::vector<FormText> mainWindowTexts()
         caption("mnuAddHorzLine", lang("GRAPH_HORZLINE", "ADD_HORZ_LINE")),
         caption("mnuEditHorzLine", lang("GRAPH_HORZLINE", "EDIT_LINE")),
         caption("mnuClearHorzLine", lang("GRAPH_HORZLINE", "DELETE_ALL")),
+        caption("mnuCommentMoveText", Language_Text_Or("GRAPH_COMMENTS", "POSITION_TEXT", "Position Text")),
+        caption("mnuCommentMovePointer", Language_Text_Or("GRAPH_COMMENTS", "POSITION_POINTER", "Position Pointer")),
+        caption("mnuCopyToClipboard", Language_Text_Or("MULTI_GRAPH", "COPY", "Copy")),
         caption("mnuOverLay_Graph_Title", lang("OVERLAY_GRAPH", "CHANGE_GRAPH_TITLE")),
         caption("mnuOverlay_Graph_Sub_title", lang("OVERLAY_GRAPH", "CHANGE_GRAPH_SUBTITLE")),
         // The export popup: the file formats keep their names, the commands speak the language.

@@ -3,15 +3,18 @@
 #include "shell/language_text.h"
 
 #include "platform/paths.h"
+#include "platform/profile/ini_document.h"
 #include "platform/profile/ini_file.h"
 #include "shell/types/app_config.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace kalvix {
 
@@ -244,11 +247,80 @@ QString Language_Text_Or(const char* section, const char* key, const char* engli
     return t.trimmed().isEmpty() || t == QLatin1String("?") ? QString::fromUtf8(english) : t;
 }
 
-bool Is_English_Stand_In(const QString& path)
+namespace {
+
+const QString kLangSection = QStringLiteral("LANG");
+// The digest of the shipped file an installed language file was made from.
+const QString kShippedKey = QStringLiteral("SHIPPED");
+// The settings the program writes into a language file: they outlive an upgrade of its texts.
+constexpr std::pair<const char*, const char*> kLanguageFileSettings[] = {{"KALVIX_CONFIG", "BUTTON_TYPE"}};
+// A language file is a few dozen kilobytes; anything far larger is no language file of ours.
+constexpr qint64 kLanguageFileLimit = 4 * 1024 * 1024;
+
+std::optional<QByteArray> readBounded(const QString& path)
 {
-    return Read_Ini_String(path, QStringLiteral("LANG"), QStringLiteral("VERSION"))
-        .endsWith(QLatin1String("(English texts)"));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kLanguageFileLimit)
+        return std::nullopt;
+    QByteArray bytes = f.read(kLanguageFileLimit + 1);
+    if (bytes.size() > kLanguageFileLimit)
+        return std::nullopt;
+    return bytes;
 }
+
+QString shippedDigest(const QByteArray& shipped)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(shipped, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+// Writes under a temporary name first and renames, so an interrupted write never leaves a
+// partial file that later starts would take for a whole one, and the rename replaces the old
+// file in one step.
+bool writeWhole(const QString& to, const QByteArray& bytes)
+{
+    const QString partial = to + QStringLiteral(".part");
+    QFile::remove(partial);
+    QFile f(partial);
+    const bool written = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+    f.close();
+    if (!written
+        || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData()) != 0) {
+        QFile::remove(partial);
+        return false;
+    }
+    QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                             | QFileDevice::ReadOther);
+    return true;
+}
+
+// What installing a shipped language file does over what is installed (nullopt: nothing):
+// keep it, or write these bytes in its place.
+struct LanguageFileInstall {
+    bool keep = false;
+    QByteArray bytes;
+};
+
+LanguageFileInstall languageFileInstall(const QByteArray& shipped, const std::optional<QByteArray>& installed)
+{
+    const QString digest = shippedDigest(shipped);
+    std::optional<profile::IniDocument> before;
+    if (installed) {
+        before = profile::IniDocument::fromBytes(*installed);
+        if (before->value(kLangSection, kShippedKey) == digest)
+            return {true, {}};
+    }
+    profile::IniDocument doc = profile::IniDocument::fromBytes(shipped);
+    doc.setValue(kLangSection, kShippedKey, digest);
+    if (before) {
+        // The settings the program itself keeps in the file go over into the new one.
+        for (const auto& [section, key] : kLanguageFileSettings)
+            if (const std::optional<QString> v = before->value(QLatin1String(section), QLatin1String(key)))
+                doc.setValue(QLatin1String(section), QLatin1String(key), *v);
+    }
+    return {false, doc.toBytes()};
+}
+
+} // namespace
 
 int Install_Language_Files()
 {
@@ -256,32 +328,35 @@ int Install_Language_Files()
     if (!QDir().mkpath(target))
         return -1;
     const QDir source(paths::resourcesDir() + QStringLiteral("/lang"));
-    int copied = 0;
+    const QString startFile = QFileInfo(Start_Language_Ini_Path()).fileName();
+    int written = 0;
     for (const QString& name : source.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
         const QString to = target + name;
-        if (QFileInfo::exists(to)) {
-            if (!Is_English_Stand_In(to))
+        const bool there = QFileInfo::exists(to);
+        // The start language is the installer's choice, not a text: it stays once there.
+        if (there && name == startFile)
+            continue;
+        const std::optional<QByteArray> shipped = readBounded(source.filePath(name));
+        if (!shipped)
+            return -1;
+        QByteArray bytes = *shipped;
+        if (name != startFile) {
+            LanguageFileInstall step = languageFileInstall(*shipped, there ? readBounded(to) : std::nullopt);
+            if (step.keep)
                 continue;
-            // A stand-in someone edited keeps its edits beside the translation.
+            bytes = std::move(step.bytes);
+        }
+        if (there) {
+            // The file it replaces stays beside it, whoever made it.
             QFile::remove(to + QStringLiteral(".bak"));
             if (!QFile::copy(to, to + QStringLiteral(".bak")))
                 continue;
         }
-        // Copy under a temporary name first, so an interrupted copy never leaves a partial file
-        // that later starts would take for the user's own; the rename replaces a stand-in in
-        // one step.
-        const QString partial = to + QStringLiteral(".part");
-        QFile::remove(partial);
-        if (!QFile::copy(source.filePath(name), partial)
-            || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData()) != 0) {
-            QFile::remove(partial);
+        if (!writeWhole(to, bytes))
             return -1;
-        }
-        QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                 | QFileDevice::ReadOther);
-        ++copied;
+        ++written;
     }
-    return copied;
+    return written;
 }
 
 } // namespace kalvix

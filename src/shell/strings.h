@@ -95,14 +95,14 @@ QString Start_Language_Ini_Path();
 // [section] key of the current language file (at most maxLen - 1 characters), "?" when absent.
 QString Language_Text(const QString& section, const QString& key, int maxLen = 255);
 
-// Copies the shipped language files (resourcesDir()/lang/*.ini) into Language_Folder() where
-// a file of that name is not there yet, or where the file there is an English stand-in of an
-// earlier release (kept as "<name>.bak"); a user's own file is never overwritten. Creates the
-// folder when needed.
-// Returns the number of files copied, or -1 when the folder could not be made or a copy failed.
+// Installs the shipped language files (resourcesDir()/lang/*.ini) into Language_Folder(). The
+// files are the program's data, not the user's: an installed file records the shipped file it
+// was made from ([LANG] SHIPPED, a digest), and one made from another shipped file (an earlier
+// release, or a file without the record) is replaced, the settings the program keeps in it
+// carried over and the replaced file kept as "<name>.bak". A file made from the shipped one is
+// left as it is. The start-language file is installed only where there is none. Creates the
+// folder when needed. Returns the number of files written, or -1 when the folder could not be
+// made or a file could not be read or written.
 int Install_Language_Files();
-// True for a language file that earlier releases installed in place of a translation: English
-// texts, its [LANG] VERSION ending in "(English texts)".
-bool Is_English_Stand_In(const QString& path);
 
 } // namespace kalvix

@@ -326,6 +326,12 @@ TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
     const QAbstractItemModel* model = w->table()->model();
     w->table()->selectionModel()->select(QItemSelection(model->index(1, 1), model->index(2, 2)),
                                          QItemSelectionModel::Select);
+    // The right button on the table offers Copy.
+    QMenu* copy = p.window.popupMenu(QStringLiteral("mnuPopShowCopy"));
+    ASSERT_NE(copy, nullptr);
+    emit w->table()->customContextMenuRequested(QPoint(10, 10));
+    EXPECT_TRUE(copy->isVisible());
+    copy->hide();
     p.trigger("mnuCopyToClipboard");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.1\t1.2\n2.1\t2.2"));
 }

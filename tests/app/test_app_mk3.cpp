@@ -594,7 +594,7 @@ TEST_F(AppMk3, AWrongPassCodeIsAskedAgainAndTheDialogKeepsItsSettings)
     ASSERT_EQ(prompts.inputs().size(), 3);
     EXPECT_TRUE(prompts.inputs()[1].prompt.startsWith(QStringLiteral("The pass-code is not valid.")))
         << prompts.inputs()[1].prompt.toStdString();
-    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Passcode Incorrect"));
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Passcode Incorrect."));
     EXPECT_EQ(sim.model().state().loggingState, 1);
     EXPECT_EQ(sim.model().state().config.Rate_Secs, 600);
 

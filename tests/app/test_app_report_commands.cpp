@@ -314,7 +314,7 @@ TEST_F(ReportCommands, TheAlarmSummaryIsToldOnceForADownload)
         pump();
     };
     switchTable();
-    EXPECT_EQ(summaries(), QStringList{QStringLiteral("Low Alarm Triggered")});
+    EXPECT_EQ(summaries(), QStringList{QStringLiteral("Low Alarm Triggered.")});
     switchTable();
     switchTable();
     ASSERT_TRUE(appConfig().Show_Table);

@@ -1,5 +1,7 @@
 #include "datafiles/multi/multi_fixture.h"
 #include "graphs/channel_rows.h"
+#include "shell/strings.h"
+#include "support/temp_data_root.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,23 @@ TEST(ChannelRows, InputTextAndTemperatureClassByInputAndLinearisation)
         EXPECT_EQ(d.text, QLatin1String(c.text)) << c.type << "/" << c.lin;
         EXPECT_EQ(d.temperature, c.temperature) << c.type << "/" << c.lin;
     }
+}
+
+// The English texts keep their two blanks after the comma; each translation its own one.
+TEST(ChannelRows, EachLanguageJoinsAnInputAndItsLinearisationItsOwnWay)
+{
+    test::TempDataRoot root;
+    ASSERT_GT(Install_Language_Files(), 0);
+    const struct {
+        int language;
+        const char* text;
+    } cases[] = {{kLanguageEnglish, "Current 4-20mA,  Linear"}, {kLanguageFrench, "Courant 4-20mA, Lin\xC3\xA9" "aire"},
+                 {kLanguageGerman, "Strom 4-20mA, Linear"}};
+    for (const auto& c : cases) {
+        setCurrentLanguageOffset(c.language);
+        EXPECT_EQ(describeInput(oneChannel(3, 0), 1, currentLanguageTexts(), true).text, QString::fromUtf8(c.text));
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 // A channel's figures carry the decimals its readings show in the table, wherever they stand.

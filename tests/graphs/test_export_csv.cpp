@@ -4,6 +4,7 @@
 #include "graphs/exports/logger_csv.h"
 #include "graphs/exports/table_csv.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,32 @@ TEST(LoggerCsv, TemperatureDownloadAsTheFileHoldsIt)
     EXPECT_EQ(QString::fromLatin1(bytes), expected);
     // "ANSI": the degree sign is the one byte 0xB0 of Windows-1252, not UTF-8's two.
     EXPECT_TRUE(bytes.contains("-10.00\xB0" "C\r\n"));
+}
+
+// A translated file's header puts every label and its value together one way, "label = value",
+// where the English lines keep each the join they have always had.
+TEST(LoggerCsv, ATranslatedHeaderTakesOneForm)
+{
+    setCurrentLanguageOffset(kLanguageDutch);
+    LoggerCsvOptions o = celsius();
+    o.oneHeaderForm = true;
+    TagSetup alarmsOff = temperatureLogger();
+    alarmsOff.logger_type = 1;
+    alarmsOff.Alarm_Min_Time = 0;
+    const QStringList lines = loggerCsvLines(temperatureLogger(), readings({{12500, 0}}), o);
+    const QStringList off = loggerCsvLines(alarmsOff, readings({{12500, 0}}), o);
+    setCurrentLanguageOffset(kLanguageEnglish);
+    ASSERT_GT(lines.size(), 16);
+    EXPECT_EQ(lines.mid(8, 8), (QStringList{QStringLiteral("Identificatienummer klant = 77"),
+                                            QStringLiteral("Productiedatum = 44000.00"),
+                                            QStringLiteral("Laatste kalibratie = 44500.00"),
+                                            QStringLiteral("Gebruikersmanifest = Truck 7"),
+                                            QStringLiteral("Eigenaarsmanifest = Cold Chain Ltd"), QString(),
+                                            QStringLiteral("Onderste alarmgrens = -10.00°C"),
+                                            QStringLiteral("Bovenste alarmgrens = +8.50°C")}));
+    EXPECT_EQ(off[12], QStringLiteral("Eigenaarsmanifest = Niet ondersteund"));
+    EXPECT_EQ(off[14], QStringLiteral("Onderste alarmgrens = Niet ingesteld"));
+    EXPECT_FALSE(LoggerCsvOptions::fromAppConfig().oneHeaderForm);
 }
 
 // Line facts of the variants: (what differs, line number from 1, expected line).

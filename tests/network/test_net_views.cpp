@@ -4,6 +4,8 @@
 #include "network/netlogger/realtime_view.h"
 
 #include "shell/ole_date.h"
+#include "shell/strings.h"
+#include "support/temp_data_root.h"
 #include "support/netlogger_sim/in_process_network_logger.h"
 
 #include <QFile>
@@ -56,7 +58,8 @@ TEST(DeviceListColumns, StateAndReadingsTexts)
         // Wrapping: the log size (one more in active states), WRAPPED and the count.
         {status(1, 9500, 7999, true), setup(7999, true), "<Logging>", "8000 [<WRAPPED> 9500 ]"},
         // Full without wrap, count above the log size: the log size is shown.
-        {status(5, 9000, 9500, true), setup(7999, false), "<Full> [<FULL>]", "8000 [<FULL>]"},
+        {status(5, 9000, 9500, true), setup(7999, false), "<Full>", "8000 [<FULL>]"},
+        {status(1, 9000, 9500, true), setup(7999, false), "<Logging> [<FULL>]", "8000 [<FULL>]"},
         // The memory's maximum caps a count that passed it without wrapping.
         {status(1, 9000, 700, false), setup(8000, false), "<Logging>", "700"},
         {status(6, 0, 0, false), setup(0, false), "<New>", "0"},
@@ -64,13 +67,39 @@ TEST(DeviceListColumns, StateAndReadingsTexts)
         {status(3, 10, 100, false), setup(1000, false), "<Calibrate>", "0"},
         // The bus's largest numbers: the log size and one more are counted in 64 bits.
         {status(1, 2147483647, 2147483647, false), setup(2147483647, true), "<Logging>", "2147483647"},
-        {status(5, 2147483647, 2147483647, true), setup(2147483647, false), "<Full> [<FULL>]", "2147483647 [<FULL>]"},
+        {status(5, 2147483647, 2147483647, true), setup(2147483647, false), "<Full>", "2147483647 [<FULL>]"},
     };
     for (const Case& c : cases) {
         const ReadingsColumns cols = readingsColumns(c.status, c.setup, keyText);
         EXPECT_EQ(cols.stateText, QLatin1String(c.state)) << c.readings;
         EXPECT_EQ(cols.readingsText, QLatin1String(c.readings)) << c.state;
     }
+}
+
+// The shipped languages: a full logger says so once, and each language brackets the wrapped count
+// its own way (English keeps its blank before the bracket).
+TEST(DeviceListColumns, TheShippedLanguagesMarkAFullOrWrappedLogOnce)
+{
+    test::TempDataRoot root;
+    ASSERT_GT(Install_Language_Files(), 0);
+    const struct {
+        int language;
+        const char* full;
+        const char* wrapped;
+    } cases[] = {{kLanguageEnglish, "Full", "1001 [Wrapped 2897 ]"},
+                 {kLanguageGerman, "Voll", "1001 [\xC3\x9C" "berschrieben 2897]"},
+                 {kLanguageFrench, "Plein", nullptr}};
+    for (const auto& c : cases) {
+        setCurrentLanguageOffset(c.language);
+        const MapText text = [](const QString& key) { return Language_Text(QStringLiteral("USB_MAP_FORM"), key); };
+        EXPECT_EQ(readingsColumns(status(5, 3000, 3000, true), setup(2999, false), text).stateText, QString::fromUtf8(c.full));
+        const QString wrapped = readingsColumns(status(1, 2897, 999, true), setup(1000, true), text).readingsText;
+        if (c.wrapped) {
+            EXPECT_EQ(wrapped, QString::fromUtf8(c.wrapped));
+        }
+        EXPECT_FALSE(wrapped.endsWith(QStringLiteral(" ]")) && c.language != kLanguageEnglish) << wrapped.toStdString();
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 TEST(DeviceListColumns, CalibrationMarks)

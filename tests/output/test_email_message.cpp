@@ -152,7 +152,7 @@ TEST(EmailWindowTest, SignsOnFillsTheFieldsChecksAndHandsTheMessageOver)
     EXPECT_TRUE(w.textBox()->toPlainText().contains(QStringLiteral("Serial Number: 777")));
 
     w.send();
-    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("You must enter an email address")});
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("You must enter an email address.")});
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_TRUE(w.sendButton()->isEnabled());
 

@@ -142,6 +142,16 @@ TEST(WindowPrompts, ShortMessageBoxIsWideEnoughForItsTitle)
     MessageRequest r{.title = "Kalvix4 - Configuration of the logger reader", .text = "OK"};
     prompts.message(r);
     EXPECT_GE(width, needed);
+
+    // An input box as well: a short prompt under a long title ("Code d'acc\u00e8s de l'enregistreur").
+    whenModal([&](QWidget* w) {
+        width = w->width();
+        needed = Title_Fitting_Width(w->windowTitle(), w->font());
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    prompts.input({.title = QString::fromUtf8("Code d'acc\xC3\xA8s de l'enregistreur - Kalvix4 - programmation"),
+                   .prompt = "Code", .masked = true});
+    EXPECT_GE(width, needed);
 }
 
 // A box raised while a progress notice is the active window (the alarm summary during the

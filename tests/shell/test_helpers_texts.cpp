@@ -3,6 +3,7 @@
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
+#include "shell/strings.h"
 
 #include <gtest/gtest.h>
 
@@ -491,4 +492,23 @@ TEST(WordJoin, OneBlankAtEachJoinAndOneStop)
     EXPECT_EQ(asSentence("Alarms have been set"), "Alarms have been set.");
     EXPECT_EQ(asSentence("You have chosen a sample rate of 10 Min."), "You have chosen a sample rate of 10 Min.");
     EXPECT_EQ(asSentence(" All alarms are disabled. "), "All alarms are disabled.");
+}
+
+// French puts a blank before a label's colon, the other translations none; English keeps the
+// form its texts give, and the blanks after the colon stay in every language.
+TEST(WordJoin, EachLanguageWritesALabelsColonItsOwnWay)
+{
+    const struct {
+        const char* english;
+        int language;
+        const char* expected;
+    } cases[] = {
+        {":  ", kLanguageFrench, " :  "},     {":  ", kLanguageGerman, ":  "},
+        {" :", kLanguagePortuguese, ":"},     {" :", kLanguageDutch, ":"},
+        {" :", kLanguageFrench, " :"},        {" :", kLanguageEnglish, " :"},
+        {":", kLanguageEnglish, ":"},         {"", kLanguageFrench, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(labelColon(QString::fromLatin1(c.english), c.language), QString::fromLatin1(c.expected))
+            << c.english << " " << c.language;
 }

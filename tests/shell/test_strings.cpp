@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 using namespace kalvix;
@@ -171,31 +173,68 @@ TEST_F(StringsTest, InstallCopiesMissingFilesAndKeepsTheUsersOwn)
     EXPECT_EQ(QDir(Language_Folder()).entryList(QDir::Files).size(), 6);
 }
 
-TEST_F(StringsTest, InstallReplacesTheEnglishStandInsOfEarlierReleases)
+// Whatever an installed file was made from other than the shipped file of this release (an
+// earlier release's texts, an English stand-in of one, a file someone wrote), the shipped texts
+// replace it at the next start: a text added or mended since is there at once. The adapter
+// choice the options keep in the file stays, and the replaced file is kept beside.
+TEST_F(StringsTest, InstallReplacesFilesMadeFromAnotherShippedFile)
 {
-    // Earlier releases installed English copies under the other languages' names; those would
-    // hide the translations for good, while a user's own file stays.
     test::TempDataRoot root;
     QDir().mkpath(Language_Folder());
     const QString german = Language_Folder() + Language_File_Name(kLanguageGerman);
     const QString french = Language_Folder() + Language_File_Name(kLanguageFrench);
-    const QByteArray standIn = "[LANG]\nVERSION=German 4.0.4 (English texts)\n[MAIN_FORM_TOOLBAR]\nOPEN_FILE=Open File\n";
-    const QByteArray own = "[LANG]\nVERSION=Mein Deutsch\n[MAIN_FORM_TOOLBAR]\nOPEN_FILE=Aufmachen\n";
-    for (const auto& [path, bytes] : {std::pair{german, standIn}, std::pair{french, own}}) {
-        QFile f(path);
+    const QString dutch = Language_Folder() + Language_File_Name(kLanguageDutch);
+    const struct {
+        QString path;
+        QByteArray bytes;
+    } earlier[] = {
+        {german, "[LANG]\nVERSION=German 4.0.4 (English texts)\n[MAIN_FORM_TOOLBAR]\nOPEN_FILE=Open File\n"},
+        {french, "[LANG]\nVERSION=Mon fran\xC3\xA7" "ais\n[MAIN_FORM_TOOLBAR]\nOPEN_FILE=Ouvrir\n"
+                 "[KALVIX_CONFIG]\nBUTTON_TYPE=0\n"},
+        // An earlier release's file: its own digest, a text since mended, none since added.
+        {dutch, "[LANG]\nVERSION=Nederlands 4.0.4\nSHIPPED=0123456789abcdef\n[MAIN_FORM_TOOLBAR]\n"
+                "OPEN_FILE=Bestand opnen\n"},
+    };
+    for (const auto& e : earlier) {
+        QFile f(e.path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        f.write(e.bytes);
     }
-    EXPECT_TRUE(Is_English_Stand_In(german));
-    EXPECT_FALSE(Is_English_Stand_In(french));
 
-    EXPECT_EQ(Install_Language_Files(), 5);
-    setCurrentLanguageOffset(kLanguageGerman);
-    EXPECT_EQ(Language_Text("MAIN_FORM_TOOLBAR", "OPEN_FILE"), QString::fromUtf8("Datei \xC3\xB6" "ffnen"));
-    EXPECT_EQ(readAll(german + ".bak"), standIn);
+    EXPECT_EQ(Install_Language_Files(), 6);
+    const QDir shipped(paths::resourcesDir() + "/lang");
+    for (int offset : {kLanguageGerman, kLanguageFrench, kLanguageDutch}) {
+        SCOPED_TRACE(offset);
+        setCurrentLanguageOffset(offset);
+        const QString path = Language_Ini_Path();
+        const QString name = Language_File_Name(offset);
+        EXPECT_EQ(Language_Text("MAIN_FORM_TOOLBAR", "OPEN_FILE"),
+                  Read_Ini_String(shipped.filePath(name), "MAIN_FORM_TOOLBAR", "OPEN_FILE"));
+        EXPECT_EQ(Language_Text("MULTI_GRAPH", "CAPTION"), Read_Ini_String(shipped.filePath(name), "MULTI_GRAPH", "CAPTION"));
+        const auto before = std::find_if(std::begin(earlier), std::end(earlier), [&](const auto& e) { return e.path == path; });
+        EXPECT_EQ(readAll(path + ".bak"), before->bytes);
+    }
     setCurrentLanguageOffset(kLanguageFrench);
-    EXPECT_EQ(Language_Text("MAIN_FORM_TOOLBAR", "OPEN_FILE"), "Aufmachen");
+    EXPECT_EQ(Language_Text("KALVIX_CONFIG", "BUTTON_TYPE"), "0");
+    setCurrentLanguageOffset(kLanguageGerman);
+    EXPECT_EQ(Language_Text("KALVIX_CONFIG", "BUTTON_TYPE"),
+              Read_Ini_String(shipped.filePath(Language_File_Name(kLanguageGerman)), "KALVIX_CONFIG", "BUTTON_TYPE"));
+
+    // Made from this release's files now: the next start leaves them, and an edit in them.
+    ASSERT_NE(Write_Ini_String(german, "MAIN_FORM_TOOLBAR", "OPEN_FILE", "Aufmachen"), 0);
     EXPECT_EQ(Install_Language_Files(), 0);
+    EXPECT_EQ(Language_Text("MAIN_FORM_TOOLBAR", "OPEN_FILE"), "Aufmachen");
+}
+
+// The start language is the installer's choice: a shipped one never replaces it.
+TEST_F(StringsTest, InstallKeepsTheStartLanguage)
+{
+    test::TempDataRoot root;
+    QDir().mkpath(Language_Folder());
+    ASSERT_NE(Write_Ini_String(Start_Language_Ini_Path(), "START_LANG", "LANG", "9000"), 0);
+    EXPECT_EQ(Install_Language_Files(), 5);
+    EXPECT_EQ(Read_Ini_String(Start_Language_Ini_Path(), "START_LANG", "LANG"), "9000");
+    EXPECT_FALSE(QFile::exists(Start_Language_Ini_Path() + ".bak"));
 }
 
 TEST_F(StringsTest, InstallReportsAFolderThatCannotBeMade)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -32,6 +34,19 @@ public:
     }
     ~FakeDesktop()
     {
+        // An open hands xdg-open over to the desktop and returns while it still runs: what this
+        // desktop's programs were started for ends before their folder goes, or the last line
+        // xdg-open notes would bring the folder back after its removal and leave it behind.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            for (QProcess* p : app->findChildren<QProcess*>()) {
+                if (p->state() != QProcess::NotRunning && p->program().startsWith(bin())) {
+                    if (!p->waitForFinished(5000))
+                        p->kill();
+                    p->waitForFinished(1000);
+                }
+            }
+        }
+        m_dir.remove();
         for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
             if (it.value().isNull())
                 qunsetenv(it.key());

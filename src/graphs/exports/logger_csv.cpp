@@ -66,6 +66,7 @@ LoggerCsvOptions LoggerCsvOptions::fromAppConfig()
     o.temperatureUnit = Temperature_Unit_Text();
     o.createdText = Local_Date_Text(QDateTime::currentDateTime(), true);
     o.dateText = [](double day, bool withTime) { return Local_Date_Text(day, withTime); };
+    o.oneHeaderForm = currentLanguageOffset() != kLanguageEnglish;
     return o;
 }
 
@@ -89,21 +90,33 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
     lines << one(QStringLiteral("Logger Type: ") + Logger_Type_Name(type, t.Tag_Security));
     lines << one(resTextOr(1369, "Logger Serial No.: ") + t.Manufacturer_Serial_No.trimmed());
     lines << one(resTextOr(1378, "Issue Time/Date: ") + date(t.Start_DateTime, true));
-    lines << one(resTextOr(436, "Customer Tag No:") + QString::number(t.Customer_Tag_Number));
-    lines << one(resTextOr(1323, "Date of Manufacture") + QStringLiteral(" = ") + date(t.Date_Of_Manufacture, false));
-    lines << one(resTextOr(215, "Last Calibration:") + QStringLiteral(" = ") + date(t.Date_Of_Calibration, false));
+    // A label and its value. The English lines are the ones readers of these files have always
+    // had, each with its own join; a translated header takes one form, "label = value".
+    const auto pair = [&o](const QString& label, const char* englishJoin, const QString& value) {
+        if (!o.oneHeaderForm)
+            return label + QLatin1String(englishJoin) + value;
+        QString bare = label;
+        while (!bare.isEmpty() && (bare.endsWith(QLatin1Char(':')) || bare.endsWith(QLatin1Char(' '))))
+            bare.chop(1);
+        return bare + QStringLiteral(" = ") + value;
+    };
+    const QString notSet = o.oneHeaderForm ? resTextOr(212, "Not Set") : QStringLiteral("Not Set");
+    const QString notSupported = o.oneHeaderForm ? resTextOr(1940, "Not Supported") : QStringLiteral("Not Supported");
+    lines << one(pair(resTextOr(436, "Customer Tag No:"), "", QString::number(t.Customer_Tag_Number)));
+    lines << one(pair(resTextOr(1323, "Date of Manufacture"), " = ", date(t.Date_Of_Manufacture, false)));
+    lines << one(pair(resTextOr(215, "Last Calibration:"), " = ", date(t.Date_Of_Calibration, false)));
 
-    const QString userLabel = resTextOr(394, "User Manifest:") + QLatin1Char('=');
+    const QString userLabel = resTextOr(394, "User Manifest:");
     const QString ownerLabel = resTextOr(1381, "Owner Manifest: ");
     if (type >= 3 && type <= 10) {
-        lines << one(userLabel + t.User_Manifest_Text.trimmed());
-        lines << one(ownerLabel + QLatin1Char('=') + t.Owner_Manifest_Text.trimmed());
+        lines << one(pair(userLabel, "=", t.User_Manifest_Text.trimmed()));
+        lines << one(pair(ownerLabel, "=", t.Owner_Manifest_Text.trimmed()));
     } else if (type == 11 || type == 12 || type == 13 || type == 22 || type == 23) {
-        lines << one(userLabel + t.manifest_text.trimmed());
-        lines << one(ownerLabel + QLatin1Char('=') + t.Owner_Manifest_Text.trimmed());
+        lines << one(pair(userLabel, "=", t.manifest_text.trimmed()));
+        lines << one(pair(ownerLabel, "=", t.Owner_Manifest_Text.trimmed()));
     } else {
-        lines << one(userLabel + t.manifest_text.trimmed());
-        lines << one(ownerLabel + QStringLiteral("= Not Supported"));
+        lines << one(pair(userLabel, "=", t.manifest_text.trimmed()));
+        lines << one(pair(ownerLabel, "= ", notSupported));
     }
     lines << QString();
 
@@ -114,7 +127,7 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
         if (electricalOther)
             return std::nullopt;
         if (time == 0)
-            return label + QStringLiteral("= Not Set");
+            return pair(label, "= ", notSet);
         QString value;
         if (o.temperatureReadings) {
             const double shown = fahrenheit ? double(v) * 1.8 + 32.0 : double(v);
@@ -125,7 +138,7 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
         } else {
             value = singleNumber(v, dec) + t.Eng_Units.trimmed();
         }
-        return label + QStringLiteral("= ") + value;
+        return pair(label, "= ", value);
     };
     if (const auto low = setpoint(resTextOr(193, "Low Alarm Setpoint"), t.Alarm_Min_Temperature, t.Alarm_Min_Time))
         lines << one(*low);

@@ -26,6 +26,9 @@ struct LoggerCsvOptions {
     QString createdText;                   // date and time the file is made, as shown
     // A date value as the user's locale writes it (with or without the time).
     std::function<QString(double dayValue, bool withTime)> dateText;
+    // The header's label-value lines in one form, "label = value" (the translations); false:
+    // each English line with the join it has always had.
+    bool oneHeaderForm = false;
 
     static LoggerCsvOptions fromAppConfig();
 };

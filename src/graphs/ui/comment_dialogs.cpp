@@ -12,6 +12,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"

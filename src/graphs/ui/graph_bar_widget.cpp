@@ -54,6 +54,8 @@ void GraphBarWidget::applyItem(int item)
 
 void GraphBarWidget::applyAll()
 {
+    if (m_bar)
+        m_header->setText(m_bar->header);
     for (int item = 1; item <= int(m_buttons.size()); ++item)
         applyItem(item);
 }

@@ -25,6 +25,7 @@ public:
     void setBar(const ButtonBar& bar, bool stretchBelow);
     // Shows item k's caption, icon and visibility as the bar holds them now.
     void applyItem(int item);
+    // The header and every item.
     void applyAll();
     // The button of item k (from 1), nullptr when there is none.
     QToolButton* button(int item) const;

@@ -55,8 +55,6 @@ NewGraphWindow::CommandHandler& commandHandler()
 
 const QString kTree = QStringLiteral("GRAPH_TREE");
 const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
-constexpr int kAlarmItem = 14;
-constexpr int kSaveItem = 2;
 
 MainWindow* mainWindow()
 {
@@ -97,6 +95,13 @@ NewGraphWindow::NewGraphWindow(QWidget* parent) : QWidget(parent), m_plot(new ch
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(m_table, &QTableView::doubleClicked, this, [this] { dateSearch(); });
+    // The right button offers Copy of the selected cells (the main window's table popup).
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QTableView::customContextMenuRequested, this, [this](QPoint at) {
+        if (MainWindow* frame = mainWindow())
+            if (QMenu* menu = frame->popupMenu(QStringLiteral("mnuPopShowCopy")))
+                menu->popup(m_table->viewport()->mapToGlobal(at));
+    });
     m_stack = new QStackedWidget;
     m_stack->addWidget(m_plot);
     m_stack->addWidget(m_table);
@@ -349,6 +354,7 @@ bool NewGraphWindow::loadGraph()
     m_table->setVisible(true);
     setupTreeColumns();
     m_plot->model().reset();
+    m_textsLanguage = currentLanguageOffset();
     g_window = this;
     setMultiChannelGraphWindow(this);
     const QString dll = appConfig().Graph_Language_Dll.trimmed();

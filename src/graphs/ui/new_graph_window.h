@@ -102,6 +102,10 @@ public:
     void annotationsEdited();
     bool annotationsUnsaved() const { return m_annotationsUnsaved; }
 
+    // The window's words in the interface language now chosen (a change in the options): bar,
+    // tree, table, titles and labels; zoom, hidden channels, cursors and annotations stay.
+    void followLanguage(int languageOffset);
+
     // MultiChannelGraphWindow
     const multichannel::GraphReadingsSource& graphReadings() const override { return m_doc; }
     void showSavedState(const QString& saveChangesCaption) override;
@@ -110,6 +114,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Items of the bar.
+    static constexpr int kSaveItem = 2;
+    static constexpr int kAlarmItem = 14;
+
     void buildBar();
     void setupTreeColumns();
     void applyAlarmItem(const AlarmItemState& s);
@@ -151,6 +159,8 @@ private:
     bool m_annotationsUnsaved = false;
     QString m_annotationFile;
     QString m_annotationTitle;
+    // The language the window's words were made in.
+    int m_textsLanguage = 0;
 };
 
 // Opens the multi-channel graph for item 1 of Logger_Collection and element 0 of Trace_Data

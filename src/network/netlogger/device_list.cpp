@@ -17,6 +17,20 @@ QString stateText(qint32 systemState, const MapText& text)
     return text(QLatin1String(kKeys[systemState]));
 }
 
+namespace {
+
+// "8000 [Wrapped 9500 ]": the form of the language where its file has one (the blank before
+// the bracket is the English texts' own).
+QString wrappedReadingsText(qint64 logSize, qint64 readings, const MapText& text)
+{
+    QString form = text(QStringLiteral("WRAPPED_READINGS"));
+    if (form.trimmed().isEmpty() || form == QLatin1String("?") || !form.contains(QLatin1String("%3")))
+        form = QStringLiteral("%1 [%2 %3 ]");
+    return form.arg(QString::number(logSize), text(QStringLiteral("WRAPPED")), QString::number(readings));
+}
+
+} // namespace
+
 ReadingsColumns readingsColumns(const NetworkStatusRecord& status, const NetworkLogSetupRecord& setup,
                                 const MapText& text, bool fullClamp)
 {
@@ -37,14 +51,14 @@ ReadingsColumns readingsColumns(const NetworkStatusRecord& status, const Network
     ReadingsColumns out;
     const QString fullMark = QStringLiteral(" [") + text(QStringLiteral("FULL")) + QLatin1Char(']');
     out.stateText = stateText(s, text);
-    if (full && !wrap)
+    // A logger whose state is Full says so once, not "Full [Full]".
+    if (full && !wrap && s != kStateFull)
         out.stateText += fullMark;
     if (wrap || !full) {
         if (readings < logSize)
             out.readingsText = QString::number(readings);
         else
-            out.readingsText = QString::number(logSize) + QStringLiteral(" [") + text(QStringLiteral("WRAPPED"))
-                               + QLatin1Char(' ') + QString::number(readings) + QStringLiteral(" ]");
+            out.readingsText = wrappedReadingsText(logSize, readings, text);
     } else {
         if (logSize < readings)
             readings = logSize;

@@ -25,14 +25,21 @@ QString Input_Type_Text(qint32 type, qint32 lin, const std::function<QString(con
                 return t(QLatin1String(key));
         return unknown ? t(QStringLiteral("UNKNOWN")) : QString();
     };
-    const QString comma2 = QStringLiteral(",  ");
     const QString comma1 = QStringLiteral(", ");
+    // An electrical input and its linearisation: the English texts have always set two blanks
+    // after the comma; a language's own form where its file has one.
+    const auto withLinearisation = [&t](const QString& input, const QString& linearisation) {
+        QString form = t(QStringLiteral("INPUT_LINEARISATION"));
+        if (!form.contains(QLatin1String("%2")))
+            form = QStringLiteral("%1,  %2");
+        return form.arg(input, linearisation);
+    };
     QString out;
     switch (type) {
     case 0: case 1: case 2: case 3: {
         static const char* const kTypes[] = {"VOLTAGE_10V", "VOLTAGE_1V", "VOLTAGE_100mV", "CURRENT_4_20mA"};
-        out = t(QLatin1String(kTypes[type])) + comma2
-              + pick({{0, "LINEAR"}, {1, "SQRT"}, {16, "ROOT_3_2"}, {17, "ROOT_5_2"}}, false);
+        out = withLinearisation(t(QLatin1String(kTypes[type])),
+                                pick({{0, "LINEAR"}, {1, "SQRT"}, {16, "ROOT_3_2"}, {17, "ROOT_5_2"}}, false));
         break;
     }
     case 4:
@@ -55,7 +62,7 @@ QString Input_Type_Text(qint32 type, qint32 lin, const std::function<QString(con
                                   true));
         break;
     case 8: out = t(QStringLiteral("HUMIDITY")); break;
-    case 99: out = t(QStringLiteral("FREQUENCY")) + comma2 + t(QStringLiteral("LINEAR")); break;
+    case 99: out = withLinearisation(t(QStringLiteral("FREQUENCY")), t(QStringLiteral("LINEAR"))); break;
     case 100: out = t(QStringLiteral("TEMPERATURE")); break;
     case 101: out = t(QStringLiteral("DEW_POINT")); break;
     default: break;

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "shell/config.h"
+#include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
@@ -154,12 +155,14 @@ void EmailWindow::send()
     };
     switch (checkEmailFields(m_address->text(), m_subject->text())) {
     case EmailCheck::NoAddress:
-        showProgramMessage(QStringLiteral("You must enter an email address"), PromptIcon::Exclamation);
+        showProgramMessage(asSentence(Language_Text_Or("MESSAGES", "NO_EMAIL_ADDRESS", "You must enter an email address")),
+                           PromptIcon::Exclamation);
         enable();
         m_address->setFocus();
         return;
     case EmailCheck::NoSubject:
-        showProgramMessage(QStringLiteral("You must enter a subject"), PromptIcon::Exclamation);
+        showProgramMessage(asSentence(Language_Text_Or("MESSAGES", "NO_EMAIL_SUBJECT", "You must enter a subject")),
+                           PromptIcon::Exclamation);
         enable();
         m_subject->setFocus();
         return;

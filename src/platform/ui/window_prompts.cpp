@@ -169,7 +169,12 @@ std::optional<QString> WindowPrompts::input(const InputRequest& request)
         // default box that cuts it off; a very long text scrolls.
         const QFontMetrics fm(edit->font());
         const int ch = std::max(1, fm.averageCharWidth());
-        edit->setMinimumWidth(std::clamp(fm.horizontalAdvance(request.defaultText) + 4 * ch, 40 * ch, 100 * ch));
+        // And never narrower than its title, which the window manager would cut ("Code d'accè…").
+        const int margins = dlg.layout() ? dlg.layout()->contentsMargins().left() + dlg.layout()->contentsMargins().right()
+                                         : 2 * ch;
+        const int title = Title_Fitting_Width(dlg.windowTitle(), dlg.font()) - margins;
+        edit->setMinimumWidth(std::max(std::clamp(fm.horizontalAdvance(request.defaultText) + 4 * ch, 40 * ch, 100 * ch),
+                                       title));
     }
     // The box keeps the size of its contents: a resizable one gets a resize handle, which
     // draws a stray line along its bottom. (The dialog builds its layout when first asked for

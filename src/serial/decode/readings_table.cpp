@@ -5,6 +5,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -167,12 +168,13 @@ bool readingsGridComplete(int rowCount, const std::function<QString(int, int)>& 
 
 QString alarmSummaryText(int lowEvents, int highEvents)
 {
+    // The table's texts, which end without a stop, stand alone in the box as its sentence.
     if (lowEvents > 0 && highEvents > 0)
-        return resourceText(1198, "High and Low Alarms Triggered");
+        return asSentence(resourceText(1198, "High and Low Alarms Triggered"));
     if (lowEvents > 0)
-        return resourceText(1199, "Low Alarm Triggered");
+        return asSentence(resourceText(1199, "Low Alarm Triggered"));
     if (highEvents > 0)
-        return resourceText(1200, "High Alarm Triggered");
+        return asSentence(resourceText(1200, "High Alarm Triggered"));
     return QString();
 }
 

@@ -163,7 +163,8 @@ IssueFill fillFromSetup(const TagSetup& s, const FillContext& ctx)
     f.factoryLines.append(resText(245) + (calibrationDateKnown(s.Date_Of_Calibration) ? shortDate(s.Date_Of_Calibration) : resText(212)));
     f.factorySelected = 1;
     {
-        const QString head = Language_Text(QStringLiteral("QM340_ISSUE_FORM"), QStringLiteral("DATE_OF_FIRST_USE")) + QStringLiteral(":  ");
+        const QString head = Language_Text(QStringLiteral("QM340_ISSUE_FORM"), QStringLiteral("DATE_OF_FIRST_USE"))
+                             + labelColon(QStringLiteral(":  "));
         const QDateTime first = oledate::toDateTime(s.Date_Of_First_Use);
         if (first.isValid() && first.date() >= QDate(2000, 1, 1)) {
             f.factoryLines.append(head + shortDate(s.Date_Of_First_Use));

@@ -37,9 +37,14 @@ QString rateChoiceText(int seconds)
 
 QString humidityResolutionText(bool eightBit, bool percentFirst)
 {
-    const QString bits = eightBit ? QStringLiteral("8 Bit") : QStringLiteral("12 Bit");
-    const QString step = formNumberText(eightBit ? 0.64 : 0.04, 2) + QLatin1Char('%');
-    return percentFirst ? step + QStringLiteral(" ( ") + bits + QStringLiteral(" )") : bits + QStringLiteral(" ( ") + step + QStringLiteral(" )");
+    // The language's own spacing around the percent sign and inside the brackets ("0,04 %
+    // (12 bits)"); the English form, blanks inside the brackets and all, where it has none.
+    const QString form = percentFirst
+        ? Language_Text_Or("ISSUE_BUTTON", "HUMIDITY_RESOLUTION_STEP_FIRST", "%1% ( %2 Bit )")
+        : Language_Text_Or("ISSUE_BUTTON", "HUMIDITY_RESOLUTION_BITS_FIRST", "%1 Bit ( %2% )");
+    const QString bits = eightBit ? QStringLiteral("8") : QStringLiteral("12");
+    const QString step = formNumberText(eightBit ? 0.64 : 0.04, 2);
+    return percentFirst ? form.arg(step, bits) : form.arg(bits, step);
 }
 
 QString twoPointCalibrationTitle(bool humidity)

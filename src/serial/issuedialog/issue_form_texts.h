@@ -22,7 +22,7 @@ inline constexpr int kBleepSeconds[] = {0, 6, 12, 30, 60};
 QString rateChoiceText(int seconds);
 
 // The humidity channel's resolution: "0.64% ( 8 Bit )" with the percentage first, else
-// "8 Bit ( 0.64% )", in the forms' decimal character.
+// "8 Bit ( 0.64% )", in the forms' decimal character and the interface language's form.
 QString humidityResolutionText(bool eightBit, bool percentFirst);
 
 // The title of the two-point calibration frame for the quantity chosen.

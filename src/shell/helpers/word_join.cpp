@@ -1,5 +1,7 @@
 #include "shell/helpers/word_join.h"
 
+#include "shell/strings.h"
+
 namespace kalvix {
 
 namespace {
@@ -46,5 +48,16 @@ QString asSentence(const QString& text)
         return t;
     return t + QLatin1Char('.');
 }
+
+QString labelColon(const QString& english, int languageOffset)
+{
+    const qsizetype colon = english.indexOf(QLatin1Char(':'));
+    if (colon < 0 || Normalised_Language_Offset(languageOffset) == kLanguageEnglish)
+        return english;
+    const QString after = english.mid(colon + 1);
+    return (languageOffset == kLanguageFrench ? QStringLiteral(" :") : QStringLiteral(":")) + after;
+}
+
+QString labelColon(const QString& english) { return labelColon(english, currentLanguageOffset()); }
 
 } // namespace kalvix

@@ -15,4 +15,11 @@ QString joinWords(const QStringList& pieces);
 // in one already (".", "!", "?", or an abbreviation's point such as "10 Min.").
 QString asSentence(const QString& text);
 
+// The colon that follows a label, as the interface language writes it: French puts a blank
+// before it, Dutch, German and Portuguese none. English keeps the form it is given (":",
+// " :", ":  "), as its texts have always shown it; the blanks after the colon are kept in
+// every language.
+QString labelColon(const QString& english, int languageOffset);
+QString labelColon(const QString& english);
+
 } // namespace kalvix

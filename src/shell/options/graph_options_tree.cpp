@@ -38,6 +38,11 @@ QString calculationsTitle() { return Language_Text_Or("KALVIX_CONFIG", "CALCULAT
 QString calculationOff() { return Language_Text_Or("KALVIX_CONFIG", "CALCULATION_OFF", "OFF"); }
 QString enableText() { return Language_Text_Or("KALVIX_CONFIG", "ENABLED", "Enable"); }
 QString multiGraph(const char* key) { return Language_Text(QStringLiteral("MULTI_GRAPH"), QString::fromLatin1(key)); }
+// "Required Time (Sec)", the unit in the interface language.
+QString requiredTimeTitle()
+{
+    return multiGraph("REQUIRED_TIME") + QLatin1Char(' ') + Language_Text_Or("MULTI_GRAPH", "REQUIRED_TIME_UNIT", "(Sec)");
+}
 QString horzLine(const char* key) { return Language_Text(QStringLiteral("GRAPH_HORZLINE"), QString::fromLatin1(key)); }
 
 QString twoCharacters(const QString& text) { return text.left(2).leftJustified(2, QLatin1Char(' ')); }
@@ -157,7 +162,7 @@ void GraphOptionsTree::Load_Graph_Options_Tree()
     add("CBtat_enable", "TIMEABOVETEMP", Kind::Check, enableText(), kChkOff);
     add("tat_temptitle", "TIMEABOVETEMP", Kind::Title, tatTitleText());
     add("TXtat_temperature", "tat_temptitle", Kind::Value, QStringLiteral("134"));
-    add("tat_timetitle", "TIMEABOVETEMP", Kind::Title, multiGraph("REQUIRED_TIME") + QStringLiteral(" (Sec)"));
+    add("tat_timetitle", "TIMEABOVETEMP", Kind::Title, requiredTimeTitle());
     add("TXtat_time", "tat_timetitle", Kind::Value, QStringLiteral("180"));
     add("CALCULATIONS", "chk", Kind::Title, calculationsTitle());
     add("OBcalc_enable", "CALCULATIONS", Kind::Option, calculationOff(), kOptOn);
@@ -410,7 +415,7 @@ void GraphOptionsTree::renewLabels()
     Set_Tree_Node_Text("TIMEABOVETEMP", multiGraph("TIME_ABOVE_TEMPERATURE"));
     Set_Tree_Node_Text("CBtat_enable", enableText());
     Set_Tree_Node_Text("tat_temptitle", tatTitleText());
-    Set_Tree_Node_Text("tat_timetitle", multiGraph("REQUIRED_TIME") + QStringLiteral(" (Sec)"));
+    Set_Tree_Node_Text("tat_timetitle", requiredTimeTitle());
     Set_Tree_Node_Text("OBcalcF0", cfg("FO_DESCRIPTION"));
     Set_Tree_Node_Text("OBcalcPU", cfg("PU_DESCRIPTION"));
     Set_Tree_Node_Text("OBcalcA0", cfg("A0_DESCRIPTION"));

@@ -2,6 +2,7 @@
 
 #include "platform/mk3tag/mk3_tag.h"
 #include "shell/read_outcome.h"
+#include "tagloggers/mk3/mk3_error_texts.h"
 #include "tagloggers/mk3/mk3_issue.h"
 
 #include <QString>
@@ -63,8 +64,8 @@ bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& ne
 // given) tells an issue that ended at the pass-code, whose dialog stays for another try.
 qint32 Issue_Mk3_Logger(const Mk3IssueForm& form, QString& errorText, bool* keepForm = nullptr);
 
-// Mk3_Error_Text.
-inline QString Mk3_Error_Text(qint32 code) { return mk3tag::resultText(code); }
+// Mk3_Error_Text, in the interface language.
+inline QString Mk3_Error_Text(qint32 code) { return mk3ErrorText(code); }
 
 // The read window's Mk3 branch: the download, the serial port back, and what the user is shown
 // by the tag's state (a message, or the graph); a failure's text is in Error_Text. A tag that

@@ -11,6 +11,7 @@
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "tagloggers/mk3/mk3_checks.h"
+#include "tagloggers/mk3/mk3_error_texts.h"
 
 
 #include <cmath>
@@ -81,7 +82,7 @@ QStringList factoryInfoItems(const QM46xMk3TagClass& ds)
     items << res(245, "Calibration Date: ")
                  + (calibrationDateKnown(ds.Date_Of_Calibration) ? shortDate(dateOf(ds.Date_Of_Calibration)) : notSet());
     const QDate firstUse = dateOf(ds.Date_of_first_use);
-    items << lang("QM340_ISSUE_FORM", "DATE_OF_FIRST_USE") + QStringLiteral(":  ")
+    items << lang("QM340_ISSUE_FORM", "DATE_OF_FIRST_USE") + labelColon(QStringLiteral(":  "))
                  + (!firstUse.isValid() || firstUse < QDate(2006, 1, 1) ? lang("QM340_ISSUE_FORM", "NA") : shortDate(firstUse));
     items << (ds.HighSecurity ? res(240, "High Security Tag") : res(241, "Standard Tag"));
     items << res(242, "Cal 1:  ") + QStringLiteral("  ") + formFixedText(ds.Calibration_Low, 3);
@@ -303,9 +304,12 @@ std::optional<IssueRefusal> checkIssue(const Mk3IssueForm& form, const QDateTime
 
 QString issueFailureMessage(qint32 code, const QString& errorText, const QString& controlText)
 {
-    const QString head = mk3tag::resultText(code).trimmed();
-    const QString detail = errorText.trimmed().isEmpty() ? controlText.trimmed() : errorText.trimmed();
-    if (detail.isEmpty() || detail.compare(head, Qt::CaseInsensitive) == 0)
+    const QString head = asSentence(mk3ErrorText(code));
+    QString detail = errorText.trimmed().isEmpty() ? controlText.trimmed() : errorText.trimmed();
+    // The tag's own English text of the code says no more than the head in the user's language.
+    const bool same = detail.compare(mk3tag::resultText(code).trimmed(), Qt::CaseInsensitive) == 0
+                      || detail.compare(mk3ErrorText(code).trimmed(), Qt::CaseInsensitive) == 0;
+    if (detail.isEmpty() || same)
         return head.isEmpty() ? detail : head;
     return head.isEmpty() ? detail : head + QStringLiteral("\n\n") + detail;
 }
@@ -327,7 +331,7 @@ QString summaryText(int loggerType, const Mk3IssueForm& form, bool delayedStartE
     t += sentence({res(1412, "The ") + Logger_Type_Name(loggerType), res(1413, " has been configured to start logging "),
                    startWords})
          + br;
-    t += QLatin1Char(' ') + sentence({res(1416, "You have chosen a sample rate of "), rate.toString(QStringLiteral("HH:mm:ss"))})
+    t += sentence({res(1416, "You have chosen a sample rate of "), rate.toString(QStringLiteral("HH:mm:ss"))})
          + QLatin1Char(' ')
          + sentence({lang("QM460_ISSUE_FORM", "TAG_WILL_STORE"), countText(logSize), lang("QM460_ISSUE_FORM", "READINGS")});
     t += br + br;

@@ -14,6 +14,7 @@
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
+#include "tagloggers/mk3/mk3_error_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +135,7 @@ bool Mk3Reader::present()
     QByteArray bytes;
     const qint32 code = m_tag.getIdentity(bytes);
     if (code != Ok) {
-        m_error = resultText(code);
+        m_error = mk3ErrorText(code);
     } else {
         const QString identity = identityText(bytes);
         if (loggerTypeOfIdentity(identity) != 0) {
@@ -193,7 +194,7 @@ bool Mk3Reader::attempt(bool download)
     qint32 code = m_tag.getIdentity(bytes);
     progress(10);
     if (code != Ok) {
-        m_error = resultText(code);
+        m_error = mk3ErrorText(code);
         return false;
     }
     m_loggerType = loggerTypeOfIdentity(identityText(bytes));
@@ -248,7 +249,7 @@ bool Mk3Reader::attempt(bool download)
     step([&] { return m_tag.getFirstUseDate(firstUse); });
     progress(100);
     if (code != Ok) {
-        m_error = resultText(code);
+        m_error = mk3ErrorText(code);
         return false;
     }
 
@@ -270,7 +271,7 @@ bool Mk3Reader::attempt(bool download)
             return false;
         code = m_tag.readLog(m_ctx.companyName, readout);
         if (code != Ok) {
-            m_error = resultText(code);
+            m_error = mk3ErrorText(code);
             log(QStringLiteral("Command Read Log, Error=") + m_error);
             return false;
         }
@@ -283,7 +284,7 @@ bool Mk3Reader::attempt(bool download)
             ReaderLogClass entry;
             code = m_tag.getReaderLogEntry(i, entry.nName, entry.nDate);
             if (code != Ok) {
-                m_error = resultText(code);
+                m_error = mk3ErrorText(code);
                 return false;
             }
             entry.nName = entry.nName.trimmed();

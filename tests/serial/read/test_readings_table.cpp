@@ -130,9 +130,9 @@ TEST(ReadingsTable, GridCheckAndSummary)
     missing[2][2].clear();
     EXPECT_FALSE(readingsGridComplete(3, cellOf(missing), 2));
 
-    EXPECT_EQ(alarmSummaryText(1, 2), QStringLiteral("High and Low Alarms Triggered"));
-    EXPECT_EQ(alarmSummaryText(1, 0), QStringLiteral("Low Alarm Triggered"));
-    EXPECT_EQ(alarmSummaryText(0, 3), QStringLiteral("High Alarm Triggered"));
+    EXPECT_EQ(alarmSummaryText(1, 2), QStringLiteral("High and Low Alarms Triggered."));
+    EXPECT_EQ(alarmSummaryText(1, 0), QStringLiteral("Low Alarm Triggered."));
+    EXPECT_EQ(alarmSummaryText(0, 3), QStringLiteral("High Alarm Triggered."));
     EXPECT_EQ(alarmSummaryText(0, 0), QString());
 
     // Told once when due; not again until a new download makes it due; nothing without events.
@@ -148,5 +148,5 @@ TEST(ReadingsTable, GridCheckAndSummary)
     appConfig().Low_Alarm_Events = 0;
     appConfig().High_Alarm_Events = 0;
     Show_Alarm_Summary();
-    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("High and Low Alarms Triggered")});
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("High and Low Alarms Triggered.")});
 }

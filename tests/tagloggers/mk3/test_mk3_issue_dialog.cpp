@@ -4,6 +4,7 @@
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "support/temp_data_root.h"
+#include "tagloggers/mk3/mk3_error_texts.h"
 #include "tagloggers/mk3/mk3_form_texts.h"
 #include "tagloggers/mk3/mk3_issue_dialog.h"
 
@@ -292,6 +293,13 @@ TEST(Mk3IssueDialog, SummaryText)
         << immediate.toStdString();
     EXPECT_TRUE(immediate.contains(QStringLiteral("All alarms are disabled.")));
     EXPECT_FALSE(immediate.contains(QStringLiteral("..")));
+    // Every line starts with its first word, in every language.
+    for (int language : {kLanguageEnglish, kLanguageFrench, kLanguageGerman, kLanguageDutch, kLanguagePortuguese}) {
+        setCurrentLanguageOffset(language);
+        for (const QString& line : summaryText(21, f, false).split(QStringLiteral("\r\n")))
+            EXPECT_FALSE(line.startsWith(QLatin1Char(' '))) << language << ": " << line.toStdString();
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
     f.highDelayIndex = 1;
     f.magneticStart = true;
     const QString onEvent = summaryText(20, f, false);
@@ -305,6 +313,33 @@ TEST(Mk3IssueDialog, SummaryText)
         << disabled.toStdString();
     for (const char* absent : {"00:00:00", "will store", "start logging", "Alarms"})
         EXPECT_FALSE(disabled.contains(QLatin1String(absent))) << absent;
+}
+
+// A refusal of the tag speaks the interface language and ends with its stop; the tag's own
+// English text of the same code adds nothing to it, a text of the program's does.
+TEST(Mk3IssueDialog, FailureMessagesSpeakTheInterfaceLanguage)
+{
+    test::TempDataRoot root;
+    Install_Language_Files();
+    const struct {
+        int language;
+        const char* passcode;
+    } cases[] = {{kLanguageEnglish, "Passcode Incorrect."}, {kLanguageFrench, "Code d'acc\xC3\xA8s incorrect."},
+                 {kLanguageGerman, "Falscher Zugangscode."}, {kLanguageDutch, "Onjuiste toegangscode."},
+                 {kLanguagePortuguese, "C\xC3\xB3" "digo de acesso incorreto."}};
+    for (const auto& c : cases) {
+        setCurrentLanguageOffset(c.language);
+        EXPECT_EQ(issueFailureMessage(mk3tag::PasscodeIncorrect, QString(), QStringLiteral("Passcode Incorrect")),
+                  QString::fromUtf8(c.passcode));
+        EXPECT_EQ(issueFailureMessage(mk3tag::PasscodeIncorrect, QStringLiteral("Passcode Incorrect"), QString()),
+                  QString::fromUtf8(c.passcode));
+        EXPECT_NE(mk3ErrorText(999), QString()) << c.language;
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
+    EXPECT_EQ(issueFailureMessage(mk3tag::NoComms, QStringLiteral("Communication Error [Start]"), QString()),
+              QStringLiteral("No comms from Tag.\n\nCommunication Error [Start]"));
+    EXPECT_EQ(mk3ErrorText(999), QStringLiteral("Unknown Error"));
+    EXPECT_EQ(mk3ErrorText(mk3tag::Ok), QString());
 }
 
 } // namespace

@@ -1,0 +1,185 @@
+// The program's languages as a user meets them: the language files an earlier release left in
+// the data folder give way to the shipped ones at start-up, and a graph already open speaks the
+// language Options chooses.
+#include "app/app_program.h"
+#include "app/multichannel_load.h"
+#include "graphs/channel_rows.h"
+#include "graphs/graph_button_bar.h"
+#include "graphs/ui/new_graph_window.h"
+#include "platform/paths.h"
+#include "platform/profile/ini_document.h"
+#include "platform/profile/ini_file.h"
+#include "platform/ui/chart/plot_widget.h"
+#include "shell/config.h"
+#include "shell/dispatcher.h"
+#include "shell/startup.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
+#include "shell/ui/options/options_window.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace kalvix {
+namespace {
+
+using Program = test::AppProgram;
+using test::pump;
+
+const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class DocumentsInTheDataRoot : public StartupEnvironment {
+public:
+    explicit DocumentsInTheDataRoot(QString documents) : m_documents(std::move(documents)) {}
+    QString documentsFolder() const override { return m_documents; }
+
+private:
+    QString m_documents;
+};
+
+class AppLanguages : public ::testing::Test {
+protected:
+    void SetUp() override { appConfig() = App_Config{}; }
+    void TearDown() override
+    {
+        pump();
+        setCurrentLanguageOffset(kLanguageEnglish);
+        appConfig() = App_Config{};
+    }
+
+    test::TempDataRoot root;
+    test::ScriptedPrompts prompts;
+};
+
+// A French language file as an earlier release installed it: without the texts added since,
+// with a text since mended, and the 1-Wire adapter the user chose in Options. The program
+// started as main() starts it shows the shipped texts, and keeps the adapter.
+TEST_F(AppLanguages, AnEarlierReleasesLanguageFileGivesWayToTheShippedOneAtStartUp)
+{
+    const QString shipped = paths::resourcesDir() + QStringLiteral("/lang/") + Language_File_Name(kLanguageFrench);
+    profile::IniDocument earlier = profile::IniDocument::fromBytes(readAll(shipped));
+    ASSERT_EQ(earlier.removeKey(QStringLiteral("GRAPH_COMMENTS"), QStringLiteral("POSITION_TEXT")), 1);
+    ASSERT_EQ(earlier.removeKey(QStringLiteral("MULTI_GRAPH"), QStringLiteral("COPY")), 1);
+    earlier.setValue(QStringLiteral("MAIN_FORM_TOOLBAR"), QStringLiteral("OPEN_FILE"), QStringLiteral("Ouvrir fichier"));
+    earlier.setValue(QStringLiteral("KALVIX_CONFIG"), QStringLiteral("BUTTON_TYPE"), QStringLiteral("0"));
+    writeAll(Language_Folder() + Language_File_Name(kLanguageFrench), earlier.toBytes());
+    writeAll(Start_Language_Ini_Path(), "[START_LANG]\nLANG=6000\n");
+
+    Program p;
+    DocumentsInTheDataRoot environment(root.path() + QStringLiteral("/Documents"));
+    StartupSequence startup(environment, &p.window, true);
+    ASSERT_EQ(startup.run(), StartupOutcome::Running) << prompts.messageTexts().join('|').toStdString();
+    pump();
+    ASSERT_EQ(currentLanguageOffset(), kLanguageFrench);
+
+    EXPECT_EQ(p.item("mnuCommentMoveText")->text(), QStringLiteral("Positionner le texte"));
+    EXPECT_EQ(p.item("mnuCopyToClipboard")->text(), QStringLiteral("Copier"));
+    EXPECT_EQ(p.item("mnuOpen_Tag_File")->text(),
+              Read_Ini_String(shipped, QStringLiteral("MAIN_FORM_TOOLBAR"), QStringLiteral("OPEN_FILE")));
+    EXPECT_EQ(Language_Text(QStringLiteral("KALVIX_CONFIG"), QStringLiteral("BUTTON_TYPE")), QStringLiteral("0"));
+    EXPECT_EQ(readAll(Language_Folder() + Language_File_Name(kLanguageFrench) + QStringLiteral(".bak")), earlier.toBytes());
+}
+
+class GraphLanguage : public test::MultiChannelLoadThenDiscard {
+protected:
+    void SetUp() override
+    {
+        MultiChannelLoadThenDiscard::SetUp();
+        ASSERT_GT(Install_Language_Files(), 0);
+    }
+    void TearDown() override
+    {
+        MultiChannelLoadThenDiscard::TearDown();
+        setCurrentLanguageOffset(kLanguageEnglish);
+    }
+    test::TempDataRoot root;
+};
+
+// What the graph shows in words, in a language's texts: its caption, the bar's header and a
+// caption that follows the graph's state, the tree's headings and channel rows, the time axis.
+void expectGraphIn(graphs::NewGraphWindow& w, int language)
+{
+    SCOPED_TRACE(language);
+    const graphs::LanguageTexts t = graphs::languageTextsOf(language);
+    EXPECT_EQ(w.windowTitle(), t(QStringLiteral("MULTI_GRAPH"), QStringLiteral("CAPTION")));
+    EXPECT_EQ(w.buttonBar().header, t(kBar, QStringLiteral("MAIN")));
+    EXPECT_EQ(w.barButton(1)->text(), t(kBar, QStringLiteral("UNZOOM")));
+    EXPECT_EQ(w.buttonBar().find(graphs::GraphCommand::ShowLegend)->caption, t(kBar, QStringLiteral("HIDE_LEGEND")));
+    EXPECT_EQ(w.tree()->headerItem()->text(graphs::kColMax), t(QStringLiteral("GRAPH_TREE"), QStringLiteral("MAX")).trimmed());
+    EXPECT_EQ(w.plot()->model().xTitle, t(QStringLiteral("MULTI_GRAPH"), QStringLiteral("TIMEDATE")));
+    const QString channels = t(QStringLiteral("GRAPH_TREE"), QStringLiteral("CHANNELS"));
+    int rows = 0;
+    for (QTreeWidgetItemIterator it(w.tree()); *it; ++it) {
+        if ((*it)->text(graphs::kColInputType).isEmpty())
+            continue;
+        ++rows;
+        EXPECT_TRUE((*it)->text(0).startsWith(channels)) << (*it)->text(0).toStdString();
+    }
+    EXPECT_GT(rows, 0);
+}
+
+// A graph open behind Options speaks each language as it is chosen there, with its legend
+// still shown; Close gives back the language of the settings, OK keeps the new one.
+TEST_F(GraphLanguage, AnOpenGraphFollowsTheLanguageChosenInOptions)
+{
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    Write_Ini_String(Main_Ini_Path(), QStringLiteral("MAIN_CONFIG"), QStringLiteral("LANGUAGE"), QStringLiteral("0"));
+    Program p;
+    p.window.show();
+    appConfig().Reader_Family = 18;
+    graphs::NewGraphWindow* w = shownGraph(test::multi::networkDownload(60), test::GraphReadings::FromFile);
+    ASSERT_NE(w, nullptr);
+    w->runCommand(graphs::GraphCommand::ShowLegend);
+    expectGraphIn(*w, kLanguageEnglish);
+
+    const auto options = [&] {
+        Do_Main_Action(8);
+        pump();
+        return p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    };
+    frmConfig* o = options();
+    ASSERT_NE(o, nullptr);
+    const struct {
+        int option;
+        int language;
+    } choices[] = {{2, kLanguageGerman}, {1, kLanguageFrench}, {5, kLanguageDutch}, {4, kLanguagePortuguese}};
+    for (const auto& c : choices) {
+        o->optLang[c.option]->click();
+        expectGraphIn(*w, c.language);
+    }
+    o->closeClicked();
+    pump();
+    expectGraphIn(*w, kLanguageEnglish);
+
+    o = options();
+    ASSERT_NE(o, nullptr);
+    o->optLang[2]->click();
+    o->okClicked();
+    pump();
+    ASSERT_EQ(graphs::NewGraphWindow::instance(), w);
+    expectGraphIn(*w, kLanguageGerman);
+}
+
+} // namespace
+} // namespace kalvix
