@@ -1,6 +1,7 @@
 // Mk3 tags as the program reaches them: on the QM46x reader's port, found by the serial read's
 // probe, read, shown and saved; issued from the issue window's refresh.
 #include "app/app_program.h"
+#include "app/mk3_program.h"
 #include "app/connect_subsystems.h"
 #include "datafiles/codecs/column_codecs.h"
 #include "datafiles/model/logger_collection.h"
@@ -54,17 +55,23 @@ namespace {
 
 using test::pump;
 
-// The program as main() joins it; the reader's port and the tag's port are the same simulated
-// device, as a real QM46x reader's port is.
-// The reader's port is the simulated tag's; the program's tag is it too.
-struct Program : test::AppProgram {
-    explicit Program(test::InProcessMk3Tag& sim)
-        : AppProgram([&sim](const QString&) { return sim.portFactory()(QString()); })
-    {
-        mk3::setProgramTag(&sim.tag());
-    }
-    ~Program() { mk3::setProgramTag(nullptr); }
-};
+using Program = test::Mk3Program;
+
+// Saves the download the graph shows, closes the graph and opens the saved file again: the file,
+// or nothing when the save did not leave exactly one data file in the folder or it would not open.
+QString saveShownGraphAndOpenItAgain(const QDir& folder)
+{
+    Do_Main_Action(2);
+    pump();
+    const QStringList files = folder.entryList({QStringLiteral("*.SDB")}, QDir::Files);
+    if (files.size() != 1)
+        return {};
+    graphs::NewGraphWindow::instance()->parentWidget()->close();
+    pump();
+    Release_Logger_Collections();
+    const QString file = folder.filePath(files.first());
+    return multichannel::Open_Selected_dB(file, 1) ? file : QString();
+}
 
 class AppMk3 : public ::testing::Test {
 protected:
@@ -150,17 +157,11 @@ TEST_F(AppMk3, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
             }
             ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join(" | ").toStdString();
             ASSERT_EQ(std::get<QM46xMk3TagClass>(Logger_Collection().item(1)).Log_Params->Readings, capacity);
-            Do_Main_Action(2);
-            pump();
-            const QStringList files = folder.entryList({QStringLiteral("*.SDB")}, QDir::Files);
-            ASSERT_EQ(files.size(), 1) << prompts.messageTexts().join(" | ").toStdString();
-            graphs::NewGraphWindow::instance()->parentWidget()->close();
-            pump();
-            Release_Logger_Collections();
-            ASSERT_TRUE(multichannel::Open_Selected_dB(folder.filePath(files.first()), 1));
+            const QString file = saveShownGraphAndOpenItAgain(folder);
+            ASSERT_FALSE(file.isEmpty()) << prompts.messageTexts().join(" | ").toStdString();
             EXPECT_EQ(Trace_Data().back().XData.size(), capacity);
             Release_Logger_Collections();
-            QFile::remove(folder.filePath(files.first()));
+            QFile::remove(file);
         }
     }
 }
@@ -281,14 +282,7 @@ TEST_F(AppMk3, ATagWithFewerThanTwoReadingsIsToldAsWaitingAndTwoAreKept)
         }
         ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join(" | ").toStdString();
         EXPECT_EQ(outcome->toolTip(), resText(1791));
-        Do_Main_Action(2);
-        pump();
-        const QStringList files = folder.entryList({QStringLiteral("*.SDB")}, QDir::Files);
-        ASSERT_EQ(files.size(), 1) << prompts.messageTexts().join(" | ").toStdString();
-        graphs::NewGraphWindow::instance()->parentWidget()->close();
-        pump();
-        Release_Logger_Collections();
-        ASSERT_TRUE(multichannel::Open_Selected_dB(folder.filePath(files.first()), 1));
+        ASSERT_FALSE(saveShownGraphAndOpenItAgain(folder).isEmpty()) << prompts.messageTexts().join(" | ").toStdString();
         EXPECT_EQ(Trace_Data().back().XData.size(), 2);
         Release_Logger_Collections();
     }

@@ -5,6 +5,7 @@
 // focus goes where the user clicks, and every dialog can be left by Cancel, Escape and its X,
 // the main window's commands coming back.
 #include "app/app_program.h"
+#include "app/mk3_program.h"
 #include "app/network_bus_wiring.h"
 #include "datafiles/model/logger_collection.h"
 #include "network/netlogger/network_config.h"
@@ -264,14 +265,7 @@ TEST_F(TypedSerialNumbers, TheNextTextGoesWhereTheClickWasAndAPointIsADecimalCha
 
 // ---- The Mk3 issue form --------------------------------------------------------------------------
 
-struct Mk3Program : test::AppProgram {
-    explicit Mk3Program(test::InProcessMk3Tag& sim)
-        : AppProgram([&sim](const QString&) { return sim.portFactory()(QString()); })
-    {
-        mk3::setProgramTag(&sim.tag());
-    }
-    ~Mk3Program() { mk3::setProgramTag(nullptr); }
-};
+using test::Mk3Program;
 
 class TypedMk3Numbers : public ::testing::Test {
 protected:
