@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -253,20 +254,40 @@ void IssueTagWindow::cmdUpdate_Data_Click()
         fillFromRead(loggingDisabled);
     const bool first = !m_placed;
     m_placed = true;
-    show();
-    m_timer->start(500);
+    // The first tick decides which tabs the logger has and fills the times: the window takes
+    // the size of what it then holds before it is drawn, rather than being drawn first at the
+    // size of its full set of tabs (or a language's longer words) and shrinking or growing
+    // after. Centred at that size, wholly on the screen in every language.
     tick();
     if (first) {
-        // Filled and shown, it has the size it keeps: centred at that size, wholly on the screen
-        // in every language, rather than from where its empty form stood.
+        measureAsShown();
         adjustSize();
         Centre_Over_Main_Window(this, parentWidget());
     }
+    show();
     appClock().sleepMs(400);
     Enable_Issue_Buttons(true);
     for (QPushButton* b : cmdExit_Form)
         b->setEnabled(true);
     cmdUpdate_Data->setEnabled(true);
+}
+
+void IssueTagWindow::measureAsShown()
+{
+    // A list keeps the width it was given before its items came until the window is first
+    // shown: it takes the width of its items now, as showing would.
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        const QComboBox::SizeAdjustPolicy policy = box->sizeAdjustPolicy();
+        box->setSizeAdjustPolicy(policy == QComboBox::AdjustToContents ? QComboBox::AdjustToContentsOnFirstShow
+                                                                       : QComboBox::AdjustToContents);
+        box->setSizeAdjustPolicy(policy);
+    }
+    // Tabs shown or hidden while the window is hidden leave the tab control at the size the
+    // layout last took for it.
+    tabSettings->tabBar()->updateGeometry();
+    tabSettings->updateGeometry();
+    if (layout())
+        layout()->activate();
 }
 
 IssueTagWindow* IssueTagWindow::openIssueDialog(QWidget* parent, IssueTagHooks hooks)
