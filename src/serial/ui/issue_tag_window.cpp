@@ -351,11 +351,14 @@ void IssueTagWindow::tabSettings_Click(int index)
         w->setEnabled(false);
     optUserCal[0]->setChecked(true);
     optUserCal_Click(0);
-    const bool wasVisible = isVisible();
-    hide();
+    // The password box is modal over this window, which stays on screen behind it: hidden
+    // meanwhile, the window the user was working in seemed gone. The box belongs to the
+    // active window.
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
     const bool accepted = Show_Software_Password(1);
-    if (wasVisible)
-        show();
     if (accepted) {
         m_calibrationUnlocked = true;
         for (QWidget* w : std::initializer_list<QWidget*>{cmdGenerateUserCal, txtNewRHGain, txtNewRHOffset,
