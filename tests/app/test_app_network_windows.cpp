@@ -25,11 +25,14 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace kalvix {
@@ -193,6 +196,56 @@ TEST_F(NetworkWindows, TrimLockShowsItsPictures)
     EXPECT_EQ(picture(lock->icon()), open);
     prompts.answer(PromptResult::Yes);
     dialog->close();
+}
+
+// The configuration window in each language: as wide as the page bar and a page of 925
+// pixels, or as its pages need where a language needs more, not the width of nineteen columns
+// in one line (nearly the screen's); centred over the main window; every channel's editors in
+// sight on the Input Setup page, none cut and nothing to scroll.
+TEST_F(NetworkWindows, TheConfigurationWindowIsOfASensibleWidthCentredWithEveryRowInSight)
+{
+    Install_Language_Files();
+    struct English {
+        ~English()
+        {
+            appConfig().Language_Offset = kLanguageEnglish;
+            setCurrentLanguageOffset(kLanguageEnglish);
+        }
+    } english;
+    for (int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
+        SCOPED_TRACE(language);
+        appConfig().Language_Offset = language;
+        setCurrentLanguageOffset(language);
+        Program p;
+        p.window.resize(1600, 1000);
+        p.window.show();
+        Do_Main_Action(5);
+        popupCommand(p, 0, "mnuQM9000_Config");
+        network::frmNew_Config* dialog = network::openConfigDialog();
+        ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+        auto* frame = qobject_cast<QMdiSubWindow*>(dialog->parentWidget());
+        ASSERT_TRUE(frame);
+        dialog->showPage(1);
+        pump();
+        const int room = p.window.mdiArea()->viewport()->width();
+        EXPECT_LE(frame->width(), room * 3 / 4);
+        EXPECT_LE(std::abs(frame->x() - (room - frame->x() - frame->width())), 2) << frame->x();
+
+        auto* area = dialog->findChild<QScrollArea*>(QStringLiteral("scrChannelRows"));
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        const QRect sight(area->viewport()->mapTo(dialog, QPoint(0, 0)), area->viewport()->size());
+        QStringList cut;
+        for (QWidget* editor : area->widget()->findChildren<QWidget*>())
+            if (editor->isVisible() && editor->parentWidget() == area->widget()
+                && !sight.contains(QRect(editor->mapTo(dialog, QPoint(0, 0)), editor->size())))
+                cut << editor->objectName();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('|').toStdString();
+        prompts.answer(PromptResult::Yes);   // leave without issuing
+        dialog->close();
+        pump();
+    }
 }
 
 // However the real-time view closes (its Close at once, its Close during a refresh taking effect

@@ -274,14 +274,7 @@ void IssueTagWindow::cmdUpdate_Data_Click()
 
 void IssueTagWindow::measureAsShown()
 {
-    // A list keeps the width it was given before its items came until the window is first
-    // shown: it takes the width of its items now, as showing would.
-    for (QComboBox* box : findChildren<QComboBox*>()) {
-        const QComboBox::SizeAdjustPolicy policy = box->sizeAdjustPolicy();
-        box->setSizeAdjustPolicy(policy == QComboBox::AdjustToContents ? QComboBox::AdjustToContentsOnFirstShow
-                                                                       : QComboBox::AdjustToContents);
-        box->setSizeAdjustPolicy(policy);
-    }
+    Measure_Lists_As_Shown(this);
     // Tabs shown or hidden while the window is hidden leave the tab control at the size the
     // layout last took for it.
     tabSettings->tabBar()->updateGeometry();
