@@ -295,8 +295,8 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
         dialog->setWindowTitle(caption);
         window.addChildWindow(dialog);
         Centre_Child_Form(dialog, &window);
-        // As wide as its channel rows need, which is nearly the main window's width: centred
-        // all the same, not put at the left edge as other windows that wide are.
+        // Nearly as wide as a small main window: centred all the same, not put at the left
+        // edge as other windows that wide are.
         if (auto* frame = qobject_cast<QMdiSubWindow*>(dialog->parentWidget()); frame && frame->parentWidget()) {
             const int room = frame->parentWidget()->width() - frame->width();
             if (room > 0)

@@ -1,11 +1,12 @@
 // The small windows around the network loggers, through main()'s wiring: the please-wait
 // window while the device list asks the bus, the loading window that follows a download's
 // progress until its graph is up, the lock pictures of the configuration's trim, and the
-// real-time view, which leaves the device list and the main window's commands as it found them.
+// real-time view, whose closing gives back the device list it was opened from.
 #include "app/network_bus_wiring.h"
 #include "datafiles/model/logger_collection.h"
 #include "network/ui/config_window.h"
 #include "network/ui/device_list_window.h"
+#include "network/ui/realtime_window.h"
 #include "shell/dispatcher.h"
 #include "shell/security/password_guard.h"
 #include "shell/strings.h"
@@ -19,15 +20,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace kalvix {
@@ -193,9 +198,67 @@ TEST_F(NetworkWindows, TrimLockShowsItsPictures)
     dialog->close();
 }
 
-TEST_F(NetworkWindows, TheRealTimeViewLeavesTheListAndTheCommandsAsItFoundThem)
+// The configuration window in each language: as wide as the page bar and a page of 925
+// pixels, or as its pages need where a language needs more, not the width of nineteen columns
+// in one line (nearly the screen's); centred over the main window; every channel's editors in
+// sight on the Input Setup page, none cut and nothing to scroll.
+TEST_F(NetworkWindows, TheConfigurationWindowIsOfASensibleWidthCentredWithEveryRowInSight)
+{
+    Install_Language_Files();
+    struct English {
+        ~English()
+        {
+            appConfig().Language_Offset = kLanguageEnglish;
+            setCurrentLanguageOffset(kLanguageEnglish);
+        }
+    } english;
+    for (int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
+        SCOPED_TRACE(language);
+        appConfig().Language_Offset = language;
+        setCurrentLanguageOffset(language);
+        Program p;
+        p.window.resize(1600, 1000);
+        p.window.show();
+        Do_Main_Action(5);
+        popupCommand(p, 0, "mnuQM9000_Config");
+        network::frmNew_Config* dialog = network::openConfigDialog();
+        ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+        auto* frame = qobject_cast<QMdiSubWindow*>(dialog->parentWidget());
+        ASSERT_TRUE(frame);
+        dialog->showPage(1);
+        pump();
+        const int room = p.window.mdiArea()->viewport()->width();
+        EXPECT_LE(frame->width(), room * 3 / 4);
+        EXPECT_LE(std::abs(frame->x() - (room - frame->x() - frame->width())), 2) << frame->x();
+
+        auto* area = dialog->findChild<QScrollArea*>(QStringLiteral("scrChannelRows"));
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        const QRect sight(area->viewport()->mapTo(dialog, QPoint(0, 0)), area->viewport()->size());
+        QStringList cut;
+        for (QWidget* editor : area->widget()->findChildren<QWidget*>())
+            if (editor->isVisible() && editor->parentWidget() == area->widget()
+                && !sight.contains(QRect(editor->mapTo(dialog, QPoint(0, 0)), editor->size())))
+                cut << editor->objectName();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('|').toStdString();
+        prompts.answer(PromptResult::Yes);   // leave without issuing
+        dialog->close();
+        pump();
+    }
+}
+
+// However the real-time view closes (its Close at once, its Close during a refresh taking effect
+// at the next tick, No to the retry question after a failed refresh), the user comes back to the
+// list it was opened from: shown, the active child window in front of any other, in the active
+// main window, with the commands the list leaves (locked while it is open); and that whatever a
+// window manager did meanwhile (some minimise the main window together with its modal view).
+// Closing the list then gives the commands back.
+TEST_F(NetworkWindows, ClosingTheRealTimeViewGivesTheListBack)
 {
     Program p;
+    p.window.resize(1400, 900);
+    p.window.show();
     const QStringList idleOn = {QStringLiteral("Toolbar1.Button1"), QStringLiteral("Toolbar1.Button5"),
                                 QStringLiteral("Toolbar1.Button8"), QStringLiteral("mnuOpen_Tag_File"),
                                 QStringLiteral("mnuQM9000_MAP"), QStringLiteral("mnuConfig")};
@@ -204,33 +267,73 @@ TEST_F(NetworkWindows, TheRealTimeViewLeavesTheListAndTheCommandsAsItFoundThem)
     Do_Main_Action(5);
     network::frmUSB_MAP* list = network::openDeviceList();
     ASSERT_TRUE(list);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    auto* frame = qobject_cast<QMdiSubWindow*>(list->parentWidget());
+    ASSERT_TRUE(frame);
+    QMdiArea* area = p.window.mdiArea();
+
+    enum class Way { CloseAtOnce, CloseAtTheNextTick, NoToTheRetryQuestion };
+    for (Way way : {Way::CloseAtOnce, Way::CloseAtTheNextTick, Way::NoToTheRetryQuestion}) {
+        SCOPED_TRACE(int(way));
         bool viewShown = false;
-        // The view's Close, as soon as it is up (before its first refresh, so it goes at once).
-        QTimer::singleShot(0, [&] {
-            QWidget* view = Find_Loaded_Form(QStringLiteral("frmRealTime"));
-            viewShown = view && view->isVisible();
-            if (view)
-                view->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
+        // Acts once the view is up (its nested event loop runs the watch).
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* view = qobject_cast<network::frmRealTime*>(Find_Loaded_Form(QStringLiteral("frmRealTime")));
+            if (!view || !view->isVisible() || viewShown)
+                return;
+            viewShown = true;
+            // A window manager may minimise the main window together with its modal view.
+            p.window.showMinimized();
+            if (way == Way::NoToTheRetryQuestion) {
+                // The first refresh fails (its error said), the next tick asks whether to retry.
+                server.withBus([](test::SimulatedNetworkBus& bus) {
+                    bus.injectFault(QStringLiteral("QM9-1001"), QStringLiteral("Net_Read_Status"), 18, 1);
+                });
+                prompts.answer(PromptResult::Ok);
+                prompts.answer(PromptResult::No);
+            }
+            auto* close = view->findChild<QPushButton*>(QStringLiteral("cmdClose"));
+            switch (way) {
+            case Way::CloseAtOnce:
+                close->click();
+                break;
+            case Way::CloseAtTheNextTick:
+                view->tick();
+                close->click();
+                if (view->isVisible())
+                    view->tick();
+                else
+                    ADD_FAILURE() << "closed during a refresh at once";
+                break;
+            case Way::NoToTheRetryQuestion:
+                view->tick();
+                view->tick();
+                if (view->isVisible()) {
+                    ADD_FAILURE() << "No to the retry question left the view open";
+                    close->click();
+                }
+                break;
+            }
         });
+        watch.start(10);
         popupCommand(p, 0, "mnuQM9000_RealTime");
+        watch.stop();
         pump();
         EXPECT_TRUE(viewShown);
         EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRealTime")));
-        // The list it was opened from is still there, on screen, and holds the commands.
+        EXPECT_EQ(prompts.unansweredCount(), 0);
+
         ASSERT_EQ(network::openDeviceList(), list);
-        QWidget* frame = list->parentWidget() ? list->parentWidget() : list;
-        EXPECT_FALSE(frame->isHidden());
-        EXPECT_FALSE(list->isHidden());
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_FALSE(frame->isMinimized());
+        EXPECT_FALSE(p.window.isMinimized());
+        EXPECT_EQ(area->activeSubWindow(), frame);
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).constLast(), frame);
+        EXPECT_EQ(QApplication::activeWindow(), &p.window);
         for (const QString& c : idleOn)
             EXPECT_FALSE(p.enabled(c)) << c.toStdString();
     }
-    // Closing the list gives them back.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
-        sub->close();
-    else
-        list->close();
+    frame->close();
     pump();
     EXPECT_FALSE(network::openDeviceList());
     for (const QString& c : idleOn)

@@ -68,10 +68,12 @@ double numberIn(const QLineEdit* box, double previous)
 
 } // namespace
 
-ChannelSetupRow::ChannelSetupRow(int index, QGridLayout* grid, int gridRow, QWidget* page) : QObject(page), m_index(index)
+ChannelSetupRow::ChannelSetupRow(int index, QGridLayout* inputs, QGridLayout* levels, int gridRow, QWidget* page)
+    : QObject(page), m_index(index)
 {
     setObjectName(QStringLiteral("ctlChannelSetup_%1").arg(index));
     m_title = new QLabel(page);
+    m_levelTitle = new QLabel(page);
     m_enabled = flag(page, "chkEnabled");
     m_display = flag(page, "chkDisplay");
     m_identity = new QLineEdit(page);
@@ -84,6 +86,9 @@ ChannelSetupRow::ChannelSetupRow(int index, QGridLayout* grid, int gridRow, QWid
         m_type->addItem(choiceText(c), c.code);
     m_lin = new QComboBox(page);
     m_lin->setObjectName(QStringLiteral("cboLinearisation"));
+    // Filled only once the row is given its channel: as wide as the items it then holds, not
+    // as the empty list was measured before.
+    m_lin->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_scaling = flag(page, "chkScaling");
     m_engLow = numberBox(page, "txtEngLow");
     m_engHigh = numberBox(page, "txtEngHigh");
@@ -108,15 +113,19 @@ ChannelSetupRow::ChannelSetupRow(int index, QGridLayout* grid, int gridRow, QWid
     m_alarmTime = new QSpinBox(page);
     m_alarmTime->setObjectName(QStringLiteral("spnAlarmTime"));
     m_alarmTime->setRange(0, 254);
-    int column = 0;
-    for (QWidget* w : editors()) {
-        // A hidden editor keeps its cell, so the columns stay where the headings are.
-        QSizePolicy policy = w->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(policy);
-        const bool centred = qobject_cast<QCheckBox*>(w) != nullptr;
-        grid->addWidget(w, gridRow, column++, centred ? Qt::AlignCenter : Qt::Alignment());
-    }
+    const auto place = [gridRow](QGridLayout* grid, const QList<QWidget*>& line) {
+        int column = 0;
+        for (QWidget* w : line) {
+            // A hidden editor keeps its cell, so the columns stay where the headings are.
+            QSizePolicy policy = w->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(policy);
+            const bool centred = qobject_cast<QCheckBox*>(w) != nullptr;
+            grid->addWidget(w, gridRow, column++, centred ? Qt::AlignCenter : Qt::Alignment());
+        }
+    };
+    place(inputs, inputEditors());
+    place(levels, levelEditors());
 
     connect(m_enabled, &QCheckBox::clicked, this, [this](bool on) {
         applyKind();
@@ -132,12 +141,18 @@ ChannelSetupRow::ChannelSetupRow(int index, QGridLayout* grid, int gridRow, QWid
         connect(box, &QCheckBox::toggled, this, [this] { applyKind(); });
 }
 
-QList<QWidget*> ChannelSetupRow::editors() const
+QList<QWidget*> ChannelSetupRow::inputEditors() const
 {
-    return {m_title,   m_enabled,    m_display,     m_identity, m_type,     m_lin,       m_scaling,
-            m_engLow,  m_engHigh,    m_units,       m_icon,     m_calc,     m_trigger,   m_triggerLow,
-            m_triggerHigh, m_alarm,  m_alarmLow,    m_alarmHigh, m_alarmTime};
+    return {m_title,  m_enabled, m_display, m_identity, m_type, m_lin,
+            m_scaling, m_engLow, m_engHigh, m_units,    m_icon, m_calc};
 }
+
+QList<QWidget*> ChannelSetupRow::levelEditors() const
+{
+    return {m_levelTitle, m_trigger, m_triggerLow, m_triggerHigh, m_alarm, m_alarmLow, m_alarmHigh, m_alarmTime};
+}
+
+QList<QWidget*> ChannelSetupRow::editors() const { return inputEditors() + levelEditors(); }
 
 void ChannelSetupRow::setFocus() { m_enabled->setFocus(); }
 
@@ -162,6 +177,7 @@ void ChannelSetupRow::setRow(const ChannelRow& row)
     m_row = row;
     QSignalBlocker b1(m_enabled), b2(m_scaling), b3(m_trigger), b4(m_alarm), b5(m_type);
     m_title->setText(row.title);
+    m_levelTitle->setText(row.title);
     m_enabled->setChecked(row.enabled);
     m_display->setChecked(row.display);
     m_identity->setText(row.identity);
@@ -200,8 +216,7 @@ void ChannelSetupRow::applyKind()
     for (QWidget* w : std::initializer_list<QWidget*>{m_scaling, m_engLow, m_engHigh, m_units, m_calc})
         w->setVisible(scaled);
     m_icon->setVisible(r.universal);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_trigger, m_triggerLow, m_triggerHigh, m_alarm, m_alarmLow,
-                                                      m_alarmHigh, m_alarmTime})
+    for (QWidget* w : levelEditors())
         w->setVisible(levels);
     // A trigger start makes no sense with a delayed start.
     const bool a = r.available;

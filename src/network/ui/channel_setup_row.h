@@ -20,21 +20,23 @@ class QSpinBox;
 // (universal inputs and the frequency input), trigger and alarm levels and the alarm delay.
 // The row shows a ChannelRow and gives back the user's edits; what a row offers follows its
 // kind (temperature, humidity, universal, frequency) and whether the channel is fitted.
-// Its editors sit in one line of the page's grid, so the columns of all rows and the headings
-// line up.
+// Its editors sit in one line of each of the page's two grids (input and scaling, then trigger
+// and alarm levels, each line led by the channel's title), so the columns of all rows and the
+// headings line up.
 namespace kalvix::network {
 
 class ChannelSetupRow : public QObject {
     Q_OBJECT
 public:
-    // The editors go into line gridRow of grid, on the page.
-    ChannelSetupRow(int index, QGridLayout* grid, int gridRow, QWidget* page);
+    // The editors go into line gridRow of the grids inputs and levels, on the page.
+    ChannelSetupRow(int index, QGridLayout* inputs, QGridLayout* levels, int gridRow, QWidget* page);
 
-    // The grid's column of each editor (the headings use them).
+    // The column of each editor in its grid (the headings use them): the input grid's, then the
+    // levels grid's, each starting with the channel's title.
     enum Column {
-        Title, Enabled, Display, Identity, InputType, Linearisation, Scaling, EngLow, EngHigh, Units, Icon, Calc,
-        Trigger, TriggerLow, TriggerHigh, Alarm, AlarmLow, AlarmHigh, AlarmTime, ColumnCount
+        Title, Enabled, Display, Identity, InputType, Linearisation, Scaling, EngLow, EngHigh, Units, Icon, Calc
     };
+    enum LevelColumn { LevelTitle, Trigger, TriggerLow, TriggerHigh, Alarm, AlarmLow, AlarmHigh, AlarmTime };
     void setFocus();
 
     void setRow(const ChannelRow& row);
@@ -55,11 +57,14 @@ private:
     void fillLinearisations(qint32 type, qint32 lin);
     void applyKind();
     QList<QWidget*> editors() const;
+    QList<QWidget*> inputEditors() const;
+    QList<QWidget*> levelEditors() const;
 
     int m_index;
     ChannelRow m_row;
     bool m_filled = false;
     QLabel* m_title;
+    QLabel* m_levelTitle;
     QCheckBox* m_enabled;
     QCheckBox* m_display;
     QLineEdit* m_identity;

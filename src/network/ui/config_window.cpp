@@ -31,11 +31,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -79,6 +82,21 @@ void setIfChanged(QLineEdit* box, const QString& text)
         box->setText(text);
 }
 
+// Asks for the whole of its contents, and scrolls them only where the window cannot give that
+// room (a plain scroll area asks for a fixed few lines whatever it holds). The room asked for
+// includes a scroll bar's breadth each way: contents that fit exactly would otherwise keep
+// both bars once either had appeared, each taking the room that spares the other.
+class WholeContentsArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        const QSize bars(verticalScrollBar()->sizeHint().width(), horizontalScrollBar()->sizeHint().height());
+        return (widget() ? widget()->sizeHint() : QSize()) + QSize(frame, frame) + bars;
+    }
+};
+
 } // namespace
 
 frmNew_Config* openConfigDialog() { return qobject_cast<frmNew_Config*>(Find_Loaded_Form(kName)); }
@@ -93,6 +111,7 @@ frmNew_Config::frmNew_Config(NetworkLoggerControl& control, QWidget* parent)
     auto* outer = new QHBoxLayout(this);
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("ButtonBar1"));
+    m_pageBar = bar;
     auto* barLayout = new QVBoxLayout(bar);
     auto* header = new QLabel(formText(QStringLiteral("ButtonBar_Setup")), bar);
     header->setAlignment(Qt::AlignCenter);
@@ -151,6 +170,11 @@ frmNew_Config::frmNew_Config(NetworkLoggerControl& control, QWidget* parent)
             showProgramMessage(formText(QStringLiteral("BAD_CALIBRATION")), PromptIcon::Exclamation);
     }
     showPage(0);
+    // Its size is taken from its pages as they are filled, before it is first shown: the rows
+    // measured again, and their area told (a scroll area is not told when its contents change).
+    Measure_Lists_As_Shown(this);
+    m_rowsArea->widget()->layout()->activate();
+    m_rowsArea->updateGeometry();
     m_update.start();
     m_loading = false;
     Set_Main_Commands(kName, false, true);
@@ -158,6 +182,15 @@ frmNew_Config::frmNew_Config(NetworkLoggerControl& control, QWidget* parent)
 }
 
 frmNew_Config::~frmNew_Config() { m_update.stop(); }
+
+QSize frmNew_Config::sizeHint() const
+{
+    // The page bar and a page 925 pixels wide, or what the pages need beside the bar where a
+    // page needs more; the channel rows scroll within theirs.
+    QSize size = QWidget::sizeHint();
+    size.setWidth(std::max(size.width(), m_pageBar->sizeHint().width() + 925));
+    return size;
+}
 
 QPushButton* frmNew_Config::issueButton(QWidget* page)
 {
@@ -334,38 +367,57 @@ QWidget* frmNew_Config::buildInputPage()
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("fraConfig_1"));
     auto* outer = new QVBoxLayout(page);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
+    // The nine rows hold nineteen columns: in one line they made the window nearly as wide as
+    // the screen. Each channel's input and scaling stand in a first table, its trigger and
+    // alarm levels in a second one below it, which fits a window of the page bar and 925
+    // pixels in the languages shipped; a window narrower than its rows scrolls them.
+    auto* rows = new QWidget;
+    rows->setObjectName(QStringLiteral("fraChannelRows"));
+    auto* tables = new QVBoxLayout(rows);
+    tables->setContentsMargins(0, 0, 0, 0);
+    tables->setSpacing(12);
+    // The tables never squeeze their lists and boxes below their own sizes: the area scrolls.
+    tables->setSizeConstraint(QLayout::SetFixedSize);
+    auto table = [&](int columns) {
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(4);
+        grid->setVerticalSpacing(2);
+        // The narrower table keeps its columns at their own widths; what is left is on its right.
+        grid->setColumnStretch(columns, 1);
+        tables->addLayout(grid);
+        return grid;
+    };
     using C = ChannelSetupRow;
-    auto head = [&](const char* name, int row, int column, int span = 1) {
-        QLabel* l = title(page, name);
+    QGridLayout* inputs = table(C::Calc + 1);
+    QGridLayout* levels = table(C::AlarmTime + 1);
+    auto head = [&](QGridLayout* grid, const char* name, int row, int column, int span = 1) {
+        QLabel* l = title(rows, name);
         l->setAlignment(span > 1 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignBottom);
         if (span > 1)
             l->setFrameStyle(QFrame::HLine | QFrame::Plain);
         grid->addWidget(l, row, column, 1, span);
     };
-    head("lblLCD_Title", 1, C::Display);
-    head("lblDescriptorTitle", 1, C::Identity);
-    head("lblInputTypeTitle", 1, C::InputType);
-    head("lblLinTitle", 1, C::Linearisation);
-    head("lblScalingTitleMain", 0, C::Scaling, C::Calc - C::Scaling + 1);
-    head("lblTriggerTitleMAin", 0, C::Trigger, 3);
-    head("lblAlarmTitleMain", 0, C::Alarm, 4);
-    head("lblScaling_Enable", 1, C::Scaling);
-    head("lblScaling_Low", 1, C::EngLow);
-    head("lblScaling_High", 1, C::EngHigh);
-    head("lblScaling_Units", 1, C::Units);
-    head("lblScaling_Icon", 1, C::Icon);
-    head("lblTrigger_Enable", 1, C::Trigger);
-    head("lblTrigger_Low", 1, C::TriggerLow);
-    head("lblTrigger_High", 1, C::TriggerHigh);
-    head("lblAlarm_Enable", 1, C::Alarm);
-    head("lblAlarm_Low", 1, C::AlarmLow);
-    head("lblAlarm_High", 1, C::AlarmHigh);
-    head("lblAlarm_Time", 1, C::AlarmTime);
+    head(inputs, "lblLCD_Title", 1, C::Display);
+    head(inputs, "lblDescriptorTitle", 1, C::Identity);
+    head(inputs, "lblInputTypeTitle", 1, C::InputType);
+    head(inputs, "lblLinTitle", 1, C::Linearisation);
+    head(inputs, "lblScalingTitleMain", 0, C::Scaling, C::Calc - C::Scaling + 1);
+    head(inputs, "lblScaling_Enable", 1, C::Scaling);
+    head(inputs, "lblScaling_Low", 1, C::EngLow);
+    head(inputs, "lblScaling_High", 1, C::EngHigh);
+    head(inputs, "lblScaling_Units", 1, C::Units);
+    head(inputs, "lblScaling_Icon", 1, C::Icon);
+    head(levels, "lblTriggerTitleMAin", 0, C::Trigger, C::TriggerHigh - C::Trigger + 1);
+    head(levels, "lblAlarmTitleMain", 0, C::Alarm, C::AlarmTime - C::Alarm + 1);
+    head(levels, "lblTrigger_Enable", 1, C::Trigger);
+    head(levels, "lblTrigger_Low", 1, C::TriggerLow);
+    head(levels, "lblTrigger_High", 1, C::TriggerHigh);
+    head(levels, "lblAlarm_Enable", 1, C::Alarm);
+    head(levels, "lblAlarm_Low", 1, C::AlarmLow);
+    head(levels, "lblAlarm_High", 1, C::AlarmHigh);
+    head(levels, "lblAlarm_Time", 1, C::AlarmTime);
     for (int i = 0; i < 9; ++i) {
-        auto* row = new ChannelSetupRow(i, grid, i + 2, page);
+        auto* row = new ChannelSetupRow(i, inputs, levels, i + 2, rows);
         m_rows[size_t(i)] = row;
         connect(row, &ChannelSetupRow::enabledChanged, this, [this](int r, bool on) {
             pull();
@@ -378,9 +430,13 @@ QWidget* frmNew_Config::buildInputPage()
         });
         connect(row, &ChannelSetupRow::scalingRequested, this, &frmNew_Config::scalingRequested);
     }
-    grid->setColumnStretch(C::ColumnCount, 1);
-    outer->addLayout(grid);
-    outer->addStretch();
+    auto* area = new WholeContentsArea(page);
+    m_rowsArea = area;
+    area->setObjectName(QStringLiteral("scrChannelRows"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(rows);
+    outer->addWidget(area, 1);
     outer->addWidget(issueButton(page), 0, Qt::AlignRight);
     return page;
 }

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 
@@ -53,6 +54,7 @@ public:
     }
     // A row's scaling request (opens the calculator).
     void scalingRequested(int row);
+    QSize sizeHint() const override;
 
     // The scaling carried to and from the calculator.
     quint8 CalcChannelindex = 0;
@@ -85,6 +87,8 @@ private:
     bool m_loading = true;    // Is_Loading
     QTimer m_update;
 
+    QWidget* m_pageBar = nullptr;
+    QScrollArea* m_rowsArea = nullptr;
     QStackedWidget* m_pages = nullptr;
     std::array<QToolButton*, 5> m_bar{};
     QList<QPushButton*> m_issue;

@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -175,6 +176,31 @@ void frmUSB_MAP::hideWithFrame()
         frame->hide();
     else
         hide();
+}
+
+void frmUSB_MAP::showInFront()
+{
+    show();
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        else
+            frame->show();
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+    }
+    (frame ? static_cast<QWidget*>(frame) : this)->raise();
+    // A window manager may have minimised the main window together with the modal window that
+    // stood over the list, or given the focus elsewhere when that window closed: the main
+    // window comes back as it was (maximised or not) and active.
+    QWidget* top = window();
+    if (top->isMinimized())
+        top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+    top->show();
+    top->raise();
+    top->activateWindow();
+    m_list->setFocus();
 }
 
 void frmUSB_MAP::resetProgress()

@@ -43,6 +43,9 @@ public:
     QSize sizeHint() const override { return {620, 400}; }
     // Hides the window with its child-window frame (after a download opened the graph).
     void hideWithFrame();
+    // Gives the window back to the user once a window over it has gone: shown with its frame,
+    // in front of the other child windows and the active one, in the active main window.
+    void showInFront();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 
 namespace kalvix::network {
 
@@ -256,10 +257,20 @@ void configureCommand(MainWindow& window, const QString& serial)
 
 void realtimeCommand(MainWindow& window, NetworkLoggerControl& control)
 {
-    frmUSB_MAP* list = openDeviceList();
+    const QPointer<frmUSB_MAP> list = openDeviceList();
     const QString serial = list ? list->RealTimeSerial : QString();
-    frmRealTime view(control, serial, &window);
-    view.exec();
+    {
+        frmRealTime view(control, serial, &window);
+        view.exec();
+    }
+    // However the view went (its Close, No to the retry question), the user comes back to the
+    // list: a modal window closing leaves the activation to the window manager, which may
+    // give it to no window at all or have minimised the main window with the view. The
+    // commands are the list's own (locked while it is open), whatever was set meanwhile.
+    if (list) {
+        list->showInFront();
+        Set_Main_Commands(QStringLiteral("frmUSB_MAP"), false, true);
+    }
 }
 
 } // namespace

@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -253,20 +254,33 @@ void IssueTagWindow::cmdUpdate_Data_Click()
         fillFromRead(loggingDisabled);
     const bool first = !m_placed;
     m_placed = true;
-    show();
-    m_timer->start(500);
+    // The first tick decides which tabs the logger has and fills the times: the window takes
+    // the size of what it then holds before it is drawn, rather than being drawn first at the
+    // size of its full set of tabs (or a language's longer words) and shrinking or growing
+    // after. Centred at that size, wholly on the screen in every language.
     tick();
     if (first) {
-        // Filled and shown, it has the size it keeps: centred at that size, wholly on the screen
-        // in every language, rather than from where its empty form stood.
+        measureAsShown();
         adjustSize();
         Centre_Over_Main_Window(this, parentWidget());
     }
+    show();
     appClock().sleepMs(400);
     Enable_Issue_Buttons(true);
     for (QPushButton* b : cmdExit_Form)
         b->setEnabled(true);
     cmdUpdate_Data->setEnabled(true);
+}
+
+void IssueTagWindow::measureAsShown()
+{
+    Measure_Lists_As_Shown(this);
+    // Tabs shown or hidden while the window is hidden leave the tab control at the size the
+    // layout last took for it.
+    tabSettings->tabBar()->updateGeometry();
+    tabSettings->updateGeometry();
+    if (layout())
+        layout()->activate();
 }
 
 IssueTagWindow* IssueTagWindow::openIssueDialog(QWidget* parent, IssueTagHooks hooks)
@@ -342,11 +356,14 @@ void IssueTagWindow::tabSettings_Click(int index)
         w->setEnabled(false);
     optUserCal[0]->setChecked(true);
     optUserCal_Click(0);
-    const bool wasVisible = isVisible();
-    hide();
+    // The password box is modal over this window, which stays on screen behind it: hidden
+    // meanwhile, the window the user was working in seemed gone. The box belongs to the
+    // active window.
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
     const bool accepted = Show_Software_Password(1);
-    if (wasVisible)
-        show();
     if (accepted) {
         m_calibrationUnlocked = true;
         for (QWidget* w : std::initializer_list<QWidget*>{cmdGenerateUserCal, txtNewRHGain, txtNewRHOffset,

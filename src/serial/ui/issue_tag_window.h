@@ -225,6 +225,9 @@ private:
     QWidget* buildHumidityTab();
     QWidget* buildCalibrationTab();
     QWidget* buttonRow(int index);
+    // Brings the sizes its layout holds up to date with what it holds now, as showing would,
+    // so that it can take its final size while still hidden.
+    void measureAsShown();
     void load();
     void closeDialog();
     void dispatchIssue();

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -112,6 +113,19 @@ void Keep_Contents_Size(QWidget* window)
 {
     if (window && window->layout())
         window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void Measure_Lists_As_Shown(QWidget* window)
+{
+    if (!window)
+        return;
+    for (QComboBox* box : window->findChildren<QComboBox*>()) {
+        // Changing the policy forgets the width measured; it is measured again when next asked.
+        const QComboBox::SizeAdjustPolicy policy = box->sizeAdjustPolicy();
+        box->setSizeAdjustPolicy(policy == QComboBox::AdjustToContents ? QComboBox::AdjustToContentsOnFirstShow
+                                                                       : QComboBox::AdjustToContents);
+        box->setSizeAdjustPolicy(policy);
+    }
 }
 
 int Numeric_Key_Filter(int keyCode, QLineEdit* box, double minimum, double maximum, bool decimalAllowed)

@@ -37,6 +37,12 @@ void Set_Form_Icon(QWidget* window);
 // of a small dialog. Call once its layout is set.
 void Keep_Contents_Size(QWidget* window);
 
+// A list (combo box) measures itself once, when first asked, and again only when its window is
+// first shown: one filled while its window was hidden still has the width it had empty. Each of
+// the window's lists measures itself again from the items it holds, so that the window can
+// take, before it is shown, the size showing would give it.
+void Measure_Lists_As_Shown(QWidget* window);
+
 // Numeric_Key_Filter on a line edit's text and selection, with App_Config's decimal character
 // (Decimal_Char); call from the key-press handler and drop the key when it returns 0.
 int Numeric_Key_Filter(int keyCode, QLineEdit* box, double minimum, double maximum, bool decimalAllowed);
