@@ -321,18 +321,20 @@ bool anyLockingWindowOpen(const OpenWindows& open)
 
 bool anyLockingWindowOpen(const CommandHost& host) { return anyLockingWindowOpen(OpenWindows{host, {}, {}}); }
 
-// The state of the windows open now: a locking window, else the report, multi-channel or
-// overlay graph, else the idle state.
+// The state of the windows open now. A multi-channel or overlay graph takes its own state even
+// beside a locking window (a download from the device list, which stays open behind it): that
+// state already disables every command a locking window disables, and leaves the graph its own
+// (save, close, e-mail, copy). Otherwise a locking window, else the report graph, else idle.
 CommandState stateOfOpenWindows(const OpenWindows& open)
 {
-    if (anyLockingWindowOpen(open))
-        return CommandState::Locked;
-    if (open("frmGraphRpt"))
-        return CommandState::ReportGraph;
     if (open("frmNewGraph"))
         return CommandState::MultiChannel;
     if (open("frmOverlayGraph"))
         return CommandState::Overlay;
+    if (anyLockingWindowOpen(open))
+        return CommandState::Locked;
+    if (open("frmGraphRpt"))
+        return CommandState::ReportGraph;
     return CommandState::Idle;
 }
 

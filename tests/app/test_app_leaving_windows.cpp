@@ -249,7 +249,8 @@ TEST_F(LeavingWindows, EveryWindowThatGoesWithoutItsClosingStepsGivesTheCommands
         expectIdle(p);
     }
 
-    // With a graph still open the commands go back to that graph's state, not to idle.
+    // A graph open beside a window that locks the commands keeps its own commands (the graph's
+    // state locks every other one), and keeps them when that window goes, not idle ones.
     test::AppProgram p;
     auto* overlay = new QWidget;
     overlay->setObjectName(QStringLiteral("frmOverlayGraph"));
@@ -259,7 +260,9 @@ TEST_F(LeavingWindows, EveryWindowThatGoesWithoutItsClosingStepsGivesTheCommands
     config->setObjectName(QStringLiteral("frmNew_Config"));
     p.window.addChildWindow(config);
     Set_Main_Commands(QStringLiteral("frmNew_Config"), false, true);
-    EXPECT_FALSE(p.enabled(QStringLiteral("mnuClose_Tag_Graph")));
+    for (const char* locked : {"mnuConfig", "mnuOpen_Tag_File", "Toolbar1.Button1", "Toolbar1.Button5"})
+        EXPECT_FALSE(p.enabled(QLatin1String(locked))) << locked;
+    EXPECT_TRUE(p.enabled(QStringLiteral("mnuClose_Tag_Graph")));
     delete config->parentWidget();
     pump();
     EXPECT_TRUE(p.enabled(QStringLiteral("mnuClose_Tag_Graph")));

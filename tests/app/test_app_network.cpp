@@ -45,6 +45,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QToolBar>
 #include <QFileInfo>
 #include <QDir>
 #include <QMenu>
@@ -111,8 +112,18 @@ TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
     const int readings = ds.Log_Params->Readings;
     EXPECT_GT(readings, 2000);
     EXPECT_EQ(network::Device_Status(), 0);
-    // The device list goes away once the graph is up.
-    ASSERT_TRUE(waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmUSB_MAP")); }));
+    // The graph has its own commands while the device list is still open behind it, and keeps
+    // them once the list has gone away, as it does once the graph is up.
+    for (bool listOpen : {true, false}) {
+        SCOPED_TRACE(listOpen ? "list open" : "list gone");
+        if (!listOpen)
+            ASSERT_TRUE(waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmUSB_MAP")); }));
+        EXPECT_TRUE(p.window.toolbar()->isHidden());
+        for (const char* graphs : {"mnuClose_Tag_Graph", "mnuEmail_Graph", "mnuPaste_To_Clipboard"})
+            EXPECT_TRUE(p.enabled(QLatin1String(graphs))) << graphs;
+        for (const char* locked : {"mnuOpen_Tag_File", "mnuConfig", "mnuQM9000_MAP"})
+            EXPECT_FALSE(p.enabled(QLatin1String(locked))) << locked;
+    }
 
     // Save, then open the stored download again.
     Do_Main_Action(2);

@@ -230,28 +230,18 @@ void ChannelSetupRow::applyKind()
         w->setEnabled(a && m_scaling->isChecked());
 }
 
-std::optional<ChannelSetupRow::Column> ChannelSetupRow::firstUnreadable() const
+std::optional<ChannelSetupRow::NumberBox> ChannelSetupRow::firstUnreadable() const
 {
-    const std::pair<Column, QLineEdit*> boxes[] = {{EngLow, m_engLow},         {EngHigh, m_engHigh},
-                                                   {TriggerLow, m_triggerLow}, {TriggerHigh, m_triggerHigh},
-                                                   {AlarmLow, m_alarmLow},     {AlarmHigh, m_alarmHigh}};
-    for (const auto& [column, box] : boxes)
-        if (!box->isHidden() && !singleFromText(box->text()))
-            return column;
+    const NumberBox boxes[] = {{m_engLow, "lblScalingTitleMain", "lblScaling_Low"},
+                               {m_engHigh, "lblScalingTitleMain", "lblScaling_High"},
+                               {m_triggerLow, "lblTriggerTitleMAin", "lblTrigger_Low"},
+                               {m_triggerHigh, "lblTriggerTitleMAin", "lblTrigger_High"},
+                               {m_alarmLow, "lblAlarmTitleMain", "lblAlarm_Low"},
+                               {m_alarmHigh, "lblAlarmTitleMain", "lblAlarm_High"}};
+    for (const NumberBox& b : boxes)
+        if (!b.box->isHidden() && !singleFromText(b.box->text()))
+            return b;
     return std::nullopt;
-}
-
-QLineEdit* ChannelSetupRow::numberEditor(Column column) const
-{
-    switch (column) {
-    case EngLow: return m_engLow;
-    case EngHigh: return m_engHigh;
-    case TriggerLow: return m_triggerLow;
-    case TriggerHigh: return m_triggerHigh;
-    case AlarmLow: return m_alarmLow;
-    case AlarmHigh: return m_alarmHigh;
-    default: return nullptr;
-    }
 }
 
 ChannelRow ChannelSetupRow::row() const

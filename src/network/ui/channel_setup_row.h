@@ -42,11 +42,15 @@ public:
     void setRow(const ChannelRow& row);
     // The row with the user's edits (numbers that do not parse keep their previous value).
     ChannelRow row() const;
+    // A number box with the object names of the headings over it (its group and its side).
+    struct NumberBox {
+        QLineEdit* box;
+        const char* groupHeading;
+        const char* sideHeading;
+    };
     // The first number box on show whose text is no number (one a single holds), in the order
     // of the columns; nothing when every box reads.
-    std::optional<Column> firstUnreadable() const;
-    // The box of a number column (nullptr for the other columns).
-    QLineEdit* numberEditor(Column column) const;
+    std::optional<NumberBox> firstUnreadable() const;
     int index() const { return m_index; }
 
 signals:

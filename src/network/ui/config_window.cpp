@@ -621,26 +621,17 @@ void frmNew_Config::tick()
 
 bool frmNew_Config::refuseUnreadableNumber()
 {
-    using C = ChannelSetupRow;
     const auto heading = [this](const char* name) {
         const QLabel* l = findChild<QLabel*>(QLatin1String(name));
         return l ? l->text().trimmed() : QString();
     };
     for (ChannelSetupRow* row : m_rows) {
-        const std::optional<C::Column> column = row->firstUnreadable();
-        if (!column)
+        const std::optional<ChannelSetupRow::NumberBox> unreadable = row->firstUnreadable();
+        if (!unreadable)
             continue;
-        const bool low = *column == C::EngLow || *column == C::TriggerLow || *column == C::AlarmLow;
-        const char* group = *column == C::EngLow || *column == C::EngHigh           ? "lblScalingTitleMain"
-                            : *column == C::TriggerLow || *column == C::TriggerHigh ? "lblTriggerTitleMAin"
-                                                                                    : "lblAlarmTitleMain";
-        const char* side = *column == C::EngLow || *column == C::EngHigh
-                               ? (low ? "lblScaling_Low" : "lblScaling_High")
-                               : *column == C::TriggerLow || *column == C::TriggerHigh ? (low ? "lblTrigger_Low" : "lblTrigger_High")
-                                                                                       : (low ? "lblAlarm_Low" : "lblAlarm_High");
-        QLineEdit* box = row->numberEditor(*column);
-        const QString caption = m_form.rows[size_t(row->index())].title.trimmed() + QStringLiteral(" - ") + heading(group)
-                                + QLatin1Char(' ') + heading(side);
+        QLineEdit* box = unreadable->box;
+        const QString caption = m_form.rows[size_t(row->index())].title.trimmed() + QStringLiteral(" - ")
+                                + heading(unreadable->groupHeading) + QLatin1Char(' ') + heading(unreadable->sideHeading);
         showPage(1);
         showProgramMessage(formNumberRefusal(caption, box->text()), PromptIcon::Exclamation);
         box->setFocus();
