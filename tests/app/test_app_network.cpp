@@ -116,8 +116,9 @@ TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
     // them once the list has gone away, as it does once the graph is up.
     for (bool listOpen : {true, false}) {
         SCOPED_TRACE(listOpen ? "list open" : "list gone");
-        if (!listOpen)
+        if (!listOpen) {
             ASSERT_TRUE(waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmUSB_MAP")); }));
+        }
         EXPECT_TRUE(p.window.toolbar()->isHidden());
         for (const char* graphs : {"mnuClose_Tag_Graph", "mnuEmail_Graph", "mnuPaste_To_Clipboard"})
             EXPECT_TRUE(p.enabled(QLatin1String(graphs))) << graphs;
