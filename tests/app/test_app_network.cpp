@@ -30,6 +30,7 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "graphs/ui/new_graph_window.h"
+#include "platform/ui/chart/plot_widget.h"
 #include "shell/config.h"
 #include "shell/ui/options/options_window.h"
 #include "network/netlogger/network_config.h"
@@ -112,6 +113,11 @@ TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
     const int readings = ds.Log_Params->Readings;
     EXPECT_GT(readings, 2000);
     EXPECT_EQ(network::Device_Status(), 0);
+    // The logger's location is the graph's sub-title once it has loaded, and the graph title its
+    // comments keep.
+    const QString subtitle = graphs::NewGraphWindow::instance()->plot()->model().subtitle;
+    EXPECT_TRUE(subtitle.endsWith(QStringLiteral("Cold store 1"))) << subtitle.toStdString();
+    EXPECT_EQ(appConfig().Graph_Title, subtitle);
     // The graph has its own commands while the device list is still open behind it, and keeps
     // them once the list has gone away, as it does once the graph is up.
     for (bool listOpen : {true, false}) {

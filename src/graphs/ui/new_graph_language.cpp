@@ -8,6 +8,7 @@
 #include "platform/ui/chart/plot_widget.h"
 #include "shell/language_text.h"
 #include "shell/strings.h"
+#include "shell/types/app_config.h"
 
 #include <QToolButton>
 #include <QTreeWidget>
@@ -52,7 +53,12 @@ void NewGraphWindow::followLanguage(int languageOffset)
         }
     }
 
+    const QString locationBefore = m_doc.environment().graphTitle;
     m_doc.retranslate(from, to);
+    // A location sub-title made again in the new language is the graph title now; one the user
+    // wrote stays as it is.
+    if (m_doc.environment().graphTitle != locationBefore)
+        appConfig().Graph_Title = m_doc.environment().graphTitle;
     setupTreeColumns();
     // The rows are made again: their keys are words of the language too.
     m_tree->clear();

@@ -381,6 +381,9 @@ bool NewGraphWindow::loadGraph()
         return false;
     }
     Reset_Trace_Data();
+    // The graph's sub-title is the graph title (a network logger's location), which its
+    // comments keep and the sub-title dialog offers.
+    appConfig().Graph_Title = m_doc.environment().graphTitle;
     m_unsaved = !appConfig().Data_From_File && !appConfig().Download_Saved;
     applyAlarmItem(m_doc.alarmItemAfterLoad());
     m_cursors.setSettings(CursorSettings::current());
