@@ -82,10 +82,12 @@ protected:
 TEST_F(NetworkWindows, PleaseWaitWhileTheListAsksTheBus)
 {
     Install_Language_Files();
+    appConfig().Cal_Interval = 12;   // a logger of the demo bus is then overdue
     Program p;
     int shown = 0;
     qsizetype rowsWhenShown = -1;
     qsizetype rowsWhenGone = -1;
+    qsizetype messagesWhenGone = -1;
     QString text;
     ShowWatch watch(QStringLiteral("frmPleaseWait"), [&](QWidget* w) {
         ++shown;
@@ -96,6 +98,7 @@ TEST_F(NetworkWindows, PleaseWaitWhileTheListAsksTheBus)
         QObject::connect(w, &QObject::destroyed, [&] {
             network::frmUSB_MAP* l = network::openDeviceList();
             rowsWhenGone = l ? l->rows().size() : -1;
+            messagesWhenGone = prompts.messages().size();
         });
     });
     Do_Main_Action(5);
@@ -104,6 +107,9 @@ TEST_F(NetworkWindows, PleaseWaitWhileTheListAsksTheBus)
     EXPECT_EQ(rowsWhenShown, 0);
     EXPECT_EQ(rowsWhenGone, 6);
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmPleaseWait")));
+    // The list's calibration notice (a logger of the bus is overdue) comes once the window has gone.
+    EXPECT_EQ(messagesWhenGone, 0);
+    EXPECT_EQ(prompts.messages().size(), 1);
     // It says what it waits for: the loggers, not a graph.
     EXPECT_EQ(text, mapText("PLEASE_WAIT"));
     EXPECT_NE(text, Language_Text(QStringLiteral("MULTI_GRAPH_LOADING"), QStringLiteral("PLEASE_WAIT")));

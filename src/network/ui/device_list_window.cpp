@@ -138,6 +138,9 @@ void frmUSB_MAP::fillDeviceList()
     applyColumnWidths();
     show();
     QApplication::restoreOverrideCursor();
+    // The search is over once the list is filled: its please-wait window does not stay behind
+    // the calibration notice.
+    unloadPleaseWait();
     const QString warning = network::calibrationWarning(
         fill, Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), QStringLiteral("OVERDUE")),
         Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), QStringLiteral("DUESOON")), mapText(QStringLiteral("Serial")));
