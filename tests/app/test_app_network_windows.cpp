@@ -66,6 +66,25 @@ private:
 
 QString mapText(const char* key) { return Language_Text(QStringLiteral("USB_MAP_FORM"), QLatin1String(key)); }
 
+// Notes, for every message asked, whether a window of the given name was open, and passes the
+// message on to the prompts installed before it.
+class PromptWatch final : public PromptService {
+public:
+    PromptWatch(QString name, PromptService& next) : m_name(std::move(name)), m_next(next) { setPromptService(this); }
+    ~PromptWatch() override { setPromptService(&m_next); }
+    PromptResult message(const MessageRequest& request) override
+    {
+        openAtMessage.append(Is_Form_Loaded(m_name));
+        return m_next.message(request);
+    }
+    std::optional<QString> input(const InputRequest& request) override { return m_next.input(request); }
+    QList<bool> openAtMessage;
+
+private:
+    QString m_name;
+    PromptService& m_next;
+};
+
 class NetworkWindows : public test::NetworkBusWiring {
 protected:
     // Right press on row `row` of the device list, then the popup's item.
@@ -139,10 +158,15 @@ TEST_F(NetworkWindows, LoadingWindowFollowsTheDownloadUntilTheGraphIsUp)
         ASSERT_TRUE(bar && label);
         QObject::connect(bar, &QProgressBar::valueChanged, [&seen, label](int v) { seen.append({v, label->text()}); });
     });
+    const PromptWatch loadingAtMessage(QStringLiteral("frmNewGraphLoading"), prompts);
     popupCommand(p, 0, "mnuQM9000_Download");
     ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
     EXPECT_FALSE(graphOpenWhenShown);
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraphLoading")));
+    // The logger's alarm summary comes once the graph is up, with the loading window gone.
+    ASSERT_TRUE(prompts.messageTexts().join('|').contains(Language_Text(QStringLiteral("ALARM"), QStringLiteral("ALARMWARNING"))))
+        << prompts.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(loadingAtMessage.openAtMessage.contains(true));
 
     ASSERT_FALSE(seen.isEmpty());
     bool config = false;

@@ -397,6 +397,8 @@ bool NewGraphWindow::loadGraph()
         m_splitter->setSizes({height() / 4, height() - height() / 4});
     m_plot->apply();
 
+    // The graph is up: its loading window does not stay behind the alarm summary.
+    closeGraphLoadingWindow();
     const QString warning = m_doc.alarmWarningText();
     if (!warning.isEmpty()) {
         MessageRequest m;
