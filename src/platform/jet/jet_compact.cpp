@@ -238,52 +238,6 @@ bool compactDatabase(const QString& source, const QString& sourcePassword, const
     return true;
 }
 
-bool renameMadeFile(const QString& from, const struct stat& made, const QString& to, Error& error)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    const auto isMade = [&](const QByteArray& path) {
-        struct stat now {};
-        return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
-    };
-    const auto failed = [&](int err) {
-        error = makeError(ErrorKind::Io, QStringLiteral("Could not replace '%1': %2").arg(to, QString::fromLocal8Bit(strerror(err))));
-        return false;
-    };
-    if (!isMade(source)) {
-        error = notAFileError(from);
-        return false;
-    }
-    // Exchanged in one step, and exchanged back unless the target then holds the file made: what
-    // stood at the target is never lost, whatever was put at the source meanwhile.
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
-        if (!isMade(target)) {
-            ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE);
-            error = notAFileError(from);
-            return false;
-        }
-        ::unlink(source.constData());
-        return true;
-    }
-    const int err = errno;
-    // Nothing at the target yet: it is only ever given the file made.
-    if (err == ENOENT && ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
-        if (isMade(target))
-            return true;
-        ::renameat2(AT_FDCWD, target.constData(), AT_FDCWD, source.constData(), RENAME_NOREPLACE);
-        error = notAFileError(from);
-        return false;
-    }
-    // A file system that cannot exchange: the check just before the rename must do.
-    if (err != EINVAL && err != ENOSYS && err != ENOTSUP)
-        return failed(err);
-    if (!isMade(source)) {
-        error = notAFileError(from);
-        return false;
-    }
-    return ::rename(source.constData(), target.constData()) == 0 || failed(errno);
-}
-
 bool compactInPlace(const QString& path, const QString& password, Error& error, bool verifyStructure)
 {
     error = {};

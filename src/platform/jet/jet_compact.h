@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/jet/jet_rename.h"
 #include "platform/jet/jet_types.h"
 
 #include <QString>
@@ -28,13 +29,6 @@ bool compactDatabase(const QString& source, const QString& sourcePassword, const
 class Database;
 bool exportDatabase(Database& source, const QString& destination, const QString& destinationPassword, Error& error,
                     struct stat* made = nullptr);
-
-// Renames the file this program made at `from` (its identity `made`) to `to`, replacing what
-// stands there, only while `from` still names that very file: a link or another file put at
-// `from` meanwhile is never moved to `to`. Where the file system can, the two are exchanged
-// in one step and exchanged back unless `to` then holds the file made; the file that stood at
-// `to` is then removed. NotAFile when `from` no longer names the file made, Io otherwise.
-bool renameMadeFile(const QString& from, const struct stat& made, const QString& to, Error& error);
 
 // Compacts a database in place without ever putting its only copy at risk: the compacted copy
 // is written beside it under a hidden name of this process's own (".<name>.<pid>.compacting"),

@@ -12,8 +12,16 @@ namespace {
 
 std::atomic<qint64> g_budget{-1};
 std::atomic<bool> g_folderFlushFails{false};
+std::atomic<int> g_renameFlagsRefused{0};
+std::atomic<bool> g_hardLinksRefused{false};
 
 std::atomic<bool> g_hasWriteHook{false};
+std::atomic<bool> g_hasJudgedHook{false};
+JournalJudgedHook& judgedHook()
+{
+    static JournalJudgedHook hook;
+    return hook;
+}
 DatabaseWriteHook& writeHook()
 {
     static DatabaseWriteHook hook;
@@ -58,9 +66,26 @@ void setDatabaseWriteHook(DatabaseWriteHook hook)
     g_hasWriteHook = bool(writeHook());
 }
 
+void setJournalJudgedHook(JournalJudgedHook hook)
+{
+    g_hasJudgedHook = false;
+    judgedHook() = std::move(hook);
+    g_hasJudgedHook = bool(judgedHook());
+}
+
 void setReadFailsFor(const QString& path, int afterReads) { arm(g_readFault, path, afterReads, !path.isEmpty()); }
+void setRenameFlagsRefused(int err) { g_renameFlagsRefused = err; }
+void setHardLinksRefused(bool refused) { g_hardLinksRefused = refused; }
 
 namespace detail {
+
+int renameFlagsRefused() { return g_renameFlagsRefused; }
+void journalJudged(const QString& journal)
+{
+    if (g_hasJudgedHook)
+        judgedHook()(journal);
+}
+bool hardLinksRefused() { return g_hardLinksRefused; }
 
 bool takeWriteBudget(qint64 n)
 {

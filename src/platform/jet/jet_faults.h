@@ -7,7 +7,8 @@
 
 // The fault seam for tests: the layer's file layer (jet_file_layer) asks it before every write,
 // read and flush, so that a test can make the disk full, fail a read or a flush, or stop the
-// process in the middle of a commit. Nothing here is set by the program itself.
+// process in the middle of a commit; the moves to new names (jet_rename) ask it before each
+// rename with flags and each hard link. Nothing here is set by the program itself.
 namespace kalvix::jet::faults {
 
 // After `bytes` more bytes have been written (by any database, journal or compaction copy),
@@ -33,6 +34,17 @@ void setDatabaseWriteHook(DatabaseWriteHook hook);
 // afterReads more of them have gone through; "" lifts it.
 void setReadFailsFor(const QString& path, int afterReads = 0);
 
+// Called once a journal has been judged to be rolled back and approved for the engine, before
+// the engine opens it: crash tests rewrite the journal there, as another process could.
+using JournalJudgedHook = std::function<void(const QString& journal)>;
+void setJournalJudgedHook(JournalJudgedHook hook);
+
+// Every rename with flags (exchange, no-replace) fails with err, as a file system that takes
+// no flags answers (EINVAL on NFS, ENOENT or ENOSYS on some FUSE and SMB mounts); 0 lifts it.
+void setRenameFlagsRefused(int err);
+// Every hard link fails as on a share that has none (EPERM); false lifts it.
+void setHardLinksRefused(bool refused);
+
 // Lifts the limit on destruction.
 class ScopedWriteBudget {
 public:
@@ -52,6 +64,11 @@ void databaseWritten(const char* path, qint64 offset);
 bool readFails(const char* path);
 // True when this flush of the database file at path is to fail.
 bool flushFails(const char* path);
+// After a journal is approved.
+void journalJudged(const QString& journal);
+// The errno a rename with flags is to fail with (0: none).
+int renameFlagsRefused();
+bool hardLinksRefused();
 } // namespace detail
 
 } // namespace kalvix::jet::faults

@@ -2,6 +2,9 @@
 #include "datafiles/records/safe_move.h"
 #include "support/other_processes.h"
 #include "support/temp_data_root.h"
+#include "platform/jet/jet_faults.h"
+
+#include <cerrno>
 
 #include <QDir>
 #include <QFile>
@@ -51,28 +54,41 @@ TEST(ArchiveSelection, OptionsAndTheCutOffDay)
     }
 }
 
+// On a local disk and on shares whose rename takes no flags (NFS answers EINVAL, some FUSE and
+// SMB mounts ENOENT or ENOSYS and make no hard links).
 TEST(ArchiveFiles, MovesTickedFilesReadOnlyAndKeepsTheRest)
 {
-    kalvix::test::TempDataRoot root;
-    const QString folder = root.path() + "/Logger Files";
-    QDir().mkpath(folder);
-    const QDateTime old = QDateTime::currentDateTime().addDays(-200);
-    writeFile(folder + "/one.sdb", "first file", old);
-    writeFile(folder + "/two.SDB", "second file", QDateTime::currentDateTime());
-    QList<ArchiveEntry> entries = Archive_Candidates(folder);
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(Select_Files_By_Option(entries, ArchiveOption::NotModifiedSince, QDate::currentDate().addDays(-90)), 1);
-    const QDateTime now(QDate(2026, 12, 13), QTime(14, 15, 2));
-    const ArchiveReport r = Archive_Files(folder, entries, now);
-    EXPECT_TRUE(r.folderError.isEmpty());
-    ASSERT_EQ(r.archived.size(), 1);
-    EXPECT_EQ(r.archived.first(), folder + "/Archive/BACK__one__13122026_141502.SDB");
-    QFile copy(r.archived.first());
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), "first file");
-    EXPECT_FALSE(QFileInfo(r.archived.first()).permissions() & QFileDevice::WriteOwner);
-    EXPECT_FALSE(QFileInfo::exists(folder + "/one.sdb"));
-    EXPECT_TRUE(QFileInfo::exists(folder + "/two.SDB"));
+    const struct {
+        int flagsRefused;
+        bool hardLinks;
+    } fileSystems[] = {{0, true}, {EINVAL, true}, {ENOENT, true}, {ENOSYS, false}};
+    for (const auto& fs : fileSystems) {
+        SCOPED_TRACE(fs.flagsRefused);
+        kalvix::jet::faults::setRenameFlagsRefused(fs.flagsRefused);
+        kalvix::jet::faults::setHardLinksRefused(!fs.hardLinks);
+        kalvix::test::TempDataRoot root;
+        const QString folder = root.path() + "/Logger Files";
+        QDir().mkpath(folder);
+        const QDateTime old = QDateTime::currentDateTime().addDays(-200);
+        writeFile(folder + "/one.sdb", "first file", old);
+        writeFile(folder + "/two.SDB", "second file", QDateTime::currentDateTime());
+        QList<ArchiveEntry> entries = Archive_Candidates(folder);
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(Select_Files_By_Option(entries, ArchiveOption::NotModifiedSince, QDate::currentDate().addDays(-90)), 1);
+        const QDateTime now(QDate(2026, 12, 13), QTime(14, 15, 2));
+        const ArchiveReport r = Archive_Files(folder, entries, now);
+        EXPECT_TRUE(r.folderError.isEmpty());
+        ASSERT_EQ(r.archived.size(), 1) << r.failed.join(' ').toStdString();
+        EXPECT_EQ(r.archived.first(), folder + "/Archive/BACK__one__13122026_141502.SDB");
+        QFile copy(r.archived.first());
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), "first file");
+        EXPECT_FALSE(QFileInfo(r.archived.first()).permissions() & QFileDevice::WriteOwner);
+        EXPECT_FALSE(QFileInfo::exists(folder + "/one.sdb"));
+        EXPECT_TRUE(QFileInfo::exists(folder + "/two.SDB"));
+    }
+    kalvix::jet::faults::setRenameFlagsRefused(0);
+    kalvix::jet::faults::setHardLinksRefused(false);
 }
 
 TEST(ArchiveFiles, RefusesWhenTheArchiveFolderCannotBeMade)

@@ -2,6 +2,7 @@
 #include "datafiles/records/safe_move.h"
 #include "datafiles/singletrace/single_trace_file.h"
 #include "datafiles/unreadable_file.h"
+#include "platform/jet/jet_faults.h"
 #include "records_fixture.h"
 #include "shell/strings.h"
 #include "support/file_modes.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 
 using namespace kalvix;
 using namespace kalvix::records;
@@ -257,27 +259,43 @@ TEST_F(ScanTest, AFileNoPasswordOpensIsSaidAndLeftInPlace)
     EXPECT_EQ(prompts.messages().last().text, unreadableDataFileText(file("QM340_p.sdb")));
 }
 
+// On a local disk and on shares whose rename takes no flags (NFS answers EINVAL, some FUSE and
+// SMB mounts ENOENT or ENOSYS and make no hard links).
 TEST_F(ScanTest, DamagedFileIsMovedToBadFilesAndTheListRebuilt)
 {
     const double d = today();
     ASSERT_TRUE(writeDataFile(file("QM340_good.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "G")}));
-    {
-        QFile f(file("QM340_junk.sdb"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("this is not a database at all");
+    const struct {
+        int flagsRefused;
+        bool hardLinks;
+    } fileSystems[] = {{0, true}, {EINVAL, true}, {ENOENT, true}, {ENOSYS, false}};
+    for (const auto& fs : fileSystems) {
+        SCOPED_TRACE(fs.flagsRefused);
+        jet::faults::setRenameFlagsRefused(fs.flagsRefused);
+        jet::faults::setHardLinksRefused(!fs.hardLinks);
+        {
+            QFile f(file("QM340_junk.sdb"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("this is not a database at all");
+        }
+        const QByteArray hash = File_Content_Hash(file("QM340_junk.sdb"));
+        const qsizetype before = prompts.messages().size();
+        const ScanResult r = scan(d - 30, d + 1);
+        EXPECT_FALSE(r.gaveUp);
+        ASSERT_EQ(r.movedToBadFiles.size(), 1);
+        const QString target = r.movedToBadFiles.first();
+        EXPECT_TRUE(target.startsWith(appConfig().Logger_File_Path + "/Bad Files/"));
+        EXPECT_TRUE(target.endsWith("___QM340_junk.sdb"));
+        EXPECT_EQ(File_Content_Hash(target), hash);
+        EXPECT_FALSE(QFileInfo::exists(file("QM340_junk.sdb")));
+        EXPECT_EQ(r.rows.size(), 1);
+        ASSERT_GT(prompts.messages().size(), before);
+        EXPECT_TRUE(prompts.messageTexts().at(before).contains("Bad file will be moved to the following location:\n" + target));
+        // The next listing finds nothing more to move.
+        EXPECT_TRUE(scan(d - 30, d + 1).movedToBadFiles.isEmpty());
     }
-    const QByteArray hash = File_Content_Hash(file("QM340_junk.sdb"));
-    const ScanResult r = scan(d - 30, d + 1);
-    EXPECT_FALSE(r.gaveUp);
-    ASSERT_EQ(r.movedToBadFiles.size(), 1);
-    const QString target = r.movedToBadFiles.first();
-    EXPECT_TRUE(target.startsWith(appConfig().Logger_File_Path + "/Bad Files/"));
-    EXPECT_TRUE(target.endsWith("___QM340_junk.sdb"));
-    EXPECT_EQ(File_Content_Hash(target), hash);
-    EXPECT_FALSE(QFileInfo::exists(file("QM340_junk.sdb")));
-    EXPECT_EQ(r.rows.size(), 1);
-    ASSERT_FALSE(prompts.messages().isEmpty());
-    EXPECT_TRUE(prompts.messageTexts().first().contains("Bad file will be moved to the following location:\n" + target));
+    jet::faults::setRenameFlagsRefused(0);
+    jet::faults::setHardLinksRefused(false);
 }
 
 TEST_F(ScanTest, TwoBadFilesEndTheScan)

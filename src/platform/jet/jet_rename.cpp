@@ -1,0 +1,141 @@
+#include "platform/jet/jet_rename.h"
+
+#include "platform/jet/jet_faults.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalvix::jet {
+
+namespace {
+
+int renameWithFlags(const QByteArray& from, const QByteArray& to, unsigned flags)
+{
+    if (const int refused = faults::detail::renameFlagsRefused()) {
+        errno = refused;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags);
+}
+
+int hardLink(const QByteArray& from, const QByteArray& to)
+{
+    if (faults::detail::hardLinksRefused()) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::link(from.constData(), to.constData());
+}
+
+bool exists(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// The answer of a file system that does not take the rename's flags. Some answer ENOENT, which
+// otherwise means a name is missing: it counts as a refusal only while the source is there.
+bool flagsRefused(int err, const QByteArray& from)
+{
+    return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP || (err == ENOENT && exists(from));
+}
+
+// Moves from to to where nothing stands, on a file system without the rename's flags: as a hard
+// link made at to (which the system refuses where a file stands) and the old name removed; where
+// there are no hard links either, a plain rename just after seeing that nothing stands there.
+int moveWithoutFlags(const QByteArray& from, const QByteArray& to)
+{
+    if (hardLink(from, to) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    if (exists(to))
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+int renameNoReplace(const QString& fromPath, const QString& toPath)
+{
+    const QByteArray from = QFile::encodeName(fromPath);
+    const QByteArray to = QFile::encodeName(toPath);
+    if (renameWithFlags(from, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    const int err = errno;
+    return flagsRefused(err, from) ? moveWithoutFlags(from, to) : err;
+}
+
+bool renameMadeFile(const QString& fromPath, const struct stat& made, const QString& toPath, Error& error)
+{
+    const QByteArray source = QFile::encodeName(fromPath);
+    const QByteArray target = QFile::encodeName(toPath);
+    const auto isMade = [&](const QByteArray& path) {
+        struct stat now {};
+        return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
+    };
+    const auto failed = [&](int err) {
+        error = makeError(ErrorKind::Io, QStringLiteral("Could not replace '%1': %2").arg(toPath, QString::fromLocal8Bit(strerror(err))));
+        return false;
+    };
+    const auto notMade = [&] {
+        error = notAFileError(fromPath);
+        return false;
+    };
+    if (!isMade(source))
+        return notMade();
+    // Exchanged in one step, and exchanged back unless the target then holds the file made: what
+    // stood at the target is never lost, whatever was put at the source meanwhile.
+    if (renameWithFlags(source, target, RENAME_EXCHANGE) == 0) {
+        if (!isMade(target)) {
+            renameWithFlags(source, target, RENAME_EXCHANGE);
+            return notMade();
+        }
+        ::unlink(source.constData());
+        return true;
+    }
+    int err = errno;
+    if (err != ENOENT && !flagsRefused(err, source))
+        return failed(err);
+    // Nothing at the target yet (or a file system without the flags): it is only ever given the
+    // file made.
+    if (renameWithFlags(source, target, RENAME_NOREPLACE) == 0) {
+        if (isMade(target))
+            return true;
+        renameWithFlags(target, source, RENAME_NOREPLACE);
+        return notMade();
+    }
+    err = errno;
+    if (err != EEXIST && !flagsRefused(err, source))
+        return failed(err);
+    if (!isMade(source))
+        return notMade();
+    if (err != EEXIST && !exists(target)) {
+        // The link made is the file made, or it is taken away again: nothing else is ever left at
+        // the target.
+        if (hardLink(source, target) == 0) {
+            if (!isMade(target)) {
+                ::unlink(target.constData());
+                return notMade();
+            }
+            ::unlink(source.constData());
+            return true;
+        }
+        if (errno != EEXIST && errno != EPERM && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
+            return failed(errno);
+    }
+    // A file system that cannot exchange: the check just before the rename must do.
+    if (!isMade(source))
+        return notMade();
+    return ::rename(source.constData(), target.constData()) == 0 || failed(errno);
+}
+
+} // namespace kalvix::jet

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/jet/jet_types.h"
+
+#include <QString>
+
+#include <sys/stat.h>
+
+// Moving files of the data folder to new names on any file system. The rename that exchanges
+// two names or refuses to replace one is the safe step, but network shares (NFS, many FUSE and
+// SMB mounts) refuse its flags, answering EINVAL, ENOSYS, ENOTSUP or even ENOENT. There each
+// move falls back to a step that keeps the same guarantee: a hard link made where nothing stands
+// and the old name removed, or, where the share has no hard links either, a plain rename made
+// just after checking. The fault seam (jet_faults.h) makes each branch run in the tests.
+namespace kalvix::jet {
+
+// Moves from to to, never over a file that stands at to. 0, or the errno: EEXIST when something
+// stands at to.
+int renameNoReplace(const QString& from, const QString& to);
+
+// Renames the file this program made at `from` (its identity `made`) to `to`, replacing what
+// stands there, only while `from` still names that very file: a link or another file put at
+// `from` meanwhile is never moved to `to`. Where the file system can, the two are exchanged
+// in one step and exchanged back unless `to` then holds the file made; the file that stood at
+// `to` is then removed. NotAFile when `from` no longer names the file made, Io otherwise.
+bool renameMadeFile(const QString& from, const struct stat& made, const QString& to, Error& error);
+
+} // namespace kalvix::jet
