@@ -5,6 +5,7 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
+#include "platform/jet/jet_rename.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
@@ -92,12 +93,20 @@ QString obstaclePathOf(const jet::Error& error)
     return d.startsWith(QLatin1Char('\'')) && d.endsWith(tail) ? d.mid(1, d.size() - 1 - tail.size()) : QString();
 }
 
+// The owner of the file at path, as a line under its path ("" when it cannot be learnt).
+QString ownerOf(const QString& path)
+{
+    const QString owner = QFileInfo(path).owner();
+    return owner.isEmpty() ? QString() : QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + owner;
+}
+
 // Errors of an open that stopped at what lies beside the file (the journal, the lock, a link)
 // before anything was changed.
 bool isSurroundingsError(jet::ErrorKind k)
 {
     using K = jet::ErrorKind;
-    return k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly;
+    return k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
+        || k == K::JournalNoAccess || k == K::JournalUndecided;
 }
 
 // An obstacle at one of the paths a save writes, before anything is written.
@@ -123,7 +132,7 @@ class LeftoverNames {
 public:
     explicit LeftoverNames(const QString& dataFileName)
         : m_prefix(QStringLiteral(".") + dataFileName + QLatin1Char('.')),
-          m_pattern(QStringLiteral("^\\.{1,2}%1\\.(?:[0-9a-z]+\\.)?(?:new|compacting)(?:-journal|\\.journal-mark|\\.lock)?(?:\\.\\d+)?$")
+          m_pattern(QStringLiteral("^\\.{1,2}%1\\.(?:[0-9a-z]+\\.)?(?:new|compacting|creating)(?:-journal|\\.journal-mark|\\.lock)?(?:\\.\\d+)?$")
                         .arg(QRegularExpression::escape(dataFileName)))
     {
     }
@@ -134,8 +143,11 @@ public:
     static bool isCopy(const QString& fileName)
     {
         return !fileName.endsWith(QLatin1String("-journal")) && !fileName.endsWith(QLatin1String(".journal-mark"))
-            && !fileName.endsWith(QLatin1String(".lock")) && !fileName.startsWith(QLatin1String(".."));
+            && !fileName.endsWith(QLatin1String(".lock")) && !fileName.startsWith(QLatin1String("..")) && !isMaking(fileName);
     }
+    // A new file being made (with its journal and marker): it never holds a download until it
+    // has its name.
+    static bool isMaking(const QString& fileName) { return fileName.contains(QLatin1String(".creating")); }
 
 private:
     QString m_prefix;
@@ -163,19 +175,26 @@ void setDataFileWaitView(DataFileWaitView view) { waitView() = std::move(view); 
 
 namespace {
 
+bool onTheWindowThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// From a helper thread (an open of Open Record) a notice is shown by the window thread, which
+// serves its events while it waits for that open (see awaitServingEvents).
+void onWindowThread(const std::function<void()>& f)
+{
+    if (onTheWindowThread())
+        f();
+    else if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, f, Qt::QueuedConnection);
+}
+
 // The data file's lock, waited for as long as a save waits, with the wait shown.
 std::unique_ptr<jet::FileLock> acquireHold(const QString& dataFile, jet::Error& error)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    const bool windowThread = app && QThread::currentThread() == app->thread();
-    // From a helper thread (an open of Open Record) the notice is shown by the window thread,
-    // which serves its events while it waits for that open (see awaitServingEvents).
-    const auto onWindowThread = [&](const std::function<void()>& f) {
-        if (windowThread)
-            f();
-        else if (app)
-            QMetaObject::invokeMethod(app, f, Qt::QueuedConnection);
-    };
+    const bool windowThread = onTheWindowThread();
     bool shown = false;
     auto lock = jet::FileLock::acquire(dataFile, lockWait(), error, [&](qint64) {
         if (!shown && waitView().begin) {
@@ -279,6 +298,14 @@ QString saveSurroundingsText(const SafeUpdateResult& result)
 
 QString journalInTheWayText(const QString& journal)
 {
+    // The folder beside the journal's file, as for any file of that folder.
+    const QString badFiles = badFilesFolderOf(journal);
+    if (jet::sidePathAt(badFiles) != jet::SidePath::Absent && !isRealFolder(badFiles))
+        return Language_Text_Or("DATA_FILE", "JOURNAL_IN_THE_WAY_NOT_A_FOLDER",
+                                "A rollback journal beside the logger file is not from its last save and could not be put into "
+                                "the Bad Files folder: what stands at that name is not a folder. The file was left as it was. "
+                                "Rename that away and try again:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(badFiles);
     return Language_Text_Or("DATA_FILE", "JOURNAL_IN_THE_WAY",
                             "A rollback journal beside the logger file is not from its last save, and it could not be put "
                                 "into the Bad Files folder, so the file was left as it was. Make that folder writable for you "
@@ -302,6 +329,18 @@ QString journalFailureText(const jet::Error& error, const QString& path)
                                 "A save cut short in this logger file cannot be undone yet: you may not write to the path named "
                                 "below. Nothing was changed. Make it writable for you and open the file again:")
              + named;
+    case jet::ErrorKind::JournalNoAccess:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_NO_ACCESS",
+                                "A save cut short left a rollback journal beside the logger file that you may not read, so it "
+                                "cannot be undone now. Nothing was changed. Ask its owner to open the logger file once, or to "
+                                "make the journal readable for you:")
+             + named + ownerOf(path);
+    case jet::ErrorKind::JournalUndecided:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_UNDECIDED",
+                                "A save by an earlier release into this file was cut short, and it cannot be told whether the "
+                                "journal beside the file is that save's. Both were left as they are: open the file once with "
+                                "that release, or ask for help:")
+             + named;
     default:
         return QString();
     }
@@ -321,7 +360,9 @@ QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile
     }
     case jet::ErrorKind::JournalInTheWay:
     case jet::ErrorKind::JournalUnreadable:
-    case jet::ErrorKind::JournalReadOnly: {
+    case jet::ErrorKind::JournalReadOnly:
+    case jet::ErrorKind::JournalNoAccess:
+    case jet::ErrorKind::JournalUndecided: {
         const QString path = obstaclePathOf(error);
         return journalFailureText(error, path.isEmpty() ? jet::journalPathOf(dataFile) : path);
     }
@@ -428,6 +469,23 @@ void installJournalHandling()
             QMetaObject::invokeMethod(app, [text] { showProgramMessage(text, PromptIcon::Exclamation); }, Qt::QueuedConnection);
     };
     handler.hold = [](const QString& dataFile, jet::Error& error) { return acquireHold(dataFile, error); };
+    // Checking a large file after its rollback takes seconds: the wait is shown meanwhile.
+    handler.checking = [](const QString& dataFile, bool begins) {
+        if (!begins) {
+            onWindowThread([] {
+                if (waitView().end)
+                    waitView().end();
+            });
+            return;
+        }
+        Write_Log(QStringLiteral("Checking %1 after its interrupted save was undone").arg(dataFile));
+        onWindowThread([dataFile] {
+            if (waitView().beginCheck)
+                waitView().beginCheck(dataFile);
+        });
+        if (onTheWindowThread())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     jet::setJournalHandler(std::move(handler));
 }
 
@@ -518,7 +576,7 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
     for (int i = 1; jet::sidePathAt(target) != jet::SidePath::Absent; ++i)
         target = QDir(folder).filePath(name + QStringLiteral(".%1").arg(i));
     makeWritable(file);
-    if (!QFile::rename(file, target)) {
+    if (jet::renameNoReplace(file, target) != 0) {
         if (!QFile::copy(file, target))
             return QString();
         fsyncPath(target, false);
@@ -556,9 +614,15 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
     const LeftoverNames names(QFileInfo(dataFile).fileName());
     const QString folder = QFileInfo(dataFile).absolutePath();
     QFileInfoList copies;
-    for (const QFileInfo& f : leftoverFilesIn(folder, names))
+    int handled = 0;
+    for (const QFileInfo& f : leftoverFilesIn(folder, names)) {
         if (LeftoverNames::isCopy(f.fileName()))
             copies << f;
+        else if (LeftoverNames::isMaking(f.fileName()) && removeFile(f.absoluteFilePath())) {
+            Write_Log(QStringLiteral("Leftover of a new file's making %1 removed").arg(f.absoluteFilePath()));
+            ++handled;
+        }
+    }
     // The newest copy first: it holds the most.
     std::sort(copies.begin(), copies.end(), [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
     QStringList leftovers;
@@ -569,15 +633,14 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
         leftovers << workingCopy;
     const QFileInfoList setAsideEarlier = leftoverFilesIn(badFilesFolder, names);
     if (leftovers.isEmpty() && setAsideEarlier.isEmpty())
-        return 0;
+        return handled;
 
-    int handled = 0;
     // Only a data file that is missing or proves damaged gives way to a leftover; one that
     // cannot be read now (an I/O error) is kept, and so is every leftover, for a later save.
     const FileSoundness found = dataFileSoundness(dataFile, password);
     if (found == FileSoundness::Unknown) {
         Write_Log(QStringLiteral("Data file could not be checked, leftovers kept: %1").arg(dataFile));
-        return 0;
+        return handled;
     }
     bool dataSound = found == FileSoundness::Sound;
     const auto remove = [&](const QString& f) {
@@ -599,7 +662,7 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
                 moveJournalAlong(dataFile, moved);
             }
             makeWritable(f);
-            if (QFile::rename(f, dataFile)) {
+            if (jet::renameNoReplace(f, dataFile) == 0) {
                 fsyncPath(folder, true);
                 Write_Log(QStringLiteral("Data file recovered from %1").arg(f));
                 dataSound = true;

@@ -137,6 +137,9 @@ qint64 dataFileLockWait();
 struct DataFileWaitView {
     std::function<void(const QString& dataFile)> begin;
     std::function<void()> end;
+    // ... and while a file whose save was cut short is checked once it has been undone (a
+    // large file takes seconds), ended by end.
+    std::function<void(const QString& dataFile)> beginCheck;
 };
 void setDataFileWaitView(DataFileWaitView view);
 

@@ -72,6 +72,50 @@ protected:
         pump();
         return path;
     }
+
+    // A save in another process that dies in its commit, after it wrote page 1: its journal is
+    // left beside the file.
+    void crashASaveOf(const QString& path)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            jet::Error e;
+            auto db = jet::Database::open(path, *multichannel::currentFilePassword(m_type), jet::OpenMode::ReadWrite, e);
+            if (!db || !db->makeCommitsDurable() || !db->begin())
+                ::_exit(2);
+            auto rs = db->openTable(QStringLiteral("Logger_Table"));
+            if (!rs || !rs->moveFirst() || !rs->deleteCurrent())
+                ::_exit(3);
+            int writes = 0;
+            jet::faults::setDatabaseWriteHook([&](const QString&, qint64) {
+                if (writes++ == 1)
+                    ::raise(SIGKILL);
+            });
+            db->commit();
+            ::_exit(4);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(QFile::exists(jet::journalPathOf(path)));
+    }
+};
+
+// The texts of every save notice shown while it lives.
+class NoticesShown : public QObject {
+public:
+    NoticesShown() { qApp->installEventFilter(this); }
+    ~NoticesShown() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* d = qobject_cast<QProgressDialog*>(watched); d && d->objectName() == QLatin1String("frmSaveWait"))
+                texts << d->labelText();
+        return false;
+    }
 };
 
 TEST_F(DataFileSaves, ASaveWaitsForAnotherWithANoticeAndSaysWhenTheFileStaysInUse)
@@ -138,28 +182,7 @@ TEST_F(DataFileSaves, AnOpenMeetingACrashJournalWaitsForTheSaveHoldingTheFileWit
     Program p;
     const QString path = savedButton();
     ASSERT_TRUE(QFile::exists(path));
-    // A save in another process that dies in its commit, after it wrote page 1.
-    const pid_t pid = fork();
-    if (pid == 0) {
-        jet::Error e;
-        auto db = jet::Database::open(path, *multichannel::currentFilePassword(m_type), jet::OpenMode::ReadWrite, e);
-        if (!db || !db->makeCommitsDurable() || !db->begin())
-            ::_exit(2);
-        auto rs = db->openTable(QStringLiteral("Logger_Table"));
-        if (!rs || !rs->moveFirst() || !rs->deleteCurrent())
-            ::_exit(3);
-        int writes = 0;
-        jet::faults::setDatabaseWriteHook([&](const QString&, qint64) {
-            if (writes++ == 1)
-                ::raise(SIGKILL);
-        });
-        db->commit();
-        ::_exit(4);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_TRUE(QFile::exists(jet::journalPathOf(path)));
+    crashASaveOf(path);
 
     // Another save holds the file for a moment: the open waits, with the notice, then decides.
     std::optional<test::LockHeldElsewhere> otherSave(std::in_place, path);
@@ -182,6 +205,23 @@ TEST_F(DataFileSaves, AnOpenMeetingACrashJournalWaitsForTheSaveHoldingTheFileWit
     EXPECT_TRUE(told.contains(journalNoticeText(jet::JournalNotice::RolledBack, path, QString()))) << told.toStdString();
     EXPECT_FALSE(QFile::exists(jet::journalPathOf(path)));
     EXPECT_FALSE(QFile::exists(jet::journalMarkPathOf(path)));
+}
+
+// The file a save cut short is checked once its rollback is done, which takes seconds for a large
+// file: a please-wait window says so meanwhile, and goes once the check is done.
+TEST_F(DataFileSaves, TheCheckAfterARollbackShowsThePleaseWaitWindow)
+{
+    Program p;
+    const QString path = savedButton();
+    crashASaveOf(path);
+    NoticesShown shown;
+    ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+    pump();
+    EXPECT_TRUE(shown.texts.contains(Language_Text_Or("DATA_FILE", "CHECKING_AFTER_UNDO", "?"))) << shown.texts.join('|').toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == QLatin1String("frmSaveWait") && w->isVisible()) << "the window goes when the check ends";
+    ASSERT_NE(graphs::NewGraphWindow::instance(), nullptr);
+    EXPECT_EQ(graphs::NewGraphWindow::instance()->document().xData().size(), 30);
 }
 
 } // namespace

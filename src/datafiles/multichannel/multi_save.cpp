@@ -8,6 +8,7 @@
 #include "datafiles/multichannel/multi_rows.h"
 #include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/safe_update.h"
+#include "datafiles/unfinished_file.h"
 #include "datafiles/storable_readings.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
@@ -456,6 +457,13 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         encoded = encodeReadingsAhead(ds, type, readings, config.Temperature_Scale);
         clearTempFolder(folder, dataFile, workingCopy, *password);
         if (!QFile::exists(dataFile))
+            return createAndAdd();
+        // A file an earlier release's first save left unfinished is made whole, or set aside when
+        // it never held a download.
+        if (const auto layout = multiLayout(type);
+            layout
+            && settleUnfinishedFile(dataFile, *password, {layout->loggerTable, layout->commentTable, layout->horizontalLineTable})
+                   == UnfinishedFile::SetAside)
             return createAndAdd();
         // The search opens the file for the save too, inside its pause.
         std::unique_ptr<jet::Database> opened;

@@ -3,6 +3,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/multi_passwords.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_new_file.h"
 #include "platform/prompt.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
@@ -295,39 +296,26 @@ bool Create_Multi_dB(const QString& path, qint32 loggerType)
         return false;
     }
 
+    // The file appears only with all its tables: a save cut short leaves none, never a file
+    // without its comment or line table.
     jet::Error error;
-    auto db = jet::Database::create(path, kMultiLocaleText, *password, error);
-    if (!db) {
-        // The layer never leaves a file behind a failed create, and never touches one it did
-        // not create.
+    if (!jet::createDatabaseFile(path, kMultiLocaleText, *password,
+                                 {layout->loggerTable, layout->commentTable, layout->horizontalLineTable}, error)) {
+        Write_Log(QStringLiteral("Create dB failed: %1").arg(error.description));
+        // Nothing was left at the path: an existing file is never touched.
+        if (error.kind != jet::ErrorKind::AlreadyExists) {
+            MessageRequest box;
+            box.title = kApplicationTitle;
+            box.text = error.description;
+            box.icon = PromptIcon::Exclamation;
+            prompts().message(box);
+        }
         config.Database_Busy = false;
         return false;
     }
-
-    const auto fail = [&](const jet::Error& e) {
-        db->close();
-        db.reset();
-        QFile::remove(path);
-        MessageRequest box;
-        box.title = kApplicationTitle;
-        box.text = e.description;
-        box.icon = PromptIcon::Exclamation;
-        prompts().message(box);
-        config.Database_Busy = false;
-        return false;
-    };
-
-    if (!db->createTable(layout->loggerTable))
-        return fail(db->lastError());
     Write_Log(QStringLiteral("Done Logger Table"));
-    if (!db->createTable(layout->commentTable))
-        return fail(db->lastError());
     Write_Log(QStringLiteral("Comment_Table done,  %1").arg(path));
-    if (!db->createTable(layout->horizontalLineTable))
-        return fail(db->lastError());
     Write_Log(QStringLiteral("Horizontal Line Table done,  %1").arg(path));
-    db->close();
-    db.reset();
 
     if (!Logger_Collection().isEmpty())
         dbSupportsHorizontalLines(Logger_Collection().item(1)) = true;

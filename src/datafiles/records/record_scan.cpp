@@ -86,7 +86,8 @@ bool isTransient(jet::ErrorKind k)
     using K = jet::ErrorKind;
     // NotAFile and the journal's: something beside the file (at its journal or lock), not the file.
     return k == K::AccessDenied || k == K::FileInUse || k == K::Io || k == K::DiskFull || k == K::Other
-        || k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly;
+        || k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
+        || k == K::JournalNoAccess || k == K::JournalUndecided;
 }
 
 struct FileFailure {
@@ -494,7 +495,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
                                                 "are not listed now. Please try again in a moment:")
                                    + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
                                PromptIcon::Information);
-        else if (const QString words = dataFileOpenFailureText(failure.error, path); !words.isEmpty())
+        else if (const QString words = dataFileReadFailureText(failure.error, path); !words.isEmpty())
             showProgramMessage(words, PromptIcon::Exclamation);
         else
             showProgramMessage(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\n%3")
@@ -528,10 +529,16 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     }
     if (!damaged) {
         Write_Log(QStringLiteral("Data file not found damaged under its lock, kept: %1").arg(path));
-        showProgramMessage(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\n%3")
-                               .arg(failure.error.description)
-                               .arg(failure.error.number)
-                               .arg(path),
+        // A read that failed is said as a read error; a file that reads well now was busy.
+        const QString words = dataFileReadFailureText(failure.error.kind == jet::ErrorKind::Damaged
+                                                           ? jet::makeError(jet::ErrorKind::Io, failure.error.description)
+                                                           : failure.error,
+                                                       path);
+        showProgramMessage(!words.isEmpty() ? words
+                                            : QStringLiteral("Error reading logger file.\n\n%1 - %2\n\n%3")
+                                                  .arg(failure.error.description)
+                                                  .arg(failure.error.number)
+                                                  .arg(path),
                            PromptIcon::Exclamation);
         return ListOutcome::LeftInPlace;
     }

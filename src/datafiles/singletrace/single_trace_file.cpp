@@ -6,10 +6,12 @@
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/safe_update.h"
 #include "datafiles/singletrace/single_trace_schema.h"
+#include "datafiles/unfinished_file.h"
 #include "platform/clock.h"
 #include "platform/file_modes.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_new_file.h"
 #include "platform/jet/jet_lookup.h"
 #include "platform/prompt.h"
 #include "shell/helpers/logger_names.h"
@@ -334,16 +336,15 @@ bool Create_Logger_File(const QString& path, qint32 loggerType)
     const auto password = passwordFor(loggerType, 2);
     if (!password)
         return false;
+    // The file appears only with its table: a save cut short leaves none, never a file without it.
     jet::Error error;
-    connection() = jet::Database::create(path, kLocaleText, *password, error);
-    if (!connection())
-        return false;
-    if (!connection()->createTable(Single_Trace_Table_Def(Single_Trace_Family(loggerType), 2))) {
-        Close_Logger_Database();
-        QFile::remove(path);   // the file is the one this call created
+    if (!jet::createDatabaseFile(path, kLocaleText, *password, {Single_Trace_Table_Def(Single_Trace_Family(loggerType), 2)},
+                                 error)) {
+        Write_Log(QStringLiteral("Create_Logger_File failed: %1").arg(error.description));
         return false;
     }
-    return true;
+    connection() = jet::Database::open(path, *password, jet::OpenMode::ReadWrite, error);
+    return connection() != nullptr;
 }
 
 bool Write_Logger_Record(const QString& path, qint32 loggerType)
@@ -450,6 +451,10 @@ bool Store_Logger_Download(const QString& dataFolder)
         return false;
     }
 
+    // A file an earlier release's first save left unfinished is made whole, or set aside when it
+    // never held a download.
+    if (password && QFileInfo::exists(path))
+        settleUnfinishedFile(path, *password, {Single_Trace_Table_Def(Single_Trace_Family(type), 2)});
     if (!QFileInfo::exists(path)) {
         if (!Create_Logger_File(path, type)) {
             showProgramMessage(QStringLiteral("Error creating new file!"), PromptIcon::Critical);

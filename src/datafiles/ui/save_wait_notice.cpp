@@ -17,6 +17,25 @@ QPointer<QProgressDialog>& notice()
     return dialog;
 }
 
+// A busy bar with the words: what it waits for cannot be foretold.
+void showNotice(QWidget* parent, const QString& text)
+{
+    const bool cursorSet = !notice().isNull();
+    delete notice().data();
+    auto* dialog = new QProgressDialog(parent);
+    dialog->setObjectName(QStringLiteral("frmSaveWait"));
+    dialog->setWindowTitle(QStringLiteral("Kalvix4"));
+    dialog->setLabelText(text);
+    dialog->setCancelButton(nullptr);
+    dialog->setRange(0, 0);
+    dialog->setMinimumDuration(0);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    notice() = dialog;
+    if (!cursorSet)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
 } // namespace
 
 void installDataFileSaveNotices(QWidget* mainWindow)
@@ -25,20 +44,15 @@ void installDataFileSaveNotices(QWidget* mainWindow)
     const QPointer<QWidget> parent(mainWindow);
     DataFileWaitView view;
     view.begin = [parent](const QString&) {
-        delete notice().data();
-        auto* dialog = new QProgressDialog(parent.data());
-        dialog->setObjectName(QStringLiteral("frmSaveWait"));
-        dialog->setWindowTitle(QStringLiteral("Kalvix4"));
-        dialog->setLabelText(Language_Text_Or("DATA_FILE", "WAITING", "Waiting for another save of this logger file to finish..."));
-        dialog->setCancelButton(nullptr);
-        dialog->setRange(0, 0);   // a busy bar: the other save's end cannot be foretold
-        dialog->setMinimumDuration(0);
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->show();
-        notice() = dialog;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        showNotice(parent.data(), Language_Text_Or("DATA_FILE", "WAITING", "Waiting for another save of this logger file to finish..."));
+    };
+    view.beginCheck = [parent](const QString&) {
+        showNotice(parent.data(), Language_Text_Or("DATA_FILE", "CHECKING_AFTER_UNDO",
+                                "A save cut short was undone. Checking the logger file, please wait..."));
     };
     view.end = [] {
+        if (!notice())
+            return;
         delete notice().data();
         QApplication::restoreOverrideCursor();
     };

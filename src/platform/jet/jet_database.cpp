@@ -134,23 +134,37 @@ bool Database::beginRead() { return exec("BEGIN DEFERRED"); }
 
 // Page 1 is the transaction's first write: its journal then holds page 1 as the transaction
 // found it, the journal's first header carries the transaction's seal, and page 1, once written,
-// carries the transaction's random mark (its user version). See jet_journal.h.
+// carries the transaction's random mark (its user version). See jet_journal.h. A transaction that
+// cannot do so does not begin: its journal could not be judged after a crash. Only a new, empty
+// file has no page 1 to find.
 bool Database::markTransaction()
 {
     sqlite3_file* file = nullptr;
-    if (m_rawKey.size() != 32 || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
-        || !file->pMethods)
+    if (m_rawKey.size() != 32)
         return true;
-    // A new file has no page 1 to find: its first transaction saves no page.
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
+        m_error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error. (%1 cannot be marked)").arg(m_path));
+        return false;
+    }
     QByteArray page1(kCipherPageSize, '\0');
-    if (file->pMethods->xRead(file, page1.data(), kCipherPageSize, 0) != SQLITE_OK)
-        return true;
+    const int rc = file->pMethods->xRead(file, page1.data(), kCipherPageSize, 0);
+    if (rc == SQLITE_IOERR_SHORT_READ) {
+        sqlite3_int64 size = -1;
+        if (file->pMethods->xFileSize(file, &size) == SQLITE_OK && size == 0)
+            return true;
+    }
+    if (rc != SQLITE_OK) {
+        m_error = errorFromSqlite(rc, QStringLiteral("begin"));
+        return false;
+    }
     quint32 mark = 0;
     while (mark == 0)
         sqlite3_randomness(int(sizeof mark), &mark);
     const QByteArray seal = detail::makeSeal(m_rawKey, page1, mark);
-    if (seal.size() != detail::kSealSize)
-        return true;
+    if (seal.size() != detail::kSealSize) {
+        m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
+        return false;
+    }
     sqlite3_file_control(m_db, "main", detail::kSealFileControl, const_cast<char*>(seal.constData()));
     return exec("PRAGMA user_version = " + QByteArray::number(qint32(mark)));
 }
@@ -222,7 +236,13 @@ bool Database::useAsScratch() { return exec("PRAGMA synchronous = OFF; PRAGMA se
 
 // EXTRA: on top of the journal and the file, the folder is flushed when the journal is removed,
 // which is the commit itself (the journal's creation is flushed by the engine already).
-bool Database::makeCommitsDurable() { return exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = EXTRA"); }
+// No spill of the page cache into the file in the middle of a transaction either: page 1 must
+// reach the file before any other page of the transaction (see jet_file_layer.h), and a save's
+// transaction is no larger than the download it adds.
+bool Database::makeCommitsDurable()
+{
+    return exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = EXTRA; PRAGMA cache_spill = OFF");
+}
 
 qint64 Database::pragmaNumber(const QByteArray& sql)
 {
@@ -493,7 +513,7 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
     }
     // "Undone" is said only of a file that reads back whole after the rollback.
     if (journal.rolledBack()) {
-        journal.told(db->checkStructure());
+        journal.checkAndTell([&] { return db->checkStructure(); });
         db->m_error = {};
     }
     if (!db->loadSchema()) {

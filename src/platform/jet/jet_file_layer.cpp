@@ -2,9 +2,8 @@
 
 #include "platform/jet/jet_cipher_pages.h"
 #include "platform/jet/jet_faults.h"
-#include "platform/jet/jet_journal.h"
+#include "platform/jet/jet_journal_format.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,18 +26,7 @@ namespace kalvix::jet::detail {
 
 namespace {
 
-constexpr int kJournalHeaderSize = 28;
 const char kJournalSuffix[] = "-journal";
-
-// Markers: the format the previous version of the program writes and judges journals by.
-const QByteArray kMarkFormat("kalvix-journal-mark 2");
-
-QByteArray markerText(const QString& databaseFile, const QByteArray& header, const QByteArray& stamp)
-{
-    const QByteArray body = kMarkFormat + "\nname=" + QFileInfo(databaseFile).fileName().toUtf8() + "\nheader="
-                          + header.mid(12, 16).toHex() + "\npage1=" + stamp.toHex() + '\n';
-    return body + "check=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
-}
 
 QByteArray databaseOfJournal(const QByteArray& journalPath)
 {
@@ -46,10 +34,12 @@ QByteArray databaseOfJournal(const QByteArray& journalPath)
     return journalPath.endsWith(kJournalSuffix) ? journalPath.chopped(n) : QByteArray();
 }
 
-// A file made beside a database (a journal, its marker) gets the database's modes and owner, as
-// the engine's own files do: the umask of whoever made it must not keep other users of a shared
-// folder from rolling the database back. Its owner may always write it (the program keeps data
-// files read-only between its own writes).
+// A file made beside a database (a journal, its marker) gets the database's modes, group and (for
+// the superuser) owner, as the engine's own files do: the umask or primary group of whoever made
+// it must not keep other users of a shared folder from reading it and rolling the database back.
+// A user may give a file only a group of their own: elsewhere the group stays as the system made
+// it. Its owner may always write it (the program keeps data files read-only between its own
+// writes).
 void takeModesOf(int fd, const struct stat& database)
 {
     if (database.st_ino == 0)
@@ -57,11 +47,13 @@ void takeModesOf(int fd, const struct stat& database)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return;
-    const mode_t mode = (database.st_mode & 0777) | S_IRUSR | S_IWUSR;
-    if ((st.st_mode & 0777) != mode)
-        (void)::fchmod(fd, mode);
     if (::geteuid() == 0 && (st.st_uid != database.st_uid || st.st_gid != database.st_gid))
         (void)!::fchown(fd, database.st_uid, database.st_gid);
+    else if (st.st_gid != database.st_gid)
+        (void)!::fchown(fd, uid_t(-1), database.st_gid);
+    const mode_t mode = (database.st_mode & 0777) | S_IRUSR | S_IWUSR;
+    if ((st.st_mode & 07777) != mode)
+        (void)::fchmod(fd, mode);
 }
 
 // Every file of the layer is opened through this wrapper. The main database files are the
@@ -73,11 +65,15 @@ struct WrappedFile {
     int lockLevel;             // the engine's lock on a main database file
     bool hasSeal;              // the seal of the transaction this connection has begun
     unsigned char seal[kSealSize];
+    bool journalSynced;        // its transaction's journal was flushed: a durable commit
+    bool playingBack;          // a journal is being played back into it
+    char* heldPage1;           // page 1 as the playback wrote it, held back until the rest is flushed
     char* journalPath;         // set for a rollback journal
     int fd;                    // the journal's own descriptor
     bool marked;               // the marker beside the journal is written
     bool sealed;               // the journal's first header carries its seal
     bool syncFolder;           // a journal this open created: its folder entry is flushed once
+    bool headerRead;           // the engine read the journal's first header: a playback of all of it
 };
 
 sqlite3_vfs* g_real = nullptr;
@@ -153,7 +149,76 @@ bool holdsPlayableJournal(int fd, const struct stat& st)
     return n < 0 || journalPlayable(header, st.st_size);
 }
 
+// ---- the approval gate ------------------------------------------------------------------
+
+std::mutex& approvalMutex()
+{
+    static std::mutex m;
+    return m;
+}
+// The journals approved, each with a descriptor of the bytes judged. Several opens may approve
+// the same journal at once (threads opening one file).
+struct Approval {
+    FileId id;
+    int copyFd;
+};
+std::vector<Approval>& approvals()
+{
+    static std::vector<Approval> a;
+    return a;
+}
+
+// A new descriptor of the judged bytes of the journal approved as the file st; -1 when it is
+// not approved.
+int approvedCopyOf(const struct stat& st)
+{
+    std::lock_guard<std::mutex> guard(approvalMutex());
+    for (const Approval& a : approvals())
+        if (a.id == FileId{st.st_dev, st.st_ino})
+            return ::fcntl(a.copyFd, F_DUPFD_CLOEXEC, 0);
+    return -1;
+}
+
 // ---- main database files --------------------------------------------------------------
+
+int realWrite(WrappedFile* w, const void* b, int n, sqlite3_int64 o)
+{
+    if (!faults::detail::takeWriteBudget(n))
+        return SQLITE_FULL;
+    faults::detail::databaseWritten(w->path, o);
+    return w->real->pMethods->xWrite(w->real, b, n, o);
+}
+
+int realSync(WrappedFile* w, int flags)
+{
+    if (faults::detail::flushFails(w->path))
+        return SQLITE_IOERR_FSYNC;
+    return w->real->pMethods->xSync(w->real, flags);
+}
+
+// The playback has written every other page: once they are on the disk, page 1 goes back too.
+// Until then a crash leaves page 1 as the transaction wrote it, which tells the next open to
+// play the journal back again.
+int releaseHeldPage1(WrappedFile* w)
+{
+    if (!w->heldPage1)
+        return SQLITE_OK;
+    int rc = realSync(w, SQLITE_SYNC_NORMAL);
+    if (rc == SQLITE_OK)
+        rc = realWrite(w, w->heldPage1, kPageSize, 0);
+    std::free(w->heldPage1);
+    w->heldPage1 = nullptr;
+    return rc;
+}
+
+// A playback that ends without reaching its flush failed: the page held back is not written,
+// and the journal, left in place, is played back by the next open.
+void dropHeldPage1(WrappedFile* w)
+{
+    std::free(w->heldPage1);
+    w->heldPage1 = nullptr;
+    w->playingBack = false;
+}
 
 int xClose(sqlite3_file* f)
 {
@@ -167,6 +232,7 @@ int xClose(sqlite3_file* f)
                 break;
             }
     }
+    dropHeldPage1(w);
     sqlite3_file* r = realOf(f);
     const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
     std::free(w->path);
@@ -178,27 +244,41 @@ int xClose(sqlite3_file* f)
 
 int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o)
 {
-    const int rc = faults::detail::readFails(reinterpret_cast<WrappedFile*>(f)->path)
-                     ? SQLITE_IOERR_READ
-                     : realOf(f)->pMethods->xRead(realOf(f), b, n, o);
+    auto* w = reinterpret_cast<WrappedFile*>(f);
+    const int rc = faults::detail::readFails(w->path) ? SQLITE_IOERR_READ : realOf(f)->pMethods->xRead(realOf(f), b, n, o);
     if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
         ++g_readFailures;
+    // Page 1 held back by a playback is what the file holds from the playback's point of view.
+    if (rc == SQLITE_OK && w->heldPage1 && o < kPageSize)
+        std::memcpy(b, w->heldPage1 + o, size_t(std::min<sqlite3_int64>(n, kPageSize - o)));
     return rc;
 }
 
 int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o)
 {
-    if (!faults::detail::takeWriteBudget(n))
-        return SQLITE_FULL;
-    faults::detail::databaseWritten(reinterpret_cast<WrappedFile*>(f)->path, o);
-    return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
+    auto* w = reinterpret_cast<WrappedFile*>(f);
+    if (o == 0 && n == kPageSize && w->playingBack) {
+        if (!w->heldPage1)
+            w->heldPage1 = static_cast<char*>(std::malloc(kPageSize));
+        if (!w->heldPage1)
+            return SQLITE_NOMEM;
+        std::memcpy(w->heldPage1, b, kPageSize);
+        return SQLITE_OK;
+    }
+    int rc = realWrite(w, b, n, o);
+    // A durable commit writes page 1 before any other page: once it is on the disk, a crash
+    // that leaves page 1 as its journal holds it (or torn) has written nothing else.
+    if (rc == SQLITE_OK && o == 0 && w->journalSynced && !w->playingBack)
+        rc = realSync(w, SQLITE_SYNC_NORMAL | SQLITE_SYNC_DATAONLY);
+    return rc;
 }
 
 int xSync(sqlite3_file* f, int fl)
 {
-    if (faults::detail::flushFails(reinterpret_cast<WrappedFile*>(f)->path))
-        return SQLITE_IOERR_FSYNC;
-    return realOf(f)->pMethods->xSync(realOf(f), fl);
+    auto* w = reinterpret_cast<WrappedFile*>(f);
+    if (const int rc = releaseHeldPage1(w); rc != SQLITE_OK)
+        return rc;
+    return realSync(w, fl);
 }
 
 int xLock(sqlite3_file* f, int l)
@@ -214,20 +294,24 @@ int xLock(sqlite3_file* f, int l)
 
 int xUnlock(sqlite3_file* f, int l)
 {
-    const int rc = realOf(f)->pMethods->xUnlock(realOf(f), l);
     auto* w = reinterpret_cast<WrappedFile*>(f);
+    // The transaction or playback ended: what it held back, flagged or sealed ends with it.
+    if (l < SQLITE_LOCK_RESERVED)
+        dropHeldPage1(w);
+    const int rc = realOf(f)->pMethods->xUnlock(realOf(f), l);
     std::lock_guard<std::mutex> guard(g_openMutex);
     w->lockLevel = std::min(w->lockLevel, l);
-    // The transaction ended: its seal belongs to no later journal.
-    if (l < SQLITE_LOCK_RESERVED)
+    if (l < SQLITE_LOCK_RESERVED) {
         w->hasSeal = false;
+        w->journalSynced = false;
+    }
     return rc;
 }
 
 int xFileControl(sqlite3_file* f, int op, void* a)
 {
+    auto* w = reinterpret_cast<WrappedFile*>(f);
     if (op == kSealFileControl) {
-        auto* w = reinterpret_cast<WrappedFile*>(f);
         std::lock_guard<std::mutex> guard(g_openMutex);
         if (!a) {
             w->hasSeal = false;
@@ -236,6 +320,12 @@ int xFileControl(sqlite3_file* f, int op, void* a)
         std::memcpy(w->seal, a, sizeof w->seal);
         w->hasSeal = true;
         return SQLITE_OK;
+    }
+    // The engine announces the flush that ends a playback (also where it then does not flush).
+    if (op == SQLITE_FCNTL_SYNC) {
+        if (const int rc = releaseHeldPage1(w); rc != SQLITE_OK)
+            return rc;
+        w->playingBack = false;
     }
     return realOf(f)->pMethods->xFileControl(realOf(f), op, a);
 }
@@ -275,6 +365,14 @@ int jClose(sqlite3_file* f)
     return rc;
 }
 
+// Sets a flag on the connection that writes the journal's database.
+void flagWriterOf(WrappedFile* journal, bool WrappedFile::*flag)
+{
+    std::lock_guard<std::mutex> guard(g_openMutex);
+    if (WrappedFile* writer = writerOf(databaseOfJournal(QByteArray(journal->journalPath)).toStdString()))
+        writer->*flag = true;
+}
+
 int jRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o)
 {
     auto* w = reinterpret_cast<WrappedFile*>(f);
@@ -294,6 +392,13 @@ int jRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o)
         std::memset(out + got, 0, size_t(n - got));
         return SQLITE_IOERR_SHORT_READ;
     }
+    // A playback of the whole journal reads its first header's record count, then whole pages
+    // (a savepoint's playback reads neither of the first): from here on, until it ends, the page 1
+    // it writes is held back (see releaseHeldPage1).
+    if (n == 4 && o == 8)
+        w->headerRead = true;
+    if (n == kPageSize && w->headerRead)
+        flagWriterOf(w, &WrappedFile::playingBack);
     return SQLITE_OK;
 }
 
@@ -391,6 +496,7 @@ int jSync(sqlite3_file* f, int flags)
     const int rc = (flags & SQLITE_SYNC_DATAONLY) ? ::fdatasync(w->fd) : ::fsync(w->fd);
     if (rc != 0)
         return ioError(errno, SQLITE_IOERR_FSYNC);
+    flagWriterOf(w, &WrappedFile::journalSynced);
     // The journal's creation is in its folder only once the folder is flushed.
     if (w->syncFolder) {
         const QByteArray journal(w->journalPath);
@@ -446,10 +552,16 @@ int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
         return SQLITE_CANTOPEN;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    // A journal brought by a copy, or left by a crash, is played back only once judged; and it
-    // is not overwritten by a new transaction either.
-    if (ok && holdsPlayableJournal(fd, st))
-        ok = !create && journalApproved(st);
+    // A journal brought by a copy, or left by a crash, is played back only once judged, from the
+    // bytes judged; and it is not overwritten by a new transaction either.
+    if (ok && holdsPlayableJournal(fd, st)) {
+        const int judged = create ? -1 : approvedCopyOf(st);
+        ok = judged >= 0;
+        if (ok) {
+            ::close(fd);
+            fd = judged;
+        }
+    }
     if (!ok) {
         ::close(fd);
         return SQLITE_CANTOPEN;
@@ -591,32 +703,6 @@ void registerVfs()
     sqlite3_vfs_register(&g_vfs, 0);
 }
 
-// ---- the approval gate -----------------------------------------------------------------
-
-struct Stamp {
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    qint64 mtimeSec;
-    qint64 mtimeNsec;
-    bool operator==(const Stamp&) const = default;
-};
-Stamp stampOf(const struct stat& st)
-{
-    return {st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
-}
-std::mutex& approvalMutex()
-{
-    static std::mutex m;
-    return m;
-}
-// Several opens may approve the same journal at once (threads opening one file).
-std::vector<Stamp>& approvals()
-{
-    static std::vector<Stamp> a;
-    return a;
-}
-
 } // namespace
 
 quint64 readFailures() { return g_readFailures; }
@@ -628,26 +714,24 @@ const char* fileLayerName()
     return "kalvix-jet";
 }
 
-void approveJournal(const struct stat& st)
+void approveJournal(const struct stat& st, int copyFd)
 {
+    const int own = ::fcntl(copyFd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return;
     std::lock_guard<std::mutex> guard(approvalMutex());
-    approvals().push_back(stampOf(st));
+    approvals().push_back({FileId{st.st_dev, st.st_ino}, own});
 }
 
 void withdrawJournal(const struct stat& st)
 {
     std::lock_guard<std::mutex> guard(approvalMutex());
     auto& a = approvals();
-    const auto it = std::find(a.begin(), a.end(), stampOf(st));
-    if (it != a.end())
+    const auto it = std::find_if(a.begin(), a.end(), [&](const Approval& x) { return x.id == FileId{st.st_dev, st.st_ino}; });
+    if (it != a.end()) {
+        ::close(it->copyFd);
         a.erase(it);
-}
-
-bool journalApproved(const struct stat& st)
-{
-    std::lock_guard<std::mutex> guard(approvalMutex());
-    const auto& a = approvals();
-    return std::find(a.begin(), a.end(), stampOf(st)) != a.end();
+    }
 }
 
 int writeJournalMark(const QString& journalPath, const QByteArray& header, const QByteArray& stamp, bool durable)
@@ -656,7 +740,7 @@ int writeJournalMark(const QString& journalPath, const QByteArray& header, const
     if (database.isEmpty() || header.size() < kJournalHeaderSize)
         return EINVAL;
     const QString databaseFile = QFile::decodeName(database);
-    const QByteArray text = markerText(databaseFile, header, stamp);
+    const QByteArray text = journalMarkText(databaseFile, header, stamp);
     const int fd = ::open(QFile::encodeName(journalMarkPathOf(databaseFile)).constData(),
                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -682,6 +766,57 @@ int writeJournalMark(const QString& journalPath, const QByteArray& header, const
         err = errno;
     ::close(fd);
     return err;
+}
+
+EngineFile::EngineFile(const QString& path)
+{
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, fileLayerName()) == SQLITE_OK
+        && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) == SQLITE_OK && m_file && m_file->pMethods)
+        return;
+    m_file = nullptr;
+}
+
+EngineFile::~EngineFile()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+bool EngineFile::writerActive() const
+{
+    int locked = 0;
+    return m_file && m_file->pMethods->xCheckReservedLock(m_file, &locked) == SQLITE_OK && locked != 0;
+}
+
+qint64 EngineFile::size() const
+{
+    sqlite3_int64 size = 0;
+    return m_file && m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK ? qint64(size) : -1;
+}
+
+bool EngineFile::read(qint64 offset, int n, QByteArray& out) const
+{
+    if (!m_file)
+        return false;
+    out = QByteArray(n, '\0');
+    const int rc = m_file->pMethods->xRead(m_file, out.data(), n, offset);
+    if (rc == SQLITE_IOERR_SHORT_READ) {
+        sqlite3_int64 size = 0;
+        if (m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK)
+            return false;
+        out.truncate(int(std::clamp<sqlite3_int64>(size - offset, 0, n)));
+        return true;
+    }
+    return rc == SQLITE_OK;
+}
+
+bool readDatabaseStart(const QString& path, int n, QByteArray& bytes, qint64& size)
+{
+    const EngineFile file(path);
+    if (!file.isOpen() || !file.read(0, n, bytes))
+        return false;
+    size = file.size();
+    return size >= 0;
 }
 
 } // namespace kalvix::jet::detail

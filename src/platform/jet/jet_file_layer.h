@@ -6,22 +6,32 @@
 
 #include <sys/stat.h>
 
+struct sqlite3;
+struct sqlite3_file;
+
 // The layer's file layer: every database file, rollback journal and compaction copy is opened
 // through it ("kalvix-jet", wrapping the system's own). Database files are the engine's files,
 // watched (reads that fail are counted; the open ones are known by path, so that page 1 can be
 // read through a descriptor the engine already holds). Rollback journals are files of the
 // layer's own:
 //  - opened without following a link, only where a regular file (or nothing) stands, and made
-//    with the data file's modes and owner, so that whoever may write the data file may roll it
-//    back;
+//    with the data file's modes, group and (for the superuser) owner, so that whoever may write
+//    the data file may read and roll it back;
 //  - never overwritten while they hold a journal the engine would play back, and never deleted
 //    by the engine unless it wrote or played them itself;
 //  - an existing journal the engine would play back is opened only when it is the very file the
-//    judgement approved (jet_journal.h);
+//    judgement approved (jet_journal.h), and the engine then reads the bytes that were judged (a
+//    private copy), never what was written to the journal since;
 //  - the first header of each journal carries the seal of the transaction that writes it (see
 //    jet_cipher_pages.h), handed over by the connection that began the transaction; and beside
-//    the journal lies a marker naming page 1 as the transaction found it, in the form earlier
-//    versions of the program judge journals by.
+//    the journal lies a marker naming page 1 as the transaction found it, in the form the
+//    previous release judges journals by.
+// Page 1 decides which journal may be played back, so it is written first and put back last:
+//  - a commit whose journal is flushed (a durable one) flushes the file once page 1 is written,
+//    before any other page of it is, and its connection keeps every other page in memory until
+//    the commit (no spill of the page cache into the file);
+//  - a playback of a journal (a rollback, cut short or not) holds back page 1 until every other
+//    page it wrote is flushed, and then writes it.
 // Failures for tests come from the fault seam (jet_faults.h).
 namespace kalvix::jet::detail {
 
@@ -37,17 +47,44 @@ quint64 readFailures();
 // the transaction creates. Forgotten when the transaction ends.
 inline constexpr int kSealFileControl = 0x4b58534c;
 
-// The journal judged to be rolled back, as it stood when judged (its file's identity, size and
-// time): the file layer opens an existing journal that the engine would play back only when it
-// is this very file unchanged, whatever name the engine gives it.
-void approveJournal(const struct stat& st);
+// The journal judged to be rolled back: the file standing at the journal's path then (its
+// device and inode), and the bytes judged, as a private copy open at copyFd (the layer takes a
+// descriptor of its own). The engine opens an existing journal that it would play back only
+// while that file stands there, whatever name the engine gives it, and is given the copy.
+void approveJournal(const struct stat& st, int copyFd);
 void withdrawJournal(const struct stat& st);
-bool journalApproved(const struct stat& st);
 
 // The marker beside a journal: written with the journal's path, the first 28 bytes of its header
 // as they are (or will be) on the disk, and page 1's stamp as it stands (see firstPageStamp);
 // durable: flush the marker (the journal's own first flush then flushes the folder). Made with
 // the data file's modes. 0, or the errno.
 int writeJournalMark(const QString& journalPath, const QByteArray& header, const QByteArray& firstPageStamp, bool durable);
+
+// A database file read through the engine's own file layer. Another descriptor of the file
+// opened and closed by this process would drop every lock the process's connections hold on
+// it; the engine's layer keeps such a descriptor open until those locks are gone.
+class EngineFile {
+public:
+    explicit EngineFile(const QString& path);
+    ~EngineFile();
+    EngineFile(const EngineFile&) = delete;
+    EngineFile& operator=(const EngineFile&) = delete;
+    bool isOpen() const { return m_file != nullptr; }
+    // Another connection (of any process) holds the engine's reserved lock or more: it is
+    // writing, and the journal beside the file is its own.
+    bool writerActive() const;
+    // The file's size; -1 when it cannot be learnt.
+    qint64 size() const;
+    // n bytes at offset (fewer at the file's end); false on a read error.
+    bool read(qint64 offset, int n, QByteArray& out) const;
+
+private:
+    ::sqlite3* m_db = nullptr;
+    ::sqlite3_file* m_file = nullptr;
+};
+
+// The first n bytes of a database file (fewer at its end) and its size, read through the
+// engine's own file layer; false when it cannot be read.
+bool readDatabaseStart(const QString& path, int n, QByteArray& bytes, qint64& size);
 
 } // namespace kalvix::jet::detail

@@ -1,14 +1,14 @@
 #include "platform/jet/jet_journal.h"
 
 #include "platform/jet/jet_cipher_pages.h"
+#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_keys.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sqlcipher/sqlite3.h>
 
 #include <openssl/crypto.h>
 
@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -26,21 +28,19 @@ namespace kalvix::jet {
 namespace {
 
 using detail::bigEndian32;
+using detail::EngineFile;
+using detail::kFirstSectorSize;
+using detail::kJournalHeaderSize;
 using detail::kPageSize;
 using detail::PageKeys;
+using detail::SideFile;
 
-constexpr int kHeaderSize = 28;
-const QByteArray kMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-// The engine's layout of a journal: a header per sector-aligned segment, then records of a
-// page number, the page and a checksum. Before it has read the first header it takes the
-// sector to be this size (the file layer declares writes of a sector atomic).
-constexpr qint64 kFirstSectorSize = 512;
-constexpr qint64 kMaxSectorSize = 0x10000;
 constexpr qint64 kRecordSize = kPageSize + 8;
 // The page the engine never writes (it holds the file's locks), whose number ends a playback.
 constexpr quint32 kLockingPage = quint32(0x40000000 / kPageSize) + 1;
 // Pages of the file read to learn its salt when page 1 itself does not authenticate.
 constexpr quint32 kSaltWitnessPages = 8;
+const QByteArray kMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
 
 std::mutex& handlerMutex()
 {
@@ -58,120 +58,11 @@ JournalHandler currentHandler()
     return handler();
 }
 
-// A regular file opened for reading without following a link or waiting on a FIFO.
-class SideFile {
-public:
-    explicit SideFile(const QString& path)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (m_fd >= 0 && (::fstat(m_fd, &m_st) != 0 || !S_ISREG(m_st.st_mode))) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~SideFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SideFile(const SideFile&) = delete;
-    SideFile& operator=(const SideFile&) = delete;
-    bool isOpen() const { return m_fd >= 0; }
-    const struct stat& stat() const { return m_st; }
-    // Up to n bytes at offset; false on a read error.
-    bool read(qint64 offset, qint64 n, QByteArray& out) const
-    {
-        out.resize(n);
-        qint64 got = 0;
-        while (got < n) {
-            const ssize_t r = ::pread(m_fd, out.data() + got, size_t(n - got), offset + got);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0)
-                return false;
-            if (r == 0)
-                break;
-            got += r;
-        }
-        out.truncate(got);
-        return true;
-    }
-
-private:
-    int m_fd = -1;
-    struct stat m_st {};
-};
-
-// A database file read through the engine's own file layer. Another descriptor of the file
-// opened and closed by this process would drop every lock the process's connections hold on
-// it; the engine's layer keeps such a descriptor open until those locks are gone.
-class EngineFile {
-public:
-    explicit EngineFile(const QString& path)
-    {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, detail::fileLayerName())
-                == SQLITE_OK
-            && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) == SQLITE_OK && m_file
-            && m_file->pMethods)
-            return;
-        m_file = nullptr;
-    }
-    ~EngineFile()
-    {
-        if (m_db)
-            sqlite3_close_v2(m_db);
-    }
-    EngineFile(const EngineFile&) = delete;
-    EngineFile& operator=(const EngineFile&) = delete;
-    bool isOpen() const { return m_file != nullptr; }
-    // Another connection (of any process) holds the engine's reserved lock or more: it is
-    // writing, and the journal beside the file is its own.
-    bool writerActive() const
-    {
-        int locked = 0;
-        return m_file && m_file->pMethods->xCheckReservedLock(m_file, &locked) == SQLITE_OK && locked != 0;
-    }
-    qint64 size() const
-    {
-        sqlite3_int64 size = 0;
-        return m_file && m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK ? qint64(size) : -1;
-    }
-    // n bytes at offset (fewer at the file's end); false on a read error.
-    bool read(qint64 offset, int n, QByteArray& out) const
-    {
-        out = QByteArray(n, '\0');
-        const int rc = m_file->pMethods->xRead(m_file, out.data(), n, offset);
-        if (rc == SQLITE_IOERR_SHORT_READ) {
-            sqlite3_int64 size = 0;
-            if (m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK)
-                return false;
-            out.truncate(int(std::clamp<sqlite3_int64>(size - offset, 0, n)));
-            return true;
-        }
-        return rc == SQLITE_OK;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    sqlite3_file* m_file = nullptr;
-};
-
-// The fields of a journal's first header.
-struct Header {
-    quint32 originalPages;
-    qint64 sector;
-    qint64 pageSize;   // a page size of 0 means the database's
-};
-Header headerOf(const QByteArray& h)
-{
-    const qint64 page = bigEndian32(h.constData() + 24);
-    return {bigEndian32(h.constData() + 16), bigEndian32(h.constData() + 20), page == 0 ? kPageSize : page};
-}
-
 // The records of a journal that the engine's playback would write back into the file, walked as
 // it walks them: segment headers at sector boundaries, their record counts, the checksums that
 // end a playback. A journal that would make the engine skip a record (a page beyond the
-// original size, a page saved twice) does not fit: no transaction writes one.
+// original size, a page saved twice) does not fit: no transaction writes one. extent is where
+// the engine's reading of it ends: past it, nothing is played back.
 struct Record {
     quint32 pgno;
     qint64 pageAt;
@@ -180,12 +71,14 @@ enum class WalkEnd { Done, ReadError, DoesNotFit };
 struct Walk {
     WalkEnd end = WalkEnd::Done;
     std::vector<Record> records;
+    qint64 extent = 0;
 };
 
-Walk walkRecords(const SideFile& journal, const QByteArray& firstHeader, const Header& header)
+Walk walkRecords(const SideFile& journal, const QByteArray& firstHeader, const detail::JournalHeader& header)
 {
     Walk walk;
     const qint64 size = journal.stat().st_size;
+    walk.extent = std::min(size, header.sector);
     std::vector<bool> saved(size_t(header.originalPages) + 1, false);
     qint64 offset = 0;
     for (qint64 segments = 0;; ++segments) {
@@ -197,12 +90,12 @@ Walk walkRecords(const SideFile& journal, const QByteArray& firstHeader, const H
             walk.end = WalkEnd::DoesNotFit;
             return walk;
         }
-        QByteArray h = firstHeader.left(kHeaderSize);
-        if (segments > 0 && !journal.read(headerAt, kHeaderSize, h)) {
+        QByteArray h = firstHeader.left(kJournalHeaderSize);
+        if (segments > 0 && !journal.read(headerAt, kJournalHeaderSize, h)) {
             walk.end = WalkEnd::ReadError;
             return walk;
         }
-        if (h.size() < kHeaderSize || !h.startsWith(kMagic))
+        if (h.size() < kJournalHeaderSize || !h.startsWith(kMagic))
             return walk;
         qint64 records = bigEndian32(h.constData() + 8);
         const quint32 nonce = bigEndian32(h.constData() + 12);
@@ -232,6 +125,7 @@ Walk walkRecords(const SideFile& journal, const QByteArray& firstHeader, const H
             saved[pgno] = true;
             walk.records.push_back({pgno, offset + 4});
             offset += kRecordSize;
+            walk.extent = offset;
         }
     }
 }
@@ -278,113 +172,251 @@ bool namesAnotherJournal(const SideFile& journal)
     return size >= 16 && journal.read(size - 8, 8, tail) && tail == kMagic;
 }
 
-JournalVerdict judgeOpenJournal(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey)
+quint32 fieldOf(const QByteArray& page, int at) { return bigEndian32(page.constData() + at); }
+
+// The page's contents, decrypted, without the reserve (whose IV and code differ at every write).
+bool sameContents(const QByteArray& a, const QByteArray& b)
 {
-    if (!journal.isOpen())
-        return JournalVerdict::Unreadable;
-    const EngineFile data(databaseFile);
-    const qint64 fileSize = data.isOpen() ? data.size() : -1;
-    QByteArray page1;
-    QByteArray start;
-    if (fileSize < 0 || !data.read(0, kPageSize, page1) || !journal.read(0, detail::kSealOffset + detail::kSealSize, start))
-        return JournalVerdict::Unreadable;
-    // Changed since it was seen (nothing the engine would play back now): not the one to apply.
-    if (!detail::journalPlayable(start, journal.stat().st_size))
-        return JournalVerdict::EarlierSave;
+    const int from = detail::kSaltSize;
+    return a.size() == kPageSize && b.size() == kPageSize
+        && CRYPTO_memcmp(a.constData() + from, b.constData() + from, size_t(detail::kCipherEnd - from)) == 0;
+}
 
-    // It fits the file, or it is not this file's.
-    const Header header = headerOf(start);
-    const qint64 filePages = fileSize / kPageSize;
-    if (header.pageSize != kPageSize || header.originalPages > filePages || namesAnotherJournal(journal))
-        return JournalVerdict::OtherFile;
-    // A key that fits neither the file nor the journal's first page (page 1, saved first by every
-    // transaction of the layer) decides nothing, and costs no walk: readers try many keys.
+struct Judgement {
+    JournalVerdict verdict;
+    qint64 extent = 0;   // of a LastTransaction journal: the bytes the engine will read
+};
+
+// A journal judged with one key, reading what it needs of the journal, the file and the marker.
+class Judge {
+public:
+    Judge(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey)
+        : m_journal(journal), m_file(databaseFile), m_key(rawKey), m_data(databaseFile)
     {
-        QByteArray first;
-        if (!journal.read(header.sector, 4 + kPageSize, first))
-            return JournalVerdict::Unreadable;
-        const QByteArray firstPage = first.size() == 4 + kPageSize && bigEndian32(first.constData()) == 1 ? first.mid(4) : QByteArray();
-        QByteArray salt;
-        const Found fits = fileSalt(data, filePages, page1, firstPage, rawKey, salt);
-        if (fits == Found::ReadError)
-            return JournalVerdict::Unreadable;
-        if (fits == Found::No && !firstPage.isEmpty()
-            && !PageKeys(rawKey, firstPage.left(detail::kSaltSize)).authenticates(firstPage, 1))
-            return JournalVerdict::KeyDoesNotFit;
     }
-    const Walk walk = walkRecords(journal, start, header);
-    if (walk.end == WalkEnd::ReadError)
-        return JournalVerdict::Unreadable;
-    if (walk.end == WalkEnd::DoesNotFit)
-        return JournalVerdict::OtherFile;
-    const auto readSaved = [&](const Record& r, QByteArray& page) {
-        return journal.read(r.pageAt, kPageSize, page) && page.size() == kPageSize;
-    };
-    const std::optional<detail::JournalSeal> seal = detail::readSeal(start);
-    // A journal that saves no page: all its playback could do is change the file's size. Never
-    // applied, whatever key; another file's when its seal names another salt.
-    if (walk.records.empty())
-        return seal && page1.size() == kPageSize && seal->salt != page1.left(detail::kSaltSize) ? JournalVerdict::OtherFile
-                                                                                                 : JournalVerdict::EarlierSave;
-    QByteArray savedPage1;
-    for (const Record& r : walk.records)
-        if (r.pgno == 1 && !readSaved(r, savedPage1))
-            return JournalVerdict::Unreadable;
+    ~Judge()
+    {
+        OPENSSL_cleanse(m_found.data(), size_t(m_found.size()));
+        OPENSSL_cleanse(m_now.data(), size_t(m_now.size()));
+    }
+    Judge(const Judge&) = delete;
+    Judge& operator=(const Judge&) = delete;
 
-    // Its every page is written with this file's key and salt.
-    QByteArray salt;
-    switch (fileSalt(data, filePages, page1, savedPage1, rawKey, salt)) {
-    case Found::ReadError: return JournalVerdict::Unreadable;
-    case Found::No:
-        // Nothing of the file reads with this key; should the journal read with it, the journal
-        // does not fit what is left of the file.
-        return !savedPage1.isEmpty() && PageKeys(rawKey, savedPage1.left(detail::kSaltSize)).authenticates(savedPage1, 1)
-                   ? JournalVerdict::OtherFile
-                   : JournalVerdict::KeyDoesNotFit;
-    case Found::Yes: break;
+    Judgement judge()
+    {
+        const JournalVerdict verdict = fit();
+        if (verdict != JournalVerdict::LastTransaction)
+            return {verdict};
+        const JournalVerdict decided = m_seal ? bySeal() : byMarker();
+        return {decided, decided == JournalVerdict::LastTransaction ? m_walk.extent : 0};
     }
-    const PageKeys keys(rawKey, salt);
-    for (const Record& r : walk.records) {
-        QByteArray page;
-        if (!readSaved(r, page))
+
+private:
+    // The journal fits the file, its pages are the file's: LastTransaction to go on with.
+    JournalVerdict fit()
+    {
+        if (!m_journal.isOpen())
             return JournalVerdict::Unreadable;
-        if (!keys.authenticates(page, r.pgno))
+        m_fileSize = m_data.isOpen() ? m_data.size() : -1;
+        if (m_fileSize < 0 || !m_data.read(0, kPageSize, m_page1)
+            || !m_journal.read(0, detail::kSealOffset + detail::kSealSize, m_start))
+            return JournalVerdict::Unreadable;
+        // Changed since it was seen (nothing the engine would play back now): not the one to apply.
+        if (!detail::journalPlayable(m_start, m_journal.stat().st_size))
+            return JournalVerdict::EarlierSave;
+        m_header = detail::journalHeaderOf(m_start);
+        const qint64 filePages = m_fileSize / kPageSize;
+        if (m_header.pageSize != kPageSize || m_header.originalPages > filePages || namesAnotherJournal(m_journal))
             return JournalVerdict::OtherFile;
-    }
-    // Every transaction of the layer saves page 1 first: a journal without it is a copy taken
-    // before its transaction got so far, or an earlier version's.
-    if (savedPage1.isEmpty())
-        return JournalVerdict::EarlierSave;
+        // A key that fits neither the file nor the journal's first page (page 1, saved first by
+        // every transaction of the layer) decides nothing, and costs no walk: readers try many keys.
+        {
+            QByteArray first;
+            if (!m_journal.read(m_header.sector, 4 + kPageSize, first))
+                return JournalVerdict::Unreadable;
+            const QByteArray firstPage =
+                first.size() == 4 + kPageSize && bigEndian32(first.constData()) == 1 ? first.mid(4) : QByteArray();
+            QByteArray salt;
+            const Found fits = fileSalt(m_data, filePages, m_page1, firstPage, m_key, salt);
+            if (fits == Found::ReadError)
+                return JournalVerdict::Unreadable;
+            if (fits == Found::No && !firstPage.isEmpty()
+                && !PageKeys(m_key, firstPage.left(detail::kSaltSize)).authenticates(firstPage, 1))
+                return JournalVerdict::KeyDoesNotFit;
+        }
+        m_walk = walkRecords(m_journal, m_start, m_header);
+        if (m_walk.end == WalkEnd::ReadError)
+            return JournalVerdict::Unreadable;
+        if (m_walk.end == WalkEnd::DoesNotFit)
+            return JournalVerdict::OtherFile;
+        m_seal = detail::readSeal(m_start);
+        if (m_walk.records.empty()) {
+            // All its playback could do is change the file's size: never applied. Another file's
+            // when its seal names another salt.
+            if (m_seal && m_page1.size() == kPageSize && m_seal->salt != m_page1.left(detail::kSaltSize))
+                return JournalVerdict::OtherFile;
+            return m_header.originalPages == 0 && onlyTheMakingCommitted() ? JournalVerdict::KeptWithFile
+                                                                             : JournalVerdict::EarlierSave;
+        }
+        for (const Record& r : m_walk.records)
+            if (r.pgno == 1 && !readSaved(r, m_savedPage1))
+                return JournalVerdict::Unreadable;
 
-    QByteArray found = keys.decrypt(savedPage1, 1);
-    QByteArray now = keys.authenticates(page1, 1) ? keys.decrypt(page1, 1) : QByteArray();
-    const auto cleanse = [&] {
-        OPENSSL_cleanse(found.data(), size_t(found.size()));
-        OPENSSL_cleanse(now.data(), size_t(now.size()));
-    };
-    const auto field = [](const QByteArray& page, int at) { return bigEndian32(page.constData() + at); };
-    JournalVerdict verdict = JournalVerdict::EarlierSave;
-    if (found.isEmpty()) {
-        verdict = JournalVerdict::OtherFile;
-    } else if (field(found, detail::kChangeCounterOffset) == field(found, detail::kVersionValidForOffset)
-               && header.originalPages < field(found, detail::kHeaderSizeOffset)) {
-        // The file was larger when the transaction began than the journal says.
-        verdict = JournalVerdict::OtherFile;
-    } else if (now.isEmpty()) {
-        // c) page 1 torn: it was being written.
-        verdict = JournalVerdict::LastTransaction;
-    } else if (now.mid(detail::kSaltSize, detail::kCipherEnd - detail::kSaltSize)
-               == found.mid(detail::kSaltSize, detail::kCipherEnd - detail::kSaltSize)) {
-        // a) page 1 as the transaction found it.
-        verdict = JournalVerdict::LastTransaction;
-    } else if (seal && detail::sealVouchesFor(*seal, rawKey, keys, found)
-               && field(now, detail::kChangeCounterOffset) == bigEndian32(seal->foundCounter.constData()) + 1
-               && field(now, detail::kUserVersionOffset) == seal->mark) {
-        // b) page 1 as the transaction wrote it.
-        verdict = JournalVerdict::LastTransaction;
+        // Its every page is written with this file's key and salt.
+        QByteArray salt;
+        switch (fileSalt(m_data, filePages, m_page1, m_savedPage1, m_key, salt)) {
+        case Found::ReadError: return JournalVerdict::Unreadable;
+        case Found::No:
+            // Nothing of the file reads with this key; should the journal read with it, the
+            // journal does not fit what is left of the file.
+            return !m_savedPage1.isEmpty()
+                        && PageKeys(m_key, m_savedPage1.left(detail::kSaltSize)).authenticates(m_savedPage1, 1)
+                       ? JournalVerdict::OtherFile
+                       : JournalVerdict::KeyDoesNotFit;
+        case Found::Yes: break;
+        }
+        m_keys = std::make_unique<PageKeys>(m_key, salt);
+        for (const Record& r : m_walk.records) {
+            QByteArray page;
+            if (!readSaved(r, page))
+                return JournalVerdict::Unreadable;
+            if (!m_keys->authenticates(page, r.pgno))
+                return JournalVerdict::OtherFile;
+        }
+        if (!m_savedPage1.isEmpty()) {
+            m_found = m_keys->decrypt(m_savedPage1, 1);
+            if (m_found.isEmpty())
+                return JournalVerdict::OtherFile;
+            // The file was larger when the transaction began than the journal says.
+            if (fieldOf(m_found, detail::kChangeCounterOffset) == fieldOf(m_found, detail::kVersionValidForOffset)
+                && m_header.originalPages < fieldOf(m_found, detail::kHeaderSizeOffset))
+                return JournalVerdict::OtherFile;
+        }
+        // Page 1 whose salt alone was torn is still the page written: its body authenticates
+        // under the salt the file's other pages are written with.
+        QByteArray body = m_page1;
+        if (body.size() == kPageSize)
+            body.replace(0, detail::kSaltSize, salt);
+        if (m_keys->authenticates(body, 1))
+            m_now = m_keys->decrypt(body, 1);
+        return JournalVerdict::LastTransaction;
     }
-    cleanse();
-    return verdict;
+
+    // A journal of this release's (or of the one before it, which sealed its journals too).
+    JournalVerdict bySeal()
+    {
+        // Every transaction of the layer saves page 1 first: a journal without it is a copy
+        // taken before its transaction got so far.
+        if (m_found.isEmpty())
+            return JournalVerdict::EarlierSave;
+        const bool vouched = detail::sealVouchesFor(*m_seal, m_key, *m_keys, m_found);
+        // Page 1's first sector lies on the disk as the transaction found it: no commit has
+        // written page 1 since (each writes it afresh, under a new IV).
+        const bool untouched = vouched && m_page1.mid(detail::kChangeCounterOffset, 4) == m_seal->foundCounter;
+        const bool written = vouched && !torn()
+                          && fieldOf(m_now, detail::kChangeCounterOffset) == bigEndian32(m_seal->foundCounter.constData()) + 1
+                          && fieldOf(m_now, detail::kUserVersionOffset) == m_seal->mark;
+        if (written || ((asFound() || torn()) && untouched))
+            return JournalVerdict::LastTransaction;
+        if (asFound() || torn())
+            return onlyPage1Differs();
+        return JournalVerdict::EarlierSave;
+    }
+
+    // A journal of the previous release: its marker names page 1 as the transaction found it.
+    JournalVerdict byMarker()
+    {
+        const detail::JournalMark mark = detail::readJournalMark(m_file, m_start);
+        if (mark.unreadable)
+            return JournalVerdict::MarkNoAccess;
+        if (mark.namesJournal && mark.stampKnown) {
+            if (mark.firstPageStamp == detail::firstPageStamp(m_page1))
+                return JournalVerdict::LastTransaction;
+            if (!torn() && mark.firstPageStamp.size() >= 4
+                && fieldOf(m_now, detail::kChangeCounterOffset) == bigEndian32(mark.firstPageStamp.constData()) + 1)
+                return JournalVerdict::LastTransaction;
+        }
+        if (!m_found.isEmpty() && (asFound() || torn())) {
+            const JournalVerdict v = onlyPage1Differs();
+            if (v != JournalVerdict::KeptWithFile)
+                return v;
+        }
+        return torn() ? JournalVerdict::Undecided : JournalVerdict::EarlierSave;
+    }
+
+    // The journal of the file's making (the file was empty when its transaction began) lies
+    // beside a file that no later transaction changed: page 1 does not read, or says that one
+    // transaction, the making, is all the file has seen (each of the layer's later ones marks
+    // page 1). The making never finished, or finished with no download in the file: the journal
+    // stays with the file (its playback would empty it), and the file is no data file yet.
+    bool onlyTheMakingCommitted() const
+    {
+        if (m_page1.size() != kPageSize)
+            return true;
+        const PageKeys keys(m_key, m_page1.left(detail::kSaltSize));
+        if (!keys.authenticates(m_page1, 1))
+            return true;
+        QByteArray page = keys.decrypt(m_page1, 1);
+        const bool first = page.size() == kPageSize && fieldOf(page, detail::kChangeCounterOffset) <= 1
+                        && fieldOf(page, detail::kUserVersionOffset) == 0;
+        OPENSSL_cleanse(page.data(), size_t(page.size()));
+        return first;
+    }
+
+    bool torn() const { return m_now.isEmpty(); }
+    bool asFound() const { return !m_found.isEmpty() && !m_now.isEmpty() && sameContents(m_now, m_found); }
+
+    // Nothing of the transaction but page 1 is in the file: the file as large as it was, every
+    // other page the journal saved as the file holds it. Then the journal only mends page 1.
+    JournalVerdict onlyPage1Differs()
+    {
+        const JournalVerdict notLast = torn() ? JournalVerdict::KeptWithFile : JournalVerdict::EarlierSave;
+        if (m_fileSize != qint64(m_header.originalPages) * kPageSize)
+            return notLast;
+        for (const Record& r : m_walk.records) {
+            if (r.pgno == 1)
+                continue;
+            QByteArray saved, onDisk;
+            if (!readSaved(r, saved) || !m_data.read(qint64(r.pgno - 1) * kPageSize, kPageSize, onDisk))
+                return JournalVerdict::Unreadable;
+            if (!m_keys->authenticates(onDisk, r.pgno))
+                return notLast;
+            QByteArray a = m_keys->decrypt(saved, r.pgno);
+            QByteArray b = m_keys->decrypt(onDisk, r.pgno);
+            const bool same = !a.isEmpty() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(detail::kCipherEnd)) == 0
+                           && b.size() == a.size();
+            OPENSSL_cleanse(a.data(), size_t(a.size()));
+            OPENSSL_cleanse(b.data(), size_t(b.size()));
+            if (!same)
+                return notLast;
+        }
+        return JournalVerdict::LastTransaction;
+    }
+
+    bool readSaved(const Record& r, QByteArray& page) const
+    {
+        return m_journal.read(r.pageAt, kPageSize, page) && page.size() == kPageSize;
+    }
+
+    const SideFile& m_journal;
+    QString m_file;
+    const QByteArray& m_key;
+    const EngineFile m_data;
+    qint64 m_fileSize = -1;
+    QByteArray m_page1;        // the file's page 1 as it lies on the disk
+    QByteArray m_start;        // the journal's first header with its seal
+    detail::JournalHeader m_header {};
+    Walk m_walk;
+    std::optional<detail::JournalSeal> m_seal;
+    QByteArray m_savedPage1;   // the journal's page 1, as it holds it
+    std::unique_ptr<PageKeys> m_keys;
+    QByteArray m_found;        // page 1 as the transaction found it, decrypted
+    QByteArray m_now;          // the file's page 1 decrypted; empty when it does not authenticate
+};
+
+Judgement judgeOpenJournal(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey)
+{
+    return Judge(journal, databaseFile, rawKey).judge();
 }
 
 bool removeSideFile(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT; }
@@ -421,22 +453,55 @@ bool writable(const QString& path, int how = W_OK)
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), how, AT_EACCESS) == 0;
 }
 
-} // namespace
-
-QString journalPathOf(const QString& databaseFile) { return databaseFile + QStringLiteral("-journal"); }
-
-QString journalMarkPathOf(const QString& databaseFile)
+// The first n bytes of the journal, copied into a file nobody else can reach (it has no name):
+// in the journal's folder, else the temporary folder, else memory. Its descriptor, or -1.
+int privateCopy(const SideFile& journal, qint64 n, const QString& folder)
 {
-    const QFileInfo info(databaseFile);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".journal-mark");
+    int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fd = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fd = ::memfd_create("kalvix-journal", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray chunk;
+    for (qint64 at = 0; at < n;) {
+        if (!journal.read(at, std::min(kChunk, n - at), chunk) || chunk.isEmpty()) {
+            ::close(fd);
+            return -1;
+        }
+        for (qint64 done = 0; done < chunk.size();) {
+            const ssize_t w = ::pwrite(fd, chunk.constData() + done, size_t(chunk.size() - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ::close(fd);
+                return -1;
+            }
+            done += w;
+        }
+        at += chunk.size();
+    }
+    return fd;
 }
 
-SidePath sidePathAt(const QString& path)
+QString userName(uid_t uid)
+{
+    const struct passwd* pw = ::getpwuid(uid);
+    return pw && pw->pw_name ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+
+} // namespace
+
+Error journalNoAccessError(const QString& path)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? SidePath::Absent : SidePath::Obstacle;
-    return S_ISREG(st.st_mode) ? SidePath::File : SidePath::Obstacle;
+    const QString owner = ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? userName(st.st_uid) : QString();
+    Error e = makeError(ErrorKind::JournalNoAccess,
+                        QStringLiteral("'%1' (owner: %2) may not be read by %3.").arg(path, owner, userName(::geteuid())));
+    e.path = path;
+    return e;
 }
 
 JournalInspection inspectJournal(const QString& databaseFile)
@@ -460,18 +525,18 @@ JournalInspection inspectJournal(const QString& databaseFile)
         // Gone meanwhile (a commit ended), or replaced by something that is no file.
         if (sidePathAt(journal) == SidePath::Absent)
             return {JournalState::None, {}};
-        return {JournalState::Obstacle, journal};
+        return {file.refused() ? JournalState::NoAccess : JournalState::Obstacle, journal};
     }
     // The header alone tells: whatever its size, nothing more of it is read here.
     QByteArray header;
-    if (!file.read(0, kHeaderSize, header))
+    if (!file.read(0, kJournalHeaderSize, header))
         return {JournalState::Playable, {}};
     return {detail::journalPlayable(header, file.stat().st_size) ? JournalState::Playable : JournalState::Inert, {}};
 }
 
 JournalVerdict judgeJournal(const QString& databaseFile, const QByteArray& rawKey)
 {
-    return judgeOpenJournal(SideFile(journalPathOf(databaseFile)), databaseFile, rawKey);
+    return judgeOpenJournal(SideFile(journalPathOf(databaseFile)), databaseFile, rawKey).verdict;
 }
 
 JournalNotice noticeOf(JournalVerdict verdict)
@@ -495,7 +560,10 @@ bool settleJournal(const QString& databaseFile, Error& error)
     const JournalInspection found = inspectJournal(databaseFile);
     switch (found.state) {
     case JournalState::Obstacle:
-        error = notAFileError(found.obstacle);
+        error = notAFileError(found.path);
+        return false;
+    case JournalState::NoAccess:
+        error = journalNoAccessError(found.path);
         return false;
     case JournalState::None:
         removeSideFile(journalMarkPathOf(databaseFile));
@@ -532,12 +600,16 @@ void JournalSettlement::settle(const QString& password, Error& error)
         m_ok = false;
         m_lock.reset();
     };
+    const auto refusedAt = [&](const JournalInspection& found) {
+        return fail(found.state == JournalState::NoAccess ? journalNoAccessError(found.path) : notAFileError(found.path));
+    };
     // What needs no decision needs no lock: a journal another connection is writing (the
     // engine does not play it back), one the engine would never play back, none at all.
     JournalInspection found = inspectJournal(databaseFile);
     switch (found.state) {
     case JournalState::Obstacle:
-        return fail(notAFileError(found.obstacle));
+    case JournalState::NoAccess:
+        return refusedAt(found);
     case JournalState::Live:
     case JournalState::Inert:
         return;
@@ -562,20 +634,61 @@ void JournalSettlement::settle(const QString& password, Error& error)
         return fail(lockError.ok() ? makeError(ErrorKind::FileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(databaseFile))
                                    : lockError);
     found = inspectJournal(databaseFile);
-    if (found.state == JournalState::Obstacle)
-        return fail(notAFileError(found.obstacle));
+    if (found.state == JournalState::Obstacle || found.state == JournalState::NoAccess)
+        return refusedAt(found);
     if (found.state != JournalState::Playable)
         return;
     const SideFile judged(journal);
+    if (!judged.isOpen() && judged.refused())
+        return fail(journalNoAccessError(journal));
     QByteArray key = rawKey(password);
-    const JournalVerdict verdict = judgeOpenJournal(judged, databaseFile, key);
-    OPENSSL_cleanse(key.data(), size_t(key.size()));
-    switch (verdict) {
-    case JournalVerdict::KeyDoesNotFit:
-        return fail(makeError(ErrorKind::BadPassword, QStringLiteral("Not a valid password.")));
-    case JournalVerdict::Unreadable: {
+    Judgement judgement = judgeOpenJournal(judged, databaseFile, key);
+    const auto unreadable = [&] {
         Error e = makeError(ErrorKind::JournalUnreadable,
                             QStringLiteral("The rollback journal '%1' or its file could not be read.").arg(journal));
+        e.path = journal;
+        return e;
+    };
+    int copy = -1;
+    if (judgement.verdict == JournalVerdict::LastTransaction) {
+        // The engine is given the very bytes judged: a copy of them, judged once more, so that
+        // nothing written to the journal from now on reaches it.
+        copy = privateCopy(judged, judgement.extent, QFileInfo(journal).absolutePath());
+        if (copy < 0) {
+            OPENSSL_cleanse(key.data(), size_t(key.size()));
+            return fail(unreadable());
+        }
+        const SideFile copied(copy);
+        judgement = judgeOpenJournal(copied, databaseFile, key);
+    }
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
+    const auto closeCopy = [&] {
+        if (copy >= 0)
+            ::close(copy);
+        copy = -1;
+    };
+    switch (judgement.verdict) {
+    case JournalVerdict::KeyDoesNotFit:
+        closeCopy();
+        return fail(makeError(ErrorKind::BadPassword, QStringLiteral("Not a valid password.")));
+    case JournalVerdict::Unreadable:
+        closeCopy();
+        return fail(unreadable());
+    case JournalVerdict::MarkNoAccess:
+        closeCopy();
+        return fail(journalNoAccessError(journalMarkPathOf(databaseFile)));
+    case JournalVerdict::KeptWithFile: {
+        closeCopy();
+        Error e = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(databaseFile));
+        e.path = journal;
+        return fail(e);
+    }
+    case JournalVerdict::Undecided: {
+        closeCopy();
+        Error e = makeError(ErrorKind::JournalUndecided,
+                            QStringLiteral("The rollback journal '%1', left by an earlier release, cannot be shown to be the "
+                                           "last save's, and the file does not read without it.")
+                                .arg(journal));
         e.path = journal;
         return fail(e);
     }
@@ -585,6 +698,7 @@ void JournalSettlement::settle(const QString& password, Error& error)
         const QString folder = QFileInfo(databaseFile).absolutePath();
         for (const auto& [path, how] : {std::pair{databaseFile, W_OK}, std::pair{journal, W_OK}, std::pair{folder, W_OK | X_OK}}) {
             if (!writable(path, how)) {
+                closeCopy();
                 Error e = makeError(ErrorKind::JournalReadOnly,
                                     QStringLiteral("The save cut short in '%1' cannot be undone: '%2' cannot be written.")
                                         .arg(databaseFile, path));
@@ -592,13 +706,16 @@ void JournalSettlement::settle(const QString& password, Error& error)
                 return fail(e);
             }
         }
-        detail::approveJournal(judged.stat());
+        detail::approveJournal(judged.stat(), copy);
+        closeCopy();
         m_approved = judged.stat();
         m_rollingBack = true;
+        faults::detail::journalJudged(journal);
         return;
     }
     case JournalVerdict::OtherFile:
     case JournalVerdict::EarlierSave:
+        closeCopy();
         break;
     }
     const QString moved = h.setAside ? h.setAside(journal, databaseFile) : QString();
@@ -606,7 +723,7 @@ void JournalSettlement::settle(const QString& password, Error& error)
         return fail(journalInTheWay(journal));
     removeSideFile(journalMarkPathOf(databaseFile));
     if (h.tell)
-        h.tell(databaseFile, noticeOf(verdict), moved);
+        h.tell(databaseFile, noticeOf(judgement.verdict), moved);
 }
 
 JournalSettlement::~JournalSettlement()
@@ -624,10 +741,15 @@ bool JournalSettlement::rolledBack()
     return sidePathAt(journalPathOf(m_file)) == SidePath::Absent;
 }
 
-void JournalSettlement::told(Soundness afterwards)
+void JournalSettlement::checkAndTell(const std::function<Soundness()>& check)
 {
-    removeSideFile(journalMarkPathOf(m_file));
     const JournalHandler h = currentHandler();
+    if (h.checking)
+        h.checking(m_file, true);
+    const Soundness afterwards = check();
+    if (h.checking)
+        h.checking(m_file, false);
+    removeSideFile(journalMarkPathOf(m_file));
     if (!h.tell)
         return;
     switch (afterwards) {
@@ -636,29 +758,5 @@ void JournalSettlement::told(Soundness afterwards)
     case Soundness::Unknown: h.tell(m_file, JournalNotice::RolledBackUnchecked, QString()); break;
     }
 }
-
-namespace detail {
-
-bool hasJournalMagic(const QByteArray& header) { return header.startsWith(kMagic); }
-
-bool readDatabaseStart(const QString& path, int n, QByteArray& bytes, qint64& size)
-{
-    const EngineFile file(path);
-    if (!file.isOpen() || !file.read(0, n, bytes))
-        return false;
-    size = file.size();
-    return size >= 0;
-}
-
-bool journalPlayable(const QByteArray& header, qint64 size)
-{
-    if (header.size() < kHeaderSize || !header.startsWith(kMagic) || size < kFirstSectorSize)
-        return false;
-    const Header h = headerOf(header);
-    return h.sector >= 32 && h.sector <= kMaxSectorSize && (h.sector & (h.sector - 1)) == 0 && h.pageSize >= 512
-        && h.pageSize <= 65536 && (h.pageSize & (h.pageSize - 1)) == 0;
-}
-
-} // namespace detail
 
 } // namespace kalvix::jet

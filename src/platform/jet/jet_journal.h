@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/jet/jet_journal_format.h"
 #include "platform/jet/jet_types.h"
 #include "platform/prompt.h"
 
@@ -18,8 +19,7 @@
 // password, would roll the file back to an older state or write another file's pages into it;
 // one whose header was tampered with would make the engine read or size the file wrongly. So a
 // journal is judged by what it holds before the engine may see it, never by where it lies (a
-// disk mounted on another device, a folder copied elsewhere, another computer) nor by what lies
-// beside it:
+// disk mounted on another device, a folder copied elsewhere, another computer):
 //  - it must fit the file: the file's page size; an original size no larger than the file (a
 //    transaction never shrinks it) nor smaller than the pages it saved and page 1 it saved says;
 //    every page saved once; no name of another journal at its end. Nothing more is read than
@@ -29,32 +29,34 @@
 //    never applied either (all its playback could do is change the file's size);
 //  - every transaction of the layer writes page 1 first (its change counter and its own random
 //    mark, see Database::begin), so the journal of any transaction holds page 1 as the
-//    transaction found it. The journal is the file's last transaction's when page 1 now is:
-//      a) that very page, decrypted (the transaction had not written page 1 yet, or a rollback
-//         cut short had written it back already);
-//      b) the page the transaction wrote: its mark and the change counter the engine derives
-//         from page 1 as it found it, as the seal in the journal's header records them, the
-//         seal made with the file's key over that very page 1; or
-//      c) torn or failing authentication (it was being written).
-//    Such a journal is rolled back, by whatever process and on whatever device opens the file
-//    next; any other journal of this file is an earlier save's and is set aside unapplied.
-// The marker the file layer leaves beside a journal is for earlier versions of the program: it
-// decides nothing here. Journals this rule cannot tell apart are told in the developers' guide.
-// The engine itself is only ever handed a journal so judged (see jet_file_layer.h).
+//    transaction found it, and its first header carries the transaction's seal: its mark and
+//    page 1's change-counter bytes as they lay on the disk, under a code made with the file's
+//    key over that page 1. A durable commit writes page 1 to the disk before any other page,
+//    and a playback writes it back after every other page (jet_file_layer.h). So page 1 tells
+//    what may differ:
+//      a) page 1 is the page the sealed transaction wrote (its mark, its counter): the journal
+//         is the last transaction's, and is played back;
+//      b) page 1 is as the sealed transaction found it, to the bytes on the disk: the same;
+//      c) page 1 is as the journal holds it (decrypted: a playback cut short wrote it back), or
+//         torn or failing authentication (it was being written): nothing else of the last
+//         transaction is in the file then, so every other page the journal holds must be the
+//         file's, and the file as large as the journal says it was; only page 1 differs, and the
+//         journal is played back. Otherwise it is not the file's last journal: not applied, and
+//         beside a page 1 that does not read, the file is damaged and the journal is kept with
+//         it (it goes where the file goes).
+//    Any other journal of the file is an earlier save's and is set aside unapplied.
+//  - a journal without a seal was left by the previous release, which wrote beside it a marker
+//    naming the journal and page 1 as its transaction found it: the journal is its last
+//    transaction's when page 1 is that page or its change counter is one more (that release's
+//    rule), or when only page 1 differs as in c). A journal the marker cannot decide beside a page
+//    1 that does not read is left where it is, with its marker, and the file is not opened: it is
+//    never set aside while the file it might mend does not read.
+// Journals this rule cannot tell apart are told in the developers' guide. The engine itself is
+// only ever handed a journal so judged, and reads only the bytes that were judged (see
+// jet_file_layer.h).
 namespace kalvix::jet {
 
 class FileLock;
-
-QString journalPathOf(const QString& databaseFile);
-QString journalMarkPathOf(const QString& databaseFile);
-
-// What lies at a side path of a database file (its journal, marker, lock or a copy).
-enum class SidePath {
-    Absent,
-    File,       // a regular file
-    Obstacle,   // a symbolic link, folder, device, FIFO or socket
-};
-SidePath sidePathAt(const QString& path);
 
 // What is beside a database file, seen without its key (from the journal's header alone).
 enum class JournalState {
@@ -63,10 +65,11 @@ enum class JournalState {
     Live,       // a journal another connection is writing now: it holds the engine's lock
     Playable,   // a journal the engine would play back: to be judged with the file's key
     Obstacle,   // something other than a regular file at the journal or marker path
+    NoAccess,   // a journal (or its marker) this user may not read
 };
 struct JournalInspection {
     JournalState state = JournalState::None;
-    QString obstacle;   // the path, for Obstacle
+    QString path;   // the path, for Obstacle and NoAccess
 };
 JournalInspection inspectJournal(const QString& databaseFile);
 
@@ -75,8 +78,14 @@ enum class JournalVerdict {
     LastTransaction,   // the journal of the file's last transaction, cut short: roll it back
     OtherFile,         // a journal that does not fit this file (another file's): never applied
     EarlierSave,       // a journal of this file that is not its last transaction's: not applied
+    KeptWithFile,      // not the last transaction's, beside a page 1 that does not read (or the
+                       // journal of the file's making, which never finished): not applied, kept
+                       // beside the damaged file
+    Undecided,         // the previous release's journal, which nothing can show to be the last
+                       // transaction's, beside a page 1 that does not read: left as it is
     KeyDoesNotFit,     // the key is not this file's: nothing can be decided with it
     Unreadable,        // the journal or the file could not be read (an I/O error): nothing decided
+    MarkNoAccess,      // the previous release's marker, which decides, may not be read
 };
 JournalVerdict judgeJournal(const QString& databaseFile, const QByteArray& rawKey);
 
@@ -93,33 +102,41 @@ JournalNotice noticeOf(JournalVerdict verdict);
 
 // What the program does around the judgement: where a journal that is not applied goes (returns
 // the new path, "" when it could not be moved), how the user is told what happened to a
-// journal, and how an open waits for a save of the same file to end. Until a handler is
-// installed, a journal that is not applied keeps the file from being opened, nobody is told,
-// and an open waits a few seconds.
+// journal, how an open waits for a save of the same file to end, and what shows while a file
+// rolled back is checked. Until a handler is installed, a journal that is not applied keeps the
+// file from being opened, nobody is told, and an open waits a few seconds.
 struct JournalHandler {
     std::function<QString(const QString& journal, const QString& databaseFile)> setAside;
     std::function<void(const QString& databaseFile, JournalNotice notice, const QString& movedTo)> tell;
     std::function<std::unique_ptr<FileLock>(const QString& databaseFile, Error& error)> hold;
+    std::function<void(const QString& databaseFile, bool begins)> checking;
 };
 void setJournalHandler(JournalHandler handler);
 
+// The error of a journal or marker at path that this user may not read: it names the path and
+// its owner.
+Error journalNoAccessError(const QString& path);
+
 // Brings the journal and marker of databaseFile, as far as they can be judged without its key,
-// into a state where a save may go on (called under the file's lock): an obstacle is refused,
-// a marker with no journal removed, an inert journal removed unless another connection is
-// writing it, a playable journal beside no file set aside (a new file there would otherwise
-// take its place). Any other playable journal is left to JournalSettlement. False with error
-// (NotAFile or JournalInTheWay, naming the path) when the file must not be touched.
+// into a state where a save may go on (called under the file's lock): an obstacle is refused, a
+// journal this user may not read too, a marker with no journal removed, an inert journal
+// removed unless another connection is writing it, a playable journal beside no file set aside
+// (a new file there would otherwise take its place). Any other playable journal is left to
+// JournalSettlement. False with error (NotAFile, JournalNoAccess or JournalInTheWay, naming the
+// path) when the file must not be touched.
 bool settleJournal(const QString& databaseFile, Error& error);
 
 // What an open needs before the engine sees the file: the file's lock (taken here when a journal
 // or marker is there, waited for through the handler), and a playable journal judged with the
 // password: the last transaction's is approved for the engine to roll back, any other one set
-// aside and reported. ok() false with error: NotAFile (an obstacle), BadPassword (the key does
-// not fit), FileInUse (another save held the file all the wait), JournalUnreadable (a read error
-// kept the journal from being judged), JournalReadOnly (the last transaction's journal, which
-// this user cannot roll back: the file, journal or folder cannot be written), JournalInTheWay (a
-// journal that must not be applied could not be moved aside). In every such case nothing was
-// changed.
+// aside and reported, or kept. ok() false with error: NotAFile (an obstacle), JournalNoAccess (a
+// journal or marker this user may not read), BadPassword (the key does not fit), FileInUse
+// (another save held the file all the wait), JournalUnreadable (a read error kept the journal from
+// being judged), JournalReadOnly (the last transaction's journal, which this user cannot roll
+// back: the file, journal or folder cannot be written), JournalInTheWay (a journal that must not
+// be applied could not be moved aside), Damaged (a page 1 that does not read, with a journal that
+// cannot mend it, kept beside the file), JournalUndecided (the previous release's journal that
+// cannot be decided, beside a page 1 that does not read). In every such case nothing was changed.
 class JournalSettlement {
 public:
     JournalSettlement(const QString& databaseFile, const QString& password, Error& error);
@@ -130,9 +147,10 @@ public:
     // The engine is to roll back the journal when it opens the file.
     bool rollingBack() const { return m_rollingBack; }
     // After the engine has opened the file: whether it rolled the journal back (the journal is
-    // gone); then tells the user, with what a check of the file found afterwards.
+    // gone); then checks the file (check(), with the handler's please-wait shown meanwhile) and
+    // tells the user what it found.
     bool rolledBack();
-    void told(Soundness afterwards);
+    void checkAndTell(const std::function<Soundness()>& check);
 
 private:
     void settle(const QString& password, Error& error);
@@ -145,16 +163,5 @@ private:
     bool m_rollingBack = false;
     struct stat m_approved {};   // the journal approved for the engine to roll back
 };
-
-namespace detail {
-// The journal header's magic, which makes a journal one the engine may play back.
-bool hasJournalMagic(const QByteArray& header);
-// A journal of this size beginning with this header (its first 28 bytes or more) is one the
-// engine plays back: any other it finds nothing to play back in.
-bool journalPlayable(const QByteArray& header, qint64 size);
-// The first n bytes of a database file (fewer at its end) and its size, read through the
-// engine's own file layer; false when it cannot be read.
-bool readDatabaseStart(const QString& path, int n, QByteArray& bytes, qint64& size);
-} // namespace detail
 
 } // namespace kalvix::jet

@@ -41,6 +41,8 @@ int errorNumber(ErrorKind kind)
     case ErrorKind::JournalInTheWay: return 3044;
     case ErrorKind::JournalUnreadable: return 3043;
     case ErrorKind::JournalReadOnly: return 3051;
+    case ErrorKind::JournalNoAccess: return 3051;
+    case ErrorKind::JournalUndecided: return 3044;
     case ErrorKind::Other: return 3000;
     }
     return 3000;

@@ -64,6 +64,8 @@ enum class ErrorKind {
     JournalInTheWay,    // 3044: a rollback journal that must not be applied could not be moved aside
     JournalUnreadable,  // 3043: a rollback journal (or its file) could not be read to judge it
     JournalReadOnly,    // 3051: a save cut short cannot be undone: the file or its journal cannot be written
+    JournalNoAccess,    // 3051: a rollback journal (or its marker) that this user may not read
+    JournalUndecided,   // 3044: a previous release's journal that cannot be decided, beside a page 1 that does not read
     Other,              // 3000
 };
 

@@ -1,0 +1,93 @@
+#include "datafiles/unfinished_file.h"
+
+#include "datafiles/safe_update.h"
+#include "platform/jet/jet_database.h"
+#include "platform/jet/jet_journal.h"
+#include "shell/language_text.h"
+#include "shell/log.h"
+#include "shell/msgbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kalvix {
+
+namespace {
+
+// The file was empty when the transaction of the journal beside it began: the journal of the
+// file's making.
+bool journalOfTheMaking(const QString& dataFile)
+{
+    if (jet::inspectJournal(dataFile).state != jet::JournalState::Playable)
+        return false;
+    const jet::detail::SideFile journal(jet::journalPathOf(dataFile));
+    QByteArray header;
+    return journal.isOpen() && journal.read(0, jet::detail::kJournalHeaderSize, header)
+        && jet::detail::journalHeaderOf(header).originalPages == 0;
+}
+
+
+UnfinishedFile setAside(const QString& dataFile)
+{
+    const QString badFiles = badFilesFolderOf(dataFile);
+    const QString moved = moveToFolder(dataFile, badFiles);
+    Write_Log(QStringLiteral("Data file left unfinished by a first save set aside: %1 -> %2")
+                  .arg(dataFile, moved.isEmpty() ? QStringLiteral("(failed)") : moved));
+    if (moved.isEmpty())
+        return UnfinishedFile::None;
+    // Its journal goes with it: played back, it could only empty the file again.
+    const QString journal = jet::journalPathOf(dataFile);
+    if (jet::sidePathAt(journal) == jet::SidePath::File)
+        moveToFolder(journal, badFiles, QFileInfo(jet::journalPathOf(moved)).fileName());
+    QFile::remove(jet::journalMarkPathOf(dataFile));
+    showProgramMessage(Language_Text_Or("DATA_FILE", "UNFINISHED_SET_ASIDE",
+                                "The logger file was left unfinished by a first save that was cut short, and it holds no "
+                                "download. It was moved to the folder below, and the download is saved into a new file:")
+                           + QStringLiteral("\n\n") + QDir::toNativeSeparators(moved) + QStringLiteral("\n\n")
+                           + QDir::toNativeSeparators(dataFile),
+                       PromptIcon::Information);
+    return UnfinishedFile::SetAside;
+}
+
+} // namespace
+
+UnfinishedFile settleUnfinishedFile(const QString& dataFile, const QString& password, const QList<jet::TableDef>& tables)
+{
+    const QFileInfo info(dataFile);
+    if (!info.exists() || jet::sidePathAt(dataFile) != jet::SidePath::File || tables.isEmpty())
+        return UnfinishedFile::None;
+    if (info.size() == 0)
+        return setAside(dataFile);
+    // Beside the journal of its making, the open finds the file no data file yet (see
+    // JournalVerdict::KeptWithFile): written only in part by that transaction, or by it alone.
+    const bool making = journalOfTheMaking(dataFile);
+    jet::Error error;
+    auto db = jet::Database::open(dataFile, password, jet::OpenMode::ReadWrite, error);
+    if (!db)
+        return making && (error.kind == jet::ErrorKind::Damaged || error.kind == jet::ErrorKind::BadPassword)
+                   ? setAside(dataFile)
+                   : UnfinishedFile::None;
+    QList<jet::TableDef> missing;
+    for (const jet::TableDef& t : tables)
+        if (!db->hasTable(t.name))
+            missing << t;
+    if (missing.isEmpty())
+        return UnfinishedFile::None;
+    // A file with downloads and without a table of its family is damaged, not unfinished.
+    if (db->hasTable(tables.front().name) && db->recordCount(tables.front().name) != 0)
+        return UnfinishedFile::None;
+    const bool made = db->makeCommitsDurable() && db->transaction([&] {
+        for (const jet::TableDef& t : std::as_const(missing))
+            if (!db->createTable(t))
+                return false;
+        return true;
+    });
+    Write_Log(QStringLiteral("Data file left without %1 of its tables by a first save %2: %3")
+                  .arg(missing.size())
+                  .arg(made ? QStringLiteral("made whole") : QStringLiteral("could not be made whole (") + db->lastError().description + QLatin1Char(')'))
+                  .arg(dataFile));
+    return made ? UnfinishedFile::MadeWhole : UnfinishedFile::None;
+}
+
+} // namespace kalvix

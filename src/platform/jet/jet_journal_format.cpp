@@ -1,0 +1,164 @@
+#include "platform/jet/jet_journal_format.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kalvix::jet {
+
+namespace {
+
+const QByteArray kMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+
+// The marker's formats: the second names page 1 as the transaction found it, the first (of the
+// program's first versions) only the journal.
+const QByteArray kMarkFormat("kalvix-journal-mark 2");
+const QByteArray kFirstMarkFormat("kalvix-journal-mark 1");
+// A marker is a few lines: nothing more of one is read.
+constexpr qint64 kMarkReach = 4096;
+
+quint32 bigEndian(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+
+// The marker's lines up to its check: the format, the data file's name and the journal header's
+// fields that its transaction wrote once (the checksums' nonce, the size, the sector and page size).
+QByteArray markBody(const QByteArray& format, const QString& databaseFile, const QByteArray& journalHeader)
+{
+    return format + "\nname=" + QFileInfo(databaseFile).fileName().toUtf8() + "\nheader=" + journalHeader.mid(12, 16).toHex()
+         + '\n';
+}
+
+QByteArray markCheck(const QByteArray& body)
+{
+    return "check=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+} // namespace
+
+QString journalPathOf(const QString& databaseFile) { return databaseFile + QStringLiteral("-journal"); }
+
+QString journalMarkPathOf(const QString& databaseFile)
+{
+    const QFileInfo info(databaseFile);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".journal-mark");
+}
+
+SidePath sidePathAt(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? SidePath::Absent : SidePath::Obstacle;
+    return S_ISREG(st.st_mode) ? SidePath::File : SidePath::Obstacle;
+}
+
+namespace detail {
+
+bool hasJournalMagic(const QByteArray& header) { return header.startsWith(kMagic); }
+
+JournalHeader journalHeaderOf(const QByteArray& h)
+{
+    if (h.size() < kJournalHeaderSize)
+        return {0, 0, 0, 0, 0};
+    const qint64 page = bigEndian(h.constData() + 24);
+    return {bigEndian(h.constData() + 8), bigEndian(h.constData() + 12), bigEndian(h.constData() + 16),
+            bigEndian(h.constData() + 20), page == 0 ? 4096 : page};
+}
+
+bool journalPlayable(const QByteArray& header, qint64 size)
+{
+    if (header.size() < kJournalHeaderSize || !header.startsWith(kMagic) || size < kFirstSectorSize)
+        return false;
+    const JournalHeader h = journalHeaderOf(header);
+    return h.sector >= 32 && h.sector <= kMaxSectorSize && (h.sector & (h.sector - 1)) == 0 && h.pageSize >= 512
+        && h.pageSize <= 65536 && (h.pageSize & (h.pageSize - 1)) == 0;
+}
+
+QByteArray journalMarkText(const QString& databaseFile, const QByteArray& journalHeader, const QByteArray& firstPageStamp)
+{
+    const QByteArray body = markBody(kMarkFormat, databaseFile, journalHeader) + "page1=" + firstPageStamp.toHex() + '\n';
+    return body + markCheck(body);
+}
+
+JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journalHeader)
+{
+    JournalMark m;
+    const QString path = journalMarkPathOf(databaseFile);
+    const SideFile file(path);
+    QByteArray text;
+    if (!file.isOpen()) {
+        m.unreadable = file.refused();
+        return m;
+    }
+    if (!file.read(0, kMarkReach, text)) {
+        m.unreadable = true;
+        return m;
+    }
+    const int checkAt = int(text.lastIndexOf("check="));
+    if (checkAt <= 0 || text.mid(checkAt) != markCheck(text.left(checkAt)) || journalHeader.size() < kJournalHeaderSize)
+        return m;
+    const QByteArray body = text.left(checkAt);
+    for (const QByteArray& format : {kMarkFormat, kFirstMarkFormat}) {
+        const QByteArray expected = markBody(format, databaseFile, journalHeader);
+        if (!body.startsWith(expected))
+            continue;
+        m.namesJournal = true;
+        const QByteArray rest = body.mid(expected.size());
+        if (format == kMarkFormat && rest.startsWith("page1=") && rest.endsWith('\n')) {
+            m.firstPageStamp = QByteArray::fromHex(rest.mid(6, rest.size() - 7));
+            m.stampKnown = !m.firstPageStamp.isEmpty();
+        }
+        return m;
+    }
+    return m;
+}
+
+SideFile::SideFile(const QString& path)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    m_errno = m_fd < 0 ? errno : 0;
+    if (m_fd >= 0 && (::fstat(m_fd, &m_st) != 0 || !S_ISREG(m_st.st_mode))) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+SideFile::SideFile(int fd)
+    : m_fd(fd), m_owned(false)
+{
+    if (m_fd >= 0 && ::fstat(m_fd, &m_st) != 0)
+        m_fd = -1;
+}
+
+SideFile::~SideFile()
+{
+    if (m_fd >= 0 && m_owned)
+        ::close(m_fd);
+}
+
+bool SideFile::read(qint64 offset, qint64 n, QByteArray& out) const
+{
+    out.resize(n);
+    qint64 got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(m_fd, out.data() + got, size_t(n - got), offset + got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        got += r;
+    }
+    out.truncate(got);
+    return true;
+}
+
+} // namespace detail
+
+} // namespace kalvix::jet

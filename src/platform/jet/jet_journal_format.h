@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+// What lies beside a database file and how it is laid out: the rollback journal's name and
+// header, the marker beside it, the side paths and how they are read. Both the file layer
+// (jet_file_layer.h) and the journal's judgement (jet_journal.h) stand on this; it stands on
+// nothing of theirs.
+namespace kalvix::jet {
+
+QString journalPathOf(const QString& databaseFile);
+QString journalMarkPathOf(const QString& databaseFile);
+
+// What lies at a side path of a database file (its journal, marker, lock or a copy).
+enum class SidePath {
+    Absent,
+    File,       // a regular file
+    Obstacle,   // a symbolic link, folder, device, FIFO or socket
+};
+SidePath sidePathAt(const QString& path);
+
+namespace detail {
+
+// The engine's layout of a journal: a header per sector-aligned segment, then records of a page
+// number, the page and a checksum. Before it has read the first header it takes the sector to be
+// kFirstSectorSize (the file layer declares writes of a sector atomic).
+inline constexpr int kJournalHeaderSize = 28;
+inline constexpr qint64 kFirstSectorSize = 512;
+inline constexpr qint64 kMaxSectorSize = 0x10000;
+
+// The journal header's magic, which makes a journal one the engine may play back.
+bool hasJournalMagic(const QByteArray& header);
+// A journal of this size beginning with this header (its first 28 bytes or more) is one the
+// engine plays back: any other it finds nothing to play back in.
+bool journalPlayable(const QByteArray& header, qint64 size);
+
+// The fields of a journal's header (of its first kJournalHeaderSize bytes).
+struct JournalHeader {
+    quint32 records;
+    quint32 nonce;
+    quint32 originalPages;
+    qint64 sector;
+    qint64 pageSize;   // a page size of 0 in the header means the database's (4096)
+};
+JournalHeader journalHeaderOf(const QByteArray& header);
+
+// The marker beside a journal, in the form the previous release wrote before every commit and
+// judged journals by: it names the journal by its header (the checksums' nonce, the file's size,
+// the sector and page size) and page 1 as the transaction found it (firstPageStamp). Still
+// written for that release, which may share a data folder with this one, and read for the
+// journals it left.
+QByteArray journalMarkText(const QString& databaseFile, const QByteArray& journalHeader, const QByteArray& firstPageStamp);
+struct JournalMark {
+    bool unreadable = false;     // there is a marker this user may not read, or a read failed
+    bool namesJournal = false;   // it names the journal whose header was given
+    bool stampKnown = false;     // ... and page 1 as its transaction found it (the first format does not)
+    QByteArray firstPageStamp;
+};
+JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journalHeader);
+
+// A regular file opened for reading without following a link or waiting on a FIFO.
+class SideFile {
+public:
+    explicit SideFile(const QString& path);
+    // A file already open (the descriptor is the caller's to close).
+    explicit SideFile(int fd);
+    ~SideFile();
+    SideFile(const SideFile&) = delete;
+    SideFile& operator=(const SideFile&) = delete;
+    bool isOpen() const { return m_fd >= 0; }
+    // This user may not read the file (it is there).
+    bool refused() const { return m_errno == EACCES || m_errno == EPERM; }
+    const struct stat& stat() const { return m_st; }
+    int fd() const { return m_fd; }
+    // Up to n bytes at offset (fewer at its end); false on a read error.
+    bool read(qint64 offset, qint64 n, QByteArray& out) const;
+
+private:
+    int m_fd = -1;
+    int m_errno = 0;
+    bool m_owned = true;
+    struct stat m_st {};
+};
+
+} // namespace detail
+
+} // namespace kalvix::jet

@@ -1,0 +1,77 @@
+#include "platform/jet/jet_new_file.h"
+
+#include "platform/jet/jet_compact.h"
+#include "platform/jet/jet_database.h"
+#include "platform/jet/jet_journal_format.h"
+#include "platform/jet/jet_rename.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace kalvix::jet {
+
+QString creatingPathOf(const QString& path, qint64 pid)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.creating").arg(pid);
+}
+
+bool createDatabaseFile(const QString& path, const QString& localeText, const QString& password,
+                        const QList<TableDef>& tables, Error& error)
+{
+    error = {};
+    const QString temp = creatingPathOf(path, ::getpid());
+    const QString journal = journalPathOf(temp);
+    const QString mark = journalMarkPathOf(temp);
+    // Only a regular file of ours is ever removed or written at these names: a leftover of this
+    // very process id (an earlier process's making cut short) goes first.
+    for (const QString& side : {temp, journal, mark}) {
+        if (sidePathAt(side) == SidePath::Obstacle) {
+            error = notAFileError(side);
+            return false;
+        }
+        ::unlink(QFile::encodeName(side).constData());
+    }
+    const auto discard = [&] {
+        for (const QString& side : {temp, journal, mark})
+            ::unlink(QFile::encodeName(side).constData());
+        return false;
+    };
+    {
+        std::unique_ptr<Database> db = Database::create(temp, localeText, password, error);
+        if (!db)
+            return false;
+        // Nothing of it counts until it is flushed and named below: its commits need not wait.
+        const bool made = db->useAsScratch() && db->transaction([&] {
+            for (const TableDef& table : tables)
+                if (!db->createTable(table))
+                    return false;
+            return true;
+        });
+        if (!made) {
+            error = db->lastError().ok() ? makeError(ErrorKind::Other, QStringLiteral("create")) : db->lastError();
+            db.reset();
+            return discard();
+        }
+    }
+    if (!fsyncPath(temp, false)) {
+        error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error while flushing '%1'.").arg(temp));
+        return discard();
+    }
+    if (const int err = renameNoReplace(temp, path); err != 0) {
+        error = err == EEXIST ? makeError(ErrorKind::AlreadyExists, QStringLiteral("Database '%1' already exists.").arg(path))
+              : err == ENOSPC ? makeError(ErrorKind::DiskFull, QStringLiteral("Not enough space on disk."))
+                              : makeError(ErrorKind::Io, QStringLiteral("Could not name '%1': %2").arg(path, QString::fromLocal8Bit(strerror(err))));
+        return discard();
+    }
+    // The new name survives a power cut only once the folder is flushed; should that fail, the
+    // first durable commit into the file flushes the folder again.
+    fsyncPath(QFileInfo(path).absolutePath(), true);
+    return true;
+}
+
+} // namespace kalvix::jet

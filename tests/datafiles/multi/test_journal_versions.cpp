@@ -1,0 +1,193 @@
+// Data files across releases, first saves and shared folders, met by the program's own save,
+// listing and open in separate processes: the previous release's crash states, a first save cut
+// short, a journal another user may not read.
+#include "journal_recovery_fixture.h"
+
+#include "datafiles/multichannel/multi_schema.h"
+#include "platform/jet/jet_database.h"
+#include "platform/jet/jet_new_file.h"
+#include "support/file_modes.h"
+
+#include <QDirIterator>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kalvix;
+using namespace kalvix::multichannel;
+using namespace kalvix::test::multi;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class DataFileVersions : public JournalRecovery {
+protected:
+    const QString kNewSerial = QStringLiteral("21000001FFFF00");
+    QString newFile() const { return dataFileOf(buttonDownload(11, 10, kNewSerial)); }
+
+    bool askedToDeleteSince(int before) const
+    {
+        const QString told = toldSince(before);
+        return told.contains(resText(1138)) || told.contains(resText(1203));
+    }
+    // Hidden files of new files being made, anywhere in the logger folder.
+    QStringList makingLeftovers() const
+    {
+        QStringList found;
+        QDirIterator it(folder(), {QStringLiteral("*.creating*")}, QDir::Files | QDir::Hidden | QDir::System);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+};
+
+// The first save into a new logger file, killed at points of its making: the next save of that
+// logger succeeds without a question (the file never held a download), the download opens, and
+// nothing of the making is left behind.
+TEST_F(DataFileVersions, AFirstSaveCutShortNeverBlocksTheNextOne)
+{
+    for (const int write : {0, 1, 3, 6, 12, 40}) {
+        SCOPED_TRACE(write);
+        QFile::remove(newFile());
+        const bool killed = test::saveInKilledChild(
+            [&] {
+                int writes = 0;
+                jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                    if (path.endsWith(QLatin1String(".creating")) && writes++ == write)
+                        ::raise(SIGKILL);
+                });
+                return saveButtonIssued(46000.0, kNewSerial) == -1;
+            },
+            0, -1, false);
+        if (!killed)
+            continue;
+        EXPECT_FALSE(QFile::exists(newFile())) << "no file appears before it is whole";
+        const int before = int(m_prompts.messages().size());
+        ASSERT_EQ(saveButtonIssued(46000.0, kNewSerial), -1) << toldSince(before).toStdString();
+        EXPECT_FALSE(askedToDeleteSince(before)) << toldSince(before).toStdString();
+        EXPECT_TRUE(makingLeftovers().isEmpty()) << makingLeftovers().join(", ").toStdString();
+        EXPECT_TRUE(Open_Selected_dB(newFile(), 1));
+        Release_Logger_Collections();
+    }
+}
+
+// What the previous release's first save, cut short, could leave at the file's name: an empty
+// file; a file written in part by the transaction that made it, with that transaction's journal;
+// a file with the logger table alone. The next save of the logger succeeds without the delete
+// question: the first two are set aside (the user is told), the last is made whole.
+TEST_F(DataFileVersions, AFileAFirstSaveLeftUnfinishedIsSetAsideOrMadeWhole)
+{
+    const QString password = *currentFilePassword(11);
+    const auto layout = multiLayout(11);
+    ASSERT_TRUE(layout);
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+        int setAside;   // files moved into Bad Files
+    } cases[] = {
+        {"an empty file", [&] { QFile f(newFile()); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, 1},
+        {"the making's transaction cut short",
+         [&] {
+             ASSERT_TRUE(test::saveInKilledChild(
+                 [&] {
+                     int writes = 0;
+                     jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                         if (path == newFile() && writes++ == 2)
+                             ::raise(SIGKILL);
+                     });
+                     jet::Error e;
+                     return jet::Database::create(newFile(), QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"), password, e)
+                         != nullptr;
+                 },
+                 0, -1, false));
+             ASSERT_TRUE(QFile::exists(jet::journalPathOf(newFile())));
+         },
+         2},
+        {"the logger table alone",
+         [&] {
+             jet::Error e;
+             auto db = jet::Database::create(newFile(), QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"), password, e);
+             ASSERT_TRUE(db && db->createTable(layout->loggerTable));
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : {newFile(), jet::journalPathOf(newFile()), jet::journalMarkPathOf(newFile())})
+            QFile::remove(f);
+        QDir(folder() + "/Bad Files").removeRecursively();
+        c.leave();
+        const int before = int(m_prompts.messages().size());
+        ASSERT_EQ(saveButtonIssued(46000.0, kNewSerial), -1) << toldSince(before).toStdString();
+        EXPECT_FALSE(askedToDeleteSince(before)) << toldSince(before).toStdString();
+        const QString heading = QStringLiteral("The logger file was left unfinished by a first save");
+        EXPECT_EQ(toldSince(before).contains(heading), c.setAside > 0) << toldSince(before).toStdString();
+        EXPECT_EQ(QDir(folder() + "/Bad Files").entryList(QDir::Files | QDir::Hidden).size(), c.setAside);
+        EXPECT_FALSE(QFile::exists(jet::journalPathOf(newFile())));
+        EXPECT_TRUE(Open_Selected_dB(newFile(), 1));
+        Release_Logger_Collections();
+        // And the save after it adds to the file, as to any.
+        ASSERT_EQ(saveButtonIssued(46001.0, kNewSerial), -1);
+    }
+}
+
+// A save killed in its commit in a folder several users share, its journal left with mode 600 by
+// its owner: another user who may write the data file but not read the journal is told that it
+// may not be read and by whom it can be mended (never to remove, move or delete it), and nothing
+// is changed; the owner's next listing rolls it back, every download kept. Run as the superuser,
+// the other user is "nobody" in a child process; run as anyone else, there is no other user to
+// be, and the test says so.
+TEST_F(DataFileVersions, AJournalAnotherUserMayNotReadIsSaidSoAndItsOwnerRecovers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "it acts as another user, which only the superuser can";
+    for (const QString& d : {m_dir.path(), folder()})
+        ::chmod(QFile::encodeName(d).constData(), 0777);
+    saveKilledInCommit(1);
+    const QString journal = jet::journalPathOf(m_dataFile);
+    const QByteArray crash = readAll(journal);
+    ::chmod(QFile::encodeName(m_dataFile).constData(), 0666);
+    ::chmod(QFile::encodeName(journal).constData(), 0600);
+    ::chmod(QFile::encodeName(jet::journalMarkPathOf(m_dataFile)).constData(), 0600);
+    const QString said = m_dir.path() + "/said.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+        jet::Error e;
+        jet::Database::open(m_dataFile, *currentFilePassword(11), jet::OpenMode::ReadWrite, e);
+        QFile out(said);
+        if (!out.open(QIODevice::WriteOnly))
+            ::_exit(3);
+        out.write((m_prompts.messageTexts().join(QStringLiteral("\n----\n")) + QStringLiteral("\n----\nkind ")
+                   + QString::number(int(e.kind)))
+                      .toUtf8());
+        out.close();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QString words = QString::fromUtf8(readAll(said));
+    EXPECT_TRUE(words.contains(QStringLiteral("you may not read"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("Ask its owner"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("root"))) << words.toStdString();
+    for (const char* advice : {"Remove", "remove it", "move it", "delete"})
+        EXPECT_FALSE(words.contains(QLatin1String(advice), Qt::CaseInsensitive)) << advice << ": " << words.toStdString();
+    EXPECT_TRUE(words.endsWith(QStringLiteral("kind %1").arg(int(jet::ErrorKind::JournalNoAccess)))) << words.toStdString();
+    EXPECT_EQ(readAll(journal), crash) << "nothing changed";
+    EXPECT_TRUE(QDir(folder() + "/Bad Files").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // Its owner's listing rolls it back.
+    EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved);
+    EXPECT_FALSE(QFile::exists(journal));
+}
+
+} // namespace
