@@ -190,4 +190,42 @@ TEST_F(DataFileVersions, AJournalAnotherUserMayNotReadIsSaidSoAndItsOwnerRecover
     EXPECT_FALSE(QFile::exists(journal));
 }
 
+// The crash states the previous release left when a save of it was killed before it wrote page 1
+// and after, further in (recorded from that release: tests/fixtures/previous-release), met by
+// this release's listing: each rolled back by what that release recorded, every download opens,
+// the file is sound, and the next save stores its download.
+TEST_F(DataFileVersions, ThePreviousReleasesCrashStatesOpenWithEveryDownload)
+{
+    const QString fixtures = QStringLiteral(KALVIX_TEST_FIXTURES "/previous-release");
+    const std::set<double> recorded{45990.0, 45991.0, 45992.0};
+    for (const int write : {0, 1, 2, 5}) {
+        SCOPED_TRACE(write);
+        const QString state = fixtures + QStringLiteral("/multi-channel-write-%1").arg(write);
+        ASSERT_EQ(readAll(state + "/password.txt"), currentFilePassword(11)->toUtf8());
+        for (const QString& f : {m_dataFile, jet::journalPathOf(m_dataFile), jet::journalMarkPathOf(m_dataFile)}) {
+            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+            QFile::remove(f);
+            ASSERT_TRUE(QFile::copy(state + "/" + QFileInfo(f).fileName(), f)) << f.toStdString();
+            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        QDir(folder() + "/Bad Files").removeRecursively();
+        const int before = int(m_prompts.messages().size());
+        EXPECT_EQ(listedAndOpened(folder() + "/"), recorded);
+        EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::RolledBack))) << toldSince(before).toStdString();
+        EXPECT_FALSE(QFile::exists(jet::journalPathOf(m_dataFile)));
+        EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+        {
+            jet::Error e;
+            auto db = jet::Database::open(m_dataFile, *currentFilePassword(11), jet::OpenMode::ReadOnly, e);
+            ASSERT_TRUE(db) << e.description.toStdString();
+            EXPECT_EQ(db->checkStructure(), jet::Soundness::Sound);
+        }
+        ASSERT_EQ(saveButtonIssued(46000.0), -1);
+        std::set<double> withNext = recorded;
+        withNext.insert(46000.0);
+        EXPECT_EQ(listedAndOpened(folder() + "/"), withNext);
+        EXPECT_FALSE(askedToDeleteSince(before));
+    }
+}
+
 } // namespace
