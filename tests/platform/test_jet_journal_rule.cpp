@@ -265,8 +265,8 @@ TEST_F(JournalRule, UndoneIsSaidOnlyOfAFileThatReadsBackWhole)
 }
 
 // Journals and markers take the data file's modes (and their owner may write them), whatever the
-// umask of whoever writes them: another user of a shared folder who may write the file may roll
-// it back.
+// umask and group of whoever writes them: another user of a shared folder who may write the file
+// may read the journal and roll it back.
 TEST_F(JournalRule, JournalsAndMarkersAreMadeWithTheDataFilesModes)
 {
     const QByteArray original = readAll(m_file);
@@ -281,6 +281,29 @@ TEST_F(JournalRule, JournalsAndMarkersAreMadeWithTheDataFilesModes)
         ::umask(before);
         EXPECT_EQ(modeOf(journalPathOf(m_file)), mode);
         EXPECT_EQ(modeOf(journalMarkPathOf(m_file)), mode);
+    }
+    // And with its group, where the user may give it one: the shared folder's group, not the
+    // primary group of whoever saved last. (The superuser may give any; another user one of its
+    // own, when it has one besides its primary group.)
+    gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+    if (::geteuid() != 0) {
+        gid_t groups[64];
+        const int n = ::getgroups(64, groups);
+        for (int i = 0; i < n; ++i)
+            if (groups[i] != ::getegid())
+                group = groups[i];
+    }
+    if (group == ::getegid())
+        return;
+    QFile::remove(journalPathOf(m_file));
+    QFile::remove(journalMarkPathOf(m_file));
+    writeAll(m_file, original);
+    ASSERT_EQ(::chown(QFile::encodeName(m_file).constData(), uid_t(-1), group), 0);
+    killedInCommit(m_file, 1);
+    for (const QString& side : {journalPathOf(m_file), journalMarkPathOf(m_file)}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(side).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, group) << side.toStdString();
     }
 }
 
