@@ -203,12 +203,12 @@ TEST(ReportGraphAxisEntries, ARefusedEntryChangesNothing)
         {{good.maximum, QStringLiteral("-1e22"), good.start, good.end}, "Min value must be numeric"},
         {{QStringLiteral("1e308"), good.minimum, good.start, good.end}, "Max value must be numeric"},
         {{QStringLiteral("12345678901234567890123"), good.minimum, good.start, good.end},
-         "Max value must lie between -1000000 and 1000000"},
+         "Max value must lie between -1,000,000 and 1,000,000."},
         {{QStringLiteral("1") + QString(300, u'0'), good.minimum, good.start, good.end},
-         "Max value must lie between -1000000 and 1000000"},
+         "Max value must lie between -1,000,000 and 1,000,000."},
         {{good.maximum, QStringLiteral("-1") + QString(300, u'0'), good.start, good.end},
-         "Min value must lie between -1000000 and 1000000"},
-        {{QStringLiteral("1000000.5"), good.minimum, good.start, good.end}, "Max value must lie between -1000000 and 1000000"},
+         "Min value must lie between -1,000,000 and 1,000,000."},
+        {{QStringLiteral("1000000.5"), good.minimum, good.start, good.end}, "Max value must lie between -1,000,000 and 1,000,000."},
     };
     for (const Case& c : refused) {
         Report_Graph_View copy = view;
@@ -280,7 +280,7 @@ TEST(ReportGraphAxisEntries, EachBoxCheckedAsItIsLeft)
     const Case cases[] = {
         {AxisBox::Maximum, "x", "1", "", "", "Max value must be numeric", "x"},    // stays as typed
         {AxisBox::Maximum, "1e22", "1", "", "", "Max value must be numeric", "1e22"},
-        {AxisBox::Maximum, "12345678901234567890123", "1", "", "", "Max value must lie between -1000000 and 1000000",
+        {AxisBox::Maximum, "12345678901234567890123", "1", "", "", "Max value must lie between -1,000,000 and 1,000,000.",
          "12345678901234567890123"},
         {AxisBox::Maximum, "1", "2", "", "", "Max value must be higher than Min value", "30.25"},
         {AxisBox::Maximum, "5", "5", "", "", "Span must be greater than 0.01", "5.1"},

@@ -4,6 +4,7 @@
 #include "serial/issuedialog/start_settings.h"
 #include "serial/tag_link.h"
 #include "serial/ui/issue_tag_window.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/date_texts.h"
 #include "serial/ui/read_tag_dialog.h"
 #include "shell/strings.h"
@@ -379,7 +380,7 @@ TEST(IssueTagWindow, SummaryCancelsItselfAfterThirtySeconds)
     EXPECT_TRUE(text.contains(QStringLiteral("Summary of New Journey")));
     EXPECT_TRUE(text.contains(QStringLiteral(" has been configured to start logging immediately. ")));
     EXPECT_TRUE(text.contains(QStringLiteral("You have chosen a sample rate of 10 mins. ")));
-    EXPECT_TRUE(text.contains(QStringLiteral("the data logger will take 16384 readings and Stop when full. ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("the data logger will take ") + countText(16384) + QStringLiteral(" readings and Stop when full. ")));
     EXPECT_TRUE(text.contains(QStringLiteral("Alarms have been set")));
 }
 

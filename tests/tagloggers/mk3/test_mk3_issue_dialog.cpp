@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,14 @@ TEST(Mk3IssueDialog, FillFromARead)
     f = fillFromDataSet(ds, 600, 12, false, kNow.date());
     EXPECT_TRUE(f.calibration.visible);
     EXPECT_EQ(f.calibration.background, QColor(255, 150, 150));   // two years ago: overdue
+    // Due in some months, or in a few days: the field holds the days, without a sentence's stop.
+    for (int monthsAgo : {6, 11}) {
+        ds.Date_Of_Calibration = oledate::fromDateTime(QDateTime(kNow.date().addMonths(-monthsAgo), QTime(0, 0)));
+        f = fillFromDataSet(ds, 600, 12, false, kNow.date());
+        EXPECT_TRUE(f.calibration.visible);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ days$")).match(f.calibration.caption).hasMatch())
+            << f.calibration.caption.toStdString();
+    }
 }
 
 TEST(Mk3IssueDialog, PeriodicUpdateByTable)
