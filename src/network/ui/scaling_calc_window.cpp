@@ -77,14 +77,13 @@ frmEngCalc::frmEngCalc(qint32 inputType, double engHigh, double engLow, QWidget*
         {calcText("ENGINEERING_HIGH"), "Y", m_outHi},
         {calcText("ENGINEERING_LOW"), "W", m_outLo},
     };
-    // Every title ends in its colon, as the interface language writes one (" :" in French).
-    const QString colon = labelColon(QStringLiteral(":"));
     int r = 1;
     for (const auto& row : rows) {
         auto* id = new QLabel(QLatin1String(row.letter), this);
         id->setObjectName(QStringLiteral("lblEquID_%1").arg(r - 1));
         grid->addWidget(id, r, 0);
-        grid->addWidget(new QLabel(row.title.trimmed() + colon, this), r, 1);
+        // Every title ends in its colon, as the interface language writes one (" :" in French).
+        grid->addWidget(new QLabel(asLabel(row.title), this), r, 1);
         grid->addWidget(row.field, r, 2);
         ++r;
     }

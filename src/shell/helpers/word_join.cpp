@@ -68,4 +68,10 @@ QString labelColon(const QString& english, int languageOffset)
 
 QString labelColon(const QString& english) { return labelColon(english, currentLanguageOffset()); }
 
+QString asLabel(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() || t.endsWith(QLatin1Char(':')) ? t : t + labelColon(QStringLiteral(":"));
+}
+
 } // namespace kalvix

@@ -25,5 +25,8 @@ QString asTitle(const QString& text);
 // every language.
 QString labelColon(const QString& english, int languageOffset);
 QString labelColon(const QString& english);
+// A label closed by the interface language's colon, unless it has one already ("Log
+// duration:", "Durée d'enregistrement :").
+QString asLabel(const QString& text);
 
 } // namespace kalvix
