@@ -5,6 +5,7 @@
 #include "reportgraph/ui/report_graph_window.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher_hooks.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/ui/form_utils.h"
 #include "serial/decode/readings_table.h"
 #include "serial/decode/report_seam.h"
@@ -90,6 +91,15 @@ protected:
     TagSetup m_oldSetup;
     QVector<Tag_Reading> m_oldReadings;
 };
+
+// A refusal as the window says it: the axis limits grouped as the interface language groups
+// numbers ("-1,000,000" in English).
+QString refusalWords(const char* message)
+{
+    return QString::fromUtf8(message).replace(QStringLiteral("-1,000,000 and 1,000,000"),
+                                              groupedNumberText(-1000000, 2) + QStringLiteral(" and ")
+                                                  + groupedNumberText(1000000, 2));
+}
 
 } // namespace
 
@@ -213,7 +223,7 @@ TEST(ReportGraphAxisEntries, ARefusedEntryChangesNothing)
     for (const Case& c : refused) {
         Report_Graph_View copy = view;
         // The first line says what is wrong; a text that is no number is quoted after it.
-        EXPECT_EQ(applyAxisEntries(copy, c.e, data).section(u'\n', 0, 0), QString::fromUtf8(c.message));
+        EXPECT_EQ(applyAxisEntries(copy, c.e, data).section(u'\n', 0, 0), refusalWords(c.message));
         EXPECT_EQ(copy.Y_Min, view.Y_Min) << c.message;
         EXPECT_EQ(copy.Y_Max, view.Y_Max) << c.message;
         EXPECT_EQ(copy.X_Start, view.X_Start) << c.message;
@@ -304,7 +314,7 @@ TEST(ReportGraphAxisEntries, EachBoxCheckedAsItIsLeft)
                             *c.end ? QString::fromLatin1(c.end) : end};
         const AxisBoxCheck r = checkAxisBox(c.box, e, loaded);
         EXPECT_EQ(r.accepted, !*c.message);
-        EXPECT_EQ(r.message.section(u'\n', 0, 0), QString::fromLatin1(c.message));
+        EXPECT_EQ(r.message.section(u'\n', 0, 0), refusalWords(c.message));
         if (!r.accepted) {
             EXPECT_EQ(r.restored, QString::fromLatin1(c.restored));
         }
