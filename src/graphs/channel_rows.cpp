@@ -245,7 +245,10 @@ QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleBy
     case 5: unit = u.Scaled_Units.trimmed(); break;
     default: break;
     }
-    return rangeText(texts, number(u.Eng_Lo), number(u.Eng_Hi) + QLatin1Char(' ') + unit).trimmed();
+    // One blank between the number and its unit, whichever unit it is ("100 %", "100 °C").
+    unit = unit.trimmed();
+    return rangeText(texts, number(u.Eng_Lo), number(u.Eng_Hi) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit))
+        .trimmed();
 }
 
 InputDescription describeInput(const DataSet& dataSet, int channel, const LanguageTexts& texts, bool singleByteCodePage)
@@ -323,7 +326,8 @@ InputDescription describeInput(const DataSet& dataSet, int channel, const Langua
     const bool scalable = g.InputType <= 3 || g.InputType == 5 || g.InputType == 99;
     if (scalable && scalingEnabled(dataSet, channel, g.InputType)) {
         const QString range = Scaled_Units_Text(std::get<QM9000_Class>(dataSet), channel, singleByteCodePage, texts);
-        d.text = range + (g.InputType == 3 ? QStringLiteral("[") : QStringLiteral(" [")) + d.text + QStringLiteral("]");
+        // The range and the input text in brackets, one blank between them whatever the input.
+        d.text = range + QStringLiteral(" [") + d.text + QStringLiteral("]");
     }
     return d;
 }

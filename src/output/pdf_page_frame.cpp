@@ -117,6 +117,9 @@ PageFrame currentPageFrame(const QDateTime& now)
     f.dateFormatLabel = lang("TIME_DATE_FORMAT");
     f.shortDateFormat = User_Short_Date_Format();
     f.timeFormat = Locale_Time_Format();
+    const QString letters = Language_Text_Or("PDF_PRINTING", "FORMAT_LETTERS", "DMYHms");
+    if (letters.size() == 6)
+        f.formatLetters = letters;
     f.endOfReport = lang("END_OF_REPORT");
     f.labelValue = Language_Text_Or("PDF_PRINTING", "LABEL_VALUE", "%1: %2");
     f.versionMajor = kVersionMajor;
@@ -124,6 +127,32 @@ PageFrame currentPageFrame(const QDateTime& now)
     f.versionRevision = kVersionRevision;
     f.webAddress = Read_Ini_String(Main_Ini_Path(), QStringLiteral("SUPPLIER"), QStringLiteral("WEB_ADDRESS"));
     return f;
+}
+
+QString formatPictureText(const PageFrame& frame)
+{
+    const QString& l = frame.formatLetters.size() == 6 ? frame.formatLetters : QStringLiteral("DMYHms");
+    // Each field letter outside quoted text takes the language's letter, in the picture's case.
+    const auto translate = [](const QString& picture, const std::pair<QChar, QChar>* fields, int count) {
+        QString out;
+        bool quoted = false;
+        for (const QChar c : picture) {
+            if (c == QLatin1Char('\'')) {
+                quoted = !quoted;
+                out += c;
+                continue;
+            }
+            QChar to = c;
+            for (int i = 0; i < count && !quoted; ++i)
+                if (c.toUpper() == fields[i].first)
+                    to = c.isUpper() ? fields[i].second.toUpper() : fields[i].second.toLower();
+            out += to;
+        }
+        return out;
+    };
+    const std::pair<QChar, QChar> date[] = {{u'D', l[0]}, {u'M', l[1]}, {u'Y', l[2]}};
+    const std::pair<QChar, QChar> time[] = {{u'H', l[3]}, {u'M', l[4]}, {u'S', l[5]}};
+    return translate(upperCasePicture(frame.shortDateFormat), date, 3) + QLatin1Char(' ') + translate(frame.timeFormat, time, 3);
 }
 
 QString ownerLineText(const PageFrame& frame)
@@ -177,8 +206,7 @@ void PDF_Page_Footer(PdfDocument& doc, const PageFrame& frame, quint16 page, qui
     if (page > 1) {
         PDF_Set_Font(doc, QStringLiteral("Arial"), kBlack, 6, false, true);
         PDF_Check_Result(doc.textOut(150, h - m.bottom - 70,
-                                     frame.labelValue.arg(frame.dateFormatLabel, frame.shortDateFormat.toUpper()
-                                                                                     + QLatin1Char(' ') + frame.timeFormat)),
+                                     frame.labelValue.arg(frame.dateFormatLabel, formatPictureText(frame))),
                          doc);
     }
     PDF_Set_Font(doc, QStringLiteral("Arial"), kBlue, 8, false);

@@ -52,6 +52,9 @@ struct PageFrame {
     QString dateFormatLabel;   // [PDF_PRINTING] TIME_DATE_FORMAT
     QString shortDateFormat;   // the user's short-date picture, upper case
     QString timeFormat;        // the user's time picture
+    // [PDF_PRINTING] FORMAT_LETTERS: the letters a reader of the language knows for day, month,
+    // year, hour, minute and second ("JMAHms" in French), in the pictures' place.
+    QString formatLetters = QStringLiteral("DMYHms");
     QString endOfReport;       // [PDF_PRINTING] END_OF_REPORT
     // [PDF_PRINTING] LABEL_VALUE: a label and its value as the language writes them (French
     // puts a blank before the colon).
@@ -68,6 +71,10 @@ PageFrame currentPageFrame(const QDateTime& now);
 void PDF_Page_Header(PdfDocument& doc, const PageFrame& frame, quint16 page, quint16 pages);
 // Footer of the current page (the date-format note from page 2 on, the end mark on the last).
 void PDF_Page_Footer(PdfDocument& doc, const PageFrame& frame, quint16 page, quint16 pages);
+
+// The date-format note's pictures ("DD/MM/YYYY HH:mm:ss") in the letters of the language
+// ("JJ/MM/AAAA HH:mm:ss").
+QString formatPictureText(const PageFrame& frame);
 
 // The owner line's text, or empty when none is printed (blank, or holding the not-set text in
 // any letter case).

@@ -36,7 +36,8 @@ std::optional<float> boxValue(const QString& s, double limit)
     return v && withinLimit(*v, limit) ? std::optional<float>(float(*v)) : std::nullopt;
 }
 
-QString limitText(double limit) { return formNumberText(limit, 2); }
+// Grouped as the interface language groups: a million is read at a glance.
+QString limitText(double limit) { return groupedNumberText(limit, 2); }
 
 std::optional<double> dateOf(const QString& s)
 {
@@ -68,12 +69,12 @@ QString axisUnitText(const GraphData& data)
 
 QString maxLimitText(double limit)
 {
-    return text(1902, "Max value must lie between %1 and %2").arg(limitText(-limit), limitText(limit));
+    return text(1902, "Max value must lie between %1 and %2.").arg(limitText(-limit), limitText(limit));
 }
 
 QString minLimitText(double limit)
 {
-    return text(1903, "Min value must lie between %1 and %2").arg(limitText(-limit), limitText(limit));
+    return text(1903, "Min value must lie between %1 and %2.").arg(limitText(-limit), limitText(limit));
 }
 
 AxisLoaded axisLoadedFor(const Report_Graph_View& view, const GraphData& data)

@@ -16,6 +16,9 @@
 #include <memory>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kalvix {
 
 namespace {
@@ -252,6 +255,11 @@ namespace {
 const QString kLangSection = QStringLiteral("LANG");
 // The digest of the shipped file an installed language file was made from.
 const QString kShippedKey = QStringLiteral("SHIPPED");
+// The digest of the texts as the program wrote them: a file whose texts no longer give it was
+// edited since, and is kept when it is replaced.
+const QString kTextsKey = QStringLiteral("TEXTS");
+// Backups of edited language files kept beside each: far more than releases will ever make.
+constexpr int kMostBackups = 999;
 // The settings the program writes into a language file: they outlive an upgrade of its texts.
 constexpr std::pair<const char*, const char*> kLanguageFileSettings[] = {{"KALVIX_CONFIG", "BUTTON_TYPE"}};
 // A language file is a few dozen kilobytes; anything far larger is no language file of ours.
@@ -273,15 +281,28 @@ QString shippedDigest(const QByteArray& shipped)
     return QString::fromLatin1(QCryptographicHash::hash(shipped, QCryptographicHash::Sha256).toHex().left(16));
 }
 
-// Writes under a temporary name first and renames, so an interrupted write never leaves a
-// partial file that later starts would take for a whole one, and the rename replaces the old
-// file in one step.
+// fsync of a file or a folder: what a rename or a copy wrote reaches the disk before the
+// program goes on as if it had.
+bool flushToDisk(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
+// Writes under a temporary name first, flushed to the disk, and renames, so that neither an
+// interrupted write nor a power cut leaves a partial file that later starts would take for a
+// whole one; the rename replaces the old file in one step and is flushed with its folder.
 bool writeWhole(const QString& to, const QByteArray& bytes)
 {
     const QString partial = to + QStringLiteral(".part");
     QFile::remove(partial);
     QFile f(partial);
-    const bool written = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+    const bool written = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush()
+                         && ::fsync(f.handle()) == 0;
     f.close();
     if (!written
         || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData()) != 0) {
@@ -290,13 +311,47 @@ bool writeWhole(const QString& to, const QByteArray& bytes)
     }
     QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                              | QFileDevice::ReadOther);
+    flushToDisk(QFileInfo(to).absolutePath(), true);
     return true;
 }
 
+// Keeps a language file about to be replaced under the first free name of "<name>.bak",
+// "<name>.bak2", "<name>.bak3"...: a backup is never overwritten. False when it could not be
+// kept (the file is then not replaced).
+bool keepBackup(const QString& file)
+{
+    for (int n = 1; n <= kMostBackups; ++n) {
+        const QString name = file + QStringLiteral(".bak") + (n == 1 ? QString() : QString::number(n));
+        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+            continue;
+        if (!QFile::copy(file, name) || !flushToDisk(name, false)) {
+            QFile::remove(name);
+            return false;
+        }
+        flushToDisk(QFileInfo(file).absolutePath(), true);
+        return true;
+    }
+    return false;
+}
+
+// The digest of a language file's texts: everything but the keys the program itself writes
+// into it (the two digests and the settings it keeps there).
+QString textsDigest(profile::IniDocument doc)
+{
+    doc.removeKey(kLangSection, kShippedKey);
+    doc.removeKey(kLangSection, kTextsKey);
+    for (const auto& [section, key] : kLanguageFileSettings)
+        doc.removeKey(QLatin1String(section), QLatin1String(key));
+    return shippedDigest(doc.toBytes());
+}
+
 // What installing a shipped language file does over what is installed (nullopt: nothing):
-// keep it, or write these bytes in its place.
+// keep it, or write these bytes in its place; edited says whether the file replaced holds
+// texts the program did not write (a user's edit, or a file of a version that kept no digest
+// of its texts).
 struct LanguageFileInstall {
     bool keep = false;
+    bool edited = false;
     QByteArray bytes;
 };
 
@@ -307,17 +362,20 @@ LanguageFileInstall languageFileInstall(const QByteArray& shipped, const std::op
     if (installed) {
         before = profile::IniDocument::fromBytes(*installed);
         if (before->value(kLangSection, kShippedKey) == digest)
-            return {true, {}};
+            return {true, false, {}};
     }
     profile::IniDocument doc = profile::IniDocument::fromBytes(shipped);
     doc.setValue(kLangSection, kShippedKey, digest);
+    doc.setValue(kLangSection, kTextsKey, textsDigest(doc));
+    bool edited = false;
     if (before) {
+        edited = before->value(kLangSection, kTextsKey) != textsDigest(*before);
         // The settings the program itself keeps in the file go over into the new one.
         for (const auto& [section, key] : kLanguageFileSettings)
             if (const std::optional<QString> v = before->value(QLatin1String(section), QLatin1String(key)))
                 doc.setValue(QLatin1String(section), QLatin1String(key), *v);
     }
-    return {false, doc.toBytes()};
+    return {false, edited, doc.toBytes()};
 }
 
 } // namespace
@@ -340,18 +398,19 @@ int Install_Language_Files()
         if (!shipped)
             return -1;
         QByteArray bytes = *shipped;
+        // A file that is there but no language file of ours (too large to be one) is kept too.
+        bool edited = there;
         if (name != startFile) {
-            LanguageFileInstall step = languageFileInstall(*shipped, there ? readBounded(to) : std::nullopt);
+            const std::optional<QByteArray> installed = there ? readBounded(to) : std::nullopt;
+            LanguageFileInstall step = languageFileInstall(*shipped, installed);
             if (step.keep)
                 continue;
             bytes = std::move(step.bytes);
+            edited = there && (!installed || step.edited);
         }
-        if (there) {
-            // The file it replaces stays beside it, whoever made it.
-            QFile::remove(to + QStringLiteral(".bak"));
-            if (!QFile::copy(to, to + QStringLiteral(".bak")))
-                continue;
-        }
+        // An edited file stays beside its replacement, and every later one beside that.
+        if (edited && !keepBackup(to))
+            continue;
         if (!writeWhole(to, bytes))
             return -1;
         ++written;

@@ -316,7 +316,7 @@ TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
     graphs::setTablePrintDialog([&pdf](QPrinter& printer, graphs::TablePrintChoice& choice, const QString& title) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        EXPECT_TRUE(title.endsWith(QStringLiteral(" Report.")));
+        EXPECT_TRUE(title.endsWith(QStringLiteral(" Report")));
         EXPECT_EQ(choice.toPage, 1);
         return true;
     });

@@ -7,23 +7,34 @@
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
 #include "datafiles/ui/open_record_window.h"
+#include "graphs/ui/comment_dialogs.h"
 #include "graphs/ui/new_graph_window.h"
 #include "graphs/ui/overlay_graph_window.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/menu_commands.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
 
 namespace kalvix {
 namespace {
@@ -132,6 +143,76 @@ TEST_F(LeavingWindows, DeletedCommentsAskBeforeTheGraphGoesEveryWay)
         }
         EXPECT_EQ(storedComments(path), stored);
     }
+}
+
+// An annotation dialog left with Escape or its Close (a comment's own edit included) changed
+// nothing: the graph is not marked changed, and closing it asks nothing. The dates of a
+// comment's edit are written as the range beside them is.
+TEST_F(LeavingWindows, AnAnnotationDialogLeftWithoutAChangeLeavesNothingToSave)
+{
+    const QString path = storeDownload();
+    const auto escape = [](QDialog& dlg) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&dlg, &key);
+        EXPECT_EQ(dlg.result(), QDialog::Rejected) << dlg.objectName().toStdString();
+    };
+    const auto close = [](QDialog& dlg) {
+        for (const char* name : {"cmdClose", "cmdCancel"})
+            if (auto* b = dlg.findChild<QPushButton*>(QLatin1String(name)))
+                b->click();
+    };
+    QStringList dateTexts;
+    // The first comment's own edit, left with Escape; then the list is left.
+    const auto editFirstComment = [&](QDialog& dlg, const std::function<void(QDialog&)>& leaveList) {
+        if (dlg.objectName() == QLatin1String("frmEditComment2")) {
+            auto* when = dlg.findChild<QDateTimeEdit*>(QStringLiteral("txtDateTime"));
+            EXPECT_NE(when, nullptr);
+            if (when)
+                dateTexts << when->text();
+            escape(dlg);
+            return;
+        }
+        auto* list = dlg.findChild<QTreeWidget*>();
+        ASSERT_TRUE(list && list->topLevelItemCount() > 0);
+        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        dlg.findChild<QPushButton*>(QStringLiteral("cmdEditSelected"))->click();
+        leaveList(dlg);
+    };
+    const struct {
+        const char* item;
+        std::function<void(QDialog&)> run;
+    } cases[] = {
+        {"mnuCommentSettings", escape},
+        {"mnuCommentSettings", close},
+        {"mnuEditComment", escape},
+        {"mnuEditComment", close},
+        {"mnuEditComment", [&](QDialog& dlg) { editFirstComment(dlg, escape); }},
+        {"mnuEditComment", [&](QDialog& dlg) { editFirstComment(dlg, close); }},
+        {"mnuAddHorzLine", escape},
+        {"mnuAddHorzLine", close},
+        {"mnuEditHorzLine", escape},
+        {"mnuEditHorzLine", close},
+    };
+    struct Runner {
+        ~Runner() { graphs::setAnnotationDialogRunner(nullptr); }
+    } runner;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        test::AppProgram p;
+        graphs::NewGraphWindow* w = openRecord(path);
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        graphs::setAnnotationDialogRunner(c.run);
+        ASSERT_TRUE(menuCommands().run(QLatin1String(c.item)));
+        EXPECT_FALSE(w->annotationsUnsaved());
+        const int before = questionsAsked(annotationQuestion());
+        EXPECT_TRUE(leave(p, w, Way::CloseWindow, path));
+        EXPECT_EQ(questionsAsked(annotationQuestion()), before);
+    }
+    ASSERT_EQ(dateTexts.size(), 2);
+    const DateLocaleFacts dates = currentDateLocaleFacts();
+    const QDateTime shown = dates.locale.toDateTime(dateTexts[0], Entry_Date_Time_Picture(dates));
+    ASSERT_TRUE(shown.isValid()) << dateTexts[0].toStdString();
+    EXPECT_EQ(dateTexts[0], Display_Date_Time_Text(shown, DateForm::Entry, dates));
 }
 
 TEST_F(LeavingWindows, YesSavesTheEditsIntoTheRecordsFileBeforeTheGraphCloses)

@@ -415,7 +415,7 @@ TEST_F(AppNetwork, ADumpWhoseProgressClimbsBeyond32BitsShowsItsWaitAndEndsInTime
     QSet<int> seconds;
     for (const QString& label : std::as_const(shown)) {
         ASSERT_TRUE(label.startsWith(readings)) << label.toStdString();
-        const QTime elapsed = QTime::fromString(label.mid(readings.size(), 8), QStringLiteral("HH:mm:ss"));
+        const QTime elapsed = QTime::fromString(label.mid(readings.size() + 1, 8), QStringLiteral("HH:mm:ss"));
         ASSERT_TRUE(elapsed.isValid()) << label.toStdString();
         seconds << elapsed.msecsSinceStartOfDay() / 1000;
     }

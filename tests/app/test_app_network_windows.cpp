@@ -19,7 +19,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -95,6 +98,19 @@ protected:
         list->list()->setCurrentItem(list->list()->topLevelItem(row));
         list->Device_Item_Action(2, false);
         p.popupItem(item)->trigger();
+    }
+    // The interface language from now on, as Options leaves it.
+    static void speak(int language)
+    {
+        appConfig().Language_Offset = language;
+        setCurrentLanguageOffset(language);
+    }
+    // The main window of that size on screen, with the network device list open in it.
+    static void showList(Program& p, QSize size)
+    {
+        p.window.resize(size);
+        p.window.show();
+        Do_Main_Action(5);
     }
 };
 
@@ -183,6 +199,39 @@ TEST_F(NetworkWindows, LoadingWindowFollowsTheDownloadUntilTheGraphIsUp)
     EXPECT_TRUE(dump);
 }
 
+// However long its words grow during a download, the loading window stays centred over the
+// program and within it, and its progress words pair their brackets.
+TEST_F(NetworkWindows, TheLoadingWindowStaysCentredWhateverItsWords)
+{
+    Install_Language_Files();
+    for (int language : {kLanguageGerman, kLanguageFrench}) {
+        SCOPED_TRACE(language);
+        speak(language);
+        Program p;
+        showList(p, QSize(1024, 768));
+        int looked = 0;
+        QStringList off;
+        ShowWatch watch(QStringLiteral("frmNewGraphLoading"), [&](QWidget* w) {
+            auto* bar = w->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+            auto* label = w->findChild<QLabel*>(QStringLiteral("lblDownload_info"));
+            ASSERT_TRUE(bar && label);
+            QObject::connect(bar, &QProgressBar::valueChanged, [&, w, label](int) {
+                ++looked;
+                const QRect shown = w->frameGeometry();
+                const QRect program = p.window.geometry();
+                if (std::abs(shown.center().x() - program.center().x()) > 2 || shown.left() < program.left()
+                    || shown.right() > program.right() || label->width() < label->sizeHint().width()
+                    || label->text().count(QLatin1Char('(')) != label->text().count(QLatin1Char(')')))
+                    off << label->text();
+            });
+        });
+        popupCommand(p, 0, "mnuQM9000_Download");
+        EXPECT_GT(looked, 0);
+        EXPECT_TRUE(off.isEmpty()) << off.join('|').toStdString();
+    }
+    speak(kLanguageEnglish);
+}
+
 TEST_F(NetworkWindows, LoadingWindowGoesWhenTheDownloadFailsOrOnlyConfigures)
 {
     Program p;
@@ -200,6 +249,54 @@ TEST_F(NetworkWindows, LoadingWindowGoesWhenTheDownloadFailsOrOnlyConfigures)
     popupCommand(p, 0, "mnuQM9000_Config");
     ASSERT_TRUE(network::openConfigDialog()) << prompts.messageTexts().join('|').toStdString();
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmNewGraphLoading")));
+}
+
+// Escape leaves the configuration window as its Exit does, from a box of any page: it asks
+// first, No keeps the window and its edits, Yes lets it go.
+TEST_F(NetworkWindows, EscapeLeavesTheConfigurationWindowFromAnyPage)
+{
+    Program p;
+    p.window.show();
+    Do_Main_Action(5);
+    const struct {
+        int page;
+        const char* box;
+    } places[] = {{0, "txtLocation"}, {1, "txtAlarmHigh"}, {2, "txtUser_Manifest"}, {3, "txtUSER_CAL_OFFSET_0"}};
+    const QString question = Language_Text(QStringLiteral("QM9000_ISSUE_FORM"), QStringLiteral("ExitwithoutIssue"));
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.box);
+        popupCommand(p, 0, "mnuQM9000_Config");
+        network::frmNew_Config* dialog = network::openConfigDialog();
+        ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+        dialog->showPage(place.page);
+        if (place.page == 3) {
+            // The trim boxes take the focus once the software password has unlocked them.
+            setPasswordWindowHandler([](int) { appConfig().Password_Accepted = true; });
+            dialog->findChild<QPushButton*>(QStringLiteral("cmdInput_Trim_Security"))->click();
+            setPasswordWindowHandler(nullptr);
+        }
+        QApplication::setActiveWindow(&p.window);
+        pump();
+        auto* box = dialog->findChild<QWidget*>(QLatin1String(place.box));
+        ASSERT_TRUE(box);
+        box->setFocus();
+        pump();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+
+        const qsizetype asked = prompts.messages().size();
+        prompts.answer(PromptResult::No);
+        QTest::keyClick(box, Qt::Key_Escape);
+        pump();
+        ASSERT_EQ(prompts.messages().size(), asked + 1);
+        EXPECT_EQ(prompts.messageTexts().last(), question);
+        ASSERT_EQ(network::openConfigDialog(), dialog);
+
+        prompts.answer(PromptResult::Yes);
+        QTest::keyClick(box, Qt::Key_Escape);
+        pump();
+        EXPECT_EQ(prompts.messages().size(), asked + 2);
+        EXPECT_FALSE(network::openConfigDialog());
+    }
 }
 
 TEST_F(NetworkWindows, TrimLockShowsItsPictures)
@@ -231,7 +328,8 @@ TEST_F(NetworkWindows, TrimLockShowsItsPictures)
 // The configuration window in each language: as wide as the page bar and a page of 925
 // pixels, or as its pages need where a language needs more, not the width of nineteen columns
 // in one line (nearly the screen's); centred over the main window; every channel's editors in
-// sight on the Input Setup page, none cut and nothing to scroll.
+// sight on the Input Setup page, none cut and nothing to scroll, a scaling value of eleven
+// digits whole in its box.
 TEST_F(NetworkWindows, TheConfigurationWindowIsOfASensibleWidthCentredWithEveryRowInSight)
 {
     Install_Language_Files();
@@ -244,12 +342,9 @@ TEST_F(NetworkWindows, TheConfigurationWindowIsOfASensibleWidthCentredWithEveryR
     } english;
     for (int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
         SCOPED_TRACE(language);
-        appConfig().Language_Offset = language;
-        setCurrentLanguageOffset(language);
+        speak(language);
         Program p;
-        p.window.resize(1600, 1000);
-        p.window.show();
-        Do_Main_Action(5);
+        showList(p, QSize(1600, 1000));
         popupCommand(p, 0, "mnuQM9000_Config");
         network::frmNew_Config* dialog = network::openConfigDialog();
         ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
@@ -272,6 +367,11 @@ TEST_F(NetworkWindows, TheConfigurationWindowIsOfASensibleWidthCentredWithEveryR
                 && !sight.contains(QRect(editor->mapTo(dialog, QPoint(0, 0)), editor->size())))
                 cut << editor->objectName();
         EXPECT_TRUE(cut.isEmpty()) << cut.join('|').toStdString();
+        // A scaling value of eleven digits and a sign is shown whole (its frame and margins
+        // take 8 pixels).
+        for (const char* name : {"txtEngLow", "txtEngHigh"})
+            for (const QLineEdit* box : dialog->findChildren<QLineEdit*>(QLatin1String(name)))
+                EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(QStringLiteral("-10000000000")) + 8) << name;
         prompts.answer(PromptResult::Yes);   // leave without issuing
         dialog->close();
         pump();
@@ -279,7 +379,8 @@ TEST_F(NetworkWindows, TheConfigurationWindowIsOfASensibleWidthCentredWithEveryR
 }
 
 // However the real-time view closes (its Close at once, its Close during a refresh taking effect
-// at the next tick, No to the retry question after a failed refresh), the user comes back to the
+// at the next tick, No to the retry question after a failed refresh, Escape, the window's own
+// close button), the user comes back to the
 // list it was opened from: shown, the active child window in front of any other, in the active
 // main window, with the commands the list leaves (locked while it is open); and that whatever a
 // window manager did meanwhile (some minimise the main window together with its modal view).
@@ -301,8 +402,9 @@ TEST_F(NetworkWindows, ClosingTheRealTimeViewGivesTheListBack)
     ASSERT_TRUE(frame);
     QMdiArea* area = p.window.mdiArea();
 
-    enum class Way { CloseAtOnce, CloseAtTheNextTick, NoToTheRetryQuestion };
-    for (Way way : {Way::CloseAtOnce, Way::CloseAtTheNextTick, Way::NoToTheRetryQuestion}) {
+    enum class Way { CloseAtOnce, CloseAtTheNextTick, NoToTheRetryQuestion, Escape, TheWindowsCloseButton };
+    for (Way way : {Way::CloseAtOnce, Way::CloseAtTheNextTick, Way::NoToTheRetryQuestion, Way::Escape,
+                    Way::TheWindowsCloseButton}) {
         SCOPED_TRACE(int(way));
         bool viewShown = false;
         // Acts once the view is up (its nested event loop runs the watch).
@@ -342,6 +444,14 @@ TEST_F(NetworkWindows, ClosingTheRealTimeViewGivesTheListBack)
                     ADD_FAILURE() << "No to the retry question left the view open";
                     close->click();
                 }
+                break;
+            case Way::Escape: {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(view, &escape);
+                break;
+            }
+            case Way::TheWindowsCloseButton:
+                view->close();
                 break;
             }
         });

@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QGroupBox>
 #include <QPointer>
@@ -258,6 +259,34 @@ TEST_F(OverlayWiring, ValuesAtTheMouseStayReadableOnTheirTraceColour)
     EXPECT_EQ(w->grid()->item(1, 5)->background().color(), QColor(0, 0, 255));
     EXPECT_EQ(w->grid()->item(1, 5)->foreground().color(), QColor(Qt::white));
     EXPECT_FALSE(w->grid()->item(1, 5)->text().isEmpty());
+}
+
+// The values at the mouse are shown whole, on one line, wherever the mouse goes: a column
+// narrower than its value widens, none is cut or broken at its decimal character.
+TEST_F(OverlayWiring, ValuesAtTheMouseAreShownWholeOnOneLine)
+{
+    Program p;
+    p.window.show();
+    auto* w = open(storeAll({humidityDownload(20), mk3Download(20, 10)}));
+    ASSERT_NE(w, nullptr);
+    QTableWidget* grid = w->grid();
+    EXPECT_FALSE(grid->wordWrap());
+    const double start = w->document().fileStart(1);
+    int shown = 0;
+    for (double day : {start, start + 0.02, start + 0.05}) {
+        w->showValuesAt(day);
+        pump();
+        for (int r = 1; r < grid->rowCount(); ++r)
+            for (int c = graphs::OverlayDocument::kFirstChannelCol; c < grid->columnCount(); ++c) {
+                const QTableWidgetItem* item = grid->item(r, c);
+                if (!item || item->text().isEmpty())
+                    continue;
+                ++shown;
+                const int textWidth = QFontMetrics(grid->font()).horizontalAdvance(item->text());
+                EXPECT_GE(grid->columnWidth(c), textWidth) << item->text().toStdString() << " in column " << c;
+            }
+    }
+    EXPECT_GT(shown, 0);
 }
 
 TEST_F(OverlayWiring, EnhancedPrintWritesTheOverlayReportWithTheShiftedStartMarked)

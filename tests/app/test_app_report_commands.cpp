@@ -181,9 +181,10 @@ TEST_F(ReportCommands, PrintWholeTableFillsANeverShownTableThenPrintsTheChosenPa
     EXPECT_TRUE(p.item("mnuShow_Table")->isChecked());
     EXPECT_EQ(offered.fromPage, 1);
     EXPECT_EQ(offered.toPage, 4);        // 130 rows, 43 to a page
-    EXPECT_TRUE(dialogTitle.endsWith(QStringLiteral(" Report.")));
-    // The desktop's dialog names a print to file after the job: "... Report.pdf", not "Report..pdf".
-    EXPECT_EQ(job + QLatin1Char('.'), dialogTitle);
+    // A title, without the stop of its text; the desktop's dialog names a print to file after
+    // the job: "... Report.pdf", not "Report..pdf".
+    EXPECT_TRUE(dialogTitle.endsWith(QStringLiteral(" Report")));
+    EXPECT_EQ(job, dialogTitle);
     ASSERT_EQ(prompts.inputs().size(), 1);
     EXPECT_EQ(prompts.inputs().first().defaultText, QStringLiteral("Kalvix Report"));
 

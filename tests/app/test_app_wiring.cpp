@@ -13,7 +13,9 @@
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/menu_commands.h"
+#include "shell/read_outcome.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_readings.h"
@@ -21,6 +23,7 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "shell/options/reader_port_selection.h"
+#include "shell/ui/options/graph_options_tree_view.h"
 #include "shell/ui/options/options_window.h"
 #include "support/scripted_prompts.h"
 #include "support/serial_sim/pty_logger_server.h"
@@ -28,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -39,8 +43,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
+#include <QStatusBar>
 #include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -54,6 +60,7 @@ using test::PtyLoggerServer;
 using test::ScriptedPrompts;
 
 using Program = test::AppProgram;
+using test::pump;
 
 void pumpDeletes()
 {
@@ -98,6 +105,15 @@ protected:
         server.stop();
     }
     QString adapterName() const { return root.path() + QStringLiteral("/ttyLOGGER0"); }
+    // Options opened from the main window on screen, over the network reader (no port to
+    // choose).
+    frmConfig* openOptions(Program& p)
+    {
+        p.window.show();   // the main window's texts are applied to it while it is on screen
+        appConfig().Reader_Family = 18;
+        Do_Main_Action(8);
+        return p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    }
 
     test::TempDataRoot root;
     ScriptedPrompts prompts;
@@ -159,10 +175,7 @@ TEST_F(AppWiring, OptionsTakesTheLanguageChosenInItAtOnce)
 {
     Install_Language_Files();
     Program p;
-    p.window.show();   // the main window's texts are applied to it while it is on screen
-    appConfig().Reader_Family = 18;
-    Do_Main_Action(8);
-    auto* options = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    frmConfig* options = openOptions(p);
     ASSERT_NE(options, nullptr);
     struct Case {
         int option;
@@ -183,6 +196,105 @@ TEST_F(AppWiring, OptionsTakesTheLanguageChosenInItAtOnce)
     }
     options->closeClicked();
     pumpDeletes();
+}
+
+// A value refused on the Options' graph page is refused in the interface language, with the
+// range it must lie in; the typed text stays in the editor to be mended, and Escape gives the
+// value back as it was.
+TEST_F(AppWiring, AGraphOptionRefusedSpeaksTheLanguageAndKeepsTheTypedText)
+{
+    Install_Language_Files();
+    Program p;
+    frmConfig* options = openOptions(p);
+    ASSERT_NE(options, nullptr);
+    struct Case {
+        int option;
+        const char* typed;
+        const char* words;
+        qint64 rangeEnd;   // 0: no range said
+    } cases[] = {{2, "12a", "Muss ein numerischer Wert sein.", 0},
+                 {2, "99999", "Außerhalb des Bereichs.", 9999},
+                 {1, "-10000", "Hors limites.", 9999},
+                 {5, "x", "Moet een numerieke waarde zijn.", 0},
+                 {4, "10000", "Fora do intervalo.", 9999},
+                 {0, "12a", "Must be a numeric value.", 0},
+                 {0, "99999", "Out of Range.", 9999}};
+    const QString key = QStringLiteral("TXtat_temperature");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        options->optLang[c.option]->click();
+        options->SSTab1->setCurrentIndex(3);
+        pump();
+        GraphOptionsTreeView* tree = options->TreeView1;
+        const QString before = tree->itemForKey(key)->text(0);
+        const auto editor = [tree] { return tree->viewport()->findChild<QLineEdit*>(); };
+        tree->clickNode(key);
+        ASSERT_NE(editor(), nullptr);
+        editor()->setText(QString::fromUtf8(c.typed));
+        const qsizetype asked = prompts.messages().size();
+        QTest::keyClick(editor(), Qt::Key_Return);
+        pump();
+        ASSERT_EQ(prompts.messages().size(), asked + 1);
+        const QString said = prompts.messageTexts().last();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.words))) << said.toStdString();
+        if (c.option != 0)
+            EXPECT_FALSE(said.contains(QStringLiteral("Must be a numeric value"))) << said.toStdString();
+        if (c.rangeEnd)
+            EXPECT_TRUE(said.contains(countText(-c.rangeEnd)) && said.contains(countText(c.rangeEnd))) << said.toStdString();
+
+        // The typed text is back in the editor (once the one that ended has gone); Escape gives
+        // the value back.
+        pumpDeletes();
+        pumpDeletes();
+        EXPECT_EQ(tree->itemForKey(key)->text(0), QString::fromUtf8(c.typed));
+        ASSERT_NE(editor(), nullptr);
+        EXPECT_EQ(editor()->text(), QString::fromUtf8(c.typed));
+        QTest::keyClick(editor(), Qt::Key_Escape);
+        pumpDeletes();
+        EXPECT_EQ(tree->itemForKey(key)->text(0), before);
+        EXPECT_EQ(editor(), nullptr);
+        EXPECT_EQ(prompts.messages().size(), asked + 1);
+    }
+    options->closeClicked();
+    pumpDeletes();
+}
+
+// The status bar's "Last read" panel takes the room the other panels leave, keeps a message
+// of several lines on one line (the bar keeps its height), and where the room is short cuts
+// the middle: the end (the time a reading is due) stays in sight, and nothing sticks out.
+TEST_F(AppWiring, TheLastReadPanelShowsItsMessageOnOneLineWithItsEndInSight)
+{
+    Program p;
+    p.window.show();
+    const QString due = QStringLiteral("The logger is waiting for its delayed start: its first reading is due at "
+                                       "Monday 14 December 2026 10:00:00.");
+    const QString twoLines = QStringLiteral("No response from logger\r\nCheck the cable and the reader's power supply.");
+    const struct {
+        int width;
+        ReadOutcome outcome;
+        const char* end;
+    } cases[] = {{1280, ReadOutcome::waiting([due] { return due; }), "10:00:00."},
+                 {800, ReadOutcome::waiting([due] { return due; }), "10:00:00."},
+                 {1280, ReadOutcome::failed([twoLines] { return twoLines; }), "power supply."},
+                 {800, ReadOutcome::failed([twoLines] { return twoLines; }), "power supply."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        p.window.resize(c.width, 700);
+        p.window.showReadOutcome(ReadOutcome::downloaded());
+        pump();
+        QStatusBar* bar = p.window.statusBar();
+        const int height = bar->height();
+        p.window.showReadOutcome(c.outcome);
+        pump();
+        QLabel* panel = p.window.statusPanel(4);
+        const QString shown = panel->text();
+        EXPECT_FALSE(shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QLatin1String(c.end))) << shown.toStdString();
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width()) << shown.toStdString();
+        EXPECT_LE(panel->mapTo(bar, QPoint(panel->width(), 0)).x(), bar->width());
+        EXPECT_EQ(bar->height(), height);
+        EXPECT_TRUE(panel->toolTip().endsWith(c.outcome.reason())) << panel->toolTip().toStdString();
+    }
 }
 
 TEST_F(AppWiring, MenuItemsReachTheirSubsystem)
@@ -363,6 +475,55 @@ TEST_F(AppWiring, TheSerialPortOutlivesAVisitToTheNetworkReader)
     EXPECT_EQ(storedPort(), adapterName());
     EXPECT_TRUE(p.reader.portOpen()) << prompts.messageTexts().join('|').toStdString();
     EXPECT_FALSE(prompts.messageTexts().join('|').contains(QStringLiteral("Serial Port Not Selected")));
+}
+
+// The password-protected "suppress fast button sample rates" is no part of the reader choice:
+// another reader chosen and taken with OK keeps it, in the settings file and in the box the
+// button reader shows again.
+TEST_F(AppWiring, AnotherReaderChosenKeepsTheSuppressedFastButtonRates)
+{
+    struct Case {
+        const char* name;
+        int button;
+    } cases[] = {{"QM46x", ReaderPortSelection::QM46x},
+                 {"QM34x", ReaderPortSelection::QM34x},
+                 {"QM9xxx", ReaderPortSelection::QM9xxx},
+                 {"QM2x", ReaderPortSelection::QM2x}};
+    Program p;
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    const auto stored = [] {
+        return Read_Ini_String(Main_Ini_Path(), QStringLiteral("QM20_CONFIG"), QStringLiteral("QM2x_LIMIT_FAST_RATES"));
+    };
+    const auto options = [&p] {
+        Do_Main_Action(8);
+        return p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        appConfig().Reader_Family = 11;
+        appConfig().Limit_Fast_Rates = true;
+        ASSERT_TRUE(Save_Config());
+        ASSERT_EQ(stored(), QStringLiteral("1"));
+
+        frmConfig* dialog = options();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->chkQM20LimitedButtonRates->isChecked());
+        dialog->optLogger_Type[c.button]->click();
+        dialog->okClicked();
+        pumpDeletes();
+        ASSERT_FALSE(Is_Form_Loaded(QStringLiteral("frmConfig"))) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(stored(), QStringLiteral("1"));
+        EXPECT_TRUE(appConfig().Limit_Fast_Rates);
+
+        // The button reader chosen again shows the box ticked.
+        dialog = options();
+        ASSERT_NE(dialog, nullptr);
+        dialog->optLogger_Type[ReaderPortSelection::QM2xUSB]->click();
+        EXPECT_FALSE(dialog->chkQM20LimitedButtonRates->isHidden());
+        EXPECT_TRUE(dialog->chkQM20LimitedButtonRates->isChecked());
+        dialog->closeClicked();
+        pumpDeletes();
+    }
 }
 
 // Quitting after a port was opened: whichever of the link and the reader control goes first,

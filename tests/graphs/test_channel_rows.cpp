@@ -168,13 +168,16 @@ TEST(ChannelRows, ScaledNetworkInputsShowTheirRangeBeforeTheInputText)
     q.Universal_Input.item(2).Custom_Icon = 1;   // channel 6 in volts
     // Channel 5: 4-20 mA scaled 0..100 in the channel's own units; channel 6: 0-10 V in V;
     // channel 9: the frequency input's units alone; channel 7: scaling off.
-    EXPECT_EQ(describeInput(d.dataSet, 5, keyOnly, true).text, QStringLiteral("0 to 100 bar[CURRENT_4_20mA,  LINEAR]"));
-    EXPECT_EQ(describeInput(d.dataSet, 6, keyOnly, true).text, QStringLiteral("0 to 100  V [VOLTAGE_10V,  SQRT]"));
+    EXPECT_EQ(describeInput(d.dataSet, 5, keyOnly, true).text, QStringLiteral("0 to 100 bar [CURRENT_4_20mA,  LINEAR]"));
+    EXPECT_EQ(describeInput(d.dataSet, 6, keyOnly, true).text, QStringLiteral("0 to 100 V [VOLTAGE_10V,  SQRT]"));
     EXPECT_EQ(describeInput(d.dataSet, 9, keyOnly, true).text, QStringLiteral("rpm [FREQUENCY,  LINEAR]"));
     EXPECT_EQ(describeInput(d.dataSet, 7, keyOnly, true).text, QStringLiteral("RTD, RTD_EURO"));
     q.Universal_Input.item(2).Custom_Icon = 2;
     EXPECT_EQ(Scaled_Units_Text(q, 6, true), QStringLiteral("0 to 100 °C"));
-    EXPECT_EQ(Scaled_Units_Text(q, 6, false), QStringLiteral("0 to 100  C"));
+    EXPECT_EQ(Scaled_Units_Text(q, 6, false), QStringLiteral("0 to 100 C"));
+    // One blank before every unit, a per cent sign included.
+    q.Universal_Input.item(2).Custom_Icon = 4;
+    EXPECT_EQ(Scaled_Units_Text(q, 6, true), QStringLiteral("0 to 100 %"));
 }
 
 TEST(ChannelRows, RangeStatisticsLeaveOutMissingReadingsAndWorkInCelsius)

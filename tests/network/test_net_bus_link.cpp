@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QTcpServer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace kalvix;
@@ -162,6 +164,58 @@ TEST_F(BusLink, AProgressHandlerThatPumpsEventsDoesNotStallTheDump)
     ASSERT_EQ(control->Net_Dump_Log(QStringLiteral("QM9-0001"), arrays, info), 0);
     EXPECT_EQ(info.count, 1441);
     EXPECT_GE(events, 20);
+}
+
+// A handler of the dump's events that calls the control again (a timer met while it pumps
+// events, say) is refused at once, and neither the dump nor the link is disturbed.
+TEST_F(BusLink, ACallMadeWhileAnotherIsInProgressIsRefused)
+{
+    const QString s = QStringLiteral("QM9-0002");
+    const struct {
+        const char* name;
+        std::function<bool(SocketNetworkLogger&)> refused;
+    } calls[] = {
+        {"a record read", [&](SocketNetworkLogger& c) {
+             NetworkStatusRecord st;
+             return c.Net_Read_Status(s, st) == kStatusUnexpected && st == NetworkStatusRecord{};
+         }},
+        {"a write", [&](SocketNetworkLogger& c) { return c.Net_Write_User_Manifest(s, QStringLiteral("x")) == kStatusUnexpected; }},
+        {"the device list", [](SocketNetworkLogger& c) { return c.Net_Get_Devices().isEmpty(); }},
+        {"the summaries", [&](SocketNetworkLogger& c) {
+             const QList<DeviceSummary> summaries = c.readSummaries({s});
+             return summaries.size() == 1 && summaries[0].status == kStatusUnexpected;
+         }},
+        {"another dump", [&](SocketNetworkLogger& c) {
+             NetworkLogArrays arrays;
+             NetworkLogInfo info;
+             return c.Net_Dump_Log(s, arrays, info) == kStatusUnexpected;
+         }},
+    };
+    QStringList debug;
+    control->setDebugSink([&debug](const QString& line) { debug << line; });
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        int inner = 0, refused = 0;
+        const QMetaObject::Connection handler = QObject::connect(
+            control.get(), &NetworkLoggerControl::UpgradeProgressBar, [&](qint32, qint32, qint32) {
+                ++inner;
+                refused += c.refused(*control) ? 1 : 0;
+            });
+        NetworkLogArrays arrays;
+        NetworkLogInfo info;
+        ASSERT_EQ(control->Net_Dump_Log(QStringLiteral("QM9-0001"), arrays, info), 0);
+        QObject::disconnect(handler);
+        EXPECT_EQ(info.count, 1441);
+        EXPECT_EQ(arrays.channel(1).size(), 1441);
+        EXPECT_GT(inner, 0);
+        EXPECT_EQ(refused, inner);
+        // Nothing of the refused calls reached the bus: the manifest is as it was, and the
+        // next call is answered in step.
+        EXPECT_NE(loggerOnBus(s).userManifest, QStringLiteral("x"));
+        NetworkStatusRecord st;
+        EXPECT_EQ(control->Net_Read_Status(s, st), 0);
+    }
+    EXPECT_TRUE(debug.join('\n').contains(QStringLiteral("another call is in progress")));
 }
 
 TEST_F(BusLink, HotPlugTellsTheClient)

@@ -1,13 +1,19 @@
 // The scaling calculator window: results as the user types, and what a close hands back.
 #include "network/ui/scaling_calc_window.h"
+#include "shell/strings.h"
 #include "support/scripted_prompts.h"
+#include "support/temp_data_root.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace kalvix;
 using namespace kalvix::network;
@@ -67,6 +73,32 @@ TEST(ScalingCalculatorWindow, ErrAsksBeforeClosingAndHandsNothingBack)
     calc.requestClose();
     ASSERT_TRUE(waitFor([&] { return !calc.isVisible(); }));
     EXPECT_FALSE(calc.result());
+}
+
+// Each title beside its box ends in the colon of the interface language: none without one.
+TEST(ScalingCalculatorWindow, EveryTitleEndsInTheLanguagesColon)
+{
+    test::TempDataRoot root;
+    ASSERT_GT(Install_Language_Files(), 0);
+    for (const auto& [language, colon] : {std::pair{kLanguageEnglish, ":"}, std::pair{kLanguageFrench, " :"},
+                                          std::pair{kLanguageGerman, ":"}}) {
+        SCOPED_TRACE(language);
+        setCurrentLanguageOffset(language);
+        frmEngCalc calc(3, 100, 0);
+        const QList<QLabel*> letters = calc.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^lblEquID_")));
+        ASSERT_EQ(letters.size(), 8);
+        auto* grid = qobject_cast<QGridLayout*>(calc.layout());
+        ASSERT_NE(grid, nullptr);
+        for (QLabel* letter : letters) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(grid->indexOf(letter), &row, &column, &rows, &columns);
+            auto* title = qobject_cast<QLabel*>(grid->itemAtPosition(row, 1)->widget());
+            ASSERT_NE(title, nullptr);
+            EXPECT_TRUE(title->text().endsWith(QLatin1String(colon))) << title->text().toStdString();
+            EXPECT_FALSE(title->text().contains(QLatin1String("::"))) << title->text().toStdString();
+        }
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 } // namespace

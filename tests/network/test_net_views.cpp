@@ -293,7 +293,7 @@ TEST(DownloadProgress, PercentLabelAndEstimate)
     v = downloadProgressView(1000000, 0, 250000, 1000, 1060, keyText);
     EXPECT_EQ(v.percent, 25);
     EXPECT_DOUBLE_EQ(v.remainingSeconds, 180);
-    EXPECT_EQ(v.label, QStringLiteral("<DOWNLOAD_READINGS>00:01:00  ,  <DOWNLOAD_ESTIMATED>00:03:00)"));
+    EXPECT_EQ(v.label, QStringLiteral("<DOWNLOAD_READINGS> 00:01:00 (<DOWNLOAD_ESTIMATED> 00:03:00)"));
     EXPECT_FALSE(v.repaint);
     // ... but never more than a millisecond per remaining step beyond the elapsed time.
     v = downloadProgressView(2000, 0, 500, 1000, 1060, keyText);

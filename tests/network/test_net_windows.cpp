@@ -7,7 +7,12 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTreeWidget>
+
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +52,41 @@ TEST_F(RealtimeWindow, RefreshPaceAndCloseWithinTwoSecondsOfATick)
     w.tick();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+// Escape and the window's close button do what Close does; a close asked for within two seconds
+// of a refresh waits out those seconds, not a whole sample interval.
+TEST_F(RealtimeWindow, EscapeAndTheCloseButtonCloseAsCloseDoes)
+{
+    const struct {
+        const char* name;
+        std::function<void(frmRealTime&)> ask;
+    } ways[] = {
+        {"Close", [](frmRealTime& w) { w.requestClose(); }},
+        {"Escape", [](frmRealTime& w) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&w, &escape);
+         }},
+        {"the window's close button", [](frmRealTime& w) { w.close(); }},
+    };
+    for (const auto& way : ways)
+        for (const int sinceRefresh : {500, 2500}) {
+            SCOPED_TRACE(std::string(way.name) + " " + std::to_string(sinceRefresh));
+            frmRealTime w(control, QStringLiteral("R1"));
+            w.show();
+            w.tick();
+            clock.advance(sinceRefresh);
+            way.ask(w);
+            if (sinceRefresh > 2000) {
+                EXPECT_FALSE(w.isVisible());
+                continue;
+            }
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_TRUE(w.timer().isActive());
+            EXPECT_LE(w.timer().interval(), 1500);
+            w.tick();
+            EXPECT_FALSE(w.isVisible());
+        }
 }
 
 TEST_F(RealtimeWindow, AFailedRefreshWarnsThenAsksBeforeTryingAgain)

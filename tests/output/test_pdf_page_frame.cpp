@@ -212,6 +212,34 @@ TEST(PdfFrameProgram, FrameTextsComeFromLanguageLocaleDataSetAndSettings)
     EXPECT_EQ(bare.webAddress, QStringLiteral("?"));
 }
 
+// The date-format note of a report's pages reads in the letters of its language: a French
+// report says "JJ/MM/AAAA", not "DD/MM/YYYY"; quoted text and an AM/PM field stay as they are.
+TEST(PdfFrameProgram, TheDateFormatNoteUsesTheLanguagesLetters)
+{
+    test::TempDataRoot root;
+    ASSERT_GE(Install_Language_Files(), 1);
+    struct Case {
+        int language;
+        const char* date;
+        const char* time;
+        const char* note;
+    } cases[] = {{kLanguageEnglish, "DD/MM/YYYY", "HH:mm:ss", "DD/MM/YYYY HH:mm:ss"},
+                 {kLanguageFrench, "DD/MM/YYYY", "HH:mm:ss", "JJ/MM/AAAA HH:mm:ss"},
+                 {kLanguageGerman, "DD.MM.YYYY", "HH:mm:ss", "TT.MM.JJJJ HH:mm:ss"},
+                 {kLanguageDutch, "D-M-YYYY", "H:mm:ss", "D-M-JJJJ U:mm:ss"},
+                 {kLanguagePortuguese, "DD/MM/YYYY", "h:mm:ss AP", "DD/MM/AAAA h:mm:ss AP"},
+                 {kLanguageFrench, "YYYY-MM-DD 'd'", "HH'h'mm", "AAAA-MM-JJ 'd' HH'h'mm"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        setCurrentLanguageOffset(c.language);
+        PageFrame f = currentPageFrame(QDateTime(QDate(2024, 5, 7), QTime(9, 5, 3)));
+        f.shortDateFormat = QString::fromLatin1(c.date);
+        f.timeFormat = QString::fromLatin1(c.time);
+        EXPECT_EQ(formatPictureText(f), QString::fromLatin1(c.note));
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
+}
+
 TEST(PdfFrameProgram, LibraryFailuresAreLoggedAndTheReportGoesOn)
 {
     test::TempDataRoot root;

@@ -5,6 +5,7 @@
 #include "reportgraph/ui/report_graph_window.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher_hooks.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/ui/form_utils.h"
 #include "serial/decode/readings_table.h"
 #include "serial/decode/report_seam.h"
@@ -90,6 +91,15 @@ protected:
     TagSetup m_oldSetup;
     QVector<Tag_Reading> m_oldReadings;
 };
+
+// A refusal as the window says it: the axis limits grouped as the interface language groups
+// numbers ("-1,000,000" in English).
+QString refusalWords(const char* message)
+{
+    return QString::fromUtf8(message).replace(QStringLiteral("-1,000,000 and 1,000,000"),
+                                              groupedNumberText(-1000000, 2) + QStringLiteral(" and ")
+                                                  + groupedNumberText(1000000, 2));
+}
 
 } // namespace
 
@@ -203,17 +213,17 @@ TEST(ReportGraphAxisEntries, ARefusedEntryChangesNothing)
         {{good.maximum, QStringLiteral("-1e22"), good.start, good.end}, "Min value must be numeric"},
         {{QStringLiteral("1e308"), good.minimum, good.start, good.end}, "Max value must be numeric"},
         {{QStringLiteral("12345678901234567890123"), good.minimum, good.start, good.end},
-         "Max value must lie between -1000000 and 1000000"},
+         "Max value must lie between -1,000,000 and 1,000,000."},
         {{QStringLiteral("1") + QString(300, u'0'), good.minimum, good.start, good.end},
-         "Max value must lie between -1000000 and 1000000"},
+         "Max value must lie between -1,000,000 and 1,000,000."},
         {{good.maximum, QStringLiteral("-1") + QString(300, u'0'), good.start, good.end},
-         "Min value must lie between -1000000 and 1000000"},
-        {{QStringLiteral("1000000.5"), good.minimum, good.start, good.end}, "Max value must lie between -1000000 and 1000000"},
+         "Min value must lie between -1,000,000 and 1,000,000."},
+        {{QStringLiteral("1000000.5"), good.minimum, good.start, good.end}, "Max value must lie between -1,000,000 and 1,000,000."},
     };
     for (const Case& c : refused) {
         Report_Graph_View copy = view;
         // The first line says what is wrong; a text that is no number is quoted after it.
-        EXPECT_EQ(applyAxisEntries(copy, c.e, data).section(u'\n', 0, 0), QString::fromUtf8(c.message));
+        EXPECT_EQ(applyAxisEntries(copy, c.e, data).section(u'\n', 0, 0), refusalWords(c.message));
         EXPECT_EQ(copy.Y_Min, view.Y_Min) << c.message;
         EXPECT_EQ(copy.Y_Max, view.Y_Max) << c.message;
         EXPECT_EQ(copy.X_Start, view.X_Start) << c.message;
@@ -280,7 +290,7 @@ TEST(ReportGraphAxisEntries, EachBoxCheckedAsItIsLeft)
     const Case cases[] = {
         {AxisBox::Maximum, "x", "1", "", "", "Max value must be numeric", "x"},    // stays as typed
         {AxisBox::Maximum, "1e22", "1", "", "", "Max value must be numeric", "1e22"},
-        {AxisBox::Maximum, "12345678901234567890123", "1", "", "", "Max value must lie between -1000000 and 1000000",
+        {AxisBox::Maximum, "12345678901234567890123", "1", "", "", "Max value must lie between -1,000,000 and 1,000,000.",
          "12345678901234567890123"},
         {AxisBox::Maximum, "1", "2", "", "", "Max value must be higher than Min value", "30.25"},
         {AxisBox::Maximum, "5", "5", "", "", "Span must be greater than 0.01", "5.1"},
@@ -304,7 +314,7 @@ TEST(ReportGraphAxisEntries, EachBoxCheckedAsItIsLeft)
                             *c.end ? QString::fromLatin1(c.end) : end};
         const AxisBoxCheck r = checkAxisBox(c.box, e, loaded);
         EXPECT_EQ(r.accepted, !*c.message);
-        EXPECT_EQ(r.message.section(u'\n', 0, 0), QString::fromLatin1(c.message));
+        EXPECT_EQ(r.message.section(u'\n', 0, 0), refusalWords(c.message));
         if (!r.accepted) {
             EXPECT_EQ(r.restored, QString::fromLatin1(c.restored));
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "shell/helpers/number_texts.h"
 #include "shell/options/graph_options_tree.h"
 #include "support/scripted_prompts.h"
 
@@ -148,7 +149,9 @@ TEST_F(GraphTreeTest, EditRangesAndKeptTexts)
     config.Calc_Type = 3;
     config.Hor_Line_A_Enabled = true;
     build();
-    struct Case { const char* key; const char* typed; bool accepted; const char* shown; const char* message; };
+    // A refusal out of range names the range, grouped as the interface language groups numbers.
+    struct Case { const char* key; const char* typed; bool accepted; const char* shown; const char* message; double low = 0, high = 0; };
+    const char* outOfRange = "Out of Range.\r\nThe value must lie between %1 and %2.";
     const Case cases[] = {
         {"TXmkt_energy", "41.9", false, "83.144", "Activation Energy value out of range.\r\nValue limited from 42 to 125 kJ/mol."},
         {"TXmkt_energy", "abc", false, "83.144", "Activation Energy must be a numeric value."},
@@ -156,23 +159,23 @@ TEST_F(GraphTreeTest, EditRangesAndKeptTexts)
         {"TXmkt_energy", "42", true, "42", nullptr},
         {"TXtat_time", "12.6", true, "13", nullptr},
         {"TXtat_time", "12.5", true, "12", nullptr},
-        {"TXtat_time", "0", false, "12", "Out of Range"},
-        {"TXtat_time", "31536001", false, "12", "Out of Range"},
+        {"TXtat_time", "0", false, "12", outOfRange, 1, 31536000},
+        {"TXtat_time", "31536001", false, "12", outOfRange, 1, 31536000},
         {"TXtat_time", "31536000", true, "31536000", nullptr},
         {"TXtat_time", "soon", false, "31536000",
-         "Must be a numeric value\r\n\"soon\" is not a number.\nType the number with \".\" as the decimal character, for "
+         "Must be a numeric value.\r\n\"soon\" is not a number.\nType the number with \".\" as the decimal character, for "
          "example 12.5."},
         {"TXtat_temperature", "-9999", true, "-9999", nullptr},
-        {"TXtat_temperature", "10000", false, "-9999", "Out of Range"},
+        {"TXtat_temperature", "10000", false, "-9999", outOfRange, -9999, 9999},
         {"HOrzLine_LineA_Value", "1999", true, "1999", nullptr},
         {"HOrzLine_LineA_Value", "-200.004", true, "-200", nullptr},
-        {"HOrzLine_LineA_Value", "-200.01", false, "-200", "Out of Range"},
+        {"HOrzLine_LineA_Value", "-200.01", false, "-200", outOfRange, -200, 1999},
         {"HOrzLine_LineA_Value", "3.14159", true, "3.14", nullptr},
         {"TXRefTemp", "999", true, "999", nullptr},
-        {"TXRefTemp", "999.01", false, "999", "Out of Range"},
+        {"TXRefTemp", "999.01", false, "999", outOfRange, -200, 999},
         {"TXminTemp", "-200", true, "-200", nullptr},
         {"TXzSlope", "0.1", true, "0.1", nullptr},
-        {"TXzSlope", "0.04", false, "0.1", "Out of Range"},
+        {"TXzSlope", "0.04", false, "0.1", outOfRange, 0.1, 1000000000},
         {"TXzSlope", "1000000000", true, "1000000000", nullptr},
         {"HOrzLine_LineA_Comment", "  0123456789012345678901234567890123456789  ", true, "01234567890123456789012345678901", nullptr},
         {"HOrzLine_LineA_Comment", "  abc  ", true, "abc", nullptr},
@@ -192,7 +195,9 @@ TEST_F(GraphTreeTest, EditRangesAndKeptTexts)
             } else {
                 // The field is named above the message, by the titles the tree shows over it.
                 const QString field = text.section("\r\n", 0, 0);
-                EXPECT_EQ(text, field + "\r\n" + c.message) << c.key;
+                const QString message = c.low == c.high ? QString(c.message)
+                                                        : QString(c.message).arg(groupedNumberText(c.low, 2), groupedNumberText(c.high, 2));
+                EXPECT_EQ(text, field + "\r\n" + message) << c.key;
                 QString parentKey;
                 for (const GraphOptionsTree::Node& n : tree.nodes())
                     if (n.key == c.key)

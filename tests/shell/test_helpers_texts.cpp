@@ -4,6 +4,7 @@
 #include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
+#include "shell/types/app_config.h"
 
 #include <gtest/gtest.h>
 
@@ -438,6 +439,35 @@ TEST(FormNumbers, CountsInTheLanguagesGrouping)
         EXPECT_EQ(countText(24576), QString::fromUtf8(c.text)) << c.locale.name().toStdString();
     }
     QLocale::setDefault(before);
+}
+
+// A range in a message is grouped as counts are, with the form's decimal character; where the
+// grouping character would be the decimal one, the number stays ungrouped rather than ambiguous.
+TEST(FormNumbers, RangesInMessagesAreGroupedWithTheFormsDecimalCharacter)
+{
+    const QLocale before;
+    const auto decimalBefore = appConfig().Decimal_Char;
+    const struct {
+        QLocale locale;
+        char decimal;
+        double value;
+        const char* text;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), '.', -1000000, "-1,000,000"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), '.', 1999.5, "1,999.5"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), '.', -0.5, "-0.5"},
+        {QLocale(QLocale::German, QLocale::Germany), ',', 1999.5, "1.999,5"},
+        {QLocale(QLocale::German, QLocale::Germany), ',', 31536000, "31.536.000"},
+        {QLocale(QLocale::German, QLocale::Germany), '.', 1999.5, "1999.5"},   // "1.999.5" would mislead
+        {QLocale(QLocale::French, QLocale::France), ',', 0.1, "0,1"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        appConfig().Decimal_Char = c.decimal;
+        EXPECT_EQ(groupedNumberText(c.value, 2), QString::fromUtf8(c.text)) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
+    appConfig().Decimal_Char = decimalBefore;
 }
 
 // The dialogs' one date form: the short picture with the year in full, and back again, also

@@ -226,6 +226,53 @@ TEST_F(StringsTest, InstallReplacesFilesMadeFromAnotherShippedFile)
     EXPECT_EQ(Language_Text("MAIN_FORM_TOOLBAR", "OPEN_FILE"), "Aufmachen");
 }
 
+// A language file edited by its user outlives every later release: each edited file replaced
+// stays under a name of its own, none overwritten; a file nobody edited (a setting the program
+// keeps there aside) goes without a backup.
+TEST_F(StringsTest, EveryEditedLanguageFileOutlivesEveryLaterRelease)
+{
+    test::TempDataRoot root;
+    ASSERT_EQ(Install_Language_Files(), 6);
+    const QString german = Language_Folder() + Language_File_Name(kLanguageGerman);
+    const auto backup = [&german](int n) { return german + ".bak" + (n == 1 ? QString() : QString::number(n)); };
+    const auto backups = [&] {
+        return QDir(Language_Folder()).entryList({Language_File_Name(kLanguageGerman) + ".bak*"}, QDir::Files).size();
+    };
+    // Each start after a release: the installed file as it was left, made from an earlier
+    // shipped file, and what is kept of it.
+    const struct {
+        const char* openFile;     // the user's text, or nullptr for none
+        const char* buttonType;   // the setting Options writes into the file, or nullptr
+        int backupsAfter;
+    } releases[] = {
+        {nullptr, nullptr, 0},      // nobody edited it
+        {nullptr, "0", 0},          // the program's own setting is no edit
+        {"Aufmachen", nullptr, 1},  // an edit: kept as .bak
+        {"Öffnen!", nullptr, 2},    // another edit at the next release: .bak2, .bak kept
+        {nullptr, nullptr, 2},      // the shipped texts again: nothing more to keep
+        {"Laden", "1", 3},
+    };
+    QStringList edits;
+    for (const auto& r : releases) {
+        SCOPED_TRACE(r.backupsAfter);
+        if (r.openFile) {
+            ASSERT_NE(Write_Ini_String(german, "MAIN_FORM_TOOLBAR", "OPEN_FILE", QString::fromUtf8(r.openFile)), 0);
+            edits << QString::fromUtf8(r.openFile);
+        }
+        if (r.buttonType)
+            ASSERT_NE(Write_Ini_String(german, "KALVIX_CONFIG", "BUTTON_TYPE", r.buttonType), 0);
+        ASSERT_NE(Write_Ini_String(german, "LANG", "SHIPPED", "0123456789abcdef"), 0);
+        const QString buttonType = Read_Ini_String(german, "KALVIX_CONFIG", "BUTTON_TYPE");
+
+        EXPECT_EQ(Install_Language_Files(), 1);
+        EXPECT_EQ(backups(), r.backupsAfter);
+        for (int n = 1; n <= edits.size(); ++n)
+            EXPECT_EQ(Read_Ini_String(backup(n), "MAIN_FORM_TOOLBAR", "OPEN_FILE"), edits[n - 1]);
+        EXPECT_EQ(Read_Ini_String(german, "KALVIX_CONFIG", "BUTTON_TYPE"), buttonType);
+        EXPECT_FALSE(QFile::exists(german + ".part"));
+    }
+}
+
 // The start language is the installer's choice: a shipped one never replaces it.
 TEST_F(StringsTest, InstallKeepsTheStartLanguage)
 {

@@ -427,10 +427,14 @@ void OpenRecordWindow::fitColumnsToContent()
     // up to a third of the list so that one long manifest cannot push the others away.
     const int cap = qMax(160, m_list->viewport()->width() / 3);
     for (int c = 1; c <= 11; ++c) {
-        if (m_storedWidth[c])
+        const bool dates = c == ColIssued || c == ColLastReading;
+        if (m_storedWidth[c] && !dates)
             continue;
+        // The dates are never cut, whatever width was kept for them (in another language, whose
+        // dates are shorter): a date without its time says too little.
+        const int kept = m_storedWidth[c] ? m_list->columnWidth(c) : 0;
         m_list->resizeColumnToContents(c);   // the wider of heading and listed texts
-        m_list->setColumnWidth(c, qMin(cap, m_list->columnWidth(c) + 8));
+        m_list->setColumnWidth(c, qMax(kept, dates ? m_list->columnWidth(c) + 8 : qMin(cap, m_list->columnWidth(c) + 8)));
     }
 }
 

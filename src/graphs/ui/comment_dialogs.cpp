@@ -228,18 +228,22 @@ void annotationsTouched(NewGraphWindow& w)
     }
 }
 
-void redrawComments(NewGraphWindow& w)
+// The graph drawn again from the data set; changed tells whether the user changed anything (a
+// dialog left with Close or Escape changed nothing, and leaves no save to be asked for).
+void redrawComments(NewGraphWindow& w, bool changed = true)
 {
     Update_Comments(w.document());
     w.plot()->apply();
-    annotationsTouched(w);
+    if (changed)
+        annotationsTouched(w);
 }
 
-void redrawLines(NewGraphWindow& w)
+void redrawLines(NewGraphWindow& w, bool changed = true)
 {
     Update_Horizontal_Lines(w.document());
     w.plot()->apply();
-    annotationsTouched(w);
+    if (changed)
+        annotationsTouched(w);
 }
 
 // ---- moving a comment
@@ -437,7 +441,7 @@ void runAddCommentDialog(NewGraphWindow& w)
     });
     run(d);
     if (NewGraphWindow::instance() == &w)
-        redrawComments(w);
+        redrawComments(w, d.result() == QDialog::Accepted);
 }
 
 namespace {
@@ -463,7 +467,10 @@ bool editOneComment(NewGraphWindow& w, int axis, CommentEdit& e)
     widen(text, 32);
     auto* when = new QDateTimeEdit(chart::dayValueToDateTime(e.x), &d);
     when->setObjectName(QStringLiteral("txtDateTime"));
-    when->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The date as the range beside it writes it, in the interface language's form.
+    const DateLocaleFacts dates = currentDateLocaleFacts();
+    when->setLocale(dates.locale);
+    when->setDisplayFormat(Entry_Date_Time_Picture(dates));
     when->setDateTimeRange(chart::dayValueToDateTime(xr.min), chart::dayValueToDateTime(xr.max));
     auto* value = new QLineEdit(singleText(e.value), &d);
     value->setObjectName(QStringLiteral("txtValue"));
@@ -471,7 +478,8 @@ bool editOneComment(NewGraphWindow& w, int axis, CommentEdit& e)
     show->setObjectName(QStringLiteral("chkValue"));
     show->setChecked(e.show);
     const LanguageTexts texts = currentLanguageTexts();
-    const QString dateInfo = rangeText(texts, Local_Date_Text(xr.min, true), QStringLiteral("\n") + Local_Date_Text(xr.max, true));
+    const QString dateInfo = rangeText(texts, Display_Date_Time_Text(chart::dayValueToDateTime(xr.min), DateForm::Entry, dates),
+                                       QStringLiteral("\n") + Display_Date_Time_Text(chart::dayValueToDateTime(xr.max), DateForm::Entry, dates));
     const QString yInfo = rangeText(texts, numberText(roundHalfEven(yr.min, 3)), numberText(roundHalfEven(yr.max, 3)));
     auto* ok = button(&d, "cmdOk", comments("OK"));
     auto* form = new QFormLayout(&d);
@@ -549,6 +557,7 @@ void runEditCommentsDialog(NewGraphWindow& w)
     del->setEnabled(list->topLevelItemCount() > 0);
 
     const auto refill = [list, ds] { fillCommentList(list, *ds); };
+    bool changed = false;
     QObject::connect(edit, &QPushButton::clicked, &d, [&, list, edit, del] {
         actOnTickedRows(list, edit, del, [&](const std::vector<QTreeWidgetItem*>& rows) {
             for (QTreeWidgetItem* row : rows) {
@@ -556,23 +565,27 @@ void runEditCommentsDialog(NewGraphWindow& w)
                 const Graph_Information* g = graphInfo(*ds).find(channelKey(channel));
                 CommentEdit e{row->text(3), row->data(4, Qt::UserRole).toDouble(), row->data(5, Qt::UserRole).toDouble(),
                               row->text(6).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0};
-                if (editOneComment(w, g ? int(g->YaxisIndex) - 1 : 0, e))
+                if (editOneComment(w, g ? int(g->YaxisIndex) - 1 : 0, e)) {
                     editComment(*ds, row->text(0).toInt(), e.text, e.x, e.value, e.show, scale());
+                    changed = true;
+                }
             }
             return true;
         }, refill);
     });
     QObject::connect(del, &QPushButton::clicked, &d, [&, list, edit, del] {
         actOnTickedRows(list, edit, del, [&](const std::vector<QTreeWidgetItem*>& rows) {
-            for (QTreeWidgetItem* row : rows)
+            for (QTreeWidgetItem* row : rows) {
                 deleteComment(*ds, row->text(0).toInt());
+                changed = true;
+            }
             return true;
         }, refill);
     });
     QObject::connect(close, &QPushButton::clicked, &d, &QDialog::reject);
     run(d);
     if (NewGraphWindow::instance() == &w)
-        redrawComments(w);
+        redrawComments(w, changed);
 }
 
 // ---- horizontal lines
@@ -675,7 +688,7 @@ void runAddLineDialog(NewGraphWindow& w)
     });
     run(d);
     if (NewGraphWindow::instance() == &w)
-        redrawLines(w);
+        redrawLines(w, d.result() == QDialog::Accepted);
 }
 
 namespace {
@@ -786,6 +799,7 @@ void runEditLinesDialog(NewGraphWindow& w)
         return LineRef{*k, row->text(2) != QLatin1String("1")};
     };
     // An edited line's row is rewritten in place; the list is made again only after deletes.
+    bool changed = false;
     QObject::connect(edit, &QPushButton::clicked, &d, [&, list, edit, del] {
         actOnTickedRows(list, edit, del, [&](const std::vector<QTreeWidgetItem*>& rows) {
             for (QTreeWidgetItem* row : rows) {
@@ -802,6 +816,7 @@ void runEditLinesDialog(NewGraphWindow& w)
                 row->setText(5, e.showValue ? QStringLiteral("True") : QStringLiteral("False"));
                 row->setText(6, QString::number(e.colour));
                 editHorizontalLine(*ds, *line, float(e.value), e.comment, e.colour, e.showValue, scale());
+                changed = true;
             }
             return true;
         }, {});
@@ -813,6 +828,7 @@ void runEditLinesDialog(NewGraphWindow& w)
                 if (!line)
                     return false;
                 deleteHorizontalLine(*ds, *line);
+                changed = true;
             }
             return true;
         }, [&w, list, ds] { fillLineList(w, list, *ds); });
@@ -820,7 +836,7 @@ void runEditLinesDialog(NewGraphWindow& w)
     QObject::connect(close, &QPushButton::clicked, &d, &QDialog::reject);
     run(d);
     if (NewGraphWindow::instance() == &w)
-        redrawLines(w);
+        redrawLines(w, changed);
 }
 
 // ---- wiring

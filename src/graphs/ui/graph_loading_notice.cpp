@@ -33,6 +33,19 @@ template <typename T> T* part(const char* name)
     return w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
 }
 
+// As wide as its words and centred over the main window, whenever the words change: a longer
+// progress text never pushes the window out to one side.
+void fitAndCentre(QWidget* w)
+{
+    w->adjustSize();
+    if (MainWindow* frame = mainWindow()) {
+        const QRect over = frame->geometry();
+        QRect shown = w->frameGeometry();
+        shown.moveCenter(over.center());
+        w->move(shown.topLeft());
+    }
+}
+
 } // namespace
 
 QWidget* graphLoadingWindow()
@@ -61,9 +74,7 @@ QWidget* openGraphLoadingWindow()
     auto* bar = new QProgressBar;
     bar->setObjectName(QStringLiteral("ProgressBar1"));
     layout->addWidget(bar);
-    w->adjustSize();
-    if (frame)
-        w->move(frame->geometry().center() - w->rect().center());
+    fitAndCentre(w);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     w->show();
     w->repaint();
@@ -99,7 +110,10 @@ void resetGraphLoadingProgress()
 void setGraphLoadingText(const QString& text)
 {
     if (auto* info = part<QLabel>("lblDownload_info")) {
+        const bool sameWidth = info->fontMetrics().horizontalAdvance(info->text()) == info->fontMetrics().horizontalAdvance(text);
         info->setText(text);
+        if (!sameWidth)
+            fitAndCentre(graphLoadingWindow());
         info->repaint();
     }
 }

@@ -85,6 +85,8 @@ OverlayGraphWindow::OverlayGraphWindow(QWidget* parent)
     m_grid->setObjectName(QStringLiteral("Grid1"));
     m_grid->setFont(QFont(QStringLiteral("Arial Narrow"), 8));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A cell holds one line: a number is never broken at its decimal character.
+    m_grid->setWordWrap(false);
     // A click picks a file without painting over the cell: a shifted start stays red.
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->verticalHeader()->hide();
@@ -435,6 +437,14 @@ void OverlayGraphWindow::showValuesAt(double day)
         for (int c = OverlayDocument::kFirstChannelCol; c <= last; ++c)
             if (QTableWidgetItem* item = m_grid->item(r, c))
                 item->setText(m_doc.cell(r, c).text);
+    // A value wider than its column widens it (never narrows it while the mouse moves, so the
+    // grid does not jump): a number is shown whole, never cut.
+    for (int c = OverlayDocument::kFirstChannelCol; c <= last && c < m_grid->columnCount(); ++c) {
+        const int before = m_grid->columnWidth(c);
+        m_grid->resizeColumnToContents(c);
+        if (m_grid->columnWidth(c) < before)
+            m_grid->setColumnWidth(c, before);
+    }
 }
 
 void OverlayGraphWindow::askTitle(bool subtitle)

@@ -30,8 +30,11 @@ DownloadProgressView downloadProgressView(qint32 maximum, qint32 minimum, qint32
         const double f = span != 0 ? (double(value) - minimum) / span : 0;
         double estimate = f > 0.01 ? v.elapsedSeconds * (1 - f) / f : cap;
         v.remainingSeconds = std::min(estimate, cap);
-        v.label = text(QStringLiteral("DOWNLOAD_READINGS")) + clockText(v.elapsedSeconds) + QStringLiteral("  ,  ")
-                  + text(QStringLiteral("DOWNLOAD_ESTIMATED")) + clockText(v.remainingSeconds) + QLatin1Char(')');
+        // "Downloading the readings... 00:01:00 (estimated time left: 00:03:00)": the time
+        // taken, then in brackets what is left, each after its words.
+        v.label = text(QStringLiteral("DOWNLOAD_READINGS")).trimmed() + QLatin1Char(' ') + clockText(v.elapsedSeconds)
+                  + QStringLiteral(" (") + text(QStringLiteral("DOWNLOAD_ESTIMATED")).trimmed() + QLatin1Char(' ')
+                  + clockText(v.remainingSeconds) + QLatin1Char(')');
     } else {
         v.label = text(QStringLiteral("DOWNLOADING_CONFIG"));
     }

@@ -92,6 +92,9 @@ ChannelSetupRow::ChannelSetupRow(int index, QGridLayout* inputs, QGridLayout* le
     m_scaling = flag(page, "chkScaling");
     m_engLow = numberBox(page, "txtEngLow");
     m_engHigh = numberBox(page, "txtEngHigh");
+    // Scaling values run to eleven digits and a sign ("-10000000000"): each is shown whole.
+    for (QLineEdit* box : {m_engLow, m_engHigh})
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("-00000000000")) + 14);
     m_units = new QLineEdit(page);
     m_units->setObjectName(QStringLiteral("txtUnits"));
     // Loggers hold units such as "l/min": a shorter field would cut them on screen and write

@@ -39,6 +39,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -150,6 +151,9 @@ frmNew_Config::frmNew_Config(NetworkLoggerControl& control, QWidget* parent)
     m_pages->addWidget(buildManifestPage());
     m_pages->addWidget(buildCalibrationPage());
     outer->addWidget(m_pages, 1);
+
+    // Escape leaves as the page bar's Exit does, asking first; wherever the focus is.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, [this] { close(); }, Qt::WidgetWithChildrenShortcut);
 
     m_update.setObjectName(QStringLiteral("tmrUpdate"));
     m_update.setInterval(1000);

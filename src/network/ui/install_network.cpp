@@ -64,6 +64,10 @@ struct ShownProgress {
 };
 ShownProgress g_shown;
 
+// While a download runs, the windows repaint and timers run, but no user input is taken: a
+// click or key would start a command inside the download (input waits until it has ended).
+void pumpWithoutUserInput() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
 // The main window's handler of the control's progress event (and of the download's own
 // progress, 100, 0, value).
 // The loading window opens with the first event of a download and follows it to the end.
@@ -78,14 +82,14 @@ void upgradeProgressBar(qint32 maximum, qint32 minimum, qint32 value)
         list->showProgress(maximum, minimum, value, v.label);
         if (v.repaint) {
             list->repaint();
-            QApplication::processEvents();
+            pumpWithoutUserInput();
         }
     }
     if (QWidget* loading = graphs::graphLoadingWindow()) {
         graphs::showGraphLoadingProgress(maximum, minimum, value, v.label);
         if (v.repaint) {
             loading->repaint();
-            QApplication::processEvents();
+            pumpWithoutUserInput();
         }
     }
 }
@@ -109,7 +113,7 @@ void showDumpWait()
         loading->repaint();
     }
     // Only what the windows need to show themselves: no command may start inside the dump.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    pumpWithoutUserInput();
 }
 
 void showDeviceList(MainWindow& window, NetworkLoggerControl& control)
@@ -295,7 +299,7 @@ MenuCommandList installNetworkLoggers(MainWindow& window, NetworkLoggerControl& 
     };
     d.progress = [](qint32 percent) { upgradeProgressBar(100, 0, percent); };
     d.pumpEvents = [] {
-        QApplication::processEvents();
+        pumpWithoutUserInput();
         appClock().sleepMs(10);
     };
     d.log = [](const QString& line) { Write_Log(line); };

@@ -33,6 +33,8 @@ RealtimeTexts realtimeTexts()
 }
 
 constexpr int kTrendWidth = 48;
+// A close asked for this soon after a refresh started waits for the next tick.
+constexpr qint64 kCloseWaitMs = 2000;
 
 } // namespace
 
@@ -40,7 +42,8 @@ frmRealTime::frmRealTime(NetworkLoggerControl& control, const QString& serial, Q
     : QDialog(parent), m_control(control), m_view(serial, realtimeTexts())
 {
     setObjectName(QStringLiteral("frmRealTime"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);   // no control box
+    // A close button and no other: it does what Close does.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont f(QStringLiteral("Arial Narrow"), 18);
     setFont(f);
     resize(900, 520);
@@ -113,6 +116,12 @@ void frmRealTime::tick()
     if (m_view.lastStatus() != kStatusOk)
         prompts().message({QString(), rtText(QStringLiteral("REALTIME_ERROR")), PromptButtons::Ok,
                            PromptIcon::Exclamation});
+    // A close asked for during the refresh (its questions wait for the user) ends the window
+    // at the next turn of the event loop.
+    if (m_closeRequested) {
+        m_timer.start(0);
+        return;
+    }
     m_timer.setInterval(std::max(1000, m_view.intervalMs()));
     m_timer.start();
     if (isMinimized())
@@ -154,23 +163,31 @@ void frmRealTime::alignTrendRows()
     m_trends->verticalScrollBar()->setValue(m_list->verticalScrollBar()->value());
 }
 
-void frmRealTime::requestClose()
+bool frmRealTime::closeNowOrAtTheNextTick()
 {
     m_closeRequested = true;
-    if (!m_refreshStart.isValid() || std::abs(m_refreshStart.msecsTo(appClock().now())) > 2000) {
+    const qint64 sinceRefresh = m_refreshStart.isValid() ? std::abs(m_refreshStart.msecsTo(appClock().now())) : kCloseWaitMs + 1;
+    if (sinceRefresh > kCloseWaitMs) {
         m_closing = true;
-        close();
+        return true;
     }
+    // The next tick comes when the wait is over, not a whole sample interval later.
+    m_timer.start(int(kCloseWaitMs - sinceRefresh));
+    return false;
 }
 
-void frmRealTime::reject()
+void frmRealTime::requestClose()
 {
-    // Escape does not close the window: only Close and the retry question do.
+    if (closeNowOrAtTheNextTick())
+        close();
 }
+
+// Escape and the window's own close button do what Close does.
+void frmRealTime::reject() { requestClose(); }
 
 void frmRealTime::closeEvent(QCloseEvent* event)
 {
-    if (!m_closing) {
+    if (!m_closing && !closeNowOrAtTheNextTick()) {
         event->ignore();
         return;
     }

@@ -10,8 +10,9 @@ class QPushButton;
 class QTreeWidget;
 
 // The real-time window frmRealTime: the live values of one logger, refreshed by a timer at
-// the logger's sample interval (2 to 30 s, the first after 200 ms). Closes only through Close
-// or a No to the retry question.
+// the logger's sample interval (2 to 30 s, the first after 200 ms). Closes through Close (or
+// Escape, or the window's close button, which do the same) or a No to the retry question; a
+// close asked for within 2 s of a refresh's start waits for the next tick.
 namespace kalvix::network {
 
 class frmRealTime : public QDialog {
@@ -33,6 +34,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The close asked for: true when the window may go now, otherwise the next tick ends it.
+    bool closeNowOrAtTheNextTick();
     void showRows();
     // Each trend row takes the height of the channel row beside it, and the two lists scroll
     // together, so every arrow stands on its own channel's row.

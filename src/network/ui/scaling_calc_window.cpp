@@ -2,6 +2,7 @@
 
 #include "network/netlogger/network_config.h"
 #include "platform/prompt.h"
+#include "shell/helpers/word_join.h"
 #include "shell/strings.h"
 #include "shell/ui/form_utils.h"
 
@@ -67,12 +68,12 @@ frmEngCalc::frmEngCalc(qint32 inputType, double engHigh, double engLow, QWidget*
         const char* letter;
         QWidget* field;
     } rows[] = {
-        {calcText("ELECTRICAL_HIGH") + m_range.unit + QLatin1Char(':'), "A", m_electHi},
-        {calcText("ELECTRICAL_LOW") + m_range.unit + QLatin1Char(':'), "B", m_electLo},
+        {calcText("ELECTRICAL_HIGH") + m_range.unit, "A", m_electHi},
+        {calcText("ELECTRICAL_LOW") + m_range.unit, "B", m_electLo},
         {calcText("REQUIRED_RANGE_HIGH"), "D", m_engHi},
         {calcText("REQUIRED_RANGE_LOW"), "C", m_engLo},
-        {calcText("RANGE_HIGH") + m_range.unit + QLatin1Char(':'), "Z", rangeHi},
-        {calcText("RANGE_LOW") + m_range.unit + QLatin1Char(':'), "X", rangeLo},
+        {calcText("RANGE_HIGH") + m_range.unit, "Z", rangeHi},
+        {calcText("RANGE_LOW") + m_range.unit, "X", rangeLo},
         {calcText("ENGINEERING_HIGH"), "Y", m_outHi},
         {calcText("ENGINEERING_LOW"), "W", m_outLo},
     };
@@ -81,7 +82,8 @@ frmEngCalc::frmEngCalc(qint32 inputType, double engHigh, double engLow, QWidget*
         auto* id = new QLabel(QLatin1String(row.letter), this);
         id->setObjectName(QStringLiteral("lblEquID_%1").arg(r - 1));
         grid->addWidget(id, r, 0);
-        grid->addWidget(new QLabel(row.title, this), r, 1);
+        // Every title ends in its colon, as the interface language writes one (" :" in French).
+        grid->addWidget(new QLabel(asLabel(row.title), this), r, 1);
         grid->addWidget(row.field, r, 2);
         ++r;
     }

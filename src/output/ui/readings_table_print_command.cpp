@@ -6,6 +6,7 @@
 #include "reportgraph/ui/report_graph_window.h"
 #include "shell/config.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/word_join.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -102,7 +103,8 @@ graphs::TablePrintEnd Print_Table()
         }
     }
 
-    const QString dialogTitle = Logger_Type_Name(TAG_SETUP.logger_type, TAG_SETUP.Tag_Security) + resTextOr(1392, " Report.");
+    // A title: without the stop of the text ("QM461T Report").
+    const QString dialogTitle = asTitle(Logger_Type_Name(TAG_SETUP.logger_type, TAG_SETUP.Tag_Security) + resTextOr(1392, " Report."));
     wait.release();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Portrait);

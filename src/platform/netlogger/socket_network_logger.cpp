@@ -357,9 +357,22 @@ SocketNetworkLogger::Reply SocketNetworkLogger::finish(const QString& op, const 
     return reply;
 }
 
+bool SocketNetworkLogger::refusedInsideACall(const QString& op, const QString& serial)
+{
+    if (!m_inCall)
+        return false;
+    if (m_debug)
+        m_debug(QStringLiteral("%1 %2 status %3: refused, another call is in progress").arg(op, serial).arg(kStatusUnexpected));
+    return true;
+}
+
 SocketNetworkLogger::Reply SocketNetworkLogger::call(const QString& op, const QString& serial, QJsonObject args)
 {
     Reply reply;
+    if (refusedInsideACall(op, serial)) {
+        reply.status = kStatusUnexpected;
+        return reply;
+    }
     if (!ensureConnected()) {
         drop();
         reply.status = kStatusDeviceNotFound;
@@ -564,6 +577,11 @@ qint32 SocketNetworkLogger::Net_Dump_Log(const QString& serial, NetworkLogArrays
 QList<DeviceSummary> SocketNetworkLogger::readSummaries(const QStringList& serials)
 {
     QList<DeviceSummary> out(serials.size());
+    if (refusedInsideACall(QStringLiteral("readSummaries"), QString())) {
+        for (DeviceSummary& d : out)
+            d.status = kStatusUnexpected;
+        return out;
+    }
     qint32 linkFailure = kStatusOk;
     for (qsizetype first = 0; first < serials.size(); first += kSummaryBatch) {
         const qsizetype last = std::min<qsizetype>(serials.size(), first + kSummaryBatch);

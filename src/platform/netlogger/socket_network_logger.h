@@ -15,6 +15,9 @@
 // raised at once, a list change after the call. Between calls a list change is raised as it
 // arrives.
 //
+// A call made while another is in progress (from a handler of its events) is refused with 18
+// before anything is sent, and the call in progress goes on undisturbed.
+//
 // No server: Net_Get_Devices gives an empty list and every device call 2 (device not found).
 // No reply within the call's deadline: 19, and the connection is dropped so a late reply
 // cannot be taken for the next call's; the server gone in the middle of a call: 2. A reply
@@ -129,6 +132,8 @@ private:
         bool crawled = false;
         bool ticking = false;       // DumpWaiting is raised while the call waits
     };
+    // True (and noted in the debug sink) when a call is in progress: the new one must not start.
+    bool refusedInsideACall(const QString& op, const QString& serial);
     // Sends a request and waits for its reply; the status is 2/19/18 when the link fails.
     Reply call(const QString& op, const QString& serial, QJsonObject args = {});
     template <typename Record, typename Parse>

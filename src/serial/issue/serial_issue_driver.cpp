@@ -65,10 +65,11 @@ IssueResult SerialIssue::Issue_QM460T_Logger(const IssueRequest& request)
     if (Program_QM460T_Logger(request)) {
         unloadIssueDialog();
         completeProgress(m_progress);
-        const QString text = rt(1052, " Logger Issued and Logging");
+        // The step log ends as the box says: a logger with a delayed start waits.
+        const QString text = issuedMessage(request.delayedStart, rt(1052, " Logger Issued and Logging"));
         print(text);
         busy(false);
-        showProgramMessage(issuedMessage(request.delayedStart, text), PromptIcon::Information);
+        showProgramMessage(text, PromptIcon::Information);
         result = IssueResult::Issued;
     } else {
         busy(false);
@@ -138,10 +139,10 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
         if (Program_QM460T_Mk2_Logger(request)) {
             unloadIssueDialog();
             completeProgress(m_progress);
-            const QString text = rt(563, "Logger Issued and Logging.");
+            const QString text = issuedMessage(request.delayedStart, rt(563, "Logger Issued and Logging."));
             print(text + QLatin1Char(' '));
             busy(false);
-            showProgramMessage(issuedMessage(request.delayedStart, text), PromptIcon::Information);
+            showProgramMessage(text, PromptIcon::Information);
             result = IssueResult::Issued;
         } else {
             busy(false);
@@ -151,13 +152,13 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
         if (Program_QM461T_Logger(request)) {
             completeProgress(m_progress);
             const bool sleeping = request.disabled();
-            const QString text = sleeping ? rt(1653, "Logger Issued and sleeping.") : rt(563, "Logger Issued and Logging.");
+            const QString text = sleeping ? rt(1653, "Logger Issued and sleeping.")
+                                          : issuedMessage(request.delayedStart, rt(563, "Logger Issued and Logging."));
             print(text + QLatin1Char(' '));
             QCoreApplication::processEvents();
             appClock().sleepMs(500);
             busy(false);
-            showProgramMessage(sleeping ? text : issuedMessage(request.delayedStart, text),
-                               sleeping ? PromptIcon::None : PromptIcon::Information);
+            showProgramMessage(text, sleeping ? PromptIcon::None : PromptIcon::Information);
             result = sleeping ? IssueResult::IssuedSleeping : IssueResult::Issued;
         } else {
             busy(false);

@@ -1,6 +1,7 @@
 #include "serial/issuedialog/issue_form_texts.h"
 
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
 #include "shell/strings.h"
 
@@ -74,7 +75,7 @@ std::vector<FormText> issueTagFormTexts(int readerFamily, int loggerType)
 
     const std::pair<const char*, int> captions[] = {
         {"fraDelay_Logger_Start", 433}, {"lblstartTime_INFO", 187}, {"lblTemp_Log_Size_Title", 1511},
-        {"lblLog_Duration_Title", 1512}, {"lblMan_Serial", 435}, {"lblCustomer_Serial_Title", 436},
+        {"lblMan_Serial", 435}, {"lblCustomer_Serial_Title", 436},
         {"lblTag_No", 185}, {"lblFactory_Info", 437}, {"lblEnd_Date_Title", 439}, {"lblSample_INFO", 440},
         {"lblMemoryMode", 1397}, {"optMemoryMode_0", 1395}, {"optMemoryMode_1", 1396},
         {"lblSampleRes_0", 1398}, {"lblSampleRes_1", 1398},
@@ -90,6 +91,9 @@ std::vector<FormText> issueTagFormTexts(int readerFamily, int loggerType)
     };
     for (const auto& [name, id] : captions)
         t.push_back(res(QLatin1String(name), id));
+    // A label like the ones around it, with its colon ("Log duration" has none of its own).
+    if (const std::optional<QString> duration = resString(1512))
+        t.push_back(fixed(QStringLiteral("lblLog_Duration_Title"), asLabel(*duration)));
     t.push_back(lang(QStringLiteral("lblSensorType"), "QM340_ISSUE_FORM", "SENSOR"));
     t.push_back(lang(QStringLiteral("lblUnitTypeforSensor"), "QM340_ISSUE_FORM", "TYPE"));
     t.push_back(res(QStringLiteral("fraAlarm_Settings"), 1345));

@@ -1,6 +1,7 @@
 #include "serial/issuedialog/issue_summary.h"
 
 #include "platform/clock.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/word_join.h"
 #include "shell/strings.h"
 
@@ -48,8 +49,11 @@ QString buildIssueSummaryText(const SummaryInput& in, const QDateTime& now)
     QString s = br + resText(1404) + br + br;
     s += sentence({resText(1412) + in.modelName, resText(1413), startWords});
     s += sentence({resText(1416), in.sampleRateItem.left(20).trimmed()});
-    s += sentence({resText(1417), in.resolutionCaption, resText(1418), in.logSizeCaption.trimmed(), resText(1419),
-                   resText(in.stopWhenFull ? 1395 : 1396)});
+    // The count grouped as the language groups it ("16,384"), as the other summaries write it.
+    bool whole = false;
+    const qint64 logSize = in.logSizeCaption.trimmed().toLongLong(&whole);
+    s += sentence({resText(1417), in.resolutionCaption, resText(1418), whole ? countText(logSize) : in.logSizeCaption.trimmed(),
+                   resText(1419), resText(in.stopWhenFull ? 1395 : 1396)});
     s += br + br;
     if (in.oneWireHumidityLogger)
         s += in.humidityText;

@@ -303,6 +303,17 @@ QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFact
     return Local_Date_Text(QDateTime(date, QTime(0, 0)), false, facts);
 }
 
+QString Entry_Date_Time_Picture(const DateLocaleFacts& facts)
+{
+    const QString date = withFullYear(facts.locale.dateFormat(QLocale::ShortFormat), QLatin1Char('y'));
+    // The time as Local_Time_Text writes it: the locale's picture where it reads back.
+    const QTime probe(13, 45, 30);
+    const bool ownTime = !facts.timeFormat.isEmpty() && Local_Time_Text(probe, facts) == facts.locale.toString(probe, facts.timeFormat);
+    return date + QLatin1Char(' ') + (ownTime ? facts.timeFormat : QStringLiteral("HH:mm:ss"));
+}
+
+QString Entry_Date_Time_Picture() { return Entry_Date_Time_Picture(currentDateLocaleFacts()); }
+
 QString Display_Date_Text(const QDate& date, DateForm form)
 {
     return Display_Date_Text(date, form, currentDateLocaleFacts());

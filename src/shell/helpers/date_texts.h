@@ -62,6 +62,11 @@ std::optional<QDateTime> Parse_Entry_Date_Time(const QString& text);
 std::optional<QDate> Parse_Entry_Date(const QString& text, const DateLocaleFacts& facts);
 std::optional<QDate> Parse_Entry_Date(const QString& text);
 
+// The picture of a date-time box (QDateTimeEdit) that shows its value in the Entry form: the
+// short date with the year in full, one blank, the one time format.
+QString Entry_Date_Time_Picture(const DateLocaleFacts& facts);
+QString Entry_Date_Time_Picture();
+
 // Formats a date-time with an upper-cased date picture (D, M, Y; "M" after "H" means
 // minutes; "/" is the date separator; quoted text is copied).
 QString formatDatePicture(const QDateTime& dateTime, const QString& picture, const QString& dateSeparator,

@@ -190,4 +190,19 @@ QString countText(qint64 count)
     return QLocale().toString(count);
 }
 
+QString groupedNumberText(double value, int maxDecimals)
+{
+    const QChar dec = formDecimalChar();
+    const QString plain = formNumberText(value, maxDecimals, dec);
+    const qsizetype point = plain.indexOf(dec);
+    const QString whole = point < 0 ? plain : plain.left(point);
+    bool read = false;
+    const qint64 units = whole.toLongLong(&read);
+    // A number too long for a count, a "-0" part before the decimals, or a grouping character
+    // that is the decimal one stays ungrouped.
+    if (!read || (units == 0 && whole.startsWith(QLatin1Char('-'))) || QLocale().groupSeparator() == QString(dec))
+        return plain;
+    return countText(units) + (point < 0 ? QString() : plain.mid(point));
+}
+
 } // namespace kalvix

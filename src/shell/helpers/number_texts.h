@@ -65,4 +65,8 @@ QString formNumberText(double value, int maxDecimals, QChar decimalChar = formDe
 // ("24,576" in English, "24 576" in French, "24.576" in German).
 QString countText(qint64 count);
 
+// A number in words for a reader, grouped as countText groups ("-1,000,000", "1.999,5" in
+// German), rounded to at most maxDecimals: for messages, never for a box to be read back.
+QString groupedNumberText(double value, int maxDecimals);
+
 } // namespace kalvix

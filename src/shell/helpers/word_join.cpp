@@ -49,6 +49,14 @@ QString asSentence(const QString& text)
     return t + QLatin1Char('.');
 }
 
+QString asTitle(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.endsWith(QLatin1Char('.')) && !t.endsWith(QLatin1String("..")))
+        t.chop(1);
+    return t.trimmed();
+}
+
 QString labelColon(const QString& english, int languageOffset)
 {
     const qsizetype colon = english.indexOf(QLatin1Char(':'));
@@ -59,5 +67,11 @@ QString labelColon(const QString& english, int languageOffset)
 }
 
 QString labelColon(const QString& english) { return labelColon(english, currentLanguageOffset()); }
+
+QString asLabel(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() || t.endsWith(QLatin1Char(':')) ? t : t + labelColon(QStringLiteral(":"));
+}
 
 } // namespace kalvix

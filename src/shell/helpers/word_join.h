@@ -15,11 +15,18 @@ QString joinWords(const QStringList& pieces);
 // in one already (".", "!", "?", or an abbreviation's point such as "10 Min.").
 QString asSentence(const QString& text);
 
+// The text as a title or a field's content: without blanks at its ends nor the stop of the
+// sentence it was written for ("167 days", "QM461T Report"); an ellipsis stays.
+QString asTitle(const QString& text);
+
 // The colon that follows a label, as the interface language writes it: French puts a blank
 // before it, Dutch, German and Portuguese none. English keeps the form it is given (":",
 // " :", ":  "), as its texts have always shown it; the blanks after the colon are kept in
 // every language.
 QString labelColon(const QString& english, int languageOffset);
 QString labelColon(const QString& english);
+// A label closed by the interface language's colon, unless it has one already ("Log
+// duration:", "Durée d'enregistrement :").
+QString asLabel(const QString& text);
 
 } // namespace kalvix

@@ -336,6 +336,12 @@ bool GraphOptionsTree::refuse(const QString& message)
     return false;
 }
 
+void GraphOptionsTree::resumeEdit(const QString& key)
+{
+    if (find(key))
+        m_editKey = key;
+}
+
 bool GraphOptionsTree::afterLabelEdit(const QString& newText)
 {
     const QString key = m_editKey;
@@ -343,8 +349,10 @@ bool GraphOptionsTree::afterLabelEdit(const QString& newText)
     if (key.isEmpty() || !find(key))
         return false;
 
-    const QString notNumeric = QStringLiteral("Must be a numeric value");
-    const QString outOfRange = QStringLiteral("Out of Range");
+    // The refusals' words in the interface language (a language file made before they had
+    // texts of their own gives the English ones).
+    const QString notNumeric = Language_Text_Or("KALVIX_CONFIG", "TREE_NOT_NUMERIC", "Must be a numeric value.");
+    const QString outOfRange = Language_Text_Or("KALVIX_CONFIG", "TREE_OUT_OF_RANGE", "Out of Range.");
     double value = 0;
     const bool numeric = parseNumber(newText, &value);
 
@@ -364,7 +372,9 @@ bool GraphOptionsTree::afterLabelEdit(const QString& newText)
             return refuse(named(notNumeric + QStringLiteral("\r\n") + formNumberRefusal(newText)));
         const double kept = decimals < 0 ? value : roundHalfEven(value, decimals);
         if (kept < low || kept > high)
-            return refuse(named(outOfRange));
+            return refuse(named(outOfRange + QStringLiteral("\r\n")
+                                + Language_Text_Or("KALVIX_CONFIG", "TREE_RANGE", "The value must lie between %1 and %2.")
+                                      .arg(groupedNumberText(low, 2), groupedNumberText(high, 2))));
         Set_Tree_Node_Text(key, decimals < 0 ? newText : numberText(kept));
         return true;
     };

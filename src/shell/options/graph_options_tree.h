@@ -45,6 +45,10 @@ public:
     // The edit of the label of editKey() ended with newText: true when the text was taken
     // (the label then holds the text kept); a refusal leaves the label and shows a warning.
     bool afterLabelEdit(const QString& newText);
+    // A refused text goes back to the user to mend: the node of key is being edited again.
+    void resumeEdit(const QString& key);
+    // The edit given up (Escape): the label stays as it was.
+    void cancelEdit() { m_editKey.clear(); }
 
     // Labels again from the current language (the dialog's language switch).
     void renewLabels();

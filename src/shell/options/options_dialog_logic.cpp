@@ -340,7 +340,8 @@ bool OptionsDialogLogic::ok()
 {
     m_config.Graph_Scaling = 0;
     m_config.Prompt_For_Passcode = promptForPasscode;
-    m_config.Limit_Fast_Rates = m_device.limitedChecked();
+    // Limit_Fast_Rates is not taken from its box: the box changes the record at once behind
+    // the password, and is empty and hidden while another reader is chosen.
     m_config.Graph_Show_Max = showVar[0];
     m_config.Graph_Show_Min = showVar[1];
     m_config.Graph_Show_Range = showVar[2];

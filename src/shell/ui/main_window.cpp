@@ -39,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -335,8 +336,11 @@ void MainWindow::buildStatusBar()
         m_panels[i]->setFrameShape(QFrame::Panel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         m_panels[i]->setAlignment(Qt::AlignCenter);
-        bar->addWidget(m_panels[i]);
+        // The last read's outcome takes the room the other panels leave.
+        bar->addWidget(m_panels[i], i == kOutcomePanel ? 1 : 0);
     }
+    m_panels[kOutcomePanel]->setMinimumWidth(100);
+    m_panels[kOutcomePanel]->installEventFilter(this);
     m_panels[6]->setMinimumWidth(100);
     m_clock = new QTimer(this);
     connect(m_clock, &QTimer::timeout, this, &MainWindow::tickClock);
@@ -433,7 +437,8 @@ void MainWindow::setPanelWidths(const int widths[6])
     first->setMinimumWidth(widths[0]);
     first->setMaximumWidth(std::max(widths[0], 320));
     for (int i = 1; i < 6; ++i)
-        m_panels[i]->setFixedWidth(widths[i]);
+        if (i != kOutcomePanel)
+            m_panels[i]->setFixedWidth(widths[i]);
 }
 
 void MainWindow::setStatusPanelWidths(bool initial)
@@ -444,11 +449,13 @@ void MainWindow::setStatusPanelWidths(bool initial)
         for (int i = 0; i < 4; ++i)
             m_panels[i]->setVisible(true);
         m_panels[1]->clear();
-        m_panels[3]->clear();
+        m_outcomeLine.clear();
+        m_panels[kOutcomePanel]->clear();
     } else {
         const int widths[6] = {150, 18, 150, 100, 50, 100};
         setPanelWidths(widths);
-        m_panels[3]->clear();
+        m_outcomeLine.clear();
+        m_panels[kOutcomePanel]->clear();
     }
 }
 
@@ -475,15 +482,43 @@ void MainWindow::retranslateOutcomePanel()
         showOutcome(m_outcomeText(), m_outcomeFailed);
 }
 
+namespace {
+
+// A message of several lines on one line: the status bar keeps its height.
+QString oneLine(const QString& text)
+{
+    QString line;
+    for (QString part : text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        part = part.trimmed();
+        if (part.isEmpty())
+            continue;
+        // A line that ends its sentence is followed by a blank, any other by a dash.
+        if (!line.isEmpty())
+            line += QStringLiteral(".:;!?,").contains(line.back()) ? QStringLiteral(" ") : QStringLiteral(" \u2013 ");
+        line += part;
+    }
+    return line;
+}
+
+} // namespace
+
 void MainWindow::showOutcome(const QString& text, bool failed)
 {
-    QLabel* panel = m_panels[3];
+    QLabel* panel = m_panels[kOutcomePanel];
+    // The tooltip holds all of it, as it was said.
     panel->setToolTip(text);
-    // Wide enough to read the outcome, within reason; the tooltip holds all of it.
-    const int width = std::clamp(panel->fontMetrics().horizontalAdvance(text) + 16, 100, std::max(420, this->width() / 2));
-    panel->setFixedWidth(width);
-    panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, width - 8));
+    m_outcomeLine = oneLine(text);
+    fitOutcomePanel();
     panel->setStyleSheet(failed ? QStringLiteral("color: #b00000;") : QString());
+}
+
+void MainWindow::fitOutcomePanel()
+{
+    // Cut in the middle where the room is short: how the message begins and ends (a due time,
+    // a device) stays in sight.
+    QLabel* panel = m_panels[kOutcomePanel];
+    const int room = std::max(0, panel->contentsRect().width() - 8);
+    panel->setText(panel->fontMetrics().elidedText(m_outcomeLine, Qt::ElideMiddle, room));
 }
 
 void MainWindow::setStatusPanel1(const QString& text, const QString& picture)
@@ -798,6 +833,8 @@ void MainWindow::runTutor(const QString& relativePath)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_panels[kOutcomePanel] && event->type() == QEvent::Resize)
+        fitOutcomePanel();
     // Moving over the toolbar clears a busy pointer left behind by a long operation.
     if (watched == m_toolbar && event->type() == QEvent::MouseMove && QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();

@@ -98,6 +98,8 @@ protected:
 
 private:
     void showOutcome(const QString& text, bool failed);
+    // The outcome's one line, cut to the panel's width.
+    void fitOutcomePanel();
     QMenu* addMenu(const char* name, const char* caption);
     QAction* addItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {});
     QAction* addSeparator(QMenu* menu, const char* name);
@@ -118,6 +120,8 @@ private:
     QLabel* m_panels[7] = {};
     QLabel* m_panel1Icon = nullptr;
     QString m_panel1Picture;
+    static constexpr int kOutcomePanel = 3;   // Panel4: the last read's outcome
+    QString m_outcomeLine;
     std::function<QString()> m_outcomeText;
     bool m_outcomeFailed = false;
     QTimer* m_clock = nullptr;

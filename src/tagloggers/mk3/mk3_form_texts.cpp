@@ -1,5 +1,6 @@
 #include "tagloggers/mk3/mk3_form_texts.h"
 
+#include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
 #include "shell/strings.h"
 
@@ -33,7 +34,7 @@ std::vector<FormText> mk3IssueFormTexts()
     t.push_back(lang(QStringLiteral("fraDelay_Logger_Start"), "DELAYED_START"));
 
     const std::pair<const char*, int> captions[] = {
-        {"lblstartTime_INFO", 187},   {"lblTemp_Log_Size_Title", 1511}, {"lblLog_Duration_Title", 1512},
+        {"lblstartTime_INFO", 187},   {"lblTemp_Log_Size_Title", 1511},
         {"lblMan_Serial", 435},       {"lblCustomer_Tag", 436},         {"lblTag_No", 185},
         {"lblFactory_Info", 437},     {"lblEnd_Date_Title", 439},       {"lblSample_INFO", 440},
         {"lblCalibrationDue_Title", 638}, {"fraAlarm_Settings", 432},   {"lblHighTemp(0)", 441},
@@ -45,6 +46,9 @@ std::vector<FormText> mk3IssueFormTexts()
     };
     for (const auto& [control, id] : captions)
         t.push_back(res(QLatin1String(control), id));
+    // A label like the ones around it, with its colon ("Log duration" has none of its own).
+    if (const std::optional<QString> duration = resString(1512))
+        t.push_back(FormText{QStringLiteral("lblLog_Duration_Title"), TextTarget::Caption, -1, asLabel(*duration)});
 
     // The lists are rebuilt whole: position n is the delay of n samples, 0 no alarm.
     for (const char* list : {"cmbHigh_Alarm_Period", "cmbLow_Alarm_Period"}) {

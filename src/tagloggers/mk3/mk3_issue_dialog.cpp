@@ -35,6 +35,9 @@ QDate dateOf(double day)
 
 QString shortDate(const QDate& d) { return Display_Date_Text(d, DateForm::Entry); }
 
+// "167 days" in a field: the sentence's text without its stop, which a field does not end with.
+QString daysInAField(qint64 days) { return asTitle(QString::number(days) + res(639, " days.")); }
+
 // A temperature in the shown scale, one decimal at most.
 QString shownTemperature(float celsius, bool fahrenheit)
 {
@@ -104,10 +107,10 @@ CalibrationDueLabel calibrationDueLabel(double calibrationDate, int intervalMont
         break;
     case CalibrationNotice::DueSoon:
         l.background = Qt::yellow;
-        l.caption = QString::number(*days) + res(639, " days.");
+        l.caption = daysInAField(*days);
         break;
     case CalibrationNotice::None:
-        l.caption = QString::number(*days) + res(639, " days.");
+        l.caption = daysInAField(*days);
         break;
     }
     return l;

@@ -256,7 +256,8 @@ TEST_F(OpenRecordWindowTest, ColumnsShowTheirHeadingAndContentAndTheEmptyDescrip
     // No column takes most of the list.
     EXPECT_LT(widest, w.list()->viewport()->width() / 2);
 
-    // Widths stored under another interface language (50 twips, the floor) still show the heading.
+    // Widths stored under another interface language (50 twips, the floor) still show the heading,
+    // and the dates whole with their times.
     for (int c = 0; c < 10; ++c)
         Save_User_Setting(kAppTitle, "FileOpenGrid", QStringLiteral("Col%1").arg(c), "50");
     OpenRecordWindow again;
@@ -267,6 +268,11 @@ TEST_F(OpenRecordWindowTest, ColumnsShowTheirHeadingAndContentAndTheEmptyDescrip
         const QString heading = again.list()->horizontalHeaderItem(c)->text();
         EXPECT_GE(again.list()->columnWidth(c), fm.horizontalAdvance(heading)) << heading.toStdString();
     }
+    for (int c : {int(ColIssued), int(ColLastReading)})
+        for (int r = 0; r < again.list()->rowCount(); ++r) {
+            const QString date = again.list()->item(r, c)->text();
+            EXPECT_GE(again.list()->columnWidth(c), again.list()->fontMetrics().horizontalAdvance(date)) << date.toStdString();
+        }
 }
 
 TEST_F(OpenRecordWindowTest, ScanProgressWindowCountsFilesAndCancels)

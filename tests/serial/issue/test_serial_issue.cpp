@@ -48,6 +48,9 @@ TEST(SerialIssue, EveryTypeReadsBackWhatWasIssued)
                   delayedType(t) ? QStringLiteral("Logger issued. It waits and starts logging at ")
                                        + Display_Date_Time_Text(*r.delayedStart, DateForm::Entry) + QLatin1Char('.')
                                  : logging);
+        // The step log ends as the box says, a waiting logger included.
+        ASSERT_FALSE(b.progress.lines.isEmpty());
+        EXPECT_EQ(b.progress.lines.last().trimmed(), b.prompts.messageTexts().last().trimmed());
         EXPECT_EQ(b.progress.value, 100);
         EXPECT_FALSE(b.progress.visible);
 
@@ -114,7 +117,8 @@ TEST(SerialIssue, StepLogOfAType6Issue)
     IssueBench b(6);
     ASSERT_TRUE(b.read());
     b.prompts.answer(PromptResult::No);
-    ASSERT_EQ(b.issue(requestFor(6)), IssueResult::Issued);
+    const IssueRequest request = requestFor(6);
+    ASSERT_EQ(b.issue(request), IssueResult::Issued);
     const QStringList expected = {
         QStringLiteral("Battery age check passed. "),
         QStringLiteral(" Calibration interval checking disabled"),
@@ -132,7 +136,9 @@ TEST(SerialIssue, StepLogOfAType6Issue)
         QStringLiteral(" Owner manifest set"),
         QStringLiteral(" Setting Customer Tag Number"),
         QStringLiteral(" Initialising Tag Memory"),
-        QStringLiteral("Logger Issued and Logging. "),
+        // Its start is delayed: the logger waits, as the box says too.
+        QStringLiteral("Logger issued. It waits and starts logging at ")
+            + Display_Date_Time_Text(*request.delayedStart, DateForm::Entry) + QStringLiteral(". "),
     };
     QStringList got = b.progress.lines;
     got.removeAt(2);   // the model line

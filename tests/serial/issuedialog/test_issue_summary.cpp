@@ -1,6 +1,7 @@
 #include "issue_dialog_fixture.h"
 
 #include "serial/issuedialog/issue_summary.h"
+#include "shell/helpers/number_texts.h"
 #include "support/fake_clock.h"
 
 using namespace kalvix::serial::issuedialog;
@@ -29,7 +30,8 @@ TEST_F(IssueSummary, TextOfAnImmediateMission)
               "\r\nSummary of New Journey\r\n\r\n"
               "The QM341T has been configured to start logging immediately. "
               "You have chosen a sample rate of 10 mins. "
-              "You have selected Low resolution and the data logger will take 16384 readings and Stop when full. "
+              "You have selected Low resolution and the data logger will take " + kalvix::countText(16384)
+              + " readings and Stop when full. "
               "\r\n\r\n\r\n\r\nAll alarms are disabled.\r\n\r\n");
 }
 

@@ -4,6 +4,7 @@
 #include "serial/issuedialog/start_settings.h"
 #include "serial/tag_link.h"
 #include "serial/ui/issue_tag_window.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/date_texts.h"
 #include "serial/ui/read_tag_dialog.h"
 #include "shell/strings.h"
@@ -12,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
 #include "support/serial_sim/in_process_logger.h"
+#include "support/temp_data_root.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -379,7 +381,7 @@ TEST(IssueTagWindow, SummaryCancelsItselfAfterThirtySeconds)
     EXPECT_TRUE(text.contains(QStringLiteral("Summary of New Journey")));
     EXPECT_TRUE(text.contains(QStringLiteral(" has been configured to start logging immediately. ")));
     EXPECT_TRUE(text.contains(QStringLiteral("You have chosen a sample rate of 10 mins. ")));
-    EXPECT_TRUE(text.contains(QStringLiteral("the data logger will take 16384 readings and Stop when full. ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("the data logger will take ") + countText(16384) + QStringLiteral(" readings and Stop when full. ")));
     EXPECT_TRUE(text.contains(QStringLiteral("Alarms have been set")));
 }
 
@@ -569,6 +571,52 @@ TEST(IssueTagWindow, CalibrationFramesAndTheirGeneratedNote)
     w.cmdApplyCal->setEnabled(false);   // as an edit of a reading leaves no result standing
     EXPECT_TRUE(generated->isHidden());
     appConfig().Reader_Family = 0;
+}
+
+// Point 1 must be the higher point: the form says so beside the boxes, and the refusal of two
+// points given the other way round says which must be higher, in every language.
+TEST(IssueTagWindow, TheCalibrationSaysWhichPointIsTheHigherOne)
+{
+    test::TempDataRoot root;
+    test::FakeClock clock;
+    test::ScriptedPrompts prompts;
+    ASSERT_GT(Install_Language_Files(), 0);
+    TAG_SETUP = TagSetup{};
+    TAG_SETUP.logger_type = 12;
+    appConfig().Reader_Family = 11;
+    const struct {
+        int language;
+        const char* higher;
+        const char* lower;
+        const char* mustBeHigher;
+        QChar decimal;
+    } cases[] = {{kLanguageEnglish, "higher", "lower", "point 1 must be higher", u'.'},
+                 {kLanguageDutch, "hoger", "lager", "punt 1 moet hoger", u','},
+                 {kLanguageGerman, "höher", "tiefer", "Punkt 1 muss höher", u','},
+                 {kLanguageFrench, "plus haut", "plus bas", "point 1 doit être supérieure", u','},
+                 {kLanguagePortuguese, "mais alto", "mais baixo", "ponto 1 tem de ser superior", u','}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentLanguageOffset(c.language);
+        appConfig().Decimal_Char = c.decimal.toLatin1();
+        IssueTagWindow w(nullptr, IssueTagHooks{});
+        const QString higher = QString::fromUtf8(c.higher);
+        EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("lblCal_HighReading"))->text().contains(higher));
+        EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("lblCal_LowReading"))->text().contains(QString::fromUtf8(c.lower)));
+        // Ascending down the form: point 1 is the lower one, and the refusal says it must be higher.
+        w.txtUserCalRef_High->setText(QStringLiteral("0"));
+        w.txtUserCalRef_Low->setText(QStringLiteral("50"));
+        w.txtUserCalDevice_High->setText(QStringLiteral("1"));
+        w.txtUserCalDevice_Low->setText(QStringLiteral("49"));
+        const qsizetype asked = prompts.messages().size();
+        w.cmdGenerateUserCal_Click();
+        ASSERT_EQ(prompts.messages().size(), asked + 1);
+        EXPECT_TRUE(prompts.messageTexts().last().contains(QString::fromUtf8(c.mustBeHigher)))
+            << prompts.messageTexts().last().toStdString();
+        EXPECT_FALSE(w.cmdApplyCal->isEnabled());
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
+    appConfig() = App_Config{};
 }
 
 // A calibration outside its limits never reaches a button logger, whatever put it in the boxes.

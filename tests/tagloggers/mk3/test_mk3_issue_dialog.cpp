@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,14 @@ TEST(Mk3IssueDialog, FillFromARead)
     f = fillFromDataSet(ds, 600, 12, false, kNow.date());
     EXPECT_TRUE(f.calibration.visible);
     EXPECT_EQ(f.calibration.background, QColor(255, 150, 150));   // two years ago: overdue
+    // Due in some months, or in a few days: the field holds the days, without a sentence's stop.
+    for (int monthsAgo : {6, 11}) {
+        ds.Date_Of_Calibration = oledate::fromDateTime(QDateTime(kNow.date().addMonths(-monthsAgo), QTime(0, 0)));
+        f = fillFromDataSet(ds, 600, 12, false, kNow.date());
+        EXPECT_TRUE(f.calibration.visible);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ days$")).match(f.calibration.caption).hasMatch())
+            << f.calibration.caption.toStdString();
+    }
 }
 
 TEST(Mk3IssueDialog, PeriodicUpdateByTable)
@@ -256,11 +265,12 @@ TEST(Mk3IssueDialog, LifeButtonAndBlinkRatesSpeakTheInterfaceLanguage)
         const char* off;
         const char* fourSeconds;
         const char* logDuration;
+        const char* logDurationTitle;   // a label with its colon, as the labels around it
     };
     const Case cases[] = {
-        {kLanguageEnglish, "LIFE", "OFF", "4 Sec", "24 Weeks"},
-        {kLanguageGerman, "LEBENSDAUER", "AUS", "4 Sek.", "24 Wochen"},
-        {kLanguageFrench, "DURÉE DE VIE", "ARRÊT", "4 s", "24 semaines"},
+        {kLanguageEnglish, "LIFE", "OFF", "4 Sec", "24 Weeks", "Log duration:"},
+        {kLanguageGerman, "LEBENSDAUER", "AUS", "4 Sek.", "24 Wochen", ":"},
+        {kLanguageFrench, "DURÉE DE VIE", "ARRÊT", "4 s", "24 semaines", " :"},
     };
     for (const Case& c : cases) {
         setCurrentLanguageOffset(c.language);
@@ -271,6 +281,9 @@ TEST(Mk3IssueDialog, LifeButtonAndBlinkRatesSpeakTheInterfaceLanguage)
         EXPECT_EQ(shown.value(QStringLiteral("cmdLife_QM461T")), QString::fromUtf8(c.life)) << c.language;
         EXPECT_EQ(shown.value(QStringLiteral("optLED_FLASH(0)")), QString::fromUtf8(c.off)) << c.language;
         EXPECT_EQ(shown.value(QStringLiteral("optLED_FLASH(1)")), QString::fromUtf8(c.fourSeconds)) << c.language;
+        const QString durationTitle = shown.value(QStringLiteral("lblLog_Duration_Title"));
+        EXPECT_TRUE(durationTitle.endsWith(QString::fromUtf8(c.logDurationTitle))) << durationTitle.toStdString();
+        EXPECT_FALSE(durationTitle.endsWith(QStringLiteral("::")) || durationTitle.endsWith(QStringLiteral("  :")));
         // The log duration of a full log at 10 minutes (24576 readings).
         EXPECT_EQ(Format_Elapsed_Time(46000.0 + 24576 * 600 / 86400.0, 46000.0), QString::fromUtf8(c.logDuration))
             << c.language;

@@ -9,6 +9,7 @@
 #include "platform/chart/plot_painter.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/word_join.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/main_window.h"
@@ -135,7 +136,8 @@ void connectNewGraphExports(MainWindow& mainWindow)
         NewGraphWindow* w = window();
         const int type = w ? fromDataSet(*w, [](const auto& d) { return int(d.logger_type); }) : 0;
         const QString report = resText(1392);
-        return Logger_Type_Name(type) + (report.isEmpty() ? QStringLiteral(" Report.") : report);
+        // A title: without the stop of the text ("QM461T Report").
+        return asTitle(Logger_Type_Name(type) + (report.isEmpty() ? QStringLiteral(" Report.") : report));
     };
     s.selectedTableText = [] {
         NewGraphWindow* w = window();

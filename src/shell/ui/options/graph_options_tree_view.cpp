@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
+#include <QTimer>
 
 namespace kalvix {
 
@@ -22,6 +23,20 @@ GraphOptionsTreeView::GraphOptionsTreeView(GraphOptionsTree& tree, QWidget* pare
         clickNode(item->data(0, kKeyRole).toString());
     });
     connect(this, &QTreeWidget::itemChanged, this, &GraphOptionsTreeView::itemEdited);
+    // An edit that ends without a changed text: Escape gives it up (the label as it was); any
+    // other end takes the text shown, which may be a refused text given back to be mended.
+    connect(itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                const QString key = m_tree.editKey();
+                if (key.isEmpty())
+                    return;
+                if (hint == QAbstractItemDelegate::RevertModelCache) {
+                    m_tree.cancelEdit();
+                    refresh();
+                } else if (QTreeWidgetItem* item = itemForKey(key)) {
+                    takeEdit(item);
+                }
+            });
 }
 
 QIcon GraphOptionsTreeView::stateIcon(const QString& state)
@@ -110,8 +125,30 @@ void GraphOptionsTreeView::itemEdited(QTreeWidgetItem* item, int column)
         return;
     if (item->data(0, kKeyRole).toString() != m_tree.editKey())
         return;
-    m_tree.afterLabelEdit(item->text(0));
+    takeEdit(item);
+}
+
+void GraphOptionsTreeView::takeEdit(QTreeWidgetItem* item)
+{
+    const QString key = m_tree.editKey();
+    const QString typed = item->text(0);
+    const bool taken = m_tree.afterLabelEdit(typed);
     refresh();
+    if (taken)
+        return;
+    // The refusal said what is wrong: the typed text comes back in the editor to be mended
+    // (once the editor that ended has gone), and Escape gives the old value back.
+    QTimer::singleShot(0, this, [this, key, typed] {
+        QTreeWidgetItem* again = itemForKey(key);
+        if (!again)
+            return;
+        m_tree.resumeEdit(key);
+        m_updating = true;
+        again->setText(0, typed);
+        again->setFlags(again->flags() | Qt::ItemIsEditable);
+        m_updating = false;
+        editItem(again, 0);
+    });
 }
 
 } // namespace kalvix

@@ -25,6 +25,8 @@ public:
 
 private:
     void itemEdited(QTreeWidgetItem* item, int column);
+    // The edited node's text handed to the tree; a refused one comes back to be mended.
+    void takeEdit(QTreeWidgetItem* item);
 
     GraphOptionsTree& m_tree;
     bool m_updating = false;
