@@ -75,7 +75,11 @@ inline bool writeDataFile(const QString& path, int passwordType, int passwordGen
     if (!comments.isEmpty() && !makeTable(QStringLiteral("Comment_Table"), comments))
         return false;
     db->close();
-    return true;
+    // Written now by the clock the test runs under (the Open Record window lists only files
+    // changed within its dates), also where that clock is set far from the file system's.
+    QFile written(path);
+    return written.open(QIODevice::ReadWrite)
+           && written.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
 }
 
 inline Download singleTrace(int type, int gen, double start, double end, const QString& serial, int alarms = 0)
