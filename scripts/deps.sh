@@ -12,9 +12,10 @@ build=(build-essential cmake ninja-build pkg-config
 # (Arial and Times come as their metric twins), the desktop's openers and Qt's own translations.
 run=(owserver libsecret-1-0 fonts-dejavu-core fonts-liberation xdg-utils qt6-translations-l10n)
 # Testing it: GoogleTest, Google Benchmark, Poppler to read written PDFs back, a private
-# keyring for the pass-code store's tests, a virtual display for looking at windows.
+# keyring for the pass-code store's tests, a virtual display for looking at windows, and
+# libfaketime to run tests at other hours and dates.
 test=(libgtest-dev libgmock-dev libbenchmark-dev libpoppler-qt6-dev poppler-utils
-      dbus-daemon gnome-keyring xvfb xauth)
+      dbus-daemon gnome-keyring xvfb xauth faketime)
 fuzz=(clang libclang-rt-14-dev)
 
 case "${1:-}" in

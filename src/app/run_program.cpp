@@ -10,7 +10,9 @@
 #include "serial/tag_link.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/instance_lock.h"
+#include "shell/qt_translations.h"
 #include "shell/startup.h"
+#include "shell/strings.h"
 #include "shell/ui/load_form_strings.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/password/software_password_window.h"
@@ -22,6 +24,9 @@ namespace kalvix {
 int runKalvix4(QApplication& app)
 {
     keepLargeBlocksForReuse();
+    // Numbers and dates in the interface language's form from the first window on, whatever
+    // the desktop's locale; the wiring keeps it so when the language changes.
+    Apply_Interface_Locale(currentLanguageOffset());
     QApplication::setApplicationName(QStringLiteral("Kalvix4"));
     QApplication::setOrganizationName(QStringLiteral("Kestraven Ltd"));
     QApplication::setApplicationVersion(Program_Version_Text());

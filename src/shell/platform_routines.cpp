@@ -139,10 +139,12 @@ QString Locale_Thousands_Separator() { return Get_User_Locale_Info(LocaleItem::T
 QString Locale_Currency_Symbol() { return Get_User_Locale_Info(LocaleItem::CurrencySymbol); }
 QString Locale_Positive_Sign() { return Get_User_Locale_Info(LocaleItem::PositiveSign); }
 QString Locale_Negative_Sign() { return Get_User_Locale_Info(LocaleItem::NegativeSign); }
-QString Locale_Country_English() { return Get_User_Locale_Info(LocaleItem::CountryEnglish); }
-QString Locale_Country_Native() { return Get_User_Locale_Info(LocaleItem::CountryNative); }
-QString Locale_Language_Native() { return Get_User_Locale_Info(LocaleItem::LanguageNative); }
-QString Locale_Language_English() { return Get_Locale_Info(QLocale(), LocaleItem::LanguageEnglish); }
+// Where the user is and what the desktop speaks are the desktop's facts; the form of numbers
+// and dates above and below is the interface language's (the default QLocale).
+QString Locale_Country_English() { return Get_Locale_Info(QLocale::system(), LocaleItem::CountryEnglish); }
+QString Locale_Country_Native() { return Get_Locale_Info(QLocale::system(), LocaleItem::CountryNative); }
+QString Locale_Language_Native() { return Get_Locale_Info(QLocale::system(), LocaleItem::LanguageNative); }
+QString Locale_Language_English() { return Get_Locale_Info(QLocale::system(), LocaleItem::LanguageEnglish); }
 QString Locale_Date_Separator() { return Get_Locale_Info(QLocale(), LocaleItem::DateSeparator); }
 QString Locale_Time_Separator() { return Get_Locale_Info(QLocale(), LocaleItem::TimeSeparator); }
 QString Locale_Time_Format() { return Get_Locale_Info(QLocale(), LocaleItem::TimeFormat); }
@@ -151,7 +153,7 @@ QString System_Short_Date_Format()
 {
     return upperCasePicture(Get_Locale_Info(QLocale::system(), LocaleItem::ShortDateFormat));
 }
-QString User_Default_Language_Name() { return QLocale::languageToString(QLocale().language()); }
+QString User_Default_Language_Name() { return QLocale::languageToString(QLocale::system().language()); }
 QString System_Default_Language_Name() { return QLocale::languageToString(QLocale::system().language()); }
 
 QString Locale_Month_Name(int month, bool abbreviated)

@@ -27,7 +27,8 @@ enum class LocaleItem {
 
 // One item of a locale ("" when the locale has none).
 QString Get_Locale_Info(const QLocale& locale, LocaleItem item);
-// One item of the user's locale; "?" when it cannot be read.
+// One item of the locale the program's forms follow (the interface language's, the default
+// QLocale); "?" when it cannot be read.
 QString Get_User_Locale_Info(LocaleItem item);
 
 QString Locale_Decimal_Separator();
@@ -35,6 +36,7 @@ QString Locale_Thousands_Separator();
 QString Locale_Currency_Symbol();
 QString Locale_Positive_Sign();
 QString Locale_Negative_Sign();
+// The desktop's country and language (its regional settings), not the interface language's.
 QString Locale_Country_English();
 QString Locale_Country_Native();
 QString Locale_Language_Native();

@@ -47,22 +47,26 @@ bool Install_Qt_Translations(int languageOffset, const QString& folder)
     return false;
 }
 
-QLocale Interface_Locale(int languageOffset, const QLocale& system)
+QLocale Interface_Locale(int languageOffset)
 {
-    if (system.language() != QLocale::C)
-        return system;
     switch (languageOffset) {
     case kLanguageDutch: return QLocale(QLocale::Dutch, QLocale::Netherlands);
     case kLanguageFrench: return QLocale(QLocale::French, QLocale::France);
     case kLanguageGerman: return QLocale(QLocale::German, QLocale::Germany);
     case kLanguagePortuguese: return QLocale(QLocale::Portuguese, QLocale::Portugal);
-    default: return system;
+    default: {
+        // The "C" form as a desktop without regional settings gives it: thousands grouped
+        // ("24,576 readings"), which QLocale::c() by itself leaves out.
+        QLocale english = QLocale::c();
+        english.setNumberOptions(QLocale::DefaultNumberOptions);
+        return english;
+    }
     }
 }
 
 QLocale Apply_Interface_Locale(int languageOffset)
 {
-    const QLocale locale = Interface_Locale(languageOffset, QLocale::system());
+    const QLocale locale = Interface_Locale(languageOffset);
     QLocale::setDefault(locale);
     return locale;
 }

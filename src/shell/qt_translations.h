@@ -19,11 +19,14 @@ QStringList Qt_Translation_Names(int languageOffset);
 // texts then stay English.
 bool Install_Qt_Translations(int languageOffset, const QString& folder = QString());
 
-// The locale the program writes numbers and dates in: the system's, unless the system names
-// none (the "C" locale of a machine without regional settings), where the interface language's
-// own stands in for it, so that German texts read "16,3 Wochen" and "Dez", not "16.3" and "Dec".
-QLocale Interface_Locale(int languageOffset, const QLocale& system);
-// Makes Interface_Locale the default of every QLocale() and returns it.
+// The locale the program writes and reads numbers and dates in: the interface language's own,
+// whatever the desktop's regional settings say, so that a German text reads "16,3 Wochen" and
+// "Dez" and a box of it takes "16,3", on an English desktop as on a German one. English is
+// Qt's "C" locale with thousands grouped: a point, "24,576", and dates as
+// "14 Dec 2026 10:00:00", which no reader takes for another day, wherever they are.
+QLocale Interface_Locale(int languageOffset);
+// Makes Interface_Locale the default of every QLocale() (every window, form, table, export
+// and report) and returns it.
 QLocale Apply_Interface_Locale(int languageOffset);
 
 } // namespace kalvix

@@ -391,16 +391,20 @@ bool StartupSequence::checkWindowsVersion()
 
 void StartupSequence::logLocaleAndSystem()
 {
-    App_Config& c = appConfig();
-    c.Decimal_Char = Locale_Decimal_Char_Code();
-    Write_Log(QStringLiteral("Decimal place character = %1 [ %2]").arg(c.Decimal_Char).arg(QChar(c.Decimal_Char)));
+    // The forms write and read numbers with the interface language's decimal character; the
+    // log tells support what the desktop's regional settings are, which the forms do not follow.
+    appConfig().Decimal_Char = Locale_Decimal_Char_Code();
+    const QLocale desktop = QLocale::system();
+    const qint16 desktopDecimal = Locale_Decimal_Char_Code(desktop);
+    Write_Log(QStringLiteral("Decimal place character = %1 [ %2]").arg(desktopDecimal).arg(QChar(desktopDecimal)));
     Write_Log(Locale_Country_English());
     Write_Log(QStringLiteral("Lang: ") + Locale_Language_English());
     Write_Log(Locale_Language_Native());
     Write_Log(QStringLiteral("System Default Lang: ") + System_Default_Language_Name());
     Write_Log(QStringLiteral("User Default Lang: ") + User_Default_Language_Name());
     Write_Log(QStringLiteral("System Short Date Code: ") + System_Short_Date_Format());
-    Write_Log(QStringLiteral("User Short Date Code: ") + User_Short_Date_Format());
+    // One desktop locale here: the user's is the system's.
+    Write_Log(QStringLiteral("User Short Date Code: ") + System_Short_Date_Format());
     Write_Log(kRule);
 
     if (m_os.isWindows) {

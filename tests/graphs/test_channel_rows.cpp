@@ -2,6 +2,7 @@
 #include "graphs/channel_rows.h"
 #include "shell/strings.h"
 #include "support/temp_data_root.h"
+#include "support/program_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(ChannelRows, NumberWriterWritesTheRowNumberText)
                         << v << " / " << decimals;
             }
     }
-    QLocale::setDefault(QLocale::system());
+    kalvix::test::restoreProgramLocale();
 }
 
 TEST(ChannelRows, InputTextAndTemperatureClassByInputAndLinearisation)

@@ -4,6 +4,7 @@
 #include "platform/chart/plot_model.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/ole_date.h"
+#include "support/program_locale.h"
 
 #include <uemf.h>
 
@@ -30,7 +31,7 @@ namespace {
 
 struct CLocale {
     CLocale() { QLocale::setDefault(QLocale::c()); }
-    ~CLocale() { QLocale::setDefault(QLocale::system()); }
+    ~CLocale() { kalvix::test::restoreProgramLocale(); }
 };
 
 const double kStart = oledate::fromMoment(QDate(2026, 12, 14), QTime(8, 0));
@@ -284,5 +285,5 @@ TEST(ChartExport, DataLines)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QStringList german = chartDataLines(twoTraces(), QLatin1Char(','), QStringLiteral("Datum"));
     EXPECT_TRUE(german.at(1).endsWith(QStringLiteral(",\"21,5\",55"))) << german.at(1).toStdString();
-    QLocale::setDefault(QLocale::system());
+    kalvix::test::restoreProgramLocale();
 }

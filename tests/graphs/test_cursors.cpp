@@ -1,5 +1,6 @@
 #include "graphs/cursors/cursor_calc.h"
 #include "graphs/cursors/cursor_table.h"
+#include "support/program_locale.h"
 
 #include <QDate>
 #include <QLocale>
@@ -265,7 +266,7 @@ TEST(CursorTable, RowsByTheCalculationsAndColumnsByVisibleChannels)
     CursorResults r;
     Construct_Table_Annotation(t, 1, 2, {}, r, f, true);
     EXPECT_EQ(t.cell(4, 0), QStringLiteral("Time >= 273.2°F"));
-    QLocale::setDefault(QLocale::system());
+    kalvix::test::restoreProgramLocale();
 }
 
 TEST(CursorTable, DifferenceRowInTheInterfaceLanguage)
@@ -316,7 +317,7 @@ TEST(CursorTable, ValueCellsLethalityAndPassFail)
     r.t1Values[0] = 5;
     Construct_Table_Annotation(t, 2, 1, visible, r, tableSettings(true, true), false);
     EXPECT_EQ(t.cell(1, 2), QStringLiteral("121.46"));
-    QLocale::setDefault(QLocale::system());
+    kalvix::test::restoreProgramLocale();
 }
 
 TEST(CursorTable, CellTexts)
@@ -335,5 +336,5 @@ TEST(CursorTable, CellTexts)
     EXPECT_EQ(timeAboveCellText(-1, 180, 100), QStringLiteral("N/A"));
     EXPECT_EQ(timeAboveCellText(500, 180, 9), QStringLiteral("8m 20s [PASS]"));
     EXPECT_EQ(timeAboveCellText(500, 180, 1), QStringLiteral("N/A"));
-    QLocale::setDefault(QLocale::system());
+    kalvix::test::restoreProgramLocale();
 }

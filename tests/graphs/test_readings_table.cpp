@@ -6,6 +6,7 @@
 #include "graphs/table/graph_readings_table.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/rounding.h"
+#include "support/program_locale.h"
 
 #include <QDate>
 #include <QFile>
@@ -23,7 +24,7 @@ namespace {
 
 struct CLocale {
     CLocale() { QLocale::setDefault(QLocale::c()); }
-    ~CLocale() { QLocale::setDefault(QLocale::system()); }
+    ~CLocale() { kalvix::test::restoreProgramLocale(); }
 };
 
 std::shared_ptr<const QVector<double>> minutes(int n, double step = 1.0, double first = 46000.0)
@@ -318,7 +319,7 @@ TEST(ReadingsTable, ExportRowsAreTheBytesOfTheirCells)
             EXPECT_EQ(b.direct, b.cells);
         }
     }
-    QLocale::setDefault(QLocale::system());
+    kalvix::test::restoreProgramLocale();
 }
 
 // A long table is made by several threads a block at a time: the file is the same as made row
@@ -420,7 +421,7 @@ TEST(ReadingsTable, ThreadedExportMatchesTextsMadeOneByOne)
                 }
         }
     }
-    QLocale::setDefault(QLocale::system());
+    kalvix::test::restoreProgramLocale();
 }
 
 // An export over an earlier file replaces it whole, a long file by a short one and back again:

@@ -2,6 +2,8 @@
 
 #include "platform/secrets/file_secret_store.h"
 #include "platform/secrets/pass_code_store.h"
+#include "shell/qt_translations.h"
+#include "shell/strings.h"
 
 #include <QApplication>
 #include <QFile>
@@ -51,6 +53,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     QApplication app(argc, argv);
+    // As the program does before its first window: numbers and dates in the form of the
+    // interface language (English until a test chooses another), not the machine's LANG.
+    kalvix::Apply_Interface_Locale(kalvix::currentLanguageOffset());
     // Pass-codes go to a file in the temporary data root: no test writes into the desktop
     // keyring of the machine it runs on (the keyring's own tests start a private one).
     kalvix::secrets::setPassCodeStore(std::make_unique<kalvix::secrets::PassCodeStore>(

@@ -1,6 +1,7 @@
 #include "platform/chart/plot_geometry.h"
 #include "platform/chart/plot_model.h"
 #include "platform/chart/series_index.h"
+#include "support/program_locale.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -536,7 +537,7 @@ TEST(PlotGeometry, ShortPanesGetSeveralLabelsWithoutThousandsSeparators)
         }
     }
     EXPECT_EQ(yLabelFor(1000, 0), QStringLiteral("1000"));
-    QLocale::setDefault(QLocale::system());
+    kalvix::test::restoreProgramLocale();
 }
 
 // What a plot writes beside its axes keeps clear of everything else written there and of the
@@ -619,7 +620,7 @@ TEST(PlotGeometry, LabelsAndTitlesKeepClearOfEachOtherAndOfTheAxisLines)
             }
         }
     }
-    QLocale::setDefault(QLocale::system());
+    kalvix::test::restoreProgramLocale();
 }
 
 TEST_F(PlotGeometryTest, RubberBandZoomsThePaneItBeganInAndTheTimeOfAll)

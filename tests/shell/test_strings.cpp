@@ -316,19 +316,18 @@ TEST_F(StringsTest, EveryShippedLanguageFileHasTheEnglishKeys)
         EXPECT_EQ(keysOf(Language_File_Name(offset)), english) << offset;
 }
 
-// A system that names no locale ("C") takes the interface language's own for numbers and
-// dates; a system that names one keeps it, whatever the interface language.
-TEST(InterfaceLocale, TheLanguageStandsInOnlyForTheCLocale)
+// Numbers and dates take the interface language's form, whatever the desktop's locale.
+TEST(InterfaceLocale, TheLanguageDecidesTheFormOfNumbersAndDates)
 {
-    const QLocale c = QLocale::c();
-    const QLocale german = Interface_Locale(kLanguageGerman, c);
+    const QLocale german = Interface_Locale(kLanguageGerman);
     EXPECT_EQ(german.language(), QLocale::German);
     EXPECT_EQ(german.toString(16.3, 'f', 1), QStringLiteral("16,3"));
     EXPECT_EQ(german.toString(QDate(2026, 12, 16), QStringLiteral("d MMM yyyy")), QStringLiteral("16 Dez. 2026"));
-    EXPECT_EQ(Interface_Locale(kLanguageFrench, c).language(), QLocale::French);
-    EXPECT_EQ(Interface_Locale(kLanguageDutch, c).language(), QLocale::Dutch);
-    EXPECT_EQ(Interface_Locale(kLanguagePortuguese, c).language(), QLocale::Portuguese);
-    EXPECT_EQ(Interface_Locale(kLanguageEnglish, c), c);
-    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
-    EXPECT_EQ(Interface_Locale(kLanguageGerman, british), british);
+    EXPECT_EQ(Interface_Locale(kLanguageFrench).language(), QLocale::French);
+    EXPECT_EQ(Interface_Locale(kLanguageDutch).language(), QLocale::Dutch);
+    EXPECT_EQ(Interface_Locale(kLanguagePortuguese).language(), QLocale::Portuguese);
+    const QLocale english = Interface_Locale(kLanguageEnglish);
+    EXPECT_EQ(english.toString(QDate(2026, 12, 14), QLocale::ShortFormat), QStringLiteral("14 Dec 2026"));
+    EXPECT_EQ(english.toString(24576), QStringLiteral("24,576"));
+    EXPECT_EQ(english.toString(16.3, 'f', 1), QStringLiteral("16.3"));
 }

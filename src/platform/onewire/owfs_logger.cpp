@@ -66,11 +66,13 @@ constexpr double kCountMax = std::numeric_limits<qint32>::max();
 constexpr double kTemperatureMin = -60;
 constexpr double kTemperatureMax = 200;
 
+// The day value of the local wall-clock time of a moment. Counted on the calendar, not as
+// seconds since a local midnight of 1899: that midnight lies in the zone's offset of 1899 (a
+// local mean time in Amsterdam, Lisbon and many more), and summer time moves it again.
 double dayOfUnixSeconds(qint64 seconds)
 {
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(seconds);
-    const QDateTime origin(QDate(1899, 12, 30), QTime(0, 0));
-    return origin.secsTo(t) / 86400.0;
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+    return double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 } // namespace

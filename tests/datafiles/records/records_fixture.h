@@ -34,6 +34,15 @@ inline DataFilePasswordTable allTestPasswords()
 
 inline double today() { return std::floor(oledate::fromDateTime(QDateTime::currentDateTime())); }
 
+// A file written just now carries the time of the clock the test runs under, also where that
+// clock is set far from the file system's: the scan and the Open Record window pass over files
+// changed outside their dates.
+inline bool stampedNow(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+}
+
 // One download: column name -> value.
 using Download = QMap<QString, jet::Value>;
 
@@ -75,7 +84,7 @@ inline bool writeDataFile(const QString& path, int passwordType, int passwordGen
     if (!comments.isEmpty() && !makeTable(QStringLiteral("Comment_Table"), comments))
         return false;
     db->close();
-    return true;
+    return stampedNow(path);
 }
 
 inline Download singleTrace(int type, int gen, double start, double end, const QString& serial, int alarms = 0)

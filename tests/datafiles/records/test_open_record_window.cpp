@@ -123,7 +123,7 @@ TEST_F(OpenRecordWindowTest, LoadSortsLatestIssueFirstThenHeaderPressesAlternate
     // A mark travels with its row.
     w.clickCell(2, ColMark);
     w.pressHeader(ColSerial);   // first press: descending, numbers as numbers
-    EXPECT_EQ(column(w, ColSerial), (QStringList{"100", "10", "9"}));
+    ASSERT_EQ(column(w, ColSerial), (QStringList{"100", "10", "9"}));
     EXPECT_EQ(w.list()->item(0, ColMark)->text(), "X");
     EXPECT_TRUE(w.marks().isMarked(1));
     EXPECT_EQ(w.marks().count(), 1);

@@ -7,6 +7,7 @@
 #include "shell/strings.h"
 #include "support/file_modes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,7 +22,13 @@ namespace {
 class ScanTest : public RecordsFixture {
 protected:
     QString file(const QString& name) const { return folder + name; }
-    ScanResult scan(double first, double last) { return Scan_Logger_Files(folder, first, last); }
+    // The files the test wrote or changed, as changed now.
+    ScanResult scan(double first, double last)
+    {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
+            stampedNow(f.filePath());
+        return Scan_Logger_Files(folder, first, last);
+    }
     QList<RecordRow> rowsOf(const ScanResult& r, const QString& name) const
     {
         QList<RecordRow> out;
@@ -312,6 +319,7 @@ TEST_F(ScanTest, TwoBadFilesEndTheScan)
     const ScanResult r = scan(d - 30, d + 1);
     EXPECT_TRUE(r.gaveUp);
     EXPECT_EQ(r.movedToBadFiles.size(), 2);
+    ASSERT_FALSE(prompts.messageTexts().isEmpty());
     EXPECT_TRUE(prompts.messageTexts().last().contains("Unable to open all tag files"));
 }
 

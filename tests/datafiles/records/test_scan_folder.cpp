@@ -53,6 +53,7 @@ TEST_F(ScanFolderTest, EveryFamilyAndGenerationAmongDamagedAndForeignFiles)
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
         junk.write("no database here");
     }
+    ASSERT_TRUE(stampedNow(folder + "X_junk.sdb"));
     DataFilePasswordTable other;
     other.insert(6, 2, QStringLiteral("not one of ours"));
     setDataFilePasswords(&other);
