@@ -372,6 +372,25 @@ TEST(Mk3IssueRecords, ConfigAndStartFromTheForm)
         EXPECT_EQ(start.Level_Low, h.stored);
     }
 
+    // A box still showing what the tag holds gives the tag its own level back, every digit of
+    // it (in degrees F too); a level typed anew is rounded to one decimal.
+    for (const bool fahrenheit : {false, true}) {
+        SCOPED_TRACE(fahrenheit);
+        Mk3IssueForm held;
+        held.fahrenheit = fahrenheit;
+        const QString shown = fahrenheit ? QStringLiteral("22.55") : QStringLiteral("-5.25");
+        held.heldHighAlarm = HeldLevel{-5.25f, shown};
+        held.heldLevelLow = HeldLevel{-5.25f, shown};
+        held.highAlarmText = shown;
+        held.lowAlarmText = fahrenheit ? QStringLiteral("-40") : QStringLiteral("-40.0");
+        held.triggerStart = held.levelStart = true;
+        held.levelLowText = shown + QStringLiteral("0");   // the same number, typed again
+        held.levelHighText = QStringLiteral("20.26");
+        EXPECT_EQ(configFromForm(held, 0).Alarm_High, -5.25f);
+        EXPECT_EQ(startFromForm(held, now).Level_Low, -5.25f);
+        EXPECT_EQ(startFromForm(held, now).Level_High, fahrenheit ? -6.5f : 20.3f);
+    }
+
     Mk3IssueForm m;
     m.manifest0 = QStringLiteral("  a  ");
     m.manifest1 = QString(70, QLatin1Char('x'));
