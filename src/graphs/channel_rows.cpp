@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <limits>
@@ -80,6 +81,92 @@ QString rowNumber(double value, int decimals)
             text.chop(point.size());
     }
     return text;
+}
+
+namespace {
+
+// Half the distance from a single to its next one up, by its exponent bits: a reading's shortest
+// text lies no farther from it.
+constexpr auto kHalfSpacing = [] {
+    std::array<double, 256> half{};
+    double p = 1.0;
+    for (int i = 0; i < 150; ++i)
+        p /= 2.0;   // 2^-150: half the spacing of the subnormals and of exponent field 1
+    half[0] = p;
+    for (int e = 1; e < 256; ++e) {
+        half[std::size_t(e)] = p;
+        p *= 2.0;
+    }
+    return half;
+}();
+
+// Steps of 10^-decimals from the digits of the single's shortest text, rounded halves to even.
+bool shortestTextSteps(float reading, int decimals, long long* steps)
+{
+    char buf[32];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(reading), std::chars_format::scientific);
+    // "d.dddde+XX": the digits as a whole number, and the power of ten of its last digit.
+    unsigned long long digits = 0;
+    int count = 0;
+    const char* p = buf;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + unsigned(*p - '0');
+            ++count;
+        }
+    int exponent = 0;
+    if (p < r.ptr)
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exponent);
+    const int shift = exponent - (count - 1) + decimals;   // steps = digits x 10^shift
+    constexpr unsigned long long kMostSteps = 999999999999999ULL;
+    unsigned long long magnitude = 0;
+    if (digits == 0) {
+        magnitude = 0;
+    } else if (shift >= 0) {
+        if (shift > 15 || digits > kMostSteps / static_cast<unsigned long long>(powerOfTen(shift)))
+            return false;
+        magnitude = digits * static_cast<unsigned long long>(powerOfTen(shift));
+    } else if (-shift <= 18) {
+        unsigned long long divisor = 1;
+        for (int i = 0; i < -shift; ++i)
+            divisor *= 10;
+        magnitude = digits / divisor;
+        const unsigned long long rest = digits % divisor;
+        if (rest * 2 > divisor || (rest * 2 == divisor && (magnitude & 1)))
+            ++magnitude;
+    }
+    if (magnitude > kMostSteps)
+        return false;
+    *steps = std::signbit(reading) ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+} // namespace
+
+bool readingSteps(float reading, int decimals, long long* steps)
+{
+    if (!std::isfinite(reading) || decimals < 0 || decimals > 15)
+        return false;
+    const double scale = powerOfTen(decimals);
+    const double scaled = double(reading) * scale;
+    if (!(std::fabs(scaled) < 1e15))
+        return false;
+    // Below 2^51, adding and taking away 1.5 x 2^52 rounds to the nearest whole number, halves
+    // to even, as nearbyint does in the default rounding mode.
+    constexpr double kRound = 6755399441055744.0;
+    const double nearest = (scaled + kRound) - kRound;
+    // The shortest text lies within half the single's spacing of the single: where no halfway
+    // point between two steps lies that near (with room for the product's own rounding), the
+    // text rounds to the step the single itself rounds to. Otherwise its digits decide.
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &reading, sizeof bits);
+    const double reach = kHalfSpacing[(bits >> 23) & 0xFF] * scale + std::fabs(scaled) * 0x1p-50;
+    if (0.5 - std::fabs(scaled - nearest) > reach) {
+        *steps = static_cast<long long>(nearest);
+        return true;
+    }
+    return shortestTextSteps(reading, decimals, steps);
 }
 
 int channelReadingDecimals(const DataSet& dataSet, int channel, const Graph_Information& g)

@@ -36,6 +36,13 @@ enum TreeColumn {
 // as its shortest text in the locale's number format (21.50 -> "21.5", 20.00 -> "20").
 QString rowNumber(double value, int decimals);
 
+// A reading (a single) as the readings table shows and exports it: the shortest decimal text
+// that reads back to the same single, limited to `decimals` places (halves to even on that
+// text), so 81.39f shows "81.39" and never its binary remainder "81.389999". Given as its steps
+// of 10^-decimals; false where they do not fit (|steps| >= 10^15, decimals outside 0 to 15, a
+// reading that is not finite).
+bool readingSteps(float reading, int decimals, long long* steps);
+
 // The decimals of a channel's readings as the readings table shows them: 2, or 6 for the
 // voltage, current and slidewire inputs of channels 5 to 8 and a scaled frequency channel.
 int channelReadingDecimals(const DataSet& dataSet, int channel, const Graph_Information& g);

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 using namespace kalvix;
 using namespace kalvix::graphs;
@@ -84,6 +86,35 @@ TEST(ReadingsTable, LayoutValuesAndRoundingOfTheChannelColumns)
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0], (QStringList{QString(), QStringLiteral("Date/Time"), QStringLiteral("CH1"), QStringLiteral("CH3")}));
     EXPECT_EQ(rows[3][2], QStringLiteral("0"));
+}
+
+// A reading shows the digits it has, not its single's binary remainder: a universal input's
+// column of six decimals shows 81.39f as "81.39" (not "81.389999"), in a cell and in the
+// export's bytes alike; a reading is rounded to the column's decimals from its own shortest
+// text, halves to even on that text (99.995 to two decimals is 100).
+TEST(ReadingsTable, AReadingShowsItsOwnDigitsNotItsSinglesRemainder)
+{
+    CLocale c;
+    const struct {
+        float value;
+        int decimals;
+        const char* shown;
+    } cases[] = {
+        {81.39f, 6, "81.39"},     {80.8325f, 6, "80.8325"},   {84.09f, 6, "84.09"},     {50.0217f, 6, "50.0217"},
+        {-12.345678f, 6, "-12.345678"}, {0.1f, 6, "0.1"},    {1234567.9f, 6, "1234567.9"}, {99.995f, 2, "100"},
+        {0.125f, 2, "0.12"},      {21.456f, 2, "21.46"},      {-0.004f, 2, "0"},        {16777216.0f, 6, "16777216"},
+        {1.5e9f, 6, "1500000000"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.shown);
+        ReadingsColumn col = column(5, {k.value});
+        col.decimals = k.decimals;
+        const ReadingsTable t = table(minutes(1), {col});
+        EXPECT_EQ(t.cell(0, 2), QLatin1String(k.shown));
+        QByteArray row;
+        t.appendCsvRow(0, QLatin1Char(';'), RowNumberWriter(), nullptr, row);
+        EXPECT_TRUE(row.endsWith(QByteArray(k.shown) + ';')) << row.toStdString();
+    }
 }
 
 // A network logger holds up to 129,000 readings a channel: the table has a row for every one,
@@ -282,6 +313,37 @@ RowBytes rowBytes(const ReadingsTable& t, QChar sep)
     return b;
 }
 
+// A single's shortest decimal text (as std::to_chars writes it) rounded, on the text, to
+// `decimals` places, halves to even: what a cell shows of a reading.
+double shortestRounded(float v, int decimals)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    std::string text(buf, r.ptr);
+    const bool negative = text.front() == '-';
+    if (negative)
+        text.erase(0, 1);
+    const std::size_t point = text.find('.');
+    std::string whole = point == std::string::npos ? text : text.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    std::string kept = whole + fraction.substr(0, std::min<std::size_t>(fraction.size(), std::size_t(decimals)));
+    kept += std::string(std::size_t(decimals) - std::min<std::size_t>(fraction.size(), std::size_t(decimals)), '0');
+    const std::string rest = fraction.size() > std::size_t(decimals) ? fraction.substr(std::size_t(decimals)) : std::string();
+    const bool beyondHalf = !rest.empty() && (rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos));
+    const bool half = !rest.empty() && rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
+    if (beyondHalf || (half && (kept.back() - '0') % 2 == 1)) {
+        int i = int(kept.size()) - 1;
+        for (; i >= 0 && kept[std::size_t(i)] == '9'; --i)
+            kept[std::size_t(i)] = '0';
+        if (i < 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[std::size_t(i)];
+    }
+    const double value = std::stod(kept) / std::pow(10.0, decimals);
+    return negative ? -value : value;
+}
+
 ReadingsTable exportTable(int rows)
 {
     // Values that round half way, are a single's exact value (21.5, 20), are missing, too
@@ -399,7 +461,7 @@ TEST(ReadingsTable, ThreadedExportMatchesTextsMadeOneByOne)
             QStringList cells = {QString::number(r + 1), Local_Date_Text((*x)[r], true)};
             for (const ReadingsColumn& c : reference) {
                 const float v = (*c.values)[r];
-                cells << (std::isfinite(v) ? rowNumber(roundHalfEven(v, c.decimals), c.decimals) : QString());
+                cells << (std::isfinite(v) ? rowNumber(shortestRounded(v, c.decimals), c.decimals) : QString());
             }
             QString line;
             for (const QString& cell : cells)
