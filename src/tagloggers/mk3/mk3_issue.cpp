@@ -5,7 +5,6 @@
 #include "platform/secrets/pass_code_store.h"
 #include "serial/serial_texts.h"
 #include "shell/helpers/number_texts.h"
-#include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
@@ -27,17 +26,17 @@ bool isNotSet(const QString& text)
     return text.trimmed().compare(serial::resourceText(212, "Not Set").trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-// A typed temperature in degrees C, rounded to one decimal; the tag's own level where the box
-// still reads as the text the form showed for it.
+// A typed temperature in degrees C, as typed (a level typed "23,75" is 23.75, so the form shows
+// what the tag is given); the tag's own level where the box still reads as the text the form
+// showed for it (a level shown in degrees F goes back to the very single it was shown from).
 float celsiusOf(const QString& text, bool fahrenheit, const std::optional<HeldLevel>& held)
 {
     const std::optional<double> typed = parseLocaleNumber(text);
     if (held && typed && typed == parseLocaleNumber(held->shown))
         return held->celsius;
-    double v = typed.value_or(0.0);
-    if (fahrenheit)
-        v = (v - 32.0) * 5.0 / 9.0;
-    return float(roundHalfEven(v, 1));
+    if (!fahrenheit)
+        return parseSingleNumber(text).value_or(0.0f);
+    return float((typed.value_or(0.0) - 32.0) * 5.0 / 9.0);
 }
 
 bool yes(const QString& text)
