@@ -300,7 +300,7 @@ void IssueTagWindow::engineeringValidate(QLineEdit* box)
         const int t = currentLoggerType();
         box->setText(QString::number((t == 9 || t == 10) ? 20 : (t == 14 || t == 15) ? 1 : 10));
     }
-    Calculate_Eng_Scaling(true);
+    Calculate_Eng_Scaling(true, false, box);
     m_engEditPending = false;
 }
 
@@ -317,7 +317,7 @@ void IssueTagWindow::Show_Eng_Scaling()
     m_engHeld = EngHeld{{el, eh, gl, gh}, TAG_SETUP.Eng_Zero, TAG_SETUP.Eng_Span};
 }
 
-bool IssueTagWindow::Calculate_Eng_Scaling(bool tell, bool show)
+bool IssueTagWindow::Calculate_Eng_Scaling(bool tell, bool show, const QLineEdit* left)
 {
     lblEng_Span->setText(QStringLiteral("?"));
     lblEng_Zero->setText(QStringLiteral("?"));
@@ -335,7 +335,7 @@ bool IssueTagWindow::Calculate_Eng_Scaling(bool tell, bool show)
                          {EngBox::EngineeringLow, txtEngineering_Low, "lblEngineering_Low"},
                          {EngBox::EngineeringHigh, txtEngineering_High, "lblEngineering_High"}};
             for (const auto& n : named) {
-                if (n.which != s.refusal->box)
+                if (n.which != s.refusal->box || (left && left != n.box))
                     continue;
                 const auto* label = findChild<QLabel*>(QLatin1String(n.caption));
                 const QString caption = label ? label->text() : QString();

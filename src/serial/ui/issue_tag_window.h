@@ -75,8 +75,10 @@ public:
     void Show_Eng_Scaling();
     // The scaling from the four boxes; false, with span and zero unknown, while a box holds a
     // number beyond its range or one that could be read two ways. tell: say so in words (not on
-    // the periodic update); show: put that box on show with the focus in it (at Issue).
-    bool Calculate_Eng_Scaling(bool tell = false, bool show = false);
+    // the periodic update), only when that box is `left` where one is given (the box the user
+    // leaves, so that moving between the other boxes does not say it again); show: put that box
+    // on show with the focus in it (at Issue).
+    bool Calculate_Eng_Scaling(bool tell = false, bool show = false, const QLineEdit* left = nullptr);
     QString Delay_Start_DateTime_String;
     bool SummaryOK = false;
 
