@@ -85,6 +85,9 @@ QString rowNumber(double value, int decimals)
 
 namespace {
 
+// The significant digits a single holds: what a reading shows of itself at most.
+constexpr int kSingleDigits = 7;
+
 // Half the distance from a single to its next one up, by its exponent bits: a reading's shortest
 // text lies no farther from it.
 constexpr auto kHalfSpacing = [] {
@@ -100,13 +103,32 @@ constexpr auto kHalfSpacing = [] {
     return half;
 }();
 
-// Steps of 10^-decimals from the digits of the single's shortest text, rounded halves to even.
+// digits / 10^places rounded to a whole number, halves to even.
+unsigned long long dropDigits(unsigned long long digits, int places)
+{
+    if (places <= 0)
+        return digits;
+    if (places > 19)
+        return 0;
+    unsigned long long divisor = 1;
+    for (int i = 0; i < places; ++i)
+        divisor *= 10;
+    unsigned long long kept = digits / divisor;
+    const unsigned long long rest = digits % divisor;
+    if (rest > divisor - rest || (rest == divisor - rest && (kept & 1)))
+        ++kept;
+    return kept;
+}
+
+// The digits of the single's shortest text, rounded (halves to even) to the single's own seven
+// significant digits (or its whole part's, where that has more) and then to the decimals, as
+// steps of 10^-decimals.
 bool shortestTextSteps(float reading, int decimals, long long* steps)
 {
     char buf[32];
     const std::to_chars_result r =
         std::to_chars(buf, buf + sizeof buf, std::fabs(reading), std::chars_format::scientific);
-    // "d.dddde+XX": the digits as a whole number, and the power of ten of its last digit.
+    // "d.dddde+XX": the digits as a whole number, and the power of ten of its first digit.
     unsigned long long digits = 0;
     int count = 0;
     const char* p = buf;
@@ -118,26 +140,26 @@ bool shortestTextSteps(float reading, int decimals, long long* steps)
     int exponent = 0;
     if (p < r.ptr)
         std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exponent);
+    // Never fewer digits than the whole part has: a count of 16777216 stays that count.
+    const int kept = std::max(kSingleDigits, exponent + 1);
+    if (count > kept) {
+        digits = dropDigits(digits, count - kept);
+        count = kept;
+        if (digits >= static_cast<unsigned long long>(powerOfTen(kept))) {   // 9999999.5 -> 10000000
+            digits /= 10;
+            ++exponent;
+        }
+    }
     const int shift = exponent - (count - 1) + decimals;   // steps = digits x 10^shift
     constexpr unsigned long long kMostSteps = 999999999999999ULL;
     unsigned long long magnitude = 0;
-    if (digits == 0) {
-        magnitude = 0;
-    } else if (shift >= 0) {
+    if (digits != 0 && shift >= 0) {
         if (shift > 15 || digits > kMostSteps / static_cast<unsigned long long>(powerOfTen(shift)))
             return false;
         magnitude = digits * static_cast<unsigned long long>(powerOfTen(shift));
-    } else if (-shift <= 18) {
-        unsigned long long divisor = 1;
-        for (int i = 0; i < -shift; ++i)
-            divisor *= 10;
-        magnitude = digits / divisor;
-        const unsigned long long rest = digits % divisor;
-        if (rest * 2 > divisor || (rest * 2 == divisor && (magnitude & 1)))
-            ++magnitude;
+    } else if (digits != 0) {
+        magnitude = dropDigits(digits, -shift);
     }
-    if (magnitude > kMostSteps)
-        return false;
     *steps = std::signbit(reading) ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
     return true;
 }
@@ -156,13 +178,16 @@ bool readingSteps(float reading, int decimals, long long* steps)
     // to even, as nearbyint does in the default rounding mode.
     constexpr double kRound = 6755399441055744.0;
     const double nearest = (scaled + kRound) - kRound;
-    // The shortest text lies within half the single's spacing of the single: where no halfway
-    // point between two steps lies that near (with room for the product's own rounding), the
-    // text rounds to the step the single itself rounds to. Otherwise its digits decide.
+    // The shortest text lies within half the single's spacing of the single, and its seven
+    // significant digits within half a unit of the seventh digit (at most |value| x 5e-7) of
+    // that: where the seventh digit is no coarser than a tenth of a step and no halfway point
+    // between two steps lies that near (with room for the product's own rounding), the reading
+    // rounds to the step the single itself rounds to. Otherwise its digits decide.
     std::uint32_t bits = 0;
     std::memcpy(&bits, &reading, sizeof bits);
-    const double reach = kHalfSpacing[(bits >> 23) & 0xFF] * scale + std::fabs(scaled) * 0x1p-50;
-    if (0.5 - std::fabs(scaled - nearest) > reach) {
+    const double magnitude = std::fabs(scaled);
+    const double reach = kHalfSpacing[(bits >> 23) & 0xFF] * scale + magnitude * 5e-7 + magnitude * 0x1p-50;
+    if (magnitude <= 1e5 && 0.5 - std::fabs(scaled - nearest) > reach) {
         *steps = static_cast<long long>(nearest);
         return true;
     }

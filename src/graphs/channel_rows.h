@@ -37,10 +37,11 @@ enum TreeColumn {
 QString rowNumber(double value, int decimals);
 
 // A reading (a single) as the readings table shows and exports it: the shortest decimal text
-// that reads back to the same single, limited to `decimals` places (halves to even on that
-// text), so 81.39f shows "81.39" and never its binary remainder "81.389999". Given as its steps
-// of 10^-decimals; false where they do not fit (|steps| >= 10^15, decimals outside 0 to 15, a
-// reading that is not finite).
+// that reads back to the same single, rounded to the seven significant digits a single holds
+// and then to `decimals` places (halves to even, on the text), so 81.39f shows "81.39" and
+// never its binary remainder "81.389999", and a scaled reading worked out a step of a single
+// off 80.8325 shows "80.8325", not "80.832504". Given as its steps of 10^-decimals; false where
+// they do not fit (|steps| >= 10^15, decimals outside 0 to 15, a reading that is not finite).
 bool readingSteps(float reading, int decimals, long long* steps);
 
 // The decimals of a channel's readings as the readings table shows them: 2, or 6 for the
