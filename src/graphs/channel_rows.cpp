@@ -88,21 +88,6 @@ namespace {
 // The significant digits a single holds: what a reading shows of itself at most.
 constexpr int kSingleDigits = 7;
 
-// Half the distance from a single to its next one up, by its exponent bits: a reading's shortest
-// text lies no farther from it.
-constexpr auto kHalfSpacing = [] {
-    std::array<double, 256> half{};
-    double p = 1.0;
-    for (int i = 0; i < 150; ++i)
-        p /= 2.0;   // 2^-150: half the spacing of the subnormals and of exponent field 1
-    half[0] = p;
-    for (int e = 1; e < 256; ++e) {
-        half[std::size_t(e)] = p;
-        p *= 2.0;
-    }
-    return half;
-}();
-
 // digits / 10^places rounded to a whole number, halves to even.
 unsigned long long dropDigits(unsigned long long digits, int places)
 {
@@ -166,30 +151,31 @@ bool shortestTextSteps(float reading, int decimals, long long* steps)
 
 } // namespace
 
-bool readingSteps(float reading, int decimals, long long* steps)
+bool readingStepsFromText(float reading, int decimals, long long* steps)
 {
     if (!std::isfinite(reading) || decimals < 0 || decimals > 15)
         return false;
-    const double scale = powerOfTen(decimals);
+    const double scale = kStepScales[decimals];
     const double scaled = double(reading) * scale;
     if (!(std::fabs(scaled) < 1e15))
         return false;
-    // Below 2^51, adding and taking away 1.5 x 2^52 rounds to the nearest whole number, halves
-    // to even, as nearbyint does in the default rounding mode.
-    constexpr double kRound = 6755399441055744.0;
-    const double nearest = (scaled + kRound) - kRound;
-    // The shortest text lies within half the single's spacing of the single, and its seven
-    // significant digits within half a unit of the seventh digit (at most |value| x 5e-7) of
-    // that: where the seventh digit is no coarser than a tenth of a step and no halfway point
-    // between two steps lies that near (with room for the product's own rounding), the reading
-    // rounds to the step the single itself rounds to. Otherwise its digits decide.
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &reading, sizeof bits);
-    const double magnitude = std::fabs(scaled);
-    const double reach = kHalfSpacing[(bits >> 23) & 0xFF] * scale + magnitude * 5e-7 + magnitude * 0x1p-50;
-    if (magnitude <= 1e5 && 0.5 - std::fabs(scaled - nearest) > reach) {
-        *steps = static_cast<long long>(nearest);
-        return true;
+    // A reading near a halfway point h between two steps (one decimal more than the column, at
+    // most seven significant digits here) goes to the even step where its seven digits are h:
+    // where its shortest text, which lies within half the single's spacing of it, lies within
+    // half a unit of h's seventh digit. (readingSteps has taken the reading that is h itself.)
+    if (std::fabs(scaled) <= 1e5) {
+        const double below = std::floor(scaled);
+        const double halfway = (below + 0.5) / scale;
+        int digitsBefore = 1;   // of the whole part of |h|
+        while (digitsBefore < 6 && std::fabs(halfway) >= kStepScales[digitsBefore])
+            ++digitsBefore;
+        const double seventhDigit = 1.0 / kStepScales[kSingleDigits - digitsBefore];
+        if (std::fabs(halfway) >= 1
+            && std::fabs(halfway - double(reading)) + halfSingleSpacing(reading) < 0.4 * seventhDigit) {
+            const auto lower = static_cast<long long>(below);
+            *steps = lower % 2 == 0 ? lower : lower + 1;
+            return true;
+        }
     }
     return shortestTextSteps(reading, decimals, steps);
 }

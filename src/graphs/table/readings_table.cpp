@@ -31,7 +31,7 @@ double shownValue(const ReadingsColumn& c, int row)
         return kNaN;
     long long steps = 0;
     if (readingSteps(v, c.decimals, &steps))
-        return double(steps) / powerOfTen(c.decimals);
+        return double(steps) / kStepScales[c.decimals];
     // Too large for its steps to be counted: rowNumber takes the single's own digits.
     return double(v);
 }
