@@ -299,17 +299,7 @@ TEST_F(TypedSerialNumbers, EngineeringValuesBeyondTheirRangeAreRefusedInWords)
 
 using test::Mk3Program;
 
-// Accepts the summary window as soon as it shows.
-void acceptSummarySoon()
-{
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmIssue_Summary") && w->isVisible())
-                if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK")))
-                    return ok->click();
-        acceptSummarySoon();
-    });
-}
+using test::acceptSummarySoon;
 
 class TypedMk3Numbers : public ::testing::Test {
 protected:
@@ -519,6 +509,16 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return !Is_Form_Loaded(QStringLiteral("frmNew_Config"));
     }
+    // Configure in the language, the window on screen and active as the user has it.
+    network::frmNew_Config* configureShown(test::NetworkProgram& p, int language, int row)
+    {
+        useLanguage(language);
+        showActive(&p.window);
+        network::frmNew_Config* dialog = configure(p, row);
+        if (dialog)
+            showActive(dialog);
+        return dialog;
+    }
     // The Input Setup page shown, with the alarm of the channel of that row switched on.
     static void alarmOn(network::frmNew_Config* dialog, int row)
     {
@@ -681,11 +681,8 @@ TEST_F(TypedNetworkNumbers, AMinusTypedOverASelectedNegativeTrimStays)
         SCOPED_TRACE(c.typed);
         server.withBus([&](test::SimulatedNetworkBus& bus) { bus.logger(serial)->userCal.offset.at(5) = -0.1f; });
         test::NetworkProgram p;
-        useLanguage(c.language);
-        showActive(&p.window);
-        network::frmNew_Config* dialog = configure(p, 0);
+        network::frmNew_Config* dialog = configureShown(p, c.language, 0);
         ASSERT_NE(dialog, nullptr) << prompts.messageTexts().join('|').toStdString();
-        showActive(dialog);
         QLineEdit* offset = unlockedTrim(dialog, "txtUSER_CAL_OFFSET_5");
         ASSERT_NE(offset, nullptr);
         ASSERT_TRUE(offset->isEnabled());
@@ -768,11 +765,8 @@ TEST_F(TypedNetworkNumbers, NumbersAtAndBeyondTheRangeAreReadOnceAndRefusedInWor
     Install_Language_Files();
     {
         test::NetworkProgram p;
-        useLanguage(kLanguageGerman);
-        showActive(&p.window);
-        network::frmNew_Config* dialog = configure(p, 0);
+        network::frmNew_Config* dialog = configureShown(p, kLanguageGerman, 0);
         ASSERT_NE(dialog, nullptr) << prompts.messageTexts().join('|').toStdString();
-        showActive(dialog);
         EXPECT_EQ(unlockedTrim(dialog, "txtUSER_CAL_GAIN_2")->text(), QStringLiteral("340282350000000000000000000000000000000"));
         typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("txtUSER_CAL_GAIN_3")), QStringLiteral("16777217,000000001"));
         ASSERT_TRUE(issue(dialog, false, "cmdIssue_0")) << prompts.messageTexts().join('|').toStdString();
@@ -799,11 +793,8 @@ TEST_F(TypedNetworkNumbers, NumbersAtAndBeyondTheRangeAreReadOnceAndRefusedInWor
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
         test::NetworkProgram p;
-        useLanguage(c.language);
-        showActive(&p.window);
-        network::frmNew_Config* dialog = configure(p, 0);
+        network::frmNew_Config* dialog = configureShown(p, c.language, 0);
         ASSERT_NE(dialog, nullptr) << prompts.messageTexts().join('|').toStdString();
-        showActive(dialog);
         QLineEdit* box = nullptr;
         if (c.page == 3) {
             box = unlockedTrim(dialog, c.box);
