@@ -182,5 +182,11 @@ put("owserver_frames", "keep_alives", bytes([0]) + keep_alive * 60)
 for name, comma, text in [("comma_point", 1, "23.5"), ("comma_comma", 1, " -23,5 "), ("point_comma", 0, "1,000"),
                           ("thousands", 1, "1.000,5"), ("exponent", 0, "1e22"), ("long", 0, "1" + "0" * 300),
                           ("beyond_single", 1, "1" + "0" * 39 + ",5"), ("tiny", 0, "0.00005"), ("word", 1, "Not Set"),
-                          ("sign_only", 0, "+"), ("other_digits", 0, "\u0661\u0662"), ("blank_nbsp", 1, "\u00a012,5\u00a0")]:
+                          ("sign_only", 0, "+"), ("other_digits", 0, "\u0661\u0662"), ("blank_nbsp", 1, "\u00a012,5\u00a0"),
+                          ("thousand_point", 1, "1.000"), ("thousand_point_signed", 1, "-12.500"),
+                          ("point_after_zero", 1, "0.125"), ("long_first_group", 1, "1234.567"),
+                          ("largest_single", 0, "340282350000000000000000000000000000000"),
+                          ("beyond_largest_single", 0, "340282356779733661637539395458142568448"),
+                          ("single_rounded_once", 1, "16777217,000000001"),
+                          ("below_single", 0, "0." + "0" * 60 + "1")]:
     put("form_number", name, bytes([comma]) + text.encode("utf-8"))

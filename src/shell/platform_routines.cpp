@@ -471,13 +471,16 @@ int Grid_Columns_Width(const QVector<int>& columnWidths, bool includeLast)
 
 namespace {
 
-// The box's text read as a number by the forms' one rule (shell/helpers/number_texts.h).
+// The box's text read as a number by the forms' one rule (shell/helpers/number_texts.h). A
+// text being typed may pass through "1.000" in a comma language on its way to "1.0005": the
+// filter judges it by its decimal reading, and the form refuses it in words if it stays so.
 bool readNumber(const QString& text, QChar decimalChar, double* value)
 {
-    const std::optional<double> v = parseLocaleNumber(text, decimalChar);
-    if (v && value)
-        *value = *v;
-    return v.has_value();
+    const FormNumber n = readFormNumber(text, decimalChar);
+    const bool number = n.ok() || n.fault == FormNumberFault::AmbiguousPoint;
+    if (number && value)
+        *value = n.value;
+    return number;
 }
 
 // A decimal character of the box: the form's, and a point wherever that is a comma (the

@@ -5,6 +5,10 @@
 #include "support/mk3_sim/in_process_mk3_tag.h"
 #include "tagloggers/mk3/mk3_front.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
 namespace kalvix::test {
 
 struct Mk3Program : AppProgram {
@@ -14,5 +18,17 @@ struct Mk3Program : AppProgram {
     }
     ~Mk3Program() { mk3::setProgramTag(nullptr); }
 };
+
+// Accepts the issue's summary window as soon as it shows.
+inline void acceptSummarySoon()
+{
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmIssue_Summary") && w->isVisible())
+                if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK")))
+                    return ok->click();
+        acceptSummarySoon();
+    });
+}
 
 } // namespace kalvix::test

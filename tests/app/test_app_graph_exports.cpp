@@ -98,6 +98,16 @@ protected:
                                                        [](double day) { return QStringLiteral("%1.1").arg(day); }));
     }
     QString file(const char* name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    // The lines of the CSV file the export popup writes where the save dialog is answered.
+    static QStringList exportedCsvLines(Program& p, test::ScriptedFileDialogs& files, const QString& path)
+    {
+        files.answer(path);
+        p.trigger("mnuMulti_ExportCSV");
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    }
     test::TempDataRoot m_root;
     test::ScriptedFileDialogs m_files;
 };
@@ -399,11 +409,7 @@ TEST_F(GraphExports, CsvOfEachFamilyNamesItsLoggerAndChannels)
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
         fillTable(w, 30);
         const QString path = file("family.csv");
-        m_files.answer(path);
-        p.trigger("mnuMulti_ExportCSV");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+        const QStringList lines = exportedCsvLines(p, m_files, path);
         ASSERT_GT(lines.size(), 12);
         EXPECT_TRUE(lines.at(2).endsWith(QLatin1Char(',') + typeString(d.dataSet))) << lines.at(2).toStdString();
         EXPECT_TRUE(lines.at(3).endsWith(QLatin1Char(',') + serialNo(d.dataSet))) << lines.at(3).toStdString();
@@ -417,6 +423,57 @@ TEST_F(GraphExports, CsvOfEachFamilyNamesItsLoggerAndChannels)
         pump();
         QFile::remove(path);
     }
+}
+
+// A network download's universal inputs (six decimals): the graph's readings table and its CSV
+// show each reading's own digits ("81.39", never "81.389999", the single's
+// binary remainder), as the channel tree does, in a point and in a comma language.
+TEST_F(GraphExports, AUniversalChannelsCellAndCsvFieldCarryTheReadingsDigits)
+{
+    Download d = networkDownload(30);
+    const struct {
+        int channel;
+        float reading;
+        const char* shown;
+    } readings[] = {{5, 81.39f, "81.39"}, {6, 80.8325f, "80.8325"}, {8, 84.09f, "84.09"}};
+    for (const auto& r : readings)
+        d.trace.y(r.channel)[0] = r.reading;
+    Install_Language_Files();
+    for (const int language : {kLanguageEnglish, kLanguageFrench}) {
+        SCOPED_TRACE(language);
+        appConfig().Language_Offset = language;
+        setCurrentLanguageOffset(language);
+        Program p;
+        graphs::NewGraphWindow* w = shownGraph(d, test::GraphReadings::UnsavedDownload);
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        const graphs::ReadingsTable& table = w->tableModel().table();
+        const QString path = file("universal.csv");
+        const QStringList lines = exportedCsvLines(p, m_files, path);
+        const QRegularExpression headingLine(QStringLiteral("^[,;]") + QRegularExpression::escape(table.heading(1))
+                                             + QStringLiteral(".*"));
+        const qsizetype headings = lines.indexOf(headingLine);
+        ASSERT_GT(headings, 0);
+        const QChar sep = lines.at(headings).at(0);
+        const QStringList firstRow = lines.at(headings + 1).split(sep);
+        for (const auto& r : readings) {
+            SCOPED_TRACE(r.channel);
+            int column = -1;
+            for (int c = 2; c < table.columnCount(); ++c)
+                if (table.heading(c).endsWith(QString::number(r.channel)))
+                    column = c;
+            ASSERT_GE(column, 0);
+            // The decimal character is the table's; the digits are the reading's own.
+            const QString cell = table.cell(0, column);
+            EXPECT_EQ(QString(cell).replace(u',', u'.'), QLatin1String(r.shown));
+            ASSERT_GT(firstRow.size(), column);
+            EXPECT_EQ(firstRow.at(column), cell);
+        }
+        w->discard();
+        pump();
+        QFile::remove(path);
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 TEST_F(GraphExports, ALongTableAsksFirstAndNoEndsIt)

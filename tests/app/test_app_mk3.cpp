@@ -325,17 +325,7 @@ TEST_F(AppMk3, SwitchingTheReaderOffKeepsTheTagPowered)
     sim.tag().closePort();
 }
 
-// Accepts the summary window as soon as it shows.
-void acceptSummarySoon()
-{
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmIssue_Summary") && w->isVisible())
-                if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK")))
-                    return ok->click();
-        acceptSummarySoon();
-    });
-}
+using test::acceptSummarySoon;
 
 mk3::Mk3IssueWindow* issueWindow()
 {

@@ -7,17 +7,20 @@
 #include "app/app_program.h"
 #include "app/mk3_program.h"
 #include "app/network_bus_wiring.h"
+#include "app/user_hand.h"
 #include "datafiles/model/logger_collection.h"
 #include "network/netlogger/network_config.h"
 #include "network/ui/config_window.h"
 #include "network/ui/device_list_window.h"
 #include "platform/secrets/pass_code_store.h"
 #include "serial/reader_control.h"
+#include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "serial/ui/issue_tag_window.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
+#include "shell/security/password_guard.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
@@ -35,10 +38,13 @@
 #include "tagloggers/ui/mk3/mk3_issue_window.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -48,50 +54,21 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <optional>
 
 namespace kalvix {
 namespace {
 
 using test::pump;
 
-// ---- The user's hand ---------------------------------------------------------------------------
-
-// A click into a widget, delivered as the window system delivers one (the focus follows it).
-void clickInto(QWidget* w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-    pump();
-}
-
-// Keys typed into whatever holds the focus.
-void typeText(const QString& text)
-{
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QTest::keyClicks(QApplication::focusWidget(), text);
-}
-
-void pressKey(Qt::Key key)
-{
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QTest::keyClick(QApplication::focusWidget(), key);
-    pump();
-}
-
-// A box emptied and typed into, as a user selects its text and types over it.
-void typeInto(QLineEdit* box, const QString& text)
-{
-    clickInto(box);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    typeText(text);
-}
-
-void showActive(QWidget* w)
-{
-    w->show();
-    QApplication::setActiveWindow(w->window());
-    pump();
-}
+using test::clickInto;
+using test::pressKey;
+using test::showActive;
+using test::typeInto;
+using test::typeText;
+using test::useLanguage;
 
 // The commands a user finds on the main window, each enabled or not.
 std::map<std::string, bool> commandStates(const test::AppProgram& p)
@@ -108,13 +85,6 @@ void idle(test::AppProgram& p)
 {
     showActive(&p.window);
     Set_Main_Commands(p.window, QStringLiteral("frmOpen_tag_file"), true, false);
-}
-
-// The interface language as Options sets it (its locale and decimal character come with it).
-void useLanguage(int language)
-{
-    appConfig().Language_Offset = language;
-    setCurrentLanguageOffset(language);
 }
 
 enum class Way { Cancel, Escape, WindowX };
@@ -263,9 +233,73 @@ TEST_F(TypedSerialNumbers, TheNextTextGoesWhereTheClickWasAndAPointIsADecimalCha
     server.stop();
 }
 
+// A current logger's engineering values beyond what the box holds (-9999 to 9999), pasted past
+// the key filter, or "1.000" in a comma language, are refused in words naming the box, as the
+// box is left and again at Issue: the text stays, the span is never "inf", and nothing is issued
+// with the scaling the logger had before.
+TEST_F(TypedSerialNumbers, EngineeringValuesBeyondTheirRangeAreRefusedInWords)
+{
+    Install_Language_Files();
+    const QString forty = QStringLiteral("1") + QString(39, u'0');
+    const struct {
+        int language;
+        QString pasted;
+        const char* said;   // the reason, in the language
+    } cases[] = {
+        {kLanguageEnglish, forty, "\" is out of range: this box holds -9999 to 9999."},
+        {kLanguageEnglish, QStringLiteral("-10000"), "\" is out of range: this box holds -9999 to 9999."},
+        {kLanguageGerman, forty, "“ liegt außerhalb des Bereichs: Dieses Feld nimmt -9999 bis 9999 auf."},
+        {kLanguageGerman, QStringLiteral("1.000"), "“ kann tausend oder eine Dezimalzahl sein"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        test::AppProgram p;
+        test::PtyLoggerServer server(9);
+        if (!openSimulatedPort(server))
+            GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
+        useLanguage(c.language);
+        showActive(&p.window);
+        serial::IssueTagWindow* w = openIssue();
+        ASSERT_NE(w, nullptr) << prompts.messageTexts().join('|').toStdString();
+        QByteArray before;
+        server.withSimulator([&](test::LoggerSimulator& sim) { before = sim.state().engineeringBlock; });
+        w->tabSettings->setCurrentIndex(4);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        clickInto(w->txtEngineering_High);
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        pressKey(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(w->txtEngineering_High->text(), c.pasted);
+        const qsizetype asked = prompts.messages().size();
+        clickInto(w->txtEngineering_Low);
+        ASSERT_EQ(prompts.messages().size(), asked + 1) << prompts.messageTexts().join('|').toStdString();
+        QString said = prompts.messageTexts().last();
+        EXPECT_TRUE(said.contains(c.pasted + QString::fromUtf8(c.said))) << said.toStdString();
+        EXPECT_EQ(w->txtEngineering_High->text(), c.pasted);
+        EXPECT_EQ(w->lblEng_Span->text(), QStringLiteral("?"));
+
+        // Issue says it again, shows the box with the focus in it, and writes nothing.
+        w->tick();
+        w->cmdIssue_Tag[4]->click();
+        pump();
+        said = prompts.messageTexts().last();
+        EXPECT_TRUE(said.contains(c.pasted + QString::fromUtf8(c.said))) << said.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), w->txtEngineering_High);
+        EXPECT_TRUE(w->isVisible());
+        QByteArray after;
+        server.withSimulator([&](test::LoggerSimulator& sim) { after = sim.state().engineeringBlock; });
+        EXPECT_EQ(after, before);
+        w->close();
+        pump();
+        server.stop();
+    }
+    useLanguage(kLanguageEnglish);
+}
+
 // ---- The Mk3 issue form --------------------------------------------------------------------------
 
 using test::Mk3Program;
+
+using test::acceptSummarySoon;
 
 class TypedMk3Numbers : public ::testing::Test {
 protected:
@@ -302,23 +336,34 @@ protected:
         return w;
     }
 
+    // Issue in the language, on the alarm page, the rate at ten minutes.
+    static mk3::Mk3IssueWindow* openOnAlarmPage(Mk3Program& p, int language)
+    {
+        useLanguage(language);
+        showActive(&p.window);
+        mk3::Mk3IssueWindow* w = openIssue();
+        if (!w)
+            return nullptr;
+        w->cmbSample_Rate->setCurrentIndex(w->cmbSample_Rate->findData(600));
+        w->tabSettings->setCurrentIndex(1);
+        return w;
+    }
+    // Issue pressed for the new tag: its first pass-code, no owner manifest, the summary accepted.
+    void issueNewTag(mk3::Mk3IssueWindow* w)
+    {
+        prompts.answerInput(QStringLiteral("24680"));
+        prompts.answer(PromptResult::No);
+        acceptSummarySoon();
+        w->issueClicked();
+        pump();
+    }
+
     test::FakeClock clock;
     test::TempDataRoot root;
     test::ScriptedPrompts prompts;
     test::InProcessMk3Tag sim{21};
 };
 
-// Accepts the summary window as soon as it shows.
-void acceptSummarySoon()
-{
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmIssue_Summary") && w->isVisible())
-                if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK")))
-                    return ok->click();
-        acceptSummarySoon();
-    });
-}
 
 // French: "22.5" typed in the high alarm, a click on the low alarm, "3,5" typed: each box holds
 // what was typed into it, and the tag is issued with 22.5 and 3.5. Letters in the high alarm
@@ -333,12 +378,8 @@ TEST_F(TypedMk3Numbers, EachTextGoesIntoTheBoxClickedAndIsTheNumberMeant)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.high);
         Mk3Program p(sim);
-        useLanguage(kLanguageFrench);
-        showActive(&p.window);
-        mk3::Mk3IssueWindow* w = openIssue();
+        mk3::Mk3IssueWindow* w = openOnAlarmPage(p, kLanguageFrench);
         ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
-        w->cmbSample_Rate->setCurrentIndex(w->cmbSample_Rate->findData(600));
-        w->tabSettings->setCurrentIndex(1);
         const qsizetype asked = prompts.messages().size();
         typeInto(w->txtHigh_Alarm_Point, QString::fromLatin1(c.high));
         clickInto(w->txtLow_Alarm_Point);   // the click selects the box's text ("-40", its default now)
@@ -354,15 +395,55 @@ TEST_F(TypedMk3Numbers, EachTextGoesIntoTheBoxClickedAndIsTheNumberMeant)
             continue;
         }
         EXPECT_EQ(prompts.messages().size(), asked) << prompts.messageTexts().join(" | ").toStdString();
-        prompts.answerInput(QStringLiteral("24680"));   // the first pass-code
-        prompts.answer(PromptResult::No);               // no owner manifest
-        acceptSummarySoon();
-        w->issueClicked();
-        pump();
+        issueNewTag(w);
         EXPECT_EQ(sim.model().state().loggingState, 1) << prompts.messageTexts().join(" | ").toStdString();
         EXPECT_FLOAT_EQ(sim.model().state().config.Alarm_High, 22.5f);
         EXPECT_FLOAT_EQ(sim.model().state().config.Alarm_Low, 3.5f);
     }
+}
+
+// German: a tag holding alarm levels of two decimals shows them so ("23,75", "-5,25"), not
+// rounded to one. A level beyond what a tag holds (-40 to 60 °C) is refused in words naming its
+// box and the range, as the box is left and at Issue, and nothing is written; put back as shown,
+// the tag is issued and keeps its levels to the last bit.
+TEST_F(TypedMk3Numbers, LevelsAreShownAsHeldAndRefusedBeyondTheTagsRange)
+{
+    Install_Language_Files();
+    sim.model().state().config.Alarm_High = 23.75f;
+    sim.model().state().config.Alarm_Low = -5.25f;
+    sim.model().state().config.High_Delay = 2;
+    sim.model().state().config.Low_Delay = 2;
+    Mk3Program p(sim);
+    mk3::Mk3IssueWindow* w = openOnAlarmPage(p, kLanguageGerman);
+    ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
+    EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QStringLiteral("23,75"));
+    EXPECT_EQ(w->txtLow_Alarm_Point->text(), QStringLiteral("-5,25"));
+
+    const qsizetype asked = prompts.messages().size();
+    typeInto(w->txtHigh_Alarm_Point, QStringLiteral("100000"));
+    clickInto(w->txtLow_Alarm_Point);
+    ASSERT_EQ(prompts.messages().size(), asked + 1) << prompts.messageTexts().join(" | ").toStdString();
+    const QString said = prompts.messageTexts().last();
+    EXPECT_TRUE(said.contains(QStringLiteral("„100000“ liegt außerhalb des Bereichs: Dieses Feld nimmt -40 bis 60")))
+        << said.toStdString();
+    QString caption = serial::resourceText(441, "High Alarm Setpoint:").trimmed();
+    if (caption.endsWith(u':'))
+        caption = caption.chopped(1).trimmed();
+    EXPECT_TRUE(said.startsWith(caption + QLatin1Char('\n'))) << said.toStdString();
+    EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QStringLiteral("100000"));
+    w->issueClicked();
+    pump();
+    EXPECT_EQ(prompts.messageTexts().last(), said);
+    EXPECT_EQ(QApplication::focusWidget(), w->txtHigh_Alarm_Point);
+    EXPECT_EQ(sim.model().state().loggingState, 0);
+    EXPECT_EQ(sim.model().state().config.Alarm_High, 23.75f);
+
+    typeInto(w->txtHigh_Alarm_Point, QStringLiteral("23,75"));
+    clickInto(w->txtLow_Alarm_Point);
+    issueNewTag(w);
+    EXPECT_EQ(sim.model().state().loggingState, 1) << prompts.messageTexts().join(" | ").toStdString();
+    EXPECT_EQ(sim.model().state().config.Alarm_High, 23.75f);
+    EXPECT_EQ(sim.model().state().config.Alarm_Low, -5.25f);
 }
 
 // A refused value, then Cancel, Escape or the window's X: the form goes and the main window's
@@ -428,6 +509,34 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return !Is_Form_Loaded(QStringLiteral("frmNew_Config"));
     }
+    // Configure in the language, the window on screen and active as the user has it.
+    network::frmNew_Config* configureShown(test::NetworkProgram& p, int language, int row)
+    {
+        useLanguage(language);
+        showActive(&p.window);
+        network::frmNew_Config* dialog = configure(p, row);
+        if (dialog)
+            showActive(dialog);
+        return dialog;
+    }
+    // The Input Setup page shown, with the alarm of the channel of that row switched on.
+    static void alarmOn(network::frmNew_Config* dialog, int row)
+    {
+        showActive(dialog);
+        dialog->showPage(1);
+        pump();
+        dialog->findChildren<QCheckBox*>(QStringLiteral("chkAlarm")).at(row)->setChecked(true);
+    }
+    // Program pressed and its question answered Yes (and, at a logger's first issue, no owner
+    // name given): true when the window has gone.
+    bool issue(network::frmNew_Config* dialog, bool firstIssue, const char* button = "cmdIssue_1")
+    {
+        prompts.answer(PromptResult::Yes);
+        if (firstIssue)
+            prompts.answer(PromptResult::No);
+        dialog->findChild<QPushButton*>(QLatin1String(button))->click();
+        return waitClosed();
+    }
     test::SimNetLogger logger(const QString& serial = QStringLiteral("QM9-1004"))
     {
         test::SimNetLogger l;
@@ -456,10 +565,7 @@ TEST_F(TypedNetworkNumbers, AnAlarmTypedWithAPointOrACommaIsTheNumberMeant)
             showActive(&p.window);
             network::frmNew_Config* dialog = configure(p);
             ASSERT_NE(dialog, nullptr) << prompts.messageTexts().join('|').toStdString();
-            showActive(dialog);
-            dialog->showPage(1);
-            pump();
-            dialog->findChildren<QCheckBox*>(QStringLiteral("chkAlarm")).at(0)->setChecked(true);
+            alarmOn(dialog, 0);
             QLineEdit* high = dialog->findChildren<QLineEdit*>(QStringLiteral("txtAlarmHigh")).at(0);
             typeInto(high, QString::fromLatin1(c.typed));
             pressKey(Qt::Key_Tab);
@@ -481,12 +587,8 @@ TEST_F(TypedNetworkNumbers, AnAlarmTypedWithAPointOrACommaIsTheNumberMeant)
                 ASSERT_TRUE(waitClosed());
                 continue;
             }
-            prompts.answer(PromptResult::Yes);   // issue now
-            if (first)
-                prompts.answer(PromptResult::No);   // no owner name
+            ASSERT_TRUE(issue(dialog, first)) << prompts.messageTexts().join('|').toStdString();
             first = false;
-            dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_1"))->click();
-            ASSERT_TRUE(waitClosed()) << prompts.messageTexts().join('|').toStdString();
             EXPECT_FLOAT_EQ(logger().channels.alarm.at(ch1).high, 23.5f);
         }
         pump();
@@ -539,6 +641,183 @@ TEST_F(TypedNetworkNumbers, ValuesTheFormShowsAreWrittenBackUnchanged)
         EXPECT_EQ(after.channels.engHigh.at(u5), 1e10f);
         EXPECT_EQ(after.channels.engLow.at(u5), 0.00005f);
         EXPECT_EQ(after.channels.alarm.at(s5).high, 30.0012341f);
+    }
+}
+
+// The trim boxes of the Calibration page, unlocked as the user unlocks them.
+QLineEdit* unlockedTrim(network::frmNew_Config* dialog, const char* name)
+{
+    dialog->showPage(3);
+    pump();
+    setPasswordWindowHandler([](int) { appConfig().Password_Accepted = true; });
+    dialog->findChild<QPushButton*>(QStringLiteral("cmdInput_Trim_Security"))->click();
+    setPasswordWindowHandler(nullptr);
+    return dialog->findChild<QLineEdit*>(QLatin1String(name));
+}
+
+// French, the Calibration page, channel 6's user offset "-0,1": its text selected and "-0,2"
+// typed over it shows "-0,2", and Program writes -0.2 (the minus is judged on the text it makes,
+// not refused because the old text held one). Select all works in a trim box as in any other:
+// "0,00005" typed over the selection is that number, and "5E-05" stays as typed, to be refused in
+// words at Program rather than turned into another number by dropped keys.
+TEST_F(TypedNetworkNumbers, AMinusTypedOverASelectedNegativeTrimStays)
+{
+    const QString serial = QStringLiteral("QM9-1001");
+    Install_Language_Files();
+    const struct {
+        int language;
+        const char* shownBefore;
+        const char* typed;
+        std::optional<float> written;   // none: refused at Program, in these words
+        const char* said;
+    } cases[] = {
+        {kLanguageFrench, "-0,1", "-0,2", -0.2f, nullptr},
+        {kLanguageFrench, "-0,1", "0,00005", 0.00005f, nullptr},
+        {kLanguageFrench, "-0,1", "5E-05", std::nullopt, "« 5E-05 » n'est pas un nombre."},
+        {kLanguageEnglish, "-0.1", "-0.2", -0.2f, nullptr},
+        {kLanguagePortuguese, "-0,1", "-,25", -0.25f, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        server.withBus([&](test::SimulatedNetworkBus& bus) { bus.logger(serial)->userCal.offset.at(5) = -0.1f; });
+        test::NetworkProgram p;
+        network::frmNew_Config* dialog = configureShown(p, c.language, 0);
+        ASSERT_NE(dialog, nullptr) << prompts.messageTexts().join('|').toStdString();
+        QLineEdit* offset = unlockedTrim(dialog, "txtUSER_CAL_OFFSET_5");
+        ASSERT_NE(offset, nullptr);
+        ASSERT_TRUE(offset->isEnabled());
+        EXPECT_EQ(offset->text(), QLatin1String(c.shownBefore));
+        typeInto(offset, QString::fromUtf8(c.typed));
+        EXPECT_EQ(offset->text(), QString::fromUtf8(c.typed));
+        const qsizetype asked = prompts.messages().size();
+        if (!c.written) {
+            dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_0"))->click();
+            ASSERT_EQ(prompts.messages().size(), asked + 1);
+            EXPECT_TRUE(prompts.messageTexts().last().contains(QString::fromUtf8(c.said)))
+                << prompts.messageTexts().last().toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), offset);
+            EXPECT_EQ(logger(serial).userCal.offset.at(5), -0.1f);
+            prompts.answer(PromptResult::Yes);   // leave without issuing
+            dialog->close();
+            ASSERT_TRUE(waitClosed());
+            continue;
+        }
+        ASSERT_TRUE(issue(dialog, false, "cmdIssue_0")) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(logger(serial).userCal.offset.at(5), *c.written);
+    }
+}
+
+// German, channel 1: alarm levels of two decimals typed and issued, shown by the next Configure
+// as the logger holds them ("-5,25", never "-5,2"), and issued again without a change: the logger
+// keeps exactly what it was given. In degrees F the same levels are shown and typed as F.
+TEST_F(TypedNetworkNumbers, AnAlarmOfTwoDecimalsIsShownAndIssuedBackAsHeld)
+{
+    Install_Language_Files();
+    const size_t ch1 = size_t(netlogger::NetworkChannelRecord::slot(1));
+    const struct {
+        int scale;
+        const char* low;
+        const char* high;
+    } cases[] = {{0, "-5,25", "23,75"}, {1, "22,55", "74,75"}};
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        {
+            test::NetworkProgram p;
+            useLanguage(kLanguageGerman);
+            appConfig().Temperature_Scale = c.scale;
+            showActive(&p.window);
+            network::frmNew_Config* dialog = configure(p);
+            ASSERT_NE(dialog, nullptr) << prompts.messageTexts().join('|').toStdString();
+            alarmOn(dialog, 0);
+            typeInto(dialog->findChildren<QLineEdit*>(QStringLiteral("txtAlarmLow")).at(0), QLatin1String(c.low));
+            typeInto(dialog->findChildren<QLineEdit*>(QStringLiteral("txtAlarmHigh")).at(0), QLatin1String(c.high));
+            pressKey(Qt::Key_Tab);
+            ASSERT_TRUE(issue(dialog, first)) << prompts.messageTexts().join('|').toStdString();
+            first = false;
+            EXPECT_EQ(logger().channels.alarm.at(ch1).high, 23.75f);
+            EXPECT_EQ(logger().channels.alarm.at(ch1).low, -5.25f);
+        }
+        pump();
+        // Read back, shown as held, and issued again as shown.
+        test::NetworkProgram again;
+        useLanguage(kLanguageGerman);
+        network::frmNew_Config* reread = configure(again);
+        ASSERT_NE(reread, nullptr) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(reread->findChildren<QLineEdit*>(QStringLiteral("txtAlarmLow")).at(0)->text(), QLatin1String(c.low));
+        EXPECT_EQ(reread->findChildren<QLineEdit*>(QStringLiteral("txtAlarmHigh")).at(0)->text(), QLatin1String(c.high));
+        ASSERT_TRUE(issue(reread, false)) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(logger().channels.alarm.at(ch1).high, 23.75f);
+        EXPECT_EQ(logger().channels.alarm.at(ch1).low, -5.25f);
+    }
+    appConfig().Temperature_Scale = 0;
+}
+
+// A logger holding the largest single shows it in full and takes it back unchanged; a typed
+// text of many digits is rounded once, straight to the nearest single; a number beyond a single
+// is refused as out of range, with the range, and "1.000" in a comma language as ambiguous,
+// each in the interface language's words, the box named and nothing written.
+TEST_F(TypedNetworkNumbers, NumbersAtAndBeyondTheRangeAreReadOnceAndRefusedInWords)
+{
+    const QString serial = QStringLiteral("QM9-1001");
+    const float top = std::numeric_limits<float>::max();
+    server.withBus([&](test::SimulatedNetworkBus& bus) { bus.logger(serial)->userCal.gain.at(2) = top; });
+    Install_Language_Files();
+    {
+        test::NetworkProgram p;
+        network::frmNew_Config* dialog = configureShown(p, kLanguageGerman, 0);
+        ASSERT_NE(dialog, nullptr) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(unlockedTrim(dialog, "txtUSER_CAL_GAIN_2")->text(), QStringLiteral("340282350000000000000000000000000000000"));
+        typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("txtUSER_CAL_GAIN_3")), QStringLiteral("16777217,000000001"));
+        ASSERT_TRUE(issue(dialog, false, "cmdIssue_0")) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(logger(serial).userCal.gain.at(2), top);
+        EXPECT_EQ(logger(serial).userCal.gain.at(3), 16777218.0f);
+    }
+    pump();
+    const QString beyond = QStringLiteral("-1") + QString(39, u'0');
+    const struct {
+        int language;
+        const char* box;
+        int page;
+        QString typed;
+        const char* said;
+    } cases[] = {
+        {kLanguageGerman, "txtUSER_CAL_OFFSET_4", 3, beyond,
+         "“ liegt außerhalb des Bereichs: Dieses Feld nimmt -340282350000000000000000000000000000000 bis "
+         "340282350000000000000000000000000000000 auf."},
+        {kLanguageEnglish, "txtUSER_CAL_OFFSET_4", 3, beyond, "\" is out of range: this box holds -3402823500"},
+        {kLanguageGerman, "txtAlarmHigh", 1, QStringLiteral("1.000"), "“ kann tausend oder eine Dezimalzahl sein"},
+        {kLanguageDutch, "txtEngHigh", 1, QStringLiteral("12.500"), "\" kan duizend of een decimaal getal zijn"},
+        {kLanguageFrench, "txtAlarmLow", 1, beyond, " » est hors plage : ce champ accepte de -3402823500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        test::NetworkProgram p;
+        network::frmNew_Config* dialog = configureShown(p, c.language, 0);
+        ASSERT_NE(dialog, nullptr) << prompts.messageTexts().join('|').toStdString();
+        QLineEdit* box = nullptr;
+        if (c.page == 3) {
+            box = unlockedTrim(dialog, c.box);
+        } else {
+            alarmOn(dialog, 4);
+            dialog->findChildren<QCheckBox*>(QStringLiteral("chkScaling")).at(4)->setChecked(true);
+            box = dialog->findChildren<QLineEdit*>(QLatin1String(c.box)).at(4);   // channel 5
+        }
+        ASSERT_NE(box, nullptr);
+        typeInto(box, c.typed);
+        const test::SimNetLogger before = logger(serial);
+        const qsizetype asked = prompts.messages().size();
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_0"))->click();
+        ASSERT_EQ(prompts.messages().size(), asked + 1);
+        const QString said = prompts.messageTexts().last();
+        EXPECT_TRUE(said.contains(c.typed + QString::fromUtf8(c.said))) << said.toStdString();
+        EXPECT_EQ(box->text(), c.typed);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(logger(serial).userCal, before.userCal);
+        EXPECT_EQ(logger(serial).channels, before.channels);
+        prompts.answer(PromptResult::Yes);   // leave without issuing
+        dialog->close();
+        ASSERT_TRUE(waitClosed());
     }
 }
 

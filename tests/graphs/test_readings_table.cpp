@@ -15,7 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <utility>
 
 using namespace kalvix;
 using namespace kalvix::graphs;
@@ -62,6 +67,57 @@ ReadingsTable table(std::shared_ptr<const QVector<double>> x, std::vector<Readin
                          [](double d) { return QStringLiteral("d%1").arg(d, 0, 'f', 4); });
 }
 
+// A decimal text ("whole.fraction" as digits) rounded to `places` decimals, halves to even.
+std::string roundedText(const std::string& whole, const std::string& fraction, std::size_t places)
+{
+    std::string kept = whole + fraction.substr(0, std::min(fraction.size(), places));
+    kept += std::string(places - std::min(fraction.size(), places), '0');
+    const std::string rest = fraction.size() > places ? fraction.substr(places) : std::string();
+    const bool beyondHalf = !rest.empty() && (rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos));
+    const bool half = !rest.empty() && rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
+    if (beyondHalf || (half && (kept.back() - '0') % 2 == 1)) {
+        int i = int(kept.size()) - 1;
+        for (; i >= 0 && kept[std::size_t(i)] == '9'; --i)
+            kept[std::size_t(i)] = '0';
+        if (i < 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[std::size_t(i)];
+    }
+    return kept.substr(0, kept.size() - places) + "." + kept.substr(kept.size() - places);
+}
+
+// What a cell shows of a reading, worked out on its text: the single's shortest text (as
+// std::to_chars writes it), rounded to the seven significant digits a single holds (never into
+// its whole part), then to `decimals` places, halves to even at each.
+double shortestRounded(float v, int decimals)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    std::string text(buf, r.ptr);
+    const bool negative = text.front() == '-';
+    if (negative)
+        text.erase(0, 1);
+    const auto split = [](const std::string& t) {
+        const std::size_t point = t.find('.');
+        return std::pair{point == std::string::npos ? t : t.substr(0, point),
+                         point == std::string::npos ? std::string() : t.substr(point + 1)};
+    };
+    auto [whole, fraction] = split(text);
+    const std::string digits = whole + fraction;
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first != std::string::npos) {
+        const std::size_t significant = std::max<std::size_t>(7, whole.size() > first ? whole.size() - first : 0);
+        if (first + significant < digits.size() && first + significant >= whole.size())
+            std::tie(whole, fraction) = split(roundedText(whole, fraction, first + significant - whole.size()));
+    }
+    const std::string shown = roundedText(whole, fraction, std::size_t(decimals));
+    const std::size_t point = shown.find('.');
+    const std::string wholeDigits = shown.substr(0, point) + shown.substr(point + 1);
+    const double value = std::stod(wholeDigits) / std::pow(10.0, decimals);
+    return negative ? -value : value;
+}
+
 } // namespace
 
 TEST(ReadingsTable, LayoutValuesAndRoundingOfTheChannelColumns)
@@ -85,6 +141,64 @@ TEST(ReadingsTable, LayoutValuesAndRoundingOfTheChannelColumns)
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0], (QStringList{QString(), QStringLiteral("Date/Time"), QStringLiteral("CH1"), QStringLiteral("CH3")}));
     EXPECT_EQ(rows[3][2], QStringLiteral("0"));
+}
+
+// A reading shows the digits it has, not its single's binary remainder: a universal input's
+// column of six decimals shows 81.39f as "81.39" (not "81.389999") and a scaled reading a step
+// of a single off 80.8325 as "80.8325", in a cell and in the export's bytes alike. A reading is
+// its own shortest text rounded to the seven significant digits a single holds (never into its
+// whole part), then to the column's decimals, halves to even on that text (99.995 to two
+// decimals is 100).
+TEST(ReadingsTable, AReadingShowsItsOwnDigitsNotItsSinglesRemainder)
+{
+    CLocale c;
+    const struct {
+        float value;
+        int decimals;
+        const char* shown;
+    } cases[] = {
+        {81.39f, 6, "81.39"},     {80.8325f, 6, "80.8325"},   {84.09f, 6, "84.09"},     {50.0217f, 6, "50.0217"},
+        {std::nextafter(80.8325f, 100.0f), 6, "80.8325"},      {std::nextafter(43.69f, 100.0f), 6, "43.69"},
+        {-12.345678f, 6, "-12.34568"}, {0.1f, 6, "0.1"},     {1234567.9f, 6, "1234568"}, {99.995f, 2, "100"},
+        {0.125f, 2, "0.12"},      {21.456f, 2, "21.46"},      {-0.004f, 2, "0"},        {16777216.0f, 6, "16777216"},
+        {1.5e9f, 6, "1500000000"}, {0.000012345678f, 15, "0.00001234568"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.shown);
+        ReadingsColumn col = column(5, {k.value});
+        col.decimals = k.decimals;
+        const ReadingsTable t = table(minutes(1), {col});
+        EXPECT_EQ(t.cell(0, 2), QLatin1String(k.shown));
+        QByteArray row;
+        t.appendCsvRow(0, QLatin1Char(';'), RowNumberWriter(), nullptr, row);
+        EXPECT_TRUE(row.endsWith(QByteArray(k.shown) + ';')) << row.toStdString();
+    }
+}
+
+// Readings of every size, near and on the halfway points of their columns' decimals: each
+// cell is the reading's text worked out on its digits, whichever way the table takes to it.
+TEST(ReadingsTable, EveryReadingIsItsTextRoundedOnItsDigits)
+{
+    CLocale c;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const int decimals : {1, 2, 3, 6}) {
+        QVector<float> values;
+        for (int i = 0; i < 4000; ++i) {
+            const double magnitude = std::pow(10.0, int(next() % 9) - 3);   // 0.001 to 100000
+            float v = float((double(next() % 2000000) / 1000000.0 - 1.0) * magnitude);
+            if (i % 3 == 0)   // a halfway point of the column's steps, and its neighbours
+                v = std::nextafter(float((std::round(v * std::pow(10.0, decimals)) + 0.5) / std::pow(10.0, decimals)),
+                                   i % 2 ? 1e9f : -1e9f);
+            values << v;
+        }
+        ReadingsColumn col = column(5, values);
+        col.decimals = decimals;
+        const ReadingsTable t = table(minutes(int(values.size())), {col});
+        for (int r = 0; r < values.size(); ++r)
+            ASSERT_EQ(t.cell(r, 2), rowNumber(shortestRounded(values[r], decimals), decimals))
+                << values[r] << " to " << decimals;
+    }
 }
 
 // A network logger holds up to 129,000 readings a channel: the table has a row for every one,
@@ -400,7 +514,7 @@ TEST(ReadingsTable, ThreadedExportMatchesTextsMadeOneByOne)
             QStringList cells = {QString::number(r + 1), Local_Date_Text((*x)[r], true)};
             for (const ReadingsColumn& c : reference) {
                 const float v = (*c.values)[r];
-                cells << (std::isfinite(v) ? rowNumber(roundHalfEven(v, c.decimals), c.decimals) : QString());
+                cells << (std::isfinite(v) ? rowNumber(shortestRounded(v, c.decimals), c.decimals) : QString());
             }
             QString line;
             for (const QString& cell : cells)

@@ -147,7 +147,8 @@ TEST_F(NetworkConfigForms, RowsFollowTheHardwareAndTheScale)
     EXPECT_EQ(f.rows[0].alarmTime, 254);
     EXPECT_EQ(ds.Temp_Hum_Input.item(QStringLiteral("1")).Alarm_Time, 254);   // stored back
     EXPECT_FLOAT_EQ(float(f.rows[4].alarmHigh), 12.345f);                     // 4-20 mA as stored
-    EXPECT_DOUBLE_EQ(f.rows[5].alarmHigh, 80.3);                              // humidity: rounded, not converted
+    EXPECT_FLOAT_EQ(float(f.rows[5].alarmHigh), 80.26f);                      // humidity: as held, not converted
+    EXPECT_EQ(numberText(f.rows[5].alarmHigh, QLocale::c()), QStringLiteral("80.26"));
     EXPECT_FALSE(rowIsTemperature(f.rows[5]));
     EXPECT_TRUE(f.rows[8].frequencyInput);
     EXPECT_EQ(f.firmware, 17);
@@ -292,21 +293,25 @@ TEST(NetworkConfigTexts, NumbersShowTheDigitsTheyHave)
     EXPECT_EQ(numberFromText(QStringLiteral("23.5"), QLocale(QLocale::German, QLocale::Germany)), 23.5);
 }
 
-TEST(NetworkConfigTrim, KeyFiltersAndReset)
+// The trim boxes judge the text an edit would make, not the key against the old text: a minus
+// typed over a selected "-0,1" makes "-", which an offset takes; an exponent's letter stays for
+// Issue to refuse in words; a gain takes no minus and no box takes a letter.
+TEST(NetworkConfigTrim, TextFiltersAndReset)
 {
+    const QLocale german(QLocale::German, QLocale::Germany);
     struct Case {
-        QString box;
-        char key;
+        const char* text;
         bool offset;
-        bool allowed;
+        TrimText state;
     };
     const Case cases[] = {
-        {"1", '5', false, true},  {"1", '.', false, true},  {"1.", '.', false, false}, {"1", ',', false, true},
-        {"1,", ',', false, false}, {"1", '-', false, false}, {"1", '-', true, true},   {"-1", '-', true, false},
-        {"1", 'a', true, false},  {"1", '\b', false, true}, {"1", ' ', true, false},
+        {"-", true, TrimText::Incomplete},     {"-0,2", true, TrimText::Complete},    {"-0.2", true, TrimText::Complete},
+        {"0,00005", false, TrimText::Complete}, {"5E", true, TrimText::Incomplete},   {"5E-05", true, TrimText::Incomplete},
+        {"", false, TrimText::Incomplete},     {"1,5,", false, TrimText::Incomplete}, {"-1", false, TrimText::Refused},
+        {"1a", true, TrimText::Refused},       {"1/2", false, TrimText::Refused},     {"+1", false, TrimText::Complete},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(trimKeyAllowed(c.box, QLatin1Char(c.key), c.offset), c.allowed) << c.box.toStdString() << c.key;
+        EXPECT_EQ(trimTextState(QString::fromLatin1(c.text), c.offset, german), c.state) << c.text << c.offset;
     NetworkConfigForm f;
     f.gainText.fill(QStringLiteral("1.2"));
     f.offsetText.fill(QStringLiteral("-3"));

@@ -320,7 +320,7 @@ TEST(FormNumbers, OneRuleReadsWhatEitherKindOfUserTypes)
     } cases[] = {
         {"23.5", u',', 23.5},   {"23,5", u',', 23.5},    {" -1,5 ", u',', -1.5}, {"+3", u',', 3.0},
         {",5", u',', 0.5},      {"5.", u',', 5.0},       {"72.5", u'.', 72.5},   {"-0.25", u'.', -0.25},
-        {"1.000", u',', 1.0},   {"23,5", u'.', none},    {"1,000", u'.', none},  {"1.000,5", u',', none},
+        {"1.000", u'.', 1.0},   {"23,5", u'.', none},    {"1,000", u'.', none},  {"1.000,5", u',', none},
         {"1,2.3", u',', none},  {"1.2.3", u'.', none},   {"1e5", u'.', none},    {"1E5", u',', none},
         {"inf", u'.', none},    {"nan", u',', none},     {"", u'.', none},       {"-", u',', none},
         {".", u'.', none},      {"Not Set", u'.', none}, {"1 000", u',', none},  {"--1", u'.', none},
@@ -336,6 +336,82 @@ TEST(FormNumbers, OneRuleReadsWhatEitherKindOfUserTypes)
     EXPECT_FALSE(parseLocaleNumber(QStringLiteral("1") + QString(400, u'0'), u','));
     EXPECT_FALSE(parseSingleNumber(QStringLiteral("1") + QString(39, u'0'), u'.'));
     EXPECT_EQ(parseSingleNumber(QStringLiteral("-3,5"), u','), -3.5f);
+}
+
+// In a comma language a point before exactly three digits may be a thousands separator ("1.000"
+// is a thousand to a German reader): refused, with the reason, rather than guessed. Where no
+// grouping can be meant (a first group led by 0 or longer than three digits, other than three
+// digits after it) the point is the decimal character, as it is in a point language.
+TEST(FormNumbers, APointThatCouldSeparateThousandsIsRefusedInAcommaLanguage)
+{
+    const std::optional<double> none;
+    const struct {
+        const char* text;
+        QChar decimal;
+        std::optional<double> read;
+        FormNumberFault fault;
+    } cases[] = {
+        {"1.000", u',', none, FormNumberFault::AmbiguousPoint},     {"-12.500", u',', none, FormNumberFault::AmbiguousPoint},
+        {"+123.456", u',', none, FormNumberFault::AmbiguousPoint},  {"0.125", u',', 0.125, FormNumberFault::None},
+        {"1234.567", u',', 1234.567, FormNumberFault::None},        {"1.0005", u',', 1.0005, FormNumberFault::None},
+        {"1.50", u',', 1.5, FormNumberFault::None},                 {".125", u',', 0.125, FormNumberFault::None},
+        {"1,000", u',', 1.0, FormNumberFault::None},                {"1.000", u'.', 1.0, FormNumberFault::None},
+        {"1.000.000", u',', none, FormNumberFault::NotANumber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " with " + char(c.decimal.unicode()));
+        EXPECT_EQ(parseLocaleNumber(QString::fromUtf8(c.text), c.decimal), c.read);
+        EXPECT_EQ(readFormNumber(QString::fromUtf8(c.text), c.decimal).fault, c.fault);
+        EXPECT_EQ(readFormSingle(QString::fromUtf8(c.text), c.decimal).fault, c.fault);
+    }
+    // The refusal says why, in the interface language's words, with the decimal character meant.
+    EXPECT_EQ(formNumberRefusal(QStringLiteral("Max value:"), QStringLiteral("1.000"), u','),
+              QStringLiteral("Max value\n\"1.000\" could be a thousand or a decimal: a point before three digits also "
+                             "separates thousands. Type a thousand without a separator (1000) and decimals with \",\", "
+                             "for example 12,5."));
+}
+
+// A box that keeps a single reads the text straight into the nearest single, rounding once (via
+// a double, "16777217,000000001" would land on 16777216 by a second rounding), takes the largest
+// single's own text back, and calls a number beyond a single's range out of range, never "not a
+// number"; a number too small for a single is its zero.
+TEST(FormNumbers, ASingleIsTheTextRoundedOnceAndBeyondItsRangeIsOutOfRange)
+{
+    const float top = std::numeric_limits<float>::max();
+    const struct {
+        QString text;
+        std::optional<float> read;
+        FormNumberFault fault;
+    } cases[] = {
+        {QStringLiteral("16777217,000000001"), 16777218.0f, FormNumberFault::None},
+        {QStringLiteral("16777217"), 16777216.0f, FormNumberFault::None},   // a tie: to the even single
+        {QStringLiteral("340282350000000000000000000000000000000"), top, FormNumberFault::None},
+        {QStringLiteral("-340282356779733661637539395458142568447"), -top, FormNumberFault::None},
+        {QStringLiteral("340282356779733661637539395458142568448"), std::nullopt, FormNumberFault::OutOfRange},
+        {QStringLiteral("-1") + QString(40, u'0'), std::nullopt, FormNumberFault::OutOfRange},
+        {QStringLiteral("0,") + QString(60, u'0') + QStringLiteral("1"), 0.0f, FormNumberFault::None},
+        {QStringLiteral("1e39"), std::nullopt, FormNumberFault::NotANumber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(parseSingleNumber(c.text, u','), c.read);
+        EXPECT_EQ(readFormSingle(c.text, u',').fault, c.fault);
+    }
+    EXPECT_EQ(shortestSingleText(top, u','), QStringLiteral("340282350000000000000000000000000000000"));
+    EXPECT_EQ(readFormNumber(QStringLiteral("1") + QString(400, u'0'), u',').fault, FormNumberFault::OutOfRange);
+
+    // The words: out of range with what the box holds, never "not a number".
+    const QString beyond = QStringLiteral("1") + QString(39, u'0');
+    EXPECT_EQ(formNumberRefusal(QStringLiteral("Channel 1 - User Gain"), beyond, u'.'),
+              QStringLiteral("Channel 1 - User Gain\n\"") + beyond
+                  + QStringLiteral("\" is out of range: this box holds -340282350000000000000000000000000000000 to "
+                                   "340282350000000000000000000000000000000."));
+    EXPECT_EQ(formNumberRefusal(QStringLiteral("1") + QString(400, u'0'), u'.').right(34),
+              QStringLiteral("is out of range: the number is too large.").right(34));
+    EXPECT_EQ(formRangeRefusal(QStringLiteral("Engineering High:"), QStringLiteral(" 12000 "), {-9999, 9999}, QString(), u','),
+              QStringLiteral("Engineering High\n\"12000\" is out of range: this box holds -9999 to 9999."));
+    EXPECT_EQ(formRangeRefusal(QString(), QStringLiteral("70,5"), {-40, 60}, QStringLiteral("\u00B0C"), u','),
+              QStringLiteral("\"70,5\" is out of range: this box holds -40 to 60\u00B0C."));
 }
 
 // A refusal says what was typed and which decimal character the form reads, with an example,

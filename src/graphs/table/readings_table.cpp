@@ -20,36 +20,29 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kPrefetchRows = 64;
 
-// A reading as the table shows it (rounded to the column's decimals); NaN when missing.
+// A reading as the table shows it: its shortest text limited to the column's decimals
+// (readingSteps); NaN when missing.
 double shownValue(const ReadingsColumn& c, int row)
 {
     if (!c.values || row >= c.values->size())
         return kNaN;
-    const double v = (*c.values)[row];
-    return std::isfinite(v) ? roundHalfEven(v, c.decimals) : kNaN;
+    const float v = (*c.values)[row];
+    if (!std::isfinite(v))
+        return kNaN;
+    long long steps = 0;
+    if (readingSteps(v, c.decimals, &steps))
+        return double(steps) / kStepScales[c.decimals];
+    // Too large for its steps to be counted: rowNumber takes the single's own digits.
+    return double(v);
 }
-// rowNumber(shownValue) of a finite reading at p. The shown value rounds the reading to the
-// column's decimals; rowNumber rounding it again to the same decimals keeps the same number
-// of steps, so those are written at once. rowNumber reads a shown value that is a single's
-// exact value as the single's shortest decimal text: that is the shown value itself while the
-// single's spacing there is no more than one step (at most 2^23 steps), as every shorter text
-// lies a whole step or more away; beyond that, or for a large value, the whole way is taken.
-char* writeReading(char* p, const RowNumberWriter& numbers, double reading, int decimals)
+
+// The cell text of a finite reading, as shownValue gives it, written at p.
+char* writeReading(char* p, const RowNumberWriter& numbers, float reading, int decimals)
 {
-    if (decimals >= 1 && decimals <= 15) {
-        const double scale = powerOfTen(decimals);
-        const double scaled = reading * scale;
-        // Below 2^51, adding and taking away 1.5 x 2^52 rounds to the nearest whole number,
-        // halves to even, as nearbyint does in the default rounding mode.
-        constexpr double kRound = 6755399441055744.0;
-        const double steps = std::fabs(scaled) < 1e15 ? (scaled + kRound) - kRound : std::nearbyint(scaled);
-        if (std::fabs(steps) < 1e15) {
-            const double shown = steps / scale;
-            if (std::fabs(steps) <= 8388608.0 || double(float(shown)) != shown)
-                return numbers.writeSteps(p, static_cast<long long>(steps), decimals);
-        }
-    }
-    return numbers.write(p, roundHalfEven(reading, decimals), decimals);
+    long long steps = 0;
+    if (readingSteps(reading, decimals, &steps))
+        return numbers.writeSteps(p, steps, decimals);
+    return numbers.write(p, double(reading), decimals);
 }
 
 } // namespace
@@ -249,7 +242,7 @@ void ReadingsTable::appendCsvRow(int row, QChar separator, const RowNumberWriter
         p = slowCell(p, dateCell());
     }
     for (const ReadingsColumn& c : m_columns) {
-        const double reading = c.values && row < c.values->size() ? double((*c.values)[row]) : kNaN;
+        const float reading = c.values && row < c.values->size() ? (*c.values)[row] : float(kNaN);
         // Rows are written one after another: the readings some rows ahead are fetched now, so
         // that the columns' values are at hand when their rows come.
         if (c.values && row + kPrefetchRows < c.values->size())

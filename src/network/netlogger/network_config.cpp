@@ -42,7 +42,15 @@ std::optional<qint64> wholeOf(const QString& text)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-double round1(double v) { return roundHalfEven(v, 1); }
+// A temperature the logger holds (degrees C) as a row shows it: exactly, in degrees F where the
+// display scale is F, converted in double so that the way back gives the same single.
+double shownTemperature(float celsius, bool convert)
+{
+    if (!convert)
+        return double(celsius);
+    const double f = double(celsius) * 1.8 + 32.0;
+    return std::fabs(f) <= double(std::numeric_limits<float>::max()) ? f : double(Celsius_To_Fahrenheit(celsius));
+}
 
 DateLocaleFacts factsOf(const QLocale& locale) { return dateLocaleFacts(locale, appClock().now().date()); }
 
@@ -70,9 +78,8 @@ void fillTempHumRow(ChannelRow& row, const Generic_TempRHClass& c, int ch, bool 
     row.triggerStart = c.Trigger_Start_Enabled;
     row.alarmEnabled = c.Alarm_Enabled;
     row.alarmTime = c.Alarm_Time;
-    auto shown = [&](float v) {
-        return round1(row.temperatureMode && fahrenheit ? double(Celsius_To_Fahrenheit(v)) : double(v));
-    };
+    // Shown as held, every digit: writing back what the row shows changes nothing.
+    auto shown = [&](float v) { return shownTemperature(v, row.temperatureMode && fahrenheit); };
     row.triggerLow = shown(c.Trigger_Lo);
     row.triggerHigh = shown(c.Trigger_Hi);
     row.alarmLow = shown(c.Alarm_Lo);
@@ -93,29 +100,28 @@ void fillUniversalRow(ChannelRow& row, const UniversalInputClass& c, bool fitted
     row.alarmTime = c.Alarm_Time;
     row.scalingEnabled = fitted && c.Scaling_Enabled;
     row.units = fitted ? c.Scaled_Units.trimmed() : QString();
-    if (Is_Temperature_Input(c.ipType, c.ipLin)) {
-        const bool convert = fahrenheit && rowIsTemperature(row);
-        auto shown = [&](float v) { return round1(convert ? double(Celsius_To_Fahrenheit(v)) : double(v)); };
-        row.triggerHigh = shown(c.Trigger_Hi);
-        row.triggerLow = shown(c.Trigger_Lo);
-        row.alarmHigh = shown(c.Alarm_Hi);
-        row.alarmLow = shown(c.Alarm_Lo);
-        row.engHigh = round1(c.Eng_Hi);
-        row.engLow = round1(c.Eng_Lo);
-    } else {
-        row.triggerHigh = c.Trigger_Hi;
-        row.triggerLow = c.Trigger_Lo;
-        row.alarmHigh = c.Alarm_Hi;
-        row.alarmLow = c.Alarm_Lo;
-        row.engHigh = c.Eng_Hi;
-        row.engLow = c.Eng_Lo;
-    }
+    // Shown as held, every digit (temperatures in the display scale): writing back what the row
+    // shows changes nothing.
+    const bool convert = Is_Temperature_Input(c.ipType, c.ipLin) && fahrenheit && rowIsTemperature(row);
+    row.triggerHigh = shownTemperature(c.Trigger_Hi, convert);
+    row.triggerLow = shownTemperature(c.Trigger_Lo, convert);
+    row.alarmHigh = shownTemperature(c.Alarm_Hi, convert);
+    row.alarmLow = shownTemperature(c.Alarm_Lo, convert);
+    row.engHigh = c.Eng_Hi;
+    row.engLow = c.Eng_Lo;
     row.customIcon = c.Custom_Icon;
     row.display = c.Visual_On;
 }
 
-// The value a row's temperature is written as: degrees C.
-float written(double shown, bool convert) { return convert ? Fahrenheit_To_Celsius(float(shown)) : float(shown); }
+// The value a row's temperature is written as: degrees C, converted back in double, so that a
+// value shown in degrees F and left alone is written as the single it was shown from.
+float written(double shown, bool convert)
+{
+    if (!convert)
+        return float(shown);
+    const double c = (shown - 32.0) * (5.0 / 9.0);
+    return std::fabs(c) <= double(std::numeric_limits<float>::max()) ? float(c) : Fahrenheit_To_Celsius(float(shown));
+}
 
 } // namespace
 
@@ -529,13 +535,15 @@ void resetUserCalibration(NetworkConfigForm& f)
     f.offsetText.fill(QStringLiteral("0"));
 }
 
-bool trimKeyAllowed(const QString& boxText, QChar key, bool offset)
+TrimText trimTextState(const QString& text, bool offset, const QLocale& locale)
 {
-    if (key == QChar(8) || (key >= QLatin1Char('0') && key <= QLatin1Char('9')))
-        return true;
-    if (key == QLatin1Char(',') || key == QLatin1Char('.') || (offset && key == QLatin1Char('-')))
-        return !boxText.contains(key);
-    return false;
+    for (const QChar c : text) {
+        const bool allowed = (c >= u'0' && c <= u'9') || c == u',' || c == u'.' || c == u'+' || c == u' '
+                             || c == u'e' || c == u'E' || (offset && c == u'-');
+        if (!allowed)
+            return TrimText::Refused;
+    }
+    return singleFromText(text, locale) ? TrimText::Complete : TrimText::Incomplete;
 }
 
 TickResult configTick(NetworkConfigForm& f, const TickTexts& texts, const QDateTime& now, const QLocale& locale)

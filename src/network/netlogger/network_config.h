@@ -178,8 +178,13 @@ QString customLogSizeLeft(NetworkConfigForm& f);
 bool channelEnableChanged(NetworkConfigForm& f, int row, bool enabled);
 // Reset of the trim: gains 1, offsets 0.
 void resetUserCalibration(NetworkConfigForm& f);
-// The trim boxes' key filters: whether a typed character may go into the box.
-bool trimKeyAllowed(const QString& boxText, QChar key, bool offset);
+// What a trim box lets stand, judged on the text an edit would make (a key typed over a
+// selection, a paste), never on the key alone: digits, the decimal characters, a plus sign,
+// blanks, and an exponent's letter ("5E-05", refused in words at Issue rather than silently
+// made another number by a dropped key); a minus in an offset box only. A text with any other
+// character is refused; Complete when it reads as a number a single holds.
+enum class TrimText { Refused, Incomplete, Complete };
+TrimText trimTextState(const QString& text, bool offset, const QLocale& locale = QLocale());
 
 // One tick of the one-second update.
 struct TickResult {

@@ -62,8 +62,14 @@ double numberIn(const QLineEdit* box, double previous)
     const std::optional<float> v = singleFromText(box->text());
     if (!v)
         return previous;
-    // Unchanged, the form's own value (rounded as the form rounds it) stays as it was.
-    return *v == float(previous) ? previous : double(*v);
+    // Unchanged, the form's own value stays as it was (a temperature shown in degrees F goes
+    // back to the very single it was shown from).
+    if (*v == float(previous))
+        return previous;
+    // The typed number itself where it names that single (a value typed in degrees F is
+    // converted from what was typed); the single otherwise, which the text rounds to once.
+    const std::optional<double> typed = numberFromText(box->text());
+    return typed && float(*typed) == *v ? *typed : double(*v);
 }
 
 } // namespace

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -76,6 +77,25 @@ void fillList(QComboBox* box, const QStringList& items, int index)
     }
     box->setCurrentIndex(index);
 }
+
+// A trim box judges the text an edit would make (a key over a selection, a paste); the editing
+// keys and shortcuts (select all, copy, paste) are the box's own.
+class TrimValidator final : public QValidator {
+public:
+    TrimValidator(bool offset, QObject* parent) : QValidator(parent), m_offset(offset) {}
+    State validate(QString& text, int&) const override
+    {
+        switch (trimTextState(text, m_offset)) {
+        case TrimText::Refused: return Invalid;
+        case TrimText::Incomplete: return Intermediate;
+        case TrimText::Complete: break;
+        }
+        return Acceptable;
+    }
+
+private:
+    bool m_offset;
+};
 
 void setIfChanged(QLineEdit* box, const QString& text)
 {
@@ -490,7 +510,7 @@ QWidget* frmNew_Config::buildCalibrationPage()
             auto* box = new QLineEdit(page);
             box->setObjectName(QStringLiteral("%1_%2").arg(k == 0 ? QStringLiteral("txtUSER_CAL_GAIN") : QStringLiteral("txtUSER_CAL_OFFSET")).arg(i));
             box->setMaximumWidth(120);
-            box->installEventFilter(this);
+            box->setValidator(new TrimValidator(k == 1, box));
             grid->addWidget(box, i + 1, k + 1);
             (k == 0 ? m_gain : m_offset)[size_t(i)] = box;
         }
@@ -771,20 +791,6 @@ bool frmNew_Config::eventFilter(QObject* watched, QEvent* event)
             push();
             if (!notice.isEmpty())
                 showProgramMessage(notice, PromptIcon::Information);
-        }
-    }
-    if (event->type() == QEvent::KeyPress) {
-        for (size_t i = 0; i < 9; ++i) {
-            const bool gain = watched == m_gain[i];
-            if (!gain && watched != m_offset[i])
-                continue;
-            auto* key = static_cast<QKeyEvent*>(event);
-            const QString typed = key->text();
-            if (typed.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
-                || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Tab)
-                return false;
-            const auto* box = static_cast<QLineEdit*>(watched);
-            return !trimKeyAllowed(box->text(), typed.at(0), !gain);
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -71,10 +71,14 @@ QString alarmNotANumberText(AlarmSide side, const QString& typed, QChar decimalC
 {
     const QString caption = side == AlarmSide::High ? resourceText(441, "High Alarm Setpoint:")
                                                     : resourceText(442, "Low Alarm Setpoint:");
+    const QString valid = resourceText(292, "Please set a valid setpoint before proceeding.");
+    // A number the reader will not guess at ("1.000" in a comma language) or one too large for
+    // any box: said for what it is, not as "no number".
+    if (readFormNumber(typed, decimalChar).fault != FormNumberFault::NotANumber)
+        return formNumberRefusal(caption, typed, decimalChar) + QStringLiteral("\n\n") + valid;
     return caption.trimmed() + QStringLiteral(" \"") + typed.trimmed() + QStringLiteral("\"\n")
         + Language_Text_Or("ISSUE_BUTTONS", "NUMERIC", "The value must be a number.") + QLatin1Char('\n')
-        + formDecimalRule(decimalChar) + QStringLiteral("\n\n")
-        + resourceText(292, "Please set a valid setpoint before proceeding.");
+        + formDecimalRule(decimalChar) + QStringLiteral("\n\n") + valid;
 }
 
 AlarmCheckResult checkAlarmLevel(AlarmBoxes& boxes, AlarmSide side, const AlarmContext& ctx)

@@ -5,6 +5,7 @@
 #include "shell/language_text.h"
 
 #include <cmath>
+#include <utility>
 
 namespace kalvix::serial::issuedialog {
 
@@ -27,9 +28,50 @@ float electricalInputMaximum(int t)
     }
 }
 
-EngScaling calculateEngScaling(int t, EngBoxes& b, QChar dec)
+FormRange electricalRange(int loggerType) { return {0.0, double(electricalInputMaximum(loggerType))}; }
+
+FormRange engineeringRange() { return {-9999.0, 9999.0}; }
+
+namespace {
+
+QString sixDecimals(float v, QChar dec)
+{
+    return QString::number(roundHalfEven(static_cast<double>(v), 6), 'f', 6).replace(u'.', dec);
+}
+
+bool sameTexts(const EngBoxes& a, const EngBoxes& b)
+{
+    return a.electricalLow.trimmed() == b.electricalLow.trimmed() && a.electricalHigh.trimmed() == b.electricalHigh.trimmed()
+           && a.engineeringLow.trimmed() == b.engineeringLow.trimmed()
+           && a.engineeringHigh.trimmed() == b.engineeringHigh.trimmed();
+}
+
+} // namespace
+
+EngScaling calculateEngScaling(int t, EngBoxes& b, QChar dec, const std::optional<EngHeld>& held)
 {
     EngScaling out;
+    const std::pair<const QString*, EngBox> boxes[] = {{&b.electricalLow, EngBox::ElectricalLow},
+                                                       {&b.electricalHigh, EngBox::ElectricalHigh},
+                                                       {&b.engineeringLow, EngBox::EngineeringLow},
+                                                       {&b.engineeringHigh, EngBox::EngineeringHigh}};
+    for (const auto& [text, box] : boxes) {
+        const bool electrical = box == EngBox::ElectricalLow || box == EngBox::ElectricalHigh;
+        const FormRange range = electrical ? electricalRange(t) : engineeringRange();
+        const FormNumber n = readFormNumber(*text, dec);
+        const bool beyond = n.ok() && !range.holds(n.value);
+        if (beyond || n.fault == FormNumberFault::AmbiguousPoint || n.fault == FormNumberFault::OutOfRange) {
+            out.refusal = EngRefusal{box, *text, beyond ? FormNumberFault::OutOfRange : n.fault, range};
+            return out;
+        }
+    }
+    if (held && sameTexts(b, held->shown)) {
+        out.span = held->span;
+        out.zero = held->zero;
+        out.spanText = sixDecimals(out.span, dec);
+        out.zeroText = sixDecimals(out.zero, dec);
+        return out;
+    }
     const EngDefaults d = engDefaults(t);
     for (int pass = 0; pass < 3; ++pass) {
         if (!parseLocaleNumber(b.engineeringLow, dec))
@@ -60,8 +102,8 @@ EngScaling calculateEngScaling(int t, EngBoxes& b, QChar dec)
         }
         out.span = gSpan / eSpan;
         out.zero = gLow - out.span * eLow;
-        out.spanText = QString::number(roundHalfEven(static_cast<double>(out.span), 6), 'f', 6).replace(u'.', dec);
-        out.zeroText = QString::number(roundHalfEven(static_cast<double>(out.zero), 6), 'f', 6).replace(u'.', dec);
+        out.spanText = sixDecimals(out.span, dec);
+        out.zeroText = sixDecimals(out.zero, dec);
         break;
     }
     return out;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "shell/helpers/number_texts.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // Sensor list texts and the engineering scaling of current and voltage loggers
 // (engineering value = electrical value x span + zero).
@@ -18,6 +22,10 @@ struct EngDefaults {
 EngDefaults engDefaults(int loggerType);
 // Key filter range of the electrical boxes: 0 to 22 (9, 10), 1.5 (14, 15), 11 (16, 17), else 100.
 float electricalInputMaximum(int loggerType);
+// The range each box holds: the electrical ends 0 to electricalInputMaximum, the engineering
+// values -9999 to 9999.
+FormRange electricalRange(int loggerType);
+FormRange engineeringRange();
 
 struct EngBoxes {
     QString electricalLow;
@@ -26,16 +34,38 @@ struct EngBoxes {
     QString engineeringHigh;
 };
 
+// The logger's own scaling and the boxes as they showed it: while the four boxes still hold
+// those texts, the scaling stays the logger's own to the last bit (worked out again from the
+// shown ends it could come out a step of a single away).
+struct EngHeld {
+    EngBoxes shown;
+    float zero = 0;
+    float span = 1;
+};
+
+enum class EngBox { ElectricalLow, ElectricalHigh, EngineeringLow, EngineeringHigh };
+// A box whose number lies beyond the range the box holds, or that could be read two ways
+// ("1.000" in a comma language): refused in words, its text kept, and nothing computed.
+struct EngRefusal {
+    EngBox box = EngBox::ElectricalLow;
+    QString typed;
+    FormNumberFault fault = FormNumberFault::OutOfRange;
+    FormRange range;
+};
+
 struct EngScaling {
     float span = 0;
     float zero = 0;
-    QString spanText;   // six decimals
+    QString spanText;   // six decimals; empty while refused
     QString zeroText;
     QList<int> messages;    // resource ids shown on the way (1357, 1358)
+    std::optional<EngRefusal> refusal;
 };
 
-// Repairs the boxes as needed (non-numbers, too small spans) and computes span and zero.
-EngScaling calculateEngScaling(int loggerType, EngBoxes& boxes, QChar decimalChar);
+// Refuses a number beyond its box's range, repairs the boxes as needed (non-numbers, too small
+// spans) and computes span and zero.
+EngScaling calculateEngScaling(int loggerType, EngBoxes& boxes, QChar decimalChar,
+                               const std::optional<EngHeld>& held = std::nullopt);
 
 // "(low ~ high unit)" of a sensor entry: ends given in °C, converted once for °F, one decimal.
 QString sensorRangeText(float lowC, float highC, bool fahrenheit, const QString& unitText, QChar decimalChar);

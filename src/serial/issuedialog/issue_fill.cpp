@@ -1,6 +1,8 @@
 #include "serial/issuedialog/issue_fill.h"
 
 #include "shell/helpers/number_texts.h"
+#include "serial/blocks/config_blocks.h"
+#include "serial/issue/config_block_builder.h"
 #include "serial/issuedialog/sample_rate_list.h"
 #include "serial/issuedialog/start_settings.h"
 #include "shell/helpers/calibration_due.h"
@@ -88,13 +90,34 @@ int ratePositionFor(int t, double sampleRateDays, const QStringList& items, bool
     return pos;
 }
 
-QString alarmLevelText(float c, bool set, bool temperatureReadings, int scale, QChar dec)
+QString alarmLevelText(float c, bool set, bool temperatureReadings, int scale, QChar dec, int loggerType)
 {
     if (!set)
         return resText(212);
     double v = c;
     if (temperatureReadings && scale == 1)
         v = v * 9.0 / 5.0 + 32.0;
+    // What the logger keeps of a level typed as text: the single of its block, or for types 1
+    // and 2 the 81-byte block's step.
+    const bool block81 = loggerType == 1 || loggerType == 2;
+    const auto kept = [&](double typed) -> std::optional<double> {
+        const double stored = alarmLevelToStored(typed, loggerType, scale == 1);
+        if (!block81)
+            return double(float(stored));
+        const std::optional<Level81Bytes> bytes = encodeAlarmLevel81(stored);
+        return bytes ? std::optional<double>(decodeAlarmLevel81(*bytes)) : std::nullopt;
+    };
+    std::optional<double> held = double(c);
+    if (block81) {
+        const std::optional<Level81Bytes> bytes = encodeAlarmLevel81(double(c));
+        held = bytes ? std::optional<double>(decodeAlarmLevel81(*bytes)) : std::nullopt;
+    }
+    for (int decimals = 1; decimals <= 9 && held; ++decimals) {
+        const QString text = formFixedText(v, decimals, dec);
+        const std::optional<double> typed = parseLocaleNumber(text, dec);
+        if (typed && kept(*typed) == held)
+            return text;
+    }
     return formFixedText(v, 1, dec);
 }
 
@@ -208,9 +231,9 @@ IssueFill fillFromSetup(const TagSetup& s, const FillContext& ctx)
 
     // Alarms.
     f.lowAlarmText = alarmLevelText(s.Alarm_Min_Temperature, s.Alarm_Min_Time != 0, ctx.temperatureReadings,
-                                    ctx.temperatureScale, ctx.decimalChar);
+                                    ctx.temperatureScale, ctx.decimalChar, t);
     f.highAlarmText = alarmLevelText(s.Alarm_Max_Temperature, s.Alarm_Max_Time != 0, ctx.temperatureReadings,
-                                     ctx.temperatureScale, ctx.decimalChar);
+                                     ctx.temperatureScale, ctx.decimalChar, t);
     f.lowDelayEnabled = s.Alarm_Min_Time != 0;
     f.highDelayEnabled = s.Alarm_Max_Time != 0;
     const double period = std::round(s.Sample_Rate * 86400.0);

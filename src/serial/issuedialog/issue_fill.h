@@ -83,8 +83,11 @@ struct IssueFill {
 
 // Position of the logger's own rate in the list.
 int ratePositionFor(int loggerType, double sampleRateDays, const QStringList& items, bool loggingDisabled);
-// An alarm level as the box shows it ("0.0;-0.0" in the display scale) or "Not Set".
-QString alarmLevelText(float levelC, bool set, bool temperatureReadings, int temperatureScale, QChar decimalChar);
+// An alarm level as the box shows it, in the display scale, or "Not Set": with one decimal
+// ("25.0"), or as many more as it takes for the text, issued again, to give the logger the very
+// level it holds ("-10.25"; to the 1/256 step of the 81-byte block of types 1 and 2).
+QString alarmLevelText(float levelC, bool set, bool temperatureReadings, int temperatureScale, QChar decimalChar,
+                       int loggerType);
 // Owner manifest shown: "Not Set" when empty or 64 characters of code 255.
 QString ownerManifestShown(const QString& ownerManifest);
 // The electrical range of a process logger type and the engineering values at its ends.

@@ -130,7 +130,10 @@ bool IssueTagWindow::eventFilter(QObject* watched, QEvent* event)
         const int t = currentLoggerType();
         const bool electrical = watched == txtElectrical_Low || watched == txtElectrical_High;
         const bool engineering = watched == txtEngineering_Low || watched == txtEngineering_High;
-        if ((electrical || engineering) && !key->text().isEmpty() && key->text().front().isPrint()) {
+        // Shortcuts (select all, copy, paste) are the box's own, whatever text the platform
+        // gives their key.
+        const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if ((electrical || engineering) && !shortcut && !key->text().isEmpty() && key->text().front().isPrint()) {
             m_engEditPending = true;
             const double lo = electrical ? 0.0 : -9999.0;
             const double hi = electrical ? double(electricalInputMaximum(t)) : 9999.0;

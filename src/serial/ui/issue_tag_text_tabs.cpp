@@ -300,7 +300,7 @@ void IssueTagWindow::engineeringValidate(QLineEdit* box)
         const int t = currentLoggerType();
         box->setText(QString::number((t == 9 || t == 10) ? 20 : (t == 14 || t == 15) ? 1 : 10));
     }
-    Calculate_Eng_Scaling();
+    Calculate_Eng_Scaling(true, false, box);
     m_engEditPending = false;
 }
 
@@ -314,15 +314,46 @@ void IssueTagWindow::Show_Eng_Scaling()
     txtEngineering_High->setText(gh);
     txtEng_Units->setText(TAG_SETUP.Eng_Units.trimmed());
     txtEng_Descriptor->setText(TAG_SETUP.Eng_Descriptor.trimmed());
+    m_engHeld = EngHeld{{el, eh, gl, gh}, TAG_SETUP.Eng_Zero, TAG_SETUP.Eng_Span};
 }
 
-void IssueTagWindow::Calculate_Eng_Scaling()
+bool IssueTagWindow::Calculate_Eng_Scaling(bool tell, bool show, const QLineEdit* left)
 {
     lblEng_Span->setText(QStringLiteral("?"));
     lblEng_Zero->setText(QStringLiteral("?"));
     EngBoxes boxes{txtElectrical_Low->text(), txtElectrical_High->text(), txtEngineering_Low->text(),
                    txtEngineering_High->text()};
-    const EngScaling s = calculateEngScaling(currentLoggerType(), boxes, decimalChar());
+    const EngScaling s = calculateEngScaling(currentLoggerType(), boxes, decimalChar(), m_engHeld);
+    if (s.refusal) {
+        if (tell) {
+            const struct {
+                EngBox which;
+                QLineEdit* box;
+                const char* caption;
+            } named[] = {{EngBox::ElectricalLow, txtElectrical_Low, "lblElectrical_Low"},
+                         {EngBox::ElectricalHigh, txtElectrical_High, "lblElectrical_High"},
+                         {EngBox::EngineeringLow, txtEngineering_Low, "lblEngineering_Low"},
+                         {EngBox::EngineeringHigh, txtEngineering_High, "lblEngineering_High"}};
+            for (const auto& n : named) {
+                if (n.which != s.refusal->box || (left && left != n.box))
+                    continue;
+                const auto* label = findChild<QLabel*>(QLatin1String(n.caption));
+                const QString caption = label ? label->text() : QString();
+                const bool electrical = n.which == EngBox::ElectricalLow || n.which == EngBox::ElectricalHigh;
+                const QString unit = electrical ? lblElectrical_Units[0]->text().trimmed() : QString();
+                showProgramMessage(s.refusal->fault == FormNumberFault::OutOfRange
+                                       ? formRangeRefusal(caption, s.refusal->typed, s.refusal->range, unit, decimalChar())
+                                       : formNumberRefusal(caption, s.refusal->typed, decimalChar()),
+                                   PromptIcon::Exclamation);
+                if (show) {
+                    tabSettings->setCurrentIndex(kTabEngineering);
+                    n.box->setFocus();
+                    n.box->selectAll();
+                }
+            }
+        }
+        return false;
+    }
     txtElectrical_Low->setText(boxes.electricalLow);
     txtElectrical_High->setText(boxes.electricalHigh);
     txtEngineering_Low->setText(boxes.engineeringLow);
@@ -333,6 +364,7 @@ void IssueTagWindow::Calculate_Eng_Scaling()
     TAG_SETUP.Eng_Zero = s.zero;
     lblEng_Span->setText(s.spanText);
     lblEng_Zero->setText(s.zeroText);
+    return true;
 }
 
 // ---- User calibration ----------------------------------------------------------------------

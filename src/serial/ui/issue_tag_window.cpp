@@ -601,7 +601,12 @@ void IssueTagWindow::cmdIssue_Tag_Click()
     m_timer->stop();
     bool refused = false;
     if (tabSettings->isTabEnabled(kTabEngineering)) {
-        Calculate_Eng_Scaling();
+        // A box beyond its range is said in words and nothing is issued: never the previous
+        // scaling in place of the one shown.
+        if (!Calculate_Eng_Scaling(true, true)) {
+            m_timer->start(500);
+            return;
+        }
         if (txtEng_Units->text().trimmed().isEmpty()) {
             showProgramMessage(resText(1356), PromptIcon::Exclamation);
             m_timer->start(500);
@@ -609,10 +614,8 @@ void IssueTagWindow::cmdIssue_Tag_Click()
         }
         TAG_SETUP.Eng_Units = txtEng_Units->text().trimmed();
         TAG_SETUP.Eng_Descriptor = txtEng_Descriptor->text().trimmed();
-        if (auto v = parseLocaleNumber(lblEng_Span->text(), decimalChar()))
-            TAG_SETUP.Eng_Span = float(*v);
-        if (auto v = parseLocaleNumber(lblEng_Zero->text(), decimalChar()))
-            TAG_SETUP.Eng_Zero = float(*v);
+        // Span and zero stay as worked out (TAG_SETUP), every digit: the labels show them to
+        // six decimals only.
     }
     if (delayedStartChosen()) {
         const QDateTime now = appClock().now();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/issue/issue_request.h"
+#include "serial/issuedialog/eng_scaling.h"
 #include "serial/issuedialog/issue_summary.h"
 
 #include <QDateTime>
@@ -72,7 +73,12 @@ public:
     void Setup_Sample_Rate_Combo();
     void Fill_Alarm_Delay_Lists(qint64 periodSeconds);
     void Show_Eng_Scaling();
-    void Calculate_Eng_Scaling();
+    // The scaling from the four boxes; false, with span and zero unknown, while a box holds a
+    // number beyond its range or one that could be read two ways. tell: say so in words (not on
+    // the periodic update), only when that box is `left` where one is given (the box the user
+    // leaves, so that moving between the other boxes does not say it again); show: put that box
+    // on show with the focus in it (at Issue).
+    bool Calculate_Eng_Scaling(bool tell = false, bool show = false, const QLineEdit* left = nullptr);
     QString Delay_Start_DateTime_String;
     bool SummaryOK = false;
 
@@ -254,6 +260,8 @@ private:
     QTimer* m_timer = nullptr;
     int m_ledCounter = 0;
     bool m_engEditPending = false;
+    // The logger's own scaling as Show_Eng_Scaling put it in the boxes.
+    std::optional<issuedialog::EngHeld> m_engHeld;
     bool m_calibrationUnlocked = false;
     bool m_filling = false;
     bool m_inValidation = false;

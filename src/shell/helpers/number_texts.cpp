@@ -1,10 +1,12 @@
 #include "shell/helpers/number_texts.h"
 
 #include "shell/helpers/rounding.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -50,48 +52,128 @@ QChar formDecimalChar()
     return d == QLatin1String(",") ? QChar(u',') : QChar(u'.');
 }
 
-std::optional<double> parseLocaleNumber(const QString& text, QChar decimalChar)
+namespace {
+
+// A typed text by the grammar: the number as plain ASCII ("-12.5": sign, digits, a point), or
+// the fault. A point is the decimal character wherever the comma is one; never the other way
+// round.
+struct PlainNumber {
+    FormNumberFault fault = FormNumberFault::NotANumber;
+    QByteArray text;
+};
+
+PlainNumber plainNumber(const QString& typed, QChar decimalChar)
 {
-    const QString t = text.trimmed();
+    PlainNumber out;
+    const QString t = typed.trimmed();
     qsizetype i = 0;
     const bool negative = i < t.size() && t[i] == u'-';
     if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
         ++i;
-    // A point is a decimal character wherever the comma is one; never the other way round.
     const auto isDecimal = [decimalChar](QChar c) { return c == decimalChar || (decimalChar == u',' && c == u'.'); };
-    bool digits = false;
-    bool seenDecimal = false;
-    QByteArray plain;
+    qsizetype wholeDigits = 0;
+    qsizetype fractionDigits = 0;
+    qsizetype decimalAt = -1;
+    QByteArray& plain = out.text;
     plain.reserve(t.size() + 1);
     if (negative)
         plain += '-';
     for (; i < t.size(); ++i) {
         const QChar c = t[i];
         if (c >= u'0' && c <= u'9') {
-            digits = true;
+            (decimalAt < 0 ? wholeDigits : fractionDigits) += 1;
             plain += char(c.unicode());
-        } else if (isDecimal(c) && !seenDecimal) {
-            seenDecimal = true;
+        } else if (isDecimal(c) && decimalAt < 0) {
+            decimalAt = i;
             plain += '.';
         } else {
-            return std::nullopt;
+            return out;
         }
     }
-    if (!digits)
-        return std::nullopt;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(QLatin1String(plain), &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    if (wholeDigits + fractionDigits == 0)
+        return out;
+    // In a comma language "1.000" is a thousand to many a reader: a point between a first group
+    // of thousands (one to three digits, not led by 0) and three digits is refused, not guessed.
+    if (decimalChar == u',' && decimalAt >= 0 && t[decimalAt] == u'.' && fractionDigits == 3 && wholeDigits >= 1
+        && wholeDigits <= 3 && t[decimalAt - wholeDigits] != u'0') {
+        out.fault = FormNumberFault::AmbiguousPoint;
+        return out;
+    }
+    out.fault = FormNumberFault::None;
+    return out;
+}
+
+// The plain text as a number of type T, rounded once: beyond T's range OutOfRange, and a
+// number too small for T its zero of the same sign.
+template <typename T>
+FormNumberFault plainValue(const QByteArray& plain, T* value)
+{
+    const char* const begin = plain.constData();
+    const char* const end = begin + plain.size();
+    const bool negative = plain.startsWith('-');
+    const char* digits = begin + (negative ? 1 : 0);
+    T v = 0;
+    const std::from_chars_result r = std::from_chars(digits, end, v, std::chars_format::fixed);
+    if (r.ptr != end)
+        return FormNumberFault::NotANumber;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too large, or so small that it rounds to zero: the digits before the point say which.
+        const char* p = digits;
+        while (p < end && *p == '0')
+            ++p;
+        if (p < end && *p != '.')
+            return FormNumberFault::OutOfRange;
+        v = 0;
+    } else if (r.ec != std::errc()) {
+        return FormNumberFault::NotANumber;
+    }
+    *value = negative ? -v : v;
+    return FormNumberFault::None;
+}
+
+template <typename Read, typename T>
+Read readAs(const QString& text, QChar decimalChar)
+{
+    Read out;
+    PlainNumber plain = plainNumber(text, decimalChar);
+    if (plain.fault == FormNumberFault::NotANumber)
+        return out;
+    T v = 0;
+    const FormNumberFault fault = plainValue<T>(plain.text, &v);
+    out.fault = plain.fault == FormNumberFault::AmbiguousPoint && fault == FormNumberFault::None ? plain.fault : fault;
+    if (fault == FormNumberFault::None)
+        out.value = v;
+    return out;
+}
+
+} // namespace
+
+FormNumber readFormNumber(const QString& text, QChar decimalChar)
+{
+    return readAs<FormNumber, double>(text, decimalChar);
+}
+
+FormSingle readFormSingle(const QString& text, QChar decimalChar)
+{
+    return readAs<FormSingle, float>(text, decimalChar);
+}
+
+std::optional<double> parseLocaleNumber(const QString& text, QChar decimalChar)
+{
+    const FormNumber n = readFormNumber(text, decimalChar);
+    return n.ok() ? std::optional<double>(n.value) : std::nullopt;
 }
 
 std::optional<float> parseSingleNumber(const QString& text, QChar decimalChar)
 {
-    const std::optional<double> v = parseLocaleNumber(text, decimalChar);
-    if (!v || std::fabs(*v) > double(std::numeric_limits<float>::max()))
-        return std::nullopt;
-    return float(*v);
+    const FormSingle n = readFormSingle(text, decimalChar);
+    return n.ok() ? std::optional<float>(n.value) : std::nullopt;
+}
+
+FormRange singleRange()
+{
+    const double top = double(std::numeric_limits<float>::max());
+    return {-top, top};
 }
 
 QString formDecimalRule(QChar decimalChar)
@@ -100,18 +182,69 @@ QString formDecimalRule(QChar decimalChar)
         .arg(QString(decimalChar), formFixedText(12.5, 1, decimalChar));
 }
 
-QString formNumberRefusal(const QString& typed, QChar decimalChar)
+namespace {
+
+QString rangeEnd(double v, QChar decimalChar)
 {
-    return resTextOr(1900, "\"%1\" is not a number.").arg(typed.trimmed()) + QLatin1Char('\n')
-        + formDecimalRule(decimalChar);
+    return shortestSingleText(float(v), decimalChar);
 }
 
-QString formNumberRefusal(const QString& caption, const QString& typed, QChar decimalChar)
+// Why the text is refused, in words, without the box's caption.
+QString refusalBody(const QString& typed, QChar decimalChar)
+{
+    const QString shown = typed.trimmed();
+    const FormNumber asDouble = readFormNumber(typed, decimalChar);
+    switch (asDouble.fault) {
+    case FormNumberFault::AmbiguousPoint:
+        return Language_Text_Or("FORM_NUMBERS", "AMBIGUOUS_POINT",
+                                "\"%1\" could be a thousand or a decimal: a point before three digits also separates "
+                                "thousands. Type a thousand without a separator (1000) and decimals with \"%2\", for "
+                                "example %3.")
+            .arg(shown, QString(decimalChar), formFixedText(12.5, 1, decimalChar));
+    case FormNumberFault::OutOfRange:
+        return Language_Text_Or("FORM_NUMBERS", "TOO_LARGE", "\"%1\" is out of range: the number is too large.").arg(shown);
+    case FormNumberFault::None: {
+        // A number, refused by a box that keeps a single: beyond what a single holds.
+        const FormRange r = singleRange();
+        return Language_Text_Or("FORM_NUMBERS", "OUT_OF_RANGE", "\"%1\" is out of range: this box holds %2 to %3.")
+            .arg(shown, rangeEnd(r.minimum, decimalChar), rangeEnd(r.maximum, decimalChar));
+    }
+    case FormNumberFault::NotANumber:
+        break;
+    }
+    return resTextOr(1900, "\"%1\" is not a number.").arg(shown) + QLatin1Char('\n') + formDecimalRule(decimalChar);
+}
+
+QString captionHead(const QString& caption)
 {
     QString head = caption.trimmed();
     if (head.endsWith(u':'))
         head = head.chopped(1).trimmed();
-    return head.isEmpty() ? formNumberRefusal(typed, decimalChar) : head + QLatin1Char('\n') + formNumberRefusal(typed, decimalChar);
+    return head;
+}
+
+} // namespace
+
+QString formNumberRefusal(const QString& typed, QChar decimalChar)
+{
+    return refusalBody(typed, decimalChar);
+}
+
+QString formNumberRefusal(const QString& caption, const QString& typed, QChar decimalChar)
+{
+    const QString head = captionHead(caption);
+    const QString body = refusalBody(typed, decimalChar);
+    return head.isEmpty() ? body : head + QLatin1Char('\n') + body;
+}
+
+QString formRangeRefusal(const QString& caption, const QString& typed, const FormRange& range, const QString& unitText,
+                         QChar decimalChar)
+{
+    const QString head = captionHead(caption);
+    const QString body =
+        Language_Text_Or("FORM_NUMBERS", "OUT_OF_RANGE", "\"%1\" is out of range: this box holds %2 to %3.")
+            .arg(typed.trimmed(), rangeEnd(range.minimum, decimalChar), rangeEnd(range.maximum, decimalChar) + unitText);
+    return head.isEmpty() ? body : head + QLatin1Char('\n') + body;
 }
 
 namespace {
@@ -160,8 +293,7 @@ QString shortestSingleText(float value, QChar decimalChar)
     // Nine significant digits give every single back; fewer do for most.
     for (int significant = 1; significant <= 9; ++significant) {
         s = plainDecimal(v, significant);
-        const std::optional<double> back = parseLocaleNumber(s, u'.');
-        if (back && static_cast<float>(*back) == value)
+        if (parseSingleNumber(s, u'.') == value)
             break;
     }
     s.replace(u'.', decimalChar);

@@ -28,26 +28,66 @@ QChar formDecimalChar();
 
 // The text as a number, by the forms' one grammar: blanks, an optional sign, digits with at
 // most one decimal character, blanks. The decimal character is the given one; where that is a
-// comma, a point is taken as the decimal character too: these fields hold no thousands, so
-// "23.5" typed in German is 23.5 and never 235. In a point language a comma is no decimal
-// character ("1,5" would be 1.5 to one reader and 15 to another) and is refused. "Not Set", "",
-// "-", "1.2.3", "1.000,5", "1e5", "inf" and a number beyond a double's range are not numbers.
+// comma, a point is taken as the decimal character too ("23.5" typed in German is 23.5 and never
+// 235), except where it could as well be a thousands separator: a point between one to three
+// digits (the first not 0) and exactly three ("1.000", "-12.500") is ambiguous and read as no
+// number. In a point language a comma is no decimal character ("1,5" would be 1.5 to one
+// reader and 15 to another) and is refused. "Not Set", "", "-", "1.2.3", "1.000,5", "1e5",
+// "inf" and a number beyond a double's range are not numbers.
 std::optional<double> parseLocaleNumber(const QString& text, QChar decimalChar = formDecimalChar());
 
-// The same for a box whose value is kept as a single: nullopt also when the number lies beyond
+// The same for a box whose value is kept as a single: the text rounded once, straight to the
+// nearest single ("16777217,000000001" is 16777218); nullopt also when the number lies beyond
 // what a single holds (about 3.4 x 10^38 either way).
 std::optional<float> parseSingleNumber(const QString& text, QChar decimalChar = formDecimalChar());
+
+// Why the forms' reader takes no number from a text.
+enum class FormNumberFault {
+    None,
+    NotANumber,      // no number by the grammar
+    AmbiguousPoint,  // "1.000" in a comma language: a thousand, or one?
+    OutOfRange,      // a number, beyond what the box holds
+};
+// A typed text read by the forms' one grammar. The value is set for None and also for
+// AmbiguousPoint (the point read as the decimal character: a key filter judges a text being
+// typed by it, and the refusal comes in words once the text is complete).
+struct FormNumber {
+    FormNumberFault fault = FormNumberFault::NotANumber;
+    double value = 0;
+    bool ok() const { return fault == FormNumberFault::None; }
+};
+FormNumber readFormNumber(const QString& text, QChar decimalChar = formDecimalChar());
+struct FormSingle {
+    FormNumberFault fault = FormNumberFault::NotANumber;
+    float value = 0;
+    bool ok() const { return fault == FormNumberFault::None; }
+};
+FormSingle readFormSingle(const QString& text, QChar decimalChar = formDecimalChar());
+
+// The range a box holds, both ends included.
+struct FormRange {
+    double minimum = 0;
+    double maximum = 0;
+    bool holds(double v) const { return v >= minimum && v <= maximum; }
+};
+// What a single holds: the largest single either way.
+FormRange singleRange();
 
 // The sentence that says which decimal character the forms read, with an example ("12,5"):
 // for the forms whose own refusal already says that a value must be a number.
 QString formDecimalRule(QChar decimalChar = formDecimalChar());
 
-// The words a form shows for a typed text that is not a number: the text in quotes, that it is
-// not a number, and the decimal character the form reads, with an example ("12,5").
+// The words a form shows for a typed text the forms' reader refuses: the text in quotes, and
+// why: that it is not a number, or that its point could be a thousands separator, each with the
+// decimal character the form reads and an example ("12,5"); or that it is out of range.
 QString formNumberRefusal(const QString& typed, QChar decimalChar = formDecimalChar());
 // The same headed by the box's caption (a trailing ":" is dropped), so that the user knows
 // which box holds it.
 QString formNumberRefusal(const QString& caption, const QString& typed, QChar decimalChar = formDecimalChar());
+// The words for a number beyond the range a box holds: the caption, the text in quotes, that
+// the value is out of range, and the range ("-9999 ~ 9999", then the unit where one is given).
+QString formRangeRefusal(const QString& caption, const QString& typed, const FormRange& range,
+                         const QString& unitText = QString(), QChar decimalChar = formDecimalChar());
 
 // The shortest text (no exponent, at most nine significant digits) that the forms read back to
 // the same single-precision value: a value shown in a box to be written back is written back

@@ -5,7 +5,6 @@
 #include "platform/secrets/pass_code_store.h"
 #include "serial/serial_texts.h"
 #include "shell/helpers/number_texts.h"
-#include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
@@ -27,13 +26,17 @@ bool isNotSet(const QString& text)
     return text.trimmed().compare(serial::resourceText(212, "Not Set").trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-// A typed temperature in degrees C, rounded to one decimal.
-float celsiusOf(const QString& text, bool fahrenheit)
+// A typed temperature in degrees C, as typed (a level typed "23,75" is 23.75, so the form shows
+// what the tag is given); the tag's own level where the box still reads as the text the form
+// showed for it (a level shown in degrees F goes back to the very single it was shown from).
+float celsiusOf(const QString& text, bool fahrenheit, const std::optional<HeldLevel>& held)
 {
-    double v = parseLocaleNumber(text).value_or(0.0);
-    if (fahrenheit)
-        v = (v - 32.0) * 5.0 / 9.0;
-    return float(roundHalfEven(v, 1));
+    const std::optional<double> typed = parseLocaleNumber(text);
+    if (held && typed && typed == parseLocaleNumber(held->shown))
+        return held->celsius;
+    if (!fahrenheit)
+        return parseSingleNumber(text).value_or(0.0f);
+    return float((typed.value_or(0.0) - 32.0) * 5.0 / 9.0);
 }
 
 bool yes(const QString& text)
@@ -85,8 +88,8 @@ ConfigRecord configFromForm(const Mk3IssueForm& form, qint32 modelCode)
         c.Alarm_High = 60;
         c.Alarm_Low = -30;
     } else {
-        c.Alarm_High = isNotSet(form.highAlarmText) ? 60.0f : celsiusOf(form.highAlarmText, form.fahrenheit);
-        c.Alarm_Low = isNotSet(form.lowAlarmText) ? -30.0f : celsiusOf(form.lowAlarmText, form.fahrenheit);
+        c.Alarm_High = isNotSet(form.highAlarmText) ? 60.0f : celsiusOf(form.highAlarmText, form.fahrenheit, form.heldHighAlarm);
+        c.Alarm_Low = isNotSet(form.lowAlarmText) ? -30.0f : celsiusOf(form.lowAlarmText, form.fahrenheit, form.heldLowAlarm);
         // The list's position is the number of samples: "Not Set" (0) keeps the alarm off,
         // "1" is one sample.
         c.High_Delay = quint8(std::clamp(form.highDelayIndex, 0, 255));
@@ -108,8 +111,8 @@ StartRecord startFromForm(const Mk3IssueForm& form, const QDateTime& now)
     if (form.triggerStart) {
         s.Magnet_Start = form.magneticStart ? 1 : 0;
         s.Level_Start = form.levelStart ? 1 : 0;
-        s.Level_Low = celsiusOf(form.levelLowText, form.fahrenheit);
-        s.Level_High = celsiusOf(form.levelHighText, form.fahrenheit);
+        s.Level_Low = celsiusOf(form.levelLowText, form.fahrenheit, form.heldLevelLow);
+        s.Level_High = celsiusOf(form.levelHighText, form.fahrenheit, form.heldLevelHigh);
         if (form.delayedStart && form.delayedStartAt)
             s.Delay_Secs = qint32(std::max<qint64>(0, now.secsTo(*form.delayedStartAt)));
     }

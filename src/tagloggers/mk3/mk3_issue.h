@@ -18,6 +18,13 @@
 namespace kalvix::mk3 {
 
 // What the issue dialog holds when Issue is pressed.
+// A level the tag holds (degrees C) and the text the form showed for it: a box that still
+// reads as that text gives the tag its own level back, to the last bit.
+struct HeldLevel {
+    float celsius = 0;
+    QString shown;
+};
+
 struct Mk3IssueForm {
     qint32 rateSecs = 0;                 // item data of the chosen rate; 0 "Disabled"
     QString logSizeText;                 // lblLog_Size
@@ -34,6 +41,7 @@ struct Mk3IssueForm {
     int lowDelayIndex = 0;
     QString manifest0, manifest1;        // the two 64-character user manifest lines
     bool fahrenheit = false;
+    std::optional<HeldLevel> heldHighAlarm, heldLowAlarm, heldLevelHigh, heldLevelLow;
 };
 
 // The config and start records an issue writes for a form (model code 1: QM460T).

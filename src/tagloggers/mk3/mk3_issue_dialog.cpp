@@ -7,6 +7,8 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/temperature.h"
+#include "shell/types/app_config.h"
 #include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -15,6 +17,7 @@
 
 
 #include <cmath>
+#include <limits>
 
 namespace kalvix::mk3 {
 
@@ -27,6 +30,22 @@ bool isNotSetText(const QString& t) { return t.trimmed().compare(notSet(), Qt::C
 
 std::optional<double> number(const QString& t) { return parseLocaleNumber(t); }
 
+// A level that is a number beyond what the tag holds: the words naming its box and the range;
+// empty when it lies within (or is no number, which the caller says in its own words).
+QString beyondRange(const QString& caption, const QString& text, bool fahrenheit)
+{
+    const std::optional<double> v = number(text);
+    const FormRange range = levelRange(fahrenheit);
+    if (!v || range.holds(*v))
+        return QString();
+    return formRangeRefusal(caption, text, range, Temperature_Unit_Text(appConfig().Single_Byte_Code_Page, fahrenheit ? 1 : 0));
+}
+
+QString alarmCaption(bool high)
+{
+    return high ? res(441, "High Alarm Setpoint:") : res(442, "Low Alarm Setpoint:");
+}
+
 QDate dateOf(double day)
 {
     const auto m = oledate::toMoment(day);
@@ -38,14 +57,20 @@ QString shortDate(const QDate& d) { return Display_Date_Text(d, DateForm::Entry)
 // "167 days" in a field: the sentence's text without its stop, which a field does not end with.
 QString daysInAField(qint64 days) { return asTitle(QString::number(days) + res(639, " days.")); }
 
-// A temperature in the shown scale, one decimal at most.
-QString shownTemperature(float celsius, bool fahrenheit)
+// A level the tag holds as the form shows it, in the shown scale: every digit the single has
+// (a tag holding -5.25 shows "-5.25", not "-5.2"), kept with the text for the way back.
+HeldLevel shownTemperature(float celsius, bool fahrenheit)
 {
-    const double v = fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
-    return formNumberText(v, 1);
+    const double v = fahrenheit ? double(celsius) * 1.8 + 32.0 : double(celsius);
+    return {celsius, std::fabs(v) <= double(std::numeric_limits<float>::max()) ? shortestSingleText(float(v)) : QString()};
 }
 
 } // namespace
+
+FormRange levelRange(bool fahrenheit)
+{
+    return fahrenheit ? FormRange{-40.0, 140.0} : FormRange{-40.0, 60.0};
+}
 
 QList<RateItem> rateItems(int loggerType)
 {
@@ -141,13 +166,17 @@ Mk3DialogFill fillFromDataSet(const QM46xMk3TagClass& ds, double intervalSecs, i
 
     f.ledEnabled = ds.logger_type != 20;
     form.ledOption = f.ledEnabled ? ledOptionOfBlink(ds.LEDblinkRate) : 0;
-    form.levelLowText = shownTemperature(ch.Trigger_Lo, fahrenheit);
-    form.levelHighText = shownTemperature(ch.Trigger_Hi, fahrenheit);
+    form.heldLevelLow = shownTemperature(ch.Trigger_Lo, fahrenheit);
+    form.heldLevelHigh = shownTemperature(ch.Trigger_Hi, fahrenheit);
+    form.levelLowText = form.heldLevelLow->shown;
+    form.levelHighText = form.heldLevelHigh->shown;
 
     if (ch.Alarm_Time != 0 || ch.Alarm_Time2 != 0) {
         f.delayListsEnabled = true;
-        form.highAlarmText = shownTemperature(ch.Alarm_Hi, fahrenheit);
-        form.lowAlarmText = shownTemperature(ch.Alarm_Lo, fahrenheit);
+        form.heldHighAlarm = shownTemperature(ch.Alarm_Hi, fahrenheit);
+        form.heldLowAlarm = shownTemperature(ch.Alarm_Lo, fahrenheit);
+        form.highAlarmText = form.heldHighAlarm->shown;
+        form.lowAlarmText = form.heldLowAlarm->shown;
         form.highDelayIndex = ch.Alarm_Time != 0 ? ch.Alarm_Time : 1;
         form.lowDelayIndex = ch.Alarm_Time2 != 0 ? ch.Alarm_Time2 : 1;
     } else {
@@ -257,6 +286,10 @@ AlarmLeave leaveAlarmBox(bool high, const QString& highText, const QString& lowT
                                                                  formDecimalChar());
         return a;
     }
+    if (const QString beyond = beyondRange(alarmCaption(high), mine, fahrenheit); !beyond.isEmpty()) {
+        a.refusal = beyond;
+        return a;
+    }
     QString otherNow = other;
     if (isNotSetText(other)) {
         a.otherText = defaultAlarmText(!high, fahrenheit);
@@ -292,6 +325,12 @@ std::optional<IssueRefusal> checkIssue(const Mk3IssueForm& form, const QDateTime
     if (!isNotSetText(form.lowAlarmText) && !number(form.lowAlarmText))
         return IssueRefusal{serial::issuedialog::alarmNotANumberText(AlarmSide::Low, form.lowAlarmText, dec), 1,
                             Mk3Box::LowAlarm};
+    // A level beyond what the tag holds is named with the range, never written.
+    for (const bool high : {true, false}) {
+        const QString& text = high ? form.highAlarmText : form.lowAlarmText;
+        if (const QString beyond = beyondRange(alarmCaption(high), text, form.fahrenheit); !beyond.isEmpty())
+            return IssueRefusal{beyond, 1, high ? Mk3Box::HighAlarm : Mk3Box::LowAlarm};
+    }
     // The start levels reach the tag with a trigger start: a text that is no number is never
     // written as 0.
     if (form.triggerStart) {
@@ -301,6 +340,10 @@ std::optional<IssueRefusal> checkIssue(const Mk3IssueForm& form, const QDateTime
             return IssueRefusal{formNumberRefusal(high, form.levelHighText, dec), 2, Mk3Box::LevelHigh};
         if (!number(form.levelLowText))
             return IssueRefusal{formNumberRefusal(low, form.levelLowText, dec), 2, Mk3Box::LevelLow};
+        if (const QString beyond = beyondRange(high, form.levelHighText, form.fahrenheit); !beyond.isEmpty())
+            return IssueRefusal{beyond, 2, Mk3Box::LevelHigh};
+        if (const QString beyond = beyondRange(low, form.levelLowText, form.fahrenheit); !beyond.isEmpty())
+            return IssueRefusal{beyond, 2, Mk3Box::LevelLow};
     }
     return std::nullopt;
 }

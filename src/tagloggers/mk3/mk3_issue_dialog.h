@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/model/data_sets.h"
+#include "shell/helpers/number_texts.h"
 #include "tagloggers/mk3/mk3_issue.h"
 
 #include <QColor>
@@ -79,10 +80,14 @@ LogSizeAnswer checkLogSize(const QString& answer, int* size);
 enum class TagNumberAnswer { Empty, Ok, Invalid };
 TagNumberAnswer checkTagNumber(const QString& answer, QString* number);
 
+// The range of the alarm and start levels a tag holds: -40 to 60 degrees C, -40 to 140 F.
+FormRange levelRange(bool fahrenheit);
+
 // Leaving an alarm box. high: the high box was left.
 struct AlarmLeave {
-    QString refusal;                         // a text that is no number: the words to show (the
-                                             // text stays, the focus goes where the user sent it)
+    QString refusal;                         // a text that is no number, or a number beyond the
+                                             // tag's range: the words to show (the text stays, the
+                                             // focus goes where the user sent it)
     bool disableAlarms = false;              // both boxes "Not Set": lists to 0 and off
     std::optional<QString> otherText;        // the other box gets its side's default
     bool otherListFollows = false;           // the other list takes this one's item

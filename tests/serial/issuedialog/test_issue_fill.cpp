@@ -72,12 +72,26 @@ TEST(IssueFill, RatePositionFromTheLoggersRate)
 
 TEST(IssueFill, AlarmLevelAndOwnerManifestTexts)
 {
-    EXPECT_EQ(alarmLevelText(25.0f, true, true, 0, u'.'), QStringLiteral("25.0"));
-    EXPECT_EQ(alarmLevelText(25.0f, true, true, 1, u'.'), QStringLiteral("77.0"));
-    EXPECT_EQ(alarmLevelText(-10.25f, true, true, 0, u','), QStringLiteral("-10,2"));
-    EXPECT_EQ(alarmLevelText(-0.04f, true, true, 0, u'.'), QStringLiteral("0.0"));
-    EXPECT_EQ(alarmLevelText(12.5f, true, false, 1, u'.'), QStringLiteral("12.5"));   // engineering units
-    EXPECT_EQ(alarmLevelText(25.0f, false, true, 0, u'.'), QStringLiteral("Not Set"));
+    // One decimal, or as many as it takes for the level issued again to be the level held: a
+    // QM461T (type 3) keeps a single, types 1 and 2 steps of 1/256 degree (read to two decimals).
+    const struct {
+        float level;
+        int scale;
+        bool temperature;
+        int type;
+        QChar decimal;
+        const char* shown;
+    } cases[] = {
+        {25.0f, 0, true, 3, u'.', "25.0"},        {25.0f, 1, true, 3, u'.', "77.0"},
+        {-10.25f, 0, true, 3, u',', "-10,25"},    {-5.25f, 1, true, 3, u',', "22,55"},
+        {-0.04f, 0, true, 3, u'.', "-0.04"},      {12.345f, 1, false, 9, u'.', "12.345"},   // engineering units
+        {25.3f, 0, true, 1, u'.', "25.3"},  {25.01f, 0, true, 2, u'.', "25.01"},   // 3/256 read as .01
+        {25.01f, 1, true, 2, u'.', "77.02"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(alarmLevelText(c.level, true, c.temperature, c.scale, c.decimal, c.type), QLatin1String(c.shown))
+            << c.level << " type " << c.type;
+    EXPECT_EQ(alarmLevelText(25.0f, false, true, 0, u'.', 3), QStringLiteral("Not Set"));
     EXPECT_EQ(ownerManifestShown(QString(64, QChar(0xFF))), QStringLiteral("Not Set"));
     EXPECT_EQ(ownerManifestShown(QStringLiteral("   ")), QStringLiteral("Not Set"));
     EXPECT_EQ(ownerManifestShown(QStringLiteral(" Kestraven  ")), QStringLiteral("Kestraven"));

@@ -1,8 +1,12 @@
 #include "serial/issuedialog/eng_scaling.h"
+#include "serial/issuedialog/issue_fill.h"
 #include "serial/issuedialog/user_calibration.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+using namespace kalvix;
 using namespace kalvix::serial::issuedialog;
 
 namespace {
@@ -160,6 +164,64 @@ TEST(EngScaling, WorkedExampleAndRepairs)
         EXPECT_EQ(r.messages, c.messages) << c.type;
         EXPECT_NE(r.spanText, "") << c.type;
     }
+}
+
+// A box holding a number beyond what it holds (an engineering value beyond -9999 to 9999, an
+// electrical end beyond the type's input range), or one that could be read two ways, is refused
+// with its text kept and nothing computed: never an "inf" span, never the previous scaling.
+TEST(EngScaling, ABoxBeyondItsRangeIsRefusedNotComputed)
+{
+    const QString forty = QStringLiteral("1") + QString(39, u'0');
+    const struct {
+        int type;
+        EngBoxes in;
+        QChar decimal;
+        std::optional<EngBox> refused;
+        FormNumberFault fault;
+    } cases[] = {
+        {9, {"4", "20", "0", forty}, u'.', EngBox::EngineeringHigh, FormNumberFault::OutOfRange},
+        {9, {"4", "20", "-10000", "100"}, u'.', EngBox::EngineeringLow, FormNumberFault::OutOfRange},
+        {9, {"4", "22.5", "0", "100"}, u'.', EngBox::ElectricalHigh, FormNumberFault::OutOfRange},
+        {14, {"-0.1", "1", "0", "100"}, u'.', EngBox::ElectricalLow, FormNumberFault::OutOfRange},
+        {9, {"4", "20", "0", "1.000"}, u',', EngBox::EngineeringHigh, FormNumberFault::AmbiguousPoint},
+        {9, {"4", "20", "-9999", "9999"}, u'.', std::nullopt, FormNumberFault::None},
+        {16, {"0", "11", "0", "1000,5"}, u',', std::nullopt, FormNumberFault::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.engineeringHigh.toStdString() + " " + c.in.electricalHigh.toStdString());
+        EngBoxes box = c.in;
+        const EngScaling r = calculateEngScaling(c.type, box, c.decimal);
+        ASSERT_EQ(r.refusal.has_value(), c.refused.has_value());
+        if (c.refused) {
+            EXPECT_EQ(r.refusal->box, *c.refused);
+            EXPECT_EQ(r.refusal->fault, c.fault);
+            EXPECT_TRUE(r.spanText.isEmpty());
+            EXPECT_EQ(box.engineeringHigh, c.in.engineeringHigh);   // the text stays
+        } else {
+            EXPECT_TRUE(std::isfinite(r.span));
+            EXPECT_FALSE(r.spanText.isEmpty());
+        }
+    }
+}
+
+// The boxes as they showed the logger's own scaling give it back to the last bit; a box
+// changed gives the scaling worked out from the boxes.
+TEST(EngScaling, TheLoggersOwnScalingStaysWhileTheBoxesShowIt)
+{
+    const float zero = -25.000002f;
+    const float span = 6.2500005f;
+    EngBoxes shown;
+    showEngScaling(9, zero, span, u',', shown.electricalLow, shown.electricalHigh, shown.engineeringLow,
+                   shown.engineeringHigh);
+    const EngHeld held{shown, zero, span};
+    EngBoxes boxes = shown;
+    EngScaling s = calculateEngScaling(9, boxes, u',', held);
+    EXPECT_EQ(s.span, span);
+    EXPECT_EQ(s.zero, zero);
+    boxes.engineeringHigh = QStringLiteral("200");
+    s = calculateEngScaling(9, boxes, u',', held);
+    EXPECT_EQ(shown.engineeringLow, QStringLiteral("0"));
+    EXPECT_FLOAT_EQ(s.span, 12.5f);
 }
 
 TEST(EngScaling, SensorRangeTexts)

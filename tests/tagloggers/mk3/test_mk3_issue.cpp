@@ -353,11 +353,11 @@ TEST(Mk3IssueRecords, ConfigAndStartFromTheForm)
     s.delayedStartAt = now.addSecs(-5);
     EXPECT_EQ(startFromForm(s, now).Delay_Secs, 0);
 
-    // Set-points and start levels to one decimal, halves to the even neighbour of the decimal
-    // value (25.45 is held as 25.4499..., the double nearest it).
+    // Set-points and start levels as typed, every decimal of them: what the form shows is what
+    // the tag is given, and what the next read shows.
     struct Half { const char* typed; float stored; };
-    for (const Half h : {Half{"25.25", 25.2f}, Half{"25.75", 25.8f}, Half{"-7.25", -7.2f}, Half{"25.45", 25.4f},
-                         Half{"2.65", 2.6f}, Half{"0.05", 0.0f}, Half{"-0.15", -0.2f}}) {
+    for (const Half h : {Half{"25.25", 25.25f}, Half{"25.75", 25.75f}, Half{"-7.25", -7.25f}, Half{"25.45", 25.45f},
+                         Half{"2.65", 2.65f}, Half{"0.05", 0.05f}, Half{"-0.15", -0.15f}}) {
         SCOPED_TRACE(h.typed);
         Mk3IssueForm a;
         a.highAlarmText = a.lowAlarmText = QLatin1String(h.typed);
@@ -370,6 +370,25 @@ TEST(Mk3IssueRecords, ConfigAndStartFromTheForm)
         const mk3tag::StartRecord start = startFromForm(l, now);
         EXPECT_EQ(start.Level_High, h.stored);
         EXPECT_EQ(start.Level_Low, h.stored);
+    }
+
+    // A box still showing what the tag holds gives the tag its own level back, every digit of
+    // it (in degrees F too); a level typed anew is the level typed.
+    for (const bool fahrenheit : {false, true}) {
+        SCOPED_TRACE(fahrenheit);
+        Mk3IssueForm held;
+        held.fahrenheit = fahrenheit;
+        const QString shown = fahrenheit ? QStringLiteral("22.55") : QStringLiteral("-5.25");
+        held.heldHighAlarm = HeldLevel{-5.25f, shown};
+        held.heldLevelLow = HeldLevel{-5.25f, shown};
+        held.highAlarmText = shown;
+        held.lowAlarmText = fahrenheit ? QStringLiteral("-40") : QStringLiteral("-40.0");
+        held.triggerStart = held.levelStart = true;
+        held.levelLowText = shown + QStringLiteral("0");   // the same number, typed again
+        held.levelHighText = QStringLiteral("20.26");
+        EXPECT_EQ(configFromForm(held, 0).Alarm_High, -5.25f);
+        EXPECT_EQ(startFromForm(held, now).Level_Low, -5.25f);
+        EXPECT_EQ(startFromForm(held, now).Level_High, fahrenheit ? float((20.26 - 32.0) * 5.0 / 9.0) : 20.26f);
     }
 
     Mk3IssueForm m;

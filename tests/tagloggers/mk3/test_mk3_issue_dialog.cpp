@@ -65,7 +65,7 @@ TEST(Mk3IssueDialog, FillFromARead)
     EXPECT_EQ(f.form.highAlarmText, QStringLiteral("77"));   // degrees F
     EXPECT_EQ(f.form.highDelayIndex, 1);                     // a zero delay beside a set one becomes 1
     EXPECT_EQ(f.form.lowDelayIndex, 5);
-    EXPECT_EQ(f.form.levelLowText, QStringLiteral("29.8"));
+    EXPECT_EQ(f.form.levelLowText, QStringLiteral("29.75"));   // every digit of what the tag holds
     EXPECT_EQ(f.ownerText, QStringLiteral("Not Set"));      // never issued: nothing of the tag's manifests
     EXPECT_TRUE(f.form.manifest0.isEmpty());
     EXPECT_FALSE(f.calibration.visible);
@@ -185,13 +185,24 @@ TEST(Mk3IssueDialog, TypedValuesByTable)
         {"high default in F", false, "Not Set", "10", true, false, false, "140", ""},
         {"equal is refused", true, "20", "20", false, false, false, "", "60"},
         {"low above high", false, "20", "25", false, false, false, "", "-40"},
+        {"beyond the tag's range", true, "100000", "10", false, true, false, "", ""},
+        {"below it in F", false, "140", "-40.5", true, true, false, "", ""},
+        {"its ends in F", false, "140", "-40", true, false, false, "", ""},
     };
     for (const Leave& l : leaves) {
         SCOPED_TRACE(l.name);
         const AlarmLeave a = leaveAlarmBox(l.high, QLatin1String(l.highText), QLatin1String(l.lowText), l.fahrenheit);
         EXPECT_EQ(!a.refusal.isEmpty(), l.refused);
         if (l.refused) {
-            EXPECT_TRUE(a.refusal.contains(QStringLiteral("\"abc\""))) << a.refusal.toStdString();
+            // The box named, what it holds, and why.
+            const QString typed = QLatin1String(l.high ? l.highText : l.lowText);
+            EXPECT_TRUE(a.refusal.contains(QLatin1Char('"') + typed + QLatin1Char('"'))) << a.refusal.toStdString();
+            EXPECT_TRUE(a.refusal.startsWith(l.high ? QStringLiteral("High Alarm Setpoint") : QStringLiteral("Low Alarm Setpoint")))
+                << a.refusal.toStdString();
+            if (typed != QLatin1String("abc")) {
+                EXPECT_TRUE(a.refusal.contains(l.fahrenheit ? QStringLiteral("holds -40 to 140") : QStringLiteral("holds -40 to 60")))
+                    << a.refusal.toStdString();
+            }
         }
         EXPECT_EQ(a.disableAlarms, l.disable);
         EXPECT_EQ(a.otherText.value_or(QString()), QLatin1String(l.other));
@@ -219,6 +230,9 @@ TEST(Mk3IssueDialog, IssueChecksByTable)
         {"high not a number", -999, "x", "10", "25", 1, Mk3Box::HighAlarm},
         {"low not a number", -999, "30", "1,5,", "25", 1, Mk3Box::LowAlarm},
         {"start level not a number", 180, "30", "10", "2x", 2, Mk3Box::LevelHigh},
+        {"high beyond the tag's range", -999, "100000", "10", "25", 1, Mk3Box::HighAlarm},
+        {"low beyond it", -999, "30", "-41", "25", 1, Mk3Box::LowAlarm},
+        {"start level beyond it", 180, "30", "10", "60.5", 2, Mk3Box::LevelHigh},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -338,6 +338,7 @@ void Mk3IssueWindow::fill(const QM46xMk3TagClass& ds, double intervalSecs)
     m_loggerType = ds.logger_type;
     const Mk3DialogFill f = fillFromDataSet(ds, intervalSecs, appConfig().Cal_Interval, m_fahrenheit, appClock().now().date());
     const Mk3IssueForm& form = f.form;
+    m_filled = form;
     lblManuf_Serial_No->setText(f.serialText);
     lblCustomer_Tag->setText(form.tagNumberText);
     cmbFactory_Info->clear();
@@ -416,6 +417,10 @@ Mk3IssueForm Mk3IssueWindow::form() const
     f.manifest0 = txtQM461_Manifest[0]->text();
     f.manifest1 = txtQM461_Manifest[1]->text();
     f.fahrenheit = m_fahrenheit;
+    f.heldHighAlarm = m_filled.heldHighAlarm;
+    f.heldLowAlarm = m_filled.heldLowAlarm;
+    f.heldLevelHigh = m_filled.heldLevelHigh;
+    f.heldLevelLow = m_filled.heldLevelLow;
     return f;
 }
 
