@@ -2,6 +2,11 @@
 # Sources are collected by glob so that adding a file needs no edit here.
 
 set(KALVIX_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The test build's compiler (scripts/test.sh) warns of what gcc warns of: gcc has no warning
+  # for a lambda's unused capture, nor (in C++) for an unused constant.
+  list(APPEND KALVIX_WARNINGS -Wno-unused-lambda-capture -Wno-unused-const-variable)
+endif()
 
 function(kalvix_collect out dir)
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
@@ -24,6 +29,7 @@ function(kalvix_logic_library name dir)
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_compile_options(${name} PRIVATE ${KALVIX_WARNINGS})
     target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui ${K_DEPS})
+    kalvix_use_pch(logic ${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
@@ -42,6 +48,7 @@ function(kalvix_ui_library name dir)
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_compile_options(${name} PRIVATE ${KALVIX_WARNINGS})
     target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::PrintSupport Qt6::Svg ${K_DEPS})
+    kalvix_use_pch(ui ${name})
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE Qt6::Widgets Qt6::PrintSupport Qt6::Svg ${K_DEPS})
@@ -59,4 +66,60 @@ function(kalvix_subsystem sub)
   endforeach()
   kalvix_logic_library(kalvix_${sub} "${CMAKE_CURRENT_SOURCE_DIR}/${sub}" DEPS ${_logic_deps})
   kalvix_ui_library(kalvix_${sub}_ui "${CMAKE_CURRENT_SOURCE_DIR}/${sub}/ui" DEPS ${_ui_deps})
+endfunction()
+
+# Precompiled headers. Most of a file's compile time goes to the Qt and standard headers it
+# includes (some 150,000 lines behind a QString and a QDir); a precompiled header parses them
+# once per kind of target instead of once per file. A precompiled header serves only files
+# compiled with the flags it was made with, so each kind (logic, windows, tests) has its own,
+# made by a small target of that kind, and the targets of that kind reuse it.
+# On by default with clang, the compiler of the test build, where it saves most of the parsing.
+# Off by default with gcc: its precompiled header of these headers takes nearly as long to load
+# as the headers take to parse, and comes out different at every build, so that a compiler
+# cache (ccache) would find no file compiled before. OFF compiles each file on its own, e.g. to
+# check that a file includes what it uses.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(_pch_default ON)
+else()
+  set(_pch_default OFF)
+endif()
+option(KALVIX_PRECOMPILED_HEADERS "Precompiled Qt, standard and test headers" ${_pch_default})
+
+# The logic half's headers (no widgets: a widget header must not build there).
+set(KALVIX_PCH_LOGIC
+  <algorithm> <array> <chrono> <cmath> <cstring> <functional> <limits> <memory> <optional>
+  <span> <string> <utility> <vector>
+  <QByteArray> <QColor> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash>
+  <QImage> <QList> <QLocale> <QMap> <QObject> <QPainter> <QString> <QStringList> <QVariant>)
+set(KALVIX_PCH_UI ${KALVIX_PCH_LOGIC}
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGridLayout> <QGroupBox>
+  <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit> <QMenu> <QPlainTextEdit> <QPointer>
+  <QPushButton> <QRadioButton> <QTabWidget> <QTableWidget> <QTimer> <QTreeWidget>
+  <QVBoxLayout> <QWidget>)
+set(KALVIX_PCH_TEST ${KALVIX_PCH_UI} <gtest/gtest.h> <QElapsedTimer> <QTemporaryDir>)
+
+# kalvix_pch_kind(<kind> HEADERS <headers...> LINK <targets...> OPTIONS <compile options...>)
+# Makes the precompiled header of one kind of target: LINK and OPTIONS as that kind's targets
+# have them (the directory's options, such as the sanitizers, come by themselves).
+function(kalvix_pch_kind kind)
+  cmake_parse_arguments(K "" "" "HEADERS;LINK;OPTIONS" ${ARGN})
+  if(NOT KALVIX_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(_stub "${CMAKE_BINARY_DIR}/pch/${kind}.cpp")
+  file(CONFIGURE OUTPUT "${_stub}" CONTENT "// Makes the precompiled header of the ${kind} targets.\n")
+  add_library(kalvix_pch_${kind} OBJECT "${_stub}")
+  set_target_properties(kalvix_pch_${kind} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+  target_link_libraries(kalvix_pch_${kind} PRIVATE ${K_LINK})
+  target_compile_options(kalvix_pch_${kind} PRIVATE ${K_OPTIONS})
+  target_precompile_headers(kalvix_pch_${kind} PRIVATE ${K_HEADERS})
+endfunction()
+
+# kalvix_use_pch(<kind> <targets...>): those targets compile with that kind's header.
+function(kalvix_use_pch kind)
+  if(KALVIX_PRECOMPILED_HEADERS)
+    foreach(_t IN LISTS ARGN)
+      target_precompile_headers(${_t} REUSE_FROM kalvix_pch_${kind})
+    endforeach()
+  endif()
 endfunction()

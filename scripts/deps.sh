@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kalvix4 needs; quick when all are there.
 #   deps.sh --run    what building and running the program needs (scripts/run.sh)
-#   deps.sh          that and what the tests and benchmarks need (scripts/test.sh)
-#   deps.sh --fuzz   that and the compiler of the fuzz search (clang), which nothing else needs
+#   deps.sh          that and what the tests, the benchmarks and the fuzz search need
+#                    (scripts/test.sh)
 set -euo pipefail
 # Building the program.
 build=(build-essential cmake ninja-build pkg-config
@@ -16,13 +16,15 @@ run=(owserver libsecret-1-0 fonts-dejavu-core fonts-liberation xdg-utils qt6-tra
 # libfaketime to run tests at other hours and dates.
 test=(libgtest-dev libgmock-dev libbenchmark-dev libpoppler-qt6-dev poppler-utils
       dbus-daemon gnome-keyring xvfb xauth faketime)
-fuzz=(clang libclang-rt-14-dev)
+# The compiler of the test build and of the fuzz targets, with its sanitizer and libFuzzer
+# libraries: clang builds the sanitizer build in a third of gcc's time, and Debian 12's own
+# clang (14) cannot build every test (a lambda that captures a structured binding).
+test+=(clang-16 libclang-rt-16-dev)
 
 case "${1:-}" in
   --run) packages=("${build[@]}" "${run[@]}") ;;
   "") packages=("${build[@]}" "${run[@]}" "${test[@]}") ;;
-  --fuzz) packages=("${build[@]}" "${run[@]}" "${test[@]}" "${fuzz[@]}") ;;
-  *) echo "usage: $0 [--run | --fuzz]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

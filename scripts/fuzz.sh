@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${KALVIX_FUZZ_SECONDS:-25}"
 targets=(ini serial_link log_decoders single_trace multi_channel mk3_line net_wire secrets owserver_frames form_number)
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKALVIX_FUZZ=ON \
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DKALVIX_FUZZ=ON \
       -DKALVIX_BUILD_TESTS=OFF -DKALVIX_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
 [ "${1:-}" != --build-only ] || exit 0

@@ -4,6 +4,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/steps.sh
+# Without a display Qt can only abort, after the whole build, with advice about reinstalling:
+# say what is missing before anything is installed or built. A platform chosen in
+# QT_QPA_PLATFORM (offscreen, or a display named on it) is taken as asked.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  cat >&2 <<'EOT'
+Kalvix4 needs a desktop: no display is set here (neither DISPLAY nor WAYLAND_DISPLAY), so it
+could not open its windows. Nothing was installed or built. To try it without a desktop:
+  QT_QPA_PLATFORM=offscreen scripts/run.sh   windows that nobody sees (it starts and runs;
+                                             stop it with Ctrl+C)
+  xvfb-run scripts/run.sh                    on a virtual display (Debian package xvfb)
+EOT
+  exit 1
+fi
 step packages "what building and running Kalvix4 need (Debian packages)"
 indented scripts/deps.sh --run
 step configure "build/ (RelWithDebInfo, the program alone)"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UBSan, and runs
+# Installs what is missing, builds everything with clang, AddressSanitizer and UBSan, and runs
 # every test (and every benchmark once on tiny inputs), offscreen; then the fuzz targets for a
 # short while each (scripts/fuzz.sh; KALVIX_SKIP_FUZZ=1 leaves them out). Arguments go to ctest.
 set -euo pipefail
@@ -8,9 +8,10 @@ cd "$(dirname "$0")/.."
 fuzz=1
 [ "${KALVIX_SKIP_FUZZ:-0}" != 1 ] || fuzz=0
 step packages "what building, running and testing Kalvix4 need (Debian packages)"
-if [ "$fuzz" = 1 ]; then indented scripts/deps.sh --fuzz; else indented scripts/deps.sh; fi
-step configure "build-test/ (RelWithDebInfo with AddressSanitizer and UBSan)"
-quietly build-test/configure.log cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVIX_SANITIZE=ON
+indented scripts/deps.sh
+step configure "build-test/ (RelWithDebInfo, clang, with AddressSanitizer and UBSan)"
+quietly build-test/configure.log cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKALVIX_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-16
 step build "program, tests and benchmarks (a first build takes about 25 minutes on 2 cores)"
 build build-test
 step tests "every test offscreen, each benchmark once, the kept fuzz inputs (CTest, $(nproc) at a time)"
@@ -53,7 +54,7 @@ if [ "$rc" -ne 0 ]; then
   exit "$rc"
 fi
 if [ "$fuzz" = 1 ]; then
-  step fuzz "first a build of the fuzz targets with clang in build-fuzz/ (a first build takes several minutes)"
+  step fuzz "first a build of the fuzz targets (libFuzzer) in build-fuzz/ (a first build takes several minutes)"
   if ! quietly build-fuzz/build.log scripts/fuzz.sh --build-only; then
     echo "Outcome: all $total tests passed$skipped; the fuzz targets did not build (build-fuzz/build.log)"
     exit 1

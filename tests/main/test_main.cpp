@@ -37,6 +37,29 @@ private:
     QString m_path;
 };
 
+// The offscreen platform says at every turn what it cannot do (grab the keyboard, raise a
+// window, pass size hints on), a hundred lines around a failure's own. Those notes, and the
+// rest of the platform layer's (qt.qpa.*) warnings, are left out; every other message, the
+// program's own warnings among them, goes on to Qt's handler as before.
+QtMessageHandler qtHandler = nullptr;
+
+bool isPlatformChatter(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg)
+        return false;
+    if (context.category && QLatin1StringView(context.category).startsWith(QLatin1StringView("qt.qpa.")))
+        return true;
+    return text.startsWith(QLatin1StringView("This plugin does not support "));
+}
+
+void filterPlatformChatter(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (isPlatformChatter(type, context, text))
+        return;
+    if (qtHandler)
+        qtHandler(type, context, text);
+}
+
 } // namespace
 
 // One QApplication for every test executable, offscreen, with a temporary data root so that
@@ -45,6 +68,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtHandler = qInstallMessageHandler(filterPlatformChatter);
     QTemporaryDir root;
     qputenv("KALVIX_DATA_ROOT", root.path().toUtf8());
     // Without a session Qt would make its runtime folder in the system's temporary folder and
