@@ -1,7 +1,7 @@
 // Moves to new names on file systems that take the rename's flags and on those that refuse them
 // (NFS answers EINVAL, some FUSE and SMB mounts ENOENT or ENOSYS), with and without hard links.
-#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_rename.h"
+#include "support/rename_file_systems.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 
 using namespace kalvix::jet;
+using kalvix::test::kRenameFileSystems;
+using kalvix::test::RenameFileSystem;
+using kalvix::test::UseFileSystem;
 
 namespace {
 
@@ -36,38 +39,17 @@ struct stat statOf(const QString& path)
     return st;
 }
 
-// How the file system answers: the errno a rename with flags gets (0: it takes them), and
-// whether it makes hard links.
-struct FileSystem {
-    const char* name;
-    int flagsRefused;
-    bool hardLinks;
-};
-const FileSystem kFileSystems[] = {
-    {"local", 0, true},
-    {"NFS (EINVAL)", EINVAL, true},
-    {"FUSE (ENOENT)", ENOENT, true},
-    {"SMB without hard links (ENOSYS)", ENOSYS, false},
-    {"FUSE without hard links (ENOENT)", ENOENT, false},
-};
-
 class Rename : public ::testing::Test {
 protected:
-    void TearDown() override { use({"local", 0, true}); }
-    static void use(const FileSystem& fs)
-    {
-        faults::setRenameFlagsRefused(fs.flagsRefused);
-        faults::setHardLinksRefused(!fs.hardLinks);
-    }
     QString path(const char* name) const { return m_dir.path() + "/" + name; }
     QTemporaryDir m_dir;
 };
 
 TEST_F(Rename, AMoveNeverReplacesWhatStandsThereOnAnyFileSystem)
 {
-    for (const FileSystem& fs : kFileSystems) {
+    for (const RenameFileSystem& fs : kRenameFileSystems) {
         SCOPED_TRACE(fs.name);
-        use(fs);
+        const UseFileSystem onIt(fs);
         put(path("a"), "moved");
         QFile::remove(path("b"));
         EXPECT_EQ(renameNoReplace(path("a"), path("b")), 0);
@@ -86,10 +68,10 @@ TEST_F(Rename, AMoveNeverReplacesWhatStandsThereOnAnyFileSystem)
 
 TEST_F(Rename, TheFileMadeReplacesTheTargetOrTakesItsFreeNameOnAnyFileSystem)
 {
-    for (const FileSystem& fs : kFileSystems) {
+    for (const RenameFileSystem& fs : kRenameFileSystems) {
         for (const bool targetThere : {false, true}) {
             SCOPED_TRACE(std::string(fs.name) + (targetThere ? ", over a file" : ", to a free name"));
-            use(fs);
+            const UseFileSystem onIt(fs);
             put(path("made"), "new content");
             QFile::remove(path("target"));
             if (targetThere)
@@ -104,9 +86,9 @@ TEST_F(Rename, TheFileMadeReplacesTheTargetOrTakesItsFreeNameOnAnyFileSystem)
 
 TEST_F(Rename, AFilePutInPlaceOfTheOneMadeIsNeverMoved)
 {
-    for (const FileSystem& fs : kFileSystems) {
+    for (const RenameFileSystem& fs : kRenameFileSystems) {
         SCOPED_TRACE(fs.name);
-        use(fs);
+        const UseFileSystem onIt(fs);
         // Both exist at once, so the other file cannot take the made one's inode number.
         put(path("other"), "another file");
         put(path("made"), "made");

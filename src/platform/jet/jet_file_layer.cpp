@@ -377,17 +377,9 @@ int jRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o)
 {
     auto* w = reinterpret_cast<WrappedFile*>(f);
     auto* out = static_cast<char*>(b);
-    int got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(w->fd, out + got, size_t(n - got), o + got);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return SQLITE_IOERR_READ;
-        if (r == 0)
-            break;
-        got += int(r);
-    }
+    const qint64 got = detail::readFully(w->fd, out, n, o);
+    if (got < 0)
+        return SQLITE_IOERR_READ;
     if (got < n) {
         std::memset(out + got, 0, size_t(n - got));
         return SQLITE_IOERR_SHORT_READ;

@@ -141,20 +141,28 @@ SideFile::~SideFile()
         ::close(m_fd);
 }
 
-bool SideFile::read(qint64 offset, qint64 n, QByteArray& out) const
+qint64 readFully(int fd, char* out, qint64 n, qint64 offset)
 {
-    out.resize(n);
     qint64 got = 0;
     while (got < n) {
-        const ssize_t r = ::pread(m_fd, out.data() + got, size_t(n - got), offset + got);
+        const ssize_t r = ::pread(fd, out + got, size_t(n - got), offset + got);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            return false;
+            return -1;
         if (r == 0)
             break;
         got += r;
     }
+    return got;
+}
+
+bool SideFile::read(qint64 offset, qint64 n, QByteArray& out) const
+{
+    out.resize(n);
+    const qint64 got = readFully(m_fd, out.data(), n, offset);
+    if (got < 0)
+        return false;
     out.truncate(got);
     return true;
 }

@@ -23,6 +23,12 @@ namespace kalvix::test::multi {
 
 using namespace kalvix::multichannel;
 
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class JournalRecovery : public MultiFileTest {
 protected:
     void SetUp() override

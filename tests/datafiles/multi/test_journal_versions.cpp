@@ -21,12 +21,6 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class DataFileVersions : public JournalRecovery {
 protected:
     const QString kNewSerial = QStringLiteral("21000001FFFF00");

@@ -2,7 +2,7 @@
 #include "datafiles/records/safe_move.h"
 #include "support/other_processes.h"
 #include "support/temp_data_root.h"
-#include "platform/jet/jet_faults.h"
+#include "support/rename_file_systems.h"
 
 #include <cerrno>
 
@@ -54,18 +54,12 @@ TEST(ArchiveSelection, OptionsAndTheCutOffDay)
     }
 }
 
-// On a local disk and on shares whose rename takes no flags (NFS answers EINVAL, some FUSE and
-// SMB mounts ENOENT or ENOSYS and make no hard links).
+// On a local disk and on shares whose rename takes no flags.
 TEST(ArchiveFiles, MovesTickedFilesReadOnlyAndKeepsTheRest)
 {
-    const struct {
-        int flagsRefused;
-        bool hardLinks;
-    } fileSystems[] = {{0, true}, {EINVAL, true}, {ENOENT, true}, {ENOSYS, false}};
-    for (const auto& fs : fileSystems) {
-        SCOPED_TRACE(fs.flagsRefused);
-        kalvix::jet::faults::setRenameFlagsRefused(fs.flagsRefused);
-        kalvix::jet::faults::setHardLinksRefused(!fs.hardLinks);
+    for (const auto& fs : kalvix::test::kRenameFileSystems) {
+        SCOPED_TRACE(fs.name);
+        const kalvix::test::UseFileSystem onIt(fs);
         kalvix::test::TempDataRoot root;
         const QString folder = root.path() + "/Logger Files";
         QDir().mkpath(folder);
@@ -87,8 +81,6 @@ TEST(ArchiveFiles, MovesTickedFilesReadOnlyAndKeepsTheRest)
         EXPECT_FALSE(QFileInfo::exists(folder + "/one.sdb"));
         EXPECT_TRUE(QFileInfo::exists(folder + "/two.SDB"));
     }
-    kalvix::jet::faults::setRenameFlagsRefused(0);
-    kalvix::jet::faults::setHardLinksRefused(false);
 }
 
 TEST(ArchiveFiles, RefusesWhenTheArchiveFolderCannotBeMade)

@@ -2,7 +2,7 @@
 #include "datafiles/records/safe_move.h"
 #include "datafiles/singletrace/single_trace_file.h"
 #include "datafiles/unreadable_file.h"
-#include "platform/jet/jet_faults.h"
+#include "support/rename_file_systems.h"
 #include "records_fixture.h"
 #include "shell/strings.h"
 #include "support/file_modes.h"
@@ -266,20 +266,14 @@ TEST_F(ScanTest, AFileNoPasswordOpensIsSaidAndLeftInPlace)
     EXPECT_EQ(prompts.messages().last().text, unreadableDataFileText(file("QM340_p.sdb")));
 }
 
-// On a local disk and on shares whose rename takes no flags (NFS answers EINVAL, some FUSE and
-// SMB mounts ENOENT or ENOSYS and make no hard links).
+// On a local disk and on shares whose rename takes no flags.
 TEST_F(ScanTest, DamagedFileIsMovedToBadFilesAndTheListRebuilt)
 {
     const double d = today();
     ASSERT_TRUE(writeDataFile(file("QM340_good.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "G")}));
-    const struct {
-        int flagsRefused;
-        bool hardLinks;
-    } fileSystems[] = {{0, true}, {EINVAL, true}, {ENOENT, true}, {ENOSYS, false}};
-    for (const auto& fs : fileSystems) {
-        SCOPED_TRACE(fs.flagsRefused);
-        jet::faults::setRenameFlagsRefused(fs.flagsRefused);
-        jet::faults::setHardLinksRefused(!fs.hardLinks);
+    for (const auto& fs : kalvix::test::kRenameFileSystems) {
+        SCOPED_TRACE(fs.name);
+        const kalvix::test::UseFileSystem onIt(fs);
         {
             QFile f(file("QM340_junk.sdb"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -301,8 +295,6 @@ TEST_F(ScanTest, DamagedFileIsMovedToBadFilesAndTheListRebuilt)
         // The next listing finds nothing more to move.
         EXPECT_TRUE(scan(d - 30, d + 1).movedToBadFiles.isEmpty());
     }
-    jet::faults::setRenameFlagsRefused(0);
-    jet::faults::setHardLinksRefused(false);
 }
 
 TEST_F(ScanTest, TwoBadFilesEndTheScan)
