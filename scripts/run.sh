@@ -22,7 +22,7 @@ indented scripts/deps.sh --run
 step configure "build/ (RelWithDebInfo, the program alone)"
 quietly build/configure.log cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKALVIX_BUILD_TESTS=OFF -DKALVIX_BUILD_BENCH=OFF
-step build "Kalvix4 (a first build takes about 10 minutes on 2 cores)"
+step build "Kalvix4 (a first build takes about 15 minutes on 2 cores)"
 build build kalvix4
 step_done
 echo "Kalvix4 is built: $PWD/build/src/app/kalvix4 (starting it)"
