@@ -85,8 +85,10 @@ QString rowNumber(double value, int decimals)
 
 namespace {
 
-// The significant digits a single holds: what a reading shows of itself at most.
-constexpr int kSingleDigits = 7;
+// The significant digits a single is sure to carry (a decimal of six digits comes back from a
+// single unchanged; a seventh is partly its binary remainder): what a reading shows of itself
+// at most, as the channel tree shows its figures.
+constexpr int kSingleDigits = std::numeric_limits<float>::digits10;
 
 // digits / 10^places rounded to a whole number, halves to even.
 unsigned long long dropDigits(unsigned long long digits, int places)
@@ -105,7 +107,7 @@ unsigned long long dropDigits(unsigned long long digits, int places)
     return kept;
 }
 
-// The digits of the single's shortest text, rounded (halves to even) to the single's own seven
+// The digits of the single's shortest text, rounded (halves to even) to the single's own six
 // significant digits (or its whole part's, where that has more) and then to the decimals, as
 // steps of 10^-decimals.
 bool shortestTextSteps(float reading, int decimals, long long* steps)
@@ -160,18 +162,18 @@ bool readingStepsFromText(float reading, int decimals, long long* steps)
     if (!(std::fabs(scaled) < 1e15))
         return false;
     // A reading near a halfway point h between two steps (one decimal more than the column, at
-    // most seven significant digits here) goes to the even step where its seven digits are h:
+    // most six significant digits here) goes to the even step where its six digits are h:
     // where its shortest text, which lies within half the single's spacing of it, lies within
-    // half a unit of h's seventh digit. (readingSteps has taken the reading that is h itself.)
+    // half a unit of h's sixth digit. (readingSteps has taken the reading that is h itself.)
     if (std::fabs(scaled) <= 1e5) {
         const double below = std::floor(scaled);
         const double halfway = (below + 0.5) / scale;
         int digitsBefore = 1;   // of the whole part of |h|
-        while (digitsBefore < 6 && std::fabs(halfway) >= kStepScales[digitsBefore])
+        while (digitsBefore < kSingleDigits && std::fabs(halfway) >= kStepScales[digitsBefore])
             ++digitsBefore;
-        const double seventhDigit = 1.0 / kStepScales[kSingleDigits - digitsBefore];
+        const double lastDigit = 1.0 / kStepScales[kSingleDigits - digitsBefore];
         if (std::fabs(halfway) >= 1
-            && std::fabs(halfway - double(reading)) + halfSingleSpacing(reading) < 0.4 * seventhDigit) {
+            && std::fabs(halfway - double(reading)) + halfSingleSpacing(reading) < 0.4 * lastDigit) {
             const auto lower = static_cast<long long>(below);
             *steps = lower % 2 == 0 ? lower : lower + 1;
             return true;

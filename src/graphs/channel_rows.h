@@ -62,17 +62,18 @@ inline double halfSingleSpacing(float value)
 }
 
 // A reading (a single) as the readings table shows and exports it: the shortest decimal text
-// that reads back to the same single, rounded to the seven significant digits a single holds
-// and then to `decimals` places (halves to even, on the text), so 81.39f shows "81.39" and
-// never its binary remainder "81.389999", and a scaled reading worked out a step of a single
-// off 80.8325 shows "80.8325", not "80.832504". Given as its steps of 10^-decimals; false where
-// they do not fit (|steps| >= 10^15, decimals outside 0 to 15, a reading that is not finite).
+// that reads back to the same single, rounded to the six significant digits a single is sure
+// to carry and then to `decimals` places (halves to even, on the text), so 81.39f shows
+// "81.39" and never its binary remainder "81.389999", and a scaled reading worked out a step of
+// a single off 80.8325 or 66.15 shows "80.8325" or "66.15", not "80.832504" or "66.14999".
+// Given as its steps of 10^-decimals; false where they do not fit (|steps| >= 10^15, decimals
+// outside 0 to 15, a reading that is not finite).
 inline bool readingSteps(float reading, int decimals, long long* steps)
 {
     // Most readings of a table lie well between two halfway points: the single's own nearest
     // step is then the one its text rounds to. The shortest text lies within half the single's
-    // spacing of the single, and its seven significant digits within half a unit of the seventh
-    // digit (at most |value| x 5e-7) of that; where the seventh digit is no coarser than a tenth
+    // spacing of the single, and its six significant digits within half a unit of the sixth
+    // digit (at most |value| x 5e-6) of that; where the sixth digit is no coarser than a tenth
     // of a step (|steps| up to 10^5) and no halfway point lies that near (with room for the
     // product's own rounding), the step is the single's. Otherwise its digits decide.
     if (decimals >= 0 && decimals <= 15) {
@@ -86,7 +87,7 @@ inline bool readingSteps(float reading, int decimals, long long* steps)
             const double nearest = (scaled + kRound) - kRound;
             // Half a single's spacing is at most |value| x 2^-24 and more than |value| x 2^-25
             // (a value that small is far from any halfway point anyway).
-            const double reach = magnitude * (0x1p-24 + 5e-7 + 0x1p-50);
+            const double reach = magnitude * (0x1p-24 + 5e-6 + 0x1p-50);
             if (0.5 - std::fabs(scaled - nearest) > reach) {
                 *steps = static_cast<long long>(nearest);
                 return true;

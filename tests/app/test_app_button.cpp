@@ -684,8 +684,9 @@ TEST_F(ButtonWiring, IssueTakesTheValuesItFilledInInEachLanguage)
         {kLanguagePortuguese, u',', "14/12/2026"},
     };
     // Run again as on a desktop with a language (test_app_desktop_locale.cpp): that desktop it is.
-    if (const QString desktop = qEnvironmentVariable("KALVIX_TEST_DESKTOP"); !desktop.isEmpty())
+    if (const QString desktop = qEnvironmentVariable("KALVIX_TEST_DESKTOP"); !desktop.isEmpty()) {
         ASSERT_EQ(QLocale::system().name(), desktop.section(u'.', 0, 0));
+    }
     test::FakeClock clock;   // 14 Dec 2026 10:00
     m_type = 19;
     m_prepare = [](ButtonSimulator& sim) {

@@ -88,7 +88,7 @@ std::string roundedText(const std::string& whole, const std::string& fraction, s
 }
 
 // What a cell shows of a reading, worked out on its text: the single's shortest text (as
-// std::to_chars writes it), rounded to the seven significant digits a single holds (never into
+// std::to_chars writes it), rounded to the six significant digits a single carries (never into
 // its whole part), then to `decimals` places, halves to even at each.
 double shortestRounded(float v, int decimals)
 {
@@ -107,7 +107,7 @@ double shortestRounded(float v, int decimals)
     const std::string digits = whole + fraction;
     const std::size_t first = digits.find_first_not_of('0');
     if (first != std::string::npos) {
-        const std::size_t significant = std::max<std::size_t>(7, whole.size() > first ? whole.size() - first : 0);
+        const std::size_t significant = std::max<std::size_t>(6, whole.size() > first ? whole.size() - first : 0);
         if (first + significant < digits.size() && first + significant >= whole.size())
             std::tie(whole, fraction) = split(roundedText(whole, fraction, first + significant - whole.size()));
     }
@@ -146,7 +146,7 @@ TEST(ReadingsTable, LayoutValuesAndRoundingOfTheChannelColumns)
 // A reading shows the digits it has, not its single's binary remainder: a universal input's
 // column of six decimals shows 81.39f as "81.39" (not "81.389999") and a scaled reading a step
 // of a single off 80.8325 as "80.8325", in a cell and in the export's bytes alike. A reading is
-// its own shortest text rounded to the seven significant digits a single holds (never into its
+// its own shortest text rounded to the six significant digits a single carries (never into its
 // whole part), then to the column's decimals, halves to even on that text (99.995 to two
 // decimals is 100).
 TEST(ReadingsTable, AReadingShowsItsOwnDigitsNotItsSinglesRemainder)
@@ -159,9 +159,10 @@ TEST(ReadingsTable, AReadingShowsItsOwnDigitsNotItsSinglesRemainder)
     } cases[] = {
         {81.39f, 6, "81.39"},     {80.8325f, 6, "80.8325"},   {84.09f, 6, "84.09"},     {50.0217f, 6, "50.0217"},
         {std::nextafter(80.8325f, 100.0f), 6, "80.8325"},      {std::nextafter(43.69f, 100.0f), 6, "43.69"},
-        {-12.345678f, 6, "-12.34568"}, {0.1f, 6, "0.1"},     {1234567.9f, 6, "1234568"}, {99.995f, 2, "100"},
+        {-12.345678f, 6, "-12.3457"}, {0.1f, 6, "0.1"},     {1234567.9f, 6, "1234568"}, {99.995f, 2, "100"},
         {0.125f, 2, "0.12"},      {21.456f, 2, "21.46"},      {-0.004f, 2, "0"},        {16777216.0f, 6, "16777216"},
-        {1.5e9f, 6, "1500000000"}, {0.000012345678f, 15, "0.00001234568"},
+        {1.5e9f, 6, "1500000000"}, {0.000012345678f, 15, "0.0000123457"},
+        {std::nextafter(66.15f, 0.0f), 6, "66.15"}, {std::nextafter(72.72f, 0.0f), 6, "72.72"}, {77.3825f, 6, "77.3825"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.shown);

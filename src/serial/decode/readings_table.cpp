@@ -11,6 +11,7 @@
 #include "shell/types/tag_setup.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kalvix::serial {
 
@@ -144,8 +145,9 @@ ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const Rea
                 l.setNumberOptions(QLocale::OmitGroupSeparator);
                 row[3] = l.toString(r, 'f', fourDecimals ? 4 : 3);
             } else {
-                // A single shows seven significant digits; the table rounds that to 6 decimals.
-                row[3] = plainNumber(QString::number(float(r), 'g', 7).toDouble(), s.locale);
+                // A single carries six significant digits (a seventh is partly its binary
+                // remainder); the table rounds that to 6 decimals.
+                row[3] = plainNumber(QString::number(float(r), 'g', std::numeric_limits<float>::digits10).toDouble(), s.locale);
             }
             row[4] = alarmBitsText(reading.Alarm_Bits);
             break;
