@@ -237,10 +237,12 @@ TEST_F(AppWiring, AGraphOptionRefusedSpeaksTheLanguageAndKeepsTheTypedText)
         ASSERT_EQ(prompts.messages().size(), asked + 1);
         const QString said = prompts.messageTexts().last();
         EXPECT_TRUE(said.contains(QString::fromUtf8(c.words))) << said.toStdString();
-        if (c.option != 0)
+        if (c.option != 0) {
             EXPECT_FALSE(said.contains(QStringLiteral("Must be a numeric value"))) << said.toStdString();
-        if (c.rangeEnd)
+        }
+        if (c.rangeEnd) {
             EXPECT_TRUE(said.contains(countText(-c.rangeEnd)) && said.contains(countText(c.rangeEnd))) << said.toStdString();
+        }
 
         // The typed text is back in the editor (once the one that ended has gone); Escape gives
         // the value back.

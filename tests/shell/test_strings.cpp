@@ -259,8 +259,9 @@ TEST_F(StringsTest, EveryEditedLanguageFileOutlivesEveryLaterRelease)
             ASSERT_NE(Write_Ini_String(german, "MAIN_FORM_TOOLBAR", "OPEN_FILE", QString::fromUtf8(r.openFile)), 0);
             edits << QString::fromUtf8(r.openFile);
         }
-        if (r.buttonType)
+        if (r.buttonType) {
             ASSERT_NE(Write_Ini_String(german, "KALVIX_CONFIG", "BUTTON_TYPE", r.buttonType), 0);
+        }
         ASSERT_NE(Write_Ini_String(german, "LANG", "SHIPPED", "0123456789abcdef"), 0);
         const QString buttonType = Read_Ini_String(german, "KALVIX_CONFIG", "BUTTON_TYPE");
 
