@@ -27,7 +27,6 @@ bool journalOfTheMaking(const QString& dataFile)
         && jet::detail::journalHeaderOf(header).originalPages == 0;
 }
 
-
 UnfinishedFile setAside(const QString& dataFile)
 {
     const QString badFiles = badFilesFolderOf(dataFile);

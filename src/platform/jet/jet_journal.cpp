@@ -40,7 +40,6 @@ constexpr qint64 kRecordSize = kPageSize + 8;
 constexpr quint32 kLockingPage = quint32(0x40000000 / kPageSize) + 1;
 // Pages of the file read to learn its salt when page 1 itself does not authenticate.
 constexpr quint32 kSaltWitnessPages = 8;
-const QByteArray kMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
 
 std::mutex& handlerMutex()
 {
@@ -95,7 +94,7 @@ Walk walkRecords(const SideFile& journal, const QByteArray& firstHeader, const d
             walk.end = WalkEnd::ReadError;
             return walk;
         }
-        if (h.size() < kJournalHeaderSize || !h.startsWith(kMagic))
+        if (h.size() < kJournalHeaderSize || !detail::hasJournalMagic(h))
             return walk;
         qint64 records = bigEndian32(h.constData() + 8);
         const quint32 nonce = bigEndian32(h.constData() + 12);
@@ -169,7 +168,7 @@ bool namesAnotherJournal(const SideFile& journal)
 {
     QByteArray tail;
     const qint64 size = journal.stat().st_size;
-    return size >= 16 && journal.read(size - 8, 8, tail) && tail == kMagic;
+    return size >= 16 && journal.read(size - 8, 8, tail) && detail::hasJournalMagic(tail);
 }
 
 quint32 fieldOf(const QByteArray& page, int at) { return bigEndian32(page.constData() + at); }
@@ -383,8 +382,8 @@ private:
                 return notLast;
             QByteArray a = m_keys->decrypt(saved, r.pgno);
             QByteArray b = m_keys->decrypt(onDisk, r.pgno);
-            const bool same = !a.isEmpty() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(detail::kCipherEnd)) == 0
-                           && b.size() == a.size();
+            const bool same = !a.isEmpty() && b.size() == a.size()
+                           && CRYPTO_memcmp(a.constData(), b.constData(), size_t(detail::kCipherEnd)) == 0;
             OPENSSL_cleanse(a.data(), size_t(a.size()));
             OPENSSL_cleanse(b.data(), size_t(b.size()));
             if (!same)

@@ -1,5 +1,7 @@
 #include "platform/jet/jet_journal_format.h"
 
+#include "platform/jet/jet_cipher_pages.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -19,12 +21,6 @@ const QByteArray kMarkFormat("kalvix-journal-mark 2");
 const QByteArray kFirstMarkFormat("kalvix-journal-mark 1");
 // A marker is a few lines: nothing more of one is read.
 constexpr qint64 kMarkReach = 4096;
-
-quint32 bigEndian(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
-}
 
 // The marker's lines up to its check: the format, the data file's name and the journal header's
 // fields that its transaction wrote once (the checksums' nonce, the size, the sector and page size).
@@ -65,9 +61,9 @@ JournalHeader journalHeaderOf(const QByteArray& h)
 {
     if (h.size() < kJournalHeaderSize)
         return {0, 0, 0, 0, 0};
-    const qint64 page = bigEndian(h.constData() + 24);
-    return {bigEndian(h.constData() + 8), bigEndian(h.constData() + 12), bigEndian(h.constData() + 16),
-            bigEndian(h.constData() + 20), page == 0 ? 4096 : page};
+    const qint64 page = bigEndian32(h.constData() + 24);
+    return {bigEndian32(h.constData() + 8), bigEndian32(h.constData() + 12), bigEndian32(h.constData() + 16),
+            bigEndian32(h.constData() + 20), page == 0 ? 4096 : page};
 }
 
 bool journalPlayable(const QByteArray& header, qint64 size)
