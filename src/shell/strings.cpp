@@ -2,6 +2,7 @@
 
 #include "shell/language_text.h"
 
+#include "platform/jet/jet_compact.h"
 #include "platform/paths.h"
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_file.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <utility>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace kalvix {
@@ -281,18 +281,6 @@ QString shippedDigest(const QByteArray& shipped)
     return QString::fromLatin1(QCryptographicHash::hash(shipped, QCryptographicHash::Sha256).toHex().left(16));
 }
 
-// fsync of a file or a folder: what a rename or a copy wrote reaches the disk before the
-// program goes on as if it had.
-bool flushToDisk(const QString& path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool flushed = ::fsync(fd) == 0;
-    ::close(fd);
-    return flushed;
-}
-
 // Writes under a temporary name first, flushed to the disk, and renames, so that neither an
 // interrupted write nor a power cut leaves a partial file that later starts would take for a
 // whole one; the rename replaces the old file in one step and is flushed with its folder.
@@ -311,7 +299,7 @@ bool writeWhole(const QString& to, const QByteArray& bytes)
     }
     QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                              | QFileDevice::ReadOther);
-    flushToDisk(QFileInfo(to).absolutePath(), true);
+    jet::fsyncPath(QFileInfo(to).absolutePath(), true);
     return true;
 }
 
@@ -324,11 +312,11 @@ bool keepBackup(const QString& file)
         const QString name = file + QStringLiteral(".bak") + (n == 1 ? QString() : QString::number(n));
         if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
             continue;
-        if (!QFile::copy(file, name) || !flushToDisk(name, false)) {
+        if (!QFile::copy(file, name) || !jet::fsyncPath(name, false)) {
             QFile::remove(name);
             return false;
         }
-        flushToDisk(QFileInfo(file).absolutePath(), true);
+        jet::fsyncPath(QFileInfo(file).absolutePath(), true);
         return true;
     }
     return false;
@@ -398,14 +386,14 @@ int Install_Language_Files()
         if (!shipped)
             return -1;
         QByteArray bytes = *shipped;
-        // A file that is there but no language file of ours (too large to be one) is kept too.
-        bool edited = there;
+        bool edited = false;
         if (name != startFile) {
             const std::optional<QByteArray> installed = there ? readBounded(to) : std::nullopt;
             LanguageFileInstall step = languageFileInstall(*shipped, installed);
             if (step.keep)
                 continue;
             bytes = std::move(step.bytes);
+            // A file that is there but no language file of ours (too large to be one) is kept too.
             edited = there && (!installed || step.edited);
         }
         // An edited file stays beside its replacement, and every later one beside that.

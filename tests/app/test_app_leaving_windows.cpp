@@ -152,6 +152,7 @@ TEST_F(LeavingWindows, AnAnnotationDialogLeftWithoutAChangeLeavesNothingToSave)
 {
     const QString path = storeDownload();
     const auto escape = [](QDialog& dlg) {
+        dlg.setResult(-1);   // so that only the Escape itself makes it Rejected
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&dlg, &key);
         EXPECT_EQ(dlg.result(), QDialog::Rejected) << dlg.objectName().toStdString();
@@ -159,7 +160,8 @@ TEST_F(LeavingWindows, AnAnnotationDialogLeftWithoutAChangeLeavesNothingToSave)
     const auto close = [](QDialog& dlg) {
         for (const char* name : {"cmdClose", "cmdCancel"})
             if (auto* b = dlg.findChild<QPushButton*>(QLatin1String(name)))
-                b->click();
+                return b->click();
+        ADD_FAILURE() << dlg.objectName().toStdString() << " has no Close or Cancel";
     };
     QStringList dateTexts;
     // The first comment's own edit, left with Escape; then the list is left.

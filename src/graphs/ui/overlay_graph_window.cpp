@@ -439,12 +439,11 @@ void OverlayGraphWindow::showValuesAt(double day)
                 item->setText(m_doc.cell(r, c).text);
     // A value wider than its column widens it (never narrows it while the mouse moves, so the
     // grid does not jump): a number is shown whole, never cut.
-    for (int c = OverlayDocument::kFirstChannelCol; c <= last && c < m_grid->columnCount(); ++c) {
-        const int before = m_grid->columnWidth(c);
-        m_grid->resizeColumnToContents(c);
-        if (m_grid->columnWidth(c) < before)
-            m_grid->setColumnWidth(c, before);
-    }
+    // Measured without resizing: a column is resized only when a value needs more room.
+    auto* view = static_cast<QAbstractItemView*>(m_grid);
+    for (int c = OverlayDocument::kFirstChannelCol; c <= last && c < m_grid->columnCount(); ++c)
+        if (const int wanted = view->sizeHintForColumn(c); wanted > m_grid->columnWidth(c))
+            m_grid->setColumnWidth(c, wanted);
 }
 
 void OverlayGraphWindow::askTitle(bool subtitle)

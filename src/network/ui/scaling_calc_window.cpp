@@ -31,7 +31,8 @@ frmEngCalc::frmEngCalc(qint32 inputType, double engHigh, double engLow, QWidget*
     : QDialog(parent), m_range(calculatorRange(inputType))
 {
     setObjectName(QStringLiteral("frmEngCalc"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Its X leaves it as Escape does, without a result; Close hands the result back.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     setWindowTitle(calcText("FORM_TITLE"));
     auto* grid = new QGridLayout(this);

@@ -443,20 +443,19 @@ void MainWindow::setPanelWidths(const int widths[6])
 
 void MainWindow::setStatusPanelWidths(bool initial)
 {
+    // The outcome panel (3) takes what the others leave: its width here is not used.
     if (initial) {
-        const int widths[6] = {150, 18, 100, 100, 50, 100};
+        const int widths[6] = {150, 18, 100, 0, 50, 100};
         setPanelWidths(widths);
         for (int i = 0; i < 4; ++i)
             m_panels[i]->setVisible(true);
         m_panels[1]->clear();
-        m_outcomeLine.clear();
-        m_panels[kOutcomePanel]->clear();
     } else {
-        const int widths[6] = {150, 18, 150, 100, 50, 100};
+        const int widths[6] = {150, 18, 150, 0, 50, 100};
         setPanelWidths(widths);
-        m_outcomeLine.clear();
-        m_panels[kOutcomePanel]->clear();
     }
+    m_outcomeLine.clear();
+    m_panels[kOutcomePanel]->clear();
 }
 
 void MainWindow::setOutcomePanel(std::function<QString()> text, bool failed)
