@@ -135,9 +135,10 @@ bool IssueTagWindow::eventFilter(QObject* watched, QEvent* event)
         const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         if ((electrical || engineering) && !shortcut && !key->text().isEmpty() && key->text().front().isPrint()) {
             m_engEditPending = true;
-            const double lo = electrical ? 0.0 : -9999.0;
-            const double hi = electrical ? double(electricalInputMaximum(t)) : 9999.0;
-            if (Numeric_Key_Filter(key->text().front().unicode(), static_cast<QLineEdit*>(watched), lo, hi, true) == 0)
+            const FormRange range = electrical ? electricalRange(t) : engineeringRange();
+            if (Numeric_Key_Filter(key->text().front().unicode(), static_cast<QLineEdit*>(watched), range.minimum,
+                                   range.maximum, true)
+                == 0)
                 return true;
         }
     } else if (type == QEvent::FocusOut) {

@@ -369,7 +369,11 @@ bool GraphOptionsTree::afterLabelEdit(const QString& newText)
 
     auto ranged = [&](double low, double high, int decimals) {
         if (!numeric)
-            return refuse(named(notNumeric + QStringLiteral("\r\n") + formNumberRefusal(newText)));
+            // A number beyond any range, or one whose point is ambiguous, is a number: only the
+            // reason is said.
+            return refuse(named(readFormNumber(newText).fault == FormNumberFault::NotANumber
+                                    ? notNumeric + QStringLiteral("\r\n") + formNumberRefusal(newText)
+                                    : formNumberRefusal(newText)));
         const double kept = decimals < 0 ? value : roundHalfEven(value, decimals);
         if (kept < low || kept > high)
             return refuse(named(outOfRange + QStringLiteral("\r\n")
