@@ -823,6 +823,9 @@ TEST(IssueTagWindow, RefusedBoxStopsTheIssueClick)
         s.cmdCancel_Click();
     };
     IssueTagWindow& w = b.open();
+    // The ticks are the test's own: on a loaded machine the half-second timer the dialog starts
+    // as it opens could bring the Issue buttons back inside the processEvents() below.
+    w.captionTimer()->blockSignals(true);
     w.tabSettings->setCurrentIndex(1);
     QApplication::setActiveWindow(&w);
     w.txtHigh_Alarm_Point->setFocus();
