@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,10 +102,15 @@ protected:
     }
 };
 
-// The texts of every save notice shown while it lives.
+// The texts of every save notice shown while it lives. Caught as each is shown, not looked for
+// after a fixed time: on a loaded machine a timer may fire before the notice is up or after it
+// has gone.
 class NoticesShown : public QObject {
 public:
-    NoticesShown() { qApp->installEventFilter(this); }
+    explicit NoticesShown(std::function<void()> onShown = {}) : m_onShown(std::move(onShown))
+    {
+        qApp->installEventFilter(this);
+    }
     ~NoticesShown() override { qApp->removeEventFilter(this); }
     QStringList texts;
 
@@ -112,10 +118,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto* d = qobject_cast<QProgressDialog*>(watched); d && d->objectName() == QLatin1String("frmSaveWait"))
+            if (auto* d = qobject_cast<QProgressDialog*>(watched); d && d->objectName() == QLatin1String("frmSaveWait")) {
                 texts << d->labelText();
+                if (m_onShown)
+                    m_onShown();
+            }
         return false;
     }
+
+private:
+    std::function<void()> m_onShown;
 };
 
 TEST_F(DataFileSaves, ASaveWaitsForAnotherWithANoticeAndSaysWhenTheFileStaysInUse)
@@ -123,20 +135,15 @@ TEST_F(DataFileSaves, ASaveWaitsForAnotherWithANoticeAndSaysWhenTheFileStaysInUs
     Program p;
     const QString path = readButton();
     QFile::remove(path);
-    QString noticeText;
     {
         // Another process holds the logger's file all through this save's wait.
         const test::LockHeldElsewhere otherSave(path);
         ASSERT_TRUE(otherSave.held());
         setDataFileLockWait(700);
-        QTimer::singleShot(200, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->objectName() == QLatin1String("frmSaveWait") && d->isVisible())
-                    noticeText = d->labelText();
-        });
+        NoticesShown shown;
         Do_Main_Action(2);
+        EXPECT_EQ(shown.texts, QStringList{Language_Text_Or("DATA_FILE", "WAITING", "Waiting for another save of this logger file to finish...")});
     }
-    EXPECT_EQ(noticeText, Language_Text_Or("DATA_FILE", "WAITING", "Waiting for another save of this logger file to finish..."));
     pump();
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_NE(w->objectName(), QLatin1String("frmSaveWait")) << "the notice goes when the wait ends";
@@ -187,18 +194,15 @@ TEST_F(DataFileSaves, AnOpenMeetingACrashJournalWaitsForTheSaveHoldingTheFileWit
     // Another save holds the file for a moment: the open waits, with the notice, then decides.
     std::optional<test::LockHeldElsewhere> otherSave(std::in_place, path);
     ASSERT_TRUE(otherSave->held());
-    setDataFileLockWait(5000);
-    QString noticeText;
-    QTimer::singleShot(300, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->objectName() == QLatin1String("frmSaveWait") && d->isVisible())
-                noticeText = d->labelText();
-        otherSave.reset();
-    });
+    // The other save ends once the notice is up (the wait is long enough for the slowest machine:
+    // the notice's showing ends it).
+    setDataFileLockWait(60000);
+    NoticesShown shown([&] { QTimer::singleShot(0, &shown, [&] { otherSave.reset(); }); });
     const int before = int(m_prompts.messages().size());
     ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
     pump();
-    EXPECT_EQ(noticeText, Language_Text_Or("DATA_FILE", "WAITING", "?"));
+    ASSERT_FALSE(shown.texts.isEmpty());
+    EXPECT_EQ(shown.texts.front(), Language_Text_Or("DATA_FILE", "WAITING", "?"));
     ASSERT_NE(graphs::NewGraphWindow::instance(), nullptr);
     EXPECT_EQ(graphs::NewGraphWindow::instance()->document().xData().size(), 30) << "the download as saved";
     const QString told = m_prompts.messageTexts().mid(before).join('\n');

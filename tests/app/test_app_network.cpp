@@ -1,26 +1,30 @@
 // The network loggers as a user reaches them: toolbar action 5 opens the device list of the
 // loggers on the (simulated) bus, a right press opens the network popup, its Download shows
 // the multi-channel graph, which saves into a data file that opens again.
-#include "app/network_bus_wiring.h"
 #include "app/connect_subsystems.h"
+#include "app/network_bus_wiring.h"
 #include "datafiles/codecs/column_codecs.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/multi_open.h"
 #include "datafiles/multichannel/multi_save.h"
+#include "graphs/ui/new_graph_window.h"
 #include "network/netlogger/device_list.h"
+#include "network/netlogger/network_config.h"
 #include "network/netlogger/network_download.h"
 #include "network/ui/config_window.h"
 #include "network/ui/device_list_window.h"
 #include "network/ui/install_network.h"
 #include "platform/netlogger/socket_network_logger.h"
+#include "platform/ui/chart/plot_widget.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
+#include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/download_refusals.h"
-#include "shell/options/options_hooks.h"
 #include "shell/ole_date.h"
+#include "shell/options/options_hooks.h"
 #include "shell/options/system_info.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -29,12 +33,9 @@
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
-#include "graphs/ui/new_graph_window.h"
-#include "platform/ui/chart/plot_widget.h"
-#include "shell/config.h"
 #include "shell/ui/options/options_window.h"
-#include "network/netlogger/network_config.h"
 #include "support/netlogger_sim/demo_bus.h"
+#include "support/wait_for.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -65,14 +66,7 @@ namespace {
 using Program = test::NetworkProgram;
 using test::pump;
 
-template <typename F> bool waitFor(F condition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using test::waitFor;
 
 class AppNetwork : public test::NetworkBusWiring {};
 

@@ -33,6 +33,7 @@
 #include "support/scripted_prompts.h"
 #include "support/serial_sim/pty_logger_server.h"
 #include "support/temp_data_root.h"
+#include "support/wait_for.h"
 #include "tagloggers/mk3/mk3_front.h"
 #include "tagloggers/mk3/mk3_issue.h"
 #include "tagloggers/ui/mk3/mk3_issue_window.h"
@@ -42,7 +43,6 @@
 #include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -503,11 +503,7 @@ protected:
     }
     bool waitClosed()
     {
-        QElapsedTimer t;
-        t.start();
-        while (Is_Form_Loaded(QStringLiteral("frmNew_Config")) && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !Is_Form_Loaded(QStringLiteral("frmNew_Config"));
+        return test::waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmNew_Config")); });
     }
     // Configure in the language, the window on screen and active as the user has it.
     network::frmNew_Config* configureShown(test::NetworkProgram& p, int language, int row)

@@ -2,9 +2,9 @@
 #include "platform/netlogger/socket_network_logger.h"
 #include "support/netlogger_sim/in_process_network_logger.h"
 #include "support/netlogger_sim/network_bus_server.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTcpServer>
 
@@ -20,16 +20,7 @@ namespace {
 
 constexpr double kNow = 46005.5;
 
-// Runs the event loop until the condition holds (at most 5 s of real time, so a missing event
-// fails the test instead of hanging it).
-template <typename F> bool waitFor(F condition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using test::waitFor;
 
 // The program's control against the simulated bus, over a real socket on localhost.
 class BusLink : public ::testing::Test {

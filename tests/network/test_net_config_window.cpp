@@ -3,9 +3,9 @@
 #include "shell/strings.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,14 +20,7 @@ using namespace kalvix::network;
 
 namespace {
 
-template <typename F> bool waitFor(F condition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using test::waitFor;
 
 void type(frmEngCalc& calc, const char* box, const QString& text)
 {
