@@ -354,10 +354,16 @@ bool IssueTagWindow::Calculate_Eng_Scaling(bool tell, bool show, const QLineEdit
         }
         return false;
     }
-    txtElectrical_Low->setText(boxes.electricalLow);
-    txtElectrical_High->setText(boxes.electricalHigh);
-    txtEngineering_Low->setText(boxes.engineeringLow);
-    txtEngineering_High->setText(boxes.engineeringHigh);
+    // Every tick comes here: a box is written only when its text changed, since writing a box
+    // drops the selection and the cursor the user has in it.
+    const auto put = [](QLineEdit* box, const QString& text) {
+        if (box->text() != text)
+            box->setText(text);
+    };
+    put(txtElectrical_Low, boxes.electricalLow);
+    put(txtElectrical_High, boxes.electricalHigh);
+    put(txtEngineering_Low, boxes.engineeringLow);
+    put(txtEngineering_High, boxes.engineeringHigh);
     for (int id : s.messages)
         showProgramMessage(resText(id), PromptIcon::Exclamation);
     TAG_SETUP.Eng_Span = s.span;

@@ -746,6 +746,15 @@ TEST(IssueTagWindow, EngineeringScalingOfAProcessLogger)
     EXPECT_FLOAT_EQ(TAG_SETUP.Eng_Span, 6.25f);
     EXPECT_FLOAT_EQ(TAG_SETUP.Eng_Zero, -25.0f);
 
+    // Each tick works the scaling out again, and leaves the boxes as the user holds them: the
+    // text selected on entering a box stays selected for the paste or key that replaces it, and
+    // a cursor placed in a box stays where it was put.
+    w.txtEngineering_High->selectAll();
+    w.txtElectrical_High->setCursorPosition(0);
+    w.tick();
+    EXPECT_EQ(w.txtEngineering_High->selectedText(), QStringLiteral("100"));
+    EXPECT_EQ(w.txtElectrical_High->cursorPosition(), 0);
+
     // A key in a number box holds the timer off until the box is left.
     w.txtEngineering_High->setFocus();
     QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
