@@ -63,11 +63,11 @@ struct JournalMark {
 };
 JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journalHeader);
 
-// A regular file opened for reading without following a link or waiting on a FIFO.
 // Reads up to n bytes at offset, through interruptions and short reads: the bytes read (fewer
 // only at the end of the file), or -1 on an error.
 qint64 readFully(int fd, char* out, qint64 n, qint64 offset);
 
+// A regular file opened for reading without following a link or waiting on a FIFO.
 class SideFile {
 public:
     explicit SideFile(const QString& path);

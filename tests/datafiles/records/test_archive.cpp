@@ -1,10 +1,8 @@
 #include "datafiles/records/archive.h"
 #include "datafiles/records/safe_move.h"
 #include "support/other_processes.h"
-#include "support/temp_data_root.h"
 #include "support/rename_file_systems.h"
-
-#include <cerrno>
+#include "support/temp_data_root.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 #include "datafiles/records/safe_move.h"
 #include "datafiles/singletrace/single_trace_file.h"
 #include "datafiles/unreadable_file.h"
-#include "support/rename_file_systems.h"
 #include "records_fixture.h"
 #include "shell/strings.h"
 #include "support/file_modes.h"
+#include "support/rename_file_systems.h"
 
 #include <QDir>
 #include <QFile>
