@@ -344,8 +344,8 @@ QString journalFailureText(const jet::Error& error, const QString& path)
     case jet::ErrorKind::JournalSealFails:
         return Language_Text_Or("DATA_FILE", "JOURNAL_SEAL_FAILS",
                                 "A save into this logger file was cut short, and the rollback journal beside it is damaged: it "
-                                "cannot be told whether it is that save's. The file does not open until this is decided; both "
-                                "were left as they are. Keep a copy of the logger folder as it is and ask for help:")
+                                "cannot be told if it is that save's. Both were left as they are and the file stays closed. "
+                                "Keep a copy of the logger folder and ask for help:")
              + named;
     default:
         return QString();
