@@ -411,8 +411,9 @@ TEST_F(CrashRecovery, AJournalWithADamagedSealIsNeverSetAsideWhileTheFileNeedsIt
                 placeJournal(damaged);
                 const QByteArray mark = readAll(marker);
                 ASSERT_FALSE(mark.isEmpty());
-                if (!withMarker)
+                if (!withMarker) {
                     ASSERT_TRUE(QFile::remove(marker));
+                }
                 const int before = int(m_prompts.messages().size());
                 if (withMarker) {
                     EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved);
