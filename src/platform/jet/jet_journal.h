@@ -56,9 +56,9 @@
 //    naming the journal and page 1 as its transaction found it: the journal is its last
 //    transaction's when page 1 is that page or its change counter is one more (that release's
 //    rule), when the marker names it and page 1 is its copy as in c), or when only page 1 differs
-//    as in d). A journal the marker cannot decide beside a page
-//    1 that does not read is left where it is, with its marker, and the file is not opened: it is
-//    never set aside while the file it might mend does not read.
+//    as in d). A journal the marker cannot decide beside a page 1 that does not read is left where
+//    it is, with its marker, and the file is not opened: it is never set aside while the file it
+//    might mend does not read.
 // Journals this rule cannot tell apart are told in the developers' guide. The engine itself is
 // only ever handed a journal so judged, and reads only the bytes that were judged (see
 // jet_file_layer.h).
@@ -91,8 +91,9 @@ enum class JournalVerdict {
                        // beside the damaged file
     Undecided,         // the previous release's journal, which nothing can show to be the last
                        // transaction's, beside a page 1 that does not read: left as it is
-    SealFails,         // a journal whose seal does not vouch for it, which no marker names and
-                       // whose page 1 is not the journal's: left as it is, the file not opened
+    SealFails,         // a journal whose seal does not vouch for it, which nothing else decides
+                       // (no marker names it, or page 1 does not read): left as it is, the file
+                       // not opened
     KeyDoesNotFit,     // the key is not this file's: nothing can be decided with it
     Unreadable,        // the journal or the file could not be read (an I/O error): nothing decided
     MarkNoAccess,      // the previous release's marker, which decides, may not be read
