@@ -106,7 +106,7 @@ bool isSurroundingsError(jet::ErrorKind k)
 {
     using K = jet::ErrorKind;
     return k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
-        || k == K::JournalNoAccess || k == K::JournalUndecided;
+        || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalSealFails;
 }
 
 // An obstacle at one of the paths a save writes, before anything is written.
@@ -341,6 +341,12 @@ QString journalFailureText(const jet::Error& error, const QString& path)
                                 "journal beside the file is that save's. Both were left as they are: open the file once with "
                                 "that release, or ask for help:")
              + named;
+    case jet::ErrorKind::JournalSealFails:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_SEAL_FAILS",
+                                "A save into this logger file was cut short, and the rollback journal beside it is damaged: it "
+                                "cannot be told if it is that save's. Both were left as they are and the file stays closed. "
+                                "Keep a copy of the logger folder and ask for help:")
+             + named;
     default:
         return QString();
     }
@@ -362,7 +368,8 @@ QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile
     case jet::ErrorKind::JournalUnreadable:
     case jet::ErrorKind::JournalReadOnly:
     case jet::ErrorKind::JournalNoAccess:
-    case jet::ErrorKind::JournalUndecided: {
+    case jet::ErrorKind::JournalUndecided:
+    case jet::ErrorKind::JournalSealFails: {
         const QString path = obstaclePathOf(error);
         return journalFailureText(error, path.isEmpty() ? jet::journalPathOf(dataFile) : path);
     }

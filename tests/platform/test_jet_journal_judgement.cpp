@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -248,6 +249,52 @@ TEST_F(JournalJudgement, APreviousReleasesCrashJournalIsJudgedByItsMarker)
         if (write == 2) {
             writeAll(m_file, crashed);
             EXPECT_EQ(rows(), 3);
+        }
+    }
+}
+
+// A playback of the release before this one writes page 1 back first, then the other pages in
+// the journal's order, and cuts the file to its size. Cut short after page 1, after every page,
+// and with the file cut to its size too (its journal not yet removed), it left page 1 as the
+// journal holds it, byte for byte, and other pages still of the save, or none: the journal named
+// by its seal (with or without the marker) or, without a seal, by its marker is the last save's,
+// and the next open finishes the rollback.
+TEST_F(JournalJudgement, APlaybackThatWritesPageOneFirstCutShortIsFinished)
+{
+    installHandler();
+    const QByteArray original = readAll(m_file);
+    struct Case {
+        const char* what;
+        bool sealed;
+        bool withMarker;
+    } cases[] = {{"sealed, with the marker", true, true}, {"sealed, without the marker", true, false},
+                 {"without a seal, with the marker", false, true}};
+    for (const Case& c : cases) {
+        for (const size_t played : {size_t(1), size_t(2), size_t(0)}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << (played ? std::to_string(played) : "every") << " page(s) played back");
+            writeAll(m_file, original);
+            killedInCommit(m_file, 2);
+            const QByteArray crash = c.sealed ? readAll(journal()) : withoutSeal(readAll(journal()));
+            const QByteArray crashMark = readAll(mark());
+            const std::vector<qint64> records = recordsOf(crash);
+            ASSERT_GE(records.size(), 2u);
+            ASSERT_EQ(detail::bigEndian32(crash.constData() + records[0]), 1u);
+            QByteArray file = readAll(m_file);
+            const size_t upTo = played ? played : records.size();
+            for (size_t i = 0; i < upTo; ++i) {
+                const quint32 pgno = detail::bigEndian32(crash.constData() + records[i]);
+                file.replace(int(qint64(pgno - 1) * kPage), kPage, crash.mid(int(records[i] + 4), kPage));
+            }
+            if (!played)
+                file.truncate(int(detail::bigEndian32(crash.constData() + 16)) * kPage);
+            writeAll(m_file, file);
+            put(crash, c.withMarker ? crashMark : QByteArray());
+            m_told.clear();
+            EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), JournalVerdict::LastTransaction);
+            EXPECT_EQ(rows(), 3);
+            ASSERT_EQ(m_told.size(), 1u);
+            EXPECT_EQ(m_told[0].notice, JournalNotice::RolledBack);
+            EXPECT_FALSE(QFile::exists(journal()));
         }
     }
 }

@@ -308,18 +308,36 @@ private:
         // taken before its transaction got so far.
         if (m_found.isEmpty())
             return JournalVerdict::EarlierSave;
-        const bool vouched = detail::sealVouchesFor(*m_seal, m_key, *m_keys, m_found);
+        // A seal that fails (a byte of it changed on a disk or in a copy) names nothing: the
+        // marker beside the journal decides, as for the previous release's journals.
+        if (!detail::sealVouchesFor(*m_seal, m_key, *m_keys, m_found))
+            return bySealThatFails();
         // Page 1's first sector lies on the disk as the transaction found it: no commit has
         // written page 1 since (each writes it afresh, under a new IV).
-        const bool untouched = vouched && m_page1.mid(detail::kChangeCounterOffset, 4) == m_seal->foundCounter;
-        const bool written = vouched && !torn()
+        const bool untouched = m_page1.mid(detail::kChangeCounterOffset, 4) == m_seal->foundCounter;
+        const bool written = !torn()
                           && fieldOf(m_now, detail::kChangeCounterOffset) == bigEndian32(m_seal->foundCounter.constData()) + 1
                           && fieldOf(m_now, detail::kUserVersionOffset) == m_seal->mark;
-        if (written || ((asFound() || torn()) && untouched))
+        if (written || ((asFound() || torn()) && untouched) || writtenBack())
             return JournalVerdict::LastTransaction;
         if (asFound() || torn())
             return onlyPage1Differs();
         return JournalVerdict::EarlierSave;
+    }
+
+    // A sealed journal whose seal does not vouch for it: judged by a marker that names it. With
+    // none, page 1 as the journal holds it is judged as for a journal without a seal (another
+    // page of the file differing, it is no crash journal of this file: a copy of the file's
+    // page 1 spliced into an older journal looks so); any other page 1 leaves it undecided,
+    // kept beside the file, which is not opened: nothing shows that the file reads without it.
+    JournalVerdict bySealThatFails()
+    {
+        const detail::JournalMark mark = detail::readJournalMark(m_file, m_start);
+        if (mark.unreadable)
+            return JournalVerdict::MarkNoAccess;
+        if (mark.namesJournal)
+            return byMarker(mark, JournalVerdict::SealFails);
+        return asFound() ? onlyPage1Differs() : JournalVerdict::SealFails;
     }
 
     // A journal of the previous release: its marker names page 1 as the transaction found it.
@@ -328,6 +346,12 @@ private:
         const detail::JournalMark mark = detail::readJournalMark(m_file, m_start);
         if (mark.unreadable)
             return JournalVerdict::MarkNoAccess;
+        return byMarker(mark, JournalVerdict::Undecided);
+    }
+    // What cannot be decided beside a page 1 that does not read is `undecided`; beside one that
+    // reads, it is an earlier save's (that release's rule).
+    JournalVerdict byMarker(const detail::JournalMark& mark, JournalVerdict undecided)
+    {
         if (mark.namesJournal && mark.stampKnown) {
             if (mark.firstPageStamp == detail::firstPageStamp(m_page1))
                 return JournalVerdict::LastTransaction;
@@ -335,12 +359,14 @@ private:
                 && fieldOf(m_now, detail::kChangeCounterOffset) == bigEndian32(mark.firstPageStamp.constData()) + 1)
                 return JournalVerdict::LastTransaction;
         }
+        if (mark.namesJournal && writtenBack())
+            return JournalVerdict::LastTransaction;
         if (!m_found.isEmpty() && (asFound() || torn())) {
             const JournalVerdict v = onlyPage1Differs();
             if (v != JournalVerdict::KeptWithFile)
                 return v;
         }
-        return torn() ? JournalVerdict::Undecided : JournalVerdict::EarlierSave;
+        return torn() ? undecided : JournalVerdict::EarlierSave;
     }
 
     // The journal of the file's making (the file was empty when its transaction began) lies
@@ -363,6 +389,15 @@ private:
     }
 
     bool torn() const { return m_now.isEmpty(); }
+    // Page 1 is, byte for byte, the journal's own copy of it: a playback of this very journal
+    // wrote it back (the previous release's writes page 1 first, this one's last), and nothing
+    // has been committed since, for every commit writes page 1 under a new IV. Whatever other
+    // page differs from the file's is one the journal holds, and its playback puts it back.
+    bool writtenBack() const
+    {
+        return !m_savedPage1.isEmpty() && m_page1.size() == m_savedPage1.size()
+            && CRYPTO_memcmp(m_page1.constData(), m_savedPage1.constData(), size_t(m_page1.size())) == 0;
+    }
     bool asFound() const { return !m_found.isEmpty() && !m_now.isEmpty() && sameContents(m_now, m_found); }
 
     // Nothing of the transaction but page 1 is in the file: the file as large as it was, every
@@ -687,6 +722,15 @@ void JournalSettlement::settle(const QString& password, Error& error)
         Error e = makeError(ErrorKind::JournalUndecided,
                             QStringLiteral("The rollback journal '%1', left by an earlier release, cannot be shown to be the "
                                            "last save's, and the file does not read without it.")
+                                .arg(journal));
+        e.path = journal;
+        return fail(e);
+    }
+    case JournalVerdict::SealFails: {
+        closeCopy();
+        Error e = makeError(ErrorKind::JournalSealFails,
+                            QStringLiteral("The seal of the rollback journal '%1' does not vouch for it, nothing else shows "
+                                           "whether it is the last save's, and the file is not known to read without it.")
                                 .arg(journal));
         e.path = journal;
         return fail(e);

@@ -37,20 +37,28 @@
 //      a) page 1 is the page the sealed transaction wrote (its mark, its counter): the journal
 //         is the last transaction's, and is played back;
 //      b) page 1 is as the sealed transaction found it, to the bytes on the disk: the same;
-//      c) page 1 is as the journal holds it (decrypted: a playback cut short wrote it back), or
-//         torn or failing authentication (it was being written): nothing else of the last
-//         transaction is in the file then, so every other page the journal holds must be the
-//         file's, and the file as large as the journal says it was; only page 1 differs, and the
-//         journal is played back. Otherwise it is not the file's last journal: not applied, and
-//         beside a page 1 that does not read, the file is damaged and the journal is kept with
-//         it (it goes where the file goes).
-//    Any other journal of the file is an earlier save's and is set aside unapplied.
+//      c) page 1 is, byte for byte, the journal's own copy of it: a playback of this journal
+//         wrote it back (this release's last, the one before it first) and nothing committed
+//         since (every commit writes page 1 under a new IV): the other pages may differ from
+//         the file's only where the journal holds them, and it is played back;
+//      d) page 1 is as the journal holds it only once decrypted, or torn or failing
+//         authentication (it was being written): nothing else of the last transaction is in
+//         the file then, so every other page the journal holds must be the file's, and the file
+//         as large as the journal says it was; only page 1 differs, and the journal is played
+//         back. Otherwise it is not the file's last journal: not applied, and beside a page 1
+//         that does not read, the file is damaged and the journal is kept with it (it goes where
+//         the file goes).
+//    Any other journal of the file is an earlier save's and is set aside unapplied. A seal that
+//    does not vouch for its journal (damaged) names nothing: a marker that names the journal
+//    judges it as below; without one, page 1 as the journal holds it (decrypted) is judged as in
+//    d), and any other page 1 leaves the journal where it is and the file unopened.
 //  - a journal without a seal was left by the previous release, which wrote beside it a marker
 //    naming the journal and page 1 as its transaction found it: the journal is its last
 //    transaction's when page 1 is that page or its change counter is one more (that release's
-//    rule), or when only page 1 differs as in c). A journal the marker cannot decide beside a page
-//    1 that does not read is left where it is, with its marker, and the file is not opened: it is
-//    never set aside while the file it might mend does not read.
+//    rule), when the marker names it and page 1 is its copy as in c), or when only page 1 differs
+//    as in d). A journal the marker cannot decide beside a page 1 that does not read is left where
+//    it is, with its marker, and the file is not opened: it is never set aside while the file it
+//    might mend does not read.
 // Journals this rule cannot tell apart are told in the developers' guide. The engine itself is
 // only ever handed a journal so judged, and reads only the bytes that were judged (see
 // jet_file_layer.h).
@@ -83,6 +91,9 @@ enum class JournalVerdict {
                        // beside the damaged file
     Undecided,         // the previous release's journal, which nothing can show to be the last
                        // transaction's, beside a page 1 that does not read: left as it is
+    SealFails,         // a journal whose seal does not vouch for it, which nothing else decides
+                       // (no marker names it, or page 1 does not read): left as it is, the file
+                       // not opened
     KeyDoesNotFit,     // the key is not this file's: nothing can be decided with it
     Unreadable,        // the journal or the file could not be read (an I/O error): nothing decided
     MarkNoAccess,      // the previous release's marker, which decides, may not be read
@@ -136,7 +147,8 @@ bool settleJournal(const QString& databaseFile, Error& error);
 // back: the file, journal or folder cannot be written), JournalInTheWay (a journal that must not
 // be applied could not be moved aside), Damaged (a page 1 that does not read, with a journal that
 // cannot mend it, kept beside the file), JournalUndecided (the previous release's journal that
-// cannot be decided, beside a page 1 that does not read). In every such case nothing was changed.
+// cannot be decided, beside a page 1 that does not read), JournalSealFails (a journal whose seal
+// fails, which nothing else decides). In every such case nothing was changed.
 class JournalSettlement {
 public:
     JournalSettlement(const QString& databaseFile, const QString& password, Error& error);

@@ -43,6 +43,7 @@ int errorNumber(ErrorKind kind)
     case ErrorKind::JournalReadOnly: return 3051;
     case ErrorKind::JournalNoAccess: return 3051;
     case ErrorKind::JournalUndecided: return 3044;
+    case ErrorKind::JournalSealFails: return 3044;
     case ErrorKind::Other: return 3000;
     }
     return 3000;

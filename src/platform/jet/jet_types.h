@@ -66,6 +66,7 @@ enum class ErrorKind {
     JournalReadOnly,    // 3051: a save cut short cannot be undone: the file or its journal cannot be written
     JournalNoAccess,    // 3051: a rollback journal (or its marker) that this user may not read
     JournalUndecided,   // 3044: a previous release's journal that cannot be decided, beside a page 1 that does not read
+    JournalSealFails,   // 3044: a journal whose seal fails and that nothing else decides: kept beside the file
     Other,              // 3000
 };
 

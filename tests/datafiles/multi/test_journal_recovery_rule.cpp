@@ -378,3 +378,70 @@ TEST_F(CrashRecovery, AMoveToAnotherFolderNeverWritesThroughALinkAtItsCopysName)
 }
 
 } // namespace
+
+namespace {
+
+// A save killed in its commit after it wrote page 1 (and further in), then one field of the
+// journal's seal changed, as a few damaged bytes on a disk or in a copy leave it. The journal is
+// never set aside while the file does not read without it: with the marker beside it naming it
+// (every page it holds authenticates), the listing rolls it back, every download opens; with no
+// marker, nothing decides: the journal and the file stay as they are, the words say that the
+// journal is damaged and what to do, a save changes nothing and asks no question; once the marker
+// is back, the listing rolls it back.
+TEST_F(CrashRecovery, AJournalWithADamagedSealIsNeverSetAsideWhileTheFileNeedsIt)
+{
+    constexpr int kSeal = jet::detail::kSealOffset + 8;   // past the seal's format
+    const struct Field {
+        const char* name;
+        int at;
+    } fields[] = {{"salt", kSeal}, {"mark", kSeal + 16}, {"counter", kSeal + 20}, {"code", kSeal + 24 + 7}};
+    const QString journal = jet::journalPathOf(m_dataFile);
+    const QString marker = jet::journalMarkPathOf(m_dataFile);
+    const QString sealWords =
+        journalFailureText(jet::makeError(jet::ErrorKind::JournalSealFails, QString()), QString()).section(QStringLiteral("\n\n"), 0, 0);
+    for (const int write : {1, 3}) {
+        for (const Field& field : fields) {
+            for (const bool withMarker : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "save killed before write " << write << ", seal's " << field.name
+                                                << (withMarker ? ", with" : ", without") << " the marker");
+                restore();
+                saveKilledInCommit(write);
+                QByteArray damaged = readAll(journal);
+                damaged[field.at] = char(damaged[field.at] ^ 0x21);
+                placeJournal(damaged);
+                const QByteArray mark = readAll(marker);
+                ASSERT_FALSE(mark.isEmpty());
+                if (!withMarker) {
+                    ASSERT_TRUE(QFile::remove(marker));
+                }
+                const int before = int(m_prompts.messages().size());
+                if (withMarker) {
+                    EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved);
+                    EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::RolledBack))) << toldSince(before).toStdString();
+                    EXPECT_EQ(soundness(), jet::Soundness::Sound);
+                    EXPECT_FALSE(QFile::exists(journal));
+                    EXPECT_TRUE(setAsideJournals().isEmpty()) << setAsideJournals().join(", ").toStdString();
+                    continue;
+                }
+                const QByteArray file = readAll(m_dataFile);
+                const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+                EXPECT_TRUE(scan.rows.isEmpty());
+                EXPECT_TRUE(scan.movedToBadFiles.isEmpty()) << scan.movedToBadFiles.join(", ").toStdString();
+                EXPECT_NE(saveButtonIssued(45600.0), -1) << "nothing is saved beside an undecided journal";
+                const QString told = toldSince(before);
+                EXPECT_TRUE(told.contains(sealWords)) << told.toStdString();
+                EXPECT_FALSE(told.contains(heading(jet::JournalNotice::EarlierSave))) << told.toStdString();
+                EXPECT_EQ(readAll(journal), damaged) << "the journal stays beside the file";
+                EXPECT_EQ(readAll(m_dataFile), file) << "nothing changed";
+                EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+                // Its marker put back decides.
+                writeAll(marker, mark);
+                EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved);
+                EXPECT_FALSE(QFile::exists(journal));
+            }
+        }
+    }
+    EXPECT_FALSE(askedToDelete());
+}
+
+} // namespace

@@ -184,6 +184,52 @@ TEST_F(DataFileVersions, AJournalAnotherUserMayNotReadIsSaidSoAndItsOwnerRecover
     EXPECT_FALSE(QFile::exists(journal));
 }
 
+// The previous release's own recovery cut short (recorded from it: tests/fixtures/previous-release):
+// a save of it killed in its commit at three points, then its own listing, which rolls the
+// journal back writing page 1 first, killed before each of its writes, or run to its end but for
+// the journal's removal. This release's listing finishes every one: each download opens, the
+// file is sound, nothing is set aside, and the next save stores its download.
+TEST_F(DataFileVersions, ThePreviousReleasesRecoveryCutShortIsFinished)
+{
+    const QDir fixtures(QStringLiteral(KALVIX_TEST_FIXTURES "/previous-release"));
+    const std::set<double> recorded{45990.0, 45991.0, 45992.0};
+    for (const int write : {1, 3, 5}) {
+        const QStringList states =
+            fixtures.entryList({QStringLiteral("multi-channel-write-%1-recovery-*").arg(write)}, QDir::Dirs, QDir::Name);
+        EXPECT_TRUE(states.contains(QStringLiteral("multi-channel-write-%1-recovery-write-1").arg(write)));
+        EXPECT_TRUE(states.contains(QStringLiteral("multi-channel-write-%1-recovery-done").arg(write)));
+        for (const QString& name : states) {
+            SCOPED_TRACE(name.toStdString());
+            const QString state = fixtures.filePath(name);
+            ASSERT_EQ(readAll(state + "/password.txt"), currentFilePassword(11)->toUtf8());
+            for (const QString& f : {m_dataFile, jet::journalPathOf(m_dataFile), jet::journalMarkPathOf(m_dataFile)}) {
+                QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+                QFile::remove(f);
+                ASSERT_TRUE(QFile::copy(state + "/" + QFileInfo(f).fileName(), f)) << f.toStdString();
+                QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+            }
+            QDir(folder() + "/Bad Files").removeRecursively();
+            const int before = int(m_prompts.messages().size());
+            EXPECT_EQ(listedAndOpened(folder() + "/"), recorded);
+            EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::RolledBack))) << toldSince(before).toStdString();
+            EXPECT_FALSE(toldSince(before).contains(heading(jet::JournalNotice::EarlierSave))) << toldSince(before).toStdString();
+            EXPECT_FALSE(QFile::exists(jet::journalPathOf(m_dataFile)));
+            EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+            {
+                jet::Error e;
+                auto db = jet::Database::open(m_dataFile, *currentFilePassword(11), jet::OpenMode::ReadOnly, e);
+                ASSERT_TRUE(db) << e.description.toStdString();
+                EXPECT_EQ(db->checkStructure(), jet::Soundness::Sound);
+            }
+            ASSERT_EQ(saveButtonIssued(46000.0), -1);
+            std::set<double> withNext = recorded;
+            withNext.insert(46000.0);
+            EXPECT_EQ(listedAndOpened(folder() + "/"), withNext);
+            EXPECT_FALSE(askedToDeleteSince(before));
+        }
+    }
+}
+
 // The crash states the previous release left when a save of it was killed before it wrote page 1
 // and after, further in (recorded from that release: tests/fixtures/previous-release), met by
 // this release's listing: each rolled back by what that release recorded, every download opens,
