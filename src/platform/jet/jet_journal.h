@@ -66,10 +66,12 @@ enum class JournalState {
     Playable,   // a journal the engine would play back: to be judged with the file's key
     Obstacle,   // something other than a regular file at the journal or marker path
     NoAccess,   // a journal (or its marker) this user may not read
+    Unreadable, // a journal (or its marker) that could not be looked at or opened for a disk or share
+                // error (EIO, ESTALE, EMFILE...): nothing can be decided now
 };
 struct JournalInspection {
     JournalState state = JournalState::None;
-    QString path;   // the path, for Obstacle and NoAccess
+    QString path;   // the path, for Obstacle, NoAccess and Unreadable
 };
 JournalInspection inspectJournal(const QString& databaseFile);
 
@@ -97,6 +99,9 @@ enum class JournalNotice {
     OtherFile,           // set aside unapplied: it does not fit this file
     EarlierSave,         // set aside unapplied: an earlier save's of this file
     WithoutFile,         // set aside unapplied: the file it lay beside is not there
+    RemovedUnplayed,     // approved, then removed (or replaced) by another program before its playback:
+                         // nothing was undone here
+    TruncatedUnplayed,   // approved, then cut off by another program before its playback: not played
 };
 JournalNotice noticeOf(JournalVerdict verdict);
 
@@ -148,8 +153,11 @@ public:
     bool rollingBack() const { return m_rollingBack; }
     // After the engine has opened the file: whether it rolled the journal back (the journal is
     // gone); then checks the file (check(), with the handler's please-wait shown meanwhile) and
-    // tells the user what it found.
+    // tells the user what it found. A journal the engine never played back (removed, cut off or
+    // replaced after its judgement) is told as such here.
     bool rolledBack();
+    // The journal approved no longer stands at its path (something else, or nothing, does).
+    bool journalReplaced() const;
     void checkAndTell(const std::function<Soundness()>& check);
 
 private:
@@ -162,6 +170,7 @@ private:
     bool m_ok = true;
     bool m_rollingBack = false;
     struct stat m_approved {};   // the journal approved for the engine to roll back
+    qint64 m_extent = 0;         // the bytes of it judged
 };
 
 } // namespace kalvix::jet
