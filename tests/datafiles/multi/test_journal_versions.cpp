@@ -10,6 +10,9 @@
 
 #include <QDirIterator>
 
+#include <algorithm>
+#include <vector>
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,21 +50,44 @@ protected:
 // nothing of the making is left behind.
 TEST_F(DataFileVersions, AFirstSaveCutShortNeverBlocksTheNextOne)
 {
-    for (const int write : {0, 1, 3, 6, 12, 40}) {
+    // The writes of a making let finish, counted in a child (they come back as its exit status):
+    // the points killed lie among them, its last write included.
+    int writes = 0;
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            QFile::remove(newFile());
+            int made = 0;
+            jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                if (path.endsWith(QLatin1String(".creating")))
+                    ++made;
+            });
+            ::_exit(saveButtonIssued(46000.0, kNewSerial) == -1 ? std::min(made, 255) : 0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) > 0) << "the first save let finish did not save: " << status;
+        writes = WEXITSTATUS(status);
+    }
+    std::vector<int> points;
+    for (const int write : {0, 1, 3, 6, 12})
+        if (write < writes - 1)
+            points.push_back(write);
+    points.push_back(writes - 1);
+    for (const int write : points) {
         SCOPED_TRACE(write);
         QFile::remove(newFile());
         const bool killed = test::saveInKilledChild(
             [&] {
-                int writes = 0;
+                int made = 0;
                 jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
-                    if (path.endsWith(QLatin1String(".creating")) && writes++ == write)
+                    if (path.endsWith(QLatin1String(".creating")) && made++ == write)
                         ::raise(SIGKILL);
                 });
                 return saveButtonIssued(46000.0, kNewSerial) == -1;
             },
             0, -1, false);
-        if (!killed)
-            continue;
+        ASSERT_TRUE(killed) << "the making was not killed at its write " << write;
         EXPECT_FALSE(QFile::exists(newFile())) << "no file appears before it is whole";
         const int before = int(m_prompts.messages().size());
         ASSERT_EQ(saveButtonIssued(46000.0, kNewSerial), -1) << toldSince(before).toStdString();
