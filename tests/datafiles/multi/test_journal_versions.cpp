@@ -158,6 +158,48 @@ TEST_F(DataFileVersions, AFileAFirstSaveLeftUnfinishedIsSetAsideOrMadeWhole)
     }
 }
 
+// A first save of the previous release made the file, then was killed while it added the table
+// of downloads: the listing undoes that transaction and says so, and then finds a file without
+// downloads (no table of them yet), which it neither calls damaged nor moves into Bad Files; the
+// next save of the logger makes the file whole without a question.
+TEST_F(DataFileVersions, AFirstSaveUndoneIsNotCalledDamaged)
+{
+    const QString password = *currentFilePassword(11);
+    const auto layout = multiLayout(11);
+    ASSERT_TRUE(layout);
+    QFile::remove(newFile());
+    {
+        jet::Error e;
+        ASSERT_TRUE(jet::Database::create(newFile(), QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"), password, e));
+    }
+    ASSERT_TRUE(test::saveInKilledChild(
+        [&] {
+            int writes = 0;
+            jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                if (path == newFile() && writes++ == 1)
+                    ::raise(SIGKILL);
+            });
+            jet::Error e;
+            auto db = jet::Database::open(newFile(), password, jet::OpenMode::ReadWrite, e);
+            return db && db->makeCommitsDurable() && db->createTable(layout->loggerTable);
+        },
+        0, -1, false));
+    ASSERT_TRUE(QFile::exists(jet::journalPathOf(newFile())));
+    const int before = int(m_prompts.messages().size());
+    records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+    Release_Logger_Collections();
+    const QString told = toldSince(before);
+    EXPECT_TRUE(told.contains(heading(jet::JournalNotice::RolledBack))) << told.toStdString();
+    for (const char* damage : {"damaged", "Error reading", "Bad file"})
+        EXPECT_FALSE(told.contains(QLatin1String(damage), Qt::CaseInsensitive)) << damage << ": " << told.toStdString();
+    EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+    EXPECT_TRUE(QFile::exists(newFile()));
+    ASSERT_EQ(saveButtonIssued(46000.0, kNewSerial), -1) << toldSince(before).toStdString();
+    EXPECT_FALSE(askedToDeleteSince(before)) << toldSince(before).toStdString();
+    EXPECT_TRUE(Open_Selected_dB(newFile(), 1));
+    Release_Logger_Collections();
+}
+
 // A save killed in its commit in a folder several users share, its journal left with mode 600 by
 // its owner: another user who may write the data file but not read the journal is told that it
 // may not be read and by whom it can be mended (never to remove, move or delete it), and nothing
