@@ -9,6 +9,7 @@
 #include "support/wait_for.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,9 +133,13 @@ TEST_F(JournalSurroundings, AMemberOfTheFoldersGroupUndoesTheOwnersSaveCutShort)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "it acts as two other users, which only the superuser can";
-    const uid_t owner = 65534;   // "nobody", a user every system names
+    const uid_t owner = 65534;
     const uid_t member = 41002;
     const gid_t group = 65534;
+    const struct passwd* named = ::getpwuid(owner);
+    if (!named || !named->pw_name)
+        GTEST_SKIP() << "this system knows no user 65534 by name, and the words name the owner by name";
+    const QString ownerName = QString::fromLocal8Bit(named->pw_name);
     // Runs work as the user in the group, in a child; what it returns comes back.
     const auto as = [&](uid_t user, const std::function<QByteArray()>& work) {
         int out[2];
@@ -217,7 +222,7 @@ TEST_F(JournalSurroundings, AMemberOfTheFoldersGroupUndoesTheOwnersSaveCutShort)
             continue;
         }
         EXPECT_TRUE(said.contains(wordsOf(jet::ErrorKind::JournalReadOnly))) << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("nobody"))) << "the owner is named: " << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + ownerName)) << "the owner is named: " << said.toStdString();
         neverAdvisesRemoval(said);
         EXPECT_EQ(readAll(journal), crash) << "nothing changed";
     }
