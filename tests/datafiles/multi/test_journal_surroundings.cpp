@@ -319,8 +319,8 @@ TEST_F(JournalSurroundings, AJournalChangedAfterItsJudgementIsToldAsItWas)
 }
 
 // The first save of a new logger makes its file under a hidden name; a link or FIFO put at that
-// name while the file is made (the made file moved elsewhere) is never flushed through, waited
-// on or given the data file's name: the save ends, says it saved nothing, and no data file, link
+// name at the making's last write (the made file moved elsewhere) is never flushed through,
+// waited on or given the data file's name: the save ends, saves nothing, and no data file, link
 // or FIFO stands at the logger's file name. The save runs in a child, which is ended should it
 // wait.
 TEST_F(JournalSurroundings, ANewFilesHiddenNameIsNamedOnlyAsTheFileMade)
@@ -336,17 +336,20 @@ TEST_F(JournalSurroundings, ANewFilesHiddenNameIsNamedOnlyAsTheFileMade)
          [&](const QString& hidden) { return ::symlink(QFile::encodeName(aside).constData(), QFile::encodeName(hidden).constData()) == 0; }},
         {"a FIFO", [](const QString& hidden) { return ::mkfifo(QFile::encodeName(hidden).constData(), 0644) == 0; }},
     };
+    QFile::remove(newFile);
+    const int writes = writesOfAFirstSave(46000.0, serial);
+    ASSERT_GT(writes, 0) << "the first save let finish did not save";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(newFile);
         QFile::remove(aside);
         const pid_t pid = fork();
         if (pid == 0) {
+            int made = 0;
             bool planted = false;
             jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
-                if (planted || !path.endsWith(QLatin1String(".creating")))
-                    return;
-                planted = QFile::rename(path, aside) && c.plant(path);
+                if (path.endsWith(QLatin1String(".creating")) && ++made == writes)
+                    planted = QFile::rename(path, aside) && c.plant(path);
             });
             const bool saved = saveButtonIssued(46000.0, serial) == -1;
             ::_exit(!planted ? 2 : saved ? 3 : 0);

@@ -50,25 +50,10 @@ protected:
 // nothing of the making is left behind.
 TEST_F(DataFileVersions, AFirstSaveCutShortNeverBlocksTheNextOne)
 {
-    // The writes of a making let finish, counted in a child (they come back as its exit status):
-    // the points killed lie among them, its last write included.
-    int writes = 0;
-    {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            QFile::remove(newFile());
-            int made = 0;
-            jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
-                if (path.endsWith(QLatin1String(".creating")))
-                    ++made;
-            });
-            ::_exit(saveButtonIssued(46000.0, kNewSerial) == -1 ? std::min(made, 255) : 0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) > 0) << "the first save let finish did not save: " << status;
-        writes = WEXITSTATUS(status);
-    }
+    // The points killed lie among the writes of a making let finish, its last write included.
+    QFile::remove(newFile());
+    const int writes = writesOfAFirstSave(46000.0, kNewSerial);
+    ASSERT_GT(writes, 0) << "the first save let finish did not save";
     std::vector<int> points;
     for (const int write : {0, 1, 3, 6, 12})
         if (write < writes - 1)
