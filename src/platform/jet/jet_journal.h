@@ -137,11 +137,14 @@ bool settleJournal(const QString& databaseFile, Error& error);
 // aside and reported, or kept. ok() false with error: NotAFile (an obstacle), JournalNoAccess (a
 // journal or marker this user may not read), BadPassword (the key does not fit), FileInUse
 // (another save held the file all the wait), JournalUnreadable (a read error kept the journal from
-// being judged), JournalReadOnly (the last transaction's journal, which this user cannot roll
-// back: the file, journal or folder cannot be written), JournalInTheWay (a journal that must not
-// be applied could not be moved aside), Damaged (a page 1 that does not read, with a journal that
-// cannot mend it, kept beside the file), JournalUndecided (the previous release's journal that
-// cannot be decided, beside a page 1 that does not read). In every such case nothing was changed.
+// being judged, or the journal or its marker could not be looked at or opened: EIO, ESTALE...),
+// JournalNoRoom (the last transaction's journal, for whose private copy neither the data folder,
+// nor the temporary folder, nor memory has room), JournalReadOnly (the last transaction's journal,
+// which this user cannot roll back: the file, journal or folder cannot be written),
+// JournalInTheWay (a journal that must not be applied could not be moved aside), Damaged (a page 1
+// that does not read, with a journal that cannot mend it, kept beside the file), JournalUndecided
+// (the previous release's journal that cannot be decided, beside a page 1 that does not read). In
+// every such case nothing was changed.
 class JournalSettlement {
 public:
     JournalSettlement(const QString& databaseFile, const QString& password, Error& error);
