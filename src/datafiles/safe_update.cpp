@@ -265,8 +265,13 @@ void installJournalHandling()
         return moved;
     };
     handler.tell = [](const QString& dataFile, jet::JournalNotice notice, const QString& movedTo) {
+        const bool unplayed = notice == jet::JournalNotice::RemovedUnplayed || notice == jet::JournalNotice::TruncatedUnplayed;
         if (movedTo.isEmpty())
-            Write_Log(QStringLiteral("Interrupted save rolled back: %1 (%2)").arg(dataFile).arg(int(notice)));
+            Write_Log(QStringLiteral("Interrupted save %1: %2 (%3)")
+                          .arg(unplayed ? QStringLiteral("not rolled back, its journal changed by another program")
+                                        : QStringLiteral("rolled back"),
+                               dataFile)
+                          .arg(int(notice)));
         const QString text = journalNoticeText(notice, dataFile, movedTo);
         // Opens run on helper threads too; the box belongs to the window thread. There it waits
         // until the file's lock is let go (see DeferredMessages).

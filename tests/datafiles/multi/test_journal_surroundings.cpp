@@ -94,8 +94,9 @@ TEST_F(JournalSurroundings, ASaveCutShortOnAFullDiskIsUndoneWhereverThereIsRoom)
         restore();
         saveKilledInCommit(1);
         ASSERT_TRUE(data.fill());
-        if (c.tempFull)
+        if (c.tempFull) {
             ASSERT_TRUE(temp.fill());
+        }
         jet::faults::setJournalCopyInMemoryRefused(c.memoryRefused);
         const QString journal = jet::journalPathOf(m_dataFile);
         const QByteArray file = readAll(m_dataFile);
