@@ -48,7 +48,7 @@ void reached(SafeUpdateStep step)
         stepHook()(step);
 }
 
-void makeWritable(const QString& path) { fileModes::change(path, S_IWUSR, 0); }
+void makeWritable(const QString& path) { fileModes::giveWriteBack(path); }
 
 bool removeFile(const QString& path)
 {
@@ -82,31 +82,14 @@ SafeUpdateResult failureOf(SafeUpdateFailure where, const jet::Error& error, con
     return r;
 }
 
-// The path an obstacle or journal error names: carried with the error, or read from its
-// description ("'<path>' is not a file this program made.", a path may hold quotes itself).
-QString obstaclePathOf(const jet::Error& error)
-{
-    if (!error.path.isEmpty())
-        return error.path;
-    static const QString tail = QStringLiteral("' is not a file this program made.");
-    const QString& d = error.description;
-    return d.startsWith(QLatin1Char('\'')) && d.endsWith(tail) ? d.mid(1, d.size() - 1 - tail.size()) : QString();
-}
-
-// The owner of the file at path, as a line under its path ("" when it cannot be learnt).
-QString ownerOf(const QString& path)
-{
-    const QString owner = QFileInfo(path).owner();
-    return owner.isEmpty() ? QString() : QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + owner;
-}
-
 // Errors of an open that stopped at what lies beside the file (the journal, the lock, a link)
 // before anything was changed.
 bool isSurroundingsError(jet::ErrorKind k)
 {
     using K = jet::ErrorKind;
     return k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
-        || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalSealFails;
+        || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalNoRoom
+        || k == K::JournalChanged || k == K::JournalSealFails;
 }
 
 // An obstacle at one of the paths a save writes, before anything is written.
@@ -272,188 +255,6 @@ DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords
 
 DataFileHold::~DataFileHold() = default;
 
-QString saveSurroundingsText(const SafeUpdateResult& result)
-{
-    switch (result.failure) {
-    case SafeUpdateFailure::Busy:
-        // A save of ours holds the file's lock; anyone else (a reader, a writer that is no save
-        // of ours) holds the engine's lock on it.
-        if (!result.heldByAnotherConnection)
-            return Language_Text_Or("DATA_FILE", "IN_USE",
-                                    "The logger file is in use by another save. Nothing was saved: please try again in a moment.");
-        return Language_Text_Or("DATA_FILE", "IN_USE_READER",
-                                "The logger file is being read or written by another program. Nothing was saved: please "
-                                "try again in a moment.");
-    case SafeUpdateFailure::Obstacle:
-        if (const QString words = journalFailureText(result.error, result.obstacle); !words.isEmpty())
-            return words;
-        return Language_Text_Or("DATA_FILE", "OBSTACLE",
-                                "Nothing was saved: beside the logger file stands a link, folder or device that this "
-                                "program did not make. Remove it and try again:")
-             + QStringLiteral("\n\n") + QDir::toNativeSeparators(result.obstacle);
-    default:
-        return QString();
-    }
-}
-
-QString journalInTheWayText(const QString& journal)
-{
-    // The folder beside the journal's file, as for any file of that folder.
-    const QString badFiles = badFilesFolderOf(journal);
-    if (jet::sidePathAt(badFiles) != jet::SidePath::Absent && !isRealFolder(badFiles))
-        return Language_Text_Or("DATA_FILE", "JOURNAL_IN_THE_WAY_NOT_A_FOLDER",
-                                "A rollback journal beside the logger file is not from its last save and could not be put into "
-                                "the Bad Files folder: what stands at that name is not a folder. The file was left as it was. "
-                                "Rename that away and try again:")
-             + QStringLiteral("\n\n") + QDir::toNativeSeparators(badFiles);
-    return Language_Text_Or("DATA_FILE", "JOURNAL_IN_THE_WAY",
-                            "A rollback journal beside the logger file is not from its last save, and it could not be put "
-                                "into the Bad Files folder, so the file was left as it was. Make that folder writable for you "
-                                "and try again:")
-         + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal);
-}
-
-QString journalFailureText(const jet::Error& error, const QString& path)
-{
-    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
-    switch (error.kind) {
-    case jet::ErrorKind::JournalInTheWay:
-        return journalInTheWayText(path);
-    case jet::ErrorKind::JournalUnreadable:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_UNREADABLE",
-                                "A rollback journal beside the logger file could not be read or judged now (a disk or network "
-                                "error). Nothing was changed: please try again; a save cut short is then undone:")
-             + named;
-    case jet::ErrorKind::JournalReadOnly:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_READ_ONLY",
-                                "A save cut short in this logger file cannot be undone yet: you may not write to the path named "
-                                "below. Nothing was changed. Make it writable for you and open the file again:")
-             + named;
-    case jet::ErrorKind::JournalNoAccess:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_NO_ACCESS",
-                                "A save cut short left a rollback journal beside the logger file that you may not read, so it "
-                                "cannot be undone now. Nothing was changed. Ask its owner to open the logger file once, or to "
-                                "make the journal readable for you:")
-             + named + ownerOf(path);
-    case jet::ErrorKind::JournalUndecided:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_UNDECIDED",
-                                "A save by an earlier release into this file was cut short, and it cannot be told whether the "
-                                "journal beside the file is that save's. Both were left as they are: open the file once with "
-                                "that release, or ask for help:")
-             + named;
-    case jet::ErrorKind::JournalSealFails:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_SEAL_FAILS",
-                                "A save into this logger file was cut short, and the rollback journal beside it is damaged: it "
-                                "cannot be told if it is that save's. Both were left as they are and the file stays closed. "
-                                "Keep a copy of the logger folder and ask for help:")
-             + named;
-    default:
-        return QString();
-    }
-}
-
-QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile)
-{
-    switch (error.kind) {
-    case jet::ErrorKind::NotAFile: {
-        QString path = obstaclePathOf(error);
-        if (path.isEmpty())
-            path = dataFile;
-        return Language_Text_Or("DATA_FILE", "OPEN_OBSTACLE",
-                                "The logger file was not opened: beside it stands a link, folder or device that this "
-                                "program did not make. Remove it and try again:")
-             + QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
-    }
-    case jet::ErrorKind::JournalInTheWay:
-    case jet::ErrorKind::JournalUnreadable:
-    case jet::ErrorKind::JournalReadOnly:
-    case jet::ErrorKind::JournalNoAccess:
-    case jet::ErrorKind::JournalUndecided:
-    case jet::ErrorKind::JournalSealFails: {
-        const QString path = obstaclePathOf(error);
-        return journalFailureText(error, path.isEmpty() ? jet::journalPathOf(dataFile) : path);
-    }
-    case jet::ErrorKind::FileInUse:
-        return Language_Text_Or("DATA_FILE", "OPEN_IN_USE",
-                                "The logger file is being saved by another program and could not be opened now: please "
-                                "try again in a moment.")
-             + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
-    default:
-        return QString();
-    }
-}
-
-QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile)
-{
-    if (const QString words = dataFileOpenFailureText(error, dataFile); !words.isEmpty())
-        return words;
-    // No password of the program's opens it: the caller's own words say so.
-    if (error.ok() || error.kind == jet::ErrorKind::BadPassword)
-        return QString();
-    const QString file = QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
-    switch (error.kind) {
-    case jet::ErrorKind::Damaged:
-    case jet::ErrorKind::NoSuchTable:
-        return Language_Text_Or("DATA_FILE", "OPEN_DAMAGED", "The logger file could not be read: it is damaged (its contents are malformed):")
-             + file;
-    case jet::ErrorKind::Io:
-    case jet::ErrorKind::AccessDenied:
-        return Language_Text_Or("DATA_FILE", "OPEN_READ_ERROR",
-                                "The logger file could not be read now (a disk or network error). Nothing was changed: please "
-                                "try again:")
-             + file;
-    default:
-        return QStringLiteral("Error Reading selected file\r\n\r\n%1 - %2").arg(error.description).arg(error.number) + file;
-    }
-}
-
-QString savedUnconfirmedText(const QString& dataFile)
-{
-    return Language_Text_Or("DATA_FILE", "SAVED_UNCONFIRMED",
-                            "The download was written into the logger file, but the disk did not confirm that it is "
-                            "stored safely. If it is missing after a restart, save it again:")
-         + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
-}
-
-QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, const QString& movedTo)
-{
-    const QString file = QDir::toNativeSeparators(dataFile);
-    const QString moved = QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + QStringLiteral("\n\n") + file;
-    switch (notice) {
-    case jet::JournalNotice::RolledBack:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_ROLLED_BACK",
-                                "A save into this logger file was cut short (the program or the computer stopped during "
-                                "it). The unfinished save was undone, so the file holds what it held before that save:")
-             + QStringLiteral("\n\n") + file;
-    case jet::JournalNotice::RolledBackDamaged:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_ROLLED_BACK_DAMAGED",
-                                "A save into this logger file was cut short (the program or the computer stopped during it). It "
-                                "was undone, but the file is still damaged:")
-             + QStringLiteral("\n\n") + file;
-    case jet::JournalNotice::RolledBackUnchecked:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_ROLLED_BACK_UNCHECKED",
-                                "A save into this logger file was cut short (the program or the computer stopped during it). It "
-                                "was undone, but the file could not be read back to check it (a disk error):")
-             + QStringLiteral("\n\n") + file;
-    case jet::JournalNotice::OtherFile:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_OTHER_FILE",
-                                "A rollback journal beside the logger file belongs to another file, so it was not applied "
-                                "(the file was left as it was). It was moved to:")
-             + moved;
-    case jet::JournalNotice::WithoutFile:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_WITHOUT_FILE",
-                                "A rollback journal lay beside a logger file that is no longer there, so it had nothing to be "
-                                "applied to. It was moved to:")
-             + moved;
-    case jet::JournalNotice::EarlierSave:
-        break;
-    }
-    return Language_Text_Or("DATA_FILE", "JOURNAL_EARLIER_SAVE",
-                            "A rollback journal beside the logger file is left from an earlier save of this file, so "
-                            "it was not applied (the file was left as it was). It was moved to:")
-         + moved;
-}
-
 void installJournalHandling()
 {
     jet::JournalHandler handler;
@@ -464,8 +265,13 @@ void installJournalHandling()
         return moved;
     };
     handler.tell = [](const QString& dataFile, jet::JournalNotice notice, const QString& movedTo) {
+        const bool unplayed = notice == jet::JournalNotice::RemovedUnplayed || notice == jet::JournalNotice::TruncatedUnplayed;
         if (movedTo.isEmpty())
-            Write_Log(QStringLiteral("Interrupted save rolled back: %1 (%2)").arg(dataFile).arg(int(notice)));
+            Write_Log(QStringLiteral("Interrupted save %1: %2 (%3)")
+                          .arg(unplayed ? QStringLiteral("not rolled back, its journal changed by another program")
+                                        : QStringLiteral("rolled back"),
+                               dataFile)
+                          .arg(int(notice)));
         const QString text = journalNoticeText(notice, dataFile, movedTo);
         // Opens run on helper threads too; the box belongs to the window thread. There it waits
         // until the file's lock is let go (see DeferredMessages).

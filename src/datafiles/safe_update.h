@@ -155,6 +155,8 @@ T awaitServingEvents(std::future<T>& work)
     return work.get();
 }
 
+// The path an obstacle or journal error names ("" when it names none).
+QString obstaclePathOf(const jet::Error& error);
 // The words for a save that failed for what lies around the data file rather than in it (in
 // use by another save or another program, an obstacle at a side path, a journal that could
 // not be moved aside); "" for every other result.
@@ -170,7 +172,7 @@ QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile
 // A journal not the file's last save's that could not be moved aside.
 QString journalInTheWayText(const QString& journal);
 // The words for a journal that stopped an open or a save (JournalInTheWay, JournalUnreadable,
-// JournalReadOnly), naming path; "" for any other error. None of them tells the user to move or
+// JournalReadOnly, JournalNoAccess, JournalUndecided, JournalNoRoom, JournalChanged), naming path; "" for any other error. None of them tells the user to move or
 // remove a journal that may be the file's own way back.
 QString journalFailureText(const jet::Error& error, const QString& path);
 // What the user is told of a journal rolled back or set aside.

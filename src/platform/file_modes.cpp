@@ -1,6 +1,7 @@
 #include "platform/file_modes.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +31,24 @@ bool change(const QString& path, mode_t add, mode_t remove)
         return false;
     const mode_t wanted = (mode_t(mode) | add) & ~remove;
     return wanted == mode_t(mode) || set(path, wanted);
+}
+
+bool giveWriteBack(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat file {};
+    if (::lstat(native.constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        return false;
+    mode_t add = S_IWUSR;
+    struct stat folder {};
+    const QByteArray folderPath = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::stat(folderPath.constData(), &folder) == 0 && S_ISDIR(folder.st_mode) && !(folder.st_mode & S_ISVTX)) {
+        if ((folder.st_mode & S_IWGRP) && folder.st_gid == file.st_gid && (file.st_mode & S_IRGRP))
+            add |= S_IWGRP;
+        if ((folder.st_mode & S_IWOTH) && (file.st_mode & S_IROTH))
+            add |= S_IWOTH;
+    }
+    return change(path, add, 0);
 }
 
 } // namespace kalvix::fileModes

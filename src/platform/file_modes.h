@@ -19,4 +19,13 @@ bool set(const QString& path, mode_t mode);
 // The permission bits of the regular file at path; -1 when it holds none.
 int of(const QString& path);
 
+// Gives write back to the regular file at path, which the program keeps read-only between its
+// uses (write taken from everyone): to its owner, and to its group, or to others, where the
+// file's folder lets them replace the file anyway (they may write the folder, which has no
+// sticky bit, and may read the file; the group is the folder's). The read-only marking itself
+// keeps nothing, so this is what the file had in a folder shared that way: every user who may
+// save into it may also finish or undo a save of another cut short there. The same refusals as
+// change().
+bool giveWriteBack(const QString& path);
+
 } // namespace kalvix::fileModes

@@ -360,7 +360,7 @@ bool Can_Write_Folder(const QString& folder)
 
 bool Set_File_Read_Only(const QString& path) { return fileModes::change(path, 0, S_IWUSR | S_IWGRP | S_IWOTH); }
 
-bool Set_File_Writable(const QString& path) { return fileModes::change(path, S_IWUSR, 0); }
+bool Set_File_Writable(const QString& path) { return fileModes::giveWriteBack(path); }
 
 double File_Modified_Date(const QString& fileName, const QString& folder)
 {

@@ -282,9 +282,14 @@ TEST_F(JournalRule, JournalsAndMarkersAreMadeWithTheDataFilesModes)
         EXPECT_EQ(modeOf(journalPathOf(m_file)), mode);
         EXPECT_EQ(modeOf(journalMarkPathOf(m_file)), mode);
     }
-    // And with its group, where the user may give it one: the shared folder's group, not the
-    // primary group of whoever saved last. (The superuser may give any; another user one of its
-    // own, when it has one besides its primary group.)
+}
+
+// And with its group, where the user may give it one: the shared folder's group, not the primary
+// group of whoever saved last. (The superuser may give any; another user one of its own, when it
+// has one besides its primary group: without one, there is no group to give, and the test says so.)
+TEST_F(JournalRule, JournalsAndMarkersAreMadeWithTheDataFilesGroup)
+{
+    const QByteArray original = readAll(m_file);
     gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
     if (::geteuid() != 0) {
         gid_t groups[64];
@@ -294,7 +299,7 @@ TEST_F(JournalRule, JournalsAndMarkersAreMadeWithTheDataFilesModes)
                 group = groups[i];
     }
     if (group == ::getegid())
-        return;
+        GTEST_SKIP() << "this user has no group besides its primary one to give the file";
     QFile::remove(journalPathOf(m_file));
     QFile::remove(journalMarkPathOf(m_file));
     writeAll(m_file, original);

@@ -8,7 +8,7 @@ namespace kalvix::multichannel {
 
 bool setFileWritable(const QString& path, bool writable)
 {
-    return writable ? fileModes::change(path, S_IWUSR, 0) : fileModes::change(path, 0, S_IWUSR | S_IWGRP | S_IWOTH);
+    return writable ? fileModes::giveWriteBack(path) : fileModes::change(path, 0, S_IWUSR | S_IWGRP | S_IWOTH);
 }
 
 } // namespace kalvix::multichannel

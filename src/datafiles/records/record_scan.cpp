@@ -87,7 +87,8 @@ bool isTransient(jet::ErrorKind k)
     // NotAFile and the journal's: something beside the file (at its journal or lock), not the file.
     return k == K::AccessDenied || k == K::FileInUse || k == K::Io || k == K::DiskFull || k == K::Other
         || k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
-        || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalSealFails;
+        || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalNoRoom
+        || k == K::JournalChanged || k == K::JournalSealFails;
 }
 
 struct FileFailure {
@@ -445,6 +446,13 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
         if (!multiChannelType && hit->recordedGeneration == 1 && !cfg.Single_Byte_Code_Page)
             return ListOutcome::Read;
         auto rs = db->openTable(QStringLiteral("Logger_Table"));
+        if (!rs && db->lastError().kind == jet::ErrorKind::NoSuchTable) {
+            // A file that reads but has no table of downloads yet was left by a first save cut
+            // short (its making undone, or never finished): no damage, and nothing to list. The
+            // next save of its logger makes it whole.
+            Write_Log(QStringLiteral("Data file left unfinished by a first save, nothing listed: %1").arg(path));
+            return ListOutcome::Read;
+        }
         if (!rs) {
             failure.error = db->lastError();
         } else {

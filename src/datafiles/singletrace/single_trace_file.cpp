@@ -65,7 +65,7 @@ void setReadOnly(const QString& path, bool readOnly)
     if (readOnly)
         fileModes::change(path, 0, S_IWUSR | S_IWGRP | S_IWOTH);
     else
-        fileModes::change(path, S_IWUSR, 0);
+        fileModes::giveWriteBack(path);
 }
 
 std::optional<QString> passwordFor(int loggerType, int generation)

@@ -344,7 +344,7 @@ quint64 Database::changeStamp() const
 }
 
 std::unique_ptr<Database> Database::create(const QString& path, const QString& localeText, const QString& password,
-                                           Error& error)
+                                           Error& error, struct stat* made)
 {
     error = {};
     const QByteArray native = QFile::encodeName(path);
@@ -361,6 +361,8 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& l
             error = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not create file '%1'.").arg(path));
         return nullptr;
     }
+    if (made && ::fstat(fd, made) != 0)
+        *made = {};
     ::close(fd);
 
     std::unique_ptr<Database> db(new Database);
@@ -489,7 +491,14 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
     {
         if (rc != SQLITE_ROW) {
             const int primary = rc & 0xff;
-            if (journal.rollingBack() && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
+            if (journal.rollingBack() && primary == SQLITE_CANTOPEN && journal.journalReplaced()) {
+                // Another file put at the journal's path after its judgement: the wrapper kept it
+                // from the engine, and nothing was played back.
+                error = makeError(ErrorKind::JournalChanged,
+                                  QStringLiteral("The rollback journal beside '%1' was replaced while the file was opened.")
+                                      .arg(path));
+                error.path = journalPathOf(path);
+            } else if (journal.rollingBack() && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
                 // The journal or the file turned out not writable for this user: nothing was played back.
                 error = makeError(ErrorKind::JournalReadOnly,
                                   QStringLiteral("The save cut short in '%1' cannot be undone: the file or its journal cannot be written.")

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -45,8 +47,9 @@ public:
 
     // Creates a new database file. Never replaces a file: an existing path gives
     // AlreadyExists. On failure nothing is left behind. localeText is stored with the file.
+    // made, when given, receives the identity of the file made.
     static std::unique_ptr<Database> create(const QString& path, const QString& localeText,
-                                            const QString& password, Error& error);
+                                            const QString& password, Error& error, struct stat* made = nullptr);
     static std::unique_ptr<Database> open(const QString& path, const QString& password, OpenMode mode,
                                           Error& error);
 

@@ -14,6 +14,7 @@ std::atomic<qint64> g_budget{-1};
 std::atomic<bool> g_folderFlushFails{false};
 std::atomic<int> g_renameFlagsRefused{0};
 std::atomic<bool> g_hardLinksRefused{false};
+std::atomic<bool> g_memoryCopyRefused{false};
 
 std::atomic<bool> g_hasWriteHook{false};
 std::atomic<bool> g_hasJudgedHook{false};
@@ -38,6 +39,7 @@ struct PathFault {
 };
 PathFault g_readFault;    // count: reads that still go through
 PathFault g_flushFault;   // count: flushes that still fail
+PathFault g_openFault;    // count: the errno its opens fail with
 
 void arm(PathFault& f, const QString& path, int count, bool on)
 {
@@ -74,6 +76,8 @@ void setJournalJudgedHook(JournalJudgedHook hook)
 }
 
 void setReadFailsFor(const QString& path, int afterReads) { arm(g_readFault, path, afterReads, !path.isEmpty()); }
+void setSideFileOpenFails(const QString& path, int err) { arm(g_openFault, path, err, !path.isEmpty() && err != 0); }
+void setJournalCopyInMemoryRefused(bool refused) { g_memoryCopyRefused = refused; }
 void setRenameFlagsRefused(int err) { g_renameFlagsRefused = err; }
 void setHardLinksRefused(bool refused) { g_hardLinksRefused = refused; }
 
@@ -86,6 +90,15 @@ void journalJudged(const QString& journal)
         judgedHook()(journal);
 }
 bool hardLinksRefused() { return g_hardLinksRefused; }
+bool journalCopyInMemoryRefused() { return g_memoryCopyRefused; }
+
+int sideFileOpenFails(const QString& path)
+{
+    if (!g_openFault.armed)
+        return 0;
+    std::lock_guard<std::mutex> guard(g_openFault.mutex);
+    return g_openFault.path == QFile::encodeName(path) ? g_openFault.count : 0;
+}
 
 bool takeWriteBudget(qint64 n)
 {

@@ -34,6 +34,14 @@ void setDatabaseWriteHook(DatabaseWriteHook hook);
 // afterReads more of them have gone through; "" lifts it.
 void setReadFailsFor(const QString& path, int afterReads = 0);
 
+// Opens of the journal or marker at path by the journal's judgement fail with err (EIO, ESTALE,
+// EMFILE...), as a failing disk or share answers; "" lifts it.
+void setSideFileOpenFails(const QString& path, int err);
+
+// The private copy of a journal finds no room in memory either, as when the system has none to
+// give (the data and temporary folders are made full by the tests themselves).
+void setJournalCopyInMemoryRefused(bool refused);
+
 // Called once a journal has been judged to be rolled back and approved for the engine, before
 // the engine opens it: crash tests rewrite the journal there, as another process could.
 using JournalJudgedHook = std::function<void(const QString& journal)>;
@@ -66,6 +74,9 @@ bool readFails(const char* path);
 bool flushFails(const char* path);
 // After a journal is approved.
 void journalJudged(const QString& journal);
+// The errno an open of the side file at path is to fail with (0: none).
+int sideFileOpenFails(const QString& path);
+bool journalCopyInMemoryRefused();
 // The errno a rename with flags is to fail with (0: none).
 int renameFlagsRefused();
 bool hardLinksRefused();

@@ -161,6 +161,7 @@ std::mutex& approvalMutex()
 struct Approval {
     FileId id;
     int copyFd;
+    bool given;   // the engine opened it
 };
 std::vector<Approval>& approvals()
 {
@@ -173,9 +174,12 @@ std::vector<Approval>& approvals()
 int approvedCopyOf(const struct stat& st)
 {
     std::lock_guard<std::mutex> guard(approvalMutex());
-    for (const Approval& a : approvals())
-        if (a.id == FileId{st.st_dev, st.st_ino})
-            return ::fcntl(a.copyFd, F_DUPFD_CLOEXEC, 0);
+    for (Approval& a : approvals())
+        if (a.id == FileId{st.st_dev, st.st_ino}) {
+            const int fd = ::fcntl(a.copyFd, F_DUPFD_CLOEXEC, 0);
+            a.given = a.given || fd >= 0;
+            return fd;
+        }
     return -1;
 }
 
@@ -712,18 +716,20 @@ void approveJournal(const struct stat& st, int copyFd)
     if (own < 0)
         return;
     std::lock_guard<std::mutex> guard(approvalMutex());
-    approvals().push_back({FileId{st.st_dev, st.st_ino}, own});
+    approvals().push_back({FileId{st.st_dev, st.st_ino}, own, false});
 }
 
-void withdrawJournal(const struct stat& st)
+bool withdrawJournal(const struct stat& st)
 {
     std::lock_guard<std::mutex> guard(approvalMutex());
     auto& a = approvals();
     const auto it = std::find_if(a.begin(), a.end(), [&](const Approval& x) { return x.id == FileId{st.st_dev, st.st_ino}; });
-    if (it != a.end()) {
-        ::close(it->copyFd);
-        a.erase(it);
-    }
+    if (it == a.end())
+        return false;
+    const bool given = it->given;
+    ::close(it->copyFd);
+    a.erase(it);
+    return given;
 }
 
 int writeJournalMark(const QString& journalPath, const QByteArray& header, const QByteArray& stamp, bool durable)

@@ -52,7 +52,9 @@ inline constexpr int kSealFileControl = 0x4b58534c;
 // descriptor of its own). The engine opens an existing journal that it would play back only
 // while that file stands there, whatever name the engine gives it, and is given the copy.
 void approveJournal(const struct stat& st, int copyFd);
-void withdrawJournal(const struct stat& st);
+// Withdraws the approval; true when the engine was given the copy meanwhile (it opened the
+// journal to play it back).
+bool withdrawJournal(const struct stat& st);
 
 // The marker beside a journal: written with the journal's path, the first 28 bytes of its header
 // as they are (or will be) on the disk, and page 1's stamp as it stands (see firstPageStamp);

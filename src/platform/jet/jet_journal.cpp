@@ -465,6 +465,24 @@ Error journalInTheWay(const QString& journal)
     return e;
 }
 
+Error journalUnreadableError(const QString& path)
+{
+    Error e = makeError(ErrorKind::JournalUnreadable,
+                        QStringLiteral("The rollback journal '%1' or its file could not be read.").arg(path));
+    e.path = path;
+    return e;
+}
+
+// The error of a journal or marker at path that could not be looked at or opened.
+Error refusalAt(const JournalInspection& found)
+{
+    switch (found.state) {
+    case JournalState::NoAccess: return journalNoAccessError(found.path);
+    case JournalState::Unreadable: return journalUnreadableError(found.path);
+    default: return notAFileError(found.path);
+    }
+}
+
 // A journal whose file is gone (moved away as damaged, removed by hand) has nothing to roll
 // back; a new file made there would have the engine remove it.
 bool setAsideWithoutFile(const QString& databaseFile, Error& error)
@@ -487,37 +505,61 @@ bool writable(const QString& path, int how = W_OK)
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), how, AT_EACCESS) == 0;
 }
 
-// The first n bytes of the journal, copied into a file nobody else can reach (it has no name):
-// in the journal's folder, else the temporary folder, else memory. Its descriptor, or -1.
-int privateCopy(const SideFile& journal, qint64 n, const QString& folder)
+// Copies the first n bytes of the journal into fd: 0, or the errno of the write that failed (-1
+// when the journal itself could not be read).
+int copyJournalInto(int fd, const SideFile& journal, qint64 n)
 {
-    int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0)
-        fd = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0)
-        fd = ::memfd_create("kalvix-journal", MFD_CLOEXEC);
-    if (fd < 0)
-        return -1;
     constexpr qint64 kChunk = 1 << 20;
     QByteArray chunk;
     for (qint64 at = 0; at < n;) {
-        if (!journal.read(at, std::min(kChunk, n - at), chunk) || chunk.isEmpty()) {
-            ::close(fd);
+        if (!journal.read(at, std::min(kChunk, n - at), chunk) || chunk.isEmpty())
             return -1;
-        }
         for (qint64 done = 0; done < chunk.size();) {
             const ssize_t w = ::pwrite(fd, chunk.constData() + done, size_t(chunk.size() - done), at + done);
             if (w < 0 && errno == EINTR)
                 continue;
-            if (w <= 0) {
-                ::close(fd);
-                return -1;
-            }
+            if (w <= 0)
+                return w < 0 ? errno : ENOSPC;
             done += w;
         }
         at += chunk.size();
     }
-    return fd;
+    return 0;
+}
+
+bool isLackOfRoom(int err) { return err == ENOSPC || err == EDQUOT || err == ENOMEM || err == EFBIG; }
+
+enum class CopyEnd { Made, ReadError, NoRoom };
+
+// The first n bytes of the journal, copied into a file nobody else can reach (it has no name):
+// in the journal's folder, else the temporary folder, else memory (n bytes at most: the reach of
+// the journal judged). A full disk lets the file be made and refuses only a write, so a place
+// that cannot take the whole copy gives way to the next one too. fd is its descriptor (or -1);
+// NoRoom when some place lacked the room and none took the copy.
+CopyEnd privateCopy(const SideFile& journal, qint64 n, const QString& folder, int& fd)
+{
+    bool lackedRoom = false;
+    for (int place = 0; place < 3; ++place) {
+        if (place == 0)
+            fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        else if (place == 1)
+            fd = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        else
+            fd = faults::detail::journalCopyInMemoryRefused() ? (errno = ENOMEM, -1) : ::memfd_create("kalvix-journal", MFD_CLOEXEC);
+        if (fd < 0) {
+            lackedRoom = lackedRoom || isLackOfRoom(errno);
+            continue;
+        }
+        const int err = copyJournalInto(fd, journal, n);
+        if (err == 0)
+            return CopyEnd::Made;
+        ::close(fd);
+        fd = -1;
+        if (err < 0)
+            return CopyEnd::ReadError;
+        lackedRoom = lackedRoom || isLackOfRoom(err);
+    }
+    return lackedRoom ? CopyEnd::NoRoom : CopyEnd::ReadError;
 }
 
 QString userName(uid_t uid)
@@ -542,12 +584,18 @@ JournalInspection inspectJournal(const QString& databaseFile)
 {
     const QString journal = journalPathOf(databaseFile);
     const QString mark = journalMarkPathOf(databaseFile);
-    const SidePath atJournal = sidePathAt(journal);
-    if (atJournal == SidePath::Obstacle)
-        return {JournalState::Obstacle, journal};
-    if (sidePathAt(mark) == SidePath::Obstacle)
-        return {JournalState::Obstacle, mark};
-    if (atJournal == SidePath::Absent)
+    // Only a link, folder or device is an obstacle: a path that cannot even be looked at (a disk
+    // or share error) is a read error, which a later open may get past.
+    for (const QString& side : {journal, mark}) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(side).constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                return {JournalState::Obstacle, side};
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            return {JournalState::Unreadable, side};
+        }
+    }
+    if (sidePathAt(journal) == SidePath::Absent)
         return {JournalState::None, {}};
     // A connection writing the journal holds the engine's lock on the file, whether or not it
     // took the file's lock of ours (a writer on another computer of a share that passes no
@@ -557,9 +605,11 @@ JournalInspection inspectJournal(const QString& databaseFile)
     const SideFile file(journal);
     if (!file.isOpen()) {
         // Gone meanwhile (a commit ended), or replaced by something that is no file.
-        if (sidePathAt(journal) == SidePath::Absent)
+        if (file.absent() || sidePathAt(journal) == SidePath::Absent)
             return {JournalState::None, {}};
-        return {file.refused() ? JournalState::NoAccess : JournalState::Obstacle, journal};
+        if (file.refused())
+            return {JournalState::NoAccess, journal};
+        return {file.obstacle() ? JournalState::Obstacle : JournalState::Unreadable, journal};
     }
     // The header alone tells: whatever its size, nothing more of it is read here.
     QByteArray header;
@@ -597,7 +647,8 @@ bool settleJournal(const QString& databaseFile, Error& error)
         error = notAFileError(found.path);
         return false;
     case JournalState::NoAccess:
-        error = journalNoAccessError(found.path);
+    case JournalState::Unreadable:
+        error = refusalAt(found);
         return false;
     case JournalState::None:
         removeSideFile(journalMarkPathOf(databaseFile));
@@ -634,15 +685,14 @@ void JournalSettlement::settle(const QString& password, Error& error)
         m_ok = false;
         m_lock.reset();
     };
-    const auto refusedAt = [&](const JournalInspection& found) {
-        return fail(found.state == JournalState::NoAccess ? journalNoAccessError(found.path) : notAFileError(found.path));
-    };
+    const auto refusedAt = [&](const JournalInspection& found) { return fail(refusalAt(found)); };
     // What needs no decision needs no lock: a journal another connection is writing (the
     // engine does not play it back), one the engine would never play back, none at all.
     JournalInspection found = inspectJournal(databaseFile);
     switch (found.state) {
     case JournalState::Obstacle:
     case JournalState::NoAccess:
+    case JournalState::Unreadable:
         return refusedAt(found);
     case JournalState::Live:
     case JournalState::Inert:
@@ -668,29 +718,33 @@ void JournalSettlement::settle(const QString& password, Error& error)
         return fail(lockError.ok() ? makeError(ErrorKind::FileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(databaseFile))
                                    : lockError);
     found = inspectJournal(databaseFile);
-    if (found.state == JournalState::Obstacle || found.state == JournalState::NoAccess)
+    if (found.state == JournalState::Obstacle || found.state == JournalState::NoAccess || found.state == JournalState::Unreadable)
         return refusedAt(found);
     if (found.state != JournalState::Playable)
         return;
     const SideFile judged(journal);
     if (!judged.isOpen() && judged.refused())
         return fail(journalNoAccessError(journal));
+    if (!judged.isOpen() && !judged.absent() && !judged.obstacle())
+        return fail(journalUnreadableError(journal));
     QByteArray key = rawKey(password);
     Judgement judgement = judgeOpenJournal(judged, databaseFile, key);
-    const auto unreadable = [&] {
-        Error e = makeError(ErrorKind::JournalUnreadable,
-                            QStringLiteral("The rollback journal '%1' or its file could not be read.").arg(journal));
-        e.path = journal;
-        return e;
-    };
+    const auto unreadable = [&] { return journalUnreadableError(journal); };
     int copy = -1;
     if (judgement.verdict == JournalVerdict::LastTransaction) {
         // The engine is given the very bytes judged: a copy of them, judged once more, so that
         // nothing written to the journal from now on reaches it.
-        copy = privateCopy(judged, judgement.extent, QFileInfo(journal).absolutePath());
-        if (copy < 0) {
+        const CopyEnd made = privateCopy(judged, judgement.extent, QFileInfo(journal).absolutePath(), copy);
+        if (made != CopyEnd::Made) {
             OPENSSL_cleanse(key.data(), size_t(key.size()));
-            return fail(unreadable());
+            if (made == CopyEnd::ReadError)
+                return fail(unreadable());
+            Error e = makeError(ErrorKind::JournalNoRoom,
+                                QStringLiteral("The save cut short in '%1' cannot be undone now: neither its folder, nor the "
+                                               "temporary folder '%2', nor the memory has room for a copy of its journal.")
+                                    .arg(databaseFile, QDir::tempPath()));
+            e.path = journal;
+            return fail(e);
         }
         const SideFile copied(copy);
         judgement = judgeOpenJournal(copied, databaseFile, key);
@@ -708,9 +762,13 @@ void JournalSettlement::settle(const QString& password, Error& error)
     case JournalVerdict::Unreadable:
         closeCopy();
         return fail(unreadable());
-    case JournalVerdict::MarkNoAccess:
+    case JournalVerdict::MarkNoAccess: {
         closeCopy();
-        return fail(journalNoAccessError(journalMarkPathOf(databaseFile)));
+        // Refused to this user, or not to be opened for a disk error: the words differ.
+        const QString mark = journalMarkPathOf(databaseFile);
+        const SideFile marker(mark);
+        return fail(marker.refused() ? journalNoAccessError(mark) : journalUnreadableError(mark));
+    }
     case JournalVerdict::KeptWithFile: {
         closeCopy();
         Error e = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(databaseFile));
@@ -752,6 +810,7 @@ void JournalSettlement::settle(const QString& password, Error& error)
         detail::approveJournal(judged.stat(), copy);
         closeCopy();
         m_approved = judged.stat();
+        m_extent = judgement.extent;
         m_rollingBack = true;
         faults::detail::journalJudged(journal);
         return;
@@ -779,9 +838,27 @@ bool JournalSettlement::rolledBack()
 {
     if (!m_rollingBack)
         return false;
-    detail::withdrawJournal(m_approved);
+    const bool given = detail::withdrawJournal(m_approved);
     m_rollingBack = false;
-    return sidePathAt(journalPathOf(m_file)) == SidePath::Absent;
+    if (given)
+        return sidePathAt(journalPathOf(m_file)) == SidePath::Absent;
+    // The engine found nothing to play back: the journal judged was taken away, or cut off below
+    // what a playback reads, after its judgement. Its absence is no playback.
+    struct stat now {};
+    const bool sameFile = ::lstat(QFile::encodeName(journalPathOf(m_file)).constData(), &now) == 0
+                       && now.st_dev == m_approved.st_dev && now.st_ino == m_approved.st_ino;
+    const JournalHandler h = currentHandler();
+    if (h.tell)
+        h.tell(m_file, sameFile && now.st_size < m_extent ? JournalNotice::TruncatedUnplayed : JournalNotice::RemovedUnplayed,
+               QString());
+    return false;
+}
+
+bool JournalSettlement::journalReplaced() const
+{
+    struct stat now {};
+    return ::lstat(QFile::encodeName(journalPathOf(m_file)).constData(), &now) != 0 || now.st_dev != m_approved.st_dev
+        || now.st_ino != m_approved.st_ino;
 }
 
 void JournalSettlement::checkAndTell(const std::function<Soundness()>& check)

@@ -74,10 +74,12 @@ enum class JournalState {
     Playable,   // a journal the engine would play back: to be judged with the file's key
     Obstacle,   // something other than a regular file at the journal or marker path
     NoAccess,   // a journal (or its marker) this user may not read
+    Unreadable, // a journal (or its marker) that could not be looked at or opened for a disk or share
+                // error (EIO, ESTALE, EMFILE...): nothing can be decided now
 };
 struct JournalInspection {
     JournalState state = JournalState::None;
-    QString path;   // the path, for Obstacle and NoAccess
+    QString path;   // the path, for Obstacle, NoAccess and Unreadable
 };
 JournalInspection inspectJournal(const QString& databaseFile);
 
@@ -108,6 +110,9 @@ enum class JournalNotice {
     OtherFile,           // set aside unapplied: it does not fit this file
     EarlierSave,         // set aside unapplied: an earlier save's of this file
     WithoutFile,         // set aside unapplied: the file it lay beside is not there
+    RemovedUnplayed,     // approved, then removed (or replaced) by another program before its playback:
+                         // nothing was undone here
+    TruncatedUnplayed,   // approved, then cut off by another program before its playback: not played
 };
 JournalNotice noticeOf(JournalVerdict verdict);
 
@@ -143,12 +148,15 @@ bool settleJournal(const QString& databaseFile, Error& error);
 // aside and reported, or kept. ok() false with error: NotAFile (an obstacle), JournalNoAccess (a
 // journal or marker this user may not read), BadPassword (the key does not fit), FileInUse
 // (another save held the file all the wait), JournalUnreadable (a read error kept the journal from
-// being judged), JournalReadOnly (the last transaction's journal, which this user cannot roll
-// back: the file, journal or folder cannot be written), JournalInTheWay (a journal that must not
-// be applied could not be moved aside), Damaged (a page 1 that does not read, with a journal that
-// cannot mend it, kept beside the file), JournalUndecided (the previous release's journal that
-// cannot be decided, beside a page 1 that does not read), JournalSealFails (a journal whose seal
-// fails, which nothing else decides). In every such case nothing was changed.
+// being judged, or the journal or its marker could not be looked at or opened: EIO, ESTALE...),
+// JournalNoRoom (the last transaction's journal, for whose private copy neither the data folder,
+// nor the temporary folder, nor memory has room), JournalReadOnly (the last transaction's journal,
+// which this user cannot roll back: the file, journal or folder cannot be written),
+// JournalInTheWay (a journal that must not be applied could not be moved aside), Damaged (a page 1
+// that does not read, with a journal that cannot mend it, kept beside the file), JournalUndecided
+// (the previous release's journal that cannot be decided, beside a page 1 that does not read),
+// JournalSealFails (a journal whose seal fails, which nothing else decides). In every such case
+// nothing was changed.
 class JournalSettlement {
 public:
     JournalSettlement(const QString& databaseFile, const QString& password, Error& error);
@@ -160,8 +168,11 @@ public:
     bool rollingBack() const { return m_rollingBack; }
     // After the engine has opened the file: whether it rolled the journal back (the journal is
     // gone); then checks the file (check(), with the handler's please-wait shown meanwhile) and
-    // tells the user what it found.
+    // tells the user what it found. A journal the engine never played back (removed, cut off or
+    // replaced after its judgement) is told as such here.
     bool rolledBack();
+    // The journal approved no longer stands at its path (something else, or nothing, does).
+    bool journalReplaced() const;
     void checkAndTell(const std::function<Soundness()>& check);
 
 private:
@@ -174,6 +185,7 @@ private:
     bool m_ok = true;
     bool m_rollingBack = false;
     struct stat m_approved {};   // the journal approved for the engine to roll back
+    qint64 m_extent = 0;         // the bytes of it judged
 };
 
 } // namespace kalvix::jet

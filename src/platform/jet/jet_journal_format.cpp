@@ -1,6 +1,7 @@
 #include "platform/jet/jet_journal_format.h"
 
 #include "platform/jet/jet_cipher_pages.h"
+#include "platform/jet/jet_faults.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -88,7 +89,8 @@ JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journ
     const SideFile file(path);
     QByteArray text;
     if (!file.isOpen()) {
-        m.unreadable = file.refused();
+        // A marker that is there but cannot be opened (refused, or a disk error) decides nothing.
+        m.unreadable = !file.absent();
         return m;
     }
     if (!file.read(0, kMarkReach, text)) {
@@ -116,9 +118,18 @@ JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journ
 
 SideFile::SideFile(const QString& path)
 {
+    if (const int err = faults::detail::sideFileOpenFails(path)) {
+        m_errno = err;
+        return;
+    }
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     m_errno = m_fd < 0 ? errno : 0;
-    if (m_fd >= 0 && (::fstat(m_fd, &m_st) != 0 || !S_ISREG(m_st.st_mode))) {
+    if (m_fd >= 0 && ::fstat(m_fd, &m_st) != 0) {
+        m_errno = errno;
+        ::close(m_fd);
+        m_fd = -1;
+    } else if (m_fd >= 0 && !S_ISREG(m_st.st_mode)) {
+        m_errno = ENOTSUP;
         ::close(m_fd);
         m_fd = -1;
     }

@@ -79,6 +79,10 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // This user may not read the file (it is there).
     bool refused() const { return m_errno == EACCES || m_errno == EPERM; }
+    // What stands there is no regular file: a link, folder, device, FIFO or socket.
+    bool obstacle() const { return m_errno == ELOOP || m_errno == EISDIR || m_errno == ENXIO || m_errno == ENOTSUP; }
+    // Nothing stands there.
+    bool absent() const { return m_errno == ENOENT || m_errno == ENOTDIR; }
     const struct stat& stat() const { return m_st; }
     int fd() const { return m_fd; }
     // Up to n bytes at offset (fewer at its end); false on a read error.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kalvix::jet {
@@ -36,13 +37,19 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
         }
         ::unlink(QFile::encodeName(side).constData());
     }
+    struct stat made {};
     const auto discard = [&] {
-        for (const QString& side : {temp, journal, mark})
-            ::unlink(QFile::encodeName(side).constData());
+        for (const QString& side : {temp, journal, mark}) {
+            struct stat st {};
+            const QByteArray native = QFile::encodeName(side);
+            if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)
+                && (side != temp || (st.st_dev == made.st_dev && st.st_ino == made.st_ino)))
+                ::unlink(native.constData());
+        }
         return false;
     };
     {
-        std::unique_ptr<Database> db = Database::create(temp, localeText, password, error);
+        std::unique_ptr<Database> db = Database::create(temp, localeText, password, error, &made);
         if (!db)
             return false;
         // Nothing of it counts until it is flushed and named below: its commits need not wait.
@@ -58,12 +65,16 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
             return discard();
         }
     }
-    if (!fsyncPath(temp, false)) {
-        error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error while flushing '%1'.").arg(temp));
+    // The hidden name is flushed and moved only while it names the file made: a link or FIFO put
+    // there meanwhile is neither followed, nor waited on, nor given the data file's name.
+    if (const int err = flushMadeFile(temp, made); err != 0) {
+        error = err == ESTALE ? notAFileError(temp)
+                              : makeError(ErrorKind::Io, QStringLiteral("Disk or network error while flushing '%1'.").arg(temp));
         return discard();
     }
-    if (const int err = renameNoReplace(temp, path); err != 0) {
-        error = err == EEXIST ? makeError(ErrorKind::AlreadyExists, QStringLiteral("Database '%1' already exists.").arg(path))
+    if (const int err = renameMadeFileNoReplace(temp, made, path); err != 0) {
+        error = err == ESTALE ? notAFileError(temp)
+              : err == EEXIST ? makeError(ErrorKind::AlreadyExists, QStringLiteral("Database '%1' already exists.").arg(path))
               : err == ENOSPC ? makeError(ErrorKind::DiskFull, QStringLiteral("Not enough space on disk."))
                               : makeError(ErrorKind::Io, QStringLiteral("Could not name '%1': %2").arg(path, QString::fromLocal8Bit(strerror(err))));
         return discard();

@@ -62,6 +62,13 @@ int moveWithoutFlags(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+// The path names the very file made (never through a link).
+bool namesFile(const QByteArray& path, const struct stat& made)
+{
+    struct stat now {};
+    return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
+}
+
 } // namespace
 
 int renameNoReplace(const QString& fromPath, const QString& toPath)
@@ -74,14 +81,39 @@ int renameNoReplace(const QString& fromPath, const QString& toPath)
     return flagsRefused(err, from) ? moveWithoutFlags(from, to) : err;
 }
 
+int renameMadeFileNoReplace(const QString& fromPath, const struct stat& made, const QString& toPath)
+{
+    if (!namesFile(QFile::encodeName(fromPath), made))
+        return ESTALE;
+    if (const int err = renameNoReplace(fromPath, toPath); err != 0)
+        return err;
+    if (namesFile(QFile::encodeName(toPath), made))
+        return 0;
+    // Another file put at the source between the look and the move: it goes back where it was.
+    (void)renameNoReplace(toPath, fromPath);
+    return ESTALE;
+}
+
+int flushMadeFile(const QString& path, const struct stat& made)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP || errno == ENXIO || errno == ENOENT ? ESTALE : errno;
+    struct stat st {};
+    int err = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (!err && (!S_ISREG(st.st_mode) || st.st_dev != made.st_dev || st.st_ino != made.st_ino))
+        err = ESTALE;
+    if (!err && ::fsync(fd) != 0)
+        err = errno;
+    ::close(fd);
+    return err;
+}
+
 bool renameMadeFile(const QString& fromPath, const struct stat& made, const QString& toPath, Error& error)
 {
     const QByteArray source = QFile::encodeName(fromPath);
     const QByteArray target = QFile::encodeName(toPath);
-    const auto isMade = [&](const QByteArray& path) {
-        struct stat now {};
-        return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
-    };
+    const auto isMade = [&](const QByteArray& path) { return namesFile(path, made); };
     const auto failed = [&](int err) {
         error = makeError(ErrorKind::Io, QStringLiteral("Could not replace '%1': %2").arg(toPath, QString::fromLocal8Bit(strerror(err))));
         return false;

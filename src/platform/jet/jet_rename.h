@@ -18,6 +18,16 @@ namespace kalvix::jet {
 // stands at to.
 int renameNoReplace(const QString& from, const QString& to);
 
+// Moves the file this program made at `from` (its identity `made`) to `to`, never over a file
+// that stands at `to`, and only while `from` still names that very file: 0; EEXIST when
+// something stands at `to`; ESTALE when `from` names another file, or none (what was moved is
+// moved back); or the errno of the move.
+int renameMadeFileNoReplace(const QString& from, const struct stat& made, const QString& to);
+
+// Flushes the file this program made at path (its identity `made`), opened without following a
+// link or waiting on a FIFO: 0; ESTALE when path no longer names that file; or the errno.
+int flushMadeFile(const QString& path, const struct stat& made);
+
 // Renames the file this program made at `from` (its identity `made`) to `to`, replacing what
 // stands there, only while `from` still names that very file: a link or another file put at
 // `from` meanwhile is never moved to `to`. Where the file system can, the two are exchanged

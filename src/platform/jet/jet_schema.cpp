@@ -44,6 +44,8 @@ int errorNumber(ErrorKind kind)
     case ErrorKind::JournalNoAccess: return 3051;
     case ErrorKind::JournalUndecided: return 3044;
     case ErrorKind::JournalSealFails: return 3044;
+    case ErrorKind::JournalNoRoom: return 3026;
+    case ErrorKind::JournalChanged: return 3045;
     case ErrorKind::Other: return 3000;
     }
     return 3000;

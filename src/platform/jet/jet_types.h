@@ -67,6 +67,8 @@ enum class ErrorKind {
     JournalNoAccess,    // 3051: a rollback journal (or its marker) that this user may not read
     JournalUndecided,   // 3044: a previous release's journal that cannot be decided, beside a page 1 that does not read
     JournalSealFails,   // 3044: a journal whose seal fails and that nothing else decides: kept beside the file
+    JournalNoRoom,      // 3026: a save cut short cannot be undone now: no place has room for the journal's private copy
+    JournalChanged,     // 3045: a rollback journal was replaced by another file between its judgement and its playback
     Other,              // 3000
 };
 

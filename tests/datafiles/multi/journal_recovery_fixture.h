@@ -16,8 +16,11 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kalvix::test::multi {
 
@@ -66,6 +69,25 @@ protected:
             0, -1))
             << "the save was not killed in its commit";
         ASSERT_TRUE(QFile::exists(jet::journalPathOf(m_dataFile)));
+    }
+
+    // The writes into the hidden file a first save of the logger `serial` makes, the save let
+    // finish in a child (its writes come back as its exit status, its file stays); 0 when it did
+    // not save.
+    int writesOfAFirstSave(double issued, const QString& serial)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int made = 0;
+            jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                if (path.endsWith(QLatin1String(".creating")))
+                    ++made;
+            });
+            ::_exit(saveButtonIssued(issued, serial) == -1 ? std::min(made, 255) : 0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
     }
 
     void restore()

@@ -10,6 +10,9 @@
 
 #include <QDirIterator>
 
+#include <algorithm>
+#include <vector>
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,21 +50,29 @@ protected:
 // nothing of the making is left behind.
 TEST_F(DataFileVersions, AFirstSaveCutShortNeverBlocksTheNextOne)
 {
-    for (const int write : {0, 1, 3, 6, 12, 40}) {
+    // The points killed lie among the writes of a making let finish, its last write included.
+    QFile::remove(newFile());
+    const int writes = writesOfAFirstSave(46000.0, kNewSerial);
+    ASSERT_GT(writes, 0) << "the first save let finish did not save";
+    std::vector<int> points;
+    for (const int write : {0, 1, 3, 6, 12})
+        if (write < writes - 1)
+            points.push_back(write);
+    points.push_back(writes - 1);
+    for (const int write : points) {
         SCOPED_TRACE(write);
         QFile::remove(newFile());
         const bool killed = test::saveInKilledChild(
             [&] {
-                int writes = 0;
+                int made = 0;
                 jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
-                    if (path.endsWith(QLatin1String(".creating")) && writes++ == write)
+                    if (path.endsWith(QLatin1String(".creating")) && made++ == write)
                         ::raise(SIGKILL);
                 });
                 return saveButtonIssued(46000.0, kNewSerial) == -1;
             },
             0, -1, false);
-        if (!killed)
-            continue;
+        ASSERT_TRUE(killed) << "the making was not killed at its write " << write;
         EXPECT_FALSE(QFile::exists(newFile())) << "no file appears before it is whole";
         const int before = int(m_prompts.messages().size());
         ASSERT_EQ(saveButtonIssued(46000.0, kNewSerial), -1) << toldSince(before).toStdString();
@@ -130,6 +141,48 @@ TEST_F(DataFileVersions, AFileAFirstSaveLeftUnfinishedIsSetAsideOrMadeWhole)
         // And the save after it adds to the file, as to any.
         ASSERT_EQ(saveButtonIssued(46001.0, kNewSerial), -1);
     }
+}
+
+// A first save of the previous release made the file, then was killed while it added the table
+// of downloads: the listing undoes that transaction and says so, and then finds a file without
+// downloads (no table of them yet), which it neither calls damaged nor moves into Bad Files; the
+// next save of the logger makes the file whole without a question.
+TEST_F(DataFileVersions, AFirstSaveUndoneIsNotCalledDamaged)
+{
+    const QString password = *currentFilePassword(11);
+    const auto layout = multiLayout(11);
+    ASSERT_TRUE(layout);
+    QFile::remove(newFile());
+    {
+        jet::Error e;
+        ASSERT_TRUE(jet::Database::create(newFile(), QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"), password, e));
+    }
+    ASSERT_TRUE(test::saveInKilledChild(
+        [&] {
+            int writes = 0;
+            jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                if (path == newFile() && writes++ == 1)
+                    ::raise(SIGKILL);
+            });
+            jet::Error e;
+            auto db = jet::Database::open(newFile(), password, jet::OpenMode::ReadWrite, e);
+            return db && db->makeCommitsDurable() && db->createTable(layout->loggerTable);
+        },
+        0, -1, false));
+    ASSERT_TRUE(QFile::exists(jet::journalPathOf(newFile())));
+    const int before = int(m_prompts.messages().size());
+    records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+    Release_Logger_Collections();
+    const QString told = toldSince(before);
+    EXPECT_TRUE(told.contains(heading(jet::JournalNotice::RolledBack))) << told.toStdString();
+    for (const char* damage : {"damaged", "Error reading", "Bad file"})
+        EXPECT_FALSE(told.contains(QLatin1String(damage), Qt::CaseInsensitive)) << damage << ": " << told.toStdString();
+    EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+    EXPECT_TRUE(QFile::exists(newFile()));
+    ASSERT_EQ(saveButtonIssued(46000.0, kNewSerial), -1) << toldSince(before).toStdString();
+    EXPECT_FALSE(askedToDeleteSince(before)) << toldSince(before).toStdString();
+    EXPECT_TRUE(Open_Selected_dB(newFile(), 1));
+    Release_Logger_Collections();
 }
 
 // A save killed in its commit in a folder several users share, its journal left with mode 600 by

@@ -1,0 +1,241 @@
+#include "datafiles/safe_update.h"
+
+#include "platform/jet/jet_journal.h"
+#include "shell/language_text.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+// The words a user reads of a data file's surroundings: a save or open stopped by what lies
+// beside the file, a journal rolled back or set aside.
+namespace kalvix {
+
+namespace {
+
+// The owner of the file at path, as a line under its path ("" when it cannot be learnt).
+QString ownerOf(const QString& path)
+{
+    const QString owner = QFileInfo(path).owner();
+    return owner.isEmpty() ? QString() : QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + owner;
+}
+
+} // namespace
+
+// The path an obstacle or journal error names: carried with the error, or read from its
+// description ("'<path>' is not a file this program made.", a path may hold quotes itself).
+QString obstaclePathOf(const jet::Error& error)
+{
+    if (!error.path.isEmpty())
+        return error.path;
+    static const QString tail = QStringLiteral("' is not a file this program made.");
+    const QString& d = error.description;
+    return d.startsWith(QLatin1Char('\'')) && d.endsWith(tail) ? d.mid(1, d.size() - 1 - tail.size()) : QString();
+}
+
+QString saveSurroundingsText(const SafeUpdateResult& result)
+{
+    switch (result.failure) {
+    case SafeUpdateFailure::Busy:
+        // A save of ours holds the file's lock; anyone else (a reader, a writer that is no save
+        // of ours) holds the engine's lock on it.
+        if (!result.heldByAnotherConnection)
+            return Language_Text_Or("DATA_FILE", "IN_USE",
+                                    "The logger file is in use by another save. Nothing was saved: please try again in a moment.");
+        return Language_Text_Or("DATA_FILE", "IN_USE_READER",
+                                "The logger file is being read or written by another program. Nothing was saved: please "
+                                "try again in a moment.");
+    case SafeUpdateFailure::Obstacle:
+        if (const QString words = journalFailureText(result.error, result.obstacle); !words.isEmpty())
+            return words;
+        return Language_Text_Or("DATA_FILE", "OBSTACLE",
+                                "Nothing was saved: beside the logger file stands a link, folder or device that this "
+                                "program did not make. Remove it and try again:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(result.obstacle);
+    default:
+        return QString();
+    }
+}
+
+QString journalInTheWayText(const QString& journal)
+{
+    // The folder beside the journal's file, as for any file of that folder.
+    const QString badFiles = badFilesFolderOf(journal);
+    if (jet::sidePathAt(badFiles) != jet::SidePath::Absent && !isRealFolder(badFiles))
+        return Language_Text_Or("DATA_FILE", "JOURNAL_IN_THE_WAY_NOT_A_FOLDER",
+                                "A rollback journal beside the logger file is not from its last save and could not be put into "
+                                "the Bad Files folder: what stands at that name is not a folder. The file was left as it was. "
+                                "Rename that away and try again:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(badFiles);
+    return Language_Text_Or("DATA_FILE", "JOURNAL_IN_THE_WAY",
+                            "A rollback journal beside the logger file is not from its last save, and it could not be put "
+                                "into the Bad Files folder, so the file was left as it was. Make that folder writable for you "
+                                "and try again:")
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal);
+}
+
+QString journalFailureText(const jet::Error& error, const QString& path)
+{
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+    switch (error.kind) {
+    case jet::ErrorKind::JournalInTheWay:
+        return journalInTheWayText(path);
+    case jet::ErrorKind::JournalUnreadable:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_UNREADABLE",
+                                "A rollback journal beside the logger file could not be read or judged now (a disk or network "
+                                "error). Nothing was changed: please try again; a save cut short is then undone:")
+             + named;
+    case jet::ErrorKind::JournalReadOnly:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_READ_ONLY",
+                                "A save cut short in this logger file cannot be undone yet: you may not write to the path named "
+                                "below. Nothing was changed. Make it writable for you and open the file again:")
+             + named + ownerOf(path);
+    case jet::ErrorKind::JournalNoRoom:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_NO_ROOM",
+                                "A save cut short in this logger file cannot be undone now: there is no room for a copy of its "
+                                "journal in the data folder, the temporary folder or memory. Nothing was changed. Free space on the "
+                                "data folder's disk and open the file again:")
+             + named;
+    case jet::ErrorKind::JournalChanged:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_CHANGED",
+                                "The rollback journal beside the logger file was replaced by another program while the file was being "
+                                "opened, so it was not played back. Nothing was changed: open the file again, and the journal is "
+                                "checked anew:")
+             + named;
+    case jet::ErrorKind::JournalNoAccess:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_NO_ACCESS",
+                                "A save cut short left a rollback journal beside the logger file that you may not read, so it "
+                                "cannot be undone now. Nothing was changed. Ask its owner to open the logger file once, or to "
+                                "make the journal readable for you:")
+             + named + ownerOf(path);
+    case jet::ErrorKind::JournalUndecided:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_UNDECIDED",
+                                "A save by an earlier release into this file was cut short, and it cannot be told whether the "
+                                "journal beside the file is that save's. Both were left as they are: open the file once with "
+                                "that release, or ask for help:")
+             + named;
+    case jet::ErrorKind::JournalSealFails:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_SEAL_FAILS",
+                                "A save into this logger file was cut short, and the rollback journal beside it is damaged: it "
+                                "cannot be told if it is that save's. Both were left as they are and the file stays closed. "
+                                "Keep a copy of the logger folder and ask for help:")
+             + named;
+    default:
+        return QString();
+    }
+}
+
+QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile)
+{
+    switch (error.kind) {
+    case jet::ErrorKind::NotAFile: {
+        QString path = obstaclePathOf(error);
+        if (path.isEmpty())
+            path = dataFile;
+        return Language_Text_Or("DATA_FILE", "OPEN_OBSTACLE",
+                                "The logger file was not opened: beside it stands a link, folder or device that this "
+                                "program did not make. Remove it and try again:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+    }
+    case jet::ErrorKind::JournalInTheWay:
+    case jet::ErrorKind::JournalUnreadable:
+    case jet::ErrorKind::JournalReadOnly:
+    case jet::ErrorKind::JournalNoAccess:
+    case jet::ErrorKind::JournalUndecided:
+    case jet::ErrorKind::JournalNoRoom:
+    case jet::ErrorKind::JournalChanged:
+    case jet::ErrorKind::JournalSealFails: {
+        const QString path = obstaclePathOf(error);
+        return journalFailureText(error, path.isEmpty() ? jet::journalPathOf(dataFile) : path);
+    }
+    case jet::ErrorKind::FileInUse:
+        return Language_Text_Or("DATA_FILE", "OPEN_IN_USE",
+                                "The logger file is being saved by another program and could not be opened now: please "
+                                "try again in a moment.")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
+    default:
+        return QString();
+    }
+}
+
+QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile)
+{
+    if (const QString words = dataFileOpenFailureText(error, dataFile); !words.isEmpty())
+        return words;
+    // No password of the program's opens it: the caller's own words say so.
+    if (error.ok() || error.kind == jet::ErrorKind::BadPassword)
+        return QString();
+    const QString file = QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
+    switch (error.kind) {
+    case jet::ErrorKind::Damaged:
+    case jet::ErrorKind::NoSuchTable:
+        return Language_Text_Or("DATA_FILE", "OPEN_DAMAGED", "The logger file could not be read: it is damaged (its contents are malformed):")
+             + file;
+    case jet::ErrorKind::Io:
+    case jet::ErrorKind::AccessDenied:
+        return Language_Text_Or("DATA_FILE", "OPEN_READ_ERROR",
+                                "The logger file could not be read now (a disk or network error). Nothing was changed: please "
+                                "try again:")
+             + file;
+    default:
+        return QStringLiteral("Error Reading selected file\r\n\r\n%1 - %2").arg(error.description).arg(error.number) + file;
+    }
+}
+
+QString savedUnconfirmedText(const QString& dataFile)
+{
+    return Language_Text_Or("DATA_FILE", "SAVED_UNCONFIRMED",
+                            "The download was written into the logger file, but the disk did not confirm that it is "
+                            "stored safely. If it is missing after a restart, save it again:")
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
+}
+
+QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, const QString& movedTo)
+{
+    const QString file = QDir::toNativeSeparators(dataFile);
+    const QString moved = QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + QStringLiteral("\n\n") + file;
+    switch (notice) {
+    case jet::JournalNotice::RolledBack:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_ROLLED_BACK",
+                                "A save into this logger file was cut short (the program or the computer stopped during "
+                                "it). The unfinished save was undone, so the file holds what it held before that save:")
+             + QStringLiteral("\n\n") + file;
+    case jet::JournalNotice::RolledBackDamaged:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_ROLLED_BACK_DAMAGED",
+                                "A save into this logger file was cut short (the program or the computer stopped during it). It "
+                                "was undone, but the file is still damaged:")
+             + QStringLiteral("\n\n") + file;
+    case jet::JournalNotice::RolledBackUnchecked:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_ROLLED_BACK_UNCHECKED",
+                                "A save into this logger file was cut short (the program or the computer stopped during it). It "
+                                "was undone, but the file could not be read back to check it (a disk error):")
+             + QStringLiteral("\n\n") + file;
+    case jet::JournalNotice::OtherFile:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_OTHER_FILE",
+                                "A rollback journal beside the logger file belongs to another file, so it was not applied "
+                                "(the file was left as it was). It was moved to:")
+             + moved;
+    case jet::JournalNotice::WithoutFile:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_WITHOUT_FILE",
+                                "A rollback journal lay beside a logger file that is no longer there, so it had nothing to be "
+                                "applied to. It was moved to:")
+             + moved;
+    case jet::JournalNotice::RemovedUnplayed:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_REMOVED_UNPLAYED",
+                                "A save into this logger file was cut short, but another program removed or replaced its rollback "
+                                "journal before it was played back, so nothing was undone here. The file was opened as it is:")
+             + QStringLiteral("\n\n") + file;
+    case jet::JournalNotice::TruncatedUnplayed:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_TRUNCATED_UNPLAYED",
+                                "A save into this logger file was cut short, but another program cut off its rollback journal before "
+                                "it was played back, so the save was not undone. The file was opened as it is:")
+             + QStringLiteral("\n\n") + file;
+    case jet::JournalNotice::EarlierSave:
+        break;
+    }
+    return Language_Text_Or("DATA_FILE", "JOURNAL_EARLIER_SAVE",
+                            "A rollback journal beside the logger file is left from an earlier save of this file, so "
+                            "it was not applied (the file was left as it was). It was moved to:")
+         + moved;
+}
+
+} // namespace kalvix
