@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -855,4 +856,58 @@ TEST(IssueTagWindow, RefusedBoxStopsTheIssueClick)
     w.tick();                     // the buttons come back at the next tick
     w.cmdIssue_Tag[2]->click();   // the value now stands: this click issues
     EXPECT_EQ(summaries, 1);
+}
+
+// A box edited and left with Tab, then one click on Issue, as a user does it with the mouse and
+// keys: that one click opens the summary. The click itself moves the focus out of the box Tab
+// led to, whose own check runs on the way.
+TEST(IssueTagWindow, OneClickOnIssueAfterTabbingOutOfAnEditedBox)
+{
+    const struct {
+        int type, tab;
+        const char* box;
+        const char* typed;
+    } cases[] = {
+        {2, 1, "txtHigh_Alarm_Point", "60"},
+        {2, 1, "txtLow_Alarm_Point", "-5"},
+        {9, 4, "txtEngineering_High", "200"},
+        {9, 4, "txtElectrical_Low", "5"},
+        {9, 3, "txtManifest_Text_0", "Cold store"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        DialogBench b(c.type);
+        int summaries = 0;
+        b.hooks.summaryShown = [&](IssueSummaryWindow& s) {
+            ++summaries;
+            s.cmdCancel_Click();
+        };
+        IssueTagWindow& w = b.open();
+        w.captionTimer()->blockSignals(true);
+        w.tabSettings->setCurrentIndex(c.tab);
+        QApplication::setActiveWindow(&w);
+        QCoreApplication::processEvents();
+        auto* box = w.findChild<QLineEdit*>(QLatin1String(c.box));
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        QCoreApplication::processEvents();
+        if (QApplication::focusWidget() != box)
+            GTEST_SKIP() << "no keyboard focus on this platform";
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QLatin1String(c.typed));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), box);
+        w.tick();   // the user takes longer than a tick to reach the button
+        QPushButton* issue = nullptr;
+        for (QPushButton* shown : w.cmdIssue_Tag)
+            if (shown->isVisible())
+                issue = shown;
+        ASSERT_NE(issue, nullptr);
+        ASSERT_TRUE(w.issueButtonsEnabled());
+        QTest::mouseClick(issue, Qt::LeftButton, Qt::NoModifier, issue->rect().center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(summaries, 1) << QApplication::focusWidget()->objectName().toStdString() << " / "
+                                << b.prompts.messageTexts().join('|').toStdString();
+    }
 }
