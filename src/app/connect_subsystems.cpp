@@ -57,6 +57,7 @@
 #include "tagloggers/mk3/mk3_front.h"
 #include "tagloggers/ui/mk3/install_mk3.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -249,6 +250,12 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     setLanguageListener([frame = QPointer<MainWindow>(&window)](int offset) {
         Install_Qt_Translations(offset);
         Apply_Interface_Locale(offset);
+        // A window takes its locale when it is built, and its children take it from their
+        // window: the main window is built before the settings give the language, and the
+        // calendars and date boxes inside it (Open Record's) would keep that first one.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!top->testAttribute(Qt::WA_SetLocale))
+                top->unsetLocale();
         appConfig().Decimal_Char = Locale_Decimal_Char_Code();
         if (frame)
             frame->retranslateOutcomePanel();

@@ -3,6 +3,7 @@
 // language Options chooses.
 #include "app/app_program.h"
 #include "app/multichannel_load.h"
+#include "app/user_hand.h"
 #include "graphs/channel_rows.h"
 #include "graphs/graph_button_bar.h"
 #include "graphs/ui/new_graph_window.h"
@@ -12,13 +13,17 @@
 #include "platform/ui/chart/plot_widget.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
+#include "shell/dispatcher_hooks.h"
 #include "shell/startup.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/ui/form_utils.h"
 #include "shell/ui/options/options_window.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
@@ -99,6 +104,55 @@ TEST_F(AppLanguages, AnEarlierReleasesLanguageFileGivesWayToTheShippedOneAtStart
               Read_Ini_String(shipped, QStringLiteral("MAIN_FORM_TOOLBAR"), QStringLiteral("OPEN_FILE")));
     EXPECT_EQ(Language_Text(QStringLiteral("KALVIX_CONFIG"), QStringLiteral("BUTTON_TYPE")), QStringLiteral("0"));
     EXPECT_EQ(readAll(Language_Folder() + Language_File_Name(kLanguageFrench) + QStringLiteral(".bak")), earlier.toBytes());
+}
+
+// The month Open Record's calendar shows, as its navigation bar names it.
+QString calendarMonthShown(QDateEdit* box)
+{
+    QCalendarWidget* calendar = box->calendarWidget();
+    const auto* month = calendar ? calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton")) : nullptr;
+    return month ? month->text() : QString();
+}
+
+// Open Record's date boxes and their calendar speak the interface language, though the main
+// window that holds them was built before the settings gave the language: when the window opens
+// in it, and when the language changes while it is open.
+TEST_F(AppLanguages, OpenRecordsCalendarSpeaksTheInterfaceLanguage)
+{
+    appConfig().Logger_File_Path = root.path();
+    Program p;
+    p.window.show();
+    const auto openRecordStart = [] {
+        shellHooks().showOpenRecord();
+        pump();
+        QWidget* window = Find_Loaded_Form(QStringLiteral("frmOpen_tag_file"));
+        return window ? window->findChild<QDateEdit*>(QStringLiteral("datStart")) : nullptr;
+    };
+    const struct {
+        int language;
+        QLocale locale;
+    } cases[] = {
+        {kLanguageFrench, QLocale(QLocale::French, QLocale::France)},
+        {kLanguageGerman, QLocale(QLocale::German, QLocale::Germany)},
+        {kLanguagePortuguese, QLocale(QLocale::Portuguese, QLocale::Portugal)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        test::useLanguage(c.language);
+        QDateEdit* start = openRecordStart();
+        ASSERT_NE(start, nullptr);
+        const QDate date = start->date();
+        EXPECT_EQ(calendarMonthShown(start), c.locale.standaloneMonthName(date.month()));
+        EXPECT_EQ(start->calendarWidget()->firstDayOfWeek(), c.locale.firstDayOfWeek());
+        EXPECT_EQ(start->text(), c.locale.toString(date, start->displayFormat()));
+
+        // The language changed in Options while the window stays open.
+        test::useLanguage(kLanguageDutch);
+        EXPECT_EQ(calendarMonthShown(start), QLocale(QLocale::Dutch, QLocale::Netherlands).standaloneMonthName(date.month()));
+        Find_Loaded_Form(QStringLiteral("frmOpen_tag_file"))->close();
+        pump();
+        test::useLanguage(kLanguageEnglish);
+    }
 }
 
 class GraphLanguage : public test::MultiChannelLoadThenDiscard {
