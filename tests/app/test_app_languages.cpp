@@ -106,6 +106,28 @@ TEST_F(AppLanguages, AnEarlierReleasesLanguageFileGivesWayToTheShippedOneAtStart
     EXPECT_EQ(readAll(Language_Folder() + Language_File_Name(kLanguageFrench) + QStringLiteral(".bak")), earlier.toBytes());
 }
 
+// Escape in Options is its Close button, wherever the focus stands: the dialog goes, and the
+// language chosen in it meanwhile is undone.
+TEST_F(AppLanguages, EscapeClosesOptionsAsItsCloseButtonDoes)
+{
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    Write_Ini_String(Main_Ini_Path(), QStringLiteral("MAIN_CONFIG"), QStringLiteral("LANGUAGE"), QStringLiteral("0"));
+    Program p;
+    test::showActive(&p.window);
+    Do_Main_Action(8);
+    pump();
+    auto* o = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    ASSERT_NE(o, nullptr);
+    test::clickInto(o->optLang[2]);
+    ASSERT_EQ(currentLanguageOffset(), kLanguageGerman);
+    if (!o->isAncestorOf(QApplication::focusWidget()))
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    test::pressKey(Qt::Key_Escape);
+    pump();
+    EXPECT_EQ(p.window.findChild<frmConfig*>(QStringLiteral("frmConfig")), nullptr);
+    EXPECT_EQ(currentLanguageOffset(), kLanguageEnglish);
+}
+
 // The month Open Record's calendar shows, as its navigation bar names it.
 QString calendarMonthShown(QDateEdit* box)
 {
