@@ -22,6 +22,7 @@
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
 #include "platform/ui/chart/plot_widget.h"
+#include "graphs/exports/chart_export.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/ui/exports/export_commands.h"
 #include "graphs/ui/exports/new_graph_exports.h"
@@ -325,6 +326,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     menus.add(graphs::graphExportCommands(window));
     connectReportGraphExports();
     graphs::connectNewGraphExports(window);
+    chart::setExportDialogWords(&graphs::exportDialogWordsInLanguage);
     graphs::connectOverlayGraphExports(window);
     graphs::graphExportSources().showEmailWindow = [&window] { output::EmailWindow::showModal(&window); };
     menus.add(MenuCommandList{{QStringLiteral("mnuRMArequest"), [&window] { output::RmaRequestWindow::showModal(&window); }}});
