@@ -257,5 +257,39 @@ TEST_F(GraphLanguage, AnOpenGraphFollowsTheLanguageChosenInOptions)
     expectGraphIn(*w, kLanguageGerman);
 }
 
+// A scaled input's range in the graph's tree: plain numbers in the interface language's form,
+// however large or small the scaling's ends (never "1E+10").
+TEST_F(GraphLanguage, AScaledInputsRangeIsWrittenInPlainNumbers)
+{
+    const struct {
+        int language;
+        const char* range;
+    } cases[] = {
+        {kLanguageGerman, "-0,25 bis 10000000000 %"},
+        {kLanguageFrench, "-0,25 à 10000000000 %"},
+        {kLanguageEnglish, "-0.25 to 10000000000 %"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Program p;
+        test::useLanguage(c.language);
+        appConfig().Reader_Family = 18;
+        test::multi::Download d = test::multi::networkDownload(60);
+        UniversalInputClass& input = std::get<QM9000_Class>(d.dataSet).Universal_Input.item(2);   // channel 6
+        input.Custom_Icon = 4;
+        input.Eng_Lo = -0.25f;
+        input.Eng_Hi = 1e10f;
+        graphs::NewGraphWindow* w = shownGraph(d, test::GraphReadings::FromFile);
+        ASSERT_NE(w, nullptr);
+        QStringList inputs;
+        for (QTreeWidgetItemIterator it(w->tree()); *it; ++it)
+            inputs << (*it)->text(graphs::kColInputType);
+        EXPECT_TRUE(inputs.filter(QString::fromUtf8(c.range)).size() == 1) << inputs.join('|').toStdString();
+        w->close();
+        pump();
+        test::useLanguage(kLanguageEnglish);
+    }
+}
+
 } // namespace
 } // namespace kalvix
