@@ -821,6 +821,36 @@ TEST(IssueTagWindow, TextsIssueButtonsAndLedPreview)
     EXPECT_EQ(on, 3);   // one tick in every 13
 }
 
+// The refusal of a level out of range names the range after a colon as the interface language
+// writes one: French with a blank before it.
+TEST(IssueTagWindow, TheRangeOfARefusedLevelFollowsTheLanguagesColon)
+{
+    test::TempDataRoot root;
+    ASSERT_GT(Install_Language_Files(), 0);
+    const struct {
+        int language;
+        char decimalChar;
+        const char* range;
+    } cases[] = {
+        {kLanguageEnglish, '.', ": -40 ~ 70"},
+        {kLanguageFrench, ',', " : -40 ~ 70"},
+        {kLanguageGerman, ',', ": -40 ~ 70"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentLanguageOffset(c.language);
+        DialogBench b(2);
+        appConfig().Decimal_Char = c.decimalChar;
+        IssueTagWindow& w = b.open();
+        w.txtHigh_Alarm_Point->setText(QStringLiteral("80"));
+        EXPECT_FALSE(w.txtHigh_Alarm_Point_Validate());
+        const QString said = b.prompts.messageTexts().value(b.prompts.messageTexts().size() - 1);
+        const QString range = Language_Text(QStringLiteral("ISSUE_BUTTONS"), QStringLiteral("RANGE")) + QString::fromUtf8(c.range);
+        EXPECT_TRUE(said.contains(range)) << said.toStdString();
+        setCurrentLanguageOffset(kLanguageEnglish);
+    }
+}
+
 // Leaving a level box with a value out of range for an Issue button refuses: the box gets the
 // limit, the message says why, the focus is not sent back into the box, and that Issue click
 // does nothing.
