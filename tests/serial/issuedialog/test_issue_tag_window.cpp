@@ -900,6 +900,8 @@ TEST(IssueTagWindow, OneClickOnIssueAfterTabbingOutOfAnEditedBox)
     } cases[] = {
         {2, 1, "txtHigh_Alarm_Point", "60"},
         {2, 1, "txtLow_Alarm_Point", "-5"},
+        {5, 1, "txtHigh_Alarm_Point", "26"},
+        {6, 1, "txtLow_Alarm_Point", "2.5"},
         {9, 4, "txtEngineering_High", "200"},
         {9, 4, "txtElectrical_Low", "5"},
         {9, 3, "txtManifest_Text_0", "Cold store"},
