@@ -848,6 +848,7 @@ TEST(IssueTagWindow, TheRangeOfARefusedLevelFollowsTheLanguagesColon)
         const QString range = Language_Text(QStringLiteral("ISSUE_BUTTONS"), QStringLiteral("RANGE")) + QString::fromUtf8(c.range);
         EXPECT_TRUE(said.contains(range)) << said.toStdString();
         setCurrentLanguageOffset(kLanguageEnglish);
+        appConfig().Decimal_Char = '.';
     }
 }
 
