@@ -22,6 +22,7 @@
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
 #include "platform/ui/chart/plot_widget.h"
+#include "graphs/exports/chart_export.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/ui/exports/export_commands.h"
 #include "graphs/ui/exports/new_graph_exports.h"
@@ -57,6 +58,7 @@
 #include "tagloggers/mk3/mk3_front.h"
 #include "tagloggers/ui/mk3/install_mk3.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -249,6 +251,12 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     setLanguageListener([frame = QPointer<MainWindow>(&window)](int offset) {
         Install_Qt_Translations(offset);
         Apply_Interface_Locale(offset);
+        // A window takes its locale when it is built, and its children take it from their
+        // window: the main window is built before the settings give the language, and the
+        // calendars and date boxes inside it (Open Record's) would keep that first one.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!top->testAttribute(Qt::WA_SetLocale))
+                top->unsetLocale();
         appConfig().Decimal_Char = Locale_Decimal_Char_Code();
         if (frame)
             frame->retranslateOutcomePanel();
@@ -318,6 +326,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     menus.add(graphs::graphExportCommands(window));
     connectReportGraphExports();
     graphs::connectNewGraphExports(window);
+    chart::setExportDialogWords(&graphs::exportDialogWordsInLanguage);
     graphs::connectOverlayGraphExports(window);
     graphs::graphExportSources().showEmailWindow = [&window] { output::EmailWindow::showModal(&window); };
     menus.add(MenuCommandList{{QStringLiteral("mnuRMArequest"), [&window] { output::RmaRequestWindow::showModal(&window); }}});

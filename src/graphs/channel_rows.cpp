@@ -1,5 +1,6 @@
 #include "graphs/channel_rows.h"
 
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -323,9 +324,9 @@ QString rangeText(const LanguageTexts& texts, const QString& low, const QString&
 
 QString Scaled_Units_Text(const QM9000_Class& logger, int channel, bool singleByteCodePage, const LanguageTexts& texts)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    auto number = [&](float v) { return locale.toString(double(v), 'g', QLocale::FloatingPointShortest); };
+    // A plain number in the interface language's form, never an exponent ("1E+10").
+    const QChar point = QLocale().decimalPoint().front();
+    auto number = [point](float v) { return shortestSingleText(v, point); };
     if (channel == 9)
         return logger.Frequency && logger.Frequency->Scaling_Enabled ? logger.Frequency->Scaled_Units.trimmed()
                                                                      : QString();

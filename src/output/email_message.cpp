@@ -120,7 +120,7 @@ QString serialRateText(qint32 loggerType, double sampleRateDays)
     const qint64 dayPart = s % 86400;
     const qint64 h = dayPart / 3600, m = (dayPart / 60) % 60;
     auto minutes = [](qint64 n) {
-        return QString::number(n) + (n == 1 ? text(354, " min") : text(223, " mins"));
+        return QString::number(n) + (countTakesSingular(double(n)) ? text(354, " min") : text(223, " mins"));
     };
     if (loggerType < 3 || loggerType > 8)
         return minutes(h * 60 + m);
@@ -129,9 +129,9 @@ QString serialRateText(qint32 loggerType, double sampleRateDays)
     if (s < 3600)
         return minutes(h * 60 + m);
     if (s < 86400)
-        return QString::number(h) + (h == 1 ? text(369, " Hour") : text(370, " Hours"));
+        return QString::number(h) + (countTakesSingular(double(h)) ? text(369, " Hour") : text(370, " Hours"));
     const qint64 days = s / 86400;
-    return QString::number(days) + (days == 1 ? text(371, " Day") : text(372, " Days"));
+    return QString::number(days) + (countTakesSingular(double(days)) ? text(371, " Day") : text(372, " Days"));
 }
 
 QString composeSerialLoggerBody(const TagSetup& tag)

@@ -6,6 +6,7 @@
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -251,7 +252,7 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
     };
     const QString ownerLabel = resTextOr(1381, "Owner Manifest: ");
     const auto userLabel = [](int k) {
-        return resTextOr(1383, "User Manifest ") + QLatin1Char(' ') + QString::number(k + 1) + QLatin1Char(':');
+        return resTextOr(1383, "User Manifest ") + QLatin1Char(' ') + QString::number(k + 1) + labelColon(QStringLiteral(":"));
     };
     const QString dots(47, QLatin1Char('.'));
     const struct {

@@ -1,5 +1,7 @@
 #include "platform/file_dialogs.h"
 
+#include <QRegularExpression>
+
 namespace kalvix {
 
 namespace {
@@ -13,6 +15,13 @@ CancelAll g_default;
 FileDialogService* g_service = nullptr;
 
 } // namespace
+
+QString filterSuffix(const QString& filter)
+{
+    static const QRegularExpression firstPattern(QStringLiteral("\\(\\s*\\*\\.([^\\s;)*?]+)[\\s;)]"));
+    const QRegularExpressionMatch m = firstPattern.match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
 
 FileDialogService& fileDialogs() { return g_service ? *g_service : g_default; }
 

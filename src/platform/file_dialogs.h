@@ -25,6 +25,10 @@ public:
     virtual std::optional<QString> saveFileName(const SaveFileRequest& request) = 0;
 };
 
+// The extension a file type's entry gives a name typed without one: that of its first pattern
+// ("csv" for "Comma Separated Values (*.csv)"), empty for an entry of any file ("*", "*.*").
+QString filterSuffix(const QString& filter);
+
 FileDialogService& fileDialogs();
 // Installs the service; nullptr restores the default, which cancels every dialog.
 void setFileDialogService(FileDialogService* service);

@@ -7,6 +7,7 @@
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 
 #include <QDateTime>
@@ -184,10 +185,15 @@ QString alarmDelayText(int samples, double sampleRateDays)
 {
     const qint64 total = roundHalfEvenToInteger(double(samples) * sampleRateDays * 86400.0);
     const qint64 d = total / 86400, h = (total / 3600) % 24, m = (total / 60) % 60, sec = total % 60;
-    // The units in the interface language ("0 Day 2 Hours 30 mins 0 Secs" in English).
+    // The units in the interface language, each in the number its count takes ("0 Days 2 Hours
+    // 30 mins 1 Sec" in English).
     const QChar blank(QLatin1Char(' '));
-    return QString::number(d) + text(1022, " Day") + blank + QString::number(h) + text(1019, " Hours") + blank
-           + QString::number(m) + text(223, " mins") + blank + QString::number(sec) + text(1015, " Secs");
+    const auto unit = [](qint64 n, int one, const char* oneEnglish, int many, const char* manyEnglish) {
+        return countTakesSingular(double(n)) ? text(one, oneEnglish) : text(many, manyEnglish);
+    };
+    return QString::number(d) + unit(d, 1022, " Day", 1021, " Days") + blank + QString::number(h)
+           + unit(h, 1020, " Hour", 1019, " Hours") + blank + QString::number(m) + unit(m, 354, " min", 223, " mins") + blank
+           + QString::number(sec) + unit(sec, 1016, " Sec", 1015, " Secs");
 }
 
 LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)

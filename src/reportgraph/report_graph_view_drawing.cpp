@@ -4,6 +4,7 @@
 #include "reportgraph/report_graph_view_detail.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
@@ -235,7 +236,7 @@ QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
         const QString name = (type == 9 || type == 10) ? QStringLiteral("Current: ") : QStringLiteral("Voltage: ");
         return name + signedFixed(v, 3) + s.Process_Units.trimmed() + when;
     }
-    return data.setup->Eng_Descriptor + QStringLiteral(": ") + singleValueText(v, 6, shownNumberLocale()) + data.setup->Eng_Units + when;
+    return data.setup->Eng_Descriptor + labelColon(QStringLiteral(": ")) + singleValueText(v, 6, shownNumberLocale()) + data.setup->Eng_Units + when;
 }
 
 ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, int x, int y, int width, int height)
@@ -268,7 +269,7 @@ ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, 
     }
     const QString units = data.setup->Eng_Units;
     const QString descriptor = data.setup->Eng_Descriptor;
-    out.cursor = (descriptor.isEmpty() ? QString() : descriptor + QStringLiteral(": ")) + number + QLatin1Char(' ') + units +
+    out.cursor = (descriptor.isEmpty() ? QString() : descriptor + labelColon(QStringLiteral(": "))) + number + QLatin1Char(' ') + units +
                  when + Display_Date_Time_Text(t);
     out.tooltip = QLatin1Char(' ') + number + QLatin1Char(' ') + units + QLatin1Char(' ');
     return out;

@@ -7,6 +7,7 @@
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 
 #include <QFont>
@@ -186,7 +187,7 @@ std::vector<PageText> pageTexts(const PageInputs& in)
         r += kLineHeight;
         if (k == 2 && !(t >= 3 && t <= 10))
             continue;
-        out.push_back({50, r + 200, text(1383, "User Manifest ") + QString::number(k + 1) + QLatin1Char(':')});
+        out.push_back({50, r + 200, text(1383, "User Manifest ") + QString::number(k + 1) + labelColon(QStringLiteral(":"))});
         out.push_back({800, r + 200, manifest[k]});
     }
 

@@ -2,6 +2,7 @@
 
 #include "shell/helpers/word_join.h"
 #include "shell/msgbox.h"
+#include "shell/strings.h"
 #include "serial/serial_texts.h"
 
 #include <QStringDecoder>
@@ -244,9 +245,9 @@ QString Format_Elapsed_Time(double first, double second, const ElapsedUnitTexts&
     const qint64 d = h / 24;
     const qint64 w = d / 7;
     const QString sign = second > first ? QStringLiteral("-") : QString();
-    // A count and its unit, the singular for a count of one.
+    // A count and its unit, the singular where the interface language takes it.
     auto count = [](qint64 v, const QString& one, const QString& many) {
-        return QStringList{QString::number(v), v == 1 ? one : many};
+        return QStringList{QString::number(v), countTakesSingular(double(v)) ? one : many};
     };
     // The unit texts carry their own leading blank: one blank between number and unit, and one
     // between the pairs, never two.

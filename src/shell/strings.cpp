@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -193,6 +194,13 @@ QString resTextOr(int englishId, const char* english)
 {
     const QString t = resText(englishId);
     return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+bool countTakesSingular(double count)
+{
+    if (currentLanguageOffset() == kLanguageFrench)
+        return std::abs(count) < 2;
+    return count == 1;
 }
 
 QString Language_Folder() { return paths::dataRoot() + QStringLiteral("/Lang/"); }

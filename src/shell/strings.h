@@ -79,6 +79,11 @@ QString resText(int englishId);
 // The text of englishId in the chosen language, or english (UTF-8) when the table has none.
 QString resTextOr(int englishId, const char* english);
 
+// Whether a count takes its unit's singular in the interface language: one alone in English,
+// Dutch, German and Portuguese ("0 Stunden", "1 Stunde"); below two in French ("0 heure",
+// "1,5 heure", "2 heures").
+bool countTakesSingular(double count);
+
 // Language files.
 QString Language_Folder();                       // dataRoot() + "/Lang/"
 QString Language_File_Name(int languageOffset);  // "Kalvix4_eng_4_0_4.ini" ...

@@ -389,5 +389,70 @@ TEST_F(GraphCommands, ReadingsTableShowsEveryReadingAndTheDateSearchFindsARow)
     EXPECT_EQ(m_prompts.messages().last().text, QStringLiteral("Cancel"));
 }
 
+// Every cell of the readings table whole in its column: the running sum of a counter grows to
+// millions over a long download, and a channel holds large readings either side of zero.
+TEST_F(GraphCommands, EveryReadingsTableCellFitsItsColumn)
+{
+    Download d = test::multi::networkDownload(5000);
+    for (float& v : d.trace.y(1))
+        v = -v * 1.0e7f;
+    for (float& v : d.trace.y(2))
+        v = v * 2.5e7f;
+    auto* w = show(d);
+    ASSERT_NE(w, nullptr);
+    const graphs::ReadingsTableModel& model = w->tableModel();
+    ASSERT_EQ(model.rowCount(), 5000);
+    const QFontMetrics fm(w->table()->font());
+    for (int c = 2; c < model.columnCount(); ++c) {
+        const int width = w->table()->columnWidth(c);
+        QString widest;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QString text = model.data(model.index(row, c), Qt::DisplayRole).toString();
+            if (fm.horizontalAdvance(text) > fm.horizontalAdvance(widest))
+                widest = text;
+        }
+        SCOPED_TRACE(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString() + " " + widest.toStdString());
+        EXPECT_LE(fm.horizontalAdvance(widest) + 2 * fm.averageCharWidth(), width);
+    }
+}
+
+// The date search in the interface language: the box that asks for the date, and the question
+// after a text that is no date, its answers in the program's own words (the toolkit's would be
+// another country's Portuguese, or English where it has no translation).
+TEST_F(GraphCommands, TheDateSearchSpeaksTheInterfaceLanguage)
+{
+    Install_Language_Files();
+    const struct {
+        int language;
+        const char *title, *prompt, *question, *yes, *no;
+    } cases[] = {
+        {kLanguageEnglish, "Search", "Enter Date/Time", "Cancel", "Yes", "No"},
+        {kLanguageFrench, "Rechercher", "Saisissez la date et l'heure", "Annuler", "Oui", "Non"},
+        {kLanguagePortuguese, "Procurar", "Introduza a data/hora", "Cancelar", "Sim", "Não"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        appConfig().Language_Offset = c.language;
+        setCurrentLanguageOffset(c.language);
+        auto* w = show(buttonDownload(22, 40));
+        ASSERT_NE(w, nullptr);
+        m_prompts.answerInput(QStringLiteral("no date"));
+        m_prompts.answer(PromptResult::Yes);
+        w->dateSearch();
+        ASSERT_FALSE(m_prompts.inputs().isEmpty());
+        EXPECT_EQ(m_prompts.inputs().last().title, QString::fromUtf8(c.title));
+        EXPECT_EQ(m_prompts.inputs().last().prompt, QString::fromUtf8(c.prompt));
+        ASSERT_FALSE(m_prompts.messages().isEmpty());
+        const MessageRequest& question = m_prompts.messages().last();
+        EXPECT_EQ(question.text, QString::fromUtf8(c.question));
+        EXPECT_EQ(question.buttons, PromptButtons::YesNo);
+        EXPECT_EQ(question.buttonLabels, QStringList({QString::fromUtf8(c.yes), QString::fromUtf8(c.no)}));
+        w->close();
+        pump();
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
+}
+
 } // namespace
 } // namespace kalvix

@@ -12,7 +12,9 @@
 #include "platform/mail/mail.h"
 #include "platform/paths.h"
 #include "platform/chart/plot_export_options.h"
+#include "platform/ui/chart/plot_export_dialog.h"
 #include "platform/ui/chart/plot_widget.h"
+#include "platform/ui/window_file_dialogs.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
@@ -22,13 +24,20 @@
 #include "shell/ui/main_window.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/temp_data_root.h"
+#include "support/wait_for.h"
 
 #include <uemf.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QFileDialog>
+#include <QTreeView>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -215,6 +224,134 @@ TEST_F(GraphExports, SaveDialogsNameTheirFileTypesInTheInterfaceLanguage)
     }
     appConfig().Language_Offset = kLanguageEnglish;
     setCurrentLanguageOffset(kLanguageEnglish);
+}
+
+// The plot's own export dialogs as CUSTOM EXPORT and CUSTOM TEXT show them, in the interface
+// language: title, choices, the size's captions (French with its blank before the colon) and
+// buttons.
+TEST_F(GraphExports, ThePlotsExportDialogsSpeakTheInterfaceLanguage)
+{
+    Install_Language_Files();
+    Program p;
+    chart::installPlotExportDialog();
+    struct Restore {
+        ~Restore()
+        {
+            chart::setExportDialog({});
+            appConfig().Language_Offset = kLanguageEnglish;
+            setCurrentLanguageOffset(kLanguageEnglish);
+        }
+    } restore;
+    ASSERT_NE(openGraph(20), nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    const struct {
+        int language;
+        const char* item;
+        const char *title, *png, *clipboard, *width, *exportButton, *cancel;
+    } cases[] = {
+        {kLanguageFrench, "mnuSpecialExport", "Exporter", "PNG (Portable Network Graphics)", "Presse-papiers", "Largeur :",
+         "Exporter", "Annuler"},
+        {kLanguagePortuguese, "mnuMulti_ExportCustomText", "Exportar texto", "PNG (Portable Network Graphics)",
+         "Área de transferência", "Largura:", "Exportar", "Cancelar"},
+        {kLanguageEnglish, "mnuSpecialExport", "Export", "PNG (Portable Network Graphics)", "Clipboard", "Width:", "Export",
+         "Cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        appConfig().Language_Offset = c.language;
+        setCurrentLanguageOffset(c.language);
+        QString title;
+        QStringList choices, captions, buttons;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            for (const QAbstractButton* b : dialog->findChildren<QRadioButton*>())
+                choices << b->text();
+            for (const QLabel* l : dialog->findChildren<QLabel*>())
+                captions << l->text();
+            for (const QPushButton* b : dialog->findChildren<QPushButton*>())
+                buttons << b->text();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        p.trigger(c.item);
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(choices.contains(QString::fromUtf8(c.png))) << choices.join('|').toStdString();
+        EXPECT_TRUE(choices.contains(QString::fromUtf8(c.clipboard))) << choices.join('|').toStdString();
+        EXPECT_TRUE(captions.contains(QString::fromUtf8(c.width))) << captions.join('|').toStdString();
+        EXPECT_EQ(buttons, QStringList({QString::fromUtf8(c.exportButton), QString::fromUtf8(c.cancel)}));
+    }
+}
+
+// The save dialog as the running program shows it: its file list dates a file in the interface
+// language's form, whatever the desktop's language, and a name typed without an extension is
+// written with the chosen type's (the CSV's, then a picture's).
+TEST_F(GraphExports, TheSaveDialogDatesFilesInTheInterfaceLanguageAndAddsTheExtension)
+{
+    Install_Language_Files();
+    Program p;
+    installWindowFileDialogs();
+    struct Restore {
+        test::ScriptedFileDialogs* files;
+        ~Restore()
+        {
+            setFileDialogService(files);
+            appConfig().Language_Offset = kLanguageEnglish;
+            setCurrentLanguageOffset(kLanguageEnglish);
+        }
+    } restore{&m_files};
+    graphs::NewGraphWindow* w = openGraph(20);
+    ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    const QDateTime modified(QDate(2026, 3, 7), QTime(14, 5));
+
+    const struct {
+        int language;
+        QLocale locale;
+        const char* item;
+        const char* extension;
+    } cases[] = {
+        {kLanguageFrench, QLocale(QLocale::French, QLocale::France), "mnuMulti_ExportCSV", "csv"},
+        {kLanguageGerman, QLocale(QLocale::German, QLocale::Germany), "mnuMulti_ExportJPG", "jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        // A file of the type offered, dated in the past.
+        const QString knownName = QStringLiteral("known.") + QLatin1String(c.extension);
+        QFile known(m_dir.path() + QLatin1Char('/') + knownName);
+        ASSERT_TRUE(known.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(known.setFileTime(modified, QFileDevice::FileModificationTime));
+        known.close();
+        appConfig().Language_Offset = c.language;
+        setCurrentLanguageOffset(c.language);
+        QString dated;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            dialog->setDirectory(m_dir.path());
+            auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(list, nullptr);
+            QAbstractItemModel* model = list->model();
+            const auto knownRow = [&]() -> QModelIndex {
+                const QModelIndex folder = list->rootIndex();
+                for (int r = 0; r < model->rowCount(folder); ++r)
+                    if (model->index(r, 0, folder).data().toString() == knownName)
+                        return model->index(r, 3, folder);
+                return {};
+            };
+            test::waitFor([&] { return knownRow().isValid(); });
+            dated = knownRow().data().toString();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("bare"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        p.trigger(c.item);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(dated, c.locale.toString(modified, QLocale::ShortFormat));
+        EXPECT_TRUE(QFileInfo::exists(file("bare.") + QLatin1String(c.extension))) << m_prompts.messageTexts().join('|').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file("bare")));
+    }
 }
 
 // The readings' CSV and the pictures are offered in one folder: before any export the desktop

@@ -3,6 +3,7 @@
 // language Options chooses.
 #include "app/app_program.h"
 #include "app/multichannel_load.h"
+#include "app/user_hand.h"
 #include "graphs/channel_rows.h"
 #include "graphs/graph_button_bar.h"
 #include "graphs/ui/new_graph_window.h"
@@ -12,13 +13,17 @@
 #include "platform/ui/chart/plot_widget.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
+#include "shell/dispatcher_hooks.h"
 #include "shell/startup.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/ui/form_utils.h"
 #include "shell/ui/options/options_window.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
@@ -101,6 +106,77 @@ TEST_F(AppLanguages, AnEarlierReleasesLanguageFileGivesWayToTheShippedOneAtStart
     EXPECT_EQ(readAll(Language_Folder() + Language_File_Name(kLanguageFrench) + QStringLiteral(".bak")), earlier.toBytes());
 }
 
+// Escape in Options is its Close button, wherever the focus stands: the dialog goes, and the
+// language chosen in it meanwhile is undone.
+TEST_F(AppLanguages, EscapeClosesOptionsAsItsCloseButtonDoes)
+{
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    Write_Ini_String(Main_Ini_Path(), QStringLiteral("MAIN_CONFIG"), QStringLiteral("LANGUAGE"), QStringLiteral("0"));
+    Program p;
+    test::showActive(&p.window);
+    Do_Main_Action(8);
+    pump();
+    auto* o = p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
+    ASSERT_NE(o, nullptr);
+    test::clickInto(o->optLang[2]);
+    ASSERT_EQ(currentLanguageOffset(), kLanguageGerman);
+    if (!o->isAncestorOf(QApplication::focusWidget()))
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    test::pressKey(Qt::Key_Escape);
+    pump();
+    EXPECT_EQ(p.window.findChild<frmConfig*>(QStringLiteral("frmConfig")), nullptr);
+    EXPECT_EQ(currentLanguageOffset(), kLanguageEnglish);
+}
+
+// The month Open Record's calendar shows, as its navigation bar names it.
+QString calendarMonthShown(QDateEdit* box)
+{
+    QCalendarWidget* calendar = box->calendarWidget();
+    const auto* month = calendar ? calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton")) : nullptr;
+    return month ? month->text() : QString();
+}
+
+// Open Record's date boxes and their calendar speak the interface language, though the main
+// window that holds them was built before the settings gave the language: when the window opens
+// in it, and when the language changes while it is open.
+TEST_F(AppLanguages, OpenRecordsCalendarSpeaksTheInterfaceLanguage)
+{
+    appConfig().Logger_File_Path = root.path();
+    Program p;
+    p.window.show();
+    const auto openRecordStart = [] {
+        shellHooks().showOpenRecord();
+        pump();
+        QWidget* window = Find_Loaded_Form(QStringLiteral("frmOpen_tag_file"));
+        return window ? window->findChild<QDateEdit*>(QStringLiteral("datStart")) : nullptr;
+    };
+    const struct {
+        int language;
+        QLocale locale;
+    } cases[] = {
+        {kLanguageFrench, QLocale(QLocale::French, QLocale::France)},
+        {kLanguageGerman, QLocale(QLocale::German, QLocale::Germany)},
+        {kLanguagePortuguese, QLocale(QLocale::Portuguese, QLocale::Portugal)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        test::useLanguage(c.language);
+        QDateEdit* start = openRecordStart();
+        ASSERT_NE(start, nullptr);
+        const QDate date = start->date();
+        EXPECT_EQ(calendarMonthShown(start), c.locale.standaloneMonthName(date.month()));
+        EXPECT_EQ(start->calendarWidget()->firstDayOfWeek(), c.locale.firstDayOfWeek());
+        EXPECT_EQ(start->text(), c.locale.toString(date, start->displayFormat()));
+
+        // The language changed in Options while the window stays open.
+        test::useLanguage(kLanguageDutch);
+        EXPECT_EQ(calendarMonthShown(start), QLocale(QLocale::Dutch, QLocale::Netherlands).standaloneMonthName(date.month()));
+        Find_Loaded_Form(QStringLiteral("frmOpen_tag_file"))->close();
+        pump();
+        test::useLanguage(kLanguageEnglish);
+    }
+}
+
 class GraphLanguage : public test::MultiChannelLoadThenDiscard {
 protected:
     void SetUp() override
@@ -179,6 +255,40 @@ TEST_F(GraphLanguage, AnOpenGraphFollowsTheLanguageChosenInOptions)
     pump();
     ASSERT_EQ(graphs::NewGraphWindow::instance(), w);
     expectGraphIn(*w, kLanguageGerman);
+}
+
+// A scaled input's range in the graph's tree: plain numbers in the interface language's form,
+// however large or small the scaling's ends (never "1E+10").
+TEST_F(GraphLanguage, AScaledInputsRangeIsWrittenInPlainNumbers)
+{
+    const struct {
+        int language;
+        const char* range;
+    } cases[] = {
+        {kLanguageGerman, "-0,25 bis 10000000000 %"},
+        {kLanguageFrench, "-0,25 à 10000000000 %"},
+        {kLanguageEnglish, "-0.25 to 10000000000 %"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Program p;
+        test::useLanguage(c.language);
+        appConfig().Reader_Family = 18;
+        test::multi::Download d = test::multi::networkDownload(60);
+        UniversalInputClass& input = std::get<QM9000_Class>(d.dataSet).Universal_Input.item(2);   // channel 6
+        input.Custom_Icon = 4;
+        input.Eng_Lo = -0.25f;
+        input.Eng_Hi = 1e10f;
+        graphs::NewGraphWindow* w = shownGraph(d, test::GraphReadings::FromFile);
+        ASSERT_NE(w, nullptr);
+        QStringList inputs;
+        for (QTreeWidgetItemIterator it(w->tree()); *it; ++it)
+            inputs << (*it)->text(graphs::kColInputType);
+        EXPECT_TRUE(inputs.filter(QString::fromUtf8(c.range)).size() == 1) << inputs.join('|').toStdString();
+        w->close();
+        pump();
+        test::useLanguage(kLanguageEnglish);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/mail/mail.h"
 #include "platform/paths.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 #include "support/scripted_prompts.h"
@@ -132,6 +133,49 @@ private:
     QList<mail::MailMessage>* m_sent;
     mail::MailOutcome m_outcome;
 };
+
+// The subject the window proposes, the words after the hand-over and the refusal without a mail
+// program, in the interface language.
+TEST(EmailWindowTest, TheWindowsOwnWordsSpeakTheInterfaceLanguage)
+{
+    test::TempDataRoot root;
+    QDir().mkpath(paths::programDir());
+    ASSERT_GT(Install_Language_Files(), 0);
+    test::ScriptedPrompts prompts;
+    const struct {
+        int language;
+        const char *subject, *handedOver, *noClient;
+    } cases[] = {
+        {kLanguageEnglish, "Kalvix Graph", "Message handed to the mail client", "Unable to locate email client"},
+        {kLanguageDutch, "Kalvix-grafiek", "Bericht doorgegeven aan het e-mailprogramma", "Kan geen e-mailprogramma vinden"},
+        {kLanguageGerman, "Kalvix-Diagramm", "Nachricht an das E-Mail-Programm übergeben", "E-Mail-Programm nicht gefunden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentLanguageOffset(c.language);
+        QList<mail::MailMessage> sent;
+        mail::setMailBackend(std::make_unique<RecordingBackend>(true, &sent));
+        TAG_SETUP = {};
+        TAG_SETUP.logger_type = 3;
+        EmailWindow w;
+        w.signOn();
+        EXPECT_EQ(w.subjectBox()->text(), QString::fromUtf8(c.subject));
+        w.addressBox()->setText(QStringLiteral("ann@example.org"));
+        prompts.answer(PromptResult::Ok);
+        prompts.answer(PromptResult::No);
+        w.send();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].subject, QString::fromUtf8(c.subject));
+        EXPECT_TRUE(prompts.messageTexts().contains(QString::fromUtf8(c.handedOver))) << prompts.messageTexts().join('|').toStdString();
+
+        mail::setMailBackend(std::make_unique<RecordingBackend>(false, &sent));
+        EmailWindow without;
+        without.signOn();
+        EXPECT_EQ(prompts.messageTexts().last(), QString::fromUtf8(c.noClient));
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
+    mail::setMailBackend(nullptr);
+}
 
 TEST(EmailWindowTest, SignsOnFillsTheFieldsChecksAndHandsTheMessageOver)
 {

@@ -119,18 +119,18 @@ TEST(LoggerInfoTree, AlarmSetpointsAndDelays)
         const char *hiText, *loText, *hiTime, *loTime;
     };
     const Case cases[] = {
-        {"celsius", 3, true, false, false, 8.0f, 2.0f, 120, 150, "", "+8.0°C", "+2.0°C", "0 Day 2 Hours 0 mins 0 Secs",
-         "0 Day 2 Hours 30 mins 0 Secs"},
-        {"fahrenheit", 3, true, true, false, 8.0f, -2.5f, 1, 1, "", "+46.4°F", "+27.5°F", "0 Day 0 Hours 1 mins 0 Secs",
-         "0 Day 0 Hours 1 mins 0 Secs"},
+        {"celsius", 3, true, false, false, 8.0f, 2.0f, 120, 150, "", "+8.0°C", "+2.0°C", "0 Days 2 Hours 0 mins 0 Secs",
+         "0 Days 2 Hours 30 mins 0 Secs"},
+        {"fahrenheit", 3, true, true, false, 8.0f, -2.5f, 1, 1, "", "+46.4°F", "+27.5°F", "0 Days 0 Hours 1 min 0 Secs",
+         "0 Days 0 Hours 1 min 0 Secs"},
         {"negative celsius", 6, true, false, false, -18.0f, -30.25f, 1500, 1, "", "-18.0°C", "-30.3°C",
-         "1 Day 1 Hours 0 mins 0 Secs", "0 Day 0 Hours 1 mins 0 Secs"},
+         "1 Day 1 Hour 0 mins 0 Secs", "0 Days 0 Hours 1 min 0 Secs"},
         {"current electrical", 9, false, false, true, 16.0f, 4.0f, 1, 1, "", "16.000mA", "4.000mA",
-         "0 Day 0 Hours 1 mins 0 Secs", "0 Day 0 Hours 1 mins 0 Secs"},
+         "0 Days 0 Hours 1 min 0 Secs", "0 Days 0 Hours 1 min 0 Secs"},
         {"voltage electrical", 15, false, false, true, 1.25f, 0.5f, 1, 1, "", "1.250V", "0.500V",
-         "0 Day 0 Hours 1 mins 0 Secs", "0 Day 0 Hours 1 mins 0 Secs"},
+         "0 Days 0 Hours 1 min 0 Secs", "0 Days 0 Hours 1 min 0 Secs"},
         {"engineering units", 10, false, false, false, 12.5f, 0.1f, 1, 1, " bar ", "12.5bar", "0.1bar",
-         "0 Day 0 Hours 1 mins 0 Secs", "0 Day 0 Hours 1 mins 0 Secs"},
+         "0 Days 0 Hours 1 min 0 Secs", "0 Days 0 Hours 1 min 0 Secs"},
         {"only the high alarm", 3, true, false, false, 8.0f, 2.0f, 5, 0, "", "Not Set", "Not Set", "Not Set", "Not Set"},
         {"only the low alarm", 9, false, false, true, 8.0f, 2.0f, 0, 5, "", "Not Set", "Not Set", "Not Set", "Not Set"},
     };

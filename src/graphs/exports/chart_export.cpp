@@ -5,6 +5,7 @@
 #include "platform/chart/plot_model.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/save_file_choice.h"
+#include "shell/language_text.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -255,6 +256,39 @@ ChartExportResult runChartExport(const chart::ExportChoice& c, const QString& pa
     }
     }
     return {};
+}
+
+chart::ExportDialogWords exportDialogWordsInLanguage()
+{
+    const auto t = [](const char* key, const QString& english) {
+        return Language_Text_Or("EXPORT_DIALOG", key, english.toUtf8().constData());
+    };
+    chart::ExportDialogWords w;
+    for (auto [field, key] : std::initializer_list<std::pair<QString chart::ExportDialogWords::*, const char*>>{
+             {&chart::ExportDialogWords::exportTitle, "EXPORT_TITLE"},
+             {&chart::ExportDialogWords::textExportTitle, "TEXT_EXPORT_TITLE"},
+             {&chart::ExportDialogWords::formatFrame, "FORMAT_FRAME"},
+             {&chart::ExportDialogWords::emf, "EMF"},
+             {&chart::ExportDialogWords::bmp, "BMP"},
+             {&chart::ExportDialogWords::jpg, "JPG"},
+             {&chart::ExportDialogWords::png, "PNG"},
+             {&chart::ExportDialogWords::text, "TEXT"},
+             {&chart::ExportDialogWords::destinationFrame, "DESTINATION_FRAME"},
+             {&chart::ExportDialogWords::file, "FILE"},
+             {&chart::ExportDialogWords::clipboard, "CLIPBOARD"},
+             {&chart::ExportDialogWords::printer, "PRINTER"},
+             {&chart::ExportDialogWords::textFrame, "TEXT_FRAME"},
+             {&chart::ExportDialogWords::tabSeparated, "TAB_SEPARATED"},
+             {&chart::ExportDialogWords::commaSeparated, "COMMA_SEPARATED"},
+             {&chart::ExportDialogWords::sizeFrame, "SIZE_FRAME"},
+             {&chart::ExportDialogWords::width, "WIDTH"},
+             {&chart::ExportDialogWords::height, "HEIGHT"},
+             {&chart::ExportDialogWords::pixels, "PIXELS"},
+             {&chart::ExportDialogWords::exportButton, "EXPORT_BUTTON"},
+             {&chart::ExportDialogWords::cancelButton, "CANCEL"},
+         })
+        w.*field = t(key, w.*field);
+    return w;
 }
 
 } // namespace kalvix::graphs

@@ -21,6 +21,9 @@ class PlotModel;
 // same picture, EMF and text writers as the other exports.
 namespace kalvix::graphs {
 
+// The plot's export dialogs' words in the interface language ([EXPORT_DIALOG]).
+chart::ExportDialogWords exportDialogWordsInLanguage();
+
 struct ChartExportTarget {
     GraphPainter paint;                          // draws the plot into a rect of a given size
     const chart::PlotModel* model = nullptr;     // the plotted data, for the text

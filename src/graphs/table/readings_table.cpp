@@ -184,6 +184,35 @@ QString ReadingsTable::cell(int row, int column) const
     return lethalityTotalText(v, r.kind == Running::Seconds);
 }
 
+QList<int> ReadingsTable::widestRows(int column) const
+{
+    if (m_rows == 0 || column < 2 || column >= columnCount())
+        return {};
+    const bool reading = column < 2 + int(m_columns.size());
+    const auto valueAt = [&](int row) {
+        if (reading)
+            return shownValue(m_columns[std::size_t(column - 2)], row);
+        return m_running[std::size_t(column - 2 - int(m_columns.size()))].totals[std::size_t(row)];
+    };
+    int lowest = 0, highest = 0;
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (int row = 0; row < m_rows; ++row) {
+        const double v = valueAt(row);
+        if (v < low) {
+            low = v;
+            lowest = row;
+        }
+        if (v > high) {
+            high = v;
+            highest = row;
+        }
+    }
+    QList<int> rows{0, lowest};
+    if (highest != lowest)
+        rows << highest;
+    return rows;
+}
+
 void ReadingsTable::setDateTexts(std::shared_ptr<DateTimeTexts> texts)
 {
     m_dateTexts = std::move(texts);

@@ -635,9 +635,15 @@ void NewGraphWindow::loadTable()
         const QString sample = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) +
                                QStringLiteral(" - 00:00:00");
         m_table->setColumnWidth(1, int(fm.horizontalAdvance(sample) * 1.2));
-        for (int c = 2; c < columns; ++c)
-            m_table->setColumnWidth(c, std::max(int(fm.horizontalAdvance(QStringLiteral("999.99")) * 1.8),
-                                                fm.horizontalAdvance(m_tableModel->table().heading(c)) + 12));
+        // Each reading column as wide as its widest text: a large reading or total is never
+        // cut to "6586000…".
+        const ReadingsTable& t = m_tableModel->table();
+        for (int c = 2; c < columns; ++c) {
+            int width = std::max(int(fm.horizontalAdvance(QStringLiteral("999.99")) * 1.8), fm.horizontalAdvance(t.heading(c)) + 12);
+            for (int row : t.widestRows(c))
+                width = std::max(width, fm.horizontalAdvance(t.cell(row, c)) + 2 * fm.averageCharWidth() + 12);
+            m_table->setColumnWidth(c, width);
+        }
     }
 }
 
@@ -651,8 +657,8 @@ void NewGraphWindow::dateSearch()
     std::optional<double> day;
     while (!day) {
         InputRequest in;
-        in.title = QStringLiteral("Search");
-        in.prompt = QStringLiteral("Enter Date/Time");
+        in.title = Language_Text_Or("MULTI_GRAPH", "SEARCH", "Search");
+        in.prompt = Language_Text_Or("MULTI_GRAPH", "SEARCH_PROMPT", "Enter Date/Time");
         in.defaultText = t.cell(row, 1);
         const std::optional<QString> answer = prompts().input(in);
         day = answer ? parseSearchDate(*answer, QLocale()) : std::nullopt;
@@ -661,9 +667,12 @@ void NewGraphWindow::dateSearch()
         // A cancelled box or a text that is no date: the user may give up or try again.
         MessageRequest m;
         m.title = kAppTitle;
-        m.text = QStringLiteral("Cancel");
+        m.text = Language_Text_Or("MULTI_GRAPH", "SEARCH_CANCEL", "Cancel");
         m.buttons = PromptButtons::YesNo;
         m.icon = PromptIcon::Question;
+        // The answers in the program's words too, not in those of the toolkit's translation
+        // (which has none for some languages, or another country's).
+        m.buttonLabels = {resTextOr(1630, "Yes"), resTextOr(1631, "No")};
         if (prompts().message(m) != PromptResult::No)
             return;
     }

@@ -134,13 +134,13 @@ void EmailWindow::signOn()
     if (m_signedOn)
         return;
     if (!mail::mailBackend().available()) {
-        showProgramMessage(QStringLiteral("Unable to locate email client"), PromptIcon::Exclamation);
+        showProgramMessage(Language_Text_Or("MESSAGES", "NO_EMAIL_CLIENT", "Unable to locate email client"), PromptIcon::Exclamation);
         QTimer::singleShot(0, this, &QDialog::reject);
         return;
     }
     m_signedOn = true;
     m_address->clear();
-    m_subject->setText(QStringLiteral("Kalvix Graph"));
+    m_subject->setText(Language_Text_Or("MESSAGES", "EMAIL_SUBJECT", "Kalvix Graph"));
     m_text->setPlainText(m_text->toPlainText() + Compose_Email_Body());
     m_close->setEnabled(true);
 }
@@ -174,7 +174,7 @@ void EmailWindow::send()
     const mail::MailOutcome outcome = mail::mailBackend().send(message);
     if (outcome.handedOver) {
         // The mail client has the message; sending it is up to the user there.
-        showProgramMessage(QStringLiteral("Message handed to the mail client"), PromptIcon::Information);
+        showProgramMessage(Language_Text_Or("MESSAGES", "EMAIL_HANDED_OVER", "Message handed to the mail client"), PromptIcon::Information);
     } else if (outcome.noMailProgram) {
         // Trying again cannot help: one message with what the user needs to send it another way,
         // and the window stays open so its text can still be copied.

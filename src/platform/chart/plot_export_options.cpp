@@ -18,4 +18,16 @@ const ExportDialogService& exportDialog()
 
 void setExportDialog(ExportDialogService s) { service() = std::move(s); }
 
+namespace {
+std::function<ExportDialogWords()>& wordSource()
+{
+    static std::function<ExportDialogWords()> source;
+    return source;
+}
+} // namespace
+
+ExportDialogWords exportDialogWords() { return wordSource() ? wordSource()() : ExportDialogWords{}; }
+
+void setExportDialogWords(std::function<ExportDialogWords()> source) { wordSource() = std::move(source); }
+
 } // namespace kalvix::chart

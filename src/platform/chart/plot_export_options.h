@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -29,6 +30,34 @@ enum class ExportDialogKind { Export, TextExport };
 // Limits of a picture's width and height, in pixels.
 inline constexpr int kExportMinPixels = 16;
 inline constexpr int kExportMaxPixels = 10000;
+
+// The export dialogs' words: English until the program gives those of its language.
+struct ExportDialogWords {
+    QString exportTitle = QStringLiteral("Export");
+    QString textExportTitle = QStringLiteral("Export Text");
+    QString formatFrame = QStringLiteral("Export");
+    QString emf = QStringLiteral("EMF (Enhanced Metafile)");
+    QString bmp = QStringLiteral("BMP (Windows Bitmap)");
+    QString jpg = QStringLiteral("JPG (JPEG picture)");
+    QString png = QStringLiteral("PNG (Portable Network Graphics)");
+    QString text = QStringLiteral("Text (the plotted data)");
+    QString destinationFrame = QStringLiteral("Export destination");
+    QString file = QStringLiteral("File");
+    QString clipboard = QStringLiteral("Clipboard");
+    QString printer = QStringLiteral("Printer");
+    QString textFrame = QStringLiteral("Text");
+    QString tabSeparated = QStringLiteral("Tab separated");
+    QString commaSeparated = QStringLiteral("Comma separated");
+    QString sizeFrame = QStringLiteral("Picture size");
+    QString width = QStringLiteral("Width:");
+    QString height = QStringLiteral("Height:");
+    QString pixels = QStringLiteral("pixels");
+    QString exportButton = QStringLiteral("Export");
+    QString cancelButton = QStringLiteral("Cancel");
+};
+// The words as the dialog is built, from the program's source of them (English without one).
+ExportDialogWords exportDialogWords();
+void setExportDialogWords(std::function<ExportDialogWords()> source);
 
 // Asks the user, starting from `initial`; nullopt when cancelled.
 using ExportDialogService = std::function<std::optional<ExportChoice>(ExportDialogKind kind, const ExportChoice& initial)>;

@@ -2,14 +2,56 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 
 namespace kalvix {
 
+namespace {
+
+// The file list's dates in the program's language and form (the default locale), as every
+// other date the program shows; the toolkit's own list writes them in the desktop's.
+class InterfaceDates final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        constexpr int kDateColumn = 3;
+        if (role == Qt::DisplayRole && index.column() == kDateColumn) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QDateTime modified = files->lastModified(mapToSource(index));
+                if (modified.isValid())
+                    return QLocale().toString(modified, QLocale::ShortFormat);
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
 std::optional<QString> WindowFileDialogs::saveFileName(const SaveFileRequest& request)
 {
-    QString selected = request.selectedFilter.isEmpty() ? request.filters.value(0) : request.selectedFilter;
-    const QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title, request.startName,
-                                                      request.filters.join(QStringLiteral(";;")), &selected);
+    const QString selected = request.selectedFilter.isEmpty() ? request.filters.value(0) : request.selectedFilter;
+    // The toolkit's own dialog, which speaks the interface language as the rest of the program
+    // does; a desktop's would speak the desktop's.
+    QFileDialog dialog(QApplication::activeWindow(), request.title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(request.filters);
+    dialog.selectNameFilter(selected);
+    dialog.selectFile(request.startName);
+    dialog.setProxyModel(new InterfaceDates(&dialog));
+    // A name typed without an extension gets the chosen type's, before the dialog asks whether
+    // an existing file of that name may be replaced.
+    dialog.setDefaultSuffix(filterSuffix(selected));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(filterSuffix(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString name = dialog.selectedFiles().constFirst();
     if (name.isEmpty())
         return std::nullopt;
     return name;

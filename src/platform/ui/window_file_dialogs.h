@@ -4,8 +4,9 @@
 
 namespace kalvix {
 
-// The desktop's save dialog (QFileDialog), owned by the active window; it asks before a file
-// is replaced.
+// The save dialog (the toolkit's QFileDialog, in the interface language), owned by the active
+// window; a name typed bare gets the chosen type's extension, and it asks before a file is
+// replaced.
 class WindowFileDialogs final : public FileDialogService {
 public:
     std::optional<QString> saveFileName(const SaveFileRequest& request) override;

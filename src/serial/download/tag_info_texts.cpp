@@ -8,6 +8,7 @@
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
+#include "shell/strings.h"
 
 #include <QLocale>
 
@@ -18,9 +19,9 @@ namespace kalvix::serial {
 namespace {
 
 QString na() { return resourceText(353, "N/A"); }
-QString minUnit(qint64 n) { return n == 1 ? resourceText(354, " min") : resourceText(223, " mins"); }
-QString hourUnit(qint64 n) { return n == 1 ? resourceText(369, " Hour") : resourceText(370, " Hours"); }
-QString dayUnit(qint64 n) { return n == 1 ? resourceText(371, " Day") : resourceText(372, " Days"); }
+QString minUnit(qint64 n) { return countTakesSingular(double(n)) ? resourceText(354, " min") : resourceText(223, " mins"); }
+QString hourUnit(qint64 n) { return countTakesSingular(double(n)) ? resourceText(369, " Hour") : resourceText(370, " Hours"); }
+QString dayUnit(qint64 n) { return countTakesSingular(double(n)) ? resourceText(371, " Day") : resourceText(372, " Days"); }
 bool delayedType(int t) { return t == 3 || t == 4 || t == 6 || t == 7 || t == 8 || t == 10 || t == 15 || t == 17; }
 
 QString notLogging() { return resourceText(209, "Logger not logging."); }

@@ -92,7 +92,7 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
         return IssueResult::Aborted;
     // The dialog validates the sample rate; a text without an interval must not reach a logger.
     if (type != 2 && !sampleRateSeconds(request.sampleRateText)) {
-        errorText() = QStringLiteral("Invalid sample rate: ") + request.sampleRateText;
+        errorText() = rt(1947, "Invalid sample rate: ") + request.sampleRateText;
         showProgramMessage(errorText(), PromptIcon::Exclamation);
         return IssueResult::Aborted;
     }

@@ -102,7 +102,7 @@ bool SerialIssue::sendWithPassCode(quint8 code, const QString& refusedLine)
             print(refusal);
             return false;
         }
-        print(m_useDefault ? QStringLiteral(" Retry with default passcode.") : rt(1806, " Retry with the pass-code entered."));
+        print(m_useDefault ? rt(1945, " Retry with default passcode.") : rt(1806, " Retry with the pass-code entered."));
         errorText().clear();
     }
 }

@@ -7,6 +7,7 @@
 #include "serial/issue/serial_issue_steps.h"
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
@@ -35,13 +36,11 @@ bool SerialIssue::Put_Thermistor_Block(int probeCode)
     const int counts = quint8(reply[0]) + 256 * quint8(reply[1]);
     logLine(QStringLiteral("Realtime counts = ") + QString::number(counts));
     const double celsius = probeTemperature(probeCode, counts);
-    const QString temperature = m_config.Temperature_Scale == kScaleFahrenheit
-        ? QString::number(double(Celsius_To_Fahrenheit(float(celsius))), 'g', 7)
-        : QString::number(celsius, 'g', 15);
+    // The probe's reading has two decimals; in °F it takes a third.
+    const double shown = m_config.Temperature_Scale == kScaleFahrenheit ? double(Celsius_To_Fahrenheit(float(celsius))) : celsius;
     const QString unit = Temperature_Unit_Text(m_config.Single_Byte_Code_Page, m_config.Temperature_Scale);
-    logLine(QStringLiteral("Realtime temperature = ") + temperature + unit);
-    m_progress.printLine(QStringLiteral(" T = ") + temperature + unit + QStringLiteral(" (counts: ")
-                         + QString::number(counts) + QLatin1Char(')'));
+    logLine(QStringLiteral("Realtime temperature = ") + formNumberText(shown, 3, QLatin1Char('.')) + unit);
+    m_progress.printLine(rt(1948, " T = %1%2 (counts: %3)").arg(formNumberText(shown, 3), unit, QString::number(counts)));
     return true;
 }
 
@@ -57,10 +56,10 @@ bool SerialIssue::writeProbeBlock(int type, const IssueRequest& request)
 {
     if (thermistorType(type)) {
         if (!Put_Thermistor_Block(std::clamp(request.probeCode, 0, 255))) {
-            errorText() = QStringLiteral(" Unable to set thermistor linearisation");
+            errorText() = rt(1942, " Unable to set thermistor linearisation");
             return false;
         }
-        print(QStringLiteral(" Thermistor linearisation set"));
+        print(rt(1941, " Thermistor linearisation set"));
         errorText().clear();
     } else if (processType(type)) {
         if (!Write_Eng_Block(request.engineering)) {
@@ -86,7 +85,7 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
         return failureEnd();
     }
     if (blockbytes::u8(m_link.tagDataBuffer(), 0) != 0) {
-        print(QStringLiteral(" Password previously set"));
+        print(rt(1073, " Password previously set"));
         m_previouslySet = true;
     } else {
         if (m_config.Prompt_For_Passcode) {
@@ -125,22 +124,22 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
     if (type == 3) {
         if (m_previouslySet && !provePassCodeBeforeChanges())
             return failureEnd();
-        print(send('Y') ? QStringLiteral(" Current Tag log stopped") : QStringLiteral(" Tag is not logging"));
+        print(send('Y') ? rt(1075, " Current Tag log stopped") : rt(1074, " Tag is not logging"));
         errorText().clear();
     } else if (m_previouslySet) {
-        if (!sendWithPassCode('[', QStringLiteral(" Current PASSCODE in configuration window is incorrect."))) {
+        if (!sendWithPassCode('[', rt(1943, " Current PASSCODE in configuration window is incorrect."))) {
             if (errorText() != passCodeRefusedText())
                 print(errorText());
             return failureEnd();
         }
-        print(QStringLiteral(" Current Tag log stopped"));
+        print(rt(1075, " Current Tag log stopped"));
     }
 
     // 7. Battery voltage.
     if (batteryVoltageType(type)) {
         if (send('r') && m_link.tagDataBuffer().size() >= 4) {
             const double volts = std::nearbyint(double(blockbytes::f32(m_link.tagDataBuffer(), 0, false)) * 100.0) / 100.0;
-            const QString line = rt(1567, " Battery Level = ") + QString::number(volts, 'f', 2) + rt(1568, " Volts");
+            const QString line = rt(1567, " Battery Level = ") + formFixedText(volts, 2) + rt(1568, " Volts");
             print(line);
             if (volts < kLowBatteryVolts) {
                 showProgramMessage(rt(1571, "Warning!") + QStringLiteral("\n\n")
@@ -159,15 +158,15 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
     // 9. The configuration block.
     const auto block = buildConfigBlock480(request, type, m_config.Temperature_Scale == 1, appClock().now());
     if (!block) {
-        errorText() = QStringLiteral("Invalid sample rate: ") + request.sampleRateText;
+        errorText() = rt(1947, "Invalid sample rate: ") + request.sampleRateText;
         return failureEnd();
     }
     pause();
     advance(2);
-    print(QStringLiteral(" Setting Sample Rate"));
+    print(rt(1062, " Setting Sample Rate"));
     pause();
     advance(2);
-    print(QStringLiteral(" Setting Issue Time"));
+    print(rt(1063, " Setting Issue Time"));
     if (type != 3) {
         if (hasLedChoice(type))
             print(rt(1267, " Setting LED Flash Rate."));
@@ -179,14 +178,14 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
         print(rt(1564, " Audio Bleeper not available"));
     pause();
     advance(2);
-    print(QStringLiteral(" Setting up alarm levels and periods"));
+    print(rt(1064, " Setting up alarm levels and periods"));
 
     // 10.
     if (!send('o', *block)) {
         errorText() = rt(1066, "Unable to set Tag Manifest");
         return failureEnd();
     }
-    print(QStringLiteral(" Manifest Issued"));
+    print(rt(1067, " Manifest Issued"));
     errorText().clear();
 
     // 11-13.
@@ -203,8 +202,8 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
             errorText().clear();
         }
         advance(2);
-        print(QStringLiteral(" Setting Customer Tag Number"));
-        if (!sendWithPassCode('X', QStringLiteral(" PASSCODE in configuration screen is incorrect.")))
+        print(rt(1069, " Setting Customer Tag Number"));
+        if (!sendWithPassCode('X', rt(1944, " PASSCODE in configuration screen is incorrect.")))
             return failureEnd();
     }
     // 14.

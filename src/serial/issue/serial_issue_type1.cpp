@@ -133,14 +133,14 @@ bool SerialIssue::Program_QM460T_Logger(const IssueRequest& request)
     pause();
     advance(2);
     print(rt(1071, " Initialising Tag Memory"));
-    print(QStringLiteral(" Initialising Logger Memory"));
+    print(rt(1946, " Initialising Logger Memory"));
     errorText().clear();
     return true;
 }
 
 bool SerialIssue::provePassCodeBeforeChanges()
 {
-    if (sendWithPassCode('X', QStringLiteral(" Current PASSCODE in configuration window is incorrect.")))
+    if (sendWithPassCode('X', rt(1943, " Current PASSCODE in configuration window is incorrect.")))
         return true;   // a stopped logger has started: the stop that follows ends it again
     if (errorText() == passCodeRefusedText())
         return false;  // refused and the user chose to stop

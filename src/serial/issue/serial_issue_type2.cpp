@@ -75,7 +75,7 @@ bool SerialIssue::Program_QM460T_Mk2_Logger(const IssueRequest& request)
 
     if (m_config.Pass_Code == kDefaultPassCode)
         m_useDefault = true;
-    if (!sendWithPassCode('X', QStringLiteral(" Current PASSCODE in configuration window is incorrect.")))
+    if (!sendWithPassCode('X', rt(1943, " Current PASSCODE in configuration window is incorrect.")))
         return failureEnd();
     pause();
     advance(2);

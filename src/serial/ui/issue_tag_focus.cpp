@@ -155,10 +155,16 @@ bool IssueTagWindow::eventFilter(QObject* watched, QEvent* event)
             m_inValidation = true;
             const bool ok = runValidation(watched);
             m_inValidation = false;
-            if (!ok && cmdIssue_Tag.contains(qobject_cast<QPushButton*>(next)))
+            const bool toIssue = cmdIssue_Tag.contains(qobject_cast<QPushButton*>(next));
+            if (!ok && toIssue)
                 m_refused = qobject_cast<QWidget*>(watched);
             else if (m_refused == watched)
                 m_refused = nullptr;
+            // The check turned the Issue buttons off, and the click on its way to one of them
+            // would find it off and be lost: the captions are brought up to date now, as the
+            // next tick would, and the buttons come back for it.
+            if (ok && toIssue)
+                tick();
         }
     }
     return QDialog::eventFilter(watched, event);

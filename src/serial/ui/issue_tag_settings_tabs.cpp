@@ -22,6 +22,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/temperature.h"
+#include "shell/helpers/word_join.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/reader_family.h"
@@ -564,7 +565,7 @@ static void showAlarmMessage(const AlarmCheckResult& r, AlarmSide side, QChar de
         break;
     case AlarmMessage::OutOfRange:
         showProgramMessage(langText("ISSUE_BUTTONS", "OUT_OF_RANGE") + QStringLiteral("\n\n")
-                               + langText("ISSUE_BUTTONS", "RANGE") + QStringLiteral(": ") + r.rangeText,
+                               + langText("ISSUE_BUTTONS", "RANGE") + labelColon(QStringLiteral(": ")) + r.rangeText,
                            PromptIcon::Exclamation);
         break;
     case AlarmMessage::HighNotAboveLow: showProgramMessage(resText(304), PromptIcon::Information); break;

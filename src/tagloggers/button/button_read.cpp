@@ -289,8 +289,8 @@ QString delayCountdownText(qint32 d)
 {
     if (d == 0)
         return lang("READ_BUTTON", "WAITING_FOR_FIRST") + resText(1557);
-    // A count of one takes the singular unit (the id before the plural's).
-    auto count = [](double v, int pluralId) { return QString::number(v) + resText(v == 1.0 ? pluralId + 1 : pluralId); };
+    // The singular unit (the id after the plural's) where the interface language takes it.
+    auto count = [](double v, int pluralId) { return QString::number(v) + resText(countTakesSingular(v) ? pluralId + 1 : pluralId); };
     QString remaining;
     if (d < 60)
         remaining = count(d, 1017);

@@ -5,6 +5,8 @@
 #include "serial/blocks/config_blocks.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/ole_date.h"
+#include "shell/strings.h"
+#include "shell/types/app_config.h"
 #include "shell/types/tag_readings.h"
 #include "support/serial_sim/pty_logger_server.h"
 #include "platform/serialport/qt_serial_byte_port.h"
@@ -145,6 +147,50 @@ TEST(SerialIssue, StepLogOfAType6Issue)
     EXPECT_EQ(got, expected) << b.progress.lines.join('|').toStdString();
     // Offer declined: the owner manifest is still written once, as spaces.
     EXPECT_EQ(b.sim().state().ownerManifest, QByteArray(64, ' '));
+}
+
+// The step log of a type-6 issue (a probe logger with a battery) in another interface
+// language: not one line left in English, and the battery's voltage and the check reading with
+// the language's decimal character.
+TEST(SerialIssue, TheStepLogSpeaksTheInterfaceLanguage)
+{
+    const auto stepLog = [](int language, char decimalChar) {
+        setCurrentLanguageOffset(language);
+        appConfig().Decimal_Char = decimalChar;
+        IssueBench b(6);
+        EXPECT_TRUE(b.read());
+        b.prompts.answer(PromptResult::No);
+        EXPECT_EQ(b.issue(requestFor(6)), IssueResult::Issued) << b.progress.lines.join('|').toStdString();
+        setCurrentLanguageOffset(kLanguageEnglish);
+        appConfig().Decimal_Char = '.';
+        QStringList lines = b.progress.lines;
+        lines.removeAt(2);   // the model's name
+        lines.removeLast();  // the closing line gives the start time in the language's form
+        return lines;
+    };
+    const QStringList english = stepLog(kLanguageEnglish, '.');
+    ASSERT_TRUE(english.contains(QStringLiteral(" Battery Level = 3.05 Volts"))) << english.join('|').toStdString();
+    ASSERT_TRUE(english.contains(QStringLiteral(" T = 163.79 C (counts: 2000)"))) << english.join('|').toStdString();
+    const struct {
+        int language;
+        const char* battery;
+        const char* check;
+    } cases[] = {
+        {kLanguageFrench, "3,05", "163,79"},
+        {kLanguagePortuguese, "3,05", "163,79"},
+        {kLanguageGerman, "3,05", "163,79"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const QStringList lines = stepLog(c.language, ',');
+        ASSERT_EQ(lines.size(), english.size()) << lines.join('|').toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_NE(lines[i], english[i]);
+        const QString all = lines.join(QLatin1Char('|'));
+        EXPECT_TRUE(all.contains(QLatin1String(c.battery))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QLatin1String(c.check))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QLatin1String("3.05")) || all.contains(QLatin1String("163.79"))) << all.toStdString();
+    }
 }
 
 // The check reading after the linearisation is written: the counts the logger reports, read

@@ -1,6 +1,7 @@
 #include "serial/issuedialog/issue_fill.h"
 #include "serial/issuedialog/sample_rate_list.h"
 #include "shell/ole_date.h"
+#include "shell/strings.h"
 #include "shell/types/tag_setup.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,14 @@ TEST(IssueFill, AlarmDelayEntriesForAPeriod)
         const char* last;
     };
     const Case cases[] = {
-        // One blank between each number and its unit, though the units carry their own.
-        {600, 144, "0 Hour 10 mins", "23 Hour 50 mins"},
-        {30, 256, "0 Hour 0 mins 30 Sec(s)", "2 Hour 7 mins 30 Sec(s)"},
-        {172800, 2, "2 Day 0 Hours 0 mins", "2 Day 0 Hours 0 mins"},
+        // One blank between each number and its unit, though the units carry their own; the
+        // singular for one alone.
+        {600, 144, "0 Hours 10 mins", "23 Hours 50 mins"},
+        {30, 256, "0 Hours 0 mins 30 Sec(s)", "2 Hours 7 mins 30 Sec(s)"},
+        {3660, 24, "1 Hour 1 min", "23 Hours 23 mins"},
+        {172800, 2, "2 Days 0 Hours 0 mins", "2 Days 0 Hours 0 mins"},
         {86400, 2, "1 Day 0 Hours 0 mins", "1 Day 0 Hours 0 mins"},
-        {86399, 2, "23 Hour 59 mins", "23 Hour 59 mins"},
+        {86399, 2, "23 Hours 59 mins", "23 Hours 59 mins"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
@@ -35,6 +38,32 @@ TEST(IssueFill, AlarmDelayEntriesForAPeriod)
     EXPECT_EQ(reselectDelayPosition(3, 144), 3);
     EXPECT_EQ(reselectDelayPosition(200, 144), 0);
     EXPECT_EQ(reselectDelayPosition(-1, 144), 0);
+}
+
+// The alarm delays in each language, a count of none and of one among them: French takes the
+// singular below two, the others for one alone ("0 Stunde 20 Min." was German's).
+TEST(IssueFill, AlarmDelayEntriesCountInTheInterfaceLanguage)
+{
+    const struct {
+        int language;
+        const char *none, *one, *two;
+    } cases[] = {
+        {kLanguageEnglish, "0 Hours 10 mins", "1 Hour 0 mins", "2 Hours 0 mins"},
+        {kLanguageGerman, "0 Stunden 10 Min.", "1 Stunde 0 Min.", "2 Stunden 0 Min."},
+        {kLanguageFrench, "0 heure 10 min", "1 heure 0 min", "2 heures 0 min"},
+        {kLanguagePortuguese, "0 horas 10 min", "1 hora 0 min", "2 horas 0 min"},
+        {kLanguageDutch, "0 uur 10 min", "1 uur 0 min", "2 uur 0 min"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentLanguageOffset(c.language);
+        const QStringList e = alarmDelayEntries(600);
+        setCurrentLanguageOffset(kLanguageEnglish);
+        ASSERT_GE(e.size(), 13);
+        EXPECT_EQ(e[1], QString::fromUtf8(c.none));
+        EXPECT_EQ(e[6], QString::fromUtf8(c.one));
+        EXPECT_EQ(e[12], QString::fromUtf8(c.two));
+    }
 }
 
 TEST(IssueFill, RatePositionFromTheLoggersRate)

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -820,6 +821,37 @@ TEST(IssueTagWindow, TextsIssueButtonsAndLedPreview)
     EXPECT_EQ(on, 3);   // one tick in every 13
 }
 
+// The refusal of a level out of range names the range after a colon as the interface language
+// writes one: French with a blank before it.
+TEST(IssueTagWindow, TheRangeOfARefusedLevelFollowsTheLanguagesColon)
+{
+    test::TempDataRoot root;
+    ASSERT_GT(Install_Language_Files(), 0);
+    const struct {
+        int language;
+        char decimalChar;
+        const char* range;
+    } cases[] = {
+        {kLanguageEnglish, '.', ": -40 ~ 70"},
+        {kLanguageFrench, ',', " : -40 ~ 70"},
+        {kLanguageGerman, ',', ": -40 ~ 70"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentLanguageOffset(c.language);
+        DialogBench b(2);
+        appConfig().Decimal_Char = c.decimalChar;
+        IssueTagWindow& w = b.open();
+        w.txtHigh_Alarm_Point->setText(QStringLiteral("80"));
+        EXPECT_FALSE(w.txtHigh_Alarm_Point_Validate());
+        const QString said = b.prompts.messageTexts().value(b.prompts.messageTexts().size() - 1);
+        const QString range = Language_Text(QStringLiteral("ISSUE_BUTTONS"), QStringLiteral("RANGE")) + QString::fromUtf8(c.range);
+        EXPECT_TRUE(said.contains(range)) << said.toStdString();
+        setCurrentLanguageOffset(kLanguageEnglish);
+        appConfig().Decimal_Char = '.';
+    }
+}
+
 // Leaving a level box with a value out of range for an Issue button refuses: the box gets the
 // limit, the message says why, the focus is not sent back into the box, and that Issue click
 // does nothing.
@@ -855,4 +887,60 @@ TEST(IssueTagWindow, RefusedBoxStopsTheIssueClick)
     w.tick();                     // the buttons come back at the next tick
     w.cmdIssue_Tag[2]->click();   // the value now stands: this click issues
     EXPECT_EQ(summaries, 1);
+}
+
+// A box edited and left with Tab, then one click on Issue, as a user does it with the mouse and
+// keys: that one click opens the summary. The click itself moves the focus out of the box Tab
+// led to, whose own check runs on the way.
+TEST(IssueTagWindow, OneClickOnIssueAfterTabbingOutOfAnEditedBox)
+{
+    const struct {
+        int type, tab;
+        const char* box;
+        const char* typed;
+    } cases[] = {
+        {2, 1, "txtHigh_Alarm_Point", "60"},
+        {2, 1, "txtLow_Alarm_Point", "-5"},
+        {5, 1, "txtHigh_Alarm_Point", "26"},
+        {6, 1, "txtLow_Alarm_Point", "2.5"},
+        {9, 4, "txtEngineering_High", "200"},
+        {9, 4, "txtElectrical_Low", "5"},
+        {9, 3, "txtManifest_Text_0", "Cold store"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        DialogBench b(c.type);
+        int summaries = 0;
+        b.hooks.summaryShown = [&](IssueSummaryWindow& s) {
+            ++summaries;
+            s.cmdCancel_Click();
+        };
+        IssueTagWindow& w = b.open();
+        w.captionTimer()->blockSignals(true);
+        w.tabSettings->setCurrentIndex(c.tab);
+        QApplication::setActiveWindow(&w);
+        QCoreApplication::processEvents();
+        auto* box = w.findChild<QLineEdit*>(QLatin1String(c.box));
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        QCoreApplication::processEvents();
+        if (QApplication::focusWidget() != box)
+            GTEST_SKIP() << "no keyboard focus on this platform";
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QLatin1String(c.typed));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), box);
+        w.tick();   // the user takes longer than a tick to reach the button
+        QPushButton* issue = nullptr;
+        for (QPushButton* shown : w.cmdIssue_Tag)
+            if (shown->isVisible())
+                issue = shown;
+        ASSERT_NE(issue, nullptr);
+        ASSERT_TRUE(w.issueButtonsEnabled());
+        QTest::mouseClick(issue, Qt::LeftButton, Qt::NoModifier, issue->rect().center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(summaries, 1) << QApplication::focusWidget()->objectName().toStdString() << " / "
+                                << b.prompts.messageTexts().join('|').toStdString();
+    }
 }

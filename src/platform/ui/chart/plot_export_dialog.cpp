@@ -30,41 +30,42 @@ PlotExportDialog::PlotExportDialog(ExportDialogKind kind, const ExportChoice& in
     : QDialog(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("PlotExportDialog"));
-    setWindowTitle(kind == ExportDialogKind::TextExport ? tr("Export Text") : tr("Export"));
+    const ExportDialogWords words = exportDialogWords();
+    setWindowTitle(kind == ExportDialogKind::TextExport ? words.textExportTitle : words.exportTitle);
     auto* layout = new QVBoxLayout(this);
     auto* columns = new QHBoxLayout;
     layout->addLayout(columns);
 
-    auto* formatBox = new QGroupBox(tr("Export"));
+    auto* formatBox = new QGroupBox(words.formatFrame);
     auto* formatLayout = new QVBoxLayout(formatBox);
     m_format = new QButtonGroup(this);
-    addChoice(m_format, formatLayout, tr("EMF (Enhanced Metafile)"), int(ExportFormat::Emf), "optEmf");
-    addChoice(m_format, formatLayout, tr("BMP (Windows Bitmap)"), int(ExportFormat::Bmp), "optBmp");
-    addChoice(m_format, formatLayout, tr("JPG (JPEG picture)"), int(ExportFormat::Jpg), "optJpg");
-    addChoice(m_format, formatLayout, tr("PNG (Portable Network Graphics)"), int(ExportFormat::Png), "optPng");
-    addChoice(m_format, formatLayout, tr("Text (the plotted data)"), int(ExportFormat::Text), "optText");
+    addChoice(m_format, formatLayout, words.emf, int(ExportFormat::Emf), "optEmf");
+    addChoice(m_format, formatLayout, words.bmp, int(ExportFormat::Bmp), "optBmp");
+    addChoice(m_format, formatLayout, words.jpg, int(ExportFormat::Jpg), "optJpg");
+    addChoice(m_format, formatLayout, words.png, int(ExportFormat::Png), "optPng");
+    addChoice(m_format, formatLayout, words.text, int(ExportFormat::Text), "optText");
     formatLayout->addStretch();
     formatBox->setVisible(kind == ExportDialogKind::Export);
     columns->addWidget(formatBox);
 
     auto* right = new QVBoxLayout;
     columns->addLayout(right);
-    auto* destinationBox = new QGroupBox(tr("Export destination"));
+    auto* destinationBox = new QGroupBox(words.destinationFrame);
     auto* destinationLayout = new QVBoxLayout(destinationBox);
     m_destination = new QButtonGroup(this);
-    addChoice(m_destination, destinationLayout, tr("File"), int(ExportDestination::File), "optFile");
-    addChoice(m_destination, destinationLayout, tr("Clipboard"), int(ExportDestination::Clipboard), "optClipboard");
-    addChoice(m_destination, destinationLayout, tr("Printer"), int(ExportDestination::Printer), "optPrinter");
+    addChoice(m_destination, destinationLayout, words.file, int(ExportDestination::File), "optFile");
+    addChoice(m_destination, destinationLayout, words.clipboard, int(ExportDestination::Clipboard), "optClipboard");
+    addChoice(m_destination, destinationLayout, words.printer, int(ExportDestination::Printer), "optPrinter");
     right->addWidget(destinationBox);
 
-    m_textBox = new QGroupBox(tr("Text"));
+    m_textBox = new QGroupBox(words.textFrame);
     auto* textLayout = new QVBoxLayout(m_textBox);
     m_separator = new QButtonGroup(this);
-    addChoice(m_separator, textLayout, tr("Tab separated"), int(TextSeparator::Tab), "optTab");
-    addChoice(m_separator, textLayout, tr("Comma separated"), int(TextSeparator::Comma), "optComma");
+    addChoice(m_separator, textLayout, words.tabSeparated, int(TextSeparator::Tab), "optTab");
+    addChoice(m_separator, textLayout, words.commaSeparated, int(TextSeparator::Comma), "optComma");
     right->addWidget(m_textBox);
 
-    m_sizeBox = new QGroupBox(tr("Picture size"));
+    m_sizeBox = new QGroupBox(words.sizeFrame);
     auto* sizeLayout = new QFormLayout(m_sizeBox);
     m_width = new QSpinBox;
     m_width->setObjectName(QStringLiteral("spnWidth"));
@@ -72,16 +73,17 @@ PlotExportDialog::PlotExportDialog(ExportDialogKind kind, const ExportChoice& in
     m_height->setObjectName(QStringLiteral("spnHeight"));
     for (QSpinBox* s : {m_width, m_height}) {
         s->setRange(kExportMinPixels, kExportMaxPixels);
-        s->setSuffix(tr(" pixels"));
+        s->setSuffix(QLatin1Char(' ') + words.pixels);
     }
-    sizeLayout->addRow(tr("Width:"), m_width);
-    sizeLayout->addRow(tr("Height:"), m_height);
+    sizeLayout->addRow(words.width, m_width);
+    sizeLayout->addRow(words.height, m_height);
     m_sizeBox->setVisible(kind == ExportDialogKind::Export);
     right->addWidget(m_sizeBox);
     right->addStretch();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("Export"));
+    buttons->button(QDialogButtonBox::Ok)->setText(words.exportButton);
+    buttons->button(QDialogButtonBox::Cancel)->setText(words.cancelButton);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdExport"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

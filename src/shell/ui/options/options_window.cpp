@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QShowEvent>
 #include <QTabBar>
@@ -86,6 +87,8 @@ frmConfig::frmConfig(QWidget* parent) : QWidget(parent, parent ? Qt::Widget : Qt
     layout->addLayout(buttons);
     connect(cmdOK_Form, &QPushButton::clicked, this, &frmConfig::okClicked);
     connect(cmdExit_Form, &QPushButton::clicked, this, &frmConfig::closeClicked);
+    // Escape is the Close button's key, wherever the focus stands in the dialog.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, [this] { closeClicked(); }, Qt::WidgetWithChildrenShortcut);
 
     m_logic.load();
     TreeView1->rebuild();
