@@ -63,8 +63,9 @@ protected:
     {
         MultiChannelLoad::SetUp();
         // Started by ExportCountry for a desktop of one kind: the program must see that kind.
-        if (const QByteArray asked = qgetenv("KALVIX_TEST_SWISS"); !asked.isEmpty())
+        if (const QByteArray asked = qgetenv("KALVIX_TEST_SWISS"); !asked.isEmpty()) {
             ASSERT_EQ(swiss(), asked == "1") << "LANG=" << qgetenv("LANG").toStdString();
+        }
         QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
     }
     void TearDown() override
