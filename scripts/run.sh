@@ -11,8 +11,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   cat >&2 <<'EOT'
 Kalvix4 needs a desktop: no display is set here (neither DISPLAY nor WAYLAND_DISPLAY), so it
 could not open its windows. Nothing was installed or built. To try it without a desktop:
-  QT_QPA_PLATFORM=offscreen scripts/run.sh   windows that nobody sees (it starts and runs;
-                                             stop it with Ctrl+C)
+  QT_QPA_PLATFORM=offscreen scripts/run.sh   windows that nobody sees: a first start waits
+                                             there, unseen, at its password window (stop it
+                                             with Ctrl+C)
   xvfb-run scripts/run.sh                    on a virtual display (Debian package xvfb)
 EOT
   exit 1

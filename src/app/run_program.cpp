@@ -19,6 +19,8 @@
 
 #include <QApplication>
 
+#include <cstring>
+
 namespace kalvix {
 
 int runKalvix4(QApplication& app)
@@ -55,6 +57,35 @@ int runKalvix4(QApplication& app)
         return 1;
     }
     return app.exec();
+}
+
+DesktopSettings desktopSettings(int argc, char** argv)
+{
+    DesktopSettings s{qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("QT_QPA_PLATFORM")};
+    // Qt takes its own options with one dash or two, and the command line over the environment.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            s.platform = argv[i + 1];
+    return s;
+}
+
+QString noDesktopText(const DesktopSettings& settings, const QString& program)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (!settings.platform.isEmpty() || !settings.display.isEmpty() || !settings.waylandDisplay.isEmpty())
+        return {};
+    return QStringLiteral("Kalvix4 needs a desktop: no display is set here (neither DISPLAY nor WAYLAND_DISPLAY),\n"
+                          "so it cannot open its windows. To try it without a desktop:\n  QT_QPA_PLATFORM=offscreen ")
+           + program
+           + QStringLiteral("\n      windows that nobody sees: a first start waits, unseen, at its password window\n"
+                            "      (stop it with Ctrl+C)\n  xvfb-run ")
+           + program + QStringLiteral("\n      on a virtual display (Debian package xvfb)\n");
+#else
+    // Elsewhere Qt's default platform is the desktop itself.
+    Q_UNUSED(settings);
+    Q_UNUSED(program);
+    return {};
+#endif
 }
 
 } // namespace kalvix

@@ -178,8 +178,13 @@ TEST_F(ButtonWiring, AnUnknownCalibrationDateIsNotOverdue)
         {"two years ago", today - 800, true},
     };
     appConfig().Cal_Interval = 12;
+    QStringList beyondTheButton;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.calibrated != 0 && !oledate::toLoggerSeconds(c.calibrated)) {
+            beyondTheButton << QLatin1String(c.name);
+            continue;
+        }
         Program p;
         m_prepare = [&c](ButtonSimulator& sim) {
             sim.state().pages[2] = c.calibrated == 0 ? QByteArray(32, '\0') : test::buttonDatePage(c.calibrated);
@@ -203,6 +208,9 @@ TEST_F(ButtonWiring, AnUnknownCalibrationDateIsNotOverdue)
         w->parentWidget()->close();
         pump();
     }
+    if (!beyondTheButton.isEmpty())
+        GTEST_SKIP() << "a button's date record ends on 5 Feb 2036, before the calibration date of: "
+                     << beyondTheButton.join(QStringLiteral(", ")).toStdString();
 }
 
 // Every button type read at its memory's capacity saves and opens again whole; one reading

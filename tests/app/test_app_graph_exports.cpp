@@ -19,6 +19,7 @@
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
+#include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
@@ -48,6 +49,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QPrinter>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -68,6 +71,10 @@ protected:
     void SetUp() override
     {
         MultiChannelLoad::SetUp();
+        // Started by ExportCountry for a desktop of one kind: the program must see that kind.
+        if (const QByteArray asked = qgetenv("KALVIX_TEST_SWISS"); !asked.isEmpty()) {
+            ASSERT_EQ(swiss(), asked == "1") << "LANG=" << qgetenv("LANG").toStdString();
+        }
         QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
     }
     void TearDown() override
@@ -107,6 +114,20 @@ protected:
                                                        [](double day) { return QStringLiteral("%1.1").arg(day); }));
     }
     QString file(const char* name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    // The desktop's country decides the table export's form: in Switzerland a tab-separated
+    // text file, elsewhere comma-separated values. The tests read it; ExportCountry runs them
+    // again on a desktop of the other kind.
+    static bool swiss() { return Country_Is_Switzerland(); }
+    // A line of the table export, written here with commas between its fields.
+    static QByteArray exportLine(const char* commaSeparated)
+    {
+        QByteArray line(commaSeparated);
+        return swiss() ? line.replace(',', '\t') : line;
+    }
+    static QString exportLine(const QString& commaSeparated)
+    {
+        return swiss() ? QString(commaSeparated).replace(u',', u'\t') : commaSeparated;
+    }
     // The lines of the CSV file the export popup writes where the save dialog is answered.
     static QStringList exportedCsvLines(Program& p, test::ScriptedFileDialogs& files, const QString& path)
     {
@@ -197,13 +218,15 @@ TEST_F(GraphExports, SaveDialogsNameTheirFileTypesInTheInterfaceLanguage)
     struct Case {
         int language;
         const char *jpg, *bmp, *emf, *csv, *text;
+        const char* swissText; // the table's one type on a Swiss desktop
     } cases[] = {
         {kLanguageEnglish, "JPEG File Interchange Format (*.jpg)", "BMP Windows Bitmap (*.bmp)",
-         "emf  Windows Enhanced Metafile (*.emf)", "Comma Separated Values (*.csv)", "Text (*.txt)"},
+         "emf  Windows Enhanced Metafile (*.emf)", "Comma Separated Values (*.csv)", "Text (*.txt)", "Text File (*.txt)"},
         {kLanguageGerman, "JPEG-Bild (*.jpg)", "Windows-Bitmap (BMP) (*.bmp)", "emf  Erweiterte Windows-Metadatei (*.emf)",
-         "Kommagetrennte Werte (*.csv)", "Text (*.txt)"},
+         "Kommagetrennte Werte (*.csv)", "Text (*.txt)", "Textdatei (*.txt)"},
         {kLanguageFrench, "Image JPEG (*.jpg)", "Image bitmap Windows (BMP) (*.bmp)",
-         "emf  Métafichier Windows amélioré (*.emf)", "Valeurs séparées par des virgules (*.csv)", "Texte (*.txt)"},
+         "emf  Métafichier Windows amélioré (*.emf)", "Valeurs séparées par des virgules (*.csv)", "Texte (*.txt)",
+         "Fichier texte (*.txt)"},
     };
     Install_Language_Files();
     Program p;
@@ -219,8 +242,12 @@ TEST_F(GraphExports, SaveDialogsNameTheirFileTypesInTheInterfaceLanguage)
             p.trigger(item);
             offered += m_files.requests().last().filters;
         }
-        EXPECT_EQ(offered, QStringList({QString::fromUtf8(c.jpg), QString::fromUtf8(c.bmp), QString::fromUtf8(c.emf),
-                                        QString::fromUtf8(c.csv), QString::fromUtf8(c.text)}));
+        QStringList expected{QString::fromUtf8(c.jpg), QString::fromUtf8(c.bmp), QString::fromUtf8(c.emf)};
+        if (swiss())
+            expected << QString::fromUtf8(c.swissText);
+        else
+            expected << QString::fromUtf8(c.csv) << QString::fromUtf8(c.text);
+        EXPECT_EQ(offered, expected);
     }
     appConfig().Language_Offset = kLanguageEnglish;
     setCurrentLanguageOffset(kLanguageEnglish);
@@ -378,7 +405,7 @@ TEST_F(GraphExports, EveryExportIsOfferedWhereTheLastOneWent)
     ASSERT_TRUE(QFileInfo::exists(file("pictures/graph.jpg")));
     const QFileInfo csv = offered("mnuMulti_ExportCSV");
     EXPECT_EQ(csv.absolutePath(), file("pictures"));
-    EXPECT_EQ(csv.fileName(), QStringLiteral("EXPORT.CSV"));
+    EXPECT_EQ(csv.fileName(), swiss() ? QStringLiteral("EXPORT.txt") : QStringLiteral("EXPORT.CSV"));
     EXPECT_EQ(offered("mnuMulti_ExportJPG").fileName(), QStringLiteral("graph.jpg"));
 
     ASSERT_TRUE(QDir().mkpath(file("tables")));
@@ -456,8 +483,8 @@ TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
     QFile csv(file("table.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');
-    EXPECT_TRUE(lines.contains(QByteArray(",Date/Time,CH1 \xB0" "C,CH2 %RH,\r")));
-    EXPECT_TRUE(lines.contains(QByteArray("20,19.1,19.2,19.3,\r")));
+    EXPECT_TRUE(lines.contains(exportLine(",Date/Time,CH1 \xB0" "C,CH2 %RH,\r")));
+    EXPECT_TRUE(lines.contains(exportLine("20,19.1,19.2,19.3,\r")));
 
     const QString pdf = file("table.pdf");
     graphs::setTablePrintDialog([&pdf](QPrinter& printer, graphs::TablePrintChoice& choice, const QString& title) {
@@ -531,9 +558,9 @@ TEST_F(GraphExports, EmailHandsThePictureAndSummaryToTheMailClient)
     QFile csv(mail->sent[0].attachments.at(1));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');
-    EXPECT_TRUE(lines.contains(QByteArray(",Date/Time,CH1 \xB0" "C,CH2 %RH,\r")));
-    EXPECT_TRUE(lines.contains(QByteArray("1,0.1,0.2,0.3,\r")));
-    EXPECT_TRUE(lines.contains(QByteArray("20,19.1,19.2,19.3,\r")));
+    EXPECT_TRUE(lines.contains(exportLine(",Date/Time,CH1 \xB0" "C,CH2 %RH,\r")));
+    EXPECT_TRUE(lines.contains(exportLine("1,0.1,0.2,0.3,\r")));
+    EXPECT_TRUE(lines.contains(exportLine("20,19.1,19.2,19.3,\r")));
     mail::setMailBackend(nullptr);
 }
 
@@ -548,14 +575,15 @@ TEST_F(GraphExports, CsvOfEachFamilyNamesItsLoggerAndChannels)
         const QString path = file("family.csv");
         const QStringList lines = exportedCsvLines(p, m_files, path);
         ASSERT_GT(lines.size(), 12);
-        EXPECT_TRUE(lines.at(2).endsWith(QLatin1Char(',') + typeString(d.dataSet))) << lines.at(2).toStdString();
-        EXPECT_TRUE(lines.at(3).endsWith(QLatin1Char(',') + serialNo(d.dataSet))) << lines.at(3).toStdString();
-        EXPECT_EQ(lines.at(4), QStringLiteral("%1,30").arg(lines.at(4).section(QLatin1Char(','), 0, 0)));
+        const QString sep = exportLine(QStringLiteral(","));
+        EXPECT_TRUE(lines.at(2).endsWith(sep + typeString(d.dataSet))) << lines.at(2).toStdString();
+        EXPECT_TRUE(lines.at(3).endsWith(sep + serialNo(d.dataSet))) << lines.at(3).toStdString();
+        EXPECT_EQ(lines.at(4), lines.at(4).section(sep, 0, 0) + sep + QStringLiteral("30"));
         // One line per trace of the graph between the captions and the table.
-        const qsizetype tableAt = lines.indexOf(QStringLiteral(",Date/Time,CH1 °C,CH2 %RH,"));
+        const qsizetype tableAt = lines.indexOf(exportLine(QStringLiteral(",Date/Time,CH1 °C,CH2 %RH,")));
         ASSERT_GT(tableAt, 0);
         EXPECT_EQ(tableAt - 1 - 7, w->plot()->model().subsetCount());
-        EXPECT_EQ(lines.at(tableAt + 30), QStringLiteral("30,29.1,29.2,29.3,"));
+        EXPECT_EQ(lines.at(tableAt + 30), exportLine(QStringLiteral("30,29.1,29.2,29.3,")));
         w->parentWidget()->close();
         pump();
         QFile::remove(path);
@@ -586,7 +614,7 @@ TEST_F(GraphExports, AUniversalChannelsCellAndCsvFieldCarryTheReadingsDigits)
         const graphs::ReadingsTable& table = w->tableModel().table();
         const QString path = file("universal.csv");
         const QStringList lines = exportedCsvLines(p, m_files, path);
-        const QRegularExpression headingLine(QStringLiteral("^[,;]") + QRegularExpression::escape(table.heading(1))
+        const QRegularExpression headingLine(QStringLiteral("^[,;\t]") + QRegularExpression::escape(table.heading(1))
                                              + QStringLiteral(".*"));
         const qsizetype headings = lines.indexOf(headingLine);
         ASSERT_GT(headings, 0);
@@ -691,6 +719,30 @@ TEST_F(GraphExports, CustomExportAndCustomTextUseThePlotsOwnDialogs)
     EXPECT_EQ(asked.size(), 3u);
     EXPECT_EQ(m_prompts.messageTexts(), said);
     chart::setExportDialog({});
+}
+
+// The export tests again, as a program started on a desktop of the other kind: a Swiss one
+// (a tab-separated text file) where this one is not, a British one where it is.
+TEST(ExportCountry, TheGraphExportsOnADesktopOfTheOtherKind)
+{
+    const bool swissHere = Country_Is_Switzerland();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The desktop speaks through LANG alone; the run is one whole program, not a shard.
+    for (const QString& name : env.keys())
+        if (name.startsWith(QLatin1String("LC_")) || name == QLatin1String("LANGUAGE")
+            || name.startsWith(QLatin1String("GTEST_")))
+            env.remove(name);
+    env.insert(QStringLiteral("LANG"), swissHere ? QStringLiteral("en_GB.UTF-8") : QStringLiteral("de_CH.UTF-8"));
+    env.insert(QStringLiteral("KALVIX_TEST_SWISS"), swissHere ? QStringLiteral("0") : QStringLiteral("1"));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=GraphExports.*")});
+    ASSERT_TRUE(run.waitForFinished(300000)) << "still running after 300 s";
+    const std::string out = QString::fromLocal8Bit(run.readAll()).toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
 }
 
 } // namespace

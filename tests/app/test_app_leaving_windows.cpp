@@ -3,6 +3,7 @@
 // File > Exit, the toolbar's close button, a record opened in its place), and the main
 // window's commands come back whichever way a window goes, a failed load included.
 #include "app/multichannel_load.h"
+#include "app/open_record_span.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
@@ -390,7 +391,6 @@ void expectMultiChannelCommands(const test::AppProgram& p)
 TEST_F(LeavingWindows, TheCommandsFitTheGraphsLeftOpenAfterOpenRecordAndTheOverlayClose)
 {
     const QString path = storeDownload();
-    appConfig().Default_File_Period = 120;   // months: the list reaches back to the record's mission
     test::AppProgram p;
     Set_Main_Commands(p.window, QStringLiteral("frmOpen_tag_file"), true, false);
 
@@ -399,6 +399,7 @@ TEST_F(LeavingWindows, TheCommandsFitTheGraphsLeftOpenAfterOpenRecordAndTheOverl
     pump();
     auto* open = qobject_cast<records::OpenRecordWindow*>(Find_Loaded_Form(QStringLiteral("frmOpen_tag_file")));
     ASSERT_TRUE(open);
+    test::listEveryRecord(*open);
     ASSERT_GE(open->list()->rowCount(), 1);
     open->clickCell(0, 0);
     open->openMarked();

@@ -1,5 +1,6 @@
 // The report graph's commands and exports as a user reaches them: a logger read on the
 // simulated serial port, then the main window's menus of the program main() puts together.
+#include "app/open_record_span.h"
 #include "app/report_graph_wiring.h"
 #include "datafiles/ui/open_record_window.h"
 #include "graphs/exports/export_paths.h"
@@ -79,6 +80,7 @@ protected:
         auto* open = qobject_cast<records::OpenRecordWindow*>(Find_Loaded_Form(QStringLiteral("frmOpen_tag_file")));
         ASSERT_TRUE(open);
         EXPECT_FALSE(report());
+        test::listEveryRecord(*open);
         ASSERT_GE(open->list()->rowCount(), 1);
         open->clickCell(0, 0);
         open->openMarked();
@@ -329,7 +331,6 @@ TEST_F(ReportCommands, TheAlarmSummaryIsToldOnceForADownload)
 
     Do_Main_Action(2);
     ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
-    appConfig().Default_File_Period = 120;
     openFirstRecord();
     ASSERT_TRUE(report());
     EXPECT_EQ(report()->table()->rowCount(), 120);
@@ -368,7 +369,6 @@ TEST_F(ReportCommands, ARecordOpenedFromOpenRecordKeepsTheGraphCommands)
     READ_OR_SKIP(p, 20, false);
     Do_Main_Action(2);
     ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
-    appConfig().Default_File_Period = 120;   // the list reaches back to the mission's issue
     openFirstRecord();
     ASSERT_TRUE(report());
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmOpen_tag_file")));

@@ -15,6 +15,7 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/menu_commands.h"
+#include "shell/ole_date.h"
 #include "shell/read_outcome.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -579,16 +580,27 @@ TEST_F(AppWiring, ALoggerWaitingForItsStartIsNoFailedRead)
     } cases[] = {{"delayed start ahead", -1, true, "Logger Contains No Readings"},
                  {"one reading, the next one ahead", 1, true, "Logger Contains Too Few Readings."},
                  {"stopped, its first reading overdue", 0, false, nullptr}};
+    // The logger's clock is the program's, ahead of its start by an hour.
+    if (!oledate::toLoggerSeconds(appClock().now().addSecs(3600)))
+        GTEST_SKIP() << "a logger's clock ends on 5 Feb 2036, before the clock here";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Program p;
         PtyLoggerServer server(3);
         server.withSimulator([&c](test::LoggerSimulator& sim) {
             sim.setNow(test::LoggerSimulator::toLoggerSeconds(appClock().now()));
-            if (c.readings < 0)
+            if (c.readings < 0) {
                 sim.issueWithDelayedStart(300, 3600);
-            else if (c.readings > 0)
+            } else if (c.readings > 0) {
                 sim.preloadMission(c.readings, 300);
+            } else {
+                // Issued a day ago and stopped before its first reading.
+                sim.advance(-86400);
+                sim.preloadMission(0, 300);
+                sim.state().mission = test::SimMission::Stopped;
+                sim.state().frozenReadings = 0;
+                sim.advance(86400);
+            }
         });
         if (!openSimulatedPort(p, server))
             GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
@@ -611,16 +623,16 @@ TEST_F(AppWiring, ALoggerWaitingForItsStartIsNoFailedRead)
 
         const QString reason = p.link.transaction().Error_Text;
         ASSERT_FALSE(reason.isEmpty());
-        EXPECT_EQ(info, reason);
+        EXPECT_EQ(info.toStdString(), reason.toStdString());
         QLabel* outcome = p.window.statusPanel(4);
         EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmGraphRpt")));
         if (c.waiting) {
-            EXPECT_EQ(reason, QLatin1String(c.reason));
+            EXPECT_EQ(reason.toStdString(), c.reason);
             EXPECT_TRUE(countsDown);
-            EXPECT_EQ(outcome->toolTip(), QStringLiteral("Last read: ") + QLatin1String(c.reason));
+            EXPECT_EQ(outcome->toolTip().toStdString(), std::string("Last read: ") + c.reason);
             EXPECT_TRUE(outcome->styleSheet().isEmpty()) << outcome->styleSheet().toStdString();
         } else {
-            EXPECT_EQ(outcome->toolTip(), QStringLiteral("Last read failed: ") + reason);
+            EXPECT_EQ(outcome->toolTip().toStdString(), "Last read failed: " + reason.toStdString());
             EXPECT_TRUE(outcome->styleSheet().contains(QStringLiteral("color"))) << outcome->styleSheet().toStdString();
         }
         server.stop();

@@ -5,6 +5,7 @@
 
 #include "shell/ole_date.h"
 #include "shell/strings.h"
+#include "support/fake_clock.h"
 #include "support/temp_data_root.h"
 #include "support/netlogger_sim/in_process_network_logger.h"
 
@@ -295,17 +296,46 @@ TEST(DownloadProgress, PercentLabelAndEstimate)
     EXPECT_DOUBLE_EQ(v.remainingSeconds, 180);
     EXPECT_EQ(v.label, QStringLiteral("<DOWNLOAD_READINGS> 00:01:00 (<DOWNLOAD_ESTIMATED> 00:03:00)"));
     EXPECT_FALSE(v.repaint);
-    // ... but never more than a millisecond per remaining step beyond the elapsed time.
-    v = downloadProgressView(2000, 0, 500, 1000, 1060, keyText);
-    EXPECT_DOUBLE_EQ(v.remainingSeconds, 61.5);
-    // At 1 % or less: the elapsed time plus a millisecond per remaining step.
+    // At 1 % or less there is no pace yet: the elapsed time plus a millisecond per remaining step.
     v = downloadProgressView(10000, 0, 100, 1000, 1010, keyText);
     EXPECT_DOUBLE_EQ(v.remainingSeconds, 10 + 9.9);
-    // Never more than that cap.
-    v = downloadProgressView(1000, 0, 20, 1000, 1100, keyText);
-    EXPECT_LE(v.remainingSeconds, 100 + 0.98);
     // An empty span leaves the percent at 0.
     EXPECT_EQ(downloadProgressView(5, 5, 5, 0, 0, keyText).percent, 0);
+}
+
+// A dump at an even pace, timed as the windows time it (the application clock as a day value,
+// in seconds): what is left follows the pace so far from the first tenth on, slow dump or fast.
+TEST(DownloadProgress, TimeLeftFollowsAnEvenPace)
+{
+    struct Case {
+        qint32 minimum, maximum; // the bar's range for the dump
+        int dumpSeconds;         // what the whole dump takes
+        int doneParts, parts;    // how much of it has come
+        const char* taken;
+        const char* left;
+    };
+    const Case cases[] = {
+        {0, 10000, 600, 1, 10, "00:01:00", "00:09:00"}, // a small dump, a slow reader
+        {0, 10000, 600, 1, 4, "00:02:30", "00:07:30"},
+        {0, 10000, 600, 1, 2, "00:05:00", "00:05:00"},
+        {0, 2000000, 2000, 1, 10, "00:03:20", "00:30:00"}, // a large one, a fast reader
+        {0, 2000000, 2000, 1, 4, "00:08:20", "00:25:00"},
+        {0, 2000000, 2000, 1, 2, "00:16:40", "00:16:40"},
+        {5000, 45000, 2000, 1, 10, "00:03:20", "00:30:00"}, // a bar that does not start at 0
+        {5000, 45000, 2000, 1, 4, "00:08:20", "00:25:00"},
+        {5000, 45000, 2000, 1, 2, "00:16:40", "00:16:40"},
+    };
+    for (const Case& c : cases) {
+        // Midday today: no clock change falls inside a dump of minutes.
+        FakeClock clock(QDateTime(QDate::currentDate(), QTime(12, 0)));
+        const double dumpStart = oledate::fromDateTime(clock.now()) * 86400.0;
+        clock.advance(qint64(c.dumpSeconds) * 1000 * c.doneParts / c.parts);
+        const qint32 value = c.minimum + (c.maximum - c.minimum) / c.parts * c.doneParts;
+        const DownloadProgressView v = downloadProgressView(c.maximum, c.minimum, value, dumpStart,
+                                                            oledate::fromDateTime(clock.now()) * 86400.0, keyText);
+        EXPECT_EQ(v.label.toStdString(), std::string("<DOWNLOAD_READINGS> ") + c.taken + " (<DOWNLOAD_ESTIMATED> " + c.left + ")")
+            << c.minimum << ".." << c.maximum << " at " << c.doneParts << "/" << c.parts;
+    }
 }
 
 TEST(NetworkDebugSwitch, OnlyTheTextOne)

@@ -26,10 +26,13 @@ DownloadProgressView downloadProgressView(qint32 maximum, qint32 minimum, qint32
     }
     if (dumpStartSeconds != 0) {
         v.elapsedSeconds = nowSeconds - dumpStartSeconds;
-        const double cap = v.elapsedSeconds + (double(maximum) - value) / 1000.0;
+        // The pace so far: the time taken for the readings done, for each reading left. Before
+        // a hundredth of the dump has come there is no pace worth the name, and the guess is the
+        // time taken plus a millisecond a reading left. (Capping the pace at that guess made the
+        // estimate the time taken until half-way, however slow the dump.)
         const double f = span != 0 ? (double(value) - minimum) / span : 0;
-        double estimate = f > 0.01 ? v.elapsedSeconds * (1 - f) / f : cap;
-        v.remainingSeconds = std::min(estimate, cap);
+        v.remainingSeconds = f > 0.01 ? v.elapsedSeconds * (double(maximum) - value) / (double(value) - minimum)
+                                      : v.elapsedSeconds + (double(maximum) - value) / 1000.0;
         // "Downloading the readings... 00:01:00 (estimated time left: 00:03:00)": the time
         // taken, then in brackets what is left, each after its words.
         v.label = text(QStringLiteral("DOWNLOAD_READINGS")).trimmed() + QLatin1Char(' ') + clockText(v.elapsedSeconds)

@@ -1,0 +1,132 @@
+// Started with no window system, the program says so in its own words and ends cleanly, before
+// Qt aborts with its advice about reinstalling; a platform chosen by the user is still taken.
+#include "app/run_program.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kalvix {
+namespace {
+
+// Only where Qt's default platform needs a display named in the environment.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#define SKIP_WITHOUT_DISPLAY_VARIABLES()
+#else
+#define SKIP_WITHOUT_DISPLAY_VARIABLES() GTEST_SKIP() << "Qt's default platform here is the desktop itself"
+#endif
+
+TEST(NoDesktop, OnlyNoDisplayAndNoChosenPlatformIsRefused)
+{
+    SKIP_WITHOUT_DISPLAY_VARIABLES();
+    struct Case {
+        const char *display, *wayland, *platform;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", "", "", true},
+        {":0", "", "", false},
+        {"", "wayland-0", "", false},
+        {"", "", "offscreen", false},
+        {"", "", "minimal", false},
+        {"", "", "xcb", false}, // the user's own choice: Qt says what it lacks
+        {"", "", "vnc:size=800x600", false},
+    };
+    for (const Case& c : cases) {
+        const QString text = noDesktopText({c.display, c.wayland, c.platform}, QStringLiteral("bin/kalvix4"));
+        EXPECT_EQ(!text.isEmpty(), c.refused) << c.display << "|" << c.wayland << "|" << c.platform;
+    }
+    const std::string text =
+        noDesktopText({}, QStringLiteral("build/src/app/kalvix4")).toStdString();
+    for (const char* words : {"needs a desktop", "DISPLAY", "WAYLAND_DISPLAY",
+                              "QT_QPA_PLATFORM=offscreen build/src/app/kalvix4", "password window",
+                              "xvfb-run build/src/app/kalvix4"})
+        EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text;
+}
+
+TEST(NoDesktop, APlatformOnTheCommandLineCountsAsChosen)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* platform; // nullptr: the environment's
+    };
+    const Case cases[] = {
+        {{"kalvix4", "-platform", "minimal"}, "minimal"},
+        {{"kalvix4", "--platform", "offscreen"}, "offscreen"},
+        {{"kalvix4", "-platform"}, nullptr}, // no value: Qt takes none either
+        {{"kalvix4"}, nullptr},
+    };
+    const QByteArray fromEnvironment = qgetenv("QT_QPA_PLATFORM");
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        const DesktopSettings s = desktopSettings(int(argv.size()), argv.data());
+        EXPECT_EQ(s.platform, c.platform ? QByteArray(c.platform) : fromEnvironment) << c.args.size();
+    }
+}
+
+// The program itself, as a user starts it from a terminal without a desktop.
+struct ProgramRun {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    std::string output;
+};
+
+ProgramRun runWithoutDisplay(const char* platform)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    if (platform)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+    // Should it ever get as far as starting, it touches nothing of the user's.
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("KALVIX_DATA_ROOT"), home.path());
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(home.path());
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(KALVIX4_PROGRAM), {});
+    ProgramRun r;
+    if (!run.waitForFinished(120000)) {
+        run.kill();
+        run.waitForFinished();
+        r.output = "still running after 120 s";
+        return r;
+    }
+    r.exitCode = run.exitCode();
+    r.status = run.exitStatus();
+    r.output = run.readAll().toStdString();
+    return r;
+}
+
+TEST(NoDesktop, TheProgramSaysItNeedsADesktopAndEndsCleanly)
+{
+    SKIP_WITHOUT_DISPLAY_VARIABLES();
+    const ProgramRun r = runWithoutDisplay(nullptr);
+    EXPECT_EQ(r.status, QProcess::NormalExit) << r.output;
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    for (const char* words : {"Kalvix4 needs a desktop", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen",
+                              "xvfb-run"})
+        EXPECT_NE(r.output.find(words), std::string::npos) << words << " in:\n" << r.output;
+    EXPECT_EQ(r.output.find("einstall"), std::string::npos) << r.output;
+}
+
+TEST(NoDesktop, TheProgramLeavesAChosenPlatformToQt)
+{
+    // A platform no Qt has: Qt itself reports it, so the choice reached Qt.
+    const ProgramRun r = runWithoutDisplay("kalvix-no-such-platform");
+    EXPECT_NE(r.output.find("kalvix-no-such-platform"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("needs a desktop"), std::string::npos) << r.output;
+    EXPECT_FALSE(r.status == QProcess::NormalExit && r.exitCode == 0) << r.output;
+}
+
+} // namespace
+} // namespace kalvix
