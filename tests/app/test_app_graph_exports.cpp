@@ -336,7 +336,9 @@ TEST_F(GraphExports, TheSaveDialogDatesFilesInTheInterfaceLanguageAndAddsTheExte
         const char* item;
         const char* extension;
     } cases[] = {
-        {kLanguageFrench, QLocale(QLocale::French, QLocale::France), "mnuMulti_ExportCSV", "csv"},
+        // A Swiss desktop exports the readings as a tab-separated text file.
+        {kLanguageFrench, QLocale(QLocale::French, QLocale::France), "mnuMulti_ExportCSV",
+         swiss() ? "txt" : "csv"},
         {kLanguageGerman, QLocale(QLocale::German, QLocale::Germany), "mnuMulti_ExportJPG", "jpg"},
     };
     for (const auto& c : cases) {
