@@ -170,9 +170,9 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
         if (o.temperatureReadings)
             value = signedTwoDecimals(fahrenheit ? stored * 1.8 + 32.0 : stored, dec);
         else if (o.electricalView)
-            value = threeDecimals(stored * o.valueScale, dec);
+            value = threeDecimals(processReadingValue(r.Value, float(o.valueScale)), dec);
         else
-            value = withDecimal(singleValueText(stored * o.valueScale, 6), dec);
+            value = readingText(processReadingValue(r.Value, float(o.valueScale)), kProcessReadingDecimals, dec);
         lines << csvLine({QString::number(i + 1), date(r.Reading_Time, true), value, alarmText(r.Alarm_Bits)}, sep);
     }
     lines << QString() << QString() << one(resTextOr(1229, "End of File."));
