@@ -1,6 +1,7 @@
 #include "graphs/channel_rows.h"
 
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 
@@ -356,7 +357,7 @@ RangeStats Range_Statistics(const QVector<float>& values, int start, int end, bo
         std::swap(start, end);
     start = std::max(start, 0);
     end = std::min(end, int(values.size()) - 1);
-    auto celsius = [valuesInFahrenheit](double v) { return valuesInFahrenheit ? (v - 32.0) * 5.0 / 9.0 : v; };
+    auto celsius = [valuesInFahrenheit](double v) { return valuesInFahrenheit ? fahrenheitToCelsius(v) : v; };
     constexpr double R = 0.0083144;
     const double H = settings.activationEnergy;
     double sum = 0;

@@ -5,6 +5,7 @@
 #include "graphs/exports/csv_text.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
 
 #include <QRegularExpression>
@@ -135,7 +136,7 @@ void ReadingsTable::addLethalityColumns(const ReadingsLethality& l)
                 double t = (shownValue(*c, i) + shownValue(*c, i - 1)) / 2.0;
                 t = double(float(t));
                 if (c->fahrenheit)
-                    t = (t - 32.0) * 5.0 / 9.0;
+                    t = fahrenheitToCelsius(t);
                 if (t >= l.minimumDegC) {
                     double step = minutes * std::pow(10.0, (t - l.referenceDegC) / l.z);
                     if (!std::isfinite(step))

@@ -23,7 +23,7 @@ bool fitsSingle(double v) { return std::isfinite(v) && std::fabs(v) <= std::nume
 
 float Fahrenheit_To_Celsius(float fahrenheit)
 {
-    const double c = (static_cast<double>(fahrenheit) - 32.0) * (5.0 / 9.0);
+    const double c = fahrenheitToCelsius(static_cast<double>(fahrenheit));
     if (!fitsSingle(c)) {
         showProgramMessage(QStringLiteral("Overflow - 6"), PromptIcon::Exclamation);
         return -40.0f;

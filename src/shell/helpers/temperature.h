@@ -8,6 +8,13 @@ namespace kalvix {
 inline constexpr int kScaleCelsius = 0;
 inline constexpr int kScaleFahrenheit = 1;
 
+// Degrees F as degrees C, (F - 32) x 5 / 9 in double precision: the one conversion of a typed,
+// shown or stored temperature, so that every window, file and logger is given the same value.
+constexpr double fahrenheitToCelsius(double fahrenheit) { return (fahrenheit - 32.0) * 5.0 / 9.0; }
+// The same worked out in single precision, as the files and the readings of the graphs have
+// always had it (its last bit can differ from the double's).
+constexpr float singleFahrenheitToCelsius(float fahrenheit) { return (fahrenheit - 32.0f) * 5.0f / 9.0f; }
+
 // (F - 32) x 5/9 and C x 1.8 + 32; a result a Single cannot hold (or a NaN) shows a warning
 // and gives -40.
 float Fahrenheit_To_Celsius(float fahrenheit);
