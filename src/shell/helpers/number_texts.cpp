@@ -432,6 +432,12 @@ QString formFixedText(double value, int decimals, QChar decimalChar)
     return QString::number(r == 0.0 ? 0.0 : r, 'f', decimals).replace(u'.', decimalChar);
 }
 
+QString fixedLevelText(double value, int decimals, bool withSign, QChar decimalChar)
+{
+    const QString text = formFixedText(value, decimals, decimalChar);
+    return withSign && !text.isEmpty() && !text.startsWith(u'-') ? u'+' + text : text;
+}
+
 QString formNumberText(double value, int maxDecimals, QChar decimalChar)
 {
     if (!std::isfinite(value))

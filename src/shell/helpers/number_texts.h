@@ -159,6 +159,11 @@ QString shortestSingleText(float value, QChar decimalChar = formDecimalChar());
 // The value rounded (halves to even) to exactly `decimals` places ("30,0"), never "-0,0".
 QString formFixedText(double value, int decimals, QChar decimalChar = formDecimalChar());
 
+// A level (an alarm or trigger set-point) where a window fixes its decimals, as every window
+// shows it: formFixedText's rounding and decimal character, with "+" before a value that does
+// not round below zero when withSign ("+26,2", "-0,5", "+0,0").
+QString fixedLevelText(double value, int decimals, bool withSign, QChar decimalChar = formDecimalChar());
+
 // The value rounded (halves to even) to at most `maxDecimals` places, without trailing zeros
 // ("14,5", "25").
 QString formNumberText(double value, int maxDecimals, QChar decimalChar = formDecimalChar());

@@ -41,6 +41,13 @@ float Celsius_To_Fahrenheit(float celsius)
     return static_cast<float>(f);
 }
 
+QString setpointTemperatureText(float celsius, int decimals, bool withSign, bool fahrenheit, const QString& unitText,
+                                QChar decimalChar)
+{
+    const double shown = fahrenheit ? celsiusToFahrenheit(double(celsius)) : double(celsius);
+    return fixedLevelText(shown, decimals, withSign, decimalChar) + unitText;
+}
+
 QString Temperature_Unit_Text(bool singleByteCodePage, int temperatureScale)
 {
     const QChar letter = temperatureScale == kScaleFahrenheit ? QLatin1Char('F') : QLatin1Char('C');
