@@ -76,12 +76,6 @@ QString levelBoxText(float celsius, bool fahrenheit)
     return formFixedText(fahrenheit ? double(celsius) * 1.8 + 32.0 : double(celsius), 1);
 }
 
-QString leftLevelBoxText(const QString& typed, bool fahrenheit)
-{
-    const std::optional<float> level = issuedLevel(typed, fahrenheit);
-    return level ? levelBoxText(*level, fahrenheit) : typed;
-}
-
 qint32 ledBlinkOfOption(int option)
 {
     static const qint32 rates[] = {0, 40, 100, 300, 600};

@@ -24,9 +24,6 @@ std::optional<float> issuedLevel(const QString& typed, bool fahrenheit);
 // A level the tag holds as its box shows it: in the shown scale, rounded to one decimal
 // ("25.3", "77.5" in degrees F), with the forms' decimal character.
 QString levelBoxText(float celsius, bool fahrenheit);
-// What a level box shows as the user leaves it: the level the tag will be given, in the shown
-// scale ("25,25" becomes "25,2"); a text that is no number stays as it is.
-QString leftLevelBoxText(const QString& typed, bool fahrenheit);
 
 // What the issue dialog holds when Issue is pressed.
 struct Mk3IssueForm {

@@ -64,6 +64,13 @@ FormRange levelRange(bool fahrenheit)
     return fahrenheit ? FormRange{-40.0, 140.0} : FormRange{-40.0, 60.0};
 }
 
+QString leftLevelBoxText(const QString& typed, bool fahrenheit)
+{
+    const std::optional<double> v = number(typed);
+    const std::optional<float> level = issuedLevel(typed, fahrenheit);
+    return v && level && levelRange(fahrenheit).holds(*v) ? levelBoxText(*level, fahrenheit) : typed;
+}
+
 QList<RateItem> rateItems(int loggerType)
 {
     QList<RateItem> items;

@@ -4,6 +4,7 @@
 #include "support/mk3_sim/in_process_mk3_tag.h"
 #include "support/scripted_prompts.h"
 #include "tagloggers/mk3/mk3_issue.h"
+#include "tagloggers/mk3/mk3_issue_dialog.h"
 #include "tagloggers/mk3/mk3_read.h"
 #include "shell/strings.h"
 
@@ -390,6 +391,8 @@ TEST(Mk3IssueRecords, ConfigAndStartFromTheForm)
     // A text that is no number stays for the user to mend.
     EXPECT_EQ(leftLevelBoxText(QStringLiteral("2x"), false), QStringLiteral("2x"));
     EXPECT_EQ(leftLevelBoxText(QStringLiteral("Not Set"), true), QStringLiteral("Not Set"));
+    // A level beyond the tag's range stays as typed, for its refusal to quote.
+    EXPECT_EQ(leftLevelBoxText(QStringLiteral("100000"), false), QStringLiteral("100000"));
 
     Mk3IssueForm m;
     m.manifest0 = QStringLiteral("  a  ");
