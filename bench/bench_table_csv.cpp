@@ -7,7 +7,10 @@
 // left in the page cache.
 //
 // ReadingsTable is the export as the program makes it: the graph window's reading table over
-// the recording (every reading a row), dates and numbers as the table shows them.
+// the recording (every reading a row), dates and numbers as the table shows them. Its
+// AllDigits variant holds readings with all the digits a single carries, from 0.001 to 10^7,
+// in 2- and 6-decimal columns: the texts are then worked out from the readings' own digits
+// far more often than for readings of a few decimals.
 // The other two write 10^6 rows from stand-in sources and measure the file writing itself: the
 // cells variant hands out ready-made cell texts, the row-bytes variant formats the values
 // straight into the file's bytes with std::to_chars.
@@ -26,6 +29,8 @@
 #include <algorithm>
 #include <chrono>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -124,18 +129,28 @@ TableCsvInput tableWithRowBytes(int rows)
 // The export as the multi-channel graph window makes it: its reading table over a recording of
 // nine channels, one reading every 10 s, dates in the user's locale and numbers trimmed as the
 // table shows them.
-TableCsvInput readingsTableInput(int readingCount)
+TableCsvInput readingsTableInput(int readingCount, bool allDigits = false)
 {
     auto x = std::make_shared<QVector<double>>(readingCount);
     const double start = oledate::fromMoment(QDate(2026, 12, 14), QTime(8, 0));
     for (int i = 0; i < readingCount; ++i)
         (*x)[i] = oledate::addSeconds(start, qint64(i) * 10);
     std::vector<ReadingsColumn> columns;
+    std::uint64_t seed = 0x9E3779B97F4A7C15ULL;
     for (int c = 1; c <= kChannels; ++c) {
         auto values = std::make_shared<QVector<float>>(readingCount);
-        for (int i = 0; i < readingCount; ++i)
-            (*values)[i] = float(-20.0 + ((i * 7 + c * 13) % 1000) * 0.05 + c * 0.001);
+        for (int i = 0; i < readingCount; ++i) {
+            if (allDigits) {
+                // Spread evenly over the decades from 10^-3 to 10^7, either sign.
+                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+                const double unit = double(seed >> 11) * 0x1p-53;
+                (*values)[i] = float((seed & 1 ? -1.0 : 1.0) * std::pow(10.0, -3.0 + 10.0 * unit));
+            } else {
+                (*values)[i] = float(-20.0 + ((i * 7 + c * 13) % 1000) * 0.05 + c * 0.001);
+            }
+        }
         ReadingsColumn column;
+        column.decimals = allDigits && c >= 5 && c <= 8 ? 6 : 2;
         column.channel = c;
         column.header = QStringLiteral("Channel %1").arg(c);
         column.values = std::move(values);
@@ -240,6 +255,11 @@ void BM_TableCsvExport_9ch_ReadingsTable(benchmark::State& state)
     exportBenchmark(state, readingsTableInput(readings()));
 }
 
+void BM_TableCsvExport_9ch_ReadingsTable_AllDigits(benchmark::State& state)
+{
+    exportBenchmark(state, readingsTableInput(readings(), true));
+}
+
 // The export at the 65,534 rows the graph window's table has long shown.
 void BM_TableCsvExport_9ch_ReadingsTable_65534(benchmark::State& state)
 {
@@ -252,6 +272,7 @@ BENCHMARK(BM_TableCsvExport_9ch)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_TableCsvExport_9ch_RowBytes)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 BENCHMARK(BM_TableCsvExport_9ch_ReadingsTable)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_TableCsvExport_9ch_ReadingsTable_AllDigits)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_TableCsvExport_9ch_ReadingsTable_65534)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 KALVIX_BENCH_MAIN()

@@ -2,6 +2,7 @@
 
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 
@@ -82,105 +83,6 @@ QString rowNumber(double value, int decimals)
             text.chop(point.size());
     }
     return text;
-}
-
-namespace {
-
-// The significant digits a single is sure to carry (a decimal of six digits comes back from a
-// single unchanged; a seventh is partly its binary remainder): what a reading shows of itself
-// at most, as the channel tree shows its figures.
-constexpr int kSingleDigits = std::numeric_limits<float>::digits10;
-
-// digits / 10^places rounded to a whole number, halves to even.
-unsigned long long dropDigits(unsigned long long digits, int places)
-{
-    if (places <= 0)
-        return digits;
-    if (places > 19)
-        return 0;
-    unsigned long long divisor = 1;
-    for (int i = 0; i < places; ++i)
-        divisor *= 10;
-    unsigned long long kept = digits / divisor;
-    const unsigned long long rest = digits % divisor;
-    if (rest > divisor - rest || (rest == divisor - rest && (kept & 1)))
-        ++kept;
-    return kept;
-}
-
-// The digits of the single's shortest text, rounded (halves to even) to the single's own six
-// significant digits (or its whole part's, where that has more) and then to the decimals, as
-// steps of 10^-decimals.
-bool shortestTextSteps(float reading, int decimals, long long* steps)
-{
-    char buf[32];
-    const std::to_chars_result r =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(reading), std::chars_format::scientific);
-    // "d.dddde+XX": the digits as a whole number, and the power of ten of its first digit.
-    unsigned long long digits = 0;
-    int count = 0;
-    const char* p = buf;
-    for (; p < r.ptr && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') {
-            digits = digits * 10 + unsigned(*p - '0');
-            ++count;
-        }
-    int exponent = 0;
-    if (p < r.ptr)
-        std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exponent);
-    // Never fewer digits than the whole part has: a count of 16777216 stays that count.
-    const int kept = std::max(kSingleDigits, exponent + 1);
-    if (count > kept) {
-        digits = dropDigits(digits, count - kept);
-        count = kept;
-        if (digits >= static_cast<unsigned long long>(powerOfTen(kept))) {   // 9999999.5 -> 10000000
-            digits /= 10;
-            ++exponent;
-        }
-    }
-    const int shift = exponent - (count - 1) + decimals;   // steps = digits x 10^shift
-    constexpr unsigned long long kMostSteps = 999999999999999ULL;
-    unsigned long long magnitude = 0;
-    if (digits != 0 && shift >= 0) {
-        if (shift > 15 || digits > kMostSteps / static_cast<unsigned long long>(powerOfTen(shift)))
-            return false;
-        magnitude = digits * static_cast<unsigned long long>(powerOfTen(shift));
-    } else if (digits != 0) {
-        magnitude = dropDigits(digits, -shift);
-    }
-    *steps = std::signbit(reading) ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    return true;
-}
-
-} // namespace
-
-bool readingStepsFromText(float reading, int decimals, long long* steps)
-{
-    if (!std::isfinite(reading) || decimals < 0 || decimals > 15)
-        return false;
-    const double scale = kStepScales[decimals];
-    const double scaled = double(reading) * scale;
-    if (!(std::fabs(scaled) < 1e15))
-        return false;
-    // A reading near a halfway point h between two steps (one decimal more than the column, at
-    // most six significant digits here) goes to the even step where its six digits are h:
-    // where its shortest text, which lies within half the single's spacing of it, lies within
-    // half a unit of h's sixth digit. (readingSteps has taken the reading that is h itself.)
-    if (std::fabs(scaled) <= 1e5) {
-        const double below = std::floor(scaled);
-        const double halfway = (below + 0.5) / scale;
-        int digitsBefore = 1;   // of the whole part of |h|
-        while (digitsBefore < kSingleDigits && std::fabs(halfway) >= kStepScales[digitsBefore])
-            ++digitsBefore;
-        const double lastDigit = 1.0 / kStepScales[kSingleDigits - digitsBefore];
-        if (std::fabs(halfway) >= 1
-            && std::fabs(halfway - double(reading)) + halfSingleSpacing(reading) < 0.4 * lastDigit) {
-            const auto lower = static_cast<long long>(below);
-            *steps = lower % 2 == 0 ? lower : lower + 1;
-            return true;
-        }
-    }
-    return shortestTextSteps(reading, decimals, steps);
 }
 
 int channelReadingDecimals(const DataSet& dataSet, int channel, const Graph_Information& g)
@@ -456,7 +358,7 @@ RangeStats Range_Statistics(const QVector<float>& values, int start, int end, bo
         std::swap(start, end);
     start = std::max(start, 0);
     end = std::min(end, int(values.size()) - 1);
-    auto celsius = [valuesInFahrenheit](double v) { return valuesInFahrenheit ? (v - 32.0) * 5.0 / 9.0 : v; };
+    auto celsius = [valuesInFahrenheit](double v) { return valuesInFahrenheit ? fahrenheitToCelsius(v) : v; };
     constexpr double R = 0.0083144;
     const double H = settings.activationEnergy;
     double sum = 0;

@@ -3,6 +3,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/channel_scaling.h"
 #include "graphs/graph_button_bar.h"
+#include "shell/helpers/number_texts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 
 // The channel rows of the graph window's column tree: the input text of a channel, the
@@ -39,73 +38,6 @@ enum TreeColumn {
 // A value rounded to `decimals` (halves to the even digit; -1: all the digits of a single)
 // as its shortest text in the locale's number format (21.50 -> "21.5", 20.00 -> "20").
 QString rowNumber(double value, int decimals);
-
-// The same worked out on the reading's digits: what readingSteps falls back on.
-bool readingStepsFromText(float reading, int decimals, long long* steps);
-
-// 10^0 to 10^15, each exact: the scales of a table's decimals.
-inline constexpr double kStepScales[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// Half the distance from a single to its next one up, by its exponent bits: its shortest text
-// lies no farther from it.
-inline double halfSingleSpacing(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int field = std::max(int((bits >> 23) & 0xFF), 1);
-    // 2^(field - 151) as a double's exponent field.
-    const std::uint64_t twoTo = std::uint64_t(field - 151 + 1023) << 52;
-    double half = 0;
-    std::memcpy(&half, &twoTo, sizeof half);
-    return half;
-}
-
-// A reading (a single) as the readings table shows and exports it: the shortest decimal text
-// that reads back to the same single, rounded to the six significant digits a single is sure
-// to carry and then to `decimals` places (halves to even, on the text), so 81.39f shows
-// "81.39" and never its binary remainder "81.389999", and a scaled reading worked out a step of
-// a single off 80.8325 or 66.15 shows "80.8325" or "66.15", not "80.832504" or "66.14999".
-// Given as its steps of 10^-decimals; false where they do not fit (|steps| >= 10^15, decimals
-// outside 0 to 15, a reading that is not finite).
-inline bool readingSteps(float reading, int decimals, long long* steps)
-{
-    // Most readings of a table lie well between two halfway points: the single's own nearest
-    // step is then the one its text rounds to. The shortest text lies within half the single's
-    // spacing of the single, and its six significant digits within half a unit of the sixth
-    // digit (at most |value| x 5e-6) of that; where the sixth digit is no coarser than a tenth
-    // of a step (|steps| up to 10^5) and no halfway point lies that near (with room for the
-    // product's own rounding), the step is the single's. Otherwise its digits decide.
-    if (decimals >= 0 && decimals <= 15) {
-        const double scale = kStepScales[decimals];
-        const double scaled = double(reading) * scale;
-        const double magnitude = std::fabs(scaled);
-        if (magnitude <= 1e5) {   // also false for a reading that is not a number
-            // Below 2^51, adding and taking away 1.5 x 2^52 rounds to the nearest whole number,
-            // halves to even, as nearbyint does in the default rounding mode.
-            constexpr double kRound = 6755399441055744.0;
-            const double nearest = (scaled + kRound) - kRound;
-            // Half a single's spacing is at most |value| x 2^-24 and more than |value| x 2^-25
-            // (a value that small is far from any halfway point anyway).
-            const double reach = magnitude * (0x1p-24 + 5e-6 + 0x1p-50);
-            if (0.5 - std::fabs(scaled - nearest) > reach) {
-                *steps = static_cast<long long>(nearest);
-                return true;
-            }
-            // A reading that is a halfway point itself, written with one decimal more, where its
-            // spacing is under a twentieth of a step (that text is then the only one of so few
-            // digits it reads as, so its shortest): to the even step.
-            const double below = std::floor(scaled);
-            if (magnitude * 0x1p-23 < 0.05 && std::fabs(below + 0.5 - scaled) < magnitude * 0x1p-26
-                && float((below + 0.5) / scale) == reading) {
-                const auto lower = static_cast<long long>(below);
-                *steps = lower % 2 == 0 ? lower : lower + 1;
-                return true;
-            }
-        }
-    }
-    return readingStepsFromText(reading, decimals, steps);
-}
 
 // The decimals of a channel's readings as the readings table shows them: 2, or 6 for the
 // voltage, current and slidewire inputs of channels 5 to 8 and a scaled frequency channel.

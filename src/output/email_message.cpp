@@ -6,6 +6,7 @@
 #include "graphs/exports/logger_csv.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
@@ -44,14 +45,9 @@ QString alarmLine(qint16 alarmTime, float setpoint)
     if (alarmTime == 0)
         return text(212, "Not Set");
     const App_Config& c = appConfig();
-    if (c.Temperature_Readings) {
-        double v = setpoint;
-        if (c.Temperature_Scale == 1)
-            v = v * 9.0 / 5.0 + 32.0;
-        const QString number = QString::number(std::abs(v), 'f', 1);
-        return (v < 0 ? QStringLiteral("-") : QStringLiteral("+")) + number + Temperature_Unit_Text();
-    }
-    return QString::number(double(setpoint));
+    if (c.Temperature_Readings)
+        return setpointTemperatureText(setpoint, 1, true, c.Temperature_Scale == 1, Temperature_Unit_Text());
+    return shortestSingleText(setpoint);
 }
 
 // A stored text part (1-based, inclusive), trimmed.

@@ -4,6 +4,7 @@
 #include "reportgraph/logger_info_tree.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
@@ -78,19 +79,15 @@ QString setpointText(float setpoint, bool set, const TagSetup& s, const App_Conf
 {
     if (!set)
         return resTextOr(212, "Not Set");
-    const QLocale locale;
     const float v = To_Electrical_Units(setpoint, c.Electrical_Units_Shown, s.Eng_Zero, s.Eng_Span);
-    if (c.Temperature_Readings) {
-        const double d = c.Temperature_Scale == kScaleFahrenheit ? v * 9.0 / 5.0 + 32.0 : double(v);
-        const double r = std::round(std::abs(d) * 10.0) / 10.0;
-        return (d < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + locale.toString(r, 'f', 1)
-               + Temperature_Unit_Text(c.Single_Byte_Code_Page, c.Temperature_Scale);
-    }
+    if (c.Temperature_Readings)
+        return setpointTemperatureText(v, 1, true, c.Temperature_Scale == kScaleFahrenheit,
+                                       Temperature_Unit_Text(c.Single_Byte_Code_Page, c.Temperature_Scale));
     if (c.Electrical_Units_Shown && typeIn(s.logger_type, {{9, 10}}))
-        return locale.toString(double(v), 'f', 3) + QStringLiteral("mA");
+        return fixedLevelText(v, 3, false) + QStringLiteral("mA");
     if (c.Electrical_Units_Shown && typeIn(s.logger_type, {{14, 17}}))
-        return locale.toString(double(v), 'f', 3) + QStringLiteral("V");
-    return singleToText(v, locale) + QLatin1Char(' ') + s.Eng_Units.trimmed();
+        return fixedLevelText(v, 3, false) + QStringLiteral("V");
+    return shortestSingleText(v) + QLatin1Char(' ') + s.Eng_Units.trimmed();
 }
 
 QString ownerManifestText(const TagSetup& s)

@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 
-#include <charconv>
 #include <cmath>
 
 namespace kalvix::reportgraph {
@@ -28,21 +27,6 @@ QString fixedAway(double v, int decimals)
     const double r = std::round(std::abs(v) * scale) / scale;
     const QString digits = QString::number(r, 'f', decimals);
     return (v < 0 && r != 0) ? QLatin1Char('-') + digits : digits;
-}
-
-// "+0.0;-0.0"
-QString signedOneDecimal(double v)
-{
-    const double r = std::round(std::abs(v) * 10.0) / 10.0;
-    return ((v < 0 && r != 0) ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(r, 'f', 1);
-}
-
-// The shortest text that reads back as the same 32-bit float.
-QString shortestText(float v)
-{
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
 // The information page shows a few dates at a time: each in the locale's long form.
@@ -71,20 +55,18 @@ QString setpointText(float setpoint, const TagSetup& s, const LoggerInfoInputs& 
 {
     *shown = true;
     const int t = s.logger_type;
-    if (in.temperatureReadings) {
-        const double v = in.fahrenheit ? double(setpoint) * 9.0 / 5.0 + 32.0 : double(setpoint);
-        return signedOneDecimal(v) + in.unitText;
-    }
+    if (in.temperatureReadings)
+        return setpointTemperatureText(setpoint, 1, true, in.fahrenheit, in.unitText);
     if (in.electricalView) {
         const float e = To_Electrical_Units(setpoint, true, s.Eng_Zero, s.Eng_Span);
         if (t == 9 || t == 10)
-            return fixedAway(e, 3) + QStringLiteral("mA");
+            return fixedLevelText(e, 3, false) + QStringLiteral("mA");
         if (t >= 14 && t <= 17)
-            return fixedAway(e, 3) + QStringLiteral("V");
+            return fixedLevelText(e, 3, false) + QStringLiteral("V");
         *shown = false;
         return {};
     }
-    return shortestText(setpoint) + s.Eng_Units.trimmed();
+    return shortestSingleText(setpoint) + s.Eng_Units.trimmed();
 }
 
 QString samplesNote(const TagSetup& s)

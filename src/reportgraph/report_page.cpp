@@ -7,6 +7,7 @@
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 
@@ -43,16 +44,12 @@ QString setpointText(float setpoint, qint16 delay, const GraphData& data)
     const TagSetup& s = *data.setup;
     const GraphSettings& g = data.settings;
     const float v = To_Electrical_Units(setpoint, g.Electrical_Units_View, s.Eng_Zero, s.Eng_Span);
-    if (!isProcessType(s.logger_type)) {
-        const double d = g.Fahrenheit ? v * 9.0 / 5.0 + 32.0 : v;
-        const double r = std::round(std::abs(d) * 10.0) / 10.0;
-        return (d < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + shownNumberLocale().toString(r, 'f', 1)
-               + g.Unit_Text;
-    }
+    if (!isProcessType(s.logger_type))
+        return setpointTemperatureText(v, 1, true, g.Fahrenheit, g.Unit_Text);
     if (g.Electrical_Units_View)
-        return shownNumberLocale().toString(double(v), 'f', 3) +
+        return fixedLevelText(v, 3, false) +
                ((s.logger_type == 9 || s.logger_type == 10) ? QStringLiteral("mA") : QStringLiteral("V"));
-    return shownNumberLocale().toString(double(v), 'g', 6) + QLatin1Char(' ') + s.Eng_Units.trimmed();
+    return shortestSingleText(v) + QLatin1Char(' ') + s.Eng_Units.trimmed();
 }
 
 QString chopNul(QString s)

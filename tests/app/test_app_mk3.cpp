@@ -540,8 +540,8 @@ TEST_F(AppMk3, TheTagNumberSetAtIssueComesBackWhenIssueIsOpenedAgain)
     w = issueWindow();
     ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
     EXPECT_EQ(w->lblCustomer_Tag->text(), QStringLiteral("4242"));
-    EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QStringLiteral("8"));
-    EXPECT_EQ(w->txtLow_Alarm_Point->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QStringLiteral("8.0"));   // to the tag's one decimal
+    EXPECT_EQ(w->txtLow_Alarm_Point->text(), QStringLiteral("2.0"));
     // Issued again untouched: the tag keeps its number.
     acceptSummarySoon();
     w->issueClicked();

@@ -366,7 +366,8 @@ protected:
 
 
 // French: "22.5" typed in the high alarm, a click on the low alarm, "3,5" typed: each box holds
-// what was typed into it, and the tag is issued with 22.5 and 3.5. Letters in the high alarm
+// what was typed into it (the high one, left, shows it in the form's number form, "22,5"), and
+// the tag is issued with 22.5 and 3.5. Letters in the high alarm
 // are refused in words as the box is left, and the next text still goes where the click was.
 TEST_F(TypedMk3Numbers, EachTextGoesIntoTheBoxClickedAndIsTheNumberMeant)
 {
@@ -385,7 +386,7 @@ TEST_F(TypedMk3Numbers, EachTextGoesIntoTheBoxClickedAndIsTheNumberMeant)
         clickInto(w->txtLow_Alarm_Point);   // the click selects the box's text ("-40", its default now)
         EXPECT_EQ(QApplication::focusWidget(), w->txtLow_Alarm_Point);
         typeText(QStringLiteral("3,5"));
-        EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QString::fromLatin1(c.high));
+        EXPECT_EQ(w->txtHigh_Alarm_Point->text(), c.refused ? QString::fromLatin1(c.high) : QStringLiteral("22,5"));
         EXPECT_EQ(w->txtLow_Alarm_Point->text(), QStringLiteral("3,5"));
         if (c.refused) {
             ASSERT_EQ(prompts.messages().size(), asked + 1) << prompts.messageTexts().join(" | ").toStdString();
@@ -402,10 +403,10 @@ TEST_F(TypedMk3Numbers, EachTextGoesIntoTheBoxClickedAndIsTheNumberMeant)
     }
 }
 
-// German: a tag holding alarm levels of two decimals shows them so ("23,75", "-5,25"), not
-// rounded to one. A level beyond what a tag holds (-40 to 60 °C) is refused in words naming its
-// box and the range, as the box is left and at Issue, and nothing is written; put back as shown,
-// the tag is issued and keeps its levels to the last bit.
+// German: a tag's alarm levels are shown as a tag is given them, to one decimal, halves to even
+// ("23,75" is "23,8", "-5,25" is "-5,2"). A level beyond what a tag holds (-40 to 60 °C) is
+// refused in words naming its box and the range, as the box is left and at Issue, and nothing is
+// written; typed again within the range, the box shows the level the tag is then given.
 TEST_F(TypedMk3Numbers, LevelsAreShownAsHeldAndRefusedBeyondTheTagsRange)
 {
     Install_Language_Files();
@@ -416,8 +417,8 @@ TEST_F(TypedMk3Numbers, LevelsAreShownAsHeldAndRefusedBeyondTheTagsRange)
     Mk3Program p(sim);
     mk3::Mk3IssueWindow* w = openOnAlarmPage(p, kLanguageGerman);
     ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
-    EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QStringLiteral("23,75"));
-    EXPECT_EQ(w->txtLow_Alarm_Point->text(), QStringLiteral("-5,25"));
+    EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QStringLiteral("23,8"));
+    EXPECT_EQ(w->txtLow_Alarm_Point->text(), QStringLiteral("-5,2"));
 
     const qsizetype asked = prompts.messages().size();
     typeInto(w->txtHigh_Alarm_Point, QStringLiteral("100000"));
@@ -440,10 +441,11 @@ TEST_F(TypedMk3Numbers, LevelsAreShownAsHeldAndRefusedBeyondTheTagsRange)
 
     typeInto(w->txtHigh_Alarm_Point, QStringLiteral("23,75"));
     clickInto(w->txtLow_Alarm_Point);
+    EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QStringLiteral("23,8"));
     issueNewTag(w);
     EXPECT_EQ(sim.model().state().loggingState, 1) << prompts.messageTexts().join(" | ").toStdString();
-    EXPECT_EQ(sim.model().state().config.Alarm_High, 23.75f);
-    EXPECT_EQ(sim.model().state().config.Alarm_Low, -5.25f);
+    EXPECT_EQ(sim.model().state().config.Alarm_High, 23.8f);
+    EXPECT_EQ(sim.model().state().config.Alarm_Low, -5.2f);
 }
 
 // A refused value, then Cancel, Escape or the window's X: the form goes and the main window's

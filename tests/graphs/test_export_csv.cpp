@@ -3,11 +3,13 @@
 #include "graphs/exports/csv_text.h"
 #include "graphs/exports/logger_csv.h"
 #include "graphs/exports/table_csv.h"
+#include "serial/decode/readings_table.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/strings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -242,6 +244,51 @@ TEST(LoggerCsv, VariantsByScaleLocaleTypeAndView)
             const qsizetype at = number > 0 ? number - 1 : lines.size() - 1;
             ASSERT_LT(at, lines.size());
             EXPECT_EQ(lines.at(at).toStdString(), text.toStdString()) << "line " << number;
+        }
+    }
+}
+
+// A process logger's readings table shows what its CSV writes, the reading with all the digits
+// its single has (1,765,303.12 is the single 1765303.125, whose own text is 1765303.1), rounded
+// once to 6 decimals, in a point and in a comma language, whatever the store multiplier.
+TEST(LoggerCsv, TheProcessReadingsTableAndItsCsvAgree)
+{
+    const struct {
+        qint32 value;
+        float multiplier;
+        const char* shown;   // with a decimal point
+    } cases[] = {
+        {1765303120, 1.0f, "1765303.1"}, {12345670, 1.0f, "12345.67"},   {99999990, 1.0f, "99999.99"},
+        {101325400, 1.0f, "101325.4"},   {12345678, 0.001f, "12.345678"}, {1000000, 1.1f, "1100"},
+        {-75600, 1.1f, "-83.16"},        {123457, 0.001f, "0.123457"},    {1, 0.001f, "0.000001"},
+        {-4, 0.0001f, "0"},              {60529469, 1.0f, "60529.47"},    {2147483647, 1000.0f, "2147483600"},
+    };
+    for (const QChar decimal : {QChar(u'.'), QChar(u',')}) {
+        serial::ReadingsTableSettings s;
+        s.loggerType = 10;
+        s.locale = decimal == u',' ? QLocale(QLocale::Dutch, QLocale::Netherlands) : QLocale(QLocale::English, QLocale::UnitedKingdom);
+        s.reportDate = [](double) { return QStringLiteral("date"); };
+        s.reportTime = [](double) { return QStringLiteral("time"); };
+        LoggerCsvOptions o = celsius();
+        o.temperatureReadings = false;
+        o.decimalChar = decimal;
+        TagSetup t = temperatureLogger();
+        t.logger_type = 10;
+        for (const auto& c : cases) {
+            const QString shown = QString::fromLatin1(c.shown).replace(u'.', decimal);
+            SCOPED_TRACE(shown.toStdString());
+            s.storeMultiplier = c.multiplier;
+            o.valueScale = double(c.multiplier);
+            const QVector<Tag_Reading> r = readings({{c.value, 0}});
+            const serial::ReadingsTable table = serial::buildReadingsTable(r, s);
+            ASSERT_EQ(table.rows.size(), 1);
+            EXPECT_EQ(table.rows[0][3], shown);
+            const QStringList lines = loggerCsvLines(t, r, o);
+            const qsizetype header = lines.indexOf(QRegularExpression(QStringLiteral("^Index.*")));
+            ASSERT_GT(header, 0);
+            const QStringList fields = lines.at(header + 1).split(loggerCsvSeparator(decimal));
+            ASSERT_GE(fields.size(), 3);
+            EXPECT_EQ(fields[2], shown);
         }
     }
 }

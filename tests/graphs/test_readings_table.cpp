@@ -67,55 +67,30 @@ ReadingsTable table(std::shared_ptr<const QVector<double>> x, std::vector<Readin
                          [](double d) { return QStringLiteral("d%1").arg(d, 0, 'f', 4); });
 }
 
-// A decimal text ("whole.fraction" as digits) rounded to `places` decimals, halves to even.
-std::string roundedText(const std::string& whole, const std::string& fraction, std::size_t places)
+// Steps of 10^-decimals as a decimal text without trailing zeros ("-12.5"): how a cell writes
+// a number it has come to, for the readings built here from their steps.
+std::string stepsText(long long steps, int decimals)
 {
-    std::string kept = whole + fraction.substr(0, std::min(fraction.size(), places));
-    kept += std::string(places - std::min(fraction.size(), places), '0');
-    const std::string rest = fraction.size() > places ? fraction.substr(places) : std::string();
-    const bool beyondHalf = !rest.empty() && (rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos));
-    const bool half = !rest.empty() && rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
-    if (beyondHalf || (half && (kept.back() - '0') % 2 == 1)) {
-        int i = int(kept.size()) - 1;
-        for (; i >= 0 && kept[std::size_t(i)] == '9'; --i)
-            kept[std::size_t(i)] = '0';
-        if (i < 0)
-            kept.insert(kept.begin(), '1');
-        else
-            ++kept[std::size_t(i)];
-    }
-    return kept.substr(0, kept.size() - places) + "." + kept.substr(kept.size() - places);
+    std::string digits = std::to_string(steps < 0 ? -steps : steps);
+    if (digits.size() <= std::size_t(decimals))
+        digits.insert(0, std::size_t(decimals) + 1 - digits.size(), '0');
+    std::string text = digits.substr(0, digits.size() - std::size_t(decimals));
+    std::string fraction = digits.substr(digits.size() - std::size_t(decimals));
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    if (!fraction.empty())
+        text += "." + fraction;
+    return (steps < 0 ? "-" : "") + text;
 }
 
-// What a cell shows of a reading, worked out on its text: the single's shortest text (as
-// std::to_chars writes it), rounded to the six significant digits a single carries (never into
-// its whole part), then to `decimals` places, halves to even at each.
-double shortestRounded(float v, int decimals)
+// The decimal text a single reads back as when written with std::to_chars: whether `text` is
+// the single's own text.
+bool singleHoldsText(const std::string& text)
 {
+    const float v = std::stof(text);
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    std::string text(buf, r.ptr);
-    const bool negative = text.front() == '-';
-    if (negative)
-        text.erase(0, 1);
-    const auto split = [](const std::string& t) {
-        const std::size_t point = t.find('.');
-        return std::pair{point == std::string::npos ? t : t.substr(0, point),
-                         point == std::string::npos ? std::string() : t.substr(point + 1)};
-    };
-    auto [whole, fraction] = split(text);
-    const std::string digits = whole + fraction;
-    const std::size_t first = digits.find_first_not_of('0');
-    if (first != std::string::npos) {
-        const std::size_t significant = std::max<std::size_t>(6, whole.size() > first ? whole.size() - first : 0);
-        if (first + significant < digits.size() && first + significant >= whole.size())
-            std::tie(whole, fraction) = split(roundedText(whole, fraction, first + significant - whole.size()));
-    }
-    const std::string shown = roundedText(whole, fraction, std::size_t(decimals));
-    const std::size_t point = shown.find('.');
-    const std::string wholeDigits = shown.substr(0, point) + shown.substr(point + 1);
-    const double value = std::stod(wholeDigits) / std::pow(10.0, decimals);
-    return negative ? -value : value;
+    return std::string(buf, r.ptr) == text;
 }
 
 } // namespace
@@ -143,62 +118,125 @@ TEST(ReadingsTable, LayoutValuesAndRoundingOfTheChannelColumns)
     EXPECT_EQ(rows[3][2], QStringLiteral("0"));
 }
 
-// A reading shows the digits it has, not its single's binary remainder: a universal input's
-// column of six decimals shows 81.39f as "81.39" (not "81.389999") and a scaled reading a step
-// of a single off 80.8325 as "80.8325", in a cell and in the export's bytes alike. A reading is
-// its own shortest text rounded to the six significant digits a single carries (never into its
-// whole part), then to the column's decimals, halves to even on that text (99.995 to two
-// decimals is 100).
-TEST(ReadingsTable, AReadingShowsItsOwnDigitsNotItsSinglesRemainder)
+// A reading shows the digits it has, not its single's binary remainder, and is rounded once to
+// its column: the single's shortest text (81.39f is 81.39, not 81.389999; the single after
+// 80.8325f is 80.832504), rounded on that text, halves to even. The cell and the export's bytes
+// alike, in 2-, 4- and 6-decimal columns and at the decimals of other inputs.
+TEST(ReadingsTable, AReadingShowsItsOwnDigitsRoundedOnceToItsColumn)
 {
     CLocale c;
     const struct {
         float value;
+        const char* at2;
+        const char* at4;
+        const char* at6;
+    } cases[] = {
+        {81.39f, "81.39", "81.39", "81.39"},
+        {std::nextafter(66.15f, 0.0f), "66.15", "66.15", "66.149994"},
+        {std::nextafter(80.8325f, 100.0f), "80.83", "80.8325", "80.832504"},
+        {12345.67f, "12345.67", "12345.67", "12345.67"},
+        {99999.99f, "99999.99", "99999.99", "99999.99"},
+        {101325.4f, "101325.4", "101325.4", "101325.4"},
+        {12.345678f, "12.35", "12.3457", "12.345678"},
+        {60529.469f, "60529.47", "60529.47", "60529.47"},
+        {7027.548f, "7027.55", "7027.548", "7027.548"},
+        {95.792511f, "95.79", "95.7925", "95.79251"},
+        {-1.7437493f, "-1.74", "-1.7437", "-1.743749"},
+        {1765303.12f, "1765303.1", "1765303.1", "1765303.1"},
+        {99.995f, "100", "99.995", "99.995"},
+        {0.125f, "0.12", "0.125", "0.125"},
+        {-0.125f, "-0.12", "-0.125", "-0.125"},
+        {-0.004f, "0", "-0.004", "-0.004"},
+        {-0.005f, "0", "-0.005", "-0.005"},
+        {0.0049999f, "0", "0.005", "0.005"},
+        {0.000012345678f, "0", "0", "0.000012"},
+        {1.0e-7f, "0", "0", "0"},
+        {999999.9f, "999999.9", "999999.9", "999999.9"},
+        {9999999.0f, "9999999", "9999999", "9999999"},
+        {16777216.0f, "16777216", "16777216", "16777216"},
+        {123456789.0f, "123456790", "123456790", "123456790"},
+        {1.5e9f, "1500000000", "1500000000", "1500000000"},
+        {3.4e38f, "340000000000000000000000000000000000000", "340000000000000000000000000000000000000",
+         "340000000000000000000000000000000000000"},
+    };
+    // Readings at the decimals of other columns.
+    const struct {
+        float value;
         int decimals;
         const char* shown;
-    } cases[] = {
-        {81.39f, 6, "81.39"},     {80.8325f, 6, "80.8325"},   {84.09f, 6, "84.09"},     {50.0217f, 6, "50.0217"},
-        {std::nextafter(80.8325f, 100.0f), 6, "80.8325"},      {std::nextafter(43.69f, 100.0f), 6, "43.69"},
-        {-12.345678f, 6, "-12.3457"}, {0.1f, 6, "0.1"},     {1234567.9f, 6, "1234568"}, {99.995f, 2, "100"},
-        {0.125f, 2, "0.12"},      {21.456f, 2, "21.46"},      {-0.004f, 2, "0"},        {16777216.0f, 6, "16777216"},
-        {1.5e9f, 6, "1500000000"}, {0.000012345678f, 15, "0.0000123457"},
-        {std::nextafter(66.15f, 0.0f), 6, "66.15"}, {std::nextafter(72.72f, 0.0f), 6, "72.72"}, {77.3825f, 6, "77.3825"},
+    } others[] = {
+        {60529.469f, 0, "60529"}, {7027.548f, 1, "7027.5"}, {101325.4f, 1, "101325.4"}, {95.792511f, 3, "95.793"},
+        {2.5f, 0, "2"},           {3.5f, 0, "4"},           {999999.9f, 0, "1000000"}, {12.345678f, 15, "12.345678"},
+        {-0.4f, 0, "0"},          {0.05f, 1, "0"},          {0.15f, 1, "0.2"},
     };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.shown);
-        ReadingsColumn col = column(5, {k.value});
-        col.decimals = k.decimals;
+    const auto check = [](float value, int decimals, const char* shown) {
+        SCOPED_TRACE(std::string(shown) + " at " + std::to_string(decimals));
+        ReadingsColumn col = column(5, {value});
+        col.decimals = decimals;
         const ReadingsTable t = table(minutes(1), {col});
-        EXPECT_EQ(t.cell(0, 2), QLatin1String(k.shown));
+        EXPECT_EQ(t.cell(0, 2), QLatin1String(shown));
         QByteArray row;
         t.appendCsvRow(0, QLatin1Char(';'), RowNumberWriter(), nullptr, row);
-        EXPECT_TRUE(row.endsWith(QByteArray(k.shown) + ';')) << row.toStdString();
+        EXPECT_TRUE(row.endsWith(QByteArray(";") + shown + ';')) << row.toStdString();
+    };
+    for (const auto& k : cases) {
+        check(k.value, 2, k.at2);
+        check(k.value, 4, k.at4);
+        check(k.value, 6, k.at6);
     }
+    for (const auto& k : others)
+        check(k.value, k.decimals, k.shown);
 }
 
-// Readings of every size, near and on the halfway points of their columns' decimals: each
-// cell is the reading's text worked out on its digits, whichever way the table takes to it.
-TEST(ReadingsTable, EveryReadingIsItsTextRoundedOnItsDigits)
+// Readings that are decimal numbers of up to seven digits (the single holds each as its own
+// text) show those digits in every column that has room for them; on a halfway point of a
+// column's steps they go to the even step, and the single just above or below it goes to the
+// step on its side: the reading is rounded once, never first to fewer digits and then again.
+TEST(ReadingsTable, ReadingsOfAnySizeKeepTheirDigitsAndRoundOnce)
 {
     CLocale c;
     std::uint32_t seed = 12345;
     const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    for (const int decimals : {1, 2, 3, 6}) {
+    for (const int decimals : {0, 1, 2, 3, 4, 6}) {
         QVector<float> values;
-        for (int i = 0; i < 4000; ++i) {
-            const double magnitude = std::pow(10.0, int(next() % 9) - 3);   // 0.001 to 100000
-            float v = float((double(next() % 2000000) / 1000000.0 - 1.0) * magnitude);
-            if (i % 3 == 0)   // a halfway point of the column's steps, and its neighbours
-                v = std::nextafter(float((std::round(v * std::pow(10.0, decimals)) + 0.5) / std::pow(10.0, decimals)),
-                                   i % 2 ? 1e9f : -1e9f);
-            values << v;
+        std::vector<std::string> expected;
+        while (values.size() < 3000) {
+            // A decimal of 1 to 7 digits with `decimals` places, and sometimes a halfway point
+            // one place further.
+            const int digitCount = 1 + int(next() % 7);
+            long long steps = 1 + (long long)(next() % 9);
+            for (int i = 1; i < digitCount; ++i)
+                steps = steps * 10 + (long long)(next() % 10);
+            if (next() % 2)
+                steps = -steps;
+            const std::string text = stepsText(steps, decimals);
+            const std::string halfway = stepsText(steps * 10 + (steps < 0 ? -5 : 5), decimals + 1);
+            if (next() % 3 != 0 || !singleHoldsText(halfway)) {
+                if (!singleHoldsText(text))
+                    continue;
+                values << std::stof(text);
+                expected.push_back(text);
+                continue;
+            }
+            // steps and steps +- 1 are the neighbours of the halfway point.
+            const long long away = steps < 0 ? steps - 1 : steps + 1;
+            const float h = std::stof(halfway);
+            values << h << std::nextafter(h, steps < 0 ? -1e30f : 1e30f) << std::nextafter(h, 0.0f);
+            expected.push_back(stepsText(steps % 2 == 0 ? steps : away, decimals));
+            expected.push_back(stepsText(away, decimals));
+            expected.push_back(stepsText(steps, decimals));
         }
         ReadingsColumn col = column(5, values);
         col.decimals = decimals;
         const ReadingsTable t = table(minutes(int(values.size())), {col});
-        for (int r = 0; r < values.size(); ++r)
-            ASSERT_EQ(t.cell(r, 2), rowNumber(shortestRounded(values[r], decimals), decimals))
-                << values[r] << " to " << decimals;
+        const RowNumberWriter numbers;
+        for (int r = 0; r < values.size(); ++r) {
+            ASSERT_EQ(t.cell(r, 2).toStdString(), expected[std::size_t(r)]) << values[r] << " to " << decimals;
+            QByteArray row;
+            t.appendCsvRow(r, QLatin1Char(','), numbers, nullptr, row);
+            ASSERT_TRUE(row.endsWith(QByteArray::fromStdString("," + expected[std::size_t(r)] + ",")))
+                << row.toStdString();
+        }
     }
 }
 
@@ -468,14 +506,15 @@ TEST(ReadingsTable, LongExportIsTheSameWrittenByThreads)
 
 // A long export, its rows made by several threads, against texts made one by one without the
 // table: the number, Local_Date_Text of the reading's time and rowNumber of each reading rounded
-// to its column's decimals, in locales with other decimal characters and date pictures. The
-// readings include singles whose shortest text has fewer decimals than the column (2097152.25
-// reads 2097152.2) beside values just inside the range where the steps are written straight.
+// to its column's decimals (its own text, as the locale writes that number), in locales with
+// other decimal characters and date pictures. The readings include singles whose shortest text
+// has fewer decimals than the column (2097152.25 reads 2097152.2) beside values just inside the
+// range where the steps are written straight.
 TEST(ReadingsTable, ThreadedExportMatchesTextsMadeOneByOne)
 {
     constexpr int kRows = 2100;   // enough for the rows to be made by threads
     const QVector<float> pattern = {21.456f, 20.0f,       -0.004f,      NAN,   65536.25f, -65536.25f,  2097152.25f,
-                                    8.25f,   8.5f,        0.125f,       99.995f, 1e9f,    -7.0f,       3.4e38f,
+                                    8.25f,   8.5f,        0.125f,       99.995f, 1e9f,    -7.0f,       4.5e8f,
                                     0.105f,  1234.5678f,  -20.05f,      100.0625f};
     const TableCsvTexts texts{"Exported", "Created", "Type", "Serial", "Readings", "End"};
     QTemporaryDir dir;
@@ -515,7 +554,8 @@ TEST(ReadingsTable, ThreadedExportMatchesTextsMadeOneByOne)
             QStringList cells = {QString::number(r + 1), Local_Date_Text((*x)[r], true)};
             for (const ReadingsColumn& c : reference) {
                 const float v = (*c.values)[r];
-                cells << (std::isfinite(v) ? rowNumber(shortestRounded(v, c.decimals), c.decimals) : QString());
+                // The reading's own text, in the locale's number form.
+                cells << (std::isfinite(v) ? rowNumber(readingText(v, c.decimals, u'.').toDouble(), c.decimals) : QString());
             }
             QString line;
             for (const QString& cell : cells)

@@ -123,7 +123,8 @@ TEST(LoggerInfoTree, AlarmSetpointsAndDelays)
          "0 Days 2 Hours 30 mins 0 Secs"},
         {"fahrenheit", 3, true, true, false, 8.0f, -2.5f, 1, 1, "", "+46.4°F", "+27.5°F", "0 Days 0 Hours 1 min 0 Secs",
          "0 Days 0 Hours 1 min 0 Secs"},
-        {"negative celsius", 6, true, false, false, -18.0f, -30.25f, 1500, 1, "", "-18.0°C", "-30.3°C",
+        // -30.25 is a halfway point: to the even digit, as every window rounds a level.
+        {"negative celsius", 6, true, false, false, -18.0f, -30.25f, 1500, 1, "", "-18.0°C", "-30.2°C",
          "1 Day 1 Hour 0 mins 0 Secs", "0 Days 0 Hours 1 min 0 Secs"},
         {"current electrical", 9, false, false, true, 16.0f, 4.0f, 1, 1, "", "16.000mA", "4.000mA",
          "0 Days 0 Hours 1 min 0 Secs", "0 Days 0 Hours 1 min 0 Secs"},

@@ -3,6 +3,7 @@
 #include "datafiles/codecs/column_codecs.h"
 #include "datafiles/multichannel/channel_scaling.h"
 #include "platform/netlogger/reading_codec.h"
+#include "shell/helpers/temperature.h"
 
 #include <QCoreApplication>
 
@@ -74,7 +75,7 @@ YEncodeResult Get_YData_Hex(const DataSet& dataSet, int channel, const GraphRead
     for (int i = 0; i < n; ++i) {
         float v = values[i];
         if (toCelsius)
-            v = (v - 32.0f) * 5.0f / 9.0f;
+            v = singleFahrenheitToCelsius(v);
         if (scaling.enabled) {
             const auto e = unscaleInput(channel, g.InputType, g.lin, v, scaling.engLo, scaling.engHi);
             if (!e)

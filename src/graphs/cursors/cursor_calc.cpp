@@ -1,6 +1,7 @@
 #include "graphs/cursors/cursor_calc.h"
 
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,7 @@ double pairMeanDegC(const CursorTrace& t, int k)
     if (k + 1 >= y.size())
         return std::numeric_limits<double>::quiet_NaN();
     const double m = (double(y[k]) + double(y[k + 1])) / 2.0;
-    return t.fahrenheit ? (m - 32.0) * 5.0 / 9.0 : m;
+    return t.fahrenheit ? fahrenheitToCelsius(m) : m;
 }
 
 } // namespace

@@ -130,11 +130,10 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
             return pair(label, "= ", notSet);
         QString value;
         if (o.temperatureReadings) {
-            const double shown = fahrenheit ? double(v) * 1.8 + 32.0 : double(v);
-            value = signedTwoDecimals(shown, dec) + o.temperatureUnit;
+            value = setpointTemperatureText(v, 2, true, fahrenheit, o.temperatureUnit, dec);
         } else if (o.electricalView) {
             const float e = To_Electrical_Units(v, true, t.Eng_Zero, t.Eng_Span);
-            value = threeDecimals(e, dec) + (isCurrentType(type) ? QStringLiteral("mA") : QStringLiteral("V"));
+            value = fixedLevelText(e, 3, false, dec) + (isCurrentType(type) ? QStringLiteral("mA") : QStringLiteral("V"));
         } else {
             value = singleNumber(v, dec) + t.Eng_Units.trimmed();
         }
@@ -170,9 +169,9 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
         if (o.temperatureReadings)
             value = signedTwoDecimals(fahrenheit ? stored * 1.8 + 32.0 : stored, dec);
         else if (o.electricalView)
-            value = threeDecimals(stored * o.valueScale, dec);
+            value = threeDecimals(processReadingValue(r.Value, float(o.valueScale)), dec);
         else
-            value = withDecimal(singleValueText(stored * o.valueScale, 6), dec);
+            value = readingText(processReadingValue(r.Value, float(o.valueScale)), kProcessReadingDecimals, dec);
         lines << csvLine({QString::number(i + 1), date(r.Reading_Time, true), value, alarmText(r.Alarm_Bits)}, sep);
     }
     lines << QString() << QString() << one(resTextOr(1229, "End of File."));

@@ -7,6 +7,7 @@
 #include "shell/config.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 #include "shell/log.h"
 #include "shell/types/app_config.h"
 
@@ -66,7 +67,7 @@ ReadingsTable readingsTableOf(const NewGraphDocument& doc, const LanguageTexts& 
         c.lethality = Input_Type_Is_Valid(g->InputType, g->lin, kind != 4, kind);
         // What the graph holds: degrees F for temperatures shown in F and for custom "°F" units.
         c.fahrenheit = doc.channelInFahrenheit(n) || kind == 3;
-        c.maxRecordedDegC = kind == 3 ? (g->MaxRecordedValue - 32.0f) * 5.0f / 9.0f : g->MaxRecordedValue;
+        c.maxRecordedDegC = kind == 3 ? singleFahrenheitToCelsius(g->MaxRecordedValue) : g->MaxRecordedValue;
         c.counter = g->InputType == 99;
         columns.push_back(std::move(c));
     }

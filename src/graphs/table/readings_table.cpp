@@ -5,6 +5,7 @@
 #include "graphs/exports/csv_text.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
 
 #include <QRegularExpression>
@@ -20,8 +21,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kPrefetchRows = 64;
 
-// A reading as the table shows it: its shortest text limited to the column's decimals
-// (readingSteps); NaN when missing.
+// A reading as the table shows it, as a number (readingSteps); NaN when missing.
 double shownValue(const ReadingsColumn& c, int row)
 {
     if (!c.values || row >= c.values->size())
@@ -32,17 +32,42 @@ double shownValue(const ReadingsColumn& c, int row)
     long long steps = 0;
     if (readingSteps(v, c.decimals, &steps))
         return double(steps) / kStepScales[c.decimals];
-    // Too large for its steps to be counted: rowNumber takes the single's own digits.
+    // Too large for its steps to be counted: it has no digits beyond the decimals.
     return double(v);
 }
 
-// The cell text of a finite reading, as shownValue gives it, written at p.
+// A reading's cell text, by the one rule for readings (readingSteps): its shortest text rounded
+// once to the column's decimals, in the locale's number format; "" when missing.
+QString shownText(const ReadingsColumn& c, int row)
+{
+    if (!c.values || row >= c.values->size())
+        return {};
+    const float v = (*c.values)[row];
+    if (!std::isfinite(v))
+        return {};
+    long long steps = 0;
+    if (readingSteps(v, c.decimals, &steps))
+        return rowNumber(double(steps) / kStepScales[c.decimals], c.decimals);
+    // Too large for its steps to be counted (it has no digits beyond the decimals then): its
+    // own shortest text, with the locale's decimal character and minus sign. A locale with other
+    // digits has the locale write the number.
+    const QLocale locale;
+    if (locale.zeroDigit() != QLatin1String("0"))
+        return rowNumber(double(v), c.decimals);
+    QString text = readingText(v, c.decimals, u'.');
+    text.replace(u'.', locale.decimalPoint());
+    if (text.startsWith(u'-'))
+        text.replace(0, 1, locale.negativeSign());
+    return text;
+}
+
+// The cell text of a finite reading, as shownText gives it, written at p.
 char* writeReading(char* p, const RowNumberWriter& numbers, float reading, int decimals)
 {
     long long steps = 0;
     if (readingSteps(reading, decimals, &steps))
         return numbers.writeSteps(p, steps, decimals);
-    return numbers.write(p, double(reading), decimals);
+    return numbers.decimalPoint() ? writeReadingText(p, reading, decimals, numbers.decimalPoint()) : nullptr;
 }
 
 } // namespace
@@ -111,7 +136,7 @@ void ReadingsTable::addLethalityColumns(const ReadingsLethality& l)
                 double t = (shownValue(*c, i) + shownValue(*c, i - 1)) / 2.0;
                 t = double(float(t));
                 if (c->fahrenheit)
-                    t = (t - 32.0) * 5.0 / 9.0;
+                    t = fahrenheitToCelsius(t);
                 if (t >= l.minimumDegC) {
                     double step = minutes * std::pow(10.0, (t - l.referenceDegC) / l.z);
                     if (!std::isfinite(step))
@@ -167,8 +192,7 @@ QString ReadingsTable::cell(int row, int column) const
     if (column == 1)
         return m_dateText ? m_dateText((*m_x)[row]) : QString();
     if (column < 2 + int(m_columns.size())) {
-        const double v = shownValue(m_columns[std::size_t(column - 2)], row);
-        return std::isfinite(v) ? rowNumber(v, m_columns[std::size_t(column - 2)].decimals) : QString();
+        return shownText(m_columns[std::size_t(column - 2)], row);
     }
     const int k = column - 2 - int(m_columns.size());
     if (k >= int(m_running.size()))
@@ -285,7 +309,7 @@ void ReadingsTable::appendCsvRow(int row, QChar separator, const RowNumberWriter
             *end = sep;
             p = end + 1;
         } else {
-            p = slowCell(p, rowNumber(shownValue(c, row), c.decimals));
+            p = slowCell(p, shownText(c, row));
         }
     }
     for (const Running& r : m_running) {

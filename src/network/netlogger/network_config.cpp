@@ -119,7 +119,7 @@ float written(double shown, bool convert)
 {
     if (!convert)
         return float(shown);
-    const double c = (shown - 32.0) * (5.0 / 9.0);
+    const double c = fahrenheitToCelsius(shown);
     return std::fabs(c) <= double(std::numeric_limits<float>::max()) ? float(c) : Fahrenheit_To_Celsius(float(shown));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/prompt.h"
 #include "serial/serial_texts.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
@@ -11,7 +12,6 @@
 #include "shell/types/tag_setup.h"
 
 #include <cmath>
-#include <limits>
 
 namespace kalvix::serial {
 
@@ -45,23 +45,6 @@ QString signedFixed(double v, int decimals, const QLocale& locale)
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     // "+0.00;-0.00": the sign comes from the value before rounding.
     return (v < 0 ? QStringLiteral("-") : QStringLiteral("+")) + l.toString(std::fabs(v), 'f', decimals);
-}
-
-QString plainNumber(double v, const QLocale& locale)
-{
-    QLocale l = locale;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString s = l.toString(roundHalfEven(v, 6), 'f', 6);
-    const QChar point = l.decimalPoint().isEmpty() ? QLatin1Char('.') : l.decimalPoint().at(0);
-    if (s.contains(point)) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(point))
-            s.chop(1);
-    }
-    if (s == QStringLiteral("-0"))
-        s = QStringLiteral("0");
-    return s;
 }
 
 } // namespace
@@ -140,14 +123,14 @@ ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const Rea
         case ReadingsTableKind::AnalysisPV: {
             row[1] = dateText(reading.Reading_Time);
             row[2] = timeText(reading.Reading_Time);
+            // The value its CSV writes as well.
+            const float pv = processReadingValue(reading.Value, s.storeMultiplier);
             if (s.electricalUnitsView) {
                 QLocale l = s.locale;
                 l.setNumberOptions(QLocale::OmitGroupSeparator);
-                row[3] = l.toString(r, 'f', fourDecimals ? 4 : 3);
+                row[3] = l.toString(double(pv), 'f', fourDecimals ? 4 : 3);
             } else {
-                // A single carries six significant digits (a seventh is partly its binary
-                // remainder); the table rounds that to 6 decimals.
-                row[3] = plainNumber(QString::number(float(r), 'g', std::numeric_limits<float>::digits10).toDouble(), s.locale);
+                row[3] = readingText(pv, kProcessReadingDecimals, s.locale.decimalPoint().front());
             }
             row[4] = alarmBitsText(reading.Alarm_Bits);
             break;

@@ -102,10 +102,9 @@ TagInfoTexts tagInfoTexts(const TagInfoInputs& in)
     auto setpoint = [&](float value, qint16 delay) {
         if (delay == 0)
             return na();
-        if (in.temperatureReadings) {
-            const double v = in.temperatureScale == 1 ? value * 9.0 / 5.0 + 32.0 : value;
-            return formFixedText(v, 1) + Temperature_Unit_Text(in.singleByteCodePage, in.temperatureScale);
-        }
+        if (in.temperatureReadings)
+            return setpointTemperatureText(value, 1, false, in.temperatureScale == 1,
+                                           Temperature_Unit_Text(in.singleByteCodePage, in.temperatureScale));
         return formNumberText(To_Electrical_Units(value, in.electricalUnitsView, s.Eng_Zero, s.Eng_Span), 6)
                + QStringLiteral(" ") + s.Eng_Units.trimmed();
     };

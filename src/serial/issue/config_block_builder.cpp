@@ -4,6 +4,7 @@
 #include "serial/blocks/config_blocks.h"
 #include "serial/byte_arrays.h"
 #include "serial/serial_texts.h"
+#include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ std::optional<quint32> sampleRateSeconds(const QString& entryText)
 double alarmLevelToStored(double typed, int loggerType, bool fahrenheit)
 {
     if (fahrenheit && isTemperatureType(loggerType))
-        return (typed - 32.0) * 5.0 / 9.0;
+        return fahrenheitToCelsius(typed);
     return typed;
 }
 

@@ -4,6 +4,7 @@
 #include "shell/helpers/rounding.h"
 #include "shell/language_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -58,7 +59,7 @@ EngScaling calculateEngScaling(int t, EngBoxes& b, QChar dec, const std::optiona
     for (const auto& [text, box] : boxes) {
         const bool electrical = box == EngBox::ElectricalLow || box == EngBox::ElectricalHigh;
         const FormRange range = electrical ? electricalRange(t) : engineeringRange();
-        const FormNumber n = readFormNumber(*text, dec);
+        const FormSingle n = readFormSingle(*text, dec);
         const bool beyond = n.ok() && !range.holds(n.value);
         if (beyond || n.fault == FormNumberFault::AmbiguousPoint || n.fault == FormNumberFault::OutOfRange) {
             out.refusal = EngRefusal{box, *text, beyond ? FormNumberFault::OutOfRange : n.fault, range};
@@ -74,18 +75,20 @@ EngScaling calculateEngScaling(int t, EngBoxes& b, QChar dec, const std::optiona
     }
     const EngDefaults d = engDefaults(t);
     for (int pass = 0; pass < 3; ++pass) {
-        if (!parseLocaleNumber(b.engineeringLow, dec))
-            b.engineeringLow = QStringLiteral("0");
-        if (!parseLocaleNumber(b.engineeringHigh, dec))
-            b.engineeringHigh = shortestSingleText(d.engineeringHigh, dec);
-        if (!parseLocaleNumber(b.electricalLow, dec))
-            b.electricalLow = shortestSingleText(d.electricalLow, dec);
-        if (!parseLocaleNumber(b.electricalHigh, dec))
-            b.electricalHigh = shortestSingleText(d.electricalHigh, dec);
-        const float eLow = static_cast<float>(*parseLocaleNumber(b.electricalLow, dec));
-        const float eHigh = static_cast<float>(*parseLocaleNumber(b.electricalHigh, dec));
-        const float gLow = static_cast<float>(*parseLocaleNumber(b.engineeringLow, dec));
-        const float gHigh = static_cast<float>(*parseLocaleNumber(b.engineeringHigh, dec));
+        // Each box read once, straight to the single the logger keeps: a text that is no number
+        // takes its default.
+        const auto read = [dec](QString& text, const QString& fallback) {
+            FormSingle n = readFormSingle(text, dec);
+            if (!n.ok()) {
+                text = fallback;
+                n = readFormSingle(text, dec);
+            }
+            return n.value;
+        };
+        const float gLow = read(b.engineeringLow, QStringLiteral("0"));
+        const float gHigh = read(b.engineeringHigh, shortestSingleText(d.engineeringHigh, dec));
+        const float eLow = read(b.electricalLow, shortestSingleText(d.electricalLow, dec));
+        const float eHigh = read(b.electricalHigh, shortestSingleText(d.electricalHigh, dec));
         const float eSpan = eHigh - eLow;
         if (std::fabs(eSpan) < d.smallestElectricalSpan) {
             out.messages << 1357;
@@ -100,13 +103,43 @@ EngScaling calculateEngScaling(int t, EngBoxes& b, QChar dec, const std::optiona
             b.engineeringHigh = QStringLiteral("100");
             continue;
         }
-        out.span = gSpan / eSpan;
-        out.zero = gLow - out.span * eLow;
+        const EngZeroSpan scaling = engZeroSpan(eLow, eHigh, gLow, gHigh);
+        out.span = scaling.span;
+        out.zero = scaling.zero;
         out.spanText = sixDecimals(out.span, dec);
         out.zeroText = sixDecimals(out.zero, dec);
         break;
     }
     return out;
+}
+
+EngZeroSpan engZeroSpan(float electricalLow, float electricalHigh, float engineeringLow, float engineeringHigh)
+{
+    EngZeroSpan s;
+    s.span = (engineeringHigh - engineeringLow) / (electricalHigh - electricalLow);
+    s.zero = engineeringLow - s.span * electricalLow;
+    return s;
+}
+
+EngEnds shownEngineeringEnds(float zero, float span, float electricalLow, float electricalHigh, QChar dec)
+{
+    const double low = double(zero) + double(span) * double(electricalLow);
+    const double high = double(zero) + double(span) * double(electricalHigh);
+    // The ends with s and t significant digits, the fewest digits first.
+    const auto digits = [](double v, int significant) {
+        return QString::number(v, 'g', significant).toFloat();
+    };
+    if (electricalHigh != electricalLow && std::isfinite(low) && std::isfinite(high)) {
+        for (int total = 2; total <= 18; ++total)
+            for (int s = std::max(1, total - 9); s <= std::min(9, total - 1); ++s) {
+                const float l = digits(low, s);
+                const float h = digits(high, total - s);
+                const EngZeroSpan back = engZeroSpan(electricalLow, electricalHigh, l, h);
+                if (back.zero == zero && back.span == span)
+                    return {shortestSingleText(l, dec), shortestSingleText(h, dec)};
+            }
+    }
+    return {shortestSingleText(float(roundHalfEven(low, 6)), dec), shortestSingleText(float(roundHalfEven(high, 6)), dec)};
 }
 
 QString sensorRangeText(float lowC, float highC, bool fahrenheit, const QString& unitText, QChar dec)

@@ -62,6 +62,25 @@ struct EngScaling {
     std::optional<EngRefusal> refusal;
 };
 
+// The scaling of two typed ends: span = engineering span / electrical span, zero = the low
+// engineering end less span x the low electrical end, in single precision as the logger keeps
+// them.
+struct EngZeroSpan {
+    float zero = 0;
+    float span = 1;
+};
+EngZeroSpan engZeroSpan(float electricalLow, float electricalHigh, float engineeringLow, float engineeringHigh);
+
+// The engineering ends a logger's scaling shows at the electrical ends: the shortest texts
+// which, typed again, give the logger the very zero and span it holds ("250,75", not the
+// "250,75002" of zero + span x 20 worked out anew); where no texts of up to nine digits do,
+// zero + span x end to six decimals.
+struct EngEnds {
+    QString low;
+    QString high;
+};
+EngEnds shownEngineeringEnds(float zero, float span, float electricalLow, float electricalHigh, QChar decimalChar);
+
 // Refuses a number beyond its box's range, repairs the boxes as needed (non-numbers, too small
 // spans) and computes span and zero.
 EngScaling calculateEngScaling(int loggerType, EngBoxes& boxes, QChar decimalChar,

@@ -3,6 +3,7 @@
 #include "shell/helpers/number_texts.h"
 #include "serial/blocks/config_blocks.h"
 #include "serial/issue/config_block_builder.h"
+#include "serial/issuedialog/eng_scaling.h"
 #include "serial/issuedialog/sample_rate_list.h"
 #include "serial/issuedialog/start_settings.h"
 #include "shell/helpers/calibration_due.h"
@@ -149,8 +150,9 @@ void showEngScaling(int t, float zero, float span, QChar dec, QString& elLow, QS
     }
     elLow = shortestSingleText(lo, dec);
     elHigh = shortestSingleText(hi, dec);
-    engLow = shortestSingleText(float(roundHalfEven(double(zero) + double(span) * lo, 6)), dec);
-    engHigh = shortestSingleText(float(roundHalfEven(double(zero) + double(span) * hi, 6)), dec);
+    const EngEnds ends = shownEngineeringEnds(zero, span, lo, hi, dec);
+    engLow = ends.low;
+    engHigh = ends.high;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ QString calibrationMessageKey(CalMessage m, CalQuantity q)
 
 namespace {
 
-float fToC(float f) { return (f - 32.0f) * 5.0f / 9.0f; }
+float fToC(float f) { return singleFahrenheitToCelsius(f); }
 float r2(float v) { return static_cast<float>(roundHalfEven(static_cast<double>(v), 2)); }
 
 bool gainWithin(const CalibrationLimits& l, float gain) { return gain >= l.minGain && gain <= l.maxGain; }

@@ -12,6 +12,128 @@
 
 namespace kalvix {
 
+namespace {
+
+// digits / 10^places rounded to a whole number, halves to even.
+unsigned long long dropDigits(unsigned long long digits, int places)
+{
+    if (places <= 0)
+        return digits;
+    if (places > 19)
+        return 0;
+    unsigned long long divisor = 1;
+    for (int i = 0; i < places; ++i)
+        divisor *= 10;
+    unsigned long long kept = digits / divisor;
+    const unsigned long long rest = digits % divisor;
+    if (rest > divisor - rest || (rest == divisor - rest && (kept & 1)))
+        ++kept;
+    return kept;
+}
+
+// The ASCII text of steps of 10^-decimals: the whole part, then the decimal character and the
+// decimals without their trailing zeros.
+char* writeStepsText(char* out, long long steps, int decimals, char point)
+{
+    *out = '-';
+    out += steps < 0;
+    const unsigned long long magnitude =
+        steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
+    const auto scale = static_cast<unsigned long long>(kStepScales[decimals]);
+    out = std::to_chars(out, out + 20, magnitude / scale).ptr;
+    unsigned long long fraction = magnitude % scale;
+    if (fraction == 0)
+        return out;
+    int digits = decimals;
+    for (; fraction % 10 == 0; --digits)
+        fraction /= 10;
+    *out++ = point;
+    char* const end = out + digits;
+    for (char* p = end; p > out; fraction /= 10)
+        *--p = char('0' + fraction % 10);
+    return end;
+}
+
+} // namespace
+
+bool readingStepsFromText(float reading, int decimals, long long* steps)
+{
+    if (!std::isfinite(reading) || decimals < 0 || decimals > 15)
+        return false;
+    char buf[32];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, std::fabs(reading), std::chars_format::scientific);
+    // "d.dddde+XX": the digits as a whole number, and the power of ten of its first digit.
+    unsigned long long digits = 0;
+    int count = 0;
+    const char* p = buf;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + unsigned(*p - '0');
+            ++count;
+        }
+    int exponent = 0;
+    if (p < r.ptr)
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exponent);
+    const int shift = exponent - (count - 1) + decimals;   // steps = digits x 10^shift
+    constexpr unsigned long long kMostSteps = 999999999999999ULL;
+    unsigned long long magnitude = 0;
+    if (digits != 0 && shift >= 0) {
+        if (shift > 15 || digits > kMostSteps / static_cast<unsigned long long>(kStepScales[shift]))
+            return false;
+        magnitude = digits * static_cast<unsigned long long>(kStepScales[shift]);
+    } else if (digits != 0) {
+        // The one rounding: the shortest text's digits to the decimals.
+        magnitude = dropDigits(digits, -shift);
+    }
+    *steps = std::signbit(reading) ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+char* writeReadingText(char* p, float reading, int decimals, char decimalChar)
+{
+    if (!std::isfinite(reading))
+        return nullptr;
+    decimals = std::clamp(decimals, 0, 15);
+    long long steps = 0;
+    if (readingSteps(reading, decimals, &steps))
+        return writeStepsText(p, steps, decimals, decimalChar);
+    // Too large for its steps to be counted: a single that large has no digits beyond the
+    // decimals, so its shortest text is its text. Its digits are written out, then the zeros up
+    // to the decimal point ("3.4e+38" is 34 and 37 zeros, not the single's exact binary value).
+    char digits[32];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, reading, std::chars_format::scientific);
+    const char* e = std::find(digits, r.ptr, 'e');
+    int exponent = 0;
+    if (e != r.ptr)
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
+    int written = 0;   // digits written, the first one the power of ten `exponent`
+    for (const char* q = digits; q < e; ++q) {
+        if (*q == '-') {
+            *p++ = '-';
+        } else if (*q >= '0' && *q <= '9') {
+            if (written == exponent + 1)
+                *p++ = decimalChar;
+            *p++ = *q;
+            ++written;
+        }
+    }
+    for (; written <= exponent; ++written)
+        *p++ = '0';
+    return p;
+}
+
+QString readingText(float reading, int decimals, QChar decimalChar)
+{
+    char buf[kReadingTextBytes];
+    const char* const end = writeReadingText(buf, reading, decimals, '.');
+    if (!end)
+        return QString();
+    QString text = QString::fromLatin1(buf, end - buf);
+    if (decimalChar != u'.')
+        text.replace(u'.', decimalChar);
+    return text;
+}
+
 QString singleValueText(double value, int maxDecimals, const QLocale& locale)
 {
     QLocale l = locale;
@@ -308,6 +430,12 @@ QString formFixedText(double value, int decimals, QChar decimalChar)
     const double r = roundHalfEven(value, decimals);
     // A value that rounds to zero has no sign.
     return QString::number(r == 0.0 ? 0.0 : r, 'f', decimals).replace(u'.', decimalChar);
+}
+
+QString fixedLevelText(double value, int decimals, bool withSign, QChar decimalChar)
+{
+    const QString text = formFixedText(value, decimals, decimalChar);
+    return withSign && !text.isEmpty() && !text.startsWith(u'-') ? u'+' + text : text;
 }
 
 QString formNumberText(double value, int maxDecimals, QChar decimalChar)

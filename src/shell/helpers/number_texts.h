@@ -4,9 +4,71 @@
 #include <QLocale>
 #include <QString>
 
+#include <cmath>
 #include <optional>
 
 namespace kalvix {
+
+// ---- Readings ---------------------------------------------------------------------------
+// A reading (a single) shown or exported anywhere (a readings table, its CSV, a printed table)
+// is its shortest decimal text that reads back to the same single, rounded once, on that text,
+// to the column's decimals (halves to even): 81.39f shows "81.39" and never its binary
+// remainder "81.389999", a reading worked out a step of a single off 66.15 shows "66.15", and a
+// reading keeps every digit it has (12345.67 at 2 decimals, 60529.469 at 0 decimals "60529").
+
+// 10^0 to 10^15, each exact: the scales of a column's decimals.
+inline constexpr double kStepScales[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The reading's shown value worked out on its digits: what readingSteps falls back on.
+bool readingStepsFromText(float reading, int decimals, long long* steps);
+
+// The reading's shown value as its steps of 10^-decimals; false where they do not fit
+// (|steps| >= 10^15, decimals outside 0 to 15, a reading that is not finite).
+inline bool readingSteps(float reading, int decimals, long long* steps)
+{
+    // Most readings lie well between two halfway points: the single's own nearest step is then
+    // the one its text rounds to. The shortest text lies within half the single's spacing of
+    // the single (at most |value| x 2^-24); where no halfway point lies that near (with room for
+    // the product's own rounding), the step is the single's. Otherwise its digits decide.
+    if (decimals >= 0 && decimals <= 15) {
+        const double scale = kStepScales[decimals];
+        const double scaled = double(reading) * scale;
+        const double magnitude = std::fabs(scaled);
+        if (magnitude < 1e15) {   // also false for a reading that is not a number
+            // Below 2^51, adding and taking away 1.5 x 2^52 rounds to the nearest whole number,
+            // halves to even, as nearbyint does in the default rounding mode.
+            constexpr double kRound = 6755399441055744.0;
+            const double nearest = (scaled + kRound) - kRound;
+            const double reach = magnitude * (0x1p-24 + 0x1p-50);
+            if (0.5 - std::fabs(scaled - nearest) > reach) {
+                *steps = static_cast<long long>(nearest);
+                return true;
+            }
+            // A reading that is a halfway point itself, written with one decimal more, where its
+            // spacing is under a twentieth of a step (that text is then the only one of so few
+            // digits it reads as, so its shortest): to the even step.
+            const double below = std::floor(scaled);
+            if (magnitude * 0x1p-23 < 0.05 && std::fabs(below + 0.5 - scaled) < magnitude * 0x1p-26
+                && float((below + 0.5) / scale) == reading) {
+                const auto lower = static_cast<long long>(below);
+                *steps = lower % 2 == 0 ? lower : lower + 1;
+                return true;
+            }
+        }
+    }
+    return readingStepsFromText(reading, decimals, steps);
+}
+
+// The room writeReadingText needs: a single's 39 whole digits, a sign, the decimal character
+// and 15 decimals.
+inline constexpr int kReadingTextBytes = 64;
+// The reading's text at p in ASCII digits, with "-" and the given decimal character, without
+// trailing zeros (nor the decimal character when no decimals are left), never "-0"; decimals
+// are kept within 0 to 15. Gives the text's end; nullptr for a reading that is not finite.
+char* writeReadingText(char* p, float reading, int decimals, char decimalChar);
+// The same as a string ("" for a reading that is not finite).
+QString readingText(float reading, int decimals, QChar decimalChar);
 
 // A value held in single precision with the decimals it has: rounded to its own 7 significant
 // digits first (15.000001 and 83.1439972 are a single's binary noise around 15 and 83.144),
@@ -96,6 +158,11 @@ QString shortestSingleText(float value, QChar decimalChar = formDecimalChar());
 
 // The value rounded (halves to even) to exactly `decimals` places ("30,0"), never "-0,0".
 QString formFixedText(double value, int decimals, QChar decimalChar = formDecimalChar());
+
+// A level (an alarm or trigger set-point) where a window fixes its decimals, as every window
+// shows it: formFixedText's rounding and decimal character, with "+" before a value that does
+// not round below zero when withSign ("+26,2", "-0,5", "+0,0").
+QString fixedLevelText(double value, int decimals, bool withSign, QChar decimalChar = formDecimalChar());
 
 // The value rounded (halves to even) to at most `maxDecimals` places, without trailing zeros
 // ("14,5", "25").

@@ -23,7 +23,7 @@ bool fitsSingle(double v) { return std::isfinite(v) && std::fabs(v) <= std::nume
 
 float Fahrenheit_To_Celsius(float fahrenheit)
 {
-    const double c = (static_cast<double>(fahrenheit) - 32.0) * (5.0 / 9.0);
+    const double c = fahrenheitToCelsius(static_cast<double>(fahrenheit));
     if (!fitsSingle(c)) {
         showProgramMessage(QStringLiteral("Overflow - 6"), PromptIcon::Exclamation);
         return -40.0f;
@@ -39,6 +39,13 @@ float Celsius_To_Fahrenheit(float celsius)
         return -40.0f;
     }
     return static_cast<float>(f);
+}
+
+QString setpointTemperatureText(float celsius, int decimals, bool withSign, bool fahrenheit, const QString& unitText,
+                                QChar decimalChar)
+{
+    const double shown = fahrenheit ? celsiusToFahrenheit(double(celsius)) : double(celsius);
+    return fixedLevelText(shown, decimals, withSign, decimalChar) + unitText;
 }
 
 QString Temperature_Unit_Text(bool singleByteCodePage, int temperatureScale)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/helpers/number_texts.h"
+
 #include <QString>
 
 // Temperature scales and the humidity values derived from temperature and RH.
@@ -7,6 +9,22 @@ namespace kalvix {
 
 inline constexpr int kScaleCelsius = 0;
 inline constexpr int kScaleFahrenheit = 1;
+
+// Degrees F as degrees C, (F - 32) x 5 / 9 in double precision: the one conversion of a typed,
+// shown or stored temperature, so that every window, file and logger is given the same value.
+constexpr double fahrenheitToCelsius(double fahrenheit) { return (fahrenheit - 32.0) * 5.0 / 9.0; }
+// The same worked out in single precision, as the files and the readings of the graphs have
+// always had it (its last bit can differ from the double's).
+constexpr float singleFahrenheitToCelsius(float fahrenheit) { return (fahrenheit - 32.0f) * 5.0f / 9.0f; }
+
+// Degrees C as degrees F, C x 1.8 + 32 in double precision: a set-point shown in degrees F.
+constexpr double celsiusToFahrenheit(double celsius) { return celsius * 1.8 + 32.0; }
+
+// A temperature set-point (degrees C) as every window that fixes its decimals shows it: in the
+// shown scale, then as fixedLevelText writes it, then the unit text ("+26,2°C" in Dutch, with
+// the sign where the window writes one).
+QString setpointTemperatureText(float celsius, int decimals, bool withSign, bool fahrenheit, const QString& unitText,
+                                QChar decimalChar = formDecimalChar());
 
 // (F - 32) x 5/9 and C x 1.8 + 32; a result a Single cannot hold (or a NaN) shows a warning
 // and gives -40.

@@ -1,3 +1,4 @@
+#include "shell/helpers/temperature.h"
 #include "tagloggers/button/button_issue.h"
 
 #include "datafiles/model/logger_collection.h"
@@ -49,7 +50,7 @@ bool blankOwnerManifest(const QString& text)
 }
 
 double round2(double v) { return roundHalfEven(v, 2); }
-double celsius(double shown, bool fahrenheit) { return fahrenheit ? (shown - 32.0) * 5.0 / 9.0 : shown; }
+double celsius(double shown, bool fahrenheit) { return fahrenheit ? fahrenheitToCelsius(shown) : shown; }
 // Offsets are differences of temperature: 1 degree F is 5/9 degree C, with no 32 taken off.
 double celsiusOffset(double shown, bool fahrenheit) { return fahrenheit ? shown * 5.0 / 9.0 : shown; }
 

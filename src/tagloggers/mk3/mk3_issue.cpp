@@ -5,6 +5,7 @@
 #include "platform/secrets/pass_code_store.h"
 #include "serial/serial_texts.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
@@ -14,6 +15,7 @@
 #include "tagloggers/mk3/mk3_checks.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kalvix::mk3 {
 
@@ -26,17 +28,11 @@ bool isNotSet(const QString& text)
     return text.trimmed().compare(serial::resourceText(212, "Not Set").trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-// A typed temperature in degrees C, as typed (a level typed "23,75" is 23.75, so the form shows
-// what the tag is given); the tag's own level where the box still reads as the text the form
-// showed for it (a level shown in degrees F goes back to the very single it was shown from).
-float celsiusOf(const QString& text, bool fahrenheit, const std::optional<HeldLevel>& held)
+// A level as the tag is given it; a text that is no number counts as 0 in the shown scale (the
+// dialog's checks refuse it before the issue gets here).
+float levelOf(const QString& text, bool fahrenheit)
 {
-    const std::optional<double> typed = parseLocaleNumber(text);
-    if (held && typed && typed == parseLocaleNumber(held->shown))
-        return held->celsius;
-    if (!fahrenheit)
-        return parseSingleNumber(text).value_or(0.0f);
-    return float((typed.value_or(0.0) - 32.0) * 5.0 / 9.0);
+    return issuedLevel(text, fahrenheit).value_or(float(roundHalfEven(fahrenheit ? fahrenheitToCelsius(0.0) : 0.0, 1)));
 }
 
 bool yes(const QString& text)
@@ -64,6 +60,22 @@ private:
 
 } // namespace
 
+std::optional<float> issuedLevel(const QString& typed, bool fahrenheit)
+{
+    const std::optional<double> v = parseLocaleNumber(typed);
+    if (!v)
+        return std::nullopt;
+    const double celsius = roundHalfEven(fahrenheit ? fahrenheitToCelsius(*v) : *v, 1);
+    if (!(std::fabs(celsius) <= double(std::numeric_limits<float>::max())))
+        return std::nullopt;
+    return float(celsius);
+}
+
+QString levelBoxText(float celsius, bool fahrenheit)
+{
+    return formFixedText(fahrenheit ? double(celsius) * 1.8 + 32.0 : double(celsius), 1);
+}
+
 qint32 ledBlinkOfOption(int option)
 {
     static const qint32 rates[] = {0, 40, 100, 300, 600};
@@ -88,8 +100,8 @@ ConfigRecord configFromForm(const Mk3IssueForm& form, qint32 modelCode)
         c.Alarm_High = 60;
         c.Alarm_Low = -30;
     } else {
-        c.Alarm_High = isNotSet(form.highAlarmText) ? 60.0f : celsiusOf(form.highAlarmText, form.fahrenheit, form.heldHighAlarm);
-        c.Alarm_Low = isNotSet(form.lowAlarmText) ? -30.0f : celsiusOf(form.lowAlarmText, form.fahrenheit, form.heldLowAlarm);
+        c.Alarm_High = isNotSet(form.highAlarmText) ? 60.0f : levelOf(form.highAlarmText, form.fahrenheit);
+        c.Alarm_Low = isNotSet(form.lowAlarmText) ? -30.0f : levelOf(form.lowAlarmText, form.fahrenheit);
         // The list's position is the number of samples: "Not Set" (0) keeps the alarm off,
         // "1" is one sample.
         c.High_Delay = quint8(std::clamp(form.highDelayIndex, 0, 255));
@@ -111,8 +123,8 @@ StartRecord startFromForm(const Mk3IssueForm& form, const QDateTime& now)
     if (form.triggerStart) {
         s.Magnet_Start = form.magneticStart ? 1 : 0;
         s.Level_Start = form.levelStart ? 1 : 0;
-        s.Level_Low = celsiusOf(form.levelLowText, form.fahrenheit, form.heldLevelLow);
-        s.Level_High = celsiusOf(form.levelHighText, form.fahrenheit, form.heldLevelHigh);
+        s.Level_Low = levelOf(form.levelLowText, form.fahrenheit);
+        s.Level_High = levelOf(form.levelHighText, form.fahrenheit);
         if (form.delayedStart && form.delayedStartAt)
             s.Delay_Secs = qint32(std::max<qint64>(0, now.secsTo(*form.delayedStartAt)));
     }

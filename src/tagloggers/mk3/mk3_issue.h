@@ -17,14 +17,15 @@
 // Flow: Mk3 issue dialog -> summary -> Issue_Mk3_Logger -> Mk3Issuer -> the program's tag.
 namespace kalvix::mk3 {
 
-// What the issue dialog holds when Issue is pressed.
-// A level the tag holds (degrees C) and the text the form showed for it: a box that still
-// reads as that text gives the tag its own level back, to the last bit.
-struct HeldLevel {
-    float celsius = 0;
-    QString shown;
-};
+// The alarm set-points and start levels a tag is given: the number typed in the shown scale,
+// in degrees C, rounded to one decimal (halves to even, on the value in double precision);
+// nullopt for a text that is no number.
+std::optional<float> issuedLevel(const QString& typed, bool fahrenheit);
+// A level the tag holds as its box shows it: in the shown scale, rounded to one decimal
+// ("25.3", "77.5" in degrees F), with the forms' decimal character.
+QString levelBoxText(float celsius, bool fahrenheit);
 
+// What the issue dialog holds when Issue is pressed.
 struct Mk3IssueForm {
     qint32 rateSecs = 0;                 // item data of the chosen rate; 0 "Disabled"
     QString logSizeText;                 // lblLog_Size
@@ -41,7 +42,6 @@ struct Mk3IssueForm {
     int lowDelayIndex = 0;
     QString manifest0, manifest1;        // the two 64-character user manifest lines
     bool fahrenheit = false;
-    std::optional<HeldLevel> heldHighAlarm, heldLowAlarm, heldLevelHigh, heldLevelLow;
 };
 
 // The config and start records an issue writes for a form (model code 1: QM460T).

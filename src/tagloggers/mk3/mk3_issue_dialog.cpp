@@ -57,19 +57,18 @@ QString shortDate(const QDate& d) { return Display_Date_Text(d, DateForm::Entry)
 // "167 days" in a field: the sentence's text without its stop, which a field does not end with.
 QString daysInAField(qint64 days) { return asTitle(QString::number(days) + res(639, " days.")); }
 
-// A level the tag holds as the form shows it, in the shown scale: every digit the single has
-// (a tag holding -5.25 shows "-5.25", not "-5.2"), kept with the text for the way back.
-HeldLevel shownTemperature(float celsius, bool fahrenheit)
-{
-    const double v = fahrenheit ? double(celsius) * 1.8 + 32.0 : double(celsius);
-    return {celsius, std::fabs(v) <= double(std::numeric_limits<float>::max()) ? shortestSingleText(float(v)) : QString()};
-}
-
 } // namespace
 
 FormRange levelRange(bool fahrenheit)
 {
     return fahrenheit ? FormRange{-40.0, 140.0} : FormRange{-40.0, 60.0};
+}
+
+QString leftLevelBoxText(const QString& typed, bool fahrenheit)
+{
+    const std::optional<double> v = number(typed);
+    const std::optional<float> level = issuedLevel(typed, fahrenheit);
+    return v && level && levelRange(fahrenheit).holds(*v) ? levelBoxText(*level, fahrenheit) : typed;
 }
 
 QList<RateItem> rateItems(int loggerType)
@@ -166,17 +165,13 @@ Mk3DialogFill fillFromDataSet(const QM46xMk3TagClass& ds, double intervalSecs, i
 
     f.ledEnabled = ds.logger_type != 20;
     form.ledOption = f.ledEnabled ? ledOptionOfBlink(ds.LEDblinkRate) : 0;
-    form.heldLevelLow = shownTemperature(ch.Trigger_Lo, fahrenheit);
-    form.heldLevelHigh = shownTemperature(ch.Trigger_Hi, fahrenheit);
-    form.levelLowText = form.heldLevelLow->shown;
-    form.levelHighText = form.heldLevelHigh->shown;
+    form.levelLowText = levelBoxText(ch.Trigger_Lo, fahrenheit);
+    form.levelHighText = levelBoxText(ch.Trigger_Hi, fahrenheit);
 
     if (ch.Alarm_Time != 0 || ch.Alarm_Time2 != 0) {
         f.delayListsEnabled = true;
-        form.heldHighAlarm = shownTemperature(ch.Alarm_Hi, fahrenheit);
-        form.heldLowAlarm = shownTemperature(ch.Alarm_Lo, fahrenheit);
-        form.highAlarmText = form.heldHighAlarm->shown;
-        form.lowAlarmText = form.heldLowAlarm->shown;
+        form.highAlarmText = levelBoxText(ch.Alarm_Hi, fahrenheit);
+        form.lowAlarmText = levelBoxText(ch.Alarm_Lo, fahrenheit);
         form.highDelayIndex = ch.Alarm_Time != 0 ? ch.Alarm_Time : 1;
         form.lowDelayIndex = ch.Alarm_Time2 != 0 ? ch.Alarm_Time2 : 1;
     } else {
@@ -296,8 +291,10 @@ AlarmLeave leaveAlarmBox(bool high, const QString& highText, const QString& lowT
         a.otherListFollows = true;
         otherNow = *a.otherText;
     }
-    const auto h = number(high ? mine : otherNow);
-    const auto l = number(high ? otherNow : mine);
+    // The levels as the tag is given them: two texts that round to one level are no high above
+    // a low.
+    const auto h = issuedLevel(high ? mine : otherNow, fahrenheit);
+    const auto l = issuedLevel(high ? otherNow : mine, fahrenheit);
     if (h && l && *h <= *l) {
         a.message = res(304, "High Alarm setpoint must be greater than the Low Alarm setpoint.");
         a.thisText = defaultAlarmText(high, fahrenheit);

@@ -82,6 +82,10 @@ TagNumberAnswer checkTagNumber(const QString& answer, QString* number);
 
 // The range of the alarm and start levels a tag holds: -40 to 60 degrees C, -40 to 140 F.
 FormRange levelRange(bool fahrenheit);
+// What a level box shows as the user leaves it: the level the tag will be given, in the shown
+// scale ("25,25" becomes "25,2"); a text that is no number, or a number beyond the range (its
+// refusal quotes it), stays as it is.
+QString leftLevelBoxText(const QString& typed, bool fahrenheit);
 
 // Leaving an alarm box. high: the high box was left.
 struct AlarmLeave {

@@ -224,6 +224,39 @@ TEST(EngScaling, TheLoggersOwnScalingStaysWhileTheBoxesShowIt)
     EXPECT_FLOAT_EQ(s.span, 12.5f);
 }
 
+// A logger issued with typed engineering ends shows those ends again when it is read back, not
+// zero + span x end worked out anew with a single's remainder ("250,75002"), and the texts shown
+// give the logger its very scaling when it is issued again.
+TEST(EngScaling, TypedEndsReopenAsTyped)
+{
+    const struct {
+        int type;
+        const char* low;
+        const char* high;
+    } cases[] = {
+        {9, "12,3", "250,75"}, {9, "-100", "9999"},   {10, "0,01", "0,02"}, {14, "-20,5", "1234,567"},
+        {16, "3,14", "27,18"}, {17, "-9999", "-1,5"}, {9, "0", "100"},      {15, "99,99", "-99,99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.low) + " ~ " + c.high);
+        EngBoxes typed;
+        showEngScaling(c.type, 0, 1, u',', typed.electricalLow, typed.electricalHigh, typed.engineeringLow,
+                       typed.engineeringHigh);
+        typed.engineeringLow = QLatin1String(c.low);
+        typed.engineeringHigh = QLatin1String(c.high);
+        const EngScaling issued = calculateEngScaling(c.type, typed, u',');
+        ASSERT_FALSE(issued.refusal);
+        EngBoxes reopened;
+        showEngScaling(c.type, issued.zero, issued.span, u',', reopened.electricalLow, reopened.electricalHigh,
+                       reopened.engineeringLow, reopened.engineeringHigh);
+        EXPECT_EQ(reopened.engineeringLow, QLatin1String(c.low));
+        EXPECT_EQ(reopened.engineeringHigh, QLatin1String(c.high));
+        const EngScaling again = calculateEngScaling(c.type, reopened, u',');
+        EXPECT_EQ(again.zero, issued.zero);
+        EXPECT_EQ(again.span, issued.span);
+    }
+}
+
 TEST(EngScaling, SensorRangeTexts)
 {
     EXPECT_EQ(sensorRangeText(60, 250, false, "°C", u'.'), "(60 ~ 250°C)");

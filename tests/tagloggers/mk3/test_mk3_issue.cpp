@@ -4,6 +4,7 @@
 #include "support/mk3_sim/in_process_mk3_tag.h"
 #include "support/scripted_prompts.h"
 #include "tagloggers/mk3/mk3_issue.h"
+#include "tagloggers/mk3/mk3_issue_dialog.h"
 #include "tagloggers/mk3/mk3_read.h"
 #include "shell/strings.h"
 
@@ -353,43 +354,45 @@ TEST(Mk3IssueRecords, ConfigAndStartFromTheForm)
     s.delayedStartAt = now.addSecs(-5);
     EXPECT_EQ(startFromForm(s, now).Delay_Secs, 0);
 
-    // Set-points and start levels as typed, every decimal of them: what the form shows is what
-    // the tag is given, and what the next read shows.
-    struct Half { const char* typed; float stored; };
-    for (const Half h : {Half{"25.25", 25.25f}, Half{"25.75", 25.75f}, Half{"-7.25", -7.25f}, Half{"25.45", 25.45f},
-                         Half{"2.65", 2.65f}, Half{"0.05", 0.05f}, Half{"-0.15", -0.15f}}) {
+    // Set-points and start levels go to the tag rounded to one decimal, halves to even (25.25 is
+    // 25.2, 0.05 is 0); in degrees F converted first. The box the user leaves shows that level in the shown scale.
+    struct Level {
+        const char* typed;
+        bool fahrenheit;
+        float stored;
+        const char* box;
+    };
+    for (const Level h : {Level{"25.25", false, 25.2f, "25.2"}, Level{"25.75", false, 25.8f, "25.8"},
+                          Level{"-7.25", false, -7.2f, "-7.2"}, Level{"25.45", false, 25.4f, "25.4"},
+                          Level{"2.36", false, 2.4f, "2.4"},    Level{"0.05", false, 0.0f, "0.0"},
+                          Level{"-0.15", false, -0.2f, "-0.2"}, Level{"25", false, 25.0f, "25.0"},
+                          Level{"77.55", true, 25.3f, "77.5"},  Level{"-40", true, -40.0f, "-40.0"},
+                          Level{"32.1", true, 0.1f, "32.2"},    Level{"99.5", true, 37.5f, "99.5"}}) {
         SCOPED_TRACE(h.typed);
         Mk3IssueForm a;
+        a.fahrenheit = h.fahrenheit;
         a.highAlarmText = a.lowAlarmText = QLatin1String(h.typed);
         const mk3tag::ConfigRecord config = configFromForm(a, 0);
         EXPECT_EQ(config.Alarm_High, h.stored);
         EXPECT_EQ(config.Alarm_Low, h.stored);
         Mk3IssueForm l;
+        l.fahrenheit = h.fahrenheit;
         l.triggerStart = l.levelStart = true;
         l.levelHighText = l.levelLowText = QLatin1String(h.typed);
         const mk3tag::StartRecord start = startFromForm(l, now);
         EXPECT_EQ(start.Level_High, h.stored);
         EXPECT_EQ(start.Level_Low, h.stored);
+        const QString box = leftLevelBoxText(QLatin1String(h.typed), h.fahrenheit);
+        EXPECT_EQ(box, QLatin1String(h.box));
+        // The box's text is the level itself: left alone, it gives the tag the same level.
+        EXPECT_EQ(issuedLevel(box, h.fahrenheit), h.stored);
+        EXPECT_EQ(levelBoxText(h.stored, h.fahrenheit), QLatin1String(h.box));
     }
-
-    // A box still showing what the tag holds gives the tag its own level back, every digit of
-    // it (in degrees F too); a level typed anew is the level typed.
-    for (const bool fahrenheit : {false, true}) {
-        SCOPED_TRACE(fahrenheit);
-        Mk3IssueForm held;
-        held.fahrenheit = fahrenheit;
-        const QString shown = fahrenheit ? QStringLiteral("22.55") : QStringLiteral("-5.25");
-        held.heldHighAlarm = HeldLevel{-5.25f, shown};
-        held.heldLevelLow = HeldLevel{-5.25f, shown};
-        held.highAlarmText = shown;
-        held.lowAlarmText = fahrenheit ? QStringLiteral("-40") : QStringLiteral("-40.0");
-        held.triggerStart = held.levelStart = true;
-        held.levelLowText = shown + QStringLiteral("0");   // the same number, typed again
-        held.levelHighText = QStringLiteral("20.26");
-        EXPECT_EQ(configFromForm(held, 0).Alarm_High, -5.25f);
-        EXPECT_EQ(startFromForm(held, now).Level_Low, -5.25f);
-        EXPECT_EQ(startFromForm(held, now).Level_High, fahrenheit ? float((20.26 - 32.0) * 5.0 / 9.0) : 20.26f);
-    }
+    // A text that is no number stays for the user to mend.
+    EXPECT_EQ(leftLevelBoxText(QStringLiteral("2x"), false), QStringLiteral("2x"));
+    EXPECT_EQ(leftLevelBoxText(QStringLiteral("Not Set"), true), QStringLiteral("Not Set"));
+    // A level beyond the tag's range stays as typed, for its refusal to quote.
+    EXPECT_EQ(leftLevelBoxText(QStringLiteral("100000"), false), QStringLiteral("100000"));
 
     Mk3IssueForm m;
     m.manifest0 = QStringLiteral("  a  ");

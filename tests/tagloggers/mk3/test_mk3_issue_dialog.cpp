@@ -62,10 +62,10 @@ TEST(Mk3IssueDialog, FillFromARead)
     EXPECT_EQ(f.rateIndex, 0);
     EXPECT_EQ(f.form.ledOption, 4);
     EXPECT_TRUE(f.ledEnabled);
-    EXPECT_EQ(f.form.highAlarmText, QStringLiteral("77"));   // degrees F
+    EXPECT_EQ(f.form.highAlarmText, QStringLiteral("77.0"));   // degrees F, to the tag's one decimal
     EXPECT_EQ(f.form.highDelayIndex, 1);                     // a zero delay beside a set one becomes 1
     EXPECT_EQ(f.form.lowDelayIndex, 5);
-    EXPECT_EQ(f.form.levelLowText, QStringLiteral("29.75"));   // every digit of what the tag holds
+    EXPECT_EQ(f.form.levelLowText, QStringLiteral("29.8"));   // -1.25 C is 29.75 F: to one decimal, halves to even
     EXPECT_EQ(f.ownerText, QStringLiteral("Not Set"));      // never issued: nothing of the tag's manifests
     EXPECT_TRUE(f.form.manifest0.isEmpty());
     EXPECT_FALSE(f.calibration.visible);

@@ -4,6 +4,7 @@
 #include "serial/decode/report_seam.h"
 #include "support/fake_clock.h"
 #include "support/mk3_sim/in_process_mk3_tag.h"
+#include "shell/types/app_config.h"
 #include "support/scripted_prompts.h"
 #include "tagloggers/mk3/mk3_front.h"
 #include "tagloggers/ui/mk3/mk3_issue_window.h"
@@ -99,6 +100,37 @@ TEST(Mk3IssueWindow, FilledFromAReadAndTypedValues)
     ASSERT_TRUE(w->form().delayedStartAt);
     EXPECT_EQ(clock.now().secsTo(*w->form().delayedStartAt), 600);
     w->close();
+}
+
+// The tag is given its levels to one decimal: a level box shows that level as the user leaves it
+// (in the forms' decimal character), so the form shows what the tag is given.
+TEST(Mk3IssueWindow, ALevelBoxShowsTheLevelTheTagIsGivenAsTheUserLeavesIt)
+{
+    test::FakeClock clock;
+    test::ScriptedPrompts prompts;
+    const qint16 decimal = appConfig().Decimal_Char;
+    const qint32 scale = appConfig().Temperature_Scale;
+    appConfig().Temperature_Scale = 0;
+    for (const char point : {'.', ','}) {
+        SCOPED_TRACE(point);
+        appConfig().Decimal_Char = point;
+        auto* w = new Mk3IssueWindow;
+        w->fill(qm461(), 600);
+        const auto typed = [point](const char* text) { return QString::fromLatin1(text).replace(u'.', QLatin1Char(point)); };
+        EXPECT_EQ(w->txtHigh_Alarm_Point->text(), typed("30.0"));
+        for (QLineEdit* box : {w->txtHigh_Alarm_Point, w->txtLow_Alarm_Point, w->txtLevelStartHigh, w->txtLevelStartLow}) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            box->setText(typed(box == w->txtLow_Alarm_Point ? "2.36" : "25.25"));
+            emit box->editingFinished();
+            EXPECT_EQ(box->text(), typed(box == w->txtLow_Alarm_Point ? "2.4" : "25.2"));
+        }
+        const Mk3IssueForm form = w->form();
+        EXPECT_EQ(configFromForm(form, 0).Alarm_High, 25.2f);
+        EXPECT_EQ(configFromForm(form, 0).Alarm_Low, 2.4f);
+        w->close();
+    }
+    appConfig().Decimal_Char = decimal;
+    appConfig().Temperature_Scale = scale;
 }
 
 TEST(Mk3Events, ReadProgressAndLineLetter)

@@ -220,6 +220,8 @@ QWidget* Mk3IssueWindow::buildAlarmTab()
     // message, another window or the way out takes it.
     txtHigh_Alarm_Point->installEventFilter(this);
     txtLow_Alarm_Point->installEventFilter(this);
+    for (QLineEdit* box : {txtHigh_Alarm_Point, txtLow_Alarm_Point})
+        connect(box, &QLineEdit::editingFinished, this, [this, box] { showLeftLevel(box); });
     for (QComboBox* list : {cmbHigh_Alarm_Period, cmbLow_Alarm_Period})
         connect(list, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
             if (index == 0)
@@ -255,6 +257,8 @@ QWidget* Mk3IssueWindow::buildStartTab()
     txtLevelStartLow = named(new QLineEdit, QStringLiteral("txtLevelStartLow"));
     txtLevelStartHigh->installEventFilter(this);
     txtLevelStartLow->installEventFilter(this);
+    for (QLineEdit* box : {txtLevelStartHigh, txtLevelStartLow})
+        connect(box, &QLineEdit::editingFinished, this, [this, box] { showLeftLevel(box); });
     lg->addWidget(chkLevel_Start, 0, 0);
     lg->addWidget(caption("lblLevelHighTempTitle"), 1, 0);
     lg->addWidget(txtLevelStartHigh, 1, 1);
@@ -338,7 +342,6 @@ void Mk3IssueWindow::fill(const QM46xMk3TagClass& ds, double intervalSecs)
     m_loggerType = ds.logger_type;
     const Mk3DialogFill f = fillFromDataSet(ds, intervalSecs, appConfig().Cal_Interval, m_fahrenheit, appClock().now().date());
     const Mk3IssueForm& form = f.form;
-    m_filled = form;
     lblManuf_Serial_No->setText(f.serialText);
     lblCustomer_Tag->setText(form.tagNumberText);
     cmbFactory_Info->clear();
@@ -417,10 +420,6 @@ Mk3IssueForm Mk3IssueWindow::form() const
     f.manifest0 = txtQM461_Manifest[0]->text();
     f.manifest1 = txtQM461_Manifest[1]->text();
     f.fahrenheit = m_fahrenheit;
-    f.heldHighAlarm = m_filled.heldHighAlarm;
-    f.heldLowAlarm = m_filled.heldLowAlarm;
-    f.heldLevelHigh = m_filled.heldLevelHigh;
-    f.heldLevelLow = m_filled.heldLevelLow;
     return f;
 }
 
@@ -485,6 +484,14 @@ void Mk3IssueWindow::alarmTyped(bool high)
     setAlarmListsEnabled(true);
     cmbHigh_Alarm_Period->setCurrentIndex(1);
     cmbLow_Alarm_Period->setCurrentIndex(1);
+}
+
+void Mk3IssueWindow::showLeftLevel(QLineEdit* box)
+{
+    // The tag is given its levels to one decimal: the box shows the level it will be given.
+    const QString shown = leftLevelBoxText(box->text(), m_fahrenheit);
+    if (shown != box->text())
+        box->setText(shown);
 }
 
 bool Mk3IssueWindow::alarmLeft(bool high)

@@ -49,6 +49,7 @@ public:
     void disableAlarms();
     void alarmTyped(bool high);
     bool alarmLeft(bool high);
+    void showLeftLevel(QLineEdit* box);
     void logSizeClicked();
     void tagNumberClicked();
     void startModeChanged();
@@ -117,7 +118,6 @@ private:
     int m_loggerType = 21;
     bool m_closed = false;
     bool m_checking = false;   // an alarm box's check (and its message) is on
-    Mk3IssueForm m_filled;     // as the read filled the form: the levels the tag holds
 };
 
 // Show_Mk3_Setup: opens the window for item 1 of Logger_Collection; false when it holds no
