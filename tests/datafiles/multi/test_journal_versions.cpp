@@ -34,6 +34,34 @@ protected:
         const QString told = toldSince(before);
         return told.contains(resText(1138)) || told.contains(resText(1203));
     }
+    // The data file, its journal and marker as a recorded crash state left them; no Bad Files yet.
+    void putRecordedState(const QString& state)
+    {
+        ASSERT_EQ(readAll(state + "/password.txt"), currentFilePassword(11)->toUtf8());
+        for (const QString& f : {m_dataFile, jet::journalPathOf(m_dataFile), jet::journalMarkPathOf(m_dataFile)}) {
+            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+            QFile::remove(f);
+            ASSERT_TRUE(QFile::copy(state + "/" + QFileInfo(f).fileName(), f)) << f.toStdString();
+            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        QDir(folder() + "/Bad Files").removeRecursively();
+    }
+    // After a recorded state was rolled back: the file is sound, and the next save stores its
+    // download beside the recorded ones without asking to delete anything.
+    void expectSoundAndTheNextSaveStored(const std::set<double>& recorded, int before)
+    {
+        {
+            jet::Error e;
+            auto db = jet::Database::open(m_dataFile, *currentFilePassword(11), jet::OpenMode::ReadOnly, e);
+            ASSERT_TRUE(db) << e.description.toStdString();
+            EXPECT_EQ(db->checkStructure(), jet::Soundness::Sound);
+        }
+        ASSERT_EQ(saveButtonIssued(46000.0), -1);
+        std::set<double> withNext = recorded;
+        withNext.insert(46000.0);
+        EXPECT_EQ(listedAndOpened(folder() + "/"), withNext);
+        EXPECT_FALSE(askedToDeleteSince(before));
+    }
     // Hidden files of new files being made, anywhere in the logger folder.
     QStringList makingLeftovers() const
     {
@@ -253,32 +281,14 @@ TEST_F(DataFileVersions, ThePreviousReleasesRecoveryCutShortIsFinished)
         EXPECT_TRUE(states.contains(QStringLiteral("multi-channel-write-%1-recovery-done").arg(write)));
         for (const QString& name : states) {
             SCOPED_TRACE(name.toStdString());
-            const QString state = fixtures.filePath(name);
-            ASSERT_EQ(readAll(state + "/password.txt"), currentFilePassword(11)->toUtf8());
-            for (const QString& f : {m_dataFile, jet::journalPathOf(m_dataFile), jet::journalMarkPathOf(m_dataFile)}) {
-                QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
-                QFile::remove(f);
-                ASSERT_TRUE(QFile::copy(state + "/" + QFileInfo(f).fileName(), f)) << f.toStdString();
-                QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
-            }
-            QDir(folder() + "/Bad Files").removeRecursively();
+            ASSERT_NO_FATAL_FAILURE(putRecordedState(fixtures.filePath(name)));
             const int before = int(m_prompts.messages().size());
             EXPECT_EQ(listedAndOpened(folder() + "/"), recorded);
             EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::RolledBack))) << toldSince(before).toStdString();
             EXPECT_FALSE(toldSince(before).contains(heading(jet::JournalNotice::EarlierSave))) << toldSince(before).toStdString();
             EXPECT_FALSE(QFile::exists(jet::journalPathOf(m_dataFile)));
             EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
-            {
-                jet::Error e;
-                auto db = jet::Database::open(m_dataFile, *currentFilePassword(11), jet::OpenMode::ReadOnly, e);
-                ASSERT_TRUE(db) << e.description.toStdString();
-                EXPECT_EQ(db->checkStructure(), jet::Soundness::Sound);
-            }
-            ASSERT_EQ(saveButtonIssued(46000.0), -1);
-            std::set<double> withNext = recorded;
-            withNext.insert(46000.0);
-            EXPECT_EQ(listedAndOpened(folder() + "/"), withNext);
-            EXPECT_FALSE(askedToDeleteSince(before));
+            ASSERT_NO_FATAL_FAILURE(expectSoundAndTheNextSaveStored(recorded, before));
         }
     }
 }
@@ -293,31 +303,13 @@ TEST_F(DataFileVersions, ThePreviousReleasesCrashStatesOpenWithEveryDownload)
     const std::set<double> recorded{45990.0, 45991.0, 45992.0};
     for (const int write : {0, 1, 2, 5}) {
         SCOPED_TRACE(write);
-        const QString state = fixtures + QStringLiteral("/multi-channel-write-%1").arg(write);
-        ASSERT_EQ(readAll(state + "/password.txt"), currentFilePassword(11)->toUtf8());
-        for (const QString& f : {m_dataFile, jet::journalPathOf(m_dataFile), jet::journalMarkPathOf(m_dataFile)}) {
-            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
-            QFile::remove(f);
-            ASSERT_TRUE(QFile::copy(state + "/" + QFileInfo(f).fileName(), f)) << f.toStdString();
-            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
-        }
-        QDir(folder() + "/Bad Files").removeRecursively();
+        ASSERT_NO_FATAL_FAILURE(putRecordedState(fixtures + QStringLiteral("/multi-channel-write-%1").arg(write)));
         const int before = int(m_prompts.messages().size());
         EXPECT_EQ(listedAndOpened(folder() + "/"), recorded);
         EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::RolledBack))) << toldSince(before).toStdString();
         EXPECT_FALSE(QFile::exists(jet::journalPathOf(m_dataFile)));
         EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
-        {
-            jet::Error e;
-            auto db = jet::Database::open(m_dataFile, *currentFilePassword(11), jet::OpenMode::ReadOnly, e);
-            ASSERT_TRUE(db) << e.description.toStdString();
-            EXPECT_EQ(db->checkStructure(), jet::Soundness::Sound);
-        }
-        ASSERT_EQ(saveButtonIssued(46000.0), -1);
-        std::set<double> withNext = recorded;
-        withNext.insert(46000.0);
-        EXPECT_EQ(listedAndOpened(folder() + "/"), withNext);
-        EXPECT_FALSE(askedToDeleteSince(before));
+        ASSERT_NO_FATAL_FAILURE(expectSoundAndTheNextSaveStored(recorded, before));
     }
 }
 
