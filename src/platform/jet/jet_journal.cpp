@@ -755,6 +755,13 @@ void JournalSettlement::settle(const QString& password, Error& error)
             ::close(copy);
         copy = -1;
     };
+    // A journal left beside the file, which is not opened: nothing was changed.
+    const auto keptBeside = [&](ErrorKind kind, const QString& description) {
+        closeCopy();
+        Error e = makeError(kind, description);
+        e.path = journal;
+        return fail(e);
+    };
     switch (judgement.verdict) {
     case JournalVerdict::KeyDoesNotFit:
         closeCopy();
@@ -769,30 +776,18 @@ void JournalSettlement::settle(const QString& password, Error& error)
         const SideFile marker(mark);
         return fail(marker.refused() ? journalNoAccessError(mark) : journalUnreadableError(mark));
     }
-    case JournalVerdict::KeptWithFile: {
-        closeCopy();
-        Error e = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(databaseFile));
-        e.path = journal;
-        return fail(e);
-    }
-    case JournalVerdict::Undecided: {
-        closeCopy();
-        Error e = makeError(ErrorKind::JournalUndecided,
-                            QStringLiteral("The rollback journal '%1', left by an earlier release, cannot be shown to be the "
-                                           "last save's, and the file does not read without it.")
-                                .arg(journal));
-        e.path = journal;
-        return fail(e);
-    }
-    case JournalVerdict::SealFails: {
-        closeCopy();
-        Error e = makeError(ErrorKind::JournalSealFails,
-                            QStringLiteral("The seal of the rollback journal '%1' does not vouch for it, nothing else shows "
-                                           "whether it is the last save's, and the file is not known to read without it.")
-                                .arg(journal));
-        e.path = journal;
-        return fail(e);
-    }
+    case JournalVerdict::KeptWithFile:
+        return keptBeside(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(databaseFile));
+    case JournalVerdict::Undecided:
+        return keptBeside(ErrorKind::JournalUndecided,
+                          QStringLiteral("The rollback journal '%1', left by an earlier release, cannot be shown to be the "
+                                         "last save's, and the file does not read without it.")
+                              .arg(journal));
+    case JournalVerdict::SealFails:
+        return keptBeside(ErrorKind::JournalSealFails,
+                          QStringLiteral("The seal of the rollback journal '%1' does not vouch for it, nothing else shows "
+                                         "whether it is the last save's, and the file is not known to read without it.")
+                              .arg(journal));
     case JournalVerdict::LastTransaction: {
         // The engine rolls back through a writable connection, writes the journal's header and
         // removes the journal: whoever may not do all of that leaves everything as it is.
