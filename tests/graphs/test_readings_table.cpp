@@ -355,6 +355,24 @@ TEST(ReadingsTable, CounterChannelsGetRunningSums)
     EXPECT_EQ(t.cell(3, 6), QStringLiteral("10"));
 }
 
+// The rows a column is sized by hold its widest cell: a reading keeps only the decimals it has,
+// so that cell may be neither the largest nor the smallest value's.
+TEST(ReadingsTable, TheRowsAColumnIsSizedByHoldItsWidestCell)
+{
+    CLocale c;
+    ReadingsColumn col = column(5, {100000.0f, 5.0f, 99999.125f, -1.0f, 0.5f});
+    col.decimals = 3;
+    const ReadingsTable t = table(minutes(5), {col});
+    int widest = 0;
+    for (int row = 0; row < t.rowCount(); ++row)
+        widest = std::max(widest, int(t.cell(row, 2).size()));
+    EXPECT_EQ(t.cell(2, 2), QStringLiteral("99999.125"));
+    int sized = 0;
+    for (int row : t.widestRows(2))
+        sized = std::max(sized, int(t.cell(row, 2).size()));
+    EXPECT_EQ(sized, widest);
+}
+
 TEST(ReadingsTable, DateSearchFindsTheFirstRowAtOrAfter)
 {
     const QVector<double> x = {10, 11, 12, 13};

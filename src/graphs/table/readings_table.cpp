@@ -36,6 +36,25 @@ double shownValue(const ReadingsColumn& c, int row)
     return double(v);
 }
 
+// The digits of a shown value's text, its sign and decimal character aside: a reading keeps
+// only the decimals it has, so the widest text need not be the largest value's (99999.123
+// beside 100000). 0 where its steps cannot be counted.
+int shownDigits(double v, int decimals)
+{
+    if (!std::isfinite(v) || decimals < 0 || decimals > 15 || std::fabs(v) * kStepScales[decimals] >= 1e15)
+        return 0;
+    auto steps = static_cast<unsigned long long>(std::llround(std::fabs(v) * kStepScales[decimals]));
+    int fraction = decimals;
+    for (; fraction > 0 && steps != 0 && steps % 10 == 0; --fraction)
+        steps /= 10;
+    if (steps == 0)
+        return 1;
+    int digits = 0;
+    for (; steps != 0; steps /= 10)
+        ++digits;
+    return std::max(digits, fraction + 1);
+}
+
 // A reading's cell text, by the one rule for readings (readingSteps): its shortest text rounded
 // once to the column's decimals, in the locale's number format; "" when missing.
 QString shownText(const ReadingsColumn& c, int row)
@@ -218,7 +237,8 @@ QList<int> ReadingsTable::widestRows(int column) const
             return shownValue(m_columns[std::size_t(column - 2)], row);
         return m_running[std::size_t(column - 2 - int(m_columns.size()))].totals[std::size_t(row)];
     };
-    int lowest = 0, highest = 0;
+    const int decimals = reading ? m_columns[std::size_t(column - 2)].decimals : -1;
+    int lowest = 0, highest = 0, longest = 0, mostDigits = 0;
     double low = std::numeric_limits<double>::infinity(), high = -low;
     for (int row = 0; row < m_rows; ++row) {
         const double v = valueAt(row);
@@ -230,10 +250,18 @@ QList<int> ReadingsTable::widestRows(int column) const
             high = v;
             highest = row;
         }
+        if (reading) {
+            if (const int digits = shownDigits(v, decimals); digits > mostDigits) {
+                mostDigits = digits;
+                longest = row;
+            }
+        }
     }
     QList<int> rows{0, lowest};
     if (highest != lowest)
         rows << highest;
+    if (!rows.contains(longest))
+        rows << longest;
     return rows;
 }
 

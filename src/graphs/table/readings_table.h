@@ -64,7 +64,8 @@ public:
     // Heading row first, then every reading row.
     QVector<QStringList> rows() const;
     // The rows of a reading or total column whose cells are its widest: those of its largest
-    // and its smallest value (a minus sign widens), and the first; for sizing the column.
+    // and its smallest value (a minus sign widens), a reading column's one of most digits, and
+    // the first; for sizing the column.
     QList<int> widestRows(int column) const;
     // The rows' dates through one DateTimeTexts (the texts of Local_Date_Text with the time),
     // which the export also writes as bytes straight away.
