@@ -145,6 +145,23 @@ inline QStringList withDataRoot(QStringList folders)
     ::_exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
+// Forks with a pipe from the child to the parent (report[1] the child's end, report[0] the
+// parent's; the other end closed on each side), stdout and stderr flushed first so that nothing
+// is printed twice; -1 when no pipe or process could be had.
+inline pid_t forkReporting(int report[2])
+{
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return -1;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        ::close(report[1]);
+    if (pid == 0 || pid < 0)
+        ::close(report[0]);
+    return pid;
+}
+
 // The parent's side: the child's skip reason once it has ended ("" when the body ran, or
 // failed: its failures, reported above, fail this test).
 inline QString awaitChild(pid_t pid, int report)
@@ -234,13 +251,16 @@ inline QString asSuperuserOfOwnNamespaces(unsigned needs, const QStringList& han
     int report[2];
     int unshared[2];
     int mapped[2];
-    if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(unshared, O_CLOEXEC) != 0 || ::pipe2(mapped, O_CLOEXEC) != 0)
+    if (::pipe2(unshared, O_CLOEXEC) != 0 || ::pipe2(mapped, O_CLOEXEC) != 0)
         return detail::cannotRunHere(QStringLiteral("no pipe to it (%1)").arg(detail::errnoText(errno)));
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = ::fork();
+    const pid_t pid = detail::forkReporting(report);
+    if (pid < 0) {
+        const int err = errno;
+        for (const int fd : {unshared[0], unshared[1], mapped[0], mapped[1]})
+            ::close(fd);
+        return detail::cannotRunHere(QStringLiteral("no child process (%1)").arg(detail::errnoText(err)));
+    }
     if (pid == 0) {
-        ::close(report[0]);
         ::close(unshared[0]);
         ::close(mapped[1]);
         const QStringList folders = detail::withDataRoot(handBack);
@@ -278,7 +298,6 @@ inline QString asSuperuserOfOwnNamespaces(unsigned needs, const QStringList& han
             },
             body, [&] { detail::giveTo(folders, ::getuid(), ::getgid()); });
     }
-    ::close(report[1]);
     ::close(unshared[1]);
     ::close(mapped[0]);
     QString whyNot;
@@ -306,13 +325,10 @@ inline QString withoutSuperuser(const QStringList& handOver, const std::function
     const gid_t nogroup = 65534;
     const QStringList folders = detail::withDataRoot(handOver);
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return detail::cannotRunHere(QStringLiteral("no pipe to it (%1)").arg(detail::errnoText(errno)));
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = ::fork();
+    const pid_t pid = detail::forkReporting(report);
+    if (pid < 0)
+        return detail::cannotRunHere(QStringLiteral("no child process (%1)").arg(detail::errnoText(errno)));
     if (pid == 0) {
-        ::close(report[0]);
         detail::runChild(
             report[1],
             [&]() -> QString {
@@ -323,7 +339,6 @@ inline QString withoutSuperuser(const QStringList& handOver, const std::function
             },
             body, [] {});
     }
-    ::close(report[1]);
     const QString why = detail::awaitChild(pid, report[0]);
     detail::giveTo(folders, 0, 0);
     return why;
