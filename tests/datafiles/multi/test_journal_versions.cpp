@@ -31,6 +31,7 @@ protected:
     QString newFile() const { return dataFileOf(buttonDownload(11, 10, kNewSerial)); }
     // Run in a child process of its own (own_namespaces.h).
     void anotherUserCases();
+    void firstSaveUndoneCases();
 
     bool askedToDeleteSince(int before) const
     {
@@ -177,8 +178,16 @@ TEST_F(DataFileVersions, AFileAFirstSaveLeftUnfinishedIsSetAsideOrMadeWhole)
 // A first save of the previous release made the file, then was killed while it added the table
 // of downloads: the listing undoes that transaction and says so, and then finds a file without
 // downloads (no table of them yet), which it neither calls damaged nor moves into Bad Files; the
-// next save of the logger makes the file whole without a question.
+// next save of the logger makes the file whole without a question, also where the listing left it
+// read-only for a user whom file modes bind (the superuser gives itself up for it: own_namespaces.h).
 TEST_F(DataFileVersions, AFirstSaveUndoneIsNotCalledDamaged)
+{
+    const QString why = test::withoutSuperuser({m_dir.path()}, [&] { firstSaveUndoneCases(); });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+void DataFileVersions::firstSaveUndoneCases()
 {
     const QString password = *currentFilePassword(11);
     const auto layout = multiLayout(11);
