@@ -443,7 +443,9 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         QByteArray start;
         qint64 size = 0;
         if (!detail::readDatabaseStart(path, 16, start, size)) {
-            error = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open file '%1'.").arg(path));
+            const int err = detail::lastOpenError();
+            error = err == EMFILE || err == ENFILE ? fileError(err, path)
+                                                   : makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open file '%1'.").arg(path));
             return nullptr;
         }
         const bool journal = QFileInfo::exists(path + QStringLiteral("-journal"));

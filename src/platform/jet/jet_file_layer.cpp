@@ -189,8 +189,8 @@ int approvedCopyOf(const struct stat& st)
 
 // ---- new database files -----------------------------------------------------------------
 
-// The files this process has just made, by the full path the engine opens them under, each with
-// the descriptor it was made with.
+// The files this process has just made, by the absolute name they were made under (which the
+// engine keeps as their full name), each with the descriptor it was made with.
 std::mutex g_pinnedMutex;
 std::unordered_map<std::string, int>& pinnedFiles()
 {

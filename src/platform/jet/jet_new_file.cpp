@@ -39,12 +39,13 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
         ::unlink(QFile::encodeName(side).constData());
     }
     struct stat made {};
-    // Whatever fails while the hidden name no longer leads to the file made failed for what was
-    // put there: that is named, and left as it is.
-    const auto stillNamed = [&] {
+    // Whatever fails while something else stands at the hidden name than the file made failed
+    // for what was put there: that is named, and left as it is.
+    const auto takenByAnother = [&] {
         struct stat now {};
-        return ::lstat(QFile::encodeName(temp).constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev
-            && now.st_ino == made.st_ino;
+        const bool named = ::lstat(QFile::encodeName(temp).constData(), &now) == 0 && S_ISREG(now.st_mode)
+            && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
+        return made.st_ino != 0 && !named && sidePathAt(temp) != SidePath::Absent;
     };
     const auto discard = [&] {
         for (const QString& side : {temp, journal, mark}) {
@@ -60,9 +61,7 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
         std::unique_ptr<Database> db = Database::create(temp, localeText, password, error, &made);
         if (!db) {
             // Something put at the hidden name between the look above and the making.
-            if (error.kind == ErrorKind::AlreadyExists)
-                error = notAFileError(temp);
-            else if (made.st_ino != 0 && !stillNamed() && sidePathAt(temp) != SidePath::Absent)
+            if (error.kind == ErrorKind::AlreadyExists || takenByAnother())
                 error = notAFileError(temp);
             return false;
         }
@@ -76,7 +75,7 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
         if (!made) {
             error = db->lastError().ok() ? makeError(ErrorKind::Other, QStringLiteral("create")) : db->lastError();
             db.reset();
-            if (!stillNamed() && sidePathAt(temp) != SidePath::Absent)
+            if (takenByAnother())
                 error = notAFileError(temp);
             return discard();
         }
