@@ -12,10 +12,11 @@ build=(build-essential cmake ninja-build pkg-config
 # (Arial and Times come as their metric twins), the desktop's openers and Qt's own translations.
 run=(owserver libsecret-1-0 fonts-dejavu-core fonts-liberation xdg-utils qt6-translations-l10n)
 # Testing it: GoogleTest, Google Benchmark, Poppler to read written PDFs back, a private
-# keyring for the pass-code store's tests, a virtual display for looking at windows, and
-# libfaketime to run tests at other hours and dates.
+# keyring for the pass-code store's tests, a virtual display for looking at windows,
+# libfaketime to run tests at other hours and dates, setfacl for folders shared through access
+# lists, and newuidmap for a user's tests that act as other users (in a user namespace).
 test=(libgtest-dev libgmock-dev libbenchmark-dev libpoppler-qt6-dev poppler-utils
-      dbus-daemon gnome-keyring xvfb xauth faketime)
+      dbus-daemon gnome-keyring xvfb xauth faketime acl uidmap)
 # The compiler of the test build and of the fuzz targets, with its sanitizer and libFuzzer
 # libraries: with precompiled headers clang builds the sanitizer build on 2 cores in 12 minutes
 # where gcc takes 20, and Debian 12's own clang (14) cannot build every test (a lambda that

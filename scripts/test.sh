@@ -36,14 +36,15 @@ if [ -z "$summary" ]; then
   echo "Outcome: no test ran (ctest exit $rc; output in $log)"
   exit $((rc == 0 ? 1 : rc))
 fi
-# Skipped test cases: those that a superuser cannot run (file modes do not bind it), and others.
+# Skipped test cases: those that this machine does not give what they need (a user or mount
+# namespace of their own, other users: tests/support/own_namespaces.h), and others.
 skipped=""
 if [ -s "$KALVIX_TEST_SKIP_LOG" ]; then
   all="$(wc -l <"$KALVIX_TEST_SKIP_LOG")"
-  modes="$(grep -c 'file modes do not bind' "$KALVIX_TEST_SKIP_LOG" || true)"
-  if ((modes > 0)); then
-    skipped="; $modes test cases skipped: they need a user whom file modes bind, not root"
-    ((all == modes)) || skipped+=", and $((all - modes)) more"
+  here="$(grep -c 'cannot have here what it needs' "$KALVIX_TEST_SKIP_LOG" || true)"
+  if ((here > 0)); then
+    skipped="; $here test cases skipped: this machine does not give them a namespace of their own or other users"
+    ((all == here)) || skipped+=", and $((all - here)) more"
   else
     skipped="; $all test cases skipped"
   fi

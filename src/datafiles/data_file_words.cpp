@@ -1,10 +1,16 @@
 #include "datafiles/safe_update.h"
 
 #include "platform/jet/jet_journal.h"
+#include "platform/jet/jet_new_file.h"
 #include "shell/language_text.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The words a user reads of a data file's surroundings: a save or open stopped by what lies
 // beside the file, a journal rolled back or set aside.
@@ -12,11 +18,25 @@ namespace kalvix {
 
 namespace {
 
-// The owner of the file at path, as a line under its path ("" when it cannot be learnt).
+// The owner of the file at path, as a line under its path: by name, or by number where the
+// system knows no name for it ("" when the path cannot be looked at).
 QString ownerOf(const QString& path)
 {
-    const QString owner = QFileInfo(path).owner();
-    return owner.isEmpty() ? QString() : QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + owner;
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    QString owner = QFileInfo(path).owner();
+    if (owner.isEmpty())
+        owner = QString::number(st.st_uid);
+    return QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + owner;
+}
+
+// Only the owner of the path (or the superuser) may change what it lets this user do.
+bool ownedByAnother(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != ::geteuid()
+        && ::geteuid() != 0;
 }
 
 } // namespace
@@ -32,8 +52,43 @@ QString obstaclePathOf(const jet::Error& error)
     return d.startsWith(QLatin1Char('\'')) && d.endsWith(tail) ? d.mid(1, d.size() - 1 - tail.size()) : QString();
 }
 
+QString savePathFailureText(const jet::Error& error, const QString& path)
+{
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+    switch (error.kind) {
+    case jet::ErrorKind::NotAFile:
+        return Language_Text_Or("DATA_FILE", "OBSTACLE",
+                                "Nothing was saved: beside the logger file stands a link, folder or device that this "
+                                "program did not make. Remove it and try again:")
+             + named;
+    case jet::ErrorKind::Io:
+        return Language_Text_Or("DATA_FILE", "SAVE_PATH_ERROR",
+                                "Nothing was saved: a file that the save keeps beside the logger file could not be read or "
+                                "written now (a disk or network error). Please try again:")
+             + named;
+    case jet::ErrorKind::TooManyFiles:
+        return Language_Text_Or("DATA_FILE", "TOO_MANY_FILES",
+                                "Nothing was saved: too many files are open, in this program or on the computer, so the file "
+                                "below could not be opened. Close some programs and try again:")
+             + named;
+    default:
+        return QString();
+    }
+}
+
+QString newFileFailureText(const jet::Error& error, const QString& dataFile)
+{
+    QString path = obstaclePathOf(error);
+    if (path.isEmpty())
+        path = jet::creatingPathOf(dataFile, QCoreApplication::applicationPid());
+    return savePathFailureText(error, path);
+}
+
 QString saveSurroundingsText(const SafeUpdateResult& result)
 {
+    // Whatever stopped the save, a process out of file descriptors is told so.
+    if (result.error.kind == jet::ErrorKind::TooManyFiles)
+        return savePathFailureText(result.error, result.obstacle.isEmpty() ? result.error.path : result.obstacle);
     switch (result.failure) {
     case SafeUpdateFailure::Busy:
         // A save of ours holds the file's lock; anyone else (a reader, a writer that is no save
@@ -47,10 +102,9 @@ QString saveSurroundingsText(const SafeUpdateResult& result)
     case SafeUpdateFailure::Obstacle:
         if (const QString words = journalFailureText(result.error, result.obstacle); !words.isEmpty())
             return words;
-        return Language_Text_Or("DATA_FILE", "OBSTACLE",
-                                "Nothing was saved: beside the logger file stands a link, folder or device that this "
-                                "program did not make. Remove it and try again:")
-             + QStringLiteral("\n\n") + QDir::toNativeSeparators(result.obstacle);
+        // A disk error looking at a path of the save is no obstacle to remove.
+        return savePathFailureText(result.error.kind == jet::ErrorKind::Io ? result.error : jet::notAFileError(result.obstacle),
+                                   result.obstacle);
     default:
         return QString();
     }
@@ -85,6 +139,13 @@ QString journalFailureText(const jet::Error& error, const QString& path)
                                 "error). Nothing was changed: please try again; a save cut short is then undone:")
              + named;
     case jet::ErrorKind::JournalReadOnly:
+        // Only its owner can make a path of another writable for this user.
+        if (ownedByAnother(path))
+            return Language_Text_Or("DATA_FILE", "JOURNAL_READ_ONLY_OWNER",
+                                    "A save cut short in this logger file cannot be undone yet: you may not write to the path "
+                                    "named below, and only its owner can change that. Nothing was changed. Ask its owner to make "
+                                    "it writable for you, or to open the logger file once:")
+                 + named + ownerOf(path);
         return Language_Text_Or("DATA_FILE", "JOURNAL_READ_ONLY",
                                 "A save cut short in this logger file cannot be undone yet: you may not write to the path named "
                                 "below. Nothing was changed. Make it writable for you and open the file again:")

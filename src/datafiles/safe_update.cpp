@@ -48,7 +48,9 @@ void reached(SafeUpdateStep step)
         stepHook()(step);
 }
 
-void makeWritable(const QString& path) { fileModes::giveWriteBack(path); }
+// Before a file is removed or moved into another folder: its owner's write alone (whom the data
+// folder lets write it means nothing there).
+void makeWritable(const QString& path) { fileModes::giveOwnerWrite(path); }
 
 bool removeFile(const QString& path)
 {
@@ -92,12 +94,17 @@ bool isSurroundingsError(jet::ErrorKind k)
         || k == K::JournalChanged || k == K::JournalSealFails;
 }
 
-// An obstacle at one of the paths a save writes, before anything is written.
-std::optional<QString> obstacleAmong(std::initializer_list<QString> paths)
+// What stops a save at one of the paths it writes, before anything is written: an obstacle
+// there (NotAFile), or a path that cannot be looked at (its disk error), naming the path.
+std::optional<jet::Error> obstacleAmong(std::initializer_list<QString> paths)
 {
-    for (const QString& p : paths)
-        if (jet::sidePathAt(p) == jet::SidePath::Obstacle)
-            return p;
+    for (const QString& p : paths) {
+        const jet::SidePath found = jet::sidePathAt(p);
+        if (found == jet::SidePath::Unreadable)
+            return jet::fileError(errno, p);
+        if (found == jet::SidePath::Obstacle)
+            return jet::notAFileError(p);
+    }
     return std::nullopt;
 }
 
@@ -386,8 +393,15 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
     }
     const QString name = asName.isEmpty() ? QFileInfo(file).fileName() : asName;
     QString target = QDir(folder).filePath(name);
-    for (int i = 1; jet::sidePathAt(target) != jet::SidePath::Absent; ++i)
+    for (int i = 1; jet::sidePathAt(target) != jet::SidePath::Absent; ++i) {
+        // A name that cannot be looked at (a disk error, a folder this user may not search) ends
+        // the search rather than being taken for a name in use, again and again.
+        if (jet::sidePathAt(target) == jet::SidePath::Unreadable) {
+            Write_Log(QStringLiteral("Not looked at, nothing moved into it: %1").arg(target));
+            return QString();
+        }
         target = QDir(folder).filePath(name + QStringLiteral(".%1").arg(i));
+    }
     makeWritable(file);
     if (jet::renameNoReplace(file, target) != 0) {
         if (!QFile::copy(file, target))
@@ -474,7 +488,8 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
                     continue;
                 moveJournalAlong(dataFile, moved);
             }
-            makeWritable(f);
+            // It becomes the data file, in the same folder.
+            fileModes::giveWriteBack(f);
             if (jet::renameNoReplace(f, dataFile) == 0) {
                 fsyncPath(folder, true);
                 Write_Log(QStringLiteral("Data file recovered from %1").arg(f));
@@ -668,9 +683,8 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     // step). The data file is only read: the copy is what gets edited. Its name is this
     // process's own, and nothing but a leftover file of ours may stand there.
     if (const auto obstacle = obstacleAmong({replacement, journalOf(replacement), jet::journalMarkPathOf(replacement)})) {
-        result.obstacle = *obstacle;
-        return fail(SafeUpdateFailure::Obstacle,
-                    jet::notAFileError(*obstacle));
+        result.obstacle = obstacle->path;
+        return fail(SafeUpdateFailure::Obstacle, *obstacle);
     }
     removeFile(replacement);
     removeFile(journalOf(replacement));

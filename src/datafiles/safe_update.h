@@ -158,9 +158,17 @@ T awaitServingEvents(std::future<T>& work)
 // The path an obstacle or journal error names ("" when it names none).
 QString obstaclePathOf(const jet::Error& error);
 // The words for a save that failed for what lies around the data file rather than in it (in
-// use by another save or another program, an obstacle at a side path, a journal that could
-// not be moved aside); "" for every other result.
+// use by another save or another program, an obstacle at a side path or a disk error looking at
+// one, a journal that could not be moved aside, too many files open); "" for every other result.
 QString saveSurroundingsText(const SafeUpdateResult& result);
+// The words for a save stopped at a path it makes or writes beside the data file (a new file's
+// hidden name, a copy, a lock), naming path: something other than a file of the program's stands
+// there (NotAFile), it could not be looked at or written (Io), too many files are open
+// (TooManyFiles); "" for any other error.
+QString savePathFailureText(const jet::Error& error, const QString& path);
+// The same for the first save's making of a new data file (the path named is the one the error
+// names, else the hidden name the file is made under).
+QString newFileFailureText(const jet::Error& error, const QString& dataFile);
 // The same for a data file that could not be opened (an obstacle, a journal that could not be
 // judged, rolled back or moved aside, another save holding it all the wait); "" for every other
 // error.

@@ -1,6 +1,7 @@
 #include "datafiles/unfinished_file.h"
 
 #include "datafiles/safe_update.h"
+#include "platform/file_modes.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_journal.h"
 #include "shell/language_text.h"
@@ -61,6 +62,9 @@ UnfinishedFile settleUnfinishedFile(const QString& dataFile, const QString& pass
     // Beside the journal of its making, the open finds the file no data file yet (see
     // JournalVerdict::KeptWithFile): written only in part by that transaction, or by it alone.
     const bool making = journalOfTheMaking(dataFile);
+    // The save writes the file anyway, and a listing leaves it read-only: without write the
+    // missing tables could not be made (the superuser alone would not notice).
+    fileModes::giveWriteBack(dataFile);
     jet::Error error;
     auto db = jet::Database::open(dataFile, password, jet::OpenMode::ReadWrite, error);
     if (!db)

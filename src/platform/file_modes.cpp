@@ -3,10 +3,109 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace kalvix::fileModes {
+
+namespace {
+
+// A POSIX access list as Linux keeps it in the "system.posix_acl_access" attribute: a 4-byte
+// version (2), then entries of a tag, permission bits (2 bytes each) and an id (4 bytes), all
+// little-endian.
+constexpr const char* kAccessListAttribute = "system.posix_acl_access";
+constexpr quint32 kAccessListVersion = 2;
+constexpr quint16 kGroupObjTag = 0x04;
+constexpr quint16 kMaskTag = 0x10;
+constexpr quint16 kWritePermission = 0x02;
+constexpr int kHeaderSize = 4;
+constexpr int kEntrySize = 8;
+
+quint32 littleEndian(const unsigned char* p, int n)
+{
+    quint32 v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// What the access list at path says. Absent: none (the file system has none, or the path has
+// only its mode bits), so the mode's group bits are the owning group's; otherwise whether the
+// owning group's own entry (not the mask the mode's group bits show) lets it write, and whether
+// the list has entries beyond the mode's (named users or groups, with a mask). Unclear: it could
+// not be read or does not read as one.
+struct AccessList {
+    enum class State { Absent, Read, Unclear } state = State::Unclear;
+    bool groupMayWrite = false;
+    bool extended = false;
+};
+
+AccessList accessListOf(const QByteArray& path, bool followLink)
+{
+    AccessList list;
+    unsigned char buffer[kHeaderSize + 64 * kEntrySize];
+    const ssize_t n = followLink ? ::getxattr(path.constData(), kAccessListAttribute, buffer, sizeof buffer)
+                                 : ::lgetxattr(path.constData(), kAccessListAttribute, buffer, sizeof buffer);
+    if (n < 0) {
+        if (errno == ENODATA || errno == ENOTSUP)
+            list.state = AccessList::State::Absent;
+        return list;
+    }
+    if (n < kHeaderSize || (n - kHeaderSize) % kEntrySize != 0 || littleEndian(buffer, 4) != kAccessListVersion)
+        return list;
+    std::optional<bool> group;
+    bool maskWrites = true;
+    const int entries = int(n - kHeaderSize) / kEntrySize;
+    for (int i = 0; i < entries; ++i) {
+        const unsigned char* e = buffer + kHeaderSize + i * kEntrySize;
+        const quint32 tag = littleEndian(e, 2);
+        const bool writes = littleEndian(e + 2, 2) & kWritePermission;
+        if (tag == kGroupObjTag)
+            group = writes;
+        else if (tag == kMaskTag)
+            maskWrites = writes;
+    }
+    if (!group)
+        return list;
+    list.state = AccessList::State::Read;
+    list.groupMayWrite = *group && maskWrites;
+    list.extended = entries > 3;
+    return list;
+}
+
+// The write bits beyond the owner's that the file's folder lets have: the group's, where its
+// members may replace the file anyway (they may write the folder, which has no sticky bit, by the
+// owning group's own entry where an access list has one; the file has the folder's group and
+// they may read it), and others' likewise. None where an access list leaves it unclear, and no
+// group bit where the file has an access list of its own (its group bits are its mask, which
+// would give write to every user and group it names).
+mode_t writeTheFolderLets(const QByteArray& file, const struct stat& st, const QString& folderPath)
+{
+    struct stat folder {};
+    const QByteArray folderNative = QFile::encodeName(folderPath);
+    if (::stat(folderNative.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode) || (folder.st_mode & S_ISVTX))
+        return 0;
+    const AccessList folderList = accessListOf(folderNative, true);
+    if (folderList.state == AccessList::State::Unclear)
+        return 0;
+    mode_t add = 0;
+    const bool groupMayWrite = folderList.state == AccessList::State::Absent ? (folder.st_mode & S_IWGRP) : folderList.groupMayWrite;
+    if (groupMayWrite && folder.st_gid == st.st_gid && (st.st_mode & S_IRGRP)) {
+        const AccessList fileList = accessListOf(file, false);
+        if (fileList.state == AccessList::State::Absent || (fileList.state == AccessList::State::Read && !fileList.extended))
+            add |= S_IWGRP;
+    }
+    if ((folder.st_mode & S_IWOTH) && (st.st_mode & S_IROTH))
+        add |= S_IWOTH;
+    return add;
+}
+
+} // namespace
 
 int of(const QString& path)
 {
@@ -39,16 +138,12 @@ bool giveWriteBack(const QString& path)
     struct stat file {};
     if (::lstat(native.constData(), &file) != 0 || !S_ISREG(file.st_mode))
         return false;
-    mode_t add = S_IWUSR;
-    struct stat folder {};
-    const QByteArray folderPath = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (::stat(folderPath.constData(), &folder) == 0 && S_ISDIR(folder.st_mode) && !(folder.st_mode & S_ISVTX)) {
-        if ((folder.st_mode & S_IWGRP) && folder.st_gid == file.st_gid && (file.st_mode & S_IRGRP))
-            add |= S_IWGRP;
-        if ((folder.st_mode & S_IWOTH) && (file.st_mode & S_IROTH))
-            add |= S_IWOTH;
-    }
-    return change(path, add, 0);
+    // A file with more names than this one has its mode changed under every one of them, in
+    // folders that may let nobody else replace it.
+    const mode_t shared = file.st_nlink == 1 ? writeTheFolderLets(native, file, QFileInfo(path).absolutePath()) : 0;
+    return change(path, S_IWUSR | shared, 0);
 }
+
+bool giveOwnerWrite(const QString& path) { return change(path, S_IWUSR, 0); }
 
 } // namespace kalvix::fileModes

@@ -10,6 +10,7 @@
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
 #include "jet_journal_fixture.h"
+#include "support/own_namespaces.h"
 
 #include <gtest/gtest.h>
 
@@ -286,30 +287,42 @@ TEST_F(JournalRule, JournalsAndMarkersAreMadeWithTheDataFilesModes)
 
 // And with its group, where the user may give it one: the shared folder's group, not the primary
 // group of whoever saved last. (The superuser may give any; another user one of its own, when it
-// has one besides its primary group: without one, there is no group to give, and the test says so.)
+// has one besides its primary group; without one, the superuser of a user namespace of the
+// test's own gives it, see own_namespaces.h.)
 TEST_F(JournalRule, JournalsAndMarkersAreMadeWithTheDataFilesGroup)
 {
-    const QByteArray original = readAll(m_file);
-    gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
-    if (::geteuid() != 0) {
+    // The group to give the file: 65534 for the superuser, else a group of the user's besides its primary one.
+    const auto groupToGive = [] {
+        gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
         gid_t groups[64];
-        const int n = ::getgroups(64, groups);
+        const int n = ::geteuid() == 0 ? 0 : ::getgroups(64, groups);
         for (int i = 0; i < n; ++i)
             if (groups[i] != ::getegid())
                 group = groups[i];
+        return group;
+    };
+    const auto madeWithGroup = [&] {
+        const QByteArray original = readAll(m_file);
+        const gid_t group = groupToGive();
+        ASSERT_NE(group, ::getegid());
+        QFile::remove(journalPathOf(m_file));
+        QFile::remove(journalMarkPathOf(m_file));
+        writeAll(m_file, original);
+        ASSERT_EQ(::chown(QFile::encodeName(m_file).constData(), uid_t(-1), group), 0);
+        killedInCommit(m_file, 1);
+        for (const QString& side : {journalPathOf(m_file), journalMarkPathOf(m_file)}) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(side).constData(), &st), 0);
+            EXPECT_EQ(st.st_gid, group) << side.toStdString();
+        }
+    };
+    if (groupToGive() != ::getegid()) {
+        madeWithGroup();
+        return;
     }
-    if (group == ::getegid())
-        GTEST_SKIP() << "this user has no group besides its primary one to give the file";
-    QFile::remove(journalPathOf(m_file));
-    QFile::remove(journalMarkPathOf(m_file));
-    writeAll(m_file, original);
-    ASSERT_EQ(::chown(QFile::encodeName(m_file).constData(), uid_t(-1), group), 0);
-    killedInCommit(m_file, 1);
-    for (const QString& side : {journalPathOf(m_file), journalMarkPathOf(m_file)}) {
-        struct stat st {};
-        ASSERT_EQ(::lstat(QFile::encodeName(side).constData(), &st), 0);
-        EXPECT_EQ(st.st_gid, group) << side.toStdString();
-    }
+    const QString why = kalvix::test::asSuperuserOfOwnNamespaces(kalvix::test::kOtherUsers, {m_dir.path()}, madeWithGroup);
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 // The crash journal of a file moved away: a new file made at its name never has the engine

@@ -1,6 +1,7 @@
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_file.h"
 #include "support/file_modes.h"
+#include "support/own_namespaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -368,14 +369,18 @@ TEST_F(IniFileTest, WriteKeepsPermissionsAndLeavesNoTemporaryFiles)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"perm.ini"});
 }
 
+// Run by a user whom file modes bind (the superuser gives itself up for it: own_namespaces.h).
 TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced)
 {
-    const QString path = write("ro.ini", "[A]\r\nK=1\r\n");
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    if (QFileInfo(path).isWritable())
-        GTEST_SKIP() << kalvix::test::kFileModesDoNotBind;
-    EXPECT_EQ(Write_Ini_String(path, "A", "K", "2"), 0);
-    EXPECT_EQ(read(path), "[A]\r\nK=1\r\n");
+    const QString why = kalvix::test::withoutSuperuser({m_dir.path()}, [&] {
+        const QString path = write("ro.ini", "[A]\r\nK=1\r\n");
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        ASSERT_FALSE(QFileInfo(path).isWritable()) << "file modes bind this user";
+        EXPECT_EQ(Write_Ini_String(path, "A", "K", "2"), 0);
+        EXPECT_EQ(read(path), "[A]\r\nK=1\r\n");
+    });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 TEST(IniDocument, SplitsLinesIntoSectionsAndKeys)

@@ -3,6 +3,7 @@
 #include "shell/platform_routines.h"
 #include "support/fake_desktop.h"
 #include "support/file_modes.h"
+#include "support/own_namespaces.h"
 #include "support/scripted_prompts.h"
 
 #include <gtest/gtest.h>
@@ -65,16 +66,19 @@ TEST(NestedDirs, CreatesEveryMissingLevel)
     EXPECT_EQ(Make_Nested_Dirs(tmp.path() + QStringLiteral("/v4.0")), MakeDirsOk);
 }
 
+// Run by a user whom file modes bind (the superuser gives itself up for it: own_namespaces.h).
 TEST(NestedDirs, UnwritableParentGivesCreateFailed)
 {
-    if (!test::fileModesBind())
-        GTEST_SKIP() << test::kFileModesDoNotBind;
-    QTemporaryDir tmp;
-    const QString locked = tmp.path() + QStringLiteral("/locked");
-    ASSERT_TRUE(QDir().mkdir(locked));
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_EQ(Make_Nested_Dirs(locked + QStringLiteral("/new/deeper")), MakeDirsCreateFailed);
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString why = test::withoutSuperuser({}, [] {
+        QTemporaryDir tmp;
+        const QString locked = tmp.path() + QStringLiteral("/locked");
+        ASSERT_TRUE(QDir().mkdir(locked));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_EQ(Make_Nested_Dirs(locked + QStringLiteral("/new/deeper")), MakeDirsCreateFailed);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 TEST(Folders, AddBackslash)
@@ -108,11 +112,14 @@ TEST(WriteTest, FailsWhereNothingCanBeWritten)
 {
     QTemporaryDir tmp;
     EXPECT_FALSE(Can_Write_Folder(tmp.path() + QStringLiteral("/missing")));
-    if (!test::fileModesBind())
-        GTEST_SKIP() << test::kFileModesDoNotBind;
-    QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_FALSE(Can_Write_Folder(tmp.path()));
-    QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // By a user whom file modes bind (the superuser gives itself up for it: own_namespaces.h).
+    const QString why = test::withoutSuperuser({tmp.path()}, [&] {
+        QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_FALSE(Can_Write_Folder(tmp.path()));
+        QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 TEST(FileDates, ModifiedDateAndReadOnly)

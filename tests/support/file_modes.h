@@ -2,11 +2,9 @@
 
 #include <unistd.h>
 
-// A superuser reads and writes whatever the file modes say: a test of what file modes refuse
-// cannot run as one, and says so in the same words everywhere (scripts/test.sh counts them).
+// A superuser reads and writes whatever the file modes say: a check of what file modes refuse
+// holds only for another user (a test of it runs as one: withoutSuperuser(), own_namespaces.h).
 namespace kalvix::test {
-
-inline constexpr const char* kFileModesDoNotBind = "file modes do not bind this user (root)";
 
 inline bool fileModesBind() { return ::geteuid() != 0; }
 

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <csignal>
 #include <functional>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -105,6 +109,52 @@ private:
     bool m_ready = false;
     bool m_finished = false;
 };
+
+// Runs work in a child process and returns the bytes it returns, once the child has ended; a
+// child that has not ended within deadlineMs (one waiting on something, say) is killed. status,
+// when given, receives the child's wait status (exited with 0 once its bytes were all handed back).
+inline QByteArray saidByChild(const std::function<QByteArray()>& work, int* status = nullptr, int deadlineMs = 30000)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        const QByteArray said = work();
+        qint64 done = 0;
+        while (done < said.size()) {
+            const ssize_t n = ::write(out[1], said.constData() + done, size_t(said.size() - done));
+            if (n <= 0)
+                ::_exit(4);
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray said;
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        struct pollfd p {out[0], POLLIN, 0};
+        const int left = int(std::max<qint64>(0, deadlineMs - timer.elapsed()));
+        if (::poll(&p, 1, left) <= 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        said.append(buffer, int(n));
+    }
+    ::close(out[0]);
+    int ended = 0;
+    ::waitpid(pid, &ended, 0);
+    if (status)
+        *status = ended;
+    return said;
+}
 
 // Runs round(writer, i) for `rounds` rounds in each of `writers` child processes at once, each
 // round's line kept in a file of folder; the lines of every writer once all have ended.

@@ -1,8 +1,12 @@
 // A small file system of its own (tmpfs with a size limit) mounted over a folder, that a test can
 // fill to the last byte: a full disk as the program meets it, where a file can still be made and
-// only a write is refused. Mounting takes the superuser (and a system that lets it mount); where
-// it cannot, why() says so and the test skips.
+// only a write is refused. It is mounted only in a mount namespace of the test's own (a body run
+// by asSuperuserOfOwnNamespaces() with kOwnMounts, see own_namespaces.h), never among the
+// machine's mounts; elsewhere, or where the system does not let it mount, why() says so and the
+// test skips.
 #pragma once
+
+#include "support/own_namespaces.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -25,8 +29,8 @@ public:
     SmallFileSystem(const QString& folder, qint64 bytes)
         : m_folder(folder)
     {
-        if (::geteuid() != 0) {
-            m_why = QStringLiteral("mounting a small file system takes the superuser");
+        if (!inOwnMountNamespace()) {
+            m_why = QStringLiteral("a small file system is mounted only in a mount namespace of the test's own");
             return;
         }
         const QString aside = folder + QStringLiteral(".aside");

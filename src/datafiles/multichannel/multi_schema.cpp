@@ -2,6 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/multi_passwords.h"
+#include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_new_file.h"
 #include "platform/prompt.h"
@@ -306,7 +307,9 @@ bool Create_Multi_dB(const QString& path, qint32 loggerType)
         if (error.kind != jet::ErrorKind::AlreadyExists) {
             MessageRequest box;
             box.title = kApplicationTitle;
-            box.text = error.description;
+            // What stood in the way is named (and left where it is); other errors as the engine said them.
+            const QString words = newFileFailureText(error, path);
+            box.text = words.isEmpty() ? error.description : words;
             box.icon = PromptIcon::Exclamation;
             prompts().message(box);
         }

@@ -1,5 +1,6 @@
 #include "datafiles/records/safe_move.h"
 
+#include "platform/file_modes.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
@@ -128,8 +129,9 @@ SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool
     if (::fstat(out, &written) != 0 || written.st_size != QFileInfo(source).size() || sourceHash.isEmpty()
         || contentHash(out) != sourceHash)
         return drop(QStringLiteral("The copy does not match the original."));
+    // Files about to be replaced or removed: their owner's write alone.
     if (QFileInfo::exists(target))
-        Set_File_Writable(target);
+        fileModes::giveOwnerWrite(target);
     jet::Error renameError;
     if (!jet::renameMadeFile(temp, made, target, renameError))
         return drop(renameError.kind == jet::ErrorKind::NotAFile ? QStringLiteral("The copy could not be renamed.")
@@ -138,7 +140,7 @@ SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool
     r.copied = true;
     if (readOnlyTarget)
         Set_File_Read_Only(target);
-    Set_File_Writable(source);
+    fileModes::giveOwnerWrite(source);
     r.sourceRemoved = QFile::remove(source);
     if (!r.sourceRemoved)
         r.error = QStringLiteral("The original could not be removed.");

@@ -341,6 +341,8 @@ bool Create_Logger_File(const QString& path, qint32 loggerType)
     if (!jet::createDatabaseFile(path, kLocaleText, *password, {Single_Trace_Table_Def(Single_Trace_Family(loggerType), 2)},
                                  error)) {
         Write_Log(QStringLiteral("Create_Logger_File failed: %1").arg(error.description));
+        if (const QString words = newFileFailureText(error, path); !words.isEmpty())
+            showProgramMessage(words, PromptIcon::Exclamation);
         return false;
     }
     connection() = jet::Database::open(path, *password, jet::OpenMode::ReadWrite, error);

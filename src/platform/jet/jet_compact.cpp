@@ -102,9 +102,7 @@ public:
     {
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (m_fd < 0) {
-            error = errno == EEXIST ? makeError(ErrorKind::AlreadyExists, QStringLiteral("Database '%1' already exists.").arg(path))
-                  : errno == ENOSPC ? makeError(ErrorKind::DiskFull, QStringLiteral("Not enough space on disk."))
-                                    : makeError(ErrorKind::AccessDenied, QStringLiteral("Could not create file '%1'.").arg(path));
+            error = fileError(errno, path);
             return;
         }
         if (::fstat(m_fd, &m_made) != 0) {
@@ -251,8 +249,8 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
     // to remove, and nothing but a regular file of ours is ever written there.
     const QString temp = dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.compacting").arg(::getpid());
     for (const QString& side : {temp, temp + QStringLiteral("-journal")}) {
-        if (sidePathAt(side) == SidePath::Obstacle) {
-            error = notAFileError(side);
+        if (const SidePath found = sidePathAt(side); found == SidePath::Obstacle || found == SidePath::Unreadable) {
+            error = found == SidePath::Obstacle ? notAFileError(side) : fileError(errno, side);
             return false;
         }
         ::unlink(QFile::encodeName(side).constData());

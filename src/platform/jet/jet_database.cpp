@@ -2,6 +2,7 @@
 #include "platform/jet/jet_database.h"
 
 #include "platform/jet/jet_cipher_pages.h"
+#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
@@ -82,9 +83,13 @@ Error Database::errorFromSqlite(int rc, const QString& context) const
     case SQLITE_CORRUPT:
         return makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
     case SQLITE_IOERR: return makeError(ErrorKind::Io, QStringLiteral("Disk or network error. (%1)").arg(what));
+    case SQLITE_CANTOPEN:
+        // A process out of descriptors is told so, not that the file may not be opened.
+        if (const int err = detail::lastOpenError(); err == EMFILE || err == ENFILE)
+            return fileError(err, m_path);
+        [[fallthrough]];
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
         return makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open or write file '%1'.").arg(m_path));
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -347,33 +352,41 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& l
                                            Error& error, struct stat* made)
 {
     error = {};
-    const QByteArray native = QFile::encodeName(path);
-    // Exclusive creation: an existing file is never touched, and the name is ours from here on.
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Absolute: the engine is given this very name (see pinMadeFile).
+    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // Exclusive creation: an existing file (or link) is never touched, and the name is ours from here on.
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno == EEXIST)
-            error = makeError(ErrorKind::AlreadyExists, QStringLiteral("Database '%1' already exists.").arg(path));
-        else if (errno == ENOSPC)
-            error = makeError(ErrorKind::DiskFull, QStringLiteral("Not enough space on disk."));
-        else if (errno == ENOENT)
-            error = makeError(ErrorKind::FileNotFound, QStringLiteral("Path not found: '%1'.").arg(path));
-        else
-            error = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not create file '%1'.").arg(path));
+        error = fileError(errno, path);
         return nullptr;
     }
-    if (made && ::fstat(fd, made) != 0)
-        *made = {};
-    ::close(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = fileError(errno, path);
+        ::close(fd);
+        return nullptr;
+    }
+    if (made)
+        *made = st;
+    // The engine is given this very file, whatever another process puts at its name meanwhile:
+    // nothing of it is ever written through a link (see jet_file_layer.h).
+    detail::pinMadeFile(QFile::decodeName(native), fd);
+    faults::detail::fileMade(path);
 
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
     auto fail = [&](const Error& e) -> std::unique_ptr<Database> {
         error = e;
         db->close();
-        ::unlink(native.constData());
+        detail::unpinMadeFile(QFile::decodeName(native));
+        // Only the file made goes: whatever stands at its name now is not ours.
+        struct stat now {};
+        if (::lstat(native.constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            ::unlink(native.constData());
         return nullptr;
     };
     int rc = sqlite3_open_v2(native.constData(), &db->m_db, SQLITE_OPEN_READWRITE, detail::fileLayerName());
+    detail::unpinMadeFile(QFile::decodeName(native));
     if (rc != SQLITE_OK)
         return fail(db->errorFromSqlite(rc, QStringLiteral("create")));
     const QByteArray key = rawKeyText(password);
@@ -430,7 +443,9 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         QByteArray start;
         qint64 size = 0;
         if (!detail::readDatabaseStart(path, 16, start, size)) {
-            error = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open file '%1'.").arg(path));
+            const int err = detail::lastOpenError();
+            error = err == EMFILE || err == ENFILE ? fileError(err, path)
+                                                   : makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open file '%1'.").arg(path));
             return nullptr;
         }
         const bool journal = QFileInfo::exists(path + QStringLiteral("-journal"));

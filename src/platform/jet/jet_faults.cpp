@@ -28,6 +28,12 @@ DatabaseWriteHook& writeHook()
     static DatabaseWriteHook hook;
     return hook;
 }
+std::atomic<bool> g_hasMadeHook{false};
+FileMadeHook& madeHook()
+{
+    static FileMadeHook hook;
+    return hook;
+}
 
 // A fault that strikes the database file at one path, after a number of calls or for a number
 // of them.
@@ -40,6 +46,7 @@ struct PathFault {
 PathFault g_readFault;    // count: reads that still go through
 PathFault g_flushFault;   // count: flushes that still fail
 PathFault g_openFault;    // count: the errno its opens fail with
+PathFault g_lookFault;    // count: the errno its looks fail with
 
 void arm(PathFault& f, const QString& path, int count, bool on)
 {
@@ -75,6 +82,14 @@ void setJournalJudgedHook(JournalJudgedHook hook)
     g_hasJudgedHook = bool(judgedHook());
 }
 
+void setFileMadeHook(FileMadeHook hook)
+{
+    g_hasMadeHook = false;
+    madeHook() = std::move(hook);
+    g_hasMadeHook = bool(madeHook());
+}
+
+void setSidePathLookFails(const QString& path, int err) { arm(g_lookFault, path, err, !path.isEmpty() && err != 0); }
 void setReadFailsFor(const QString& path, int afterReads) { arm(g_readFault, path, afterReads, !path.isEmpty()); }
 void setSideFileOpenFails(const QString& path, int err) { arm(g_openFault, path, err, !path.isEmpty() && err != 0); }
 void setJournalCopyInMemoryRefused(bool refused) { g_memoryCopyRefused = refused; }
@@ -92,13 +107,22 @@ void journalJudged(const QString& journal)
 bool hardLinksRefused() { return g_hardLinksRefused; }
 bool journalCopyInMemoryRefused() { return g_memoryCopyRefused; }
 
-int sideFileOpenFails(const QString& path)
+void fileMade(const QString& path)
 {
-    if (!g_openFault.armed)
-        return 0;
-    std::lock_guard<std::mutex> guard(g_openFault.mutex);
-    return g_openFault.path == QFile::encodeName(path) ? g_openFault.count : 0;
+    if (g_hasMadeHook)
+        madeHook()(path);
 }
+
+int errnoFor(PathFault& fault, const QString& path)
+{
+    if (!fault.armed)
+        return 0;
+    std::lock_guard<std::mutex> guard(fault.mutex);
+    return fault.path == QFile::encodeName(path) ? fault.count : 0;
+}
+
+int sideFileOpenFails(const QString& path) { return errnoFor(g_openFault, path); }
+int sidePathLookFails(const QString& path) { return errnoFor(g_lookFault, path); }
 
 bool takeWriteBudget(qint64 n)
 {

@@ -30,6 +30,11 @@ void setDatabaseFlushFails(const QString& path, int count);
 using DatabaseWriteHook = std::function<void(const QString& path, qint64 offset)>;
 void setDatabaseWriteHook(DatabaseWriteHook hook);
 
+// Called once a new database file has been made (created exclusively, empty), before the engine
+// opens it: tests put a link or FIFO at its name there, as another process could.
+using FileMadeHook = std::function<void(const QString& path)>;
+void setFileMadeHook(FileMadeHook hook);
+
 // Reads of the database file at path (not its journal) fail as a disk error would, once
 // afterReads more of them have gone through; "" lifts it.
 void setReadFailsFor(const QString& path, int afterReads = 0);
@@ -37,6 +42,10 @@ void setReadFailsFor(const QString& path, int afterReads = 0);
 // Opens of the journal or marker at path by the journal's judgement fail with err (EIO, ESTALE,
 // EMFILE...), as a failing disk or share answers; "" lifts it.
 void setSideFileOpenFails(const QString& path, int err);
+
+// A look at the side path at path (what stands there: sidePathAt) fails with err (EIO...), as a
+// failing disk or share answers; "" lifts it.
+void setSidePathLookFails(const QString& path, int err);
 
 // The private copy of a journal finds no room in memory either, as when the system has none to
 // give (the data and temporary folders are made full by the tests themselves).
@@ -74,6 +83,10 @@ bool readFails(const char* path);
 bool flushFails(const char* path);
 // After a journal is approved.
 void journalJudged(const QString& journal);
+// After a new database file was made.
+void fileMade(const QString& path);
+// The errno a look at the side path at path is to fail with (0: none).
+int sidePathLookFails(const QString& path);
 // The errno an open of the side file at path is to fail with (0: none).
 int sideFileOpenFails(const QString& path);
 bool journalCopyInMemoryRefused();

@@ -74,6 +74,9 @@ struct WrappedFile {
     bool sealed;               // the journal's first header carries its seal
     bool syncFolder;           // a journal this open created: its folder entry is flushed once
     bool headerRead;           // the engine read the journal's first header: a playback of all of it
+    char* pinnedPath;          // a new database opened through the descriptor it was made with: that path
+    dev_t madeDev;             // ... and the file made
+    ino_t madeIno;
 };
 
 sqlite3_vfs* g_real = nullptr;
@@ -81,6 +84,7 @@ sqlite3_vfs g_vfs;
 sqlite3_io_methods g_methods;
 sqlite3_io_methods g_journalMethods;
 std::atomic<quint64> g_readFailures{0};
+thread_local int g_lastOpenError = 0;
 
 sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<WrappedFile*>(f)->real; }
 
@@ -183,6 +187,70 @@ int approvedCopyOf(const struct stat& st)
     return -1;
 }
 
+// ---- new database files -----------------------------------------------------------------
+
+// The files this process has just made, by the absolute name they were made under (which the
+// engine keeps as their full name), each with the descriptor it was made with.
+std::mutex g_pinnedMutex;
+std::unordered_map<std::string, int>& pinnedFiles()
+{
+    static std::unordered_map<std::string, int> pinned;
+    return pinned;
+}
+
+bool isPinned(const char* name)
+{
+    std::lock_guard<std::mutex> guard(g_pinnedMutex);
+    return name && pinnedFiles().count(name) != 0;
+}
+
+// The descriptor of the file made at name, taken from the registry; -1 when none was made there.
+int takePinned(const char* name)
+{
+    std::lock_guard<std::mutex> guard(g_pinnedMutex);
+    const auto it = pinnedFiles().find(name);
+    if (it == pinnedFiles().end())
+        return -1;
+    const int fd = it->second;
+    pinnedFiles().erase(it);
+    return fd;
+}
+
+// Opens the engine's file of a new database through the path of the descriptor it was made with,
+// which leads to that file whatever stands at its name; the descriptor is closed again before
+// the engine takes any lock. The engine keeps a pointer to the path it was given (followed by
+// the empty parameter list of a plain name): it lives as long as the engine's file.
+int openPinned(WrappedFile* w, int fd, int flags, int* outFlags)
+{
+    struct stat made {};
+    struct stat reached {};
+    const std::string own = "/proc/self/fd/" + std::to_string(fd);
+    int rc = SQLITE_CANTOPEN;
+    if (::fstat(fd, &made) == 0 && ::stat(own.c_str(), &reached) == 0 && reached.st_dev == made.st_dev
+        && reached.st_ino == made.st_ino) {
+        w->pinnedPath = static_cast<char*>(std::calloc(own.size() + 3, 1));
+        w->madeDev = made.st_dev;
+        w->madeIno = made.st_ino;
+        rc = SQLITE_NOMEM;
+        if (w->pinnedPath) {
+            std::memcpy(w->pinnedPath, own.c_str(), own.size());
+            rc = g_real->xOpen(g_real, w->pinnedPath, w->real, flags & ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE), outFlags);
+        }
+    }
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return rc;
+}
+
+// The engine asks before each transaction's journal whether its file still has its name: a new
+// database has it while the name leads to the file made (its descriptor's path always would).
+bool pinnedFileMoved(const WrappedFile* w)
+{
+    struct stat now {};
+    return !(::lstat(w->path, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == w->madeDev && now.st_ino == w->madeIno);
+}
+
 // ---- main database files --------------------------------------------------------------
 
 int realWrite(WrappedFile* w, const void* b, int n, sqlite3_int64 o)
@@ -239,6 +307,8 @@ int xClose(sqlite3_file* f)
     dropHeldPage1(w);
     sqlite3_file* r = realOf(f);
     const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+    std::free(w->pinnedPath);
+    w->pinnedPath = nullptr;
     std::free(w->path);
     w->path = nullptr;
     std::memset(w->seal, 0, sizeof w->seal);
@@ -323,6 +393,10 @@ int xFileControl(sqlite3_file* f, int op, void* a)
         }
         std::memcpy(w->seal, a, sizeof w->seal);
         w->hasSeal = true;
+        return SQLITE_OK;
+    }
+    if (op == SQLITE_FCNTL_HAS_MOVED && w->pinnedPath) {
+        *static_cast<int*>(a) = pinnedFileMoved(w) ? 1 : 0;
         return SQLITE_OK;
     }
     // The engine announces the flush that ends a playback (also where it then does not flush).
@@ -533,8 +607,9 @@ int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
 {
     const bool create = flags & SQLITE_OPEN_CREATE;
     const QByteArray database = databaseOfJournal(QByteArray(name));
+    // The modes of the database file itself, never of what a link put at its name leads to.
     struct stat db {};
-    if (::stat(database.constData(), &db) != 0)
+    if (::lstat(database.constData(), &db) != 0 || !S_ISREG(db.st_mode))
         db = {};
     const int mode = db.st_ino != 0 ? int(db.st_mode & 0777) : 0644;
     const int openFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
@@ -544,8 +619,10 @@ int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
         fd = ::open(name, (openFlags & ~O_CREAT) | O_RDONLY);
         readOnly = fd >= 0;
     }
-    if (fd < 0)
+    if (fd < 0) {
+        g_lastOpenError = errno;
         return SQLITE_CANTOPEN;
+    }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // A journal brought by a copy, or left by a crash, is played back only once judged, from the
@@ -589,10 +666,19 @@ int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFl
     std::memset(w->real, 0, size_t(g_real->szOsFile));
     // A journal is read or written only where a regular file (or nothing) stands: never
     // through a link, into a folder, or by waiting on a FIFO.
+    g_lastOpenError = 0;
     if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL))
         return openJournal(w, name, flags, outFlags);
-    const int rc = g_real->xOpen(g_real, name, w->real, flags, outFlags);
+    // A new database is written only as the file made, never through what is put at its name.
+    const int pinned = name && (flags & SQLITE_OPEN_MAIN_DB) ? takePinned(name) : -1;
+    const int rc = pinned >= 0 ? openPinned(w, pinned, flags, outFlags) : g_real->xOpen(g_real, name, w->real, flags, outFlags);
+    if (rc != SQLITE_OK)
+        g_lastOpenError = errno;
     f->pMethods = w->real->pMethods ? &g_methods : nullptr;
+    if (!f->pMethods) {
+        std::free(w->pinnedPath);
+        w->pinnedPath = nullptr;
+    }
     if (rc == SQLITE_OK && name && (flags & SQLITE_OPEN_MAIN_DB)) {
         w->path = strdup(name);
         std::lock_guard<std::mutex> guard(g_openMutex);
@@ -627,7 +713,19 @@ int xDelete(sqlite3_vfs*, const char* n, int s)
     return rc == SQLITE_OK && failFlush ? SQLITE_IOERR_DIR_FSYNC : rc;
 }
 int xAccess(sqlite3_vfs*, const char* n, int f, int* o) { return g_real->xAccess(g_real, n, f, o); }
-int xFullPathname(sqlite3_vfs*, const char* n, int s, char* o) { return g_real->xFullPathname(g_real, n, s, o); }
+// The engine's full name of a file follows a link at its last step: a new database keeps the
+// (absolute) name it was made under, so that what another process puts there is never opened,
+// nor its journal made beside the link's target.
+int xFullPathname(sqlite3_vfs*, const char* n, int s, char* o)
+{
+    if (!isPinned(n))
+        return g_real->xFullPathname(g_real, n, s, o);
+    const size_t length = std::strlen(n);
+    if (length + 1 > size_t(s))
+        return SQLITE_CANTOPEN;
+    std::memcpy(o, n, length + 1);
+    return SQLITE_OK;
+}
 void* xDlOpen(sqlite3_vfs*, const char* n) { return g_real->xDlOpen(g_real, n); }
 void xDlError(sqlite3_vfs*, int n, char* m) { g_real->xDlError(g_real, n, m); }
 void (*xDlSym(sqlite3_vfs*, void* h, const char* s))(void) { return g_real->xDlSym(g_real, h, s); }
@@ -702,6 +800,7 @@ void registerVfs()
 } // namespace
 
 quint64 readFailures() { return g_readFailures; }
+int lastOpenError() { return g_lastOpenError; }
 
 const char* fileLayerName()
 {
@@ -717,6 +816,24 @@ void approveJournal(const struct stat& st, int copyFd)
         return;
     std::lock_guard<std::mutex> guard(approvalMutex());
     approvals().push_back({FileId{st.st_dev, st.st_ino}, own, false});
+}
+
+void pinMadeFile(const QString& path, int fd)
+{
+    fileLayerName();
+    const std::string full = QFile::encodeName(path).toStdString();
+    std::lock_guard<std::mutex> guard(g_pinnedMutex);
+    if (const auto it = pinnedFiles().find(full); it != pinnedFiles().end())
+        ::close(it->second);
+    pinnedFiles()[full] = fd;
+}
+
+void unpinMadeFile(const QString& path)
+{
+    fileLayerName();
+    const int fd = takePinned(QFile::encodeName(path).constData());
+    if (fd >= 0)
+        ::close(fd);
 }
 
 bool withdrawJournal(const struct stat& st)
@@ -746,7 +863,7 @@ int writeJournalMark(const QString& journalPath, const QByteArray& header, const
     struct stat st {};
     int err = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? ENOTSUP : 0;
     struct stat db {};
-    if (!err && ::stat(database.constData(), &db) == 0)
+    if (!err && ::lstat(database.constData(), &db) == 0 && S_ISREG(db.st_mode))
         takeModesOf(fd, db);
     if (!err && ::ftruncate(fd, 0) != 0)
         err = errno;

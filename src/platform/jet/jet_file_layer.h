@@ -38,6 +38,10 @@ namespace kalvix::jet::detail {
 // Name of the file layer, registered on first use.
 const char* fileLayerName();
 
+// The system's error of this thread's last open through the file layer that failed (0 after one
+// that went well): the engine reports every failed open alike.
+int lastOpenError();
+
 // How many reads of a database file have failed in this process so far (a check that found
 // fault while a read failed has found that failure, not damage).
 quint64 readFailures();
@@ -55,6 +59,17 @@ void approveJournal(const struct stat& st, int copyFd);
 // Withdraws the approval; true when the engine was given the copy meanwhile (it opened the
 // journal to play it back).
 bool withdrawJournal(const struct stat& st);
+
+// A database file this process has just made at path (absolute), open at fd: the engine's next
+// open of path keeps that name (never a link's target) and gets
+// that very file, through the descriptor's own path ("/proc/self/fd/N"), whatever another process
+// has put at path meanwhile (a link, a FIFO, another file), and is refused where the system
+// offers no such path. The layer takes fd over and closes it once the engine has its own (before
+// any lock), or in unpinMadeFile when the engine did not open it. Before each transaction the
+// engine asks whether its file still has its name: it has while path leads to the file made, so
+// nothing more is written into a file whose name was taken by something else.
+void pinMadeFile(const QString& path, int fd);
+void unpinMadeFile(const QString& path);
 
 // The marker beside a journal: written with the journal's path, the first 28 bytes of its header
 // as they are (or will be) on the disk, and page 1's stamp as it stands (see firstPageStamp);

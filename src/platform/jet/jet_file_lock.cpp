@@ -58,6 +58,8 @@ Attempt tryLock(const QString& path, Held& held, Error& error)
             error = notAFileError(path);
         else if (err == EACCES || err == EROFS || err == EPERM || err == ENOENT)
             error = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open or write file '%1'.").arg(path));
+        else if (err == EMFILE || err == ENFILE)
+            error = fileError(err, path);
         else
             error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error. (%1)").arg(QString::fromLocal8Bit(strerror(err))));
         return Attempt::Failed;

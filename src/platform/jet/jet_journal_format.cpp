@@ -48,9 +48,13 @@ QString journalMarkPathOf(const QString& databaseFile)
 
 SidePath sidePathAt(const QString& path)
 {
+    if (const int err = faults::detail::sidePathLookFails(path)) {
+        errno = err;
+        return SidePath::Unreadable;
+    }
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? SidePath::Absent : SidePath::Obstacle;
+        return errno == ENOENT || errno == ENOTDIR ? SidePath::Absent : errno == ELOOP ? SidePath::Obstacle : SidePath::Unreadable;
     return S_ISREG(st.st_mode) ? SidePath::File : SidePath::Obstacle;
 }
 

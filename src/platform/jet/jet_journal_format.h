@@ -19,8 +19,9 @@ QString journalMarkPathOf(const QString& databaseFile);
 // What lies at a side path of a database file (its journal, marker, lock or a copy).
 enum class SidePath {
     Absent,
-    File,       // a regular file
-    Obstacle,   // a symbolic link, folder, device, FIFO or socket
+    File,         // a regular file
+    Obstacle,     // a symbolic link, folder, device, FIFO or socket
+    Unreadable,   // it could not be looked at (a disk or share error, a folder this user may not search): errno says why
 };
 SidePath sidePathAt(const QString& path);
 

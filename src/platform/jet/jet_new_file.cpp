@@ -31,13 +31,22 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
     // Only a regular file of ours is ever removed or written at these names: a leftover of this
     // very process id (an earlier process's making cut short) goes first.
     for (const QString& side : {temp, journal, mark}) {
-        if (sidePathAt(side) == SidePath::Obstacle) {
-            error = notAFileError(side);
+        const SidePath found = sidePathAt(side);
+        if (found == SidePath::Obstacle || found == SidePath::Unreadable) {
+            error = found == SidePath::Obstacle ? notAFileError(side) : fileError(errno, side);
             return false;
         }
         ::unlink(QFile::encodeName(side).constData());
     }
     struct stat made {};
+    // Whatever fails while something else stands at the hidden name than the file made failed
+    // for what was put there: that is named, and left as it is.
+    const auto takenByAnother = [&] {
+        struct stat now {};
+        const bool named = ::lstat(QFile::encodeName(temp).constData(), &now) == 0 && S_ISREG(now.st_mode)
+            && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
+        return made.st_ino != 0 && !named && sidePathAt(temp) != SidePath::Absent;
+    };
     const auto discard = [&] {
         for (const QString& side : {temp, journal, mark}) {
             struct stat st {};
@@ -50,8 +59,12 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
     };
     {
         std::unique_ptr<Database> db = Database::create(temp, localeText, password, error, &made);
-        if (!db)
+        if (!db) {
+            // Something put at the hidden name between the look above and the making.
+            if (error.kind == ErrorKind::AlreadyExists || takenByAnother())
+                error = notAFileError(temp);
             return false;
+        }
         // Nothing of it counts until it is flushed and named below: its commits need not wait.
         const bool made = db->useAsScratch() && db->transaction([&] {
             for (const TableDef& table : tables)
@@ -62,14 +75,15 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
         if (!made) {
             error = db->lastError().ok() ? makeError(ErrorKind::Other, QStringLiteral("create")) : db->lastError();
             db.reset();
+            if (takenByAnother())
+                error = notAFileError(temp);
             return discard();
         }
     }
     // The hidden name is flushed and moved only while it names the file made: a link or FIFO put
     // there meanwhile is neither followed, nor waited on, nor given the data file's name.
     if (const int err = flushMadeFile(temp, made); err != 0) {
-        error = err == ESTALE ? notAFileError(temp)
-                              : makeError(ErrorKind::Io, QStringLiteral("Disk or network error while flushing '%1'.").arg(temp));
+        error = err == ESTALE ? notAFileError(temp) : fileError(err, temp);
         return discard();
     }
     if (const int err = renameMadeFileNoReplace(temp, made, path); err != 0) {

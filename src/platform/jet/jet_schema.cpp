@@ -5,6 +5,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -46,6 +47,7 @@ int errorNumber(ErrorKind kind)
     case ErrorKind::JournalSealFails: return 3044;
     case ErrorKind::JournalNoRoom: return 3026;
     case ErrorKind::JournalChanged: return 3045;
+    case ErrorKind::TooManyFiles: return 3048;
     case ErrorKind::Other: return 3000;
     }
     return 3000;
@@ -60,6 +62,33 @@ Error notAFileError(const QString& path)
 {
     return Error{ErrorKind::NotAFile, errorNumber(ErrorKind::NotAFile),
                  QStringLiteral("'%1' is not a file this program made.").arg(path), path};
+}
+
+Error fileError(int err, const QString& path)
+{
+    Error e;
+    switch (err) {
+    case EEXIST: e = makeError(ErrorKind::AlreadyExists, QStringLiteral("Database '%1' already exists.").arg(path)); break;
+    case ENOSPC:
+    case EDQUOT: e = makeError(ErrorKind::DiskFull, QStringLiteral("Not enough space on disk.")); break;
+    case ENOENT:
+    case ENOTDIR: e = makeError(ErrorKind::FileNotFound, QStringLiteral("Path not found: '%1'.").arg(path)); break;
+    case EMFILE:
+    case ENFILE:
+        e = makeError(ErrorKind::TooManyFiles, QStringLiteral("Too many files are open: '%1' could not be opened.").arg(path));
+        break;
+    case ELOOP:
+    case EISDIR:
+    case ENXIO: return notAFileError(path);
+    case EACCES:
+    case EPERM:
+    case EROFS: e = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open or write file '%1'.").arg(path)); break;
+    default:
+        e = makeError(ErrorKind::Io, QStringLiteral("Disk or network error at '%1'. (%2)").arg(path, QString::fromLocal8Bit(strerror(err))));
+        break;
+    }
+    e.path = path;
+    return e;
 }
 
 namespace {

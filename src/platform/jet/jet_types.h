@@ -69,6 +69,7 @@ enum class ErrorKind {
     JournalSealFails,   // 3044: a journal whose seal fails and that nothing else decides: kept beside the file
     JournalNoRoom,      // 3026: a save cut short cannot be undone now: no place has room for the journal's private copy
     JournalChanged,     // 3045: a rollback journal was replaced by another file between its judgement and its playback
+    TooManyFiles,       // 3048: this process (or the system) has as many files open as it may
     Other,              // 3000
 };
 
@@ -87,6 +88,10 @@ int errorNumber(ErrorKind kind);
 Error makeError(ErrorKind kind, const QString& description);
 // Something other than a regular file of the program's stands at path.
 Error notAFileError(const QString& path);
+// A file the layer makes or opens at path could not be: the system's error err told as its kind
+// (AlreadyExists, DiskFull, FileNotFound, TooManyFiles, NotAFile for a link, folder or FIFO,
+// AccessDenied, Io for the rest), naming path.
+Error fileError(int err, const QString& path);
 
 // What a check of a file found: Unknown when it could not be made (a read error, a busy file,
 // a lack of memory).

@@ -8,15 +8,19 @@
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
+#include "platform/jet/jet_new_file.h"
 #include "shell/language_text.h"
 #include "shell/strings.h"
 #include "support/other_processes.h"
+#include "support/own_namespaces.h"
 #include "support/playable_journal.h"
 
 #include <QDir>
 #include <QDirIterator>
 
+#include <fcntl.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -256,24 +260,26 @@ TEST_F(DataFileSurroundings, ObstaclesBesideTheFileStopTheSaveBeforeItWrites)
 }
 
 // A lock file that cannot be opened is named as what it is: the save says it could not open the
-// lock file, not the data file, and keeps every download.
+// lock file, not the data file, and keeps every download. Run by a user whom file modes bind (the
+// superuser gives itself up for it: own_namespaces.h).
 TEST_F(DataFileSurroundings, AnUnreadableLockFileIsNamedNotTheDataFile)
 {
-    ASSERT_EQ(saveButtonIssued(45000.0), -1);
-    const QString lock = jet::lockPathOf(m_dataFile);
-    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0);
-    QFile probe(lock);
-    if (probe.open(QIODevice::ReadOnly)) {
+    const QString why = test::withoutSuperuser({m_dir.path()}, [&] {
+        ASSERT_EQ(saveButtonIssued(45000.0), -1);
+        const QString lock = jet::lockPathOf(m_dataFile);
+        ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0);
+        QFile probe(lock);
+        ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "file modes bind this user";
+        const int before = int(m_prompts.messages().size());
+        EXPECT_EQ(saveButtonIssued(45001.0), 0);
         ::chmod(QFile::encodeName(lock).constData(), 0644);
-        GTEST_SKIP() << "file modes do not bind this user (root)";
-    }
-    const int before = int(m_prompts.messages().size());
-    EXPECT_EQ(saveButtonIssued(45001.0), 0);
-    ::chmod(QFile::encodeName(lock).constData(), 0644);
-    const QString told = m_prompts.messageTexts().mid(before).join('\n');
-    EXPECT_TRUE(told.contains(lock)) << told.toStdString();
-    EXPECT_FALSE(deleteQuestionAsked());
-    EXPECT_EQ(storedIssueTimes(m_dataFile), std::set<double>{45000.0});
+        const QString told = m_prompts.messageTexts().mid(before).join('\n');
+        EXPECT_TRUE(told.contains(lock)) << told.toStdString();
+        EXPECT_FALSE(deleteQuestionAsked());
+        EXPECT_EQ(storedIssueTimes(m_dataFile), std::set<double>{45000.0});
+    });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 // The folder's flush after the commit (the journal's removal) or after the rename fails: the
@@ -317,6 +323,102 @@ TEST_F(DataFileSurroundings, LeftoversOfEndedSavesAreClearedByTheNextSave)
     EXPECT_EQ(saveButtonIssued(45001.0), -1);
     EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(", ").toStdString();
     EXPECT_EQ(storedIssueTimes(m_dataFile), (std::set<double>{45000.0, 45001.0}));
+}
+
+// What stops a save at a path of its own is told as what it is: a disk error looking at a hidden
+// name the save writes (the copy a save by copy makes, a new file's hidden name) gets the words of
+// a read or write error, never advice to remove something; too many files open gets its own
+// words, to close some programs, at the file's lock as at a new file's making (the saves run in a
+// child that uses up its descriptors first, or as the file is made). Nothing is saved, every
+// stored download is kept, and no data file is left of a first save.
+TEST_F(DataFileSurroundings, WhatStopsASaveAtItsOwnPathsIsToldAsWhatItIs)
+{
+    ASSERT_EQ(saveButtonIssued(45000.0), -1);
+    const QString newSerial = QStringLiteral("21000001FFFF00");
+    const QString newFile = dataFileOf(buttonDownload(11, 10, newSerial));
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    // Uses up this process's descriptors (the limit lowered to a few thousand), until released.
+    struct NoDescriptorsLeft {
+        std::vector<int> held;
+        void take()
+        {
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 4096);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            for (int fd; held.size() < 4096 && (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+                held.push_back(fd);
+        }
+        void release()
+        {
+            for (const int fd : held)
+                ::close(fd);
+            held.clear();
+        }
+    };
+    struct Case {
+        const char* what;
+        QString path;              // the path the words name
+        jet::ErrorKind told;       // as what
+        std::function<QString()> save;   // what the user was told
+    } cases[] = {
+        {"a disk error at the copy of a save by copy", SafeUpdate::replacementPath(m_dataFile), jet::ErrorKind::Io,
+         [&] {
+             setSafeUpdateCompactionShare(-1.0);
+             jet::faults::setSidePathLookFails(SafeUpdate::replacementPath(m_dataFile), EIO);
+             const int before = int(m_prompts.messages().size());
+             EXPECT_EQ(saveButtonIssued(45001.0), 0);
+             jet::faults::setSidePathLookFails(QString(), 0);
+             setSafeUpdateCompactionShare(kCompactionShare);
+             return QStringList(m_prompts.messageTexts().mid(before)).join('\n');
+         }},
+        {"a disk error at a new file's hidden name", jet::creatingPathOf(newFile, pid.toLongLong()), jet::ErrorKind::Io,
+         [&] {
+             jet::faults::setSidePathLookFails(jet::creatingPathOf(newFile, pid.toLongLong()), EIO);
+             const int before = int(m_prompts.messages().size());
+             EXPECT_EQ(saveButtonIssued(46000.0, newSerial), 0);
+             jet::faults::setSidePathLookFails(QString(), 0);
+             return QStringList(m_prompts.messageTexts().mid(before)).join('\n');
+         }},
+        {"too many files open at the file's lock", jet::lockPathOf(m_dataFile), jet::ErrorKind::TooManyFiles,
+         [&] {
+             return QString::fromUtf8(test::saidByChild([&] {
+                 NoDescriptorsLeft none;
+                 none.take();
+                 const bool saved = saveButtonIssued(45001.0) == -1;
+                 none.release();
+                 return (m_prompts.messageTexts().join('\n') + (saved ? QStringLiteral("\nsaved") : QString())).toUtf8();
+             }));
+         }},
+        {"too many files open as a new file is made", QString(), jet::ErrorKind::TooManyFiles,
+         [&] {
+             return QString::fromUtf8(test::saidByChild([&] {
+                 NoDescriptorsLeft none;
+                 jet::faults::setFileMadeHook([&](const QString&) { none.take(); });
+                 const bool saved = saveButtonIssued(46000.0, newSerial) == -1;
+                 none.release();
+                 return (QStringLiteral("%1\n").arg(jet::creatingPathOf(newFile, ::getpid())) + m_prompts.messageTexts().join('\n')
+                         + (saved ? QStringLiteral("\nsaved") : QString()))
+                     .toUtf8();
+             }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString told = c.save();
+        QString path = c.path;
+        if (path.isEmpty()) {
+            path = told.section(QLatin1Char('\n'), 0, 0);
+            told = told.section(QLatin1Char('\n'), 1);
+        }
+        const QString words = savePathFailureText(jet::makeError(c.told, QString()), path);
+        EXPECT_TRUE(told.contains(words)) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("Remove it"))) << told.toStdString();
+        EXPECT_FALSE(told.endsWith(QStringLiteral("saved"))) << told.toStdString();
+        EXPECT_EQ(storedIssueTimes(m_dataFile), std::set<double>{45000.0});
+        struct stat st {};
+        EXPECT_NE(::lstat(QFile::encodeName(newFile).constData(), &st), 0) << "no data file of a first save";
+    }
 }
 
 } // namespace

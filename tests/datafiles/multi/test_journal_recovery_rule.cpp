@@ -11,6 +11,7 @@
 #include "platform/jet/jet_file_layer.h"
 #include "support/file_modes.h"
 #include "support/other_processes.h"
+#include "support/own_namespaces.h"
 #include "support/playable_journal.h"
 
 #include <QCryptographicHash>
@@ -41,6 +42,8 @@ void putBigEndian32(QByteArray& bytes, int at, quint32 v)
 
 class CrashRecovery : public JournalRecovery {
 protected:
+    // Run in a child process of its own (own_namespaces.h).
+    void readOnlyCrashedFileCases();
     // In a child process, `work` (the program's listing, or a save) dies by SIGKILL before its
     // write number `write` into the data file: a recovery cut short. True when it was killed.
     bool killedAtWrite(int write, const std::function<void()>& work)
@@ -248,11 +251,17 @@ TEST_F(CrashRecovery, PageOneTornDownToItsSaltAfterACrashIsRecoveredWithTheRight
 }
 
 // A crashed file this user may not write (read-only): Archive Files says so, names the file and
-// changes nothing; made writable, the next listing recovers every download.
+// changes nothing; made writable, the next listing recovers every download. Run by a user whom
+// file modes bind (the superuser gives itself up for it: own_namespaces.h).
 TEST_F(CrashRecovery, ACrashedFileThatCannotBeWrittenIsSaidSoAndALaterOpenRecovers)
 {
-    if (!test::fileModesBind())
-        GTEST_SKIP() << test::kFileModesDoNotBind;
+    const QString why = test::withoutSuperuser({m_dir.path()}, [&] { readOnlyCrashedFileCases(); });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+void CrashRecovery::readOnlyCrashedFileCases()
+{
     saveKilledInCommit(1);
     const QByteArray journal = readAll(jet::journalPathOf(m_dataFile));
     ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0444), 0);

@@ -5,8 +5,12 @@
 #include "journal_recovery_fixture.h"
 
 #include "platform/jet/jet_new_file.h"
+#include "support/other_processes.h"
+#include "support/own_namespaces.h"
 #include "support/small_file_system.h"
-#include "support/wait_for.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <grp.h>
 #include <pwd.h>
@@ -54,14 +58,24 @@ protected:
         for (const char* advice : {"remove it", "move it", "delete", "link, folder or device"})
             EXPECT_FALSE(words.contains(QLatin1String(advice), Qt::CaseInsensitive)) << advice << ": " << words.toStdString();
     }
+    // The bodies of the cases that run in a child process of their own (own_namespaces.h).
+    void fullDiskCases();
+    void folderGroupCases();
 };
 
 // A save killed in its commit, then the data folder full to the last byte: the copy of the journal
 // that the engine plays goes to the temporary folder, or (that full too) into memory, and the
 // listing undoes the save, every download kept. Where no place has room, the words say so and
 // what to free, not a disk error; nothing is changed, and once there is room the next listing
-// undoes it.
+// undoes it. The small file systems are mounted in a mount namespace of the test's own.
 TEST_F(JournalSurroundings, ASaveCutShortOnAFullDiskIsUndoneWhereverThereIsRoom)
+{
+    const QString why = test::asSuperuserOfOwnNamespaces(test::kOwnMounts, {m_dir.path()}, [&] { fullDiskCases(); });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+void JournalSurroundings::fullDiskCases()
 {
     const qint64 fileSize = QFileInfo(m_dataFile).size();
     test::SmallFileSystem data(folder(), 4 * fileSize + (1 << 20));
@@ -127,13 +141,19 @@ TEST_F(JournalSurroundings, ASaveCutShortOnAFullDiskIsUndoneWhereverThereIsRoom)
 // read-only for everyone), then saves into the file in place and is killed in the commit. Where
 // the group may write the folder, the save gave the group its write back with the owner's, and
 // the other member's listing undoes the save, every download kept. Where the group may only read
-// the folder, the member cannot undo it: the words name the owner, and nothing is changed.
-// Run as the superuser, the two users are children of the test; run as anyone else, there are no
-// other users to be, and the test says so.
+// the folder, or the other user is in no group of the folder's and may neither write the file nor
+// the folder, that user cannot undo it: the words name the owner, who alone can change that, and
+// nothing is changed. The users are children of a superuser: the test's own user, or the
+// superuser of a user namespace of the test's own (own_namespaces.h).
 TEST_F(JournalSurroundings, AMemberOfTheFoldersGroupUndoesTheOwnersSaveCutShort)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "it acts as two other users, which only the superuser can";
+    const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {m_dir.path()}, [&] { folderGroupCases(); });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+void JournalSurroundings::folderGroupCases()
+{
     const uid_t owner = 65534;
     const uid_t member = 41002;
     const gid_t group = 65534;
@@ -142,26 +162,16 @@ TEST_F(JournalSurroundings, AMemberOfTheFoldersGroupUndoesTheOwnersSaveCutShort)
         GTEST_SKIP() << "this system knows no user 65534 by name, and the words name the owner by name";
     const QString ownerName = QString::fromLocal8Bit(named->pw_name);
     // Runs work as the user in the group, in a child; what it returns comes back.
-    const auto as = [&](uid_t user, const std::function<QByteArray()>& work) {
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            ::close(out[0]);
-            ::umask(002);
-            if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
-                ::_exit(2);
-            const QByteArray said = work();
-            ::_exit(::write(out[1], said.constData(), size_t(said.size())) == said.size() ? 0 : 3);
-        }
-        ::close(out[1]);
-        QByteArray said;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-            said.append(buffer, int(n));
-        ::close(out[0]);
+    const auto as = [&](uid_t user, gid_t inGroup, const std::function<QByteArray()>& work) {
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        const QByteArray said = test::saidByChild(
+            [&] {
+                ::umask(002);
+                if (::setgroups(1, &inGroup) != 0 || ::setgid(inGroup) != 0 || ::setuid(user) != 0)
+                    ::_exit(2);
+                return work();
+            },
+            &status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         return QString::fromUtf8(said);
     };
@@ -169,10 +179,12 @@ TEST_F(JournalSurroundings, AMemberOfTheFoldersGroupUndoesTheOwnersSaveCutShort)
     struct Case {
         const char* what;
         mode_t folderMode;
+        gid_t memberGroup;
         bool undone;
     } cases[] = {
-        {"the group may write the folder", 02770, true},
-        {"the group may only read the folder", 02750, false},
+        {"the group may write the folder", 02770, group, true},
+        {"the group may only read the folder", 02750, group, false},
+        {"a user of no group of the folder's, who may write neither the file nor the folder", 0755, gid_t(member), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +195,7 @@ TEST_F(JournalSurroundings, AMemberOfTheFoldersGroupUndoesTheOwnersSaveCutShort)
         ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), owner, group), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), c.folderMode), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0664), 0);
-        const QString killed = as(owner, [&] {
+        const QString killed = as(owner, group, [&] {
             const bool opened = Open_Selected_dB(m_dataFile, 1);
             Release_Logger_Collections();
             const int marked = modeOf(m_dataFile);
@@ -204,7 +216,7 @@ TEST_F(JournalSurroundings, AMemberOfTheFoldersGroupUndoesTheOwnersSaveCutShort)
         const QString journal = jet::journalPathOf(m_dataFile);
         ASSERT_TRUE(QFile::exists(journal));
         const QByteArray crash = readAll(journal);
-        const QString said = as(member, [&] {
+        const QString said = as(member, c.memberGroup, [&] {
             const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
             QStringList issued;
             for (const records::RecordRow& row : scan.rows) {
@@ -222,7 +234,9 @@ TEST_F(JournalSurroundings, AMemberOfTheFoldersGroupUndoesTheOwnersSaveCutShort)
             EXPECT_FALSE(QFile::exists(journal));
             continue;
         }
-        EXPECT_TRUE(said.contains(wordsOf(jet::ErrorKind::JournalReadOnly))) << said.toStdString();
+        // Only the owner can make the path writable for the other user: that is said, not to make it so.
+        EXPECT_TRUE(said.contains(QStringLiteral("only its owner can change that"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Make it writable for you"))) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + ownerName)) << "the owner is named: " << said.toStdString();
         neverAdvisesRemoval(said);
         EXPECT_EQ(readAll(journal), crash) << "nothing changed";
@@ -319,54 +333,121 @@ TEST_F(JournalSurroundings, AJournalChangedAfterItsJudgementIsToldAsItWas)
     }
 }
 
-// The first save of a new logger makes its file under a hidden name; a link or FIFO put at that
-// name at the making's last write (the made file moved elsewhere) is never flushed through,
-// waited on or given the data file's name: the save ends, saves nothing, and no data file, link
-// or FIFO stands at the logger's file name. The save runs in a child, which is ended should it
-// wait.
+// The first save of a new logger makes its file under a hidden name. Another process renames a
+// link to a file outside the data folder, or a FIFO, over that name while the file is made: as
+// soon as it is made (before the engine opens it), at the engine's first write into it, or at its
+// last. Nothing is written through the link (the file outside stays empty), nothing waits on the
+// FIFO, and nothing is given the data file's name: the save ends, saves nothing and says that
+// what stands at the hidden name is in the way, naming it, and leaves it there. The save runs in
+// a child, which is ended should it wait.
 TEST_F(JournalSurroundings, ANewFilesHiddenNameIsNamedOnlyAsTheFileMade)
 {
     const QString serial = QStringLiteral("21000001FFFF00");
     const QString newFile = dataFileOf(buttonDownload(11, 10, serial));
-    const QString aside = m_dir.path() + "/made-aside";
-    struct Case {
+    const QString outside = m_dir.path() + "/outside";
+    struct Plant {
         const char* what;
-        std::function<bool(const QString&)> plant;
-    } cases[] = {
-        {"a link to the file made",
-         [&](const QString& hidden) { return ::symlink(QFile::encodeName(aside).constData(), QFile::encodeName(hidden).constData()) == 0; }},
-        {"a FIFO", [](const QString& hidden) { return ::mkfifo(QFile::encodeName(hidden).constData(), 0644) == 0; }},
+        std::function<bool(const QByteArray&)> make;
+        bool (*isIt)(mode_t);
+    } plants[] = {
+        {"a link to a file outside the data folder",
+         [&](const QByteArray& at) { return ::symlink(QFile::encodeName(outside).constData(), at.constData()) == 0; },
+         [](mode_t m) { return S_ISLNK(m); }},
+        {"a FIFO", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0644) == 0; }, [](mode_t m) { return S_ISFIFO(m); }},
     };
+    enum When { Made, FirstWrite, LastWrite };
     QFile::remove(newFile);
     const int writes = writesOfAFirstSave(46000.0, serial);
-    ASSERT_GT(writes, 0) << "the first save let finish did not save";
+    ASSERT_GT(writes, 1) << "the first save let finish did not save";
+    for (const Plant& plant : plants) {
+        for (const When when : {Made, FirstWrite, LastWrite}) {
+            SCOPED_TRACE(plant.what);
+            SCOPED_TRACE(when == Made ? "as soon as the file is made" : when == FirstWrite ? "at its first write" : "at its last write");
+            QFile::remove(newFile);
+            {
+                QFile empty(outside);
+                ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            }
+            // The child says where it planted, then what the user was told, then whether it saved.
+            int status = 0;
+            const QByteArray bytes = test::saidByChild(
+                [&] {
+                    QString hidden;
+                    const auto renameOver = [&](const QString& path) {
+                        if (!hidden.isEmpty() || !path.endsWith(QLatin1String(".creating")))
+                            return;
+                        hidden = path;
+                        const QByteArray beside = QFile::encodeName(path + ".planted");
+                        if (!plant.make(beside) || ::rename(beside.constData(), QFile::encodeName(path).constData()) != 0)
+                            hidden = QStringLiteral("(not planted)");
+                    };
+                    int made = 0;
+                    if (when == Made)
+                        jet::faults::setFileMadeHook(renameOver);
+                    else
+                        jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                            if (path.endsWith(QLatin1String(".creating")) && ++made == (when == FirstWrite ? 1 : writes))
+                                renameOver(path);
+                        });
+                    const bool saved = saveButtonIssued(46000.0, serial) == -1;
+                    return (hidden + QStringLiteral("\n") + m_prompts.messageTexts().join('\n')
+                            + (saved ? QStringLiteral("\nsaved") : QString()))
+                        .toUtf8();
+                },
+                &status);
+            const QString hidden = QString::fromUtf8(bytes).section(QLatin1Char('\n'), 0, 0);
+            const QString said = QString::fromUtf8(bytes).section(QLatin1Char('\n'), 1);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save waited on what was put at the hidden name: " << status;
+            EXPECT_FALSE(said.endsWith(QLatin1String("saved"))) << "the save refused";
+            ASSERT_TRUE(hidden.endsWith(QLatin1String(".creating"))) << "planted at: " << hidden.toStdString();
+            EXPECT_EQ(QFileInfo(outside).size(), 0) << "nothing was written through the link";
+            struct stat st {};
+            EXPECT_NE(::lstat(QFile::encodeName(newFile).constData(), &st), 0) << "nothing stands at the logger's file name";
+            ASSERT_EQ(::lstat(QFile::encodeName(hidden).constData(), &st), 0) << "what was put there is left";
+            EXPECT_TRUE(plant.isIt(st.st_mode)) << std::oct << st.st_mode;
+            EXPECT_TRUE(said.contains(savePathFailureText(jet::notAFileError(hidden), hidden))) << said.toStdString();
+            ::unlink(QFile::encodeName(hidden).constData());
+        }
+    }
+}
+
+// A logger folder its group may only read (2750), though an access-list entry lets one more user
+// write it: the mode's group bits then show the list's mask (rwx), not the group's own entry. A
+// save there, and a save cut short (its journal and marker), leave the group's bits as they were:
+// its members may not rewrite the stored downloads in place. Where the group's own entry lets it
+// write the folder, its write is given back with the owner's. Each save runs in a child.
+TEST_F(JournalSurroundings, AFolderSharedThroughAnAccessListGivesWriteOnlyByTheGroupsOwnEntry)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
+        GTEST_SKIP() << "setfacl is not installed (scripts/deps.sh installs it)";
+    struct Case {
+        const char* what;
+        const char* entries;   // the folder's access list (its mode is 2770 with it: the mask)
+        int groupWrite;
+    } cases[] = {
+        {"the group may only read the folder", "u:41002:rwx,g::r-x", 0},
+        {"the group may write the folder", "u:41002:rwx,g::rwx", 0020},
+    };
+    double issued = 45600.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(newFile);
-        QFile::remove(aside);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            int made = 0;
-            bool planted = false;
-            jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
-                if (path.endsWith(QLatin1String(".creating")) && ++made == writes)
-                    planted = QFile::rename(path, aside) && c.plant(path);
-            });
-            const bool saved = saveButtonIssued(46000.0, serial) == -1;
-            ::_exit(!planted ? 2 : saved ? 3 : 0);
-        }
-        int status = 0;
-        bool reaped = false;
-        const bool ended = test::waitFor([&] { return reaped = reaped || ::waitpid(pid, &status, WNOHANG) == pid; });
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        EXPECT_TRUE(ended) << "the save waited on what was put at the hidden name";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "planted, and nothing saved: " << status;
-        struct stat st {};
-        EXPECT_NE(::lstat(QFile::encodeName(newFile).constData(), &st), 0) << "nothing stands at the logger's file name";
-        EXPECT_TRUE(QFile::exists(aside)) << "the file made was not moved through the link";
+        restore();
+        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 02750), 0);
+        QProcess setfacl;
+        setfacl.start(QStringLiteral("setfacl"), {QStringLiteral("-m"), QString::fromLatin1(c.entries), folder()});
+        ASSERT_TRUE(setfacl.waitForFinished(10000));
+        if (setfacl.exitCode() != 0)
+            GTEST_SKIP() << "this file system keeps no access lists here: " << setfacl.readAllStandardError().toStdString();
+        EXPECT_EQ(modeOf(folder()) & 0070, 0070) << "the mode's group bits show the list's mask";
+        // As a record open leaves it.
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0444), 0);
+        EXPECT_FALSE(test::saveInKilledChild([&] { return saveButtonIssued(issued) == -1; }, 0, -1));
+        issued += 1;
+        EXPECT_EQ(modeOf(m_dataFile), 0644 | c.groupWrite) << std::oct << modeOf(m_dataFile);
+        saveKilledInCommit(1, issued);
+        issued += 1;
+        for (const QString& side : {jet::journalPathOf(m_dataFile), jet::journalMarkPathOf(m_dataFile)})
+            EXPECT_EQ(modeOf(side), 0644 | c.groupWrite) << side.toStdString() << " " << std::oct << modeOf(side);
     }
 }
 

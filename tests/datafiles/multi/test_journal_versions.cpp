@@ -7,6 +7,7 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_new_file.h"
 #include "support/file_modes.h"
+#include "support/own_namespaces.h"
 
 #include <QDirIterator>
 
@@ -28,6 +29,9 @@ class DataFileVersions : public JournalRecovery {
 protected:
     const QString kNewSerial = QStringLiteral("21000001FFFF00");
     QString newFile() const { return dataFileOf(buttonDownload(11, 10, kNewSerial)); }
+    // Run in a child process of its own (own_namespaces.h).
+    void anotherUserCases();
+    void firstSaveUndoneCases();
 
     bool askedToDeleteSince(int before) const
     {
@@ -174,8 +178,16 @@ TEST_F(DataFileVersions, AFileAFirstSaveLeftUnfinishedIsSetAsideOrMadeWhole)
 // A first save of the previous release made the file, then was killed while it added the table
 // of downloads: the listing undoes that transaction and says so, and then finds a file without
 // downloads (no table of them yet), which it neither calls damaged nor moves into Bad Files; the
-// next save of the logger makes the file whole without a question.
+// next save of the logger makes the file whole without a question, also where the listing left it
+// read-only for a user whom file modes bind (the superuser gives itself up for it: own_namespaces.h).
 TEST_F(DataFileVersions, AFirstSaveUndoneIsNotCalledDamaged)
+{
+    const QString why = test::withoutSuperuser({m_dir.path()}, [&] { firstSaveUndoneCases(); });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+void DataFileVersions::firstSaveUndoneCases()
 {
     const QString password = *currentFilePassword(11);
     const auto layout = multiLayout(11);
@@ -216,13 +228,18 @@ TEST_F(DataFileVersions, AFirstSaveUndoneIsNotCalledDamaged)
 // A save killed in its commit in a folder several users share, its journal left with mode 600 by
 // its owner: another user who may write the data file but not read the journal is told that it
 // may not be read and by whom it can be mended (never to remove, move or delete it), and nothing
-// is changed; the owner's next listing rolls it back, every download kept. Run as the superuser,
-// the other user is "nobody" in a child process; run as anyone else, there is no other user to
-// be, and the test says so.
+// is changed; the owner's next listing rolls it back, every download kept. The other user is
+// "nobody" in a child process of a superuser: the test's own user, or the superuser of a user
+// namespace of the test's own (own_namespaces.h).
 TEST_F(DataFileVersions, AJournalAnotherUserMayNotReadIsSaidSoAndItsOwnerRecovers)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "it acts as another user, which only the superuser can";
+    const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {m_dir.path()}, [&] { anotherUserCases(); });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+void DataFileVersions::anotherUserCases()
+{
     for (const QString& d : {m_dir.path(), folder()})
         ::chmod(QFile::encodeName(d).constData(), 0777);
     saveKilledInCommit(1);

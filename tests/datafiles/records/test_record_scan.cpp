@@ -5,6 +5,7 @@
 #include "records_fixture.h"
 #include "shell/strings.h"
 #include "support/file_modes.h"
+#include "support/own_namespaces.h"
 #include "support/rename_file_systems.h"
 
 #include <QDir>
@@ -354,16 +355,19 @@ TEST_F(ScanTest, ReadOnlyFileIsListed)
     EXPECT_EQ(scan(d - 30, d + 1).rows.size(), 1);
 }
 
+// Run by a user whom file modes bind (the superuser gives itself up for it: own_namespaces.h).
 TEST_F(ScanTest, UnreadableFileIsReportedAndLeftInPlace)
 {
-    if (!test::fileModesBind())
-        GTEST_SKIP() << test::kFileModesDoNotBind;
-    const double d = today();
-    ASSERT_TRUE(writeDataFile(file("QM340_locked.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "L")}));
-    ASSERT_TRUE(QFile::setPermissions(file("QM340_locked.sdb"), QFile::Permissions()));
-    const ScanResult r = scan(d - 30, d + 1);
-    EXPECT_TRUE(r.movedToBadFiles.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(file("QM340_locked.sdb")));
+    const QString why = test::withoutSuperuser({root.path()}, [&] {
+        const double d = today();
+        ASSERT_TRUE(writeDataFile(file("QM340_locked.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "L")}));
+        ASSERT_TRUE(QFile::setPermissions(file("QM340_locked.sdb"), QFile::Permissions()));
+        const ScanResult r = scan(d - 30, d + 1);
+        EXPECT_TRUE(r.movedToBadFiles.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(file("QM340_locked.sdb")));
+    });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 TEST_F(ScanTest, CancelStopsTheWalk)
