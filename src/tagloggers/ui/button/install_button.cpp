@@ -124,9 +124,8 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
     w.lblRead_Start_Time->setText(Display_Time_Text(now.time()));
     c.Issue_Form_Loading = false;
 
-    auto shown = [fahrenheit](float celsius) { return fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : double(celsius); };
-    w.txtLow_Alarm_Point->setText(formFixedText(shown(temp.Alarm_Lo), 1));
-    w.txtHigh_Alarm_Point->setText(formFixedText(shown(temp.Alarm_Hi), 1));
+    w.txtLow_Alarm_Point->setText(buttonLevelText(temp.Alarm_Lo, fahrenheit, formDecimalChar()));
+    w.txtHigh_Alarm_Point->setText(buttonLevelText(temp.Alarm_Hi, fahrenheit, formDecimalChar()));
     w.cmbLow_Alarm_Period->setEnabled(true);
     w.cmbHigh_Alarm_Period->setEnabled(true);
 
