@@ -54,26 +54,36 @@ char* writeStepsText(char* out, long long steps, int decimals, char point)
     return end;
 }
 
+// The shortest text of a finite single's magnitude: its digits as a whole number, how many
+// there are, and the power of ten of the first ("d.dddde+XX").
+struct ShortestDigits {
+    unsigned long long digits = 0;
+    int count = 0;
+    int exponent = 0;
+};
+ShortestDigits shortestDigits(float value)
+{
+    char buf[32];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    ShortestDigits out;
+    const char* p = buf;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') {
+            out.digits = out.digits * 10 + unsigned(*p - '0');
+            ++out.count;
+        }
+    if (p < r.ptr)
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, out.exponent);
+    return out;
+}
+
 } // namespace
 
 bool readingStepsFromText(float reading, int decimals, long long* steps)
 {
     if (!std::isfinite(reading) || decimals < 0 || decimals > 15)
         return false;
-    char buf[32];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, std::fabs(reading), std::chars_format::scientific);
-    // "d.dddde+XX": the digits as a whole number, and the power of ten of its first digit.
-    unsigned long long digits = 0;
-    int count = 0;
-    const char* p = buf;
-    for (; p < r.ptr && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') {
-            digits = digits * 10 + unsigned(*p - '0');
-            ++count;
-        }
-    int exponent = 0;
-    if (p < r.ptr)
-        std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exponent);
+    const auto [digits, count, exponent] = shortestDigits(reading);
     const int shift = exponent - (count - 1) + decimals;   // steps = digits x 10^shift
     constexpr unsigned long long kMostSteps = 999999999999999ULL;
     unsigned long long magnitude = 0;
@@ -459,20 +469,7 @@ std::optional<DecimalSteps> shortestSteps(float value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
-    char buf[32];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-    // "d.dddde+XX": the digits as a whole number, and the power of ten of the first digit.
-    unsigned long long digits = 0;
-    int count = 0;
-    const char* p = buf;
-    for (; p < r.ptr && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') {
-            digits = digits * 10 + unsigned(*p - '0');
-            ++count;
-        }
-    int exponent = 0;
-    if (p < r.ptr)
-        std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exponent);
+    auto [digits, count, exponent] = shortestDigits(value);
     DecimalSteps out;
     int decimals = count - 1 - exponent;
     for (; decimals < 0; ++decimals) {
