@@ -35,8 +35,6 @@ QString signedTwoDecimals(double v, QChar decimalChar)
 // "0.000".
 QString threeDecimals(double v, QChar decimalChar) { return withDecimal(QString::number(v, 'f', 3), decimalChar); }
 
-// A Single as text: at most 7 significant digits, no exponent.
-
 bool isCurrentType(int type) { return type == 9 || type == 10; }
 bool isVoltageType(int type) { return type >= 14 && type <= 17; }
 

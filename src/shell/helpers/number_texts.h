@@ -171,7 +171,7 @@ QString formFixedText(double value, int decimals, QChar decimalChar = formDecima
 // A decimal number as steps of 10^-decimals: "26.45" is 2645 steps of 2 decimals, "-3" -3 of 0.
 struct DecimalSteps {
     long long steps = 0;
-    int decimals = 0;   // 0 to 15
+    int decimals = 0;   // 0 to 64: the shortest text of a tiny single has many
 };
 // The shortest text of a single as steps; nullopt for a single that is not finite or that has
 // 10^15 steps or more at its own decimals.
