@@ -754,8 +754,8 @@ TEST_F(ButtonWiring, IssueTakesTheValuesItFilledInInEachLanguage)
 }
 
 // Levels at a quarter degree reopen as the button holds them ("28,25", not "28,2"), in degrees
-// F as the degrees F typed, and the dialog issued again unchanged gives the button the very same
-// levels.
+// F as the degrees F typed, its humidity levels with every digit too, and the dialog issued again
+// unchanged gives the button the very same levels.
 TEST_F(ButtonWiring, TheIssueDialogReopensTheLevelsTheButtonHolds)
 {
     const struct {
@@ -763,16 +763,22 @@ TEST_F(ButtonWiring, TheIssueDialogReopensTheLevelsTheButtonHolds)
         int scale;
         const char* high;
         const char* low;
+        const char* humidityHigh;
     } cases[] = {
-        {kLanguageGerman, kScaleCelsius, "28,25", "-2,75"},
-        {kLanguageFrench, kScaleFahrenheit, "82,85", "27,05"},
-        {kLanguageEnglish, kScaleCelsius, "28.25", "-2.75"},
+        {kLanguageGerman, kScaleCelsius, "28,25", "-2,75", "80,125"},
+        {kLanguageFrench, kScaleFahrenheit, "82,85", "27,05", "79,5"},
+        {kLanguageEnglish, kScaleCelsius, "28.25", "-2.75", "80.125"},
     };
     test::FakeClock clock;
-    m_type = 12;
+    m_type = 19;
     m_prepare = [](ButtonSimulator& sim) {
         sim.startMissionAt(46000.25, sim.missionSettings());
         sim.takeSamples(20);
+    };
+    const auto issue = [this](serial::IssueTagWindow* w) {
+        m_prompts.answer(PromptResult::No);   // no owner manifest
+        SummaryAnswer ok;
+        w->cmdIssue_Tag_Click();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.high);
@@ -783,11 +789,8 @@ TEST_F(ButtonWiring, TheIssueDialogReopensTheLevelsTheButtonHolds)
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
         w->txtHigh_Alarm_Point->setText(QString::fromUtf8(c.high));
         w->txtLow_Alarm_Point->setText(QString::fromUtf8(c.low));
-        m_prompts.answer(PromptResult::No);   // no owner manifest
-        {
-            SummaryAnswer ok;
-            w->cmdIssue_Tag_Click();
-        }
+        w->txtHigh_Hum_Alarm_Point->setText(QString::fromUtf8(c.humidityHigh));
+        issue(w);
         pump();
         const onewire::MissionSettings issued = m_sim->state().settings;
         ASSERT_TRUE(m_sim->state().running) << m_prompts.messageTexts().join('|').toStdString();
@@ -798,15 +801,14 @@ TEST_F(ButtonWiring, TheIssueDialogReopensTheLevelsTheButtonHolds)
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
         EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QString::fromUtf8(c.high));
         EXPECT_EQ(w->txtLow_Alarm_Point->text(), QString::fromUtf8(c.low));
-        m_prompts.answer(PromptResult::No);
-        {
-            SummaryAnswer ok;
-            w->cmdIssue_Tag_Click();
-        }
+        EXPECT_EQ(w->txtHigh_Hum_Alarm_Point->text(), QString::fromUtf8(c.humidityHigh));
+        issue(w);
         pump();
         const onewire::MissionSettings again = m_sim->state().settings;
         EXPECT_EQ(again.temperatureAlarmHigh, issued.temperatureAlarmHigh);
         EXPECT_EQ(again.temperatureAlarmLow, issued.temperatureAlarmLow);
+        EXPECT_EQ(again.humidityAlarmHigh, issued.humidityAlarmHigh);
+        EXPECT_EQ(again.humidityAlarmLow, issued.humidityAlarmLow);
         if (c.scale == kScaleCelsius) {
             EXPECT_EQ(issued.temperatureAlarmHigh, 28.25f);
             EXPECT_EQ(issued.temperatureAlarmLow, -2.75f);

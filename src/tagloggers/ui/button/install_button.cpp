@@ -157,8 +157,9 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
         for (QWidget* box : std::initializer_list<QWidget*>{w.txtHigh_Hum_Alarm_Point, w.txtLow_Hum_Alarm_Point,
                                                             w.lblHumidityResolution})
             box->setEnabled(rh.Channel_Enabled);
-        w.txtHigh_Hum_Alarm_Point->setText(formNumberText(rh.Alarm_Hi, 2));
-        w.txtLow_Hum_Alarm_Point->setText(formNumberText(rh.Alarm_Lo, 2));
+        // Every digit the button holds, so that the box issued again unchanged changes nothing.
+        w.txtHigh_Hum_Alarm_Point->setText(shortestSingleText(rh.Alarm_Hi));
+        w.txtLow_Hum_Alarm_Point->setText(shortestSingleText(rh.Alarm_Lo));
     } else {
         w.chkEnableHumidityChannel->setChecked(false);
         w.tabSettings->setTabVisible(humidityTab, false);
