@@ -53,6 +53,7 @@ public:
         logger.sim().setClockSource([] { return LoggerSimulator::toLoggerSeconds(appClock().now()); });
         TAG_SETUP = TagSetup{};
         App_Config& c = appConfig();
+        m_savedDecimal = c.Decimal_Char;
         c.Company_Name = QStringLiteral("Kestraven Test Ltd");
         c.Reader_Family = type <= 4 ? 1 : 5;
         c.Temperature_Scale = scale;
@@ -71,6 +72,8 @@ public:
         window.reset();
         setTagLink(nullptr);
         readEnvironment() = ReadEnvironment{};
+        // The decimal character a case chose is its own: the next program's tests read the default.
+        appConfig().Decimal_Char = m_savedDecimal;
     }
 
     IssueTagWindow& open(QWidget* mainWindow = nullptr)
@@ -105,6 +108,9 @@ public:
     std::unique_ptr<IssueTagWindow> window;
     QStringList panels;
     bool readerOn = false;
+
+private:
+    qint16 m_savedDecimal = 0;
 };
 
 } // namespace
