@@ -388,7 +388,7 @@ RangeStats Range_Statistics(const QVector<float>& values, int start, int end, bo
     s.mean = sum / std::max(s.count, 1);
     if (temperature && s.count > 0) {
         const double mktC = roundHalfEven(-(H / R) / std::log(arrhenius / s.count) - 273.15, 2);
-        s.mkt = valuesInFahrenheit ? mktC * 9.0 / 5.0 + 32.0 : mktC;
+        s.mkt = valuesInFahrenheit ? celsiusToFahrenheit(mktC) : mktC;
         s.lethality = roundHalfEven(std::min(lethality, 10080.0), 3);
     }
     return s;

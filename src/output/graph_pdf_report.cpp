@@ -333,22 +333,19 @@ std::pair<QString, QString> alarmTexts(const GraphReportContext& ctx, const QStr
                                     [&](const Graph_Information& g) { return g.Descriptor == description; });
     if (found == ctx.channels.end() || !found->AlarmsEnabled)
         return {ctx.alarmNotSet, ctx.alarmNotSet};
-    const QLocale locale;
-    double hi = found->AlarmHi, lo = found->AlarmLo;
+    // Levels by the rule of every window: their shortest text rounded once to the decimals.
+    const QChar dec = formDecimalChar();
+    const float hi = found->AlarmHi;
+    const float lo = found->AlarmLo;
     switch (found->GraphScale) {
     case 0:
-        if (ctx.fahrenheit) {
-            hi = Celsius_To_Fahrenheit(float(hi));
-            lo = Celsius_To_Fahrenheit(float(lo));
-        }
-        return {locale.toString(roundHalfEven(hi, 2), 'f', 2) + ctx.temperatureUnit,
-                locale.toString(roundHalfEven(lo, 2), 'f', 2) + ctx.temperatureUnit};
+        return {temperatureLevelText(hi, 2, false, ctx.fahrenheit, dec) + ctx.temperatureUnit,
+                temperatureLevelText(lo, 2, false, ctx.fahrenheit, dec) + ctx.temperatureUnit};
     case 1:
-        return {locale.toString(roundHalfEven(hi, 1), 'f', 1) + QLatin1Char('%'),
-                locale.toString(roundHalfEven(lo, 1), 'f', 1) + QLatin1Char('%')};
+        return {fixedLevelText(hi, 1, false, dec) + QLatin1Char('%'), fixedLevelText(lo, 1, false, dec) + QLatin1Char('%')};
     default:
-        // Both values of other scales are rounded alike, to five decimals.
-        return {locale.toString(roundHalfEven(hi, 5), 'g', 12), locale.toString(roundHalfEven(lo, 5), 'g', 12)};
+        // Both values of other scales are rounded alike, to at most five decimals.
+        return {readingText(hi, 5, dec), readingText(lo, 5, dec)};
     }
 }
 

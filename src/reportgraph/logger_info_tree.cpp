@@ -315,7 +315,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
         b.add(QStringLiteral("MIN_TITLE"), QStringLiteral("INTERNAL_TEMP_TITLE"), text(1312, "Minimum"));
         if (in.temperatureReadings) {
             auto internal = [&](float c) {
-                const double v = in.fahrenheit ? double(c) * 1.8 + 32.0 : double(c);
+                const double v = in.fahrenheit ? celsiusToFahrenheit(double(c)) : double(c);
                 return fixedAway(v, 1) + in.unitText;
             };
             b.add(QStringLiteral("INT_MAX"), QStringLiteral("MAX_TITLE"), internal(s.Max_Internal_Temp));

@@ -69,8 +69,8 @@ InitialRange Initial_Y_Range(const GraphData& data)
     if (s.Graph_Scaling) {
         double mx = s.Graph_Scale_Max, mn = s.Graph_Scale_Min;
         if (fahrenheit) {
-            mx = mx * 9.0 / 5.0 + 32.0;
-            mn = mn * 9.0 / 5.0 + 32.0;
+            mx = celsiusToFahrenheit(mx);
+            mn = celsiusToFahrenheit(mn);
         }
         r.maximum = qint32(rint(mx * 1000.0 / scale));
         r.minimum = mn * 1000.0 / scale;
@@ -88,8 +88,8 @@ InitialRange Initial_Y_Range(const GraphData& data)
         mn = mx = 0;
     double dmin = double(mn), dmax = double(mx);
     if (fahrenheit) {
-        dmin = dmin * 9.0 / 5.0 + 32000.0;
-        dmax = double(rint(dmax * 9.0 / 5.0 + 32000.0));
+        dmin = milliCelsiusToMilliFahrenheit(dmin);
+        dmax = double(rint(milliCelsiusToMilliFahrenheit(dmax)));
     }
     qint64 span = rint(std::abs(dmax - dmin));
     if (span * scale < 10)

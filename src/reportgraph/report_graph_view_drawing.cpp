@@ -203,7 +203,7 @@ std::vector<Tick> valueTicks(const Report_Graph_View& view, int height)
 double toWindowUnits(double readingValue, const GraphSettings& s)
 {
     if (s.Temperature_Readings && s.Fahrenheit)
-        return readingValue * 9.0 / 5.0 + 32000.0;
+        return milliCelsiusToMilliFahrenheit(readingValue);
     return readingValue;
 }
 
@@ -228,7 +228,7 @@ QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
     if (!isProcessType(type)) {
         double deg = view.Snap_Value / 1000.0;
         if (s.Fahrenheit)
-            deg = deg * 9.0 / 5.0 + 32.0;
+            deg = celsiusToFahrenheit(deg);
         return text(271, "Temperature: ") + signedFixed(deg, 2) + s.Unit_Text + when;
     }
     const double v = view.Snap_Value / 1000.0 * s.Value_Scale;
@@ -282,7 +282,7 @@ QString pointValueText(double readingValue, const GraphData& data)
     if (!isProcessType(type)) {
         double deg = readingValue / 1000.0;
         if (s.Fahrenheit)
-            deg = deg * 9.0 / 5.0 + 32.0;
+            deg = celsiusToFahrenheit(deg);
         return QLatin1Char(' ') + signedFixed(deg, 2) + s.Unit_Text;
     }
     const double v = readingValue / 1000.0 * s.Value_Scale;
@@ -397,7 +397,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
     st.mkt = (ratio > 0) ? float(roundHalfEven(dhOverR / -std::log(ratio) - 273.15, 2))
                          : TagSetup::kNoMeanKineticTemperature;
     if (fahrenheit) {
-        mean = mean * 9.0 / 5.0 + 32.0;
+        mean = celsiusToFahrenheit(mean);
         highest = Celsius_To_Fahrenheit(highest);
         lowest = Celsius_To_Fahrenheit(lowest);
     }
@@ -454,7 +454,7 @@ QStringList legendLines(const GraphStats& stats, const GraphData& data)
         else if (type == 9 || type == 10)
             items << label + fixed(mkt, 3);
         else if (s.Fahrenheit)
-            items << label + fixed(mkt * 9.0 / 5.0 + 32.0, 2) + s.Unit_Text;
+            items << label + fixed(celsiusToFahrenheit(mkt), 2) + s.Unit_Text;
         else
             items << label + fixed(mkt, 2) + s.Unit_Text;
     }

@@ -15,6 +15,7 @@
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/temperature.h"
 #include "shell/download_refusals.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -750,6 +751,71 @@ TEST_F(ButtonWiring, IssueTakesTheValuesItFilledInInEachLanguage)
         EXPECT_FLOAT_EQ(s.calibration.temperatureGain, 1.0f);
     }
     useLanguage(kLanguageEnglish);
+}
+
+// Levels at a quarter degree reopen as the button holds them ("28,25", not "28,2"), in degrees
+// F as the degrees F typed, its humidity levels with every digit too, and the dialog issued again
+// unchanged gives the button the very same levels.
+TEST_F(ButtonWiring, TheIssueDialogReopensTheLevelsTheButtonHolds)
+{
+    const struct {
+        int language;
+        int scale;
+        const char* high;
+        const char* low;
+        const char* humidityHigh;
+    } cases[] = {
+        {kLanguageGerman, kScaleCelsius, "28,25", "-2,75", "80,125"},
+        {kLanguageFrench, kScaleFahrenheit, "82,85", "27,05", "79,5"},
+        {kLanguageEnglish, kScaleCelsius, "28.25", "-2.75", "80.125"},
+    };
+    test::FakeClock clock;
+    m_type = 19;
+    m_prepare = [](ButtonSimulator& sim) {
+        sim.startMissionAt(46000.25, sim.missionSettings());
+        sim.takeSamples(20);
+    };
+    const auto issue = [this](serial::IssueTagWindow* w) {
+        m_prompts.answer(PromptResult::No);   // no owner manifest
+        SummaryAnswer ok;
+        w->cmdIssue_Tag_Click();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.high);
+        useLanguage(c.language);
+        appConfig().Temperature_Scale = c.scale;
+        Program p;
+        auto* w = openIssueDialog();
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        w->txtHigh_Alarm_Point->setText(QString::fromUtf8(c.high));
+        w->txtLow_Alarm_Point->setText(QString::fromUtf8(c.low));
+        w->txtHigh_Hum_Alarm_Point->setText(QString::fromUtf8(c.humidityHigh));
+        issue(w);
+        pump();
+        const onewire::MissionSettings issued = m_sim->state().settings;
+        ASSERT_TRUE(m_sim->state().running) << m_prompts.messageTexts().join('|').toStdString();
+
+        // Reopened on the same button: what it holds, as it was typed.
+        Do_Main_Action(4);
+        w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QString::fromUtf8(c.high));
+        EXPECT_EQ(w->txtLow_Alarm_Point->text(), QString::fromUtf8(c.low));
+        EXPECT_EQ(w->txtHigh_Hum_Alarm_Point->text(), QString::fromUtf8(c.humidityHigh));
+        issue(w);
+        pump();
+        const onewire::MissionSettings again = m_sim->state().settings;
+        EXPECT_EQ(again.temperatureAlarmHigh, issued.temperatureAlarmHigh);
+        EXPECT_EQ(again.temperatureAlarmLow, issued.temperatureAlarmLow);
+        EXPECT_EQ(again.humidityAlarmHigh, issued.humidityAlarmHigh);
+        EXPECT_EQ(again.humidityAlarmLow, issued.humidityAlarmLow);
+        if (c.scale == kScaleCelsius) {
+            EXPECT_EQ(issued.temperatureAlarmHigh, 28.25f);
+            EXPECT_EQ(issued.temperatureAlarmLow, -2.75f);
+        }
+    }
+    useLanguage(kLanguageEnglish);
+    appConfig().Temperature_Scale = kScaleCelsius;
 }
 
 TEST_F(ButtonWiring, SwitchingTheReaderOffEndsTheSession)

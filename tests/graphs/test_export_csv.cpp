@@ -221,7 +221,8 @@ TEST(LoggerCsv, VariantsByScaleLocaleTypeAndView)
              o.valueScale = double(1.1f);
          },
          readings({{1000000, 0}, {-75600, 0}}),
-         {{15, "Low Alarm Setpoint= 15"}, {19, "1,45000.75T,1100,"}, {20, "2,45001.00T,-83.16,"}}},
+         // The level is the single held, and reads as in every other window: its shortest text.
+         {{15, "Low Alarm Setpoint= 15.000001"}, {19, "1,45000.75T,1100,"}, {20, "2,45001.00T,-83.16,"}}},
         {"no readings: header and end lines only",
          [](TagSetup&, LoggerCsvOptions&) {},
          {},

@@ -4,6 +4,7 @@
 #include "graphs/cursors/cursor_calc.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 
 #include <QLocale>
 
@@ -77,7 +78,7 @@ void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double
         table.setCell(lethalityRow, 1, kDashes, black);
     }
     if (thresholdRow >= 0) {
-        const double degrees = s.fahrenheit ? s.thresholdDegC * 1.8 + 32.0 : s.thresholdDegC;
+        const double degrees = s.fahrenheit ? celsiusToFahrenheit(s.thresholdDegC) : s.thresholdDegC;
         QLocale locale;
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
         table.setCell(thresholdRow, 0,

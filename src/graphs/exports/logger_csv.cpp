@@ -35,9 +35,6 @@ QString signedTwoDecimals(double v, QChar decimalChar)
 // "0.000".
 QString threeDecimals(double v, QChar decimalChar) { return withDecimal(QString::number(v, 'f', 3), decimalChar); }
 
-// A Single as text: at most 7 significant digits, no exponent.
-QString singleNumber(float v, QChar decimalChar) { return withDecimal(singleValueText(v, 15), decimalChar); }
-
 bool isCurrentType(int type) { return type == 9 || type == 10; }
 bool isVoltageType(int type) { return type >= 14 && type <= 17; }
 
@@ -135,7 +132,7 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
             const float e = To_Electrical_Units(v, true, t.Eng_Zero, t.Eng_Span);
             value = fixedLevelText(e, 3, false, dec) + (isCurrentType(type) ? QStringLiteral("mA") : QStringLiteral("V"));
         } else {
-            value = singleNumber(v, dec) + t.Eng_Units.trimmed();
+            value = shortestSingleText(v, dec) + t.Eng_Units.trimmed();
         }
         return pair(label, "= ", value);
     };

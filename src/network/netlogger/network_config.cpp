@@ -48,7 +48,7 @@ double shownTemperature(float celsius, bool convert)
 {
     if (!convert)
         return double(celsius);
-    const double f = double(celsius) * 1.8 + 32.0;
+    const double f = celsiusToFahrenheit(double(celsius));
     return std::fabs(f) <= double(std::numeric_limits<float>::max()) ? f : double(Celsius_To_Fahrenheit(celsius));
 }
 

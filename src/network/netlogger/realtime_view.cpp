@@ -2,6 +2,7 @@
 
 #include "network/netlogger/download_progress.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 
 #include <cmath>
 #include <exception>
@@ -118,7 +119,7 @@ QString RealtimeView::valueText(int ch, float value) const
 {
     const QLocale& loc = m_texts.locale;
     auto temperature = [&] {
-        const double v = m_texts.fahrenheit ? double(value) * 9.0 / 5.0 + 32.0 : double(value);
+        const double v = m_texts.fahrenheit ? celsiusToFahrenheit(double(value)) : double(value);
         return patternText(loc, v, 1, 2) + m_texts.temperatureUnit;
     };
     if (ch == 1 || ch == 3)

@@ -105,8 +105,12 @@ TagInfoTexts tagInfoTexts(const TagInfoInputs& in)
         if (in.temperatureReadings)
             return setpointTemperatureText(value, 1, false, in.temperatureScale == 1,
                                            Temperature_Unit_Text(in.singleByteCodePage, in.temperatureScale));
-        return formNumberText(To_Electrical_Units(value, in.electricalUnitsView, s.Eng_Zero, s.Eng_Span), 6)
-               + QStringLiteral(" ") + s.Eng_Units.trimmed();
+        // A level in electrical units reads as in every other window: three decimals, and the
+        // electrical unit (the engineering unit belongs to the engineering value).
+        if (in.electricalUnitsView && (t == 9 || t == 10 || (t >= 14 && t <= 17)))
+            return fixedLevelText(To_Electrical_Units(value, true, s.Eng_Zero, s.Eng_Span), 3, false)
+                   + QStringLiteral(" ") + (t == 9 || t == 10 ? QStringLiteral("mA") : QStringLiteral("V"));
+        return shortestSingleText(value) + QStringLiteral(" ") + s.Eng_Units.trimmed();
     };
     out.highSetpoint = setpoint(s.Alarm_Max_Temperature, s.Alarm_Max_Time);
     out.lowSetpoint = setpoint(s.Alarm_Min_Temperature, s.Alarm_Min_Time);

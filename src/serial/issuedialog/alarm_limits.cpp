@@ -6,12 +6,13 @@
 #include "serial/serial_texts.h"
 #include "shell/language_text.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 
 namespace kalvix::serial::issuedialog {
 
 namespace {
 
-float toF(float c) { return c * 9.0f / 5.0f + 32.0f; }
+float toF(float c) { return float(celsiusToFahrenheit(double(c))); }
 
 // Types 1 and 2 keep their levels in the 81-byte block, which has no sign for a level
 // between -1 and 0 °C.

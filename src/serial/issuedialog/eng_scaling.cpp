@@ -2,10 +2,13 @@
 
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
+#include "shell/config.h"
 #include "shell/language_text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace kalvix::serial::issuedialog {
@@ -142,10 +145,83 @@ EngEnds shownEngineeringEnds(float zero, float span, float electricalLow, float 
     return {shortestSingleText(float(roundHalfEven(low, 6)), dec), shortestSingleText(float(roundHalfEven(high, 6)), dec)};
 }
 
+namespace {
+
+const QString kTypedEndsSection = QStringLiteral("ENG_SCALING_TYPED_ENDS");
+
+bool givesScaling(const EngEndValues& e, float zero, float span)
+{
+    if (e.electricalHigh == e.electricalLow)
+        return false;
+    const EngZeroSpan back = engZeroSpan(e.electricalLow, e.electricalHigh, e.engineeringLow, e.engineeringHigh);
+    return back.zero == zero && back.span == span;
+}
+
+// Within the boxes' ranges for the type: ends kept for another type of logger under the same
+// serial number are not its ends.
+bool fitsType(int loggerType, const EngEndValues& e)
+{
+    const FormRange electrical = electricalRange(loggerType);
+    const FormRange engineering = engineeringRange();
+    return electrical.holds(e.electricalLow) && electrical.holds(e.electricalHigh) && engineering.holds(e.engineeringLow)
+           && engineering.holds(e.engineeringHigh);
+}
+
+} // namespace
+
+void rememberTypedEngEnds(const QString& serialNumber, int loggerType, const EngEndValues& ends, float zero, float span)
+{
+    const QString key = serialNumber.trimmed();
+    if (key.isEmpty() || !fitsType(loggerType, ends) || !givesScaling(ends, zero, span))
+        return;
+    const QStringList texts{QString::number(loggerType), Config_Real_Text(ends.electricalLow),
+                            Config_Real_Text(ends.electricalHigh), Config_Real_Text(ends.engineeringLow),
+                            Config_Real_Text(ends.engineeringHigh)};
+    Save_User_Setting(kAppTitle, kTypedEndsSection, key, texts.join(u';'));
+}
+
+std::optional<EngEndValues> typedEngEnds(const QString& serialNumber, int loggerType)
+{
+    const QString key = serialNumber.trimmed();
+    if (key.isEmpty())
+        return std::nullopt;
+    const QStringList texts = Get_User_Setting(kAppTitle, kTypedEndsSection, key).toString().split(u';');
+    if (texts.size() != 5 || texts[0] != QString::number(loggerType))
+        return std::nullopt;
+    float v[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<double> n = Parse_Config_Number(texts[i + 1]);
+        if (!n || !(std::fabs(*n) <= double(std::numeric_limits<float>::max())))
+            return std::nullopt;
+        v[i] = float(*n);
+    }
+    const EngEndValues ends{v[0], v[1], v[2], v[3]};
+    return fitsType(loggerType, ends) ? std::optional<EngEndValues>(ends) : std::nullopt;
+}
+
+EngBoxes reopenedEngBoxes(int t, float zero, float span, QChar dec, const std::optional<EngEndValues>& typed)
+{
+    if (typed && fitsType(t, *typed) && givesScaling(*typed, zero, span))
+        return {shortestSingleText(typed->electricalLow, dec), shortestSingleText(typed->electricalHigh, dec),
+                shortestSingleText(typed->engineeringLow, dec), shortestSingleText(typed->engineeringHigh, dec)};
+    float low = 0;
+    float high = 0;
+    if (t == 9 || t == 10) {
+        low = 4;
+        high = 20;
+    } else if (t == 14 || t == 15) {
+        high = 1;
+    } else if (t == 16 || t == 17) {
+        high = 10;
+    }
+    const EngEnds ends = shownEngineeringEnds(zero, span, low, high, dec);
+    return {shortestSingleText(low, dec), shortestSingleText(high, dec), ends.low, ends.high};
+}
+
 QString sensorRangeText(float lowC, float highC, bool fahrenheit, const QString& unitText, QChar dec)
 {
     auto conv = [&](float c) {
-        const float v = fahrenheit ? c * 9.0f / 5.0f + 32.0f : c;
+        const float v = fahrenheit ? float(celsiusToFahrenheit(double(c))) : c;
         return shortestSingleText(static_cast<float>(roundHalfEven(static_cast<double>(v), 1)), dec);
     };
     return u'(' + conv(lowC) + QStringLiteral(" ~ ") + conv(highC) + unitText + u')';

@@ -81,6 +81,27 @@ struct EngEnds {
 };
 EngEnds shownEngineeringEnds(float zero, float span, float electricalLow, float electricalHigh, QChar decimalChar);
 
+// The four ends as numbers.
+struct EngEndValues {
+    float electricalLow = 0;
+    float electricalHigh = 0;
+    float engineeringLow = 0;
+    float engineeringHigh = 0;
+};
+// The ends typed at a logger's last issue from this program, kept in the user's settings by its
+// serial number with its type: the logger keeps only its zero and span, and any two points of
+// that line would give them back. Remembered only where they lie in the boxes' ranges and give
+// the zero and span issued; nullopt where none are kept for that serial number and type.
+void rememberTypedEngEnds(const QString& serialNumber, int loggerType, const EngEndValues& ends, float zero, float span);
+std::optional<EngEndValues> typedEngEnds(const QString& serialNumber, int loggerType);
+
+// The boxes a logger's scaling reopens with: the ends typed at its last issue where they give
+// its very zero and span and lie in the type's ranges (4,5 mA at -12,5 reopens as typed);
+// otherwise the ends of the type's electrical range, with the engineering values there
+// (shownEngineeringEnds).
+EngBoxes reopenedEngBoxes(int loggerType, float zero, float span, QChar decimalChar,
+                          const std::optional<EngEndValues>& typed);
+
 // Refuses a number beyond its box's range, repairs the boxes as needed (non-numbers, too small
 // spans) and computes span and zero.
 EngScaling calculateEngScaling(int loggerType, EngBoxes& boxes, QChar decimalChar,

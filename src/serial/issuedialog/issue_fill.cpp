@@ -10,6 +10,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -102,24 +103,23 @@ QString alarmLevelText(float c, bool set, bool temperatureReadings, int scale, Q
 {
     if (!set)
         return resText(212);
-    double v = c;
-    if (temperatureReadings && scale == 1)
-        v = v * 9.0 / 5.0 + 32.0;
-    // What the logger keeps of a level typed as text: the single of its block, or for types 1
-    // and 2 the 81-byte block's step.
-    const bool block81 = loggerType == 1 || loggerType == 2;
+    const bool fahrenheit = temperatureReadings && scale == 1;
+    // The level's own shortest text (in degrees F the one that gives the very single back):
+    // typed again, the logger is given the single it holds.
+    if (loggerType != 1 && loggerType != 2) {
+        const QString text = temperatureLevelFormText(c, fahrenheit, 1, dec);
+        return text.isEmpty() ? formFixedText(double(c), 1, dec) : text;
+    }
+    // Types 1 and 2 keep their levels in the 81-byte block's steps of 1/256: the fewest decimals
+    // whose text gives the logger the step it holds.
+    const double v = fahrenheit ? celsiusToFahrenheit(double(c)) : double(c);
     const auto kept = [&](double typed) -> std::optional<double> {
-        const double stored = alarmLevelToStored(typed, loggerType, scale == 1);
-        if (!block81)
-            return double(float(stored));
-        const std::optional<Level81Bytes> bytes = encodeAlarmLevel81(stored);
+        const std::optional<Level81Bytes> bytes = encodeAlarmLevel81(alarmLevelToStored(typed, loggerType, scale == 1));
         return bytes ? std::optional<double>(decodeAlarmLevel81(*bytes)) : std::nullopt;
     };
-    std::optional<double> held = double(c);
-    if (block81) {
-        const std::optional<Level81Bytes> bytes = encodeAlarmLevel81(double(c));
-        held = bytes ? std::optional<double>(decodeAlarmLevel81(*bytes)) : std::nullopt;
-    }
+    const std::optional<Level81Bytes> heldBytes = encodeAlarmLevel81(double(c));
+    const std::optional<double> held =
+        heldBytes ? std::optional<double>(decodeAlarmLevel81(*heldBytes)) : std::nullopt;
     for (int decimals = 1; decimals <= 9 && held; ++decimals) {
         const QString text = formFixedText(v, decimals, dec);
         const std::optional<double> typed = parseLocaleNumber(text, dec);
@@ -136,23 +136,20 @@ QString ownerManifestShown(const QString& owner)
     return owner.trimmed();
 }
 
+void showEngScaling(int t, float zero, float span, QChar dec, const std::optional<EngEndValues>& typed, QString& elLow,
+                    QString& elHigh, QString& engLow, QString& engHigh)
+{
+    const EngBoxes boxes = reopenedEngBoxes(t, zero, span, dec, typed);
+    elLow = boxes.electricalLow;
+    elHigh = boxes.electricalHigh;
+    engLow = boxes.engineeringLow;
+    engHigh = boxes.engineeringHigh;
+}
+
 void showEngScaling(int t, float zero, float span, QChar dec, QString& elLow, QString& elHigh, QString& engLow,
                     QString& engHigh)
 {
-    float lo = 0, hi = 0;
-    if (t == 9 || t == 10) {
-        lo = 4;
-        hi = 20;
-    } else if (t == 14 || t == 15) {
-        hi = 1;
-    } else if (t == 16 || t == 17) {
-        hi = 10;
-    }
-    elLow = shortestSingleText(lo, dec);
-    elHigh = shortestSingleText(hi, dec);
-    const EngEnds ends = shownEngineeringEnds(zero, span, lo, hi, dec);
-    engLow = ends.low;
-    engHigh = ends.high;
+    showEngScaling(t, zero, span, dec, std::nullopt, elLow, elHigh, engLow, engHigh);
 }
 
 namespace {
@@ -266,8 +263,8 @@ IssueFill fillFromSetup(const TagSetup& s, const FillContext& ctx)
     f.bleepEnabled = layout.bleep;
     f.engineeringTab = !ctx.temperatureReadings;
     if (f.engineeringTab)
-        showEngScaling(t, s.Eng_Zero, s.Eng_Span, ctx.decimalChar, f.electricalLow, f.electricalHigh,
-                       f.engineeringLow, f.engineeringHigh);
+        showEngScaling(t, s.Eng_Zero, s.Eng_Span, ctx.decimalChar, ctx.typedEngEnds, f.electricalLow,
+                       f.electricalHigh, f.engineeringLow, f.engineeringHigh);
     f.engUnits = s.Eng_Units.trimmed();
     f.engDescriptor = s.Eng_Descriptor.trimmed();
     if (t == 9 || t == 10)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/issue/issue_request.h"
+#include "serial/issuedialog/eng_scaling.h"
 
 #include <QChar>
 #include <QDateTime>
@@ -52,6 +53,7 @@ struct FillContext {
     QChar decimalChar = u'.';
     QStringList rateItems;            // the rate list as built for the type
     bool loggingDisabled = false;     // 'y' answered 0
+    std::optional<EngEndValues> typedEngEnds;   // the engineering ends typed at the last issue
 };
 
 struct IssueFill {
@@ -90,9 +92,14 @@ QString alarmLevelText(float levelC, bool set, bool temperatureReadings, int tem
                        int loggerType);
 // Owner manifest shown: "Not Set" when empty or 64 characters of code 255.
 QString ownerManifestShown(const QString& ownerManifest);
-// The electrical range of a process logger type and the engineering values at its ends.
+// The engineering boxes a process logger reopens with (reopenedEngBoxes): the ends typed at its
+// last issue, or its electrical range's ends and the engineering values there.
 void showEngScaling(int loggerType, float engZero, float engSpan, QChar decimalChar,
-                    QString& electricalLow, QString& electricalHigh, QString& engLow, QString& engHigh);
+                    const std::optional<EngEndValues>& typedEnds, QString& electricalLow, QString& electricalHigh,
+                    QString& engLow, QString& engHigh);
+// The same without ends typed at an issue: the electrical range's ends.
+void showEngScaling(int loggerType, float engZero, float engSpan, QChar decimalChar, QString& electricalLow,
+                    QString& electricalHigh, QString& engLow, QString& engHigh);
 
 IssueFill fillFromSetup(const TagSetup& setup, const FillContext& ctx);
 

@@ -102,6 +102,7 @@ void IssueTagWindow::fillFromRead(bool loggingDisabled)
     ctx.decimalChar = decimalChar();
     ctx.rateItems = m_rateItems;
     ctx.loggingDisabled = loggingDisabled;
+    ctx.typedEngEnds = typedEngEnds(TAG_SETUP.Manufacturer_Serial_No, t);
     const IssueFill f = fillFromSetup(TAG_SETUP, ctx);
 
     setWindowTitle(f.caption);

@@ -307,7 +307,9 @@ void IssueTagWindow::engineeringValidate(QLineEdit* box)
 void IssueTagWindow::Show_Eng_Scaling()
 {
     QString el, eh, gl, gh;
-    showEngScaling(currentLoggerType(), TAG_SETUP.Eng_Zero, TAG_SETUP.Eng_Span, decimalChar(), el, eh, gl, gh);
+    // The ends typed at the logger's last issue, where it still holds the scaling they gave.
+    showEngScaling(currentLoggerType(), TAG_SETUP.Eng_Zero, TAG_SETUP.Eng_Span, decimalChar(),
+                   typedEngEnds(TAG_SETUP.Manufacturer_Serial_No, currentLoggerType()), el, eh, gl, gh);
     txtElectrical_Low->setText(el);
     txtElectrical_High->setText(eh);
     txtEngineering_Low->setText(gl);

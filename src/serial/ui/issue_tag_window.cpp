@@ -670,6 +670,23 @@ void IssueTagWindow::cmdIssue_Tag_Click()
     dispatchIssue();
 }
 
+// The engineering ends as typed, for the logger to reopen with: it keeps only the zero and span
+// they give. A logger that did not take the issue still holds its own scaling, which these ends
+// do not give, and reopens with that.
+void IssueTagWindow::rememberEngEnds() const
+{
+    if (!tabSettings->isTabEnabled(kTabEngineering))
+        return;
+    const QChar dec = decimalChar();
+    const FormSingle el = readFormSingle(txtElectrical_Low->text(), dec);
+    const FormSingle eh = readFormSingle(txtElectrical_High->text(), dec);
+    const FormSingle gl = readFormSingle(txtEngineering_Low->text(), dec);
+    const FormSingle gh = readFormSingle(txtEngineering_High->text(), dec);
+    if (el.ok() && eh.ok() && gl.ok() && gh.ok())
+        rememberTypedEngEnds(TAG_SETUP.Manufacturer_Serial_No, currentLoggerType(), {el.value, eh.value, gl.value, gh.value},
+                             TAG_SETUP.Eng_Zero, TAG_SETUP.Eng_Span);
+}
+
 bool IssueTagWindow::refuseUnreadableNumbers()
 {
     const QChar dec = decimalChar();
@@ -747,6 +764,7 @@ void IssueTagWindow::dispatchIssue()
                     QApplication::restoreOverrideCursor();
             };
             const IssueRequest request = currentRequest();
+            rememberEngEnds();
             SerialIssue issue(*link, progress, env);
             if (t == 1)
                 issue.Issue_QM460T_Logger(request);

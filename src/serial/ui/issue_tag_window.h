@@ -253,6 +253,7 @@ private:
     // Issue's checks of the boxes that hold no number: the first is named in words, shown and
     // given the focus (true); false when all read.
     bool refuseUnreadableNumbers();
+    void rememberEngEnds() const;
     QString humidityRefusal(bool high) const;
     QString newCalibrationRefusal(const QLineEdit* box) const;
 

@@ -54,26 +54,36 @@ char* writeStepsText(char* out, long long steps, int decimals, char point)
     return end;
 }
 
+// The shortest text of a finite single's magnitude: its digits as a whole number, how many
+// there are, and the power of ten of the first ("d.dddde+XX").
+struct ShortestDigits {
+    unsigned long long digits = 0;
+    int count = 0;
+    int exponent = 0;
+};
+ShortestDigits shortestDigits(float value)
+{
+    char buf[32];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    ShortestDigits out;
+    const char* p = buf;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') {
+            out.digits = out.digits * 10 + unsigned(*p - '0');
+            ++out.count;
+        }
+    if (p < r.ptr)
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, out.exponent);
+    return out;
+}
+
 } // namespace
 
 bool readingStepsFromText(float reading, int decimals, long long* steps)
 {
     if (!std::isfinite(reading) || decimals < 0 || decimals > 15)
         return false;
-    char buf[32];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, std::fabs(reading), std::chars_format::scientific);
-    // "d.dddde+XX": the digits as a whole number, and the power of ten of its first digit.
-    unsigned long long digits = 0;
-    int count = 0;
-    const char* p = buf;
-    for (; p < r.ptr && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') {
-            digits = digits * 10 + unsigned(*p - '0');
-            ++count;
-        }
-    int exponent = 0;
-    if (p < r.ptr)
-        std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exponent);
+    const auto [digits, count, exponent] = shortestDigits(reading);
     const int shift = exponent - (count - 1) + decimals;   // steps = digits x 10^shift
     constexpr unsigned long long kMostSteps = 999999999999999ULL;
     unsigned long long magnitude = 0;
@@ -432,10 +442,103 @@ QString formFixedText(double value, int decimals, QChar decimalChar)
     return QString::number(r == 0.0 ? 0.0 : r, 'f', decimals).replace(u'.', decimalChar);
 }
 
-QString fixedLevelText(double value, int decimals, bool withSign, QChar decimalChar)
+namespace {
+
+// Decimals a DecimalSteps may have: a single's nine digits below its smallest power of ten.
+constexpr int kMostStepDecimals = 64;
+constexpr unsigned long long kMostDecimalSteps = 999999999999999999ULL;
+
+// The steps written with exactly `decimals` places and the decimal character; never "-0".
+QString exactStepsText(long long steps, int decimals, QChar decimalChar)
 {
-    const QString text = formFixedText(value, decimals, decimalChar);
-    return withSign && !text.isEmpty() && !text.startsWith(u'-') ? u'+' + text : text;
+    const unsigned long long magnitude =
+        steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    QString whole = QString::fromLatin1(digits, end - digits);
+    if (whole.size() <= decimals)
+        whole.prepend(QString(decimals + 1 - whole.size(), u'0'));
+    if (decimals > 0)
+        whole.insert(whole.size() - decimals, decimalChar);
+    return steps < 0 ? u'-' + whole : whole;
+}
+
+} // namespace
+
+std::optional<DecimalSteps> shortestSteps(float value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    auto [digits, count, exponent] = shortestDigits(value);
+    DecimalSteps out;
+    int decimals = count - 1 - exponent;
+    for (; decimals < 0; ++decimals) {
+        if (digits > kMostDecimalSteps / 10)
+            return std::nullopt;
+        digits *= 10;
+    }
+    if (digits == 0)
+        decimals = 0;
+    if (decimals > kMostStepDecimals || digits >= 1000000000000000ULL)
+        return std::nullopt;
+    out.steps = std::signbit(value) ? -static_cast<long long>(digits) : static_cast<long long>(digits);
+    out.decimals = decimals;
+    return out;
+}
+
+std::optional<long long> stepsAt(const DecimalSteps& number, int decimals)
+{
+    if (decimals < 0 || decimals > 15 || number.decimals < 0 || number.decimals > kMostStepDecimals)
+        return std::nullopt;
+    const bool negative = number.steps < 0;
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(number.steps)
+                                            : static_cast<unsigned long long>(number.steps);
+    if (decimals < number.decimals) {
+        magnitude = dropDigits(magnitude, number.decimals - decimals);
+    } else {
+        for (int d = number.decimals; d < decimals; ++d) {
+            if (magnitude > kMostDecimalSteps / 10)
+                return std::nullopt;
+            magnitude *= 10;
+        }
+    }
+    if (magnitude > kMostDecimalSteps)
+        return std::nullopt;
+    return negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+}
+
+QString fixedStepsText(const DecimalSteps& number, int decimals, bool withSign, QChar decimalChar)
+{
+    decimals = std::clamp(decimals, 0, 15);
+    const std::optional<long long> steps = stepsAt(number, decimals);
+    if (!steps)
+        return QString();
+    const QString text = exactStepsText(*steps, decimals, decimalChar);
+    return withSign && *steps >= 0 ? u'+' + text : text;
+}
+
+QString stepsText(const DecimalSteps& number, int minDecimals, QChar decimalChar)
+{
+    if (number.decimals >= minDecimals)
+        return exactStepsText(number.steps, number.decimals, decimalChar);
+    return fixedStepsText(number, minDecimals, false, decimalChar);
+}
+
+QString fixedLevelText(float level, int decimals, bool withSign, QChar decimalChar)
+{
+    if (const std::optional<DecimalSteps> shortest = shortestSteps(level))
+        return fixedStepsText(*shortest, decimals, withSign, decimalChar);
+    if (!std::isfinite(level))
+        return QString();
+    // A level too large for its steps to be counted has no decimals of its own: its digits,
+    // then the zeros of the window's decimals.
+    char buf[kReadingTextBytes];
+    const char* const end = writeReadingText(buf, level, 0, '.');
+    QString text = QString::fromLatin1(buf, end - buf);
+    decimals = std::clamp(decimals, 0, 15);
+    if (decimals > 0)
+        text += decimalChar + QString(decimals, u'0');
+    return withSign && level >= 0 ? u'+' + text : text;
 }
 
 QString formNumberText(double value, int maxDecimals, QChar decimalChar)

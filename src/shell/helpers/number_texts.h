@@ -159,10 +159,35 @@ QString shortestSingleText(float value, QChar decimalChar = formDecimalChar());
 // The value rounded (halves to even) to exactly `decimals` places ("30,0"), never "-0,0".
 QString formFixedText(double value, int decimals, QChar decimalChar = formDecimalChar());
 
-// A level (an alarm or trigger set-point) where a window fixes its decimals, as every window
-// shows it: formFixedText's rounding and decimal character, with "+" before a value that does
-// not round below zero when withSign ("+26,2", "-0,5", "+0,0").
-QString fixedLevelText(double value, int decimals, bool withSign, QChar decimalChar = formDecimalChar());
+// ---- Levels ------------------------------------------------------------------------------
+// A level (an alarm or trigger set-point, a start level) is shown in every window, print and
+// export by one rule: its shortest text rounded once, on that text, to the window's decimals,
+// halves to even, in the interface language's form. A level typed as 26.15 shows "26.2" at one
+// decimal, never its single's binary remainder (26.149999...) rounded to "26.1". A form shows
+// the level's own shortest text, so that the text written back unchanged gives the device the
+// level it holds. Temperature levels take their shortest text in the shown scale
+// (temperatureLevelSteps in temperature.h).
+
+// A decimal number as steps of 10^-decimals: "26.45" is 2645 steps of 2 decimals, "-3" -3 of 0.
+struct DecimalSteps {
+    long long steps = 0;
+    int decimals = 0;   // 0 to 64: the shortest text of a tiny single has many
+};
+// The shortest text of a single as steps; nullopt for a single that is not finite or that has
+// 10^15 steps or more at its own decimals.
+std::optional<DecimalSteps> shortestSteps(float value);
+// The number rounded once to `decimals` places (0 to 15), halves to even; more decimals than
+// it has keep it exactly. nullopt where the result does not fit.
+std::optional<long long> stepsAt(const DecimalSteps& number, int decimals);
+// The number with exactly `decimals` places ("28,20", "-0,5"), rounded once, halves to even,
+// with "+" before a value that does not round below zero when withSign; never "-0".
+QString fixedStepsText(const DecimalSteps& number, int decimals, bool withSign, QChar decimalChar);
+// The number with every decimal it has, and at least minDecimals ("28,25", "28,0").
+QString stepsText(const DecimalSteps& number, int minDecimals, QChar decimalChar);
+
+// A level held as a single where a window fixes its decimals, by the one rule ("+26,2",
+// "-0,5", "+0,0" for -0.04 with the sign). "" for a level that is not finite.
+QString fixedLevelText(float level, int decimals, bool withSign, QChar decimalChar = formDecimalChar());
 
 // The value rounded (halves to even) to at most `maxDecimals` places, without trailing zeros
 // ("14,5", "25").

@@ -33,7 +33,7 @@ float Fahrenheit_To_Celsius(float fahrenheit)
 
 float Celsius_To_Fahrenheit(float celsius)
 {
-    const double f = static_cast<double>(celsius) * 1.8 + 32.0;
+    const double f = celsiusToFahrenheit(static_cast<double>(celsius));
     if (!fitsSingle(f)) {
         showProgramMessage(QStringLiteral("Overflow - 6"), PromptIcon::Exclamation);
         return -40.0f;
@@ -41,11 +41,60 @@ float Celsius_To_Fahrenheit(float celsius)
     return static_cast<float>(f);
 }
 
+std::optional<DecimalSteps> temperatureLevelSteps(float celsius, bool fahrenheit)
+{
+    if (!fahrenheit)
+        return shortestSteps(celsius);
+    if (!std::isfinite(celsius))
+        return std::nullopt;
+    // The fewest decimals first: at each, the converted level rounded to them and its two
+    // neighbours (the conversion's own rounding can put the level's text on either side), the
+    // nearest of those that give the single back.
+    const double shown = celsiusToFahrenheit(double(celsius));
+    for (int decimals = 0; decimals <= 15; ++decimals) {
+        const double scaled = shown * kStepScales[decimals];
+        if (!(std::fabs(scaled) < 1e15))
+            break;
+        const double nearest = std::nearbyint(scaled);
+        std::optional<DecimalSteps> found;
+        double closest = 0;
+        for (const double steps : {nearest - 1, nearest, nearest + 1}) {
+            const double typed = steps / kStepScales[decimals];
+            const double off = std::fabs(typed - shown);
+            if (float(fahrenheitToCelsius(typed)) == celsius && (!found || off < closest)) {
+                found = DecimalSteps{static_cast<long long>(steps), decimals};
+                closest = off;
+            }
+        }
+        if (found)
+            return found;
+    }
+    // No text of up to 15 decimals gives the single back (a level so near 0 °C that degrees F
+    // have no digits for it): the level's own single in degrees F.
+    return shortestSteps(float(shown));
+}
+
+QString temperatureLevelText(float celsius, int decimals, bool withSign, bool fahrenheit, QChar decimalChar)
+{
+    if (const std::optional<DecimalSteps> steps = temperatureLevelSteps(celsius, fahrenheit))
+        return fixedStepsText(*steps, decimals, withSign, decimalChar);
+    return fixedLevelText(fahrenheit ? float(celsiusToFahrenheit(double(celsius))) : celsius, decimals, withSign,
+                          decimalChar);
+}
+
 QString setpointTemperatureText(float celsius, int decimals, bool withSign, bool fahrenheit, const QString& unitText,
                                 QChar decimalChar)
 {
-    const double shown = fahrenheit ? celsiusToFahrenheit(double(celsius)) : double(celsius);
-    return fixedLevelText(shown, decimals, withSign, decimalChar) + unitText;
+    return temperatureLevelText(celsius, decimals, withSign, fahrenheit, decimalChar) + unitText;
+}
+
+QString temperatureLevelFormText(float celsius, bool fahrenheit, int minDecimals, QChar decimalChar)
+{
+    if (const std::optional<DecimalSteps> steps = temperatureLevelSteps(celsius, fahrenheit))
+        return stepsText(*steps, minDecimals, decimalChar);
+    if (!std::isfinite(celsius))
+        return QString();
+    return shortestSingleText(fahrenheit ? float(celsiusToFahrenheit(double(celsius))) : celsius, decimalChar);
 }
 
 QString Temperature_Unit_Text(bool singleByteCodePage, int temperatureScale)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Temperature scales and the humidity values derived from temperature and RH.
 namespace kalvix {
 
@@ -17,14 +19,32 @@ constexpr double fahrenheitToCelsius(double fahrenheit) { return (fahrenheit - 3
 // always had it (its last bit can differ from the double's).
 constexpr float singleFahrenheitToCelsius(float fahrenheit) { return (fahrenheit - 32.0f) * 5.0f / 9.0f; }
 
-// Degrees C as degrees F, C x 1.8 + 32 in double precision: a set-point shown in degrees F.
+// Degrees C as degrees F, C x 1.8 + 32 in double precision: the one conversion of every value
+// shown in degrees F (readings, levels, statistics, axes), as Celsius_To_Fahrenheit has always
+// worked it out for the files and the loggers.
 constexpr double celsiusToFahrenheit(double celsius) { return celsius * 1.8 + 32.0; }
+// The same for values counted in thousandths of a degree (the serial readings' milli-degrees).
+constexpr double milliCelsiusToMilliFahrenheit(double milliCelsius) { return milliCelsius * 1.8 + 32000.0; }
 
-// A temperature set-point (degrees C) as every window that fixes its decimals shows it: in the
-// shown scale, then as fixedLevelText writes it, then the unit text ("+26,2°C" in Dutch, with
-// the sign where the window writes one).
+// The shortest text, in the shown scale, of a temperature level a device holds as a single in
+// degrees C: in degrees C the single's own shortest text; in degrees F the shortest text which,
+// typed in degrees F (fahrenheitToCelsius), gives the device that very single again. 26.45 °C
+// is "79.61" °F, and a level typed as 79.85 °F reads "79.85" again, never the "79.850002" of
+// its converted single. nullopt for a level that is not finite or has no such text.
+std::optional<DecimalSteps> temperatureLevelSteps(float celsius, bool fahrenheit);
+
+// A temperature level as every window that fixes its decimals shows it: its shortest text in
+// the shown scale rounded once to the decimals, halves to even ("+26,4" for 26.45 in Dutch, with
+// the sign where the window writes one). "" for a level that is not finite.
+QString temperatureLevelText(float celsius, int decimals, bool withSign, bool fahrenheit,
+                             QChar decimalChar = formDecimalChar());
+// The same followed by the unit text ("+26,4°C").
 QString setpointTemperatureText(float celsius, int decimals, bool withSign, bool fahrenheit, const QString& unitText,
                                 QChar decimalChar = formDecimalChar());
+// A temperature level in a form's box: its shortest text in the shown scale, with at least
+// minDecimals ("28,0", "28,25", "82,85" in degrees F), so that the box, issued again unchanged,
+// gives the device the level it holds.
+QString temperatureLevelFormText(float celsius, bool fahrenheit, int minDecimals, QChar decimalChar = formDecimalChar());
 
 // (F - 32) x 5/9 and C x 1.8 + 32; a result a Single cannot hold (or a NaN) shows a warning
 // and gives -40.

@@ -437,4 +437,9 @@ QString Issue_Button_Logger(OneWireLogger& logger, const ButtonIssueRequest& req
     return result;
 }
 
+QString buttonLevelText(float celsius, bool fahrenheit, QChar decimal)
+{
+    return temperatureLevelFormText(celsius, fahrenheit, 1, decimal);
+}
+
 } // namespace kalvix::button

@@ -67,6 +67,11 @@ QString Issue_Button_Logger(onewire::OneWireLogger& logger, const ButtonIssueReq
 // Write_Button_Page's page image: the text right-aligned in 32 characters, one code a byte.
 QByteArray buttonPageBytes(const QString& text);
 
+// A temperature alarm level the button holds (degrees C) as the issue dialog shows it: in the
+// shown scale with one decimal, or with every decimal the level has ("28,25", "82,85" in
+// degrees F), so that the box, issued again unchanged, gives the button the level it holds.
+QString buttonLevelText(float celsius, bool fahrenheit, QChar decimal);
+
 // The sample interval in seconds an issue programs for a logger type.
 qint32 issueSampleInterval(int loggerType, const ButtonIssueRequest& request);
 

@@ -65,15 +65,22 @@ std::optional<float> issuedLevel(const QString& typed, bool fahrenheit)
     const std::optional<double> v = parseLocaleNumber(typed);
     if (!v)
         return std::nullopt;
-    const double celsius = roundHalfEven(fahrenheit ? fahrenheitToCelsius(*v) : *v, 1);
+    const double celsius = fahrenheit ? fahrenheitToCelsius(*v) : *v;
     if (!(std::fabs(celsius) <= double(std::numeric_limits<float>::max())))
         return std::nullopt;
-    return float(celsius);
+    // Rounded on the shortest text of the level in degrees C, as every window rounds a level:
+    // -99.49 °F is -73.05 °C, which goes to the even -73.0 whichever side of the half its
+    // double lies.
+    const std::optional<DecimalSteps> shortest = shortestSteps(float(celsius));
+    const std::optional<long long> tenths = shortest ? stepsAt(*shortest, 1) : std::nullopt;
+    if (!tenths)
+        return float(roundHalfEven(celsius, 1));
+    return float(double(*tenths) / 10.0);
 }
 
 QString levelBoxText(float celsius, bool fahrenheit)
 {
-    return formFixedText(fahrenheit ? double(celsius) * 1.8 + 32.0 : double(celsius), 1);
+    return temperatureLevelText(celsius, 1, false, fahrenheit);
 }
 
 qint32 ledBlinkOfOption(int option)

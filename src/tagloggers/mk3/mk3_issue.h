@@ -18,11 +18,11 @@
 namespace kalvix::mk3 {
 
 // The alarm set-points and start levels a tag is given: the number typed in the shown scale,
-// in degrees C, rounded to one decimal (halves to even, on the value in double precision);
-// nullopt for a text that is no number.
+// in degrees C, rounded to one decimal on the shortest text of its single in degrees C, halves
+// to even (26.15 is 26.2, -99.49 °F, -73.05 °C, is -73.0); nullopt for a text that is no number.
 std::optional<float> issuedLevel(const QString& typed, bool fahrenheit);
-// A level the tag holds as its box shows it: in the shown scale, rounded to one decimal
-// ("25.3", "77.5" in degrees F), with the forms' decimal character.
+// A level the tag holds as its box shows it: in the shown scale, rounded to one decimal as
+// every window rounds a level ("25.3", "77.5" in degrees F), with the forms' decimal character.
 QString levelBoxText(float celsius, bool fahrenheit);
 
 // What the issue dialog holds when Issue is pressed.

@@ -53,6 +53,7 @@ public:
         logger.sim().setClockSource([] { return LoggerSimulator::toLoggerSeconds(appClock().now()); });
         TAG_SETUP = TagSetup{};
         App_Config& c = appConfig();
+        m_savedDecimal = c.Decimal_Char;
         c.Company_Name = QStringLiteral("Kestraven Test Ltd");
         c.Reader_Family = type <= 4 ? 1 : 5;
         c.Temperature_Scale = scale;
@@ -71,6 +72,8 @@ public:
         window.reset();
         setTagLink(nullptr);
         readEnvironment() = ReadEnvironment{};
+        // The decimal character a case chose is its own: the next program's tests read the default.
+        appConfig().Decimal_Char = m_savedDecimal;
     }
 
     IssueTagWindow& open(QWidget* mainWindow = nullptr)
@@ -105,6 +108,9 @@ public:
     std::unique_ptr<IssueTagWindow> window;
     QStringList panels;
     bool readerOn = false;
+
+private:
+    qint16 m_savedDecimal = 0;
 };
 
 } // namespace
@@ -776,6 +782,50 @@ TEST(IssueTagWindow, EngineeringScalingOfAProcessLogger)
     w.cmdIssue_Tag_Click();
     EXPECT_EQ(summaries, 1);
     EXPECT_EQ(w.currentRequest().engineering.units, QStringLiteral("kPa"));
+}
+
+// A process logger issued in a comma language reopens with its engineering ends and levels as
+// they were typed (the logger keeps only a zero and a span, from which any point of the line
+// could be shown), and issued again unchanged it is given the very same engineering block and
+// levels.
+TEST(IssueTagWindow, AProcessLoggerReopensAsTypedAndAnUnchangedIssueChangesNothing)
+{
+    DialogBench b(9);
+    appConfig().Decimal_Char = ',';
+    b.hooks.summaryShown = [](IssueSummaryWindow& s) { s.cmdOk_Click(); };
+    IssueTagWindow* w = &b.open();
+    ASSERT_TRUE(w->isVisible()) << b.prompts.messageTexts().join('|').toStdString();
+    w->txtElectrical_Low->setText(QStringLiteral("4,5"));
+    w->engineeringValidate(w->txtElectrical_Low);
+    w->txtEngineering_Low->setText(QStringLiteral("-12,5"));
+    w->engineeringValidate(w->txtEngineering_Low);
+    w->txtEngineering_High->setText(QStringLiteral("250,75"));
+    w->engineeringValidate(w->txtEngineering_High);
+    w->txtEng_Units->setText(QStringLiteral("kPa"));
+    w->txtHigh_Alarm_Point->setText(QStringLiteral("200,45"));
+    ASSERT_TRUE(w->txtHigh_Alarm_Point_Validate());
+    w->txtLow_Alarm_Point->setText(QStringLiteral("-2,75"));
+    ASSERT_TRUE(w->txtLow_Alarm_Point_Validate());
+    b.prompts.answer(PromptResult::Yes);   // the owner manifest offer of a first issue
+    w->cmdIssue_Tag_Click();
+    ASSERT_TRUE(w->SummaryOK) << b.prompts.messageTexts().join('#').toStdString();
+    const test::SimLoggerState& s = b.logger.sim().state();
+    const QByteArray engineering = s.engineeringBlock;
+    const QByteArray levels = s.config.mid(12, 8);
+
+    // The next Issue reads the logger again and shows what was typed.
+    w = &b.open();
+    ASSERT_TRUE(w->isVisible()) << b.prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(w->txtElectrical_Low->text(), QStringLiteral("4,5"));
+    EXPECT_EQ(w->txtElectrical_High->text(), QStringLiteral("20"));
+    EXPECT_EQ(w->txtEngineering_Low->text(), QStringLiteral("-12,5"));
+    EXPECT_EQ(w->txtEngineering_High->text(), QStringLiteral("250,75"));
+    EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QStringLiteral("200,45"));
+    EXPECT_EQ(w->txtLow_Alarm_Point->text(), QStringLiteral("-2,75"));
+    w->cmdIssue_Tag_Click();
+    ASSERT_TRUE(w->SummaryOK) << b.prompts.messageTexts().join('#').toStdString();
+    EXPECT_EQ(s.engineeringBlock.toHex(), engineering.toHex());
+    EXPECT_EQ(s.config.mid(12, 8).toHex(), levels.toHex());
 }
 
 // A failed read never shows the dialog; "No comms from logger." is left to the read's panel.

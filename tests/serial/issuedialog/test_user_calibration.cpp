@@ -1,6 +1,7 @@
 #include "serial/issuedialog/eng_scaling.h"
 #include "serial/issuedialog/issue_fill.h"
 #include "serial/issuedialog/user_calibration.h"
+#include "support/temp_data_root.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,52 @@ TEST(EngScaling, TypedEndsReopenAsTyped)
         EXPECT_EQ(again.zero, issued.zero);
         EXPECT_EQ(again.span, issued.span);
     }
+}
+
+// The QM340i keeps only its zero and span: ends typed at its issue off the electrical range's
+// ends (4,5 mA at -12,5) reopen as typed while the logger holds the scaling they gave, not as a
+// point worked out on the same line ("4" at "-20,991936"); a logger whose scaling was set
+// otherwise since shows its own, at the range's ends.
+TEST(EngScaling, EndsTypedOffTheRangeReopenAsTypedWhileTheLoggerHoldsTheirScaling)
+{
+    test::TempDataRoot root;
+    EngBoxes typed{QStringLiteral("4,5"), QStringLiteral("20"), QStringLiteral("-12,5"), QStringLiteral("250,75")};
+    const EngScaling issued = calculateEngScaling(9, typed, u',');
+    ASSERT_FALSE(issued.refusal);
+    const EngEndValues ends{4.5f, 20.0f, -12.5f, 250.75f};
+
+    // Without the ends, the range's: a point of the same line, not what was typed.
+    const EngBoxes unknown = reopenedEngBoxes(9, issued.zero, issued.span, u',', std::nullopt);
+    EXPECT_EQ(unknown.electricalLow, QStringLiteral("4"));
+    EXPECT_NE(unknown.engineeringLow, QStringLiteral("-12,5"));
+
+    rememberTypedEngEnds(QStringLiteral("QM340-0042"), 9, ends, issued.zero, issued.span);
+    const std::optional<EngEndValues> kept = typedEngEnds(QStringLiteral(" QM340-0042 "), 9);
+    ASSERT_TRUE(kept);
+    for (const QChar dec : {QChar(u','), QChar(u'.')}) {
+        EngBoxes reopened = reopenedEngBoxes(9, issued.zero, issued.span, dec, kept);
+        EXPECT_EQ(reopened.electricalLow, num("4.5", dec));
+        EXPECT_EQ(reopened.electricalHigh, QStringLiteral("20"));
+        EXPECT_EQ(reopened.engineeringLow, num("-12.5", dec));
+        EXPECT_EQ(reopened.engineeringHigh, num("250.75", dec));
+        // Issued again unchanged: the very zero and span.
+        const EngScaling again = calculateEngScaling(9, reopened, dec);
+        EXPECT_EQ(again.zero, issued.zero);
+        EXPECT_EQ(again.span, issued.span);
+    }
+    // Kept for that type only: a voltage logger under the same serial number is another logger.
+    EXPECT_FALSE(typedEngEnds(QStringLiteral("QM340-0042"), 16));
+    EXPECT_EQ(reopenedEngBoxes(16, issued.zero, issued.span, u',', kept).electricalHigh, QStringLiteral("10"));
+    // Another scaling in the logger now (issued elsewhere, or an issue that failed): its own.
+    const EngBoxes other = reopenedEngBoxes(9, -25.0f, 6.25f, u',', kept);
+    EXPECT_EQ(other.electricalLow, QStringLiteral("4"));
+    EXPECT_EQ(other.engineeringLow, QStringLiteral("0"));
+    EXPECT_EQ(other.engineeringHigh, QStringLiteral("100"));
+    // Ends that do not give the scaling issued are not kept; nor without a serial number.
+    rememberTypedEngEnds(QStringLiteral("QM340-0043"), 9, ends, -25.0f, 6.25f);
+    EXPECT_FALSE(typedEngEnds(QStringLiteral("QM340-0043"), 9));
+    rememberTypedEngEnds(QString(), 9, ends, issued.zero, issued.span);
+    EXPECT_FALSE(typedEngEnds(QString(), 9));
 }
 
 TEST(EngScaling, SensorRangeTexts)

@@ -97,14 +97,16 @@ TEST(TagInfoTexts, ReasonsDecideWhatIsShown)
     process.setup.Eng_Zero = -25;
     process.setup.Eng_Span = 6.25f;
     EXPECT_EQ(tagInfoTexts(process).highSetpoint, QStringLiteral("25 bar"));
+    // In electrical units as every window shows them: three decimals and the electrical unit.
     process.electricalUnitsView = true;
-    EXPECT_EQ(tagInfoTexts(process).highSetpoint, QStringLiteral("8 bar"));
-    // A setpoint held as a single shows its own digits, not the binary noise around them.
+    EXPECT_EQ(tagInfoTexts(process).highSetpoint, QStringLiteral("8.000 mA"));
+    // A setpoint held as a single shows its shortest text, not the binary noise around it (nor
+    // fewer digits than tell it from its neighbours).
     process.electricalUnitsView = false;
     process.setup.Alarm_Max_Temperature = 83.1439972f;
     EXPECT_EQ(tagInfoTexts(process).highSetpoint, QStringLiteral("83.144 bar"));
     process.setup.Alarm_Max_Temperature = 15.000001f;
-    EXPECT_EQ(tagInfoTexts(process).highSetpoint, QStringLiteral("15 bar"));
+    EXPECT_EQ(tagInfoTexts(process).highSetpoint, QStringLiteral("15.000001 bar"));
 
     TagInfoInputs first = inputsFor(2, "Logger Contains No Readings");
     first.setup.manifest_text = QStringLiteral("Line one").leftJustified(35) + QStringLiteral("Line two").leftJustified(32);

@@ -367,7 +367,12 @@ TEST(Mk3IssueRecords, ConfigAndStartFromTheForm)
                           Level{"2.36", false, 2.4f, "2.4"},    Level{"0.05", false, 0.0f, "0.0"},
                           Level{"-0.15", false, -0.2f, "-0.2"}, Level{"25", false, 25.0f, "25.0"},
                           Level{"77.55", true, 25.3f, "77.5"},  Level{"-40", true, -40.0f, "-40.0"},
-                          Level{"32.1", true, 0.1f, "32.2"},    Level{"99.5", true, 37.5f, "99.5"}}) {
+                          Level{"32.1", true, 0.1f, "32.2"},    Level{"99.5", true, 37.5f, "99.5"},
+                          // Halves rounded on the level's shortest text in degrees C, never on its
+                          // binary remainder: 26.15 is 26.2, and 77.09 °F (25.05 °C) 25.0.
+                          Level{"26.15", false, 26.2f, "26.2"}, Level{"-39.65", false, -39.6f, "-39.6"},
+                          Level{"2.35", false, 2.4f, "2.4"},    Level{"26.45", false, 26.4f, "26.4"},
+                          Level{"77.09", true, 25.0f, "77.0"},  Level{"-37.39", true, -38.6f, "-37.5"}}) {
         SCOPED_TRACE(h.typed);
         Mk3IssueForm a;
         a.fahrenheit = h.fahrenheit;
@@ -388,6 +393,8 @@ TEST(Mk3IssueRecords, ConfigAndStartFromTheForm)
         EXPECT_EQ(issuedLevel(box, h.fahrenheit), h.stored);
         EXPECT_EQ(levelBoxText(h.stored, h.fahrenheit), QLatin1String(h.box));
     }
+    // Beyond the form's range as well: -99.49 °F is -73.05 °C, to the even -73.0.
+    EXPECT_EQ(issuedLevel(QStringLiteral("-99.49"), true), -73.0f);
     // A text that is no number stays for the user to mend.
     EXPECT_EQ(leftLevelBoxText(QStringLiteral("2x"), false), QStringLiteral("2x"));
     EXPECT_EQ(leftLevelBoxText(QStringLiteral("Not Set"), true), QStringLiteral("Not Set"));

@@ -124,9 +124,8 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
     w.lblRead_Start_Time->setText(Display_Time_Text(now.time()));
     c.Issue_Form_Loading = false;
 
-    auto shown = [fahrenheit](float celsius) { return fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : double(celsius); };
-    w.txtLow_Alarm_Point->setText(formFixedText(shown(temp.Alarm_Lo), 1));
-    w.txtHigh_Alarm_Point->setText(formFixedText(shown(temp.Alarm_Hi), 1));
+    w.txtLow_Alarm_Point->setText(buttonLevelText(temp.Alarm_Lo, fahrenheit, formDecimalChar()));
+    w.txtHigh_Alarm_Point->setText(buttonLevelText(temp.Alarm_Hi, fahrenheit, formDecimalChar()));
     w.cmbLow_Alarm_Period->setEnabled(true);
     w.cmbHigh_Alarm_Period->setEnabled(true);
 
@@ -158,8 +157,9 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
         for (QWidget* box : std::initializer_list<QWidget*>{w.txtHigh_Hum_Alarm_Point, w.txtLow_Hum_Alarm_Point,
                                                             w.lblHumidityResolution})
             box->setEnabled(rh.Channel_Enabled);
-        w.txtHigh_Hum_Alarm_Point->setText(formNumberText(rh.Alarm_Hi, 2));
-        w.txtLow_Hum_Alarm_Point->setText(formNumberText(rh.Alarm_Lo, 2));
+        // Every digit the button holds, so that the box issued again unchanged changes nothing.
+        w.txtHigh_Hum_Alarm_Point->setText(shortestSingleText(rh.Alarm_Hi));
+        w.txtLow_Hum_Alarm_Point->setText(shortestSingleText(rh.Alarm_Lo));
     } else {
         w.chkEnableHumidityChannel->setChecked(false);
         w.tabSettings->setTabVisible(humidityTab, false);
