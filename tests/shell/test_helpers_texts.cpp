@@ -276,6 +276,17 @@ TEST(DateTimeTexts, GiveLocalDateTextForEveryDayValue)
             } else {
                 EXPECT_EQ(end, nullptr) << day;
             }
+            // As a cell of separated values: the same text, unless it would need quotes.
+            for (const char separator : {',', ';', '\t', '.', '/', ':', ' ', '0'}) {
+                const bool plain = ascii && !expected.contains(QLatin1Char(separator));
+                char* cell = texts.writeCsvCell(day, buf, buf + sizeof buf, separator);
+                if (plain) {
+                    ASSERT_NE(cell, nullptr) << day << " " << separator;
+                    EXPECT_EQ(QByteArray(buf, cell - buf), expected.toLatin1()) << day << " " << separator;
+                } else {
+                    EXPECT_EQ(cell, nullptr) << day << " " << separator;
+                }
+            }
         }
     }
     if (oldTz.isNull())
