@@ -81,7 +81,8 @@ bool isZero(const std::string& text) { return text.find_first_not_of("0.") == st
 // A counted reading in "+0.00;-0.00": the sign of the reading as stored, two decimals.
 std::string signedTwoDecimals(long long count, int places)
 {
-    return (count < 0 ? "-" : "+") + roundedDecimal(countText(count, places), 2, true);
+    std::string text(1, count < 0 ? '-' : '+');
+    return text += roundedDecimal(countText(count, places), 2, true);
 }
 
 // A single's shortest text as a plain decimal: the fewest significant digits that read back as
