@@ -396,24 +396,14 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
     bool ok = true;
     qint64 written = 0;
     qint64 handedToDisk = 0;
-    [[maybe_unused]] qint64 onDisk = 0;
-    const int threads = rowThreads(in);
-    [[maybe_unused]] const bool rowsMadeElsewhere = threads > 0;
     auto write = [&](const QByteArray& bytes) {
         ok = ok && file.write(bytes) == bytes.size();
         written += bytes.size();
         // What is written goes to the disk while the rest is being made, so that the flush
-        // before the file replaces an old one has little left to wait for. Where other threads
-        // make the rows, the chunk before is also waited for (they make rows meanwhile): the
-        // disk then keeps pace with the rows rather than being left the file's tail.
+        // before the file replaces an old one has little left to wait for.
         if (ok && written - handedToDisk >= kChunk && file.flush()) {
 #ifdef __linux__
             ::sync_file_range(file.handle(), handedToDisk, written - handedToDisk, SYNC_FILE_RANGE_WRITE);
-            if (rowsMadeElsewhere) {
-                ::sync_file_range(file.handle(), onDisk, handedToDisk - onDisk,
-                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-                onDisk = handedToDisk;
-            }
 #endif
             handedToDisk = written;
         }
@@ -424,6 +414,7 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
         chunk.resize(0);
     };
     const QByteArray rowEnd = (in.badChecksum ? toAnsi(kBadChecksum) + toAnsi(QStringView(&sep, 1)) : QByteArray()) + "\r\n";
+    const int threads = rowThreads(in);
     tableCsvLinesTo(
         in, texts, sep,
         [&](const QString& l) {
