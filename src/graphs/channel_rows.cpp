@@ -1,5 +1,6 @@
 #include "graphs/channel_rows.h"
 
+#include "shell/helpers/digit_pairs.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -133,15 +135,21 @@ char* RowNumberWriter::write(char* out, double value, int decimals) const
 
 namespace {
 
-// "00" to "99".
-constexpr auto kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[std::size_t(2 * i)] = char('0' + i / 10);
-        pairs[std::size_t(2 * i + 1)] = char('0' + i % 10);
-    }
-    return pairs;
-}();
+// The eight decimal digits of a value below 10^8 as eight ASCII bytes, the first digit in the
+// lowest byte (the first in memory): its two halves of four digits, each in a 32-bit lane, are
+// split into pairs in 16-bit lanes and those into digits in bytes, all lanes at once (divisions
+// by 100 and by 10 as multiplications, exact for these ranges).
+std::uint64_t eightDigits(std::uint32_t value)
+{
+    const std::uint64_t halves = (value / 10000) | (std::uint64_t(value % 10000) << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    return (tens | ((pairs - 10 * tens) << 8)) + 0x3030303030303030ULL;
+}
+
+// 10^1 to 10^7: a value below 10^8 has one digit more than the steps it reaches.
+constexpr std::uint32_t kDigitCountSteps[] = {10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 char* writeWhole(char* out, unsigned long long value)
 {
@@ -152,12 +160,31 @@ char* writeWhole(char* out, unsigned long long value)
         std::memcpy(out, &kDigitPairs[2 * value + oneDigit], 2);
         return out + 2 - oneDigit;
     }
-    if (value < 1000) {
-        *out = char('0' + value / 100);
-        std::memcpy(out + 1, &kDigitPairs[2 * (value % 100)], 2);
-        return out + 3;
-    }
-    return std::to_chars(out, out + 20, value).ptr;
+    if (value >= 100000000)
+        return std::to_chars(out, out + 20, value).ptr;
+    // Nor a branch on the number of digits above: all eight are stored, the leading zeros
+    // shifted out (the bytes after the text are left over).
+    int digits = 1;
+    for (const std::uint32_t step : kDigitCountSteps)
+        digits += value >= step;
+    const std::uint64_t text = eightDigits(std::uint32_t(value)) >> (8 * (8 - digits));
+    std::memcpy(out, &text, 8);
+    return out + digits;
+}
+
+// The decimal character and the D decimals (D from 3 to 8) of a fraction below 10^D, without
+// their trailing zeros; nothing at all for 0. The bytes after the text are left over.
+template <int D>
+char* writeFraction(char* out, std::uint32_t fraction, char point)
+{
+    *out = point;
+    const std::uint64_t digits = eightDigits(fraction) >> (8 * (8 - D));
+    std::memcpy(out + 1, &digits, 8);
+    // The last decimal that is not a zero: the highest of the D bytes that differs from '0'.
+    constexpr std::uint64_t kDecimalBytes = D == 8 ? ~0ULL : (1ULL << (8 * D)) - 1;
+    const std::uint64_t nonZero = (digits ^ 0x3030303030303030ULL) & kDecimalBytes;
+    const int kept = 8 - std::countl_zero(nonZero) / 8;   // 0 for 0: countl_zero gives 64
+    return out + (kept != 0) * (1 + kept);
 }
 
 // Steps of 10^-D as rowNumber writes them: the whole part, then the decimal character and the
@@ -180,6 +207,8 @@ char* writeStepsOf(char* out, unsigned long long steps, char point)
         std::memcpy(out + 1, &kDigitPairs[2 * fraction], 2);
         return out + (fraction != 0) * (2 + (fraction % 10 != 0));
     }
+    if constexpr (D >= 3 && D <= 8)
+        return writeFraction<D>(out, std::uint32_t(fraction), point);
     if (D == 0 || fraction == 0)
         return out;
     *out++ = point;

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace kalvix;
 using namespace kalvix::graphs;
@@ -79,6 +84,49 @@ TEST(ChannelRows, NumberWriterWritesTheRowNumberText)
                         << v << " / " << decimals;
             }
     }
+    kalvix::test::restoreProgramLocale();
+}
+
+// Steps of 10^-decimals of every length, at every column's decimals, as their decimal text
+// without trailing zeros: the whole part of one to fifteen digits, decimals of every length.
+TEST(ChannelRows, NumberWriterWritesStepsOfEveryLength)
+{
+    QLocale::setDefault(QLocale::c());
+    const RowNumberWriter writer;
+    std::vector<long long> steps = {0, 1, 5, 9, 10, 99, 100, 999999999999999LL};
+    std::uint64_t seed = 7;
+    for (int digits = 1; digits <= 15; ++digits) {
+        long long top = 1;
+        for (int i = 1; i < digits; ++i)
+            top *= 10;
+        steps.push_back(top);
+        steps.push_back(top * 10 - 1);
+        for (int k = 0; k < 40; ++k) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            long long v = top + (long long)((seed >> 11) % std::uint64_t(top * 9));
+            // Some with trailing zeros.
+            for (int z = int(seed % 5); z > 0 && v % 10 != 0 && v >= 10; --z)
+                v = v / 10 * 10;
+            steps.push_back(v);
+        }
+    }
+    for (const long long magnitude : steps)
+        for (const long long s : {magnitude, -magnitude})
+            for (int decimals = 0; decimals <= 15; ++decimals) {
+                // The expected text: the digits with the point `decimals` from the right.
+                char digitBuf[32];
+                std::string digits(digitBuf, std::to_chars(digitBuf, digitBuf + sizeof digitBuf, magnitude).ptr);
+                digits.insert(0, std::size_t(std::max(0, decimals + 1 - int(digits.size()))), '0');
+                std::string whole = digits.substr(0, digits.size() - std::size_t(decimals));
+                std::string fraction = digits.substr(digits.size() - std::size_t(decimals));
+                while (!fraction.empty() && fraction.back() == '0')
+                    fraction.pop_back();
+                const std::string expected = (s < 0 ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
+                char buf[RowNumberWriter::kMaxBytes];
+                const char* end = writer.writeSteps(buf, s, decimals);
+                ASSERT_NE(end, nullptr);
+                ASSERT_EQ(std::string(buf, std::size_t(end - buf)), expected) << s << " at " << decimals;
+            }
     kalvix::test::restoreProgramLocale();
 }
 

@@ -191,8 +191,9 @@ TEST(LoggerCsv, VariantsByScaleLocaleTypeAndView)
              o.electricalView = true;
          },
          readings({{1234, 0}}),
+         // The reading with the four decimals its table shows for this type.
          {{16, "High Alarm Setpoint= 8.500V"}, {18, "Index  , Date/Time,Voltage, Alarm Info; "},
-          {19, "1,45000.75T,1.234,"}}},
+          {19, "1,45000.75T,1.2340,"}}},
         {"electrical view of another type: no alarm lines, no header, still the readings",
          [](TagSetup& t, LoggerCsvOptions& o) {
              t.logger_type = 11;

@@ -2,15 +2,14 @@
 // page loop sending pages to a PDF.
 #include "graphs/printing/table_page.h"
 #include "graphs/printing/table_print.h"
+#include "support/drawn_texts.h"
 
 #include <QFile>
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextItem>
 
 #include <gtest/gtest.h>
 
@@ -35,75 +34,19 @@ TablePrintSource readingsTable(int n, int columns = 5)
     return TablePrintSource::fromRows(QStringLiteral("Freezer 4"), rows);
 }
 
-// Records every text drawn, with the top-left of its line in page units.
-struct DrawnText {
-    QPointF at;
-    QString text;
-};
-class TextCaptureEngine final : public QPaintEngine {
-public:
-    TextCaptureEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState& s) override
-    {
-        if (s.state() & DirtyTransform)
-            transform = s.transform();
-    }
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawRects(const QRectF* r, int n) override
-    {
-        for (int i = 0; i < n; ++i)
-            rects << transform.mapRect(r[i]);
-    }
-    void drawTextItem(const QPointF& p, const QTextItem& item) override
-    {
-        texts.append({transform.map(p), item.text()});
-    }
-    Type type() const override { return Type(User + 3); }
-    QTransform transform;
-    QList<DrawnText> texts;
-    QList<QRectF> rects;
-};
-class TextCaptureDevice final : public QPaintDevice {
-public:
-    QPaintEngine* paintEngine() const override { return &engine; }
-    mutable TextCaptureEngine engine;
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return kTablePageWidth;
-        case PdmHeight: return kTablePageHeight;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 600;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 100;
-        }
-    }
-};
+using kalvix::test::DrawnText;
 
 struct RenderedPage {
     int next = 0;
     QList<DrawnText> texts;
     QList<QRectF> rects;
     // The text drawn at x in the line whose top is y (the baseline lies below the top).
-    QString textAt(int x, int y) const
-    {
-        for (const DrawnText& t : texts)
-            if (std::abs(t.at.x() - x) < 1 && t.at.y() > y && t.at.y() < y + 60)
-                return t.text;
-        return {};
-    }
+    QString textAt(int x, int y) const { return kalvix::test::drawnTextAt(texts, x, y); }
 };
 
 RenderedPage render(const TablePrintSource& s, int start, TablePageFooter footer = {1, 1, QStringLiteral(" D")})
 {
-    TextCaptureDevice device;
+    kalvix::test::TextCaptureDevice device(kTablePageWidth, kTablePageHeight);
     QPainter p(&device);
     RenderedPage page;
     page.next = Render_Table_Page(p, s, start, footer);

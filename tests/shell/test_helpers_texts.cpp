@@ -1,6 +1,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/shortest_digits.h"
 #include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -8,11 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace kalvix;
@@ -270,6 +276,17 @@ TEST(DateTimeTexts, GiveLocalDateTextForEveryDayValue)
             } else {
                 EXPECT_EQ(end, nullptr) << day;
             }
+            // As a cell of separated values: the same text, unless it would need quotes.
+            for (const char separator : {',', ';', '\t', '.', '/', ':', ' ', '0'}) {
+                const bool plain = ascii && !expected.contains(QLatin1Char(separator));
+                char* cell = texts.writeCsvCell(day, buf, buf + sizeof buf, separator);
+                if (plain) {
+                    ASSERT_NE(cell, nullptr) << day << " " << separator;
+                    EXPECT_EQ(QByteArray(buf, cell - buf), expected.toLatin1()) << day << " " << separator;
+                } else {
+                    EXPECT_EQ(cell, nullptr) << day << " " << separator;
+                }
+            }
         }
     }
     if (oldTz.isNull())
@@ -277,6 +294,84 @@ TEST(DateTimeTexts, GiveLocalDateTextForEveryDayValue)
     else
         qputenv("TZ", oldTz);
     tzset();
+}
+
+// The digits of a single's shortest text, worked out without a text: those std::to_chars writes,
+// for singles of every size (a spread of bit patterns, the subnormals, the powers of two either
+// side, the largest).
+TEST(ShortestDigits, AreTheDigitsOfTheShortestTextStdToCharsWrites)
+{
+    std::vector<std::uint32_t> patterns = {1, 2, 0x007FFFFF, 0x00800000, 0x7F7FFFFF};
+    for (std::uint32_t u = 3; u < 0x7F800000; u += 65521)
+        patterns.push_back(u);
+    for (std::uint32_t e = 1; e < 255; ++e)
+        for (const std::uint32_t m : {0u, 1u, 0x7FFFFFu})
+            patterns.push_back((e << 23) | m);
+    for (const float f : {0.1f, 0.3f, 1.0f, 9.999999f, 16777216.0f, 123456789.0f, 1e10f, 3.4e38f, 1.0e-7f, 7.0f / 3.0f})
+        patterns.push_back(std::bit_cast<std::uint32_t>(f));
+    for (const std::uint32_t bits : patterns) {
+        const float f = std::bit_cast<float>(bits);
+        char buf[64];
+        char* const end = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific).ptr;
+        // "d.ddde+XX": its digits as a whole number without trailing zeros, and the power of
+        // ten of the last one.
+        const char* const e = std::find(buf, end, 'e');
+        unsigned long long digits = 0;
+        int count = 0;
+        for (const char* p = buf; p < e; ++p)
+            if (*p != '.') {
+                digits = digits * 10 + unsigned(*p - '0');
+                ++count;
+            }
+        int exponent = 0;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+        exponent -= count - 1;
+        for (; digits % 10 == 0; digits /= 10)
+            ++exponent;
+        ShortestDigits shortest = shortestDigits(f);
+        for (; shortest.digits % 10 == 0; shortest.digits /= 10)
+            ++shortest.exponent;
+        ASSERT_EQ(shortest.digits, digits) << std::string(buf, end);
+        ASSERT_EQ(shortest.exponent, exponent) << std::string(buf, end);
+    }
+}
+
+// A reading stored as an exact count is rounded on its own digits, halves to even, and written
+// with every one of a fixed format's decimals, never "-0".
+TEST(CountedReadings, RoundOnTheirDigitsAndKeepAFixedFormatsDecimals)
+{
+    const struct {
+        long long count;
+        int countDecimals, decimals;
+        long long steps;
+    } counted[] = {
+        {20015, 3, 2, 2002}, {20025, 3, 2, 2002}, {20055, 3, 2, 2006}, {-20015, 3, 2, -2002}, {-5, 3, 2, 0},
+        {-15, 3, 2, -2},     {680450, 4, 2, 6804}, {680451, 4, 2, 6805}, {123, 0, 2, 12300},  {7, 3, 3, 7},
+    };
+    for (const auto& c : counted) {
+        long long steps = 0;
+        ASSERT_TRUE(countedReadingSteps(c.count, c.countDecimals, c.decimals, &steps)) << c.count;
+        EXPECT_EQ(steps, c.steps) << c.count << " at " << c.decimals;
+    }
+    long long steps = 0;
+    EXPECT_FALSE(countedReadingSteps(100000000000000LL, 0, 2, &steps));
+    EXPECT_FALSE(countedReadingSteps(1, 3, 16, &steps));
+
+    const struct {
+        long long steps;
+        int decimals;
+        const char* text;
+    } fixed[] = {{2000, 3, "2.000"}, {-1080, 3, "-1.080"}, {0, 3, "0.000"}, {5, 0, "5"}, {-7, 2, "-0.07"},
+                 {123456789012345, 4, "12345678901.2345"}};
+    for (const auto& f : fixed) {
+        char buf[kReadingTextBytes];
+        EXPECT_EQ(std::string(buf, writeFixedStepsText(buf, f.steps, f.decimals, '.')), f.text);
+    }
+    // The readings' rule on a single: its shortest text rounded once (-1.0795 to -1.080).
+    EXPECT_EQ(fixedReadingText(-1.0795f, 3, u','), QStringLiteral("-1,080"));
+    EXPECT_EQ(fixedReadingText(1.99995f, 4, u'.'), QStringLiteral("2.0000"));
+    EXPECT_EQ(fixedReadingText(-0.0004f, 3, u'.'), QStringLiteral("0.000"));
+    EXPECT_EQ(fixedReadingText(std::numeric_limits<float>::quiet_NaN(), 3, u'.'), QString());
 }
 
 TEST(SingleValueText, ShowsTheDecimalsTheValueHasWithoutTheSinglesNoise)

@@ -4,6 +4,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/reading_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/strings.h"
@@ -12,28 +13,11 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace kalvix::graphs {
 
 namespace {
-
-QString withDecimal(QString number, QChar decimalChar)
-{
-    number.replace(QLatin1Char('.'), decimalChar);
-    return number;
-}
-
-// "+0.00;-0.00": the sign always shown, two decimals.
-QString signedTwoDecimals(double v, QChar decimalChar)
-{
-    const QString digits = QString::number(std::fabs(v), 'f', 2);
-    return withDecimal((v < 0 ? QLatin1Char('-') : QLatin1Char('+')) + digits, decimalChar);
-}
-
-// "0.000".
-QString threeDecimals(double v, QChar decimalChar) { return withDecimal(QString::number(v, 'f', 3), decimalChar); }
 
 bool isCurrentType(int type) { return type == 9 || type == 10; }
 bool isVoltageType(int type) { return type >= 14 && type <= 17; }
@@ -161,14 +145,10 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
     lines.reserve(lines.size() + readings.size() + 3);
     for (qsizetype i = 0; i < readings.size(); ++i) {
         const Tag_Reading& r = readings[i];
-        const double stored = double(r.Value) / 1000.0;
-        QString value;
-        if (o.temperatureReadings)
-            value = signedTwoDecimals(fahrenheit ? stored * 1.8 + 32.0 : stored, dec);
-        else if (o.electricalView)
-            value = threeDecimals(processReadingValue(r.Value, float(o.valueScale)), dec);
-        else
-            value = readingText(processReadingValue(r.Value, float(o.valueScale)), kProcessReadingDecimals, dec);
+        // The text the readings table and its print show.
+        const QString value = o.temperatureReadings
+                                  ? temperatureReadingText(r.Value, fahrenheit, dec)
+                                  : processReadingText(r.Value, float(o.valueScale), o.electricalView, type, dec);
         lines << csvLine({QString::number(i + 1), date(r.Reading_Time, true), value, alarmText(r.Alarm_Bits)}, sep);
     }
     lines << QString() << QString() << one(resTextOr(1229, "End of File."));

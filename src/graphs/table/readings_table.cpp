@@ -288,12 +288,6 @@ void ReadingsTable::appendCsvRow(int row, QChar separator, const RowNumberWriter
     qsizetype at = out.size();
     out.resize(at + kCellRoom * (columns + 1));
     char* p = out.data() + at;
-    auto plain = [sep](const char* from, const char* to) {
-        for (; from < to; ++from)
-            if (*from == sep || *from == '"' || *from == '\r' || *from == '\n')
-                return false;
-        return true;
-    };
     auto slowCell = [&](char* from, const QString& text) {
         out.truncate(from - out.constData());
         appendCsvCellBytes(out, text, separator);
@@ -315,8 +309,8 @@ void ReadingsTable::appendCsvRow(int row, QChar separator, const RowNumberWriter
 
     p = std::to_chars(p, p + 16, row + 1).ptr;
     *p++ = sep;
-    char* date = dates ? dates->writeAscii((*m_x)[row], p, p + kCellRoom - 1) : nullptr;
-    if (date && plain(p, date)) {
+    char* date = dates ? dates->writeCsvCell((*m_x)[row], p, p + kCellRoom - 1, sep) : nullptr;
+    if (date) {
         *date = sep;
         p = date + 1;
     } else {

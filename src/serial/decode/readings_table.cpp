@@ -3,15 +3,12 @@
 #include "platform/prompt.h"
 #include "serial/serial_texts.h"
 #include "shell/helpers/date_texts.h"
-#include "shell/helpers/number_texts.h"
-#include "shell/helpers/rounding.h"
+#include "shell/helpers/reading_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
-
-#include <cmath>
 
 namespace kalvix::serial {
 
@@ -37,22 +34,10 @@ QString alarmBitsText(quint16 bits)
     return QString();
 }
 
-namespace {
-
-QString signedFixed(double v, int decimals, const QLocale& locale)
+QString temperatureValueText(qint32 milliCelsius, const ReadingsTableSettings& s)
 {
-    QLocale l = locale;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    // "+0.00;-0.00": the sign comes from the value before rounding.
-    return (v < 0 ? QStringLiteral("-") : QStringLiteral("+")) + l.toString(std::fabs(v), 'f', decimals);
-}
-
-} // namespace
-
-QString temperatureValueText(double c, const ReadingsTableSettings& s)
-{
-    const double shown = s.temperatureScale == 1 ? c * 9.0 / 5.0 + 32.0 : c;
-    return signedFixed(shown, 2, s.locale) + Temperature_Unit_Text(s.singleByteCodePage, s.temperatureScale);
+    return temperatureReadingText(milliCelsius, s.temperatureScale == kScaleFahrenheit, s.locale.decimalPoint().front())
+           + Temperature_Unit_Text(s.singleByteCodePage, s.temperatureScale);
 }
 
 ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const ReadingsTableSettings& s)
@@ -87,8 +72,9 @@ ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const Rea
     const QString lowRange = resourceText(367, "Low Range Exceeded");
     const QString highRange = resourceText(368, "High Range Exceeded");
     const bool wideProbe = s.loggerType == 7 || s.loggerType == 8;
-    const double reportHigh = wideProbe ? 145.0 : 280.0;
-    const bool fourDecimals = s.loggerType == 14 || s.loggerType == 15;
+    // The temperature types' readings are thousandths of a degree C (their multiplier is 1).
+    const qint32 reportHigh = wideProbe ? 145000 : 280000;
+    const QChar decimalChar = s.locale.decimalPoint().front();
 
     // Every kind of table writes a reading's date and time as the other windows do.
     const auto dateText = [&s](double day) { return s.reportDate ? s.reportDate(day) : Display_Date_Text(day); };
@@ -99,42 +85,29 @@ ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const Rea
     for (qsizetype i = 0; i < readings.size(); ++i) {
         const Tag_Reading& reading = readings[i];
         std::array<QString, ReadingsTable::kColumns>& row = table.rows[i];
-        // Shown values are single precision, as the multiplier is.
-        const double r = double(float(reading.Value) / 1000.0f * s.storeMultiplier);
+        const qint32 r = reading.Value;
         row[0] = QString::number(i + 1);
+        row[1] = dateText(reading.Reading_Time);
+        row[2] = timeText(reading.Reading_Time);
+        // Each value is the text its CSV writes as well.
         switch (table.kind) {
         case ReadingsTableKind::Analysis:
-            row[1] = dateText(reading.Reading_Time);
-            row[2] = timeText(reading.Reading_Time);
-            row[3] = (r < -40.0 || r > 75.0) ? faulty : temperatureValueText(r, s);
-            row[4] = (r >= -40.0 && r <= 70.0) ? alarmBitsText(reading.Alarm_Bits) : QString();
+            row[3] = (r < -40000 || r > 75000) ? faulty : temperatureValueText(r, s);
+            row[4] = (r >= -40000 && r <= 70000) ? alarmBitsText(reading.Alarm_Bits) : QString();
             break;
         case ReadingsTableKind::Report:
-            row[1] = dateText(reading.Reading_Time);
-            row[2] = timeText(reading.Reading_Time);
-            row[3] = r == -128.0 ? faulty : temperatureValueText(r, s);
-            if (r < -35.0)
+            row[3] = r == kInvalidReadingValue ? faulty : temperatureValueText(r, s);
+            if (r < -35000)
                 row[4] = lowRange;
             else if (r > reportHigh)
                 row[4] = highRange;
             else
                 row[4] = alarmBitsText(reading.Alarm_Bits);
             break;
-        case ReadingsTableKind::AnalysisPV: {
-            row[1] = dateText(reading.Reading_Time);
-            row[2] = timeText(reading.Reading_Time);
-            // The value its CSV writes as well.
-            const float pv = processReadingValue(reading.Value, s.storeMultiplier);
-            if (s.electricalUnitsView) {
-                QLocale l = s.locale;
-                l.setNumberOptions(QLocale::OmitGroupSeparator);
-                row[3] = l.toString(double(pv), 'f', fourDecimals ? 4 : 3);
-            } else {
-                row[3] = readingText(pv, kProcessReadingDecimals, s.locale.decimalPoint().front());
-            }
+        case ReadingsTableKind::AnalysisPV:
+            row[3] = processReadingText(r, s.storeMultiplier, s.electricalUnitsView, s.loggerType, decimalChar);
             row[4] = alarmBitsText(reading.Alarm_Bits);
             break;
-        }
         }
     }
     return table;

@@ -34,7 +34,7 @@ struct ReadingsTable {
 // What the texts depend on besides the readings.
 struct ReadingsTableSettings {
     int loggerType = 2;
-    float storeMultiplier = 1.0f;
+    float storeMultiplier = 1.0f;          // of the process types (the temperature types' is 1)
     int temperatureScale = 0;              // 0 C, 1 F
     bool singleByteCodePage = true;
     bool electricalUnitsView = false;
@@ -49,8 +49,9 @@ struct ReadingsTableSettings {
 // The text of an Alarm_Bits value: "", "Below Low Point", "Low Alarm", "Above High Point",
 // "High Alarm".
 QString alarmBitsText(quint16 bits);
-// Temperature text: "+21.50°C" ("+0.00;-0.00" and the unit), converted to F on that scale.
-QString temperatureValueText(double degreesC, const ReadingsTableSettings& settings);
+// Temperature text of a stored reading (thousandths of a degree C): "+21.50°C"
+// (temperatureReadingText in the shown scale, then the unit).
+QString temperatureValueText(qint32 milliCelsius, const ReadingsTableSettings& settings);
 
 ReadingsTable buildReadingsTable(const QVector<Tag_Reading>& readings, const ReadingsTableSettings& settings);
 

@@ -1,5 +1,6 @@
 #include "shell/helpers/date_time_texts.h"
 
+#include "shell/helpers/digit_pairs.h"
 #include "shell/ole_date.h"
 
 #include <QTime>
@@ -142,6 +143,11 @@ bool DateTimeTexts::compileTimePicture()
         m_maxTimeBytes += p.kind == TimePart::Literal ? p.text.size()
                           : p.kind == TimePart::AmPm  ? std::max(p.text.size(), p.pmText.size())
                                                       : 2;
+    for (const TimePart& p : m_time)
+        for (const QByteArray& text : {p.text, p.pmText})
+            for (const char c : text)
+                m_timeChars[std::size_t(static_cast<unsigned char>(c) & 0x7F)] = true;   // ASCII, as compiled
+    compileFixedTime();
     for (int h = 0; h < 24; ++h)
         for (const auto& [m, s] : {std::pair{0, 0}, {5, 9}, {10, 30}, {30, 7}, {59, 59}}) {
             QByteArray mine(m_maxTimeBytes, Qt::Uninitialized);
@@ -152,11 +158,51 @@ bool DateTimeTexts::compileTimePicture()
     return true;
 }
 
+void DateTimeTexts::compileFixedTime()
+{
+    m_timeTemplate.clear();
+    m_timeSlots.clear();
+    for (std::size_t i = 0; i < m_time.size(); ++i) {
+        const TimePart& p = m_time[i];
+        if (p.kind == TimePart::Literal) {
+            m_timeTemplate += p.text;
+            continue;
+        }
+        if (p.kind == TimePart::AmPm ? p.text.size() != p.pmText.size() : p.width != 2)
+            return;
+        m_timeSlots.push_back({int(i), int(m_timeTemplate.size())});
+        m_timeTemplate += p.kind == TimePart::AmPm ? p.text : QByteArray("00");
+    }
+    m_fixedTime = true;
+}
+
 qsizetype DateTimeTexts::maxTimeBytes() const { return m_maxTimeBytes; }
 
 char* DateTimeTexts::writeTime(int secondsOfDay, char* out) const
 {
     const int h = secondsOfDay / 3600;
+    if (m_fixedTime) {
+        // The template, then each field in its place.
+        std::memcpy(out, m_timeTemplate.constData(), std::size_t(m_timeTemplate.size()));
+        for (const TimeSlot& slot : m_timeSlots) {
+            const TimePart& p = m_time[std::size_t(slot.part)];
+            int value = 0;
+            switch (p.kind) {
+            case TimePart::Hour24: value = h; break;
+            case TimePart::Hour12: value = h % 12 == 0 ? 12 : h % 12; break;
+            case TimePart::Minute: value = secondsOfDay / 60 % 60; break;
+            case TimePart::Second: value = secondsOfDay % 60; break;
+            case TimePart::AmPm: {
+                const QByteArray& t = h < 12 ? p.text : p.pmText;
+                std::memcpy(out + slot.at, t.constData(), std::size_t(t.size()));
+                continue;
+            }
+            case TimePart::Literal: continue;
+            }
+            std::memcpy(out + slot.at, &kDigitPairs[std::size_t(2 * value)], 2);
+        }
+        return out + m_timeTemplate.size();
+    }
     for (const TimePart& p : m_time) {
         switch (p.kind) {
         case TimePart::Literal:
@@ -178,7 +224,7 @@ char* DateTimeTexts::writeTime(int secondsOfDay, char* out) const
     return out;
 }
 
-const DateTimeTexts::Day& DateTimeTexts::day(qint64 index)
+DateTimeTexts::Day& DateTimeTexts::day(qint64 index)
 {
     if (m_haveDay && m_day.index == index)
         return m_day;
@@ -231,7 +277,11 @@ QString DateTimeTexts::text(double dayValue)
 char* DateTimeTexts::writeAscii(double dayValue, char* p, char* end)
 {
     const auto moment = oledate::toDaySecond(dayValue);
-    const Day* d = moment ? &day(moment->day) : nullptr;
+    return writeAscii(dayValue, moment ? &day(moment->day) : nullptr, moment ? moment->second : 0, p, end);
+}
+
+char* DateTimeTexts::writeAscii(double dayValue, const Day* d, int secondsOfDay, char* p, char* end)
+{
     if (!d || !d->fast || !m_fastTime) {
         const QString t = text(dayValue);
         if (!isAscii(t) || t.size() > end - p)
@@ -243,7 +293,29 @@ char* DateTimeTexts::writeAscii(double dayValue, char* p, char* end)
     if (!d->dateIsAscii || d->dateAscii.size() + m_maxTimeBytes > end - p)
         return nullptr;
     std::memcpy(p, d->dateAscii.constData(), std::size_t(d->dateAscii.size()));
-    return writeTime(moment->second, p + d->dateAscii.size());
+    return writeTime(secondsOfDay, p + d->dateAscii.size());
+}
+
+char* DateTimeTexts::writeCsvCell(double dayValue, char* p, char* end, char separator)
+{
+    const auto moment = oledate::toDaySecond(dayValue);
+    Day* d = moment ? &day(moment->day) : nullptr;
+    const int seconds = moment ? moment->second : 0;
+    const auto special = [separator](char c) { return c == separator || c == '"' || c == '\r' || c == '\n'; };
+    const bool asciiSeparator = static_cast<unsigned char>(separator) < 0x80;
+    // The time's digits and the time picture's literals, and each day's date, are checked for
+    // the separator once; a separator among the digits (or not ASCII) is looked for in the text.
+    if (!d || !d->fast || !m_fastTime || !asciiSeparator || (separator >= '0' && separator <= '9')) {
+        char* const text = writeAscii(dayValue, d, seconds, p, end);
+        return text && std::none_of(p, text, special) ? text : nullptr;
+    }
+    if (m_timeChars[std::size_t(separator)] || m_timeChars['"'] || m_timeChars['\r'] || m_timeChars['\n'])
+        return nullptr;
+    if (d->checkedSeparator != separator) {
+        d->checkedSeparator = separator;
+        d->plainForSeparator = std::none_of(d->dateAscii.cbegin(), d->dateAscii.cend(), special);
+    }
+    return d->plainForSeparator ? writeAscii(dayValue, d, seconds, p, end) : nullptr;
 }
 
 } // namespace kalvix

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 // Local_Date_Text with the time for many day values in a row, as a reading table and its
@@ -24,6 +25,10 @@ public:
     // The same text as ASCII bytes at p, up to end: the end of the text, or nullptr when the
     // text holds anything else or does not fit.
     char* writeAscii(double dayValue, char* p, char* end);
+    // The same as a cell of a file of separated values that needs no quotes: nullptr also when
+    // the text holds the separator, a quote or a line break (the cell is then written from
+    // text()). Whether a day's date or the time picture holds one is found out once.
+    char* writeCsvCell(double dayValue, char* p, char* end, char separator);
 
 private:
     // One piece of the time picture.
@@ -40,17 +45,32 @@ private:
         QString dateText;         // with the blank before the time
         QByteArray dateAscii;     // the same, when ASCII
         bool dateIsAscii = false;
+        char checkedSeparator = 0;      // the separator dateAscii was last checked for
+        bool plainForSeparator = false; // and whether it is a cell without quotes then
     };
     bool compileTimePicture();
+    void compileFixedTime();
     // The time at p; p needs room for maxTimeBytes().
     char* writeTime(int secondsOfDay, char* p) const;
     qsizetype maxTimeBytes() const;
-    const Day& day(qint64 index);
+    Day& day(qint64 index);
+    char* writeAscii(double dayValue, const Day* day, int secondsOfDay, char* p, char* end);
     QString slowText(double dayValue) const;
 
     DateLocaleFacts m_facts;
     std::vector<TimePart> m_time;
     bool m_fastTime = false;
+    // A time picture of two-digit fields and AM/PM texts of one length ("HH:mm:ss") is a
+    // template of fixed length with the fields at fixed places.
+    struct TimeSlot {
+        int part = 0;   // of m_time
+        int at = 0;     // in the template
+    };
+    bool m_fixedTime = false;
+    QByteArray m_timeTemplate;
+    std::vector<TimeSlot> m_timeSlots;
+    // The characters of the time picture's literals and AM/PM texts (ASCII).
+    std::array<bool, 128> m_timeChars{};
     qsizetype m_maxTimeBytes = 0;
     bool m_dateHasTime = false;
     Day m_day;

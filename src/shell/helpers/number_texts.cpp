@@ -1,18 +1,65 @@
 #include "shell/helpers/number_texts.h"
 
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/shortest_digits.h"
 #include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace kalvix {
 
 namespace {
+
+// The most steps a reading's text is counted in: below 10^15, where a double still holds every
+// whole number and its steps.
+constexpr unsigned long long kMostSteps = 999999999999999ULL;
+
+// 10^0 to 10^19, the powers of ten a 64-bit count holds.
+constexpr auto kWholePowers = [] {
+    std::array<unsigned long long, 20> t{};
+    t[0] = 1;
+    for (std::size_t i = 1; i < t.size(); ++i)
+        t[i] = t[i - 1] * 10;
+    return t;
+}();
+
+// The most a count may be for it times 10^i (i from 0 to 15) to stay within kMostSteps.
+constexpr auto kMostBeforeScaling = [] {
+    std::array<unsigned long long, 16> t{};
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = kMostSteps / kWholePowers[i];
+    return t;
+}();
+
+// Division of a 32-bit count by 10^k (k from 1 to 9) as a multiplication: by the power's
+// reciprocal rounded up to 33 bits, ceil(2^(32 + l) / 10^k) with 2^l the first power of two not
+// below 10^k, which gives the exact quotient of every 32-bit count (Granlund and Montgomery).
+struct PowerOfTenDivider {
+    unsigned long long multiplier = 0;
+    int shift = 0;
+    std::uint32_t quotient(std::uint32_t n) const
+    {
+        return std::uint32_t((static_cast<unsigned __int128>(n) * multiplier) >> shift);
+    }
+};
+constexpr auto kDividers = [] {
+    std::array<PowerOfTenDivider, 10> t{};
+    for (std::size_t k = 1; k < t.size(); ++k) {
+        int l = 0;
+        while ((1ULL << l) < kWholePowers[k])
+            ++l;
+        const unsigned __int128 power = static_cast<unsigned __int128>(1) << (32 + l);
+        t[k] = {static_cast<unsigned long long>((power + kWholePowers[k] - 1) / kWholePowers[k]), 32 + l};
+    }
+    return t;
+}();
 
 // digits / 10^places rounded to a whole number, halves to even.
 unsigned long long dropDigits(unsigned long long digits, int places)
@@ -21,9 +68,7 @@ unsigned long long dropDigits(unsigned long long digits, int places)
         return digits;
     if (places > 19)
         return 0;
-    unsigned long long divisor = 1;
-    for (int i = 0; i < places; ++i)
-        divisor *= 10;
+    const unsigned long long divisor = kWholePowers[std::size_t(places)];
     unsigned long long kept = digits / divisor;
     const unsigned long long rest = digits % divisor;
     if (rest > divisor - rest || (rest == divisor - rest && (kept & 1)))
@@ -39,7 +84,7 @@ char* writeStepsText(char* out, long long steps, int decimals, char point)
     out += steps < 0;
     const unsigned long long magnitude =
         steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
-    const auto scale = static_cast<unsigned long long>(kStepScales[decimals]);
+    const auto scale = kWholePowers[std::size_t(decimals)];
     out = std::to_chars(out, out + 20, magnitude / scale).ptr;
     unsigned long long fraction = magnitude % scale;
     if (fraction == 0)
@@ -54,49 +99,84 @@ char* writeStepsText(char* out, long long steps, int decimals, char point)
     return end;
 }
 
-// The shortest text of a finite single's magnitude: its digits as a whole number, how many
-// there are, and the power of ten of the first ("d.dddde+XX").
-struct ShortestDigits {
-    unsigned long long digits = 0;
-    int count = 0;
-    int exponent = 0;
-};
-ShortestDigits shortestDigits(float value)
-{
-    char buf[32];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-    ShortestDigits out;
-    const char* p = buf;
-    for (; p < r.ptr && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') {
-            out.digits = out.digits * 10 + unsigned(*p - '0');
-            ++out.count;
-        }
-    if (p < r.ptr)
-        std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, out.exponent);
-    return out;
-}
-
 } // namespace
 
 bool readingStepsFromText(float reading, int decimals, long long* steps)
 {
     if (!std::isfinite(reading) || decimals < 0 || decimals > 15)
         return false;
-    const auto [digits, count, exponent] = shortestDigits(reading);
-    const int shift = exponent - (count - 1) + decimals;   // steps = digits x 10^shift
-    constexpr unsigned long long kMostSteps = 999999999999999ULL;
     unsigned long long magnitude = 0;
-    if (digits != 0 && shift >= 0) {
-        if (shift > 15 || digits > kMostSteps / static_cast<unsigned long long>(kStepScales[shift]))
-            return false;
-        magnitude = digits * static_cast<unsigned long long>(kStepScales[shift]);
-    } else if (digits != 0) {
-        // The one rounding: the shortest text's digits to the decimals.
-        magnitude = dropDigits(digits, -shift);
+    if (reading != 0) {
+        // The shortest text's digits, and the power of ten of its last one.
+        const ShortestDigits shortest = shortestDigits(std::fabs(reading));
+        const int shift = shortest.exponent + decimals;   // steps = digits x 10^shift
+        if (shift >= 0) {
+            if (shift > 15 || shortest.digits > kMostBeforeScaling[std::size_t(shift)])
+                return false;
+            magnitude = shortest.digits * kWholePowers[std::size_t(shift)];
+        } else if (shift > -10) {
+            // The one rounding: the shortest text's digits (fewer than ten) to the decimals.
+            const std::uint32_t divisor = std::uint32_t(kWholePowers[std::size_t(-shift)]);
+            std::uint32_t kept = kDividers[std::size_t(-shift)].quotient(shortest.digits);
+            const std::uint32_t rest = shortest.digits - kept * divisor;
+            kept += rest > divisor - rest || (rest == divisor - rest && (kept & 1));
+            magnitude = kept;
+        }
     }
     *steps = std::signbit(reading) ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
     return true;
+}
+
+bool countedReadingSteps(long long count, int countDecimals, int decimals, long long* steps)
+{
+    if (countDecimals < 0 || countDecimals > 15 || decimals < 0 || decimals > 15)
+        return false;
+    const unsigned long long magnitude =
+        count < 0 ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count);
+    unsigned long long kept = 0;
+    if (decimals >= countDecimals) {
+        if (magnitude > kMostBeforeScaling[std::size_t(decimals - countDecimals)])
+            return false;
+        kept = magnitude * kWholePowers[std::size_t(decimals - countDecimals)];
+    } else {
+        kept = dropDigits(magnitude, countDecimals - decimals);
+        if (kept > kMostSteps)
+            return false;
+    }
+    *steps = count < 0 ? -static_cast<long long>(kept) : static_cast<long long>(kept);
+    return true;
+}
+
+char* writeFixedStepsText(char* out, long long steps, int decimals, char decimalChar)
+{
+    decimals = std::clamp(decimals, 0, 15);
+    *out = '-';
+    out += steps < 0;
+    const unsigned long long magnitude =
+        steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
+    const auto scale = kWholePowers[std::size_t(decimals)];
+    out = std::to_chars(out, out + 20, magnitude / scale).ptr;
+    if (decimals == 0)
+        return out;
+    *out++ = decimalChar;
+    unsigned long long fraction = magnitude % scale;
+    char* const end = out + decimals;
+    for (char* p = end; p > out; fraction /= 10)
+        *--p = char('0' + fraction % 10);
+    return end;
+}
+
+QString fixedReadingText(float reading, int decimals, QChar decimalChar)
+{
+    long long steps = 0;
+    if (!readingSteps(reading, decimals, &steps))
+        return QString();
+    char buf[kReadingTextBytes];
+    const char* const end = writeFixedStepsText(buf, steps, decimals, '.');
+    QString text = QString::fromLatin1(buf, end - buf);
+    if (decimalChar != u'.')
+        text.replace(u'.', decimalChar);
+    return text;
 }
 
 char* writeReadingText(char* p, float reading, int decimals, char decimalChar)
@@ -469,9 +549,14 @@ std::optional<DecimalSteps> shortestSteps(float value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
-    auto [digits, count, exponent] = shortestDigits(value);
+    unsigned long long digits = 0;
+    int decimals = 0;
+    if (value != 0) {
+        const ShortestDigits shortest = shortestDigits(std::fabs(value));
+        digits = shortest.digits;
+        decimals = -shortest.exponent;
+    }
     DecimalSteps out;
-    int decimals = count - 1 - exponent;
     for (; decimals < 0; ++decimals) {
         if (digits > kMostDecimalSteps / 10)
             return std::nullopt;

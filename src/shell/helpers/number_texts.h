@@ -60,9 +60,21 @@ inline bool readingSteps(float reading, int decimals, long long* steps)
     return readingStepsFromText(reading, decimals, steps);
 }
 
+// A reading a logger stores as an exact whole count of 10^-countDecimals (thousandths of a
+// degree): its steps of 10^-decimals, its own digits rounded once, halves to even (20.015 and
+// 20.025 are both 20.02 at 2 decimals). False where they do not fit (as readingSteps).
+bool countedReadingSteps(long long count, int countDecimals, int decimals, long long* steps);
+
 // The room writeReadingText needs: a single's 39 whole digits, a sign, the decimal character
 // and 15 decimals.
 inline constexpr int kReadingTextBytes = 64;
+// Steps of 10^-decimals (|steps| < 10^15) with every one of the decimals, as a fixed format
+// ("0.000") writes a reading: "2.000", "-1.080", never "-0.000"; decimals kept within 0 to 15.
+// Gives the text's end.
+char* writeFixedStepsText(char* p, long long steps, int decimals, char decimalChar);
+// A reading by the readings' rule with every one of the column's decimals ("2.000" for
+// 1.9999995f at 3); "" for a reading that is not finite or too large for its steps.
+QString fixedReadingText(float reading, int decimals, QChar decimalChar);
 // The reading's text at p in ASCII digits, with "-" and the given decimal character, without
 // trailing zeros (nor the decimal character when no decimals are left), never "-0"; decimals
 // are kept within 0 to 15. Gives the text's end; nullptr for a reading that is not finite.
