@@ -143,7 +143,7 @@ bool Mk3Reader::present()
             m_error.clear();
             return true;
         }
-        m_error = QStringLiteral("Unknown Logger type");
+        m_error = serial::unknownLoggerTypeText();
     }
     closeTagPort();
     return false;
@@ -199,7 +199,7 @@ bool Mk3Reader::attempt(bool download)
     }
     m_loggerType = loggerTypeOfIdentity(identityText(bytes));
     if (m_loggerType == 0) {
-        m_error = QStringLiteral("Unknown Logger type");
+        m_error = serial::unknownLoggerTypeText();
         return false;
     }
     TAG_SETUP.logger_type = m_loggerType;
