@@ -209,6 +209,44 @@ TEST(GraphPrintPage, PrintedToPdfAsOnePageWithTheReportsTexts)
     EXPECT_NEAR(title->top(), 148, 25);
 }
 
+// The graph print shows every manifest line the information tree, the e-mail and the CSV
+// show: four user manifests, the long fourth one whole on its line, inside the details' frame
+// (which ends 1120 units down, 2100 x 0.05 + x x 0.9 x 2100 / 4000 across the sheet).
+TEST(GraphPrintPage, EveryManifestLineIsPrintedWithinTheFrame)
+{
+    KnownPage k;
+    QString fourth;
+    for (int word = 1; fourth.size() < 240; ++word)
+        fourth += QStringLiteral("Word%1 ").arg(word);
+    fourth += QStringLiteral("LastWord");
+    k.setup.Owner_Manifest_Text = QStringLiteral("Dock 4");
+    k.setup.User_Manifest_Text = QStringLiteral("Alpha").leftJustified(64) + QStringLiteral("Bravo").leftJustified(64)
+                                 + QStringLiteral("Charlie").leftJustified(64) + fourth;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("manifests.pdf"));
+    {
+        PdfJob job(file);
+        ASSERT_TRUE(printGraphPage(job, recordGraphPage(k.in)).printed());
+    }
+    auto pdf = PdfReadBack::open(file);
+    ASSERT_TRUE(pdf);
+    test::keepForViewing(file, QStringLiteral("graph_print_manifests.pdf"));
+    const auto sheetX = [](int x) { return 105 + x * 2100 * 0.9 / reportgraph::kPageWidth; };
+    const auto sheetY = [](int y) { return 148.5 + y * 2970 * 0.9 / reportgraph::kPageHeight; };
+    for (const char* word : {"Dock", "Alpha", "Bravo", "Charlie", "Word1", "LastWord"}) {
+        const auto box = pdf->find(0, QLatin1String(word));
+        ASSERT_TRUE(box) << word;
+        EXPECT_LT(box->right(), sheetX(3850)) << word;
+        EXPECT_LT(box->bottom(), sheetY(1120)) << word;
+        EXPECT_GT(box->top(), sheetY(750)) << word;   // below the graph stop row
+    }
+    EXPECT_TRUE(pdf->text(0).contains(QStringLiteral("User Manifest 4:"))) << pdf->text(0).toStdString();
+    // The labels one under the other, a row (3 mm) apart.
+    const auto third = pdf->find(0, QStringLiteral("Manifest 3:")), fourthLabel = pdf->find(0, QStringLiteral("Manifest 4:"));
+    ASSERT_TRUE(third && fourthLabel);
+    EXPECT_GT(fourthLabel->top(), third->top() + 30);
+}
+
 TEST(GraphPrintPage, AFailedPageLeavesNothingBehind)
 {
     KnownPage k;

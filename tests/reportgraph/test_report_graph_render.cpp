@@ -233,14 +233,32 @@ TEST(ReportGraphPage, ContentRows)
     EXPECT_EQ(at(800, 480), QStringLiteral("10 mins"));
     EXPECT_EQ(at(800, 570), QStringLiteral("200"));
     EXPECT_EQ(at(2000, 750), QStringLiteral("Graph Stop: "));
-    EXPECT_EQ(at(50, 870), QStringLiteral("Owner Manifest: "));
-    EXPECT_EQ(at(50, 1050), QStringLiteral("User Manifest 3:"));   // type 3 prints row 10
+    // Type 3 has four user manifests: closer rows from just below the graph stop row, so that
+    // the frame holds them.
+    EXPECT_EQ(at(50, 800), QStringLiteral("Owner Manifest: "));
+    EXPECT_EQ(at(50, 965), QStringLiteral("User Manifest 3:"));
+    EXPECT_EQ(at(50, 1020), QStringLiteral("User Manifest 4:"));
     EXPECT_EQ(at(50, 1210), QStringLiteral("Signature 1: "));
     EXPECT_EQ(at(50, 1340), QStringLiteral("Print Name: "));
     EXPECT_EQ(at(50, 1450), QStringLiteral("Date:"));
     // The print stamp in the user's long date form and the one time format.
     EXPECT_TRUE(at(0, 150).contains(QStringLiteral("Standard print, printed on  Friday, 5 June 2026 at 14:03:07")))
         << at(0, 150).toStdString();
+
+    // A type with two user manifests keeps the rows where they were.
+    k.setup.logger_type = 2;
+    const auto two = pageTexts(in);
+    const auto textAt = [&two](int x, int y) {
+        for (const PageText& t : two)
+            if (t.x == x && t.y == y)
+                return t.text;
+        return QStringLiteral("<none>");
+    };
+    EXPECT_EQ(textAt(50, 870), QStringLiteral("Owner Manifest: "));
+    EXPECT_EQ(textAt(50, 990), QStringLiteral("User Manifest 2:"));
+    EXPECT_EQ(textAt(50, 1050), QStringLiteral("<none>"));
+    EXPECT_EQ(textAt(50, 1210), QStringLiteral("Signature 1: "));
+    k.setup.logger_type = 3;
 
     k.setup.GraphTitle = QStringLiteral("   ");
     EXPECT_EQ(pageTitle(in), QString());
