@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QTreeView>
 
 namespace kalvix {
 
@@ -29,6 +31,23 @@ public:
     }
 };
 
+// The size, type and date columns of the detail view as wide as their texts once the folder
+// is listed, so that none is cut ("702 Bytes", a date in a longer form); each stays the user's
+// to widen or narrow.
+void fitDetailColumns(QFileDialog& dialog)
+{
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!files || !view)
+        return;
+    const auto fit = [view] {
+        for (int column = 1; column < view->header()->count(); ++column)
+            view->resizeColumnToContents(column);
+    };
+    // Queued: the rows of the folder are in the view by then.
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, view, fit, Qt::QueuedConnection);
+}
+
 } // namespace
 
 std::optional<QString> WindowFileDialogs::saveFileName(const SaveFileRequest& request)
@@ -44,6 +63,7 @@ std::optional<QString> WindowFileDialogs::saveFileName(const SaveFileRequest& re
     dialog.selectNameFilter(selected);
     dialog.selectFile(request.startName);
     dialog.setProxyModel(new InterfaceDates(&dialog));
+    fitDetailColumns(dialog);
     // A name typed without an extension gets the chosen type's, before the dialog asks whether
     // an existing file of that name may be replaced.
     dialog.setDefaultSuffix(filterSuffix(selected));
