@@ -307,7 +307,28 @@ void renderReportPage(QPainter& p, const QRect& deviceRect, const PageInputs& in
 
     const QFont title = pageFont(130, true, true), label = pageFont(60, true), value = pageFont(60, false),
                 small = pageFont(50, false);
-    const std::vector<PageText> texts = pageTexts(in);
+    std::vector<PageText> texts = pageTexts(in);
+    // Values stand at 800 and 2800 unless a label of their column (a longer one in another
+    // language: "Aufgezeichnete Messwerte:") would reach them; then the whole column moves right,
+    // clear of its longest label.
+    {
+        const QFontMetrics labels(label, p.device());
+        int left = 800, right = 2800;
+        for (size_t i = 3; i < texts.size(); ++i) {
+            const int end = texts[i].x + labels.horizontalAdvance(texts[i].text) + 40;
+            if (texts[i].x == 50)
+                left = std::max(left, end);
+            else if (texts[i].x == 2000)
+                right = std::max(right, end);
+        }
+        for (size_t i = 3; i < texts.size(); ++i) {
+            PageText& t = texts[i];
+            if (t.x == 800)
+                t.x = left;
+            else if (t.x >= 2800)
+                t.x += right - 2800;
+        }
+    }
     for (size_t i = 0; i < texts.size(); ++i) {
         const PageText& t = texts[i];
         if (i == 0)

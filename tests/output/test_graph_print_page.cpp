@@ -4,6 +4,7 @@
 #include "output/graph_print_page.h"
 
 #include "reportgraph/report_graph_renderer.h"
+#include "shell/strings.h"
 #include "support/pdf/pdf_read_back.h"
 
 #include "support/emf_records.h"
@@ -245,6 +246,41 @@ TEST(GraphPrintPage, EveryManifestLineIsPrintedWithinTheFrame)
     const auto third = pdf->find(0, QStringLiteral("Manifest 3:")), fourthLabel = pdf->find(0, QStringLiteral("Manifest 4:"));
     ASSERT_TRUE(third && fourthLabel);
     EXPECT_GT(fourthLabel->top(), third->top() + 30);
+}
+
+// Every value of the details stands clear of its label, however long the language's label is
+// ("Aufgezeichnete Messwerte:" ran into its figure).
+TEST(GraphPrintPage, ValuesStandClearOfTheirLabelsInEveryLanguage)
+{
+    ASSERT_GE(Install_Language_Files(), 0);
+    KnownPage k;
+    k.setup.Customer_Tag_Number = 4711;
+    k.setup.Temperature_log_Size = 301;
+    for (const int language : {kLanguageEnglish, kLanguageGerman, kLanguageFrench, kLanguageDutch, kLanguagePortuguese}) {
+        SCOPED_TRACE(language);
+        setCurrentLanguageOffset(language);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("labels.pdf"));
+        {
+            PdfJob job(file);
+            ASSERT_TRUE(printGraphPage(job, recordGraphPage(k.in)).printed());
+        }
+        auto pdf = PdfReadBack::open(file);
+        ASSERT_TRUE(pdf);
+        const struct {
+            int id;
+            const char *english, *value;
+        } details[] = {{1369, "Logger Serial No.: ", "PV-314"}, {1371, "Logger Tag No.: ", "4711"},
+                       {1377, "Logged readings: ", "301"}};
+        for (const auto& d : details) {
+            const QString labelText = resTextOr(d.id, d.english).trimmed();
+            const auto label = pdf->find(0, labelText);
+            const auto value = pdf->find(0, QLatin1String(d.value));
+            ASSERT_TRUE(label && value) << labelText.toStdString();
+            EXPECT_LT(label->right() + 10, value->left()) << labelText.toStdString() << " runs into " << d.value;
+        }
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 TEST(GraphPrintPage, AFailedPageLeavesNothingBehind)
