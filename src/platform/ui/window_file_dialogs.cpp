@@ -5,7 +5,10 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QScreen>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace kalvix {
 
@@ -43,6 +46,14 @@ void fitDetailColumns(QFileDialog& dialog)
     const auto fit = [view] {
         for (int column = 1; column < view->header()->count(); ++column)
             view->resizeColumnToContents(column);
+        // The dialog grows, as far as the screen allows, to show the columns side by side.
+        QWidget* dialog = view->window();
+        const int missing = view->header()->length() - view->viewport()->width();
+        if (missing <= 0 || !dialog)
+            return;
+        const QScreen* screen = dialog->screen();
+        const int room = screen ? screen->availableGeometry().width() : dialog->width() + missing;
+        dialog->resize(std::min(dialog->width() + missing, room), dialog->height());
     };
     // Queued: the rows of the folder are in the view by then.
     QObject::connect(files, &QFileSystemModel::directoryLoaded, view, fit, Qt::QueuedConnection);
