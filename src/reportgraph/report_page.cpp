@@ -258,14 +258,16 @@ void drawFittedText(QPainter& p, const QRect& box, const QString& text)
             else
                 font.setPointSizeF(base.pointSizeF() * size / 100);
             font.setStretch(baseStretch * stretch / 100);
+            // The box's height counts in lines: a row shorter than a line still holds one.
             const QFontMetrics fm(font, p.device());
             const QRect needed = fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), flags, text);
-            fits = needed.width() <= box.width() && needed.height() <= box.height();
+            const int lines = std::max(1, (needed.height() + fm.lineSpacing() / 2) / std::max(1, fm.lineSpacing()));
+            fits = needed.width() <= box.width() && lines <= std::max(1, box.height() / std::max(1, fm.lineSpacing()));
         }
     }
     p.setFont(font);
     if (fits) {
-        p.drawText(box, flags, text);
+        p.drawText(box, flags | Qt::TextDontClip, text);
     } else {
         // The lines the box holds, the last one cut.
         const QFontMetrics fm(font, p.device());
@@ -274,7 +276,7 @@ void drawFittedText(QPainter& p, const QRect& box, const QString& text)
         for (int line = 0; line < lines && !rest.isEmpty(); ++line) {
             const QRect row(box.left(), box.top() + line * fm.lineSpacing(), box.width(), fm.lineSpacing());
             if (line == lines - 1) {
-                p.drawText(row, Qt::AlignLeft | Qt::AlignTop, fm.elidedText(rest, Qt::ElideRight, box.width()));
+                p.drawText(row, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, fm.elidedText(rest, Qt::ElideRight, box.width()));
                 break;
             }
             // As many words as the row holds.
@@ -283,7 +285,7 @@ void drawFittedText(QPainter& p, const QRect& box, const QString& text)
                 const qsizetype blank = rest.lastIndexOf(QLatin1Char(' '), end - 1);
                 end = blank > 0 ? blank : end - 1;
             }
-            p.drawText(row, Qt::AlignLeft | Qt::AlignTop, rest.left(end));
+            p.drawText(row, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, rest.left(end));
             rest = rest.mid(end).trimmed();
         }
     }
