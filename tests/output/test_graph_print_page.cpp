@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace kalvix;
 using namespace kalvix::output;
@@ -104,6 +105,21 @@ std::vector<EmfText> emfTexts(const EmfRecords& e)
                          QPoint(t->emrtext.ptlReference.x, t->emrtext.ptlReference.y)});
     }
     return texts;
+}
+
+// The page printed as a print job prints it, read back (kept for viewing under `name`);
+// nullopt when it was not printed.
+std::optional<PdfReadBack> printedToPdf(const KnownPage& k, const QString& name)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(name);
+    {
+        PdfJob job(file);
+        if (!printGraphPage(job, recordGraphPage(k.in)).printed())
+            return std::nullopt;
+    }
+    test::keepForViewing(file, name);
+    return PdfReadBack::open(file);
 }
 
 // The box holding every dark pixel of an image.
@@ -223,15 +239,8 @@ TEST(GraphPrintPage, EveryManifestLineIsPrintedWithinTheFrame)
     k.setup.Owner_Manifest_Text = QStringLiteral("Dock 4");
     k.setup.User_Manifest_Text = QStringLiteral("Alpha").leftJustified(64) + QStringLiteral("Bravo").leftJustified(64)
                                  + QStringLiteral("Charlie").leftJustified(64) + fourth;
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("manifests.pdf"));
-    {
-        PdfJob job(file);
-        ASSERT_TRUE(printGraphPage(job, recordGraphPage(k.in)).printed());
-    }
-    auto pdf = PdfReadBack::open(file);
+    const auto pdf = printedToPdf(k, QStringLiteral("graph_print_manifests.pdf"));
     ASSERT_TRUE(pdf);
-    test::keepForViewing(file, QStringLiteral("graph_print_manifests.pdf"));
     const auto sheetX = [](int x) { return 105 + x * 2100 * 0.9 / reportgraph::kPageWidth; };
     const auto sheetY = [](int y) { return 148.5 + y * 2970 * 0.9 / reportgraph::kPageHeight; };
     for (const char* word : {"Dock", "Alpha", "Bravo", "Charlie", "Word1", "LastWord"}) {
@@ -259,13 +268,7 @@ TEST(GraphPrintPage, ValuesStandClearOfTheirLabelsInEveryLanguage)
     for (const int language : {kLanguageEnglish, kLanguageGerman, kLanguageFrench, kLanguageDutch, kLanguagePortuguese}) {
         SCOPED_TRACE(language);
         setCurrentLanguageOffset(language);
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("labels.pdf"));
-        {
-            PdfJob job(file);
-            ASSERT_TRUE(printGraphPage(job, recordGraphPage(k.in)).printed());
-        }
-        auto pdf = PdfReadBack::open(file);
+        const auto pdf = printedToPdf(k, QStringLiteral("graph_print_labels_%1.pdf").arg(language));
         ASSERT_TRUE(pdf);
         const struct {
             int id;

@@ -201,6 +201,19 @@ TEST(ReportGraphRender, DecimatedTraceCoversTheSameRange)
     EXPECT_TRUE(isTrace(img.pixel(x, (yTop + yBottom) / 2)));
 }
 
+namespace {
+
+// The text a page draws at (x, y); "<none>" where it draws none.
+QString textAt(const std::vector<PageText>& texts, int x, int y)
+{
+    for (const PageText& t : texts)
+        if (t.x == x && t.y == y)
+            return t.text;
+    return QStringLiteral("<none>");
+}
+
+} // namespace
+
 TEST(ReportGraphPage, ContentRows)
 {
     KnownDownload k;
@@ -217,12 +230,7 @@ TEST(ReportGraphPage, ContentRows)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     const auto texts = pageTexts(in);
     QLocale::setDefault(previous);
-    auto at = [&](int x, int y) {
-        for (const PageText& t : texts)
-            if (t.x == x && t.y == y)
-                return t.text;
-        return QStringLiteral("<none>");
-    };
+    const auto at = [&texts](int x, int y) { return textAt(texts, x, y); };
     EXPECT_EQ(at(0, 0), QStringLiteral("Kalvix Graph."));
     EXPECT_EQ(at(3550, 70), QStringLiteral("Page 1 of 1."));
     EXPECT_EQ(at(50, 300), QStringLiteral("Logger Serial No.: "));
@@ -248,16 +256,10 @@ TEST(ReportGraphPage, ContentRows)
     // A type with two user manifests keeps the rows where they were.
     k.setup.logger_type = 2;
     const auto two = pageTexts(in);
-    const auto textAt = [&two](int x, int y) {
-        for (const PageText& t : two)
-            if (t.x == x && t.y == y)
-                return t.text;
-        return QStringLiteral("<none>");
-    };
-    EXPECT_EQ(textAt(50, 870), QStringLiteral("Owner Manifest: "));
-    EXPECT_EQ(textAt(50, 990), QStringLiteral("User Manifest 2:"));
-    EXPECT_EQ(textAt(50, 1050), QStringLiteral("<none>"));
-    EXPECT_EQ(textAt(50, 1210), QStringLiteral("Signature 1: "));
+    EXPECT_EQ(textAt(two, 50, 870), QStringLiteral("Owner Manifest: "));
+    EXPECT_EQ(textAt(two, 50, 990), QStringLiteral("User Manifest 2:"));
+    EXPECT_EQ(textAt(two, 50, 1050), QStringLiteral("<none>"));
+    EXPECT_EQ(textAt(two, 50, 1210), QStringLiteral("Signature 1: "));
     k.setup.logger_type = 3;
 
     k.setup.GraphTitle = QStringLiteral("   ");
