@@ -75,12 +75,16 @@ double shownDegrees(double readingValue, const GraphSettings& s)
     return s.Fahrenheit ? celsiusToFahrenheit(celsius) : celsius;
 }
 
-// The cursor read-out's name of an electrical reading, as a label ("Current: ").
-QString electricalLabel(int type)
+// The name of an electrical value as a label: "Current: " for a snapped reading, "DC Current: "
+// for the live read-out under the pointer.
+QString electricalLabel(int type, bool liveReadout = false)
 {
     const bool current = type == 9 || type == 10;
-    return Language_Text_Or("REPORT_GRAPH", current ? "CURRENT" : "VOLTAGE", current ? "Current" : "Voltage")
-           + labelColon(QStringLiteral(": "));
+    const QString name = liveReadout ? Language_Text_Or("REPORT_GRAPH", current ? "DC_CURRENT" : "DC_VOLTAGE",
+                                                        current ? "DC Current" : "DC Voltage")
+                                     : Language_Text_Or("REPORT_GRAPH", current ? "CURRENT" : "VOLTAGE",
+                                                        current ? "Current" : "Voltage");
+    return name + labelColon(QStringLiteral(": "));
 }
 
 } // namespace
@@ -284,11 +288,8 @@ ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, 
     // A value computed from the pointer's row, not a reading: no more digits than a single holds.
     const QString number = derivedStatisticNumber(storeMultiplierValue(s.Value_Scale) * windowValue / 1000.0, decimals);
     if (s.Electrical_Units_View) {
-        const bool current = type == 9 || type == 10;
-        const QString unit = current ? QStringLiteral("mA") : QStringLiteral("V");
-        const QString name = Language_Text_Or("REPORT_GRAPH", current ? "DC_CURRENT" : "DC_VOLTAGE",
-                                              current ? "DC Current" : "DC Voltage");
-        out.cursor = name + labelColon(QStringLiteral(": ")) + number + unit + when + Display_Date_Time_Text(t);
+        const QString unit = (type == 9 || type == 10) ? QStringLiteral("mA") : QStringLiteral("V");
+        out.cursor = electricalLabel(type, true) + number + unit + when + Display_Date_Time_Text(t);
         out.tooltip = QLatin1Char(' ') + number + QLatin1Char(' ') + unit + QLatin1Char(' ');
         return out;
     }
