@@ -27,6 +27,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QTreeWidget>
