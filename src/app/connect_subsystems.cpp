@@ -258,15 +258,17 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
             if (!top->testAttribute(Qt::WA_SetLocale))
                 top->unsetLocale();
         appConfig().Decimal_Char = Locale_Decimal_Char_Code();
-        if (frame)
+        if (frame) {
+            frame->retranslatePortPanel();
             frame->retranslateOutcomePanel();
+        }
         if (graphs::NewGraphWindow* graph = graphs::NewGraphWindow::instance())
             graph->followLanguage(offset);
     });
 
     reader.setLink(&link);
     reader.setPanelSink([&window](const serial::PortPanel& panel1, const QString& panel2) {
-        window.setStatusPanel1(panel1.text, panel1.picture);
+        window.setStatusPanel1(StatusText([panel1] { return panel1.words(); }), panel1.picture);
         window.statusPanel(2)->setText(panel2);
     });
     serial::setTagLink(&link);
@@ -379,7 +381,7 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
     connectButtonLoggers(window);
 
     OptionsHooks& o = optionsHooks();
-    o.setStatusPanel = [&window](const QString& text, const QString& picture) { window.setStatusPanel1(text, picture); };
+    o.setStatusPanel = [&window](const StatusText& text, const QString& picture) { window.setStatusPanel1(text, picture); };
     o.openReaderPort = [&reader](const QString& name) {
         const App_Config& c = appConfig();
         reader.Open_Comm_Port(c.Reader_Family, c.Serial_Port, name);

@@ -19,7 +19,17 @@
 
 #include <QApplication>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <dlfcn.h>
+#endif
 
 namespace kalvix {
 
@@ -63,11 +73,45 @@ DesktopSettings desktopSettings(int argc, char** argv)
 {
     DesktopSettings s{qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("QT_QPA_PLATFORM")};
     // Qt takes its own options with one dash or two, and the command line over the environment.
-    for (int i = 1; i + 1 < argc; ++i)
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             s.platform = argv[i + 1];
+        if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0)
+            s.display = argv[i + 1];
+    }
     return s;
 }
+
+namespace {
+
+// How to try the program where there is no desktop to open its windows on.
+QString withoutDesktopHints(const QString& program)
+{
+    return QStringLiteral("To try it without a desktop:\n  QT_QPA_PLATFORM=offscreen ") + program
+           + QStringLiteral("\n      windows that nobody sees: a first start waits, unseen, at its password window\n"
+                            "      (stop it with Ctrl+C)\n  xvfb-run ")
+           + program + QStringLiteral("\n      on a virtual display (Debian package xvfb)\n");
+}
+
+// The lines Qt writes while the application object is made, and the words the program puts
+// after them should Qt give up.
+QtMessageHandler g_qtHandler = nullptr;
+QByteArray g_noWindowSystemWords;
+
+void noWindowSystemHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (g_qtHandler)
+            g_qtHandler(type, context, message);
+        return;
+    }
+    // Qt's own last words advise reinstalling, which would not help: ours replace them.
+    std::fputs(g_noWindowSystemWords.constData(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+} // namespace
 
 QString noDesktopText(const DesktopSettings& settings, const QString& program)
 {
@@ -75,11 +119,8 @@ QString noDesktopText(const DesktopSettings& settings, const QString& program)
     if (!settings.platform.isEmpty() || !settings.display.isEmpty() || !settings.waylandDisplay.isEmpty())
         return {};
     return QStringLiteral("Kalvix4 needs a desktop: no display is set here (neither DISPLAY nor WAYLAND_DISPLAY),\n"
-                          "so it cannot open its windows. To try it without a desktop:\n  QT_QPA_PLATFORM=offscreen ")
-           + program
-           + QStringLiteral("\n      windows that nobody sees: a first start waits, unseen, at its password window\n"
-                            "      (stop it with Ctrl+C)\n  xvfb-run ")
-           + program + QStringLiteral("\n      on a virtual display (Debian package xvfb)\n");
+                          "so it cannot open its windows. ")
+           + withoutDesktopHints(program);
 #else
     // Elsewhere Qt's default platform is the desktop itself.
     Q_UNUSED(settings);
@@ -87,5 +128,69 @@ QString noDesktopText(const DesktopSettings& settings, const QString& program)
     return {};
 #endif
 }
+
+std::optional<bool> xDisplayAnswers(const QByteArray& display, int timeoutMs)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Loaded, not linked: the program needs the library only where it would use it.
+    void* library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return std::nullopt;
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    const auto connect = reinterpret_cast<Connect>(dlsym(library, "xcb_connect"));
+    const auto hasError = reinterpret_cast<HasError>(dlsym(library, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(dlsym(library, "xcb_disconnect"));
+    if (!connect || !hasError || !disconnect)
+        return std::nullopt;
+    // A display on a host that does not reply could hold the connection for minutes: the answer
+    // is awaited as long as the deadline, and a connection still pending then is left behind.
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    std::thread([answer, name = display, connect, hasError, disconnect] {
+        void* connection = connect(name.constData(), nullptr);
+        const bool ok = connection && hasError(connection) == 0;
+        if (connection)
+            disconnect(connection);
+        answer->set_value(ok);
+    }).detach();
+    if (answered.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+        return false;
+    return answered.get();
+#else
+    Q_UNUSED(display);
+    Q_UNUSED(timeoutMs);
+    return std::nullopt;
+#endif
+}
+
+QString unreachableDisplayText(const DesktopSettings& settings, const QString& program, const XDisplayProbe& probe)
+{
+    // Qt takes X where it is chosen, and where nothing else is: with a Wayland display named too,
+    // the choice is Qt's (its fatal words are then caught by sayWhenNoWindowSystemStarts).
+    const bool xChosen = settings.platform == "xcb" || settings.platform.startsWith("xcb:");
+    const bool xByDefault = settings.platform.isEmpty() && settings.waylandDisplay.isEmpty();
+    if ((!xChosen && !xByDefault) || settings.display.isEmpty() || !probe)
+        return {};
+    if (probe(settings.display, kDisplayProbeTimeoutMs).value_or(true))
+        return {};
+    return QStringLiteral("Kalvix4 cannot reach the desktop: the display \"%1\" (DISPLAY) does not answer, or does not\n"
+                          "let this user in, so it cannot open its windows. Start it from a terminal of the desktop,\n"
+                          "where DISPLAY names that desktop's display. ")
+               .arg(QString::fromLocal8Bit(settings.display))
+           + withoutDesktopHints(program);
+}
+
+void sayWhenNoWindowSystemStarts(const QString& program)
+{
+    g_noWindowSystemWords = (QStringLiteral("Kalvix4 cannot reach the desktop: no window system answered (the lines above\n"
+                                            "say what Qt tried), so it cannot open its windows. ")
+                             + withoutDesktopHints(program))
+                                .toLocal8Bit();
+    g_qtHandler = qInstallMessageHandler(noWindowSystemHandler);
+}
+
+void stopSayingWhenNoWindowSystemStarts() { qInstallMessageHandler(g_qtHandler); }
 
 } // namespace kalvix

@@ -2,6 +2,7 @@
 
 #include "output/pdf_page_frame.h"
 #include "reportgraph/logger_info_tree.h"
+#include "reportgraph/report_page.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
@@ -30,6 +31,8 @@ constexpr int kPageFullY = 4400 - 3 * kLine;       // 4220
 constexpr int kFooterX = 1900;
 constexpr int kFooterY = 4360;                     // 4450 - 1.5 x 60
 constexpr int kColumnX[] = {600, 1400, 2200, 3000};
+constexpr int kManifestRight = 3820;               // the detail frame's right edge, less a margin
+constexpr int kFrameBottom = 1050;                 // the detail frame's bottom edge
 
 bool typeIn(int t, std::initializer_list<std::pair<int, int>> ranges)
 {
@@ -58,20 +61,6 @@ void textAt(QPainter& p, int x, int y, const QString& text)
                Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
 }
 
-QString chopOneNul(QString s)
-{
-    if (s.endsWith(QChar(0)))
-        s.chop(1);
-    return s;
-}
-
-QString chopTrailingBlanks(QString s)
-{
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s;
-}
-
 bool lowAlarmSet(const TagSetup& s) { return s.Alarm_Min_Time != 0; }
 bool highAlarmSet(const TagSetup& s) { return s.Alarm_Max_Time != 0; }
 
@@ -88,34 +77,6 @@ QString setpointText(float setpoint, bool set, const TagSetup& s, const App_Conf
     if (c.Electrical_Units_Shown && typeIn(s.logger_type, {{14, 17}}))
         return fixedLevelText(v, 3, false) + QStringLiteral("V");
     return shortestSingleText(v) + QLatin1Char(' ') + s.Eng_Units.trimmed();
-}
-
-QString ownerManifestText(const TagSetup& s)
-{
-    if (!typeIn(s.logger_type, {{3, 13}, {22, 23}}))
-        return resTextOr(1382, "Not supported");
-    const QString& raw = s.Owner_Manifest_Text;
-    const bool erased = raw.size() == TagSetup::kOwnerManifestLength
-                        && std::all_of(raw.begin(), raw.end(), [](QChar ch) { return ch.unicode() == 255; });
-    const QString text = chopOneNul(raw.trimmed());
-    if (erased || text.trimmed().isEmpty())
-        return resTextOr(212, "Not Set");
-    return text;
-}
-
-QStringList userManifestLines(const TagSetup& s)
-{
-    QStringList lines;
-    if (typeIn(s.logger_type, {{3, 10}})) {
-        for (int k = 0; k < 3; ++k)
-            lines << chopOneNul(s.User_Manifest_Text.mid(64 * k, 64).trimmed());
-    } else {
-        lines << chopOneNul(chopTrailingBlanks(s.manifest_text.mid(0, TagSetup::kManifestLine1Length)))
-              << chopOneNul(chopTrailingBlanks(s.manifest_text.mid(TagSetup::kManifestLine1Length,
-                                                                   TagSetup::kManifestTextLength
-                                                                       - TagSetup::kManifestLine1Length)));
-    }
-    return lines;
 }
 
 } // namespace
@@ -155,9 +116,16 @@ TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const 
     const QString notSet = resTextOr(212, "Not Set");
     const int t = s.logger_type;
     TablePrintHeader h;
-    h.printLine = tablePrintModelText(s) + QLatin1Char(' ') + resTextOr(1367, "Standard print, printed on ")
-                  + locale.toString(printedAt.date(), QStringLiteral(" dddd d MMM yyyy ")) + resTextOr(1561, "at")
-                  + locale.toString(printedAt.time(), QStringLiteral(" HH:mm:ss"));
+    // The English print keeps the dates its readers have always had; a translated one writes each
+    // date as its language writes a date in words ("Montag, 1. Juni 2026", "1. Juni 2026").
+    const bool english = currentLanguageOffset() == kLanguageEnglish;
+    const auto namedDate = [&](const QDate& date, const char* englishPicture) {
+        return english ? locale.toString(date, QLatin1String(englishPicture)) : Display_Date_Text(date, DateForm::Named);
+    };
+    const QString printedOn = english ? locale.toString(printedAt.date(), QStringLiteral(" dddd d MMM yyyy "))
+                                      : QLatin1Char(' ') + Display_Date_Text(printedAt.date(), DateForm::Long) + QLatin1Char(' ');
+    h.printLine = tablePrintModelText(s) + QLatin1Char(' ') + resTextOr(1367, "Standard print, printed on ") + printedOn
+                  + resTextOr(1561, "at") + locale.toString(printedAt.time(), QStringLiteral(" HH:mm:ss"));
     h.serialNumber = s.Manufacturer_Serial_No.trimmed();
     h.tagNumber = QString::number(s.Customer_Tag_Number);
     h.readings = QString::number(s.Temperature_log_Size);
@@ -172,14 +140,13 @@ TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const 
         h.alarmState = resTextOr(1631, "No");
     h.calibrationDue = notSet;
     if (c.Calibration_Valid && s.Date_Of_Calibration != 0 && c.Cal_Interval != 0)
-        h.calibrationDue = locale.toString(oledate::toDateTime(s.Date_Of_Calibration).date().addMonths(c.Cal_Interval),
-                                           QStringLiteral("dd MMM yyyy"));
+        h.calibrationDue = namedDate(oledate::toDateTime(s.Date_Of_Calibration).date().addMonths(c.Cal_Interval), "dd MMM yyyy");
     const QDateTime issued = oledate::toDateTime(s.Start_DateTime);
     // The time as the table under it writes its readings' times.
-    h.issued = locale.toString(issued.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(" - ")
+    h.issued = namedDate(issued.date(), "d MMM yyyy") + QStringLiteral(" - ")
                + Display_Time_Text(issued.time());
-    h.ownerManifest = ownerManifestText(s);
-    h.userManifest = userManifestLines(s);
+    h.ownerManifest = reportgraph::printedOwnerManifest(s);
+    h.userManifest = reportgraph::printedUserManifests(s);
     if (c.Temperature_Readings)
         h.valueHeading = Language_Text_Or("GRAPH_TREE", "TEMPERATURE", "Temperature");
     else if (c.Electrical_Units_Shown)
@@ -216,7 +183,7 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
 
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.drawRect(QRect(QPoint(0, 250), QPoint(3850, 1050)));
+    p.drawRect(QRect(QPoint(0, 250), QPoint(3850, kFrameBottom)));
     p.drawRect(QRect(QPoint(0, 1100), QPoint(1900, 1500)));
     p.drawRect(QRect(QPoint(1940, 1100), QPoint(3850, 1500)));
     p.setPen(Qt::black);
@@ -272,7 +239,9 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
         }
         return valueX;
     };
-    QStringList leftLabels{ownerLabel, userLabel(0), userLabel(1), userLabel(2)}, rightLabels;
+    QStringList leftLabels{ownerLabel}, rightLabels;
+    for (int k = 0; k < std::max<int>(3, int(h.userManifest.size())); ++k)
+        leftLabels << userLabel(k);
     for (const Detail& d : details) {
         leftLabels << d.leftLabel;
         rightLabels << d.rightLabel;
@@ -292,12 +261,20 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
             value(rightValueX, d.y, d.rightValue, valueFont);
         }
     }
-    label(50, 780, ownerLabel);
-    value(leftValueX, 780, h.ownerManifest, smallFont);
-    for (int k = 0; k < h.userManifest.size() && k < 3; ++k) {
-        const int y = 840 + 60 * k;
-        label(50, y, userLabel(k));
-        value(leftValueX, y, h.userManifest[k], smallFont);
+    // The manifests, each in its row. Four user manifests (types 3 to 10), the fourth of up to
+    // 258 characters, stand in closer rows from just below the issue row, the fourth with the
+    // rest of the frame to wrap in.
+    const bool four = h.userManifest.size() > 3;
+    const int top = four ? 720 : 780, step = four ? 55 : kLine;
+    const auto manifestRow = [&](int y, const QString& labelText, const QString& text, int height) {
+        label(50, y, labelText);
+        p.setFont(smallFont);
+        reportgraph::drawFittedText(p, QRect(leftValueX, y, kManifestRight - leftValueX, height), text);
+    };
+    manifestRow(top, ownerLabel, h.ownerManifest, step);
+    for (int k = 0; k < h.userManifest.size(); ++k) {
+        const int y = top + step * (k + 1);
+        manifestRow(y, userLabel(k), h.userManifest[k], k == 3 ? kFrameBottom - 5 - y : step);
     }
 
     // Signatures.

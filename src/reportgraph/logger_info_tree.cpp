@@ -12,22 +12,12 @@
 
 #include <QDateTime>
 
-#include <cmath>
 
 namespace kalvix::reportgraph {
 
 namespace {
 
 bool isButtonType(int t) { return t == 11 || t == 12 || t == 13 || t == 22 || t == 23; }
-
-// Fixed decimals, halves away from zero.
-QString fixedAway(double v, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    const double r = std::round(std::abs(v) * scale) / scale;
-    const QString digits = QString::number(r, 'f', decimals);
-    return (v < 0 && r != 0) ? QLatin1Char('-') + digits : digits;
-}
 
 // The information page shows a few dates at a time: each in the locale's long form.
 QString dateText(double day) { return Display_Date_Text(day, DateForm::Long); }
@@ -314,10 +304,8 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
         b.add(QStringLiteral("MAX_TITLE"), QStringLiteral("INTERNAL_TEMP_TITLE"), text(1311, "Maximum"));
         b.add(QStringLiteral("MIN_TITLE"), QStringLiteral("INTERNAL_TEMP_TITLE"), text(1312, "Minimum"));
         if (in.temperatureReadings) {
-            auto internal = [&](float c) {
-                const double v = in.fahrenheit ? celsiusToFahrenheit(double(c)) : double(c);
-                return fixedAway(v, 1) + in.unitText;
-            };
+            // Levels the logger kept, written as every window writes a level of one decimal.
+            auto internal = [&](float c) { return setpointTemperatureText(c, 1, false, in.fahrenheit, in.unitText); };
             b.add(QStringLiteral("INT_MAX"), QStringLiteral("MAX_TITLE"), internal(s.Max_Internal_Temp));
             b.add(QStringLiteral("INT_MIN"), QStringLiteral("MIN_TITLE"), internal(s.Min_Internal_Temp));
         }

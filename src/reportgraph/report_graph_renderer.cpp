@@ -32,14 +32,20 @@ QPen makePen(const QColor& colour, int width, Qt::PenStyle style)
 
 bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
 
-// "+0.0#;-0.0#": one or two decimals, halves away from zero, sign always written.
-QString signedOneOrTwo(double v)
+QChar decimalChar()
 {
-    const double r = std::round(std::abs(v) * 100.0) / 100.0;
-    QString s = shownNumberLocale().toString(r, 'f', 2);
+    const QString point = shownNumberLocale().decimalPoint();
+    return point.isEmpty() ? QChar(u'.') : point.front();
+}
+
+// The value at `decimals`, by the one rule for readings, without its last decimal where that is
+// a 0: "+0.0#;-0.0#" (withSign, two decimals), "0.00#" (three).
+QString withoutLastZero(double v, int decimals, bool withSign)
+{
+    QString s = fixedReadingText(float(v), decimals, withSign, decimalChar());
     if (s.endsWith(QLatin1Char('0')))
         s.chop(1);
-    return (v < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + s;
+    return s;
 }
 
 // A font of the given character height whose average character width is about avgWidth.
@@ -363,15 +369,11 @@ QString valueAxisLabel(qint64 value, const GraphData& data)
     const GraphSettings& s = data.settings;
     if (isProcessType(type)) {
         const double v = u * s.Value_Scale;
-        if (s.Electrical_Units_View) {
-            const double r3 = roundHalfEven(v, 3), r2 = roundHalfEven(v, 2);
-            const QLocale locale = shownNumberLocale();
-            const QString number = r3 != r2 ? locale.toString(r3, 'g', 15) : locale.toString(v, 'f', 2);
-            return number + ((type == 9 || type == 10) ? QStringLiteral("mA") : QStringLiteral("V"));
-        }
-        return signedOneOrTwo(v) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
+        if (s.Electrical_Units_View)
+            return withoutLastZero(v, 3, false) + ((type == 9 || type == 10) ? QStringLiteral("mA") : QStringLiteral("V"));
+        return withoutLastZero(v, 2, true) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
     }
-    return signedOneOrTwo(u) + s.Unit_Text;
+    return withoutLastZero(u, 2, true) + s.Unit_Text;
 }
 
 void drawXLabels(QPainter& p, const Report_Graph_View& view, const PaintTarget& t)

@@ -31,12 +31,21 @@ bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
 
 QString fixed(double v, int decimals) { return shownNumberLocale().toString(v, 'f', decimals); }
 
-// "+0.00;-0.00": the sign always written, halves away from zero.
-QString signedFixed(double v, int decimals)
+QChar decimalChar()
 {
-    const double scale = std::pow(10.0, decimals);
-    const double r = std::round(std::abs(v) * scale) / scale;
-    return (v < 0 && r != 0 ? QStringLiteral("-") : QStringLiteral("+")) + fixed(r, decimals);
+    const QString point = shownNumberLocale().decimalPoint();
+    return point.isEmpty() ? QChar(u'.') : point.front();
+}
+
+// Every figure the graph shows of its readings, a value under the pointer and the statistics
+// among them, by the one rule for readings (its single's shortest text rounded once to the
+// decimals, halves to even) in the interface language's form: the same text as the table
+// beside it gives the same reading.
+QString readingFigure(double v, int decimals) { return readingText(float(v), decimals, decimalChar()); }
+// "+0.00;-0.00", or "0.000" without the sign.
+QString fixedReadingFigure(double v, int decimals, bool withSign = true)
+{
+    return fixedReadingText(float(v), decimals, withSign, decimalChar());
 }
 
 QString shortest(double v) { return shownNumberLocale().toString(v, 'g', 15); }
@@ -48,8 +57,34 @@ QString derivedStatisticNumber(double v, int maxDecimals = 6)
 {
     const double magnitude = std::abs(v);
     const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-    return singleValueText(v, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, maxDecimals),
-                           shownNumberLocale());
+    return readingFigure(v, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, maxDecimals));
+}
+
+// A process logger's stored reading as its table shows it (Value_Scale applied once).
+double processReading(double readingValue, const GraphSettings& s)
+{
+    const double whole = std::clamp(std::round(readingValue), double(std::numeric_limits<qint32>::min()),
+                                     double(std::numeric_limits<qint32>::max()));
+    return processReadingValue(qint32(whole), s.Value_Scale);
+}
+
+// A temperature logger's reading (milli-degrees C) in degrees of the shown scale.
+double shownDegrees(double readingValue, const GraphSettings& s)
+{
+    const double celsius = readingValue / 1000.0;
+    return s.Fahrenheit ? celsiusToFahrenheit(celsius) : celsius;
+}
+
+// The name of an electrical value as a label: "Current: " for a snapped reading, "DC Current: "
+// for the live read-out under the pointer.
+QString electricalLabel(int type, bool liveReadout = false)
+{
+    const bool current = type == 9 || type == 10;
+    const QString name = liveReadout ? Language_Text_Or("REPORT_GRAPH", current ? "DC_CURRENT" : "DC_VOLTAGE",
+                                                        current ? "DC Current" : "DC Voltage")
+                                     : Language_Text_Or("REPORT_GRAPH", current ? "CURRENT" : "VOLTAGE",
+                                                        current ? "Current" : "Voltage");
+    return name + labelColon(QStringLiteral(": "));
 }
 
 } // namespace
@@ -225,18 +260,13 @@ QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
     const GraphSettings& s = data.settings;
     const int type = data.setup ? data.setup->logger_type : 0;
     const QString when = text(284, "          Date/Time:    ") + Display_Date_Time_Text(view.Snap_Time);
-    if (!isProcessType(type)) {
-        double deg = view.Snap_Value / 1000.0;
-        if (s.Fahrenheit)
-            deg = celsiusToFahrenheit(deg);
-        return text(271, "Temperature: ") + signedFixed(deg, 2) + s.Unit_Text + when;
-    }
-    const double v = view.Snap_Value / 1000.0 * s.Value_Scale;
-    if (s.Electrical_Units_View) {
-        const QString name = (type == 9 || type == 10) ? QStringLiteral("Current: ") : QStringLiteral("Voltage: ");
-        return name + signedFixed(v, 3) + s.Process_Units.trimmed() + when;
-    }
-    return data.setup->Eng_Descriptor + labelColon(QStringLiteral(": ")) + singleValueText(v, 6, shownNumberLocale()) + data.setup->Eng_Units + when;
+    if (!isProcessType(type))
+        return text(271, "Temperature: ") + fixedReadingFigure(shownDegrees(view.Snap_Value, s), 2) + s.Unit_Text + when;
+    const double v = processReading(view.Snap_Value, s);
+    if (s.Electrical_Units_View)
+        return electricalLabel(type) + fixedReadingFigure(v, 3) + s.Process_Units.trimmed() + when;
+    return data.setup->Eng_Descriptor + labelColon(QStringLiteral(": ")) + readingFigure(v, kProcessReadingDecimals)
+           + data.setup->Eng_Units + when;
 }
 
 ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, int x, int y, int width, int height)
@@ -249,22 +279,18 @@ ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, 
     const QString when = text(284, "          Date/Time:    ");
     ReadoutTexts out;
     if (!isProcessType(type)) {
-        const double deg = windowValue / 1000.0;
-        out.cursor = text(271, "Temperature: ") + signedFixed(deg, 2) + s.Unit_Text + when + Display_Date_Time_Text(t);
-        out.tooltip = QLatin1Char(' ') + signedFixed(deg, 2) + s.Unit_Text + QLatin1Char(' ');
+        const QString number = fixedReadingFigure(windowValue / 1000.0, 2);
+        out.cursor = text(271, "Temperature: ") + number + s.Unit_Text + when + Display_Date_Time_Text(t);
+        out.tooltip = QLatin1Char(' ') + number + s.Unit_Text + QLatin1Char(' ');
         return out;
     }
     const int decimals = (type == 14 || type == 15) ? 4 : 3;
     // A value computed from the pointer's row, not a reading: no more digits than a single holds.
-    const QString number = derivedStatisticNumber(s.Value_Scale * windowValue / 1000.0, decimals);
+    const QString number = derivedStatisticNumber(storeMultiplierValue(s.Value_Scale) * windowValue / 1000.0, decimals);
     if (s.Electrical_Units_View) {
-        if (type == 9 || type == 10) {
-            out.cursor = QStringLiteral("DC Current: ") + number + QStringLiteral("mA") + when + Display_Date_Time_Text(t);
-            out.tooltip = QLatin1Char(' ') + number + QStringLiteral(" mA ");
-        } else {
-            out.cursor = QStringLiteral("DC Voltage: ") + number + QStringLiteral("V") + when + Display_Date_Time_Text(t);
-            out.tooltip = QLatin1Char(' ') + number + QStringLiteral(" V ");
-        }
+        const QString unit = (type == 9 || type == 10) ? QStringLiteral("mA") : QStringLiteral("V");
+        out.cursor = electricalLabel(type, true) + number + unit + when + Display_Date_Time_Text(t);
+        out.tooltip = QLatin1Char(' ') + number + QLatin1Char(' ') + unit + QLatin1Char(' ');
         return out;
     }
     const QString units = data.setup->Eng_Units;
@@ -279,16 +305,12 @@ QString pointValueText(double readingValue, const GraphData& data)
 {
     const GraphSettings& s = data.settings;
     const int type = data.setup ? data.setup->logger_type : 0;
-    if (!isProcessType(type)) {
-        double deg = readingValue / 1000.0;
-        if (s.Fahrenheit)
-            deg = celsiusToFahrenheit(deg);
-        return QLatin1Char(' ') + signedFixed(deg, 2) + s.Unit_Text;
-    }
-    const double v = readingValue / 1000.0 * s.Value_Scale;
+    if (!isProcessType(type))
+        return QLatin1Char(' ') + fixedReadingFigure(shownDegrees(readingValue, s), 2) + s.Unit_Text;
+    const double v = processReading(readingValue, s);
     if (s.Electrical_Units_View)
-        return signedFixed(v, (type == 14 || type == 15) ? 4 : 3) + QLatin1Char(' ') + s.Process_Units;
-    return singleValueText(v, 6, shownNumberLocale()) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
+        return fixedReadingFigure(v, (type == 14 || type == 15) ? 4 : 3) + QLatin1Char(' ') + s.Process_Units;
+    return readingFigure(v, kProcessReadingDecimals) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
 }
 
 PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
@@ -308,9 +330,9 @@ PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
         float d = float((view.Snap_Value - view.Snap1_Value) / 1000.0);
         if (s.Fahrenheit)
             d = d * 9.0f / 5.0f;
-        l.deltaValue = QLatin1Char(' ') + signedFixed(d, 2) + s.Unit_Text;
+        l.deltaValue = QLatin1Char(' ') + fixedReadingFigure(d, 2) + s.Unit_Text;
     } else {
-        const float d = float((view.Snap_Value - view.Snap1_Value) / 1000.0 * s.Value_Scale);
+        const float d = float((view.Snap_Value - view.Snap1_Value) / 1000.0 * storeMultiplierValue(s.Value_Scale));
         if (s.Electrical_Units_View)
             l.deltaValue = QLatin1Char(' ') + derivedStatisticNumber(d, (type == 14 || type == 15) ? 4 : 3) +
                            QLatin1Char(' ') + s.Process_Units;
@@ -370,7 +392,8 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
     for (; i <= last && readings[i].Reading_Time <= view.X_End; ++i) {
         if (isMissingReading(readings[i].Value, marker))
             continue;
-        const float v = float(readings[i].Value / 1000.0 * s.Value_Scale);
+        // The reading as the table beside the graph shows it.
+        const float v = processReadingValue(readings[i].Value, s.Value_Scale);
         if (v >= lo && v <= hi) {
             highest = std::max(highest, v);
             lowest = std::min(lowest, v);
@@ -415,15 +438,13 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
         if (isProcessType(type)) {
             if (s.Electrical_Units_View) {
                 if (type == 9 || type == 10)
-                    return fixed(v, 3) + QStringLiteral("mA");
-                if (type == 14 || type == 15)
-                    return fixed(v, 4) + QStringLiteral("V");
-                return fixed(v, 3) + QStringLiteral("V");
+                    return fixedReadingFigure(v, 3, false) + QStringLiteral("mA");
+                return fixedReadingFigure(v, type == 14 || type == 15 ? 4 : 3, false) + QStringLiteral("V");
             }
-            const QString number = reading ? singleValueText(v, 6, shownNumberLocale()) : derivedStatisticNumber(v);
+            const QString number = reading ? readingFigure(v, kProcessReadingDecimals) : derivedStatisticNumber(v);
             return number + QLatin1Char(' ') + setup.Eng_Units.trimmed();
         }
-        return fixed(v, 2) + s.Unit_Text;
+        return fixedReadingFigure(v, 2, false) + s.Unit_Text;
     };
     st.highestText = fmt(highest, true);
     st.lowestText = fmt(lowest, true);
@@ -452,11 +473,11 @@ QStringList legendLines(const GraphStats& stats, const GraphData& data)
         if (mkt == TagSetup::kNoMeanKineticTemperature)
             items << label + QStringLiteral("ERR ");
         else if (type == 9 || type == 10)
-            items << label + fixed(mkt, 3);
+            items << label + fixedReadingFigure(mkt, 3, false);
         else if (s.Fahrenheit)
-            items << label + fixed(celsiusToFahrenheit(mkt), 2) + s.Unit_Text;
+            items << label + fixedReadingFigure(celsiusToFahrenheit(mkt), 2, false) + s.Unit_Text;
         else
-            items << label + fixed(mkt, 2) + s.Unit_Text;
+            items << label + fixedReadingFigure(mkt, 2, false) + s.Unit_Text;
     }
     if (s.Show_AE)
         items << Language_Text_Or("KALVIX_CONFIG", "AE_LEGEND", "AE=") + QLatin1Char(' ')

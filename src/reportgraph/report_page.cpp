@@ -9,6 +9,7 @@
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
+#include "shell/language_text.h"
 #include "shell/ole_date.h"
 
 #include <QFont>
@@ -23,6 +24,8 @@ namespace kalvix::reportgraph {
 namespace {
 
 constexpr int kLineHeight = 60;
+// The right edge of the manifests' room: the detail frame's, less a margin.
+constexpr int kManifestRight = 3820;
 
 QFont pageFont(int height, bool bold, bool underline = false)
 {
@@ -153,40 +156,35 @@ std::vector<PageText> pageTexts(const PageInputs& in)
     }
 
     // Manifests.
-    const int t = s.logger_type;
-    QString owner;
-    if (t == 1 || t == 2 || (t >= 14 && t <= 21)) {
-        owner = text(1382, "Not supported");
+    const int manifestsFrom = r;
+    const QStringList manifest = printedUserManifests(s);
+    const QString owner = printedOwnerManifest(s);
+    const auto userLabel = [](int k) {
+        return text(1383, "User Manifest ") + QString::number(k + 1) + labelColon(QStringLiteral(":"));
+    };
+    if (manifest.size() > 3) {
+        // Four user manifests (types 3 to 10), the fourth of up to 258 characters: closer rows
+        // from just below the graph stop row, the fourth with the rest of the frame to wrap in.
+        constexpr int kTop = 800, kStep = 55, kFrameBottom = 1115;
+        out.push_back({50, kTop, text(1381, "Owner Manifest: ")});
+        out.push_back({800, kTop, owner, kStep});
+        for (int k = 0; k < manifest.size(); ++k) {
+            const int y = kTop + kStep * (k + 1);
+            out.push_back({50, y, userLabel(k)});
+            out.push_back({800, y, manifest[k], k + 1 < manifest.size() ? kStep : kFrameBottom - y});
+        }
     } else {
-        owner = chopNul(s.Owner_Manifest_Text.trimmed()).trimmed();
-        const bool unwritten = s.Owner_Manifest_Text.size() == 64 &&
-                               std::all_of(s.Owner_Manifest_Text.begin(), s.Owner_Manifest_Text.end(),
-                                           [](QChar c) { return c.unicode() == 255; });
-        if (owner.isEmpty() || unwritten)
-            owner = text(212, "Not Set");
+        r += 2 * kLineHeight;
+        out.push_back({50, r + 200, text(1381, "Owner Manifest: ")});
+        out.push_back({800, r + 200, owner, kLineHeight});
+        for (int k = 0; k < manifest.size(); ++k) {
+            r += kLineHeight;
+            out.push_back({50, r + 200, userLabel(k)});
+            out.push_back({800, r + 200, manifest[k], kLineHeight});
+        }
     }
-    QStringList manifest;
-    if (t >= 3 && t <= 10) {
-        for (int k = 0; k < 3; ++k)
-            manifest << chopNul(s.User_Manifest_Text.mid(64 * k, 64).trimmed());
-    } else {
-        auto trailing = [](QString x) {
-            while (x.endsWith(QLatin1Char(' ')))
-                x.chop(1);
-            return chopNul(x);
-        };
-        manifest << trailing(s.manifest_text.mid(0, 35)) << trailing(s.manifest_text.mid(35, 32)) << QString();
-    }
-    r += 2 * kLineHeight;
-    out.push_back({50, r + 200, text(1381, "Owner Manifest: ")});
-    out.push_back({800, r + 200, owner});
-    for (int k = 0; k < 3; ++k) {
-        r += kLineHeight;
-        if (k == 2 && !(t >= 3 && t <= 10))
-            continue;
-        out.push_back({50, r + 200, text(1383, "User Manifest ") + QString::number(k + 1) + labelColon(QStringLiteral(":"))});
-        out.push_back({800, r + 200, manifest[k]});
-    }
+    // The signatures stand where they stand for every type: below the owner's row and three more.
+    r = manifestsFrom + 5 * kLineHeight;
 
     // Signatures.
     const QString dots(47, QLatin1Char('.'));
@@ -208,6 +206,92 @@ std::vector<PageText> pageTexts(const PageInputs& in)
     return out;
 }
 
+QString printedOwnerManifest(const TagSetup& s)
+{
+    const int t = s.logger_type;
+    if (!((t >= 3 && t <= 13) || t == 22 || t == 23))
+        return text(1382, "Not supported");
+    const QString& raw = s.Owner_Manifest_Text;
+    // An erased owner page reads as 64 characters of code 255.
+    const bool unwritten = raw.size() == TagSetup::kOwnerManifestLength
+                           && std::all_of(raw.begin(), raw.end(), [](QChar c) { return c.unicode() == 255; });
+    const QString owner = chopNul(raw.trimmed()).trimmed();
+    return unwritten || owner.isEmpty() ? text(212, "Not Set") : owner;
+}
+
+QStringList printedUserManifests(const TagSetup& s)
+{
+    const int t = s.logger_type;
+    QStringList lines;
+    if (t >= 3 && t <= 10) {
+        for (const auto& [from, length] : {std::pair{0, 64}, {64, 64}, {128, 64}, {192, 258}})
+            lines << chopNul(s.User_Manifest_Text.mid(from, length).trimmed()).trimmed();
+        return lines;
+    }
+    const auto withoutTrailingBlanks = [](QString x) {
+        while (x.endsWith(QLatin1Char(' ')))
+            x.chop(1);
+        return chopNul(x);
+    };
+    const int first = TagSetup::kManifestLine1Length;
+    lines << withoutTrailingBlanks(s.manifest_text.mid(0, first))
+          << withoutTrailingBlanks(s.manifest_text.mid(first, TagSetup::kManifestTextLength - first));
+    return lines;
+}
+
+void drawFittedText(QPainter& p, const QRect& box, const QString& text)
+{
+    if (text.isEmpty() || box.width() <= 0 || box.height() <= 0)
+        return;
+    p.save();
+    const QFont base = p.font();
+    const int baseStretch = base.stretch() > 0 ? base.stretch() : 100;
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    QFont font = base;
+    bool fits = false;
+    // Smaller first, then narrower: the first font whose wrapped lines fit the box.
+    for (int size = 100; size >= 70 && !fits; size -= 10) {
+        for (int stretch = 100; stretch >= 60 && !fits; stretch -= 10) {
+            font = base;
+            if (base.pixelSize() > 0)
+                font.setPixelSize(std::max(1, base.pixelSize() * size / 100));
+            else
+                font.setPointSizeF(base.pointSizeF() * size / 100);
+            font.setStretch(baseStretch * stretch / 100);
+            // The box's height counts in lines: a row shorter than a line still holds one.
+            const QFontMetrics fm(font, p.device());
+            const QRect needed = fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), flags, text);
+            const int lines = std::max(1, (needed.height() + fm.lineSpacing() / 2) / std::max(1, fm.lineSpacing()));
+            fits = needed.width() <= box.width() && lines <= std::max(1, box.height() / std::max(1, fm.lineSpacing()));
+        }
+    }
+    p.setFont(font);
+    if (fits) {
+        p.drawText(box, flags | Qt::TextDontClip, text);
+    } else {
+        // The lines the box holds, the last one cut.
+        const QFontMetrics fm(font, p.device());
+        const int lines = std::max(1, box.height() / std::max(1, fm.lineSpacing()));
+        QString rest = text;
+        for (int line = 0; line < lines && !rest.isEmpty(); ++line) {
+            const QRect row(box.left(), box.top() + line * fm.lineSpacing(), box.width(), fm.lineSpacing());
+            if (line == lines - 1) {
+                p.drawText(row, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, fm.elidedText(rest, Qt::ElideRight, box.width()));
+                break;
+            }
+            // As many words as the row holds.
+            qsizetype end = rest.size();
+            while (end > 0 && fm.horizontalAdvance(rest.left(end)) > box.width()) {
+                const qsizetype blank = rest.lastIndexOf(QLatin1Char(' '), end - 1);
+                end = blank > 0 ? blank : end - 1;
+            }
+            p.drawText(row, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, rest.left(end));
+            rest = rest.mid(end).trimmed();
+        }
+    }
+    p.restore();
+}
+
 void renderReportPage(QPainter& p, const QRect& deviceRect, const PageInputs& in)
 {
     p.save();
@@ -225,19 +309,43 @@ void renderReportPage(QPainter& p, const QRect& deviceRect, const PageInputs& in
 
     const QFont title = pageFont(130, true, true), label = pageFont(60, true), value = pageFont(60, false),
                 small = pageFont(50, false);
-    const std::vector<PageText> texts = pageTexts(in);
+    std::vector<PageText> texts = pageTexts(in);
+    // Values stand at 800 and 2800 unless a label of their column (a longer one in another
+    // language: "Aufgezeichnete Messwerte:") would reach them; then the whole column moves right,
+    // clear of its longest label.
+    {
+        const QFontMetrics labels(label, p.device());
+        int left = 800, right = 2800;
+        for (size_t i = 3; i < texts.size(); ++i) {
+            const int end = texts[i].x + labels.horizontalAdvance(texts[i].text) + 40;
+            if (texts[i].x == 50)
+                left = std::max(left, end);
+            else if (texts[i].x == 2000)
+                right = std::max(right, end);
+        }
+        for (size_t i = 3; i < texts.size(); ++i) {
+            PageText& t = texts[i];
+            if (t.x == 800)
+                t.x = left;
+            else if (t.x >= 2800)
+                t.x += right - 2800;
+        }
+    }
     for (size_t i = 0; i < texts.size(); ++i) {
         const PageText& t = texts[i];
         if (i == 0)
             p.setFont(title);
         else if (i < 3 || t.x == 50 || t.x == 2000)
             p.setFont(label);
-        else if (t.y >= 870 && t.y <= 1050)
+        else if (t.manifestHeight > 0)
             p.setFont(small);
         else
             p.setFont(value);
         p.setPen(Qt::black);
-        p.drawText(t.x, t.y + QFontMetrics(p.font()).ascent(), t.text);
+        if (t.manifestHeight > 0)
+            drawFittedText(p, QRect(t.x, t.y, kManifestRight - t.x, t.manifestHeight), t.text);
+        else
+            p.drawText(t.x, t.y + QFontMetrics(p.font()).ascent(), t.text);
     }
 
     // Graph area.
@@ -262,7 +370,8 @@ void renderReportPage(QPainter& p, const QRect& deviceRect, const PageInputs& in
     if (cursor) {
         p.setFont(small);
         p.drawText(400, -110 + QFontMetrics(small).ascent(),
-                   QStringLiteral("Selected Point:    ") + in.points.value1 + QStringLiteral("  on  ") + in.points.time1);
+                   Language_Text_Or("REPORT_GRAPH", "SELECTED_POINT", "Selected Point:    %1  on  %2")
+                       .arg(in.points.value1, in.points.time1));
     }
     p.setClipRect(QRect(0, 0, 3600, 4100 - G));
     drawPlotHeader(p, in.data, in.legend, header, plot);

@@ -21,6 +21,9 @@ inline constexpr int kPageHeight = 4500;
 struct PageText {
     int x = 0, y = 0;
     QString text;
+    // A manifest's text: drawn in the small font by drawFittedText into a box this high that
+    // reaches to the frame's right edge; 0 for every other text.
+    int manifestHeight = 0;
 };
 
 struct PageInputs {
@@ -43,6 +46,18 @@ QString pageSampleRateText(const TagSetup& setup);
 QString checksumBanner(const TagSetup& setup);
 // True when the page shows the selected-point frame, text and the cursor cross.
 bool pageShowsCursor(const PageInputs& in);
+
+// The manifests every printed page shows, as the information tree, the e-mail and the CSV have
+// them: the owner's (or "Not supported", "Not Set"), and the user's lines: four for logger types
+// 3 to 10 (characters 1-64, 65-128, 129-192 and 193-450), two for the others (1-35, 36-67).
+QString printedOwnerManifest(const TagSetup& setup);
+QStringList printedUserManifests(const TagSetup& setup);
+
+// Draws the text from the top-left corner of `box` in the painter's font: on one line where it
+// fits, else wrapped onto the lines the box holds, the font made smaller (to 70 %) and narrower
+// (to 60 %) as far as the text needs to fit; only what even that leaves over is cut, with an
+// ellipsis. A long fourth manifest (258 characters) is printed whole within the frame.
+void drawFittedText(QPainter& painter, const QRect& box, const QString& text);
 
 // Draws the page on any device (printer, PDF, image): the page's 4000 x 4500 units are mapped
 // onto the device's page.

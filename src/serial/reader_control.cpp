@@ -16,8 +16,6 @@ namespace {
 
 ReaderControl* g_control = nullptr;
 
-QString portClosedText() { return resourceText(396, "Port Closed"); }
-
 // Runs its action when the scope ends, whichever return path it takes.
 struct AtScopeEnd {
     std::function<void()> action;
@@ -25,6 +23,25 @@ struct AtScopeEnd {
 };
 
 } // namespace
+
+PortPanel PortPanel::fromTable(int id, const char* english, const QString& device, const QString& picture)
+{
+    PortPanel panel;
+    panel.picture = picture;
+    panel.textId = id;
+    panel.english = english;
+    panel.device = device;
+    panel.text = panel.words();
+    return panel;
+}
+
+QString PortPanel::words() const
+{
+    if (textId == 0)
+        return text;
+    const QString words = resourceText(textId, english ? english : "");
+    return device.isEmpty() ? words : words.arg(device);
+}
 
 ReaderControl::ReaderControl(PortFactory factory) : m_factory(std::move(factory))
 {
@@ -104,7 +121,7 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
 {
     const AtScopeEnd notify{[this] { panelsChanged(); }};
     OpenPortOutcome out;
-    m_panel1 = {QStringLiteral("Port Closed"), QStringLiteral("Port_Closed")};
+    m_panel1 = PortPanel::fromTable(396, "Port Closed", QString(), QStringLiteral("Port_Closed"));
     setDone();
     setReaderOn(false);
     if (m_port && m_port->isOpen()) {
@@ -126,7 +143,7 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
         // No port configured: nothing to try, and nothing to tell the user yet.
         closeIfOpen();
         m_state = PortState::NotSet;
-        m_panel1 = {portClosedText(), QStringLiteral("Port_Closed")};
+        m_panel1 = PortPanel::fromTable(396, "Port Closed", QString(), QStringLiteral("Port_Closed"));
         out.disableReadAndIssue = true;
         return out;
     }
@@ -143,7 +160,7 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
     if (m_port->isOpen()) {
         m_state = PortState::Open;
         // The status bar names the device: a number means nothing on this system.
-        m_panel1 = {resourceText(1789, "%1: Open").arg(device), QStringLiteral("Port_Open")};
+        m_panel1 = PortPanel::fromTable(1789, "%1: Open", device, QStringLiteral("Port_Open"));
         log(device + QStringLiteral(" Open"));
         m_port->discardInput();
         if (m_link)
@@ -160,9 +177,9 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
     prompts().message(box);
     out.failureShown = true;
     // The status bar keeps saying what is wrong while Read and Issue are off.
-    m_panel1 = {m_state == PortState::Missing ? resourceText(1794, "%1: Not present").arg(device)
-                                              : resourceText(1795, "%1: Could not be opened").arg(device),
-                QStringLiteral("Port_Closed")};
+    m_panel1 = m_state == PortState::Missing
+                   ? PortPanel::fromTable(1794, "%1: Not present", device, QStringLiteral("Port_Closed"))
+                   : PortPanel::fromTable(1795, "%1: Could not be opened", device, QStringLiteral("Port_Closed"));
     out.disableReadAndIssue = true;
     out.disableNetworkList = true;
     log(QStringLiteral("Failed to open ") + device + QStringLiteral(" (") + m_port->errorString() + QStringLiteral(")"));
@@ -182,7 +199,7 @@ void ReaderControl::portLost()
     setDone();
     log(QStringLiteral("Serial port lost: ") + m_device + QStringLiteral(" (")
         + (m_port ? m_port->errorString() : QString()) + QStringLiteral(")"));
-    m_panel1 = {resourceText(1790, "%1: Connection lost").arg(m_device), QStringLiteral("Port_Closed")};
+    m_panel1 = PortPanel::fromTable(1790, "%1: Connection lost", m_device, QStringLiteral("Port_Closed"));
     if (m_panelListener)
         m_panelListener(m_panel1);
 }
@@ -262,7 +279,7 @@ void ReaderControl::Switch_Reader_On(int readerFamily)
         return;
     }
     if (readerFamily == 18) {
-        m_panel1.text = QStringLiteral("QM9000 USB");
+        m_panel1 = PortPanel{QStringLiteral("QM9000 USB"), m_panel1.picture};
         closeIfOpen();
         setReaderOn(false);
         return;
@@ -333,7 +350,7 @@ QList<SerialPortItem> Find_Serial_Ports(const QList<SerialPortEntry>& ports, Por
     if (ports.isEmpty()) {
         logLine(QStringLiteral("No Serial Ports  Available"));
         if (panel)
-            *panel = {resourceText(1083, "Port Closed"), QStringLiteral("Port_Closed")};
+            *panel = PortPanel::fromTable(1083, "Port Closed", QString(), QStringLiteral("Port_Closed"));
         return items;
     }
     int number = 0;

@@ -21,7 +21,16 @@ class TagLink;
 struct PortPanel {
     QString text;
     QString picture;   // "Port_Open", "Port_Closed", "USB" or empty
-    bool operator==(const PortPanel&) const = default;
+    // Where the text is a string-table text (with the device it names, if any): its id and
+    // English, so that words() writes it again in the language of the moment.
+    int textId = 0;
+    const char* english = nullptr;
+    QString device;
+
+    // A string-table text, "%1" standing for the device where one is given.
+    static PortPanel fromTable(int id, const char* english, const QString& device, const QString& picture);
+    QString words() const;
+    bool operator==(const PortPanel& other) const { return text == other.text && picture == other.picture; }
 };
 
 struct OpenPortOutcome {

@@ -17,4 +17,19 @@ QString tagPassCodeTitle();
 QString tagNotIssuedText();
 QString settingLoggerTitle();
 
+// The error texts of a transaction that stops, in the current language: a logger of a type the
+// step has no command for, a password check the logger did not answer, a logger that raised its
+// error flag, an identity that names no known logger (the serial probe's box, and a tag's
+// identity for the Mk3 read).
+QString unknownLoggerText();
+QString passwordCheckText();
+QString tagErrorFlagText();
+QString unknownLoggerTypeFoundText();
+QString unknownLoggerTypeText();
+// A read's own: a calibration the user chose not to replace by the default, and a log whose
+// checksum failed twice (the question, and the error text after No).
+QString badCalibrationText();
+QString logChecksumQuestion();
+QString logChecksumFailText();
+
 } // namespace kalvix::serial

@@ -445,7 +445,7 @@ bool TagLink::Decode_Tag_ID()
     }
     m_config->Temperature_Readings = true;
     MessageRequest box;
-    box.text = QStringLiteral("Unknown Logger Type Found");
+    box.text = unknownLoggerTypeFoundText();
     box.icon = PromptIcon::Information;
     prompts().message(box);
     m_record->logger_type = 0;

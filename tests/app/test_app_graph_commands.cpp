@@ -386,7 +386,14 @@ TEST_F(GraphCommands, ReadingsTableShowsEveryReadingAndTheDateSearchFindsARow)
     w->dateSearch();
     EXPECT_EQ(w->table()->currentIndex().row(), 19);
     ASSERT_GE(m_prompts.messages().size(), 1);
-    EXPECT_EQ(m_prompts.messages().last().text, QStringLiteral("Cancel"));
+    EXPECT_EQ(m_prompts.messages().last().text, QStringLiteral("The date \"no date\" could not be read.\n\nCancel the search?"));
+
+    // The box's own Cancel ends the search: nothing more is asked.
+    const qsizetype asked = m_prompts.messages().size();
+    m_prompts.answerInput(std::nullopt);
+    w->dateSearch();
+    EXPECT_EQ(m_prompts.messages().size(), asked);
+    EXPECT_EQ(w->table()->currentIndex().row(), 19);
 }
 
 // Every cell of the readings table whole in its column: the running sum of a counter grows to
@@ -416,9 +423,10 @@ TEST_F(GraphCommands, EveryReadingsTableCellFitsItsColumn)
     }
 }
 
-// The date search in the interface language: the box that asks for the date, and the question
-// after a text that is no date, its answers in the program's own words (the toolkit's would be
-// another country's Portuguese, or English where it has no translation).
+// The date search in the interface language: the box that asks for the date, and the answer
+// to a text that is no date, which says so and asks whether to cancel the search, its answers
+// in the program's own words (the toolkit's would be another country's Portuguese, or English
+// where it has no translation).
 TEST_F(GraphCommands, TheDateSearchSpeaksTheInterfaceLanguage)
 {
     Install_Language_Files();
@@ -426,9 +434,16 @@ TEST_F(GraphCommands, TheDateSearchSpeaksTheInterfaceLanguage)
         int language;
         const char *title, *prompt, *question, *yes, *no;
     } cases[] = {
-        {kLanguageEnglish, "Search", "Enter Date/Time", "Cancel", "Yes", "No"},
-        {kLanguageFrench, "Rechercher", "Saisissez la date et l'heure", "Annuler", "Oui", "Non"},
-        {kLanguagePortuguese, "Procurar", "Introduza a data/hora", "Cancelar", "Sim", "Não"},
+        {kLanguageEnglish, "Search", "Enter Date/Time", "The date \"abc\" could not be read.\n\nCancel the search?", "Yes",
+         "No"},
+        {kLanguageGerman, "Suchen", "Datum/Uhrzeit eingeben",
+         "Das Datum „abc“ konnte nicht gelesen werden.\n\nSuche abbrechen?", "Ja", "Nein"},
+        {kLanguageDutch, "Zoeken", "Datum/tijd invoeren", "De datum \"abc\" kan niet worden gelezen.\n\nHet zoeken annuleren?",
+         "Ja", "Nee"},
+        {kLanguageFrench, "Rechercher", "Saisissez la date et l'heure",
+         "La date « abc » n'a pas pu être lue.\n\nAnnuler la recherche ?", "Oui", "Non"},
+        {kLanguagePortuguese, "Procurar", "Introduza a data/hora",
+         "Não foi possível ler a data \"abc\".\n\nCancelar a procura?", "Sim", "Não"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
@@ -436,7 +451,7 @@ TEST_F(GraphCommands, TheDateSearchSpeaksTheInterfaceLanguage)
         setCurrentLanguageOffset(c.language);
         auto* w = show(buttonDownload(22, 40));
         ASSERT_NE(w, nullptr);
-        m_prompts.answerInput(QStringLiteral("no date"));
+        m_prompts.answerInput(QStringLiteral("abc"));
         m_prompts.answer(PromptResult::Yes);
         w->dateSearch();
         ASSERT_FALSE(m_prompts.inputs().isEmpty());

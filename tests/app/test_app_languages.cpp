@@ -14,6 +14,7 @@
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
+#include "shell/options/options_hooks.h"
 #include "shell/startup.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -26,6 +27,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -175,6 +177,38 @@ TEST_F(AppLanguages, OpenRecordsCalendarSpeaksTheInterfaceLanguage)
         pump();
         test::useLanguage(kLanguageEnglish);
     }
+}
+
+// The status bar's port panel speaks the language of the moment: a language chosen in Options
+// shows at once, not only at the next read.
+TEST_F(AppLanguages, ThePortPanelFollowsTheLanguageAtOnce)
+{
+    ASSERT_GE(Install_Language_Files(), 0);
+    Program p;
+    const QString device = root.path() + QStringLiteral("/no-such-port");
+    prompts.answer(PromptResult::Ok);
+    p.reader.Open_Comm_Port(1, 0, device);
+    pump();
+    const struct {
+        int language;
+        const char* notPresent;
+    } cases[] = {
+        {kLanguageGerman, "%1: Nicht vorhanden"},
+        {kLanguageFrench, "%1 : absent"},
+        {kLanguageEnglish, "%1: Not present"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        test::useLanguage(c.language);
+        EXPECT_EQ(p.window.statusPanel(1)->text(), QString::fromUtf8(c.notPresent).arg(device));
+    }
+    // A text set in words of its own (a closed port, as Options sets it) follows too.
+    optionsHooks().setStatusPanel(StatusText([] { return resText(396); }), QStringLiteral("Port_Closed"));
+    test::useLanguage(kLanguageGerman);
+    EXPECT_EQ(p.window.statusPanel(1)->text(), QStringLiteral("Schnittstelle geschlossen"));
+    EXPECT_EQ(p.window.statusPanel1Picture(), QStringLiteral("Port_Closed"));
+    test::useLanguage(kLanguageEnglish);
+    EXPECT_EQ(p.window.statusPanel(1)->text(), QStringLiteral("Port Closed"));
 }
 
 class GraphLanguage : public test::MultiChannelLoadThenDiscard {

@@ -2,12 +2,14 @@
 // Qt aborts with its advice about reinstalling; a platform chosen by the user is still taken.
 #include "app/run_program.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,7 @@ struct ProgramRun {
     std::string output;
 };
 
-ProgramRun runWithoutDisplay(const char* platform)
+ProgramRun runWithoutDisplay(const char* platform, const char* display = nullptr)
 {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -86,6 +88,8 @@ ProgramRun runWithoutDisplay(const char* platform)
         env.remove(QString::fromLatin1(name));
     if (platform)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+    if (display)
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     // Should it ever get as far as starting, it touches nothing of the user's.
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("KALVIX_DATA_ROOT"), home.path());
@@ -121,11 +125,73 @@ TEST(NoDesktop, TheProgramSaysItNeedsADesktopAndEndsCleanly)
 
 TEST(NoDesktop, TheProgramLeavesAChosenPlatformToQt)
 {
-    // A platform no Qt has: Qt itself reports it, so the choice reached Qt.
+    // A platform no Qt has: Qt itself reports it, so the choice reached Qt; its abort with advice
+    // about reinstalling gives way to the program's own words and a clean end.
     const ProgramRun r = runWithoutDisplay("kalvix-no-such-platform");
     EXPECT_NE(r.output.find("kalvix-no-such-platform"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("needs a desktop"), std::string::npos) << r.output;
-    EXPECT_FALSE(r.status == QProcess::NormalExit && r.exitCode == 0) << r.output;
+    EXPECT_NE(r.output.find("Kalvix4 cannot reach the desktop"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("einstall"), std::string::npos) << r.output;
+    EXPECT_EQ(r.status, QProcess::NormalExit) << r.output;
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+}
+
+// Which settings have the X display asked before Qt starts, and what is said when it does not
+// answer: the display named, and how to try the program without a desktop.
+TEST(NoDesktop, AnXDisplayThatDoesNotAnswerIsSaidInWords)
+{
+    SKIP_WITHOUT_DISPLAY_VARIABLES();
+    struct Case {
+        const char *display, *wayland, *platform;
+        std::optional<bool> answers;
+        bool asked, refused;
+    };
+    const Case cases[] = {
+        {":7", "", "", false, true, true},
+        {":7", "", "", true, true, false},
+        {":7", "", "", std::nullopt, true, false},   // no X library: Qt says what it lacks
+        {":7", "", "xcb", false, true, true},
+        {":7", "", "xcb:nograb", false, true, true},
+        {":7", "wayland-0", "", false, false, false},   // Qt may take Wayland
+        {":7", "", "offscreen", false, false, false},
+        {"", "", "xcb", false, false, false},           // no display named: Qt says so
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.display) + "|" + c.wayland + "|" + c.platform);
+        QByteArray askedFor;
+        const XDisplayProbe probe = [&](const QByteArray& display, int timeoutMs) {
+            askedFor = display;
+            EXPECT_GT(timeoutMs, 0);
+            return c.answers;
+        };
+        const QString text = unreachableDisplayText({c.display, c.wayland, c.platform}, QStringLiteral("bin/kalvix4"), probe);
+        EXPECT_EQ(!askedFor.isEmpty(), c.asked);
+        EXPECT_EQ(!text.isEmpty(), c.refused) << text.toStdString();
+        if (c.refused) {
+            for (const char* words : {"cannot reach the desktop", "\":7\"", "DISPLAY", "QT_QPA_PLATFORM=offscreen bin/kalvix4",
+                                      "xvfb-run bin/kalvix4"})
+                EXPECT_TRUE(text.contains(QLatin1String(words))) << words << " in:\n" << text.toStdString();
+        }
+    }
+}
+
+TEST(NoDesktop, TheProgramOnADisplayWithNoServerSaysSoAndEndsCleanly)
+{
+    SKIP_WITHOUT_DISPLAY_VARIABLES();
+    // A display number no server here listens on.
+    int number = 59731;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) && number < 59800)
+        ++number;
+    const QByteArray display = ":" + QByteArray::number(number);
+    if (xDisplayAnswers(display, kDisplayProbeTimeoutMs).value_or(true))
+        GTEST_SKIP() << "the X library is missing here, or display " << display.constData() << " answers";
+    const ProgramRun r = runWithoutDisplay(nullptr, display.constData());
+    EXPECT_EQ(r.status, QProcess::NormalExit) << r.output;
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    for (const std::string& words : {std::string("Kalvix4 cannot reach the desktop"), "\"" + display.toStdString() + "\"",
+                                    std::string("xvfb-run")})
+        EXPECT_NE(r.output.find(words), std::string::npos) << words << " in:\n" << r.output;
+    EXPECT_EQ(r.output.find("einstall"), std::string::npos) << r.output;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "graphs/exports/table_csv.h"
 #include "serial/decode/readings_table.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/temperature.h"
+#include "shell/types/app_config.h"
 #include "shell/strings.h"
 
 #include <QDir>
@@ -126,6 +128,70 @@ TEST(LoggerCsv, ATranslatedHeaderTakesOneForm)
     EXPECT_EQ(off[12], QStringLiteral("Eigenaarsmanifest = Niet ondersteund"));
     EXPECT_EQ(off[14], QStringLiteral("Onderste alarmgrens = Niet ingesteld"));
     EXPECT_FALSE(LoggerCsvOptions::fromAppConfig().oneHeaderForm);
+}
+
+// The header lines a reader meets first, in the words and number form of every interface
+// language, from the options the export itself takes from the program's settings: the logger
+// type's line, the setpoints and the column headings of each kind of logger.
+TEST(LoggerCsv, TheHeaderSpeaksTheInterfaceLanguage)
+{
+    struct View {
+        int type;
+        bool temperature, electrical;
+    };
+    const View temperature{3, true, false}, current{9, false, true}, voltage{15, false, true},
+        engineering{10, false, false};
+    const struct {
+        int language;
+        char decimal;
+        const char *type, *setpoint, *temperatureHeads, *currentHeads, *voltageHeads, *engineeringHeads;
+    } cases[] = {
+        {kLanguageEnglish, '.', "Logger Type: ", "High Alarm Setpoint= +8.50°C",
+         "Index  , Date/Time,Temperature: °C, Alarm Info; ", "Index  , Date/Time,Current mA, Alarm Info; ",
+         "Index  , Date/Time,Voltage, Alarm Info; ", "Index  , Date/Time,Process Variable (bar), Alarm Info; "},
+        {kLanguageGerman, ',', "Loggertyp: ", "Oberer Alarmgrenzwert = +8,50°C",
+         "Index  ; Datum/Uhrzeit;Temperatur: °C;Alarminformation", "Index  ; Datum/Uhrzeit;Strom mA;Alarminformation",
+         "Index  ; Datum/Uhrzeit;Spannung;Alarminformation", "Index  ; Datum/Uhrzeit;Prozesswert (bar);Alarminformation"},
+        {kLanguageDutch, ',', "Loggertype: ", "Bovenste alarmgrens = +8,50°C",
+         "Index  ; Datum/tijd;Temperatuur: °C;Alarminformatie", "Index  ; Datum/tijd;Stroom mA;Alarminformatie",
+         "Index  ; Datum/tijd;Spanning;Alarminformatie", "Index  ; Datum/tijd;Proceswaarde (bar);Alarminformatie"},
+        {kLanguageFrench, ',', "Type d'enregistreur : ", "Seuil d'alarme haut = +8,50°C",
+         "Index  ; Date/heure;Température : °C;Informations d'alarme",
+         "Index  ; Date/heure;Courant mA;Informations d'alarme", "Index  ; Date/heure;Tension;Informations d'alarme",
+         "Index  ; Date/heure;Valeur process (bar);Informations d'alarme"},
+        {kLanguagePortuguese, ',', "Tipo de registador: ", "Limite de alarme alto = +8,50°C",
+         "Índice  ; Data/hora;Temperatura: °C;Informação de alarme",
+         "Índice  ; Data/hora;Corrente mA;Informação de alarme", "Índice  ; Data/hora;Tensão;Informação de alarme",
+         "Índice  ; Data/hora;Valor de processo (bar);Informação de alarme"},
+    };
+    ASSERT_GE(Install_Language_Files(), 0);
+    const qint16 decimalBefore = appConfig().Decimal_Char;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentLanguageOffset(c.language);
+        appConfig().Decimal_Char = c.decimal;
+        const auto linesOf = [](const View& v) {
+            TagSetup t = temperatureLogger();
+            t.logger_type = v.type;
+            t.Eng_Units = QStringLiteral("bar");
+            LoggerCsvOptions o = LoggerCsvOptions::fromAppConfig();
+            o.temperatureReadings = v.temperature;
+            o.electricalView = v.electrical;
+            o.temperatureScale = kScaleCelsius;
+            o.temperatureUnit = QStringLiteral("°C");
+            return loggerCsvLines(t, readings({{12500, 0}}), o);
+        };
+        const QStringList t = linesOf(temperature);
+        ASSERT_GT(t.size(), 18);
+        EXPECT_EQ(t[5].toStdString(), c.type + Logger_Type_Name(3, 0).toStdString());
+        EXPECT_EQ(t[15].toStdString(), c.setpoint);
+        EXPECT_EQ(t[17].toStdString(), c.temperatureHeads);
+        EXPECT_EQ(linesOf(current).value(17).toStdString(), c.currentHeads);
+        EXPECT_EQ(linesOf(voltage).value(17).toStdString(), c.voltageHeads);
+        EXPECT_EQ(linesOf(engineering).value(17).toStdString(), c.engineeringHeads);
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
+    appConfig().Decimal_Char = decimalBefore;
 }
 
 // Line facts of the variants: (what differs, line number from 1, expected line).

@@ -4,6 +4,7 @@
 #include "output/graph_print_page.h"
 
 #include "reportgraph/report_graph_renderer.h"
+#include "shell/strings.h"
 #include "support/pdf/pdf_read_back.h"
 
 #include "support/emf_records.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace kalvix;
 using namespace kalvix::output;
@@ -103,6 +105,21 @@ std::vector<EmfText> emfTexts(const EmfRecords& e)
                          QPoint(t->emrtext.ptlReference.x, t->emrtext.ptlReference.y)});
     }
     return texts;
+}
+
+// The page printed as a print job prints it, read back (kept for viewing under `name`);
+// nullopt when it was not printed.
+std::optional<PdfReadBack> printedToPdf(const KnownPage& k, const QString& name)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(name);
+    {
+        PdfJob job(file);
+        if (!printGraphPage(job, recordGraphPage(k.in)).printed())
+            return std::nullopt;
+    }
+    test::keepForViewing(file, name);
+    return PdfReadBack::open(file);
 }
 
 // The box holding every dark pixel of an image.
@@ -207,6 +224,66 @@ TEST(GraphPrintPage, PrintedToPdfAsOnePageWithTheReportsTexts)
     ASSERT_TRUE(title);
     EXPECT_NEAR(title->left(), 105, 15);
     EXPECT_NEAR(title->top(), 148, 25);
+}
+
+// The graph print shows every manifest line the information tree, the e-mail and the CSV
+// show: four user manifests, the long fourth one whole on its line, inside the details' frame
+// (which ends 1120 units down, 2100 x 0.05 + x x 0.9 x 2100 / 4000 across the sheet).
+TEST(GraphPrintPage, EveryManifestLineIsPrintedWithinTheFrame)
+{
+    KnownPage k;
+    QString fourth;
+    for (int word = 1; fourth.size() < 240; ++word)
+        fourth += QStringLiteral("Word%1 ").arg(word);
+    fourth += QStringLiteral("LastWord");
+    k.setup.Owner_Manifest_Text = QStringLiteral("Dock 4");
+    k.setup.User_Manifest_Text = QStringLiteral("Alpha").leftJustified(64) + QStringLiteral("Bravo").leftJustified(64)
+                                 + QStringLiteral("Charlie").leftJustified(64) + fourth;
+    const auto pdf = printedToPdf(k, QStringLiteral("graph_print_manifests.pdf"));
+    ASSERT_TRUE(pdf);
+    const auto sheetX = [](int x) { return 105 + x * 2100 * 0.9 / reportgraph::kPageWidth; };
+    const auto sheetY = [](int y) { return 148.5 + y * 2970 * 0.9 / reportgraph::kPageHeight; };
+    for (const char* word : {"Dock", "Alpha", "Bravo", "Charlie", "Word1", "LastWord"}) {
+        const auto box = pdf->find(0, QLatin1String(word));
+        ASSERT_TRUE(box) << word;
+        EXPECT_LT(box->right(), sheetX(3850)) << word;
+        EXPECT_LT(box->bottom(), sheetY(1120)) << word;
+        EXPECT_GT(box->top(), sheetY(750)) << word;   // below the graph stop row
+    }
+    EXPECT_TRUE(pdf->text(0).contains(QStringLiteral("User Manifest 4:"))) << pdf->text(0).toStdString();
+    // The labels one under the other, a row (3 mm) apart.
+    const auto third = pdf->find(0, QStringLiteral("Manifest 3:")), fourthLabel = pdf->find(0, QStringLiteral("Manifest 4:"));
+    ASSERT_TRUE(third && fourthLabel);
+    EXPECT_GT(fourthLabel->top(), third->top() + 30);
+}
+
+// Every value of the details stands clear of its label, however long the language's label is
+// ("Aufgezeichnete Messwerte:" ran into its figure).
+TEST(GraphPrintPage, ValuesStandClearOfTheirLabelsInEveryLanguage)
+{
+    ASSERT_GE(Install_Language_Files(), 0);
+    KnownPage k;
+    k.setup.Customer_Tag_Number = 4711;
+    k.setup.Temperature_log_Size = 301;
+    for (const int language : {kLanguageEnglish, kLanguageGerman, kLanguageFrench, kLanguageDutch, kLanguagePortuguese}) {
+        SCOPED_TRACE(language);
+        setCurrentLanguageOffset(language);
+        const auto pdf = printedToPdf(k, QStringLiteral("graph_print_labels_%1.pdf").arg(language));
+        ASSERT_TRUE(pdf);
+        const struct {
+            int id;
+            const char *english, *value;
+        } details[] = {{1369, "Logger Serial No.: ", "PV-314"}, {1371, "Logger Tag No.: ", "4711"},
+                       {1377, "Logged readings: ", "301"}};
+        for (const auto& d : details) {
+            const QString labelText = resTextOr(d.id, d.english).trimmed();
+            const auto label = pdf->find(0, labelText);
+            const auto value = pdf->find(0, QLatin1String(d.value));
+            ASSERT_TRUE(label && value) << labelText.toStdString();
+            EXPECT_LT(label->right() + 10, value->left()) << labelText.toStdString() << " runs into " << d.value;
+        }
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 TEST(GraphPrintPage, AFailedPageLeavesNothingBehind)

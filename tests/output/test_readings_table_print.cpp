@@ -7,12 +7,15 @@
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/qt_translations.h"
+#include "support/program_locale.h"
 #include "support/temp_data_root.h"
 #include "support/pdf/pdf_read_back.h"
 #include "support/pdf/table_print_read_back.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPageSize>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -285,9 +288,10 @@ TEST(ReadingsTablePrint, HeaderFollowsTheLoggerTypeAndSettings)
              s.Owner_Manifest_Text = QStringLiteral(" Dock 4") + QChar(0); }, owner, "Dock 4"},
         {"owner manifest of a type 1", [](TagSetup& s, App_Config&) {
              s.logger_type = 1; s.Owner_Manifest_Text = QStringLiteral("Dock 4"); }, owner, "Not supported"},
-        {"three manifest lines of a type 3", [](TagSetup& s, App_Config&) {
+        {"four manifest lines of a type 3", [](TagSetup& s, App_Config&) {
              s.User_Manifest_Text = QStringLiteral("Line one").leftJustified(64) + QStringLiteral("  two").leftJustified(64)
-                                    + QStringLiteral("three") + QChar(0); }, manifest, "Line one|two|three"},
+                                    + QStringLiteral("three").leftJustified(64) + QStringLiteral(" four ") + QChar(0); },
+         manifest, "Line one|two|three|four"},
         {"two manifest lines of a type 2", [](TagSetup& s, App_Config&) {
              s.logger_type = 2; s.manifest_text = QStringLiteral(" first").leftJustified(35) + QStringLiteral("second  ");
          }, manifest, " first|second"},
@@ -381,5 +385,100 @@ TEST(ReadingsTablePrint, HeadingsAndIssueTimeInTheInterfaceLanguage)
     }
     QLocale::setDefault(before);
     appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
+}
+
+// The header's dates as the interface language writes a date in words (the English print keeps
+// the forms its readers have always had: "28 Feb 2025", "5 Mar 2024", "Tuesday 5 Mar 2024").
+TEST(ReadingsTablePrint, DatesInTheInterfaceLanguagesForm)
+{
+    test::TempDataRoot root;
+    QDir().mkpath(Language_Folder());
+    Install_Language_Files();
+    const struct {
+        int language;
+        const char *calibrationDue, *issued, *printedOn;
+    } cases[] = {
+        {kLanguageEnglish, "28 Feb 2025", "5 Mar 2024 - ", " Tuesday 5 Mar 2024 "},
+        {kLanguageGerman, "28. Februar 2025", "5. März 2024 - ", " Dienstag, 5. März 2024 "},
+        {kLanguageDutch, "28 februari 2025", "5 maart 2024 - ", " dinsdag 5 maart 2024 "},
+        {kLanguageFrench, "28 février 2025", "5 mars 2024 - ", " mardi 5 mars 2024 "},
+        {kLanguagePortuguese, "28 de fevereiro de 2025", "5 de março de 2024 - ", " terça-feira, 5 de março de 2024 "},
+    };
+    const QDateTime issuedAt(QDate(2024, 3, 5), QTime(14, 3, 9));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentLanguageOffset(c.language);
+        Apply_Interface_Locale(c.language);
+        TagSetup s;
+        s.logger_type = 3;
+        s.Start_DateTime = oledate::fromDateTime(issuedAt);
+        s.Date_Of_Calibration = oledate::fromDateTime(QDateTime(QDate(2024, 1, 31), QTime(9, 0)));
+        App_Config config;
+        config.Temperature_Readings = true;
+        config.Cal_Interval = 13;
+        const TablePrintHeader h = tablePrintHeader(s, config, issuedAt);
+        EXPECT_EQ(h.calibrationDue, QString::fromUtf8(c.calibrationDue));
+        EXPECT_TRUE(h.issued.startsWith(QString::fromUtf8(c.issued))) << h.issued.toStdString();
+        EXPECT_TRUE(h.printLine.contains(QString::fromUtf8(c.printedOn))) << h.printLine.toStdString();
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
+    test::restoreProgramLocale();
+}
+
+// The print shows every manifest line the information tree, the e-mail and the CSV show: a
+// logger with four user manifests prints all four, the long fourth one whole on its line within
+// the header's frame, in every interface language.
+TEST(ReadingsTablePrint, EveryManifestLineIsPrintedWithinTheFrame)
+{
+    test::TempDataRoot root;
+    QDir().mkpath(Language_Folder());
+    Install_Language_Files();
+    QString fourth;
+    for (int word = 1; fourth.size() < 240; ++word)
+        fourth += QStringLiteral("Word%1 ").arg(word);
+    fourth += QStringLiteral("LastWord");
+    TagSetup s;
+    s.logger_type = 3;
+    s.Owner_Manifest_Text = QStringLiteral("Dock 4");
+    s.User_Manifest_Text = QStringLiteral("Alpha").leftJustified(64) + QStringLiteral("Bravo").leftJustified(64)
+                           + QStringLiteral("Charlie").leftJustified(64) + fourth;
+    for (const int language : {kLanguageEnglish, kLanguageGerman, kLanguageFrench}) {
+        SCOPED_TRACE(language);
+        setCurrentLanguageOffset(language);
+        App_Config config;
+        config.Temperature_Readings = true;
+        const TablePrintHeader h = tablePrintHeader(s, config, QDateTime(QDate(2024, 3, 5), QTime(14, 3, 9)));
+        ASSERT_EQ(h.userManifest.size(), 4);
+        EXPECT_EQ(h.userManifest[3], fourth);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("m.pdf"));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            graphs::PrinterTablePrintTarget target(printer);
+            ASSERT_TRUE(target.ok());
+            const ReadingsTableSnapshot table = readings(2);
+            const graphs::TablePageRecorder record = [&](int page, int last, int row, int* next) {
+                return recordTablePrintPage(h, table, true, {page, last, row}, next);
+            };
+            graphs::printRecordedPages(target, record, 2, {1, 1, {}});
+        }
+        const auto pdf = PdfReadBack::open(path);
+        ASSERT_TRUE(pdf);
+        test::keepForViewing(path, QStringLiteral("table_print_manifests_%1.pdf").arg(language));
+        const QString label = resTextOr(1383, "User Manifest ");
+        for (const char* word : {"Dock", "Alpha", "Bravo", "Charlie", "Word1", "LastWord"}) {
+            const auto box = pdf->find(0, QLatin1String(word));
+            ASSERT_TRUE(box) << word;
+            EXPECT_LT(box->right(), paperX(3850)) << word;
+            EXPECT_LT(box->bottom(), paperY(1050)) << word;
+            EXPECT_GT(box->top(), paperY(660)) << word;   // below the issue row
+        }
+        EXPECT_TRUE(pdf->text(0).contains(label.trimmed() + QStringLiteral(" 4"))) << pdf->text(0).toStdString();
+    }
     setCurrentLanguageOffset(kLanguageEnglish);
 }

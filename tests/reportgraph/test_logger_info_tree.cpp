@@ -1,5 +1,6 @@
 #include "reportgraph/logger_info_tree.h"
 #include "shell/ole_date.h"
+#include "shell/types/app_config.h"
 
 #include <gtest/gtest.h>
 
@@ -326,9 +327,16 @@ TEST(LoggerInfoTree, SensorInternalTemperatureAndTimes)
     LoggerInfoTree t = Build_Logger_Info_Tree(s, celsius());
     QLocale::setDefault(previous);
     EXPECT_EQ(textOf(t, "SENSOR"), QStringLiteral("Thermistor NTC 10k"));
-    // Formatted texts take halves away from zero.
-    EXPECT_EQ(textOf(t, "INT_MAX"), QStringLiteral("25.3°C"));
+    // The internal temperatures read as every window writes a level of one decimal: halves to
+    // even, with the interface language's decimal character.
+    EXPECT_EQ(textOf(t, "INT_MAX"), QStringLiteral("25.2°C"));
     EXPECT_EQ(textOf(t, "INT_MIN"), QStringLiteral("-3.0°C"));
+    const qint16 decimalBefore = appConfig().Decimal_Char;
+    appConfig().Decimal_Char = ',';
+    const LoggerInfoTree comma = Build_Logger_Info_Tree(s, celsius());
+    appConfig().Decimal_Char = decimalBefore;
+    EXPECT_EQ(textOf(comma, "INT_MAX"), QStringLiteral("25,2°C"));
+    EXPECT_EQ(textOf(comma, "INT_MIN"), QStringLiteral("-3,0°C"));
     EXPECT_EQ(textOf(t, "CAL_DATE"), QStringLiteral("Thursday, 15 January 2026"));
     EXPECT_EQ(textOf(t, "ISSUED_TIME"), QStringLiteral("Monday, 4 May 2026 09:00:00"));
     // First reading: issue + delay + one period.

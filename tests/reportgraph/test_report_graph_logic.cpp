@@ -1,4 +1,8 @@
+#include "reportgraph/report_graph_renderer.h"
 #include "reportgraph/report_graph_view.h"
+#include "shell/qt_translations.h"
+#include "shell/strings.h"
+#include "support/program_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -593,4 +597,84 @@ TEST(ReportGraphStats, EngineeringTextsOfSingleValues)
         EXPECT_EQ(st.rangeText, QString::fromUtf8(c.range));
         EXPECT_EQ(st.meanText, QString::fromUtf8(c.mean));
     }
+}
+
+// The graph's own figures of its readings in every interface language: its words, the
+// language's decimal character, and the one rule for readings (the single's shortest text
+// rounded once, halves to even: 20.025 shows 20.02, -3.125 shows -3.12, 20.025 °C is 68.045 °F
+// and shows 68.04), for the cursor text, the point labels, the live read-out and the statistics.
+TEST(ReportGraphFigures, EveryInterfaceLanguageWritesItsWordsAndNumbers)
+{
+    ASSERT_GE(Install_Language_Files(), 0);
+    const struct {
+        int language;
+        const char *temperature, *current, *dcCurrent, *voltage;
+        char decimal;
+    } cases[] = {
+        {kLanguageEnglish, "Temperature: ", "Current: ", "DC Current: ", "Voltage: ", '.'},
+        {kLanguageGerman, "Temperatur: ", "Strom: ", "Gleichstrom: ", "Spannung: ", ','},
+        {kLanguageDutch, "Temperatuur: ", "Stroom: ", "Gelijkstroom: ", "Spanning: ", ','},
+        {kLanguageFrench, "Température : ", "Courant : ", "Courant continu : ", "Tension : ", ','},
+        {kLanguagePortuguese, "Temperatura: ", "Corrente: ", "Corrente contínua: ", "Tensão: ", ','},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentLanguageOffset(c.language);
+        Apply_Interface_Locale(c.language);
+        const auto number = [&c](const char* pointText) {
+            return QString::fromUtf8(pointText).replace(QLatin1Char('.'), QLatin1Char(c.decimal));
+        };
+
+        // A temperature logger at halves of its second decimal, in °C and °F.
+        Download t({20025, -3125, 20025}, 10, 3);
+        ASSERT_TRUE(t.load());
+        t.view.Snap1_Set = t.view.Snap2_Set = true;
+        t.view.Snap1_Value = 20025;
+        t.view.Snap_Value = -3125;
+        EXPECT_TRUE(snapCursorText(t.view, t.data).startsWith(QString::fromUtf8(c.temperature) + number("-3.12°C")))
+            << snapCursorText(t.view, t.data).toStdString();
+        PointLabels l = snapLabels(t.view, t.data);
+        EXPECT_EQ(l.value1, number(" +20.02°C"));
+        EXPECT_EQ(l.value2, number(" -3.12°C"));
+        EXPECT_EQ(l.deltaValue, number(" -23.15°C"));
+        GraphStats st = computeGraphStats(t.view, t.data);
+        EXPECT_EQ(st.highestText, number("20.02°C"));
+        EXPECT_EQ(st.lowestText, number("-3.12°C"));
+        EXPECT_EQ(st.rangeText, number("23.15°C"));
+        t.view.Y_Min = 0;
+        t.view.Y_Max = t.view.Y_Span = 40050;   // the middle row reads 20025
+        EXPECT_TRUE(readoutTexts(t.view, t.data, 50, 300, 100, 600).cursor.startsWith(QString::fromUtf8(c.temperature) + number("+20.02°C")));
+        t.data.settings.Fahrenheit = true;
+        t.data.settings.Unit_Text = QStringLiteral("°F");
+        EXPECT_EQ(snapLabels(t.view, t.data).value1, number(" +68.04°F"));
+
+        // A current logger in the electrical view: its words, and a reading at a half of its
+        // third decimal (4.0125 mA shows 4.012).
+        Download e({4012500, 4012500}, 10, 9);
+        e.setup.Eng_Units = QStringLiteral("kPa");
+        e.data.settings.Temperature_Readings = false;
+        e.data.settings.Electrical_Units_View = true;
+        e.data.settings.Value_Scale = 0.001f;
+        e.data.settings.Process_Units = QStringLiteral("mA");
+        ASSERT_TRUE(e.load());
+        e.view.Snap1_Set = true;
+        e.view.Snap_Value = e.view.Snap1_Value = 4012500;
+        EXPECT_TRUE(snapCursorText(e.view, e.data).startsWith(QString::fromUtf8(c.current) + number("+4.012mA")))
+            << snapCursorText(e.view, e.data).toStdString();
+        EXPECT_EQ(snapLabels(e.view, e.data).value1, number("+4.012 mA"));
+        EXPECT_EQ(computeGraphStats(e.view, e.data).highestText, number("4.012mA"));
+        e.view.Y_Min = 0;
+        e.view.Y_Max = e.view.Y_Span = 8025000;   // the middle row reads 4012.5
+        EXPECT_TRUE(readoutTexts(e.view, e.data, 50, 300, 100, 600).cursor.startsWith(QString::fromUtf8(c.dcCurrent) + number("4.012mA")))
+            << readoutTexts(e.view, e.data, 50, 300, 100, 600).cursor.toStdString();
+        e.setup.logger_type = 16;
+        e.data.settings.Process_Units = QStringLiteral("V");
+        EXPECT_TRUE(snapCursorText(e.view, e.data).startsWith(QString::fromUtf8(c.voltage)));
+
+        // The value axis: the same rule, one decimal or two.
+        EXPECT_EQ(valueAxisLabel(20025, t.data), number("+20.02°F"));
+        EXPECT_EQ(valueAxisLabel(-500, t.data), number("-0.5°F"));
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
+    test::restoreProgramLocale();
 }

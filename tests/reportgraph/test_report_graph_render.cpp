@@ -201,6 +201,19 @@ TEST(ReportGraphRender, DecimatedTraceCoversTheSameRange)
     EXPECT_TRUE(isTrace(img.pixel(x, (yTop + yBottom) / 2)));
 }
 
+namespace {
+
+// The text a page draws at (x, y); "<none>" where it draws none.
+QString textAt(const std::vector<PageText>& texts, int x, int y)
+{
+    for (const PageText& t : texts)
+        if (t.x == x && t.y == y)
+            return t.text;
+    return QStringLiteral("<none>");
+}
+
+} // namespace
+
 TEST(ReportGraphPage, ContentRows)
 {
     KnownDownload k;
@@ -217,12 +230,7 @@ TEST(ReportGraphPage, ContentRows)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     const auto texts = pageTexts(in);
     QLocale::setDefault(previous);
-    auto at = [&](int x, int y) {
-        for (const PageText& t : texts)
-            if (t.x == x && t.y == y)
-                return t.text;
-        return QStringLiteral("<none>");
-    };
+    const auto at = [&texts](int x, int y) { return textAt(texts, x, y); };
     EXPECT_EQ(at(0, 0), QStringLiteral("Kalvix Graph."));
     EXPECT_EQ(at(3550, 70), QStringLiteral("Page 1 of 1."));
     EXPECT_EQ(at(50, 300), QStringLiteral("Logger Serial No.: "));
@@ -233,14 +241,26 @@ TEST(ReportGraphPage, ContentRows)
     EXPECT_EQ(at(800, 480), QStringLiteral("10 mins"));
     EXPECT_EQ(at(800, 570), QStringLiteral("200"));
     EXPECT_EQ(at(2000, 750), QStringLiteral("Graph Stop: "));
-    EXPECT_EQ(at(50, 870), QStringLiteral("Owner Manifest: "));
-    EXPECT_EQ(at(50, 1050), QStringLiteral("User Manifest 3:"));   // type 3 prints row 10
+    // Type 3 has four user manifests: closer rows from just below the graph stop row, so that
+    // the frame holds them.
+    EXPECT_EQ(at(50, 800), QStringLiteral("Owner Manifest: "));
+    EXPECT_EQ(at(50, 965), QStringLiteral("User Manifest 3:"));
+    EXPECT_EQ(at(50, 1020), QStringLiteral("User Manifest 4:"));
     EXPECT_EQ(at(50, 1210), QStringLiteral("Signature 1: "));
     EXPECT_EQ(at(50, 1340), QStringLiteral("Print Name: "));
     EXPECT_EQ(at(50, 1450), QStringLiteral("Date:"));
     // The print stamp in the user's long date form and the one time format.
     EXPECT_TRUE(at(0, 150).contains(QStringLiteral("Standard print, printed on  Friday, 5 June 2026 at 14:03:07")))
         << at(0, 150).toStdString();
+
+    // A type with two user manifests keeps the rows where they were.
+    k.setup.logger_type = 2;
+    const auto two = pageTexts(in);
+    EXPECT_EQ(textAt(two, 50, 870), QStringLiteral("Owner Manifest: "));
+    EXPECT_EQ(textAt(two, 50, 990), QStringLiteral("User Manifest 2:"));
+    EXPECT_EQ(textAt(two, 50, 1050), QStringLiteral("<none>"));
+    EXPECT_EQ(textAt(two, 50, 1210), QStringLiteral("Signature 1: "));
+    k.setup.logger_type = 3;
 
     k.setup.GraphTitle = QStringLiteral("   ");
     EXPECT_EQ(pageTitle(in), QString());

@@ -1,5 +1,7 @@
 #include "serial/command_table.h"
+#include "serial/serial_texts.h"
 #include "serial/tag_link.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 #include "support/fake_clock.h"
@@ -78,6 +80,50 @@ TEST(TagLinkIdentity, UnknownIdentityFailsAndEmptiesTheBuffer)
     EXPECT_TRUE(f.config.Temperature_Readings);
     // No retry: the answer was clear.
     EXPECT_EQ(f.logger.sim().commands().size(), 1);
+}
+
+// The words a serial transaction ends with when it stops, in the interface language: the box
+// of an identity that names no logger, shown through the identification itself, and the error
+// texts the read and the issue leave for the status bar.
+TEST(TagLinkIdentity, TheErrorTextsSpeakTheInterfaceLanguage)
+{
+    ASSERT_GE(Install_Language_Files(), 0);
+    const struct {
+        int language;
+        const char *found, *unknown, *mk3Unknown, *password, *flag, *calibration, *checksum;
+    } cases[] = {
+        {kLanguageEnglish, "Unknown Logger Type Found", "Unknown Logger", "Unknown Logger type", "Password Check",
+         "Tag Error Flag", "Bad Calibration", "Temperature Log Checksum Fail"},
+        {kLanguageGerman, "Unbekannter Loggertyp gefunden", "Unbekannter Logger", "Unbekannter Loggertyp",
+         "Passwortprüfung", "Fehlerkennzeichen des Loggers", "Ungültige Kalibrierung",
+         "Prüfsumme der Temperaturaufzeichnung falsch"},
+        {kLanguageDutch, "Onbekend loggertype gevonden", "Onbekende logger", "Onbekend loggertype", "Wachtwoordcontrole",
+         "Foutvlag van de logger", "Ongeldige kalibratie", "Controlesom temperatuurlog onjuist"},
+        {kLanguageFrench, "Type d'enregistreur inconnu détecté", "Enregistreur inconnu", "Type d'enregistreur inconnu",
+         "Vérification du mot de passe", "Indicateur d'erreur de l'enregistreur", "Étalonnage invalide",
+         "Somme de contrôle des températures erronée"},
+        {kLanguagePortuguese, "Encontrado um tipo de registador desconhecido", "Registador desconhecido",
+         "Tipo de registador desconhecido", "Verificação da palavra-passe", "Indicador de erro do registador",
+         "Calibração inválida", "Soma de verificação das temperaturas errada"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentLanguageOffset(c.language);
+        LinkFixture f(4);
+        f.logger.sim().state().identity = QStringLiteral("Kestraven-QM999-v9--");
+        EXPECT_FALSE(f.identify());
+        EXPECT_EQ(f.prompts.messageTexts(), QStringList{QString::fromUtf8(c.found)});
+        EXPECT_EQ(unknownLoggerText(), QString::fromUtf8(c.unknown));
+        EXPECT_EQ(unknownLoggerTypeText(), QString::fromUtf8(c.mk3Unknown));
+        EXPECT_EQ(passwordCheckText(), QString::fromUtf8(c.password));
+        EXPECT_EQ(tagErrorFlagText(), QString::fromUtf8(c.flag));
+        EXPECT_EQ(badCalibrationText(), QString::fromUtf8(c.calibration));
+        EXPECT_EQ(logChecksumFailText(), QString::fromUtf8(c.checksum));
+        EXPECT_EQ(logChecksumQuestion().count(QLatin1Char('\n')), 2);
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
+    EXPECT_EQ(logChecksumQuestion(),
+              QStringLiteral("Temperature Log checksum has fail, this data may contain errors.\n\nContinue anyway?"));
 }
 
 TEST(TagLinkFraming, PreambleFollowsTheLoggerType)

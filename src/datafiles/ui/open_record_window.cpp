@@ -312,8 +312,8 @@ void OpenRecordWindow::showRows(const QList<RecordRow>& rows)
     m_count->setText(QString::number(m_rows.size()) + resText(853));
     if (!m_widthsApplied && isVisible())
         applyColumnWidths();
-    else if (m_widthsApplied && !m_contentFitted && !m_rows.isEmpty())
-        fitColumnsToContent();
+    else if (m_widthsApplied && !m_rows.isEmpty())
+        fitColumnsToContent();   // the records of another filter may hold longer texts
     m_contentFitted = m_contentFitted || (m_widthsApplied && !m_rows.isEmpty());
 }
 
@@ -423,16 +423,14 @@ void OpenRecordWindow::applyColumnWidths()
 
 void OpenRecordWindow::fitColumnsToContent()
 {
-    // A column the user never sized shows its heading and what the listed records hold,
-    // up to a third of the list so that one long manifest cannot push the others away.
+    // Every column shows its heading and what the listed records hold ("Cold store 1", not
+    // "Cold sto..."), up to a third of the list so that one long manifest cannot push the others
+    // away; the dates whole, a date without its time saying too little. A column already wider
+    // (a width the user kept, or set since the list was first filled) keeps its width.
     const int cap = qMax(160, m_list->viewport()->width() / 3);
     for (int c = 1; c <= 11; ++c) {
         const bool dates = c == ColIssued || c == ColLastReading;
-        if (m_storedWidth[c] && !dates)
-            continue;
-        // The dates are never cut, whatever width was kept for them (in another language, whose
-        // dates are shorter): a date without its time says too little.
-        const int kept = m_storedWidth[c] ? m_list->columnWidth(c) : 0;
+        const int kept = m_storedWidth[c] || m_contentFitted ? m_list->columnWidth(c) : 0;
         m_list->resizeColumnToContents(c);   // the wider of heading and listed texts
         m_list->setColumnWidth(c, qMax(kept, dates ? m_list->columnWidth(c) + 8 : qMin(cap, m_list->columnWidth(c) + 8)));
     }

@@ -7,6 +7,8 @@
 #include "shell/helpers/reading_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/helpers/word_join.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 
@@ -68,7 +70,14 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
     QStringList lines;
     lines << one(resTextOr(1509, "File Export from Kalvix")) << QString();
     lines << one(resTextOr(1510, "file created on ") + o.createdText) << QString() << QString();
-    lines << one(QStringLiteral("Logger Type: ") + Logger_Type_Name(type, t.Tag_Security));
+    // The English lines keep the words their readers have always had; a translated file takes
+    // the export's own words, each label closed by the language's colon.
+    const auto words = [&o](const char* key, const char* english) {
+        return o.oneHeaderForm ? Language_Text_Or("EXPORT_FILE", key, english) : QString::fromLatin1(english);
+    };
+    const QString typeLabel = o.oneHeaderForm ? words("TYPE", "Logger Type") + labelColon(QStringLiteral(": "))
+                                              : QStringLiteral("Logger Type: ");
+    lines << one(typeLabel + Logger_Type_Name(type, t.Tag_Security));
     lines << one(resTextOr(1369, "Logger Serial No.: ") + t.Manufacturer_Serial_No.trimmed());
     lines << one(resTextOr(1378, "Issue Time/Date: ") + date(t.Start_DateTime, true));
     // A label and its value. The English lines are the ones readers of these files have always
@@ -128,17 +137,17 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
 
     const QString index = resTextOr(726, "Index  ");
     const QString dateTime = resTextOr(727, " Date/Time");
-    const QString alarmInfo = QStringLiteral(" Alarm Info; ");
+    const QString alarmInfo = o.oneHeaderForm ? words("ALARM_INFO", "Alarm Info") : QStringLiteral(" Alarm Info; ");
     if (o.temperatureReadings) {
         lines << csvLine({index, dateTime, resTextOr(271, "Temperature: ") + o.temperatureUnit, alarmInfo}, sep);
     } else if (o.electricalView) {
         if (isCurrentType(type))
-            lines << csvLine({index, dateTime, QStringLiteral("Current mA"), alarmInfo}, sep);
+            lines << csvLine({index, dateTime, words("CURRENT", "Current") + QStringLiteral(" mA"), alarmInfo}, sep);
         else if (isVoltageType(type))
-            lines << csvLine({index, dateTime, QStringLiteral("Voltage"), alarmInfo}, sep);
+            lines << csvLine({index, dateTime, words("VOLTAGE", "Voltage"), alarmInfo}, sep);
     } else {
-        lines << csvLine({index, dateTime, QStringLiteral("Process Variable (") + t.Eng_Units.trimmed()
-                                               + QLatin1Char(')'), alarmInfo},
+        lines << csvLine({index, dateTime, words("PROCESS_VARIABLE", "Process Variable") + QStringLiteral(" (")
+                                               + t.Eng_Units.trimmed() + QLatin1Char(')'), alarmInfo},
                          sep);
     }
 

@@ -6,6 +6,7 @@
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/language_text.h"
 #include "shell/ole_date.h"
 
 #include <QRegularExpression>
@@ -448,6 +449,12 @@ std::optional<double> parseSearchDate(const QString& text, const QLocale& locale
     if (!date.isValid())
         return std::nullopt;
     return oledate::fromMoment(date, time);
+}
+
+QString searchDateNotReadText(const QString& typed)
+{
+    return Language_Text_Or("MULTI_GRAPH", "SEARCH_NOT_READ", "The date \"%1\" could not be read.").arg(typed.trimmed())
+           + QStringLiteral("\n\n") + Language_Text_Or("MULTI_GRAPH", "SEARCH_CANCEL", "Cancel the search?");
 }
 
 int rowAtOrAfter(const QVector<double>& x, int rows, double day)

@@ -135,6 +135,10 @@ private:
 // text in the order of the locale's short date (day, month, year), then hours, minutes and
 // seconds when given. nullopt when it is no date.
 std::optional<double> parseSearchDate(const QString& text, const QLocale& locale);
+// What the date search answers a text parseSearchDate cannot read, in the interface language:
+// that the date could not be read, and whether to cancel the search (Yes) or give the date
+// again (No).
+QString searchDateNotReadText(const QString& typed);
 
 // The first row at or after a day value (0 when before the first; the last row when none is).
 int rowAtOrAfter(const QVector<double>& x, int rows, double day);

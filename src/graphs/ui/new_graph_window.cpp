@@ -661,13 +661,15 @@ void NewGraphWindow::dateSearch()
         in.prompt = Language_Text_Or("MULTI_GRAPH", "SEARCH_PROMPT", "Enter Date/Time");
         in.defaultText = t.cell(row, 1);
         const std::optional<QString> answer = prompts().input(in);
-        day = answer ? parseSearchDate(*answer, QLocale()) : std::nullopt;
+        if (!answer)
+            return;   // the box's own Cancel
+        day = parseSearchDate(*answer, QLocale());
         if (day)
             break;
-        // A cancelled box or a text that is no date: the user may give up or try again.
+        // A text that is no date: the user is told so, and may give up or try again.
         MessageRequest m;
         m.title = kAppTitle;
-        m.text = Language_Text_Or("MULTI_GRAPH", "SEARCH_CANCEL", "Cancel");
+        m.text = searchDateNotReadText(*answer);
         m.buttons = PromptButtons::YesNo;
         m.icon = PromptIcon::Question;
         // The answers in the program's words too, not in those of the toolkit's translation

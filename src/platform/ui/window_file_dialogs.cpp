@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace kalvix {
 
@@ -29,6 +34,31 @@ public:
     }
 };
 
+// The size, type and date columns of the detail view as wide as their texts once the folder
+// is listed, so that none is cut ("702 Bytes", a date in a longer form); each stays the user's
+// to widen or narrow.
+void fitDetailColumns(QFileDialog& dialog)
+{
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!files || !view)
+        return;
+    const auto fit = [view] {
+        for (int column = 1; column < view->header()->count(); ++column)
+            view->resizeColumnToContents(column);
+        // The dialog grows, as far as the screen allows, to show the columns side by side.
+        QWidget* dialog = view->window();
+        const int missing = view->header()->length() - view->viewport()->width();
+        if (missing <= 0 || !dialog)
+            return;
+        const QScreen* screen = dialog->screen();
+        const int room = screen ? screen->availableGeometry().width() : dialog->width() + missing;
+        dialog->resize(std::min(dialog->width() + missing, room), dialog->height());
+    };
+    // Queued: the rows of the folder are in the view by then.
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, view, fit, Qt::QueuedConnection);
+}
+
 } // namespace
 
 std::optional<QString> WindowFileDialogs::saveFileName(const SaveFileRequest& request)
@@ -44,6 +74,7 @@ std::optional<QString> WindowFileDialogs::saveFileName(const SaveFileRequest& re
     dialog.selectNameFilter(selected);
     dialog.selectFile(request.startName);
     dialog.setProxyModel(new InterfaceDates(&dialog));
+    fitDetailColumns(dialog);
     // A name typed without an extension gets the chosen type's, before the dialog asks whether
     // an existing file of that name may be replaced.
     dialog.setDefaultSuffix(filterSuffix(selected));

@@ -10,6 +10,7 @@
 #include "shell/config.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/download_buffer.h"
+#include "shell/language_text.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/about_windows.h"
 #include "shell/ui/main_window.h"
@@ -140,7 +141,7 @@ public:
             m_window = new AnalysisWindow(owner);
         }
         if (auto* frame = m_window->findChild<QGroupBox*>())
-            frame->setTitle(caption.isEmpty() ? QStringLiteral("Analysing File") : caption);
+            frame->setTitle(caption.isEmpty() ? Language_Text_Or("REPORT_GRAPH", "ANALYSING_FILE", "Analysing File") : caption);
         m_window->progress()->setRange(0, std::max(0, maximum));
         m_window->progress()->setValue(0);
         m_window->show();

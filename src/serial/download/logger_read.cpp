@@ -210,7 +210,7 @@ bool SerialLoggerRead::getCalibrationData()
             t.Calibration_Constant_1 = facts.offset;
         } else {
             if (!askYesNo(question)) {
-                errorText() = QStringLiteral("Bad Calibration");
+                errorText() = badCalibrationText();
                 failureDisplay(3);
                 return false;
             }
@@ -274,7 +274,7 @@ bool SerialLoggerRead::readSetupBlock()
         if (m_cancelled)
             break;
     }
-    errorText() = code == 0 ? QStringLiteral("Unknown Logger") : resourceText(473, "Error reading manifest from Tag.");
+    errorText() = code == 0 ? unknownLoggerText() : resourceText(473, "Error reading manifest from Tag.");
     failureDisplay(2);
     return false;
 }
@@ -710,10 +710,8 @@ bool SerialLoggerRead::downloadLoggedData()
                     logLine(QStringLiteral("Temperature Log checksum failed, downloading again"));
                     continue;
                 }
-                const QString question = QStringLiteral("Temperature Log checksum has fail, this data may contain errors.")
-                    + QStringLiteral("\n\n") + QStringLiteral("Continue anyway?");
-                if (!askYesNo(question)) {
-                    errorText() = QStringLiteral("Temperature Log Checksum Fail");
+                if (!askYesNo(logChecksumQuestion())) {
+                    errorText() = logChecksumFailText();
                     downloadFailurePath();
                     return false;
                 }

@@ -33,7 +33,7 @@ IssueResult SerialIssue::Issue_QM460T_Logger(const IssueRequest& request)
 {
     errorText().clear();
     if (m_record.logger_type != 1) {
-        errorText() = QStringLiteral("Unknown Logger");
+        errorText() = unknownLoggerText();
         showProgramMessage(rt(1051, "QM460T Issue Failed"), PromptIcon::Exclamation);
         return IssueResult::Aborted;
     }
@@ -84,7 +84,7 @@ IssueResult SerialIssue::Issue_Mk2_Logger(const IssueRequest& request)
     const int type = m_record.logger_type;
     errorText().clear();
     if (type != 2 && !(type >= 3 && type <= 10) && !(type >= 14 && type <= 17)) {
-        errorText() = QStringLiteral("Unknown Logger");
+        errorText() = unknownLoggerText();
         showProgramMessage(rt(564, "Logger Issue Failed."), PromptIcon::Exclamation);
         return IssueResult::Aborted;
     }

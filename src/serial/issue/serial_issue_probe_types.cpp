@@ -81,7 +81,7 @@ bool SerialIssue::Program_QM461T_Logger(const IssueRequest& request)
 
     // 1-2. Pass-code flag, and at a first issue the pass-code and the owner manifest.
     if (!send('h')) {
-        errorText() = QStringLiteral("Password Check");
+        errorText() = passwordCheckText();
         return failureEnd();
     }
     if (blockbytes::u8(m_link.tagDataBuffer(), 0) != 0) {

@@ -41,7 +41,7 @@ bool SerialIssue::Program_QM460T_Logger(const IssueRequest& request)
                                    + rt(1128, "The Issue process can not continue, and you should contact your supplier for more information")
                                    + QStringLiteral("\n\n") + rt(1129, "Error Code: WDTFLG"),
                                PromptIcon::Exclamation);
-            errorText() = QStringLiteral("Tag Error Flag");
+            errorText() = tagErrorFlagText();
             return failureEnd();
         }
         readerPower(false);

@@ -27,7 +27,7 @@ bool SerialIssue::Program_QM460T_Mk2_Logger(const IssueRequest& request)
         return failureEnd();
     }
     if (!send('h')) {
-        errorText() = QStringLiteral("Password Check");
+        errorText() = passwordCheckText();
         return failureEnd();
     }
     if (blockbytes::u8(m_link.tagDataBuffer(), 0) != 0) {

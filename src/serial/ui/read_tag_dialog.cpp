@@ -131,7 +131,7 @@ void installSerialReadWindows(QWidget* parent)
     if (ReaderControl* reader = readerControl())
         reader->setPanelListener([](const PortPanel& panel) {
             if (optionsHooks().setStatusPanel)
-                optionsHooks().setStatusPanel(panel.text, panel.picture);
+                optionsHooks().setStatusPanel(StatusText([panel] { return panel.words(); }), panel.picture);
         });
 }
 

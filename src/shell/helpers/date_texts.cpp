@@ -284,6 +284,46 @@ QString withFullYear(const QString& picture, QChar yearLetter)
     return out;
 }
 
+// A Qt date picture without its weekday ("dddd" or "ddd") and the blanks and commas that join
+// it to the rest: "dddd, d. MMMM yyyy" gives "d. MMMM yyyy". Quoted text stays as it is.
+QString pictureWithoutWeekday(const QString& picture)
+{
+    QString out;
+    bool quoted = false;
+    bool dropJoin = false;   // after a weekday: the joining blanks and commas go too
+    for (qsizetype i = 0; i < picture.size(); ++i) {
+        const QChar c = picture[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            dropJoin = false;
+            out += c;
+            continue;
+        }
+        if (!quoted && c == QLatin1Char('d')) {
+            qsizetype run = 1;
+            while (i + run < picture.size() && picture[i + run] == QLatin1Char('d'))
+                ++run;
+            if (run >= 3) {
+                // A weekday at the end takes the join before it.
+                while (!out.isEmpty() && (out.endsWith(QLatin1Char(' ')) || out.endsWith(QLatin1Char(','))))
+                    out.chop(1);
+                dropJoin = true;
+            } else {
+                out += picture.mid(i, run);
+                dropJoin = false;
+            }
+            i += run - 1;
+            continue;
+        }
+        if (dropJoin && !quoted && (c == QLatin1Char(' ') || c == QLatin1Char(',')))
+            continue;
+        dropJoin = false;
+        out += c;
+    }
+    out = out.trimmed();
+    return out.contains(QLatin1Char('d')) ? out : QStringLiteral("d MMMM yyyy");
+}
+
 } // namespace
 
 QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFacts& facts)
@@ -292,6 +332,11 @@ QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFact
         return QString();
     if (form == DateForm::Long) {
         const QString text = facts.locale.toString(date, QLocale::LongFormat);
+        if (!text.isEmpty())
+            return text;
+    }
+    if (form == DateForm::Named) {
+        const QString text = facts.locale.toString(date, pictureWithoutWeekday(facts.locale.dateFormat(QLocale::LongFormat)));
         if (!text.isEmpty())
             return text;
     }

@@ -43,8 +43,10 @@ QString Local_Time_Text(const QTime& time);
 // pages that show a few dates use the long one. Texts that go into files keep their own fixed
 // pictures and do not use these. The forms (the issue dialogs and their summaries) show every
 // date in the Entry form: the short one with the year in full, since a date offered in a box
-// to be typed over must read back into the right century ("15.12.2026", not "15.12.26").
-enum class DateForm { Short, Long, Entry };
+// to be typed over must read back into the right century ("15.12.2026", not "15.12.26"). The
+// Named form is the long one without its weekday ("1. Juni 2026", "1 juin 2026"): a date beside
+// others on a printed page.
+enum class DateForm { Short, Long, Entry, Named };
 QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFacts& facts);
 QString Display_Date_Text(const QDate& date, DateForm form = DateForm::Short);
 QString Display_Time_Text(const QTime& time);

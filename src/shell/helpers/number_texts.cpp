@@ -224,6 +224,24 @@ QString readingText(float reading, int decimals, QChar decimalChar)
     return text;
 }
 
+QString fixedReadingText(float reading, int decimals, bool withSign, QChar decimalChar)
+{
+    QString text = readingText(reading, decimals, decimalChar);
+    if (text.isEmpty())
+        return text;
+    decimals = std::clamp(decimals, 0, 15);
+    if (decimals > 0) {
+        const qsizetype point = text.indexOf(decimalChar);
+        const qsizetype kept = point < 0 ? 0 : text.size() - point - 1;
+        if (point < 0)
+            text += decimalChar;
+        text += QString(decimals - kept, u'0');
+    }
+    if (withSign && !text.startsWith(u'-'))
+        text.prepend(u'+');
+    return text;
+}
+
 QString singleValueText(double value, int maxDecimals, const QLocale& locale)
 {
     QLocale l = locale;

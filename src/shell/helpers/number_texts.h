@@ -81,6 +81,11 @@ QString fixedReadingText(float reading, int decimals, QChar decimalChar);
 char* writeReadingText(char* p, float reading, int decimals, char decimalChar);
 // The same as a string ("" for a reading that is not finite).
 QString readingText(float reading, int decimals, QChar decimalChar);
+// The reading by the same rule with exactly `decimals` decimals, its trailing zeros kept, and
+// with withSign "+" before a reading that does not round below zero ("+20,10", "-0,50",
+// "+0,00"): where a window writes its readings "+0.00;-0.00" or "0.000". "" for a reading that
+// is not finite.
+QString fixedReadingText(float reading, int decimals, bool withSign, QChar decimalChar);
 
 // A value held in single precision with the decimals it has: rounded to its own 7 significant
 // digits first (15.000001 and 83.1439972 are a single's binary noise around 15 and 83.144),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/helpers/status_text.h"
+
 #include <QString>
 #include <functional>
 
@@ -10,9 +12,10 @@ namespace kalvix {
 // install these when they start; an empty hook is skipped, so the dialog and its tests run
 // without them.
 struct OptionsHooks {
-    // First panel of the main window's status bar: a text and the name of a picture
-    // ("Port_Open", "Port_Closed", "USB"; empty: leave the picture).
-    std::function<void(const QString& text, const QString& picture)> setStatusPanel;
+    // First panel of the main window's status bar: a text (one in the language of the moment
+    // where it has words) and the name of a picture ("Port_Open", "Port_Closed", "USB"; empty:
+    // leave the picture).
+    std::function<void(const StatusText& text, const QString& picture)> setStatusPanel;
     // The main window applies its texts again (language switch, dialog closed).
     std::function<void()> reloadMainWindowTexts;
     // The main window's caption.

@@ -184,7 +184,17 @@ QList<PortEntry> ReaderPortSelection::Usb_Adapter_Entries()
 
 ReaderPortSelection::ReaderPortSelection(App_Config& config) : m_config(config) {}
 
-void ReaderPortSelection::setStatus(const QString& text, const QString& picture)
+namespace {
+
+// "Port Closed" in the language of the moment.
+StatusText portClosed()
+{
+    return StatusText([] { return Resource_Text(396); });
+}
+
+} // namespace
+
+void ReaderPortSelection::setStatus(const StatusText& text, const QString& picture)
 {
     if (optionsHooks().setStatusPanel)
         optionsHooks().setStatusPanel(text, picture);
@@ -396,7 +406,7 @@ void ReaderPortSelection::applyOk(App_Config& config, const QString& languageIni
         if (hooks.setReadIssueCommandsEnabled)
             hooks.setReadIssueCommandsEnabled(opened && !busy);
     } else {
-        setStatus(Resource_Text(248), QStringLiteral("Port_Closed"));
+        setStatus(StatusText([] { return Resource_Text(248); }), QStringLiteral("Port_Closed"));
         informPortNotSelected();
     }
 }
@@ -409,7 +419,7 @@ void ReaderPortSelection::applyClose()
     // that no port is set.
     if (isOneWireReaderCode(family)) {
         if (m_config.OneWire_Port == kOneWirePortNotSet)
-            setStatus(QStringLiteral("Port Closed"), QStringLiteral("Port_Closed"));
+            setStatus(portClosed(), QStringLiteral("Port_Closed"));
     } else if (family == 18) {
         setStatus(QStringLiteral("QM9000 USB"), QStringLiteral("USB"));
     } else if (m_config.Serial_Port != 0) {
@@ -417,14 +427,14 @@ void ReaderPortSelection::applyClose()
         if (open != m_config.Serial_Port_Name && hooks.openReaderPort)
             hooks.openReaderPort(m_config.Serial_Port_Name);
     } else {
-        setStatus(QStringLiteral("Port Closed"), QStringLiteral("Port_Closed"));
+        setStatus(portClosed(), QStringLiteral("Port_Closed"));
     }
 }
 
 void ReaderPortSelection::applyUnload(const App_Config& config)
 {
     const OptionsHooks& hooks = optionsHooks();
-    auto status = [&hooks](const QString& text, const QString& picture) {
+    auto status = [&hooks](const StatusText& text, const QString& picture) {
         if (hooks.setStatusPanel)
             hooks.setStatusPanel(text, picture);
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/helpers/status_text.h"
+
 #include "shell/types/app_config.h"
 
 #include <QList>
@@ -93,7 +95,7 @@ public:
     static QList<PortEntry> Usb_Adapter_Entries();
 
 private:
-    void setStatus(const QString& text, const QString& picture);
+    void setStatus(const StatusText& text, const QString& picture);
     void rememberChosenPort();
     void selectStoredPort(int storedNumber, const QString& storedName);
     int addDevicePath(const QString& devicePath);

@@ -50,6 +50,7 @@ const QHash<int, QString>& englishTexts()
         {265, QStringLiteral("Invalid characters in Company name text.")},
         {266, QStringLiteral("Comma's, single and double quotes are not allowed.")},
         {348, QStringLiteral("NOTEPAD is unavailable at this time.")},
+        {396, QStringLiteral("Port Closed")},
         {517, QStringLiteral("Next")},
         {609, QStringLiteral("Disabled")},
         {985, QStringLiteral("Select the serial port which your reader is connected to. If a port is present on your "

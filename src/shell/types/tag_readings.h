@@ -27,8 +27,9 @@ inline constexpr qint32 kInvalidReadingValue = -128000;
 // A process logger's reading as its table and its CSV show it: Value / 1000 x the store
 // multiplier (a multiplier of 0 counts as 1), worked out once and kept as the single it is. The
 // multiplier counts with the digits it has (a multiplier of 0.001 is a thousandth, not its
-// single's binary value 0.0010000000475), so that its noise does not show in the readings.
-inline float processReadingValue(qint32 value, float storeMultiplier)
+// single's binary value 0.0010000000475: storeMultiplierValue), so that its noise does not show
+// in the readings.
+inline double storeMultiplierValue(float storeMultiplier)
 {
     double multiplier = 1.0;
     if (storeMultiplier != 0.0f && std::isfinite(storeMultiplier)) {
@@ -36,7 +37,11 @@ inline float processReadingValue(qint32 value, float storeMultiplier)
         const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, storeMultiplier);
         std::from_chars(digits, r.ptr, multiplier);
     }
-    const double reading = double(value) / 1000.0 * multiplier;
+    return multiplier;
+}
+inline float processReadingValue(qint32 value, float storeMultiplier)
+{
+    const double reading = double(value) / 1000.0 * storeMultiplierValue(storeMultiplier);
     // Beyond what a single holds (a multiplier that large is no logger's): no number.
     if (!(std::fabs(reading) <= double(std::numeric_limits<float>::max())))
         return std::numeric_limits<float>::quiet_NaN();

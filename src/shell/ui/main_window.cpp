@@ -475,6 +475,14 @@ void MainWindow::showReadOutcome(const ReadOutcome& outcome)
     setOutcomePanel([outcome] { return Last_Read_Text(outcome); }, outcome.failedRead());
 }
 
+void MainWindow::retranslatePortPanel()
+{
+    // A device path can be long: the whole of it is in the tooltip.
+    const QString text = m_panel1Text.text();
+    m_panels[0]->setText(text);
+    m_panels[0]->setToolTip(text);
+}
+
 void MainWindow::retranslateOutcomePanel()
 {
     if (m_outcomeText)
@@ -522,9 +530,13 @@ void MainWindow::fitOutcomePanel()
 
 void MainWindow::setStatusPanel1(const QString& text, const QString& picture)
 {
-    // A device path can be long: the whole of it is in the tooltip.
-    m_panels[0]->setText(text);
-    m_panels[0]->setToolTip(text);
+    setStatusPanel1(StatusText(text), picture);
+}
+
+void MainWindow::setStatusPanel1(const StatusText& text, const QString& picture)
+{
+    m_panel1Text = text;
+    retranslatePortPanel();
     m_panel1Picture = picture;
     const QIcon icon = picture.isEmpty() ? QIcon() : Program_Icon(picture);
     m_panel1Icon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/dispatcher.h"
+#include "shell/helpers/status_text.h"
 #include "shell/read_outcome.h"
 #include "shell/startup.h"
 
@@ -38,6 +39,10 @@ public:
     QMenu* popupMenu(const QString& name) const;       // mnuPopUP_Print, mnuPopUP_Yaxis ...
     QLabel* statusPanel(int index) const;              // 1..7
     QString statusPanel1Picture() const { return m_panel1Picture; }
+    // Panel 1: the reader's port or adapter. A text made in the interface language is made again
+    // when the language changes (retranslatePortPanel), as the outcome panel's is.
+    void setStatusPanel1(const StatusText& text, const QString& picture);
+    void retranslatePortPanel();
     // Panel 4: the outcome of the last read, kept until the next one. The text is made again in
     // the new language when the language changes (retranslateOutcomePanel).
     void setOutcomePanel(const QString& text, bool failed);
@@ -120,6 +125,7 @@ private:
     QLabel* m_panels[7] = {};
     QLabel* m_panel1Icon = nullptr;
     QString m_panel1Picture;
+    StatusText m_panel1Text;
     static constexpr int kOutcomePanel = 3;   // Panel4: the last read's outcome
     QString m_outcomeLine;
     std::function<QString()> m_outcomeText;

@@ -37,7 +37,7 @@ std::vector<FormText> mk3IssueFormTexts()
         {"lblstartTime_INFO", 187},   {"lblTemp_Log_Size_Title", 1511},
         {"lblMan_Serial", 435},       {"lblCustomer_Tag", 436},         {"lblTag_No", 185},
         {"lblFactory_Info", 437},     {"lblEnd_Date_Title", 439},       {"lblSample_INFO", 440},
-        {"lblCalibrationDue_Title", 638}, {"fraAlarm_Settings", 432},   {"lblHighTemp(0)", 441},
+        {"fraAlarm_Settings", 432},   {"lblHighTemp(0)", 441},
         {"lblHighTime", 443},         {"lblLowTemp(0)", 442},           {"lblLowTime", 444},
         {"cmdClear_High", 1516},      {"fraLED_Flash", 1266},           {"lblStart_Time_Title", 446},
         {"lblTime_Now_Title", 445},   {"chkDelayed_Start", 166},        {"cmdShow_Calander", 447},
@@ -46,6 +46,12 @@ std::vector<FormText> mk3IssueFormTexts()
     };
     for (const auto& [control, id] : captions)
         t.push_back(res(QLatin1String(control), id));
+    // "Calibration due in " stands beside labels that end in a colon: in English it reads on into
+    // its value ("Calibration due in 120 days") as it always has, the other languages close it
+    // with their colon as its neighbours are ("Étalonnage prévu dans :").
+    if (const std::optional<QString> due = resString(638))
+        t.push_back(FormText{QStringLiteral("lblCalibrationDue_Title"), TextTarget::Caption, -1,
+                             currentLanguageOffset() == kLanguageEnglish ? *due : asLabel(*due)});
     // A label like the ones around it, with its colon ("Log duration" has none of its own).
     if (const std::optional<QString> duration = resString(1512))
         t.push_back(FormText{QStringLiteral("lblLog_Duration_Title"), TextTarget::Caption, -1, asLabel(*duration)});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/helpers/status_text.h"
+
 #include "platform/mk3tag/mk3_tag.h"
 #include "shell/read_outcome.h"
 #include "tagloggers/mk3/mk3_error_texts.h"
@@ -22,7 +24,7 @@ void setProgramTag(mk3tag::Mk3Tag* tag);
 // defaults are noted.
 struct Mk3Seams {
     // Status-bar panel 1 (text, picture) and panel 2 (the line letter); default: nothing.
-    std::function<void(const QString& text, const QString& picture)> statusPanel1;
+    std::function<void(const StatusText& text, const QString& picture)> statusPanel1;
     std::function<void(const QString& text)> statusPanel2;
     // The serial link's port: let go before the tag's port opens on the same device, and
     // reopened when the Mk3 work is over (default: nothing).

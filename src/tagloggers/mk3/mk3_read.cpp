@@ -77,7 +77,17 @@ Horizontal_Lines defaultLines()
 
 Mk3Reader::Mk3Reader(Mk3Tag& tag, Mk3ReadContext context) : m_tag(tag), m_ctx(std::move(context)) {}
 
-void Mk3Reader::status(const QString& text, const QString& picture)
+namespace {
+
+// "Port Closed" in the language of the moment.
+StatusText portClosed()
+{
+    return StatusText([] { return serial::resourceText(396, "Port Closed"); });
+}
+
+} // namespace
+
+void Mk3Reader::status(const StatusText& text, const QString& picture)
 {
     if (m_ctx.statusPanel)
         m_ctx.statusPanel(text, picture);
@@ -107,7 +117,8 @@ void Mk3Reader::openTagPort(int settleMs, const QString& line)
     m_tag.openPort();
     appClock().sleepMs(settleMs);
     // Named as the serial reader names its port: the device, not a number nothing here has.
-    status(serial::resourceText(1789, "%1: Open").arg(m_ctx.portName), QStringLiteral("Port_Open"));
+    status(StatusText([port = m_ctx.portName] { return serial::resourceText(1789, "%1: Open").arg(port); }),
+           QStringLiteral("Port_Open"));
     log(line);
 }
 
@@ -117,7 +128,7 @@ void Mk3Reader::closeTagPort()
         m_tag.setLinePower(false);
     if (m_tag.portOpen())
         m_tag.closePort();
-    status(QStringLiteral("Port Closed"), QStringLiteral("Port_Closed"));
+    status(portClosed(), QStringLiteral("Port_Closed"));
     log(QStringLiteral("Close ocx port for QM46x Mk3"));
 }
 
@@ -125,7 +136,7 @@ bool Mk3Reader::present()
 {
     if (m_ctx.closeSerialPort)
         m_ctx.closeSerialPort();
-    status(QStringLiteral("Port Closed"), QStringLiteral("Port_Closed"));
+    status(portClosed(), QStringLiteral("Port_Closed"));
     log(QStringLiteral("Closed Kalvix comm port"));
     openTagPort(100, QStringLiteral("Open ocx port for QM46x Mk3"));
     if (!m_tag.linePower())
@@ -143,7 +154,7 @@ bool Mk3Reader::present()
             m_error.clear();
             return true;
         }
-        m_error = QStringLiteral("Unknown Logger type");
+        m_error = serial::unknownLoggerTypeText();
     }
     closeTagPort();
     return false;
@@ -182,7 +193,7 @@ bool Mk3Reader::attempt(bool download)
     config.Download_Saved = false;
     if (m_ctx.closeSerialPort)
         m_ctx.closeSerialPort();
-    status(QStringLiteral("Port Closed"), QStringLiteral("Port_Closed"));
+    status(portClosed(), QStringLiteral("Port_Closed"));
     log(QStringLiteral("Closed Kalvix comm port"));
     progress(0);
     openTagPort(2000, QStringLiteral("Open ocx port for QM46x Mk3"));
@@ -199,7 +210,7 @@ bool Mk3Reader::attempt(bool download)
     }
     m_loggerType = loggerTypeOfIdentity(identityText(bytes));
     if (m_loggerType == 0) {
-        m_error = QStringLiteral("Unknown Logger type");
+        m_error = serial::unknownLoggerTypeText();
         return false;
     }
     TAG_SETUP.logger_type = m_loggerType;

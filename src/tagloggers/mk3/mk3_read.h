@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/helpers/status_text.h"
+
 #include "datafiles/model/data_sets.h"
 #include "datafiles/model/logger_collection.h"
 #include "platform/mk3tag/mk3_tag.h"
@@ -24,7 +26,7 @@ struct Mk3ReadContext {
     QString companyName;              // written into the tag's reader log
     int calibrationIntervalMonths = 0;
     // Status-bar panel 1 (text, picture), the diagnostic log.
-    std::function<void(const QString& text, const QString& picture)> statusPanel;
+    std::function<void(const StatusText& text, const QString& picture)> statusPanel;
     std::function<void(const QString&)> log;
     // Closes the serial link's port, which the tag's port replaces on the same device.
     std::function<void()> closeSerialPort;
@@ -64,7 +66,7 @@ private:
     void openTagPort(int settleMs, const QString& logLine);
     void closeTagPort();
     void progress(int value);
-    void status(const QString& text, const QString& picture);
+    void status(const StatusText& text, const QString& picture);
     void log(const QString& line);
 
     mk3tag::Mk3Tag& m_tag;

@@ -256,8 +256,9 @@ TEST_F(OpenRecordWindowTest, ColumnsShowTheirHeadingAndContentAndTheEmptyDescrip
     // No column takes most of the list.
     EXPECT_LT(widest, w.list()->viewport()->width() / 2);
 
-    // Widths stored under another interface language (50 twips, the floor) still show the heading,
-    // and the dates whole with their times.
+    // Widths stored narrower (under another interface language, or before longer records were
+    // listed: 50 twips, the floor) still show the heading and the records' texts whole, the dates
+    // with their times.
     for (int c = 0; c < 10; ++c)
         Save_User_Setting(kAppTitle, "FileOpenGrid", QStringLiteral("Col%1").arg(c), "50");
     OpenRecordWindow again;
@@ -267,12 +268,13 @@ TEST_F(OpenRecordWindowTest, ColumnsShowTheirHeadingAndContentAndTheEmptyDescrip
     for (int c = 1; c <= 10; ++c) {
         const QString heading = again.list()->horizontalHeaderItem(c)->text();
         EXPECT_GE(again.list()->columnWidth(c), fm.horizontalAdvance(heading)) << heading.toStdString();
-    }
-    for (int c : {int(ColIssued), int(ColLastReading)})
+        if (c == ColManifest || c == ColFilePath)
+            continue;
         for (int r = 0; r < again.list()->rowCount(); ++r) {
-            const QString date = again.list()->item(r, c)->text();
-            EXPECT_GE(again.list()->columnWidth(c), again.list()->fontMetrics().horizontalAdvance(date)) << date.toStdString();
+            const QString text = again.list()->item(r, c)->text().section('\n', 0, 0);
+            EXPECT_GE(again.list()->columnWidth(c), again.list()->fontMetrics().horizontalAdvance(text)) << text.toStdString();
         }
+    }
 }
 
 TEST_F(OpenRecordWindowTest, ScanProgressWindowCountsFilesAndCancels)

@@ -280,11 +280,12 @@ TEST(Mk3IssueDialog, LifeButtonAndBlinkRatesSpeakTheInterfaceLanguage)
         const char* fourSeconds;
         const char* logDuration;
         const char* logDurationTitle;   // a label with its colon, as the labels around it
+        const char* calibrationDueTitle;   // the same, where English reads on into its value
     };
     const Case cases[] = {
-        {kLanguageEnglish, "LIFE", "OFF", "4 Sec", "24 Weeks", "Log duration:"},
-        {kLanguageGerman, "LEBENSDAUER", "AUS", "4 Sek.", "24 Wochen", ":"},
-        {kLanguageFrench, "DURÉE DE VIE", "ARRÊT", "4 s", "24 semaines", " :"},
+        {kLanguageEnglish, "LIFE", "OFF", "4 Sec", "24 Weeks", "Log duration:", "Calibration due in "},
+        {kLanguageGerman, "LEBENSDAUER", "AUS", "4 Sek.", "24 Wochen", ":", "Kalibrierung fällig in:"},
+        {kLanguageFrench, "DURÉE DE VIE", "ARRÊT", "4 s", "24 semaines", " :", "Étalonnage prévu dans :"},
     };
     for (const Case& c : cases) {
         setCurrentLanguageOffset(c.language);
@@ -298,6 +299,7 @@ TEST(Mk3IssueDialog, LifeButtonAndBlinkRatesSpeakTheInterfaceLanguage)
         const QString durationTitle = shown.value(QStringLiteral("lblLog_Duration_Title"));
         EXPECT_TRUE(durationTitle.endsWith(QString::fromUtf8(c.logDurationTitle))) << durationTitle.toStdString();
         EXPECT_FALSE(durationTitle.endsWith(QStringLiteral("::")) || durationTitle.endsWith(QStringLiteral("  :")));
+        EXPECT_EQ(shown.value(QStringLiteral("lblCalibrationDue_Title")).toStdString(), c.calibrationDueTitle);
         // The log duration of a full log at 10 minutes (24576 readings).
         EXPECT_EQ(Format_Elapsed_Time(46000.0 + 24576 * 600 / 86400.0, 46000.0), QString::fromUtf8(c.logDuration))
             << c.language;

@@ -37,7 +37,7 @@ void installMk3Tags(MainWindow& window, serial::ReaderControl& reader)
 {
     Mk3Seams& m = mk3Seams();
     m = Mk3Seams{};
-    m.statusPanel1 = [&window](const QString& text, const QString& picture) { window.setStatusPanel1(text, picture); };
+    m.statusPanel1 = [&window](const StatusText& text, const QString& picture) { window.setStatusPanel1(text, picture); };
     m.statusPanel2 = [&window](const QString& text) { window.statusPanel(2)->setText(text); };
     m.closeSerialPort = [&reader] { reader.closePort(); };
     // Back to the serial reader after the tag: its port, and the reader switched off.
