@@ -368,10 +368,10 @@ TEST(CountedReadings, RoundOnTheirDigitsAndKeepAFixedFormatsDecimals)
         EXPECT_EQ(std::string(buf, writeFixedStepsText(buf, f.steps, f.decimals, '.')), f.text);
     }
     // The readings' rule on a single: its shortest text rounded once (-1.0795 to -1.080).
-    EXPECT_EQ(fixedReadingText(-1.0795f, 3, u','), QStringLiteral("-1,080"));
-    EXPECT_EQ(fixedReadingText(1.99995f, 4, u'.'), QStringLiteral("2.0000"));
-    EXPECT_EQ(fixedReadingText(-0.0004f, 3, u'.'), QStringLiteral("0.000"));
-    EXPECT_EQ(fixedReadingText(std::numeric_limits<float>::quiet_NaN(), 3, u'.'), QString());
+    EXPECT_EQ(fixedReadingText(-1.0795f, 3, false, u','), QStringLiteral("-1,080"));
+    EXPECT_EQ(fixedReadingText(1.99995f, 4, false, u'.'), QStringLiteral("2.0000"));
+    EXPECT_EQ(fixedReadingText(-0.0004f, 3, false, u'.'), QStringLiteral("0.000"));
+    EXPECT_EQ(fixedReadingText(std::numeric_limits<float>::quiet_NaN(), 3, false, u'.'), QString());
 }
 
 TEST(SingleValueText, ShowsTheDecimalsTheValueHasWithoutTheSinglesNoise)

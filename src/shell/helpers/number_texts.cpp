@@ -166,19 +166,6 @@ char* writeFixedStepsText(char* out, long long steps, int decimals, char decimal
     return end;
 }
 
-QString fixedReadingText(float reading, int decimals, QChar decimalChar)
-{
-    long long steps = 0;
-    if (!readingSteps(reading, decimals, &steps))
-        return QString();
-    char buf[kReadingTextBytes];
-    const char* const end = writeFixedStepsText(buf, steps, decimals, '.');
-    QString text = QString::fromLatin1(buf, end - buf);
-    if (decimalChar != u'.')
-        text.replace(u'.', decimalChar);
-    return text;
-}
-
 char* writeReadingText(char* p, float reading, int decimals, char decimalChar)
 {
     if (!std::isfinite(reading))
@@ -226,16 +213,27 @@ QString readingText(float reading, int decimals, QChar decimalChar)
 
 QString fixedReadingText(float reading, int decimals, bool withSign, QChar decimalChar)
 {
-    QString text = readingText(reading, decimals, decimalChar);
-    if (text.isEmpty())
-        return text;
     decimals = std::clamp(decimals, 0, 15);
-    if (decimals > 0) {
-        const qsizetype point = text.indexOf(decimalChar);
-        const qsizetype kept = point < 0 ? 0 : text.size() - point - 1;
-        if (point < 0)
-            text += decimalChar;
-        text += QString(decimals - kept, u'0');
+    QString text;
+    long long steps = 0;
+    if (readingSteps(reading, decimals, &steps)) {
+        char buf[kReadingTextBytes];
+        const char* const end = writeFixedStepsText(buf, steps, decimals, '.');
+        text = QString::fromLatin1(buf, end - buf);
+        if (decimalChar != u'.')
+            text.replace(u'.', decimalChar);
+    } else {
+        // Too many steps to count (or not finite): its shortest text, padded to the decimals.
+        text = readingText(reading, decimals, decimalChar);
+        if (text.isEmpty())
+            return text;
+        if (decimals > 0) {
+            const qsizetype point = text.indexOf(decimalChar);
+            if (point < 0)
+                text += decimalChar;
+            const qsizetype kept = point < 0 ? 0 : text.size() - point - 1;
+            text += QString(std::max<qsizetype>(0, decimals - kept), u'0');
+        }
     }
     if (withSign && !text.startsWith(u'-'))
         text.prepend(u'+');

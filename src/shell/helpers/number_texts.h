@@ -72,9 +72,6 @@ inline constexpr int kReadingTextBytes = 64;
 // ("0.000") writes a reading: "2.000", "-1.080", never "-0.000"; decimals kept within 0 to 15.
 // Gives the text's end.
 char* writeFixedStepsText(char* p, long long steps, int decimals, char decimalChar);
-// A reading by the readings' rule with every one of the column's decimals ("2.000" for
-// 1.9999995f at 3); "" for a reading that is not finite or too large for its steps.
-QString fixedReadingText(float reading, int decimals, QChar decimalChar);
 // The reading's text at p in ASCII digits, with "-" and the given decimal character, without
 // trailing zeros (nor the decimal character when no decimals are left), never "-0"; decimals
 // are kept within 0 to 15. Gives the text's end; nullptr for a reading that is not finite.
@@ -83,8 +80,8 @@ char* writeReadingText(char* p, float reading, int decimals, char decimalChar);
 QString readingText(float reading, int decimals, QChar decimalChar);
 // The reading by the same rule with exactly `decimals` decimals, its trailing zeros kept, and
 // with withSign "+" before a reading that does not round below zero ("+20,10", "-0,50",
-// "+0,00"): where a window writes its readings "+0.00;-0.00" or "0.000". "" for a reading that
-// is not finite.
+// "+0,00"; "2.000" for 1.9999995f at 3): where a window writes its readings "+0.00;-0.00" or
+// "0.000". "" for a reading that is not finite.
 QString fixedReadingText(float reading, int decimals, bool withSign, QChar decimalChar);
 
 // A value held in single precision with the decimals it has: rounded to its own 7 significant

@@ -50,7 +50,7 @@ QString processReadingText(qint32 value, float storeMultiplier, bool electricalV
 {
     const float reading = processReadingValue(value, storeMultiplier);
     if (electricalView)
-        return fixedReadingText(reading, electricalReadingDecimals(loggerType), decimalChar);
+        return fixedReadingText(reading, electricalReadingDecimals(loggerType), false, decimalChar);
     return readingText(reading, kProcessReadingDecimals, decimalChar);
 }
 
