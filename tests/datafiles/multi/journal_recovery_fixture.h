@@ -171,6 +171,24 @@ protected:
     }
 
     QString toldSince(int before) const { return m_prompts.messageTexts().mid(before).join('\n'); }
+    // The listing and a save beside a journal left with the file, which is not opened: nothing is
+    // listed, moved or saved, the words say `words` (never that the journal is an earlier save's),
+    // and the journal (as `journal`) and the file are as they were.
+    void expectLeftWithTheFile(const QString& words, const QByteArray& journal)
+    {
+        const QByteArray file = readAll(m_dataFile);
+        const int before = int(m_prompts.messages().size());
+        const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+        EXPECT_TRUE(scan.rows.isEmpty());
+        EXPECT_TRUE(scan.movedToBadFiles.isEmpty()) << scan.movedToBadFiles.join(", ").toStdString();
+        EXPECT_NE(saveButtonIssued(45600.0), -1) << "nothing is saved beside such a journal";
+        const QString told = toldSince(before);
+        EXPECT_TRUE(told.contains(words)) << told.toStdString();
+        EXPECT_FALSE(told.contains(heading(jet::JournalNotice::EarlierSave))) << told.toStdString();
+        EXPECT_EQ(readAll(jet::journalPathOf(m_dataFile)), journal) << "the journal stays beside the file";
+        EXPECT_EQ(readAll(m_dataFile), file) << "nothing changed";
+        EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+    }
     static QString heading(jet::JournalNotice notice)
     {
         return journalNoticeText(notice, QString(), QString()).section(QStringLiteral("\n\n"), 0, 0);

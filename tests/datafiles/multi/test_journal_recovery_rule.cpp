@@ -401,17 +401,7 @@ TEST_F(CrashRecovery, AJournalWithADamagedSealIsNeverSetAsideWhileTheFileNeedsIt
                     EXPECT_TRUE(setAsideJournals().isEmpty()) << setAsideJournals().join(", ").toStdString();
                     continue;
                 }
-                const QByteArray file = readAll(m_dataFile);
-                const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
-                EXPECT_TRUE(scan.rows.isEmpty());
-                EXPECT_TRUE(scan.movedToBadFiles.isEmpty()) << scan.movedToBadFiles.join(", ").toStdString();
-                EXPECT_NE(saveButtonIssued(45600.0), -1) << "nothing is saved beside an undecided journal";
-                const QString told = toldSince(before);
-                EXPECT_TRUE(told.contains(sealWords)) << told.toStdString();
-                EXPECT_FALSE(told.contains(heading(jet::JournalNotice::EarlierSave))) << told.toStdString();
-                EXPECT_EQ(readAll(journal), damaged) << "the journal stays beside the file";
-                EXPECT_EQ(readAll(m_dataFile), file) << "nothing changed";
-                EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+                expectLeftWithTheFile(sealWords, damaged);
                 // Its marker put back decides.
                 writeAll(marker, mark);
                 EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved);

@@ -202,18 +202,7 @@ TEST_F(JournalVouching, ACrashJournalWhoseSealDoesNotReadWithItsMarkerLostIsNeve
             placeJournal(damaged);
             const QByteArray mark = readAll(marker);
             ASSERT_TRUE(QFile::remove(marker));
-            const QByteArray file = readAll(m_dataFile);
-            const int before = int(m_prompts.messages().size());
-            const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
-            EXPECT_TRUE(scan.rows.isEmpty());
-            EXPECT_TRUE(scan.movedToBadFiles.isEmpty()) << scan.movedToBadFiles.join(", ").toStdString();
-            EXPECT_NE(saveButtonIssued(45600.0), -1) << "nothing is saved beside an undecided journal";
-            const QString told = toldSince(before);
-            EXPECT_TRUE(told.contains(wordsOf(c.words))) << told.toStdString();
-            EXPECT_FALSE(told.contains(heading(jet::JournalNotice::EarlierSave))) << told.toStdString();
-            EXPECT_EQ(readAll(journal), damaged) << "the journal stays beside the file";
-            EXPECT_EQ(readAll(m_dataFile), file) << "nothing changed";
-            EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+            expectLeftWithTheFile(wordsOf(c.words), damaged);
             writeAll(marker, mark);
             EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved);
             EXPECT_FALSE(QFile::exists(journal));
@@ -223,8 +212,8 @@ TEST_F(JournalVouching, ACrashJournalWhoseSealDoesNotReadWithItsMarkerLostIsNeve
 }
 
 // A save killed after it wrote page 1, a page it was writing torn, so that the file does not read
-// without its journal; then
-// another program at the journal between its judgement and its playback. Rewritten in place (the
+// without its journal; then another program at the journal between its judgement and its
+// playback. Rewritten in place (the
 // same file, its header zeroed): the bytes judged are played back, and every download opens.
 // Removed, or cut off: nothing is played back, and the words say what became of the journal
 // (never that the save was undone), and then that the file does not read.
