@@ -178,7 +178,7 @@ public:
     {
         const JournalVerdict fits = fit();
         if (fits != JournalVerdict::LastTransaction)
-            return {notPlayed(fits, JournalVerdict::KeptWithFile)};
+            return {m_keyFits ? notPlayed(fits, JournalVerdict::KeptWithFile) : fits};
         const Vouch vouch = whatVouches();
         if (vouch == Vouch::MarkNoAccess)
             return {JournalVerdict::MarkNoAccess};
@@ -207,8 +207,6 @@ private:
             return JournalVerdict::EarlierSave;
         m_header = detail::journalHeaderOf(m_start);
         const qint64 filePages = m_fileSize / kPageSize;
-        if (m_header.pageSize != kPageSize || m_header.originalPages > filePages || namesAnotherJournal(m_journal))
-            return JournalVerdict::OtherFile;
         // A key that fits neither the file nor the journal's first page (page 1, saved first by
         // every transaction of the layer) decides nothing, and costs no walk: readers try many keys.
         {
@@ -221,10 +219,14 @@ private:
             const Found fits = fileSalt(m_data, filePages, m_page1, firstPage, m_key, salt);
             if (fits == Found::ReadError)
                 return JournalVerdict::Unreadable;
-            if (fits == Found::No && !firstPage.isEmpty()
-                && !PageKeys(m_key, firstPage.left(detail::kSaltSize)).authenticates(firstPage, 1))
+            const bool journalFits =
+                !firstPage.isEmpty() && PageKeys(m_key, firstPage.left(detail::kSaltSize)).authenticates(firstPage, 1);
+            if (fits == Found::No && !firstPage.isEmpty() && !journalFits)
                 return JournalVerdict::KeyDoesNotFit;
+            m_keyFits = fits == Found::Yes || journalFits;
         }
+        if (m_header.pageSize != kPageSize || m_header.originalPages > filePages || namesAnotherJournal(m_journal))
+            return JournalVerdict::OtherFile;
         m_walk = walkRecords(m_journal, m_start, m_header);
         if (m_walk.end == WalkEnd::ReadError)
             return JournalVerdict::Unreadable;
@@ -257,6 +259,7 @@ private:
         case Found::Yes: break;
         }
         m_keys = std::make_unique<PageKeys>(m_key, salt);
+        m_keyFits = true;
         for (const Record& r : m_walk.records) {
             QByteArray page;
             if (!readSaved(r, page))
@@ -350,19 +353,10 @@ private:
 
     // A journal that is not played back is set aside only where the file reads whole without it
     // (as an earlier save's, or another file's); where it does not, it stays beside the file.
-    // Only a key that fits the file decides that.
     JournalVerdict notPlayed(JournalVerdict aside, JournalVerdict kept)
     {
         if (aside != JournalVerdict::EarlierSave && aside != JournalVerdict::OtherFile)
             return aside;
-        if (!m_keys) {
-            QByteArray salt;
-            switch (fileSalt(m_data, m_fileSize / kPageSize, m_page1, m_savedPage1, m_key, salt)) {
-            case Found::ReadError: return JournalVerdict::Unreadable;
-            case Found::No: return JournalVerdict::KeyDoesNotFit;
-            case Found::Yes: break;
-            }
-        }
         switch (Database::soundWithoutJournal(m_file, m_key)) {
         case Soundness::Sound: return aside;
         case Soundness::Damaged: return kept;
@@ -460,6 +454,8 @@ private:
     detail::JournalHeader m_header {};
     Walk m_walk;
     std::optional<detail::JournalSeal> m_seal;
+    bool m_keyFits = false;      // the key fits the file or the journal's page 1: only such a key
+                                 // has the file decide
     bool m_sealPasses = false;   // the seal vouches for the journal's page 1
     detail::JournalMark m_mark;
     QByteArray m_savedPage1;   // the journal's page 1, as it holds it
