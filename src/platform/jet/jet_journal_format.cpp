@@ -130,7 +130,7 @@ JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journ
     }
     // This release's part: the journal as synced.
     const int digestAt = int(text.lastIndexOf("check="));
-    if (!m.stampKnown || text.size() <= kMarkReach || digestAt <= kMarkReach || text.mid(digestAt) != markCheck(text.left(digestAt)))
+    if (!m.stampKnown || digestAt <= kMarkReach || text.mid(digestAt) != markCheck(text.left(digestAt)))
         return m;
     const QList<QByteArray> lines = text.mid(kMarkReach, digestAt - kMarkReach).split('\n');
     if (lines.size() != 4 || lines[0] != kDigestFormat || !lines[1].startsWith("extent=") || !lines[2].startsWith("digest="))
@@ -158,11 +158,12 @@ QByteArray journalDigest(int fd, const QByteArray& digestKey, const QByteArray& 
                                                                          &EVP_MAC_CTX_free);
     char sha256[] = "SHA256";
     const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, sha256, 0), OSSL_PARAM_construct_end()};
-    const auto add = [&](const char* p, qint64 n) { return EVP_MAC_update(ctx.get(), reinterpret_cast<const unsigned char*>(p), size_t(n)) == 1; };
+    const auto bytes = [](const char* p) { return reinterpret_cast<const unsigned char*>(p); };
+    const auto add = [&](const char* p, qint64 n) { return EVP_MAC_update(ctx.get(), bytes(p), size_t(n)) == 1; };
     QByteArray fields = kDigestLabel + header.mid(12, 16) + firstPageStamp;
     for (int shift = 56; shift >= 0; shift -= 8)
         fields.append(char((quint64(extent) >> shift) & 0xff));
-    if (!ctx || EVP_MAC_init(ctx.get(), reinterpret_cast<const unsigned char*>(digestKey.constData()), size_t(digestKey.size()), params) != 1
+    if (!ctx || EVP_MAC_init(ctx.get(), bytes(digestKey.constData()), size_t(digestKey.size()), params) != 1
         || !add(fields.constData(), fields.size()))
         return {};
     constexpr qint64 kChunk = 1 << 20;
