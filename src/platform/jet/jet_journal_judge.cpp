@@ -146,6 +146,31 @@ bool sameContents(const QByteArray& a, const QByteArray& b)
         && CRYPTO_memcmp(a.constData() + from, b.constData() + from, size_t(detail::kCipherEnd - from)) == 0;
 }
 
+// The marker names the journal as its transaction synced it, up to where a playback of it ends
+// (extent), with the file's keys.
+Found digestHolds(const SideFile& journal, const JournalMark& mark, qint64 extent, const QByteArray& rawKey,
+                  const PageKeys& keys)
+{
+    if (mark.extent != extent)
+        return Found::No;
+    QByteArray key = journalDigestKey(rawKey, keys.salt());
+    const QByteArray digest = journalDigest(journal.fd(), key, mark.firstPageStamp, mark.extent);
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
+    if (digest.isEmpty())
+        return Found::ReadError;
+    const bool same = digest.size() == mark.digest.size()
+                   && CRYPTO_memcmp(digest.constData(), mark.digest.constData(), size_t(digest.size())) == 0;
+    return same ? Found::Yes : Found::No;
+}
+
+// Something lies where the seal goes in a journal's first header (the previous release left it
+// empty).
+bool sealPlaceUsed(const QByteArray& journalStart)
+{
+    const QByteArray seal = journalStart.mid(kSealOffset, kSealSize);
+    return seal.count('\0') != seal.size();
+}
+
 // What vouches for every page a journal holds (see jet_journal.h).
 enum class Vouch {
     Digest,         // its marker names it as its transaction synced it
@@ -294,7 +319,7 @@ private:
     {
         m_mark = detail::readJournalMark(m_file, m_start);
         if (m_mark.namesJournal && !m_mark.digest.isEmpty()) {
-            switch (digestHolds()) {
+            switch (digestHolds(m_journal, m_mark, m_walk.extent, m_key, *m_keys)) {
             case Found::Yes: return Vouch::Digest;
             case Found::No: return Vouch::Nothing;
             case Found::ReadError: return Vouch::ReadError;
@@ -302,25 +327,9 @@ private:
         }
         if (m_seal)
             return m_sealPasses ? Vouch::Seal : Vouch::Nothing;
-        if (sealed())
+        if (sealPlaceUsed(m_start))
             return Vouch::Nothing;
         return m_mark.unreadable ? Vouch::MarkNoAccess : Vouch::Unsealed;
-    }
-
-    // The journal is, up to where a playback of it ends, what its transaction synced.
-    Found digestHolds() const
-    {
-        if (m_mark.extent != m_walk.extent)
-            return Found::No;
-        QByteArray key = detail::journalDigestKey(m_key, m_keys->salt());
-        const QByteArray digest = detail::journalDigest(m_journal.fd(), key, m_mark.firstPageStamp, m_mark.extent);
-        OPENSSL_cleanse(key.data(), size_t(key.size()));
-        if (digest.isEmpty())
-            return Found::ReadError;
-        return digest.size() == m_mark.digest.size()
-                    && CRYPTO_memcmp(digest.constData(), m_mark.digest.constData(), size_t(digest.size())) == 0
-                   ? Found::Yes
-                   : Found::No;
     }
 
     // Page 1 tells whether a journal is the file's last transaction's, by what vouches for it
@@ -370,16 +379,9 @@ private:
     // last transaction's (the file is damaged without it).
     JournalVerdict keptAs(Vouch vouch) const
     {
-        if (!sealed())
+        if (!sealPlaceUsed(m_start))
             return JournalVerdict::Undecided;
         return vouch == Vouch::Nothing ? JournalVerdict::SealFails : JournalVerdict::KeptWithFile;
-    }
-
-    // Something lies where the seal goes (the previous release left it empty).
-    bool sealed() const
-    {
-        const QByteArray seal = m_start.mid(detail::kSealOffset, detail::kSealSize);
-        return seal.count('\0') != seal.size();
     }
 
     // The journal of the file's making (the file was empty when its transaction began) lies
