@@ -9,6 +9,9 @@
 //  - Compaction: the same save into the 50-download file when it goes by a compacted copy (as
 //    it does once a quarter of the file lies free) beside one bare sqlcipher_export of the
 //    saved file with the same cipher settings, no journal and no sync.
+//  - Recovery: that save killed in its commit once it has written page 1 and a few pages more,
+//    then the open that finds its journal: its judgement, the private copy, the playback and the
+//    check that the file reads back whole (which reads the whole file).
 //  - Open: Open_Selected_dB of one download (decoding included) beside one plain SELECT of that
 //    row's text columns through the C API; the same open once more with a clock whose waits
 //    return at once, which shows how much of it is the 5 ms the open waits before it opens the
@@ -29,6 +32,8 @@
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_faults.h"
+#include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
 #include "platform/clock.h"
 #include "platform/netlogger/reading_codec.h"
@@ -42,9 +47,11 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kalvix;
@@ -363,6 +370,50 @@ void BM_AnnotationSaveStaysFlat(benchmark::State& state)
     f.makeCurrent();
 }
 BENCHMARK(BM_AnnotationSaveStaysFlat)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(saveSizes);
+
+void BM_RecoveryOfASaveCutShort(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)), saveReadings());
+    setSafeUpdateCompactionShare(kCompactionShare);
+    const QString journal = jet::journalPathOf(f.dataFile);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(journal);
+        QFile::remove(jet::journalMarkPathOf(f.dataFile));
+        f.restore();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int writes = 0;
+            jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                if (path == f.dataFile && writes++ == 3)
+                    ::raise(SIGKILL);
+            });
+            ::_exit(Save_Multi_Data_File(*f.source) == -1 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!QFile::exists(journal)) {
+            state.SkipWithError("the save was not cut short in its commit");
+            break;
+        }
+        state.ResumeTiming();
+        jet::Error e;
+        const bool opened = jet::Database::open(f.dataFile, *currentFilePassword(18), jet::OpenMode::ReadOnly, e) != nullptr;
+        state.PauseTiming();
+        if (!opened || QFile::exists(journal)) {
+            state.SkipWithError(("the save cut short was not undone: " + e.description.toStdString()).c_str());
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel(QStringLiteral("recovery of a save cut short in a file of %1 downloads (%2 MB)")
+                       .arg(f.downloads)
+                       .arg(double(QFile(f.original).size()) / 1e6, 0, 'f', 0)
+                       .toStdString());
+}
+BENCHMARK(BM_RecoveryOfASaveCutShort)
     ->Unit(benchmark::kMillisecond)
     ->Apply(saveSizes);
 

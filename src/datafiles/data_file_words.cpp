@@ -283,12 +283,12 @@ QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, co
     case jet::JournalNotice::RemovedUnplayed:
         return Language_Text_Or("DATA_FILE", "JOURNAL_REMOVED_UNPLAYED",
                                 "A save into this logger file was cut short, but another program removed or replaced its rollback "
-                                "journal before it was played back, so nothing was undone here. The file was opened as it is:")
+                                "journal before it was played back, so nothing was undone here. The file was left as it is:")
              + QStringLiteral("\n\n") + file;
     case jet::JournalNotice::TruncatedUnplayed:
         return Language_Text_Or("DATA_FILE", "JOURNAL_TRUNCATED_UNPLAYED",
                                 "A save into this logger file was cut short, but another program cut off its rollback journal before "
-                                "it was played back, so the save was not undone. The file was opened as it is:")
+                                "it was played back, so the save was not undone. The file was left as it is:")
              + QStringLiteral("\n\n") + file;
     case jet::JournalNotice::EarlierSave:
         break;

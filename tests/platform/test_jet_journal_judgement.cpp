@@ -5,11 +5,13 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_journal.h"
+#include "platform/jet/jet_journal_format.h"
 #include "platform/jet/jet_keys.h"
 #include "jet_journal_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -297,6 +299,36 @@ TEST_F(JournalJudgement, APlaybackThatWritesPageOneFirstCutShortIsFinished)
             EXPECT_FALSE(QFile::exists(journal()));
         }
     }
+}
+
+// The marker of a save cut short names the whole journal as synced (its extent and a digest), and
+// the previous release, reading it by its own rule, finds its own marker: its first 4096 bytes
+// end with their check and name the journal, and the page 1 line gives page 1 as the save found
+// it.
+TEST_F(JournalJudgement, TheMarkerNamesTheJournalAsSyncedAndThePreviousReleaseReadsItAsItsOwn)
+{
+    const QByteArray original = readAll(m_file);
+    killedInCommit(m_file, 1);
+    const QByteArray j = readAll(journal());
+    const QByteArray text = readAll(mark());
+    EXPECT_GT(text.size(), 4096);
+    // That release's reading.
+    const QByteArray first = text.left(4096);
+    const int checkAt = int(first.lastIndexOf("check="));
+    ASSERT_GT(checkAt, 0);
+    EXPECT_EQ(first.mid(checkAt), "check=" + QCryptographicHash::hash(first.left(checkAt), QCryptographicHash::Sha256).toHex() + '\n');
+    const QByteArray expected =
+        "kalvix-journal-mark 2\nname=" + QFileInfo(m_file).fileName().toUtf8() + "\nheader=" + j.mid(12, 16).toHex() + '\n';
+    ASSERT_TRUE(first.startsWith(expected));
+    const QByteArray rest = first.left(checkAt).mid(expected.size());
+    ASSERT_TRUE(rest.startsWith("page1=") && rest.endsWith('\n'));
+    EXPECT_EQ(QByteArray::fromHex(rest.mid(6, rest.size() - 7)), detail::firstPageStamp(original));
+    // This release's: the journal as synced.
+    const detail::JournalMark m = detail::readJournalMark(m_file, j);
+    EXPECT_TRUE(m.namesJournal);
+    EXPECT_EQ(m.firstPageStamp, detail::firstPageStamp(original));
+    EXPECT_EQ(m.extent, j.size());
+    EXPECT_EQ(m.digest.size(), 32);
 }
 
 // A durable commit writes page 1 before any other page and flushes it first; a playback writes

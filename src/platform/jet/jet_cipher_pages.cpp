@@ -12,6 +12,7 @@ namespace {
 
 const QByteArray kSealFormat("kxjseal1", 8);
 const QByteArray kSealKeyLabel("kalvix journal seal");
+const QByteArray kDigestKeyLabel("kalvix journal digest");
 
 void appendBigEndian32(QByteArray& out, quint32 v)
 {
@@ -155,6 +156,11 @@ std::optional<JournalSeal> readSeal(const QByteArray& journalStart)
     s.foundCounter = seal.mid(at + 4, 4);
     s.code = seal.mid(at + 8);
     return s;
+}
+
+QByteArray journalDigestKey(const QByteArray& rawKey, const QByteArray& salt)
+{
+    return rawKey.size() == 32 && salt.size() == kSaltSize ? hmacSha256(rawKey, kDigestKeyLabel + salt) : QByteArray();
 }
 
 bool sealVouchesFor(const JournalSeal& seal, const QByteArray& rawKey, const PageKeys& keys, const QByteArray& foundPage)

@@ -90,4 +90,10 @@ std::optional<JournalSeal> readSeal(const QByteArray& journalStart);
 // (a decrypted page 1, as PageKeys::decrypt gives it).
 bool sealVouchesFor(const JournalSeal& seal, const QByteArray& rawKey, const PageKeys& keys, const QByteArray& foundPage);
 
+// The key of the digest that names a journal as its transaction synced it (see
+// jet_journal_format.h), made with the file's raw key and salt: the connection that begins a
+// transaction hands it to the file layer with the seal, as the layer has no key of its own.
+inline constexpr int kDigestKeySize = 32;
+QByteArray journalDigestKey(const QByteArray& rawKey, const QByteArray& salt);
+
 } // namespace kalvix::jet::detail

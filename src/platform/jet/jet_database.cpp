@@ -139,9 +139,10 @@ bool Database::beginRead() { return exec("BEGIN DEFERRED"); }
 
 // Page 1 is the transaction's first write: its journal then holds page 1 as the transaction
 // found it, the journal's first header carries the transaction's seal, and page 1, once written,
-// carries the transaction's random mark (its user version). See jet_journal.h. A transaction that
-// cannot do so does not begin: its journal could not be judged after a crash. Only a new, empty
-// file has no page 1 to find.
+// carries the transaction's random mark (its user version). The file layer is handed the key of
+// the journal's digest with the seal, for the marker that names the journal as synced. See
+// jet_journal.h. A transaction that cannot do so does not begin: its journal could not be
+// judged after a crash. Only a new, empty file has no page 1 to find.
 bool Database::markTransaction()
 {
     sqlite3_file* file = nullptr;
@@ -165,12 +166,15 @@ bool Database::markTransaction()
     quint32 mark = 0;
     while (mark == 0)
         sqlite3_randomness(int(sizeof mark), &mark);
-    const QByteArray seal = detail::makeSeal(m_rawKey, page1, mark);
+    QByteArray seal = detail::makeSeal(m_rawKey, page1, mark);
     if (seal.size() != detail::kSealSize) {
         m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
         return false;
     }
-    sqlite3_file_control(m_db, "main", detail::kSealFileControl, const_cast<char*>(seal.constData()));
+    seal += detail::journalDigestKey(m_rawKey, page1.left(detail::kSaltSize));
+    if (seal.size() == detail::kSealSize + detail::kDigestKeySize)
+        sqlite3_file_control(m_db, "main", detail::kSealFileControl, seal.data());
+    OPENSSL_cleanse(seal.data(), size_t(seal.size()));
     return exec("PRAGMA user_version = " + QByteArray::number(qint32(mark)));
 }
 
@@ -513,6 +517,10 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
                                   QStringLiteral("The rollback journal beside '%1' was replaced while the file was opened.")
                                       .arg(path));
                 error.path = journalPathOf(path);
+            } else if (journal.toldUnplayed()) {
+                // Removed, replaced or cut off after its judgement, and never played back: the
+                // file, which does not read as it is, is its own matter.
+                error = primary == SQLITE_NOTADB ? damaged : db->errorFromSqlite(rc, QStringLiteral("open"));
             } else if (journal.rollingBack() && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
                 // The journal or the file turned out not writable for this user: nothing was played back.
                 error = makeError(ErrorKind::JournalReadOnly,
@@ -756,6 +764,21 @@ Soundness Database::checkStructure()
     }
     m_error = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_path));
     return Soundness::Damaged;
+}
+
+Soundness Database::soundWithoutJournal(const QString& path, const QByteArray& rawKey)
+{
+    std::unique_ptr<Database> db(new Database);
+    db->m_path = path;
+    db->m_readOnly = true;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, SQLITE_OPEN_READONLY, detail::fileLayerAsItLiesName())
+        != SQLITE_OK)
+        return Soundness::Unknown;
+    QByteArray key = "x'" + rawKey.toHex().toUpper() + "'";
+    const bool keyed = rawKey.size() == 32 && sqlite3_key(db->m_db, key.constData(), int(key.size())) == SQLITE_OK
+                    && applyCipherSettings(db->m_db, nullptr);
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
+    return keyed ? db->checkStructure() : Soundness::Unknown;
 }
 
 // ---------------------------------------------------------------------------------------------

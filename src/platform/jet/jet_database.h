@@ -74,6 +74,10 @@ public:
     // The same, telling damage (pages the engine finds malformed, not a database) from a check
     // that could not be made (an I/O error, a busy file, a lack of memory: lastError()).
     Soundness checkStructure();
+    // The same check of the file at path as it lies, with its raw key, for the judgement of a
+    // journal beside it: the engine is shown no journal (none is read or played back), and the
+    // check gives up once detail::kAsItLiesMs have passed (Unknown, as for a read error).
+    static Soundness soundWithoutJournal(const QString& path, const QByteArray& rawKey);
 
     // Runs fn inside one transaction: committed when fn returns true, rolled back otherwise.
     template <typename Fn>

@@ -9,6 +9,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -17,7 +19,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +31,8 @@ namespace kalvix::jet::detail {
 namespace {
 
 const char kJournalSuffix[] = "-journal";
+// What firstPageStamp gives of a whole page 1.
+constexpr int kStampSize = 4 + kIvSize + kMacSize;
 
 QByteArray databaseOfJournal(const QByteArray& journalPath)
 {
@@ -65,12 +71,19 @@ struct WrappedFile {
     int lockLevel;             // the engine's lock on a main database file
     bool hasSeal;              // the seal of the transaction this connection has begun
     unsigned char seal[kSealSize];
+    bool hasDigestKey;         // with the seal: the key of its journal's digest (then the journal's own)
+    unsigned char digestKey[kDigestKeySize];
+    qint64 readsUntil;         // a file opened as it lies: no read succeeds after this (steady ms)
     bool journalSynced;        // its transaction's journal was flushed: a durable commit
     bool playingBack;          // a journal is being played back into it
     char* heldPage1;           // page 1 as the playback wrote it, held back until the rest is flushed
     char* journalPath;         // set for a rollback journal
     int fd;                    // the journal's own descriptor
     bool marked;               // the marker beside the journal is written
+    qint64 markedExtent;       // ... naming the journal as synced up to here (0: not as synced)
+    bool stampTaken;           // page 1 as the transaction found it, named by the marker:
+    int stampSize;
+    unsigned char stamp[kStampSize];
     bool sealed;               // the journal's first header carries its seal
     bool syncFolder;           // a journal this open created: its folder entry is flushed once
     bool headerRead;           // the engine read the journal's first header: a playback of all of it
@@ -165,7 +178,8 @@ std::mutex& approvalMutex()
 struct Approval {
     FileId id;
     int copyFd;
-    bool given;   // the engine opened it
+    qint64 extent;   // the bytes judged
+    bool given;      // the engine opened it
 };
 std::vector<Approval>& approvals()
 {
@@ -173,13 +187,18 @@ std::vector<Approval>& approvals()
     return a;
 }
 
-// A new descriptor of the judged bytes of the journal approved as the file st; -1 when it is
-// not approved.
-int approvedCopyOf(const struct stat& st)
+// What the engine is given for the journal approved as the file st, which holds a journal the
+// engine would play back now or not (playable): a new descriptor of the judged bytes, whatever
+// that file holds now; an empty file of no name when it was cut off below them holding none
+// (cutOff); -1 when it is not approved.
+int approvedCopyOf(const struct stat& st, bool playable, bool& cutOff)
 {
     std::lock_guard<std::mutex> guard(approvalMutex());
     for (Approval& a : approvals())
         if (a.id == FileId{st.st_dev, st.st_ino}) {
+            cutOff = !playable && st.st_size < a.extent;
+            if (cutOff)
+                return ::memfd_create("kalvix-journal-cut-off", MFD_CLOEXEC);
             const int fd = ::fcntl(a.copyFd, F_DUPFD_CLOEXEC, 0);
             a.given = a.given || fd >= 0;
             return fd;
@@ -253,6 +272,22 @@ bool pinnedFileMoved(const WrappedFile* w)
 
 // ---- main database files --------------------------------------------------------------
 
+qint64 steadyMs()
+{
+    struct timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The seal and digest key a connection was handed for its transaction, forgotten.
+void forgetSeal(WrappedFile* w)
+{
+    w->hasSeal = false;
+    w->hasDigestKey = false;
+    OPENSSL_cleanse(w->seal, sizeof w->seal);
+    OPENSSL_cleanse(w->digestKey, sizeof w->digestKey);
+}
+
 int realWrite(WrappedFile* w, const void* b, int n, sqlite3_int64 o)
 {
     if (!faults::detail::takeWriteBudget(n))
@@ -311,7 +346,7 @@ int xClose(sqlite3_file* f)
     w->pinnedPath = nullptr;
     std::free(w->path);
     w->path = nullptr;
-    std::memset(w->seal, 0, sizeof w->seal);
+    forgetSeal(w);
     f->pMethods = nullptr;
     return rc;
 }
@@ -319,7 +354,8 @@ int xClose(sqlite3_file* f)
 int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o)
 {
     auto* w = reinterpret_cast<WrappedFile*>(f);
-    const int rc = faults::detail::readFails(w->path) ? SQLITE_IOERR_READ : realOf(f)->pMethods->xRead(realOf(f), b, n, o);
+    const bool fails = faults::detail::readFails(w->path) || (w->readsUntil != 0 && steadyMs() > w->readsUntil);
+    const int rc = fails ? SQLITE_IOERR_READ : realOf(f)->pMethods->xRead(realOf(f), b, n, o);
     if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
         ++g_readFailures;
     // Page 1 held back by a playback is what the file holds from the playback's point of view.
@@ -376,7 +412,7 @@ int xUnlock(sqlite3_file* f, int l)
     std::lock_guard<std::mutex> guard(g_openMutex);
     w->lockLevel = std::min(w->lockLevel, l);
     if (l < SQLITE_LOCK_RESERVED) {
-        w->hasSeal = false;
+        forgetSeal(w);
         w->journalSynced = false;
     }
     return rc;
@@ -387,12 +423,13 @@ int xFileControl(sqlite3_file* f, int op, void* a)
     auto* w = reinterpret_cast<WrappedFile*>(f);
     if (op == kSealFileControl) {
         std::lock_guard<std::mutex> guard(g_openMutex);
-        if (!a) {
-            w->hasSeal = false;
+        forgetSeal(w);
+        if (!a)
             return SQLITE_OK;
-        }
         std::memcpy(w->seal, a, sizeof w->seal);
+        std::memcpy(w->digestKey, static_cast<const char*>(a) + sizeof w->seal, sizeof w->digestKey);
         w->hasSeal = true;
+        w->hasDigestKey = true;
         return SQLITE_OK;
     }
     if (op == SQLITE_FCNTL_HAS_MOVED && w->pinnedPath) {
@@ -437,6 +474,7 @@ int jClose(sqlite3_file* f)
         forgetOwnJournal(st);
     const int rc = w->fd >= 0 && ::close(w->fd) != 0 ? SQLITE_IOERR_CLOSE : SQLITE_OK;
     w->fd = -1;
+    forgetSeal(w);
     std::free(w->journalPath);
     w->journalPath = nullptr;
     f->pMethods = nullptr;
@@ -493,7 +531,9 @@ QByteArray databaseStart(const std::string& databasePath, int n)
 // and flushed itself (the journal's own first flush then flushes the folder, which covers the
 // marker's entry too); or, where journals are never flushed (scratch copies, whose header is
 // valid from its first write), before that header is written. It names page 1 as it stands
-// then: until the transaction writes page 1, nothing else changes it.
+// then: until the transaction writes page 1, nothing else changes it. At a flush, it names the
+// journal as synced too, when the transaction handed over the digest's key: written again
+// should a later flush find the journal grown, before the pages it saved since are written.
 int markJournal(WrappedFile* w, const void* headerWrite, int n)
 {
     QByteArray header(kJournalHeaderSize, '\0');
@@ -504,10 +544,25 @@ int markJournal(WrappedFile* w, const void* headerWrite, int n)
     if (headerWrite)
         std::memcpy(header.data(), headerWrite, size_t(std::min(n, kJournalHeaderSize)));
     const QByteArray journal(w->journalPath);
-    const QByteArray stamp = firstPageStamp(databaseStart(databaseOfJournal(journal).toStdString(), kFirstPageStampReach));
+    if (!w->stampTaken) {
+        const QByteArray stamp = firstPageStamp(databaseStart(databaseOfJournal(journal).toStdString(), kFirstPageStampReach));
+        w->stampSize = int(std::min<qsizetype>(stamp.size(), kStampSize));
+        std::memcpy(w->stamp, stamp.constData(), size_t(w->stampSize));
+        w->stampTaken = true;
+    }
+    const QByteArray stamp(reinterpret_cast<const char*>(w->stamp), w->stampSize);
+    QByteArray digest;
+    struct stat st {};
+    if (w->hasDigestKey && !headerWrite && ::fstat(w->fd, &st) == 0) {
+        QByteArray key(reinterpret_cast<const char*>(w->digestKey), kDigestKeySize);
+        digest = journalDigest(w->fd, key, stamp, st.st_size);
+        OPENSSL_cleanse(key.data(), size_t(key.size()));
+        w->markedExtent = digest.isEmpty() ? 0 : qint64(st.st_size);
+    }
     // The journal is judged by what it holds: a marker that cannot be written (a full disk,
-    // another user's marker left behind) costs only the earlier versions' judgement.
-    (void)writeJournalMark(QFile::decodeName(journal), header, stamp, headerWrite == nullptr);
+    // another user's marker left behind) costs only the earlier versions' judgement, and the
+    // digest's (the seal still vouches for its journal).
+    (void)writeJournalMark(QFile::decodeName(journal), header, stamp, headerWrite == nullptr, digest, w->markedExtent);
     w->marked = true;
     return SQLITE_OK;
 }
@@ -529,7 +584,9 @@ int jWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o)
             writer && writer->hasSeal) {
             sealed = QByteArray(in, n);
             std::memcpy(sealed.data() + kSealOffset, writer->seal, kSealSize);
-            writer->hasSeal = false;
+            std::memcpy(w->digestKey, writer->digestKey, kDigestKeySize);
+            w->hasDigestKey = writer->hasDigestKey;
+            forgetSeal(writer);
             in = sealed.constData();
         }
     }
@@ -558,7 +615,8 @@ int jTruncate(sqlite3_file* f, sqlite3_int64 s)
 int jSync(sqlite3_file* f, int flags)
 {
     auto* w = reinterpret_cast<WrappedFile*>(f);
-    if (!w->marked) {
+    struct stat grown {};
+    if (!w->marked || (w->hasDigestKey && ::fstat(w->fd, &grown) == 0 && grown.st_size != w->markedExtent)) {
         const int rc = markJournal(w, nullptr, 0);
         if (rc != SQLITE_OK)
             return rc;
@@ -626,15 +684,16 @@ int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // A journal brought by a copy, or left by a crash, is played back only once judged, from the
-    // bytes judged; and it is not overwritten by a new transaction either.
-    if (ok && holdsPlayableJournal(fd, st)) {
-        const int judged = create ? -1 : approvedCopyOf(st);
-        ok = judged >= 0;
-        if (ok) {
-            ::close(fd);
-            fd = judged;
-        }
+    // bytes judged (whatever was written to it since); and it is not overwritten by a new
+    // transaction either.
+    const bool playable = ok && holdsPlayableJournal(fd, st);
+    bool cutOff = false;
+    const int judged = ok && !create ? approvedCopyOf(st, playable, cutOff) : -1;
+    if (judged >= 0) {
+        ::close(fd);
+        fd = judged;
     }
+    ok = ok && (judged >= 0 || !playable);
     if (!ok) {
         ::close(fd);
         return SQLITE_CANTOPEN;
@@ -642,7 +701,9 @@ int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
     if (create && st.st_size == 0)
         takeModesOf(fd, db);
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    noteOwnJournal(st);
+    // Only a journal the engine makes, or plays from the bytes judged, is its own to remove.
+    if (create || (judged >= 0 && !cutOff))
+        noteOwnJournal(st);
     w->fd = fd;
     w->journalPath = strdup(name);
     // A journal opened to be rolled back is the one its transaction marked and sealed already.
@@ -726,6 +787,32 @@ int xFullPathname(sqlite3_vfs*, const char* n, int s, char* o)
     std::memcpy(o, n, length + 1);
     return SQLITE_OK;
 }
+
+// ---- the file layer for a file as it lies -------------------------------------------------
+
+sqlite3_vfs g_asItLies;
+
+// No journal is opened: the engine finds none beside the file.
+int xOpenAsItLies(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags)
+{
+    if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
+        std::memset(f, 0, sizeof(WrappedFile));
+        return SQLITE_CANTOPEN;
+    }
+    const int rc = xOpen(vfs, name, f, flags, outFlags);
+    if (rc == SQLITE_OK)
+        reinterpret_cast<WrappedFile*>(f)->readsUntil = steadyMs() + kAsItLiesMs;
+    return rc;
+}
+
+int xAccessAsItLies(sqlite3_vfs* vfs, const char* n, int f, int* o)
+{
+    if (n && QByteArray(n).endsWith(kJournalSuffix)) {
+        *o = 0;
+        return SQLITE_OK;
+    }
+    return xAccess(vfs, n, f, o);
+}
 void* xDlOpen(sqlite3_vfs*, const char* n) { return g_real->xDlOpen(g_real, n); }
 void xDlError(sqlite3_vfs*, int n, char* m) { g_real->xDlError(g_real, n, m); }
 void (*xDlSym(sqlite3_vfs*, void* h, const char* s))(void) { return g_real->xDlSym(g_real, h, s); }
@@ -795,6 +882,12 @@ void registerVfs()
     g_vfs.xGetLastError = xGetLastError;
     g_vfs.xCurrentTimeInt64 = xCurrentTimeInt64;
     sqlite3_vfs_register(&g_vfs, 0);
+
+    g_asItLies = g_vfs;
+    g_asItLies.zName = "kalvix-jet-as-it-lies";
+    g_asItLies.xOpen = xOpenAsItLies;
+    g_asItLies.xAccess = xAccessAsItLies;
+    sqlite3_vfs_register(&g_asItLies, 0);
 }
 
 } // namespace
@@ -802,20 +895,28 @@ void registerVfs()
 quint64 readFailures() { return g_readFailures; }
 int lastOpenError() { return g_lastOpenError; }
 
+static std::once_flag g_registered;
+
 const char* fileLayerName()
 {
-    static std::once_flag once;
-    std::call_once(once, registerVfs);
+    std::call_once(g_registered, registerVfs);
     return "kalvix-jet";
+}
+
+const char* fileLayerAsItLiesName()
+{
+    std::call_once(g_registered, registerVfs);
+    return "kalvix-jet-as-it-lies";
 }
 
 void approveJournal(const struct stat& st, int copyFd)
 {
-    const int own = ::fcntl(copyFd, F_DUPFD_CLOEXEC, 0);
+    struct stat copy {};
+    const int own = ::fstat(copyFd, &copy) == 0 ? ::fcntl(copyFd, F_DUPFD_CLOEXEC, 0) : -1;
     if (own < 0)
         return;
     std::lock_guard<std::mutex> guard(approvalMutex());
-    approvals().push_back({FileId{st.st_dev, st.st_ino}, own, false});
+    approvals().push_back({FileId{st.st_dev, st.st_ino}, own, qint64(copy.st_size), false});
 }
 
 void pinMadeFile(const QString& path, int fd)
@@ -849,13 +950,23 @@ bool withdrawJournal(const struct stat& st)
     return given;
 }
 
-int writeJournalMark(const QString& journalPath, const QByteArray& header, const QByteArray& stamp, bool durable)
+bool journalGiven(const struct stat& st)
+{
+    std::lock_guard<std::mutex> guard(approvalMutex());
+    for (const Approval& a : approvals())
+        if (a.id == FileId{st.st_dev, st.st_ino})
+            return a.given;
+    return false;
+}
+
+int writeJournalMark(const QString& journalPath, const QByteArray& header, const QByteArray& stamp, bool durable,
+                     const QByteArray& digest, qint64 extent)
 {
     const QByteArray database = databaseOfJournal(QFile::encodeName(journalPath));
     if (database.isEmpty() || header.size() < kJournalHeaderSize)
         return EINVAL;
     const QString databaseFile = QFile::decodeName(database);
-    const QByteArray text = journalMarkText(databaseFile, header, stamp);
+    const QByteArray text = journalMarkText(databaseFile, header, stamp, digest, extent);
     const int fd = ::open(QFile::encodeName(journalMarkPathOf(databaseFile)).constData(),
                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -881,57 +992,6 @@ int writeJournalMark(const QString& journalPath, const QByteArray& header, const
         err = errno;
     ::close(fd);
     return err;
-}
-
-EngineFile::EngineFile(const QString& path)
-{
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, fileLayerName()) == SQLITE_OK
-        && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) == SQLITE_OK && m_file && m_file->pMethods)
-        return;
-    m_file = nullptr;
-}
-
-EngineFile::~EngineFile()
-{
-    if (m_db)
-        sqlite3_close_v2(m_db);
-}
-
-bool EngineFile::writerActive() const
-{
-    int locked = 0;
-    return m_file && m_file->pMethods->xCheckReservedLock(m_file, &locked) == SQLITE_OK && locked != 0;
-}
-
-qint64 EngineFile::size() const
-{
-    sqlite3_int64 size = 0;
-    return m_file && m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK ? qint64(size) : -1;
-}
-
-bool EngineFile::read(qint64 offset, int n, QByteArray& out) const
-{
-    if (!m_file)
-        return false;
-    out = QByteArray(n, '\0');
-    const int rc = m_file->pMethods->xRead(m_file, out.data(), n, offset);
-    if (rc == SQLITE_IOERR_SHORT_READ) {
-        sqlite3_int64 size = 0;
-        if (m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK)
-            return false;
-        out.truncate(int(std::clamp<sqlite3_int64>(size - offset, 0, n)));
-        return true;
-    }
-    return rc == SQLITE_OK;
-}
-
-bool readDatabaseStart(const QString& path, int n, QByteArray& bytes, qint64& size)
-{
-    const EngineFile file(path);
-    if (!file.isOpen() || !file.read(0, n, bytes))
-        return false;
-    size = file.size();
-    return size >= 0;
 }
 
 } // namespace kalvix::jet::detail

@@ -25,7 +25,10 @@ struct sqlite3_file;
 //  - the first header of each journal carries the seal of the transaction that writes it (see
 //    jet_cipher_pages.h), handed over by the connection that began the transaction; and beside
 //    the journal lies a marker naming page 1 as the transaction found it, in the form the
-//    previous release judges journals by.
+//    previous release judges journals by, and, written and flushed at each flush of the journal
+//    that finds it grown (before the transaction's first write into the file), the journal as
+//    synced: its extent and its digest, made with the key the connection handed over with the
+//    seal (jet_journal_format.h).
 // Page 1 decides which journal may be played back, so it is written first and put back last:
 //  - a commit whose journal is flushed (a durable one) flushes the file once page 1 is written,
 //    before any other page of it is, and its connection keeps every other page in memory until
@@ -48,17 +51,29 @@ quint64 readFailures();
 
 // The file control (on the "main" database of a connection) that hands the file layer the seal
 // of the transaction just begun: kSealSize bytes, written into the first header of the journal
-// the transaction creates. Forgotten when the transaction ends.
+// the transaction creates, then the key of that journal's digest (kDigestKeySize bytes).
+// Forgotten when the transaction ends.
 inline constexpr int kSealFileControl = 0x4b58534c;
+
+// The file layer for a look at a database file as it lies: it shows the engine no journal
+// beside the file (none is read or played back) and fails every read once kAsItLiesMs have
+// passed since the file was opened. Only for connections that only read.
+const char* fileLayerAsItLiesName();
+inline constexpr qint64 kAsItLiesMs = 60000;
 
 // The journal judged to be rolled back: the file standing at the journal's path then (its
 // device and inode), and the bytes judged, as a private copy open at copyFd (the layer takes a
 // descriptor of its own). The engine opens an existing journal that it would play back only
-// while that file stands there, whatever name the engine gives it, and is given the copy.
+// while that file stands there, whatever name the engine gives it, and is given the copy,
+// whatever that file holds now; only once it was cut off below the bytes judged, holding no
+// journal the engine would play back (another program ended it), is the engine given nothing to
+// play back.
 void approveJournal(const struct stat& st, int copyFd);
 // Withdraws the approval; true when the engine was given the copy meanwhile (it opened the
 // journal to play it back).
 bool withdrawJournal(const struct stat& st);
+// The engine was given the copy of the journal approved (the approval stands).
+bool journalGiven(const struct stat& st);
 
 // A database file this process has just made at path (absolute), open at fd: the engine's next
 // open of path keeps that name (never a link's target) and gets
@@ -75,7 +90,9 @@ void unpinMadeFile(const QString& path);
 // as they are (or will be) on the disk, and page 1's stamp as it stands (see firstPageStamp);
 // durable: flush the marker (the journal's own first flush then flushes the folder). Made with
 // the data file's modes. 0, or the errno.
-int writeJournalMark(const QString& journalPath, const QByteArray& header, const QByteArray& firstPageStamp, bool durable);
+// With a digest, the marker names the journal as synced up to extent too (see journalMarkText).
+int writeJournalMark(const QString& journalPath, const QByteArray& header, const QByteArray& firstPageStamp, bool durable,
+                     const QByteArray& digest = {}, qint64 extent = 0);
 
 // A database file read through the engine's own file layer. Another descriptor of the file
 // opened and closed by this process would drop every lock the process's connections hold on

@@ -27,38 +27,47 @@
 //  - every page it would write back must authenticate with this file's key and salt, or it
 //    belongs to another file and is never applied. A journal that saved no page at all is
 //    never applied either (all its playback could do is change the file's size);
+//  - it is played back only where what vouches for it covers every page it holds, and page 1
+//    shows it to be the last transaction's. What vouches for its pages, asked in this order:
+//      the marker beside it, where it names the journal as its transaction synced it (this
+//      release's marker: a digest made with the file's key over every page record up to the
+//      journal's extent then, see jet_journal_format.h), whatever its seal; a digest that does
+//      not hold vouches for nothing;
+//      else its seal, where it reads and vouches for page 1 as its transaction found it (the
+//      marker lost, or an earlier release's, which names no digest); a seal that fails or does
+//      not read vouches for nothing;
+//      else, for a journal without a seal (the previous release's), that release's marker,
+//      which names the journal's header and page 1 as its transaction found it;
+//      and, whatever else, the file itself, for every page but page 1, where each is the file's
+//      own and the file as large as the journal says (then the journal only mends page 1).
 //  - every transaction of the layer writes page 1 first (its change counter and its own random
 //    mark, see Database::begin), so the journal of any transaction holds page 1 as the
 //    transaction found it, and its first header carries the transaction's seal: its mark and
 //    page 1's change-counter bytes as they lay on the disk, under a code made with the file's
 //    key over that page 1. A durable commit writes page 1 to the disk before any other page,
 //    and a playback writes it back after every other page (jet_file_layer.h). So page 1 tells
-//    what may differ:
-//      a) page 1 is the page the sealed transaction wrote (its mark, its counter): the journal
-//         is the last transaction's, and is played back;
-//      b) page 1 is as the sealed transaction found it, to the bytes on the disk: the same;
+//    whether the journal vouched for is the last transaction's:
+//      a) page 1 is the page the sealed transaction wrote (its mark, its counter), or one
+//         commit past the page its marker names;
+//      b) page 1 is as the sealed transaction found it, to the bytes on the disk, or the very
+//         page its marker names;
 //      c) page 1 is, byte for byte, the journal's own copy of it: a playback of this journal
 //         wrote it back (this release's last, the one before it first) and nothing committed
 //         since (every commit writes page 1 under a new IV): the other pages may differ from
-//         the file's only where the journal holds them, and it is played back;
+//         the file's only where the journal holds them;
 //      d) page 1 is as the journal holds it only once decrypted, or torn or failing
 //         authentication (it was being written): nothing else of the last transaction is in
-//         the file then, so every other page the journal holds must be the file's, and the file
-//         as large as the journal says it was; only page 1 differs, and the journal is played
-//         back. Otherwise it is not the file's last journal: not applied, and beside a page 1
-//         that does not read, the file is damaged and the journal is kept with it (it goes where
-//         the file goes).
-//    Any other journal of the file is an earlier save's and is set aside unapplied. A seal that
-//    does not vouch for its journal (damaged) names nothing: a marker that names the journal
-//    judges it as below; without one, page 1 as the journal holds it (decrypted) is judged as in
-//    d), and any other page 1 leaves the journal where it is and the file unopened.
-//  - a journal without a seal was left by the previous release, which wrote beside it a marker
-//    naming the journal and page 1 as its transaction found it: the journal is its last
-//    transaction's when page 1 is that page or its change counter is one more (that release's
-//    rule), when the marker names it and page 1 is its copy as in c), or when only page 1 differs
-//    as in d). A journal the marker cannot decide beside a page 1 that does not read is left where
-//    it is, with its marker, and the file is not opened: it is never set aside while the file it
-//    might mend does not read.
+//         the file then, so the journal is the last one's only where the file vouches for every
+//         other page it holds (above); beside a torn page 1, only where something vouches for
+//         the journal's own copy of page 1 too.
+//  - any other journal is decided by the file itself: the file is checked as it lies, the
+//    journal hidden from the engine (Database::soundWithoutJournal, bounded in time). Where it
+//    reads whole, the journal is set aside unapplied (an earlier save's, or another file's);
+//    where it does not, the journal is left where it is and the file is not opened: the
+//    previous release's journal as undecided, one nothing vouches for as damaged, one vouched
+//    for but not the last transaction's as kept with the damaged file (it goes where the file
+//    goes). So no journal is set aside while the file does not read without it, and no file
+//    that reads whole is closed for a journal nothing ties to it.
 // Journals this rule cannot tell apart are told in the developers' guide. The engine itself is
 // only ever handed a journal so judged, and reads only the bytes that were judged (see
 // jet_file_layer.h).
@@ -86,16 +95,17 @@ JournalInspection inspectJournal(const QString& databaseFile);
 // What a playable journal is, judged with the file's key (32 raw bytes).
 enum class JournalVerdict {
     LastTransaction,   // the journal of the file's last transaction, cut short: roll it back
-    OtherFile,         // a journal that does not fit this file (another file's): never applied
-    EarlierSave,       // a journal of this file that is not its last transaction's: not applied
-    KeptWithFile,      // not the last transaction's, beside a page 1 that does not read (or the
-                       // journal of the file's making, which never finished): not applied, kept
+    OtherFile,         // a journal that does not fit this file (another file's), beside a file that
+                       // reads whole without it: never applied
+    EarlierSave,       // a journal of this file that is not its last transaction's, beside a file that
+                       // reads whole without it: not applied
+    KeptWithFile,      // not the last transaction's, beside a file that does not read without it (or
+                       // the journal of the file's making, which never finished): not applied, kept
                        // beside the damaged file
-    Undecided,         // the previous release's journal, which nothing can show to be the last
-                       // transaction's, beside a page 1 that does not read: left as it is
-    SealFails,         // a journal whose seal does not vouch for it, which nothing else decides
-                       // (no marker names it, or page 1 does not read): left as it is, the file
-                       // not opened
+    Undecided,         // the previous release's journal, which nothing shows to be the last
+                       // transaction's, beside a file that does not read without it: left as it is
+    SealFails,         // a journal nothing vouches for (its seal or digest fails), beside a file that
+                       // does not read without it: left as it is, the file not opened
     KeyDoesNotFit,     // the key is not this file's: nothing can be decided with it
     Unreadable,        // the journal or the file could not be read (an I/O error): nothing decided
     MarkNoAccess,      // the previous release's marker, which decides, may not be read
@@ -152,11 +162,11 @@ bool settleJournal(const QString& databaseFile, Error& error);
 // JournalNoRoom (the last transaction's journal, for whose private copy neither the data folder,
 // nor the temporary folder, nor memory has room), JournalReadOnly (the last transaction's journal,
 // which this user cannot roll back: the file, journal or folder cannot be written),
-// JournalInTheWay (a journal that must not be applied could not be moved aside), Damaged (a page 1
-// that does not read, with a journal that cannot mend it, kept beside the file), JournalUndecided
-// (the previous release's journal that cannot be decided, beside a page 1 that does not read),
-// JournalSealFails (a journal whose seal fails, which nothing else decides). In every such case
-// nothing was changed.
+// JournalInTheWay (a journal that must not be applied could not be moved aside), Damaged (a file
+// that does not read, with a journal that cannot mend it, kept beside it), JournalUndecided (the
+// previous release's journal that cannot be decided, beside a file that does not read without
+// it), JournalSealFails (a journal nothing vouches for, beside a file that does not read without
+// it). In every such case nothing was changed.
 class JournalSettlement {
 public:
     JournalSettlement(const QString& databaseFile, const QString& password, Error& error);
@@ -171,12 +181,19 @@ public:
     // tells the user what it found. A journal the engine never played back (removed, cut off or
     // replaced after its judgement) is told as such here.
     bool rolledBack();
+    // After an open that failed: the engine was never given the journal approved (it was
+    // removed, cut off or replaced after its judgement), which is told as such here. The file
+    // does not read without it then.
+    bool toldUnplayed();
     // The journal approved no longer stands at its path (something else, or nothing, does).
     bool journalReplaced() const;
     void checkAndTell(const std::function<Soundness()>& check);
 
 private:
     void settle(const QString& password, Error& error);
+    // What became of the journal approved, which the engine never had, told (true) unless it
+    // still stands there whole.
+    bool tellUnplayed() const;
 
     QString m_file;
     // First: what the user is told waits until the lock is let go.

@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace kalvix::jet {
@@ -20,8 +25,9 @@ const QByteArray kMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
 // program's first versions) only the journal.
 const QByteArray kMarkFormat("kalvix-journal-mark 2");
 const QByteArray kFirstMarkFormat("kalvix-journal-mark 1");
-// A marker is a few lines: nothing more of one is read.
-constexpr qint64 kMarkReach = 4096;
+// The part of this release's marker that names the whole journal.
+const QByteArray kDigestFormat("kalvix-journal-digest 1");
+const QByteArray kDigestLabel("kalvix journal digest 1");
 
 // The marker's lines up to its check: the format, the data file's name and the journal header's
 // fields that its transaction wrote once (the checksums' nonce, the size, the sector and page size).
@@ -80,10 +86,17 @@ bool journalPlayable(const QByteArray& header, qint64 size)
         && h.pageSize <= 65536 && (h.pageSize & (h.pageSize - 1)) == 0;
 }
 
-QByteArray journalMarkText(const QString& databaseFile, const QByteArray& journalHeader, const QByteArray& firstPageStamp)
+QByteArray journalMarkText(const QString& databaseFile, const QByteArray& journalHeader, const QByteArray& firstPageStamp,
+                           const QByteArray& digest, qint64 extent)
 {
-    const QByteArray body = markBody(kMarkFormat, databaseFile, journalHeader) + "page1=" + firstPageStamp.toHex() + '\n';
-    return body + markCheck(body);
+    QByteArray body = markBody(kMarkFormat, databaseFile, journalHeader) + "page1=" + firstPageStamp.toHex() + '\n';
+    if (digest.isEmpty())
+        return body + markCheck(body);
+    // Filled with empty lines, which the previous release's reading of the page 1 line passes over.
+    body += QByteArray(int(kMarkReach - body.size() - markCheck(body).size()), '\n');
+    QByteArray text = body + markCheck(body);
+    text += kDigestFormat + "\nextent=" + QByteArray::number(extent) + "\ndigest=" + digest.toHex() + '\n';
+    return text + markCheck(text);
 }
 
 JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journalHeader)
@@ -97,14 +110,16 @@ JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journ
         m.unreadable = !file.absent();
         return m;
     }
-    if (!file.read(0, kMarkReach, text)) {
+    if (!file.read(0, 2 * kMarkReach, text)) {
         m.unreadable = true;
         return m;
     }
-    const int checkAt = int(text.lastIndexOf("check="));
-    if (checkAt <= 0 || text.mid(checkAt) != markCheck(text.left(checkAt)) || journalHeader.size() < kJournalHeaderSize)
+    // The previous release's part, as that release reads it.
+    const QByteArray first = text.left(kMarkReach);
+    const int checkAt = int(first.lastIndexOf("check="));
+    if (checkAt <= 0 || first.mid(checkAt) != markCheck(first.left(checkAt)) || journalHeader.size() < kJournalHeaderSize)
         return m;
-    const QByteArray body = text.left(checkAt);
+    const QByteArray body = first.left(checkAt);
     for (const QByteArray& format : {kMarkFormat, kFirstMarkFormat}) {
         const QByteArray expected = markBody(format, databaseFile, journalHeader);
         if (!body.startsWith(expected))
@@ -112,12 +127,62 @@ JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journ
         m.namesJournal = true;
         const QByteArray rest = body.mid(expected.size());
         if (format == kMarkFormat && rest.startsWith("page1=") && rest.endsWith('\n')) {
-            m.firstPageStamp = QByteArray::fromHex(rest.mid(6, rest.size() - 7));
+            m.firstPageStamp = QByteArray::fromHex(rest.mid(6, rest.indexOf('\n') - 6));
             m.stampKnown = !m.firstPageStamp.isEmpty();
         }
+        break;
+    }
+    // This release's part: the journal as synced.
+    const int digestAt = int(text.lastIndexOf("check="));
+    if (!m.stampKnown || digestAt <= kMarkReach || text.mid(digestAt) != markCheck(text.left(digestAt)))
         return m;
+    const QList<QByteArray> lines = text.mid(kMarkReach, digestAt - kMarkReach).split('\n');
+    if (lines.size() != 4 || lines[0] != kDigestFormat || !lines[1].startsWith("extent=") || !lines[2].startsWith("digest="))
+        return m;
+    bool number = false;
+    const qint64 extent = lines[1].mid(7).toLongLong(&number);
+    const QByteArray digest = QByteArray::fromHex(lines[2].mid(7));
+    if (number && extent > 0 && digest.size() == 32) {
+        m.digest = digest;
+        m.extent = extent;
     }
     return m;
+}
+
+QByteArray journalDigest(int fd, const QByteArray& digestKey, const QByteArray& firstPageStamp, qint64 extent)
+{
+    QByteArray header(kJournalHeaderSize, '\0');
+    if (readFully(fd, header.data(), kJournalHeaderSize, 0) != kJournalHeaderSize)
+        return {};
+    const qint64 from = journalHeaderOf(header).sector;
+    if (digestKey.size() != 32 || from < kJournalHeaderSize || extent < from)
+        return {};
+    const std::unique_ptr<EVP_MAC, decltype(&EVP_MAC_free)> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr), &EVP_MAC_free);
+    const std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> ctx(mac ? EVP_MAC_CTX_new(mac.get()) : nullptr,
+                                                                         &EVP_MAC_CTX_free);
+    char sha256[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, sha256, 0), OSSL_PARAM_construct_end()};
+    const auto bytes = [](const char* p) { return reinterpret_cast<const unsigned char*>(p); };
+    const auto add = [&](const char* p, qint64 n) { return EVP_MAC_update(ctx.get(), bytes(p), size_t(n)) == 1; };
+    QByteArray fields = kDigestLabel + header.mid(12, 16) + firstPageStamp;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        fields.append(char((quint64(extent) >> shift) & 0xff));
+    if (!ctx || EVP_MAC_init(ctx.get(), bytes(digestKey.constData()), size_t(digestKey.size()), params) != 1
+        || !add(fields.constData(), fields.size()))
+        return {};
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray chunk(int(std::min(kChunk, std::max<qint64>(extent - from, 1))), Qt::Uninitialized);
+    for (qint64 at = from; at < extent;) {
+        const qint64 n = std::min<qint64>(chunk.size(), extent - at);
+        if (readFully(fd, chunk.data(), n, at) != n || !add(chunk.constData(), n))
+            return {};
+        at += n;
+    }
+    unsigned char out[EVP_MAX_MD_SIZE];
+    size_t outSize = 0;
+    if (EVP_MAC_final(ctx.get(), out, &outSize, sizeof out) != 1)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(out), int(outSize));
 }
 
 SideFile::SideFile(const QString& path)

@@ -55,14 +55,32 @@ JournalHeader journalHeaderOf(const QByteArray& header);
 // the sector and page size) and page 1 as the transaction found it (firstPageStamp). Still
 // written for that release, which may share a data folder with this one, and read for the
 // journals it left.
-QByteArray journalMarkText(const QString& databaseFile, const QByteArray& journalHeader, const QByteArray& firstPageStamp);
+//
+// This release's marker names the whole journal as its transaction synced it, too: the journal's
+// extent then and its digest (journalDigest). That release reads a marker's first kMarkReach
+// bytes only, and of its page 1 line only the hexadecimal digits, so the marker's first part is
+// that release's text, filled up to kMarkReach bytes with empty lines before its check, and the
+// digest follows it, with a check of its own over all that comes before.
+inline constexpr qint64 kMarkReach = 4096;
+QByteArray journalMarkText(const QString& databaseFile, const QByteArray& journalHeader, const QByteArray& firstPageStamp,
+                           const QByteArray& digest = {}, qint64 extent = 0);
 struct JournalMark {
     bool unreadable = false;     // there is a marker this user may not read, or a read failed
     bool namesJournal = false;   // it names the journal whose header was given
     bool stampKnown = false;     // ... and page 1 as its transaction found it (the first format does not)
     QByteArray firstPageStamp;
+    QByteArray digest;           // ... and the journal as synced (this release's): its digest
+    qint64 extent = 0;           // ... up to this byte
 };
 JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journalHeader);
+
+// The digest of a journal up to extent, made with the key of journalDigestKey: a code over the
+// fields of its first header that its transaction writes once (the checksums' nonce, the file's
+// size, the sector and page size), page 1's stamp as the marker names it, the extent, and every
+// byte from the end of its first header up to extent: every page record it holds then, each
+// with its page number and checksum. The transaction's seal is left out (a few damaged bytes of
+// it leave the marker to decide). Empty when the journal could not be read that far.
+QByteArray journalDigest(int fd, const QByteArray& digestKey, const QByteArray& firstPageStamp, qint64 extent);
 
 // Reads up to n bytes at offset, through interruptions and short reads: the bytes read (fewer
 // only at the end of the file), or -1 on an error.

@@ -65,8 +65,9 @@ enum class ErrorKind {
     JournalUnreadable,  // 3043: a rollback journal (or its file) could not be read to judge it
     JournalReadOnly,    // 3051: a save cut short cannot be undone: the file or its journal cannot be written
     JournalNoAccess,    // 3051: a rollback journal (or its marker) that this user may not read
-    JournalUndecided,   // 3044: a previous release's journal that cannot be decided, beside a page 1 that does not read
-    JournalSealFails,   // 3044: a journal whose seal fails and that nothing else decides: kept beside the file
+    JournalUndecided,   // 3044: a previous release's journal that cannot be decided, beside a file that does not read without it
+    JournalSealFails,   // 3044: a journal nothing vouches for (its seal or digest fails), beside a file that does not
+                        // read without it: kept beside the file
     JournalNoRoom,      // 3026: a save cut short cannot be undone now: no place has room for the journal's private copy
     JournalChanged,     // 3045: a rollback journal was replaced by another file between its judgement and its playback
     TooManyFiles,       // 3048: this process (or the system) has as many files open as it may

@@ -9,8 +9,11 @@
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/record_scan.h"
 #include "datafiles/safe_update.h"
+#include "platform/jet/jet_database.h"
+#include "platform/jet/jet_cipher_pages.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_journal.h"
+#include "platform/jet/jet_keys.h"
 #include "shell/strings.h"
 #include "support/save_kill.h"
 
@@ -30,6 +33,33 @@ inline QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+inline void putBigEndian32(QByteArray& bytes, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((v >> (24 - 8 * i)) & 0xff);
+}
+
+inline quint32 bigEndian32At(const QByteArray& bytes, int at) { return jet::detail::bigEndian32(bytes.constData() + at); }
+
+// The records of a journal's first segment (page number, page, checksum), as the engine reads
+// them.
+inline QList<QByteArray> journalRecordsOf(const QByteArray& journal)
+{
+    constexpr int kRecord = 4096 + 8;
+    QList<QByteArray> records;
+    const int sector = int(bigEndian32At(journal, 20));
+    for (quint32 i = 0; i < bigEndian32At(journal, 8) && sector + int(i + 1) * kRecord <= journal.size(); ++i)
+        records << journal.mid(sector + int(i) * kRecord, kRecord);
+    return records;
 }
 
 class JournalRecovery : public MultiFileTest {
@@ -115,7 +145,50 @@ protected:
         return issued;
     }
 
+    jet::Soundness soundness()
+    {
+        jet::Error e;
+        auto db = jet::Database::open(m_dataFile, *currentFilePassword(11), jet::OpenMode::ReadOnly, e);
+        return db ? db->checkStructure() : jet::Soundness::Unknown;
+    }
+    void placeJournal(const QByteArray& journal) { writeAll(jet::journalPathOf(m_dataFile), journal); }
+    // A page the journal of a save cut short holds (not page 1) torn in the data file, as a power
+    // cut in the middle of its write leaves it: the file no longer reads without the journal.
+    void tearAPageOf(const QByteArray& journal)
+    {
+        const QList<QByteArray> records = journalRecordsOf(journal);
+        ASSERT_GE(records.size(), 2);
+        QFile f(m_dataFile);
+        ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::WriteOwner) && f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(qint64(bigEndian32At(records[1], 0) - 1) * 4096 + 2048));
+        ASSERT_EQ(f.write(QByteArray(2048, '\0')), 2048);
+        f.close();
+        ASSERT_EQ(jet::Database::soundWithoutJournal(m_dataFile, jet::rawKey(*currentFilePassword(11))), jet::Soundness::Damaged);
+    }
+    QStringList setAsideJournals() const
+    {
+        return QDir(folder() + "/Bad Files").entryList({"*-journal*"}, QDir::Files | QDir::Hidden);
+    }
+
     QString toldSince(int before) const { return m_prompts.messageTexts().mid(before).join('\n'); }
+    // The listing and a save beside a journal left with the file, which is not opened: nothing is
+    // listed, moved or saved, the words say `words` (never that the journal is an earlier save's),
+    // and the journal (as `journal`) and the file are as they were.
+    void expectLeftWithTheFile(const QString& words, const QByteArray& journal)
+    {
+        const QByteArray file = readAll(m_dataFile);
+        const int before = int(m_prompts.messages().size());
+        const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+        EXPECT_TRUE(scan.rows.isEmpty());
+        EXPECT_TRUE(scan.movedToBadFiles.isEmpty()) << scan.movedToBadFiles.join(", ").toStdString();
+        EXPECT_NE(saveButtonIssued(45600.0), -1) << "nothing is saved beside such a journal";
+        const QString told = toldSince(before);
+        EXPECT_TRUE(told.contains(words)) << told.toStdString();
+        EXPECT_FALSE(told.contains(heading(jet::JournalNotice::EarlierSave))) << told.toStdString();
+        EXPECT_EQ(readAll(jet::journalPathOf(m_dataFile)), journal) << "the journal stays beside the file";
+        EXPECT_EQ(readAll(m_dataFile), file) << "nothing changed";
+        EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+    }
     static QString heading(jet::JournalNotice notice)
     {
         return journalNoticeText(notice, QString(), QString()).section(QStringLiteral("\n\n"), 0, 0);

@@ -27,19 +27,6 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-void putBigEndian32(QByteArray& bytes, int at, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char((v >> (24 - 8 * i)) & 0xff);
-}
-
 class CrashRecovery : public JournalRecovery {
 protected:
     // Run in a child process of its own (own_namespaces.h).
@@ -61,12 +48,6 @@ protected:
             },
             0, -1, false);
     }
-    jet::Soundness soundness()
-    {
-        jet::Error e;
-        auto db = jet::Database::open(m_dataFile, *currentFilePassword(11), jet::OpenMode::ReadOnly, e);
-        return db ? db->checkStructure() : jet::Soundness::Unknown;
-    }
     // A marker naming this journal and page 1 as the file holds it now: what anyone who can read
     // the file can write.
     void forgeMarker(const QByteArray& journal)
@@ -74,11 +55,6 @@ protected:
         ASSERT_EQ(jet::detail::writeJournalMark(jet::journalPathOf(m_dataFile), journal.left(28),
                                                 jet::detail::firstPageStamp(readAll(m_dataFile)), true),
                   0);
-    }
-    void placeJournal(const QByteArray& journal) { writeAll(jet::journalPathOf(m_dataFile), journal); }
-    QStringList setAsideJournals() const
-    {
-        return QDir(folder() + "/Bad Files").entryList({"*-journal*"}, QDir::Files | QDir::Hidden);
     }
 };
 
@@ -390,13 +366,14 @@ TEST_F(CrashRecovery, AMoveToAnotherFolderNeverWritesThroughALinkAtItsCopysName)
 
 namespace {
 
-// A save killed in its commit after it wrote page 1 (and further in), then one field of the
-// journal's seal changed, as a few damaged bytes on a disk or in a copy leave it. The journal is
-// never set aside while the file does not read without it: with the marker beside it naming it
-// (every page it holds authenticates), the listing rolls it back, every download opens; with no
-// marker, nothing decides: the journal and the file stay as they are, the words say that the
-// journal is damaged and what to do, a save changes nothing and asks no question; once the marker
-// is back, the listing rolls it back.
+// A save killed in its commit after it wrote page 1 (and further in), a page it was writing torn
+// so that the file does not read without the journal, then one field of the journal's seal
+// changed, as a few damaged bytes on a disk or in a copy leave it. The journal is never set aside
+// while the file does not read without it: with the marker beside it naming it as synced, the
+// listing rolls it back, every download opens; with no marker, nothing vouches for it: the
+// journal and the file stay as they are, the words say that the journal is damaged and what to
+// do, a save changes nothing and asks no question; once the marker is back, the listing rolls it
+// back.
 TEST_F(CrashRecovery, AJournalWithADamagedSealIsNeverSetAsideWhileTheFileNeedsIt)
 {
     constexpr int kSeal = jet::detail::kSealOffset + 8;   // past the seal's format
@@ -416,6 +393,7 @@ TEST_F(CrashRecovery, AJournalWithADamagedSealIsNeverSetAsideWhileTheFileNeedsIt
                 restore();
                 saveKilledInCommit(write);
                 QByteArray damaged = readAll(journal);
+                ASSERT_NO_FATAL_FAILURE(tearAPageOf(damaged));
                 damaged[field.at] = char(damaged[field.at] ^ 0x21);
                 placeJournal(damaged);
                 const QByteArray mark = readAll(marker);
@@ -432,17 +410,7 @@ TEST_F(CrashRecovery, AJournalWithADamagedSealIsNeverSetAsideWhileTheFileNeedsIt
                     EXPECT_TRUE(setAsideJournals().isEmpty()) << setAsideJournals().join(", ").toStdString();
                     continue;
                 }
-                const QByteArray file = readAll(m_dataFile);
-                const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
-                EXPECT_TRUE(scan.rows.isEmpty());
-                EXPECT_TRUE(scan.movedToBadFiles.isEmpty()) << scan.movedToBadFiles.join(", ").toStdString();
-                EXPECT_NE(saveButtonIssued(45600.0), -1) << "nothing is saved beside an undecided journal";
-                const QString told = toldSince(before);
-                EXPECT_TRUE(told.contains(sealWords)) << told.toStdString();
-                EXPECT_FALSE(told.contains(heading(jet::JournalNotice::EarlierSave))) << told.toStdString();
-                EXPECT_EQ(readAll(journal), damaged) << "the journal stays beside the file";
-                EXPECT_EQ(readAll(m_dataFile), file) << "nothing changed";
-                EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+                expectLeftWithTheFile(sealWords, damaged);
                 // Its marker put back decides.
                 writeAll(marker, mark);
                 EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved);

@@ -4,6 +4,7 @@
 #include "journal_recovery_fixture.h"
 
 #include "datafiles/multichannel/multi_schema.h"
+#include "platform/jet/jet_cipher_pages.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_new_file.h"
 #include "support/file_modes.h"
@@ -308,6 +309,60 @@ TEST_F(DataFileVersions, ThePreviousReleasesRecoveryCutShortIsFinished)
             ASSERT_NO_FATAL_FAILURE(expectSoundAndTheNextSaveStored(recorded, before));
         }
     }
+}
+
+// The same recorded recoveries cut short, the journal given a seal that vouches for nothing (of
+// this release's format, its code another's) and its marker lost: nothing vouches for the
+// journal, whose page 1 is its own copy while other pages may differ, as a splice's would. So the
+// file decides, and the journal is never set aside while the file does not read without it: it
+// stays beside the file, which is not opened, with the words of a damaged journal and nothing
+// changed (as recorded, seal and marker, it is finished). Where the file reads whole as it lies,
+// the journal is set aside, or where only page 1 differs, rolled back: the file is sound and every
+// recorded download opens.
+TEST_F(DataFileVersions, ARecoveryCutShortWithAFailingSealAndNoMarkerIsNeverSetAsideWhileTheFileNeedsIt)
+{
+    const QDir fixtures(QStringLiteral(KALVIX_TEST_FIXTURES "/previous-release"));
+    const std::set<double> recorded{45990.0, 45991.0, 45992.0};
+    const QString journal = jet::journalPathOf(m_dataFile);
+    const QString sealWords =
+        journalFailureText(jet::makeError(jet::ErrorKind::JournalSealFails, QString()), QString()).section(QStringLiteral("\n\n"), 0, 0);
+    const QByteArray seal = QByteArray("kxjseal1") + QByteArray(jet::detail::kSealSize - 8, '\x5a');
+    int kept = 0;
+    for (const int write : {1, 3, 5}) {
+        const QStringList states =
+            fixtures.entryList({QStringLiteral("multi-channel-write-%1-recovery-*").arg(write)}, QDir::Dirs, QDir::Name);
+        for (const QString& name : states) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_NO_FATAL_FAILURE(putRecordedState(fixtures.filePath(name)));
+            QByteArray sealed = readAll(journal);
+            sealed.replace(jet::detail::kSealOffset, jet::detail::kSealSize, seal);
+            writeAll(journal, sealed);
+            ASSERT_TRUE(QFile::remove(jet::journalMarkPathOf(m_dataFile)));
+            const QByteArray file = readAll(m_dataFile);
+            const int before = int(m_prompts.messages().size());
+            records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+            Release_Logger_Collections();
+            const QString told = toldSince(before);
+            if (!QFile::exists(journal)) {
+                EXPECT_TRUE(told.contains(heading(jet::JournalNotice::EarlierSave)) || told.contains(heading(jet::JournalNotice::RolledBack)))
+                    << told.toStdString();
+                EXPECT_EQ(soundness(), jet::Soundness::Sound);
+                const std::set<double> listed = listedAndOpened(folder() + "/");
+                EXPECT_TRUE(std::includes(listed.begin(), listed.end(), recorded.begin(), recorded.end()));
+                continue;
+            }
+            ++kept;
+            EXPECT_TRUE(told.contains(sealWords)) << told.toStdString();
+            EXPECT_EQ(readAll(journal), sealed) << "the journal stays beside the file";
+            EXPECT_EQ(readAll(m_dataFile), file) << "nothing changed";
+            EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+            // As recorded, the journal is finished.
+            ASSERT_NO_FATAL_FAILURE(putRecordedState(fixtures.filePath(name)));
+            EXPECT_EQ(listedAndOpened(folder() + "/"), recorded);
+            EXPECT_FALSE(QFile::exists(journal));
+        }
+    }
+    EXPECT_GT(kept, 0) << "no state left the file unreadable without its journal";
 }
 
 // The crash states the previous release left when a save of it was killed before it wrote page 1
