@@ -30,8 +30,9 @@ TEST(ButtonAlarmLevels, EveryFamilyHoldsHalfDegreesWithinItsRange)
             SCOPED_TRACE(l.level);
             const bool within = l.level >= f.minimum && l.level <= f.maximum;
             EXPECT_EQ(storableAlarmLevel(l.level, f.family), within ? std::optional<float>(l.held) : std::nullopt);
-            if (within)
+            if (within) {
                 EXPECT_EQ(heldAlarmLevel(l.level, f.family), l.held);
+            }
         }
         // Beyond the range a register holds its end; asked, it is no level the button holds.
         EXPECT_EQ(heldAlarmLevel(f.maximum + 0.3, f.family), float(f.maximum));
