@@ -864,6 +864,8 @@ TEST_F(ButtonWiring, ALevelBoxLeftShowsTheLevelTheButtonWillHold)
     };
     const auto bytes = [](float v) { return QByteArray(reinterpret_cast<const char*>(&v), sizeof v); };
     Program p;
+    // The read's pauses let the windows repaint between its steps: nothing needs them here.
+    button::buttonSeams().pause = [](int) { QCoreApplication::processEvents(); };
     for (size_t i = 0; i < std::size(types); ++i) {
         const auto& t = types[i];
         for (const size_t k : {i % 4, 3 - i % 4}) {
