@@ -24,8 +24,8 @@ std::optional<AlarmLevelRange> alarmLevelRange(int familyCode);
 // end). nullopt for a family not served or a level that is not finite.
 std::optional<float> heldAlarmLevel(double celsius, int familyCode);
 
-// The same for a level the button can hold as asked: nullopt also for one beyond the family's
-// range, which the issue would put at the range's end instead.
+// The same for a level within the family's range only: nullopt also beyond it, where an issue
+// would give the button the range's end instead of the level asked.
 std::optional<float> storableAlarmLevel(double celsius, int familyCode);
 
 } // namespace kalvix::onewire
