@@ -68,6 +68,23 @@ using Program = test::AppProgram;
 
 using test::pump;
 
+// Answers the issue summary with OK as soon as it shows.
+class SummaryAnswer {
+public:
+    SummaryAnswer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<serial::IssueSummaryWindow*>(w); s && s->isVisible())
+                    s->cmdOk_Click();
+        });
+        m_timer.start(0);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 class ButtonWiring : public test::ButtonReadWiring {
 protected:
     // Save File for the graph's download, then the stored record opened again: its graph, or
@@ -86,6 +103,22 @@ protected:
     static serial::IssueTagWindow* openIssueDialog()
     {
         onewire::resetProgramLogger();
+        Do_Main_Action(4);
+        return qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+    }
+    // Issue from the open dialog, the owner manifest declined and the summary answered.
+    void issueFromDialog(serial::IssueTagWindow* w)
+    {
+        m_prompts.answer(PromptResult::No);
+        {
+            SummaryAnswer ok;
+            w->cmdIssue_Tag_Click();
+        }
+        pump();
+    }
+    // Issue again on the same button: its dialog, or null.
+    static serial::IssueTagWindow* reopenIssueDialog()
+    {
         Do_Main_Action(4);
         return qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
     }
@@ -505,23 +538,6 @@ TEST_F(ButtonWiring, IssueDialogShowsTheButtonsSettings)
     pump();
 }
 
-// Answers the issue summary with OK as soon as it shows.
-class SummaryAnswer {
-public:
-    SummaryAnswer()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* s = qobject_cast<serial::IssueSummaryWindow*>(w); s && s->isVisible())
-                    s->cmdOk_Click();
-        });
-        m_timer.start(0);
-    }
-
-private:
-    QTimer m_timer;
-};
-
 // The main window's Issue with the 1-Wire reader: the dialog's settings reach the button, the
 // device history tells of the issue, and a different button on the adapter fails the issue.
 TEST_F(ButtonWiring, IssueFromTheDialogProgramsTheButton)
@@ -753,9 +769,9 @@ TEST_F(ButtonWiring, IssueTakesTheValuesItFilledInInEachLanguage)
     useLanguage(kLanguageEnglish);
 }
 
-// Levels at a quarter degree reopen as the button holds them ("28,25", not "28,2"), in degrees
-// F as the degrees F typed, its humidity levels with every digit too, and the dialog issued again
-// unchanged gives the button the very same levels.
+// Levels typed at a quarter degree and issued straight away (the boxes never left) reopen as the
+// button holds them, at its half degrees ("28,5", never "28,2"), its humidity levels with every
+// digit, and the dialog issued again unchanged gives the button the very same levels.
 TEST_F(ButtonWiring, TheIssueDialogReopensTheLevelsTheButtonHolds)
 {
     const struct {
@@ -764,21 +780,18 @@ TEST_F(ButtonWiring, TheIssueDialogReopensTheLevelsTheButtonHolds)
         const char* high;
         const char* low;
         const char* humidityHigh;
+        const char* heldHigh;   // as the dialog reopens them
+        const char* heldLow;
     } cases[] = {
-        {kLanguageGerman, kScaleCelsius, "28,25", "-2,75", "80,125"},
-        {kLanguageFrench, kScaleFahrenheit, "82,85", "27,05", "79,5"},
-        {kLanguageEnglish, kScaleCelsius, "28.25", "-2.75", "80.125"},
+        {kLanguageGerman, kScaleCelsius, "28,25", "-2,75", "80,125", "28,5", "-3,0"},
+        {kLanguageFrench, kScaleFahrenheit, "82,85", "27,05", "79,5", "83,3", "26,6"},
+        {kLanguageEnglish, kScaleCelsius, "28.25", "-2.75", "80.125", "28.5", "-3.0"},
     };
     test::FakeClock clock;
     m_type = 19;
     m_prepare = [](ButtonSimulator& sim) {
         sim.startMissionAt(46000.25, sim.missionSettings());
         sim.takeSamples(20);
-    };
-    const auto issue = [this](serial::IssueTagWindow* w) {
-        m_prompts.answer(PromptResult::No);   // no owner manifest
-        SummaryAnswer ok;
-        w->cmdIssue_Tag_Click();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.high);
@@ -790,32 +803,124 @@ TEST_F(ButtonWiring, TheIssueDialogReopensTheLevelsTheButtonHolds)
         w->txtHigh_Alarm_Point->setText(QString::fromUtf8(c.high));
         w->txtLow_Alarm_Point->setText(QString::fromUtf8(c.low));
         w->txtHigh_Hum_Alarm_Point->setText(QString::fromUtf8(c.humidityHigh));
-        issue(w);
-        pump();
+        issueFromDialog(w);
         const onewire::MissionSettings issued = m_sim->state().settings;
         ASSERT_TRUE(m_sim->state().running) << m_prompts.messageTexts().join('|').toStdString();
 
-        // Reopened on the same button: what it holds, as it was typed.
-        Do_Main_Action(4);
-        w = qobject_cast<serial::IssueTagWindow*>(Find_Loaded_Form(QStringLiteral("frmIssue_Tag")));
+        // Reopened on the same button: what it holds.
+        w = reopenIssueDialog();
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
-        EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QString::fromUtf8(c.high));
-        EXPECT_EQ(w->txtLow_Alarm_Point->text(), QString::fromUtf8(c.low));
+        EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QString::fromUtf8(c.heldHigh));
+        EXPECT_EQ(w->txtLow_Alarm_Point->text(), QString::fromUtf8(c.heldLow));
         EXPECT_EQ(w->txtHigh_Hum_Alarm_Point->text(), QString::fromUtf8(c.humidityHigh));
-        issue(w);
-        pump();
+        issueFromDialog(w);
         const onewire::MissionSettings again = m_sim->state().settings;
         EXPECT_EQ(again.temperatureAlarmHigh, issued.temperatureAlarmHigh);
         EXPECT_EQ(again.temperatureAlarmLow, issued.temperatureAlarmLow);
         EXPECT_EQ(again.humidityAlarmHigh, issued.humidityAlarmHigh);
         EXPECT_EQ(again.humidityAlarmLow, issued.humidityAlarmLow);
-        if (c.scale == kScaleCelsius) {
-            EXPECT_EQ(issued.temperatureAlarmHigh, 28.25f);
-            EXPECT_EQ(issued.temperatureAlarmLow, -2.75f);
-        }
+        EXPECT_EQ(issued.temperatureAlarmHigh, 28.5f);
+        EXPECT_EQ(issued.temperatureAlarmLow, -3.0f);
     }
     useLanguage(kLanguageEnglish);
     appConfig().Temperature_Scale = kScaleCelsius;
+}
+
+// Leaving a level box: it shows the level the button will hold (its half degrees, in the shown
+// scale and the language's number form), the button is issued exactly that, the dialog reopens
+// with it, and an unchanged issue gives the button the same bytes. Without a button on the
+// adapter the box keeps what was typed.
+TEST_F(ButtonWiring, ALevelBoxLeftShowsTheLevelTheButtonWillHold)
+{
+    // Typed at a quarter degree (a level between two the button holds) within every type's range.
+    const struct {
+        int type;
+        const char *high, *low;           // typed in degrees C
+        const char *highF, *lowF;         // the same levels typed in degrees F
+        float heldHigh, heldLow;          // degrees C
+        const char *shownHigh, *shownLow; // the box left, in degrees C
+        const char *shownHighF, *shownLowF;
+    } types[] = {
+        {11, "28.25", "-2.75", "82.85", "27.05", 28.5f, -3.0f, "28.5", "-3", "83.3", "26.6"},
+        {12, "28.25", "-2.75", "82.85", "27.05", 28.5f, -3.0f, "28.5", "-3", "83.3", "26.6"},
+        {13, "28.25", "2.75", "82.85", "36.95", 28.5f, 3.0f, "28.5", "3", "83.3", "37.4"},
+        {19, "28.25", "-2.75", "82.85", "27.05", 28.5f, -3.0f, "28.5", "-3", "83.3", "26.6"},
+        {22, "28.2", "20.75", "82.76", "69.35", 28.0f, 21.0f, "28", "21", "82.4", "69.8"},
+        {23, "28.25", "20.75", "82.85", "69.35", 28.5f, 21.0f, "28.5", "21", "83.3", "69.8"},
+    };
+    // Each type in both scales and both languages, each pairing of the two for half of the types.
+    const struct {
+        int scale;
+        int language;
+        QChar decimal;
+    } forms[] = {{kScaleCelsius, kLanguageEnglish, u'.'},
+                 {kScaleCelsius, kLanguageGerman, u','},
+                 {kScaleFahrenheit, kLanguageEnglish, u'.'},
+                 {kScaleFahrenheit, kLanguageGerman, u','}};
+    test::FakeClock clock;
+    m_prepare = [](ButtonSimulator& sim) {
+        sim.startMissionAt(46000.25, sim.missionSettings());
+        sim.takeSamples(20);
+    };
+    const auto bytes = [](float v) { return QByteArray(reinterpret_cast<const char*>(&v), sizeof v); };
+    Program p;
+    // The read's pauses let the windows repaint between its steps: nothing needs them here.
+    button::buttonSeams().pause = [](int) { QCoreApplication::processEvents(); };
+    for (size_t i = 0; i < std::size(types); ++i) {
+        const auto& t = types[i];
+        for (const size_t k : {i % 4, 3 - i % 4}) {
+            const auto& l = forms[k];
+            const bool f = l.scale == kScaleFahrenheit;
+            const auto form = [&l](const char* text) { return QString::fromLatin1(text).replace(u'.', l.decimal); };
+            const QString high = form(f ? t.highF : t.high), low = form(f ? t.lowF : t.low);
+            SCOPED_TRACE(QStringLiteral("type %1, %2 / %3").arg(t.type).arg(high, low).toStdString());
+            useLanguage(l.language);
+            appConfig().Temperature_Scale = l.scale;
+            m_type = t.type;
+            auto* w = openIssueDialog();
+            ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+            const qsizetype said = m_prompts.messages().size();
+            w->txtHigh_Alarm_Point->setText(high);
+            EXPECT_TRUE(w->txtHigh_Alarm_Point_Validate());
+            w->txtLow_Alarm_Point->setText(low);
+            EXPECT_TRUE(w->txtLow_Alarm_Point_Validate());
+            EXPECT_EQ(m_prompts.messages().size(), said) << m_prompts.messageTexts().join('|').toStdString();
+            const QString shownHigh = form(f ? t.shownHighF : t.shownHigh);
+            const QString shownLow = form(f ? t.shownLowF : t.shownLow);
+            EXPECT_EQ(w->txtHigh_Alarm_Point->text(), shownHigh);
+            EXPECT_EQ(w->txtLow_Alarm_Point->text(), shownLow);
+
+            issueFromDialog(w);
+            const onewire::MissionSettings issued = m_sim->state().settings;
+            ASSERT_TRUE(m_sim->state().running) << m_prompts.messageTexts().join('|').toStdString();
+            EXPECT_EQ(issued.temperatureAlarmHigh, t.heldHigh);
+            EXPECT_EQ(issued.temperatureAlarmLow, t.heldLow);
+
+            // Reopened: the same levels (written with one decimal at least: "28,0").
+            w = reopenIssueDialog();
+            ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+            EXPECT_EQ(parseLocaleNumber(w->txtHigh_Alarm_Point->text(), l.decimal), parseLocaleNumber(shownHigh, l.decimal));
+            EXPECT_EQ(parseLocaleNumber(w->txtLow_Alarm_Point->text(), l.decimal), parseLocaleNumber(shownLow, l.decimal));
+            EXPECT_TRUE(w->txtHigh_Alarm_Point->text().startsWith(shownHigh)) << w->txtHigh_Alarm_Point->text().toStdString();
+            issueFromDialog(w);
+            EXPECT_EQ(bytes(m_sim->state().settings.temperatureAlarmHigh), bytes(issued.temperatureAlarmHigh));
+            EXPECT_EQ(bytes(m_sim->state().settings.temperatureAlarmLow), bytes(issued.temperatureAlarmLow));
+        }
+    }
+
+    // The button taken off the adapter after the read: nobody can tell what it would hold.
+    useLanguage(kLanguageGerman);
+    appConfig().Temperature_Scale = kScaleCelsius;
+    m_type = 12;
+    auto* w = openIssueDialog();
+    ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    m_sim->state().buttonPresent = false;
+    w->txtHigh_Alarm_Point->setText(QStringLiteral("28,25"));
+    EXPECT_TRUE(w->txtHigh_Alarm_Point_Validate());
+    EXPECT_EQ(w->txtHigh_Alarm_Point->text(), QStringLiteral("28,25"));
+    w->close();
+    pump();
+    useLanguage(kLanguageEnglish);
 }
 
 TEST_F(ButtonWiring, SwitchingTheReaderOffEndsTheSession)

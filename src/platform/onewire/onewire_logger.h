@@ -148,8 +148,11 @@ public:
     virtual float compensateHumidity(float temperature, float humidity) = 0;
     // Entries 9 to 14; nullopt when the entry could not be read.
     virtual std::optional<ReaderLogEntry> readReaderLogEntry(int index) = 0;
-    // The alarm value as the button will hold it.
-    virtual float storableAlarmValue(const QString& text) = 0;
+    // StorableAlarmValue: a temperature alarm level (degrees C) as the button on the adapter
+    // will hold it (alarm_levels.h). nullopt when no button of a served family answers, or when
+    // the level lies beyond what the button holds. Reading a typed text in the shown scale is
+    // the caller's (button::storableAlarmValue).
+    virtual std::optional<float> storableAlarmValue(double celsius) = 0;
 
     // DownloadProgress(max, min, value) during the log reads.
     using ProgressHandler = std::function<void(int maximum, int minimum, int value)>;

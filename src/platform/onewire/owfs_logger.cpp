@@ -1,6 +1,7 @@
 #include "platform/onewire/owfs_logger.h"
 
 #include "platform/clock.h"
+#include "platform/onewire/alarm_levels.h"
 #include "platform/onewire/rom_id.h"
 
 #include <QDateTime>
@@ -329,11 +330,14 @@ bool OwfsLogger::setMissionSettings(const MissionSettings& s)
     if (owfsFamily() != QLatin1String("21"))
         return unsupported(QStringLiteral("mission set-up"));
     const double alarms = s.temperatureAlarmsEnabled ? 1 : 0;
-    // The DS1921 keeps its alarm levels in half degrees.
+    // The levels are written as the DS1921 holds them (half degrees), the very values the issue
+    // dialog showed: a device that keeps another one fails the issue.
+    const double low = heldAlarmLevel(s.temperatureAlarmLow, 0).value_or(s.temperatureAlarmLow);
+    const double high = heldAlarmLevel(s.temperatureAlarmHigh, 0).value_or(s.temperatureAlarmHigh);
     if (!writeChecked(QStringLiteral("mission/rollover"), s.rolloverEnabled ? 1 : 0, 0)
         || !writeChecked(QStringLiteral("mission/delay"), std::clamp(s.startDelayMinutes, 0, 65535), 0)
-        || !writeChecked(QStringLiteral("undertemp/temperature"), s.temperatureAlarmLow, 0.26)
-        || !writeChecked(QStringLiteral("overtemp/temperature"), s.temperatureAlarmHigh, 0.26)
+        || !writeChecked(QStringLiteral("undertemp/temperature"), low, 0.001)
+        || !writeChecked(QStringLiteral("overtemp/temperature"), high, 0.001)
         || !writeChecked(QStringLiteral("mission/templow"), alarms, 0)
         || !writeChecked(QStringLiteral("mission/temphigh"), alarms, 0))
         return false;
@@ -438,13 +442,15 @@ std::optional<ReaderLogEntry> OwfsLogger::readReaderLogEntry(int)
     return std::nullopt;
 }
 
-float OwfsLogger::storableAlarmValue(const QString& text)
+// The dialog asks while the user types, after the read closed the session: the button is
+// looked for again. Without one that answers there is nothing to tell.
+std::optional<float> OwfsLogger::storableAlarmValue(double celsius)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return 0.0f;
-    return float(std::round(std::clamp(v, kTemperatureMin, kTemperatureMax) * 2) / 2);
+    if (m_device.isEmpty())
+        selectDevice();
+    if (!deviceReady())
+        return std::nullopt;
+    return storableAlarmLevel(celsius, familyCode());
 }
 
 std::optional<double> OwfsLogger::liveTemperature()

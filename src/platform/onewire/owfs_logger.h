@@ -57,7 +57,7 @@ public:
     LogRead readHumidityLog() override;
     float compensateHumidity(float temperature, float humidity) override;
     std::optional<ReaderLogEntry> readReaderLogEntry(int index) override;
-    float storableAlarmValue(const QString& text) override;
+    std::optional<float> storableAlarmValue(double celsius) override;
 
     // The devices owserver lists, named as it names them ("41.67C6697351FF", or in the form
     // its -f option chose: "4167C6697351FF.8D"...), and a property of one as text; nullopt when

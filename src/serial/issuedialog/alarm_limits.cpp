@@ -107,9 +107,13 @@ AlarmCheckResult checkAlarmLevel(AlarmBoxes& boxes, AlarmSide side, const AlarmC
         return r;
     }
     if (ctx.oneWireFamily && ctx.storableValue) {
-        const float stored = ctx.storableValue(mine);
-        mine = shortestSingleText(stored, ctx.decimalChar);
-        value = static_cast<double>(stored);
+        // Without a button on the adapter nobody can tell what it would hold: the text stays as
+        // typed, is checked as it stands, and the issue (which needs the button) gives the
+        // button the nearest level it holds, which the dialog then shows when it reopens.
+        if (const std::optional<float> stored = ctx.storableValue(mine)) {
+            mine = shortestSingleText(*stored, ctx.decimalChar);
+            value = static_cast<double>(*stored);
+        }
     }
     const AlarmRange range = alarmRange(ctx.loggerType, ctx.thermistorName, ctx.temperatureScale,
                                         ctx.temperatureReadings);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Alarm levels and delays of the issue dialog: ranges per logger type and scale, and the
 // checks that run when the user leaves a level box or delay list.
@@ -46,8 +47,9 @@ struct AlarmContext {
     QString notSetText = QStringLiteral("Not Set");
     // Default limit of a side (1 high, 0 low) given the box's text.
     std::function<float(int which, const QString& text)> defaultLimit;
-    // 1-Wire only: the value a button logger can store for the typed text.
-    std::function<float(const QString& text)> storableValue;
+    // 1-Wire only: the value a button logger can store for the typed text, in the shown scale;
+    // nullopt when it cannot be told (no button answers): the text then stays as typed.
+    std::function<std::optional<float>(const QString& text)> storableValue;
 };
 
 enum class AlarmMessage {

@@ -541,6 +541,12 @@ static AlarmSession alarmSession(const IssueTagWindow& w, QChar dec, bool oneWir
     s.ctx.defaultLimit = [type, scale](int which, const QString& text) {
         return Default_Alarm_Limit(which, text, type, scale);
     };
+    // A button holds its levels at a resolution of its own: the box shows what it will hold.
+    const ButtonLoggerFront& front = buttonLoggerFront();
+    if (oneWire && front.storableAlarmLevel) {
+        s.ctx.storableValue = [ask = front.storableAlarmLevel, dec, fahrenheit = scale == kScaleFahrenheit](
+                                  const QString& text) { return ask(text, dec, fahrenheit); };
+    }
     return s;
 }
 

@@ -3,6 +3,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "platform/clock.h"
+#include "platform/onewire/alarm_levels.h"
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
 #include "shell/helpers/number_texts.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kalvix::button {
 
@@ -351,14 +353,8 @@ private:
 
     std::pair<double, double> temperatureAlarmRange() const
     {
-        if (m_kind != Kind::Temperature)
-            return {-40, 85};
-        switch (m_family) {
-        case 2: return {0, 125};
-        case 10:
-        case 11: return {15, 140};
-        default: return {-40, 85};
-        }
+        const onewire::AlarmLevelRange r = onewire::alarmLevelRange(m_family).value_or(onewire::AlarmLevelRange{-40, 85});
+        return {r.minimum, r.maximum};
     }
 
     OneWireLogger& m_logger;
@@ -440,6 +436,20 @@ QString Issue_Button_Logger(OneWireLogger& logger, const ButtonIssueRequest& req
 QString buttonLevelText(float celsius, bool fahrenheit, QChar decimal)
 {
     return temperatureLevelFormText(celsius, fahrenheit, 1, decimal);
+}
+
+std::optional<float> storableAlarmValue(OneWireLogger& logger, const QString& text, QChar decimal, bool fahrenheit)
+{
+    const std::optional<double> typed = numberOf(text, decimal);
+    // A level beyond what a single holds is none a button holds either.
+    if (!typed || !(std::abs(celsius(*typed, fahrenheit)) <= std::numeric_limits<float>::max()))
+        return std::nullopt;
+    // Asked of the single the issue would give the button, so that binary noise of the degrees F
+    // conversion ("82.85" is 28.249999... degrees C) decides nothing the issue would not.
+    const std::optional<float> held = logger.storableAlarmValue(float(celsius(*typed, fahrenheit)));
+    if (!held)
+        return std::nullopt;
+    return fahrenheit ? float(celsiusToFahrenheit(*held)) : *held;
 }
 
 } // namespace kalvix::button

@@ -145,8 +145,6 @@ TEST_F(OwfsOnFakeServer, GarbageNumbersAreNoValueWithAMessage)
         EXPECT_TRUE(logger.lastError().contains(QLatin1String("no value"))) << logger.lastError().toStdString();
         EXPECT_EQ(logger.missionSettings().sampleRateSeconds, 0);
         EXPECT_EQ(logger.readBasicLog(QString()).count, kBasicLogReadFailed);
-        const bool finite = QByteArray(garbage) != "nan" && QByteArray(garbage) != "-inf";
-        EXPECT_EQ(logger.storableAlarmValue(QLatin1String(garbage)), finite ? 200.0f : 0.0f);
     }
 }
 
@@ -181,6 +179,35 @@ TEST_F(OwfsOnFakeServer, AMissionIsProgrammedStartedAndReadBack)
     EXPECT_EQ(back.temperatureAlarmLow, -5.5f);
     EXPECT_EQ(back.temperatureAlarmHigh, 28.0f);
     EXPECT_TRUE(back.temperatureAlarmsEnabled);
+}
+
+// What the issue dialog is told a DS1921 will hold is what it holds once issued, also when the
+// dialog asks after its read closed the session; a level beyond the DS1921's range, or a bus
+// without the button, tells nothing.
+TEST_F(OwfsOnFakeServer, TheLevelsItSaysTheButtonHoldsAreTheOnesItIsGiven)
+{
+    logger.closeSession();
+    const struct {
+        double typed;
+        std::optional<float> held;
+    } cases[] = {{28.25, 28.5f}, {-2.75, -3.0f}, {28.2, 28.0f}, {-40, -40.0f}, {85, 85.0f}, {85.2, std::nullopt},
+                 {-40.25, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(logger.storableAlarmValue(c.typed), c.held);
+    }
+    ASSERT_TRUE(logger.stopMission());
+    MissionSettings s;
+    s.sampleRateSeconds = 600;
+    s.temperatureAlarmLow = -2.75f;
+    s.temperatureAlarmHigh = 28.25f;
+    ASSERT_TRUE(logger.setMissionSettings(s)) << logger.lastError().toStdString();
+    const MissionSettings back = logger.missionSettings();
+    EXPECT_EQ(back.temperatureAlarmLow, logger.storableAlarmValue(-2.75));
+    EXPECT_EQ(back.temperatureAlarmHigh, logger.storableAlarmValue(28.25));
+
+    OwfsLogger nobody(QStringLiteral("127.0.0.1:1"), kDeadline);
+    EXPECT_EQ(nobody.storableAlarmValue(28.25), std::nullopt);
 }
 
 TEST_F(OwfsOnFakeServer, ASettingThatDoesNotReadBackFailsBeforeTheStart)

@@ -228,6 +228,39 @@ TEST_F(AlarmLimits, StartOnAlarmOnlyForFastButtonTypes)
     }
 }
 
+// A 1-Wire level box takes the level the button will hold, and the range and order checks judge
+// that level; where nobody can tell it (no button answers, or no level of the button's) the text
+// stays and is judged as typed.
+TEST_F(AlarmLimits, AButtonLevelIsTheOneTheButtonWillHold)
+{
+    const struct {
+        const char* typed;
+        std::optional<float> held;
+        bool accepted;
+        const char* after;
+    } cases[] = {
+        {"28,25", 28.5f, true, "28,5"},
+        {"28,25", std::nullopt, true, "28,25"},
+        {"84,8", 85.0f, true, "85"},
+        {"85,2", std::nullopt, false, "85"},   // beyond the range: said, and the range's end put in
+        {"5,2", 5.0f, false, "85"},            // held at the low level: not above it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AlarmContext ctx = context(12, 0, u',');
+        ctx.oneWireFamily = true;
+        QString asked;
+        ctx.storableValue = [&](const QString& text) {
+            asked = text;
+            return c.held;
+        };
+        AlarmBoxes b{QString::fromLatin1(c.typed), "5", 1, 1, true, true, false};
+        EXPECT_EQ(checkAlarmLevel(b, AlarmSide::High, ctx).accepted, c.accepted);
+        EXPECT_EQ(asked, QString::fromLatin1(c.typed));
+        EXPECT_EQ(b.highText, QString::fromLatin1(c.after));
+    }
+}
+
 TEST_F(AlarmLimits, HumidityLevels)
 {
     const struct {

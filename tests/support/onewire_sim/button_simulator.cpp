@@ -1,5 +1,6 @@
 #include "support/onewire_sim/button_simulator.h"
 
+#include "platform/onewire/alarm_levels.h"
 #include "shell/types/logger_types.h"
 
 #include <QDir>
@@ -128,6 +129,12 @@ int ButtonSimulator::setUpAdapter()
 
 QString ButtonSimulator::serialNumber() { return m_state.buttonPresent ? m_state.serial : QString(); }
 
+int ButtonSimulator::chipFamily() const
+{
+    const LoggerTypeInfo* t = loggerTypeInfo(m_state.loggerType);
+    return t ? t->oneWireFamily : -1;
+}
+
 int ButtonSimulator::familyCode()
 {
     if (m_state.familyOverride >= 0)
@@ -196,6 +203,10 @@ bool ButtonSimulator::setMissionSettings(const MissionSettings& settings)
     if (m_state.running || m_state.cannotDo.count(IssueStep::MissionSettings))
         return false;
     m_state.settings = settings;
+    MissionSettings& held = m_state.settings;
+    const int family = chipFamily();
+    held.temperatureAlarmHigh = heldAlarmLevel(settings.temperatureAlarmHigh, family).value_or(settings.temperatureAlarmHigh);
+    held.temperatureAlarmLow = heldAlarmLevel(settings.temperatureAlarmLow, family).value_or(settings.temperatureAlarmLow);
     return true;
 }
 
@@ -305,11 +316,11 @@ std::optional<ReaderLogEntry> ButtonSimulator::readReaderLogEntry(int index)
     return m_state.readerLog[size_t(index - 9)];
 }
 
-float ButtonSimulator::storableAlarmValue(const QString& text)
+std::optional<float> ButtonSimulator::storableAlarmValue(double celsius)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? quantiseTemperature(v, 0) : 0.0f;
+    if (!m_state.buttonPresent)
+        return std::nullopt;
+    return storableAlarmLevel(celsius, chipFamily());
 }
 
 } // namespace kalvix::test

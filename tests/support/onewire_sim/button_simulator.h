@@ -128,6 +128,8 @@ public:
     bool setUserCalibration(const onewire::UserCalibration& calibration) override;
     onewire::MissionState missionState() override;
     onewire::MissionSettings missionSettings() override { return m_state.settings; }
+    // Takes the settings as the button's registers hold them: the alarm levels at its
+    // resolution (alarm_levels.h).
     bool setMissionSettings(const onewire::MissionSettings& settings) override;
     bool stopMission() override;
     bool clearMemory() override;
@@ -139,7 +141,7 @@ public:
     onewire::LogRead readHumidityLog() override;
     float compensateHumidity(float temperature, float humidity) override;
     std::optional<onewire::ReaderLogEntry> readReaderLogEntry(int index) override;
-    float storableAlarmValue(const QString& text) override;
+    std::optional<float> storableAlarmValue(double celsius) override;
 
     // The button's own humidity correction, shared with the tests that compute expectations.
     static float compensate(float temperature, float rawHumidity);
@@ -153,6 +155,8 @@ private:
     // The samples from `oldest` to the newest as the button stores them.
     QVector<float> stored(bool humidity, int oldest) const;
     void writeErrorFile();
+    // The family of the chip the type is (what FamilyCode answers without a fault).
+    int chipFamily() const;
 
     ButtonSimState m_state;
     ButtonSimFaults m_faults;

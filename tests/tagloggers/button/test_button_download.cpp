@@ -652,7 +652,7 @@ public:
     onewire::LogRead readHumidityLog() override { return {onewire::kLogReadFailed, {}}; }
     float compensateHumidity(float, float h) override { return h; }
     std::optional<onewire::ReaderLogEntry> readReaderLogEntry(int) override { return std::nullopt; }
-    float storableAlarmValue(const QString&) override { return 0; }
+    std::optional<float> storableAlarmValue(double) override { return std::nullopt; }
 
 private:
     ButtonSimulator& m_sim;

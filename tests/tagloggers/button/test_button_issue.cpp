@@ -7,6 +7,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "platform/onewire/owfs_logger.h"
 #include "platform/profile/ini_file.h"
+#include "shell/helpers/temperature.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
@@ -467,6 +468,74 @@ TEST_F(ButtonIssueTest, OwnerManifestAskedOnlyWhileTheOwnerPageIsBlank)
     }
     EXPECT_EQ(buttonPageBytes(QStringLiteral("ab")), QByteArray(30, ' ') + "ab");
     EXPECT_EQ(buttonPageBytes(QString(40, QLatin1Char('x')) + "yz").right(2), QByteArray("yz"));
+}
+
+// A level typed in the issue dialog, as the button will hold it: read by the forms' grammar in
+// the shown scale, at the button's half degrees within its family's range; issued as typed, the
+// button is given exactly that. A text that is no number, a level beyond the family's range and
+// a bus without the button tell nothing (the box keeps the text, and the dialog's range check
+// speaks).
+TEST_F(ButtonIssueTest, TheStorableLevelOfATypedTextIsWhatTheIssueGivesTheButton)
+{
+    const struct {
+        int type;
+        const char* text;
+        char decimal;
+        bool fahrenheit;
+        std::optional<float> heldCelsius;
+    } cases[] = {
+        {12, "28.25", '.', false, 28.5f},
+        {12, "28,25", ',', false, 28.5f},
+        {12, "28.25", ',', false, 28.5f},     // a point in a comma language is the decimal character
+        {12, "-2,75", ',', false, -3.0f},
+        {12, " 28,2 ", ',', false, 28.0f},
+        {12, "82.85", '.', true, 28.5f},      // 28.25 °C: the same level as typed in degrees C
+        {12, "27,05", ',', true, -3.0f},
+        {12, "185", '.', true, 85.0f},
+        {11, "-40,2", ',', false, std::nullopt},
+        {13, "0,2", ',', false, 0.0f},
+        {13, "-0,5", ',', false, std::nullopt},
+        {19, "84,8", ',', false, 85.0f},
+        {22, "15,2", ',', false, 15.0f},
+        {22, "14,9", ',', false, std::nullopt},
+        {23, "139,75", ',', false, 140.0f},
+        {12, "85,2", ',', false, std::nullopt},
+        {12, "185.5", '.', true, std::nullopt},
+        {12, "99999999999999999999", '.', false, std::nullopt},
+        {12, "-1000000000000000000000000000000000000000", '.', false, std::nullopt},  // beyond a single
+        {12, "28,25", '.', false, std::nullopt},  // a comma in a point language is no decimal character
+        {12, "1.000", ',', false, std::nullopt},  // a thousand, or one?
+        {12, "abc", '.', false, std::nullopt},
+        {12, "nan", '.', false, std::nullopt},
+        {12, "-inf", '.', false, std::nullopt},
+        {12, "1e300", '.', false, std::nullopt},
+        {12, "", '.', false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.type);
+        readButton(c.type);
+        const QString text = QString::fromLatin1(c.text);
+        const QChar decimal = QLatin1Char(c.decimal);
+        const std::optional<float> told = storableAlarmValue(*sim, text, decimal, c.fahrenheit);
+        if (!c.heldCelsius) {
+            EXPECT_EQ(told, std::nullopt);
+            continue;
+        }
+        const float shown = c.fahrenheit ? float(celsiusToFahrenheit(*c.heldCelsius)) : *c.heldCelsius;
+        EXPECT_EQ(told, shown);
+        ButtonIssueRequest r = request(c.type);
+        r.highAlarmText = text;
+        r.decimal = decimal;
+        r.fahrenheit = c.fahrenheit;
+        r.currentTemperatureOffset = r.newTemperatureOffset = c.fahrenheit ? QStringLiteral("0.45") : r.newTemperatureOffset;
+        prompts.answer(PromptResult::No);
+        ASSERT_EQ(issue(r), QString());
+        EXPECT_EQ(sim->state().settings.temperatureAlarmHigh, *c.heldCelsius);
+    }
+    readButton(12);
+    sim->state().buttonPresent = false;
+    EXPECT_EQ(storableAlarmValue(*sim, QStringLiteral("28.25"), QLatin1Char('.'), false), std::nullopt);
 }
 
 TEST_F(ButtonIssueTest, AlarmAndDelayClamps)

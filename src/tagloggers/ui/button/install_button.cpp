@@ -326,6 +326,9 @@ void installButtonIssueFront()
     front.read = &readForIssueDialog;
     front.issue = &issueFromDialog;
     front.loggingDisabled = &loggingDisabledNow;
+    front.storableAlarmLevel = [](const QString& text, QChar decimal, bool fahrenheit) {
+        return storableAlarmValue(onewire::programLogger(), text, decimal, fahrenheit);
+    };
 }
 
 } // namespace kalvix::button
