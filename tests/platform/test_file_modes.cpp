@@ -70,17 +70,19 @@ TEST(FileModes, WriteIsGivenBackOnlyToWhomTheFolderLetsReplaceTheFile)
         const QString folder = dir.path() + "/Logger Files";
         ASSERT_TRUE(QDir().mkdir(folder));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
-        if (c.folderList)
+        if (c.folderList) {
             if (const QString why = addToAccessList(folder, QString::fromLatin1(c.folderList)); !why.isEmpty())
                 GTEST_SKIP() << why.toStdString();
+        }
         const QString file = folder + "/QM21T_1.SDB";
         QFile made(file);
         ASSERT_TRUE(made.open(QIODevice::WriteOnly));
         made.close();
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
-        if (c.fileList)
+        if (c.fileList) {
             if (const QString why = addToAccessList(file, QString::fromLatin1(c.fileList)); !why.isEmpty())
                 GTEST_SKIP() << why.toStdString();
+        }
         if (c.secondName)
             ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(dir.path() + "/second").constData()), 0);
         EXPECT_TRUE(fileModes::giveWriteBack(file));
