@@ -39,8 +39,11 @@ fi
 # Skipped test cases: those that a superuser cannot run (file modes do not bind it), and others.
 skipped=""
 if [ -s "$KALVIX_TEST_SKIP_LOG" ]; then
-  all="$(wc -l <"$KALVIX_TEST_SKIP_LOG")"
-  modes="$(grep -c 'file modes do not bind' "$KALVIX_TEST_SKIP_LOG" || true)"
+  # A case runs more than once (its shard, and again under another clock and language): each
+  # line is "Suite.Case: why", and a case counts once however often it skipped.
+  sort -u -o "$KALVIX_TEST_SKIP_LOG" "$KALVIX_TEST_SKIP_LOG"
+  all="$(sed 's/: .*//' "$KALVIX_TEST_SKIP_LOG" | sort -u | wc -l)"
+  modes="$( (grep 'file modes do not bind' "$KALVIX_TEST_SKIP_LOG" || true) | sed 's/: .*//' | sort -u | wc -l)"
   if ((modes > 0)); then
     skipped="; $modes test cases skipped: they need a user whom file modes bind, not root"
     ((all == modes)) || skipped+=", and $((all - modes)) more"
