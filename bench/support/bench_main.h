@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/memory_tuning.h"
+#include "support/private_home.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,6 +115,7 @@ inline BenchSpread benchSpread(std::vector<double> v)
             kalvix::keepLargeBlocksForReuse();                                                  \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                     \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                            \
+        const kalvix::test::PrivateHome home;                                                   \
         QTemporaryDir root;                                                                     \
         qputenv("KALVIX_DATA_ROOT", root.path().toUtf8());                                      \
         /* Qt's runtime folder too, else it stays in the system's temporary folder. */          \
