@@ -34,8 +34,10 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/options/options_window.h"
+#include "support/fake_clock.h"
 #include "support/netlogger_sim/demo_bus.h"
 #include "support/wait_for.h"
+#include "support/zone_scope.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -53,6 +55,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QTime>
+#include <QTimeZone>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -363,6 +366,49 @@ TEST_F(AppNetwork, ALoggerGatheringItsLogForFifteenSecondsIsDownloaded)
     }
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     EXPECT_GE(shown.last().second - shown.first().second, 13000);
+}
+
+// A dump during which the local clock is put forward or back an hour (summer time in Berlin):
+// the time taken that the device list shows runs on second by second from nought, neither an
+// hour ahead nor held at nought.
+TEST_F(AppNetwork, ADumpAcrossAChangeOfSummerTimeShowsTheTimeItTook)
+{
+    const QString serial = QStringLiteral("QM9-DST");
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        test::SimNetLogger l = test::makeSimLogger(serial);
+        l.dumpGatherMs = 4000;
+        bus.plug(l);
+        bus.startMission(serial, bus.now() - 1.0);
+    });
+    const test::ZoneScope berlin("Europe/Berlin");
+    const QString readings = Language_Text(QStringLiteral("USB_MAP_FORM"), QStringLiteral("DOWNLOAD_READINGS"));
+    // 01:00 UTC: 02:00 becomes 03:00 in spring, 03:00 becomes 02:00 in autumn.
+    for (const QDate change : {QDate(2027, 3, 28), QDate(2027, 10, 31)}) {
+        SCOPED_TRACE(change.toString(Qt::ISODate).toStdString());
+        const test::RunningClock clock(QDateTime(change, QTime(1, 0), QTimeZone::utc()).addSecs(-2).toLocalTime());
+        Program p;
+        QStringList shown;
+        const auto look = [&shown] {
+            if (network::frmUSB_MAP* list = network::openDeviceList())
+                shown << list->findChild<QLabel*>(QStringLiteral("lblDownload_info1"))->text();
+        };
+        QObject::connect(network::networkControl(), &netlogger::NetworkLoggerControl::UpgradeProgressBar, look);
+        QObject::connect(network::networkControl(), &netlogger::NetworkLoggerControl::DumpWaiting, look);
+        downloadThroughThePopup(p, serial);
+        ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
+        QSet<int> seconds;
+        for (const QString& label : std::as_const(shown)) {
+            if (!label.startsWith(readings))
+                continue;
+            const QTime taken = QTime::fromString(label.mid(readings.size() + 1, 8), QStringLiteral("HH:mm:ss"));
+            ASSERT_TRUE(taken.isValid()) << label.toStdString();
+            EXPECT_LT(taken.msecsSinceStartOfDay(), 60000) << label.toStdString();
+            seconds << taken.msecsSinceStartOfDay() / 1000;
+        }
+        EXPECT_GE(seconds.size(), 2) << shown.join('|').toStdString();
+        graphs::NewGraphWindow::instance()->parentWidget()->close();
+        pump();
+    }
 }
 
 // A logger whose dump reports progress in numbers beyond the event's 32 bits, climbing, and
