@@ -71,7 +71,21 @@ using test::pump;
 
 using test::waitFor;
 
-class AppNetwork : public test::NetworkBusWiring {};
+class AppNetwork : public test::NetworkBusWiring {
+protected:
+    // A logger on the bus, logging a reading a minute for `days` before now, that takes
+    // gatherMs to gather its log for a dump (its progress numbers offset by progressOffset).
+    void plugGatheringLogger(const QString& serial, int gatherMs, double days, qint64 progressOffset = 0)
+    {
+        server.withBus([&](test::SimulatedNetworkBus& bus) {
+            test::SimNetLogger l = test::makeSimLogger(serial);
+            l.dumpGatherMs = gatherMs;
+            l.dumpProgressOffset = progressOffset;
+            bus.plug(l);
+            bus.startMission(serial, bus.now() - days);
+        });
+    }
+};
 
 TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
 {
@@ -338,12 +352,7 @@ TEST_F(AppNetwork, TheLastReadFollowsTheLanguageAndEachDownloadReplacesIt)
 TEST_F(AppNetwork, ALoggerGatheringItsLogForFifteenSecondsIsDownloaded)
 {
     const QString serial = QStringLiteral("QM9-SLOW");
-    server.withBus([&](test::SimulatedNetworkBus& bus) {
-        test::SimNetLogger l = test::makeSimLogger(serial);
-        l.dumpGatherMs = 15000;
-        bus.plug(l);
-        bus.startMission(serial, bus.now() - 2.0);   // two days of readings a minute apart
-    });
+    plugGatheringLogger(serial, 15000, 2.0);   // two days of readings a minute apart
     Program p;
     QList<std::pair<qint32, qint64>> shown;
     QElapsedTimer t;
@@ -374,12 +383,7 @@ TEST_F(AppNetwork, ALoggerGatheringItsLogForFifteenSecondsIsDownloaded)
 TEST_F(AppNetwork, ADumpAcrossAChangeOfSummerTimeShowsTheTimeItTook)
 {
     const QString serial = QStringLiteral("QM9-DST");
-    server.withBus([&](test::SimulatedNetworkBus& bus) {
-        test::SimNetLogger l = test::makeSimLogger(serial);
-        l.dumpGatherMs = 4000;
-        bus.plug(l);
-        bus.startMission(serial, bus.now() - 1.0);
-    });
+    plugGatheringLogger(serial, 4000, 1.0);
     const test::ZoneScope berlin("Europe/Berlin");
     const QString readings = Language_Text(QStringLiteral("USB_MAP_FORM"), QStringLiteral("DOWNLOAD_READINGS"));
     // 01:00 UTC: 02:00 becomes 03:00 in spring, 03:00 becomes 02:00 in autumn.
@@ -418,13 +422,7 @@ TEST_F(AppNetwork, ADumpAcrossAChangeOfSummerTimeShowsTheTimeItTook)
 TEST_F(AppNetwork, ADumpWhoseProgressClimbsBeyond32BitsShowsItsWaitAndEndsInTime)
 {
     const QString serial = QStringLiteral("QM9-BIG");
-    server.withBus([&](test::SimulatedNetworkBus& bus) {
-        test::SimNetLogger l = test::makeSimLogger(serial);
-        l.dumpGatherMs = 4000;
-        l.dumpProgressOffset = std::numeric_limits<qint64>::max() - 10000000;
-        bus.plug(l);
-        bus.startMission(serial, bus.now() - 1.0);
-    });
+    plugGatheringLogger(serial, 4000, 1.0, std::numeric_limits<qint64>::max() - 10000000);
     Program p;
     auto* control = qobject_cast<netlogger::SocketNetworkLogger*>(network::networkControl());
     ASSERT_TRUE(control);

@@ -1,6 +1,7 @@
 // Stopped from its terminal (Ctrl+C) or by the system (SIGTERM), the program ends as after its
 // last window: it leaves the window it waits in, lets go of its one-copy lock and says how it
 // ended by its exit code, so that the script that started it can say so too.
+#include "app/program_process.h"
 #include "shell/instance_lock.h"
 #include "support/temp_data_root.h"
 #include "support/wait_for.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,19 +25,13 @@ TEST(StopSignals, TheProgramWaitingAtItsFirstWindowEndsAndLetsGoOfItsLock)
     } cases[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir home;
         // A first start: the program waits, unseen, at its password window.
         const test::TempDataRoot root;
         const QString lockPath = InstanceLock::defaultPath();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("KALVIX_DATA_ROOT"), root.path());
         QProcess run;
-        run.setProcessEnvironment(env);
-        run.setWorkingDirectory(home.path());
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QStringLiteral(KALVIX4_PROGRAM), {});
+        test::startProgramIn(run, root.path(), env);
         ASSERT_TRUE(run.waitForStarted(60000)) << run.errorString().toStdString();
         // The lock is taken after the handler is in place.
         const bool locked = test::waitFor([&] { return QFile::exists(lockPath) || run.state() == QProcess::NotRunning; });
