@@ -14,18 +14,45 @@
 
 #include <QRegularExpression>
 
-#include <clocale>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <optional>
 
 using namespace kalvix;
+
+namespace {
+
+// The number a plain text (sign, digits, a point) names, as the standard library rounds it to
+// T, whatever the desktop's language says: none beyond T's range, and a number too small for T
+// its zero of the same sign.
+template <typename T>
+std::optional<T> namedNumber(const QByteArray& plain)
+{
+    const char* begin = plain.constData();
+    const char* const end = begin + plain.size();
+    if (begin < end && *begin == '+')
+        ++begin;
+    T v = 0;
+    const std::from_chars_result r = std::from_chars(begin, end, v, std::chars_format::fixed);
+    KALVIX_FUZZ_CHECK(r.ptr == end);
+    if (r.ec == std::errc())
+        return v;
+    KALVIX_FUZZ_CHECK(r.ec == std::errc::result_out_of_range);
+    // Too large or too small: a whole part of zeros only says too small.
+    const char* p = begin + (begin < end && *begin == '-' ? 1 : 0);
+    while (p < end && *p == '0')
+        ++p;
+    if (p < end && *p != '.')
+        return std::nullopt;
+    return *begin == '-' ? -T(0) : T(0);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::initialise();
-    // The C library's readers below take the point, whatever the desktop's language says.
-    std::setlocale(LC_NUMERIC, "C");
     return 0;
 }
 
@@ -53,21 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QByteArray plain = body.toLatin1();
     plain.replace(',', '.');
-    const double named = std::strtod(plain.constData(), nullptr);
-    if (!std::isfinite(named)) {
+    const std::optional<double> named = namedNumber<double>(plain);
+    if (!named) {
         KALVIX_FUZZ_CHECK(!read && !single);   // beyond a double's range: out of range
         KALVIX_FUZZ_CHECK(fault == FormNumberFault::OutOfRange);
         return 0;
     }
-    KALVIX_FUZZ_CHECK(read && *read == named);
+    KALVIX_FUZZ_CHECK(read && *read == *named);
 
-    // The single nearest the text itself, as the C library rounds it: beyond the largest single
-    // (by half its last step, where it would round to infinity) there is none.
-    const float nearest = std::strtof(plain.constData(), nullptr);
-    KALVIX_FUZZ_CHECK(single.has_value() == std::isfinite(nearest));
+    // The single nearest the text itself: beyond the largest single (by half its last step,
+    // where it would round to infinity) there is none.
+    const std::optional<float> nearest = namedNumber<float>(plain);
+    KALVIX_FUZZ_CHECK(single.has_value() == nearest.has_value());
     KALVIX_FUZZ_CHECK(readFormSingle(text, decimal).fault == (single ? FormNumberFault::None : FormNumberFault::OutOfRange));
     if (single) {
-        KALVIX_FUZZ_CHECK(*single == nearest);
+        KALVIX_FUZZ_CHECK(*single == *nearest);
         for (const QChar written : {QChar(u'.'), QChar(u',')}) {
             const QString back = shortestSingleText(*single, written);
             KALVIX_FUZZ_CHECK(parseSingleNumber(back, written) == *single);

@@ -28,7 +28,10 @@ build build kalvix4
 step_done
 echo "Kalvix4 is built: $PWD/build/src/app/kalvix4 (starting it)"
 rc=0
+# Ctrl+C reaches Kalvix4 too, which ends on it: this script goes on to say how it ended.
+trap : INT
 build/src/app/kalvix4 "$@" || rc=$?
+trap - INT
 if ((rc > 128)); then
   echo "Kalvix4 ended: stopped by signal $((rc - 128)) (exit code $rc)"
 else

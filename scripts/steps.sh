@@ -103,6 +103,9 @@ stop_ticker() {
   wait "$ticker" 2>/dev/null || true
   ticker=""
 }
+# A script stopped by Ctrl+C or ended by a failure stops its ticker too: a background job does
+# not get Ctrl+C, and would go on printing after the script.
+trap stop_ticker EXIT
 
 # logged LOG COMMAND...: runs COMMAND with its output in LOG and returns its status, with a
 # progress line every two minutes under the phase's line.

@@ -40,8 +40,11 @@ fi
 # namespace of their own, other users: tests/support/own_namespaces.h), and others.
 skipped=""
 if [ -s "$KALVIX_TEST_SKIP_LOG" ]; then
-  all="$(wc -l <"$KALVIX_TEST_SKIP_LOG")"
-  here="$(grep -c 'cannot have here what it needs' "$KALVIX_TEST_SKIP_LOG" || true)"
+  # A case runs more than once (its shard, and again under another clock and language): each
+  # line is "Suite.Case: why", and a case counts once however often it skipped.
+  sort -u -o "$KALVIX_TEST_SKIP_LOG" "$KALVIX_TEST_SKIP_LOG"
+  all="$(sed 's/: .*//' "$KALVIX_TEST_SKIP_LOG" | sort -u | wc -l)"
+  here="$( (grep 'cannot have here what it needs' "$KALVIX_TEST_SKIP_LOG" || true) | sed 's/: .*//' | sort -u | wc -l)"
   if ((here > 0)); then
     skipped="; $here test cases skipped: this machine does not give them a namespace of their own or other users"
     ((all == here)) || skipped+=", and $((all - here)) more"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/memory_tuning.h"
+#include "support/private_home.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -73,6 +75,21 @@ inline double benchCpuMs()
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+// The line a fresh-process step ends with, "fresh <wall ms> <processor ms>", with points
+// whatever the desktop's language (the application has set the C library to it), so that
+// benchRunFresh() reads it back.
+inline void benchPrintFresh(double wallMs, double cpuMs)
+{
+    std::fputs("fresh", stdout);
+    for (const double v : {wallMs, cpuMs}) {
+        char figure[400];   // room for any double with 3 decimals
+        const std::to_chars_result r = std::to_chars(figure, figure + sizeof figure, v, std::chars_format::fixed, 3);
+        std::fputc(' ', stdout);
+        std::fwrite(figure, 1, std::size_t(r.ptr - figure), stdout);
+    }
+    std::fputc('\n', stdout);
+}
+
 // Median, lowest and highest of a set of figures, for lines that show the spread.
 struct BenchSpread {
     double median = 0, low = 0, high = 0;
@@ -98,6 +115,7 @@ inline BenchSpread benchSpread(std::vector<double> v)
             kalvix::keepLargeBlocksForReuse();                                                  \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                     \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                            \
+        const kalvix::test::PrivateHome home;                                                   \
         QTemporaryDir root;                                                                     \
         qputenv("KALVIX_DATA_ROOT", root.path().toUtf8());                                      \
         /* Qt's runtime folder too, else it stays in the system's temporary folder. */          \
@@ -112,7 +130,7 @@ inline BenchSpread benchSpread(std::vector<double> v)
                 return 2;                                                                       \
             const double cpu = benchCpuMs();                                                    \
             const double ms = it->second(qEnvironmentVariable("KALVIX_BENCH_FRESH_ARG"));       \
-            std::printf("fresh %.3f %.3f\n", ms, benchCpuMs() - cpu);                           \
+            benchPrintFresh(ms, benchCpuMs() - cpu);                                            \
             return ms < 0 ? 1 : 0;                                                              \
         }                                                                                       \
         ::benchmark::Initialize(&argc, argv);                                                   \

@@ -12,6 +12,7 @@
 #include "shell/instance_lock.h"
 #include "shell/qt_translations.h"
 #include "shell/startup.h"
+#include "shell/stop_signals.h"
 #include "shell/strings.h"
 #include "shell/ui/load_form_strings.h"
 #include "shell/ui/main_window.h"
@@ -50,6 +51,9 @@ int runKalvix4(QApplication& app)
     installLocalDateLogFormatter();
     Install_Software_Password_Window();
 
+    // Ctrl+C or SIGTERM ends every event loop; the lock and the rest are let go as they go out
+    // of scope.
+    StopSignals stop;
     // Taken before anything else, so a second copy changes none of the first one's files.
     InstanceLock lock;
     const bool firstCopy = lock.tryLock();
@@ -61,12 +65,17 @@ int runKalvix4(QApplication& app)
 
     StartupEnvironment environment;
     StartupSequence startup(environment, firstCopy ? &window : nullptr, firstCopy);
-    if (startup.run() == StartupOutcome::Ended) {
+    if (startup.run() == StartupOutcome::Ended || stop.received() != 0) {
         window.setEndingWithoutShutdown(true);
         window.close();
-        return 1;
+        return stop.received() != 0 ? stop.exitCode() : 1;
     }
-    return app.exec();
+    const int code = app.exec();
+    if (stop.received() != 0) {
+        window.setEndingWithoutShutdown(true);
+        return stop.exitCode();
+    }
+    return code;
 }
 
 DesktopSettings desktopSettings(int argc, char** argv)

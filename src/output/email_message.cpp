@@ -4,6 +4,7 @@
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/new_graph_document.h"
 #include "graphs/exports/logger_csv.h"
+#include "platform/clock.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
@@ -199,7 +200,7 @@ bool Write_Email_CSV(const QString& path, QString* error)
         return false;
     }
     graphs::TableCsvInput input = multi.tableForCsv();
-    input.createdText = Local_Date_Text(QDateTime::currentDateTime(), true);
+    input.createdText = Local_Date_Text(appClock().now(), true);
     const App_Config& c = appConfig();
     const QChar decimal = c.Decimal_Char > 0 ? QChar(char16_t(c.Decimal_Char)) : QLatin1Char('.');
     return graphs::writeTableCsv(path, input, graphs::TableCsvTexts::fromLanguageFile(),

@@ -60,6 +60,10 @@ TagLink::TagLink(BytePort* port, std::shared_ptr<LinkEventLoop> loop, QObject* p
     m_stallTimer = m_loop->createTimer();
     m_resendTimer = m_loop->createTimer();
     m_commandTimer = m_loop->createTimer();
+    m_quietTimer = m_loop->createTimer();
+    m_quietLimitTimer = m_loop->createTimer();
+    m_quietTimer->setCallback([this] { m_quiet = true; });
+    m_quietLimitTimer->setCallback([this] { m_quiet = true; });
     m_replyTimer->setCallback([this] { onReplyTimeout(); });
     m_commandTimer->setCallback([this] { onCommandLimit(); });
     m_stallTimer->setCallback([this] { onStall(); });
@@ -101,6 +105,8 @@ void TagLink::stopTimers()
     m_stallTimer->stop();
     m_resendTimer->stop();
     m_commandTimer->stop();
+    m_quietTimer->stop();
+    m_quietLimitTimer->stop();
 }
 
 int TagLink::commandLimitMs(int loggerType, quint8 code, qint16 expectedLength, int payloadLength)
@@ -133,6 +139,8 @@ bool TagLink::Send_Tag_Command(quint8 code)
     m_payload.Packet.clear();
     m_payload.Payload_Position = 0;
     m_payload.Payload_Length = 0;
+    m_askAgainLeft = kReplyAskedAgainLimit;
+    m_lateAnswersPossible = false;
 
     bool result = false;
     for (int transmission = 1; transmission <= 3; ++transmission) {
@@ -165,6 +173,7 @@ bool TagLink::Send_Tag_Command(quint8 code)
 
         m_tx.Done = false;
         m_tagData.clear();
+        m_dataPackets = 0;
         m_tx.Packet_Counter = 0;
         m_tx.Error_Text.clear();
         m_tx.Aborted = false;
@@ -190,6 +199,15 @@ bool TagLink::Send_Tag_Command(quint8 code)
         stopTimers();
         m_scanner.clear();
 
+        if (m_askAgain) {
+            m_askAgain = false;
+            letLineGoQuiet();
+            if (m_tx.Aborted)
+                break;   // cancelled meanwhile: Error_Text says so
+            // The same transmission from its start: the command again, its reply from nought.
+            --transmission;
+            continue;
+        }
         if (!m_tx.Error_Text.isEmpty())
             break;
         if (info.listed && info.fixedLengthRead && m_tx.Expected_Length != Tag_Data_Count()) {
@@ -234,6 +252,7 @@ void TagLink::Build_Tag_Packet(quint8 code, quint16 counter)
     // The first-generation logger and the identity command take no preamble.
     const bool preamble = code != kIdentityCommand && m_record->logger_type != 1;
     m_payload.Packet = buildHostPacket(code, counter, m_payload.Chunk, preamble);
+    m_lastPacketCode = code;
     ++m_stats.packetsBuilt;
     // Anything but a NAK moves the exchange on; a NAK asks for a packet again.
     if (code != HostNak)
@@ -281,6 +300,12 @@ void TagLink::onReadyRead()
         return;
     const QByteArray bytes = m_port->readAll();
     m_stats.bytesReceived += bytes.size();
+    if (m_quietening) {
+        // The rest of a reply asked for again: set aside, and the line is not yet quiet.
+        if (!bytes.isEmpty())
+            m_quietTimer->start(m_replyTimeoutMs);
+        return;
+    }
     if (!m_listening || ended())
         return;   // replies are parsed only between a send and the end of its transaction
     m_scanner.append(bytes);
@@ -398,6 +423,8 @@ void TagLink::DecodeTagResponse(const ReplyFrame& frame, bool checksumOk)
         m_replyTimer->stop();
         break;
     case ReplyData:
+        if (!takeDataInStep(frame))
+            break;
         Append_Reply_Data();
         if (m_tx.Expected_Length < 33) {
             m_tx.Done = true;
@@ -467,11 +494,74 @@ void TagLink::onReplyTimeout()
         } else {
             log(QStringLiteral("Tag Comms Time out, trying again.   Code: CMD 0x")
                 + QString::number(m_tx.Command, 16).toUpper());
+            m_lateAnswersPossible = true;
+            if (inLongReply()) {
+                askForTheReplyAgain(QString::number(Tag_Data_Count()) + QStringLiteral(" bytes so far set aside"));
+                return;
+            }
             Write_Tag_Packet();
         }
         return;
     }
     giveUp(QStringLiteral("Tag Comms Time out, given UP"));
+}
+
+bool TagLink::inLongReply() const { return m_lastPacketCode == HostAck && m_tx.Command != 0 && !m_tagData.isEmpty(); }
+
+void TagLink::askForTheReplyAgain(const QString& why)
+{
+    if (m_askAgainLeft <= 0) {
+        giveUp(QStringLiteral("Tag Comms Time out, given UP (reply asked for again too often)"));
+        return;
+    }
+    --m_askAgainLeft;
+    ++m_stats.repliesAskedAgain;
+    log(QStringLiteral("Asking again for the whole reply (") + why + QLatin1Char(')'));
+    m_askAgain = true;
+    m_tx.Done = true;
+    m_replyTimer->stop();
+}
+
+bool TagLink::takeDataInStep(const ReplyFrame& frame)
+{
+    // Without a time-out in this command the logger answers each packet as it comes.
+    if (!m_lateAnswersPossible || frame.counter == m_dataPackets + 1) {
+        ++m_dataPackets;
+        return true;
+    }
+    m_reply.Reply_Data.clear();
+    if (m_dataPackets == 0) {
+        // Not this reply's packet 1: a late one of a reply given up on. The reply goes on.
+        log(QStringLiteral("Packet ") + QString::number(frame.counter) + QStringLiteral(" of an earlier reply set aside"));
+        m_replyTimer->start(m_replyTimeoutMs);
+        return false;
+    }
+    // A packet missed, or the answer to a command sent twice: out of step with the logger.
+    askForTheReplyAgain(QStringLiteral("packet ") + QString::number(frame.counter) + QStringLiteral(" where ")
+                        + QString::number(m_dataPackets + 1) + QStringLiteral(" was due"));
+    return false;
+}
+
+void TagLink::letLineGoQuiet()
+{
+    // What the logger still sends of the reply given up on is read and set aside until it has
+    // said nothing for a reply time-out (a line that never goes quiet: four of them at most).
+    m_quietening = true;
+    m_quiet = false;
+    if (m_port && m_port->isOpen())
+        m_port->discardInput();
+    m_quietTimer->start(m_replyTimeoutMs);
+    m_quietLimitTimer->start(4 * m_replyTimeoutMs);
+    while (!m_quiet && !m_tx.Aborted) {
+        if (!m_loop->waitForActivity())
+            break;
+    }
+    m_quietTimer->stop();
+    m_quietLimitTimer->stop();
+    m_quietening = false;
+    if (m_port && m_port->isOpen())
+        m_port->discardInput();
+    m_scanner.clear();
 }
 
 void TagLink::onStall()

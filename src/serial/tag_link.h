@@ -66,6 +66,7 @@ struct LinkStats {
     int timeouts = 0;
     int badChecksums = 0;
     int naksReceived = 0;
+    int repliesAskedAgain = 0;     // long replies asked for again from their first packet
     qint64 bytesWritten = 0;
     qint64 bytesReceived = 0;
 };
@@ -86,6 +87,13 @@ public:
     // whatever the logger says meanwhile: an AVAILABLE reply stops the reply timer, endless
     // noise keeps restarting it, and resends after NAKs or time-outs are no progress.
     static constexpr int kStallLimitMs = 30000;
+    // A time-out in the middle of a long reply (after an ACK) cannot be mended by sending the
+    // ACK again: the logger may have answered the first one late, and takes the second for the
+    // next packet's, so a packet would be lost. The whole reply is asked for again instead,
+    // once the line has gone quiet; so is a reply whose DATA packets, once a time-out has made
+    // late answers possible, stop following each other by their numbers (1, 2, 3...). This many
+    // times at most in one command.
+    static constexpr int kReplyAskedAgainLimit = 4;
     // The longest reply a logger sends: a download of a 12-byte header, 65535 readings of
     // 2 bytes and 255 reader-log entries (type 1's byte counts allow less).
     static constexpr qint64 kLongestDownloadBytes = 12 + 65535 * 2 + 255 * 32;
@@ -148,6 +156,10 @@ private:
     void Append_Reply_Data();
     bool Decode_Tag_ID();
     void onReplyTimeout();
+    bool inLongReply() const;
+    void askForTheReplyAgain(const QString& why);
+    bool takeDataInStep(const ReplyFrame& frame);
+    void letLineGoQuiet();
     void onStall();
     void onCommandLimit();
     void giveUp(const QString& logText);
@@ -161,6 +173,8 @@ private:
     std::unique_ptr<LinkTimer> m_stallTimer;
     std::unique_ptr<LinkTimer> m_resendTimer;
     std::unique_ptr<LinkTimer> m_commandTimer;
+    std::unique_ptr<LinkTimer> m_quietTimer;       // the line has been silent long enough
+    std::unique_ptr<LinkTimer> m_quietLimitTimer;  // a line that never goes quiet is waited for no longer
     TagSetup* m_record;
     App_Config* m_config;
     std::function<void(const QString&)> m_log;
@@ -175,6 +189,13 @@ private:
     bool m_chunkedWrite = false;
     bool m_inSend = false;
     bool m_listening = false;      // between a send and the end of the transaction
+    quint8 m_lastPacketCode = 0;   // code of the last packet framed
+    bool m_askAgain = false;       // the transmission ended to ask for its reply again
+    int m_askAgainLeft = 0;
+    bool m_quietening = false;     // reading and setting aside what the line still brings
+    bool m_quiet = false;
+    bool m_lateAnswersPossible = false; // a time-out in this command: DATA packets must follow by number
+    int m_dataPackets = 0;         // DATA packets taken in this transmission
     quint64 m_sendSerial = 0;      // grows with every packet written
     LinkStats m_stats;
     bool m_recordPackets = false;

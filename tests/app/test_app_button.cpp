@@ -385,10 +385,12 @@ TEST_F(ButtonWiring, AdapterProblemsStopTheReadWithTheirMessage)
 TEST_F(ButtonWiring, AMissionTooShortToShowIsSaidSo)
 {
     Program p;
-    m_prepare = [](ButtonSimulator& sim) {
+    // A day before the program's now, whatever the date the test runs at.
+    const double started = oledate::fromDateTime(appClock().now()) - 1.0;
+    m_prepare = [started](ButtonSimulator& sim) {
         onewire::MissionSettings s = sim.missionSettings();
         s.sampleRateSeconds = 2;
-        sim.startMissionAt(46000.25, s);
+        sim.startMissionAt(started, s);
         sim.takeSamples(5);
     };
     onewire::resetProgramLogger();

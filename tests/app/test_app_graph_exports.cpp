@@ -19,10 +19,12 @@
 #include "serial/tag_link.h"
 #include "shell/command_states.h"
 #include "shell/dispatcher.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "support/fake_clock.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/temp_data_root.h"
 #include "support/wait_for.h"
@@ -510,6 +512,21 @@ TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
     copy->hide();
     p.trigger("mnuCopyToClipboard");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.1\t1.2\n2.1\t2.2"));
+}
+
+// The table export is dated by the program's clock, the one every "now" of the program reads,
+// not by the system's.
+TEST_F(GraphExports, TheTableExportIsDatedByTheProgramsClock)
+{
+    Program p;
+    graphs::NewGraphWindow* w = openGraph(20);
+    ASSERT_NE(w, nullptr);
+    fillTable(w, 20);
+    const test::FakeClock clock(QDateTime(QDate(2031, 2, 3), QTime(4, 5, 6)));
+    const QStringList lines = exportedCsvLines(p, m_files, file("dated.csv"));
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_TRUE(lines.at(1).endsWith(exportLine(QStringLiteral(",")) + Local_Date_Text(clock.now(), true)))
+        << lines.at(1).toStdString();
 }
 
 // Hands over what the window sends, and whether the picture was there to attach.

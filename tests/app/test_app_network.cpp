@@ -34,8 +34,10 @@
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/options/options_window.h"
+#include "support/fake_clock.h"
 #include "support/netlogger_sim/demo_bus.h"
 #include "support/wait_for.h"
+#include "support/zone_scope.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -53,6 +55,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QTime>
+#include <QTimeZone>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -68,7 +71,21 @@ using test::pump;
 
 using test::waitFor;
 
-class AppNetwork : public test::NetworkBusWiring {};
+class AppNetwork : public test::NetworkBusWiring {
+protected:
+    // A logger on the bus, logging a reading a minute for `days` before now, that takes
+    // gatherMs to gather its log for a dump (its progress numbers offset by progressOffset).
+    void plugGatheringLogger(const QString& serial, int gatherMs, double days, qint64 progressOffset = 0)
+    {
+        server.withBus([&](test::SimulatedNetworkBus& bus) {
+            test::SimNetLogger l = test::makeSimLogger(serial);
+            l.dumpGatherMs = gatherMs;
+            l.dumpProgressOffset = progressOffset;
+            bus.plug(l);
+            bus.startMission(serial, bus.now() - days);
+        });
+    }
+};
 
 TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
 {
@@ -335,12 +352,7 @@ TEST_F(AppNetwork, TheLastReadFollowsTheLanguageAndEachDownloadReplacesIt)
 TEST_F(AppNetwork, ALoggerGatheringItsLogForFifteenSecondsIsDownloaded)
 {
     const QString serial = QStringLiteral("QM9-SLOW");
-    server.withBus([&](test::SimulatedNetworkBus& bus) {
-        test::SimNetLogger l = test::makeSimLogger(serial);
-        l.dumpGatherMs = 15000;
-        bus.plug(l);
-        bus.startMission(serial, bus.now() - 2.0);   // two days of readings a minute apart
-    });
+    plugGatheringLogger(serial, 15000, 2.0);   // two days of readings a minute apart
     Program p;
     QList<std::pair<qint32, qint64>> shown;
     QElapsedTimer t;
@@ -365,6 +377,44 @@ TEST_F(AppNetwork, ALoggerGatheringItsLogForFifteenSecondsIsDownloaded)
     EXPECT_GE(shown.last().second - shown.first().second, 13000);
 }
 
+// A dump during which the local clock is put forward or back an hour (summer time in Berlin):
+// the time taken that the device list shows runs on second by second from nought, neither an
+// hour ahead nor held at nought.
+TEST_F(AppNetwork, ADumpAcrossAChangeOfSummerTimeShowsTheTimeItTook)
+{
+    const QString serial = QStringLiteral("QM9-DST");
+    plugGatheringLogger(serial, 4000, 1.0);
+    const test::ZoneScope berlin("Europe/Berlin");
+    const QString readings = Language_Text(QStringLiteral("USB_MAP_FORM"), QStringLiteral("DOWNLOAD_READINGS"));
+    // 01:00 UTC: 02:00 becomes 03:00 in spring, 03:00 becomes 02:00 in autumn.
+    for (const QDate change : {QDate(2027, 3, 28), QDate(2027, 10, 31)}) {
+        SCOPED_TRACE(change.toString(Qt::ISODate).toStdString());
+        const test::RunningClock clock(QDateTime(change, QTime(1, 0), QTimeZone::utc()).addSecs(-2).toLocalTime());
+        Program p;
+        QStringList shown;
+        const auto look = [&shown] {
+            if (network::frmUSB_MAP* list = network::openDeviceList())
+                shown << list->findChild<QLabel*>(QStringLiteral("lblDownload_info1"))->text();
+        };
+        QObject::connect(network::networkControl(), &netlogger::NetworkLoggerControl::UpgradeProgressBar, look);
+        QObject::connect(network::networkControl(), &netlogger::NetworkLoggerControl::DumpWaiting, look);
+        downloadThroughThePopup(p, serial);
+        ASSERT_TRUE(Is_Form_Loaded(QStringLiteral("frmNewGraph"))) << prompts.messageTexts().join('|').toStdString();
+        QSet<int> seconds;
+        for (const QString& label : std::as_const(shown)) {
+            if (!label.startsWith(readings))
+                continue;
+            const QTime taken = QTime::fromString(label.mid(readings.size() + 1, 8), QStringLiteral("HH:mm:ss"));
+            ASSERT_TRUE(taken.isValid()) << label.toStdString();
+            EXPECT_LT(taken.msecsSinceStartOfDay(), 60000) << label.toStdString();
+            seconds << taken.msecsSinceStartOfDay() / 1000;
+        }
+        EXPECT_GE(seconds.size(), 2) << shown.join('|').toStdString();
+        graphs::NewGraphWindow::instance()->parentWidget()->close();
+        pump();
+    }
+}
+
 // A logger whose dump reports progress in numbers beyond the event's 32 bits, climbing, and
 // gathers longer than the dump may wait without progress: the device list shows the wait with
 // the time running all along, and each try ends at the first window without progress that the
@@ -372,13 +422,7 @@ TEST_F(AppNetwork, ALoggerGatheringItsLogForFifteenSecondsIsDownloaded)
 TEST_F(AppNetwork, ADumpWhoseProgressClimbsBeyond32BitsShowsItsWaitAndEndsInTime)
 {
     const QString serial = QStringLiteral("QM9-BIG");
-    server.withBus([&](test::SimulatedNetworkBus& bus) {
-        test::SimNetLogger l = test::makeSimLogger(serial);
-        l.dumpGatherMs = 4000;
-        l.dumpProgressOffset = std::numeric_limits<qint64>::max() - 10000000;
-        bus.plug(l);
-        bus.startMission(serial, bus.now() - 1.0);
-    });
+    plugGatheringLogger(serial, 4000, 1.0, std::numeric_limits<qint64>::max() - 10000000);
     Program p;
     auto* control = qobject_cast<netlogger::SocketNetworkLogger*>(network::networkControl());
     ASSERT_TRUE(control);

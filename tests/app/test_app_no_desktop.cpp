@@ -1,5 +1,6 @@
 // Started with no window system, the program says so in its own words and ends cleanly, before
 // Qt aborts with its advice about reinstalling; a platform chosen by the user is still taken.
+#include "app/program_process.h"
 #include "app/run_program.h"
 
 #include <QFile>
@@ -91,13 +92,8 @@ ProgramRun runWithoutDisplay(const char* platform, const char* display = nullptr
     if (display)
         env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     // Should it ever get as far as starting, it touches nothing of the user's.
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("KALVIX_DATA_ROOT"), home.path());
     QProcess run;
-    run.setProcessEnvironment(env);
-    run.setWorkingDirectory(home.path());
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral(KALVIX4_PROGRAM), {});
+    test::startProgramIn(run, home.path(), env);
     ProgramRun r;
     if (!run.waitForFinished(120000)) {
         run.kill();

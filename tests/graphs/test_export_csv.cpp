@@ -4,10 +4,12 @@
 #include "graphs/exports/logger_csv.h"
 #include "graphs/exports/table_csv.h"
 #include "serial/decode/readings_table.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/temperature.h"
 #include "shell/types/app_config.h"
 #include "shell/strings.h"
+#include "support/fake_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,6 +108,13 @@ TEST(LoggerCsv, TemperatureDownloadAsTheFileHoldsIt)
 
 // A translated file's header puts every label and its value together one way, "label = value",
 // where the English lines keep each the join they have always had.
+// The export is dated by the program's clock, not by the system's.
+TEST(LoggerCsv, TheExportIsDatedByTheProgramsClock)
+{
+    const test::FakeClock clock(QDateTime(QDate(2031, 2, 3), QTime(4, 5, 6)));
+    EXPECT_EQ(LoggerCsvOptions::fromAppConfig().createdText, Local_Date_Text(clock.now(), true));
+}
+
 TEST(LoggerCsv, ATranslatedHeaderTakesOneForm)
 {
     setCurrentLanguageOffset(kLanguageDutch);

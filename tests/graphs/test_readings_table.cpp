@@ -83,11 +83,21 @@ std::string stepsText(long long steps, int decimals)
     return (steps < 0 ? "-" : "") + text;
 }
 
+// The single nearest a decimal text, read whatever the C library's locale (a desktop's LANG
+// with a decimal comma would refuse the point).
+float singleOf(const std::string& text)
+{
+    float v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    EXPECT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << text;
+    return v;
+}
+
 // The decimal text a single reads back as when written with std::to_chars: whether `text` is
 // the single's own text.
 bool singleHoldsText(const std::string& text)
 {
-    const float v = std::stof(text);
+    const float v = singleOf(text);
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     return std::string(buf, r.ptr) == text;
@@ -200,7 +210,9 @@ TEST(ReadingsTable, ReadingsOfAnySizeKeepTheirDigitsAndRoundOnce)
     for (const int decimals : {0, 1, 2, 3, 4, 6}) {
         QVector<float> values;
         std::vector<std::string> expected;
-        while (values.size() < 3000) {
+        // Most draws give a usable reading: the bound only keeps a broken draw from looping.
+        for (int draws = 0; values.size() < 3000; ++draws) {
+            ASSERT_LT(draws, 100000) << "too few readings a single holds at " << decimals << " decimals";
             // A decimal of 1 to 7 digits with `decimals` places, and sometimes a halfway point
             // one place further.
             const int digitCount = 1 + int(next() % 7);
@@ -214,13 +226,13 @@ TEST(ReadingsTable, ReadingsOfAnySizeKeepTheirDigitsAndRoundOnce)
             if (next() % 3 != 0 || !singleHoldsText(halfway)) {
                 if (!singleHoldsText(text))
                     continue;
-                values << std::stof(text);
+                values << singleOf(text);
                 expected.push_back(text);
                 continue;
             }
             // steps and steps +- 1 are the neighbours of the halfway point.
             const long long away = steps < 0 ? steps - 1 : steps + 1;
-            const float h = std::stof(halfway);
+            const float h = singleOf(halfway);
             values << h << std::nextafter(h, steps < 0 ? -1e30f : 1e30f) << std::nextafter(h, 0.0f);
             expected.push_back(stepsText(steps % 2 == 0 ? steps : away, decimals));
             expected.push_back(stepsText(away, decimals));

@@ -4,6 +4,7 @@
 #include "platform/secrets/pass_code_store.h"
 #include "shell/qt_translations.h"
 #include "shell/strings.h"
+#include "support/private_home.h"
 
 #include <QApplication>
 #include <QFile>
@@ -62,10 +63,11 @@ void filterPlatformChatter(QtMsgType type, const QMessageLogContext& context, co
 
 } // namespace
 
-// One QApplication for every test executable, offscreen, with a temporary data root so that
-// no test ever touches the user's own settings or data files.
+// One QApplication for every test executable, offscreen, with a temporary data root and home
+// so that no test ever touches the user's own settings, data files or home.
 int main(int argc, char** argv)
 {
+    const kalvix::test::PrivateHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qtHandler = qInstallMessageHandler(filterPlatformChatter);

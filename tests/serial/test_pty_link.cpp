@@ -70,6 +70,33 @@ TEST_F(PtyLink, SplitFramesAndNaksThroughTheTty)
     EXPECT_EQ(link.tagDataBuffer(), truth);
 }
 
+// A packet of a download held up beyond the reply time-out on its way through the tty: the whole
+// download is asked for again once the line is quiet, and arrives whole.
+TEST_F(PtyLink, ADownloadPacketHeldUpIsNotLost)
+{
+    ASSERT_TRUE(identify());
+    server.withSimulator([](test::LoggerSimulator& s) { s.preloadMission(500, 600); });
+    int data = 0;
+    link.setDataHook([&](const ReplyFrame&) {
+        if (++data == 19)
+            server.withSimulator([](test::LoggerSimulator& s) {
+                s.faults().lateFrame = 1;
+                s.faults().lateByMs = 1500;
+            });
+    });
+    link.payload().Payload = QByteArray(32, 'S');
+    ASSERT_TRUE(link.Send_Tag_Command('Z')) << link.transaction().Error_Text.toStdString();
+    QByteArray expected;
+    server.withSimulator([&](test::LoggerSimulator& s) {
+        expected = s.downloadHeader() + s.sampleBytes();
+        for (const QByteArray& entry : s.state().readerLog)
+            expected += entry;
+    });
+    EXPECT_EQ(expected.size(), 12 + 500 * 2 + 2 * 32);
+    EXPECT_EQ(link.tagDataBuffer().toHex().toStdString(), expected.toHex().toStdString());
+    EXPECT_EQ(link.stats().repliesAskedAgain, 1);
+}
+
 TEST_F(PtyLink, ControlLinesOfAPseudoTerminal)
 {
     // A pseudo-terminal has no modem lines; the reader switch notes it and goes on.

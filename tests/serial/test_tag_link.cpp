@@ -409,6 +409,72 @@ TEST(TagLinkFaults, BadChecksumMidReadIsAnsweredWithNakFirstPacketWithResend)
     EXPECT_TRUE(f.logLines.contains(QStringLiteral("NAK SENT--->")));
 }
 
+// A packet of a long reply that comes after the reply time-out (a loaded machine): an ACK sent
+// again would be taken by the logger for the next packet's, and a packet lost. The whole reply is
+// asked for again once the line has gone quiet; what came late is set aside, whether it comes
+// while the line goes quiet or after the reply was asked for again (then the packets' numbers tell
+// the replies apart). Nothing is lost or doubled.
+TEST(TagLinkFaults, APacketThatComesLateLosesNothing)
+{
+    const struct {
+        const char* what;
+        int type;
+        char command;
+        int dataBefore;   // DATA packets taken before the late frame
+        int lateByMs;
+    } cases[] = {
+        {"block, 5th packet late, in the quiet wait", 9, 'm', 4, 900},
+        {"block, 5th packet late, after the quiet wait", 9, 'm', 4, 2000},
+        {"block, DONE late", 9, 'm', 15, 900},
+        {"download of 1044 bytes, 20th packet late", 4, 'Z', 19, 900},
+        {"download of 1044 bytes, 20th packet late, after the quiet wait", 4, 'Z', 19, 2500},
+        {"type 1 download, 3rd packet late", 1, '5', 2, 1200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkFixture f(c.type);
+        f.logger.sim().preloadMission(500, 600);
+        ASSERT_TRUE(f.identify());
+        int data = 0;
+        f.link.setDataHook([&](const ReplyFrame&) {
+            if (++data == c.dataBefore) {
+                f.logger.sim().faults().lateFrame = 1;
+                f.logger.sim().faults().lateByMs = c.lateByMs;
+            }
+        });
+        f.link.payload().Payload = QByteArray(32, 'S');
+        ASSERT_TRUE(f.link.Send_Tag_Command(quint8(c.command))) << f.link.transaction().Error_Text.toStdString();
+        test::LoggerSimulator& sim = f.logger.sim();
+        QByteArray expected = sim.state().config;
+        if (c.command != 'm') {
+            expected = sim.downloadHeader() + sim.sampleBytes();
+            for (const QByteArray& entry : sim.state().readerLog)
+                expected += entry;
+        }
+        EXPECT_EQ(dataOf(f).toHex().toStdString(), expected.toHex().toStdString());
+        EXPECT_GE(f.link.stats().repliesAskedAgain, 1);
+        EXPECT_TRUE(f.logLines.contains(QStringLiteral("Tag Comms Time out, trying again.   Code: CMD 0x")
+                                        + QString::number(quint8(c.command), 16).toUpper()));
+    }
+}
+
+// A logger that stalls at the same packet of every reply: the reply is asked for again a few
+// times, then the command gives up with the time-out, in bounded (virtual) time.
+TEST(TagLinkFaults, AReplyThatStallsEveryTimeGivesUp)
+{
+    LinkFixture f(9);
+    ASSERT_TRUE(f.identify());
+    f.link.setDataHook([&](const ReplyFrame& frame) {
+        if (frame.counter == 3)
+            f.logger.sim().faults().silence = 1;
+    });
+    const qint64 before = f.clock.elapsedMs();
+    EXPECT_FALSE(f.link.Send_Tag_Command('m'));
+    EXPECT_EQ(f.link.transaction().Error_Text, TagLink::timeoutText());
+    EXPECT_EQ(f.link.stats().repliesAskedAgain, TagLink::kReplyAskedAgainLimit);
+    EXPECT_LE(f.clock.elapsedMs() - before, TagLink::commandLimitMs(9, 'm', 480, 0));
+}
+
 TEST(TagLinkTiming, ReplyTimeOutsByCommand)
 {
     struct Case {

@@ -1,4 +1,5 @@
 #include "shell/ole_date.h"
+#include "support/zone_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 using namespace kalvix;
 using namespace kalvix::oledate;
+using kalvix::test::ZoneScope;
 
 namespace {
 
@@ -15,28 +17,6 @@ struct DayCase {
     double day;
     QDate date;
     QTime time;
-};
-
-// Runs a test body under a given time zone and restores the previous one.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
 };
 
 } // namespace

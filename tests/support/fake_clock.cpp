@@ -16,4 +16,11 @@ void FakeClock::sleepMs(int ms)
         m_elapsed += ms;
 }
 
+RunningClock::RunningClock(QDateTime start) : m_start(std::move(start)), m_origin(m_system.elapsedMs())
+{
+    setAppClock(this);
+}
+
+RunningClock::~RunningClock() { setAppClock(nullptr); }
+
 } // namespace kalvix::test

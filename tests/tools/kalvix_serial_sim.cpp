@@ -35,7 +35,14 @@ int main(int argc, char** argv)
     const QCommandLineOption link({QStringLiteral("l"), QStringLiteral("link")},
                                   QStringLiteral("Also make a symbolic link to the device at this path."),
                                   QStringLiteral("path"));
-    parser.addOptions({type, readings, interval, noPace, link});
+    const QCommandLineOption lateFrame(QStringLiteral("late-frame"),
+                                       QStringLiteral("This reply frame, counted from the start (1: the first), "
+                                                      "reaches the program late, as on a loaded machine."),
+                                       QStringLiteral("n"));
+    const QCommandLineOption lateMs(QStringLiteral("late-ms"),
+                                    QStringLiteral("How late that frame comes, in milliseconds (default 1500)."),
+                                    QStringLiteral("ms"), QStringLiteral("1500"));
+    parser.addOptions({type, readings, interval, noPace, link, lateFrame, lateMs});
     parser.process(app);
 
     const int loggerType = parser.value(type).toInt();
@@ -51,6 +58,8 @@ int main(int argc, char** argv)
         const int count = parser.value(readings).toInt();
         if (count > 0)
             sim.preloadMission(count, quint32(std::max(1, parser.value(interval).toInt())));
+        sim.faults().lateFrame = std::max(0, parser.value(lateFrame).toInt());
+        sim.faults().lateByMs = std::max(0, parser.value(lateMs).toInt());
     });
     return kalvix::test::servePtyUntilStopped(server, parser.value(link));
 }

@@ -1,6 +1,7 @@
 #include "graphs/exports/logger_csv.h"
 
 #include "graphs/exports/csv_text.h"
+#include "platform/clock.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
@@ -47,7 +48,7 @@ LoggerCsvOptions LoggerCsvOptions::fromAppConfig()
     o.electricalView = c.Electrical_Units_Shown;
     o.valueScale = c.Value_Scale;
     o.temperatureUnit = Temperature_Unit_Text();
-    o.createdText = Local_Date_Text(QDateTime::currentDateTime(), true);
+    o.createdText = Local_Date_Text(appClock().now(), true);
     o.dateText = [](double day, bool withTime) { return Local_Date_Text(day, withTime); };
     o.oneHeaderForm = currentLanguageOffset() != kLanguageEnglish;
     return o;

@@ -581,7 +581,7 @@ NetworkDownloadResult downloadNetworkLogger(NetworkLoggerControl& control, const
         NetworkLogArrays arrays;
         NetworkLogInfo info;
         if (dumpReadings) {
-            setDumpStart(settings.now * 86400.0);
+            setDumpStart(dumpClockSeconds());
             if (st == kStatusOk)
                 st = control.Net_Dump_Log(serial, arrays, info);
             log((st == kStatusOk ? QStringLiteral("Dumped QM9000 Log sucessfully. Device = ")
@@ -649,6 +649,8 @@ double& Download_Start_Seconds()
     static double seconds = 0;
     return seconds;
 }
+
+double dumpClockSeconds() { return double(appClock().now().toMSecsSinceEpoch()) / 1000.0; }
 
 NetworkDownloadHooks& networkDownloadHooks()
 {

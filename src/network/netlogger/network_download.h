@@ -127,8 +127,11 @@ NetworkLoggerControl* networkControl();
 void setNetworkControl(NetworkLoggerControl* control);
 // Status of the last control call of a network operation.
 qint32& Device_Status();
-// The start of a running log dump in seconds (now x 86400); 0 at all other times.
+// The start of a running log dump on dumpClockSeconds(); 0 at all other times.
 double& Download_Start_Seconds();
+// The clock a dump's time taken is counted on: the program's clock in seconds of UTC, so that
+// the local clock put forward or back (summer time) during a dump does not move it.
+double dumpClockSeconds();
 // The hooks the windows fill (connectSubsystems).
 NetworkDownloadHooks& networkDownloadHooks();
 

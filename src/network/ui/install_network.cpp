@@ -18,7 +18,6 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
-#include "shell/ole_date.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/system_info.h"
 #include "shell/security/software_password.h"
@@ -77,7 +76,7 @@ void upgradeProgressBar(qint32 maximum, qint32 minimum, qint32 value)
     graphs::openGraphLoadingWindow();
     const DownloadProgressView v =
         downloadProgressView(maximum, minimum, value, Download_Start_Seconds(),
-                             oledate::fromDateTime(appClock().now()) * 86400.0, mapText);
+                             dumpClockSeconds(), mapText);
     if (frmUSB_MAP* list = openDeviceList()) {
         list->showProgress(maximum, minimum, value, v.label);
         if (v.repaint) {
@@ -103,7 +102,7 @@ void showDumpWait()
         return;
     const ShownProgress p = g_shown.dumpStart == dumpStart ? g_shown : ShownProgress{};
     const DownloadProgressView v = downloadProgressView(p.maximum, p.minimum, p.value, dumpStart,
-                                                        oledate::fromDateTime(appClock().now()) * 86400.0, mapText);
+                                                        dumpClockSeconds(), mapText);
     if (frmUSB_MAP* list = openDeviceList()) {
         list->showProgress(p.maximum, p.minimum, p.value, v.label);
         list->repaint();

@@ -1,6 +1,7 @@
 #include "output/ui/readings_table_print_command.h"
 
 #include "graphs/printing/table_print.h"
+#include "platform/clock.h"
 #include "platform/prompt.h"
 #include "platform/ui/printer_dialogs.h"
 #include "reportgraph/ui/report_graph_window.h"
@@ -116,7 +117,7 @@ graphs::TablePrintEnd Print_Table()
         return TablePrintEnd::Cancelled;
     }
 
-    TablePrintHeader header = tablePrintHeader(TAG_SETUP, c, QDateTime::currentDateTime());
+    TablePrintHeader header = tablePrintHeader(TAG_SETUP, c, appClock().now());
     QPointer<graphs::TablePrintProgressWindow> progress = new graphs::TablePrintProgressWindow;
     progress->show();
     graphs::PrinterTablePrintTarget target(printer);

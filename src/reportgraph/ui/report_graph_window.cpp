@@ -459,7 +459,7 @@ PageInputs ReportGraphWindow::pageInputs() const
     in.view = m_view;
     in.legend = legendLines(m_stats, m_data);
     in.points = snapLabels(m_view, m_data);
-    in.printedAt = QDateTime::currentDateTime();
+    in.printedAt = appClock().now();
     const App_Config& c = appConfig();
     in.companyName = c.Company_Name;
     in.calIntervalMonths = c.Cal_Interval;

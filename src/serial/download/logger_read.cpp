@@ -530,7 +530,7 @@ void SerialLoggerRead::verifyLogChecksum()
     TAG_SETUP.Log_Checksum_OK = logChecksum(Raw_Log_Bytes) == quint8(TAG_SETUP.Temp_Log_Checksum & 0xFF);
 }
 
-void SerialLoggerRead::onDownloadData()
+void SerialLoggerRead::onDownloadData(const ReplyFrame& frame)
 {
     if (!m_downloading)
         return;
@@ -538,7 +538,9 @@ void SerialLoggerRead::onDownloadData()
     const int type = t.logger_type;
     ReadProgressView* dialog = readDialog();
     QByteArray& buffer = m_link.tagDataBuffer();
-    if (!m_headerSeen) {
+    // The buffer holding this packet alone: the reply's first, with the header (again, when the
+    // link asked for the whole reply anew).
+    if (!m_headerSeen || buffer.size() == frame.data.size()) {
         m_headerSeen = true;
         m_header = parseDownloadHeader(type, buffer, dialog != nullptr);
         t.Temperature_log_Size = m_header.readings;
@@ -617,7 +619,7 @@ bool SerialLoggerRead::downloadLoggedData()
         SerialLoggerRead* read;
         HookScope(TagLink& l, SerialLoggerRead* r) : link(l), read(r)
         {
-            link.setDataHook([r](const ReplyFrame&) { r->onDownloadData(); });
+            link.setDataHook([r](const ReplyFrame& frame) { r->onDownloadData(frame); });
         }
         ~HookScope() { link.setDataHook({}); }
     } hook(m_link, this);

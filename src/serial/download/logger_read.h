@@ -14,6 +14,7 @@
 namespace kalvix::serial {
 
 class TagLink;
+struct ReplyFrame;
 
 // State of the serial read that the settings record does not hold.
 struct SerialReadState {
@@ -79,7 +80,7 @@ private:
     void failureDisplay(int seconds);
     void downloadInformationPath();
     void downloadFailurePath();
-    void onDownloadData();
+    void onDownloadData(const ReplyFrame& frame);
     bool askYesNo(const QString& text);
     bool cancelled() const { return m_cancelled; }
 

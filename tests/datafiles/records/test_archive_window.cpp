@@ -2,6 +2,7 @@
 #include "datafiles/records/safe_move.h"
 #include "datafiles/ui/archive_window.h"
 #include "shell/types/app_config.h"
+#include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
 
@@ -29,7 +30,7 @@ protected:
         folder = root.path() + "/Logger Files";
         QDir().mkpath(folder);
         appConfig().Logger_File_Path = folder;
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = clock.now();
         write("a_old.sdb", now.addDays(-100));
         write("b_edge.sdb", now.addDays(-90));
         write("c_recent.sdb", now.addDays(-89));
@@ -53,6 +54,8 @@ protected:
         return out;
     }
 
+    // One clock for the files' dates and the window's "today": a run across midnight sees one day.
+    test::FakeClock clock{QDateTime::currentDateTime()};
     test::TempDataRoot root;
     test::ScriptedPrompts prompts;
     QString folder;
@@ -64,7 +67,7 @@ TEST_F(ArchiveWindowTest, OptionsTickByTheCutOffDay)
     ArchiveWindow w;
     ASSERT_EQ(w.list()->topLevelItemCount(), 3);
     EXPECT_EQ(w.list()->topLevelItem(0)->text(0), "a_old.sdb");
-    EXPECT_EQ(w.list()->topLevelItem(0)->text(1), Short_Date_Text(QDate::currentDate().addDays(-100)));
+    EXPECT_EQ(w.list()->topLevelItem(0)->text(1), Short_Date_Text(clock.now().date().addDays(-100)));
     // The default cut-off is 90 days back: that day itself is ticked, the day after is not.
     EXPECT_TRUE(w.option(1)->isChecked());
     EXPECT_EQ(ticks(w), (QList<bool>{true, true, false}));
@@ -100,7 +103,7 @@ TEST_F(ArchiveWindowTest, CutOffDateIsChecked)
 {
     ArchiveWindow w;
     const QString fallback = w.defaultCutOffText();
-    const QDate today = QDate::currentDate();
+    const QDate today = clock.now().date();
     const struct {
         QString text;
         bool accepted;

@@ -1,5 +1,4 @@
 #include "datafiles/singletrace/single_trace_file.h"
-#include "platform/serialport/pipe_port.h"
 #include "serial/decode/log_decoders.h"
 #include "serial/decode/report_seam.h"
 #include "serial/download/download_layout.h"
@@ -13,6 +12,7 @@
 #include "shell/types/tag_setup.h"
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
+#include "support/serial_sim/in_process_logger.h"
 #include "support/serial_sim/logger_simulator.h"
 #include "support/serial_sim/pty_logger_server.h"
 #include "platform/serialport/qt_serial_byte_port.h"
@@ -36,48 +36,35 @@ namespace {
 // program (a damaged download header, a header that promises more than follows).
 class FilteredLogger {
 public:
-    explicit FilteredLogger(int type) : sim(type), loop(std::make_shared<VirtualLinkEventLoop>())
+    explicit FilteredLogger(int type) : line(type), sim(line.sim())
     {
-        QObject::connect(&pipe.device(), &BytePort::readyRead, [this] { sim.receive(pipe.device().readAll()); });
-        loop->addSource([this] { return pump(); });
-    }
-    ~FilteredLogger() { QObject::disconnect(&pipe.device(), nullptr, nullptr, nullptr); }
-
-    bool pump()
-    {
-        if (pipe.device().deliver())
-            return true;
-        if (sim.hasOutput()) {
-            QByteArray chunk = sim.takeChunk();
-            if (chunk.size() >= 8 && quint8(chunk[0]) == kFrameStart && quint8(chunk[1]) == ReplyData) {
-                const quint16 counter = quint16(quint8(chunk[2]) | (quint8(chunk[3]) << 8));
-                QByteArray data = chunk.mid(5, quint8(chunk[4]));
-                // A download header is the DATA frame numbered 1.
-                const bool download = !sim.commands().isEmpty()
-                    && (sim.commands().last() == 'Z' || sim.commands().last() == '5');
-                bool changed = false;
-                if (headerFilter && download && counter == 1) {
-                    changed = headerFilter(data);
-                }
-                if (dataFilter)
-                    changed = dataFilter(sim.commands().isEmpty() ? 0 : sim.commands().last(), data) || changed;
-                if (changed)
-                    chunk = buildReplyFrame(ReplyData, counter, data);
-            }
-            pipe.device().write(chunk);
-            pipe.host().deliver();
-            return true;
-        }
-        return pipe.host().deliver();
+        line.setReplyFilter([this](QByteArray& chunk) { alter(chunk); });
     }
 
-    PipePortPair pipe;
-    LoggerSimulator sim;
-    std::shared_ptr<VirtualLinkEventLoop> loop;
+    test::InProcessLogger line;
+    LoggerSimulator& sim;
     // Returns true when it changed the header.
     std::function<bool(QByteArray&)> headerFilter;
     // Sees every DATA frame with the command it answers.
     std::function<bool(quint8, QByteArray&)> dataFilter;
+
+private:
+    void alter(QByteArray& chunk)
+    {
+        if (chunk.size() < 8 || quint8(chunk[0]) != kFrameStart || quint8(chunk[1]) != ReplyData)
+            return;
+        const quint16 counter = quint16(quint8(chunk[2]) | (quint8(chunk[3]) << 8));
+        QByteArray data = chunk.mid(5, quint8(chunk[4]));
+        // A download header is the DATA frame numbered 1.
+        const bool download = !sim.commands().isEmpty() && (sim.commands().last() == 'Z' || sim.commands().last() == '5');
+        bool changed = false;
+        if (headerFilter && download && counter == 1)
+            changed = headerFilter(data);
+        if (dataFilter)
+            changed = dataFilter(sim.commands().isEmpty() ? 0 : sim.commands().last(), data) || changed;
+        if (changed)
+            chunk = buildReplyFrame(ReplyData, counter, data);
+    }
 };
 
 class FakeReadView final : public ReadProgressView {
@@ -115,9 +102,9 @@ bool processType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
 
 class SimulatedRead {
 public:
-    explicit SimulatedRead(int type) : logger(type), link(&logger.pipe.host(), logger.loop)
+    explicit SimulatedRead(int type) : logger(type), link(&logger.line.host(), logger.line.loop())
     {
-        logger.pipe.host().open();
+        logger.line.host().open();
         setTagLink(&link);
         TAG_SETUP = TagSetup{};
         Raw_Log_Bytes.clear();
@@ -386,6 +373,28 @@ TEST(SerialRead, ShortDownloadIsAnErrorNeverPadded)
         EXPECT_TRUE(Tag_Readings.isEmpty());
         EXPECT_TRUE(TAG_SETUP.Manufacturer_Serial_No.isEmpty());
     }
+}
+
+// The first read of a session on a loaded machine: a packet of the download comes after the
+// reply time-out. The read asks for the whole download again and decodes every reading, where
+// it once ended with "Download incomplete: 1012 of 1044 bytes".
+TEST(SerialRead, ADownloadPacketThatComesLateIsNotLost)
+{
+    SimulatedRead r(4);
+    r.logger.sim.preloadMission(500, 600);
+    int downloadFrames = 0;
+    r.logger.dataFilter = [&](quint8 command, QByteArray&) {
+        if (command == 'Z' && ++downloadFrames == 20) {
+            r.logger.sim.faults().lateFrame = 1;
+            r.logger.sim.faults().lateByMs = 900;
+        }
+        return false;
+    };
+    ASSERT_TRUE(r.run()) << r.panels.join('|').toStdString();
+    EXPECT_EQ(r.link.stats().repliesAskedAgain, 1);
+    EXPECT_EQ(Tag_Readings.size(), 500);
+    EXPECT_TRUE(r.panels.isEmpty());
+    EXPECT_TRUE(r.prompts.messages().isEmpty());
 }
 
 TEST(SerialRead, TooManyReadingsEndTheTransferAtTheHeader)

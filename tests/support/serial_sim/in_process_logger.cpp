@@ -1,9 +1,11 @@
 #include "support/serial_sim/in_process_logger.h"
 
+#include "platform/clock.h"
+
 namespace kalvix::test {
 
 InProcessLogger::InProcessLogger(int loggerType)
-    : m_sim(loggerType), m_loop(std::make_shared<serial::VirtualLinkEventLoop>())
+    : m_sim(loggerType), m_loop(std::make_shared<serial::VirtualLinkEventLoop>()), m_lateTimer(m_loop->createTimer())
 {
     QObject::connect(&m_pipe.device(), &BytePort::readyRead, [this] { m_sim.receive(m_pipe.device().readAll()); });
     m_loop->addSource([this] { return pump(); });
@@ -17,7 +19,19 @@ bool InProcessLogger::pump()
     if (m_pipe.device().deliver())
         return true;
     if (m_sim.hasOutput()) {
-        m_pipe.device().write(m_sim.takeChunk());
+        if (const int late = m_sim.nextChunkLateByMs(); late > 0) {
+            if (m_lateDueMs < 0) {
+                m_lateDueMs = appClock().elapsedMs() + late;
+                m_lateTimer->start(late);
+            }
+            if (appClock().elapsedMs() < m_lateDueMs)
+                return m_pipe.host().deliver();
+        }
+        m_lateDueMs = -1;
+        QByteArray chunk = m_sim.takeChunk();
+        if (m_filter)
+            m_filter(chunk);
+        m_pipe.device().write(chunk);
         m_pipe.host().deliver();
         return true;
     }

@@ -4,6 +4,7 @@
 #include "serial/link_event_loop.h"
 #include "support/serial_sim/logger_simulator.h"
 
+#include <functional>
 #include <memory>
 
 namespace kalvix::test {
@@ -23,13 +24,21 @@ public:
     PipePort& device() { return m_pipe.device(); }
     std::shared_ptr<serial::VirtualLinkEventLoop> loop() { return m_loop; }
 
-    // Delivers one step of the conversation; false when nothing was waiting.
+    // Delivers one step of the conversation; false when nothing was waiting. A chunk the logger
+    // sends late (SimFaults::lateFrame) is delivered once the clock has reached its time.
     bool pump();
+    // Sees (and may change) every chunk on its way to the program.
+    void setReplyFilter(std::function<void(QByteArray& chunk)> filter) { m_filter = std::move(filter); }
 
 private:
     PipePortPair m_pipe;
     LoggerSimulator m_sim;
     std::shared_ptr<serial::VirtualLinkEventLoop> m_loop;
+    std::function<void(QByteArray&)> m_filter;
+    // The next chunk is due at this time of the clock (-1: no chunk held back); the timer makes
+    // the loop's virtual time stop there.
+    qint64 m_lateDueMs = -1;
+    std::unique_ptr<serial::LinkTimer> m_lateTimer;
 };
 
 } // namespace kalvix::test

@@ -96,6 +96,11 @@ struct SimFaults {
     bool sensorBusy = false;    // 'q' (real-time counts) is answered ERROR: sensor not readable
     int splitEvery = 0;         // > 0: every frame reaches the host in pieces of this size
     QByteArray noisePrefix;     // bytes sent before every reply frame (for example 0x55 0x55)
+    // A logger or line held up (a loaded machine): the reply frame that many frames from now
+    // (1: the next) reaches the host lateByMs after it was sent, the frames after it behind it.
+    // The logger goes on meanwhile: what the host sends it in the wait is answered in turn.
+    int lateFrame = 0;
+    int lateByMs = 0;
 };
 
 class LoggerSimulator {
@@ -115,6 +120,8 @@ public:
     void receive(const QByteArray& bytes);
     // Output: one chunk per read the host should see.
     bool hasOutput() const { return !m_output.isEmpty(); }
+    // How long after it was sent the next chunk reaches the host (0: at once; lateFrame).
+    int nextChunkLateByMs() const { return m_output.isEmpty() ? 0 : m_output.first().lateByMs; }
     QByteArray takeChunk();
     QByteArray takeAllOutput();
 
@@ -180,7 +187,11 @@ private:
     SimLoggerState m_state;
     SimFaults m_faults;
     QByteArray m_in;
-    QList<QByteArray> m_output;
+    struct OutputChunk {
+        QByteArray bytes;
+        int lateByMs = 0;
+    };
+    QList<OutputChunk> m_output;
     QList<HostPacket> m_packets;
 
     // Conversation.

@@ -38,7 +38,7 @@ void LoggerSimulator::handleCommand(const HostPacket& p)
     // lost, so the answer is repeated instead of doing the work twice.
     if (m_lastCommand && m_lastCommandFinished && m_lastCommand->code == p.code && m_lastCommand->data == p.data
         && hasSideEffects(p.code) && p.code != '5' && p.code != 'Z' && !m_lastFinalFrame.isEmpty()) {
-        m_output.append(m_lastFinalFrame);
+        m_output.append({m_lastFinalFrame});
         return;
     }
     m_lastCommand = p;

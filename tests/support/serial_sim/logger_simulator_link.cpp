@@ -32,13 +32,13 @@ QList<quint8> LoggerSimulator::commands() const
     return out;
 }
 
-QByteArray LoggerSimulator::takeChunk() { return m_output.isEmpty() ? QByteArray() : m_output.takeFirst(); }
+QByteArray LoggerSimulator::takeChunk() { return m_output.isEmpty() ? QByteArray() : m_output.takeFirst().bytes; }
 
 QByteArray LoggerSimulator::takeAllOutput()
 {
     QByteArray all;
-    for (const QByteArray& c : m_output)
-        all.append(c);
+    for (const OutputChunk& c : m_output)
+        all.append(c.bytes);
     m_output.clear();
     return all;
 }
@@ -125,11 +125,14 @@ void LoggerSimulator::emitFrame(quint8 code, quint16 counter, const QByteArray& 
         prefix.append(a);
     }
     wire.prepend(prefix);
+    int late = 0;
+    if (m_faults.lateFrame > 0 && --m_faults.lateFrame == 0)
+        late = m_faults.lateByMs;
     if (m_faults.splitEvery > 0) {
         for (qsizetype at = 0; at < wire.size(); at += m_faults.splitEvery)
-            m_output.append(wire.mid(at, m_faults.splitEvery));
+            m_output.append({wire.mid(at, m_faults.splitEvery), at == 0 ? late : 0});
     } else {
-        m_output.append(wire);
+        m_output.append({wire, late});
     }
 }
 
@@ -222,8 +225,7 @@ void LoggerSimulator::handlePacket(const HostPacket& p)
     case kNak:
         if (!m_lastFrame.isEmpty()) {
             // Resend the last frame as it was (without the faults of its first sending).
-            QByteArray f = m_lastFrame;
-            m_output.append(f);
+            m_output.append({m_lastFrame});
         }
         return;
     case kDone:

@@ -70,18 +70,24 @@ void PtyLoggerServer::run()
             // The host's bytes occupy the wire before the logger can answer.
             wireFree = std::max(wireFree, Clock::now()) + byteTime * n;
         }
-        QList<QByteArray> chunks;
+        QList<std::pair<QByteArray, int>> chunks;   // and how late each goes out
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_sim.receive(QByteArray(buf, int(n)));
-            while (m_sim.hasOutput())
-                chunks.append(m_sim.takeChunk());
+            while (m_sim.hasOutput()) {
+                const int late = m_sim.nextChunkLateByMs();
+                chunks.append({m_sim.takeChunk(), late});
+            }
         }
         bool first = true;
-        for (const QByteArray& chunk : chunks) {
+        for (const auto& [chunk, late] : std::as_const(chunks)) {
             if (!first)
                 std::this_thread::sleep_for(std::chrono::milliseconds(int(m_pieceGapMs)));
             first = false;
+            // Held up: what the host sends meanwhile waits in the line and is answered after.
+            const Clock::time_point due = Clock::now() + std::chrono::milliseconds(late);
+            while (!m_stop && Clock::now() < due)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (pacing) {
                 // Byte times are counted from the start of the chunk, so a late wake-up for
                 // one byte does not delay the ones after it.

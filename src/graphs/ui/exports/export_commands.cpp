@@ -7,6 +7,7 @@
 #include "graphs/exports/logger_csv.h"
 #include "graphs/ui/exports/table_print_window.h"
 #include "graphs/ui/graph_window_commands.h"
+#include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
@@ -128,7 +129,7 @@ void exportTableCsv()
         return;
     storeExportPath(swiss ? ExportKind::Txt : ExportKind::Csv, *name);
     TableCsvInput input = multi.tableForCsv();
-    input.createdText = Local_Date_Text(QDateTime::currentDateTime(), true);
+    input.createdText = Local_Date_Text(appClock().now(), true);
     const App_Config& c = appConfig();
     const QChar decimal = c.Decimal_Char > 0 ? QChar(char16_t(c.Decimal_Char)) : QLatin1Char('.');
     QString error;

@@ -1,6 +1,7 @@
 #include "graphs/ui/exports/table_print_window.h"
 
 #include "graphs/printing/table_print.h"
+#include "platform/clock.h"
 #include "platform/prompt.h"
 #include "platform/ui/printer_dialogs.h"
 #include "shell/config.h"
@@ -154,7 +155,7 @@ TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& d
     PrinterTablePrintTarget target(printer);
     TablePrintResult result;
     if (target.ok()) {
-        const TablePrintRequest request{choice.fromPage, choice.toPage, tablePrintDateText(QDateTime::currentDateTime())};
+        const TablePrintRequest request{choice.fromPage, choice.toPage, tablePrintDateText(appClock().now())};
         result = printTablePages(target, source, request, [&progress](int page, int last) {
             if (progress)
                 progress->showPage(page, last);
