@@ -462,6 +462,13 @@ TEST_F(GraphCommands, TheDateSearchSpeaksTheInterfaceLanguage)
         EXPECT_EQ(question.text, QString::fromUtf8(c.question));
         EXPECT_EQ(question.buttons, PromptButtons::YesNo);
         EXPECT_EQ(question.buttonLabels, QStringList({QString::fromUtf8(c.yes), QString::fromUtf8(c.no)}));
+        // The date a row shows, as the search box offers it, finds that row in every language,
+        // two-digit years included.
+        const graphs::ReadingsTableModel& model = w->tableModel();
+        const QString shown = model.data(model.index(19, 1), Qt::DisplayRole).toString();
+        m_prompts.answerInput(shown);
+        w->dateSearch();
+        EXPECT_EQ(w->table()->currentIndex().row(), 19) << shown.toStdString();
         w->close();
         pump();
     }

@@ -402,6 +402,10 @@ TEST(ReadingsTable, SearchDatesInTheLocalesShortDate)
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const double day2026 = double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 5)));
     const double day1999 = double(QDate(1899, 12, 30).daysTo(QDate(1999, 12, 31)));
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale nl(QLocale::Dutch, QLocale::Netherlands);
+    const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    const double day2026dec = double(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 15)));
     struct Case {
         const QLocale* locale;
         QString text;
@@ -416,6 +420,12 @@ TEST(ReadingsTable, SearchDatesInTheLocalesShortDate)
         {&gb, QString(), std::nullopt},
         {&gb, QStringLiteral("31/02/2026"), std::nullopt},
         {&gb, QStringLiteral("05/03/2026 25:00"), std::nullopt},
+        // Two-digit years, as the German and Portuguese tables write them, lie in this century.
+        {&de, QStringLiteral("15.12.26 02:20:33"), day2026dec + (2 * 3600 + 20 * 60 + 33) / 86400.0},
+        {&de, QStringLiteral("15.12.2026"), day2026dec},
+        {&pt, QStringLiteral("15/12/26 02:20"), day2026dec + (2 * 60 + 20) / 1440.0},
+        {&nl, QStringLiteral("15-12-2026 02:20"), day2026dec + (2 * 60 + 20) / 1440.0},
+        {&de, QStringLiteral("abc"), std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<double> got = parseSearchDate(c.text, *c.locale);
@@ -424,11 +434,14 @@ TEST(ReadingsTable, SearchDatesInTheLocalesShortDate)
             EXPECT_NEAR(*got, *c.want, 0.5 / 86400) << c.text.toStdString();
         }
     }
-    // What the table shows reads back.
-    const QLocale c = QLocale::c();
-    const QString shown = c.toString(QDate(2026, 3, 5), QLocale::ShortFormat) + QStringLiteral(" 14:03:09");
-    ASSERT_TRUE(parseSearchDate(shown, c).has_value()) << shown.toStdString();
-    EXPECT_NEAR(*parseSearchDate(shown, c), day2026 + (14 * 3600 + 3 * 60 + 9) / 86400.0, 0.5 / 86400);
+    // What the table shows reads back, whatever the length of the year it writes.
+    const QLocale fr(QLocale::French, QLocale::France);
+    for (const QLocale& l : {QLocale::c(), de, nl, fr, pt}) {
+        const QString shown = l.toString(QDate(2026, 3, 5), QLocale::ShortFormat) + QStringLiteral(" 14:03:09");
+        const std::optional<double> got = parseSearchDate(shown, l);
+        ASSERT_TRUE(got.has_value()) << shown.toStdString();
+        EXPECT_NEAR(*got, day2026 + (14 * 3600 + 3 * 60 + 9) / 86400.0, 0.5 / 86400) << shown.toStdString();
+    }
 }
 
 TEST(ReadingsTable, ModelServesCellsAndHeadings)

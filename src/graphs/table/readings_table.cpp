@@ -3,6 +3,7 @@
 #include "graphs/channel_rows.h"
 #include "graphs/cursors/cursor_calc.h"
 #include "graphs/exports/csv_text.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
@@ -421,7 +422,11 @@ std::optional<double> parseSearchDate(const QString& text, const QLocale& locale
     }
     if (!time.isValid() || datePart.isEmpty())
         return std::nullopt;
-    QDate date = locale.toDate(datePart, QLocale::ShortFormat);
+    // The table writes a short date with two-digit years in some languages ("15.12.26"): read
+    // it by the entry rule, which puts such a year in this century, not Qt's 1900s.
+    DateLocaleFacts facts;
+    facts.locale = locale;
+    QDate date = Parse_Entry_Date(datePart, facts).value_or(QDate());
     if (!date.isValid())
         date = locale.toDate(datePart, QLocale::LongFormat);
     if (!date.isValid()) {
