@@ -612,13 +612,16 @@ TEST_F(AppNetwork, ConfigurationDialogWritesAndReadsInEachLanguage)
         Program p;
         network::frmNew_Config* dialog = configureFreshLogger(p);
         ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
-        const QString today = QLocale().toString(QDate::currentDate(), QString::fromLatin1(c.datePicture));
+        // The start lies on the day the dialog opened or a day after it (a run may cross midnight).
+        const QDate opened = QDate::currentDate();
         auto* startLabel = dialog->findChild<QLabel*>(QStringLiteral("lblStartTime"));
         ASSERT_TRUE(waitFor([startLabel] { return !startLabel->text().isEmpty(); }));   // the dialog's first tick
         const QString start = startLabel->text();
-        EXPECT_TRUE(start.startsWith(today) || start.startsWith(QLocale().toString(QDate::currentDate().addDays(1),
-                                                                                   QString::fromLatin1(c.datePicture))))
-            << start.toStdString() << " / " << today.toStdString();
+        QStringList days;
+        for (QDate d = opened; d <= QDate::currentDate().addDays(1); d = d.addDays(1))
+            days << QLocale().toString(d, QString::fromLatin1(c.datePicture));
+        EXPECT_TRUE(std::any_of(days.cbegin(), days.cend(), [&](const QString& day) { return start.startsWith(day); }))
+            << start.toStdString() << " / " << days.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(start.contains(QLatin1String("AM")) || start.contains(QLatin1String("PM"))) << start.toStdString();
         auto* calibrated = dialog->findChild<QLabel*>(QStringLiteral("lblCalDate"));
         EXPECT_EQ(calibrated->text(), resText(212));
