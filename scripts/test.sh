@@ -19,7 +19,9 @@ export QT_QPA_PLATFORM=offscreen
 log=build-test/ctest.log
 # Each test case that skips itself writes a line here: its name and why.
 export KALVIX_TEST_SKIP_LOG="$PWD/build-test/skipped.txt"
-rm -f "$KALVIX_TEST_SKIP_LOG"
+# And each that ran in namespaces of its own or as user 65534 (tests/support/own_namespaces.h).
+export KALVIX_TEST_APART_LOG="$PWD/build-test/apart.txt"
+rm -f "$KALVIX_TEST_SKIP_LOG" "$KALVIX_TEST_APART_LOG"
 rc=0
 logged "$log" ctest --test-dir build-test --output-on-failure -j "$(nproc)" --timeout 600 "$@" || rc=$?
 step_done
@@ -52,6 +54,12 @@ if [ -s "$KALVIX_TEST_SKIP_LOG" ]; then
     skipped="; $all test cases skipped"
   fi
   skipped+=" (build-test/skipped.txt)"
+fi
+if [ -s "$KALVIX_TEST_APART_LOG" ]; then
+  # The full-disk, other-user and access-refusal cases: said by name, so that a log shows they ran.
+  sort -u -o "$KALVIX_TEST_APART_LOG" "$KALVIX_TEST_APART_LOG"
+  echo "Ran in namespaces of their own or as user 65534 ($(sed 's/: .*//' "$KALVIX_TEST_APART_LOG" | sort -u | wc -l) test cases):"
+  sed 's/^/  /' "$KALVIX_TEST_APART_LOG"
 fi
 if [ "$rc" -ne 0 ]; then
   echo "Outcome: $failed of $total tests FAILED ($((total - failed)) passed; output in $log)$skipped"

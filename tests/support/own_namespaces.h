@@ -92,6 +92,21 @@ inline QByteArray readAll(int fd)
 }
 
 // The reason the running test skipped itself ("" when it did not).
+// A case whose body ran apart (in namespaces of its own, or as user 65534) adds its name and
+// how to the file KALVIX_TEST_APART_LOG names: scripts/test.sh lists them, so that a run's log
+// shows these cases ran rather than skipped.
+inline QString notedApart(const QString& why, const char* how)
+{
+    const QString path = qEnvironmentVariable("KALVIX_TEST_APART_LOG");
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (why.isEmpty() && !path.isEmpty() && info) {
+        QFile log(path);
+        if (log.open(QIODevice::Append))
+            log.write(QByteArray(info->test_suite_name()) + '.' + info->name() + ": " + how + '\n');
+    }
+    return why;
+}
+
 inline QString skipMessage()
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -311,7 +326,12 @@ inline QString asSuperuserOfOwnNamespaces(unsigned needs, const QStringList& han
     ::close(unshared[0]);
     ::close(mapped[1]);
     const QString why = detail::awaitChild(pid, report[0]);
-    return whyNot.isEmpty() ? why : whyNot;
+    QByteArray how = superuser ? ((needs & kOwnMounts) ? "in a mount namespace of its own" : "in a child process")
+                               : ((needs & kOwnMounts) ? "in a user and mount namespace of its own"
+                                                       : "in a user namespace of its own");
+    if (needs & kOtherUsers)
+        how += ", acting as other users";
+    return detail::notedApart(whyNot.isEmpty() ? why : whyNot, how.constData());
 }
 
 // Runs body as a user whom file modes bind (see above); "" when it ran, else why it skipped.
@@ -341,7 +361,7 @@ inline QString withoutSuperuser(const QStringList& handOver, const std::function
     }
     const QString why = detail::awaitChild(pid, report[0]);
     detail::giveTo(folders, 0, 0);
-    return why;
+    return detail::notedApart(why, "as user 65534");
 }
 
 } // namespace kalvix::test
