@@ -1,5 +1,6 @@
 #include "graphs/channel_rows.h"
 
+#include "shell/helpers/decimal_digits.h"
 #include "shell/helpers/digit_pairs.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
@@ -134,19 +135,6 @@ char* RowNumberWriter::write(char* out, double value, int decimals) const
 }
 
 namespace {
-
-// The eight decimal digits of a value below 10^8 as eight ASCII bytes, the first digit in the
-// lowest byte (the first in memory): its two halves of four digits, each in a 32-bit lane, are
-// split into pairs in 16-bit lanes and those into digits in bytes, all lanes at once (divisions
-// by 100 and by 10 as multiplications, exact for these ranges).
-std::uint64_t eightDigits(std::uint32_t value)
-{
-    const std::uint64_t halves = (value / 10000) | (std::uint64_t(value % 10000) << 32);
-    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
-    const std::uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
-    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
-    return (tens | ((pairs - 10 * tens) << 8)) + 0x3030303030303030ULL;
-}
 
 // 10^1 to 10^7: a value below 10^8 has one digit more than the steps it reaches.
 constexpr std::uint32_t kDigitCountSteps[] = {10, 100, 1000, 10000, 100000, 1000000, 10000000};

@@ -1,5 +1,6 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/date_time_texts.h"
+#include "shell/helpers/decimal_digits.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/shortest_digits.h"
 #include "shell/helpers/word_join.h"
@@ -297,11 +298,11 @@ TEST(DateTimeTexts, GiveLocalDateTextForEveryDayValue)
 }
 
 // The digits of a single's shortest text, worked out without a text: those std::to_chars writes,
-// for singles of every size (a spread of bit patterns, the subnormals, the powers of two either
-// side, the largest).
+// without trailing zeros, for singles of every size (a spread of bit patterns, the smallest
+// subnormals, whose bounds lie furthest apart, the powers of two either side, the largest).
 TEST(ShortestDigits, AreTheDigitsOfTheShortestTextStdToCharsWrites)
 {
-    std::vector<std::uint32_t> patterns = {1, 2, 0x007FFFFF, 0x00800000, 0x7F7FFFFF};
+    std::vector<std::uint32_t> patterns = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0x007FFFFF, 0x00800000, 0x00800001, 0x7F7FFFFF};
     for (std::uint32_t u = 3; u < 0x7F800000; u += 65521)
         patterns.push_back(u);
     for (std::uint32_t e = 1; e < 255; ++e)
@@ -328,12 +329,48 @@ TEST(ShortestDigits, AreTheDigitsOfTheShortestTextStdToCharsWrites)
         exponent -= count - 1;
         for (; digits % 10 == 0; digits /= 10)
             ++exponent;
-        ShortestDigits shortest = shortestDigits(f);
-        for (; shortest.digits % 10 == 0; shortest.digits /= 10)
-            ++shortest.exponent;
+        const ShortestDigits shortest = shortestDigits(f);
         ASSERT_EQ(shortest.digits, digits) << std::string(buf, end);
         ASSERT_EQ(shortest.exponent, exponent) << std::string(buf, end);
     }
+}
+
+// A whole number of 10^-places as text, for every length and number of places: the whole part
+// (at least "0"), the decimals without trailing zeros, no point where none is left.
+TEST(DecimalText, EveryLengthAndPlacesIsWrittenWithoutTrailingZeros)
+{
+    const auto expected = [](std::uint64_t value, int places) {
+        char digits[32];
+        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        std::string text(digits, end);
+        if (int(text.size()) <= places)
+            text.insert(0, std::size_t(places + 1) - text.size(), '0');
+        text.insert(text.size() - std::size_t(places), 1, ',');
+        while (places > 0 && text.back() == '0') {
+            text.pop_back();
+            --places;
+        }
+        if (text.back() == ',')
+            text.pop_back();
+        return text;
+    };
+    std::vector<std::uint64_t> values = {0, 1, 5, 10, 100, 99999999, 100000000, 100000001, 9999999999999999ULL};
+    std::uint64_t seed = 7;
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        // Every length from 1 to 16 digits, often with zeros at the end.
+        const int length = 1 + int((seed >> 33) % 16);
+        std::uint64_t v = (seed >> 8) % kDecimalPowers[std::size_t(length)];
+        if ((seed >> 5) % 3 == 0)
+            v -= v % kDecimalPowers[std::size_t((seed >> 40) % std::uint64_t(length))];
+        values.push_back(v);
+    }
+    for (const std::uint64_t v : values)
+        for (int places = 0; places <= 15; ++places) {
+            char buf[kDecimalWriteBytes + 8];
+            const char* const end = writeDecimal(buf, v, places, ',');
+            ASSERT_EQ(std::string(buf, std::size_t(end - buf)), expected(v, places)) << v << " at " << places;
+        }
 }
 
 // A reading stored as an exact count is rounded on its own digits, halves to even, and written

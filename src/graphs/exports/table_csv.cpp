@@ -391,19 +391,28 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
     }
     // Lines go into a chunk of bytes in the code page, written each time it is full.
     constexpr qsizetype kChunk = 1 << 20;
+    constexpr qint64 kOnDiskChunk = 8 << 20;
     QByteArray chunk;
     chunk.reserve(kChunk + 4096);
     bool ok = true;
     qint64 written = 0;
     qint64 handedToDisk = 0;
+    qint64 onDisk = 0;
     auto write = [&](const QByteArray& bytes) {
         ok = ok && file.write(bytes) == bytes.size();
         written += bytes.size();
         // What is written goes to the disk while the rest is being made, so that the flush
-        // before the file replaces an old one has little left to wait for.
+        // before the file replaces an old one has little left to wait for. Handing the bytes
+        // over is not enough where the disk keeps them in a cache of its own: emptying that
+        // takes as long again, all at the end unless it is asked for as the file grows (here,
+        // while the other threads go on making rows).
         if (ok && written - handedToDisk >= kChunk && file.flush()) {
 #ifdef __linux__
             ::sync_file_range(file.handle(), handedToDisk, written - handedToDisk, SYNC_FILE_RANGE_WRITE);
+            if (written - onDisk >= kOnDiskChunk) {
+                ::fdatasync(file.handle());
+                onDisk = written;
+            }
 #endif
             handedToDisk = written;
         }

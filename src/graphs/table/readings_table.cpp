@@ -86,7 +86,7 @@ QString shownText(const ReadingsColumn& c, int row)
 char* writeReading(char* p, const RowNumberWriter& numbers, float reading, int decimals)
 {
     long long steps = 0;
-    if (readingSteps(reading, decimals, &steps))
+    if (nearestReadingSteps(reading, decimals, &steps))
         return numbers.writeSteps(p, steps, decimals);
     return numbers.decimalPoint() ? writeReadingText(p, reading, decimals, numbers.decimalPoint()) : nullptr;
 }

@@ -1,5 +1,6 @@
 #include "shell/helpers/number_texts.h"
 
+#include "shell/helpers/decimal_digits.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/shortest_digits.h"
 #include "shell/language_text.h"
@@ -76,27 +77,49 @@ unsigned long long dropDigits(unsigned long long digits, int places)
     return kept;
 }
 
-// The ASCII text of steps of 10^-decimals: the whole part, then the decimal character and the
-// decimals without their trailing zeros.
-char* writeStepsText(char* out, long long steps, int decimals, char point)
+// The reading's shown value as a whole number of 10^-places (places from 0 to 15), its
+// magnitude only; false where that is 10^16 or more. Where the single's own value cannot decide
+// the steps, the shortest text's digits are written as they are when they have no more decimals
+// than the column (most of a single's text has fewer decimals than a 6-decimal column), and
+// rounded once when they have.
+bool readingDecimal(float reading, int decimals, std::uint64_t* value, int* places)
 {
-    *out = '-';
-    out += steps < 0;
-    const unsigned long long magnitude =
-        steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
-    const auto scale = kWholePowers[std::size_t(decimals)];
-    out = std::to_chars(out, out + 20, magnitude / scale).ptr;
-    unsigned long long fraction = magnitude % scale;
-    if (fraction == 0)
-        return out;
-    int digits = decimals;
-    for (; fraction % 10 == 0; --digits)
-        fraction /= 10;
-    *out++ = point;
-    char* const end = out + digits;
-    for (char* p = end; p > out; fraction /= 10)
-        *--p = char('0' + fraction % 10);
-    return end;
+    long long steps = 0;
+    if (nearestReadingSteps(reading, decimals, &steps)) {
+        *value = steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
+        *places = decimals;
+        return true;
+    }
+    if (reading == 0) {
+        *value = 0;
+        *places = 0;
+        return true;
+    }
+    const ShortestDigits shortest = shortestDigits(std::fabs(reading));
+    const int shift = shortest.exponent + decimals;   // steps = digits x 10^shift
+    if (shift < 0) {
+        *places = decimals;
+        *value = 0;
+        if (shift > -10) {
+            // The one rounding: the shortest text's digits (fewer than ten) to the decimals.
+            const std::uint32_t divisor = std::uint32_t(kWholePowers[std::size_t(-shift)]);
+            std::uint32_t kept = kDividers[std::size_t(-shift)].quotient(shortest.digits);
+            const std::uint32_t rest = shortest.digits - kept * divisor;
+            kept += rest > divisor - rest || (rest == divisor - rest && (kept & 1));
+            *value = kept;
+        }
+        return true;
+    }
+    if (shortest.exponent <= 0) {
+        *value = shortest.digits;
+        *places = -shortest.exponent;
+        return true;
+    }
+    if (shortest.exponent > 15 || shortest.digits >= kDecimalPowers[std::size_t(16 - shortest.exponent)])
+        return false;
+    *value = shortest.digits * kDecimalPowers[std::size_t(shortest.exponent)];
+    *places = 0;
+    return true;
 }
 
 } // namespace
@@ -166,14 +189,20 @@ char* writeFixedStepsText(char* out, long long steps, int decimals, char decimal
     return end;
 }
 
+static_assert(1 + kDecimalWriteBytes <= kReadingTextBytes, "a sign and the digits' copies");
+
 char* writeReadingText(char* p, float reading, int decimals, char decimalChar)
 {
     if (!std::isfinite(reading))
         return nullptr;
     decimals = std::clamp(decimals, 0, 15);
-    long long steps = 0;
-    if (readingSteps(reading, decimals, &steps))
-        return writeStepsText(p, steps, decimals, decimalChar);
+    std::uint64_t value = 0;
+    int places = 0;
+    if (readingDecimal(reading, decimals, &value, &places)) {
+        *p = '-';
+        p += value != 0 && std::signbit(reading);
+        return writeDecimal(p, value, places, decimalChar);
+    }
     // Too large for its steps to be counted: a single that large has no digits beyond the
     // decimals, so its shortest text is its text. Its digits are written out, then the zeros up
     // to the decimal point ("3.4e+38" is 34 and 37 zeros, not the single's exact binary value).

@@ -23,9 +23,9 @@ inline constexpr double kStepScales[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6
 // The reading's shown value worked out on its digits: what readingSteps falls back on.
 bool readingStepsFromText(float reading, int decimals, long long* steps);
 
-// The reading's shown value as its steps of 10^-decimals; false where they do not fit
-// (|steps| >= 10^15, decimals outside 0 to 15, a reading that is not finite).
-inline bool readingSteps(float reading, int decimals, long long* steps)
+// The reading's shown value as its steps of 10^-decimals where the single's own value decides
+// them; false where its digits must (or the steps do not fit, as readingSteps).
+inline bool nearestReadingSteps(float reading, int decimals, long long* steps)
 {
     // Most readings lie well between two halfway points: the single's own nearest step is then
     // the one its text rounds to. The shortest text lies within half the single's spacing of
@@ -57,7 +57,14 @@ inline bool readingSteps(float reading, int decimals, long long* steps)
             }
         }
     }
-    return readingStepsFromText(reading, decimals, steps);
+    return false;
+}
+
+// The reading's shown value as its steps of 10^-decimals; false where they do not fit
+// (|steps| >= 10^15, decimals outside 0 to 15, a reading that is not finite).
+inline bool readingSteps(float reading, int decimals, long long* steps)
+{
+    return nearestReadingSteps(reading, decimals, steps) || readingStepsFromText(reading, decimals, steps);
 }
 
 // A reading a logger stores as an exact whole count of 10^-countDecimals (thousandths of a

@@ -9,17 +9,14 @@ namespace {
 
 using u128 = unsigned __int128;
 
-constexpr int kMantissaBits = 23;
-constexpr int kExponentBias = 127;
-// The bits of the scaled powers of five: 5^i to 61 bits, 5^-i to 59 bits.
-constexpr int kPow5Bits = 61;
-constexpr int kPow5InverseBits = 59;
-
-// The number of bits of 5^e (1 for e = 0), for e from 0 to 3528.
-constexpr int pow5Bits(int e) { return int((unsigned(e) * 1217359u) >> 19) + 1; }
-// floor(log10(2^e)) and floor(log10(5^e)), for e from 0 to 1650 and 2620.
-constexpr unsigned log10Pow2(int e) { return (unsigned(e) * 78913u) >> 18; }
-constexpr unsigned log10Pow5(int e) { return (unsigned(e) * 732923u) >> 20; }
+// floor(e x log2(10)), floor(q x log10(2)) and floor(q x log10(3/4 x 2)) as multiplications,
+// exact for the exponents a single has (checked against exact powers).
+constexpr int floorLog2Pow10(int e) { return int((static_cast<long long>(e) * 913124641741LL) >> 38); }
+constexpr int floorLog10Pow2(int q) { return int((static_cast<long long>(q) * 661971961083LL) >> 41); }
+constexpr int floorLog10ThreeQuartersPow2(int q)
+{
+    return int((static_cast<long long>(q) * 661971961083LL - 274743187321LL) >> 41);
+}
 
 constexpr u128 pow5(int i)
 {
@@ -29,179 +26,117 @@ constexpr u128 pow5(int i)
     return p;
 }
 
-// 5^i to its first 61 bits: 5^i x 2^(61 - bits of 5^i), rounded down.
-constexpr auto kPow5Split = [] {
-    std::array<std::uint64_t, 47> t{};
-    for (int i = 0; i < 47; ++i) {
-        const int shift = pow5Bits(i) - kPow5Bits;
-        t[std::size_t(i)] = std::uint64_t(shift >= 0 ? pow5(i) >> shift : pow5(i) << -shift);
+// The powers of ten 10^e a single needs (e from -31 to 45), each as its 63 leading bits
+// rounded up: g = floor(10^e x 2^(125 - floorLog2Pow10(e))) + 1 lies in [2^125, 2^126), and
+// its top 63 bits plus one are an upper bound of 10^e x 2^(62 - floorLog2Pow10(e)).
+constexpr int kMinPower = -31;
+constexpr int kMaxPower = 45;
+constexpr auto kPowersOfTen = [] {
+    std::array<std::uint64_t, kMaxPower - kMinPower + 1> t{};
+    for (int e = kMinPower; e <= kMaxPower; ++e) {
+        const int shift = 125 - floorLog2Pow10(e) + e;   // 10^e x 2^(125 - r) = 5^e x 2^shift
+        u128 g = 0;
+        if (e >= 0) {
+            g = pow5(e) << shift;
+        } else {
+            // 2^shift / 5^-e by long division: the quotient has 126 bits, the divisor 73.
+            const u128 divisor = pow5(-e);
+            u128 rest = 0;
+            for (int bit = shift; bit >= 0; --bit) {
+                rest = 2 * rest + (bit == shift ? 1 : 0);
+                g <<= 1;
+                if (rest >= divisor) {
+                    rest -= divisor;
+                    g |= 1;
+                }
+            }
+        }
+        t[std::size_t(e - kMinPower)] = std::uint64_t((g + 1) >> 63) + 1;
     }
     return t;
 }();
 
-// 5^-i to 59 bits and above it: floor(2^(bits of 5^i - 1 + 59) / 5^i) + 1. The power of two
-// reaches 2^128, which is worked out as twice 2^127 so that it fits.
-constexpr auto kPow5InverseSplit = [] {
-    std::array<std::uint64_t, 31> t{};
-    for (int i = 0; i < 31; ++i) {
-        const int k = pow5Bits(i) - 1 + kPow5InverseBits;
-        const u128 d = pow5(i);
-        const u128 half = u128(1) << (k - 1);
-        const u128 quotient = 2 * (half / d) + (2 * (half % d)) / d;
-        t[std::size_t(i)] = std::uint64_t(quotient + 1);
-    }
-    return t;
-}();
-
-// (m x factor) >> shift, for shift above 32.
-constexpr std::uint32_t mulShift(std::uint32_t m, std::uint64_t factor, int shift)
+// The product of g and cp over 2^95, rounded to odd: its last bit is set where anything was
+// cut off, which keeps every comparison with the bounds below exact.
+std::uint64_t scaledRoundedToOdd(std::uint64_t g, std::uint64_t cp)
 {
-    const std::uint64_t low = std::uint64_t(m) * std::uint32_t(factor);
-    const std::uint64_t high = std::uint64_t(m) * std::uint32_t(factor >> 32);
-    return std::uint32_t(((low >> 32) + high) >> (shift - 32));
+    const std::uint64_t high = std::uint64_t((u128(g) * cp) >> 64);
+    return (high >> 31) | (((high & 0xFFFFFFFFu) + 0xFFFFFFFFu) >> 32);
 }
 
-constexpr std::uint32_t mulPow5InverseDivPow2(std::uint32_t m, unsigned q, int j)
+ShortestDigits withoutTrailingZeros(std::uint32_t digits, int exponent)
 {
-    return mulShift(m, kPow5InverseSplit[q], j);
+    for (; digits != 0 && digits % 10 == 0; digits /= 10)
+        ++exponent;
+    return {digits, exponent};
 }
-constexpr std::uint32_t mulPow5DivPow2(std::uint32_t m, unsigned i, int j) { return mulShift(m, kPow5Split[i], j); }
-
-constexpr bool multipleOfPowerOf5(std::uint32_t value, unsigned p)
-{
-    unsigned count = 0;
-    for (; value % 5 == 0 && value != 0; value /= 5)
-        ++count;
-    return count >= p;
-}
-constexpr bool multipleOfPowerOf2(std::uint32_t value, unsigned p) { return (value & ((1u << p) - 1)) == 0; }
 
 } // namespace
 
+// Schubfach (Raffaello Giulietti, "The Schubfach way to render doubles", 2020): the single
+// c x 2^q and the bounds of the decimals that read back as it are scaled by the one power of
+// ten that leaves between one and ten units between the bounds. Then the shortest decimal is a
+// multiple of ten units when one lies between the bounds, else the nearer of the two whole
+// units around the single; no digit is taken off one at a time.
 ShortestDigits shortestDigits(float magnitude)
 {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &magnitude, sizeof bits);
-    const std::uint32_t ieeeMantissa = bits & ((1u << kMantissaBits) - 1);
-    const std::uint32_t ieeeExponent = (bits >> kMantissaBits) & 0xFFu;
+    const std::uint32_t mantissa = bits & 0x7FFFFFu;
+    const int biasedExponent = int(bits >> 23) & 0xFF;
 
-    // The single as m2 x 2^e2, with two bits more for the bounds of the interval of the
-    // decimals that read back as it.
-    int e2 = 0;
-    std::uint32_t m2 = 0;
-    if (ieeeExponent == 0) {
-        e2 = 1 - kExponentBias - kMantissaBits - 2;
-        m2 = ieeeMantissa;
-    } else {
-        e2 = int(ieeeExponent) - kExponentBias - kMantissaBits - 2;
-        m2 = (1u << kMantissaBits) | ieeeMantissa;
-    }
-    // A single of even mantissa reads back from the bounds themselves (halves to even).
-    const bool acceptBounds = (m2 & 1) == 0;
-    const std::uint32_t mv = 4 * m2;
-    const std::uint32_t mp = 4 * m2 + 2;
-    // Below a power of two the next single down lies half as far.
-    const std::uint32_t mmShift = ieeeMantissa != 0 || ieeeExponent <= 1;
-    const std::uint32_t mm = 4 * m2 - 1 - mmShift;
-
-    // The value and its bounds in a power of ten.
-    std::uint32_t vr = 0, vp = 0, vm = 0;
-    int e10 = 0;
-    bool vmIsTrailingZeros = false;
-    bool vrIsTrailingZeros = false;
-    unsigned lastRemovedDigit = 0;
-    if (e2 >= 0) {
-        const unsigned q = log10Pow2(e2);
-        e10 = int(q);
-        const int k = kPow5InverseBits + pow5Bits(int(q)) - 1;
-        const int i = -e2 + int(q) + k;
-        vr = mulPow5InverseDivPow2(mv, q, i);
-        vp = mulPow5InverseDivPow2(mp, q, i);
-        vm = mulPow5InverseDivPow2(mm, q, i);
-        if (q != 0 && (vp - 1) / 10 <= vm / 10) {
-            // The digit after the last one kept is needed even when no digit is dropped below.
-            const int l = kPow5InverseBits + pow5Bits(int(q) - 1) - 1;
-            lastRemovedDigit = mulPow5InverseDivPow2(mv, q - 1, -e2 + int(q) - 1 + l) % 10;
-        }
-        if (q <= 9) {
-            // At most one of mp, mv and mm is a multiple of 5.
-            if (mv % 5 == 0)
-                vrIsTrailingZeros = multipleOfPowerOf5(mv, q);
-            else if (acceptBounds)
-                vmIsTrailingZeros = multipleOfPowerOf5(mm, q);
-            else
-                vp -= multipleOfPowerOf5(mp, q);
-        }
-    } else {
-        const unsigned q = log10Pow5(-e2);
-        e10 = int(q) + e2;
-        const int i = -e2 - int(q);
-        const int k = pow5Bits(i) - kPow5Bits;
-        int j = int(q) - k;
-        vr = mulPow5DivPow2(mv, unsigned(i), j);
-        vp = mulPow5DivPow2(mp, unsigned(i), j);
-        vm = mulPow5DivPow2(mm, unsigned(i), j);
-        if (q != 0 && (vp - 1) / 10 <= vm / 10) {
-            j = int(q) - 1 - (pow5Bits(i + 1) - kPow5Bits);
-            lastRemovedDigit = mulPow5DivPow2(mv, unsigned(i + 1), j) % 10;
-        }
-        if (q <= 1) {
-            // mv = 4 x m2 ends in at least two zero bits: its digits past the point are zeros.
-            vrIsTrailingZeros = true;
-            if (acceptBounds)
-                vmIsTrailingZeros = mmShift == 1;
-            else
-                --vp;
-        } else if (q < 31) {
-            vrIsTrailingZeros = multipleOfPowerOf2(mv, q - 1);
-        }
+    constexpr int kMinExponent = -149;
+    constexpr std::uint32_t kHiddenBit = 1u << 23;
+    int q = kMinExponent;
+    std::uint32_t c = mantissa;
+    if (biasedExponent != 0) {
+        q = biasedExponent - 150;
+        c = kHiddenBit | mantissa;
     }
 
-    // The fewest digits within the bounds: digits are dropped while the bounds still differ.
-    int removed = 0;
-    std::uint32_t output = 0;
-    if (vmIsTrailingZeros || vrIsTrailingZeros) {
-        // Where the bounds or the value end in zeros (a few in a hundred).
-        for (; vp / 10 > vm / 10; ++removed) {
-            vmIsTrailingZeros &= vm % 10 == 0;
-            vrIsTrailingZeros &= lastRemovedDigit == 0;
-            lastRemovedDigit = vr % 10;
-            vr /= 10;
-            vp /= 10;
-            vm /= 10;
-        }
-        if (vmIsTrailingZeros) {
-            for (; vm % 10 == 0; ++removed) {
-                vrIsTrailingZeros &= lastRemovedDigit == 0;
-                lastRemovedDigit = vr % 10;
-                vr /= 10;
-                vp /= 10;
-                vm /= 10;
-            }
-        }
-        // Exactly halfway (...50...0): to the even neighbour.
-        if (vrIsTrailingZeros && lastRemovedDigit == 5 && vr % 2 == 0)
-            lastRemovedDigit = 4;
-        output = vr + ((vr == vm && (!acceptBounds || !vmIsTrailingZeros)) || lastRemovedDigit >= 5);
-    } else {
-        // The usual case: two digits at a time first, as most singles lose two or more.
-        bool roundUp = lastRemovedDigit >= 5;
-        if (vp / 100 > vm / 100) {
-            roundUp = vr % 100 >= 50;
-            vr /= 100;
-            vp /= 100;
-            vm /= 100;
-            removed += 2;
-        }
-        for (; vp / 10 > vm / 10; ++removed) {
-            roundUp = vr % 10 >= 5;
-            vr /= 10;
-            vp /= 10;
-            vm /= 10;
-        }
-        output = vr + (vr == vm || roundUp);
+    // The single and its bounds, four times over: the next single down lies half as far below
+    // a power of two as the next one up.
+    const std::uint64_t cb = std::uint64_t(c) << 2;
+    const std::uint64_t cbr = cb + 2;
+    std::uint64_t cbl = cb - 2;
+    int k = floorLog10Pow2(q);
+    if (c == kHiddenBit && q != kMinExponent) {
+        cbl = cb - 1;
+        k = floorLog10ThreeQuartersPow2(q);
     }
-    return {output, e10 + removed};
+    const int h = q + floorLog2Pow10(-k) + 33;
+    const std::uint64_t g = kPowersOfTen[std::size_t(-k - kMinPower)];
+    const std::uint64_t vb = scaledRoundedToOdd(g, cb << h);
+    const std::uint64_t vbl = scaledRoundedToOdd(g, cbl << h);
+    const std::uint64_t vbr = scaledRoundedToOdd(g, cbr << h);
+
+    // An odd mantissa reads back from within its bounds only, an even one from them too. Every
+    // choice below is made without a branch: which one holds comes at random from one single
+    // to the next.
+    const std::uint64_t odd = c & 1;
+    const std::uint64_t s = vb >> 2;   // the whole units below the single
+    const std::uint64_t t = s + 1;
+    const std::uint64_t tens = (s * 1717986919u) >> 34;   // floor(s / 10)
+    const bool belowIn = vbl + odd <= (10 * tens) << 2;
+    const bool aboveIn = (10 * (tens + 1) << 2) + odd <= vbr;
+    // A multiple of ten units between the bounds is the shortest (one at most lies there, as
+    // the bounds lie fewer than ten units apart); from ten units up only, so that a single
+    // digit is not taken for a shorter one.
+    const bool shorter = (s >= 10) & (belowIn != aboveIn);
+    // Otherwise the whole unit below or above the single, whichever reads back; of both the
+    // nearer, and of two as near the even one.
+    const bool lowerIn = vbl + odd <= s << 2;
+    const bool upperIn = (t << 2) + odd <= vbr;
+    const long long fromMiddle = static_cast<long long>(vb) - static_cast<long long>((s + t) << 1);
+    const bool nearerLower = (fromMiddle < 0) | ((fromMiddle == 0) & ((s & 1) == 0));
+    const bool lower = (lowerIn & !upperIn) | (lowerIn & upperIn & nearerLower);
+    const std::uint64_t units = t - lower;
+    const std::uint64_t takeTens = 0 - std::uint64_t(shorter);   // all ones or none
+    const std::uint64_t digits = ((tens + !belowIn) & takeTens) | (units & ~takeTens);
+    // A whole unit ends in a zero only for the smallest subnormals, whose bounds lie more than
+    // ten units apart (fewer than ten units below them); a multiple of ten units where a
+    // multiple of a hundred lies between the bounds.
+    return withoutTrailingZeros(std::uint32_t(digits), k + shorter);
 }
 
 } // namespace kalvix
