@@ -3,10 +3,9 @@
 #include <cstdint>
 
 // The shortest decimal of a single: the decimal of fewest significant digits that reads back
-// as the same single (of those, the nearest to it), as its digits and power of ten, without
-// a text in between. It is the number std::to_chars writes for the single, worked out by the
-// same method (Ryu: Ulf Adams, "Ryū: fast float-to-string conversion", PLDI 2018), for the many
-// readings a table's export writes.
+// as the same single (of those, the nearest to it, and of two as near the even one), as its
+// digits without trailing zeros and their power of ten, without a text in between. It is the
+// number std::to_chars writes for the single, for the many readings a table's export writes.
 namespace kalvix {
 
 struct ShortestDigits {
