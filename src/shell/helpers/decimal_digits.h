@@ -79,7 +79,7 @@ inline char* writeDecimal(char* out, std::uint64_t value, int places, char point
     const std::uint64_t last = eightDigits(std::uint32_t(value - high * 100000000));
     const unsigned __int128 digits = first | (static_cast<unsigned __int128>(last) << 64);
     const unsigned __int128 shown = digits >> (8 * (16 - count));
-    const unsigned __int128 decimals = digits >> (8 * (16 - places));
+    const unsigned __int128 decimals = (digits >> (8 * (15 - places))) >> 8;   // none for no places
     std::memcpy(out, &shown, 16);
     out[whole] = point;
     std::memcpy(out + whole + 1, &decimals, 16);
