@@ -77,19 +77,12 @@ unsigned long long dropDigits(unsigned long long digits, int places)
     return kept;
 }
 
-// The reading's shown value as a whole number of 10^-places (places from 0 to 15), its
-// magnitude only; false where that is 10^16 or more. Where the single's own value cannot decide
-// the steps, the shortest text's digits are written as they are when they have no more decimals
-// than the column (most of a single's text has fewer decimals than a 6-decimal column), and
-// rounded once when they have.
-bool readingDecimal(float reading, int decimals, std::uint64_t* value, int* places)
+// The reading's shown value worked out on its shortest text's digits, as a whole number of
+// 10^-places (places from 0 to the decimals), its magnitude only; false where that is 10^16 or
+// more. The digits are taken as they are when they have no more decimals than the column (most
+// of a single's text has fewer decimals than a 6-decimal column), and rounded once when they have.
+bool decimalFromDigits(float reading, int decimals, std::uint64_t* value, int* places)
 {
-    long long steps = 0;
-    if (nearestReadingSteps(reading, decimals, &steps)) {
-        *value = steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
-        *places = decimals;
-        return true;
-    }
     if (reading == 0) {
         *value = 0;
         *places = 0;
@@ -122,30 +115,32 @@ bool readingDecimal(float reading, int decimals, std::uint64_t* value, int* plac
     return true;
 }
 
+// The same where the single's own value decides it first (most readings).
+bool readingDecimal(float reading, int decimals, std::uint64_t* value, int* places)
+{
+    long long steps = 0;
+    if (nearestReadingSteps(reading, decimals, &steps)) {
+        *value = steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
+        *places = decimals;
+        return true;
+    }
+    return decimalFromDigits(reading, decimals, value, places);
+}
+
 } // namespace
 
 bool readingStepsFromText(float reading, int decimals, long long* steps)
 {
     if (!std::isfinite(reading) || decimals < 0 || decimals > 15)
         return false;
-    unsigned long long magnitude = 0;
-    if (reading != 0) {
-        // The shortest text's digits, and the power of ten of its last one.
-        const ShortestDigits shortest = shortestDigits(std::fabs(reading));
-        const int shift = shortest.exponent + decimals;   // steps = digits x 10^shift
-        if (shift >= 0) {
-            if (shift > 15 || shortest.digits > kMostBeforeScaling[std::size_t(shift)])
-                return false;
-            magnitude = shortest.digits * kWholePowers[std::size_t(shift)];
-        } else if (shift > -10) {
-            // The one rounding: the shortest text's digits (fewer than ten) to the decimals.
-            const std::uint32_t divisor = std::uint32_t(kWholePowers[std::size_t(-shift)]);
-            std::uint32_t kept = kDividers[std::size_t(-shift)].quotient(shortest.digits);
-            const std::uint32_t rest = shortest.digits - kept * divisor;
-            kept += rest > divisor - rest || (rest == divisor - rest && (kept & 1));
-            magnitude = kept;
-        }
-    }
+    std::uint64_t value = 0;
+    int places = 0;
+    if (!decimalFromDigits(reading, decimals, &value, &places))
+        return false;
+    const std::size_t scaling = std::size_t(decimals - places);
+    if (value > kMostBeforeScaling[scaling])
+        return false;
+    const unsigned long long magnitude = value * kWholePowers[scaling];
     *steps = std::signbit(reading) ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
     return true;
 }
