@@ -15,6 +15,9 @@
 #ifdef __linux__
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -398,6 +401,7 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
     qint64 written = 0;
     qint64 handedToDisk = 0;
     qint64 onDisk = 0;
+    QString syncError;
     auto write = [&](const QByteArray& bytes) {
         ok = ok && file.write(bytes) == bytes.size();
         written += bytes.size();
@@ -410,7 +414,12 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
 #ifdef __linux__
             ::sync_file_range(file.handle(), handedToDisk, written - handedToDisk, SYNC_FILE_RANGE_WRITE);
             if (written - onDisk >= kOnDiskChunk) {
-                ::fdatasync(file.handle());
+                // A disk that failed to keep the bytes says so once: the flush at the end would
+                // not hear of it again, and the file must not replace the old one then.
+                if (::fdatasync(file.handle()) != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT)) {
+                    ok = false;
+                    syncError = QString::fromLocal8Bit(std::strerror(errno));
+                }
                 onDisk = written;
             }
 #endif
@@ -454,7 +463,7 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
     ReplacedFile replaced(path);
     if (!ok || !file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = syncError.isEmpty() ? file.errorString() : syncError;
         file.cancelWriting();
         return TableCsvWrite::Failed;
     }
