@@ -91,7 +91,6 @@ inline QByteArray readAll(int fd)
     }
 }
 
-// The reason the running test skipped itself ("" when it did not).
 // A case whose body ran apart (in namespaces of its own, or as user 65534) adds its name and
 // how to the file KALVIX_TEST_APART_LOG names: scripts/test.sh lists them, so that a run's log
 // shows these cases ran rather than skipped.
@@ -107,6 +106,7 @@ inline QString notedApart(const QString& why, const char* how)
     return why;
 }
 
+// The reason the running test skipped itself ("" when it did not).
 inline QString skipMessage()
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -23,9 +23,9 @@ inline std::uint64_t eightDigits(std::uint32_t value)
     return (tens | ((pairs - 10 * tens) << 8)) + 0x3030303030303030ULL;
 }
 
-// 10^0 to 10^16.
+// 10^0 to 10^19, the powers of ten a 64-bit count holds.
 inline constexpr auto kDecimalPowers = [] {
-    std::array<std::uint64_t, 17> t{};
+    std::array<std::uint64_t, 20> t{};
     t[0] = 1;
     for (std::size_t i = 1; i < t.size(); ++i)
         t[i] = t[i - 1] * 10;
@@ -36,10 +36,6 @@ inline constexpr auto kDecimalPowers = [] {
 // the digits are copied 16 at a time.
 inline constexpr int kDecimalWriteBytes = 33;
 
-// value / 10^places (value below 10^16, places from 0 to 15) as its decimal text: the whole part
-// (at least "0"), then the point and the decimals without their trailing zeros, nothing of
-// them when all are zeros. Gives the text's end; the bytes up to kDecimalWriteBytes after out
-// may be overwritten.
 // The smaller of a and b, where which one it is comes at random: as arithmetic, since the
 // compiler may make a branch of std::min.
 inline int smallerOf(int a, int b)
@@ -48,6 +44,10 @@ inline int smallerOf(int a, int b)
     return b + (difference & (difference >> 31));
 }
 
+// value / 10^places (value below 10^16, places from 0 to 15) as its decimal text: the whole part
+// (at least "0"), then the point and the decimals without their trailing zeros, nothing of
+// them when all are zeros. Gives the text's end; the bytes up to kDecimalWriteBytes after out
+// may be overwritten.
 inline char* writeDecimal(char* out, std::uint64_t value, int places, char point)
 {
     constexpr std::uint64_t kZeros = 0x3030303030303030ULL;

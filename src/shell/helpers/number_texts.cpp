@@ -22,20 +22,11 @@ namespace {
 // whole number and its steps.
 constexpr unsigned long long kMostSteps = 999999999999999ULL;
 
-// 10^0 to 10^19, the powers of ten a 64-bit count holds.
-constexpr auto kWholePowers = [] {
-    std::array<unsigned long long, 20> t{};
-    t[0] = 1;
-    for (std::size_t i = 1; i < t.size(); ++i)
-        t[i] = t[i - 1] * 10;
-    return t;
-}();
-
 // The most a count may be for it times 10^i (i from 0 to 15) to stay within kMostSteps.
 constexpr auto kMostBeforeScaling = [] {
     std::array<unsigned long long, 16> t{};
     for (std::size_t i = 0; i < t.size(); ++i)
-        t[i] = kMostSteps / kWholePowers[i];
+        t[i] = kMostSteps / kDecimalPowers[i];
     return t;
 }();
 
@@ -54,10 +45,10 @@ constexpr auto kDividers = [] {
     std::array<PowerOfTenDivider, 10> t{};
     for (std::size_t k = 1; k < t.size(); ++k) {
         int l = 0;
-        while ((1ULL << l) < kWholePowers[k])
+        while ((1ULL << l) < kDecimalPowers[k])
             ++l;
         const unsigned __int128 power = static_cast<unsigned __int128>(1) << (32 + l);
-        t[k] = {static_cast<unsigned long long>((power + kWholePowers[k] - 1) / kWholePowers[k]), 32 + l};
+        t[k] = {static_cast<unsigned long long>((power + kDecimalPowers[k] - 1) / kDecimalPowers[k]), 32 + l};
     }
     return t;
 }();
@@ -69,7 +60,7 @@ unsigned long long dropDigits(unsigned long long digits, int places)
         return digits;
     if (places > 19)
         return 0;
-    const unsigned long long divisor = kWholePowers[std::size_t(places)];
+    const unsigned long long divisor = kDecimalPowers[std::size_t(places)];
     unsigned long long kept = digits / divisor;
     const unsigned long long rest = digits % divisor;
     if (rest > divisor - rest || (rest == divisor - rest && (kept & 1)))
@@ -95,7 +86,7 @@ bool decimalFromDigits(float reading, int decimals, std::uint64_t* value, int* p
         *value = 0;
         if (shift > -10) {
             // The one rounding: the shortest text's digits (fewer than ten) to the decimals.
-            const std::uint32_t divisor = std::uint32_t(kWholePowers[std::size_t(-shift)]);
+            const std::uint32_t divisor = std::uint32_t(kDecimalPowers[std::size_t(-shift)]);
             std::uint32_t kept = kDividers[std::size_t(-shift)].quotient(shortest.digits);
             const std::uint32_t rest = shortest.digits - kept * divisor;
             kept += rest > divisor - rest || (rest == divisor - rest && (kept & 1));
@@ -140,7 +131,7 @@ bool readingStepsFromText(float reading, int decimals, long long* steps)
     const std::size_t scaling = std::size_t(decimals - places);
     if (value > kMostBeforeScaling[scaling])
         return false;
-    const unsigned long long magnitude = value * kWholePowers[scaling];
+    const unsigned long long magnitude = value * kDecimalPowers[scaling];
     *steps = std::signbit(reading) ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
     return true;
 }
@@ -155,7 +146,7 @@ bool countedReadingSteps(long long count, int countDecimals, int decimals, long 
     if (decimals >= countDecimals) {
         if (magnitude > kMostBeforeScaling[std::size_t(decimals - countDecimals)])
             return false;
-        kept = magnitude * kWholePowers[std::size_t(decimals - countDecimals)];
+        kept = magnitude * kDecimalPowers[std::size_t(decimals - countDecimals)];
     } else {
         kept = dropDigits(magnitude, countDecimals - decimals);
         if (kept > kMostSteps)
@@ -172,7 +163,7 @@ char* writeFixedStepsText(char* out, long long steps, int decimals, char decimal
     out += steps < 0;
     const unsigned long long magnitude =
         steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
-    const auto scale = kWholePowers[std::size_t(decimals)];
+    const auto scale = kDecimalPowers[std::size_t(decimals)];
     out = std::to_chars(out, out + 20, magnitude / scale).ptr;
     if (decimals == 0)
         return out;
