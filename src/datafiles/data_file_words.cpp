@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,19 @@ QString ownerOf(const QString& path)
     if (owner.isEmpty())
         owner = QString::number(st.st_uid);
     return QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + owner;
+}
+
+// This user may remove the file at path: write and search on its folder, which has no sticky bit
+// or leaves the file's removal to this user (its owner, or the folder's).
+bool mayRemove(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    struct stat dir {};
+    struct stat file {};
+    if (::stat(QFile::encodeName(folder).constData(), &dir) != 0 || ::lstat(QFile::encodeName(path).constData(), &file) != 0
+        || ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    return !(dir.st_mode & S_ISVTX) || ::geteuid() == 0 || file.st_uid == ::geteuid() || dir.st_uid == ::geteuid();
 }
 
 // Only the owner of the path (or the superuser) may change what it lets this user do.
@@ -65,6 +79,12 @@ QString savePathFailureText(const jet::Error& error, const QString& path)
         return Language_Text_Or("DATA_FILE", "SAVE_PATH_ERROR",
                                 "Nothing was saved: a file that the save keeps beside the logger file could not be read or "
                                 "written now (a disk or network error). Please try again:")
+             + named;
+    case jet::ErrorKind::NoDescriptorPaths:
+        return Language_Text_Or("DATA_FILE", "NO_DESCRIPTOR_PATHS",
+                                "Nothing was saved: a new logger file is made through the system's /proc file system, which "
+                                "this computer does not offer the program. Ask your administrator to mount it (mount -t proc "
+                                "proc /proc), then try again:")
              + named;
     case jet::ErrorKind::TooManyFiles:
         return Language_Text_Or("DATA_FILE", "TOO_MANY_FILES",
@@ -127,6 +147,19 @@ QString journalInTheWayText(const QString& journal)
          + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal);
 }
 
+QString foreignJournalText(const QString& journal)
+{
+    const QString advice = mayRemove(journal)
+                               ? Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_REMOVE", "You may remove it yourself.")
+                               : Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_ASK",
+                                                  "Only its owner or an administrator can remove it.");
+    return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN",
+                            "Another user, who may not write this logger file, put a file at the name of its rollback "
+                            "journal: it was not used, and the logger file is untouched. The file opens read-only; nothing "
+                            "can be saved into it while that file stands there:")
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal) + ownerOf(journal) + QStringLiteral("\n\n") + advice;
+}
+
 QString journalFailureText(const jet::Error& error, const QString& path)
 {
     const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
@@ -170,10 +203,24 @@ QString journalFailureText(const jet::Error& error, const QString& path)
              + named + ownerOf(path);
     case jet::ErrorKind::JournalUndecided:
         return Language_Text_Or("DATA_FILE", "JOURNAL_UNDECIDED",
-                                "A save by an earlier release into this file was cut short, and it cannot be told whether the "
-                                "journal beside the file is that save's. Both were left as they are: open the file once with "
-                                "that release, or ask for help:")
+                                "A save into this file was cut short, and the journal beside it has no seal (an earlier "
+                                "release's, or the seal was lost): it cannot be told if it is that save's. Both were left as "
+                                "they are. Open the file with the release that saved last, or ask for help:")
              + named;
+    case jet::ErrorKind::JournalDamaged:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_DAMAGED",
+                                "A save into this logger file was cut short, and its rollback journal is damaged, so that save "
+                                "cannot be undone and some downloads may not read. Both were left as they are. To see what "
+                                "reads, copy the file alone into another folder and open the copy:")
+             + named;
+    case jet::ErrorKind::JournalCheckUnfinished:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_CHECK_UNFINISHED",
+                                "The logger file could not be checked in the time allowed (the disk or network answers slowly), "
+                                "so the rollback journal beside it was not judged. Nothing was changed: try again, or copy the "
+                                "logger folder to a local disk and open it there:")
+             + named;
+    case jet::ErrorKind::JournalForeign:
+        return foreignJournalText(path);
     case jet::ErrorKind::JournalSealFails:
         return Language_Text_Or("DATA_FILE", "JOURNAL_SEAL_FAILS",
                                 "A save into this logger file was cut short, and the rollback journal beside it is damaged: it "
@@ -204,7 +251,10 @@ QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile
     case jet::ErrorKind::JournalUndecided:
     case jet::ErrorKind::JournalNoRoom:
     case jet::ErrorKind::JournalChanged:
-    case jet::ErrorKind::JournalSealFails: {
+    case jet::ErrorKind::JournalSealFails:
+    case jet::ErrorKind::JournalDamaged:
+    case jet::ErrorKind::JournalCheckUnfinished:
+    case jet::ErrorKind::JournalForeign: {
         const QString path = obstaclePathOf(error);
         return journalFailureText(error, path.isEmpty() ? jet::journalPathOf(dataFile) : path);
     }
@@ -280,16 +330,30 @@ QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, co
                                 "A rollback journal lay beside a logger file that is no longer there, so it had nothing to be "
                                 "applied to. It was moved to:")
              + moved;
-    case jet::JournalNotice::RemovedUnplayed:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_REMOVED_UNPLAYED",
-                                "A save into this logger file was cut short, but another program removed or replaced its rollback "
-                                "journal before it was played back, so nothing was undone here. The file was left as it is:")
+    case jet::JournalNotice::Unvouched:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_UNVOUCHED",
+                                "A rollback journal beside the logger file is damaged or not shown to be its own, so it was not "
+                                "applied. The file reads whole without it and opens as it lies; if a save was cut short, part of "
+                                "it (a download or comments) may be in it. The journal was moved to:")
+             + moved;
+    case jet::JournalNotice::RemovedAfterJudgement:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_REMOVED_AFTER_CHECK",
+                                "After it was checked, another program removed the rollback journal of a save cut short in this "
+                                "logger file. The copy of it this program had kept was played back instead:")
              + QStringLiteral("\n\n") + file;
-    case jet::JournalNotice::TruncatedUnplayed:
-        return Language_Text_Or("DATA_FILE", "JOURNAL_TRUNCATED_UNPLAYED",
-                                "A save into this logger file was cut short, but another program cut off its rollback journal before "
-                                "it was played back, so the save was not undone. The file was left as it is:")
+    case jet::JournalNotice::CutAfterJudgement:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_CUT_AFTER_CHECK",
+                                "After it was checked, another program cut off the rollback journal of a save cut short in this "
+                                "logger file. The copy of it this program had kept was played back instead:")
              + QStringLiteral("\n\n") + file;
+    case jet::JournalNotice::ReplacedAfterJudgement:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_REPLACED_AFTER_CHECK",
+                                "After it was checked, another program put another file at the name of the rollback journal of a "
+                                "save cut short in this logger file. The copy this program had kept was played back; the file "
+                                "named below is checked next:")
+             + moved;
+    case jet::JournalNotice::Foreign:
+        return foreignJournalText(movedTo);
     case jet::JournalNotice::EarlierSave:
         break;
     }

@@ -90,8 +90,8 @@ bool isSurroundingsError(jet::ErrorKind k)
 {
     using K = jet::ErrorKind;
     return k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
-        || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalNoRoom
-        || k == K::JournalChanged || k == K::JournalSealFails;
+        || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalNoRoom || k == K::JournalChanged
+        || k == K::JournalSealFails || k == K::JournalDamaged || k == K::JournalCheckUnfinished || k == K::JournalForeign;
 }
 
 // What stops a save at one of the paths it writes, before anything is written: an obstacle
@@ -272,13 +272,16 @@ void installJournalHandling()
         return moved;
     };
     handler.tell = [](const QString& dataFile, jet::JournalNotice notice, const QString& movedTo) {
-        const bool unplayed = notice == jet::JournalNotice::RemovedUnplayed || notice == jet::JournalNotice::TruncatedUnplayed;
-        if (movedTo.isEmpty())
+        const bool changed = notice == jet::JournalNotice::RemovedAfterJudgement || notice == jet::JournalNotice::CutAfterJudgement
+                          || notice == jet::JournalNotice::ReplacedAfterJudgement;
+        if (movedTo.isEmpty() || changed)
             Write_Log(QStringLiteral("Interrupted save %1: %2 (%3)")
-                          .arg(unplayed ? QStringLiteral("not rolled back, its journal changed by another program")
-                                        : QStringLiteral("rolled back"),
+                          .arg(changed ? QStringLiteral("rolled back from the journal judged, its file changed by another program")
+                                       : QStringLiteral("rolled back"),
                                dataFile)
                           .arg(int(notice)));
+        if (notice == jet::JournalNotice::Foreign)
+            Write_Log(QStringLiteral("Data file opened read-only as it lies beside another user's journal: %1 (%2)").arg(dataFile, movedTo));
         const QString text = journalNoticeText(notice, dataFile, movedTo);
         // Opens run on helper threads too; the box belongs to the window thread. There it waits
         // until the file's lock is let go (see DeferredMessages).

@@ -164,7 +164,8 @@ QString saveSurroundingsText(const SafeUpdateResult& result);
 // The words for a save stopped at a path it makes or writes beside the data file (a new file's
 // hidden name, a copy, a lock), naming path: something other than a file of the program's stands
 // there (NotAFile), it could not be looked at or written (Io), too many files are open
-// (TooManyFiles); "" for any other error.
+// (TooManyFiles), the system offers no path to a file made (NoDescriptorPaths); "" for any other
+// error.
 QString savePathFailureText(const jet::Error& error, const QString& path);
 // The same for the first save's making of a new data file (the path named is the one the error
 // names, else the hidden name the file is made under).
@@ -180,9 +181,14 @@ QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile
 // A journal not the file's last save's that could not be moved aside.
 QString journalInTheWayText(const QString& journal);
 // The words for a journal that stopped an open or a save (JournalInTheWay, JournalUnreadable,
-// JournalReadOnly, JournalNoAccess, JournalUndecided, JournalNoRoom, JournalChanged), naming path; "" for any other error. None of them tells the user to move or
-// remove a journal that may be the file's own way back.
+// JournalReadOnly, JournalNoAccess, JournalUndecided, JournalSealFails, JournalDamaged,
+// JournalCheckUnfinished, JournalNoRoom, JournalChanged, JournalForeign), naming path; "" for any
+// other error. None of them tells the user to move or remove a journal that may be the file's own
+// way back.
 QString journalFailureText(const jet::Error& error, const QString& path);
+// The words of a file another user put at the journal's name, who may not write the data file:
+// its path and owner, that the file is untouched and opens read-only, and who may remove it.
+QString foreignJournalText(const QString& journal);
 // What the user is told of a journal rolled back or set aside.
 QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, const QString& movedTo);
 // The words of a stored download whose last flush failed ("Data Saved" is not said then).

@@ -20,12 +20,8 @@ namespace {
 // file's making.
 bool journalOfTheMaking(const QString& dataFile)
 {
-    if (jet::inspectJournal(dataFile).state != jet::JournalState::Playable)
-        return false;
-    const jet::detail::SideFile journal(jet::journalPathOf(dataFile));
-    QByteArray header;
-    return journal.isOpen() && journal.read(0, jet::detail::kJournalHeaderSize, header)
-        && jet::detail::journalHeaderOf(header).originalPages == 0;
+    const jet::JournalInspection found = jet::inspectJournal(dataFile);
+    return found.state == jet::JournalState::Playable && found.making;
 }
 
 UnfinishedFile setAside(const QString& dataFile)

@@ -3,13 +3,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
 
 namespace kalvix::fileModes {
 
@@ -145,5 +150,85 @@ bool giveWriteBack(const QString& path)
 }
 
 bool giveOwnerWrite(const QString& path) { return change(path, S_IWUSR, 0); }
+
+} // namespace kalvix::fileModes
+
+namespace kalvix::fileModes {
+
+namespace {
+
+constexpr quint16 kUserTag = 0x02;
+constexpr quint16 kGroupTag = 0x08;
+constexpr quint16 kOtherTag = 0x20;
+
+// The groups uid belongs to, as the system's user database gives them (its primary group
+// first); empty for a user it does not know.
+std::vector<gid_t> groupsOf(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    int n = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    while (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &n) < 0 && n > int(groups.size()) && n < 65536)
+        groups.resize(size_t(n));
+    groups.resize(size_t(std::max(n, 0)));
+    if (groups.empty())
+        groups.push_back(found->pw_gid);
+    return groups;
+}
+
+} // namespace
+
+bool userMayWrite(const QString& path, uid_t uid)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (uid == st.st_uid)
+        return st.st_mode & S_IWUSR;
+    const std::vector<gid_t> groups = groupsOf(uid);
+    const auto member = [&](gid_t g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
+    unsigned char buffer[kHeaderSize + 64 * kEntrySize];
+    const ssize_t n = ::lgetxattr(native.constData(), kAccessListAttribute, buffer, sizeof buffer);
+    if (n < 0) {
+        // Without an access list (or where it cannot be read: the mode's bits, the safe side of
+        // a list's mask) the mode decides.
+        if (member(st.st_gid))
+            return st.st_mode & S_IWGRP;
+        return st.st_mode & S_IWOTH;
+    }
+    if (n < kHeaderSize || (n - kHeaderSize) % kEntrySize != 0 || littleEndian(buffer, 4) != kAccessListVersion)
+        return false;
+    // The order of the access check: a named entry for the user, then every group entry the user
+    // is a member of (any one that grants, after the mask), then others.
+    bool maskWrites = true;
+    std::optional<bool> named;
+    std::optional<bool> byGroup;
+    std::optional<bool> others;
+    const int entries = int(n - kHeaderSize) / kEntrySize;
+    for (int i = 0; i < entries; ++i) {
+        const unsigned char* e = buffer + kHeaderSize + i * kEntrySize;
+        const quint32 tag = littleEndian(e, 2);
+        const bool writes = littleEndian(e + 2, 2) & kWritePermission;
+        const quint32 id = littleEndian(e + 4, 4);
+        if (tag == kMaskTag)
+            maskWrites = writes;
+        else if (tag == kUserTag && id == uid)
+            named = writes;
+        else if ((tag == kGroupObjTag && member(st.st_gid)) || (tag == kGroupTag && member(gid_t(id))))
+            byGroup = byGroup.value_or(false) || writes;
+        else if (tag == kOtherTag)
+            others = writes;
+    }
+    if (named)
+        return *named && maskWrites;
+    if (byGroup)
+        return *byGroup && maskWrites;
+    return others.value_or(false);
+}
 
 } // namespace kalvix::fileModes

@@ -32,6 +32,11 @@ int of(const QString& path);
 // there. The same refusals as change().
 bool giveWriteBack(const QString& path);
 
+// Whether the user uid may write the regular file at path, by its mode and its access list, as
+// the system would decide for that user's groups (from the user database). false where the path
+// holds no regular file.
+bool userMayWrite(const QString& path, uid_t uid);
+
 // Gives write back to the owner alone: before the file is moved into another folder (Bad Files,
 // an archive) or removed, where the data folder's sharing decides nothing. The same refusals.
 bool giveOwnerWrite(const QString& path);

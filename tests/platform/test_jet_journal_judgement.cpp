@@ -104,7 +104,7 @@ TEST_F(JournalJudgement, AStaleJournalIsNeverPlayedBackBecausePageOneDoesNotRead
             writeAll(m_file, damaged);
             put(crash, withMarker ? crashMark : QByteArray());
             m_told.clear();
-            EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), JournalVerdict::KeptWithFile);
+            EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)), JournalVerdict::KeptWithFile);
             Error e;
             EXPECT_FALSE(Database::open(m_file, m_password, OpenMode::ReadWrite, e));
             EXPECT_EQ(e.kind, ErrorKind::Damaged);
@@ -122,7 +122,8 @@ TEST_F(JournalJudgement, AStaleJournalIsNeverPlayedBackBecausePageOneDoesNotRead
 // A journal made of the file's page 1 as it is now and older pages of the same file (such pages
 // lie in the journals moved into Bad Files), with the seal of the journal they came from, with
 // none, and with one or with all of the older pages: every page authenticates, page 1 is the
-// file's own, and still it is not played back. The file keeps every row.
+// file's own, and still it is not played back. The file keeps every row; the journal is set aside
+// as an earlier save's, or, where its seal fails, as one nothing vouches for.
 TEST_F(JournalJudgement, AJournalOfTheCurrentPageOneAndOlderPagesIsNeverPlayedBack)
 {
     installHandler();
@@ -148,10 +149,11 @@ TEST_F(JournalJudgement, AJournalOfTheCurrentPageOneAndOlderPagesIsNeverPlayedBa
             }
             put(forged);
             m_told.clear();
-            EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), JournalVerdict::EarlierSave);
+            const JournalVerdict verdict = sealed ? JournalVerdict::Unvouched : JournalVerdict::EarlierSave;
+            EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)), verdict);
             EXPECT_EQ(rows(), 5);
             ASSERT_EQ(m_told.size(), 1u);
-            EXPECT_EQ(m_told[0].notice, JournalNotice::EarlierSave);
+            EXPECT_EQ(m_told[0].notice, noticeOf(verdict));
         }
     }
 }
@@ -224,7 +226,7 @@ TEST_F(JournalJudgement, APreviousReleasesCrashJournalIsJudgedByItsMarker)
         const QByteArray crashed = readAll(m_file);
         put(crash, crashMark);
         m_told.clear();
-        EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), JournalVerdict::LastTransaction);
+        EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)), JournalVerdict::LastTransaction);
         EXPECT_EQ(rows(), 3);
         ASSERT_EQ(m_told.size(), 1u);
         EXPECT_EQ(m_told[0].notice, JournalNotice::RolledBack);
@@ -240,7 +242,7 @@ TEST_F(JournalJudgement, APreviousReleasesCrashJournalIsJudgedByItsMarker)
                 EXPECT_EQ(rows(), 3);
                 continue;
             }
-            EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), JournalVerdict::Undecided);
+            EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)), JournalVerdict::Undecided);
             Error e;
             EXPECT_FALSE(Database::open(m_file, m_password, OpenMode::ReadWrite, e));
             EXPECT_EQ(e.kind, ErrorKind::JournalUndecided);
@@ -292,7 +294,7 @@ TEST_F(JournalJudgement, APlaybackThatWritesPageOneFirstCutShortIsFinished)
             writeAll(m_file, file);
             put(crash, c.withMarker ? crashMark : QByteArray());
             m_told.clear();
-            EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), JournalVerdict::LastTransaction);
+            EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)), JournalVerdict::LastTransaction);
             EXPECT_EQ(rows(), 3);
             ASSERT_EQ(m_told.size(), 1u);
             EXPECT_EQ(m_told[0].notice, JournalNotice::RolledBack);

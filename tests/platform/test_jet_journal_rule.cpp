@@ -146,7 +146,8 @@ TEST_F(JournalRule, AnIoErrorDuringTheEnginesOwnRollbackLeavesTheJournalForTheNe
 // A journal that does not fit the file is never applied, whatever marker lies beside it (one
 // naming page 1 as it stands now): another file's journal cut to its header, one whose header
 // claims 0x7fffffff original pages, this file's stale journal and its crash journal with another
-// page size, a journal that saves a page twice. The file keeps its size and its rows.
+// page size; nor is the crash journal saving a page twice, which the engine would play in part
+// (this file's, damaged). The file keeps its size and its rows.
 TEST_F(JournalRule, AJournalMustFitTheFileBeforeAnyOfItIsApplied)
 {
     const QString other = m_dir.path() + "/V6_QM21T_OTHER.SDB";
@@ -175,7 +176,7 @@ TEST_F(JournalRule, AJournalMustFitTheFileBeforeAnyOfItIsApplied)
         {"the stale journal with 512-byte pages", withField(stale, 24, 512), JournalVerdict::OtherFile},
         {"the stale journal with 65,536-byte pages", withField(stale, 24, 65536), JournalVerdict::OtherFile},
         {"the crash journal with 512-byte pages", withField(crash, 24, 512), JournalVerdict::OtherFile},
-        {"the crash journal saving a page twice", twice, JournalVerdict::OtherFile},
+        {"the crash journal saving a page twice", twice, JournalVerdict::Unvouched},
     };
     installHandler();
     for (const Case& c : cases) {
@@ -183,7 +184,7 @@ TEST_F(JournalRule, AJournalMustFitTheFileBeforeAnyOfItIsApplied)
         writeAll(m_file, file);
         writeAll(journalPathOf(m_file), c.journal);
         forgeMarker(c.journal);
-        EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), c.verdict);
+        EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)), c.verdict);
         m_told.clear();
         Error e;
         EXPECT_TRUE(Database::open(m_file, m_password, OpenMode::ReadOnly, e)) << e.description.toStdString();
@@ -208,7 +209,7 @@ TEST_F(JournalRule, APlantedJournalCostsAMoment)
     writeAll(journalPathOf(m_file), sector.repeated(128 * 1024));
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), JournalVerdict::OtherFile);
+    EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)), JournalVerdict::OtherFile);
     EXPECT_EQ(rows(), 3);
     // A generous bound: walked in full, such a journal held an open for minutes.
     EXPECT_LT(timer.elapsed(), 10000);
@@ -235,7 +236,7 @@ TEST_F(JournalRule, PageOneTornDownToItsSaltIsMendedFromTheJournal)
         EXPECT_FALSE(Database::open(m_file, QStringLiteral("another password"), OpenMode::ReadOnly, e));
         EXPECT_EQ(e.kind, ErrorKind::BadPassword);
         EXPECT_EQ(readAll(journalPathOf(m_file)), journal) << "left as it was";
-        EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), JournalVerdict::LastTransaction);
+        EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)), JournalVerdict::LastTransaction);
         EXPECT_TRUE(Database::open(m_file, m_password, OpenMode::ReadOnly, e)) << e.description.toStdString();
         EXPECT_EQ(rows(), 3);
         EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));

@@ -213,7 +213,7 @@ TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
         c.place();
         const QByteArray journal = readAll(journalPathOf(m_file));
         m_told.clear();
-        EXPECT_EQ(judgeJournal(m_file, rawKey(m_password)), c.verdict);
+        EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)), c.verdict);
         EXPECT_EQ(rows(), c.rowsAfter) << "nothing rolled back";
         ASSERT_EQ(m_told.size(), 1u);
         EXPECT_EQ(m_told[0].notice, noticeOf(c.verdict));
@@ -232,7 +232,7 @@ TEST_F(SideFiles, AJournalThatIsNotTheLastCommitsIsSetAsideUnapplied)
     // A key that is not the file's decides nothing and moves nothing.
     EXPECT_FALSE(Database::open(m_file, QStringLiteral("another password"), OpenMode::ReadOnly, e));
     EXPECT_EQ(e.kind, ErrorKind::BadPassword);
-    EXPECT_EQ(judgeJournal(m_file, rawKey(QStringLiteral("another password"))), JournalVerdict::KeyDoesNotFit);
+    EXPECT_EQ(judgeJournal(m_file, rawKey(QStringLiteral("another password")), Database::checkAsItLies(m_file)), JournalVerdict::KeyDoesNotFit);
     EXPECT_TRUE(QFile::exists(journalPathOf(m_file)));
 }
 

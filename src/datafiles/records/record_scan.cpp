@@ -87,8 +87,8 @@ bool isTransient(jet::ErrorKind k)
     // NotAFile and the journal's: something beside the file (at its journal or lock), not the file.
     return k == K::AccessDenied || k == K::FileInUse || k == K::Io || k == K::DiskFull || k == K::Other
         || k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
-        || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalNoRoom
-        || k == K::JournalChanged || k == K::JournalSealFails;
+        || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalNoRoom || k == K::JournalChanged
+        || k == K::JournalSealFails || k == K::JournalDamaged || k == K::JournalCheckUnfinished || k == K::JournalForeign;
 }
 
 struct FileFailure {

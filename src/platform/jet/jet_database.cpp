@@ -87,6 +87,9 @@ Error Database::errorFromSqlite(int rc, const QString& context) const
         // A process out of descriptors is told so, not that the file may not be opened.
         if (const int err = detail::lastOpenError(); err == EMFILE || err == ENFILE)
             return fileError(err, m_path);
+        if (detail::lastOpenError() == detail::kNoDescriptorPaths)
+            return makeError(ErrorKind::NoDescriptorPaths,
+                             QStringLiteral("'%1' could not be opened through its descriptor: the system has no /proc.").arg(m_path));
         [[fallthrough]];
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -463,40 +466,55 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         }
     }
 
+    // A journal put at the journal's name while another was played back is judged by an open
+    // of its own, once the first one has let the file go.
+    bool judgeAgain = false;
+    std::unique_ptr<Database> db = openJudged(path, password, mode, error, judgeAgain);
+    if (judgeAgain)
+        db = openJudged(path, password, mode, error, judgeAgain);
+    if (judgeAgain) {
+        db.reset();
+        error = makeError(ErrorKind::JournalChanged,
+                          QStringLiteral("A rollback journal appeared beside '%1' while it was opened.").arg(path));
+        error.path = journalPathOf(path);
+    }
+    return db;
+}
+
+std::unique_ptr<Database> Database::openJudged(const QString& path, const QString& password, OpenMode mode, Error& error,
+                                               bool& judgeAgain)
+{
+    judgeAgain = false;
+    const Error damaged = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(path));
     // The engine is handed no journal that was not judged by what it holds (see jet_journal.h).
-    JournalSettlement journal(path, password, error);
+    JournalSettlement journal(path, password, checkAsItLies(path), error);
     if (!journal.ok())
         return nullptr;
+    const QFileInfo info(path);
+    if (!journal.foreignJournal().isEmpty()) {
+        // Another user's file at the journal's name decides nothing: the file is only looked at.
+        if (mode == OpenMode::ReadWrite) {
+            error = makeError(ErrorKind::JournalForeign,
+                              QStringLiteral("'%1' was put beside the file by a user who may not write it.")
+                                  .arg(journal.foreignJournal()));
+            error.path = journal.foreignJournal();
+            return nullptr;
+        }
+        auto db = openAsItLies(path, password, error);
+        if (db)
+            journal.tellOpenedAsItLies();
+        return db;
+    }
 
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
     db->m_readOnly = mode == OpenMode::ReadOnly;
     // A rollback journal left by an interrupted write must be played back before anyone reads
     // the file, which takes a writable connection.
-    if (QFileInfo::exists(path + QStringLiteral("-journal")) && info.isWritable())
+    if ((journal.rollingBack() || QFileInfo::exists(journalPathOf(path))) && info.isWritable())
         db->m_readOnly = false;
-    const int flags = db->m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    const QByteArray key = rawKeyText(password);
-    db->m_rawKey = rawKey(password);
-    // Connects and keys; then reads page 1 (a key that does not fit fails here), which plays
-    // back the journal approved for the file: rc is SQLITE_ROW when all went well.
     int rc = SQLITE_OK;
-    const auto connect = [&] {
-        rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, flags, detail::fileLayerName());
-        if (rc != SQLITE_OK) {
-            error = db->errorFromSqlite(rc, QStringLiteral("open"));
-            return false;
-        }
-        if (sqlite3_key(db->m_db, key.constData(), int(key.size())) != SQLITE_OK || !applyCipherSettings(db->m_db, nullptr)) {
-            error = makeError(ErrorKind::Other, QStringLiteral("The database could not be keyed."));
-            return false;
-        }
-        sqlite3_busy_timeout(db->m_db, 1000);
-        Statement probe(db->m_db, "SELECT count(*) FROM sqlite_master");
-        rc = probe.ok() ? sqlite3_step(probe.get()) : probe.prepareCode();
-        return true;
-    };
-    if (!connect())
+    if (!db->connect(password, detail::fileLayerName(), rc, error))
         return nullptr;
     // The cipher takes the file's salt from page 1 when it is keyed: a rollback that mended a
     // page 1 torn down to its salt leaves that connection with the torn one. The file, whole
@@ -504,47 +522,43 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
     if ((rc & 0xff) == SQLITE_NOTADB && journal.rollingBack() && sidePathAt(journalPathOf(path)) == SidePath::Absent) {
         sqlite3_close_v2(db->m_db);
         db->m_db = nullptr;
-        if (!connect())
+        if (!db->connect(password, detail::fileLayerName(), rc, error))
             return nullptr;
     }
-    {
-        if (rc != SQLITE_ROW) {
-            const int primary = rc & 0xff;
-            if (journal.rollingBack() && primary == SQLITE_CANTOPEN && journal.journalReplaced()) {
-                // Another file put at the journal's path after its judgement: the wrapper kept it
-                // from the engine, and nothing was played back.
-                error = makeError(ErrorKind::JournalChanged,
-                                  QStringLiteral("The rollback journal beside '%1' was replaced while the file was opened.")
-                                      .arg(path));
-                error.path = journalPathOf(path);
-            } else if (journal.toldUnplayed()) {
-                // Removed, replaced or cut off after its judgement, and never played back: the
-                // file, which does not read as it is, is its own matter.
-                error = primary == SQLITE_NOTADB ? damaged : db->errorFromSqlite(rc, QStringLiteral("open"));
-            } else if (journal.rollingBack() && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
-                // The journal or the file turned out not writable for this user: nothing was played back.
-                error = makeError(ErrorKind::JournalReadOnly,
-                                  QStringLiteral("The save cut short in '%1' cannot be undone: the file or its journal cannot be written.")
-                                      .arg(path));
-                error.path = path;
-            } else if (journal.rollingBack() && primary != SQLITE_NOTADB) {
-                // The rollback itself failed (a disk error): the engine keeps the journal for the next open.
-                error = db->errorFromSqlite(rc, QStringLiteral("rollback"));
-            } else if (primary == SQLITE_NOTADB) {
-                error = makeError(ErrorKind::BadPassword, QStringLiteral("Not a valid password."));
-            } else if (primary == SQLITE_CANTOPEN && sidePathAt(journalPathOf(path)) != SidePath::Absent) {
-                // A journal put there after it was judged: the wrapper kept it from the engine.
-                error = makeError(ErrorKind::JournalUnreadable,
-                                  QStringLiteral("A rollback journal appeared beside '%1' while it was opened.").arg(path));
-                error.path = journalPathOf(path);
-            } else {
-                error = db->errorFromSqlite(rc, QStringLiteral("open"));
-            }
-            return nullptr;
+    const bool rollingBack = journal.rollingBack();
+    const bool rolledBack = journal.rolledBack();
+    if (rolledBack && journal.replacedSince()) {
+        // Played back from the bytes judged; what another program put at the journal's name
+        // meanwhile (which the engine, looking again, was not given) is judged as any journal
+        // found beside the file.
+        judgeAgain = true;
+        return nullptr;
+    }
+    if (rc != SQLITE_ROW) {
+        const int primary = rc & 0xff;
+        if (rollingBack && !rolledBack && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM)) {
+            // The journal or the file turned out not writable for this user: nothing was played back.
+            error = makeError(ErrorKind::JournalReadOnly,
+                              QStringLiteral("The save cut short in '%1' cannot be undone: the file or its journal cannot be written.")
+                                  .arg(path));
+            error.path = path;
+        } else if (rollingBack && primary != SQLITE_NOTADB) {
+            // The rollback itself failed (a disk error): the engine keeps the journal for the next open.
+            error = db->errorFromSqlite(rc, QStringLiteral("rollback"));
+        } else if (primary == SQLITE_NOTADB) {
+            error = rolledBack ? damaged : makeError(ErrorKind::BadPassword, QStringLiteral("Not a valid password."));
+        } else if (primary == SQLITE_CANTOPEN && sidePathAt(journalPathOf(path)) != SidePath::Absent) {
+            // A journal put there after the look for one: the wrapper kept it from the engine.
+            error = makeError(ErrorKind::JournalChanged,
+                              QStringLiteral("A rollback journal appeared beside '%1' while it was opened.").arg(path));
+            error.path = journalPathOf(path);
+        } else {
+            error = db->errorFromSqlite(rc, QStringLiteral("open"));
         }
+        return nullptr;
     }
     // "Undone" is said only of a file that reads back whole after the rollback.
-    if (journal.rolledBack()) {
+    if (rolledBack) {
         journal.checkAndTell([&] { return db->checkStructure(); });
         db->m_error = {};
     }
@@ -555,6 +569,52 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         return nullptr;
     }
     return db;
+}
+
+std::unique_ptr<Database> Database::openAsItLies(const QString& path, const QString& password, Error& error)
+{
+    std::unique_ptr<Database> db(new Database);
+    db->m_path = path;
+    db->m_readOnly = true;
+    int rc = SQLITE_OK;
+    const detail::AsItLiesDeadline unbounded(0);
+    if (!db->connect(password, detail::fileLayerAsItLiesName(), rc, error))
+        return nullptr;
+    if (rc != SQLITE_ROW) {
+        error = (rc & 0xff) == SQLITE_NOTADB ? makeError(ErrorKind::BadPassword, QStringLiteral("Not a valid password."))
+                                             : db->errorFromSqlite(rc, QStringLiteral("open"));
+        return nullptr;
+    }
+    if (!db->loadSchema()) {
+        error = db->m_error.ok() || db->m_error.kind == ErrorKind::NoSuchTable
+                    ? makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(path))
+                    : db->m_error;
+        return nullptr;
+    }
+    return db;
+}
+
+// Connects through the file layer named and keys; then reads page 1 (a key that does not fit
+// fails here), which plays back the journal approved for the file: rc is SQLITE_ROW when all went
+// well.
+bool Database::connect(const QString& password, const char* fileLayer, int& rc, Error& error)
+{
+    const int flags = m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, fileLayer);
+    if (rc != SQLITE_OK) {
+        error = errorFromSqlite(rc, QStringLiteral("open"));
+        return false;
+    }
+    const QByteArray key = rawKeyText(password);
+    if (sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK || !applyCipherSettings(m_db, nullptr)) {
+        error = makeError(ErrorKind::Other, QStringLiteral("The database could not be keyed."));
+        return false;
+    }
+    m_rawKey = rawKey(password);
+    sqlite3_busy_timeout(m_db, 1000);
+    Statement probe(m_db, "SELECT count(*) FROM sqlite_master");
+    rc = probe.ok() ? sqlite3_step(probe.get()) : probe.prepareCode();
+    return true;
 }
 
 bool Database::loadSchema()
@@ -766,19 +826,32 @@ Soundness Database::checkStructure()
     return Soundness::Damaged;
 }
 
-Soundness Database::soundWithoutJournal(const QString& path, const QByteArray& rawKey)
+qint64 Database::checkTimeBoundMs(qint64 fileSize) { return 60000 + std::max<qint64>(fileSize, 0) / 1024; }
+
+Soundness Database::soundWithoutJournal(const QString& path, const QByteArray& rawKey) { return checkedAsItLies(path, rawKey).soundness; }
+
+FileCheck Database::checkedAsItLies(const QString& path, const QByteArray& rawKey)
 {
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
     db->m_readOnly = true;
+    const qint64 size = QFileInfo(path).size();
+    const detail::AsItLiesDeadline deadline(faults::detail::checkTimeBound(checkTimeBoundMs(size)));
+    const quint64 outOfTimeBefore = detail::readsOutOfTime();
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, SQLITE_OPEN_READONLY, detail::fileLayerAsItLiesName())
         != SQLITE_OK)
-        return Soundness::Unknown;
+        return {};
     QByteArray key = "x'" + rawKey.toHex().toUpper() + "'";
     const bool keyed = rawKey.size() == 32 && sqlite3_key(db->m_db, key.constData(), int(key.size())) == SQLITE_OK
                     && applyCipherSettings(db->m_db, nullptr);
     OPENSSL_cleanse(key.data(), size_t(key.size()));
-    return keyed ? db->checkStructure() : Soundness::Unknown;
+    const Soundness found = keyed ? db->checkStructure() : Soundness::Unknown;
+    return {found, found == Soundness::Unknown && detail::readsOutOfTime() != outOfTimeBefore};
+}
+
+CheckAsItLies Database::checkAsItLies(const QString& path)
+{
+    return [path](const QByteArray& rawKey) { return checkedAsItLies(path, rawKey); };
 }
 
 // ---------------------------------------------------------------------------------------------

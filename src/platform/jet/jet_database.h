@@ -1,6 +1,7 @@
 // An encrypted database file of typed tables: opening, schema, transactions and write checks.
 #pragma once
 
+#include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_recordset.h"
 #include "platform/jet/jet_schema.h"
 #include "platform/jet/jet_types.h"
@@ -50,8 +51,14 @@ public:
     // made, when given, receives the identity of the file made.
     static std::unique_ptr<Database> create(const QString& path, const QString& localeText,
                                             const QString& password, Error& error, struct stat* made = nullptr);
+    // Beside a journal made by a user who could not have written the file (it decides nothing,
+    // see jet_journal.h), a ReadOnly open looks at the file as it lies, as openAsItLies does, and
+    // a ReadWrite open fails (JournalForeign). A journal put at the journal's name while another
+    // was played back is judged in turn.
     static std::unique_ptr<Database> open(const QString& path, const QString& password, OpenMode mode,
                                           Error& error);
+    // The file as it lies, read-only: the engine is shown no journal beside it.
+    static std::unique_ptr<Database> openAsItLies(const QString& path, const QString& password, Error& error);
 
     QString path() const { return m_path; }
     QString localeText() const;
@@ -76,8 +83,14 @@ public:
     Soundness checkStructure();
     // The same check of the file at path as it lies, with its raw key, for the judgement of a
     // journal beside it: the engine is shown no journal (none is read or played back), and the
-    // check gives up once detail::kAsItLiesMs have passed (Unknown, as for a read error).
+    // check gives up once checkTimeBoundMs() of the file's size have passed (Unknown, as for a
+    // read error; checkedAsItLies tells that apart). checkAsItLies hands it to the judgement.
     static Soundness soundWithoutJournal(const QString& path, const QByteArray& rawKey);
+    static FileCheck checkedAsItLies(const QString& path, const QByteArray& rawKey);
+    static CheckAsItLies checkAsItLies(const QString& path);
+    // A minute, and a second more for every MiB of the file: a network share answering a page
+    // read in a millisecond checks a file of some hundreds of MiB in a few minutes.
+    static qint64 checkTimeBoundMs(qint64 fileSize);
 
     // Runs fn inside one transaction: committed when fn returns true, rolled back otherwise.
     template <typename Fn>
@@ -146,6 +159,9 @@ public:
 
 private:
     Database() = default;
+    static std::unique_ptr<Database> openJudged(const QString& path, const QString& password, OpenMode mode, Error& error,
+                                                bool& judgeAgain);
+    bool connect(const QString& password, const char* fileLayer, int& rc, Error& error);
     bool loadSchema();
     bool markTransaction();
     bool exec(const char* sql);

@@ -15,6 +15,7 @@ std::atomic<bool> g_folderFlushFails{false};
 std::atomic<int> g_renameFlagsRefused{0};
 std::atomic<bool> g_hardLinksRefused{false};
 std::atomic<bool> g_memoryCopyRefused{false};
+std::atomic<qint64> g_checkTimeBound{-1};
 
 std::atomic<bool> g_hasWriteHook{false};
 std::atomic<bool> g_hasJudgedHook{false};
@@ -93,6 +94,7 @@ void setSidePathLookFails(const QString& path, int err) { arm(g_lookFault, path,
 void setReadFailsFor(const QString& path, int afterReads) { arm(g_readFault, path, afterReads, !path.isEmpty()); }
 void setSideFileOpenFails(const QString& path, int err) { arm(g_openFault, path, err, !path.isEmpty() && err != 0); }
 void setJournalCopyInMemoryRefused(bool refused) { g_memoryCopyRefused = refused; }
+void setCheckTimeBound(qint64 ms) { g_checkTimeBound = ms < 0 ? -1 : ms; }
 void setRenameFlagsRefused(int err) { g_renameFlagsRefused = err; }
 void setHardLinksRefused(bool refused) { g_hardLinksRefused = refused; }
 
@@ -106,6 +108,7 @@ void journalJudged(const QString& journal)
 }
 bool hardLinksRefused() { return g_hardLinksRefused; }
 bool journalCopyInMemoryRefused() { return g_memoryCopyRefused; }
+qint64 checkTimeBound(qint64 bound) { return g_checkTimeBound < 0 ? bound : qint64(g_checkTimeBound); }
 
 void fileMade(const QString& path)
 {

@@ -51,6 +51,10 @@ void setSidePathLookFails(const QString& path, int err);
 // give (the data and temporary folders are made full by the tests themselves).
 void setJournalCopyInMemoryRefused(bool refused);
 
+// The time the file's own check (which decides a journal not played back) may take, in place of
+// the one its size gives, as on a disk far slower than any here; negative lifts it.
+void setCheckTimeBound(qint64 ms);
+
 // Called once a journal has been judged to be rolled back and approved for the engine, before
 // the engine opens it: crash tests rewrite the journal there, as another process could.
 using JournalJudgedHook = std::function<void(const QString& journal)>;
@@ -90,6 +94,8 @@ int sidePathLookFails(const QString& path);
 // The errno an open of the side file at path is to fail with (0: none).
 int sideFileOpenFails(const QString& path);
 bool journalCopyInMemoryRefused();
+// The time bound of the file's own check: bound, unless a test set another.
+qint64 checkTimeBound(qint64 bound);
 // The errno a rename with flags is to fail with (0: none).
 int renameFlagsRefused();
 bool hardLinksRefused();

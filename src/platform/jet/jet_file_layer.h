@@ -42,8 +42,11 @@ namespace kalvix::jet::detail {
 const char* fileLayerName();
 
 // The system's error of this thread's last open through the file layer that failed (0 after one
-// that went well): the engine reports every failed open alike.
+// that went well): the engine reports every failed open alike. kNoDescriptorPaths: a new
+// database file could not be opened through its descriptor's path, which the system does not
+// offer (no /proc).
 int lastOpenError();
+inline constexpr int kNoDescriptorPaths = -2;
 
 // How many reads of a database file have failed in this process so far (a check that found
 // fault while a read failed has found that failure, not damage).
@@ -56,24 +59,47 @@ quint64 readFailures();
 inline constexpr int kSealFileControl = 0x4b58534c;
 
 // The file layer for a look at a database file as it lies: it shows the engine no journal
-// beside the file (none is read or played back) and fails every read once kAsItLiesMs have
-// passed since the file was opened. Only for connections that only read.
+// beside the file (none is read or played back). Only for connections that only read.
 const char* fileLayerAsItLiesName();
-inline constexpr qint64 kAsItLiesMs = 60000;
 
-// The journal judged to be rolled back: the file standing at the journal's path then (its
-// device and inode), and the bytes judged, as a private copy open at copyFd (the layer takes a
-// descriptor of its own). The engine opens an existing journal that it would play back only
-// while that file stands there, whatever name the engine gives it, and is given the copy,
-// whatever that file holds now; only once it was cut off below the bytes judged, holding no
-// journal the engine would play back (another program ended it), is the engine given nothing to
-// play back.
-void approveJournal(const struct stat& st, int copyFd);
-// Withdraws the approval; true when the engine was given the copy meanwhile (it opened the
-// journal to play it back).
-bool withdrawJournal(const struct stat& st);
-// The engine was given the copy of the journal approved (the approval stands).
-bool journalGiven(const struct stat& st);
+// While it lives, the opens of this thread through the file layer as it lies fail every read
+// once ms have passed since the open (0: no bound).
+class AsItLiesDeadline {
+public:
+    explicit AsItLiesDeadline(qint64 ms);
+    ~AsItLiesDeadline();
+    AsItLiesDeadline(const AsItLiesDeadline&) = delete;
+    AsItLiesDeadline& operator=(const AsItLiesDeadline&) = delete;
+
+private:
+    qint64 m_before;
+};
+
+// How many reads have failed in this process so far because their deadline had passed.
+quint64 readsOutOfTime();
+
+// The journal judged to be rolled back, for the database file databaseFile: the file standing at
+// the journal's path then (its device and inode), and the bytes judged, as a private copy open at
+// copyFd (the layer takes a descriptor of its own). Until its playback ends, the engine finds a
+// journal beside that database and is given the copy, whatever stands at the journal's path
+// now: the file judged, rewritten or cut off by another program since, another file, or
+// nothing. The playback's end removes the journal's file only where the file judged stands
+// there still; whatever else stands there is left for the next open to judge.
+void approveJournal(const QString& databaseFile, const struct stat& st, int copyFd);
+// What became of the journal's file between its judgement and the end of its playback.
+enum class JudgedJournalFate {
+    Standing,   // it stood there, as large as judged, when the playback ended (and was removed then)
+    CutOff,     // another program cut it off below the bytes judged (it was removed at the end)
+    Removed,    // another program removed it
+    Replaced,   // another program put another file there, which was left as it is
+};
+struct Withdrawal {
+    bool played = false;   // the engine played the copy back to its end (and removed the journal)
+    JudgedJournalFate fate = JudgedJournalFate::Standing;
+};
+// Withdraws the approval: whether the engine played the journal back meanwhile, and what became
+// of the journal's file.
+Withdrawal withdrawJournal(const struct stat& st);
 
 // A database file this process has just made at path (absolute), open at fd: the engine's next
 // open of path keeps that name (never a link's target) and gets

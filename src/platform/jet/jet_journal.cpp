@@ -1,5 +1,6 @@
 #include "platform/jet/jet_journal.h"
 
+#include "platform/file_modes.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
@@ -50,6 +51,15 @@ JournalHandler currentHandler()
 
 bool removeSideFile(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT; }
 
+// A marker left beside the file goes, unless its maker could not have written the file: such a
+// marker decides nothing, and is left as it is.
+void removeOwnMark(const QString& databaseFile)
+{
+    const QString mark = journalMarkPathOf(databaseFile);
+    if (madeByAWriter(mark, databaseFile))
+        removeSideFile(mark);
+}
+
 Error journalInTheWay(const QString& journal)
 {
     Error e = makeError(ErrorKind::JournalInTheWay,
@@ -68,12 +78,23 @@ Error journalUnreadableError(const QString& path)
     return e;
 }
 
+Error foreignJournalError(const QString& journal)
+{
+    Error e = makeError(ErrorKind::JournalForeign,
+                        QStringLiteral("'%1' was put beside the file by a user who may not write it: it was left as it is, "
+                                       "and nothing can be saved while it stands there.")
+                            .arg(journal));
+    e.path = journal;
+    return e;
+}
+
 // The error of a journal or marker at path that could not be looked at or opened.
 Error refusalAt(const JournalInspection& found)
 {
     switch (found.state) {
     case JournalState::NoAccess: return journalNoAccessError(found.path);
     case JournalState::Unreadable: return journalUnreadableError(found.path);
+    case JournalState::Foreign: return foreignJournalError(found.path);
     default: return notAFileError(found.path);
     }
 }
@@ -89,7 +110,7 @@ bool setAsideWithoutFile(const QString& databaseFile, Error& error)
         error = journalInTheWay(journal);
         return false;
     }
-    removeSideFile(journalMarkPathOf(databaseFile));
+    removeOwnMark(databaseFile);
     if (h.tell)
         h.tell(databaseFile, JournalNotice::WithoutFile, moved);
     return true;
@@ -175,6 +196,18 @@ Error journalNoAccessError(const QString& path)
     return e;
 }
 
+bool madeByAWriter(const QString& sidePath, const QString& databaseFile)
+{
+    struct stat side {};
+    struct stat file {};
+    if (::lstat(QFile::encodeName(sidePath).constData(), &side) != 0)
+        return false;
+    // Beside no file, nobody's write is at stake.
+    if (::lstat(QFile::encodeName(databaseFile).constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        return true;
+    return side.st_uid == file.st_uid || side.st_uid == 0 || fileModes::userMayWrite(databaseFile, side.st_uid);
+}
+
 JournalInspection inspectJournal(const QString& databaseFile)
 {
     const QString journal = journalPathOf(databaseFile);
@@ -192,6 +225,8 @@ JournalInspection inspectJournal(const QString& databaseFile)
     }
     if (sidePathAt(journal) == SidePath::Absent)
         return {JournalState::None, {}};
+    if (!madeByAWriter(journal, databaseFile))
+        return {JournalState::Foreign, journal};
     // A connection writing the journal holds the engine's lock on the file, whether or not it
     // took the file's lock of ours (a writer on another computer of a share that passes no
     // flock on, a lock file removed by a clean-up): its journal is no leftover.
@@ -210,12 +245,14 @@ JournalInspection inspectJournal(const QString& databaseFile)
     QByteArray header;
     if (!file.read(0, kJournalHeaderSize, header))
         return {JournalState::Playable, {}};
-    return {detail::journalPlayable(header, file.stat().st_size) ? JournalState::Playable : JournalState::Inert, {}};
+    if (!detail::journalPlayable(header, file.stat().st_size))
+        return {JournalState::Inert, {}};
+    return {JournalState::Playable, {}, detail::journalHeaderOf(header).originalPages == 0};
 }
 
-JournalVerdict judgeJournal(const QString& databaseFile, const QByteArray& rawKey)
+JournalVerdict judgeJournal(const QString& databaseFile, const QByteArray& rawKey, const CheckAsItLies& check)
 {
-    return judgeOpenJournal(SideFile(journalPathOf(databaseFile)), databaseFile, rawKey).verdict;
+    return judgeOpenJournal(SideFile(journalPathOf(databaseFile)), databaseFile, rawKey, check).verdict;
 }
 
 JournalNotice noticeOf(JournalVerdict verdict)
@@ -223,6 +260,7 @@ JournalNotice noticeOf(JournalVerdict verdict)
     switch (verdict) {
     case JournalVerdict::LastTransaction: return JournalNotice::RolledBack;
     case JournalVerdict::OtherFile: return JournalNotice::OtherFile;
+    case JournalVerdict::Unvouched: return JournalNotice::Unvouched;
     default: return JournalNotice::EarlierSave;
     }
 }
@@ -243,14 +281,15 @@ bool settleJournal(const QString& databaseFile, Error& error)
         return false;
     case JournalState::NoAccess:
     case JournalState::Unreadable:
+    case JournalState::Foreign:
         error = refusalAt(found);
         return false;
     case JournalState::None:
-        removeSideFile(journalMarkPathOf(databaseFile));
+        removeOwnMark(databaseFile);
         return true;
     case JournalState::Inert:
         removeSideFile(journalPathOf(databaseFile));
-        removeSideFile(journalMarkPathOf(databaseFile));
+        removeOwnMark(databaseFile);
         return true;
     case JournalState::Playable:
         if (sidePathAt(databaseFile) == SidePath::Absent)
@@ -262,13 +301,14 @@ bool settleJournal(const QString& databaseFile, Error& error)
     return true;
 }
 
-JournalSettlement::JournalSettlement(const QString& databaseFile, const QString& password, Error& error)
+JournalSettlement::JournalSettlement(const QString& databaseFile, const QString& password, const CheckAsItLies& check,
+                                     Error& error)
     : m_file(databaseFile)
 {
-    settle(password, error);
+    settle(password, check, error);
 }
 
-void JournalSettlement::settle(const QString& password, Error& error)
+void JournalSettlement::settle(const QString& password, const CheckAsItLies& check, Error& error)
 {
     const QString& databaseFile = m_file;
     const QString journal = journalPathOf(databaseFile);
@@ -282,13 +322,17 @@ void JournalSettlement::settle(const QString& password, Error& error)
     };
     const auto refusedAt = [&](const JournalInspection& found) { return fail(refusalAt(found)); };
     // What needs no decision needs no lock: a journal another connection is writing (the
-    // engine does not play it back), one the engine would never play back, none at all.
+    // engine does not play it back), one the engine would never play back, none at all, and one
+    // whose maker could not have written the file (it decides nothing).
     JournalInspection found = inspectJournal(databaseFile);
     switch (found.state) {
     case JournalState::Obstacle:
     case JournalState::NoAccess:
     case JournalState::Unreadable:
         return refusedAt(found);
+    case JournalState::Foreign:
+        m_foreign = found.path;
+        return;
     case JournalState::Live:
     case JournalState::Inert:
         return;
@@ -296,7 +340,7 @@ void JournalSettlement::settle(const QString& password, Error& error)
         // A marker left by a commit that ended before its removal: cleared where no save runs.
         Error ignored;
         if (const auto lock = FileLock::acquire(databaseFile, 0, ignored))
-            removeSideFile(journalMarkPathOf(databaseFile));
+            removeOwnMark(databaseFile);
         return;
     }
     case JournalState::Playable:
@@ -313,6 +357,11 @@ void JournalSettlement::settle(const QString& password, Error& error)
         return fail(lockError.ok() ? makeError(ErrorKind::FileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(databaseFile))
                                    : lockError);
     found = inspectJournal(databaseFile);
+    if (found.state == JournalState::Foreign) {
+        m_foreign = found.path;
+        m_lock.reset();
+        return;
+    }
     if (found.state == JournalState::Obstacle || found.state == JournalState::NoAccess || found.state == JournalState::Unreadable)
         return refusedAt(found);
     if (found.state != JournalState::Playable)
@@ -323,7 +372,7 @@ void JournalSettlement::settle(const QString& password, Error& error)
     if (!judged.isOpen() && !judged.absent() && !judged.obstacle())
         return fail(journalUnreadableError(journal));
     QByteArray key = rawKey(password);
-    Judgement judgement = judgeOpenJournal(judged, databaseFile, key);
+    Judgement judgement = judgeOpenJournal(judged, databaseFile, key, check);
     const auto unreadable = [&] { return journalUnreadableError(journal); };
     int copy = -1;
     if (judgement.verdict == JournalVerdict::LastTransaction) {
@@ -342,7 +391,7 @@ void JournalSettlement::settle(const QString& password, Error& error)
             return fail(e);
         }
         const SideFile copied(copy);
-        judgement = judgeOpenJournal(copied, databaseFile, key);
+        judgement = judgeOpenJournal(copied, databaseFile, key, check);
     }
     OPENSSL_cleanse(key.data(), size_t(key.size()));
     const auto closeCopy = [&] {
@@ -364,6 +413,11 @@ void JournalSettlement::settle(const QString& password, Error& error)
     case JournalVerdict::Unreadable:
         closeCopy();
         return fail(unreadable());
+    case JournalVerdict::CheckUnfinished:
+        return keptBeside(ErrorKind::JournalCheckUnfinished,
+                          QStringLiteral("The check of '%1' as it lies, which was to decide the rollback journal beside it, "
+                                         "did not finish in its time.")
+                              .arg(databaseFile));
     case JournalVerdict::MarkNoAccess: {
         closeCopy();
         // Refused to this user, or not to be opened for a disk error: the words differ.
@@ -375,13 +429,18 @@ void JournalSettlement::settle(const QString& password, Error& error)
         return keptBeside(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(databaseFile));
     case JournalVerdict::Undecided:
         return keptBeside(ErrorKind::JournalUndecided,
-                          QStringLiteral("The rollback journal '%1', left by an earlier release, cannot be shown to be the "
-                                         "last save's, and the file does not read without it.")
+                          QStringLiteral("The rollback journal '%1' has no seal (an earlier release's, or its seal was "
+                                         "lost): it cannot be shown to be the last save's, and the file does not read without it.")
                               .arg(journal));
     case JournalVerdict::SealFails:
         return keptBeside(ErrorKind::JournalSealFails,
                           QStringLiteral("Nothing vouches for every page of the rollback journal '%1' (its seal or "
                                          "digest fails), and the file does not read without it.")
+                              .arg(journal));
+    case JournalVerdict::JournalDamaged:
+        return keptBeside(ErrorKind::JournalDamaged,
+                          QStringLiteral("The rollback journal '%1' does not read whole (a part of it is missing or "
+                                         "changed), and the file does not read without it.")
                               .arg(journal));
     case JournalVerdict::LastTransaction: {
         // The engine rolls back through a writable connection, writes the journal's header and
@@ -397,23 +456,23 @@ void JournalSettlement::settle(const QString& password, Error& error)
                 return fail(e);
             }
         }
-        detail::approveJournal(judged.stat(), copy);
+        detail::approveJournal(databaseFile, judged.stat(), copy);
         closeCopy();
         m_approved = judged.stat();
-        m_extent = judgement.extent;
         m_rollingBack = true;
         faults::detail::journalJudged(journal);
         return;
     }
     case JournalVerdict::OtherFile:
     case JournalVerdict::EarlierSave:
+    case JournalVerdict::Unvouched:
         closeCopy();
         break;
     }
     const QString moved = h.setAside ? h.setAside(journal, databaseFile) : QString();
     if (moved.isEmpty())
         return fail(journalInTheWay(journal));
-    removeSideFile(journalMarkPathOf(databaseFile));
+    removeOwnMark(databaseFile);
     if (h.tell)
         h.tell(databaseFile, noticeOf(judgement.verdict), moved);
 }
@@ -429,41 +488,34 @@ bool JournalSettlement::rolledBack()
     if (!m_rollingBack)
         return false;
     m_rollingBack = false;
-    if (detail::withdrawJournal(m_approved))
-        return sidePathAt(journalPathOf(m_file)) == SidePath::Absent;
-    tellUnplayed();
-    return false;
-}
-
-bool JournalSettlement::toldUnplayed()
-{
-    if (!m_rollingBack || detail::journalGiven(m_approved))
-        return false;
-    m_rollingBack = false;
-    detail::withdrawJournal(m_approved);
-    return tellUnplayed();
-}
-
-bool JournalSettlement::tellUnplayed() const
-{
-    // The engine found nothing to play back: the journal judged was taken away, replaced, or cut
-    // off below the bytes judged, after its judgement. Its absence is no playback.
-    struct stat now {};
-    const bool sameFile = ::lstat(QFile::encodeName(journalPathOf(m_file)).constData(), &now) == 0
-                       && now.st_dev == m_approved.st_dev && now.st_ino == m_approved.st_ino;
-    if (sameFile && now.st_size >= m_extent)
+    const detail::Withdrawal withdrawn = detail::withdrawJournal(m_approved);
+    if (!withdrawn.played)
         return false;
     const JournalHandler h = currentHandler();
-    if (h.tell)
-        h.tell(m_file, sameFile ? JournalNotice::TruncatedUnplayed : JournalNotice::RemovedUnplayed, QString());
+    switch (withdrawn.fate) {
+    case detail::JudgedJournalFate::Standing: break;
+    case detail::JudgedJournalFate::CutOff:
+        if (h.tell)
+            h.tell(m_file, JournalNotice::CutAfterJudgement, QString());
+        break;
+    case detail::JudgedJournalFate::Removed:
+        if (h.tell)
+            h.tell(m_file, JournalNotice::RemovedAfterJudgement, QString());
+        break;
+    case detail::JudgedJournalFate::Replaced:
+        m_replaced = true;
+        if (h.tell)
+            h.tell(m_file, JournalNotice::ReplacedAfterJudgement, journalPathOf(m_file));
+        break;
+    }
     return true;
 }
 
-bool JournalSettlement::journalReplaced() const
+void JournalSettlement::tellOpenedAsItLies() const
 {
-    struct stat now {};
-    return ::lstat(QFile::encodeName(journalPathOf(m_file)).constData(), &now) != 0 || now.st_dev != m_approved.st_dev
-        || now.st_ino != m_approved.st_ino;
+    const JournalHandler h = currentHandler();
+    if (h.tell && !m_foreign.isEmpty())
+        h.tell(m_file, JournalNotice::Foreign, m_foreign);
 }
 
 void JournalSettlement::checkAndTell(const std::function<Soundness()>& check)
@@ -474,7 +526,7 @@ void JournalSettlement::checkAndTell(const std::function<Soundness()>& check)
     const Soundness afterwards = check();
     if (h.checking)
         h.checking(m_file, false);
-    removeSideFile(journalMarkPathOf(m_file));
+    removeOwnMark(m_file);
     if (!h.tell)
         return;
     switch (afterwards) {

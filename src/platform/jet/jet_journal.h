@@ -20,13 +20,24 @@
 // one whose header was tampered with would make the engine read or size the file wrongly. So a
 // journal is judged by what it holds before the engine may see it, never by where it lies (a
 // disk mounted on another device, a folder copied elsewhere, another computer):
+//  - it counts only where whoever made it could have written the file: a journal or marker
+//    whose owner is neither the file's owner, nor the superuser, nor a user the file's modes and
+//    access list let write it decides nothing, and is never played back, moved or removed (in a
+//    folder with the sticky bit, another user may put files beside the file without being
+//    able to replace it: the seal and digest, keyed from a password every user of the program
+//    has, do not tell such a user apart);
 //  - it must fit the file: the file's page size; an original size no larger than the file (a
 //    transaction never shrinks it) nor smaller than the pages it saved and page 1 it saved says;
-//    every page saved once; no name of another journal at its end. Nothing more is read than
-//    a journal of the file's size can hold;
-//  - every page it would write back must authenticate with this file's key and salt, or it
-//    belongs to another file and is never applied. A journal that saved no page at all is
-//    never applied either (all its playback could do is change the file's size);
+//    no name of another journal at its end. Nothing more is read than a journal of the file's
+//    size can hold;
+//  - every page it would write back must authenticate with this file's key and salt: a journal
+//    none of whose pages does belongs to another file and is never applied. A journal that saved
+//    no page at all is never applied either (all its playback could do is change the file's size);
+//  - it is played back whole or not at all: every record its headers count must read, be a page
+//    the file had, saved once, pass the engine's checksum and authenticate. The engine's own
+//    playback ends quietly at a record that does not, having written those before it; such a
+//    journal (cut short, a byte lost, a bit changed) is this file's and damaged, and is never
+//    played back, whatever vouches for it;
 //  - it is played back only where what vouches for it covers every page it holds, and page 1
 //    shows it to be the last transaction's. What vouches for its pages, asked in this order:
 //      the marker beside it, where it names the journal as its transaction synced it (this
@@ -61,19 +72,35 @@
 //         other page it holds (above); beside a torn page 1, only where something vouches for
 //         the journal's own copy of page 1 too.
 //  - any other journal is decided by the file itself: the file is checked as it lies, the
-//    journal hidden from the engine (Database::soundWithoutJournal, bounded in time). Where it
-//    reads whole, the journal is set aside unapplied (an earlier save's, or another file's);
-//    where it does not, the journal is left where it is and the file is not opened: the
-//    previous release's journal as undecided, one nothing vouches for as damaged, one vouched
-//    for but not the last transaction's as kept with the damaged file (it goes where the file
-//    goes). So no journal is set aside while the file does not read without it, and no file
-//    that reads whole is closed for a journal nothing ties to it.
+//    journal hidden from the engine (the check is the database layer's, handed in, and bounded
+//    in a time that grows with the file). Where it reads whole, the journal is set aside
+//    unapplied (an earlier save's, another file's, or one damaged or vouched for by nothing,
+//    beside a file that is then taken as it lies); where it does not, the journal is left where
+//    it is and the file is not opened: the previous release's journal as undecided, one nothing
+//    vouches for or that does not read whole as damaged, one vouched for but not the last
+//    transaction's as kept with the damaged file (it goes where the file goes). So no journal
+//    is set aside while the file does not read without it, and no file that reads whole is
+//    closed for a journal nothing ties to it. A check that did not finish in its time decides
+//    nothing.
 // Journals this rule cannot tell apart are told in the developers' guide. The engine itself is
 // only ever handed a journal so judged, and reads only the bytes that were judged (see
 // jet_file_layer.h).
 namespace kalvix::jet {
 
 class FileLock;
+
+// The file checked as it lies (the engine shown no journal), with a raw key: what the judgement
+// asks of the database layer above it. outOfTime: the check gave up at its time bound.
+struct FileCheck {
+    Soundness soundness = Soundness::Unknown;
+    bool outOfTime = false;
+};
+using CheckAsItLies = std::function<FileCheck(const QByteArray& rawKey)>;
+
+// The file at sidePath (a journal or marker beside databaseFile) may count: its owner is the
+// data file's, the superuser, or a user the data file's modes and access list let write it.
+// False for a file whose owner could not have written the data file (or that cannot be looked at).
+bool madeByAWriter(const QString& sidePath, const QString& databaseFile);
 
 // What is beside a database file, seen without its key (from the journal's header alone).
 enum class JournalState {
@@ -85,10 +112,14 @@ enum class JournalState {
     NoAccess,   // a journal (or its marker) this user may not read
     Unreadable, // a journal (or its marker) that could not be looked at or opened for a disk or share
                 // error (EIO, ESTALE, EMFILE...): nothing can be decided now
+    Foreign,    // a journal made by a user who could not have written the file: it decides nothing
+                // and is left as it is
 };
 struct JournalInspection {
     JournalState state = JournalState::None;
-    QString path;   // the path, for Obstacle, NoAccess and Unreadable
+    QString path;          // the path, for Obstacle, NoAccess, Unreadable and Foreign
+    bool making = false;   // Playable: the journal of the file's making (it was empty when its
+                           // transaction began)
 };
 JournalInspection inspectJournal(const QString& databaseFile);
 
@@ -106,11 +137,17 @@ enum class JournalVerdict {
                        // transaction's, beside a file that does not read without it: left as it is
     SealFails,         // a journal nothing vouches for (its seal or digest fails), beside a file that
                        // does not read without it: left as it is, the file not opened
+    Unvouched,         // a journal nothing vouches for, or one that does not read whole, beside a file
+                       // that reads whole without it: not applied, the file taken as it lies
+    JournalDamaged,    // a journal of this file that does not read whole (a record short, changed or
+                       // failing its authentication), beside a file that does not read without it:
+                       // left as it is, the file not opened
     KeyDoesNotFit,     // the key is not this file's: nothing can be decided with it
     Unreadable,        // the journal or the file could not be read (an I/O error): nothing decided
-    MarkNoAccess,      // the previous release's marker, which decides, may not be read
+    CheckUnfinished,   // the file's own check did not finish in its time: nothing decided
+    MarkNoAccess,      // a marker, which may decide, may not be read
 };
-JournalVerdict judgeJournal(const QString& databaseFile, const QByteArray& rawKey);
+JournalVerdict judgeJournal(const QString& databaseFile, const QByteArray& rawKey, const CheckAsItLies& check);
 
 // What the user is told of a journal.
 enum class JournalNotice {
@@ -119,10 +156,15 @@ enum class JournalNotice {
     RolledBackUnchecked, // ... undone, but the file could not be read back to check it
     OtherFile,           // set aside unapplied: it does not fit this file
     EarlierSave,         // set aside unapplied: an earlier save's of this file
+    Unvouched,           // set aside unapplied: damaged, or vouched for by nothing; the file reads whole
+                         // without it and is taken as it lies
     WithoutFile,         // set aside unapplied: the file it lay beside is not there
-    RemovedUnplayed,     // approved, then removed (or replaced) by another program before its playback:
-                         // nothing was undone here
-    TruncatedUnplayed,   // approved, then cut off by another program before its playback: not played
+    RemovedAfterJudgement,    // approved, then removed by another program before its playback: the copy
+                              // judged was played back instead (what it did follows)
+    CutAfterJudgement,        // ... cut off by another program
+    ReplacedAfterJudgement,   // ... replaced by another program; what stands there now is judged next
+    Foreign,             // a journal another user made, who could not have written the file: left as it
+                         // is, the file opened read-only as it lies (movedTo: the journal's path)
 };
 JournalNotice noticeOf(JournalVerdict verdict);
 
@@ -166,34 +208,39 @@ bool settleJournal(const QString& databaseFile, Error& error);
 // that does not read, with a journal that cannot mend it, kept beside it), JournalUndecided (the
 // previous release's journal that cannot be decided, beside a file that does not read without
 // it), JournalSealFails (a journal nothing vouches for, beside a file that does not read without
-// it). In every such case nothing was changed.
+// it), JournalDamaged (a journal that does not read whole, beside a file that does not read
+// without it), JournalCheckUnfinished (the file's own check did not finish in its time). In every
+// such case nothing was changed. A journal made by a user who could not have written the file
+// decides nothing: ok(), with foreignJournal() naming it; the file may then only be looked at as
+// it lies.
 class JournalSettlement {
 public:
-    JournalSettlement(const QString& databaseFile, const QString& password, Error& error);
+    JournalSettlement(const QString& databaseFile, const QString& password, const CheckAsItLies& check, Error& error);
     ~JournalSettlement();
     JournalSettlement(const JournalSettlement&) = delete;
     JournalSettlement& operator=(const JournalSettlement&) = delete;
     bool ok() const { return m_ok; }
     // The engine is to roll back the journal when it opens the file.
     bool rollingBack() const { return m_rollingBack; }
-    // After the engine has opened the file: whether it rolled the journal back (the journal is
-    // gone); then checks the file (check(), with the handler's please-wait shown meanwhile) and
-    // tells the user what it found. A journal the engine never played back (removed, cut off or
-    // replaced after its judgement) is told as such here.
+    // The journal's path, where a journal made by a user who could not have written the file
+    // stands ("" otherwise).
+    const QString& foreignJournal() const { return m_foreign; }
+    // The file, beside such a journal, was opened read-only as it lies: told.
+    void tellOpenedAsItLies() const;
+    // After the engine has opened the file: whether it played the journal approved back (from the
+    // bytes judged). Where another program removed, cut off or replaced the journal's file after
+    // its judgement, that is told here; replacedSince() then says whether something stands at
+    // the journal's path again, to be judged by an open of its own.
     bool rolledBack();
-    // After an open that failed: the engine was never given the journal approved (it was
-    // removed, cut off or replaced after its judgement), which is told as such here. The file
-    // does not read without it then.
-    bool toldUnplayed();
-    // The journal approved no longer stands at its path (something else, or nothing, does).
-    bool journalReplaced() const;
+    bool replacedSince() const { return m_replaced; }
+    // Checks the file rolled back (check(), with the handler's please-wait shown meanwhile) and
+    // tells the user what it found.
     void checkAndTell(const std::function<Soundness()>& check);
 
 private:
-    void settle(const QString& password, Error& error);
-    // What became of the journal approved, which the engine never had, told (true) unless it
-    // still stands there whole.
-    bool tellUnplayed() const;
+    void settle(const QString& password, const CheckAsItLies& check, Error& error);
+    // What another program did to the journal's file since its judgement, told.
+    void tellWhatBecameOfTheJournal();
 
     QString m_file;
     // First: what the user is told waits until the lock is let go.
@@ -201,8 +248,9 @@ private:
     std::unique_ptr<FileLock> m_lock;
     bool m_ok = true;
     bool m_rollingBack = false;
+    bool m_replaced = false;
+    QString m_foreign;
     struct stat m_approved {};   // the journal approved for the engine to roll back
-    qint64 m_extent = 0;         // the bytes of it judged
 };
 
 } // namespace kalvix::jet

@@ -108,6 +108,7 @@ JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journ
     if (!file.isOpen()) {
         // A marker that is there but cannot be opened (refused, or a disk error) decides nothing.
         m.unreadable = !file.absent();
+        m.refused = file.refused();
         return m;
     }
     if (!file.read(0, 2 * kMarkReach, text)) {

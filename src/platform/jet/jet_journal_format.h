@@ -66,6 +66,7 @@ QByteArray journalMarkText(const QString& databaseFile, const QByteArray& journa
                            const QByteArray& digest = {}, qint64 extent = 0);
 struct JournalMark {
     bool unreadable = false;     // there is a marker this user may not read, or a read failed
+    bool refused = false;        // ... this user may not read it
     bool namesJournal = false;   // it names the journal whose header was given
     bool stampKnown = false;     // ... and page 1 as its transaction found it (the first format does not)
     QByteArray firstPageStamp;

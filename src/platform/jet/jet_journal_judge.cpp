@@ -2,7 +2,6 @@
 #include "platform/jet/jet_journal_judge.h"
 
 #include "platform/jet/jet_cipher_pages.h"
-#include "platform/jet/jet_database.h"
 #include "platform/jet/jet_file_layer.h"
 
 #include <openssl/crypto.h>
@@ -23,17 +22,19 @@ constexpr quint32 kLockingPage = quint32(0x40000000 / kPageSize) + 1;
 constexpr quint32 kSaltWitnessPages = 8;
 
 // The records of a journal that the engine's playback would write back into the file, walked as
-// it walks them: segment headers at sector boundaries, their record counts, the checksums that
-// end a playback. A journal that would make the engine skip a record (a page beyond the
-// original size, a page saved twice) does not fit: no transaction writes one. extent is where
-// the engine's reading of it ends: past it, nothing is played back.
+// it walks them: segment headers at sector boundaries, their record counts, the checksums. The
+// engine ends a playback quietly at a record that is short, fails its checksum or is numbered 0
+// or the locking page, and passes over one beyond the original size or saved twice; a journal
+// is played whole or not at all, so any such record that its header counts leaves it Torn (the
+// records before it are kept, to tell whose journal it is). More segments than records are no
+// transaction's (DoesNotFit). extent is where the engine's reading of it ends.
 struct Record {
     quint32 pgno;
     qint64 pageAt;
 };
-enum class WalkEnd { Done, ReadError, DoesNotFit };
+enum class WalkEnd { Whole, Torn, ReadError, DoesNotFit };
 struct Walk {
-    WalkEnd end = WalkEnd::Done;
+    WalkEnd end = WalkEnd::Whole;
     std::vector<Record> records;
     qint64 extent = 0;
 };
@@ -63,29 +64,29 @@ Walk walkRecords(const SideFile& journal, const QByteArray& firstHeader, const d
             return walk;
         qint64 records = bigEndian32(h.constData() + 8);
         const quint32 nonce = bigEndian32(h.constData() + 12);
-        if (records == 0xffffffff)
-            records = (size - header.sector) / kRecordSize;
         offset = headerAt + header.sector;
+        if (records == 0xffffffff)
+            records = (size - offset) / kRecordSize;
         for (qint64 i = 0; i < records; ++i) {
+            walk.end = WalkEnd::Torn;
             if (offset + kRecordSize > size)
                 return walk;
             QByteArray record;
-            if (!journal.read(offset, kRecordSize, record) || record.size() != kRecordSize) {
+            if (!journal.read(offset, kRecordSize, record)) {
                 walk.end = WalkEnd::ReadError;
                 return walk;
             }
+            if (record.size() != kRecordSize)
+                return walk;
             const quint32 pgno = bigEndian32(record.constData());
-            if (pgno == 0 || pgno == kLockingPage)
+            if (pgno == 0 || pgno == kLockingPage || pgno > header.originalPages || saved[pgno])
                 return walk;
-            if (pgno > header.originalPages || saved[pgno]) {
-                walk.end = WalkEnd::DoesNotFit;
-                return walk;
-            }
             quint32 sum = nonce;
             for (qint64 k = kPageSize - 200; k > 0; k -= 200)
                 sum += static_cast<unsigned char>(record[int(4 + k)]);
             if (sum != bigEndian32(record.constData() + 4 + kPageSize))
                 return walk;
+            walk.end = WalkEnd::Whole;
             saved[pgno] = true;
             walk.records.push_back({pgno, offset + 4});
             offset += kRecordSize;
@@ -177,31 +178,50 @@ enum class Vouch {
     Seal,           // its seal (no marker names it so)
     Unsealed,       // nothing: the previous release's journal, which that release's rule judges
     Nothing,        // a digest or seal that fails, or a seal that does not read
-    MarkNoAccess,   // the previous release's marker, which decides, may not be read
+    MarkNoAccess,   // a marker, which might decide, may not be read
     ReadError,
 };
 
+// Page 1 of the file and of the journal, decrypted where they read, forgotten with the judge.
+struct PageOne {
+    QByteArray onDisk;   // the file's page 1 as it lies on the disk
+    QByteArray saved;    // the journal's copy of page 1, as it holds it
+    QByteArray found;    // ... decrypted: page 1 as the transaction found it
+    QByteArray now;      // the file's page 1 decrypted; empty when it does not authenticate
+    ~PageOne()
+    {
+        OPENSSL_cleanse(found.data(), size_t(found.size()));
+        OPENSSL_cleanse(now.data(), size_t(now.size()));
+    }
+    bool torn() const { return now.isEmpty(); }
+    // Page 1 is, byte for byte, the journal's own copy of it: a playback of this very journal
+    // wrote it back (the previous release's writes page 1 first, this one's last), and nothing
+    // has been committed since, for every commit writes page 1 under a new IV. Whatever other
+    // page differs from the file's is one the journal holds, and its playback puts it back.
+    bool writtenBack() const
+    {
+        return !saved.isEmpty() && onDisk.size() == saved.size()
+            && CRYPTO_memcmp(onDisk.constData(), saved.constData(), size_t(onDisk.size())) == 0;
+    }
+    bool asFound() const { return !found.isEmpty() && !now.isEmpty() && sameContents(now, found); }
+};
+
 // A journal judged with one key, reading what it needs of the journal, the file and the marker:
-// it must fit the file; what vouches for its pages, and page 1, tell whether it is the last
-// transaction's, which is played back; any other is set aside only where the file reads whole
-// without it.
+// it must fit the file and read whole; what vouches for its pages, and page 1, tell whether it is
+// the last transaction's, which is played back; any other is set aside only where the file reads
+// whole without it.
 class Judge {
 public:
-    Judge(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey)
-        : m_journal(journal), m_file(databaseFile), m_key(rawKey), m_data(databaseFile)
+    Judge(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey, const CheckAsItLies& check)
+        : m_journal(journal), m_file(databaseFile), m_key(rawKey), m_check(check), m_data(databaseFile)
     {
     }
-    ~Judge()
-    {
-        OPENSSL_cleanse(m_found.data(), size_t(m_found.size()));
-        OPENSSL_cleanse(m_now.data(), size_t(m_now.size()));
-    }
-    Judge(const Judge&) = delete;
-    Judge& operator=(const Judge&) = delete;
 
     Judgement judge()
     {
         const JournalVerdict fits = fit();
+        if (fits == JournalVerdict::JournalDamaged)
+            return {notPlayed(JournalVerdict::Unvouched, JournalVerdict::JournalDamaged)};
         if (fits != JournalVerdict::LastTransaction)
             return {m_keyFits ? notPlayed(fits, JournalVerdict::KeptWithFile) : fits};
         const Vouch vouch = whatVouches();
@@ -214,17 +234,19 @@ public:
         case Found::ReadError: return {JournalVerdict::Unreadable};
         case Found::No: break;
         }
-        return {notPlayed(JournalVerdict::EarlierSave, keptAs(vouch))};
+        // Vouched for, it is an earlier save's; nothing vouching for it, it may be anyone's.
+        return {notPlayed(vouch == Vouch::Nothing ? JournalVerdict::Unvouched : JournalVerdict::EarlierSave, keptAs(vouch))};
     }
 
 private:
-    // The journal fits the file, its pages are the file's: LastTransaction to go on with.
+    // The journal fits the file, reads whole, and its pages are the file's: LastTransaction to go
+    // on with. JournalDamaged: a journal of this file that does not read whole.
     JournalVerdict fit()
     {
         if (!m_journal.isOpen())
             return JournalVerdict::Unreadable;
         m_fileSize = m_data.isOpen() ? m_data.size() : -1;
-        if (m_fileSize < 0 || !m_data.read(0, kPageSize, m_page1)
+        if (m_fileSize < 0 || !m_data.read(0, kPageSize, m_page1.onDisk)
             || !m_journal.read(0, detail::kSealOffset + detail::kSealSize, m_start))
             return JournalVerdict::Unreadable;
         // Changed since it was seen (nothing the engine would play back now): not the one to apply.
@@ -232,24 +254,8 @@ private:
             return JournalVerdict::EarlierSave;
         m_header = detail::journalHeaderOf(m_start);
         const qint64 filePages = m_fileSize / kPageSize;
-        // A key that fits neither the file nor the journal's first page (page 1, saved first by
-        // every transaction of the layer) decides nothing, and costs no walk: readers try many keys.
-        {
-            QByteArray first;
-            if (!m_journal.read(m_header.sector, 4 + kPageSize, first))
-                return JournalVerdict::Unreadable;
-            const QByteArray firstPage =
-                first.size() == 4 + kPageSize && bigEndian32(first.constData()) == 1 ? first.mid(4) : QByteArray();
-            QByteArray salt;
-            const Found fits = fileSalt(m_data, filePages, m_page1, firstPage, m_key, salt);
-            if (fits == Found::ReadError)
-                return JournalVerdict::Unreadable;
-            const bool journalFits =
-                !firstPage.isEmpty() && PageKeys(m_key, firstPage.left(detail::kSaltSize)).authenticates(firstPage, 1);
-            if (fits == Found::No && !firstPage.isEmpty() && !journalFits)
-                return JournalVerdict::KeyDoesNotFit;
-            m_keyFits = fits == Found::Yes || journalFits;
-        }
+        if (const JournalVerdict v = keyFits(filePages); v != JournalVerdict::LastTransaction)
+            return v;
         if (m_header.pageSize != kPageSize || m_header.originalPages > filePages || namesAnotherJournal(m_journal))
             return JournalVerdict::OtherFile;
         m_walk = walkRecords(m_journal, m_start, m_header);
@@ -259,65 +265,99 @@ private:
             return JournalVerdict::OtherFile;
         m_seal = detail::readSeal(m_start);
         if (m_walk.records.empty()) {
-            // All its playback could do is change the file's size: never applied. Another file's
-            // when its seal names another salt.
-            if (m_seal && m_page1.size() == kPageSize && m_seal->salt != m_page1.left(detail::kSaltSize))
+            // Another file's when its seal names another salt. Whole, all its playback could do
+            // is change the file's size: never applied.
+            if (m_seal && m_page1.onDisk.size() == kPageSize && m_seal->salt != m_page1.onDisk.left(detail::kSaltSize))
                 return JournalVerdict::OtherFile;
-            return m_header.originalPages == 0 && onlyTheMakingCommitted() ? JournalVerdict::KeptWithFile
-                                                                             : JournalVerdict::EarlierSave;
+            if (m_walk.end == WalkEnd::Whole)
+                return m_header.originalPages == 0 && onlyTheMakingCommitted() ? JournalVerdict::KeptWithFile
+                                                                                 : JournalVerdict::EarlierSave;
         }
         for (const Record& r : m_walk.records)
-            if (r.pgno == 1 && !readSaved(r, m_savedPage1))
+            if (r.pgno == 1 && !readSaved(r, m_page1.saved))
                 return JournalVerdict::Unreadable;
 
-        // Its every page is written with this file's key and salt.
+        // Its every page is written with this file's key and salt: a journal none of whose pages
+        // is, is another file's; one with some that are not, or that does not read whole, is this
+        // file's, damaged.
         QByteArray salt;
-        switch (fileSalt(m_data, filePages, m_page1, m_savedPage1, m_key, salt)) {
+        switch (fileSalt(m_data, filePages, m_page1.onDisk, m_page1.saved, m_key, salt)) {
         case Found::ReadError: return JournalVerdict::Unreadable;
         case Found::No:
             // Nothing of the file reads with this key; should the journal read with it, the
             // journal does not fit what is left of the file.
-            return !m_savedPage1.isEmpty()
-                        && PageKeys(m_key, m_savedPage1.left(detail::kSaltSize)).authenticates(m_savedPage1, 1)
+            return !m_page1.saved.isEmpty()
+                        && PageKeys(m_key, m_page1.saved.left(detail::kSaltSize)).authenticates(m_page1.saved, 1)
                        ? JournalVerdict::OtherFile
                        : JournalVerdict::KeyDoesNotFit;
         case Found::Yes: break;
         }
         m_keys = std::make_unique<PageKeys>(m_key, salt);
         m_keyFits = true;
+        int authentic = 0;
         for (const Record& r : m_walk.records) {
             QByteArray page;
             if (!readSaved(r, page))
                 return JournalVerdict::Unreadable;
-            if (!m_keys->authenticates(page, r.pgno))
-                return JournalVerdict::OtherFile;
+            authentic += m_keys->authenticates(page, r.pgno) ? 1 : 0;
         }
-        if (!m_savedPage1.isEmpty()) {
-            m_found = m_keys->decrypt(m_savedPage1, 1);
-            if (m_found.isEmpty())
+        if (authentic == 0 && !m_walk.records.empty())
+            return JournalVerdict::OtherFile;
+        if (m_walk.end == WalkEnd::Torn || authentic != int(m_walk.records.size()))
+            return JournalVerdict::JournalDamaged;
+        if (!m_page1.saved.isEmpty()) {
+            m_page1.found = m_keys->decrypt(m_page1.saved, 1);
+            if (m_page1.found.isEmpty())
                 return JournalVerdict::OtherFile;
             // The file was larger when the transaction began than the journal says.
-            if (fieldOf(m_found, detail::kChangeCounterOffset) == fieldOf(m_found, detail::kVersionValidForOffset)
-                && m_header.originalPages < fieldOf(m_found, detail::kHeaderSizeOffset))
+            const QByteArray& found = m_page1.found;
+            if (fieldOf(found, detail::kChangeCounterOffset) == fieldOf(found, detail::kVersionValidForOffset)
+                && m_header.originalPages < fieldOf(found, detail::kHeaderSizeOffset))
                 return JournalVerdict::OtherFile;
         }
         // Page 1 whose salt alone was torn is still the page written: its body authenticates
         // under the salt the file's other pages are written with.
-        QByteArray body = m_page1;
+        QByteArray body = m_page1.onDisk;
         if (body.size() == kPageSize)
             body.replace(0, detail::kSaltSize, salt);
         if (m_keys->authenticates(body, 1))
-            m_now = m_keys->decrypt(body, 1);
-        m_sealPasses = m_seal && !m_found.isEmpty() && detail::sealVouchesFor(*m_seal, m_key, *m_keys, m_found);
+            m_page1.now = m_keys->decrypt(body, 1);
+        m_sealPasses = m_seal && !m_page1.found.isEmpty() && detail::sealVouchesFor(*m_seal, m_key, *m_keys, m_page1.found);
         return JournalVerdict::LastTransaction;
     }
 
-    // The marker's digest, where it names the journal, vouches for it or for nothing, whatever
-    // its seal; otherwise the seal does, if it reads; a journal without one is the previous
-    // release's.
+    // A key that fits neither the file nor the journal's first page (page 1, saved first by
+    // every transaction of the layer) decides nothing, and costs no walk: readers try many keys.
+    JournalVerdict keyFits(qint64 filePages)
+    {
+        QByteArray first;
+        if (!m_journal.read(m_header.sector, 4 + kPageSize, first))
+            return JournalVerdict::Unreadable;
+        const QByteArray firstPage =
+            first.size() == 4 + kPageSize && bigEndian32(first.constData()) == 1 ? first.mid(4) : QByteArray();
+        QByteArray salt;
+        const Found fits = fileSalt(m_data, filePages, m_page1.onDisk, firstPage, m_key, salt);
+        if (fits == Found::ReadError)
+            return JournalVerdict::Unreadable;
+        const bool journalFits =
+            !firstPage.isEmpty() && PageKeys(m_key, firstPage.left(detail::kSaltSize)).authenticates(firstPage, 1);
+        if (fits == Found::No && !firstPage.isEmpty() && !journalFits)
+            return JournalVerdict::KeyDoesNotFit;
+        m_keyFits = fits == Found::Yes || journalFits;
+        return JournalVerdict::LastTransaction;
+    }
+
+    // A marker that may decide and cannot be read decides nothing yet. Where a marker names the
+    // journal as synced, its digest vouches for it or for nothing, whatever its seal; otherwise
+    // the seal does, if it reads; a journal without one is the previous release's.
     Vouch whatVouches()
     {
-        m_mark = detail::readJournalMark(m_file, m_start);
+        // A marker whose maker could not have written the file is as good as none.
+        const QString mark = journalMarkPathOf(m_file);
+        if (sidePathAt(mark) != SidePath::File || madeByAWriter(mark, m_file))
+            m_mark = detail::readJournalMark(m_file, m_start);
+        if (m_mark.unreadable)
+            return m_mark.refused ? Vouch::MarkNoAccess : Vouch::ReadError;
         if (m_mark.namesJournal && !m_mark.digest.isEmpty()) {
             switch (digestHolds(m_journal, m_mark, m_walk.extent, m_key, *m_keys)) {
             case Found::Yes: return Vouch::Digest;
@@ -327,9 +367,7 @@ private:
         }
         if (m_seal)
             return m_sealPasses ? Vouch::Seal : Vouch::Nothing;
-        if (sealPlaceUsed(m_start))
-            return Vouch::Nothing;
-        return m_mark.unreadable ? Vouch::MarkNoAccess : Vouch::Unsealed;
+        return sealPlaceUsed(m_start) ? Vouch::Nothing : Vouch::Unsealed;
     }
 
     // Page 1 tells whether a journal is the file's last transaction's, by what vouches for it
@@ -340,38 +378,40 @@ private:
     // journal holds (beside a torn page 1, the journal's own copy of it must be vouched for too).
     Found lastTransaction(Vouch vouch)
     {
+        const PageOne& p = m_page1;
         const bool bySeal = (vouch == Vouch::Digest || vouch == Vouch::Seal) && m_sealPasses;
         const bool byMarker = vouch == Vouch::Digest || (vouch == Vouch::Unsealed && m_mark.namesJournal);
         const auto oneCommitPast = [&](const QByteArray& counter) {
-            return !torn() && counter.size() >= 4
-                && fieldOf(m_now, detail::kChangeCounterOffset) == bigEndian32(counter.constData()) + 1;
+            return !p.torn() && counter.size() >= 4
+                && fieldOf(p.now, detail::kChangeCounterOffset) == bigEndian32(counter.constData()) + 1;
         };
         if (bySeal
-            && ((oneCommitPast(m_seal->foundCounter) && fieldOf(m_now, detail::kUserVersionOffset) == m_seal->mark)
-                || ((asFound() || torn()) && m_page1.mid(detail::kChangeCounterOffset, 4) == m_seal->foundCounter)))
+            && ((oneCommitPast(m_seal->foundCounter) && fieldOf(p.now, detail::kUserVersionOffset) == m_seal->mark)
+                || ((p.asFound() || p.torn()) && p.onDisk.mid(detail::kChangeCounterOffset, 4) == m_seal->foundCounter)))
             return Found::Yes;
         const QByteArray& stamp = m_mark.firstPageStamp;
-        if (byMarker && m_mark.stampKnown && (stamp == detail::firstPageStamp(m_page1) || oneCommitPast(stamp)))
+        if (byMarker && m_mark.stampKnown && (stamp == detail::firstPageStamp(p.onDisk) || oneCommitPast(stamp)))
             return Found::Yes;
-        if ((bySeal || byMarker) && writtenBack())
+        if ((bySeal || byMarker) && p.writtenBack())
             return Found::Yes;
-        if (!m_found.isEmpty() && (asFound() || (torn() && vouch != Vouch::Nothing)))
+        if (!p.found.isEmpty() && (p.asFound() || (p.torn() && vouch != Vouch::Nothing)))
             return onlyPage1Differs();
         return Found::No;
     }
 
-    // A journal that is not played back is set aside only where the file reads whole without it
-    // (as an earlier save's, or another file's); where it does not, it stays beside the file.
+    // A journal that is not played back is set aside only where the file reads whole without it;
+    // where it does not, it stays beside the file. A check that did not finish decides nothing.
     JournalVerdict notPlayed(JournalVerdict aside, JournalVerdict kept)
     {
-        if (aside != JournalVerdict::EarlierSave && aside != JournalVerdict::OtherFile)
+        if (aside != JournalVerdict::EarlierSave && aside != JournalVerdict::OtherFile && aside != JournalVerdict::Unvouched)
             return aside;
-        switch (Database::soundWithoutJournal(m_file, m_key)) {
+        const FileCheck checked = m_check ? m_check(m_key) : FileCheck{Soundness::Unknown, false};
+        switch (checked.soundness) {
         case Soundness::Sound: return aside;
         case Soundness::Damaged: return kept;
         case Soundness::Unknown: break;
         }
-        return JournalVerdict::Unreadable;
+        return checked.outOfTime ? JournalVerdict::CheckUnfinished : JournalVerdict::Unreadable;
     }
 
     // How a journal kept beside a file that does not read without it is told: the previous
@@ -391,29 +431,18 @@ private:
     // stays with the file (its playback would empty it), and the file is no data file yet.
     bool onlyTheMakingCommitted() const
     {
-        if (m_page1.size() != kPageSize)
+        const QByteArray& page1 = m_page1.onDisk;
+        if (page1.size() != kPageSize)
             return true;
-        const PageKeys keys(m_key, m_page1.left(detail::kSaltSize));
-        if (!keys.authenticates(m_page1, 1))
+        const PageKeys keys(m_key, page1.left(detail::kSaltSize));
+        if (!keys.authenticates(page1, 1))
             return true;
-        QByteArray page = keys.decrypt(m_page1, 1);
+        QByteArray page = keys.decrypt(page1, 1);
         const bool first = page.size() == kPageSize && fieldOf(page, detail::kChangeCounterOffset) <= 1
                         && fieldOf(page, detail::kUserVersionOffset) == 0;
         OPENSSL_cleanse(page.data(), size_t(page.size()));
         return first;
     }
-
-    bool torn() const { return m_now.isEmpty(); }
-    // Page 1 is, byte for byte, the journal's own copy of it: a playback of this very journal
-    // wrote it back (the previous release's writes page 1 first, this one's last), and nothing
-    // has been committed since, for every commit writes page 1 under a new IV. Whatever other
-    // page differs from the file's is one the journal holds, and its playback puts it back.
-    bool writtenBack() const
-    {
-        return !m_savedPage1.isEmpty() && m_page1.size() == m_savedPage1.size()
-            && CRYPTO_memcmp(m_page1.constData(), m_savedPage1.constData(), size_t(m_page1.size())) == 0;
-    }
-    bool asFound() const { return !m_found.isEmpty() && !m_now.isEmpty() && sameContents(m_now, m_found); }
 
     // Nothing of the transaction but page 1 is in the file: the file as large as it was, every
     // other page the journal saved as the file holds it. Then the journal only mends page 1.
@@ -449,28 +478,27 @@ private:
     const SideFile& m_journal;
     QString m_file;
     const QByteArray& m_key;
+    const CheckAsItLies& m_check;
     const EngineFile m_data;
     qint64 m_fileSize = -1;
-    QByteArray m_page1;        // the file's page 1 as it lies on the disk
-    QByteArray m_start;        // the journal's first header with its seal
+    QByteArray m_start;   // the journal's first header with its seal
     detail::JournalHeader m_header {};
     Walk m_walk;
+    PageOne m_page1;
+    std::unique_ptr<PageKeys> m_keys;
+    bool m_keyFits = false;   // the key fits the file or the journal's page 1: only such a key
+                              // has the file decide
     std::optional<detail::JournalSeal> m_seal;
-    bool m_keyFits = false;      // the key fits the file or the journal's page 1: only such a key
-                                 // has the file decide
     bool m_sealPasses = false;   // the seal vouches for the journal's page 1
     detail::JournalMark m_mark;
-    QByteArray m_savedPage1;   // the journal's page 1, as it holds it
-    std::unique_ptr<PageKeys> m_keys;
-    QByteArray m_found;        // page 1 as the transaction found it, decrypted
-    QByteArray m_now;          // the file's page 1 decrypted; empty when it does not authenticate
 };
 
 } // namespace
 
-Judgement judgeOpenJournal(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey)
+Judgement judgeOpenJournal(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey,
+                           const CheckAsItLies& check)
 {
-    return Judge(journal, databaseFile, rawKey).judge();
+    return Judge(journal, databaseFile, rawKey, check).judge();
 }
 
 } // namespace kalvix::jet::detail

@@ -15,6 +15,8 @@ struct Judgement {
     JournalVerdict verdict;
     qint64 extent = 0;   // of a LastTransaction journal: the bytes the engine will read
 };
-Judgement judgeOpenJournal(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey);
+// check is asked only where the file is to decide (the journal is not played back).
+Judgement judgeOpenJournal(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey,
+                           const CheckAsItLies& check);
 
 } // namespace kalvix::jet::detail

@@ -47,7 +47,11 @@ int errorNumber(ErrorKind kind)
     case ErrorKind::JournalSealFails: return 3044;
     case ErrorKind::JournalNoRoom: return 3026;
     case ErrorKind::JournalChanged: return 3045;
+    case ErrorKind::JournalDamaged: return 3044;
+    case ErrorKind::JournalCheckUnfinished: return 3043;
+    case ErrorKind::JournalForeign: return 3051;
     case ErrorKind::TooManyFiles: return 3048;
+    case ErrorKind::NoDescriptorPaths: return 3051;
     case ErrorKind::Other: return 3000;
     }
     return 3000;

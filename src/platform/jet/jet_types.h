@@ -69,8 +69,14 @@ enum class ErrorKind {
     JournalSealFails,   // 3044: a journal nothing vouches for (its seal or digest fails), beside a file that does not
                         // read without it: kept beside the file
     JournalNoRoom,      // 3026: a save cut short cannot be undone now: no place has room for the journal's private copy
-    JournalChanged,     // 3045: a rollback journal was replaced by another file between its judgement and its playback
+    JournalChanged,     // 3045: a rollback journal appeared beside the file while it was being opened
+    JournalDamaged,     // 3044: a journal that does not read whole (a record short or changed), beside a file that
+                        // does not read without it: kept beside the file
+    JournalCheckUnfinished, // 3043: the file's own check, which was to decide a journal, did not finish in its time
+    JournalForeign,     // 3051: a journal another user put beside the file, who could not have written it: it
+                        // decides nothing, and nothing can be saved while it stands there
     TooManyFiles,       // 3048: this process (or the system) has as many files open as it may
+    NoDescriptorPaths,  // 3051: a new file cannot be opened through its descriptor's path: the system offers none (no /proc)
     Other,              // 3000
 };
 

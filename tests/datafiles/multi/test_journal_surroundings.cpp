@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace kalvix;
 using namespace kalvix::multichannel;
@@ -291,45 +292,47 @@ TEST_F(JournalSurroundings, AJournalThatCannotBeOpenedForADiskErrorGetsTheWordsO
     }
 }
 
-// Another program at the journal between its judgement and its playback: removed, nothing was
-// played back, so "undone" is not said; replaced by another file, it is not played back, nothing
-// is changed, and the words say so rather than that the path may not be written (the next listing
-// judges what stands there anew); cut off, it is not played back and the words say so. The save
-// was killed before it wrote into the file, so the file holds every download throughout.
+// Another program at the journal between its judgement and its playback: removed, replaced by
+// another file (a copy of it), or cut off. The bytes judged are played back all the same, and the
+// words say what became of the journal's file and that the save was undone, never that a path
+// may not be written; a file put at the journal's name is judged in turn, as any journal found
+// there. The save was killed before it wrote into the file, so the file holds every download
+// throughout.
 TEST_F(JournalSurroundings, AJournalChangedAfterItsJudgementIsToldAsItWas)
 {
-    const auto noticeHeading = [](jet::JournalNotice n) { return heading(n); };
-    struct Case {
+    const struct {
         const char* what;
         std::function<void(const QString&)> change;
-        QString said;
-        bool undoneAfterwards;
+        jet::JournalNotice said;
     } cases[] = {
-        {"removed", [](const QString& j) { QFile::remove(j); }, noticeHeading(jet::JournalNotice::RemovedUnplayed), false},
+        {"removed", [](const QString& j) { QFile::remove(j); }, jet::JournalNotice::RemovedAfterJudgement},
         {"replaced",
          [](const QString& j) {
              ASSERT_TRUE(QFile::copy(j, j + ".other"));
              ASSERT_TRUE(QFile::rename(j + ".other", j) || (QFile::remove(j) && QFile::rename(j + ".other", j)));
          },
-         wordsOf(jet::ErrorKind::JournalChanged), true},
+         jet::JournalNotice::ReplacedAfterJudgement},
         {"cut off", [](const QString& j) { ASSERT_EQ(::truncate(QFile::encodeName(j).constData(), 0), 0); },
-         noticeHeading(jet::JournalNotice::TruncatedUnplayed), false},
+         jet::JournalNotice::CutAfterJudgement},
     };
-    for (const Case& c : cases) {
+    const QString journal = jet::journalPathOf(m_dataFile);
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         restore();
         saveKilledInCommit(0);
-        jet::faults::setJournalJudgedHook(c.change);
+        // Once: another program's doing, not every judgement's.
+        jet::faults::setJournalJudgedHook([&, done = false](const QString& j) mutable {
+            if (!std::exchange(done, true))
+                c.change(j);
+        });
         const QString words = listingSays();
         jet::faults::setJournalJudgedHook({});
-        EXPECT_TRUE(words.contains(c.said)) << words.toStdString();
-        EXPECT_FALSE(words.contains(heading(jet::JournalNotice::RolledBack))) << words.toStdString();
+        EXPECT_TRUE(words.contains(heading(c.said))) << words.toStdString();
+        EXPECT_TRUE(words.contains(heading(jet::JournalNotice::RolledBack))) << words.toStdString();
         EXPECT_FALSE(words.contains(QStringLiteral("may not write"))) << words.toStdString();
         neverAdvisesRemoval(words);
-        const int before = int(m_prompts.messages().size());
+        EXPECT_FALSE(QFile::exists(journal));
         EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved);
-        EXPECT_EQ(toldSince(before).contains(heading(jet::JournalNotice::RolledBack)), c.undoneAfterwards)
-            << toldSince(before).toStdString();
     }
 }
 

@@ -344,7 +344,7 @@ TEST_F(DataFileVersions, ARecoveryCutShortWithAFailingSealAndNoMarkerIsNeverSetA
             Release_Logger_Collections();
             const QString told = toldSince(before);
             if (!QFile::exists(journal)) {
-                EXPECT_TRUE(told.contains(heading(jet::JournalNotice::EarlierSave)) || told.contains(heading(jet::JournalNotice::RolledBack)))
+                EXPECT_TRUE(told.contains(heading(jet::JournalNotice::Unvouched)) || told.contains(heading(jet::JournalNotice::RolledBack)))
                     << told.toStdString();
                 EXPECT_EQ(soundness(), jet::Soundness::Sound);
                 const std::set<double> listed = listedAndOpened(folder() + "/");

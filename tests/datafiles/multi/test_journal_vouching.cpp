@@ -10,6 +10,7 @@
 #include "support/playable_journal.h"
 
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 using namespace kalvix;
@@ -89,8 +90,8 @@ protected:
 // with a page it was writing torn; its journal's header (with its seal) and marker kept over the
 // pages of an earlier journal of the file, with or without its own page 1: the marker's digest no
 // longer names that journal, and nothing else vouches for its pages, so it is never played back
-// and nothing is undone. Beside a file that reads whole without it, it is set aside as an earlier
-// save's; beside one that does not, it is left with the file, which is not opened, in words; put
+// and nothing is undone. Beside a file that reads whole without it, it is set aside as one nothing
+// vouches for; beside one that does not, it is left with the file, which is not opened, in words; put
 // back, the crash journal recovers it.
 TEST_F(JournalVouching, ACrashJournalsHeaderAndMarkerOverAnEarlierJournalsPagesAreNeverPlayedBack)
 {
@@ -107,8 +108,9 @@ TEST_F(JournalVouching, ACrashJournalsHeaderAndMarkerOverAnEarlierJournalsPagesA
             const QByteArray crash = readAll(jet::journalPathOf(m_dataFile));
             const QByteArray crashMark = readAll(marker);
             ASSERT_EQ(bigEndian32At(journalRecordsOf(crash).front(), 0), 1u) << "every save saves page 1 first";
-            if (write > 0)
+            if (write > 0) {
                 ASSERT_NO_FATAL_FAILURE(tearAPageOf(crash));
+            }
             QList<QByteArray> pages = earlierRecords;
             if (ownPageOne)
                 pages.front() = journalRecordsOf(crash).front();
@@ -118,7 +120,7 @@ TEST_F(JournalVouching, ACrashJournalsHeaderAndMarkerOverAnEarlierJournalsPagesA
             const int before = int(m_prompts.messages().size());
             if (write == 0) {
                 EXPECT_EQ(listedAndOpened(folder() + "/"), fiveSaved()) << toldSince(before).toStdString();
-                EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::EarlierSave))) << toldSince(before).toStdString();
+                EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::Unvouched))) << toldSince(before).toStdString();
                 EXPECT_FALSE(toldSince(before).contains(heading(jet::JournalNotice::RolledBack)));
                 EXPECT_EQ(setAsideJournals().size(), 1);
                 continue;
@@ -141,7 +143,8 @@ TEST_F(JournalVouching, ACrashJournalsHeaderAndMarkerOverAnEarlierJournalsPagesA
 
 // An earlier save's journal beside a sound file (no save was cut short), one bit of its seal
 // changed, or with another journal's seal, and no marker: the file reads whole without it, so it
-// opens with every download, and the journal is set aside as an earlier save's.
+// opens with every download, and the journal is set aside as one nothing vouches for (the words
+// say the file was taken as it lies).
 TEST_F(JournalVouching, AStaleJournalWhoseSealFailsBesideASoundFileIsSetAside)
 {
     const QByteArray earlier = earlierJournalThenTwoSaves();
@@ -164,7 +167,7 @@ TEST_F(JournalVouching, AStaleJournalWhoseSealFailsBesideASoundFileIsSetAside)
         QFile::remove(jet::journalMarkPathOf(m_dataFile));
         const int before = int(m_prompts.messages().size());
         EXPECT_EQ(listedAndOpened(folder() + "/"), fiveSaved());
-        EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::EarlierSave))) << toldSince(before).toStdString();
+        EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::Unvouched))) << toldSince(before).toStdString();
         ASSERT_EQ(setAsideJournals().size(), 1);
         EXPECT_EQ(readAll(folder() + "/Bad Files/" + setAsideJournals().front()), c.journal) << "kept aside as it was";
         EXPECT_EQ(soundness(), jet::Soundness::Sound);
@@ -213,17 +216,15 @@ TEST_F(JournalVouching, ACrashJournalWhoseSealDoesNotReadWithItsMarkerLostIsNeve
 
 // A save killed after it wrote page 1, a page it was writing torn, so that the file does not read
 // without its journal; then another program at the journal between its judgement and its
-// playback. Rewritten in place (the
-// same file, its header zeroed): the bytes judged are played back, and every download opens.
-// Removed, or cut off: nothing is played back, and the words say what became of the journal
-// (never that the save was undone), and then that the file does not read.
-TEST_F(JournalVouching, AJournalChangedAfterItsJudgementBesideAFileThatNeedsItIsToldAsItWas)
+// playback: rewritten in place (its header zeroed), removed, or cut off. The bytes judged are
+// played back whatever became of the journal's file, the words say what became of it, and every
+// download opens from a sound file.
+TEST_F(JournalVouching, AJournalChangedAfterItsJudgementBesideAFileThatNeedsItIsPlayedAsJudged)
 {
     const struct {
         const char* what;
         std::function<void(const QString&)> change;
-        bool played;
-        QString said;
+        std::optional<jet::JournalNotice> said;
     } cases[] = {
         {"rewritten in place",
          [](const QString& j) {
@@ -233,10 +234,10 @@ TEST_F(JournalVouching, AJournalChangedAfterItsJudgementBesideAFileThatNeedsItIs
              ASSERT_EQ(::pwrite(fd, zeros.constData(), size_t(zeros.size()), 0), zeros.size());
              ::close(fd);
          },
-         true, heading(jet::JournalNotice::RolledBack)},
-        {"removed", [](const QString& j) { QFile::remove(j); }, false, heading(jet::JournalNotice::RemovedUnplayed)},
-        {"cut off", [](const QString& j) { ASSERT_EQ(::truncate(QFile::encodeName(j).constData(), 0), 0); }, false,
-         heading(jet::JournalNotice::TruncatedUnplayed)},
+         std::nullopt},
+        {"removed", [](const QString& j) { QFile::remove(j); }, jet::JournalNotice::RemovedAfterJudgement},
+        {"cut off", [](const QString& j) { ASSERT_EQ(::truncate(QFile::encodeName(j).constData(), 0), 0); },
+         jet::JournalNotice::CutAfterJudgement},
     };
     const QString journal = jet::journalPathOf(m_dataFile);
     for (const auto& c : cases) {
@@ -247,15 +248,13 @@ TEST_F(JournalVouching, AJournalChangedAfterItsJudgementBesideAFileThatNeedsItIs
         jet::faults::setJournalJudgedHook(c.change);
         const QString told = listingSays();
         jet::faults::setJournalJudgedHook({});
-        EXPECT_TRUE(told.contains(c.said)) << told.toStdString();
-        if (c.played) {
-            EXPECT_FALSE(QFile::exists(journal));
-            EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved);
-            EXPECT_EQ(soundness(), jet::Soundness::Sound);
-            continue;
+        EXPECT_TRUE(told.contains(heading(jet::JournalNotice::RolledBack))) << told.toStdString();
+        if (c.said) {
+            EXPECT_TRUE(told.contains(heading(*c.said))) << told.toStdString();
         }
-        EXPECT_FALSE(told.contains(heading(jet::JournalNotice::RolledBack))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("Unrecognized database format"))) << told.toStdString();
+        EXPECT_FALSE(QFile::exists(journal));
+        EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved);
+        EXPECT_EQ(soundness(), jet::Soundness::Sound);
     }
 }
 

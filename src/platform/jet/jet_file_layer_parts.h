@@ -1,0 +1,144 @@
+// What the parts of the file layer (jet_file_layer.h) share among themselves, and nothing outside
+// the layer includes: the wrapped file, the registry of open database files, and each part's
+// entry points for the others. The parts:
+//  - jet_file_layer.cpp: the wrapper itself, its registration, and the engine's database files;
+//  - jet_layer_journals.cpp: rollback journals, files of the layer's own;
+//  - jet_layer_markers.cpp: the marker beside a journal;
+//  - jet_layer_approval.cpp: the journal judged, which alone the engine may play back;
+//  - jet_layer_pinning.cpp: new database files, given to the engine as the file made;
+//  - jet_layer_as_it_lies.cpp: a database file looked at with no journal shown.
+#pragma once
+
+#include "platform/jet/jet_cipher_pages.h"
+#include "platform/jet/jet_file_layer.h"
+
+#include <QByteArray>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <sys/stat.h>
+
+namespace kalvix::jet::detail::layer {
+
+inline constexpr char kJournalSuffix[] = "-journal";
+// What firstPageStamp gives of a whole page 1.
+inline constexpr int kStampSize = 4 + kIvSize + kMacSize;
+
+// The database a journal's path belongs to; empty for a path that names no journal.
+QByteArray databaseOfJournal(const QByteArray& journalPath);
+
+// Every file of the layer is opened through this wrapper. The main database files are the
+// engine's own files, wrapped; rollback journals are files of the wrapper's own.
+struct WrappedFile {
+    sqlite3_file base;
+    sqlite3_file* real;        // the engine's file, for everything but journals
+    char* path;                // the database's path, for a main database file
+    int lockLevel;             // the engine's lock on a main database file
+    bool hasSeal;              // the seal of the transaction this connection has begun
+    unsigned char seal[kSealSize];
+    bool hasDigestKey;         // with the seal: the key of its journal's digest (then the journal's own)
+    unsigned char digestKey[kDigestKeySize];
+    qint64 readsUntil;         // a file opened as it lies: no read succeeds after this (steady ms; 0: no bound)
+    bool journalSynced;        // its transaction's journal was flushed: a durable commit
+    bool playingBack;          // a journal is being played back into it
+    char* heldPage1;           // page 1 as the playback wrote it, held back until the rest is flushed
+    char* journalPath;         // set for a rollback journal
+    int fd;                    // the journal's own descriptor
+    bool marked;               // the marker beside the journal is written
+    qint64 markedExtent;       // ... naming the journal as synced up to here (0: not as synced)
+    qint64 writtenEnd;         // the end of what this transaction wrote into its journal
+    bool stampTaken;           // page 1 as the transaction found it, named by the marker:
+    int stampSize;
+    unsigned char stamp[kStampSize];
+    bool sealed;               // the journal's first header carries its seal
+    bool syncFolder;           // a journal this open created: its folder entry is flushed once
+    bool headerRead;           // the engine read the journal's first header: a playback of all of it
+    char* pinnedPath;          // a new database opened through the descriptor it was made with: that path
+    dev_t madeDev;             // ... and the file made
+    ino_t madeIno;
+};
+
+// The engine's own file layer, which the wrapper wraps.
+sqlite3_vfs* realLayer();
+
+// The seal and digest key a connection was handed for its transaction (or a journal took over
+// from it), forgotten.
+void forgetSeal(WrappedFile* w);
+
+// The main database files open in this process, by path: a journal's seal and marker come from
+// the connection writing it, found here (another descriptor of the file, once closed, would
+// drop the process's locks on it). Used under openMutex().
+std::mutex& openMutex();
+std::unordered_multimap<std::string, WrappedFile*>& openDatabases();
+// The connection of this process that writes the database at path: it holds the engine's
+// reserved lock or more (one connection of one file at a time). nullptr when none does.
+// openMutex() held.
+WrappedFile* writerOf(const std::string& databasePath);
+// Sets a flag on the connection that writes the journal's database.
+void flagWriterOf(WrappedFile* journal, bool WrappedFile::*flag);
+
+// The wrapper's open of a main database file (or of any other file the engine opens), for the
+// file layer of a file as it lies.
+int openWrapped(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags);
+int accessWrapped(sqlite3_vfs* vfs, const char* name, int flags, int* out);
+
+// The system's error of this thread's last open through the layer that failed.
+void setLastOpenError(int err);
+
+qint64 steadyMs();
+// A read of a database file refused because its deadline had passed (see asItLiesDeadline).
+void noteReadOutOfTime();
+
+// A file made beside a database (a journal, its marker) gets the database's modes, group and (for
+// the superuser) owner; see jet_layer_journals.cpp.
+void takeModesOf(int fd, const struct stat& database);
+
+// ---- rollback journals (jet_layer_journals.cpp) ----
+// Opens a rollback journal as a file of the wrapper's own.
+int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags);
+// The first bytes of an open file make a journal the engine would play back.
+bool holdsPlayableJournal(int fd, const struct stat& st);
+// Journals the engine of this process made, or was let play back: the only ones it may delete.
+void noteOwnJournal(const struct stat& st);
+bool isOwnJournal(const struct stat& st);
+void forgetOwnJournal(const struct stat& st);
+void registerJournalMethods();
+
+// ---- markers (jet_layer_markers.cpp) ----
+// Writes the marker beside the journal w, naming it as the transaction synced it at a flush
+// (headerWrite null), or before its first header (headerWrite, the n bytes about to be written).
+int markJournal(WrappedFile* w, const void* headerWrite, int n);
+
+// ---- the approval gate (jet_layer_approval.cpp) ----
+// What the engine is given to play back for the journal of the database at databasePath (the
+// engine's name of it; the approval holds for the file itself): a new descriptor of the bytes
+// judged, whatever stands at the journal's path now, or nothing; -1 when no journal of that
+// database is approved or its playback has ended.
+int approvedCopyFor(const std::string& databasePath);
+// The engine, looking for a journal beside databasePath, is to find one: a journal of it is
+// approved and its playback has not ended (the journal's file may be gone meanwhile).
+bool approvedJournalPending(const std::string& databasePath);
+// The engine removes the journal of databasePath at the end of a playback: true when that journal
+// was approved and given (its playback has ended now); removeStanding tells whether what stands
+// at the path (standing) is the journal approved, to be removed, rather than something put there
+// since.
+bool endApprovedPlayback(const std::string& databasePath, const struct stat& standing, bool& removeStanding);
+
+// ---- new database files (jet_layer_pinning.cpp) ----
+bool isPinned(const char* name);
+// The descriptor of the file made at name, taken from the registry; -1 when none was made there.
+int takePinned(const char* name);
+// Opens the engine's file of a new database through the path of the descriptor it was made with.
+int openPinned(WrappedFile* w, int fd, int flags, int* outFlags);
+// The engine asks before each transaction's journal whether its file still has its name.
+bool pinnedFileMoved(const WrappedFile* w);
+
+// ---- a file as it lies (jet_layer_as_it_lies.cpp) ----
+void registerAsItLies(const sqlite3_vfs& wrapper);
+
+} // namespace kalvix::jet::detail::layer
