@@ -7,6 +7,7 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_lock.h"
+#include "platform/jet/jet_journal.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "support/fake_clock.h"
@@ -14,6 +15,7 @@
 
 #include "support/raw_field.h"
 #include "support/other_processes.h"
+#include "support/journal_damage.h"
 #include "support/save_kill.h"
 
 #include <gtest/gtest.h>
@@ -695,6 +697,12 @@ TEST_F(SingleTraceFile, AFullDiskKeepsTheEarlierDownloads)
 
 namespace {
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // A single-trace save killed at any moment: the file opens, every earlier download is intact,
 // and the new one is whole or absent; the next save then succeeds.
 class SingleTraceCrash : public SingleTraceFile {
@@ -793,6 +801,100 @@ TEST_F(SingleTraceCrash, KilledAfterEveryStepOfTheSave)
 TEST_F(SingleTraceCrash, KilledAtRandomMoments)
 {
     killAtRandomMoments();
+}
+
+// A save killed in its commit after page 1 (a page it was writing torn, as a power cut leaves it,
+// or not), its journal then damaged, its marker kept or lost: nothing of the journal is played
+// back and "undone" is never said. Beside a file that reads whole as it lies the journal is set
+// aside; beside one that does not it stays, the file unchanged, in the words of a damaged journal,
+// until the intact journal put back undoes the save. The download is saved again afterwards.
+TEST_F(SingleTraceCrash, ACrashJournalThatDoesNotReadWholeIsNeverPlayedInPart)
+{
+    installJournalHandling();
+    const QString journal = jet::journalPathOf(m_path);
+    const QString marker = jet::journalMarkPathOf(m_path);
+    const QString name = QFileInfo(m_path).fileName();
+    const auto heading = [](const QString& words) { return words.section(QStringLiteral("\n\n"), 0, 0); };
+    const QString undone = heading(journalNoticeText(jet::JournalNotice::RolledBack, QString(), QString()));
+    const QString damagedWords = heading(journalFailureText(jet::makeError(jet::ErrorKind::JournalDamaged, QString()), QString()));
+    const std::set<double> earlier{46300.0, 46301.0, 46302.0};
+    for (const bool pageTorn : {false, true}) {
+        for (const test::JournalDamage damage : test::kEveryJournalDamage) {
+            for (const bool withMarker : {true, false}) {
+                SCOPED_TRACE(testing::Message() << (pageTorn ? "a page torn, " : "") << test::journalDamageName(damage)
+                                                << (withMarker ? "" : ", its marker lost"));
+                restore();
+                QFile::remove(marker);
+                ASSERT_TRUE(saveInKilledChild(
+                    [&] {
+                        int writes = 0;
+                        jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                            if (QFileInfo(path).fileName() == name && writes++ == 1)
+                                ::raise(SIGKILL);
+                        });
+                        return save();
+                    },
+                    0, -1))
+                    << "the save was not killed in its commit";
+                const QByteArray crash = readAll(journal);
+                const QByteArray mark = readAll(marker);
+                ASSERT_FALSE(crash.isEmpty());
+                if (pageTorn) {
+                    const QByteArray torn = test::withAPageTorn(readAll(m_path), crash);
+                    ASSERT_FALSE(torn.isEmpty());
+                    QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::WriteOwner);
+                    QFile f(m_path);
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    f.write(torn);
+                }
+                const QByteArray damaged = test::damagedJournal(crash, damage);
+                ASSERT_NE(damaged, crash);
+                {
+                    QFile j(journal);
+                    ASSERT_TRUE(j.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    j.write(damaged);
+                }
+                if (!withMarker) {
+                    ASSERT_TRUE(QFile::remove(marker));
+                }
+                const QByteArray file = readAll(m_path);
+                const int before = int(prompts.messages().size());
+                const TagSetup download = TAG_SETUP;
+                const QByteArray raw = Raw_Log_Bytes;
+                const QByteArray reader = Reader_Log_Bytes;
+                const bool opened = Open_Logger_File(m_path, 1);
+                TAG_SETUP = download;
+                Raw_Log_Bytes = raw;
+                Reader_Log_Bytes = reader;
+                const QString told = prompts.messageTexts().mid(before).join('\n');
+                EXPECT_FALSE(told.contains(undone)) << told.toStdString();
+                EXPECT_EQ(readAll(m_path), file) << "nothing played back";
+                EXPECT_EQ(QFile::exists(journal), pageTorn) << "kept only where the file needs it";
+                if (!QFile::exists(journal)) {
+                    EXPECT_TRUE(opened);
+                    EXPECT_EQ(intactDownloads(), earlier);
+                } else {
+                    EXPECT_FALSE(opened);
+                    EXPECT_TRUE(told.contains(damagedWords)) << told.toStdString();
+                    EXPECT_EQ(readAll(journal), damaged);
+                    EXPECT_FALSE(save()) << "nothing is saved beside it";
+                    EXPECT_EQ(readAll(m_path), file);
+                    QFile j(journal);
+                    ASSERT_TRUE(j.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    j.write(crash);
+                    j.close();
+                    QFile m(marker);
+                    ASSERT_TRUE(m.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    m.write(mark);
+                    m.close();
+                    EXPECT_EQ(intactDownloads(), earlier) << "the intact journal undoes the save";
+                }
+                Close_Logger_Database();
+                expectConsistentAndRecoverable("saved again");
+            }
+        }
+    }
+    jet::setJournalHandler({});
 }
 
 // With a compaction after every save, the kills land in compactions too.

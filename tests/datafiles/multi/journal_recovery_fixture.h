@@ -15,6 +15,7 @@
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
 #include "shell/strings.h"
+#include "support/journal_damage.h"
 #include "support/save_kill.h"
 
 #include <QDir>
@@ -156,13 +157,10 @@ protected:
     // cut in the middle of its write leaves it: the file no longer reads without the journal.
     void tearAPageOf(const QByteArray& journal)
     {
-        const QList<QByteArray> records = journalRecordsOf(journal);
-        ASSERT_GE(records.size(), 2);
-        QFile f(m_dataFile);
-        ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::WriteOwner) && f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.seek(qint64(bigEndian32At(records[1], 0) - 1) * 4096 + 2048));
-        ASSERT_EQ(f.write(QByteArray(2048, '\0')), 2048);
-        f.close();
+        const QByteArray torn = test::withAPageTorn(readAll(m_dataFile), journal);
+        ASSERT_FALSE(torn.isEmpty());
+        ASSERT_TRUE(QFile::setPermissions(m_dataFile, QFile::permissions(m_dataFile) | QFile::WriteOwner));
+        ASSERT_NO_FATAL_FAILURE(writeAll(m_dataFile, torn));
         ASSERT_EQ(jet::Database::soundWithoutJournal(m_dataFile, jet::rawKey(*currentFilePassword(11))), jet::Soundness::Damaged);
     }
     QStringList setAsideJournals() const

@@ -1,0 +1,144 @@
+// A journal is played back whole or not at all: a save cut short whose journal then lost a byte,
+// was cut short itself or had a bit changed, with and without its marker, and the previous
+// release's crash journal with one such fault, met by the program's own save, listing and open in
+// separate processes. Nothing of such a journal is played, "undone" is never said, and the
+// download the save was making is saved again afterwards.
+#include "journal_recovery_fixture.h"
+
+using namespace kalvix;
+using namespace kalvix::multichannel;
+using namespace kalvix::test::multi;
+
+namespace {
+
+class JournalWhole : public JournalRecovery {
+protected:
+    static QString wordsOf(jet::ErrorKind kind)
+    {
+        return journalFailureText(jet::makeError(kind, QString()), QString()).section(QStringLiteral("\n\n"), 0, 0);
+    }
+    QString listingSays()
+    {
+        const int before = int(m_prompts.messages().size());
+        records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+        Release_Logger_Collections();
+        return toldSince(before);
+    }
+    // What the listing did with the damaged journal now beside the file: never played any of it.
+    // Beside a file that reads whole as it lies, it is set aside in words that say the file is
+    // taken as it lies; beside one that does not, it stays, with the file untouched and not
+    // opened, in the words of a damaged journal. True when it stayed.
+    bool expectNeverPlayed(const QByteArray& damaged)
+    {
+        const QString journal = jet::journalPathOf(m_dataFile);
+        const QByteArray file = readAll(m_dataFile);
+        const QString told = listingSays();
+        EXPECT_FALSE(told.contains(heading(jet::JournalNotice::RolledBack))) << told.toStdString();
+        if (!QFile::exists(journal)) {
+            EXPECT_TRUE(told.contains(heading(jet::JournalNotice::Unvouched))) << told.toStdString();
+            EXPECT_EQ(readAll(m_dataFile), file) << "nothing played back";
+            EXPECT_EQ(soundness(), jet::Soundness::Sound);
+            return false;
+        }
+        EXPECT_TRUE(told.contains(wordsOf(jet::ErrorKind::JournalDamaged))) << told.toStdString();
+        EXPECT_EQ(readAll(journal), damaged) << "the journal stays as it is";
+        EXPECT_EQ(readAll(m_dataFile), file) << "nothing played back";
+        EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+        // A save beside it changes nothing, and says why.
+        const int before = int(m_prompts.messages().size());
+        EXPECT_NE(saveButtonIssued(45700.0), -1);
+        EXPECT_TRUE(toldSince(before).contains(wordsOf(jet::ErrorKind::JournalDamaged))) << toldSince(before).toStdString();
+        EXPECT_EQ(readAll(m_dataFile), file) << "nothing saved";
+        return true;
+    }
+    // The download the cut-short save was making, saved again: every download opens.
+    void expectSavedAgain(double issued, std::set<double> stored)
+    {
+        const int before = int(m_prompts.messages().size());
+        ASSERT_EQ(saveButtonIssued(issued), -1) << toldSince(before).toStdString();
+        stored.insert(issued);
+        EXPECT_EQ(listedAndOpened(folder() + "/"), stored);
+        EXPECT_EQ(soundness(), jet::Soundness::Sound);
+        EXPECT_FALSE(askedToDelete());
+    }
+};
+
+// A save killed before its first write into the file, and after page 1 and further in (with a
+// page it was writing torn, as a power cut leaves it, the file no longer reads without its
+// journal); its journal then damaged, its marker kept or lost. Where the journal stays beside the
+// file, the intact journal and marker put back undo the save; the download is saved again
+// afterwards.
+TEST_F(JournalWhole, ACrashJournalThatDoesNotReadWholeIsNeverPlayedInPart)
+{
+    const QString journal = jet::journalPathOf(m_dataFile);
+    const QString marker = jet::journalMarkPathOf(m_dataFile);
+    for (const int write : {0, 1, 3}) {
+        for (const bool pageTorn : {false, true}) {
+            if (pageTorn && write == 0)
+                continue;
+            for (const test::JournalDamage damage : test::kEveryJournalDamage) {
+                for (const bool withMarker : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << "save killed before write " << write << (pageTorn ? ", a page torn" : "")
+                                                    << ", " << test::journalDamageName(damage)
+                                                    << (withMarker ? "" : ", its marker lost"));
+                    restore();
+                    saveKilledInCommit(write);
+                    const QByteArray crash = readAll(journal);
+                    const QByteArray mark = readAll(marker);
+                    if (pageTorn) {
+                        ASSERT_NO_FATAL_FAILURE(tearAPageOf(crash));
+                    }
+                    const QByteArray damaged = test::damagedJournal(crash, damage);
+                    ASSERT_NE(damaged, crash);
+                    placeJournal(damaged);
+                    if (!withMarker) {
+                        ASSERT_TRUE(QFile::remove(marker));
+                    }
+                    EXPECT_EQ(expectNeverPlayed(damaged), pageTorn) << "kept only where the file needs it";
+                    if (pageTorn) {
+                        placeJournal(crash);
+                        writeAll(marker, mark);
+                        EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved) << "the intact journal undoes the save";
+                    }
+                    expectSavedAgain(45500.0, m_saved);
+                }
+            }
+        }
+    }
+}
+
+// The previous release's crash states (recorded from it: tests/fixtures/previous-release), with
+// their own marker, the journal damaged: one fault is never played in part either. Where the
+// journal stays, the recorded state put back is recovered; the save after it stores its download.
+TEST_F(JournalWhole, ThePreviousReleasesCrashJournalWithOneFaultIsNeverPlayedInPart)
+{
+    const QDir fixtures(QStringLiteral(KALVIX_TEST_FIXTURES "/previous-release"));
+    const std::set<double> recorded{45990.0, 45991.0, 45992.0};
+    const QString journal = jet::journalPathOf(m_dataFile);
+    for (const int write : {1, 2}) {
+        const QString state = fixtures.filePath(QStringLiteral("multi-channel-write-%1").arg(write));
+        for (const test::JournalDamage damage : test::kEveryJournalDamage) {
+            SCOPED_TRACE(testing::Message() << "recorded state of write " << write << ", " << test::journalDamageName(damage));
+            const auto putRecorded = [&] {
+                ASSERT_EQ(readAll(state + "/password.txt"), currentFilePassword(11)->toUtf8());
+                for (const QString& f : {m_dataFile, journal, jet::journalMarkPathOf(m_dataFile)}) {
+                    QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+                    QFile::remove(f);
+                    ASSERT_TRUE(QFile::copy(state + "/" + QFileInfo(f).fileName(), f)) << f.toStdString();
+                    QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+                }
+                QDir(folder() + "/Bad Files").removeRecursively();
+            };
+            ASSERT_NO_FATAL_FAILURE(putRecorded());
+            const QByteArray damaged = test::damagedJournal(readAll(journal), damage);
+            placeJournal(damaged);
+            if (expectNeverPlayed(damaged)) {
+                ASSERT_NO_FATAL_FAILURE(putRecorded());
+                EXPECT_EQ(listedAndOpened(folder() + "/"), recorded) << "the recorded journal undoes the save";
+            }
+            expectSavedAgain(45999.0, recorded);
+        }
+    }
+}
+
+} // namespace
