@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <cmath>
+
 namespace kalvix {
 namespace {
 
@@ -394,6 +396,40 @@ TEST_F(GraphCommands, ReadingsTableShowsEveryReadingAndTheDateSearchFindsARow)
     w->dateSearch();
     EXPECT_EQ(m_prompts.messages().size(), asked);
     EXPECT_EQ(w->table()->currentIndex().row(), 19);
+}
+
+// A button mission starts when it is issued, to the millisecond, and its readings keep that part
+// of a second; the table shows each time to the nearest second. The date and time a row shows,
+// typed into the search, find that row in every language (a row held at 10:04:20.640 shows
+// 10:04:21, and 10:04:21 is not after it).
+TEST_F(GraphCommands, TheDateSearchFindsTheRowWhoseTimeCarriesMilliseconds)
+{
+    Install_Language_Files();
+    constexpr int kReadings = 40;
+    Download d = buttonDownload(22, kReadings);
+    d.trace = traceFor(d.dataSet, kReadings, 46000.0 + (10 * 3600 + 4 * 60 + 20.640) / 86400.0, 600.0 / 86400.0);
+    for (const int language : {kLanguageEnglish, kLanguageGerman, kLanguageFrench, kLanguageDutch, kLanguagePortuguese}) {
+        SCOPED_TRACE(language);
+        appConfig().Language_Offset = language;
+        setCurrentLanguageOffset(language);
+        auto* w = show(d);
+        ASSERT_NE(w, nullptr);
+        const QVector<double>& x = w->plot()->model().subset(0).x;
+        ASSERT_EQ(x.size(), kReadings);
+        // The readings reach the table with their part of a second.
+        ASSERT_GT(std::fabs(x[0] * 86400.0 - std::round(x[0] * 86400.0)), 0.1);
+        const graphs::ReadingsTableModel& model = w->tableModel();
+        for (const int row : {0, 1, 2, 19, 20, kReadings - 2, kReadings - 1}) {
+            const QString shown = model.data(model.index(row, 1), Qt::DisplayRole).toString();
+            m_prompts.answerInput(shown);
+            w->dateSearch();
+            EXPECT_EQ(w->table()->currentIndex().row(), row) << shown.toStdString();
+        }
+        w->close();
+        pump();
+    }
+    appConfig().Language_Offset = kLanguageEnglish;
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 // Every cell of the readings table whole in its column: the running sum of a counter grows to

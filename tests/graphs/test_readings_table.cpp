@@ -6,6 +6,7 @@
 #include "graphs/table/graph_readings_table.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/ole_date.h"
 #include "support/program_locale.h"
 
 #include <QDate>
@@ -394,6 +395,115 @@ TEST(ReadingsTable, DateSearchFindsTheFirstRowAtOrAfter)
     EXPECT_EQ(rowAtOrAfter(x, 4, 99), 3);
     EXPECT_EQ(rowAtOrAfter(x, 2, 99), 1);
     EXPECT_EQ(rowAtOrAfter({}, 0, 1), 0);
+}
+
+// Readings whose times carry parts of a second (a button mission starts when it is issued, to
+// the millisecond): the table shows each time to the nearest second, and the search for what
+// a row shows finds that row, in every interface language.
+TEST(ReadingsTable, DateSearchFindsTheRowItShows)
+{
+    const double day = double(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 15)));
+    // A mission's first reading as seconds of 15 Dec 2026, every ten minutes after it.
+    const double starts[] = {10 * 3600 + 4 * 60 + 20.640, 10 * 3600 + 4 * 60 + 21.0,  10 * 3600 + 4 * 60 + 21.001,
+                             10 * 3600 + 4 * 60 + 21.4,   10 * 3600 + 4 * 60 + 21.499, 10 * 3600 + 4 * 60 + 21.5,
+                             10 * 3600 + 4 * 60 + 21.999, 23 * 3600 + 9 * 60 + 59.6};
+    constexpr int kRows = 300;   // past midnight, over two days
+    for (const int language : {kLanguageEnglish, kLanguageGerman, kLanguageFrench, kLanguageDutch, kLanguagePortuguese}) {
+        const QLocale locale = Interface_Locale(language);
+        DateTimeTexts texts(dateLocaleFacts(locale, QDate(2026, 12, 15)));
+        for (const double start : starts) {
+            QVector<double> x;
+            for (int i = 0; i < kRows; ++i)
+                x.push_back(day + (start + i * 600.0) / 86400.0);
+            for (int row = 0; row < kRows; ++row) {
+                const QString shown = texts.text(x[row]);
+                const std::optional<double> typed = parseSearchDate(shown, locale);
+                ASSERT_TRUE(typed.has_value()) << shown.toStdString();
+                ASSERT_EQ(rowAtOrAfter(x, kRows, *typed), row) << language << " " << shown.toStdString() << " start " << start;
+            }
+        }
+    }
+    // The rows of 09:54:20.640, 10:04:20.640 and 10:14:20.640 show 09:54:21, 10:04:21 and 10:14:21.
+    const QLocale english = Interface_Locale(kLanguageEnglish);
+    QVector<double> x;
+    for (int i = 0; i < 3; ++i)
+        x.push_back(day + (9 * 3600 + 54 * 60 + 20.640 + i * 600.0) / 86400.0);
+    const struct {
+        const char* typed;
+        int row;
+    } cases[] = {
+        {"15/12/26 10:04:21", 1},   {"15/12/2026 10:04:21", 1}, {"15 Dec 2026 10:04:21", 1},
+        {"15/12/26 10:04:20", 1},   {"15/12/26 10:04:22", 2},   {"15/12/26 09:54:21", 0},
+        {"15/12/26 09:00", 0},      {"15/12/26 10:14:22", 2},   {"15/12/26", 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> typed = parseSearchDate(QString::fromUtf8(c.typed), english);
+        ASSERT_TRUE(typed.has_value()) << c.typed;
+        EXPECT_EQ(rowAtOrAfter(x, 3, *typed), c.row) << c.typed;
+    }
+}
+
+namespace {
+
+std::string isoDate(double day)
+{
+    const std::optional<oledate::LocalMoment> m = oledate::toMoment(day);
+    return m ? m->date.toString(Qt::ISODate).toStdString() : std::string("no date");
+}
+
+} // namespace
+
+// A two-digit year lies in one century however the date is typed: with any separator, with
+// one-digit days and months, fitting the locale's short date or not, in every interface
+// language (00-69 the 2000s, 70-99 the 1900s, as the Entry form reads a typed year).
+TEST(ReadingsTable, SearchDatesReadATwoDigitYearByOneRule)
+{
+    const struct {
+        const char* year;
+        int want;
+    } years[] = {{"00", 2000}, {"5", 2005}, {"26", 2026}, {"49", 2049}, {"50", 2050}, {"55", 2055}, {"69", 2069},
+                 {"70", 1970}, {"99", 1999}, {"2055", 2055}, {"1955", 1955}, {"0055", 2055}};
+    const char* separators[] = {".", "/", "-", " ", ". "};
+    for (const int language : {kLanguageEnglish, kLanguageGerman, kLanguageFrench, kLanguageDutch, kLanguagePortuguese}) {
+        // Every interface language writes day, month, year.
+        const QLocale locale = Interface_Locale(language);
+        for (const auto& y : years)
+            for (const char* sep : separators)
+                for (const auto& [day, dayNumber] : {std::pair{"15", 15}, {"5", 5}, {"05", 5}})
+                    for (const char* month : {"06", "6"})
+                        for (const char* time : {"", " 14:03:09"}) {
+                            const QString text = QString::fromLatin1(day) + QLatin1String(sep) + QLatin1String(month)
+                                                 + QLatin1String(sep) + QLatin1String(y.year) + QLatin1String(time);
+                            const std::optional<double> got = parseSearchDate(text, locale);
+                            ASSERT_TRUE(got.has_value()) << language << " " << text.toStdString();
+                            const QDate want(y.want, 6, dayNumber);
+                            EXPECT_EQ(isoDate(*got), want.toString(Qt::ISODate).toStdString())
+                                << language << " " << text.toStdString();
+                        }
+    }
+    // The same rule in the order of another locale's short date; where Qt's own reading of a
+    // two-digit year has no such day (29 Feb 1900); no date for a year of three digits.
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale ko(QLocale::Korean, QLocale::SouthKorea);
+    const struct {
+        const QLocale* locale;
+        const char* text;
+        QDate want;
+    } cases[] = {
+        {&us, "6/15/55", QDate(2055, 6, 15)},   {&us, "06-15-1955", QDate(1955, 6, 15)},
+        {&ko, "55. 6. 15.", QDate(2055, 6, 15)}, {&de, "29.02.00", QDate(2000, 2, 29)},
+        {&de, "29.2.00 10:00", QDate(2000, 2, 29)}, {&de, "15.06.155", QDate()},
+        {&de, "15.06.20555", QDate()}, {&de, "15.106.55", QDate()},
+        {&de, "15x06x55", QDate()}, {&de, "2055-06-15", QDate(2055, 6, 15)},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> got = parseSearchDate(QString::fromUtf8(c.text), *c.locale);
+        ASSERT_EQ(got.has_value(), c.want.isValid()) << c.text;
+        if (got) {
+            EXPECT_EQ(isoDate(*got), c.want.toString(Qt::ISODate).toStdString()) << c.text;
+        }
+    }
 }
 
 TEST(ReadingsTable, SearchDatesInTheLocalesShortDate)

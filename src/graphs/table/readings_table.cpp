@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -408,10 +409,48 @@ QVariant ReadingsTableModel::headerData(int section, Qt::Orientation orientation
     return section + 1;
 }
 
+namespace {
+
+// A date typed as three numbers in the order of the locale's short date (day, month, year),
+// whatever stands between them and however many digits each has ("15.6.55", "15/06/2055",
+// "26. 6. 5."); the year by the Entry form's rule. nullopt when the text is not three such
+// numbers or they make no date.
+std::optional<QDate> dateOfNumbers(const QString& text, const QLocale& locale)
+{
+    static const QRegularExpression numbers(
+        QStringLiteral("^([0-9]+)[^0-9\\p{L}]+([0-9]+)[^0-9\\p{L}]+([0-9]+)[^0-9\\p{L}]*$"));
+    const QRegularExpressionMatch match = numbers.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString picture = locale.dateFormat(QLocale::ShortFormat).toLower();
+    std::array<std::pair<qsizetype, char>, 3> order = {{{picture.indexOf(QLatin1Char('d')), 'd'},
+                                                         {picture.indexOf(QLatin1Char('m')), 'm'},
+                                                         {picture.indexOf(QLatin1Char('y')), 'y'}}};
+    std::sort(order.begin(), order.end());
+    int day = 0, month = 0, year = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString digits = match.captured(i + 1);
+        const int n = digits.size() <= 4 ? digits.toInt() : -1;
+        switch (order[std::size_t(i)].second) {
+        case 'd': day = digits.size() <= 2 ? n : 0; break;
+        case 'm': month = digits.size() <= 2 ? n : 0; break;
+        default:
+            // Two digits or one are a short year; a year of three digits is none.
+            if (digits.size() == 3 || n < 0)
+                return std::nullopt;
+            year = Entry_Year(n, digits.size() <= 2);
+        }
+    }
+    const QDate date(year, month, day);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+} // namespace
+
 std::optional<double> parseSearchDate(const QString& text, const QLocale& locale)
 {
     // The time of day, when given, is the last "h:m" or "h:m:s" of the text.
-    static const QRegularExpression clock(QStringLiteral("(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*$"));
+    static const QRegularExpression clock(QStringLiteral("([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?\\s*$"));
     QString datePart = text.trimmed();
     QTime time(0, 0, 0);
     if (const QRegularExpressionMatch c = clock.match(datePart); c.hasMatch()) {
@@ -422,35 +461,17 @@ std::optional<double> parseSearchDate(const QString& text, const QLocale& locale
     }
     if (!time.isValid() || datePart.isEmpty())
         return std::nullopt;
-    // The table writes a short date with two-digit years in some languages ("15.12.26"): read
-    // it by the entry rule, which puts such a year in this century, not Qt's 1900s.
-    DateLocaleFacts facts;
-    facts.locale = locale;
-    QDate date = Parse_Entry_Date(datePart, facts).value_or(QDate());
+    // One reading of a date of numbers, whatever its separators and widths, so that a two-digit
+    // year lies in one century however it is typed; the locale's pictures (month names, the
+    // ISO form, the long date) for the rest, their short years by the same rule.
+    QDate date = dateOfNumbers(datePart, locale).value_or(QDate());
+    if (!date.isValid()) {
+        DateLocaleFacts facts;
+        facts.locale = locale;
+        date = Parse_Entry_Date(datePart, facts).value_or(QDate());
+    }
     if (!date.isValid())
         date = locale.toDate(datePart, QLocale::LongFormat);
-    if (!date.isValid()) {
-        // Numbers in the order of the locale's short date (day, month, year).
-        QList<int> n;
-        static const QRegularExpression number(QStringLiteral("\\d+"));
-        for (auto it = number.globalMatch(datePart); it.hasNext();)
-            n << it.next().captured().toInt();
-        if (n.size() != 3)
-            return std::nullopt;
-        const QString picture = locale.dateFormat(QLocale::ShortFormat).toLower();
-        std::vector<std::pair<qsizetype, char>> order = {{picture.indexOf(QLatin1Char('d')), 'd'},
-                                                         {picture.indexOf(QLatin1Char('m')), 'm'},
-                                                         {picture.indexOf(QLatin1Char('y')), 'y'}};
-        std::sort(order.begin(), order.end());
-        int day = 0, month = 0, year = 0;
-        for (int i = 0; i < 3; ++i) {
-            const char which = order[std::size_t(i)].second;
-            (which == 'd' ? day : which == 'm' ? month : year) = n[i];
-        }
-        if (year < 100)
-            year += year < 50 ? 2000 : 1900;
-        date = QDate(year, month, day);
-    }
     if (!date.isValid())
         return std::nullopt;
     return oledate::fromMoment(date, time);
@@ -462,13 +483,28 @@ QString searchDateNotReadText(const QString& typed)
            + QStringLiteral("\n\n") + Language_Text_Or("MULTI_GRAPH", "SEARCH_CANCEL", "Cancel the search?");
 }
 
+namespace {
+
+// A day value as a count of the seconds the table shows (the date texts round a reading's time
+// to the nearest second): readings whose times carry parts of a second compare as shown.
+qint64 shownSecond(double day)
+{
+    const std::optional<oledate::DaySecond> m = oledate::toDaySecond(day);
+    if (!m)
+        return day < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return m->day * oledate::kSecondsPerDay + m->second;
+}
+
+} // namespace
+
 int rowAtOrAfter(const QVector<double>& x, int rows, double day)
 {
     rows = std::min<int>(rows, int(x.size()));
     if (rows <= 0)
         return 0;
     const auto end = x.begin() + rows;
-    const auto it = std::lower_bound(x.begin(), end, day);
+    const auto it = std::lower_bound(x.begin(), end, shownSecond(day),
+                                     [](double row, qint64 second) { return shownSecond(row) < second; });
     return it == end ? rows - 1 : int(it - x.begin());
 }
 

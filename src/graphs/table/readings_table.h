@@ -131,16 +131,19 @@ private:
     ReadingsTable m_table;
 };
 
-// A date (and time) the user typed for the date search, as a day value: the numbers of the
-// text in the order of the locale's short date (day, month, year), then hours, minutes and
-// seconds when given. nullopt when it is no date.
+// A date (and time) the user typed for the date search, as a day value: three numbers in the
+// order of the locale's short date (day, month, year) with any separators and widths, or a date
+// as the locale writes it with month names, then hours, minutes and seconds when given. A year
+// of one or two digits is read by the Entry form's rule (Entry_Year) however the date is typed.
+// nullopt when it is no date.
 std::optional<double> parseSearchDate(const QString& text, const QLocale& locale);
 // What the date search answers a text parseSearchDate cannot read, in the interface language:
 // that the date could not be read, and whether to cancel the search (Yes) or give the date
 // again (No).
 QString searchDateNotReadText(const QString& typed);
 
-// The first row at or after a day value (0 when before the first; the last row when none is).
+// The first row at or after a day value, both to the second the table shows (a row held at
+// 10:04:20.6 shows and is found as 10:04:21); 0 when before the first, the last row when none is.
 int rowAtOrAfter(const QVector<double>& x, int rows, double day);
 
 } // namespace kalvix::graphs

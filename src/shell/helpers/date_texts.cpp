@@ -388,6 +388,14 @@ QString Display_Date_Time_Text(double dayValue, DateForm form)
     return Display_Date_Time_Text(oledate::toDateTime(dayValue), form);
 }
 
+int Entry_Year(int typed, bool twoDigitYear)
+{
+    // The program's dates lie after 1970.
+    if (twoDigitYear && typed >= 70 && typed < 100)
+        return 1900 + typed;
+    return typed >= 0 && typed < 100 ? 2000 + typed : typed;
+}
+
 namespace {
 
 // The Qt date pictures a typed date is tried with, and whether the year has two digits there.
@@ -401,15 +409,14 @@ QList<std::pair<QString, bool>> entryDatePictures(const QLocale& locale)
     return out;
 }
 
-// A year typed short means this century: Qt reads two digits under "yy" into the 1900s and
-// under "yyyy" as a year of the first century; the program's dates lie after 1970.
+// A date Qt read with the year by Entry_Year: Qt reads two digits under "yy" into the 1900s
+// and under "yyyy" as a year of the first century.
 QDate intoOurCentury(const QDate& date, bool twoDigitYear)
 {
     if (!date.isValid())
         return date;
-    if (date.year() < 100)
-        return date.addYears(2000);
-    return twoDigitYear && date.year() < 1970 ? date.addYears(100) : date;
+    const int typed = twoDigitYear ? date.year() - 1900 : date.year();
+    return date.addYears(Entry_Year(typed, twoDigitYear) - date.year());
 }
 
 } // namespace

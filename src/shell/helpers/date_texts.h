@@ -63,6 +63,9 @@ std::optional<QDateTime> Parse_Entry_Date_Time(const QString& text);
 // The same for a date alone.
 std::optional<QDate> Parse_Entry_Date(const QString& text, const DateLocaleFacts& facts);
 std::optional<QDate> Parse_Entry_Date(const QString& text);
+// The year of a typed date as the Entry form reads it: a year typed in two digits (or one) is
+// 2000-2069 for 00-69 and 1970-1999 for 70-99; one typed in full below 100 lies in this century.
+int Entry_Year(int typed, bool twoDigitYear);
 
 // The picture of a date-time box (QDateTimeEdit) that shows its value in the Entry form: the
 // short date with the year in full, one blank, the one time format.
