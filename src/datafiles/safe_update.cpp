@@ -231,6 +231,10 @@ DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords
     // Taken again inside the same save: the outer hold has checked and settled all this.
     if (m_lock->nested())
         return;
+    // The save's own opens may run on helper threads, which it waits for: they take the hold as
+    // its own, rather than wait for it in vain (a journal left beside a file that does not read
+    // without it is met by them again).
+    m_lock->shareWithThisProcess();
     // Nothing of the save is written where something other than a file of ours stands; an
     // inert journal left by a save that ended goes, one another connection writes stays.
     jet::Error settleError;

@@ -22,6 +22,7 @@ struct Held {
     int depth = 0;
     std::thread::id owner;
     pid_t process = 0;   // a child made by fork() inherits the table, not the lock's ownership
+    bool shared = false; // its holder lets the other threads of the process take it too
 };
 
 std::mutex& registryMutex()
@@ -116,7 +117,7 @@ std::unique_ptr<FileLock> FileLock::acquire(const QString& databaseFile, qint64 
                 it = registry().end();
             }
             if (it != registry().end()) {
-                if (it->owner == std::this_thread::get_id()) {
+                if (it->owner == std::this_thread::get_id() || it->shared) {
                     ++it->depth;
                     return std::unique_ptr<FileLock>(new FileLock(key, true));
                 }
@@ -150,6 +151,14 @@ bool FileLock::heldByThisThread(const QString& databaseFile)
     std::lock_guard<std::mutex> guard(registryMutex());
     const auto it = registry().constFind(keyOf(databaseFile));
     return it != registry().constEnd() && it->owner == std::this_thread::get_id() && it->process == ::getpid();
+}
+
+void FileLock::shareWithThisProcess()
+{
+    std::lock_guard<std::mutex> guard(registryMutex());
+    const auto it = registry().find(m_key);
+    if (it != registry().end() && it->process == ::getpid())
+        it->shared = true;
 }
 
 FileLock::~FileLock()

@@ -44,6 +44,11 @@ public:
     // True when this thread held the lock already when it was taken.
     bool nested() const { return m_nested; }
 
+    // From now on, until it is let go, the other threads of this process take the lock as this
+    // thread would (nested), rather than wait: for a holder whose work runs in part on helper
+    // threads, which it waits for.
+    void shareWithThisProcess();
+
 private:
     FileLock(QString key, bool nested) : m_key(std::move(key)), m_nested(nested) {}
     QString m_key;

@@ -5,6 +5,8 @@
 // download the save was making is saved again afterwards.
 #include "journal_recovery_fixture.h"
 
+#include "support/playable_journal.h"
+
 using namespace kalvix;
 using namespace kalvix::multichannel;
 using namespace kalvix::test::multi;
@@ -139,6 +141,27 @@ TEST_F(JournalWhole, ThePreviousReleasesCrashJournalWithOneFaultIsNeverPlayedInP
             expectSavedAgain(45999.0, recorded);
         }
     }
+}
+
+// A save killed after it wrote page 1, a page it was writing torn (the file does not read without
+// its journal), and its journal replaced by an earlier save's: the next save meets a journal that
+// is not the last save's beside a damaged file. Its own opens, on helper threads, take its hold as
+// their own: it never waits for itself nor says the file is in use, and goes to the damaged file's
+// question (the journal goes with the file).
+TEST_F(JournalWhole, ASaveBesideAnEarlierSavesJournalNeverWaitsForItself)
+{
+    const QByteArray earlier = test::playableJournalOf(m_dataFile, *currentFilePassword(11));
+    ASSERT_EQ(saveButtonIssued(45003.0), -1);
+    restore();
+    saveKilledInCommit(1);
+    ASSERT_NO_FATAL_FAILURE(tearAPageOf(readAll(jet::journalPathOf(m_dataFile))));
+    placeJournal(earlier);
+    const int before = int(m_prompts.messages().size());
+    saveButtonIssued(45700.0);
+    const QString told = toldSince(before);
+    EXPECT_FALSE(told.contains(QStringLiteral("already in use"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(heading(jet::JournalNotice::RolledBack))) << told.toStdString();
+    EXPECT_TRUE(askedToDelete()) << told.toStdString();
 }
 
 } // namespace
