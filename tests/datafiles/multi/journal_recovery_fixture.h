@@ -16,6 +16,7 @@
 #include "platform/jet/jet_keys.h"
 #include "shell/strings.h"
 #include "support/journal_damage.h"
+#include "support/other_processes.h"
 #include "support/save_kill.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <csignal>
 #include <set>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +172,46 @@ protected:
     }
 
     QString toldSince(int before) const { return m_prompts.messageTexts().mid(before).join('\n'); }
+    // What the program's listing says (and nothing more: no file is opened).
+    QString listingSays()
+    {
+        const int before = int(m_prompts.messages().size());
+        records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+        Release_Logger_Collections();
+        return toldSince(before);
+    }
+    // The first paragraph of the words of a journal error.
+    static QString wordsOf(jet::ErrorKind kind)
+    {
+        return journalFailureText(jet::makeError(kind, QString()), QString()).section(QStringLiteral("\n\n"), 0, 0);
+    }
+    static int modeOf(const QString& path)
+    {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+    // The words of a journal never tell to do away with it.
+    static void neverAdvisesRemoval(const QString& words)
+    {
+        for (const char* advice : {"remove it", "move it", "delete", "link, folder or device"})
+            EXPECT_FALSE(words.contains(QLatin1String(advice), Qt::CaseInsensitive)) << advice << ": " << words.toStdString();
+    }
+    // What work returns, run in a child as user in the one group inGroup (with a umask that lets
+    // the group write), as other users of a shared folder are (own_namespaces.h gives them).
+    QString asUser(uid_t user, gid_t inGroup, const std::function<QByteArray()>& work)
+    {
+        int status = 0;
+        const QByteArray said = test::saidByChild(
+            [&] {
+                ::umask(002);
+                if (::setgroups(1, &inGroup) != 0 || ::setgid(inGroup) != 0 || ::setuid(user) != 0)
+                    ::_exit(2);
+                return work();
+            },
+            &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return QString::fromUtf8(said);
+    }
     // The listing and a save beside a journal left with the file, which is not opened: nothing is
     // listed, moved or saved, the words say `words` (never that the journal is an earlier save's),
     // and the journal (as `journal`) and the file are as they were.

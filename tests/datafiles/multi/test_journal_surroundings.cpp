@@ -35,30 +35,6 @@ protected:
         jet::faults::setDatabaseWriteHook({});
         JournalRecovery::TearDown();
     }
-    // The first paragraph of the words of a journal error.
-    static QString wordsOf(jet::ErrorKind kind)
-    {
-        return journalFailureText(jet::makeError(kind, QString()), QString()).section(QStringLiteral("\n\n"), 0, 0);
-    }
-    static int modeOf(const QString& path)
-    {
-        struct stat st {};
-        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    }
-    // What the program's listing says (and nothing more: no file is opened).
-    QString listingSays()
-    {
-        const int before = int(m_prompts.messages().size());
-        records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
-        Release_Logger_Collections();
-        return toldSince(before);
-    }
-    // The words of a journal never tell to do away with it.
-    static void neverAdvisesRemoval(const QString& words)
-    {
-        for (const char* advice : {"remove it", "move it", "delete", "link, folder or device"})
-            EXPECT_FALSE(words.contains(QLatin1String(advice), Qt::CaseInsensitive)) << advice << ": " << words.toStdString();
-    }
     // The bodies of the cases that run in a child process of their own (own_namespaces.h).
     void fullDiskCases();
     void folderGroupCases();
@@ -162,20 +138,6 @@ void JournalSurroundings::folderGroupCases()
     if (!named || !named->pw_name)
         GTEST_SKIP() << "this system knows no user 65534 by name, and the words name the owner by name";
     const QString ownerName = QString::fromLocal8Bit(named->pw_name);
-    // Runs work as the user in the group, in a child; what it returns comes back.
-    const auto as = [&](uid_t user, gid_t inGroup, const std::function<QByteArray()>& work) {
-        int status = 0;
-        const QByteArray said = test::saidByChild(
-            [&] {
-                ::umask(002);
-                if (::setgroups(1, &inGroup) != 0 || ::setgid(inGroup) != 0 || ::setuid(user) != 0)
-                    ::_exit(2);
-                return work();
-            },
-            &status);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        return QString::fromUtf8(said);
-    };
     ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
     struct Case {
         const char* what;
@@ -196,7 +158,7 @@ void JournalSurroundings::folderGroupCases()
         ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), owner, group), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), c.folderMode), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0664), 0);
-        const QString killed = as(owner, group, [&] {
+        const QString killed = asUser(owner, group, [&] {
             const bool opened = Open_Selected_dB(m_dataFile, 1);
             Release_Logger_Collections();
             const int marked = modeOf(m_dataFile);
@@ -217,7 +179,7 @@ void JournalSurroundings::folderGroupCases()
         const QString journal = jet::journalPathOf(m_dataFile);
         ASSERT_TRUE(QFile::exists(journal));
         const QByteArray crash = readAll(journal);
-        const QString said = as(member, c.memberGroup, [&] {
+        const QString said = asUser(member, c.memberGroup, [&] {
             const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
             QStringList issued;
             for (const records::RecordRow& row : scan.rows) {

@@ -26,19 +26,6 @@ protected:
         jet::faults::setJournalJudgedHook({});
         JournalRecovery::TearDown();
     }
-    // The first paragraph of the words of a journal error.
-    static QString wordsOf(jet::ErrorKind kind)
-    {
-        return journalFailureText(jet::makeError(kind, QString()), QString()).section(QStringLiteral("\n\n"), 0, 0);
-    }
-    // What the program's listing says.
-    QString listingSays()
-    {
-        const int before = int(m_prompts.messages().size());
-        records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
-        Release_Logger_Collections();
-        return toldSince(before);
-    }
     // The journal of an earlier transaction on the file (three downloads), then two saves more.
     QByteArray earlierJournalThenTwoSaves()
     {

@@ -15,17 +15,6 @@ namespace {
 
 class JournalWhole : public JournalRecovery {
 protected:
-    static QString wordsOf(jet::ErrorKind kind)
-    {
-        return journalFailureText(jet::makeError(kind, QString()), QString()).section(QStringLiteral("\n\n"), 0, 0);
-    }
-    QString listingSays()
-    {
-        const int before = int(m_prompts.messages().size());
-        records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
-        Release_Logger_Collections();
-        return toldSince(before);
-    }
     // What the listing did with the damaged journal now beside the file: never played any of it.
     // Beside a file that reads whole as it lies, it is set aside in words that say the file is
     // taken as it lies; beside one that does not, it stays, with the file untouched and not
