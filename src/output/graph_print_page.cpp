@@ -1,11 +1,11 @@
 #include "output/graph_print_page.h"
 
 #include "platform/emf/emf_paint_device.h"
+#include "platform/file_replacement.h"
 #include "platform/paths.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <array>
 #include <utility>
@@ -111,24 +111,13 @@ bool writeGraphPageEmf(const QPicture& page, const QString& path, int dotsPerInc
 
 bool exportGraphPageFile(const QString& pageFile, const QString& target, QString* error)
 {
-    auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     QFile source(pageFile);
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(source.errorString());
-    const QByteArray bytes = source.readAll();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return fail(why);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = source.errorString();
+        return false;
     }
-    return true;
+    return fileReplacement::writeWhole(target, source.readAll(), error);
 }
 
 QString paperSizeName(int paperCode)

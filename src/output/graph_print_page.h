@@ -30,7 +30,7 @@ QPicture recordGraphPage(const reportgraph::PageInputs& in);
 bool writeGraphPageEmf(const QPicture& page, const QString& path, int dotsPerInch, QString* error = nullptr);
 
 // Copies the page file to a place a user chose, replacing what is there only once the copy is
-// whole. On failure false with the reason.
+// whole and kept on the disk. On failure false with the reason.
 bool exportGraphPageFile(const QString& pageFile, const QString& target, QString* error = nullptr);
 
 // The name the preview gives a printer's paper size code (the platform's paper numbers,

@@ -25,9 +25,13 @@ namespace {
 // little-endian.
 constexpr const char* kAccessListAttribute = "system.posix_acl_access";
 constexpr quint32 kAccessListVersion = 2;
+constexpr quint16 kNamedUserTag = 0x02;
 constexpr quint16 kGroupObjTag = 0x04;
+constexpr quint16 kNamedGroupTag = 0x08;
 constexpr quint16 kMaskTag = 0x10;
-constexpr quint16 kWritePermission = 0x02;
+constexpr quint16 kAllPermissions = 07;
+// What replacing a file in a folder takes: writing the folder and searching it.
+constexpr quint16 kReplacePermissions = 03;
 constexpr int kHeaderSize = 4;
 constexpr int kEntrySize = 8;
 
@@ -41,12 +45,15 @@ quint32 littleEndian(const unsigned char* p, int n)
 
 // What the access list at path says. Absent: none (the file system has none, or the path has
 // only its mode bits), so the mode's group bits are the owning group's; otherwise whether the
-// owning group's own entry (not the mask the mode's group bits show) lets it write, and whether
-// the list has entries beyond the mode's (named users or groups, with a mask). Unclear: it could
-// not be read or does not read as one.
+// owning group's own entry (not the mask the mode's group bits show) lets it replace a file in
+// the folder, whether every named user and named group entry does (each as the mask leaves it:
+// such an entry, not the owning group's or others', decides for whom it names), and whether the
+// list has entries beyond the mode's (named users or groups, with a mask). Unclear: it could not
+// be read or does not read as one.
 struct AccessList {
     enum class State { Absent, Read, Unclear } state = State::Unclear;
-    bool groupMayWrite = false;
+    bool groupMayReplace = false;
+    bool namedMayReplace = true;
     bool extended = false;
 };
 
@@ -63,32 +70,38 @@ AccessList accessListOf(const QByteArray& path, bool followLink)
     }
     if (n < kHeaderSize || (n - kHeaderSize) % kEntrySize != 0 || littleEndian(buffer, 4) != kAccessListVersion)
         return list;
-    std::optional<bool> group;
-    bool maskWrites = true;
+    std::optional<quint16> group;
+    quint16 mask = kAllPermissions;
+    quint16 named = kAllPermissions;   // what every named entry has in common
     const int entries = int(n - kHeaderSize) / kEntrySize;
     for (int i = 0; i < entries; ++i) {
         const unsigned char* e = buffer + kHeaderSize + i * kEntrySize;
         const quint32 tag = littleEndian(e, 2);
-        const bool writes = littleEndian(e + 2, 2) & kWritePermission;
+        const quint16 permissions = quint16(littleEndian(e + 2, 2));
         if (tag == kGroupObjTag)
-            group = writes;
+            group = permissions;
         else if (tag == kMaskTag)
-            maskWrites = writes;
+            mask = permissions;
+        else if (tag == kNamedUserTag || tag == kNamedGroupTag)
+            named &= permissions;
     }
     if (!group)
         return list;
     list.state = AccessList::State::Read;
-    list.groupMayWrite = *group && maskWrites;
+    list.groupMayReplace = (*group & mask & kReplacePermissions) == kReplacePermissions;
+    list.namedMayReplace = (named & mask & kReplacePermissions) == kReplacePermissions;
     list.extended = entries > 3;
     return list;
 }
 
 // The write bits beyond the owner's that the file's folder lets have: the group's, where its
-// members may replace the file anyway (they may write the folder, which has no sticky bit, by the
-// owning group's own entry where an access list has one; the file has the folder's group and
-// they may read it), and others' likewise. None where an access list leaves it unclear, and no
-// group bit where the file has an access list of its own (its group bits are its mask, which
-// would give write to every user and group it names).
+// members may replace the file anyway (they may write and search the folder, which has no
+// sticky bit, by the owning group's own entry where an access list has one; the file has the
+// folder's group and they may read it), and others' likewise. Under an access list, neither
+// where an entry naming a user or group keeps its holders from replacing the file: the entry
+// decides for them, and they would reach the file through its group's or others' bits. None
+// where an access list leaves it unclear, and no group bit where the file has an access list of
+// its own (its group bits are its mask, which would give write to every user and group it names).
 mode_t writeTheFolderLets(const QByteArray& file, const struct stat& st, const QString& folderPath)
 {
     struct stat folder {};
@@ -96,16 +109,18 @@ mode_t writeTheFolderLets(const QByteArray& file, const struct stat& st, const Q
     if (::stat(folderNative.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode) || (folder.st_mode & S_ISVTX))
         return 0;
     const AccessList folderList = accessListOf(folderNative, true);
-    if (folderList.state == AccessList::State::Unclear)
+    if (folderList.state == AccessList::State::Unclear || !folderList.namedMayReplace)
         return 0;
     mode_t add = 0;
-    const bool groupMayWrite = folderList.state == AccessList::State::Absent ? (folder.st_mode & S_IWGRP) : folderList.groupMayWrite;
-    if (groupMayWrite && folder.st_gid == st.st_gid && (st.st_mode & S_IRGRP)) {
+    const bool groupMayReplace = folderList.state == AccessList::State::Absent
+                                     ? (folder.st_mode & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP)
+                                     : folderList.groupMayReplace;
+    if (groupMayReplace && folder.st_gid == st.st_gid && (st.st_mode & S_IRGRP)) {
         const AccessList fileList = accessListOf(file, false);
         if (fileList.state == AccessList::State::Absent || (fileList.state == AccessList::State::Read && !fileList.extended))
             add |= S_IWGRP;
     }
-    if ((folder.st_mode & S_IWOTH) && (st.st_mode & S_IROTH))
+    if ((folder.st_mode & (S_IWOTH | S_IXOTH)) == (S_IWOTH | S_IXOTH) && (st.st_mode & S_IROTH))
         add |= S_IWOTH;
     return add;
 }

@@ -21,15 +21,17 @@ int of(const QString& path);
 
 // Gives write back to the regular file at path, which the program keeps read-only between its
 // uses (write taken from everyone): to its owner, and to its group, or to others, only where the
-// file's folder lets them replace the file anyway: they may write the folder, which has no
-// sticky bit, and may read the file; the group is the folder's. Under a POSIX access list the
-// folder's group is judged by the owning group's own entry (the mode's group bits are then the
-// list's mask, which covers every user and group the list names); where the list cannot be
-// read, and for a file with an access list of its own (whose group bits are its mask), no
-// group is given write. A file with more than one link gets its owner's write alone. The
-// read-only marking itself keeps nothing, so this is what the file had in a folder shared that
-// way: every user who may save into it may also finish or undo a save of another cut short
-// there. The same refusals as change().
+// file's folder lets them replace the file anyway: they may write and search the folder, which
+// has no sticky bit, and may read the file; the group is the folder's. Under a POSIX access list
+// the folder's group is judged by the owning group's own entry (the mode's group bits are then
+// the list's mask, which covers every user and group the list names), and neither the group nor
+// others get write where an entry naming a user or group (as the mask leaves it) lacks write or
+// search on the folder: that entry decides for its holders, who would otherwise rewrite in place
+// a file they may not replace. Where the list cannot be read, and for a file with an access list
+// of its own (whose group bits are its mask), no group is given write. A file with more than one
+// link gets its owner's write alone. The read-only marking itself keeps nothing, so this is what
+// the file had in a folder shared that way: every user who may save into it may also finish or
+// undo a save of another cut short there. The same refusals as change().
 bool giveWriteBack(const QString& path);
 
 // Whether the user uid may write the regular file at path, by its mode and its access list, as

@@ -9,6 +9,7 @@
 #include "graphs/ui/exports/table_print_window.h"
 #include "graphs/ui/new_graph_window.h"
 #include "output/ui/email_window.h"
+#include "platform/file_replacement_faults.h"
 #include "platform/mail/mail.h"
 #include "platform/paths.h"
 #include "platform/chart/plot_export_options.h"
@@ -57,6 +58,10 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QToolButton>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace kalvix {
 namespace {
@@ -512,6 +517,42 @@ TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
     copy->hide();
     p.trigger("mnuCopyToClipboard");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.1\t1.2\n2.1\t2.2"));
+}
+
+// A disk that fails to keep what an export wrote (every sync answers EIO, though the writes
+// went through): the table of 1,000 rows, the picture and the metafile each tell the user the
+// file could not be written, in the system's words, and the file exported there before stays.
+TEST_F(GraphExports, AnExportTheDiskFailedToKeepLeavesTheOldFile)
+{
+    Program p;
+    graphs::NewGraphWindow* w = openGraph(20);
+    ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    fillTable(w, 1000);
+    const QString folder = file("exports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& [item, name] : {std::pair{"mnuMulti_ExportCSV", "table.csv"}, std::pair{"mnuMulti_ExportBMP", "graph.bmp"},
+                                     std::pair{"mnuMulti_ExportMETA", "graph.emf"}}) {
+        SCOPED_TRACE(item);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the export before");
+        }
+        {
+            const fileReplacement::faults::ScopedSyncFails fails(EIO);
+            m_files.answer(path);
+            p.trigger(item);
+        }
+        ASSERT_FALSE(m_prompts.messageTexts().isEmpty());
+        EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("The file could not be written:\n") + path + QStringLiteral("\n\n")
+                                                       + QString::fromLocal8Bit(std::strerror(EIO)));
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("the export before"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QFile::remove(path);
+    }
 }
 
 // The table export is dated by the program's clock, the one every "now" of the program reads,

@@ -3,6 +3,7 @@
 #include "graphs/exports/csv_text.h"
 #include "graphs/exports/logger_csv.h"
 #include "graphs/exports/table_csv.h"
+#include "platform/file_replacement.h"
 #include "serial/decode/readings_table.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
@@ -375,8 +376,8 @@ TEST(LoggerCsv, AFileThatCannotBeWrittenSaysSoAndKeepsTheOldOne)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.csv"));
     QString error;
-    ASSERT_TRUE(writeWholeFile(path, "old", &error)) << error.toStdString();
-    EXPECT_FALSE(writeWholeFile(dir.filePath(QStringLiteral("missing/folder/x.csv")), "new", &error));
+    ASSERT_TRUE(fileReplacement::writeWhole(path, "old", &error)) << error.toStdString();
+    EXPECT_FALSE(fileReplacement::writeWhole(dir.filePath(QStringLiteral("missing/folder/x.csv")), "new", &error));
     EXPECT_FALSE(error.isEmpty());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

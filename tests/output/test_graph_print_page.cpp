@@ -2,6 +2,7 @@
 // the sheet layout, the PDF a print job writes (read back through Poppler) and the metafile
 // export (read back with libUEMF's own record definitions).
 #include "output/graph_print_page.h"
+#include "platform/file_replacement_faults.h"
 
 #include "reportgraph/report_graph_renderer.h"
 #include "shell/strings.h"
@@ -11,6 +12,7 @@
 
 #include <uemf.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -369,4 +371,21 @@ TEST(GraphPrintPage, MetafileOfThePageReadsBackAndIsExported)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(exportGraphPageFile(dir.filePath(QStringLiteral("missing.emf")), target, &error));
     EXPECT_EQ(QFileInfo(target).size(), QFileInfo(emf).size());
+
+    // A disk that fails to keep the copy (its sync answers EIO): the system's words, the old
+    // file kept, nothing left beside it.
+    const QString older = dir.filePath(QStringLiteral("older.emf"));
+    {
+        QFile old(older);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older picture");
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    {
+        const fileReplacement::faults::ScopedSyncFails fails(EIO);
+        EXPECT_FALSE(exportGraphPageFile(emf, older, &error));
+    }
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EIO)));
+    EXPECT_EQ(QFileInfo(older).size(), qint64(sizeof "an older picture" - 1));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
 }

@@ -3,10 +3,14 @@
 #include "platform/emf/emf_paint_device.h"
 
 #include "support/emf_records.h"
+#include "support/own_namespaces.h"
+#include "support/small_file_system.h"
 
 #include <uemf.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -136,4 +140,46 @@ TEST(EmfPaintDevice, AFileThatCannotBeWrittenIsReportedAndLeavesNothing)
     EXPECT_FALSE(emf.written());
     EXPECT_FALSE(emf.errorString().isEmpty());
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A disk with room for all of a picture but its last bytes, which the library hands over only as
+// it closes the file, without asking how that went: the picture is not written, and the old one
+// stays, with nothing left beside it.
+TEST(EmfPaintDevice, ADiskWithoutRoomForTheLastBytesKeepsTheOldPicture)
+{
+    QTemporaryDir dir;
+    const auto draw = [](const QString& path) {
+        EmfPaintDevice emf(path, QSize(300, 200), 96);
+        QPainter p(&emf);
+        p.fillRect(QRect(0, 0, 300, 200), Qt::white);
+        p.drawLine(QPoint(10, 190), QPoint(290, 10));
+        p.end();
+        return emf.written();
+    };
+    const QString measured = dir.filePath(QStringLiteral("measured.emf"));
+    ASSERT_TRUE(draw(measured));
+    constexpr qint64 kPage = 4096;
+    const qint64 size = QFileInfo(measured).size();
+    ASSERT_NE(size % kPage, 0) << "the picture fills its last page: nothing is left for the close to write";
+    const QString folder = dir.filePath(QStringLiteral("Pictures"));
+    const QString path = folder + QStringLiteral("/graph.emf");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the picture before");
+    }
+    const QString why = kalvix::test::asSuperuserOfOwnNamespaces(kalvix::test::kOwnMounts, {dir.path()}, [&] {
+        // A page for the old picture, and the new one's whole pages.
+        const kalvix::test::SmallFileSystem small(folder, (size / kPage + 1) * kPage);
+        if (!small.mounted())
+            GTEST_SKIP() << small.why().toStdString();
+        EXPECT_FALSE(draw(path));
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("the picture before"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("graph.emf")});
+    });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +42,7 @@ QString addToAccessList(const QString& path, const QString& entries)
 // (0444) with the folder's group, an access list of its own where given, and a second name
 // where asked: after giveWriteBack, the file's mode.
 struct Sharing {
-    const char* what;
+    const char* name;
     mode_t folderMode;
     const char* folderList;   // setfacl entries, or nullptr
     const char* fileList;
@@ -48,51 +50,72 @@ struct Sharing {
     int expected;
 };
 
-TEST(FileModes, WriteIsGivenBackOnlyToWhomTheFolderLetsReplaceTheFile)
+void PrintTo(const Sharing& c, std::ostream* out) { *out << c.name; }
+
+class WriteGivenBack : public ::testing::TestWithParam<Sharing> {};
+
+// Only to whom the folder lets replace the file anyway: each case on its own, so that a file
+// system without access lists skips only the cases that need one.
+TEST_P(WriteGivenBack, OnlyToWhomTheFolderLetsReplaceTheFile)
 {
-    const Sharing cases[] = {
-        {"a folder its group may write", 02770, nullptr, nullptr, false, 0664},
-        {"a folder its group may only read", 02750, nullptr, nullptr, false, 0644},
-        // The mode's group bits show the list's mask (rwx): the group's own entry decides.
-        {"a folder its group may only read, an entry letting one user write", 02750, "u:41002:rwx", nullptr, false, 0644},
-        {"a folder its group may write, an entry letting one user write", 02770, "u:41002:rwx", nullptr, false, 0664},
-        {"a folder its group may write, an entry letting another group only read", 02770, "g:41002:r-x", nullptr, false, 0664},
-        // Its group bits are its own list's mask: write there reaches every user the list names.
-        {"a file with an access list of its own", 02770, nullptr, "u:41002:r--", false, 0644},
-        // Its mode is changed under every name, in folders that may let nobody else write it.
-        {"a file with a second name", 02770, nullptr, nullptr, true, 0644},
-        {"a folder anyone may write", 0777, nullptr, nullptr, false, 0666},
-        {"a folder anyone may write, with the sticky bit", 01777, nullptr, nullptr, false, 0644},
-    };
-    for (const Sharing& c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir dir;
-        const QString folder = dir.path() + "/Logger Files";
-        ASSERT_TRUE(QDir().mkdir(folder));
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
-        if (c.folderList) {
-            if (const QString why = addToAccessList(folder, QString::fromLatin1(c.folderList)); !why.isEmpty())
-                GTEST_SKIP() << why.toStdString();
-        }
-        const QString file = folder + "/QM21T_1.SDB";
-        QFile made(file);
-        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
-        made.close();
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
-        if (c.fileList) {
-            if (const QString why = addToAccessList(file, QString::fromLatin1(c.fileList)); !why.isEmpty())
-                GTEST_SKIP() << why.toStdString();
-        }
-        if (c.secondName)
-            ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(dir.path() + "/second").constData()), 0);
-        EXPECT_TRUE(fileModes::giveWriteBack(file));
-        EXPECT_EQ(modeOf(file), c.expected) << std::oct << modeOf(file);
-        // Before a move into another folder or a removal, the owner's alone.
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
-        EXPECT_TRUE(fileModes::giveOwnerWrite(file));
-        EXPECT_EQ(modeOf(file), 0644) << std::oct << modeOf(file);
+    const Sharing& c = GetParam();
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/Logger Files";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+    if (c.folderList) {
+        if (const QString why = addToAccessList(folder, QString::fromLatin1(c.folderList)); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
     }
+    const QString file = folder + "/QM21T_1.SDB";
+    QFile made(file);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    if (c.fileList) {
+        if (const QString why = addToAccessList(file, QString::fromLatin1(c.fileList)); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+    if (c.secondName) {
+        ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(dir.path() + "/second").constData()), 0);
+    }
+    EXPECT_TRUE(fileModes::giveWriteBack(file));
+    EXPECT_EQ(modeOf(file), c.expected) << std::oct << modeOf(file);
+    // Before a move into another folder or a removal, the owner's alone.
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    EXPECT_TRUE(fileModes::giveOwnerWrite(file));
+    EXPECT_EQ(modeOf(file), 0644) << std::oct << modeOf(file);
 }
+
+const Sharing kSharings[] = {
+    {"GroupMayWrite", 02770, nullptr, nullptr, false, 0664},
+    {"GroupMayOnlyRead", 02750, nullptr, nullptr, false, 0644},
+    // Write without search replaces nothing.
+    {"GroupMayWriteButNotSearch", 02760, nullptr, nullptr, false, 0644},
+    // The mode's group bits show the list's mask (rwx): the group's own entry decides.
+    {"GroupMayOnlyReadAnEntryLetsOneUserWrite", 02750, "u:41002:rwx", nullptr, false, 0644},
+    {"GroupMayWriteAnEntryLetsOneUserWrite", 02770, "u:41002:rwx", nullptr, false, 0664},
+    {"GroupMayWriteEntriesLetAUserAndAGroupWrite", 02770, "u:41002:rwx,g:41003:rwx", nullptr, false, 0664},
+    // An entry naming a user or group decides for them, not the group's: with group write they
+    // would rewrite in place a file they may not replace.
+    {"GroupMayWriteAnEntryLetsOneUserOnlyRead", 02770, "u:41002:r-x", nullptr, false, 0644},
+    {"GroupMayWriteAnEntryLetsOneUserWriteButNotSearch", 02770, "u:41002:rw-", nullptr, false, 0644},
+    {"GroupMayWriteAnEntryLetsAnotherGroupOnlyRead", 02770, "g:41002:r-x", nullptr, false, 0644},
+    {"GroupMayWriteAnotherEntryLetsOneUserOnlyRead", 02770, "u:41003:rwx,u:41002:r-x", nullptr, false, 0644},
+    // The mask takes write from every entry but the owner's.
+    {"TheMaskTakesWriteFromEveryEntry", 02770, "u:41002:rwx,m::r-x", nullptr, false, 0644},
+    // Its group bits are its own list's mask: write there reaches every user the list names.
+    {"AFileWithAnAccessListOfItsOwn", 02770, nullptr, "u:41002:r--", false, 0644},
+    // Its mode is changed under every name, in folders that may let nobody else write it.
+    {"AFileWithASecondName", 02770, nullptr, nullptr, true, 0644},
+    {"AnyoneMayWrite", 0777, nullptr, nullptr, false, 0666},
+    {"AnyoneMayWriteWithTheStickyBit", 01777, nullptr, nullptr, false, 0644},
+    // A user named there falls to the file's others' bits.
+    {"AnyoneMayWriteAnEntryLetsOneUserOnlyRead", 0777, "u:41002:r-x", nullptr, false, 0644},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriteGivenBack, ::testing::ValuesIn(kSharings),
+                         [](const ::testing::TestParamInfo<Sharing>& i) { return std::string(i.param.name); });
 
 // Nothing but a regular file is ever changed: a link put at the path is refused, not followed.
 TEST(FileModes, OnlyARegularFileIsChanged)

@@ -1,3 +1,4 @@
+#include "platform/file_replacement_faults.h"
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_file.h"
 #include "support/file_modes.h"
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace kalvix;
 
@@ -356,6 +359,22 @@ TEST_F(IniFileTest, WriteFailureIsReportedAndLeavesTheFileAlone)
     EXPECT_EQ(Write_Ini_String(m_dir.filePath("ok.ini"), "A", " ", "v"), 0);
     EXPECT_TRUE(g_logged.isEmpty());
     EXPECT_EQ(read(notAFolder), "x");
+}
+
+// A disk that fails to keep the new file (its sync answers EIO, though the write went through):
+// the change is refused and the old file stays, with nothing left beside it.
+TEST_F(IniFileTest, ADiskThatFailsToKeepTheNewFileLeavesTheOldOne)
+{
+    const QString path = write("kept.ini", "[A]\r\nK=1\r\nL=2\r\n");
+    {
+        const fileReplacement::faults::ScopedSyncFails fails(EIO);
+        EXPECT_EQ(Write_Ini_String(path, "A", "K", "3"), 0);
+        EXPECT_EQ(Delete_Ini_Key(path, "A", "L"), 0);
+    }
+    EXPECT_EQ(read(path), "[A]\r\nK=1\r\nL=2\r\n");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.ini"});
+    EXPECT_NE(Write_Ini_String(path, "A", "K", "3"), 0);
+    EXPECT_EQ(Read_Ini_String(path, "A", "K"), "3");
 }
 
 TEST_F(IniFileTest, WriteKeepsPermissionsAndLeavesNoTemporaryFiles)

@@ -3,6 +3,7 @@
 #include "graphs/channel_rows.h"
 #include "graphs/exports/csv_text.h"
 #include "platform/chart/plot_model.h"
+#include "platform/file_replacement.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/save_file_choice.h"
 #include "shell/language_text.h"
@@ -220,7 +221,7 @@ ChartExportResult runChartExport(const chart::ExportChoice& c, const QString& pa
     QString error;
     switch (c.destination) {
     case ExportDestination::File:
-        if (text ? writeWholeFile(path, ansiLinesBytes(lines), &error)
+        if (text ? fileReplacement::writeWhole(path, ansiLinesBytes(lines), &error)
                  : writeGraphPicture(path, pictureFormat(c.format), pictureSize(c), target.paint, &error))
             return {};
         return failed(error);

@@ -1,6 +1,5 @@
 #include "graphs/exports/csv_text.h"
 
-#include <QSaveFile>
 #include <QStringEncoder>
 
 namespace kalvix::graphs {
@@ -105,23 +104,6 @@ void appendCsvCellBytes(QByteArray& out, QStringView cell, QChar separator)
     for (const QChar c : cell)
         *p++ = char(c.unicode());
     *p = char(separator.unicode());
-}
-
-bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
 }
 
 } // namespace kalvix::graphs

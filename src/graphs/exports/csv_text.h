@@ -25,8 +25,4 @@ QByteArray toAnsi(QStringView text);
 // Appends a cell as the file holds it (quoted as needed, in the code page) and the separator.
 void appendCsvCellBytes(QByteArray& out, QStringView cell, QChar separator);
 
-// Writes bytes to path through a temporary file that replaces an old file only once all was
-// written. False with the reason in *error (an old file of that name is then left as it was).
-bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);
-
 } // namespace kalvix::graphs

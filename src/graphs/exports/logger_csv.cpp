@@ -2,6 +2,7 @@
 
 #include "graphs/exports/csv_text.h"
 #include "platform/clock.h"
+#include "platform/file_replacement.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
@@ -168,7 +169,7 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
 bool Write_Logger_CSV(const QString& path, QString* error)
 {
     const QStringList lines = loggerCsvLines(TAG_SETUP, Tag_Readings, LoggerCsvOptions::fromAppConfig());
-    return writeWholeFile(path, ansiLinesBytes(lines), error);
+    return fileReplacement::writeWhole(path, ansiLinesBytes(lines), error);
 }
 
 } // namespace kalvix::graphs

@@ -1,6 +1,7 @@
 #include "graphs/exports/picture_export.h"
 
 #include "platform/emf/emf_paint_device.h"
+#include "platform/file_replacement.h"
 
 #include <QPainter>
 #include <QSaveFile>
@@ -42,13 +43,13 @@ bool writeGraphPicture(const QString& path, PictureFormat format, QSize size, co
         return false;
     }
     const char* kind = format == PictureFormat::Jpg ? "JPG" : format == PictureFormat::Png ? "PNG" : "BMP";
-    if (!image.save(&file, kind, format == PictureFormat::Jpg ? 90 : -1) || !file.commit()) {
+    if (!image.save(&file, kind, format == PictureFormat::Jpg ? 90 : -1)) {
         if (error)
             *error = file.errorString().isEmpty() ? QStringLiteral("the picture could not be written") : file.errorString();
         file.cancelWriting();
         return false;
     }
-    return true;
+    return fileReplacement::commit(file, error);
 }
 
 } // namespace kalvix::graphs

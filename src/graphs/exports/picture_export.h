@@ -22,7 +22,7 @@ using GraphPainter = std::function<void(QPainter& painter, const QSize& size)>;
 QImage renderGraphPicture(const GraphPainter& paint, QSize size);
 
 // Writes the picture to path; an old file is replaced only when the new one was written
-// whole. False with the reason in *error.
+// whole and kept on the disk. False with the reason in *error.
 bool writeGraphPicture(const QString& path, PictureFormat format, QSize size, const GraphPainter& paint,
                        QString* error);
 

@@ -1,6 +1,7 @@
 #include "graphs/exports/table_csv.h"
 
 #include "graphs/exports/csv_text.h"
+#include "platform/file_replacement.h"
 #include "shell/strings.h"
 
 #include <QSaveFile>
@@ -14,9 +15,6 @@
 
 #ifdef __linux__
 #include <QFile>
-
-#include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -414,11 +412,11 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
 #ifdef __linux__
             ::sync_file_range(file.handle(), handedToDisk, written - handedToDisk, SYNC_FILE_RANGE_WRITE);
             if (written - onDisk >= kOnDiskChunk) {
-                // A disk that failed to keep the bytes says so once: the flush at the end would
+                // A disk that failed to keep the bytes says so once: the sync at the end would
                 // not hear of it again, and the file must not replace the old one then.
-                if (::fdatasync(file.handle()) != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT)) {
+                if (const int err = fileReplacement::syncData(file.handle())) {
                     ok = false;
-                    syncError = QString::fromLocal8Bit(std::strerror(errno));
+                    syncError = fileReplacement::systemWords(err);
                 }
                 onDisk = written;
             }
@@ -460,13 +458,15 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
         });
     if (!chunk.isEmpty())
         flush();
-    ReplacedFile replaced(path);
-    if (!ok || !file.commit()) {
+    if (!ok) {
         if (error)
             *error = syncError.isEmpty() ? file.errorString() : syncError;
         file.cancelWriting();
         return TableCsvWrite::Failed;
     }
+    ReplacedFile replaced(path);
+    if (!fileReplacement::commit(file, error))
+        return TableCsvWrite::Failed;
     replaced.releaseLater();
     return TableCsvWrite::Written;
 }

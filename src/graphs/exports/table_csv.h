@@ -53,7 +53,7 @@ QStringList tableCsvLines(const TableCsvInput& in, const TableCsvTexts& texts, Q
 
 enum class TableCsvWrite { Written, NothingToWrite, Failed };
 // Writes the file (Windows-1252, CR LF) through a temporary file that replaces an old one only
-// when all was written; *error says why it failed.
+// when all was written and kept on the disk; *error says why it failed.
 TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const TableCsvTexts& texts,
                             QChar separator, QString* error);
 

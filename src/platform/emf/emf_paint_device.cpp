@@ -1,5 +1,7 @@
 #include "platform/emf/emf_paint_device.h"
 
+#include "platform/file_replacement.h"
+
 #include <uemf.h>
 
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include <cmath>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -213,16 +216,20 @@ bool EmfPaintEngine::end()
         if (*h)
             append(deleteobject_set(h, m_eht));
     append(U_EMREOF_set(0, nullptr, m_et));
-    const bool finished = !m_failed && emf_finish(m_et, m_eht) == 0;
+    const qint64 size = qint64(m_et->used);
+    // The library closes the file without asking how its last write went: the size tells.
+    const bool finished = !m_failed && emf_finish(m_et, m_eht) == 0 && QFileInfo(m_tempPath).size() == size;
     release();
     if (!finished) {
         error = QStringLiteral("cannot write %1").arg(m_tempPath);
         QFile::remove(m_tempPath);
         return false;
     }
-    QFile::remove(m_device->path());
-    if (!QFile::rename(m_tempPath, m_device->path())) {
-        error = QStringLiteral("cannot write %1").arg(m_device->path());
+    // The old file is replaced in one step, and only by bytes the disk kept.
+    if (!fileReplacement::syncPath(m_tempPath, &error)
+        || std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_device->path()).constData()) != 0) {
+        if (error.isEmpty())
+            error = QStringLiteral("cannot write %1").arg(m_device->path());
         QFile::remove(m_tempPath);
         return false;
     }

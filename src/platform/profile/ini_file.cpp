@@ -1,11 +1,11 @@
 #include "platform/profile/ini_file.h"
 
+#include "platform/file_replacement.h"
 #include "platform/profile/ini_document.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -87,17 +87,7 @@ qint32 Write_Ini_String(const QString& path, const QString& section, const QStri
         doc = std::move(*existing);
     }
     doc.setValue(section, key, singleLine(value));
-
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return 0;
-    const QByteArray bytes = doc.toBytes();
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return 0;
-    }
-    return out.commit() ? 1 : 0;
+    return fileReplacement::writeWhole(path, doc.toBytes(), nullptr) ? 1 : 0;
 }
 
 qint32 Delete_Ini_Key(const QString& path, const QString& section, const QString& key)
@@ -112,16 +102,7 @@ qint32 Delete_Ini_Key(const QString& path, const QString& section, const QString
         return 0;
     if (doc->removeKey(section, key) == 0)
         return 1;
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return 0;
-    const QByteArray bytes = doc->toBytes();
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return 0;
-    }
-    return out.commit() ? 1 : 0;
+    return fileReplacement::writeWhole(path, doc->toBytes(), nullptr) ? 1 : 0;
 }
 
 qint32 Read_Ini_Number(const QString& path, const QString& section, const QString& key)

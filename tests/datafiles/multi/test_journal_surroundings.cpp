@@ -380,7 +380,8 @@ TEST_F(JournalSurroundings, ANewFilesHiddenNameIsNamedOnlyAsTheFileMade)
 // write it: the mode's group bits then show the list's mask (rwx), not the group's own entry. A
 // save there, and a save cut short (its journal and marker), leave the group's bits as they were:
 // its members may not rewrite the stored downloads in place. Where the group's own entry lets it
-// write the folder, its write is given back with the owner's. Each save runs in a child.
+// write the folder, its write is given back with the owner's, unless an entry keeps one user from
+// writing it. Each save runs in a child.
 TEST_F(JournalSurroundings, AFolderSharedThroughAnAccessListGivesWriteOnlyByTheGroupsOwnEntry)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
@@ -392,6 +393,8 @@ TEST_F(JournalSurroundings, AFolderSharedThroughAnAccessListGivesWriteOnlyByTheG
     } cases[] = {
         {"the group may only read the folder", "u:41002:rwx,g::r-x", 0},
         {"the group may write the folder", "u:41002:rwx,g::rwx", 0020},
+        // That user's entry, not the group's, decides for that user, a member or not.
+        {"the group may write the folder, one user only read it", "u:41002:r-x,g::rwx", 0},
     };
     double issued = 45600.0;
     for (const Case& c : cases) {
