@@ -29,6 +29,8 @@ constexpr quint16 kNamedUserTag = 0x02;
 constexpr quint16 kGroupObjTag = 0x04;
 constexpr quint16 kNamedGroupTag = 0x08;
 constexpr quint16 kMaskTag = 0x10;
+constexpr quint16 kOtherTag = 0x20;
+constexpr quint16 kWritePermission = 02;
 constexpr quint16 kAllPermissions = 07;
 // What replacing a file in a folder takes: writing the folder and searching it.
 constexpr quint16 kReplacePermissions = 03;
@@ -57,40 +59,58 @@ struct AccessList {
     bool extended = false;
 };
 
-AccessList accessListOf(const QByteArray& path, bool followLink)
+struct Entry {
+    quint32 tag;
+    quint16 permissions;
+    quint32 id;
+};
+enum class ListState { Absent, Read, Unclear };
+
+// The entries of the access list at path; Absent where it has none, Unclear where it could not
+// be read or does not read as one.
+ListState entriesOf(const QByteArray& path, bool followLink, std::vector<Entry>& entries)
 {
-    AccessList list;
     unsigned char buffer[kHeaderSize + 64 * kEntrySize];
     const ssize_t n = followLink ? ::getxattr(path.constData(), kAccessListAttribute, buffer, sizeof buffer)
                                  : ::lgetxattr(path.constData(), kAccessListAttribute, buffer, sizeof buffer);
-    if (n < 0) {
-        if (errno == ENODATA || errno == ENOTSUP)
-            list.state = AccessList::State::Absent;
-        return list;
-    }
+    if (n < 0)
+        return errno == ENODATA || errno == ENOTSUP ? ListState::Absent : ListState::Unclear;
     if (n < kHeaderSize || (n - kHeaderSize) % kEntrySize != 0 || littleEndian(buffer, 4) != kAccessListVersion)
-        return list;
+        return ListState::Unclear;
+    entries.clear();
+    for (int i = 0; i < int(n - kHeaderSize) / kEntrySize; ++i) {
+        const unsigned char* e = buffer + kHeaderSize + i * kEntrySize;
+        entries.push_back({littleEndian(e, 2), quint16(littleEndian(e + 2, 2)), littleEndian(e + 4, 4)});
+    }
+    return ListState::Read;
+}
+
+AccessList accessListOf(const QByteArray& path, bool followLink)
+{
+    AccessList list;
+    std::vector<Entry> entries;
+    switch (entriesOf(path, followLink, entries)) {
+    case ListState::Absent: list.state = AccessList::State::Absent; return list;
+    case ListState::Unclear: return list;
+    case ListState::Read: break;
+    }
     std::optional<quint16> group;
     quint16 mask = kAllPermissions;
     quint16 named = kAllPermissions;   // what every named entry has in common
-    const int entries = int(n - kHeaderSize) / kEntrySize;
-    for (int i = 0; i < entries; ++i) {
-        const unsigned char* e = buffer + kHeaderSize + i * kEntrySize;
-        const quint32 tag = littleEndian(e, 2);
-        const quint16 permissions = quint16(littleEndian(e + 2, 2));
-        if (tag == kGroupObjTag)
-            group = permissions;
-        else if (tag == kMaskTag)
-            mask = permissions;
-        else if (tag == kNamedUserTag || tag == kNamedGroupTag)
-            named &= permissions;
+    for (const Entry& e : entries) {
+        if (e.tag == kGroupObjTag)
+            group = e.permissions;
+        else if (e.tag == kMaskTag)
+            mask = e.permissions;
+        else if (e.tag == kNamedUserTag || e.tag == kNamedGroupTag)
+            named &= e.permissions;
     }
     if (!group)
         return list;
     list.state = AccessList::State::Read;
     list.groupMayReplace = (*group & mask & kReplacePermissions) == kReplacePermissions;
     list.namedMayReplace = (named & mask & kReplacePermissions) == kReplacePermissions;
-    list.extended = entries > 3;
+    list.extended = entries.size() > 3;
     return list;
 }
 
@@ -123,6 +143,25 @@ mode_t writeTheFolderLets(const QByteArray& file, const struct stat& st, const Q
     if ((folder.st_mode & (S_IWOTH | S_IXOTH)) == (S_IWOTH | S_IXOTH) && (st.st_mode & S_IROTH))
         add |= S_IWOTH;
     return add;
+}
+
+// The groups uid belongs to, as the system's user database gives them (its primary group
+// first); empty for a user it does not know.
+std::vector<gid_t> groupsOf(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    int n = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    while (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &n) < 0 && n > int(groups.size()) && n < 65536)
+        groups.resize(size_t(n));
+    groups.resize(size_t(std::max(n, 0)));
+    if (groups.empty())
+        groups.push_back(found->pw_gid);
+    return groups;
 }
 
 } // namespace
@@ -166,37 +205,6 @@ bool giveWriteBack(const QString& path)
 
 bool giveOwnerWrite(const QString& path) { return change(path, S_IWUSR, 0); }
 
-} // namespace kalvix::fileModes
-
-namespace kalvix::fileModes {
-
-namespace {
-
-constexpr quint16 kUserTag = 0x02;
-constexpr quint16 kGroupTag = 0x08;
-constexpr quint16 kOtherTag = 0x20;
-
-// The groups uid belongs to, as the system's user database gives them (its primary group
-// first); empty for a user it does not know.
-std::vector<gid_t> groupsOf(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return {};
-    int n = 64;
-    std::vector<gid_t> groups(static_cast<size_t>(n));
-    while (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &n) < 0 && n > int(groups.size()) && n < 65536)
-        groups.resize(size_t(n));
-    groups.resize(size_t(std::max(n, 0)));
-    if (groups.empty())
-        groups.push_back(found->pw_gid);
-    return groups;
-}
-
-} // namespace
-
 bool userMayWrite(const QString& path, uid_t uid)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -207,36 +215,30 @@ bool userMayWrite(const QString& path, uid_t uid)
         return st.st_mode & S_IWUSR;
     const std::vector<gid_t> groups = groupsOf(uid);
     const auto member = [&](gid_t g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
-    unsigned char buffer[kHeaderSize + 64 * kEntrySize];
-    const ssize_t n = ::lgetxattr(native.constData(), kAccessListAttribute, buffer, sizeof buffer);
-    if (n < 0) {
-        // Without an access list (or where it cannot be read: the mode's bits, the safe side of
-        // a list's mask) the mode decides.
+    std::vector<Entry> entries;
+    switch (entriesOf(native, false, entries)) {
+    case ListState::Unclear: return false;
+    case ListState::Absent:
         if (member(st.st_gid))
             return st.st_mode & S_IWGRP;
         return st.st_mode & S_IWOTH;
+    case ListState::Read: break;
     }
-    if (n < kHeaderSize || (n - kHeaderSize) % kEntrySize != 0 || littleEndian(buffer, 4) != kAccessListVersion)
-        return false;
     // The order of the access check: a named entry for the user, then every group entry the user
     // is a member of (any one that grants, after the mask), then others.
     bool maskWrites = true;
     std::optional<bool> named;
     std::optional<bool> byGroup;
     std::optional<bool> others;
-    const int entries = int(n - kHeaderSize) / kEntrySize;
-    for (int i = 0; i < entries; ++i) {
-        const unsigned char* e = buffer + kHeaderSize + i * kEntrySize;
-        const quint32 tag = littleEndian(e, 2);
-        const bool writes = littleEndian(e + 2, 2) & kWritePermission;
-        const quint32 id = littleEndian(e + 4, 4);
-        if (tag == kMaskTag)
+    for (const Entry& e : entries) {
+        const bool writes = e.permissions & kWritePermission;
+        if (e.tag == kMaskTag)
             maskWrites = writes;
-        else if (tag == kUserTag && id == uid)
+        else if (e.tag == kNamedUserTag && e.id == uid)
             named = writes;
-        else if ((tag == kGroupObjTag && member(st.st_gid)) || (tag == kGroupTag && member(gid_t(id))))
+        else if ((e.tag == kGroupObjTag && member(st.st_gid)) || (e.tag == kNamedGroupTag && member(gid_t(e.id))))
             byGroup = byGroup.value_or(false) || writes;
-        else if (tag == kOtherTag)
+        else if (e.tag == kOtherTag)
             others = writes;
     }
     if (named)

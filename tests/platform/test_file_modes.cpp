@@ -117,6 +117,58 @@ const Sharing kSharings[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, WriteGivenBack, ::testing::ValuesIn(kSharings),
                          [](const ::testing::TestParamInfo<Sharing>& i) { return std::string(i.param.name); });
 
+// Who the file's modes and access list let write it, as the system would decide for that user:
+// its owner by the owner's bit; a user the list names by that entry (after the mask), whatever
+// the group's and others' bits; a member of the file's group or of a group the list names by
+// those entries; anyone else by others' bits. User 41002 is known to no user database here (no
+// groups); user 65534 belongs to group 65534, which the superuser may give the file.
+struct Writer {
+    const char* name;
+    mode_t fileMode;
+    bool groupOf65534;   // the file's group made 65534
+    const char* fileList;
+    uid_t user;          // 0: the test's own user, the file's owner
+    bool mayWrite;
+};
+
+void PrintTo(const Writer& c, std::ostream* out) { *out << c.name; }
+
+class WhoMayWrite : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(WhoMayWrite, AsTheSystemDecidesForThatUser)
+{
+    const Writer& c = GetParam();
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/QM21T_1.SDB";
+    QFile made(file);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.fileMode), 0);
+    if (c.groupOf65534 && ::chown(QFile::encodeName(file).constData(), uid_t(-1), 65534) != 0)
+        GTEST_SKIP() << "only the superuser may give the file group 65534";
+    if (c.fileList) {
+        if (const QString why = addToAccessList(file, QString::fromLatin1(c.fileList)); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+    EXPECT_EQ(fileModes::userMayWrite(file, c.user ? c.user : ::geteuid()), c.mayWrite);
+}
+
+const Writer kWriters[] = {
+    {"TheOwnerByTheOwnersBit", 0644, false, nullptr, 0, true},
+    {"TheOwnerOfAFileMarkedReadOnly", 0444, false, nullptr, 0, false},
+    {"AnotherUserByOthersBits", 0644, false, nullptr, 41002, false},
+    {"AnotherUserWhereOthersMayWrite", 0646, false, nullptr, 41002, true},
+    {"AUserAnEntryLetsWrite", 0644, false, "u:41002:rw-", 41002, true},
+    {"AUserAnEntryLetsWriteUnderAMaskThatTakesIt", 0644, false, "u:41002:rw-,m::r--", 41002, false},
+    {"AUserAnEntryLetsOnlyReadWhereOthersMayWrite", 0646, false, "u:41002:r--", 41002, false},
+    {"AMemberOfTheFilesGroupWhereItMayWrite", 0664, true, nullptr, 65534, true},
+    {"AMemberOfTheFilesGroupWhereItMayOnlyRead", 0644, true, nullptr, 65534, false},
+    {"AMemberOfAGroupAnEntryLetsWrite", 0644, false, "g:65534:rw-", 65534, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WhoMayWrite, ::testing::ValuesIn(kWriters),
+                         [](const ::testing::TestParamInfo<Writer>& i) { return std::string(i.param.name); });
+
 // Nothing but a regular file is ever changed: a link put at the path is refused, not followed.
 TEST(FileModes, OnlyARegularFileIsChanged)
 {
