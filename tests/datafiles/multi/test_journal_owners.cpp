@@ -1,0 +1,177 @@
+// A journal counts only where whoever made it could write the file. In a shared folder with the
+// sticky bit, another user may create files beside the owner's data file but not replace it:
+// such a user keeps a copy of the file, and after the owner's next save puts a journal of the
+// copy's pages at the journal's name, with a marker naming the owner's page 1 as it is now (in the
+// previous release's form, and in this release's with a digest keyed from the password every user
+// of the program has). Met by the program's own save, listing and open, as real users in child
+// processes (own_namespaces.h).
+#include "journal_recovery_fixture.h"
+
+#include "platform/jet/jet_cipher_pages.h"
+#include "platform/jet/jet_file_layer.h"
+#include "platform/jet/jet_keys.h"
+#include "support/own_namespaces.h"
+
+#include <QDirIterator>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace kalvix;
+using namespace kalvix::multichannel;
+using namespace kalvix::test::multi;
+
+namespace {
+
+// A journal the engine would play back, saving every page of file, as anyone who can read the
+// file can make it without the key.
+QByteArray journalOfEveryPage(const QByteArray& file)
+{
+    constexpr int kPage = 4096;
+    QByteArray journal(512, '\0');
+    journal.replace(0, 8, QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
+    const quint32 pages = quint32(file.size() / kPage);
+    const quint32 nonce = 0x5eed1234;
+    putBigEndian32(journal, 8, pages);
+    putBigEndian32(journal, 12, nonce);
+    putBigEndian32(journal, 16, pages);
+    putBigEndian32(journal, 20, 512);
+    putBigEndian32(journal, 24, kPage);
+    for (quint32 pgno = 1; pgno <= pages; ++pgno) {
+        QByteArray record(4, '\0');
+        putBigEndian32(record, 0, pgno);
+        record += file.mid(int(pgno - 1) * kPage, kPage);
+        quint32 sum = nonce;
+        for (int k = kPage - 200; k > 0; k -= 200)
+            sum += static_cast<unsigned char>(record[4 + k]);
+        record += QByteArray(4, '\0');
+        putBigEndian32(record, 4 + kPage, sum);
+        journal += record;
+    }
+    return journal;
+}
+
+class JournalOwners : public JournalRecovery {
+protected:
+    void plantedCases();
+
+    // Puts the journal of the copy's pages at the journal's name, and a marker naming it and the
+    // file's page 1 as it is now (with a digest keyed from the file's password, where asked).
+    bool plant(const QByteArray& copy, bool withDigest)
+    {
+        const QString journal = jet::journalPathOf(m_dataFile);
+        const QByteArray bytes = journalOfEveryPage(copy);
+        QFile j(journal);
+        if (!j.open(QIODevice::NewOnly) || j.write(bytes) != bytes.size())
+            return false;
+        j.close();
+        const QByteArray now = readAll(m_dataFile);
+        const QByteArray stamp = jet::detail::firstPageStamp(now.left(jet::detail::kFirstPageStampReach));
+        QByteArray digest;
+        if (withDigest) {
+            const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+            const QByteArray key = jet::detail::journalDigestKey(jet::rawKey(*currentFilePassword(11)), now.left(jet::detail::kSaltSize));
+            digest = jet::detail::journalDigest(fd, key, stamp, bytes.size());
+            ::close(fd);
+            if (digest.isEmpty())
+                return false;
+        }
+        return jet::detail::writeJournalMark(journal, bytes.left(28), stamp, true, digest, withDigest ? bytes.size() : 0) == 0;
+    }
+    static uid_t ownerOf(const QString& path)
+    {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+    }
+};
+
+TEST_F(JournalOwners, AJournalAnotherUserPutInAStickyFolderDecidesNothing)
+{
+    const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {m_dir.path()}, [&] { plantedCases(); });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+// The owner's file is never played back to the copy: every download opens, read-only, from the
+// file as it lies, at every open; the words name the other user and say the file is untouched and
+// that only that user or an administrator can remove what stands there; the owner's save is
+// refused in the same words and changes nothing; the planted files stay as they are.
+void JournalOwners::plantedCases()
+{
+    const uid_t owner = 41002;
+    const uid_t other = 65534;
+    const gid_t group = 65534;
+    const struct passwd* named = ::getpwuid(other);
+    if (!named || !named->pw_name)
+        GTEST_SKIP() << "this system knows no user 65534 by name, and the words name the other user by name";
+    const QString otherName = QString::fromLocal8Bit(named->pw_name);
+    const QString foreignWords = foreignJournalText(QString()).section(QStringLiteral("\n\n"), 0, 0);
+    const QString journal = jet::journalPathOf(m_dataFile);
+    const QString marker = jet::journalMarkPathOf(m_dataFile);
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        bool withDigest;
+    } cases[] = {
+        {"anyone may write the folder, which has the sticky bit; the previous release's form", 01777, false},
+        {"anyone may write the folder, which has the sticky bit; a digest keyed from the password", 01777, true},
+        {"the group may write the folder, which has the sticky bit; the previous release's form", 03770, false},
+        {"the group may write the folder, which has the sticky bit; a digest keyed from the password", 03770, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore();
+        QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), owner, group), 0);
+        // A shared folder of the superuser's: its owner could remove anything in it.
+        ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), c.folderMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0644), 0);
+        // The other user keeps a copy (the file may be read by all); the owner saves once more.
+        const QByteArray copy = readAll(m_dataFile);
+        ASSERT_EQ(asUser(owner, group, [&] { return QByteArray::number(saveButtonIssued(45003.0)); }), QStringLiteral("-1"));
+        const QByteArray saved = readAll(m_dataFile);
+        ASSERT_NE(saved, copy);
+        ASSERT_EQ(asUser(other, group, [&] { return QByteArray(plant(copy, c.withDigest) ? "planted" : "refused"); }),
+                  QStringLiteral("planted"));
+        ASSERT_EQ(ownerOf(journal), other);
+        ASSERT_EQ(ownerOf(marker), other);
+        const QByteArray planted = readAll(journal);
+        const QByteArray plantedMark = readAll(marker);
+        // The owner's listing and opens, twice.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            const QString said = asUser(owner, group, [&] {
+                const std::set<double> issued = listedAndOpened(folder() + "/");
+                QStringList list;
+                for (const double d : issued)
+                    list << QString::number(d);
+                return (m_prompts.messageTexts().join('\n') + QStringLiteral("\n----\n") + list.join(' ')).toUtf8();
+            });
+            EXPECT_TRUE(said.endsWith(QStringLiteral("45000 45001 45002 45003"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(foreignWords)) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + otherName)) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("Only its owner or an administrator can remove it."))) << said.toStdString();
+            EXPECT_FALSE(said.contains(heading(jet::JournalNotice::RolledBack))) << said.toStdString();
+            EXPECT_EQ(readAll(m_dataFile), saved) << "the file is never played back to the copy";
+        }
+        const QString refused = asUser(owner, group, [&] {
+            const int result = saveButtonIssued(45004.0);
+            return (m_prompts.messageTexts().join('\n') + QStringLiteral("\n----\n") + QString::number(result)).toUtf8();
+        });
+        EXPECT_FALSE(refused.endsWith(QStringLiteral("----\n-1"))) << "nothing is saved beside it: " << refused.toStdString();
+        EXPECT_TRUE(refused.contains(foreignWords)) << refused.toStdString();
+        EXPECT_EQ(readAll(m_dataFile), saved) << "nothing saved";
+        EXPECT_EQ(readAll(journal), planted);
+        EXPECT_EQ(readAll(marker), plantedMark);
+        EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
+        // For the next case: the superuser clears the folder.
+        QFile::remove(journal);
+        QFile::remove(marker);
+    }
+}
+
+} // namespace
