@@ -577,7 +577,7 @@ std::unique_ptr<Database> Database::openAsItLies(const QString& path, const QStr
     db->m_path = path;
     db->m_readOnly = true;
     int rc = SQLITE_OK;
-    const detail::AsItLiesDeadline unbounded(0);
+    const detail::AsItLiesDeadline unbounded(detail::AsItLiesDeadline::kUnbounded);
     if (!db->connect(password, detail::fileLayerAsItLiesName(), rc, error))
         return nullptr;
     if (rc != SQLITE_ROW) {

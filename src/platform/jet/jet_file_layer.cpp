@@ -98,7 +98,7 @@ int xClose(sqlite3_file* f)
 int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o)
 {
     auto* w = reinterpret_cast<WrappedFile*>(f);
-    const bool outOfTime = w->readsUntil != 0 && steadyMs() > w->readsUntil;
+    const bool outOfTime = w->readsUntil != 0 && steadyMs() >= w->readsUntil;
     if (outOfTime)
         noteReadOutOfTime();
     const bool fails = faults::detail::readFails(w->path) || outOfTime;

@@ -63,9 +63,10 @@ inline constexpr int kSealFileControl = 0x4b58534c;
 const char* fileLayerAsItLiesName();
 
 // While it lives, the opens of this thread through the file layer as it lies fail every read
-// once ms have passed since the open (0: no bound).
+// once ms have passed since the open (kUnbounded: never).
 class AsItLiesDeadline {
 public:
+    static constexpr qint64 kUnbounded = -1;
     explicit AsItLiesDeadline(qint64 ms);
     ~AsItLiesDeadline();
     AsItLiesDeadline(const AsItLiesDeadline&) = delete;

@@ -2,6 +2,7 @@
 // so none is read or played back, and the reads of a connection may be bounded in time.
 #include "platform/jet/jet_file_layer_parts.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kalvix::jet::detail {
@@ -11,7 +12,7 @@ namespace layer {
 namespace {
 
 sqlite3_vfs g_asItLies;
-thread_local qint64 g_deadlineMs = 0;
+thread_local qint64 g_deadlineMs = AsItLiesDeadline::kUnbounded;
 
 int xOpenAsItLies(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags)
 {
@@ -20,8 +21,8 @@ int xOpenAsItLies(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags
         return SQLITE_CANTOPEN;
     }
     const int rc = openWrapped(vfs, name, f, flags, outFlags);
-    if (rc == SQLITE_OK && g_deadlineMs > 0)
-        reinterpret_cast<WrappedFile*>(f)->readsUntil = steadyMs() + g_deadlineMs;
+    if (rc == SQLITE_OK && g_deadlineMs != AsItLiesDeadline::kUnbounded)
+        reinterpret_cast<WrappedFile*>(f)->readsUntil = steadyMs() + std::max<qint64>(g_deadlineMs, 0);
     return rc;
 }
 
