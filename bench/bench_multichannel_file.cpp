@@ -303,6 +303,7 @@ qint64 rowBytes(const QString& path, double issued, const QString& table = kLogg
 
 void BM_SaveGrowsWithTheDownload(benchmark::State& state)
 {
+    static SaveSizeSeries sizes;
     Fixture& f = fixture(int(state.range(0)), saveReadings());
     setSafeUpdateCompactionShare(kCompactionShare);
     SaveRounds rounds("write");
@@ -321,12 +322,12 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
         if (!rounds.take(state, r == -1, saveMs, writeMs))
             break;
     }
-    rounds.report(state,
-                  QStringLiteral("save of one download (%1 MB) into a file of %2 downloads (%3 MB)")
-                      .arg(double(bytes) / 1e6, 0, 'f', 2)
-                      .arg(f.downloads)
-                      .arg(double(QFile(f.dataFile).size()) / 1e6, 0, 'f', 0),
-                  "writing its bytes alone", " (target <= 3x)");
+    rounds.reportAcrossSizes(state,
+                             QStringLiteral("save of one download (%1 MB) into a file of %2 downloads (%3 MB)")
+                                 .arg(double(bytes) / 1e6, 0, 'f', 2)
+                                 .arg(f.downloads)
+                                 .arg(double(QFile(f.dataFile).size()) / 1e6, 0, 'f', 0),
+                             "writing its bytes alone", sizes, f.downloads);
 }
 BENCHMARK(BM_SaveGrowsWithTheDownload)
     ->Unit(benchmark::kMillisecond)
@@ -338,6 +339,7 @@ BENCHMARK(BM_SaveGrowsWithTheDownload)
 // so small a write stays high; what matters is that it does not grow with the file.
 void BM_AnnotationSaveStaysFlat(benchmark::State& state)
 {
+    static SaveSizeSeries sizes;
     Fixture& f = fixture(int(state.range(0)), saveReadings());
     setSafeUpdateCompactionShare(kCompactionShare);
     f.restore();
@@ -361,12 +363,12 @@ void BM_AnnotationSaveStaysFlat(benchmark::State& state)
         if (!rounds.take(state, r == -1, saveMs, writeMs))
             break;
     }
-    rounds.report(state,
-                  QStringLiteral("annotation save of one download (%1 bytes) in a file of %2 downloads (%3 MB)")
-                      .arg(bytes)
-                      .arg(f.downloads)
-                      .arg(double(QFile(f.dataFile).size()) / 1e6, 0, 'f', 0),
-                  "writing its bytes alone");
+    rounds.reportAcrossSizes(state,
+                             QStringLiteral("annotation save of one download (%1 bytes) in a file of %2 downloads (%3 MB)")
+                                 .arg(bytes)
+                                 .arg(f.downloads)
+                                 .arg(double(QFile(f.dataFile).size()) / 1e6, 0, 'f', 0),
+                             "writing its bytes alone", sizes, f.downloads);
     f.makeCurrent();
 }
 BENCHMARK(BM_AnnotationSaveStaysFlat)

@@ -235,6 +235,7 @@ qint64 rowBytes(const QString& path, double start)
 // bytes alone: the save should cost the same at every size.
 void BM_SaveGrowsWithTheDownload(benchmark::State& state)
 {
+    static SaveSizeSeries sizes;
     SizedFixture& f = sizedFixture(int(state.range(0)));
     const double start = 44000.0;
     qint64 bytes = 0;
@@ -254,12 +255,12 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
         if (!rounds.take(state, ok, save, write))
             break;
     }
-    rounds.report(state,
-                  QStringLiteral("save of one download (%1 bytes) into a file of %2 downloads (%3 MB)")
-                      .arg(bytes)
-                      .arg(f.count)
-                      .arg(double(QFileInfo(f.path).size()) / 1e6, 0, 'f', 1),
-                  "writing its bytes alone", " (target <= 3x)");
+    rounds.reportAcrossSizes(state,
+                             QStringLiteral("save of one download (%1 bytes) into a file of %2 downloads (%3 MB)")
+                                 .arg(bytes)
+                                 .arg(f.count)
+                                 .arg(double(QFileInfo(f.path).size()) / 1e6, 0, 'f', 1),
+                             "writing its bytes alone", sizes, f.count);
 }
 BENCHMARK(BM_SaveGrowsWithTheDownload)
     ->Unit(benchmark::kMillisecond)

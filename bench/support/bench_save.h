@@ -73,6 +73,18 @@ auto timedSave(Save&& save, double& ms)
     return result;
 }
 
+// The saves of one benchmark into files of several sizes, which saveSizes runs from the smallest
+// up: a save that does not grow with the file costs at the largest what it costs at the smallest.
+// The benchmark keeps one as a static and gives it to SaveRounds::reportAcrossSizes.
+struct SaveSizeSeries {
+    int downloads = 0;     // the smallest file's downloads; 0 before any ran
+    double medianMs = 0;   // the median save into it
+};
+// What a save into a larger file may cost, the save into the smallest file taken as 1. The file
+// grows a hundredfold: a save that read or rewrote it whole would cost tens of times more, where
+// a loaded disk's flushes alone move the figure by half.
+inline constexpr double kFlatSaveTarget = 2.0;
+
 // The rounds of one save benchmark: the save's time beside its baseline's.
 class SaveRounds {
 public:
@@ -93,20 +105,61 @@ public:
         return true;
     }
 
-    // Sets the counters and prints "<what>: <save> beside <beside> <baseline>: <ratio><target>,
-    // n runs; cores, build type".
-    void report(benchmark::State& state, const QString& what, const char* beside, const char* target = "") const
+    // Sets the counters and prints "<what>: <save> beside <beside> <baseline>: <ratio>, n runs;
+    // cores, build type".
+    void report(benchmark::State& state, const QString& what, const char* beside) const
     {
-        const BenchSpread s = benchSpread(m_saves), b = benchSpread(m_baselines), r = benchSpread(m_ratios);
-        state.counters["save_ms"] = s.median;
-        state.counters[m_baseline + "_ms"] = b.median;
-        state.counters["save_per_" + m_baseline] = r.median;
-        std::printf("%s: %.1f ms [%.1f-%.1f] beside %s %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f]%s, %zu runs; %d cores, %s\n",
-                    what.toUtf8().constData(), s.median, s.low, s.high, beside, b.median, b.low, b.high, r.median, r.low,
-                    r.high, target, m_ratios.size(), benchCores(), benchBuildType());
+        const BenchSpread s = setCounters(state);
+        std::printf("%s: %.1f ms [%.1f-%.1f] beside %s, %zu runs; %d cores, %s\n", what.toUtf8().constData(), s.median,
+                    s.low, s.high, besideText(beside).c_str(), m_ratios.size(), benchCores(), benchBuildType());
+    }
+
+    // For a save into a file of `downloads` downloads, one of a series of sizes: the figure that
+    // matters, the save beside the save into the series' smallest file (target kFlatSaveTarget),
+    // then beside the baseline for information only. A save of a few bytes commits durably,
+    // flushing the journal, the file and the folder where the plain write flushes once, so that
+    // ratio has no target.
+    void reportAcrossSizes(benchmark::State& state, const QString& what, const char* beside, SaveSizeSeries& series,
+                           int downloads) const
+    {
+        const BenchSpread s = setCounters(state);
+        std::string across;
+        if (series.downloads == 0 || downloads <= series.downloads || series.medianMs <= 0) {
+            series = {downloads, s.median};
+            across = ", the reference for the larger files";
+        } else {
+            const double flat = s.median / series.medianMs;
+            state.counters["save_per_smallest_file"] = flat;
+            char text[160];
+            std::snprintf(text, sizeof text, ": %.2fx [%.2f-%.2f] the save into a file of %d downloads (target <= %gx)",
+                          flat, s.low / series.medianMs, s.high / series.medianMs, series.downloads, kFlatSaveTarget);
+            across = text;
+        }
+        std::printf("%s: %.1f ms [%.1f-%.1f]%s; beside %s (for information, no target), %zu runs; %d cores, %s\n",
+                    what.toUtf8().constData(), s.median, s.low, s.high, across.c_str(), besideText(beside).c_str(),
+                    m_ratios.size(), benchCores(), benchBuildType());
     }
 
 private:
+    BenchSpread setCounters(benchmark::State& state) const
+    {
+        const BenchSpread s = benchSpread(m_saves);
+        state.counters["save_ms"] = s.median;
+        state.counters[m_baseline + "_ms"] = benchSpread(m_baselines).median;
+        state.counters["save_per_" + m_baseline] = benchSpread(m_ratios).median;
+        return s;
+    }
+
+    // "<beside> <baseline>: <ratio>", each with its spread.
+    std::string besideText(const char* beside) const
+    {
+        const BenchSpread b = benchSpread(m_baselines), r = benchSpread(m_ratios);
+        char text[200];
+        std::snprintf(text, sizeof text, "%s %.1f ms [%.1f-%.1f]: %.2fx [%.2f-%.2f]", beside, b.median, b.low, b.high,
+                      r.median, r.low, r.high);
+        return text;
+    }
+
     std::string m_baseline;
     std::vector<double> m_saves, m_baselines, m_ratios;
 };
