@@ -12,9 +12,16 @@ use warnings;
 use Socket qw(PF_UNIX SOCK_STREAM pack_sockaddr_un);
 use IO::Socket::IP;
 
+# As long as the program itself waits for a display's answer.
 my $seconds = 20;
+my $where = "";
 
 sub refuse { print "$_[0]\n"; exit 1; }
+
+# A host that does not reply could hold a connection for minutes.
+$SIG{ALRM} = sub { refuse("nothing answers at $where within $seconds s"); };
+$SIG{PIPE} = "IGNORE";
+alarm $seconds;
 
 # A connected stream to the Unix socket at the path (a leading "\0": Linux's abstract name).
 sub unix_stream {
@@ -27,21 +34,22 @@ sub unix_stream {
 sub wayland {
     my ($name) = @_;
     $name = "wayland-0" if $name eq "";
-    my $path = $name;
+    $where = $name;
     if ($name !~ m{^/}) {
         my $dir = $ENV{XDG_RUNTIME_DIR} // "";
         refuse("XDG_RUNTIME_DIR is not set, where the Wayland display \"$name\" would be") if $dir eq "";
-        $path = "$dir/$name";
+        $where = "$dir/$name";
     }
-    my ($s, $why) = unix_stream($path);
-    refuse("no Wayland compositor takes connections at $path ($why)") unless $s;
+    my ($s, $why) = unix_stream($where);
+    refuse("no Wayland compositor answers at $where ($why)") unless $s;
     close($s);
     exit 0;
 }
 
 # The X library's cookie for the display: the first MIT-MAGIC-COOKIE-1 entry of the authority
-# file for this family and address (or any address) and this display number (or any). undef
-# where the file names another kind of authorization for it, which this does not speak.
+# file for this family and address (or any address) and this display number (or any); empty
+# where the file has none. undef where it names another kind of authorization for the display,
+# which this does not speak.
 sub cookie {
     my ($family, $address, $number) = @_;
     my $file = $ENV{XAUTHORITY} // (defined $ENV{HOME} ? "$ENV{HOME}/.Xauthority" : "");
@@ -72,6 +80,17 @@ sub cookie {
     return $other ? (undef, undef) : ("", "");
 }
 
+# Reads exactly n bytes, or refuses.
+sub read_exactly {
+    my ($s, $n) = @_;
+    my $bytes = "";
+    while (length($bytes) < $n) {
+        my $got = sysread($s, $bytes, $n - length($bytes), length($bytes));
+        refuse("the X server at $where closed the connection without an answer") unless $got;
+    }
+    return $bytes;
+}
+
 sub x {
     my ($display) = @_;
     refuse("DISPLAY is not set") if $display eq "";
@@ -81,7 +100,7 @@ sub x {
     $host =~ s{^unix/}{};
     my $hostname = `uname -n 2>/dev/null` // "";
     chomp $hostname;
-    my ($s, $why, $where, $family, $address);
+    my ($s, $why, $family, $address);
     if ($host eq "" || $host eq "unix" || $host =~ m{^/}) {
         $where = $host =~ m{^/} ? $host : "/tmp/.X11-unix/X$number";
         ($s, $why) = unix_stream("\0$where") unless $host =~ m{^/};
@@ -91,7 +110,7 @@ sub x {
         $host =~ s{^tcp/}{};
         $host =~ s/^\[(.*)\]$/$1/;
         $where = "$host port " . (6000 + $number);
-        $s = IO::Socket::IP->new(PeerHost => $host, PeerPort => 6000 + $number, Timeout => $seconds);
+        $s = IO::Socket::IP->new(PeerHost => $host, PeerPort => 6000 + $number);
         $why = $@ || "$!";
         $why =~ s/^IO::Socket::IP: //;
         # As the X library does: a connection to this machine takes the local cookie.
@@ -105,36 +124,20 @@ sub x {
     refuse("no X server answers at $where ($why)") unless $s;
     my ($name, $data) = cookie($family, $address, $number);
     exit 0 unless defined $name;
+    # The connection's opening, least significant byte first: protocol 11.0 and the cookie.
     my $pad = sub { $_[0] . ("\0" x ((4 - length($_[0]) % 4) % 4)) };
     my $opening = pack("a1 x v v v v x2", "l", 11, 0, length($name), length($data)) . $pad->($name) . $pad->($data);
-    my $reply = "";
-    my $answered = eval {
-        local $SIG{ALRM} = sub { die "late\n" };
-        alarm $seconds;
-        syswrite($s, $opening) == length($opening) or die "write\n";
-        while (length($reply) < 8) {
-            my $n = sysread($s, $reply, 8 - length($reply), length($reply));
-            die "closed\n" unless $n;
-        }
-        my $reasonLength = unpack("C", substr($reply, 1, 1));
-        if (unpack("C", $reply) == 0) {
-            while (length($reply) < 8 + $reasonLength) {
-                my $n = sysread($s, $reply, 8 + $reasonLength - length($reply), length($reply));
-                die "closed\n" unless $n;
-            }
-        }
-        alarm 0;
-        1;
-    };
-    close($s);
-    refuse("the X server at $where gives no answer within $seconds s") if !$answered && $@ eq "late\n";
-    refuse("the X server at $where closed the connection without an answer") unless $answered;
-    my $status = unpack("C", $reply);
-    if ($status == 0) {
-        my $reason = substr($reply, 8, unpack("C", substr($reply, 1, 1)));
+    syswrite($s, $opening) == length($opening)
+        or refuse("the X server at $where closed the connection without an answer");
+    # The answer: 1 lets this user in; 0 refuses, with the reason's length in the second byte
+    # and the reason after the first eight bytes.
+    my $answer = read_exactly($s, 8);
+    if (unpack("C", $answer) == 0) {
+        my $reason = read_exactly($s, unpack("C", substr($answer, 1, 1)));
         $reason =~ s/\s+$//;
         refuse("the X server at $where does not let this user in: $reason");
     }
+    close($s);
     exit 0;
 }
 
