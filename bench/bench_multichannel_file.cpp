@@ -301,14 +301,26 @@ qint64 rowBytes(const QString& path, double issued, const QString& table = kLogg
     return bytes;
 }
 
+// One new download saved into a file of 5, 50 or 500 downloads, beside the same round's save
+// into the file of 5 and beside writing its row's bytes alone.
 void BM_SaveGrowsWithTheDownload(benchmark::State& state)
 {
-    Fixture& f = fixture(int(state.range(0)), saveReadings());
+    const int downloads = int(state.range(0));
+    Fixture* smallest = downloads > smallestSaveSize() ? &fixture(smallestSaveSize(), saveReadings()) : nullptr;
+    Fixture& f = fixture(downloads, saveReadings());
     setSafeUpdateCompactionShare(kCompactionShare);
     SaveRounds rounds("write");
     qint64 bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        double smallestMs = 0;
+        if (smallest) {
+            smallest->makeCurrent();
+            smallest->restore();
+            if (timedSave([&] { return Save_Multi_Data_File(*smallest->source); }, smallestMs) != -1)
+                smallestMs = -1;
+            f.makeCurrent();
+        }
         f.restore();
         state.ResumeTiming();
         double saveMs = 0;
@@ -318,55 +330,72 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
             bytes = rowBytes(f.dataFile, 45000.0);
         const double writeMs = bytes > 0 ? plainWriteMs(f.folder, bytes) : -1;
         state.ResumeTiming();
-        if (!rounds.take(state, r == -1, saveMs, writeMs))
+        if (!rounds.take(state, r == -1, saveMs, writeMs, smallestMs))
             break;
     }
-    rounds.report(state,
-                  QStringLiteral("save of one download (%1 MB) into a file of %2 downloads (%3 MB)")
-                      .arg(double(bytes) / 1e6, 0, 'f', 2)
-                      .arg(f.downloads)
-                      .arg(double(QFile(f.dataFile).size()) / 1e6, 0, 'f', 0),
-                  "writing its bytes alone", " (target <= 3x)");
+    rounds.reportAcrossSizes(state,
+                             QStringLiteral("save of one download (%1 MB) into a file of %2 downloads (%3 MB)")
+                                 .arg(double(bytes) / 1e6, 0, 'f', 2)
+                                 .arg(f.downloads)
+                                 .arg(double(QFile(f.dataFile).size()) / 1e6, 0, 'f', 0),
+                             "writing its bytes alone");
 }
 BENCHMARK(BM_SaveGrowsWithTheDownload)
     ->Unit(benchmark::kMillisecond)
     ->Apply(saveSizes);
 
 // The annotation save (title, comments and lines of one stored download, in one update) into
-// files of 5, 50 and 500 downloads, beside writing the bytes of the two rows it changes alone.
-// The save keeps the 10 ms pause before it opens the file and commits durably, so its ratio to
-// so small a write stays high; what matters is that it does not grow with the file.
+// files of 5, 50 and 500 downloads, beside the same round's save into the file of 5 and beside
+// writing the bytes of the two rows it changes alone. The save keeps the 10 ms pause before it
+// opens the file and commits durably, so its ratio to so small a write stays high; what matters
+// is that it does not grow with the file.
 void BM_AnnotationSaveStaysFlat(benchmark::State& state)
 {
-    Fixture& f = fixture(int(state.range(0)), saveReadings());
+    const int downloads = int(state.range(0));
+    Fixture* smallest = downloads > smallestSaveSize() ? &fixture(smallestSaveSize(), saveReadings()) : nullptr;
+    Fixture& f = fixture(downloads, saveReadings());
     setSafeUpdateCompactionShare(kCompactionShare);
+    // One stored download of the file as the data set shown, its annotations changed each round.
+    const auto annotated = [](const Fixture& file, int round) {
+        Logger_Collection().clear();
+        Logger_Collection().add(networkDataSet(std::max(1, file.downloads / 2), file.readings), "current");
+        appConfig().Opened_File_Path = file.dataFile;
+        appConfig().Data_From_File = true;
+        graphInfo(Logger_Collection().item(1)).item(1).Comment1 = QStringLiteral("note %1").arg(round);
+        horzLineInfo(Logger_Collection().item(1)).item(1).Horizontal_Line_A_Value = float(round);
+    };
+    if (smallest)
+        smallest->restore();
     f.restore();
-    const int stored = std::max(1, f.downloads / 2);
-    const double issued = 45000.0 + stored;
-    Logger_Collection().clear();
-    Logger_Collection().add(networkDataSet(stored, f.readings), "current");
-    appConfig().Opened_File_Path = f.dataFile;
-    appConfig().Data_From_File = true;
+    const double issued = 45000.0 + std::max(1, f.downloads / 2);
     const qint64 bytes = rowBytes(f.dataFile, issued, kCommentTable) + rowBytes(f.dataFile, issued, kHorizontalLineTable);
     SaveRounds rounds("write");
     int round = 0;
     for (auto _ : state) {
-        graphInfo(Logger_Collection().item(1)).item(1).Comment1 = QStringLiteral("note %1").arg(++round);
-        horzLineInfo(Logger_Collection().item(1)).item(1).Horizontal_Line_A_Value = float(round);
+        state.PauseTiming();
+        ++round;
+        double smallestMs = 0;
+        if (smallest) {
+            annotated(*smallest, round);
+            if (timedSave([] { return annotations::Save_Annotations_Only(); }, smallestMs) != -1)
+                smallestMs = -1;
+        }
+        annotated(f, round);
+        state.ResumeTiming();
         double saveMs = 0;
         const qint16 r = timedSave([] { return annotations::Save_Annotations_Only(); }, saveMs);
         state.PauseTiming();
         const double writeMs = bytes > 0 ? plainWriteMs(f.folder, bytes) : -1;
         state.ResumeTiming();
-        if (!rounds.take(state, r == -1, saveMs, writeMs))
+        if (!rounds.take(state, r == -1, saveMs, writeMs, smallestMs))
             break;
     }
-    rounds.report(state,
-                  QStringLiteral("annotation save of one download (%1 bytes) in a file of %2 downloads (%3 MB)")
-                      .arg(bytes)
-                      .arg(f.downloads)
-                      .arg(double(QFile(f.dataFile).size()) / 1e6, 0, 'f', 0),
-                  "writing its bytes alone");
+    rounds.reportAcrossSizes(state,
+                             QStringLiteral("annotation save of one download (%1 bytes) in a file of %2 downloads (%3 MB)")
+                                 .arg(bytes)
+                                 .arg(f.downloads)
+                                 .arg(double(QFile(f.dataFile).size()) / 1e6, 0, 'f', 0),
+                             "writing its bytes alone");
     f.makeCurrent();
 }
 BENCHMARK(BM_AnnotationSaveStaysFlat)

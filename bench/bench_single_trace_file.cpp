@@ -231,16 +231,26 @@ qint64 rowBytes(const QString& path, double start)
     return bytes;
 }
 
-// One new download saved into files of 5, 50 and 500 downloads, beside writing its row's
-// bytes alone: the save should cost the same at every size.
+// One new download saved into a file of 5, 50 or 500 downloads, beside the same round's save
+// into the file of 5 and beside writing its row's bytes alone: the save should cost the same at
+// every size.
 void BM_SaveGrowsWithTheDownload(benchmark::State& state)
 {
-    SizedFixture& f = sizedFixture(int(state.range(0)));
+    const int downloads = int(state.range(0));
+    SizedFixture* smallest = downloads > smallestSaveSize() ? &sizedFixture(smallestSaveSize()) : nullptr;
+    SizedFixture& f = sizedFixture(downloads);
     const double start = 44000.0;
     qint64 bytes = 0;
     SaveRounds rounds("write");
     for (auto _ : state) {
         state.PauseTiming();
+        double smallestMs = 0;
+        if (smallest) {
+            smallest->restore();
+            makeDownload(start, readings());
+            if (!timedSave([&] { return Store_Logger_Download(smallest->dir.path()); }, smallestMs))
+                smallestMs = -1;
+        }
         f.restore();
         makeDownload(start, readings());
         state.ResumeTiming();
@@ -251,15 +261,15 @@ void BM_SaveGrowsWithTheDownload(benchmark::State& state)
             bytes = rowBytes(f.path, start);
         const double write = bytes > 0 ? plainWriteMs(f.dir.path(), bytes) : -1;
         state.ResumeTiming();
-        if (!rounds.take(state, ok, save, write))
+        if (!rounds.take(state, ok, save, write, smallestMs))
             break;
     }
-    rounds.report(state,
-                  QStringLiteral("save of one download (%1 bytes) into a file of %2 downloads (%3 MB)")
-                      .arg(bytes)
-                      .arg(f.count)
-                      .arg(double(QFileInfo(f.path).size()) / 1e6, 0, 'f', 1),
-                  "writing its bytes alone", " (target <= 3x)");
+    rounds.reportAcrossSizes(state,
+                             QStringLiteral("save of one download (%1 bytes) into a file of %2 downloads (%3 MB)")
+                                 .arg(bytes)
+                                 .arg(f.count)
+                                 .arg(double(QFileInfo(f.path).size()) / 1e6, 0, 'f', 1),
+                             "writing its bytes alone");
 }
 BENCHMARK(BM_SaveGrowsWithTheDownload)
     ->Unit(benchmark::kMillisecond)

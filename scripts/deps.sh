@@ -37,11 +37,11 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 # The names as a few lines of a reader's width, not one long line.
-echo "installing ${#missing[@]} missing packages (apt-get):"
-echo "${missing[*]}" | fold -s -w 72 | sed -e 's/ *$//' -e 's/^/  /'
-sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 # shellcheck source=SCRIPTDIR/steps.sh
 . "$(dirname "$0")/steps.sh"
+echo "installing $(counted ${#missing[@]} "missing package") (apt-get):"
+echo "${missing[*]}" | fold -s -w 72 | sed -e 's/ *$//' -e 's/^/  /'
+sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 # apt-get with its output kept aside: on success only its warnings are shown, less the notes
 # debconf writes on every minimal system (no apt-utils to preconfigure with, no terminal to

@@ -8,6 +8,11 @@ duration() {
   if ((s < 60)); then echo "${s} s"; else echo "$((s / 60)) min $((s % 60)) s"; fi
 }
 
+# counted N THING [THINGS]: "1 test case", "3 test cases" (THINGS: THING and an "s", unless given).
+counted() {
+  if (($1 == 1)); then echo "$1 $2"; else echo "$1 ${3:-$2s}"; fi
+}
+
 step_name=""
 step_start=0
 # step NAME TEXT: announces a phase (and ends the one before, if it was not ended).

@@ -48,36 +48,43 @@ if [ -s "$KALVIX_TEST_SKIP_LOG" ]; then
   all="$(sed 's/: .*//' "$KALVIX_TEST_SKIP_LOG" | sort -u | wc -l)"
   here="$( (grep 'cannot have here what it needs' "$KALVIX_TEST_SKIP_LOG" || true) | sed 's/: .*//' | sort -u | wc -l)"
   if ((here > 0)); then
-    skipped="; $here test cases skipped: this machine does not give them a namespace of their own or other users"
+    them="them a namespace of their own"
+    ((here > 1)) || them="it a namespace of its own"
+    skipped="; $(counted "$here" "test case") skipped: this machine does not give $them or other users"
     ((all == here)) || skipped+=", and $((all - here)) more"
   else
-    skipped="; $all test cases skipped"
+    skipped="; $(counted "$all" "test case") skipped"
   fi
   skipped+=" (build-test/skipped.txt)"
 fi
 if [ -s "$KALVIX_TEST_APART_LOG" ]; then
   # The full-disk, other-user and access-refusal cases: said by name, so that a log shows they ran.
   sort -u -o "$KALVIX_TEST_APART_LOG" "$KALVIX_TEST_APART_LOG"
-  echo "Ran in namespaces of their own or as user 65534 ($(sed 's/: .*//' "$KALVIX_TEST_APART_LOG" | sort -u | wc -l) test cases):"
+  apart="$(sed 's/: .*//' "$KALVIX_TEST_APART_LOG" | sort -u | wc -l)"
+  own="their own"
+  ((apart > 1)) || own="its own"
+  echo "Ran in namespaces of $own or as user 65534 ($(counted "$apart" "test case")):"
   sed 's/^/  /' "$KALVIX_TEST_APART_LOG"
 fi
 if [ "$rc" -ne 0 ]; then
-  echo "Outcome: $failed of $total tests FAILED ($((total - failed)) passed; output in $log)$skipped"
+  echo "Outcome: $failed of $(counted "$total" test) FAILED ($((total - failed)) passed; output in $log)$skipped"
   exit "$rc"
 fi
+passed="all $total tests passed"
+((total != 1)) || passed="the one test passed"
 if [ "$fuzz" = 1 ]; then
   step fuzz "first a build of the fuzz targets (libFuzzer) in build-fuzz/ (a first build takes several minutes)"
   if ! quietly build-fuzz/build.log scripts/fuzz.sh --build-only; then
-    echo "Outcome: all $total tests passed$skipped; the fuzz targets did not build (build-fuzz/build.log)"
+    echo "Outcome: $passed$skipped; the fuzz targets did not build (build-fuzz/build.log)"
     exit 1
   fi
   step search "${KALVIX_FUZZ_SECONDS:-25} s of fuzz search in each fuzz target"
   if ! quietly build-fuzz/fuzz.log scripts/fuzz.sh; then
-    echo "Outcome: all $total tests passed$skipped; the fuzz search FAILED (build-fuzz/fuzz.log)"
+    echo "Outcome: $passed$skipped; the fuzz search FAILED (build-fuzz/fuzz.log)"
     exit 1
   fi
   step_done
-  echo "Outcome: all $total tests passed$skipped; the fuzz search found nothing"
+  echo "Outcome: $passed$skipped; the fuzz search found nothing"
 else
-  echo "Outcome: all $total tests passed (fuzz search left out)$skipped"
+  echo "Outcome: $passed (fuzz search left out)$skipped"
 fi

@@ -7,7 +7,9 @@ class QSocketNotifier;
 // Ctrl+C in the terminal that started the program (SIGINT), or the system asking it to end
 // (SIGTERM): the program leaves its event loops, and those of any window waiting for an answer,
 // and ends as after its last window, so that what it holds (its one-copy lock, its ports) is
-// let go. A second such signal ends it at once, as if nothing had been caught.
+// let go. A second such signal ends it at once, as if nothing had been caught. Should the
+// display end with the same signal (a virtual display started in the same terminal) and Qt end
+// the program on the broken connection, the exit code is still the signal's.
 namespace kalvix {
 
 class StopSignals {
