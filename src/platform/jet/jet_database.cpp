@@ -838,15 +838,17 @@ FileCheck Database::checkedAsItLies(const QString& path, const QByteArray& rawKe
     const qint64 size = QFileInfo(path).size();
     const detail::AsItLiesDeadline deadline(faults::detail::checkTimeBound(checkTimeBoundMs(size)));
     const quint64 outOfTimeBefore = detail::readsOutOfTime();
+    const auto checked = [&](Soundness found) {
+        return FileCheck{found, found == Soundness::Unknown && detail::readsOutOfTime() != outOfTimeBefore};
+    };
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, SQLITE_OPEN_READONLY, detail::fileLayerAsItLiesName())
         != SQLITE_OK)
-        return {};
+        return checked(Soundness::Unknown);
     QByteArray key = "x'" + rawKey.toHex().toUpper() + "'";
     const bool keyed = rawKey.size() == 32 && sqlite3_key(db->m_db, key.constData(), int(key.size())) == SQLITE_OK
                     && applyCipherSettings(db->m_db, nullptr);
     OPENSSL_cleanse(key.data(), size_t(key.size()));
-    const Soundness found = keyed ? db->checkStructure() : Soundness::Unknown;
-    return {found, found == Soundness::Unknown && detail::readsOutOfTime() != outOfTimeBefore};
+    return checked(keyed ? db->checkStructure() : Soundness::Unknown);
 }
 
 CheckAsItLies Database::checkAsItLies(const QString& path)
