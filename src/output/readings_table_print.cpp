@@ -119,13 +119,10 @@ TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const 
     // The English print keeps the dates its readers have always had; a translated one writes each
     // date as its language writes a date in words ("Montag, 1. Juni 2026", "1. Juni 2026").
     const bool english = currentLanguageOffset() == kLanguageEnglish;
-    const auto namedDate = [&](const QDate& date, const char* englishPicture) {
-        return english ? locale.toString(date, QLatin1String(englishPicture)) : Display_Date_Text(date, DateForm::Named);
-    };
-    const QString printedOn = english ? locale.toString(printedAt.date(), QStringLiteral(" dddd d MMM yyyy "))
-                                      : QLatin1Char(' ') + Display_Date_Text(printedAt.date(), DateForm::Long) + QLatin1Char(' ');
-    h.printLine = tablePrintModelText(s) + QLatin1Char(' ') + resTextOr(1367, "Standard print, printed on ") + printedOn
-                  + resTextOr(1561, "at") + locale.toString(printedAt.time(), QStringLiteral(" HH:mm:ss"));
+    const QString printedOn = english ? locale.toString(printedAt.date(), QStringLiteral("dddd d MMM yyyy"))
+                                      : Display_Date_Text(printedAt.date(), DateForm::Long);
+    h.printLine = reportgraph::printStampText(tablePrintModelText(s), printedOn,
+                                              locale.toString(printedAt.time(), QStringLiteral("HH:mm:ss")));
     h.serialNumber = s.Manufacturer_Serial_No.trimmed();
     h.tagNumber = QString::number(s.Customer_Tag_Number);
     h.readings = QString::number(s.Temperature_log_Size);
@@ -138,12 +135,10 @@ TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const 
         h.alarmState = resTextOr(1630, "Yes");
     else
         h.alarmState = resTextOr(1631, "No");
-    h.calibrationDue = notSet;
-    if (c.Calibration_Valid && s.Date_Of_Calibration != 0 && c.Cal_Interval != 0)
-        h.calibrationDue = namedDate(oledate::toDateTime(s.Date_Of_Calibration).date().addMonths(c.Cal_Interval), "dd MMM yyyy");
+    h.calibrationDue = reportgraph::printedCalibrationDue(s, c.Calibration_Valid, c.Cal_Interval);
     const QDateTime issued = oledate::toDateTime(s.Start_DateTime);
     // The time as the table under it writes its readings' times.
-    h.issued = namedDate(issued.date(), "d MMM yyyy") + QStringLiteral(" - ")
+    h.issued = reportgraph::printedDateText(issued.date(), "d MMM yyyy") + QStringLiteral(" - ")
                + Display_Time_Text(issued.time());
     h.ownerManifest = reportgraph::printedOwnerManifest(s);
     h.userManifest = reportgraph::printedUserManifests(s);

@@ -56,7 +56,8 @@ QString setpointText(float setpoint, const TagSetup& s, const LoggerInfoInputs& 
         *shown = false;
         return {};
     }
-    return shortestSingleText(setpoint) + s.Eng_Units.trimmed();
+    // A blank before the units, as Logger Information and the prints write the level ("25 %").
+    return shortestSingleText(setpoint) + QLatin1Char(' ') + s.Eng_Units.trimmed();
 }
 
 QString samplesNote(const TagSetup& s)

@@ -11,9 +11,11 @@
 #include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
 #include "shell/ole_date.h"
+#include "shell/strings.h"
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QPainter>
 
 #include <algorithm>
@@ -99,6 +101,25 @@ bool pageShowsCursor(const PageInputs& in)
     return in.points.value2.isEmpty() && in.view.Graph_Loaded && !in.view.Cursor_Hidden;
 }
 
+QString printStampText(const QString& model, const QString& date, const QString& time)
+{
+    return joinWords({model, text(1367, "Standard print, printed on "), date, text(1561, "at"), time});
+}
+
+QString printedDateText(const QDate& date, const char* englishPicture)
+{
+    if (currentLanguageOffset() == kLanguageEnglish)
+        return QLocale().toString(date, QLatin1String(englishPicture));
+    return Display_Date_Text(date, DateForm::Named);
+}
+
+QString printedCalibrationDue(const TagSetup& setup, bool calibrationValid, int intervalMonths)
+{
+    if (!calibrationValid || setup.Date_Of_Calibration == 0 || intervalMonths == 0)
+        return text(212, "Not Set");
+    return printedDateText(oledate::toDateTime(setup.Date_Of_Calibration).date().addMonths(intervalMonths), "dd MMM yyyy");
+}
+
 QString printDialogTitle(const TagSetup& setup)
 {
     return Logger_Type_Name(setup.logger_type, setup.Tag_Security) + QLatin1Char(' ') + text(1280, "Graph");
@@ -113,10 +134,8 @@ std::vector<PageText> pageTexts(const PageInputs& in)
         model = s.HS_Validation ? QStringLiteral("QM461T HS ")
                                 : text(1365, "Non Secure") + QStringLiteral(" QM461T HS ");
     out.push_back({0, 0, pageTitle(in)});
-    out.push_back({0, 150, model + text(1367, "Standard print, printed on ") +
-                              QLatin1Char(' ') + Display_Date_Text(in.printedAt.date(), DateForm::Long) +
-                              QLatin1Char(' ') + text(1561, "at") + QLatin1Char(' ') +
-                              Display_Time_Text(in.printedAt.time())});
+    out.push_back({0, 150, printStampText(model, Display_Date_Text(in.printedAt.date(), DateForm::Long),
+                                          Display_Time_Text(in.printedAt.time()))});
     out.push_back({3550, 70, text(1368, "Page 1 of 1.")});
 
     QString alarms;
@@ -126,9 +145,7 @@ std::vector<PageText> pageTexts(const PageInputs& in)
         alarms = text(1630, "Yes");
     else
         alarms = text(1631, "No");
-    QString calDue = text(212, "Not Set");
-    if (in.calibrationChecksumOK && s.Date_Of_Calibration != 0 && in.calIntervalMonths != 0)
-        calDue = Display_Date_Text(oledate::toDateTime(s.Date_Of_Calibration).date().addMonths(in.calIntervalMonths));
+    const QString calDue = printedCalibrationDue(s, in.calibrationChecksumOK, in.calIntervalMonths);
 
     struct Row { QString l1, v1, l2, v2; };
     const Row rows[] = {

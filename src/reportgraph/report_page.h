@@ -53,6 +53,18 @@ bool pageShowsCursor(const PageInputs& in);
 QString printedOwnerManifest(const TagSetup& setup);
 QStringList printedUserManifests(const TagSetup& setup);
 
+// The print stamp under a printed page's title: the model, "Standard print, printed on ", the
+// date, "at" and the time, one blank between each two whatever blanks the language's texts
+// carry at their ends.
+QString printStampText(const QString& model, const QString& date, const QString& time);
+// A date on a printed page, in words: the English print in the form its readers have always had
+// (`englishPicture`, "dd MMM yyyy" gives "01 Jun 2026"), another language in its long form
+// without the weekday ("1. Juni 2026").
+QString printedDateText(const QDate& date, const char* englishPicture);
+// The calibration due date of a printed page ("dd MMM yyyy" in English), or "Not Set" unless the
+// calibration record is valid and both its date and the calibration interval are set.
+QString printedCalibrationDue(const TagSetup& setup, bool calibrationValid, int intervalMonths);
+
 // Draws the text from the top-left corner of `box` in the painter's font: on one line where it
 // fits, else wrapped onto the lines the box holds, the font made smaller (to 70 %) and narrower
 // (to 60 %) as far as the text needs to fit; only what even that leaves over is cut, with an

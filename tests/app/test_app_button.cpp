@@ -843,12 +843,12 @@ TEST_F(ButtonWiring, ALevelBoxLeftShowsTheLevelTheButtonWillHold)
         const char *shownHigh, *shownLow; // the box left, in degrees C
         const char *shownHighF, *shownLowF;
     } types[] = {
-        {11, "28.25", "-2.75", "82.85", "27.05", 28.5f, -3.0f, "28.5", "-3", "83.3", "26.6"},
-        {12, "28.25", "-2.75", "82.85", "27.05", 28.5f, -3.0f, "28.5", "-3", "83.3", "26.6"},
-        {13, "28.25", "2.75", "82.85", "36.95", 28.5f, 3.0f, "28.5", "3", "83.3", "37.4"},
-        {19, "28.25", "-2.75", "82.85", "27.05", 28.5f, -3.0f, "28.5", "-3", "83.3", "26.6"},
-        {22, "28.2", "20.75", "82.76", "69.35", 28.0f, 21.0f, "28", "21", "82.4", "69.8"},
-        {23, "28.25", "20.75", "82.85", "69.35", 28.5f, 21.0f, "28.5", "21", "83.3", "69.8"},
+        {11, "28.25", "-2.75", "82.85", "27.05", 28.5f, -3.0f, "28.5", "-3.0", "83.3", "26.6"},
+        {12, "28.25", "-2.75", "82.85", "27.05", 28.5f, -3.0f, "28.5", "-3.0", "83.3", "26.6"},
+        {13, "28.25", "2.75", "82.85", "36.95", 28.5f, 3.0f, "28.5", "3.0", "83.3", "37.4"},
+        {19, "28.25", "-2.75", "82.85", "27.05", 28.5f, -3.0f, "28.5", "-3.0", "83.3", "26.6"},
+        {22, "28.2", "20.75", "82.76", "69.35", 28.0f, 21.0f, "28.0", "21.0", "82.4", "69.8"},
+        {23, "28.25", "20.75", "82.85", "69.35", 28.5f, 21.0f, "28.5", "21.0", "83.3", "69.8"},
     };
     // Each type in both scales and both languages, each pairing of the two for half of the types.
     const struct {
@@ -898,12 +898,11 @@ TEST_F(ButtonWiring, ALevelBoxLeftShowsTheLevelTheButtonWillHold)
             EXPECT_EQ(issued.temperatureAlarmHigh, t.heldHigh);
             EXPECT_EQ(issued.temperatureAlarmLow, t.heldLow);
 
-            // Reopened: the same levels (written with one decimal at least: "28,0").
+            // Reopened: the same levels in the same form (one decimal at least: "28,0").
             w = reopenIssueDialog();
             ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
-            EXPECT_EQ(parseLocaleNumber(w->txtHigh_Alarm_Point->text(), l.decimal), parseLocaleNumber(shownHigh, l.decimal));
-            EXPECT_EQ(parseLocaleNumber(w->txtLow_Alarm_Point->text(), l.decimal), parseLocaleNumber(shownLow, l.decimal));
-            EXPECT_TRUE(w->txtHigh_Alarm_Point->text().startsWith(shownHigh)) << w->txtHigh_Alarm_Point->text().toStdString();
+            EXPECT_EQ(w->txtHigh_Alarm_Point->text(), shownHigh);
+            EXPECT_EQ(w->txtLow_Alarm_Point->text(), shownLow);
             issueFromDialog(w);
             EXPECT_EQ(bytes(m_sim->state().settings.temperatureAlarmHigh), bytes(issued.temperatureAlarmHigh));
             EXPECT_EQ(bytes(m_sim->state().settings.temperatureAlarmLow), bytes(issued.temperatureAlarmLow));

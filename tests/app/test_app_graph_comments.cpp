@@ -1,6 +1,7 @@
 // Comments and horizontal lines on the multi-channel graph as the program reaches them: the
 // comment popup's items, the bar's save, and the record opened again.
 #include "app/multichannel_load.h"
+#include "app/user_hand.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -180,6 +182,90 @@ TEST_F(GraphAnnotationWiring, CommentsAndLinesAddedMovedAndSavedComeBackWithTheR
         pump();
         appConfig().Temperature_Scale = 0;
     }
+}
+
+// The comment editor's headings and its show column in the interface language (the line editor's
+// show column too), and each edit starts from the flag its row shows, whatever word the language
+// gives it.
+TEST_F(GraphAnnotationWiring, TheAnnotationEditorsSpeakTheInterfaceLanguage)
+{
+    const struct {
+        int language;
+        QStringList headings;
+        QString shown, hidden;
+    } cases[] = {
+        {kLanguageEnglish, {"ID", "Channel", "Index", "Comment", "Date/Time", "Value", "Show"}, "True", "False"},
+        {kLanguageDutch, {"ID", "Kanaal", "Index", "Opmerking", "Datum/tijd", "Waarde", "Tonen"}, "Ja", "Nee"},
+        {kLanguageFrench, {"ID", "Voie", "Index", "Commentaire", "Date/heure", "Valeur", "Afficher"}, "Oui", "Non"},
+        {kLanguageGerman, {"ID", "Kanal", "Index", "Kommentar", "Datum/Uhrzeit", "Wert", "Anzeigen"}, "Ja", "Nein"},
+        {kLanguagePortuguese, {"ID", "Canal", "Índice", "Comentário", "Data/hora", "Valor", "Mostrar"}, "Sim", "Não"},
+    };
+    Install_Language_Files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Program p;
+        test::useLanguage(c.language);
+        Download d = humidityDownload(20);
+        graphInfo(d.dataSet).item(2).Comment1showPosition = false;
+        ASSERT_TRUE(showOnGraph(d, test::GraphReadings::UnsavedDownload));
+
+        QStringList headings;
+        QMap<int, QString> showTexts;   // by channel
+        QList<bool> editsFrom;
+        graphs::setAnnotationDialogRunner([&](QDialog& dlg) {
+            if (dlg.objectName() == QLatin1String("frmEditComment2")) {
+                editsFrom << child<QCheckBox>(dlg, "chkValue")->isChecked();
+                dlg.reject();
+                return;
+            }
+            auto* list = child<QTreeWidget>(dlg, "ListView1");
+            for (int i = 0; i < list->columnCount(); ++i)
+                headings << list->headerItem()->text(i);
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = list->topLevelItem(i);
+                const int channel = row->text(1).toInt();
+                showTexts[channel] = row->text(6);
+                if (channel <= 2)
+                    row->setCheckState(0, Qt::Checked);
+            }
+            child<QPushButton>(dlg, "cmdEditSelected")->click();
+            child<QPushButton>(dlg, "cmdCancel")->click();
+        });
+        ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuEditComment")));
+        EXPECT_EQ(headings.join(u'|'), c.headings.join(u'|'));
+        EXPECT_EQ(showTexts.value(1), c.shown);
+        EXPECT_EQ(showTexts.value(2), c.hidden);
+        EXPECT_EQ(editsFrom, (QList<bool>{true, false}));
+
+        // The line editor's show column: every line shows its value.
+        auto& lineRecords = horzLineInfo(Logger_Collection().item(1));
+        for (int k = 1; k <= lineRecords.count(); ++k) {
+            lineRecords.item(k).Horizontal_Line_A_Show_Values_In_Comment = true;
+            lineRecords.item(k).Horizontal_Line_B_Show_Values_In_Comment = true;
+        }
+        QString lineShows;
+        editsFrom.clear();
+        graphs::setAnnotationDialogRunner([&](QDialog& dlg) {
+            if (dlg.objectName() != QLatin1String("frmEditHorzLine")) {
+                editsFrom << child<QCheckBox>(dlg, "chkValue")->isChecked();
+                dlg.reject();
+                return;
+            }
+            auto* list = child<QTreeWidget>(dlg, "ListView1");
+            ASSERT_GT(list->topLevelItemCount(), 0);
+            QTreeWidgetItem* row = list->topLevelItem(0);
+            lineShows = row->text(5);
+            row->setCheckState(0, Qt::Checked);
+            child<QPushButton>(dlg, "cmdEditSelected")->click();
+            child<QPushButton>(dlg, "cmdCancel")->click();
+        });
+        ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuEditHorzLine")));
+        EXPECT_EQ(lineShows, c.shown);
+        EXPECT_EQ(editsFrom, QList<bool>{true});
+        graphs::NewGraphWindow::instance()->discard();
+        pump();
+    }
+    test::useLanguage(kLanguageEnglish);
 }
 
 TEST_F(GraphAnnotationWiring, ClearAllAsksFirst)

@@ -316,10 +316,11 @@ TEST_F(GraphExports, ThePlotsExportDialogsSpeakTheInterfaceLanguage)
     }
 }
 
-// The save dialog as the running program shows it: its file list dates a file in the interface
-// language's form, whatever the desktop's language, and a name typed without an extension is
-// written with the chosen type's (the CSV's, then a picture's).
-TEST_F(GraphExports, TheSaveDialogDatesFilesInTheInterfaceLanguageAndAddsTheExtension)
+// The save dialog as the running program shows it: its file list dates and sizes a file in the
+// interface language's form, whatever the desktop's language, its side panel shows each place's
+// name whole in that language, and a name typed without an extension is written with the chosen
+// type's (the CSV's, then a picture's).
+TEST_F(GraphExports, TheSaveDialogSpeaksTheInterfaceLanguageAndAddsTheExtension)
 {
     Install_Language_Files();
     Program p;
@@ -354,11 +355,14 @@ TEST_F(GraphExports, TheSaveDialogDatesFilesInTheInterfaceLanguageAndAddsTheExte
         const QString knownName = QStringLiteral("known.") + QLatin1String(c.extension);
         QFile known(m_dir.path() + QLatin1Char('/') + knownName);
         ASSERT_TRUE(known.open(QIODevice::WriteOnly));
+        constexpr qint64 kKnownSize = 19180;   // "18.73 KiB"
+        ASSERT_EQ(known.write(QByteArray(kKnownSize, 'x')), kKnownSize);
         ASSERT_TRUE(known.setFileTime(modified, QFileDevice::FileModificationTime));
         known.close();
         appConfig().Language_Offset = c.language;
         setCurrentLanguageOffset(c.language);
-        QString dated;
+        QString dated, sized;
+        QStringList cutPlaces;
         bool seen = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -368,15 +372,24 @@ TEST_F(GraphExports, TheSaveDialogDatesFilesInTheInterfaceLanguageAndAddsTheExte
             auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
             ASSERT_NE(list, nullptr);
             QAbstractItemModel* model = list->model();
-            const auto knownRow = [&]() -> QModelIndex {
+            const auto knownRow = [&](int column) -> QModelIndex {
                 const QModelIndex folder = list->rootIndex();
                 for (int r = 0; r < model->rowCount(folder); ++r)
                     if (model->index(r, 0, folder).data().toString() == knownName)
-                        return model->index(r, 3, folder);
+                        return model->index(r, column, folder);
                 return {};
             };
-            test::waitFor([&] { return knownRow().isValid(); });
-            dated = knownRow().data().toString();
+            test::waitFor([&] { return knownRow(3).isValid(); });
+            dated = knownRow(3).data().toString();
+            sized = knownRow(1).data().toString();
+            // Every place of the side panel shown whole.
+            auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+            ASSERT_NE(places, nullptr);
+            for (int r = 0; r < places->model()->rowCount(); ++r) {
+                const QModelIndex place = places->model()->index(r, 0);
+                if (places->sizeHintForIndex(place).width() > places->viewport()->width())
+                    cutPlaces << place.data().toString();
+            }
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
             name->setText(QStringLiteral("bare"));
@@ -385,6 +398,8 @@ TEST_F(GraphExports, TheSaveDialogDatesFilesInTheInterfaceLanguageAndAddsTheExte
         p.trigger(c.item);
         ASSERT_TRUE(seen);
         EXPECT_EQ(dated, c.locale.toString(modified, QLocale::ShortFormat));
+        EXPECT_EQ(sized, c.locale.formattedDataSize(19180));
+        EXPECT_TRUE(cutPlaces.isEmpty()) << cutPlaces.join(u'|').toStdString();
         EXPECT_TRUE(QFileInfo::exists(file("bare.") + QLatin1String(c.extension))) << m_prompts.messageTexts().join('|').toStdString();
         EXPECT_FALSE(QFileInfo::exists(file("bare")));
     }

@@ -3,11 +3,13 @@
 // and its pop-up); the printer set-up and the save dialog are answered from scripts, the printer
 // prints to a PDF file read back through Poppler.
 #include "app/report_graph_wiring.h"
+#include "app/user_hand.h"
 #include "graphs/ui/exports/table_print_window.h"
 #include "output/graph_print_page.h"
 #include "output/ui/print_preview_window.h"
 #include "reportgraph/ui/report_graph_window.h"
 #include "shell/command_states.h"
+#include "shell/strings.h"
 #include "shell/ui/form_utils.h"
 #include "support/pdf/pdf_read_back.h"
 #include "support/scripted_printer_dialogs.h"
@@ -195,6 +197,83 @@ TEST_F(PrintPreview, PrintWithoutAPrinterSaysThereIsNone)
     });
     for (const QString& text : prompts.messageTexts())
         EXPECT_NE(text.trimmed(), QStringLiteral("Graph Printed"));
+}
+
+// A Print that found no printer leaves the printer free: the file printer chosen in Setup
+// afterwards is the one the next Print uses, in the same preview or in one opened again.
+TEST_F(PrintPreview, AFilePrinterChosenAfterAFailedPrintIsTheOneThatPrints)
+{
+    Program p;
+    READ_OR_SKIP(p, 40);
+    const struct {
+        const char* name;
+        bool openedAgain;
+    } cases[] = {{"same-preview.pdf", false}, {"preview-opened-again.pdf", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The printer of a machine without one: a PDF printer with no file to write.
+        QPrinter& printer = output::graphPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString());
+        const QString pdf = file(c.name);
+        printers.answer(pdfPrinter(pdf));
+        const auto printFails = [&](PrintPreviewWindow& w) {
+            w.printButton()->click();
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Error generating print\n\nNo printer installed"));
+        };
+        const auto setUpAndPrint = [&](PrintPreviewWindow& w) {
+            w.setupButton()->click();
+            EXPECT_EQ(w.printerNameLabel()->text(), pdf);
+            w.printButton()->click();
+            EXPECT_FALSE(w.isVisible()) << prompts.messageTexts().join('|').toStdString();
+        };
+        if (c.openedAgain) {
+            printGraph(p, [&](PrintPreviewWindow& w) {
+                printFails(w);
+                w.closeButton()->click();
+            });
+            printGraph(p, setUpAndPrint);
+        } else {
+            printGraph(p, [&](PrintPreviewWindow& w) {
+                printFails(w);
+                setUpAndPrint(w);
+            });
+        }
+        EXPECT_EQ(prompts.messages().last().text.trimmed(), QStringLiteral("Graph Printed"));
+        auto read = test::PdfReadBack::open(pdf);
+        ASSERT_TRUE(read) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(read->pageCount(), 1);
+        EXPECT_TRUE(read->find(0, QStringLiteral("PRV-30"))) << read->text(0).toStdString();
+    }
+}
+
+// The set-up's title and its refusal of landscape in the interface language.
+TEST_F(PrintPreview, SetupSpeaksTheInterfaceLanguage)
+{
+    Install_Language_Files();
+    Program p;
+    READ_OR_SKIP(p, 40);
+    const struct {
+        int language;
+        QString title, landscape;
+    } cases[] = {
+        {kLanguageEnglish, "Graph Report", "Landscape not supported by Kalvix4"},
+        {kLanguageDutch, "Grafiekrapport", "Liggend formaat wordt niet ondersteund door Kalvix4"},
+        {kLanguageFrench, "Rapport graphique", "Le format paysage n'est pas pris en charge par Kalvix4"},
+        {kLanguageGerman, "Diagrammbericht", "Querformat wird von Kalvix4 nicht unterstützt"},
+        {kLanguagePortuguese, "Relatório do gráfico", "A orientação paisagem não é suportada pelo Kalvix4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        test::useLanguage(c.language);
+        printers.answer(pdfPrinter(file("landscape.pdf"), QPageLayout::Landscape));
+        printGraph(p, [&](PrintPreviewWindow& w) { w.setupButton()->click(); });
+        ASSERT_FALSE(printers.requests().isEmpty());
+        EXPECT_EQ(printers.requests().last().title, c.title);
+        EXPECT_EQ(prompts.messageTexts().last(), c.landscape);
+    }
+    test::useLanguage(kLanguageEnglish);
 }
 
 // The toolbar's printer offers the print pop-up; what is chosen there prints as the File menu's

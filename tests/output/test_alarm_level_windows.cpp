@@ -194,7 +194,7 @@ TEST(AlarmLevelWindows, OneLevelReadsAlikeInEveryWindowAndLanguage)
                 EXPECT_EQ(shown.printedTable, one + QStringLiteral(" kPa"));
                 EXPECT_TRUE(shown.reportPage.contains(one + QStringLiteral(" kPa")))
                     << shown.reportPage.join(u'|').toStdString();
-                EXPECT_EQ(shown.infoTree, one + QStringLiteral("kPa"));
+                EXPECT_EQ(shown.infoTree, one + QStringLiteral(" kPa"));
                 EXPECT_EQ(shown.email, one);
                 EXPECT_EQ(shown.csv, one + QStringLiteral("kPa"));
             } else {

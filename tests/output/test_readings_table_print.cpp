@@ -3,6 +3,7 @@
 #include "graphs/printing/table_print.h"
 #include "graphs/ui/exports/table_print_window.h"
 #include "output/readings_table_print.h"
+#include "reportgraph/report_page.h"
 #include "serial/decode/readings_table.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -296,9 +297,9 @@ TEST(ReadingsTablePrint, HeaderFollowsTheLoggerTypeAndSettings)
              s.logger_type = 2; s.manifest_text = QStringLiteral(" first").leftJustified(35) + QStringLiteral("second  ");
          }, manifest, " first|second"},
         {"high security, validated", [](TagSetup& s, App_Config&) { s.Tag_Security = 1; s.HS_Validation = true; },
-         printLine, "QM461T HS  "},
+         printLine, "QM461T HS "},
         {"high security, not validated", [](TagSetup& s, App_Config&) { s.logger_type = 4; s.Tag_Security = 1; },
-         printLine, "Non Secure QM461T HS  "},
+         printLine, "Non Secure QM461T HS "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,7 +390,9 @@ TEST(ReadingsTablePrint, HeadingsAndIssueTimeInTheInterfaceLanguage)
 }
 
 // The header's dates as the interface language writes a date in words (the English print keeps
-// the forms its readers have always had: "28 Feb 2025", "5 Mar 2024", "Tuesday 5 Mar 2024").
+// the forms its readers have always had: "28 Feb 2025", "5 Mar 2024", "Tuesday 5 Mar 2024"); the
+// print stamp with one blank between its words, whatever blanks the language's texts end in. The
+// graph's printed page writes the calibration due date as the table print does.
 TEST(ReadingsTablePrint, DatesInTheInterfaceLanguagesForm)
 {
     test::TempDataRoot root;
@@ -397,13 +400,17 @@ TEST(ReadingsTablePrint, DatesInTheInterfaceLanguagesForm)
     Install_Language_Files();
     const struct {
         int language;
-        const char *calibrationDue, *issued, *printedOn;
+        const char *calibrationDue, *issued, *stamp;
     } cases[] = {
-        {kLanguageEnglish, "28 Feb 2025", "5 Mar 2024 - ", " Tuesday 5 Mar 2024 "},
-        {kLanguageGerman, "28. Februar 2025", "5. März 2024 - ", " Dienstag, 5. März 2024 "},
-        {kLanguageDutch, "28 februari 2025", "5 maart 2024 - ", " dinsdag 5 maart 2024 "},
-        {kLanguageFrench, "28 février 2025", "5 mars 2024 - ", " mardi 5 mars 2024 "},
-        {kLanguagePortuguese, "28 de fevereiro de 2025", "5 de março de 2024 - ", " terça-feira, 5 de março de 2024 "},
+        {kLanguageEnglish, "28 Feb 2025", "5 Mar 2024 - ", "QM461T Standard print, printed on Tuesday 5 Mar 2024 at 14:03:09"},
+        {kLanguageGerman, "28. Februar 2025", "5. März 2024 - ",
+         "QM461T Standarddruck, gedruckt am Dienstag, 5. März 2024 um 14:03:09"},
+        {kLanguageDutch, "28 februari 2025", "5 maart 2024 - ",
+         "QM461T Standaardafdruk, afgedrukt op dinsdag 5 maart 2024 om 14:03:09"},
+        {kLanguageFrench, "28 février 2025", "5 mars 2024 - ",
+         "QM461T Impression standard, imprimée le mardi 5 mars 2024 à 14:03:09"},
+        {kLanguagePortuguese, "28 de fevereiro de 2025", "5 de março de 2024 - ",
+         "QM461T Impressão padrão, impressa em terça-feira, 5 de março de 2024 às 14:03:09"},
     };
     const QDateTime issuedAt(QDate(2024, 3, 5), QTime(14, 3, 9));
     for (const auto& c : cases) {
@@ -420,7 +427,24 @@ TEST(ReadingsTablePrint, DatesInTheInterfaceLanguagesForm)
         const TablePrintHeader h = tablePrintHeader(s, config, issuedAt);
         EXPECT_EQ(h.calibrationDue, QString::fromUtf8(c.calibrationDue));
         EXPECT_TRUE(h.issued.startsWith(QString::fromUtf8(c.issued))) << h.issued.toStdString();
-        EXPECT_TRUE(h.printLine.contains(QString::fromUtf8(c.printedOn))) << h.printLine.toStdString();
+        EXPECT_EQ(h.printLine, QString::fromUtf8(c.stamp));
+
+        reportgraph::PageInputs page;
+        page.data.setup = &s;
+        page.data.settings.Temperature_Readings = true;
+        page.printedAt = issuedAt;
+        page.calIntervalMonths = config.Cal_Interval;
+        page.calibrationChecksumOK = true;
+        const QString calibrationLabel = resTextOr(214, "Calibration due:");
+        const std::vector<reportgraph::PageText> texts = reportgraph::pageTexts(page);
+        const auto label = std::find_if(texts.begin(), texts.end(),
+                                        [&](const reportgraph::PageText& t) { return t.text == calibrationLabel; });
+        ASSERT_NE(label, texts.end());
+        const auto due = std::find_if(texts.begin(), texts.end(), [&](const reportgraph::PageText& t) {
+            return t.y == label->y && t.x > label->x;
+        });
+        ASSERT_NE(due, texts.end());
+        EXPECT_EQ(due->text, h.calibrationDue);
     }
     setCurrentLanguageOffset(kLanguageEnglish);
     test::restoreProgramLocale();

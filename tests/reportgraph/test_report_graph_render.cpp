@@ -250,7 +250,7 @@ TEST(ReportGraphPage, ContentRows)
     EXPECT_EQ(at(50, 1340), QStringLiteral("Print Name: "));
     EXPECT_EQ(at(50, 1450), QStringLiteral("Date:"));
     // The print stamp in the user's long date form and the one time format.
-    EXPECT_TRUE(at(0, 150).contains(QStringLiteral("Standard print, printed on  Friday, 5 June 2026 at 14:03:07")))
+    EXPECT_TRUE(at(0, 150).contains(QStringLiteral("Standard print, printed on Friday, 5 June 2026 at 14:03:07")))
         << at(0, 150).toStdString();
 
     // A type with two user manifests keeps the rows where they were.

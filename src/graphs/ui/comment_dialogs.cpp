@@ -64,6 +64,17 @@ void run(QDialog& d)
 QString comments(const char* key) { return Language_Text(QStringLiteral("GRAPH_COMMENTS"), QLatin1String(key)); }
 QString lines(const char* key) { return Language_Text(QStringLiteral("GRAPH_HORZLINE"), QLatin1String(key)); }
 
+// A list's yes-or-no column: the word in the interface language, the flag itself in the row's
+// data, where the dialogs read it back.
+void setFlagColumn(QTreeWidgetItem* item, int column, bool flag)
+{
+    item->setText(column, flag ? Language_Text_Or("GRAPH_COMMENTS", "TRUE", "True")
+                               : Language_Text_Or("GRAPH_COMMENTS", "FALSE", "False"));
+    item->setData(column, Qt::UserRole, flag);
+}
+
+bool flagColumn(const QTreeWidgetItem* item, int column) { return item->data(column, Qt::UserRole).toBool(); }
+
 bool confirmDelete()
 {
     return showProgramMessage(QStringLiteral("Confirm Delete"), PromptIcon::Question, PromptButtons::OkCancel)
@@ -528,7 +539,7 @@ void fillCommentList(QTreeWidget* list, const DataSet& ds)
         item->setData(4, Qt::UserRole, r.x);
         item->setText(5, singleText(r.value));
         item->setData(5, Qt::UserRole, r.value);
-        item->setText(6, r.show ? QStringLiteral("True") : QStringLiteral("False"));
+        setFlagColumn(item, 6, r.show);
     }
     fitColumns(list);
 }
@@ -547,7 +558,8 @@ void runEditCommentsDialog(NewGraphWindow& w)
     d.resize(760, 320);
     QTreeWidget* list = listView(&d,
                                  {comments("ID"), comments("CHANNEL"), comments("INDEX"), comments("COMMENT"),
-                                  QStringLiteral("Date/Time"), comments("VALUE"), QStringLiteral("Show")},
+                                  comments("DATETIME"), comments("VALUE"),
+                                  Language_Text_Or("GRAPH_COMMENTS", "SHOW", "Show")},
                                  {8, 10, 9, 30, 30, 10, 10});
     auto* edit = button(&d, "cmdEditSelected", comments("EDIT_SELECTED"));
     auto* del = button(&d, "cmdDeleteSelected", comments("DELETED_SELECTED"));
@@ -564,7 +576,7 @@ void runEditCommentsDialog(NewGraphWindow& w)
                 const int channel = row->text(1).toInt();
                 const Graph_Information* g = graphInfo(*ds).find(channelKey(channel));
                 CommentEdit e{row->text(3), row->data(4, Qt::UserRole).toDouble(), row->data(5, Qt::UserRole).toDouble(),
-                              row->text(6).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0};
+                              flagColumn(row, 6)};
                 if (editOneComment(w, g ? int(g->YaxisIndex) - 1 : 0, e)) {
                     editComment(*ds, row->text(0).toInt(), e.text, e.x, e.value, e.show, scale());
                     changed = true;
@@ -760,7 +772,7 @@ void fillLineList(NewGraphWindow& w, QTreeWidget* list, const DataSet& ds)
         item->setText(3, singleText(r.value));
         item->setData(3, Qt::UserRole, r.value);
         item->setText(4, r.comment);
-        item->setText(5, r.showValue ? QStringLiteral("True") : QStringLiteral("False"));
+        setFlagColumn(item, 5, r.showValue);
         item->setText(6, QString::number(r.colour));
     }
     fitColumns(list);
@@ -807,13 +819,13 @@ void runEditLinesDialog(NewGraphWindow& w)
                 if (!line)
                     return false;
                 LineEdit e{row->data(3, Qt::UserRole).toDouble(), row->text(4), row->text(6).toInt(),
-                           row->text(5).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0};
+                           flagColumn(row, 5)};
                 if (!editOneLine(w, e))
                     continue;
                 row->setText(3, singleText(e.value));
                 row->setData(3, Qt::UserRole, e.value);
                 row->setText(4, e.comment);
-                row->setText(5, e.showValue ? QStringLiteral("True") : QStringLiteral("False"));
+                setFlagColumn(row, 5, e.showValue);
                 row->setText(6, QString::number(e.colour));
                 editHorizontalLine(*ds, *line, float(e.value), e.comment, e.colour, e.showValue, scale());
                 changed = true;

@@ -80,7 +80,9 @@ public:
         // The sheet's corner is the device's origin: the page is placed on the whole sheet.
         m_printer.setFullPage(true);
     }
-    QPaintDevice* device() override { return &m_printer; }
+    // No device where the printer has nowhere to print: begun there, it would stay busy and
+    // refuse the printer or file the user then chooses in Setup.
+    QPaintDevice* device() override { return printerHasOutput(m_printer) ? &m_printer : nullptr; }
     QRectF paperRect() const override { return m_printer.pageLayout().fullRectPixels(m_printer.resolution()); }
     bool completed() const override
     {
@@ -233,11 +235,13 @@ void PrintPreviewWindow::setupPrinter()
 {
     m_printer.setPageOrientation(QPageLayout::Portrait);
     PrinterSetupRequest request;
-    request.title = QStringLiteral("Graph Report");
+    request.title = Language_Text_Or("PRINT_PREVIEW", "SETUP_TITLE", "Graph Report");
     if (!printerDialogs().setupPrinter(m_printer, request))
         return;
     if (m_printer.pageLayout().orientation() == QPageLayout::Landscape) {
-        showProgramMessage(QStringLiteral("Landscape not supported by ") + kApplicationTitle, PromptIcon::Exclamation);
+        showProgramMessage(Language_Text_Or("PRINT_PREVIEW", "LANDSCAPE_NOT_SUPPORTED", "Landscape not supported by %1")
+                               .arg(kApplicationTitle),
+                           PromptIcon::Exclamation);
         m_printer.setPageOrientation(QPageLayout::Portrait);
     }
     QCoreApplication::processEvents();

@@ -41,6 +41,11 @@ bool WindowPrinterDialogs::setupPrinter(QPrinter& printer, const PrinterSetupReq
     return dialog.exec() == QDialog::Accepted;
 }
 
+bool printerHasOutput(const QPrinter& printer)
+{
+    return printer.outputFormat() != QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
+}
+
 void setPrintDocumentName(QPrinter& printer, const QString& title)
 {
     QString name = title;

@@ -30,6 +30,12 @@ public:
     bool setupPrinter(QPrinter& printer, const PrinterSetupRequest& request) override;
 };
 
+// Whether a print job on `printer` has somewhere to go: a printer, or a file to write. A print
+// to a PDF file without a file name is none: the toolkit takes such a job as started before it
+// refuses it, and keeps the printer busy ever after, so that no later set-up could give it a
+// file or another printer. A job is begun only on a printer that passes this.
+bool printerHasOutput(const QPrinter& printer);
+
 // Installs one WindowPrinterDialogs for the whole program (main() calls this once).
 void installWindowPrinterDialogs();
 

@@ -6,6 +6,9 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -14,18 +17,25 @@ namespace kalvix {
 
 namespace {
 
-// The file list's dates in the program's language and form (the default locale), as every
-// other date the program shows; the toolkit's own list writes them in the desktop's.
-class InterfaceDates final : public QIdentityProxyModel {
+// The file list's sizes and dates in the program's language and form (the default locale), as
+// every other number and date the program shows; the toolkit's own list writes them in the
+// desktop's.
+class InterfaceForms final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        constexpr int kSizeColumn = 1;
         constexpr int kDateColumn = 3;
-        if (role == Qt::DisplayRole && index.column() == kDateColumn) {
-            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
-                const QDateTime modified = files->lastModified(mapToSource(index));
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files) {
+            const QModelIndex source = mapToSource(index);
+            // A folder's size stays as the list writes it (blank).
+            if (index.column() == kSizeColumn && !files->isDir(source))
+                return QLocale().formattedDataSize(files->size(source));
+            if (index.column() == kDateColumn) {
+                const QDateTime modified = files->lastModified(source);
                 if (modified.isValid())
                     return QLocale().toString(modified, QLocale::ShortFormat);
             }
@@ -33,6 +43,25 @@ public:
         return QIdentityProxyModel::data(index, role);
     }
 };
+
+// The side panel as wide as its longest place name in the interface language ("Ordinateur"),
+// unless the user made it wider.
+void fitSidePanel(QFileDialog& dialog)
+{
+    auto* panel = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (!panel || !splitter || splitter->count() < 2 || splitter->widget(0) != panel)
+        return;
+    const int wanted = panel->sizeHintForColumn(0) + 2 * panel->frameWidth()
+        + panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, panel);
+    QList<int> sizes = splitter->sizes();
+    if (sizes.size() < 2 || sizes[0] >= wanted)
+        return;
+    const int total = sizes[0] + sizes[1];
+    sizes[0] = std::min(wanted, total / 2);
+    sizes[1] = total - sizes[0];
+    splitter->setSizes(sizes);
+}
 
 // The size, type and date columns of the detail view as wide as their texts once the folder
 // is listed, so that none is cut ("702 Bytes", a date in a longer form); each stays the user's
@@ -73,8 +102,10 @@ std::optional<QString> WindowFileDialogs::saveFileName(const SaveFileRequest& re
     dialog.setNameFilters(request.filters);
     dialog.selectNameFilter(selected);
     dialog.selectFile(request.startName);
-    dialog.setProxyModel(new InterfaceDates(&dialog));
+    dialog.setProxyModel(new InterfaceForms(&dialog));
     fitDetailColumns(dialog);
+    // Once the dialog stands at its size, with the side panel filled.
+    QTimer::singleShot(0, &dialog, [&dialog] { fitSidePanel(dialog); });
     // A name typed without an extension gets the chosen type's, before the dialog asks whether
     // an existing file of that name may be replaced.
     dialog.setDefaultSuffix(filterSuffix(selected));

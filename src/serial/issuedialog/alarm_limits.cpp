@@ -106,13 +106,15 @@ AlarmCheckResult checkAlarmLevel(AlarmBoxes& boxes, AlarmSide side, const AlarmC
         r.typed = mine;
         return r;
     }
-    if (ctx.oneWireFamily && ctx.storableValue) {
+    if (ctx.oneWireFamily && ctx.storableText) {
         // Without a button on the adapter nobody can tell what it would hold: the text stays as
         // typed, is checked as it stands, and the issue (which needs the button) gives the
         // button the nearest level it holds, which the dialog then shows when it reopens.
-        if (const std::optional<float> stored = ctx.storableValue(mine)) {
-            mine = shortestSingleText(*stored, ctx.decimalChar);
-            value = static_cast<double>(*stored);
+        if (const std::optional<QString> stored = ctx.storableText(mine)) {
+            if (const std::optional<double> held = parseLocaleNumber(*stored, ctx.decimalChar)) {
+                mine = *stored;
+                value = held;
+            }
         }
     }
     const AlarmRange range = alarmRange(ctx.loggerType, ctx.thermistorName, ctx.temperatureScale,

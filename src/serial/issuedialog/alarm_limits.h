@@ -47,9 +47,10 @@ struct AlarmContext {
     QString notSetText = QStringLiteral("Not Set");
     // Default limit of a side (1 high, 0 low) given the box's text.
     std::function<float(int which, const QString& text)> defaultLimit;
-    // 1-Wire only: the value a button logger can store for the typed text, in the shown scale;
-    // nullopt when it cannot be told (no button answers): the text then stays as typed.
-    std::function<std::optional<float>(const QString& text)> storableValue;
+    // 1-Wire only: the box's text for the level a button logger will store for the typed text,
+    // in the shown scale and the form the dialog reopens with; nullopt when it cannot be told
+    // (no button answers): the text then stays as typed.
+    std::function<std::optional<QString>(const QString& text)> storableText;
 };
 
 enum class AlarmMessage {

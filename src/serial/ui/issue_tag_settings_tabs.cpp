@@ -544,7 +544,7 @@ static AlarmSession alarmSession(const IssueTagWindow& w, QChar dec, bool oneWir
     // A button holds its levels at a resolution of its own: the box shows what it will hold.
     const ButtonLoggerFront& front = buttonLoggerFront();
     if (oneWire && front.storableAlarmLevel) {
-        s.ctx.storableValue = [ask = front.storableAlarmLevel, dec, fahrenheit = scale == kScaleFahrenheit](
+        s.ctx.storableText = [ask = front.storableAlarmLevel, dec, fahrenheit = scale == kScaleFahrenheit](
                                   const QString& text) { return ask(text, dec, fahrenheit); };
     }
     return s;

@@ -56,9 +56,10 @@ struct ButtonLoggerFront {
     // After a good issue: the logger sleeps (logs nothing) rather than logs.
     std::function<bool()> loggingDisabled;
     // The level check: a temperature alarm level typed in a box (read with the decimal
-    // character, in degrees F when fahrenheit) as the button will hold it, in the same scale;
-    // nullopt when no button answers to tell. Empty: the box keeps what was typed.
-    std::function<std::optional<float>(const QString& text, QChar decimal, bool fahrenheit)> storableAlarmLevel;
+    // character, in degrees F when fahrenheit) as the box shows the level the button will hold
+    // ("28,5" for "28,25"); nullopt when no button answers to tell. Empty: the box keeps what
+    // was typed.
+    std::function<std::optional<QString>(const QString& text, QChar decimal, bool fahrenheit)> storableAlarmLevel;
 };
 ButtonLoggerFront& buttonLoggerFront();
 

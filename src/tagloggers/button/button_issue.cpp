@@ -446,10 +446,7 @@ std::optional<float> storableAlarmValue(OneWireLogger& logger, const QString& te
         return std::nullopt;
     // Asked of the single the issue would give the button, so that binary noise of the degrees F
     // conversion ("82.85" is 28.249999... degrees C) decides nothing the issue would not.
-    const std::optional<float> held = logger.storableAlarmValue(float(celsius(*typed, fahrenheit)));
-    if (!held)
-        return std::nullopt;
-    return fahrenheit ? float(celsiusToFahrenheit(*held)) : *held;
+    return logger.storableAlarmValue(float(celsius(*typed, fahrenheit)));
 }
 
 } // namespace kalvix::button

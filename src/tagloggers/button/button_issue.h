@@ -74,8 +74,9 @@ QString buttonLevelText(float celsius, bool fahrenheit, QChar decimal);
 
 // StorableAlarmValue as the issue dialog asks it: a temperature alarm level typed in a box (the
 // forms' grammar with their decimal character, in the shown scale) as the button on the adapter
-// will hold it, in the same scale, for the dialog to write back into the box. nullopt when the
-// text is no number, when no button answers, or when the level lies beyond what it holds.
+// will hold it, in degrees C; the dialog writes it back into the box as buttonLevelText does.
+// nullopt when the text is no number, when no button answers, or when the level lies beyond
+// what it holds.
 std::optional<float> storableAlarmValue(onewire::OneWireLogger& logger, const QString& text, QChar decimal,
                                         bool fahrenheit);
 

@@ -235,22 +235,22 @@ TEST_F(AlarmLimits, AButtonLevelIsTheOneTheButtonWillHold)
 {
     const struct {
         const char* typed;
-        std::optional<float> held;
+        std::optional<QString> held;
         bool accepted;
         const char* after;
     } cases[] = {
-        {"28,25", 28.5f, true, "28,5"},
+        {"28,25", "28,5", true, "28,5"},
         {"28,25", std::nullopt, true, "28,25"},
-        {"84,8", 85.0f, true, "85"},
+        {"84,8", "85,0", true, "85,0"},
         {"85,2", std::nullopt, false, "85"},   // beyond the range: said, and the range's end put in
-        {"5,2", 5.0f, false, "85"},            // held at the low level: not above it
+        {"5,2", "5,0", false, "85"},           // held at the low level: not above it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         AlarmContext ctx = context(12, 0, u',');
         ctx.oneWireFamily = true;
         QString asked;
-        ctx.storableValue = [&](const QString& text) {
+        ctx.storableText = [&](const QString& text) {
             asked = text;
             return c.held;
         };

@@ -522,8 +522,7 @@ TEST_F(ButtonIssueTest, TheStorableLevelOfATypedTextIsWhatTheIssueGivesTheButton
             EXPECT_EQ(told, std::nullopt);
             continue;
         }
-        const float shown = c.fahrenheit ? float(celsiusToFahrenheit(*c.heldCelsius)) : *c.heldCelsius;
-        EXPECT_EQ(told, shown);
+        EXPECT_EQ(told, *c.heldCelsius);
         ButtonIssueRequest r = request(c.type);
         r.highAlarmText = text;
         r.decimal = decimal;

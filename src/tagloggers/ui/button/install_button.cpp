@@ -326,8 +326,12 @@ void installButtonIssueFront()
     front.read = &readForIssueDialog;
     front.issue = &issueFromDialog;
     front.loggingDisabled = &loggingDisabledNow;
-    front.storableAlarmLevel = [](const QString& text, QChar decimal, bool fahrenheit) {
-        return storableAlarmValue(onewire::programLogger(), text, decimal, fahrenheit);
+    front.storableAlarmLevel = [](const QString& text, QChar decimal, bool fahrenheit) -> std::optional<QString> {
+        const std::optional<float> held = storableAlarmValue(onewire::programLogger(), text, decimal, fahrenheit);
+        if (!held)
+            return std::nullopt;
+        // As the dialog shows the level when it reopens on the button.
+        return buttonLevelText(*held, fahrenheit, decimal);
     };
 }
 
