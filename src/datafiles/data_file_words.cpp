@@ -82,9 +82,9 @@ QString savePathFailureText(const jet::Error& error, const QString& path)
              + named;
     case jet::ErrorKind::NoDescriptorPaths:
         return Language_Text_Or("DATA_FILE", "NO_DESCRIPTOR_PATHS",
-                                "Nothing was saved: a new logger file is made through the system's /proc file system, which "
-                                "this computer does not offer the program. Ask your administrator to mount it (mount -t proc "
-                                "proc /proc), then try again:")
+                                "Nothing was saved: a new logger file is made through the system's /proc file system, "
+                                "which is missing here. Ask your administrator to mount it (mount -t proc proc "
+                                "/proc), then try again:")
              + named;
     case jet::ErrorKind::TooManyFiles:
         return Language_Text_Or("DATA_FILE", "TOO_MANY_FILES",
@@ -154,9 +154,9 @@ QString foreignJournalText(const QString& journal)
                                : Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_ASK",
                                                   "Only its owner or an administrator can remove it.");
     return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN",
-                            "Another user, who may not write this logger file, put a file at the name of its rollback "
-                            "journal: it was not used, and the logger file is untouched. The file opens read-only; nothing "
-                            "can be saved into it while that file stands there:")
+                            "A user who may not write this logger file put a file at the name of its rollback "
+                            "journal: it was not used, and the logger file is untouched and opens read-only. Nothing "
+                            "can be saved while it stands there:")
          + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal) + ownerOf(journal) + QStringLiteral("\n\n") + advice;
 }
 
@@ -203,21 +203,21 @@ QString journalFailureText(const jet::Error& error, const QString& path)
              + named + ownerOf(path);
     case jet::ErrorKind::JournalUndecided:
         return Language_Text_Or("DATA_FILE", "JOURNAL_UNDECIDED",
-                                "A save into this file was cut short, and the journal beside it has no seal (an earlier "
-                                "release's, or the seal was lost): it cannot be told if it is that save's. Both were left as "
-                                "they are. Open the file with the release that saved last, or ask for help:")
+                                "A save into this file was cut short; the journal beside it has no seal (an earlier "
+                                "release's, or the seal was lost), so it may not be that save's. Both were left as "
+                                "they are: open the file with the release that saved last, or ask for help:")
              + named;
     case jet::ErrorKind::JournalDamaged:
         return Language_Text_Or("DATA_FILE", "JOURNAL_DAMAGED",
-                                "A save into this logger file was cut short, and its rollback journal is damaged, so that save "
-                                "cannot be undone and some downloads may not read. Both were left as they are. To see what "
-                                "reads, copy the file alone into another folder and open the copy:")
+                                "A save into this logger file was cut short, and its rollback journal is damaged: the "
+                                "save cannot be undone, and some downloads may not read. Both were left as they are. "
+                                "Copy the file alone into another folder to open what reads:")
              + named;
     case jet::ErrorKind::JournalCheckUnfinished:
         return Language_Text_Or("DATA_FILE", "JOURNAL_CHECK_UNFINISHED",
-                                "The logger file could not be checked in the time allowed (the disk or network answers slowly), "
-                                "so the rollback journal beside it was not judged. Nothing was changed: try again, or copy the "
-                                "logger folder to a local disk and open it there:")
+                                "The logger file could not be checked in the time allowed (a slow disk or network), "
+                                "so its rollback journal was not judged. Nothing was changed: try again, or copy the "
+                                "logger folder to a local disk:")
              + named;
     case jet::ErrorKind::JournalForeign:
         return foreignJournalText(path);
@@ -332,25 +332,25 @@ QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, co
              + moved;
     case jet::JournalNotice::Unvouched:
         return Language_Text_Or("DATA_FILE", "JOURNAL_UNVOUCHED",
-                                "A rollback journal beside the logger file is damaged or not shown to be its own, so it was not "
-                                "applied. The file reads whole without it and opens as it lies; if a save was cut short, part of "
-                                "it (a download or comments) may be in it. The journal was moved to:")
+                                "A rollback journal beside the logger file is damaged or not shown to be its own: it "
+                                "was not applied. The file reads whole without it and opens as it lies, perhaps with "
+                                "part of a save cut short (a download or comments). Moved to:")
              + moved;
     case jet::JournalNotice::RemovedAfterJudgement:
         return Language_Text_Or("DATA_FILE", "JOURNAL_REMOVED_AFTER_CHECK",
-                                "After it was checked, another program removed the rollback journal of a save cut short in this "
-                                "logger file. The copy of it this program had kept was played back instead:")
+                                "Another program removed the rollback journal of a save cut short in this logger file "
+                                "after it was checked. The copy this program had kept was played back instead:")
              + QStringLiteral("\n\n") + file;
     case jet::JournalNotice::CutAfterJudgement:
         return Language_Text_Or("DATA_FILE", "JOURNAL_CUT_AFTER_CHECK",
-                                "After it was checked, another program cut off the rollback journal of a save cut short in this "
-                                "logger file. The copy of it this program had kept was played back instead:")
+                                "Another program cut off the rollback journal of a save cut short in this logger file "
+                                "after it was checked. The copy this program had kept was played back instead:")
              + QStringLiteral("\n\n") + file;
     case jet::JournalNotice::ReplacedAfterJudgement:
         return Language_Text_Or("DATA_FILE", "JOURNAL_REPLACED_AFTER_CHECK",
-                                "After it was checked, another program put another file at the name of the rollback journal of a "
-                                "save cut short in this logger file. The copy this program had kept was played back; the file "
-                                "named below is checked next:")
+                                "Another program replaced the rollback journal of a save cut short in this logger "
+                                "file after it was checked. The copy this program had kept was played back; the file "
+                                "below is checked next:")
              + moved;
     case jet::JournalNotice::Foreign:
         return foreignJournalText(movedTo);
