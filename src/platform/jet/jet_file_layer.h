@@ -19,9 +19,10 @@ struct sqlite3_file;
 //    the data file may read and roll it back;
 //  - never overwritten while they hold a journal the engine would play back, and never deleted
 //    by the engine unless it wrote or played them itself;
-//  - an existing journal the engine would play back is opened only when it is the very file the
+//  - a journal the engine would play back is opened only for the playback of the journal the
 //    judgement approved (jet_journal.h), and the engine then reads the bytes that were judged (a
-//    private copy), never what was written to the journal since;
+//    private copy), never what was written to the journal since, nor what another program put
+//    at its name or left of it;
 //  - the first header of each journal carries the seal of the transaction that writes it (see
 //    jet_cipher_pages.h), handed over by the connection that began the transaction; and beside
 //    the journal lies a marker naming page 1 as the transaction found it, in the form the
@@ -35,7 +36,8 @@ struct sqlite3_file;
 //    the commit (no spill of the page cache into the file);
 //  - a playback of a journal (a rollback, cut short or not) holds back page 1 until every other
 //    page it wrote is flushed, and then writes it.
-// Failures for tests come from the fault seam (jet_faults.h).
+// Its parts, one concern each, are listed in jet_file_layer_parts.h. Failures for tests come from
+// the fault seam (jet_faults.h).
 namespace kalvix::jet::detail {
 
 // Name of the file layer, registered on first use.
