@@ -206,123 +206,111 @@ struct PageOne {
     bool asFound() const { return !found.isEmpty() && !now.isEmpty() && sameContents(now, found); }
 };
 
-// A journal judged with one key, reading what it needs of the journal, the file and the marker:
-// it must fit the file and read whole; what vouches for its pages, and page 1, tell whether it is
-// the last transaction's, which is played back; any other is set aside only where the file reads
-// whole without it.
-class Judge {
-public:
-    Judge(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey, const CheckAsItLies& check)
-        : m_journal(journal), m_file(databaseFile), m_key(rawKey), m_check(check), m_data(databaseFile)
-    {
-    }
+bool readSaved(const SideFile& journal, const Record& r, QByteArray& page)
+{
+    return journal.read(r.pageAt, kPageSize, page) && page.size() == kPageSize;
+}
 
-    Judgement judge()
+// The journal of the file's making (the file was empty when its transaction began) lies
+// beside a file that no later transaction changed: page 1 does not read, or says that one
+// transaction, the making, is all the file has seen (each of the layer's later ones marks
+// page 1). The making never finished, or finished with no download in the file: the journal
+// stays with the file (its playback would empty it), and the file is no data file yet.
+bool onlyTheMakingCommitted(const QByteArray& page1, const QByteArray& rawKey)
+{
+    if (page1.size() != kPageSize)
+        return true;
+    const PageKeys keys(rawKey, page1.left(detail::kSaltSize));
+    if (!keys.authenticates(page1, 1))
+        return true;
+    QByteArray page = keys.decrypt(page1, 1);
+    const bool first = page.size() == kPageSize && fieldOf(page, detail::kChangeCounterOffset) <= 1
+                    && fieldOf(page, detail::kUserVersionOffset) == 0;
+    OPENSSL_cleanse(page.data(), size_t(page.size()));
+    return first;
+}
+
+// The journal read with one key beside the file, the first stage of its judgement.
+// LastTransaction: it fits the file, reads whole and its pages are the file's, to be judged on;
+// JournalDamaged: this file's, but it does not read whole; anything else is the verdict.
+struct Reading {
+    JournalVerdict verdict = JournalVerdict::Unreadable;
+    bool keyFits = false;   // the key fits the file or the journal's page 1: only such a key has
+                            // the file decide
+    qint64 fileSize = -1;
+    QByteArray start;       // the journal's first header with its seal
+    detail::JournalHeader header {};
+    Walk walk;
+    std::optional<detail::JournalSeal> seal;
+    bool sealPasses = false;   // the seal vouches for the journal's page 1
+    std::unique_ptr<PageKeys> keys;
+    PageOne page1;
+};
+
+class JournalReader {
+public:
+    JournalReader(const SideFile& journal, const EngineFile& data, const QByteArray& rawKey, Reading& r)
+        : m_journal(journal), m_data(data), m_key(rawKey), r(r)
     {
-        const JournalVerdict fits = fit();
-        if (fits == JournalVerdict::JournalDamaged)
-            return {notPlayed(JournalVerdict::Unvouched, JournalVerdict::JournalDamaged)};
-        if (fits != JournalVerdict::LastTransaction)
-            return {m_keyFits ? notPlayed(fits, JournalVerdict::KeptWithFile) : fits};
-        const Vouch vouch = whatVouches();
-        if (vouch == Vouch::MarkNoAccess)
-            return {JournalVerdict::MarkNoAccess};
-        if (vouch == Vouch::ReadError)
-            return {JournalVerdict::Unreadable};
-        switch (lastTransaction(vouch)) {
-        case Found::Yes: return {JournalVerdict::LastTransaction, m_walk.extent};
-        case Found::ReadError: return {JournalVerdict::Unreadable};
-        case Found::No: break;
-        }
-        // Vouched for, it is an earlier save's; nothing vouching for it, it may be anyone's.
-        return {notPlayed(vouch == Vouch::Nothing ? JournalVerdict::Unvouched : JournalVerdict::EarlierSave, keptAs(vouch))};
+        r.verdict = read();
     }
 
 private:
-    // The journal fits the file, reads whole, and its pages are the file's: LastTransaction to go
-    // on with. JournalDamaged: a journal of this file that does not read whole.
-    JournalVerdict fit()
+    JournalVerdict read()
     {
         if (!m_journal.isOpen())
             return JournalVerdict::Unreadable;
-        m_fileSize = m_data.isOpen() ? m_data.size() : -1;
-        if (m_fileSize < 0 || !m_data.read(0, kPageSize, m_page1.onDisk)
-            || !m_journal.read(0, detail::kSealOffset + detail::kSealSize, m_start))
+        r.fileSize = m_data.isOpen() ? m_data.size() : -1;
+        if (r.fileSize < 0 || !m_data.read(0, kPageSize, r.page1.onDisk)
+            || !m_journal.read(0, detail::kSealOffset + detail::kSealSize, r.start))
             return JournalVerdict::Unreadable;
         // Changed since it was seen (nothing the engine would play back now): not the one to apply.
-        if (!detail::journalPlayable(m_start, m_journal.stat().st_size))
+        if (!detail::journalPlayable(r.start, m_journal.stat().st_size))
             return JournalVerdict::EarlierSave;
-        m_header = detail::journalHeaderOf(m_start);
-        const qint64 filePages = m_fileSize / kPageSize;
+        r.header = detail::journalHeaderOf(r.start);
+        const qint64 filePages = r.fileSize / kPageSize;
         if (const JournalVerdict v = keyFits(filePages); v != JournalVerdict::LastTransaction)
             return v;
-        if (m_header.pageSize != kPageSize || m_header.originalPages > filePages || namesAnotherJournal(m_journal))
+        if (r.header.pageSize != kPageSize || r.header.originalPages > filePages || namesAnotherJournal(m_journal))
             return JournalVerdict::OtherFile;
-        m_walk = walkRecords(m_journal, m_start, m_header);
-        if (m_walk.end == WalkEnd::ReadError)
+        r.walk = walkRecords(m_journal, r.start, r.header);
+        if (r.walk.end == WalkEnd::ReadError)
             return JournalVerdict::Unreadable;
-        if (m_walk.end == WalkEnd::DoesNotFit)
+        if (r.walk.end == WalkEnd::DoesNotFit)
             return JournalVerdict::OtherFile;
-        m_seal = detail::readSeal(m_start);
-        if (m_walk.records.empty()) {
+        r.seal = detail::readSeal(r.start);
+        if (r.walk.records.empty()) {
             // Another file's when its seal names another salt. Whole, all its playback could do
             // is change the file's size: never applied.
-            if (m_seal && m_page1.onDisk.size() == kPageSize && m_seal->salt != m_page1.onDisk.left(detail::kSaltSize))
+            if (r.seal && r.page1.onDisk.size() == kPageSize && r.seal->salt != r.page1.onDisk.left(detail::kSaltSize))
                 return JournalVerdict::OtherFile;
-            if (m_walk.end == WalkEnd::Whole)
-                return m_header.originalPages == 0 && onlyTheMakingCommitted() ? JournalVerdict::KeptWithFile
-                                                                                 : JournalVerdict::EarlierSave;
+            if (r.walk.end == WalkEnd::Whole)
+                return r.header.originalPages == 0 && onlyTheMakingCommitted(r.page1.onDisk, m_key) ? JournalVerdict::KeptWithFile
+                                                                                                     : JournalVerdict::EarlierSave;
         }
-        for (const Record& r : m_walk.records)
-            if (r.pgno == 1 && !readSaved(r, m_page1.saved))
+        for (const Record& rec : r.walk.records)
+            if (rec.pgno == 1 && !readSaved(m_journal, rec, r.page1.saved))
                 return JournalVerdict::Unreadable;
-
-        // Its every page is written with this file's key and salt: a journal none of whose pages
-        // is, is another file's; one with some that are not, or that does not read whole, is this
-        // file's, damaged.
-        QByteArray salt;
-        switch (fileSalt(m_data, filePages, m_page1.onDisk, m_page1.saved, m_key, salt)) {
-        case Found::ReadError: return JournalVerdict::Unreadable;
-        case Found::No:
-            // Nothing of the file reads with this key; should the journal read with it, the
-            // journal does not fit what is left of the file.
-            return !m_page1.saved.isEmpty()
-                        && PageKeys(m_key, m_page1.saved.left(detail::kSaltSize)).authenticates(m_page1.saved, 1)
-                       ? JournalVerdict::OtherFile
-                       : JournalVerdict::KeyDoesNotFit;
-        case Found::Yes: break;
-        }
-        m_keys = std::make_unique<PageKeys>(m_key, salt);
-        m_keyFits = true;
-        int authentic = 0;
-        for (const Record& r : m_walk.records) {
-            QByteArray page;
-            if (!readSaved(r, page))
-                return JournalVerdict::Unreadable;
-            authentic += m_keys->authenticates(page, r.pgno) ? 1 : 0;
-        }
-        if (authentic == 0 && !m_walk.records.empty())
-            return JournalVerdict::OtherFile;
-        if (m_walk.end == WalkEnd::Torn || authentic != int(m_walk.records.size()))
-            return JournalVerdict::JournalDamaged;
-        if (!m_page1.saved.isEmpty()) {
-            m_page1.found = m_keys->decrypt(m_page1.saved, 1);
-            if (m_page1.found.isEmpty())
+        if (const JournalVerdict v = pagesAreTheFiles(filePages); v != JournalVerdict::LastTransaction)
+            return v;
+        if (!r.page1.saved.isEmpty()) {
+            r.page1.found = r.keys->decrypt(r.page1.saved, 1);
+            if (r.page1.found.isEmpty())
                 return JournalVerdict::OtherFile;
             // The file was larger when the transaction began than the journal says.
-            const QByteArray& found = m_page1.found;
+            const QByteArray& found = r.page1.found;
             if (fieldOf(found, detail::kChangeCounterOffset) == fieldOf(found, detail::kVersionValidForOffset)
-                && m_header.originalPages < fieldOf(found, detail::kHeaderSizeOffset))
+                && r.header.originalPages < fieldOf(found, detail::kHeaderSizeOffset))
                 return JournalVerdict::OtherFile;
         }
         // Page 1 whose salt alone was torn is still the page written: its body authenticates
         // under the salt the file's other pages are written with.
-        QByteArray body = m_page1.onDisk;
+        QByteArray body = r.page1.onDisk;
         if (body.size() == kPageSize)
-            body.replace(0, detail::kSaltSize, salt);
-        if (m_keys->authenticates(body, 1))
-            m_page1.now = m_keys->decrypt(body, 1);
-        m_sealPasses = m_seal && !m_page1.found.isEmpty() && detail::sealVouchesFor(*m_seal, m_key, *m_keys, m_page1.found);
+            body.replace(0, detail::kSaltSize, r.keys->salt());
+        if (r.keys->authenticates(body, 1))
+            r.page1.now = r.keys->decrypt(body, 1);
+        r.sealPasses = r.seal && !r.page1.found.isEmpty() && detail::sealVouchesFor(*r.seal, m_key, *r.keys, r.page1.found);
         return JournalVerdict::LastTransaction;
     }
 
@@ -331,22 +319,94 @@ private:
     JournalVerdict keyFits(qint64 filePages)
     {
         QByteArray first;
-        if (!m_journal.read(m_header.sector, 4 + kPageSize, first))
+        if (!m_journal.read(r.header.sector, 4 + kPageSize, first))
             return JournalVerdict::Unreadable;
         const QByteArray firstPage =
             first.size() == 4 + kPageSize && bigEndian32(first.constData()) == 1 ? first.mid(4) : QByteArray();
         QByteArray salt;
-        const Found fits = fileSalt(m_data, filePages, m_page1.onDisk, firstPage, m_key, salt);
+        const Found fits = fileSalt(m_data, filePages, r.page1.onDisk, firstPage, m_key, salt);
         if (fits == Found::ReadError)
             return JournalVerdict::Unreadable;
         const bool journalFits =
             !firstPage.isEmpty() && PageKeys(m_key, firstPage.left(detail::kSaltSize)).authenticates(firstPage, 1);
         if (fits == Found::No && !firstPage.isEmpty() && !journalFits)
             return JournalVerdict::KeyDoesNotFit;
-        m_keyFits = fits == Found::Yes || journalFits;
+        r.keyFits = fits == Found::Yes || journalFits;
         return JournalVerdict::LastTransaction;
     }
 
+    // Its every page is written with this file's key and salt: a journal none of whose pages is,
+    // is another file's; one with some that are not, or that does not read whole, is this file's,
+    // damaged.
+    JournalVerdict pagesAreTheFiles(qint64 filePages)
+    {
+        QByteArray salt;
+        switch (fileSalt(m_data, filePages, r.page1.onDisk, r.page1.saved, m_key, salt)) {
+        case Found::ReadError: return JournalVerdict::Unreadable;
+        case Found::No:
+            // Nothing of the file reads with this key; should the journal read with it, the
+            // journal does not fit what is left of the file.
+            return !r.page1.saved.isEmpty()
+                        && PageKeys(m_key, r.page1.saved.left(detail::kSaltSize)).authenticates(r.page1.saved, 1)
+                       ? JournalVerdict::OtherFile
+                       : JournalVerdict::KeyDoesNotFit;
+        case Found::Yes: break;
+        }
+        r.keys = std::make_unique<PageKeys>(m_key, salt);
+        r.keyFits = true;
+        int authentic = 0;
+        for (const Record& rec : r.walk.records) {
+            QByteArray page;
+            if (!readSaved(m_journal, rec, page))
+                return JournalVerdict::Unreadable;
+            authentic += r.keys->authenticates(page, rec.pgno) ? 1 : 0;
+        }
+        if (authentic == 0 && !r.walk.records.empty())
+            return JournalVerdict::OtherFile;
+        if (r.walk.end == WalkEnd::Torn || authentic != int(r.walk.records.size()))
+            return JournalVerdict::JournalDamaged;
+        return JournalVerdict::LastTransaction;
+    }
+
+    const SideFile& m_journal;
+    const EngineFile& m_data;
+    const QByteArray& m_key;
+    Reading& r;
+};
+
+// A journal judged with one key: read whole, fitting the file (JournalReader); what vouches for
+// its pages, and page 1, tell whether it is the last transaction's, which is played back; any
+// other is set aside only where the file reads whole without it.
+class Judge {
+public:
+    Judge(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey, const CheckAsItLies& check)
+        : m_journal(journal), m_file(databaseFile), m_key(rawKey), m_check(check), m_data(databaseFile)
+    {
+        const JournalReader reader(m_journal, m_data, m_key, m_read);
+    }
+
+    Judgement judge()
+    {
+        const JournalVerdict read = m_read.verdict;
+        if (read == JournalVerdict::JournalDamaged)
+            return {notPlayed(JournalVerdict::Unvouched, JournalVerdict::JournalDamaged)};
+        if (read != JournalVerdict::LastTransaction)
+            return {m_read.keyFits ? notPlayed(read, JournalVerdict::KeptWithFile) : read};
+        const Vouch vouch = whatVouches();
+        if (vouch == Vouch::MarkNoAccess)
+            return {JournalVerdict::MarkNoAccess};
+        if (vouch == Vouch::ReadError)
+            return {JournalVerdict::Unreadable};
+        switch (lastTransaction(vouch)) {
+        case Found::Yes: return {JournalVerdict::LastTransaction, m_read.walk.extent};
+        case Found::ReadError: return {JournalVerdict::Unreadable};
+        case Found::No: break;
+        }
+        // Vouched for, it is an earlier save's; nothing vouching for it, it may be anyone's.
+        return {notPlayed(vouch == Vouch::Nothing ? JournalVerdict::Unvouched : JournalVerdict::EarlierSave, keptAs(vouch))};
+    }
+
+private:
     // A marker that may decide and cannot be read decides nothing yet. Where a marker names the
     // journal as synced, its digest vouches for it or for nothing, whatever its seal; otherwise
     // the seal does, if it reads; a journal without one is the previous release's.
@@ -355,19 +415,19 @@ private:
         // A marker whose maker could not have written the file is as good as none.
         const QString mark = journalMarkPathOf(m_file);
         if (sidePathAt(mark) != SidePath::File || madeByAWriter(mark, m_file))
-            m_mark = detail::readJournalMark(m_file, m_start);
+            m_mark = detail::readJournalMark(m_file, m_read.start);
         if (m_mark.unreadable)
             return m_mark.refused ? Vouch::MarkNoAccess : Vouch::ReadError;
         if (m_mark.namesJournal && !m_mark.digest.isEmpty()) {
-            switch (digestHolds(m_journal, m_mark, m_walk.extent, m_key, *m_keys)) {
+            switch (digestHolds(m_journal, m_mark, m_read.walk.extent, m_key, *m_read.keys)) {
             case Found::Yes: return Vouch::Digest;
             case Found::No: return Vouch::Nothing;
             case Found::ReadError: return Vouch::ReadError;
             }
         }
-        if (m_seal)
-            return m_sealPasses ? Vouch::Seal : Vouch::Nothing;
-        return sealPlaceUsed(m_start) ? Vouch::Nothing : Vouch::Unsealed;
+        if (m_read.seal)
+            return m_read.sealPasses ? Vouch::Seal : Vouch::Nothing;
+        return sealPlaceUsed(m_read.start) ? Vouch::Nothing : Vouch::Unsealed;
     }
 
     // Page 1 tells whether a journal is the file's last transaction's, by what vouches for it
@@ -378,16 +438,17 @@ private:
     // journal holds (beside a torn page 1, the journal's own copy of it must be vouched for too).
     Found lastTransaction(Vouch vouch)
     {
-        const PageOne& p = m_page1;
-        const bool bySeal = (vouch == Vouch::Digest || vouch == Vouch::Seal) && m_sealPasses;
+        const PageOne& p = m_read.page1;
+        const std::optional<detail::JournalSeal>& seal = m_read.seal;
+        const bool bySeal = (vouch == Vouch::Digest || vouch == Vouch::Seal) && m_read.sealPasses;
         const bool byMarker = vouch == Vouch::Digest || (vouch == Vouch::Unsealed && m_mark.namesJournal);
         const auto oneCommitPast = [&](const QByteArray& counter) {
             return !p.torn() && counter.size() >= 4
                 && fieldOf(p.now, detail::kChangeCounterOffset) == bigEndian32(counter.constData()) + 1;
         };
         if (bySeal
-            && ((oneCommitPast(m_seal->foundCounter) && fieldOf(p.now, detail::kUserVersionOffset) == m_seal->mark)
-                || ((p.asFound() || p.torn()) && p.onDisk.mid(detail::kChangeCounterOffset, 4) == m_seal->foundCounter)))
+            && ((oneCommitPast(seal->foundCounter) && fieldOf(p.now, detail::kUserVersionOffset) == seal->mark)
+                || ((p.asFound() || p.torn()) && p.onDisk.mid(detail::kChangeCounterOffset, 4) == seal->foundCounter)))
             return Found::Yes;
         const QByteArray& stamp = m_mark.firstPageStamp;
         if (byMarker && m_mark.stampKnown && (stamp == detail::firstPageStamp(p.onDisk) || oneCommitPast(stamp)))
@@ -414,52 +475,33 @@ private:
         return checked.outOfTime ? JournalVerdict::CheckUnfinished : JournalVerdict::Unreadable;
     }
 
-    // How a journal kept beside a file that does not read without it is told: the previous
-    // release's (no seal), damaged (nothing vouches for it), or vouched for but no longer the
-    // last transaction's (the file is damaged without it).
+    // How a journal kept beside a file that does not read without it is told: without a seal
+    // (the previous release's, or its seal was lost), damaged (nothing vouches for it), or
+    // vouched for but no longer the last transaction's (the file is damaged without it).
     JournalVerdict keptAs(Vouch vouch) const
     {
-        if (!sealPlaceUsed(m_start))
+        if (!sealPlaceUsed(m_read.start))
             return JournalVerdict::Undecided;
         return vouch == Vouch::Nothing ? JournalVerdict::SealFails : JournalVerdict::KeptWithFile;
-    }
-
-    // The journal of the file's making (the file was empty when its transaction began) lies
-    // beside a file that no later transaction changed: page 1 does not read, or says that one
-    // transaction, the making, is all the file has seen (each of the layer's later ones marks
-    // page 1). The making never finished, or finished with no download in the file: the journal
-    // stays with the file (its playback would empty it), and the file is no data file yet.
-    bool onlyTheMakingCommitted() const
-    {
-        const QByteArray& page1 = m_page1.onDisk;
-        if (page1.size() != kPageSize)
-            return true;
-        const PageKeys keys(m_key, page1.left(detail::kSaltSize));
-        if (!keys.authenticates(page1, 1))
-            return true;
-        QByteArray page = keys.decrypt(page1, 1);
-        const bool first = page.size() == kPageSize && fieldOf(page, detail::kChangeCounterOffset) <= 1
-                        && fieldOf(page, detail::kUserVersionOffset) == 0;
-        OPENSSL_cleanse(page.data(), size_t(page.size()));
-        return first;
     }
 
     // Nothing of the transaction but page 1 is in the file: the file as large as it was, every
     // other page the journal saved as the file holds it. Then the journal only mends page 1.
     Found onlyPage1Differs()
     {
-        if (m_fileSize != qint64(m_header.originalPages) * kPageSize)
+        if (m_read.fileSize != qint64(m_read.header.originalPages) * kPageSize)
             return Found::No;
-        for (const Record& r : m_walk.records) {
+        const PageKeys& keys = *m_read.keys;
+        for (const Record& r : m_read.walk.records) {
             if (r.pgno == 1)
                 continue;
             QByteArray saved, onDisk;
-            if (!readSaved(r, saved) || !m_data.read(qint64(r.pgno - 1) * kPageSize, kPageSize, onDisk))
+            if (!readSaved(m_journal, r, saved) || !m_data.read(qint64(r.pgno - 1) * kPageSize, kPageSize, onDisk))
                 return Found::ReadError;
-            if (!m_keys->authenticates(onDisk, r.pgno))
+            if (!keys.authenticates(onDisk, r.pgno))
                 return Found::No;
-            QByteArray a = m_keys->decrypt(saved, r.pgno);
-            QByteArray b = m_keys->decrypt(onDisk, r.pgno);
+            QByteArray a = keys.decrypt(saved, r.pgno);
+            QByteArray b = keys.decrypt(onDisk, r.pgno);
             const bool same = !a.isEmpty() && b.size() == a.size()
                            && CRYPTO_memcmp(a.constData(), b.constData(), size_t(detail::kCipherEnd)) == 0;
             OPENSSL_cleanse(a.data(), size_t(a.size()));
@@ -470,26 +512,12 @@ private:
         return Found::Yes;
     }
 
-    bool readSaved(const Record& r, QByteArray& page) const
-    {
-        return m_journal.read(r.pageAt, kPageSize, page) && page.size() == kPageSize;
-    }
-
     const SideFile& m_journal;
     QString m_file;
     const QByteArray& m_key;
     const CheckAsItLies& m_check;
     const EngineFile m_data;
-    qint64 m_fileSize = -1;
-    QByteArray m_start;   // the journal's first header with its seal
-    detail::JournalHeader m_header {};
-    Walk m_walk;
-    PageOne m_page1;
-    std::unique_ptr<PageKeys> m_keys;
-    bool m_keyFits = false;   // the key fits the file or the journal's page 1: only such a key
-                              // has the file decide
-    std::optional<detail::JournalSeal> m_seal;
-    bool m_sealPasses = false;   // the seal vouches for the journal's page 1
+    Reading m_read;
     detail::JournalMark m_mark;
 };
 
