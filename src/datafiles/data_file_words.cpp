@@ -45,6 +45,13 @@ bool mayRemove(const QString& path)
     return !(dir.st_mode & S_ISVTX) || ::geteuid() == 0 || file.st_uid == ::geteuid() || dir.st_uid == ::geteuid();
 }
 
+// The data file a journal's path belongs to (the path itself where it names no journal).
+QString dataFileOfJournal(const QString& journal)
+{
+    const QString suffix = QStringLiteral("-journal");
+    return journal.endsWith(suffix) ? journal.chopped(suffix.size()) : journal;
+}
+
 // Only the owner of the path (or the superuser) may change what it lets this user do.
 bool ownedByAnother(const QString& path)
 {
@@ -212,7 +219,7 @@ QString journalFailureText(const jet::Error& error, const QString& path)
                                 "A save into this logger file was cut short, and its rollback journal is damaged: the "
                                 "save cannot be undone, and some downloads may not read. Both were left as they are. "
                                 "Copy the file alone into another folder to open what reads:")
-             + named;
+             + named + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFileOfJournal(path));
     case jet::ErrorKind::JournalCheckUnfinished:
         return Language_Text_Or("DATA_FILE", "JOURNAL_CHECK_UNFINISHED",
                                 "The logger file could not be checked in the time allowed (a slow disk or network), "
