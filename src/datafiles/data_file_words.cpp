@@ -219,7 +219,7 @@ QString journalFailureText(const jet::Error& error, const QString& path)
                                 "A save into this logger file was cut short, and its rollback journal is damaged: the "
                                 "save cannot be undone, and some downloads may not read. Both were left as they are. "
                                 "Copy the file alone into another folder to open what reads:")
-             + named + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFileOfJournal(path));
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFileOfJournal(path));
     case jet::ErrorKind::JournalCheckUnfinished:
         return Language_Text_Or("DATA_FILE", "JOURNAL_CHECK_UNFINISHED",
                                 "The logger file could not be checked in the time allowed (a slow disk or network), "
