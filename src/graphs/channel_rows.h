@@ -48,6 +48,9 @@ int channelReadingDecimals(const DataSet& dataSet, int channel, const Graph_Info
 // value's extra digits show. The column tree, its cursor column and the Measure table all
 // write their figures through here; empty for a value that is not finite.
 QString channelFigureText(double value, int readingDecimals);
+// The change from one figure to another (two singles) as channelFigureText writes a figure: the
+// exact difference of their decimals by the readings' rule, rounded once.
+QString channelDifferenceText(float from, float to, int readingDecimals);
 // What a cell shows where its figure does not apply, in the interface language.
 QString notApplicableText();
 
