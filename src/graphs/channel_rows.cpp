@@ -1,6 +1,7 @@
 #include "graphs/channel_rows.h"
 
 #include "shell/helpers/decimal_digits.h"
+#include "shell/helpers/digit_pairs.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
@@ -10,9 +11,14 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace kalvix::graphs {
 
@@ -154,6 +160,95 @@ char* RowNumberWriter::write(char* out, double value, int decimals) const
     return figureSteps(value, d, &steps) ? writeSteps(out, steps, d) : nullptr;
 }
 
+namespace {
+
+// 10^1 to 10^7: a value below 10^8 has one digit more than the steps it reaches.
+constexpr std::uint32_t kDigitCountSteps[] = {10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+char* writeWhole(char* out, unsigned long long value)
+{
+    // Below 100 without a branch, as numbers around 10 come one and two digits long at random:
+    // a one-digit value is the second byte of its pair (the byte after it is left over).
+    if (value < 100) {
+        const unsigned oneDigit = value < 10;
+        std::memcpy(out, &kDigitPairs[2 * value + oneDigit], 2);
+        return out + 2 - oneDigit;
+    }
+    if (value >= 100000000)
+        return std::to_chars(out, out + 20, value).ptr;
+    // Nor a branch on the number of digits above: all eight are stored, the leading zeros
+    // shifted out (the bytes after the text are left over).
+    int digits = 1;
+    for (const std::uint32_t step : kDigitCountSteps)
+        digits += value >= step;
+    const std::uint64_t text = eightDigits(std::uint32_t(value)) >> (8 * (8 - digits));
+    std::memcpy(out, &text, 8);
+    return out + digits;
+}
+
+// The decimal character and the D decimals (D from 3 to 8) of a fraction below 10^D, without
+// their trailing zeros; nothing at all for 0. The bytes after the text are left over.
+template <int D>
+char* writeFraction(char* out, std::uint32_t fraction, char point)
+{
+    *out = point;
+    const std::uint64_t digits = eightDigits(fraction) >> (8 * (8 - D));
+    std::memcpy(out + 1, &digits, 8);
+    // The last decimal that is not a zero: the highest of the D bytes that differs from '0'.
+    constexpr std::uint64_t kDecimalBytes = D == 8 ? ~0ULL : (1ULL << (8 * D)) - 1;
+    const std::uint64_t nonZero = (digits ^ 0x3030303030303030ULL) & kDecimalBytes;
+    const int kept = 8 - std::countl_zero(nonZero) / 8;   // 0 for 0: countl_zero gives 64
+    return out + (kept != 0) * (1 + kept);
+}
+
+// Steps of 10^-D as rowNumber writes them: the whole part, then the decimal character and the
+// decimals without their trailing zeros (none at all when nothing is left of them). A fixed D
+// lets the compiler divide by multiplying, which is most of the time of writing many numbers.
+template <int D>
+char* writeStepsOf(char* out, unsigned long long steps, char point)
+{
+    constexpr unsigned long long kScale = [] {
+        unsigned long long s = 1;
+        for (int i = 0; i < D; ++i)
+            s *= 10;
+        return s;
+    }();
+    out = writeWhole(out, steps / kScale);
+    unsigned long long fraction = steps % kScale;
+    if (D == 2) {
+        // The decimal character and both decimals are written; the length keeps what stays.
+        out[0] = point;
+        std::memcpy(out + 1, &kDigitPairs[2 * fraction], 2);
+        return out + (fraction != 0) * (2 + (fraction % 10 != 0));
+    }
+    if constexpr (D >= 3 && D <= 8)
+        return writeFraction<D>(out, std::uint32_t(fraction), point);
+    if (D == 0 || fraction == 0)
+        return out;
+    *out++ = point;
+    if (D == 1) {
+        *out = char('0' + fraction);
+        return out + 1;
+    }
+    int digits = D;
+    for (; fraction % 10 == 0; --digits)
+        fraction /= 10;
+    char* const end = out + digits;
+    for (char* p = end; p > out; fraction /= 10)
+        *--p = char('0' + fraction % 10);
+    return end;
+}
+
+template <int... D>
+char* writeStepsWith(std::integer_sequence<int, D...>, char* out, unsigned long long steps, int decimals, char point)
+{
+    using Writer = char* (*)(char*, unsigned long long, char);
+    static constexpr Writer kWriters[] = {&writeStepsOf<D>...};
+    return kWriters[decimals](out, steps, point);
+}
+
+} // namespace
+
 char* RowNumberWriter::writeSteps(char* out, long long steps, int decimals) const
 {
     if (!m_point || decimals > 15 || decimals < 0)
@@ -162,7 +257,7 @@ char* RowNumberWriter::writeSteps(char* out, long long steps, int decimals) cons
     out += steps < 0;
     const unsigned long long magnitude =
         steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
-    return writeDecimal(out, magnitude, decimals, m_point);
+    return writeStepsWith(std::make_integer_sequence<int, 16>(), out, magnitude, decimals, m_point);
 }
 
 QString rangeText(const LanguageTexts& texts, const QString& low, const QString& high)

@@ -36,7 +36,9 @@ enum TreeColumn {
 };
 
 // A value rounded to `decimals` (halves to the even digit; -1: all the digits of a single)
-// as its shortest text in the locale's number format (21.50 -> "21.5", 20.00 -> "20").
+// as its shortest text in the locale's number format (21.50 -> "21.5", 20.00 -> "20"). A value
+// that is a single is rounded by the readings' rule, on its shortest text (1.015f is "1.02"
+// at two decimals, as the readings table writes that reading); any other double on its value.
 QString rowNumber(double value, int decimals);
 
 // The decimals of a channel's readings as the readings table shows them: 2, or 6 for the

@@ -485,8 +485,8 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
     const std::optional<DecimalSteps> rangeExact =
         highestExact && lowestExact ? stepsDifference(*highestExact, *lowestExact) : std::nullopt;
 
-    // highest and lowest are readings themselves and show the decimals they have.
-    // A figure of the readings: `exact` where it is worked out on them (a reading, the range).
+    // highest and lowest are readings themselves and show the decimals they have; `exact` is the
+    // figure worked out on the stored readings where it is (the readings, the range).
     auto fmt = [&](double v, bool reading, const std::optional<DecimalSteps>& exact) -> QString {
         if (isProcessType(type)) {
             if (s.Electrical_Units_View) {
