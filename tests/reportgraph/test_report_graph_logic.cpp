@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace kalvix;
 using namespace kalvix::reportgraph;
@@ -39,6 +40,22 @@ struct Download {
         return loadView(view, setup, data, &error);
     }
 };
+
+// The statistics of a download once loaded; nothing where it does not load or has none.
+std::optional<GraphStats> loadedStats(Download& d)
+{
+    if (!d.load())
+        return std::nullopt;
+    const GraphStats st = computeGraphStats(d.view, d.data);
+    return st.valid ? std::optional<GraphStats>(st) : std::nullopt;
+}
+
+void expectExtremesAndRange(const GraphStats& st, const char* highest, const char* lowest, const char* range)
+{
+    EXPECT_EQ(st.highestText, QString::fromUtf8(highest));
+    EXPECT_EQ(st.lowestText, QString::fromUtf8(lowest));
+    EXPECT_EQ(st.rangeText, QString::fromUtf8(range));
+}
 
 double independentMkt(const std::vector<double>& celsius, double ae)
 {
@@ -320,14 +337,11 @@ TEST(ReportGraphStats, RangeOfTheStoredReadingsRoundedOnce)
         d.data.settings.Temperature_Readings = true;
         d.data.settings.Fahrenheit = c.fahrenheit;
         d.data.settings.Unit_Text = c.fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
-        ASSERT_TRUE(d.load());
-        const GraphStats st = computeGraphStats(d.view, d.data);
-        ASSERT_TRUE(st.valid);
-        EXPECT_EQ(st.highestText, QString::fromUtf8(c.highest));
-        EXPECT_EQ(st.lowestText, QString::fromUtf8(c.lowest));
-        EXPECT_EQ(st.rangeText, QString::fromUtf8(c.range));
+        const std::optional<GraphStats> st = loadedStats(d);
+        ASSERT_TRUE(st);
+        expectExtremesAndRange(*st, c.highest, c.lowest, c.range);
         // The graph's legend (on the screen and the printed page) writes the same.
-        EXPECT_TRUE(legendLines(st, d.data).join(u'|').contains(QStringLiteral("RANGE= ") + QString::fromUtf8(c.range)));
+        EXPECT_TRUE(legendLines(*st, d.data).join(u'|').contains(QStringLiteral("RANGE= ") + QString::fromUtf8(c.range)));
     }
 }
 
@@ -648,13 +662,10 @@ TEST(ReportGraphStats, EngineeringTextsOfSingleValues)
         d.setup.Eng_Units = QStringLiteral(" bar ");
         d.data.settings.Temperature_Readings = false;
         d.data.settings.Value_Scale = c.valueScale;
-        ASSERT_TRUE(d.load());
-        const GraphStats st = computeGraphStats(d.view, d.data);
-        ASSERT_TRUE(st.valid);
-        EXPECT_EQ(st.highestText, QString::fromUtf8(c.highest));
-        EXPECT_EQ(st.lowestText, QString::fromUtf8(c.lowest));
-        EXPECT_EQ(st.rangeText, QString::fromUtf8(c.range));
-        EXPECT_EQ(st.meanText, QString::fromUtf8(c.mean));
+        const std::optional<GraphStats> st = loadedStats(d);
+        ASSERT_TRUE(st);
+        expectExtremesAndRange(*st, c.highest, c.lowest, c.range);
+        EXPECT_EQ(st->meanText, QString::fromUtf8(c.mean));
     }
 }
 
