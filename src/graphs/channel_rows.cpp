@@ -17,8 +17,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <limits>
+#include <utility>
 
 namespace kalvix::graphs {
 
@@ -40,10 +40,19 @@ double decimalOf(double value)
     return d;
 }
 
-double roundHalfEven(double value, int decimals)
+// The value as steps of 10^-decimals by the one rule: a single (a reading, or a figure kept as
+// one) by the readings' rule, its shortest text rounded once, halves to even; any other double by
+// its own value, halves to even. False where the steps reach 10^15.
+bool figureSteps(double value, int decimals, long long* steps)
 {
-    const double scale = powerOfTen(decimals);
-    return std::nearbyint(value * scale) / scale;   // the default rounding mode: halves to even
+    const float single = float(value);
+    if (double(single) == value)
+        return readingSteps(single, decimals, steps);
+    const double scaled = value * powerOfTen(decimals);
+    if (!(std::fabs(scaled) < 1e15))
+        return false;
+    *steps = roundHalfEvenToInteger(scaled);
+    return true;
 }
 
 QString linearisationText(const LanguageTexts& texts, qint32 lin)
@@ -74,10 +83,12 @@ bool scalingEnabled(const DataSet& dataSet, int channel, qint32 inputType)
 
 QString rowNumber(double value, int decimals)
 {
-    const double v = roundHalfEven(decimalOf(value), decimals < 0 ? 10 : decimals);
+    const int d = decimals < 0 ? 10 : decimals;
+    long long steps = 0;
+    const double v = figureSteps(value, d, &steps) ? double(steps) / powerOfTen(d) : roundHalfEven(decimalOf(value), d);
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString text = locale.toString(v == 0 ? 0.0 : v, 'f', decimals < 0 ? 10 : decimals);
+    QString text = locale.toString(v == 0 ? 0.0 : v, 'f', d);
     const QString point = locale.decimalPoint();
     if (text.contains(point)) {
         while (text.endsWith(QLatin1Char('0')))
@@ -99,14 +110,36 @@ int channelReadingDecimals(const DataSet& dataSet, int channel, const Graph_Info
     return 2;
 }
 
+namespace {
+
+// The decimals of a figure beside readings of readingDecimals: no more digits than a single holds.
+int figureDecimals(double value, int readingDecimals)
+{
+    const double magnitude = std::abs(value);
+    const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
+    const int d = readingDecimals < 0 ? 10 : readingDecimals;
+    return std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, d);
+}
+
+} // namespace
+
 QString channelFigureText(double value, int readingDecimals)
 {
     if (!std::isfinite(value))
         return QString();
-    const double magnitude = std::abs(value);
-    const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-    const int d = readingDecimals < 0 ? 10 : readingDecimals;
-    return rowNumber(value, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, d));
+    return rowNumber(value, figureDecimals(value, readingDecimals));
+}
+
+QString channelDifferenceText(float from, float to, int readingDecimals)
+{
+    const std::optional<DecimalSteps> a = shortestSteps(to);
+    const std::optional<DecimalSteps> b = shortestSteps(from);
+    const std::optional<DecimalSteps> difference = a && b ? stepsDifference(*a, *b) : std::nullopt;
+    if (!difference)
+        return channelFigureText(double(to) - double(from), readingDecimals);
+    const int decimals = figureDecimals(double(difference->steps) / powerOfTen(difference->decimals), readingDecimals);
+    const std::optional<long long> steps = stepsAt(*difference, decimals);
+    return steps ? rowNumber(double(*steps) / powerOfTen(decimals), decimals) : QString();
 }
 
 QString notApplicableText() { return resTextOr(353, "N/A"); }
@@ -123,15 +156,8 @@ RowNumberWriter::RowNumberWriter()
 char* RowNumberWriter::write(char* out, double value, int decimals) const
 {
     const int d = decimals < 0 ? 10 : decimals;
-    double v = roundHalfEven(decimalOf(value), d);
-    if (v == 0)
-        v = 0.0;
-    // The rounded value is within a hair of a whole number of steps of 10^-d: that number,
-    // written out with the decimal character, is the locale's text of it.
-    const double scaled = v * powerOfTen(d);
-    if (!(std::fabs(scaled) < 1e15))
-        return nullptr;
-    return writeSteps(out, std::llround(scaled), d);
+    long long steps = 0;
+    return figureSteps(value, d, &steps) ? writeSteps(out, steps, d) : nullptr;
 }
 
 namespace {

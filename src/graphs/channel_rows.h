@@ -36,7 +36,9 @@ enum TreeColumn {
 };
 
 // A value rounded to `decimals` (halves to the even digit; -1: all the digits of a single)
-// as its shortest text in the locale's number format (21.50 -> "21.5", 20.00 -> "20").
+// as its shortest text in the locale's number format (21.50 -> "21.5", 20.00 -> "20"). A value
+// that is a single is rounded by the readings' rule, on its shortest text (1.015f is "1.02"
+// at two decimals, as the readings table writes that reading); any other double on its value.
 QString rowNumber(double value, int decimals);
 
 // The decimals of a channel's readings as the readings table shows them: 2, or 6 for the
@@ -48,6 +50,9 @@ int channelReadingDecimals(const DataSet& dataSet, int channel, const Graph_Info
 // value's extra digits show. The column tree, its cursor column and the Measure table all
 // write their figures through here; empty for a value that is not finite.
 QString channelFigureText(double value, int readingDecimals);
+// The change from one figure to another (two singles) as channelFigureText writes a figure: the
+// exact difference of their decimals by the readings' rule, rounded once.
+QString channelDifferenceText(float from, float to, int readingDecimals);
 // What a cell shows where its figure does not apply, in the interface language.
 QString notApplicableText();
 

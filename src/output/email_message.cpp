@@ -8,6 +8,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/reading_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
@@ -41,14 +42,15 @@ QString longDate(double dayValue)
     return Display_Date_Time_Text(dayValue, DateForm::Long);
 }
 
-QString alarmLine(qint16 alarmTime, float setpoint)
+QString alarmLine(qint16 alarmTime, float setpoint, const TagSetup& tag)
 {
     if (alarmTime == 0)
         return text(212, "Not Set");
     const App_Config& c = appConfig();
     if (c.Temperature_Readings)
         return setpointTemperatureText(setpoint, 1, true, c.Temperature_Scale == 1, Temperature_Unit_Text());
-    return shortestSingleText(setpoint);
+    // As Logger Information shows it, in the view the readings are shown in.
+    return processLevelText(setpoint, tag, c.Electrical_Units_Shown);
 }
 
 // A stored text part (1-based, inclusive), trimmed.
@@ -158,8 +160,8 @@ QString composeSerialLoggerBody(const TagSetup& tag)
         out += line(part(tag.manifest_text, 1, 35)) + line(part(tag.manifest_text, 36, 67));
     }
     out += line(dashes) + kLineEnd + kLineEnd;
-    out += line(text(416, "High Alarm Information")) + line(alarmLine(tag.Alarm_Max_Time, tag.Alarm_Max_Temperature));
-    out += line(text(417, "Low Alarm Information")) + line(alarmLine(tag.Alarm_Min_Time, tag.Alarm_Min_Temperature));
+    out += line(text(416, "High Alarm Information")) + line(alarmLine(tag.Alarm_Max_Time, tag.Alarm_Max_Temperature, tag));
+    out += line(text(417, "Low Alarm Information")) + line(alarmLine(tag.Alarm_Min_Time, tag.Alarm_Min_Temperature, tag));
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "reportgraph/report_graph_view_detail.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/reading_texts.h"
 #include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/helpers/rounding.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kalvix::reportgraph {
 
@@ -60,19 +62,48 @@ QString derivedStatisticNumber(double v, int maxDecimals = 6)
     return readingFigure(v, std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, maxDecimals));
 }
 
+// A figure worked out from readings (a range or a difference of two) by the readings' rule:
+// their exact difference rounded once, with no more digits than a single holds and at most
+// maxDecimals, without trailing zeros.
+QString derivedStatisticText(const DecimalSteps& v, int maxDecimals = 6)
+{
+    const double magnitude = std::abs(double(v.steps)) / powerOfTen(v.decimals);
+    const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
+    const int decimals = std::clamp(std::numeric_limits<float>::digits10 - integerDigits, 0, maxDecimals);
+    DecimalSteps rounded{stepsAt(v, decimals).value_or(0), decimals};
+    for (; rounded.decimals > 0 && rounded.steps % 10 == 0; --rounded.decimals)
+        rounded.steps /= 10;
+    return stepsText(rounded, 0, decimalChar());
+}
+
+// A reading (or an edge of the value window) as the exact decimal its figures are written from:
+// a temperature logger's stored thousandths of a degree C in the shown scale, or a single by its
+// shortest text.
+std::optional<DecimalSteps> exactFigure(float shown, const Tag_Reading* stored, bool fahrenheit)
+{
+    if (stored)
+        return temperatureReadingSteps(stored->Value, fahrenheit);
+    return shortestSteps(shown);
+}
+
+// A stored reading (held in a double) as the whole number the logger stored.
+qint32 storedValue(double readingValue)
+{
+    return qint32(std::clamp(std::round(readingValue), double(std::numeric_limits<qint32>::min()),
+                             double(std::numeric_limits<qint32>::max())));
+}
+
 // A process logger's stored reading as its table shows it (Value_Scale applied once).
 double processReading(double readingValue, const GraphSettings& s)
 {
-    const double whole = std::clamp(std::round(readingValue), double(std::numeric_limits<qint32>::min()),
-                                     double(std::numeric_limits<qint32>::max()));
-    return processReadingValue(qint32(whole), s.Value_Scale);
+    return processReadingValue(storedValue(readingValue), s.Value_Scale);
 }
 
-// A temperature logger's reading (milli-degrees C) in degrees of the shown scale.
-double shownDegrees(double readingValue, const GraphSettings& s)
+// A temperature logger's stored reading (milli-degrees C) in the shown scale as the table writes
+// it: "+0.00;-0.00".
+QString degreesFigure(double readingValue, const GraphSettings& s)
 {
-    const double celsius = readingValue / 1000.0;
-    return s.Fahrenheit ? celsiusToFahrenheit(celsius) : celsius;
+    return fixedStepsText(temperatureReadingSteps(storedValue(readingValue), s.Fahrenheit), 2, true, decimalChar());
 }
 
 // The name of an electrical value as a label: "Current: " for a snapped reading, "DC Current: "
@@ -261,7 +292,7 @@ QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
     const int type = data.setup ? data.setup->logger_type : 0;
     const QString when = text(284, "          Date/Time:    ") + Display_Date_Time_Text(view.Snap_Time);
     if (!isProcessType(type))
-        return text(271, "Temperature: ") + fixedReadingFigure(shownDegrees(view.Snap_Value, s), 2) + s.Unit_Text + when;
+        return text(271, "Temperature: ") + degreesFigure(view.Snap_Value, s) + s.Unit_Text + when;
     const double v = processReading(view.Snap_Value, s);
     if (s.Electrical_Units_View)
         return electricalLabel(type) + fixedReadingFigure(v, 3) + s.Process_Units.trimmed() + when;
@@ -306,7 +337,7 @@ QString pointValueText(double readingValue, const GraphData& data)
     const GraphSettings& s = data.settings;
     const int type = data.setup ? data.setup->logger_type : 0;
     if (!isProcessType(type))
-        return QLatin1Char(' ') + fixedReadingFigure(shownDegrees(readingValue, s), 2) + s.Unit_Text;
+        return QLatin1Char(' ') + degreesFigure(readingValue, s) + s.Unit_Text;
     const double v = processReading(readingValue, s);
     if (s.Electrical_Units_View)
         return fixedReadingFigure(v, (type == 14 || type == 15) ? 4 : 3) + QLatin1Char(' ') + s.Process_Units;
@@ -326,18 +357,20 @@ PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
     l.time2 = QLatin1Char(' ') + Display_Date_Time_Text(view.Snap_Time);
     const GraphSettings& s = data.settings;
     const int type = data.setup ? data.setup->logger_type : 0;
+    // The difference of the two stored readings, rounded once.
     if (!isProcessType(type)) {
-        float d = float((view.Snap_Value - view.Snap1_Value) / 1000.0);
-        if (s.Fahrenheit)
-            d = d * 9.0f / 5.0f;
-        l.deltaValue = QLatin1Char(' ') + fixedReadingFigure(d, 2) + s.Unit_Text;
+        const DecimalSteps d =
+            temperatureDifferenceSteps(qint64(view.Snap_Value) - qint64(view.Snap1_Value), s.Fahrenheit);
+        l.deltaValue = QLatin1Char(' ') + fixedStepsText(d, 2, true, decimalChar()) + s.Unit_Text;
     } else {
-        const float d = float((view.Snap_Value - view.Snap1_Value) / 1000.0 * storeMultiplierValue(s.Value_Scale));
-        if (s.Electrical_Units_View)
-            l.deltaValue = QLatin1Char(' ') + derivedStatisticNumber(d, (type == 14 || type == 15) ? 4 : 3) +
-                           QLatin1Char(' ') + s.Process_Units;
-        else
-            l.deltaValue = QLatin1Char(' ') + derivedStatisticNumber(d) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
+        const std::optional<DecimalSteps> to = shortestSteps(float(processReading(view.Snap_Value, s)));
+        const std::optional<DecimalSteps> from = shortestSteps(float(processReading(view.Snap1_Value, s)));
+        const std::optional<DecimalSteps> d = to && from ? stepsDifference(*to, *from) : std::nullopt;
+        const QString number = !d ? QString()
+                               : s.Electrical_Units_View ? derivedStatisticText(*d, (type == 14 || type == 15) ? 4 : 3)
+                                                         : derivedStatisticText(*d);
+        l.deltaValue = QLatin1Char(' ') + number + QLatin1Char(' ')
+                       + (s.Electrical_Units_View ? s.Process_Units : data.setup->Eng_Units.trimmed());
     }
     l.deltaTime = Time_Span_Text(view.Snap_Time - view.Snap1_Time);
     return l;
@@ -385,6 +418,11 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
         i = last;
 
     float highest = -999999.0f, lowest = 999999.0f;
+    // The stored readings a temperature logger's highest and lowest are (none for an edge of the
+    // value window): the figures are written from them.
+    const Tag_Reading* highestStored = nullptr;
+    const Tag_Reading* lowestStored = nullptr;
+    const bool countsDegrees = !isProcessType(setup.logger_type) && storeMultiplierValue(s.Value_Scale) == 1.0;
     double sum = 0, expSum = 0;
     int count = 0;
     const double dhOverR = s.Activation_Energy / kGasConstant;
@@ -394,15 +432,24 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
             continue;
         // The reading as the table beside the graph shows it.
         const float v = processReadingValue(readings[i].Value, s.Value_Scale);
+        const Tag_Reading* stored = countsDegrees ? &readings[i] : nullptr;
         if (v >= lo && v <= hi) {
-            highest = std::max(highest, v);
-            lowest = std::min(lowest, v);
+            if (v > highest) {
+                highest = v;
+                highestStored = stored;
+            }
+            if (v < lowest) {
+                lowest = v;
+                lowestStored = stored;
+            }
             sum += v;
         } else if (v < lo) {
             lowest = lo;
+            lowestStored = nullptr;
             sum += lo;
         } else {
             highest = hi;
+            highestStored = nullptr;
             sum += hi;
         }
         expSum += std::exp(-dhOverR / (double(v) + 273.15));
@@ -432,24 +479,34 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
     st.lowest = lowest;
     st.mean = mean;
     st.range = highest - lowest;
+    // The range of the two readings themselves, rounded once.
+    const std::optional<DecimalSteps> highestExact = exactFigure(highest, highestStored, fahrenheit);
+    const std::optional<DecimalSteps> lowestExact = exactFigure(lowest, lowestStored, fahrenheit);
+    const std::optional<DecimalSteps> rangeExact =
+        highestExact && lowestExact ? stepsDifference(*highestExact, *lowestExact) : std::nullopt;
 
-    // highest and lowest are readings themselves and show the decimals they have.
-    auto fmt = [&](double v, bool reading) -> QString {
+    // highest and lowest are readings themselves and show the decimals they have; `exact` is the
+    // figure worked out on the stored readings where it is (the readings, the range).
+    auto fmt = [&](double v, bool reading, const std::optional<DecimalSteps>& exact) -> QString {
         if (isProcessType(type)) {
             if (s.Electrical_Units_View) {
-                if (type == 9 || type == 10)
-                    return fixedReadingFigure(v, 3, false) + QStringLiteral("mA");
-                return fixedReadingFigure(v, type == 14 || type == 15 ? 4 : 3, false) + QStringLiteral("V");
+                const int decimals = type == 14 || type == 15 ? 4 : 3;
+                const QString unit = type == 9 || type == 10 ? QStringLiteral("mA") : QStringLiteral("V");
+                return (exact ? fixedStepsText(*exact, decimals, false, decimalChar())
+                              : fixedReadingFigure(v, decimals, false))
+                       + unit;
             }
-            const QString number = reading ? readingFigure(v, kProcessReadingDecimals) : derivedStatisticNumber(v);
+            const QString number = reading ? readingFigure(v, kProcessReadingDecimals)
+                                   : exact ? derivedStatisticText(*exact)
+                                           : derivedStatisticNumber(v);
             return number + QLatin1Char(' ') + setup.Eng_Units.trimmed();
         }
-        return fixedReadingFigure(v, 2, false) + s.Unit_Text;
+        return (exact ? fixedStepsText(*exact, 2, false, decimalChar()) : fixedReadingFigure(v, 2, false)) + s.Unit_Text;
     };
-    st.highestText = fmt(highest, true);
-    st.lowestText = fmt(lowest, true);
-    st.meanText = fmt(mean, false);
-    st.rangeText = fmt(st.range, false);
+    st.highestText = fmt(highest, true, highestExact);
+    st.lowestText = fmt(lowest, true, lowestExact);
+    st.meanText = fmt(mean, false, std::nullopt);
+    st.rangeText = fmt(st.range, false, rangeExact);
     return st;
 }
 

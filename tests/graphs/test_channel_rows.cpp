@@ -58,6 +58,10 @@ TEST(ChannelRows, NumbersAreRoundedHalfToEvenAndShownShortest)
         {21.567, 2, "21.57"}, {21.5, 2, "21.5"},  {20.0, 2, "20"},   {2.5, 0, "2"},
         {3.5, 0, "4"},        {-0.004, 2, "0"},   {double(0.01234567f), -1, "0.01234567"},
         {0.01234567, 6, "0.012346"},              {18.2f, 2, "18.2"},
+        // A single by the readings' rule: its shortest text rounded once ("1.015", the single
+        // 1.01499999, is 1.02 at two decimals; a double that is no single rounds as it is).
+        {double(1.015f), 2, "1.02"},              {1.015, 2, "1.01"},   {double(-0.005f), 2, "0"},
+        {double(2.675f), 2, "2.68"},              {double(0.125f), 2, "0.12"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rowNumber(c.value, c.decimals), QLatin1String(c.text)) << c.value << " / " << c.decimals;

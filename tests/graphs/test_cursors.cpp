@@ -1,5 +1,8 @@
 #include "graphs/cursors/cursor_calc.h"
 #include "graphs/cursors/cursor_table.h"
+#include "shell/helpers/temperature.h"
+#include "shell/options/graph_options_tree.h"
+#include "shell/types/app_config.h"
 #include "support/program_locale.h"
 
 #include <QDate>
@@ -266,6 +269,56 @@ TEST(CursorTable, RowsByTheCalculationsAndColumnsByVisibleChannels)
     CursorResults r;
     Construct_Table_Annotation(t, 1, 2, {}, r, f, true);
     EXPECT_EQ(t.cell(4, 0), QStringLiteral("Time >= 273.2°F"));
+    kalvix::test::restoreProgramLocale();
+}
+
+// The time-above heading writes the threshold the options tree shows for it, by the levels' one
+// rule: its shortest text in the shown scale rounded once to one decimal, halves to even. A
+// threshold typed as 26.45 °C (held as the single 26.4500007629) is headed 26.4, never the 26.5
+// of its binary remainder; one that rounds to zero has no minus.
+TEST(CursorTable, TimeAboveHeadingRoundsTheThresholdTheOptionsTreeShows)
+{
+    QLocale::setDefault(QLocale::c());
+    const struct {
+        int scale;
+        const char* typed;
+        const char* tree;     // the options tree's text of the stored threshold
+        const char* heading;
+    } cases[] = {
+        {kScaleCelsius, "26.45", "26.45", "Time >= 26.4°C"},   {kScaleCelsius, "26.55", "26.55", "Time >= 26.6°C"},
+        {kScaleCelsius, "121.15", "121.15", "Time >= 121.2°C"}, {kScaleCelsius, "134", "134", "Time >= 134.0°C"},
+        {kScaleCelsius, "-0.05", "-0.05", "Time >= 0.0°C"},     {kScaleCelsius, "-0.15", "-0.15", "Time >= -0.2°C"},
+        {kScaleFahrenheit, "79.61", "79.61", "Time >= 79.6°F"}, {kScaleFahrenheit, "32.45", "32.45", "Time >= 32.4°F"},
+        {kScaleFahrenheit, "273.2", "273.2", "Time >= 273.2°F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        App_Config config;
+        config.Temperature_Scale = c.scale;
+        GraphOptionsTree tree(config);
+        tree.Load_Graph_Options_Tree();
+        tree.Set_Tree_Node_Text(QStringLiteral("TXtat_temperature"), QString::fromLatin1(c.typed));
+        tree.readInto(config);
+        tree.Load_Graph_Options_Tree();
+        EXPECT_EQ(tree.Tree_Node_Text(QStringLiteral("TXtat_temperature")), QLatin1String(c.tree));
+
+        CursorTableSettings s = tableSettings(false, true);
+        s.thresholdDegC = config.TAT_DegC;
+        s.fahrenheit = c.scale == kScaleFahrenheit;
+        s.temperatureUnit = s.fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
+        chart::TableAnnotation t;
+        CursorResults r;
+        Construct_Table_Annotation(t, 1, 2, {}, r, s, true);
+        EXPECT_EQ(t.cell(4, 0), QString::fromUtf8(c.heading));
+    }
+    // In a comma language, the language's decimal character.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    CursorTableSettings s = tableSettings(false, true);
+    s.thresholdDegC = 26.45f;
+    chart::TableAnnotation t;
+    CursorResults r;
+    Construct_Table_Annotation(t, 1, 2, {}, r, s, true);
+    EXPECT_EQ(t.cell(4, 0), QStringLiteral("Time >= 26,4°C"));
     kalvix::test::restoreProgramLocale();
 }
 

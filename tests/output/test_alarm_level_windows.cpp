@@ -195,7 +195,7 @@ TEST(AlarmLevelWindows, OneLevelReadsAlikeInEveryWindowAndLanguage)
                 EXPECT_TRUE(shown.reportPage.contains(one + QStringLiteral(" kPa")))
                     << shown.reportPage.join(u'|').toStdString();
                 EXPECT_EQ(shown.infoTree, one + QStringLiteral(" kPa"));
-                EXPECT_EQ(shown.email, one);
+                EXPECT_EQ(shown.email, shown.tagInformation);
                 EXPECT_EQ(shown.csv, one + QStringLiteral("kPa"));
             } else {
                 EXPECT_EQ(shown.tagInformation, one + QStringLiteral(" mA"));
@@ -204,8 +204,7 @@ TEST(AlarmLevelWindows, OneLevelReadsAlikeInEveryWindowAndLanguage)
                     << shown.reportPage.join(u'|').toStdString();
                 EXPECT_EQ(shown.infoTree, one + QStringLiteral("mA"));
                 EXPECT_EQ(shown.csv, one + QStringLiteral("mA"));
-                // The e-mail writes the level as the logger keeps it, in engineering units.
-                EXPECT_EQ(shown.email, form);
+                EXPECT_EQ(shown.email, shown.tagInformation);
             }
         }
     }

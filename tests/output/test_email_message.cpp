@@ -5,6 +5,7 @@
 
 #include "platform/mail/mail.h"
 #include "platform/paths.h"
+#include "serial/download/tag_info_texts.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -96,6 +97,67 @@ TEST(EmailBody, SerialLoggerSummary)
     ASSERT_GE(manifest, 0);
     EXPECT_EQ(type1[manifest + 2], QStringLiteral("Line one"));
     EXPECT_EQ(type1[manifest + 3], QStringLiteral("Line two"));
+}
+
+// A process logger's alarm levels in the e-mail read as Logger Information shows them, in both
+// views: in the electrical view converted by the logger's scaling and written with three decimals
+// and the electrical unit, in the engineering view the level's shortest text and its unit. A
+// 4-20 mA logger for 0-100 bar with its alarm at 50 bar reads "12.000 mA" (never a bare "50").
+TEST(EmailBody, ProcessLevelsReadAsLoggerInformationShowsThem)
+{
+    test::TempDataRoot root;
+    const App_Config saved = appConfig();
+    const struct {
+        int type;
+        bool electrical;
+        float high, low, zero, span;
+        const char *highShown, *lowShown;   // with a decimal point
+    } cases[] = {
+        {9, true, 50.0f, 0.0f, -25.0f, 6.25f, "12.000 mA", "4.000 mA"},
+        {9, false, 50.0f, 0.0f, -25.0f, 6.25f, "50 bar", "0 bar"},
+        {10, true, 26.45f, -3.3f, 0.0f, 1.0f, "26.450 mA", "-3.300 mA"},
+        {10, false, 26.45f, -3.3f, 0.0f, 1.0f, "26.45 bar", "-3.3 bar"},
+        {14, true, 2.3445f, 0.0005f, 0.0f, 1.0f, "2.344 V", "0.000 V"},
+        {15, false, 1234.5677f, -0.0004f, 0.0f, 1.0f, "1234.5677 bar", "-0.0004 bar"},
+        {16, true, 33.333f, 0.0f, -25.0f, 6.25f, "9.333 V", "4.000 V"},
+        {17, false, 4040566.25f, 0.0f, 0.0f, 1.0f, "4040566.2 bar", "0 bar"},
+    };
+    for (const auto& c : cases) {
+        for (const char decimal : {'.', ','}) {
+            SCOPED_TRACE(std::to_string(c.type) + (c.electrical ? " electrical " : " engineering ") + decimal);
+            appConfig().Temperature_Readings = false;
+            appConfig().Electrical_Units_Shown = c.electrical;
+            appConfig().Decimal_Char = decimal;
+            TagSetup t;
+            t.logger_type = c.type;
+            t.Eng_Units = QStringLiteral(" bar ");
+            t.Eng_Zero = c.zero;
+            t.Eng_Span = c.span;
+            t.Alarm_Max_Time = 1;
+            t.Alarm_Max_Temperature = c.high;
+            t.Alarm_Min_Time = 2;
+            t.Alarm_Min_Temperature = c.low;
+            const QStringList lines = composeSerialLoggerBody(t).split(QStringLiteral("\r\n"));
+            const qsizetype high = lines.indexOf(QStringLiteral("High Alarm Information"));
+            const qsizetype low = lines.indexOf(QStringLiteral("Low Alarm Information"));
+            ASSERT_GE(high, 0);
+            ASSERT_GE(low, 0);
+
+            serial::TagInfoInputs info;
+            info.setup = t;
+            info.temperatureReadings = false;
+            info.electricalUnitsView = c.electrical;
+            const serial::TagInfoTexts shown = serial::tagInfoTexts(info);
+            EXPECT_EQ(lines[high + 1], shown.highSetpoint);
+            EXPECT_EQ(lines[low + 1], shown.lowSetpoint);
+            const auto inLanguage = [decimal](const char* text) {
+                return QString::fromLatin1(text).replace(u'.', QChar::fromLatin1(decimal));
+            };
+            EXPECT_EQ(lines[high + 1], inLanguage(c.highShown));
+            EXPECT_EQ(lines[low + 1], inLanguage(c.lowShown));
+        }
+    }
+    appConfig() = saved;
 }
 
 TEST(EmailSend, ChecksAndMessage)

@@ -81,8 +81,10 @@ bool isZero(const std::string& text) { return text.find_first_not_of("0.") == st
 // A counted reading in "+0.00;-0.00": the sign of the reading as stored, two decimals.
 std::string signedTwoDecimals(long long count, int places)
 {
-    std::string text(1, count < 0 ? '-' : '+');
-    return text += roundedDecimal(countText(count, places), 2, true);
+    const std::string rounded = roundedDecimal(countText(count, places), 2, true);
+    // A reading that rounds to zero is zero.
+    const bool zero = rounded.find_first_not_of("0.") == std::string::npos;
+    return (count < 0 && !zero ? "-" : "+") + rounded;
 }
 
 // A single's shortest text as a plain decimal: the fewest significant digits that read back as
@@ -256,7 +258,8 @@ void halvesFirst(std::vector<qint32>& values, Half onAHalf)
 
 // A serial temperature logger in degrees C and F, in a point and a comma language: the
 // thousandths it stores are exact, so their own digits are rounded (20.015 and 20.025 both show
-// +20.02; 20.025 °C is 68.045 °F and shows +68.04), the sign that of the reading.
+// +20.02; 20.025 °C is 68.045 °F and shows +68.04), the sign that of the rounded reading (-0.005
+// shows +0.00).
 TEST(ReadingsEverywhere, SerialTemperatureLoggersInDegreesCAndF)
 {
     for (const int type : {1, 3}) {

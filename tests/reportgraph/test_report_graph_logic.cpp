@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace kalvix;
 using namespace kalvix::reportgraph;
@@ -39,6 +40,22 @@ struct Download {
         return loadView(view, setup, data, &error);
     }
 };
+
+// The statistics of a download once loaded; nothing where it does not load or has none.
+std::optional<GraphStats> loadedStats(Download& d)
+{
+    if (!d.load())
+        return std::nullopt;
+    const GraphStats st = computeGraphStats(d.view, d.data);
+    return st.valid ? std::optional<GraphStats>(st) : std::nullopt;
+}
+
+void expectExtremesAndRange(const GraphStats& st, const char* highest, const char* lowest, const char* range)
+{
+    EXPECT_EQ(st.highestText, QString::fromUtf8(highest));
+    EXPECT_EQ(st.lowestText, QString::fromUtf8(lowest));
+    EXPECT_EQ(st.rangeText, QString::fromUtf8(range));
+}
 
 double independentMkt(const std::vector<double>& celsius, double ae)
 {
@@ -293,6 +310,62 @@ TEST(ReportGraphStats, FahrenheitLabelsKeepCelsiusMkt)
     const GraphStats st = computeGraphStats(d.view, d.data);
     EXPECT_EQ(st.highestText, QStringLiteral("77.00°F"));
     EXPECT_FLOAT_EQ(st.mkt, 25.0f);
+}
+
+// The highest, lowest and range of a temperature logger are worked out on its stored readings
+// (thousandths of a degree C, exact in degrees F too) and rounded once by the readings' rule,
+// halves to even: 7.125 and 1.000 °C are 6.125 apart, 6.12, and in degrees F 11.025 apart,
+// 11.02 (the two singles converted to degrees F are 11.025002 apart, which would give 11.03).
+TEST(ReportGraphStats, RangeOfTheStoredReadingsRoundedOnce)
+{
+    const struct {
+        std::vector<qint32> readings;
+        bool fahrenheit;
+        const char *highest, *lowest, *range;
+    } cases[] = {
+        {{7125, 1000}, false, "7.12°C", "1.00°C", "6.12°C"},
+        {{7125, 1000}, true, "44.82°F", "33.80°F", "11.02°F"},
+        {{1015, 0, 500}, false, "1.02°C", "0.00°C", "1.02°C"},
+        {{20015, 20010}, false, "20.02°C", "20.01°C", "0.00°C"},
+        {{-5, -10}, false, "0.00°C", "-0.01°C", "0.00°C"},
+        {{-17780, -20000}, true, "0.00°F", "-4.00°F", "4.00°F"},
+        {{1234567, 1000}, true, "2254.22°F", "33.80°F", "2220.42°F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.range) + (c.fahrenheit ? " F" : " C"));
+        Download d(QVector<qint32>(c.readings.begin(), c.readings.end()));
+        d.data.settings.Temperature_Readings = true;
+        d.data.settings.Fahrenheit = c.fahrenheit;
+        d.data.settings.Unit_Text = c.fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
+        const std::optional<GraphStats> st = loadedStats(d);
+        ASSERT_TRUE(st);
+        expectExtremesAndRange(*st, c.highest, c.lowest, c.range);
+        // The graph's legend (on the screen and the printed page) writes the same.
+        EXPECT_TRUE(legendLines(*st, d.data).join(u'|').contains(QStringLiteral("RANGE= ") + QString::fromUtf8(c.range)));
+    }
+}
+
+// The difference of two snapped readings is worked out on the stored readings too.
+TEST(ReportGraphSnap, DifferenceOfTheStoredReadingsRoundedOnce)
+{
+    const struct {
+        double v1, v2;
+        bool fahrenheit;
+        const char* delta;
+    } cases[] = {
+        {1000, 7125, false, " +6.12°C"}, {1000, 7125, true, " +11.02°F"}, {7125, 1000, true, " -11.02°F"},
+        {20010, 20015, false, " +0.00°C"}, {20015, 20010, false, " +0.00°C"}, {0, 1015, false, " +1.02°C"},
+    };
+    for (const auto& c : cases) {
+        Download d({0, 0});
+        d.data.settings.Fahrenheit = c.fahrenheit;
+        d.data.settings.Unit_Text = c.fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
+        d.view.Snap1_Set = true;
+        d.view.Snap2_Set = true;
+        d.view.Snap1_Value = c.v1;
+        d.view.Snap_Value = c.v2;
+        EXPECT_EQ(snapLabels(d.view, d.data).deltaValue, QString::fromUtf8(c.delta)) << c.v1 << " " << c.v2;
+    }
 }
 
 TEST(ReportGraphZoom, LimitsOfTheRubberBand)
@@ -589,13 +662,10 @@ TEST(ReportGraphStats, EngineeringTextsOfSingleValues)
         d.setup.Eng_Units = QStringLiteral(" bar ");
         d.data.settings.Temperature_Readings = false;
         d.data.settings.Value_Scale = c.valueScale;
-        ASSERT_TRUE(d.load());
-        const GraphStats st = computeGraphStats(d.view, d.data);
-        ASSERT_TRUE(st.valid);
-        EXPECT_EQ(st.highestText, QString::fromUtf8(c.highest));
-        EXPECT_EQ(st.lowestText, QString::fromUtf8(c.lowest));
-        EXPECT_EQ(st.rangeText, QString::fromUtf8(c.range));
-        EXPECT_EQ(st.meanText, QString::fromUtf8(c.mean));
+        const std::optional<GraphStats> st = loadedStats(d);
+        ASSERT_TRUE(st);
+        expectExtremesAndRange(*st, c.highest, c.lowest, c.range);
+        EXPECT_EQ(st->meanText, QString::fromUtf8(c.mean));
     }
 }
 

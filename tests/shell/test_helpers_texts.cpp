@@ -2,7 +2,9 @@
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/decimal_digits.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/reading_texts.h"
 #include "shell/helpers/shortest_digits.h"
+#include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -591,6 +593,109 @@ TEST(FormNumbers, ShortestSingleTextReadsBackTheSameSingle)
             ASSERT_FALSE(t.contains(u'e') || t.contains(u'E')) << t.toStdString();
         }
     }
+}
+
+// The shortest text of a single is the standard library's shortest form (std::to_chars without
+// a precision: the fewest digits that read back, of those the nearest to the single, a tie to the
+// even digit) written out without an exponent, for every class of single: ties at the last digit
+// (4040566.25 is "4040566.2", where the single's value rounded to eight digits is "4040566.3"),
+// powers of two (whose spacing below is half that above) and their neighbours, subnormals, and a
+// spread of bit patterns over the whole range.
+TEST(FormNumbers, ShortestSingleTextIsTheStandardLibrarysShortestForm)
+{
+    // std::to_chars's shortest scientific text ("d.ddde+XX") with its point moved into place.
+    const auto standardText = [](float v) {
+        char buf[64];
+        char* const end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
+        const char* const e = std::find(buf, end, 'e');
+        std::string digits;
+        for (const char* p = buf; p < e; ++p)
+            if (*p >= '0' && *p <= '9')
+                digits += *p;
+        int exponent = 0;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+        const int wholeDigits = exponent + 1;
+        std::string text;
+        if (wholeDigits <= 0)
+            text = "0." + std::string(std::size_t(-wholeDigits), '0') + digits;
+        else if (wholeDigits >= int(digits.size()))
+            text = digits + std::string(std::size_t(wholeDigits) - digits.size(), '0');
+        else
+            text = digits.substr(0, std::size_t(wholeDigits)) + "." + digits.substr(std::size_t(wholeDigits));
+        return (v < 0 ? "-" : "") + text;
+    };
+    std::vector<std::pair<const char*, std::vector<float>>> classes;
+    // Between 2^21 and 2^23 the spacing is a quarter or a half: x.25 and x.75 lie halfway
+    // between two texts of one decimal.
+    std::vector<float> ties = {4040566.25f, 4040566.75f, 2097152.25f, 8388607.5f, 5000000.5f};
+    for (int i = 0; i < 4000; ++i)
+        ties.push_back(2097152.25f + 0.5f * float(i * 977));
+    classes.emplace_back("ties at the last digit", ties);
+    std::vector<float> powers;
+    for (int k = -149; k <= 127; ++k) {
+        const float p = std::ldexp(1.0f, k);
+        for (const float v : {p, std::nextafter(p, 0.0f), std::nextafter(p, INFINITY)})
+            if (std::isfinite(v) && v != 0)
+                powers.insert(powers.end(), {v, -v});
+    }
+    classes.emplace_back("powers of two and their neighbours", powers);
+    std::vector<float> subnormals;
+    for (std::uint32_t bits = 1; bits < 3000; ++bits)
+        subnormals.push_back(std::bit_cast<float>(bits));
+    for (std::uint32_t bits = 0x007FFFFFu; bits > 0x007FFFFFu - 3000; --bits)
+        subnormals.push_back(-std::bit_cast<float>(bits));
+    classes.emplace_back("subnormals", subnormals);
+    std::vector<float> spread = {0.0f, -0.0f, 0.1f, 26.45f, -0.3f, 1e10f, 16777217.0f, 1.008065f,
+                                 std::numeric_limits<float>::max(), std::numeric_limits<float>::min()};
+    for (std::uint32_t bits = 3; bits < 0x7F800000u; bits += 40009)
+        spread.insert(spread.end(), {std::bit_cast<float>(bits), -std::bit_cast<float>(bits)});
+    classes.emplace_back("a spread of the whole range", spread);
+
+    for (const auto& [name, values] : classes) {
+        SCOPED_TRACE(name);
+        for (const float v : values) {
+            const std::string expected = standardText(v);
+            ASSERT_EQ(shortestSingleText(v, u'.').toStdString(), expected);
+            std::string comma = expected;
+            std::replace(comma.begin(), comma.end(), '.', ',');
+            ASSERT_EQ(shortestSingleText(v, u',').toStdString(), comma);
+        }
+    }
+    EXPECT_EQ(shortestSingleText(4040566.25f, u','), QStringLiteral("4040566,2"));
+    EXPECT_EQ(shortestSingleText(std::numeric_limits<float>::denorm_min(), u'.'),
+              QStringLiteral("0.") + QString(44, u'0') + QStringLiteral("1"));
+}
+
+// A figure that is zero in its column is written as zero, without a minus: -0.005 at two decimals
+// rounds to the even 0 ("+0.00" where the column writes a sign), in every writer of the rule.
+TEST(ReadingTexts, AFigureThatRoundsToZeroIsWrittenAsZero)
+{
+    const struct {
+        const char* writer;
+        QString text;
+        const char* expected;
+    } cases[] = {
+        {"temperature reading -0.005 °C", temperatureReadingText(-5, false, u'.'), "+0.00"},
+        {"temperature reading -0.004 °C", temperatureReadingText(-4, false, u','), "+0,00"},
+        {"temperature reading -0.006 °C", temperatureReadingText(-6, false, u'.'), "-0.01"},
+        {"temperature reading -0.015 °C", temperatureReadingText(-15, false, u'.'), "-0.02"},
+        {"temperature reading -17.78 °C, -0.004 °F", temperatureReadingText(-17780, true, u','), "+0,00"},
+        {"temperature reading 0", temperatureReadingText(0, true, u'.'), "+32.00"},
+        {"reading with its sign", fixedReadingText(-0.005f, 2, true, u'.'), "+0.00"},
+        {"reading without a sign", fixedReadingText(-0.005f, 2, false, u','), "0,00"},
+        {"reading without trailing zeros", readingText(-0.005f, 2, u'.'), "0"},
+        {"reading -0.0", readingText(-0.0f, 2, u'.'), "0"},
+        {"level", fixedLevelText(-0.005f, 2, true, u'.'), "+0.00"},
+        {"temperature level", temperatureLevelText(-0.005f, 2, false, false, u'.'), "0.00"},
+        {"steps", fixedStepsText(DecimalSteps{-5, 3}, 2, false, u'.'), "0.00"},
+        {"form", formFixedText(-0.005, 2, u'.'), "0.00"},
+        {"shortest text of -0.0", shortestSingleText(-0.0f, u'.'), "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, QString::fromUtf8(c.expected)) << c.writer;
+    char buf[kReadingTextBytes];
+    EXPECT_EQ(std::string(buf, writeFixedStepsText(buf, 0, 2, '.')), "0.00");
+    EXPECT_EQ(std::string(buf, writeReadingText(buf, -0.005f, 2, '.')), "0");
 }
 
 // A form reads back every number it wrote, in either decimal character.

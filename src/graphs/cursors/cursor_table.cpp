@@ -78,12 +78,11 @@ void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double
         table.setCell(lethalityRow, 1, kDashes, black);
     }
     if (thresholdRow >= 0) {
-        const double degrees = s.fahrenheit ? celsiusToFahrenheit(s.thresholdDegC) : s.thresholdDegC;
-        QLocale locale;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        table.setCell(thresholdRow, 0,
-                      orEnglish(s.thresholdLabel, "Time >= %1")
-                          .arg(locale.toString(roundHalfEven(degrees, 1), 'f', 1) + s.temperatureUnit),
+        // The threshold is a level kept as a single, shown as the options tree shows it and
+        // rounded once to the heading's decimal.
+        const QString threshold = temperatureLevelText(float(s.thresholdDegC), 1, false, s.fahrenheit,
+                                                       shownNumberLocale().decimalPoint().front());
+        table.setCell(thresholdRow, 0, orEnglish(s.thresholdLabel, "Time >= %1").arg(threshold + s.temperatureUnit),
                       black);
         table.setCell(thresholdRow, 1, kDashes, black);
     }
@@ -103,7 +102,8 @@ void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double
         const double v2 = at(results.t2Values, c.subset);
         table.setCell(1, col, channelFigureText(v1, c.decimals), c.colour);
         table.setCell(2, col, channelFigureText(v2, c.decimals), c.colour);
-        table.setCell(3, col, channelFigureText(roundHalfEven(v2 - v1, c.decimals), c.decimals), c.colour);
+        table.setCell(3, col, std::isfinite(v1) && std::isfinite(v2) ? channelDifferenceText(float(v1), float(v2), c.decimals) : QString(),
+                      c.colour);
         if (lethalityRow >= 0) {
             float l = float(at(results.lethality, c.subset));
             if (l > kLethalityCap) {

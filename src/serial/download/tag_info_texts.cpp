@@ -5,6 +5,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/reading_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
@@ -105,12 +106,7 @@ TagInfoTexts tagInfoTexts(const TagInfoInputs& in)
         if (in.temperatureReadings)
             return setpointTemperatureText(value, 1, false, in.temperatureScale == 1,
                                            Temperature_Unit_Text(in.singleByteCodePage, in.temperatureScale));
-        // A level in electrical units reads as in every other window: three decimals, and the
-        // electrical unit (the engineering unit belongs to the engineering value).
-        if (in.electricalUnitsView && (t == 9 || t == 10 || (t >= 14 && t <= 17)))
-            return fixedLevelText(To_Electrical_Units(value, true, s.Eng_Zero, s.Eng_Span), 3, false)
-                   + QStringLiteral(" ") + (t == 9 || t == 10 ? QStringLiteral("mA") : QStringLiteral("V"));
-        return shortestSingleText(value) + QStringLiteral(" ") + s.Eng_Units.trimmed();
+        return processLevelText(value, s, in.electricalUnitsView);
     };
     out.highSetpoint = setpoint(s.Alarm_Max_Temperature, s.Alarm_Max_Time);
     out.lowSetpoint = setpoint(s.Alarm_Min_Temperature, s.Alarm_Min_Time);

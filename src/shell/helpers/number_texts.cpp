@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace kalvix {
@@ -158,21 +159,48 @@ bool countedReadingSteps(long long count, int countDecimals, int decimals, long 
 
 char* writeFixedStepsText(char* out, long long steps, int decimals, char decimalChar)
 {
-    decimals = std::clamp(decimals, 0, 15);
+    decimals = std::clamp(decimals, 0, kMostStepDecimals);
     *out = '-';
     out += steps < 0;
     const unsigned long long magnitude =
         steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
-    const auto scale = kDecimalPowers[std::size_t(decimals)];
-    out = std::to_chars(out, out + 20, magnitude / scale).ptr;
-    if (decimals == 0)
-        return out;
+    char digits[20];
+    const int count = int(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    if (count > decimals) {
+        const int whole = count - decimals;
+        std::memcpy(out, digits, std::size_t(whole));
+        out += whole;
+        if (decimals == 0)
+            return out;
+        *out++ = decimalChar;
+        std::memcpy(out, digits + whole, std::size_t(decimals));
+        return out + decimals;
+    }
+    // No whole part: "0", the decimal character, the zeros before the digits.
+    *out++ = '0';
     *out++ = decimalChar;
-    unsigned long long fraction = magnitude % scale;
-    char* const end = out + decimals;
-    for (char* p = end; p > out; fraction /= 10)
-        *--p = char('0' + fraction % 10);
-    return end;
+    std::memset(out, '0', std::size_t(decimals - count));
+    out += decimals - count;
+    std::memcpy(out, digits, std::size_t(count));
+    return out + count;
+}
+
+char* writeShortestText(char* out, float value, char decimalChar)
+{
+    if (!std::isfinite(value))
+        return nullptr;
+    if (value == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    *out = '-';
+    out += std::signbit(value);
+    const ShortestDigits shortest = shortestDigits(std::fabs(value));
+    if (shortest.exponent < 0)
+        return writeFixedStepsText(out, shortest.digits, -shortest.exponent, decimalChar);
+    out = std::to_chars(out, out + 10, shortest.digits).ptr;
+    std::memset(out, '0', std::size_t(shortest.exponent));
+    return out + shortest.exponent;
 }
 
 static_assert(1 + kDecimalWriteBytes <= kReadingTextBytes, "a sign and the digits' copies");
@@ -190,40 +218,29 @@ char* writeReadingText(char* p, float reading, int decimals, char decimalChar)
         return writeDecimal(p, value, places, decimalChar);
     }
     // Too large for its steps to be counted: a single that large has no digits beyond the
-    // decimals, so its shortest text is its text. Its digits are written out, then the zeros up
-    // to the decimal point ("3.4e+38" is 34 and 37 zeros, not the single's exact binary value).
-    char digits[32];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, reading, std::chars_format::scientific);
-    const char* e = std::find(digits, r.ptr, 'e');
-    int exponent = 0;
-    if (e != r.ptr)
-        std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
-    int written = 0;   // digits written, the first one the power of ten `exponent`
-    for (const char* q = digits; q < e; ++q) {
-        if (*q == '-') {
-            *p++ = '-';
-        } else if (*q >= '0' && *q <= '9') {
-            if (written == exponent + 1)
-                *p++ = decimalChar;
-            *p++ = *q;
-            ++written;
-        }
-    }
-    for (; written <= exponent; ++written)
-        *p++ = '0';
-    return p;
+    // decimals, so its shortest text is its text ("3.4e+38" is 34 and 37 zeros, not the single's
+    // exact binary value).
+    return writeShortestText(p, reading, decimalChar);
 }
+
+namespace {
+
+// A number's ASCII text written with "." as a string with the decimal character.
+QString numberText(const char* begin, const char* end, QChar decimalChar)
+{
+    QString text = QString::fromLatin1(begin, end - begin);
+    if (decimalChar != u'.')
+        text.replace(u'.', decimalChar);
+    return text;
+}
+
+} // namespace
 
 QString readingText(float reading, int decimals, QChar decimalChar)
 {
     char buf[kReadingTextBytes];
     const char* const end = writeReadingText(buf, reading, decimals, '.');
-    if (!end)
-        return QString();
-    QString text = QString::fromLatin1(buf, end - buf);
-    if (decimalChar != u'.')
-        text.replace(u'.', decimalChar);
-    return text;
+    return end ? numberText(buf, end, decimalChar) : QString();
 }
 
 QString fixedReadingText(float reading, int decimals, bool withSign, QChar decimalChar)
@@ -233,10 +250,7 @@ QString fixedReadingText(float reading, int decimals, bool withSign, QChar decim
     long long steps = 0;
     if (readingSteps(reading, decimals, &steps)) {
         char buf[kReadingTextBytes];
-        const char* const end = writeFixedStepsText(buf, steps, decimals, '.');
-        text = QString::fromLatin1(buf, end - buf);
-        if (decimalChar != u'.')
-            text.replace(u'.', decimalChar);
+        text = numberText(buf, writeFixedStepsText(buf, steps, decimals, '.'), decimalChar);
     } else {
         // Too many steps to count (or not finite): its shortest text, padded to the decimals.
         text = readingText(reading, decimals, decimalChar);
@@ -490,57 +504,11 @@ QString formRangeRefusal(const QString& caption, const QString& typed, const For
     return head.isEmpty() ? body : head + QLatin1Char('\n') + body;
 }
 
-namespace {
-
-// The value with the given significant digits, written out in full (no exponent).
-QString plainDecimal(double value, int significant)
-{
-    // "-d.ddde+XX": the digits and where the decimal point goes.
-    const QString e = QString::number(value, 'e', significant - 1);
-    const qsizetype at = e.indexOf(u'e');
-    const int exponent = e.mid(at + 1).toInt();
-    const bool negative = e.startsWith(u'-');
-    QString digits = e.left(at);
-    digits.remove(u'-');
-    digits.remove(u'.');
-    QString whole;
-    QString fraction;
-    if (exponent >= 0) {
-        const qsizetype wholeDigits = qsizetype(exponent) + 1;
-        whole = digits.left(wholeDigits);
-        if (whole.size() < wholeDigits)
-            whole += QString(wholeDigits - whole.size(), u'0');
-        fraction = digits.mid(wholeDigits);
-    } else {
-        whole = QStringLiteral("0");
-        fraction = QString(-exponent - 1, u'0') + digits;
-    }
-    while (fraction.endsWith(u'0'))
-        fraction.chop(1);
-    QString out = whole;
-    if (!fraction.isEmpty())
-        out += u'.' + fraction;
-    if (negative && out != QLatin1String("0"))
-        out.prepend(u'-');
-    return out;
-}
-
-} // namespace
-
 QString shortestSingleText(float value, QChar decimalChar)
 {
-    if (!std::isfinite(value))
-        return QString();
-    const double v = static_cast<double>(value);
-    QString s;
-    // Nine significant digits give every single back; fewer do for most.
-    for (int significant = 1; significant <= 9; ++significant) {
-        s = plainDecimal(v, significant);
-        if (parseSingleNumber(s, u'.') == value)
-            break;
-    }
-    s.replace(u'.', decimalChar);
-    return s;
+    char buf[kShortestTextBytes];
+    const char* const end = writeShortestText(buf, value, '.');
+    return end ? numberText(buf, end, decimalChar) : QString();
 }
 
 QString formFixedText(double value, int decimals, QChar decimalChar)
@@ -555,23 +523,24 @@ QString formFixedText(double value, int decimals, QChar decimalChar)
 
 namespace {
 
-// Decimals a DecimalSteps may have: a single's nine digits below its smallest power of ten.
-constexpr int kMostStepDecimals = 64;
 constexpr unsigned long long kMostDecimalSteps = 999999999999999999ULL;
 
 // The steps written with exactly `decimals` places and the decimal character; never "-0".
 QString exactStepsText(long long steps, int decimals, QChar decimalChar)
 {
-    const unsigned long long magnitude =
-        steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
-    char digits[24];
-    const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-    QString whole = QString::fromLatin1(digits, end - digits);
-    if (whole.size() <= decimals)
-        whole.prepend(QString(decimals + 1 - whole.size(), u'0'));
-    if (decimals > 0)
-        whole.insert(whole.size() - decimals, decimalChar);
-    return steps < 0 ? u'-' + whole : whole;
+    char buf[kFixedStepsTextBytes];
+    return numberText(buf, writeFixedStepsText(buf, steps, decimals, '.'), decimalChar);
+}
+
+// The magnitude times 10^places; false where it passes kMostDecimalSteps.
+bool scaleUp(unsigned long long* magnitude, int places)
+{
+    for (; places > 0; --places) {
+        if (*magnitude > kMostDecimalSteps / 10)
+            return false;
+        *magnitude *= 10;
+    }
+    return true;
 }
 
 } // namespace
@@ -588,11 +557,9 @@ std::optional<DecimalSteps> shortestSteps(float value)
         decimals = -shortest.exponent;
     }
     DecimalSteps out;
-    for (; decimals < 0; ++decimals) {
-        if (digits > kMostDecimalSteps / 10)
-            return std::nullopt;
-        digits *= 10;
-    }
+    if (decimals < 0 && !scaleUp(&digits, -decimals))
+        return std::nullopt;
+    decimals = std::max(decimals, 0);
     if (digits == 0)
         decimals = 0;
     if (decimals > kMostStepDecimals || digits >= 1000000000000000ULL)
@@ -609,18 +576,36 @@ std::optional<long long> stepsAt(const DecimalSteps& number, int decimals)
     const bool negative = number.steps < 0;
     unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(number.steps)
                                             : static_cast<unsigned long long>(number.steps);
-    if (decimals < number.decimals) {
+    if (decimals < number.decimals)
         magnitude = dropDigits(magnitude, number.decimals - decimals);
-    } else {
-        for (int d = number.decimals; d < decimals; ++d) {
-            if (magnitude > kMostDecimalSteps / 10)
-                return std::nullopt;
-            magnitude *= 10;
-        }
-    }
+    else if (!scaleUp(&magnitude, decimals - number.decimals))
+        return std::nullopt;
     if (magnitude > kMostDecimalSteps)
         return std::nullopt;
     return negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+}
+
+std::optional<DecimalSteps> stepsDifference(const DecimalSteps& a, const DecimalSteps& b)
+{
+    if (a.decimals < 0 || a.decimals > kMostStepDecimals || b.decimals < 0 || b.decimals > kMostStepDecimals)
+        return std::nullopt;
+    const int decimals = std::max(a.decimals, b.decimals);
+    // Both at the finer decimals, then the difference of the two magnitudes with their signs.
+    const auto magnitudeAt = [decimals](const DecimalSteps& n, unsigned long long* m) {
+        *m = n.steps < 0 ? 0ULL - static_cast<unsigned long long>(n.steps) : static_cast<unsigned long long>(n.steps);
+        return *m <= kMostDecimalSteps && scaleUp(m, decimals - n.decimals);
+    };
+    unsigned long long ma = 0, mb = 0;
+    if (!magnitudeAt(a, &ma) || !magnitudeAt(b, &mb))
+        return std::nullopt;
+    const long long sa = a.steps < 0 ? -static_cast<long long>(ma) : static_cast<long long>(ma);
+    const long long sb = b.steps < 0 ? -static_cast<long long>(mb) : static_cast<long long>(mb);
+    const long long difference = sa - sb;   // each below 10^18: no overflow
+    const unsigned long long magnitude = difference < 0 ? 0ULL - static_cast<unsigned long long>(difference)
+                                                        : static_cast<unsigned long long>(difference);
+    if (magnitude > kMostDecimalSteps)
+        return std::nullopt;
+    return DecimalSteps{difference, decimals};
 }
 
 QString fixedStepsText(const DecimalSteps& number, int decimals, bool withSign, QChar decimalChar)

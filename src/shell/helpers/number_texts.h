@@ -75,10 +75,24 @@ bool countedReadingSteps(long long count, int countDecimals, int decimals, long 
 // The room writeReadingText needs: a single's 39 whole digits, a sign, the decimal character
 // and 15 decimals.
 inline constexpr int kReadingTextBytes = 64;
-// Steps of 10^-decimals (|steps| < 10^15) with every one of the decimals, as a fixed format
-// ("0.000") writes a reading: "2.000", "-1.080", never "-0.000"; decimals kept within 0 to 15.
-// Gives the text's end.
+// The most decimals a number of steps is written with: a single's nine digits below its smallest
+// power of ten.
+inline constexpr int kMostStepDecimals = 64;
+// The room writeFixedStepsText needs at the most decimals: a sign, "0", the decimal character
+// and the decimals, or a 64-bit count's digits and the decimal character.
+inline constexpr int kFixedStepsTextBytes = 3 + kMostStepDecimals;
+// Steps of 10^-decimals with every one of the decimals, as a fixed format ("0.000") writes a
+// reading: "2.000", "-1.080", "0.000" for 0, never "-0.000"; decimals kept within 0 to
+// kMostStepDecimals. Gives the text's end.
 char* writeFixedStepsText(char* p, long long steps, int decimals, char decimalChar);
+// The room writeShortestText needs: a sign and the most a single's shortest text has, 39 whole
+// digits or "0", the decimal character and 45 decimals.
+inline constexpr int kShortestTextBytes = 56;
+// The shortest decimal text that reads back as the same single (the standard library's shortest
+// form: the fewest significant digits, of those the nearest to the single, a tie to the even
+// digit), written out without an exponent: "26.45", "0.00005", "10000000000", "4040566.2"; "0"
+// for either zero. Gives the text's end; nullptr for a single that is not finite.
+char* writeShortestText(char* p, float value, char decimalChar);
 // The reading's text at p in ASCII digits, with "-" and the given decimal character, without
 // trailing zeros (nor the decimal character when no decimals are left), never "-0"; decimals
 // are kept within 0 to 15. Gives the text's end; nullptr for a reading that is not finite.
@@ -172,9 +186,10 @@ QString formNumberRefusal(const QString& caption, const QString& typed, QChar de
 QString formRangeRefusal(const QString& caption, const QString& typed, const FormRange& range,
                          const QString& unitText = QString(), QChar decimalChar = formDecimalChar());
 
-// The shortest text (no exponent, at most nine significant digits) that the forms read back to
-// the same single-precision value: a value shown in a box to be written back is written back
-// unchanged ("30,001234", "0,00005", "10000000000").
+// The shortest text of a single (writeShortestText) with the given decimal character: what the
+// forms read back to the same single, so that a value shown in a box to be written back is
+// written back unchanged ("30,001234", "0,00005", "10000000000"). "" for a single that is not
+// finite.
 QString shortestSingleText(float value, QChar decimalChar = formDecimalChar());
 
 // The value rounded (halves to even) to exactly `decimals` places ("30,0"), never "-0,0".
@@ -200,6 +215,8 @@ std::optional<DecimalSteps> shortestSteps(float value);
 // The number rounded once to `decimals` places (0 to 15), halves to even; more decimals than
 // it has keep it exactly. nullopt where the result does not fit.
 std::optional<long long> stepsAt(const DecimalSteps& number, int decimals);
+// a - b, exactly, at the finer of their decimals; nullopt where it does not fit.
+std::optional<DecimalSteps> stepsDifference(const DecimalSteps& a, const DecimalSteps& b);
 // The number with exactly `decimals` places ("28,20", "-0,5"), rounded once, halves to even,
 // with "+" before a value that does not round below zero when withSign; never "-0".
 QString fixedStepsText(const DecimalSteps& number, int decimals, bool withSign, QChar decimalChar);

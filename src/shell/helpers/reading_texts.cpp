@@ -1,46 +1,29 @@
 #include "shell/helpers/reading_texts.h"
 
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/types/tag_readings.h"
-
-#include <cmath>
+#include "shell/types/tag_setup.h"
 
 namespace kalvix {
 
-namespace {
-
-// A temperature in the shown scale as an exact whole count of 10^-decimals.
-struct CountedReading {
-    long long count = 0;
-    int decimals = 0;
-};
-
-CountedReading shownTemperature(qint32 milliCelsius, bool fahrenheit)
+DecimalSteps temperatureReadingSteps(qint32 milliCelsius, bool fahrenheit)
 {
-    if (!fahrenheit)
-        return {milliCelsius, 3};
-    // x 1.8 adds one decimal: thousandths of a degree C are an exact count of ten-thousandths
-    // of a degree F. The helper's double lies far closer to it than half of one (its error is
-    // below 10^-8 of a degree), so the nearest count is the exact value.
-    const double f = celsiusToFahrenheit(double(milliCelsius) / 1000.0);
-    return {std::llround(f * 1e4), 4};
+    // x 1.8 + 32 adds one decimal: thousandths of a degree C are an exact count of
+    // ten-thousandths of a degree F.
+    return fahrenheit ? DecimalSteps{qint64(milliCelsius) * 18 + 320000, 4} : DecimalSteps{milliCelsius, 3};
 }
 
-} // namespace
+DecimalSteps temperatureDifferenceSteps(qint64 milliCelsius, bool fahrenheit)
+{
+    return fahrenheit ? DecimalSteps{milliCelsius * 18, 4} : DecimalSteps{milliCelsius, 3};
+}
 
 QString temperatureReadingText(qint32 milliCelsius, bool fahrenheit, QChar decimalChar)
 {
-    const CountedReading shown = shownTemperature(milliCelsius, fahrenheit);
-    long long steps = 0;
-    countedReadingSteps(shown.count, shown.decimals, kTemperatureReadingDecimals, &steps);
-    char buf[kReadingTextBytes];
-    buf[0] = shown.count < 0 ? '-' : '+';
-    const char* const end = writeFixedStepsText(buf + 1, steps < 0 ? -steps : steps, kTemperatureReadingDecimals, '.');
-    QString text = QString::fromLatin1(buf, end - buf);
-    if (decimalChar != u'.')
-        text.replace(u'.', decimalChar);
-    return text;
+    return fixedStepsText(temperatureReadingSteps(milliCelsius, fahrenheit), kTemperatureReadingDecimals, true,
+                          decimalChar);
 }
 
 int electricalReadingDecimals(int loggerType) { return loggerType == 14 || loggerType == 15 ? 4 : 3; }
@@ -52,6 +35,16 @@ QString processReadingText(qint32 value, float storeMultiplier, bool electricalV
     if (electricalView)
         return fixedReadingText(reading, electricalReadingDecimals(loggerType), false, decimalChar);
     return readingText(reading, kProcessReadingDecimals, decimalChar);
+}
+
+QString processLevelText(float level, const TagSetup& setup, bool electricalView, QChar decimalChar)
+{
+    const int t = setup.logger_type;
+    const bool current = t == 9 || t == 10;
+    if (electricalView && (current || (t >= 14 && t <= 17)))
+        return fixedLevelText(To_Electrical_Units(level, true, setup.Eng_Zero, setup.Eng_Span), 3, false, decimalChar)
+               + (current ? QStringLiteral(" mA") : QStringLiteral(" V"));
+    return shortestSingleText(level, decimalChar) + QLatin1Char(' ') + setup.Eng_Units.trimmed();
 }
 
 } // namespace kalvix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/helpers/number_texts.h"
+
 #include <QChar>
 #include <QString>
 #include <QtGlobal>
@@ -9,14 +11,23 @@
 // stores, so that a printed table and its export never disagree.
 namespace kalvix {
 
+struct TagSetup;
+
 // The decimals of a temperature reading ("+0.00;-0.00").
 inline constexpr int kTemperatureReadingDecimals = 2;
 
-// A stored temperature (thousandths of a degree C) in the shown scale with two decimals and
-// its sign always written: "+20.02", "-3.25", "+68.04". The thousandths are exact, so their own
-// digits are rounded (halves to even): 20.015 and 20.025 both show "+20.02". In degrees F the
-// reading is converted by celsiusToFahrenheit. The sign is the reading's, before it is rounded
-// ("-0.00" for -0.004).
+// A stored temperature (thousandths of a degree C) in the shown scale as the exact decimal it
+// is: thousandths of a degree C, or in degrees F ten-thousandths (x 1.8 + 32, celsiusToFahrenheit,
+// adds one decimal).
+DecimalSteps temperatureReadingSteps(qint32 milliCelsius, bool fahrenheit);
+// A difference of stored temperatures in the shown scale, exact in the same way (x 1.8 in
+// degrees F).
+DecimalSteps temperatureDifferenceSteps(qint64 milliCelsius, bool fahrenheit);
+
+// A stored temperature in the shown scale with two decimals and its sign always written:
+// "+20.02", "-3.25", "+68.04". The reading's exact digits are rounded once (halves to even):
+// 20.015 and 20.025 both show "+20.02". A reading that rounds to zero is zero: "+0.00" for
+// -0.005.
 QString temperatureReadingText(qint32 milliCelsius, bool fahrenheit, QChar decimalChar);
 
 // The decimals of a process reading in the electrical view (mA or V): 4 for types 14 and 15,
@@ -29,5 +40,12 @@ int electricalReadingDecimals(int loggerType);
 // single holds.
 QString processReadingText(qint32 value, float storeMultiplier, bool electricalView, int loggerType,
                            QChar decimalChar);
+
+// A process logger's alarm level as Logger Information and the e-mail write it: in the
+// electrical view of a current or voltage logger (types 9, 10 and 14 to 17) converted by its
+// scaling and written with three decimals and the electrical unit ("12.000 mA"); otherwise the
+// level's shortest text and the engineering unit ("50 bar").
+QString processLevelText(float level, const TagSetup& setup, bool electricalView,
+                         QChar decimalChar = formDecimalChar());
 
 } // namespace kalvix
