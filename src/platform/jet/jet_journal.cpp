@@ -60,32 +60,35 @@ void removeOwnMark(const QString& databaseFile)
         removeSideFile(mark);
 }
 
-Error journalInTheWay(const QString& journal)
+// An error about the side file at path.
+Error errorAt(ErrorKind kind, const QString& description, const QString& path)
 {
-    Error e = makeError(ErrorKind::JournalInTheWay,
-                        QStringLiteral("The rollback journal '%1' does not belong to the file's last save and could not be "
-                                       "moved aside.")
-                            .arg(journal));
-    e.path = journal;
-    return e;
-}
-
-Error journalUnreadableError(const QString& path)
-{
-    Error e = makeError(ErrorKind::JournalUnreadable,
-                        QStringLiteral("The rollback journal '%1' or its file could not be read.").arg(path));
+    Error e = makeError(kind, description);
     e.path = path;
     return e;
 }
 
+Error journalInTheWay(const QString& journal)
+{
+    return errorAt(ErrorKind::JournalInTheWay,
+                   QStringLiteral("The rollback journal '%1' does not belong to the file's last save and could not be moved aside.")
+                       .arg(journal),
+                   journal);
+}
+
+Error journalUnreadableError(const QString& path)
+{
+    return errorAt(ErrorKind::JournalUnreadable, QStringLiteral("The rollback journal '%1' or its file could not be read.").arg(path),
+                   path);
+}
+
 Error foreignJournalError(const QString& journal)
 {
-    Error e = makeError(ErrorKind::JournalForeign,
-                        QStringLiteral("'%1' was put beside the file by a user who may not write it: it was left as it is, "
-                                       "and nothing can be saved while it stands there.")
-                            .arg(journal));
-    e.path = journal;
-    return e;
+    return errorAt(ErrorKind::JournalForeign,
+                   QStringLiteral("'%1' was put beside the file by a user who may not write it: it was left as it is, and "
+                                  "nothing can be saved while it stands there.")
+                       .arg(journal),
+                   journal);
 }
 
 // The error of a journal or marker at path that could not be looked at or opened.
@@ -190,10 +193,8 @@ Error journalNoAccessError(const QString& path)
 {
     struct stat st {};
     const QString owner = ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? userName(st.st_uid) : QString();
-    Error e = makeError(ErrorKind::JournalNoAccess,
-                        QStringLiteral("'%1' (owner: %2) may not be read by %3.").arg(path, owner, userName(::geteuid())));
-    e.path = path;
-    return e;
+    return errorAt(ErrorKind::JournalNoAccess,
+                   QStringLiteral("'%1' (owner: %2) may not be read by %3.").arg(path, owner, userName(::geteuid())), path);
 }
 
 bool madeByAWriter(const QString& sidePath, const QString& databaseFile)
@@ -383,12 +384,11 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
             OPENSSL_cleanse(key.data(), size_t(key.size()));
             if (made == CopyEnd::ReadError)
                 return fail(unreadable());
-            Error e = makeError(ErrorKind::JournalNoRoom,
+            return fail(errorAt(ErrorKind::JournalNoRoom,
                                 QStringLiteral("The save cut short in '%1' cannot be undone now: neither its folder, nor the "
                                                "temporary folder '%2', nor the memory has room for a copy of its journal.")
-                                    .arg(databaseFile, QDir::tempPath()));
-            e.path = journal;
-            return fail(e);
+                                    .arg(databaseFile, QDir::tempPath()),
+                                journal));
         }
         const SideFile copied(copy);
         judgement = judgeOpenJournal(copied, databaseFile, key, check);
@@ -402,9 +402,7 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
     // A journal left beside the file, which is not opened: nothing was changed.
     const auto keptBeside = [&](ErrorKind kind, const QString& description) {
         closeCopy();
-        Error e = makeError(kind, description);
-        e.path = journal;
-        return fail(e);
+        return fail(errorAt(kind, description, journal));
     };
     switch (judgement.verdict) {
     case JournalVerdict::KeyDoesNotFit:
@@ -449,11 +447,10 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
         for (const auto& [path, how] : {std::pair{databaseFile, W_OK}, std::pair{journal, W_OK}, std::pair{folder, W_OK | X_OK}}) {
             if (!writable(path, how)) {
                 closeCopy();
-                Error e = makeError(ErrorKind::JournalReadOnly,
+                return fail(errorAt(ErrorKind::JournalReadOnly,
                                     QStringLiteral("The save cut short in '%1' cannot be undone: '%2' cannot be written.")
-                                        .arg(databaseFile, path));
-                e.path = path;
-                return fail(e);
+                                        .arg(databaseFile, path),
+                                    path));
             }
         }
         detail::approveJournal(databaseFile, judged.stat(), copy);
