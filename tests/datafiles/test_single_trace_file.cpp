@@ -887,6 +887,8 @@ TEST_F(SingleTraceCrash, ACrashJournalThatDoesNotReadWholeIsNeverPlayedInPart)
                     ASSERT_TRUE(m.open(QIODevice::WriteOnly | QIODevice::Truncate));
                     m.write(mark);
                     m.close();
+                    // The open left the file read-only, as between every use: a save gives write back.
+                    QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::WriteOwner);
                     EXPECT_EQ(intactDownloads(), earlier) << "the intact journal undoes the save";
                 }
                 Close_Logger_Database();
