@@ -138,6 +138,8 @@ class WhoMayWrite : public ::testing::TestWithParam<Writer> {};
 TEST_P(WhoMayWrite, AsTheSystemDecidesForThatUser)
 {
     const Writer& c = GetParam();
+    if (c.user != 0 && c.user == ::geteuid())
+        GTEST_SKIP() << "the test runs as that user, who owns the file it makes";
     QTemporaryDir dir;
     const QString file = dir.path() + "/QM21T_1.SDB";
     QFile made(file);
