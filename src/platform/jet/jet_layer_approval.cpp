@@ -49,7 +49,7 @@ std::vector<Approval>::iterator pendingFor(const std::string& databasePath)
 {
     auto& a = approvals();
     struct stat st {};
-    if (::stat(databasePath.c_str(), &st) != 0)
+    if (a.empty() || ::stat(databasePath.c_str(), &st) != 0)
         return a.end();
     const FileId database{st.st_dev, st.st_ino};
     return std::find_if(a.begin(), a.end(), [&](const Approval& x) { return x.database == database && !x.ended; });
