@@ -4,6 +4,7 @@
 #include "serial/byte_arrays.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/reading_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
@@ -56,8 +57,8 @@ QString setpointText(float setpoint, const TagSetup& s, const LoggerInfoInputs& 
         *shown = false;
         return {};
     }
-    // A blank before the units, as Logger Information and the prints write the level ("25 %").
-    return shortestSingleText(setpoint) + QLatin1Char(' ') + s.Eng_Units.trimmed();
+    // As Logger Information and the prints write the level ("25 %").
+    return processLevelText(setpoint, s, false);
 }
 
 QString samplesNote(const TagSetup& s)

@@ -46,6 +46,15 @@ bool applyCipherSettings(sqlite3* db, const char* schema)
     return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// A journal beside path that was not there when the open looked for one, or that another
+// program put there again while one was played back: the engine was given none of it.
+Error journalAppearedError(const QString& path)
+{
+    Error e = makeError(ErrorKind::JournalChanged, QStringLiteral("A rollback journal appeared beside '%1' while it was opened.").arg(path));
+    e.path = journalPathOf(path);
+    return e;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -474,9 +483,7 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         db = openJudged(path, password, mode, error, judgeAgain);
     if (judgeAgain) {
         db.reset();
-        error = makeError(ErrorKind::JournalChanged,
-                          QStringLiteral("A rollback journal appeared beside '%1' while it was opened.").arg(path));
-        error.path = journalPathOf(path);
+        error = journalAppearedError(path);
     }
     return db;
 }
@@ -494,10 +501,7 @@ std::unique_ptr<Database> Database::openJudged(const QString& path, const QStrin
     if (!journal.foreignJournal().isEmpty()) {
         // Another user's file at the journal's name decides nothing: the file is only looked at.
         if (mode == OpenMode::ReadWrite) {
-            error = makeError(ErrorKind::JournalForeign,
-                              QStringLiteral("'%1' was put beside the file by a user who may not write it.")
-                                  .arg(journal.foreignJournal()));
-            error.path = journal.foreignJournal();
+            error = foreignJournalError(journal.foreignJournal());
             return nullptr;
         }
         auto db = openAsItLies(path, password, error);
@@ -549,9 +553,7 @@ std::unique_ptr<Database> Database::openJudged(const QString& path, const QStrin
             error = rolledBack ? damaged : makeError(ErrorKind::BadPassword, QStringLiteral("Not a valid password."));
         } else if (primary == SQLITE_CANTOPEN && sidePathAt(journalPathOf(path)) != SidePath::Absent) {
             // A journal put there after the look for one: the wrapper kept it from the engine.
-            error = makeError(ErrorKind::JournalChanged,
-                              QStringLiteral("A rollback journal appeared beside '%1' while it was opened.").arg(path));
-            error.path = journalPathOf(path);
+            error = journalAppearedError(path);
         } else {
             error = db->errorFromSqlite(rc, QStringLiteral("open"));
         }

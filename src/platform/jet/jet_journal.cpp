@@ -82,15 +82,6 @@ Error journalUnreadableError(const QString& path)
                    path);
 }
 
-Error foreignJournalError(const QString& journal)
-{
-    return errorAt(ErrorKind::JournalForeign,
-                   QStringLiteral("'%1' was put beside the file by a user who may not write it: it was left as it is, and "
-                                  "nothing can be saved while it stands there.")
-                       .arg(journal),
-                   journal);
-}
-
 // The error of a journal or marker at path that could not be looked at or opened.
 Error refusalAt(const JournalInspection& found)
 {
@@ -188,6 +179,15 @@ QString userName(uid_t uid)
 }
 
 } // namespace
+
+Error foreignJournalError(const QString& journal)
+{
+    return errorAt(ErrorKind::JournalForeign,
+                   QStringLiteral("'%1' was put beside the file by a user who may not write it: it was left as it is, and "
+                                  "nothing can be saved while it stands there.")
+                       .arg(journal),
+                   journal);
+}
 
 Error journalNoAccessError(const QString& path)
 {

@@ -184,6 +184,9 @@ void setJournalHandler(JournalHandler handler);
 // The error of a journal or marker at path that this user may not read: it names the path and
 // its owner.
 Error journalNoAccessError(const QString& path);
+// The error of a journal at path that a user who may not write the file put there
+// (JournalForeign), naming the path.
+Error foreignJournalError(const QString& journal);
 
 // Brings the journal and marker of databaseFile, as far as they can be judged without its key,
 // into a state where a save may go on (called under the file's lock): an obstacle is refused, a
