@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,6 +53,16 @@ QString dataFileOfJournal(const QString& journal)
     return journal.endsWith(suffix) ? journal.chopped(suffix.size()) : journal;
 }
 
+// The data file a path beside it belongs to: its journal, marker or lock, a copy or new file's
+// hidden name (".<data file>.<pid>.new") and their journals.
+QString dataFileOfSidePath(const QString& path)
+{
+    static const QRegularExpression hidden(QStringLiteral("^\\.(.+?)\\.(?:\\d+\\.(?:new|compacting|creating)|lock|journal-mark)$"));
+    const QFileInfo info(dataFileOfJournal(path));
+    const QRegularExpressionMatch m = hidden.match(info.fileName());
+    return m.hasMatch() ? info.dir().filePath(m.captured(1)) : info.filePath();
+}
+
 // Only the owner of the path (or the superuser) may change what it lets this user do.
 bool ownedByAnother(const QString& path)
 {
@@ -87,6 +98,8 @@ QString savePathFailureText(const jet::Error& error, const QString& path)
                                 "Nothing was saved: a file that the save keeps beside the logger file could not be read or "
                                 "written now (a disk or network error). Please try again:")
              + named;
+    case jet::ErrorKind::SideFileTaken:
+        return sideFileTakenText(path, dataFileOfSidePath(path));
     case jet::ErrorKind::NoDescriptorPaths:
         return Language_Text_Or("DATA_FILE", "NO_DESCRIPTOR_PATHS",
                                 "Nothing was saved: a new logger file is made through the system's /proc file system, "
@@ -154,17 +167,78 @@ QString journalInTheWayText(const QString& journal)
          + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal);
 }
 
+namespace {
+
+// The logger file's own path under a word that says so, after the other path a text names.
+QString loggerFileLine(const QString& dataFile)
+{
+    return QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "LOGGER_FILE", "Logger file:") + QLatin1Char(' ')
+         + QDir::toNativeSeparators(dataFile);
+}
+
+// This user owns the logger file, and may move it into a folder of their own.
+bool ownsDataFile(const QString& dataFile)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(dataFile).constData(), &st) == 0 && (st.st_uid == ::geteuid() || ::geteuid() == 0);
+}
+
+// What the owner of the logger file can do while a file of another user blocks a name its saves
+// use: that file's own removal where the folder lets this user do it, else move the logger file
+// away from it (only where what stands there can be no way back for the file), else ask.
+QString blockedNameAdvice(const QString& blocking, const QString& dataFile, bool mayMoveAway)
+{
+    if (mayRemove(blocking))
+        return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_REMOVE", "You may remove it yourself.");
+    if (mayMoveAway && ownsDataFile(dataFile))
+        return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_MOVE",
+                                "To save again, move the logger file into a folder of your own and save there, or ask the "
+                                "owner of that file or an administrator to remove it.");
+    return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_ASK", "Only its owner or an administrator can remove it.");
+}
+
+} // namespace
+
 QString foreignJournalText(const QString& journal)
 {
-    const QString advice = mayRemove(journal)
-                               ? Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_REMOVE", "You may remove it yourself.")
-                               : Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_ASK",
-                                                  "Only its owner or an administrator can remove it.");
+    const QString dataFile = dataFileOfJournal(journal);
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(journal) + ownerOf(journal);
+    switch (jet::makerAt(journal, dataFile)) {
+    case jet::SideFileMaker::OwnerUnknown:
+        // It may be a crash journal of a user who could write the file: nothing may send it away.
+        return Language_Text_Or("DATA_FILE", "JOURNAL_OWNER_UNKNOWN",
+                                "The rollback journal beside this logger file belongs to a user unknown to this computer, so it "
+                                "cannot be told if it is the file's own. The file opens read-only. Ask an administrator:")
+             + named;
+    case jet::SideFileMaker::MoreLinks:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED",
+                                "The rollback journal beside this logger file has a second name elsewhere, through which it may have "
+                                "been changed, so it was not used. The file opens read-only. Ask an administrator:")
+             + named;
+    case jet::SideFileMaker::Writer:
+    case jet::SideFileMaker::OtherUser:
+        break;
+    }
     return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN",
                             "A user who may not write this logger file put a file at the name of its rollback "
                             "journal: it was not used, and the logger file is untouched and opens read-only. Nothing "
                             "can be saved while it stands there:")
-         + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal) + ownerOf(journal) + QStringLiteral("\n\n") + advice;
+         + named + QStringLiteral("\n\n") + blockedNameAdvice(journal, dataFile, true);
+}
+
+QString sideFileTakenText(const QString& path, const QString& dataFile)
+{
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + ownerOf(path);
+    // A new file's hidden names carry the making process's number: no logger file stands there yet.
+    if (path.contains(QLatin1String(".creating")))
+        return Language_Text_Or("DATA_FILE", "SIDE_FILE_TAKEN_NEW",
+                                "Nothing was saved: a file this program did not make stands at a name a new logger file is made "
+                                "under. Ask its owner or an administrator to remove it:")
+             + named;
+    return Language_Text_Or("DATA_FILE", "SIDE_FILE_TAKEN",
+                            "Nothing was saved: a file this program did not make stands at a name the save uses beside the logger "
+                                "file. It was not used, and nothing was changed:")
+         + named + loggerFileLine(dataFile) + QStringLiteral("\n\n") + blockedNameAdvice(path, dataFile, true);
 }
 
 QString journalFailureText(const jet::Error& error, const QString& path)
@@ -215,11 +289,14 @@ QString journalFailureText(const jet::Error& error, const QString& path)
                                 "they are: open the file with the release that saved last, or ask for help:")
              + named;
     case jet::ErrorKind::JournalDamaged:
+        // Only what the user can do: a copy of the file alone reads no better than the file.
         return Language_Text_Or("DATA_FILE", "JOURNAL_DAMAGED",
-                                "A save into this logger file was cut short, and its rollback journal is damaged: the "
-                                "save cannot be undone, and some downloads may not read. Both were left as they are. "
-                                "Copy the file alone into another folder to open what reads:")
-             + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFileOfJournal(path));
+                                "A save into this logger file was cut short and its rollback journal is damaged: the save cannot be "
+                                "undone, and the file's downloads cannot be read. Both were left as they are.")
+             + QLatin1Char(' ')
+             + Language_Text_Or("DATA_FILE", "JOURNAL_DAMAGED_ADVICE", "Keep both, and restore the logger file from a backup if you have one.")
+             + QStringLiteral("\n\n") + Language_Text_Or("DATA_FILE", "JOURNAL_PATH", "Journal:") + QLatin1Char(' ')
+             + QDir::toNativeSeparators(path) + loggerFileLine(dataFileOfJournal(path));
     case jet::ErrorKind::JournalCheckUnfinished:
         return Language_Text_Or("DATA_FILE", "JOURNAL_CHECK_UNFINISHED",
                                 "The logger file could not be checked in the time allowed (a slow disk or network), "
@@ -228,6 +305,14 @@ QString journalFailureText(const jet::Error& error, const QString& path)
              + named;
     case jet::ErrorKind::JournalForeign:
         return foreignJournalText(path);
+    case jet::ErrorKind::JournalForeignFileDamaged:
+        // Nothing tells whether that journal is the file's way back: no advice sends it away.
+        return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_FILE_DAMAGED",
+                                "This logger file does not read as it lies, and the file at its rollback journal's name may not be "
+                                "used to mend it. Both were left as they are: keep both, and ask an administrator for help:")
+             + named + ownerOf(path) + loggerFileLine(dataFileOfJournal(path));
+    case jet::ErrorKind::SideFileTaken:
+        return sideFileTakenText(path, dataFileOfSidePath(path));
     case jet::ErrorKind::JournalSealFails:
         return Language_Text_Or("DATA_FILE", "JOURNAL_SEAL_FAILS",
                                 "A save into this logger file was cut short, and the rollback journal beside it is damaged: it "
@@ -310,7 +395,7 @@ QString savedUnconfirmedText(const QString& dataFile)
 QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, const QString& movedTo)
 {
     const QString file = QDir::toNativeSeparators(dataFile);
-    const QString moved = QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + QStringLiteral("\n\n") + file;
+    const QString moved = QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + QStringLiteral("\n") + loggerFileLine(dataFile);
     switch (notice) {
     case jet::JournalNotice::RolledBack:
         return Language_Text_Or("DATA_FILE", "JOURNAL_ROLLED_BACK",
@@ -361,6 +446,11 @@ QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, co
              + moved;
     case jet::JournalNotice::Foreign:
         return foreignJournalText(movedTo);
+    case jet::JournalNotice::AlreadyUndone:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_ALREADY_UNDONE",
+                                "A save cut short in this logger file had been undone already. Its rollback journal, found beside the "
+                                "file again, was not applied. It was moved to:")
+             + moved;
     case jet::JournalNotice::EarlierSave:
         break;
     }

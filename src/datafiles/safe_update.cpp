@@ -91,7 +91,8 @@ bool isSurroundingsError(jet::ErrorKind k)
     using K = jet::ErrorKind;
     return k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
         || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalNoRoom || k == K::JournalChanged
-        || k == K::JournalSealFails || k == K::JournalDamaged || k == K::JournalCheckUnfinished || k == K::JournalForeign;
+        || k == K::JournalSealFails || k == K::JournalDamaged || k == K::JournalCheckUnfinished || k == K::JournalForeign
+        || k == K::JournalForeignFileDamaged || k == K::SideFileTaken;
 }
 
 // What stops a save at one of the paths it writes, before anything is written: an obstacle
@@ -219,6 +220,7 @@ DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords
             m_failure = failureOf(SafeUpdateFailure::Busy, error);
             break;
         case jet::ErrorKind::NotAFile:
+        case jet::ErrorKind::SideFileTaken:
             m_failure = failureOf(SafeUpdateFailure::Obstacle, error, jet::lockPathOf(dataFile));
             break;
         default:
@@ -244,9 +246,11 @@ DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords
         m_lock.reset();
         return;
     }
-    // A journal the engine would play back is judged now, under the hold, with the file's key:
-    // the save's own opens may run on helper threads, which would wait for this hold.
-    if (passwords.isEmpty() || jet::inspectJournal(dataFile).state != jet::JournalState::Playable)
+    // A journal the engine would play back, and one whose header does not read (only the file,
+    // checked with its key, tells whether it may go), is judged now, under the hold: the save's
+    // own opens may run on helper threads, which would wait for this hold.
+    const jet::JournalState state = jet::inspectJournal(dataFile).state;
+    if (passwords.isEmpty() || (state != jet::JournalState::Playable && state != jet::JournalState::Inert))
         return;
     jet::Error openError;
     for (const QString& password : passwords) {
@@ -437,6 +441,7 @@ QString moveJournalAlong(const QString& dataFile, const QString& movedFile)
     showProgramMessage(Language_Text_Or("DATA_FILE", "JOURNAL_MOVED_WITH_FILE",
                                         "The rollback journal beside the damaged logger file was moved with it, unapplied, to:")
                            + QStringLiteral("\n\n") + QDir::toNativeSeparators(moved) + QStringLiteral("\n\n")
+                           + Language_Text_Or("DATA_FILE", "LOGGER_FILE", "Logger file:") + QLatin1Char(' ')
                            + QDir::toNativeSeparators(movedFile),
                        PromptIcon::Exclamation);
     return moved;

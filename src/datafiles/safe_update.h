@@ -186,9 +186,14 @@ QString journalInTheWayText(const QString& journal);
 // other error. None of them tells the user to move or remove a journal that may be the file's own
 // way back.
 QString journalFailureText(const jet::Error& error, const QString& path);
-// The words of a file another user put at the journal's name, who may not write the data file:
-// its path and owner, that the file is untouched and opens read-only, and who may remove it.
+// The words of a journal that decides nothing, beside a file opened read-only as it lies: another
+// user who may not write the data file put it there (its path and owner, that the file is
+// untouched, and what the file's owner can do), its maker cannot be told, or it has a second
+// name (no advice that would part the file from it).
 QString foreignJournalText(const QString& journal);
+// The words of a save stopped by a file the program did not make (another user's, or one with a
+// second name) at a name it makes beside the logger file dataFile: whose it is, and what can be done.
+QString sideFileTakenText(const QString& path, const QString& dataFile);
 // What the user is told of a journal rolled back or set aside.
 QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, const QString& movedTo);
 // The words of a stored download whose last flush failed ("Data Saved" is not said then).

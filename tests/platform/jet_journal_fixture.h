@@ -94,7 +94,8 @@ protected:
 
     // A child adds a row in a durable transaction and dies by SIGKILL before its write number
     // `write` into the data file (0: before the first), leaving its journal and marker.
-    void killedInCommit(const QString& path, int write)
+    // beforeBegin runs once the file is open, before its transaction begins.
+    void killedInCommit(const QString& path, int write, const std::function<void()>& beforeBegin = {})
     {
         const pid_t pid = fork();
         if (pid == 0) {
@@ -102,6 +103,8 @@ protected:
             auto db = Database::open(path, m_password, OpenMode::ReadWrite, e);
             if (!db || !db->makeCommitsDurable())
                 ::_exit(2);
+            if (beforeBegin)
+                beforeBegin();
             int writes = 0;
             faults::setDatabaseWriteHook([&](const QString& p, qint64) {
                 if (p == path && writes++ == write)

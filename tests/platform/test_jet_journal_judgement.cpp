@@ -123,7 +123,7 @@ TEST_F(JournalJudgement, AStaleJournalIsNeverPlayedBackBecausePageOneDoesNotRead
 // lie in the journals moved into Bad Files), with the seal of the journal they came from, with
 // none, and with one or with all of the older pages: every page authenticates, page 1 is the
 // file's own, and still it is not played back. The file keeps every row; the journal is set aside
-// as an earlier save's, or, where its seal fails, as one nothing vouches for.
+// as one nothing vouches for (its seal fails, or it has none and no marker names it).
 TEST_F(JournalJudgement, AJournalOfTheCurrentPageOneAndOlderPagesIsNeverPlayedBack)
 {
     installHandler();
@@ -149,7 +149,7 @@ TEST_F(JournalJudgement, AJournalOfTheCurrentPageOneAndOlderPagesIsNeverPlayedBa
             }
             put(forged);
             m_told.clear();
-            const JournalVerdict verdict = sealed ? JournalVerdict::Unvouched : JournalVerdict::EarlierSave;
+            const JournalVerdict verdict = JournalVerdict::Unvouched;
             EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)), verdict);
             EXPECT_EQ(rows(), 5);
             ASSERT_EQ(m_told.size(), 1u);
@@ -222,7 +222,8 @@ TEST_F(JournalJudgement, APreviousReleasesCrashJournalIsJudgedByItsMarker)
         writeAll(m_file, original);
         killedInCommit(m_file, write);
         const QByteArray crash = withoutSeal(readAll(journal()));
-        const QByteArray crashMark = readAll(mark());
+        // That release's marker: the first part of this one's, which names no digest.
+        const QByteArray crashMark = readAll(mark()).left(int(detail::kMarkReach));
         const QByteArray crashed = readAll(m_file);
         put(crash, crashMark);
         m_told.clear();
@@ -262,7 +263,8 @@ TEST_F(JournalJudgement, APreviousReleasesCrashJournalIsJudgedByItsMarker)
 // and with the file cut to its size too (its journal not yet removed), it left page 1 as the
 // journal holds it, byte for byte, and other pages still of the save, or none: the journal named
 // by its seal (with or without the marker) or, without a seal, by its marker is the last save's,
-// and the next open finishes the rollback.
+// and the next open finishes the rollback. Where every page is back and no marker names it, the
+// playback had run to its end: it is set aside, "undone already".
 TEST_F(JournalJudgement, APlaybackThatWritesPageOneFirstCutShortIsFinished)
 {
     installHandler();
@@ -294,11 +296,20 @@ TEST_F(JournalJudgement, APlaybackThatWritesPageOneFirstCutShortIsFinished)
             writeAll(m_file, file);
             put(crash, c.withMarker ? crashMark : QByteArray());
             m_told.clear();
-            EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)), JournalVerdict::LastTransaction);
+            // Played to its end, with no marker naming it: it cannot be told from that journal
+            // brought back after its playback, and is set aside as undone already.
+            const bool everyPageBack =
+                upTo == records.size() && file.size() == qint64(detail::bigEndian32(crash.constData() + 16)) * kPage;
+            const bool undoneAlready = everyPageBack && !c.withMarker;
+            EXPECT_EQ(judgeJournal(m_file, rawKey(m_password), Database::checkAsItLies(m_file)),
+                      undoneAlready ? JournalVerdict::AlreadyUndone : JournalVerdict::LastTransaction);
             EXPECT_EQ(rows(), 3);
             ASSERT_EQ(m_told.size(), 1u);
-            EXPECT_EQ(m_told[0].notice, JournalNotice::RolledBack);
+            EXPECT_EQ(m_told[0].notice, undoneAlready ? JournalNotice::AlreadyUndone : JournalNotice::RolledBack);
             EXPECT_FALSE(QFile::exists(journal()));
+            if (undoneAlready) {
+                EXPECT_EQ(readAll(m_file), file) << "nothing played again";
+            }
         }
     }
 }

@@ -33,9 +33,9 @@ protected:
     }
     // The crash journal of a commit killed after it wrote page 1, with a page it was writing torn:
     // the file does not read without it.
-    QByteArray crashJournalTheFileNeeds()
+    QByteArray crashJournalTheFileNeeds(const std::function<void()>& beforeBegin = {})
     {
-        killedInCommit(m_file, 1);
+        killedInCommit(m_file, 1, beforeBegin);
         const QByteArray crash = readAll(journalPathOf(m_file));
         const QByteArray torn = kalvix::test::withAPageTorn(readAll(m_file), crash);
         EXPECT_FALSE(torn.isEmpty());
@@ -103,15 +103,16 @@ TEST_F(JournalLimits, AMarkerThatCannotBeReadDecidesNothing)
     EXPECT_TRUE(m_told.empty());
 }
 
-// A journal file left beside the file (one the engine would never play back) is reused by the
-// next transaction, older bytes beyond what it writes: the marker names the journal up to the end
-// of its records, so its digest holds for the crash journal that transaction leaves, which is
-// rolled back; the file reads whole with its rows.
+// A journal file of this user's left beside the file with a header the engine never made valid
+// (here after the open that would have removed it) is reused by the next transaction, older bytes
+// beyond what it writes: the marker names the journal up to the end of its records, so its digest
+// holds for the crash journal that transaction leaves, which is rolled back; the file reads whole
+// with its rows.
 TEST_F(JournalLimits, AJournalFileReusedWithOlderBytesBeyondIsJudgedUpToItsRecords)
 {
     installHandler();
-    writeAll(journalPathOf(m_file), QByteArray(256 * 1024, '\x5a').prepend(QByteArray(512, '\0')));
-    const QByteArray crash = crashJournalTheFileNeeds();
+    const QByteArray crash = crashJournalTheFileNeeds(
+        [&] { writeAll(journalPathOf(m_file), QByteArray(256 * 1024, '\x5a').prepend(QByteArray(512, '\0'))); });
     ASSERT_EQ(crash.size(), 512 + 256 * 1024) << "the older bytes lie beyond the records";
     // The seal alone would vouch for the journal too: it is wiped, so that the digest decides.
     QByteArray unsealed = crash;

@@ -286,18 +286,20 @@ TEST_F(SideFiles, AReadThatMeetsAnUnjudgedJournalIsNotDamage)
     EXPECT_EQ(m_told[0].notice, JournalNotice::EarlierSave);
 }
 
-// A journal whose header never became valid is inert: an open leaves it, a save removes it,
+// A journal whose header never became valid is inert: without the file's key nothing removes
+// it; an open with the key, which finds the file whole without it, does (and says nothing),
 // unless another connection holds the engine's lock on the file and is writing it.
 TEST_F(SideFiles, AnInertJournalIsRemovedOnlyWhenNoConnectionIsWritingIt)
 {
     installHandler();
     writeAll(journalPathOf(m_file), QByteArray(512, '\0'));
     EXPECT_EQ(inspectJournal(m_file).state, JournalState::Inert);
-    EXPECT_EQ(rows(), 3);
-    EXPECT_TRUE(QFile::exists(journalPathOf(m_file)));
     Error e;
     EXPECT_TRUE(settleJournal(m_file, e));
+    EXPECT_TRUE(QFile::exists(journalPathOf(m_file))) << "only the file, checked with its key, lets it go";
+    EXPECT_EQ(rows(), 3);
     EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));
+    EXPECT_TRUE(m_told.empty());
 
     // A writer that took no lock file: its journal, not yet valid, is live while it writes.
     std::unique_ptr<Database> writer;

@@ -105,7 +105,8 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
                 continue;
             }
             // Still there: no password of the program's judged it (nothing was changed).
-            if (jet::inspectJournal(file).state == jet::JournalState::Playable) {
+            if (const jet::JournalState left = jet::inspectJournal(file).state;
+                left == jet::JournalState::Playable || left == jet::JournalState::Inert) {
                 report.failed << e.name + QStringLiteral(": ")
                                      + journalFailureText(jet::makeError(jet::ErrorKind::JournalUnreadable, QString()),
                                                           jet::journalPathOf(file));

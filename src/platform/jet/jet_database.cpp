@@ -96,6 +96,9 @@ Error Database::errorFromSqlite(int rc, const QString& context) const
         // A process out of descriptors is told so, not that the file may not be opened.
         if (const int err = detail::lastOpenError(); err == EMFILE || err == ENFILE)
             return fileError(err, m_path);
+        // A file another user put at the journal's name (or one with a second name) is named.
+        if (detail::lastOpenError() == detail::kSideFileTaken)
+            return detail::lastSideFileTaken();
         if (detail::lastOpenError() == detail::kNoDescriptorPaths)
             return makeError(ErrorKind::NoDescriptorPaths,
                              QStringLiteral("'%1' could not be opened through its descriptor: the system has no /proc.").arg(m_path));
@@ -507,6 +510,10 @@ std::unique_ptr<Database> Database::openJudged(const QString& path, const QStrin
         auto db = openAsItLies(path, password, error);
         if (db)
             journal.tellOpenedAsItLies();
+        // That journal cannot mend the file, nor be told not to be its way back: the file is not
+        // called damaged beside it (nothing is moved away from it).
+        else if (error.kind == ErrorKind::Damaged)
+            error = foreignJournalFileDamagedError(journal.foreignJournal());
         return db;
     }
 

@@ -4,6 +4,7 @@
 
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_journal_format.h"
+#include "platform/jet/jet_side_files.h"
 
 #include <QFile>
 
@@ -29,6 +30,7 @@ sqlite3_io_methods g_methods;
 std::atomic<quint64> g_readFailures{0};
 std::atomic<quint64> g_readsOutOfTime{0};
 thread_local int g_lastOpenError = 0;
+thread_local Error g_lastSideFileTaken;
 
 sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<WrappedFile*>(f)->real; }
 
@@ -416,6 +418,8 @@ int accessWrapped(sqlite3_vfs*, const char* n, int f, int* o)
 
 void setLastOpenError(int err) { g_lastOpenError = err; }
 
+void noteSideFileTaken(const QString& path, const struct stat& st) { g_lastSideFileTaken = sideFileTakenError(path, st); }
+
 qint64 steadyMs()
 {
     struct timespec t {};
@@ -430,6 +434,7 @@ void noteReadOutOfTime() { ++g_readsOutOfTime; }
 quint64 readFailures() { return layer::g_readFailures; }
 quint64 readsOutOfTime() { return layer::g_readsOutOfTime; }
 int lastOpenError() { return layer::g_lastOpenError; }
+Error lastSideFileTaken() { return layer::g_lastSideFileTaken; }
 
 const char* fileLayerName()
 {

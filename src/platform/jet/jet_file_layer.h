@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/jet/jet_types.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -14,15 +18,17 @@ struct sqlite3_file;
 // watched (reads that fail are counted; the open ones are known by path, so that page 1 can be
 // read through a descriptor the engine already holds). Rollback journals are files of the
 // layer's own:
-//  - opened without following a link, only where a regular file (or nothing) stands, and made
-//    with the data file's modes, group and (for the superuser) owner, so that whoever may write
-//    the data file may read and roll it back;
+//  - made exclusively, never through a link, with the data file's modes, group and (for the
+//    superuser) owner, so that whoever may write the data file may read and roll it back; a file
+//    standing at the name is taken only where its descriptor shows this user's regular file
+//    with one link, holding no journal the engine would play back nor a header that a
+//    transaction made valid (jet_side_files.h);
+//  - opened for a playback only as the journal the judgement approved: any other journal the
+//    engine finds beside a database is refused it;
 //  - never overwritten while they hold a journal the engine would play back, and never deleted
 //    by the engine unless it wrote or played them itself;
-//  - a journal the engine would play back is opened only for the playback of the journal the
-//    judgement approved (jet_journal.h), and the engine then reads the bytes that were judged (a
-//    private copy), never what was written to the journal since, nor what another program put
-//    at its name or left of it;
+//  - the engine then reads the bytes that were judged (a private copy), never what was written to
+//    the journal since, nor what another program put at its name or left of it;
 //  - the first header of each journal carries the seal of the transaction that writes it (see
 //    jet_cipher_pages.h), handed over by the connection that began the transaction; and beside
 //    the journal lies a marker naming page 1 as the transaction found it, in the form the
@@ -49,6 +55,10 @@ const char* fileLayerName();
 // offer (no /proc).
 int lastOpenError();
 inline constexpr int kNoDescriptorPaths = -2;
+// kSideFileTaken: a regular file the layer did not make (another user's, or one with a second
+// name) stood at a journal's name; lastSideFileTaken() names it.
+inline constexpr int kSideFileTaken = -3;
+Error lastSideFileTaken();
 
 // How many reads of a database file have failed in this process so far (a check that found
 // fault while a read failed has found that failure, not damage).
@@ -117,11 +127,12 @@ void unpinMadeFile(const QString& path);
 
 // The marker beside a journal: written with the journal's path, the first 28 bytes of its header
 // as they are (or will be) on the disk, and page 1's stamp as it stands (see firstPageStamp);
-// durable: flush the marker (the journal's own first flush then flushes the folder). Made with
-// the data file's modes. 0, or the errno.
+// durable: flush the marker (the journal's own first flush then flushes the folder). Made anew
+// each time, exclusively, with the data file's modes: a file found at its name loses that name
+// and is never written into (EEXIST where it could not be removed). 0, or the errno.
 // With a digest, the marker names the journal as synced up to extent too (see journalMarkText).
 int writeJournalMark(const QString& journalPath, const QByteArray& header, const QByteArray& firstPageStamp, bool durable,
-                     const QByteArray& digest = {}, qint64 extent = 0);
+                     const QByteArray& digest = {}, qint64 extent = 0, std::optional<quint32> mark = std::nullopt);
 
 // A database file read through the engine's own file layer. Another descriptor of the file
 // opened and closed by this process would drop every lock the process's connections hold on

@@ -89,6 +89,8 @@ int accessWrapped(sqlite3_vfs* vfs, const char* name, int flags, int* out);
 
 // The system's error of this thread's last open through the layer that failed.
 void setLastOpenError(int err);
+// ... where that was a file the layer did not make at a journal's name (kSideFileTaken).
+void noteSideFileTaken(const QString& path, const struct stat& st);
 
 qint64 steadyMs();
 // A read of a database file refused because its deadline had passed (see asItLiesDeadline).

@@ -1,5 +1,7 @@
 #include "platform/jet/jet_file_lock.h"
 
+#include "platform/jet/jet_side_files.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -39,23 +41,21 @@ QHash<QString, Held>& registry()
 
 enum class Attempt { Taken, Busy, Failed };
 
-// One try at the lock file, the registry's mutex held.
-Attempt tryLock(const QString& path, Held& held, Error& error)
+// One try at the lock file of databaseFile, the registry's mutex held.
+Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Error& error)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = notAFileError(path);
-        return Attempt::Failed;
-    }
-    // Never blocks on a FIFO, never follows a link; read-only where the folder or file is
-    // (an exclusive flock needs no write access).
-    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-        fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Made exclusively, never through a link; one found there is shared by every user who may
+    // write the data file, and taken only where one of them made it (an exclusive flock needs no
+    // write access: it is opened read-only where the folder or file is).
+    const SideFileOpen opened =
+        openSideFile(native, O_RDWR, 0666, [&](const struct stat& st) { return makerOf(st, databaseFile) == SideFileMaker::Writer; }, true);
+    const int fd = opened.fd;
     if (fd < 0) {
-        const int err = errno;
-        if (err == ELOOP || err == EISDIR || err == ENXIO)
+        const int err = opened.err;
+        if (opened.found == SideFileOpen::Found::Refused)
+            error = sideFileTakenError(path, opened.st);
+        else if (opened.found == SideFileOpen::Found::NotAFile)
             error = notAFileError(path);
         else if (err == EACCES || err == EROFS || err == EPERM || err == ENOENT)
             error = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open or write file '%1'.").arg(path));
@@ -63,12 +63,6 @@ Attempt tryLock(const QString& path, Held& held, Error& error)
             error = fileError(err, path);
         else
             error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error. (%1)").arg(QString::fromLocal8Bit(strerror(err))));
-        return Attempt::Failed;
-    }
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        error = notAFileError(path);
         return Attempt::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -82,7 +76,7 @@ Attempt tryLock(const QString& path, Held& held, Error& error)
     // The lock counts only while the path still names the file locked (nothing of ours removes
     // it, but a person or a sync tool might have replaced it meanwhile).
     struct stat now {};
-    if (::lstat(native.constData(), &now) != 0 || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
+    if (::lstat(native.constData(), &now) != 0 || now.st_dev != opened.st.st_dev || now.st_ino != opened.st.st_ino) {
         ::close(fd);
         return Attempt::Busy;
     }
@@ -123,7 +117,7 @@ std::unique_ptr<FileLock> FileLock::acquire(const QString& databaseFile, qint64 
                 }
             } else {
                 Held held;
-                switch (tryLock(key, held, error)) {
+                switch (tryLock(key, databaseFile, held, error)) {
                 case Attempt::Taken:
                     registry().insert(key, held);
                     return std::unique_ptr<FileLock>(new FileLock(key, false));

@@ -12,9 +12,10 @@
 //
 // The lock is an advisory lock (flock) on a hidden file beside the database, ".<name>.lock".
 // The lock file is made once and never removed: removing it would let a third writer lock a
-// new file of that name while the second still holds the old one. Nothing but a regular file
-// is ever opened there (a link, folder, device or FIFO at that path is reported, not
-// followed). A lock held by a thread may be taken again by that thread (the save that holds it
+// new file of that name while the second still holds the old one. It is made exclusively, and a
+// lock file found there is taken only where its descriptor shows a regular file with one link
+// made by someone who could write or replace the data file (jet_side_files.h): a link, folder,
+// device or FIFO at that path is reported, not followed, and so is another user's file. A lock held by a thread may be taken again by that thread (the save that holds it
 // calls routines that take it too); another thread of the same process waits like another
 // process does.
 namespace kalvix::jet {
@@ -33,8 +34,9 @@ public:
 
     // The lock of databaseFile, waited for at most waitMs (0: only tried). nullptr with error:
     // FileInUse when another writer held it all that time, NotAFile when something other than a
-    // regular file stands at the lock path, AccessDenied or Io when the lock file cannot be
-    // made or opened (a read-only folder).
+    // regular file stands at the lock path, SideFileTaken when a file of a user who could not
+    // write the data file (or one with a second name) stands there, AccessDenied or Io when the
+    // lock file cannot be made or opened (a read-only folder).
     static std::unique_ptr<FileLock> acquire(const QString& databaseFile, qint64 waitMs, Error& error,
                                              const Waiting& waiting = {});
 

@@ -1,11 +1,11 @@
 #include "platform/jet/jet_journal.h"
 
-#include "platform/file_modes.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal_judge.h"
 #include "platform/jet/jet_keys.h"
+#include "platform/jet/jet_side_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
-#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +55,7 @@ bool removeSideFile(const QString& path) { return ::unlink(QFile::encodeName(pat
 void removeOwnMark(const QString& databaseFile)
 {
     const QString mark = journalMarkPathOf(databaseFile);
-    if (madeByAWriter(mark, databaseFile))
+    if (makerAt(mark, databaseFile) == SideFileMaker::Writer)
         removeSideFile(mark);
 }
 
@@ -68,12 +67,23 @@ Error errorAt(ErrorKind kind, const QString& description, const QString& path)
     return e;
 }
 
-Error journalInTheWay(const QString& journal)
+Error journalInTheWayError(const QString& journal)
 {
     return errorAt(ErrorKind::JournalInTheWay,
                    QStringLiteral("The rollback journal '%1' does not belong to the file's last save and could not be moved aside.")
                        .arg(journal),
                    journal);
+}
+
+// A journal that must not be applied, which could not be moved aside or removed: where it is
+// another user's, which this user may not move (a folder with the sticky bit), that is what to say.
+Error journalInTheWay(const QString& journal)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(journal).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid()
+        && ::geteuid() != 0)
+        return sideFileTakenError(journal, st);
+    return journalInTheWayError(journal);
 }
 
 Error journalUnreadableError(const QString& path)
@@ -107,6 +117,19 @@ bool setAsideWithoutFile(const QString& databaseFile, Error& error)
     removeOwnMark(databaseFile);
     if (h.tell)
         h.tell(databaseFile, JournalNotice::WithoutFile, moved);
+    return true;
+}
+
+// A journal with an unfinished header beside no file is no file's: it goes (a new file made
+// there would otherwise meet it).
+bool removeWithoutFile(const QString& databaseFile, Error& error)
+{
+    const QString journal = journalPathOf(databaseFile);
+    if (!removeSideFile(journal)) {
+        error = journalInTheWay(journal);
+        return false;
+    }
+    removeOwnMark(databaseFile);
     return true;
 }
 
@@ -172,19 +195,23 @@ CopyEnd privateCopy(const SideFile& journal, qint64 n, const QString& folder, in
     return lackedRoom ? CopyEnd::NoRoom : CopyEnd::ReadError;
 }
 
-QString userName(uid_t uid)
-{
-    const struct passwd* pw = ::getpwuid(uid);
-    return pw && pw->pw_name ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
-}
-
 } // namespace
 
 Error foreignJournalError(const QString& journal)
 {
     return errorAt(ErrorKind::JournalForeign,
-                   QStringLiteral("'%1' was put beside the file by a user who may not write it: it was left as it is, and "
-                                  "nothing can be saved while it stands there.")
+                   QStringLiteral("'%1' stands beside the file and decides nothing (its maker may not write the file, "
+                                  "cannot be told, or it has a second name): it was left as it is, and nothing can be "
+                                  "saved while it stands there.")
+                       .arg(journal),
+                   journal);
+}
+
+Error foreignJournalFileDamagedError(const QString& journal)
+{
+    return errorAt(ErrorKind::JournalForeignFileDamaged,
+                   QStringLiteral("The file beside '%1' does not read as it lies, and that journal decides nothing: both "
+                                  "were left as they are.")
                        .arg(journal),
                    journal);
 }
@@ -192,21 +219,9 @@ Error foreignJournalError(const QString& journal)
 Error journalNoAccessError(const QString& path)
 {
     struct stat st {};
-    const QString owner = ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? userName(st.st_uid) : QString();
+    const QString owner = ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? userNameOf(st.st_uid) : QString();
     return errorAt(ErrorKind::JournalNoAccess,
-                   QStringLiteral("'%1' (owner: %2) may not be read by %3.").arg(path, owner, userName(::geteuid())), path);
-}
-
-bool madeByAWriter(const QString& sidePath, const QString& databaseFile)
-{
-    struct stat side {};
-    struct stat file {};
-    if (::lstat(QFile::encodeName(sidePath).constData(), &side) != 0)
-        return false;
-    // Beside no file, nobody's write is at stake.
-    if (::lstat(QFile::encodeName(databaseFile).constData(), &file) != 0 || !S_ISREG(file.st_mode))
-        return true;
-    return side.st_uid == file.st_uid || side.st_uid == 0 || fileModes::userMayWrite(databaseFile, side.st_uid);
+                   QStringLiteral("'%1' (owner: %2) may not be read by %3.").arg(path, owner, userNameOf(::geteuid())), path);
 }
 
 JournalInspection inspectJournal(const QString& databaseFile)
@@ -226,13 +241,6 @@ JournalInspection inspectJournal(const QString& databaseFile)
     }
     if (sidePathAt(journal) == SidePath::Absent)
         return {JournalState::None, {}};
-    if (!madeByAWriter(journal, databaseFile))
-        return {JournalState::Foreign, journal};
-    // A connection writing the journal holds the engine's lock on the file, whether or not it
-    // took the file's lock of ours (a writer on another computer of a share that passes no
-    // flock on, a lock file removed by a clean-up): its journal is no leftover.
-    if (EngineFile(databaseFile).writerActive())
-        return {JournalState::Live, {}};
     const SideFile file(journal);
     if (!file.isOpen()) {
         // Gone meanwhile (a commit ended), or replaced by something that is no file.
@@ -242,6 +250,14 @@ JournalInspection inspectJournal(const QString& databaseFile)
             return {JournalState::NoAccess, journal};
         return {file.obstacle() ? JournalState::Obstacle : JournalState::Unreadable, journal};
     }
+    // Who made it, by the descriptor its bytes are read through.
+    if (const SideFileMaker maker = makerOf(file.stat(), databaseFile); maker != SideFileMaker::Writer)
+        return {JournalState::Foreign, journal, false, maker};
+    // A connection writing the journal holds the engine's lock on the file, whether or not it
+    // took the file's lock of ours (a writer on another computer of a share that passes no
+    // flock on, a lock file removed by a clean-up): its journal is no leftover.
+    if (EngineFile(databaseFile).writerActive())
+        return {JournalState::Live, {}};
     // The header alone tells: whatever its size, nothing more of it is read here.
     QByteArray header;
     if (!file.read(0, kJournalHeaderSize, header))
@@ -262,6 +278,7 @@ JournalNotice noticeOf(JournalVerdict verdict)
     case JournalVerdict::LastTransaction: return JournalNotice::RolledBack;
     case JournalVerdict::OtherFile: return JournalNotice::OtherFile;
     case JournalVerdict::Unvouched: return JournalNotice::Unvouched;
+    case JournalVerdict::AlreadyUndone: return JournalNotice::AlreadyUndone;
     default: return JournalNotice::EarlierSave;
     }
 }
@@ -289,8 +306,8 @@ bool settleJournal(const QString& databaseFile, Error& error)
         removeOwnMark(databaseFile);
         return true;
     case JournalState::Inert:
-        removeSideFile(journalPathOf(databaseFile));
-        removeOwnMark(databaseFile);
+        if (sidePathAt(databaseFile) == SidePath::Absent)
+            return removeWithoutFile(databaseFile, error);
         return true;
     case JournalState::Playable:
         if (sidePathAt(databaseFile) == SidePath::Absent)
@@ -323,8 +340,7 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
     };
     const auto refusedAt = [&](const JournalInspection& found) { return fail(refusalAt(found)); };
     // What needs no decision needs no lock: a journal another connection is writing (the
-    // engine does not play it back), one the engine would never play back, none at all, and one
-    // whose maker could not have written the file (it decides nothing).
+    // engine does not play it back), none at all, and one that decides nothing.
     JournalInspection found = inspectJournal(databaseFile);
     switch (found.state) {
     case JournalState::Obstacle:
@@ -335,7 +351,6 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
         m_foreign = found.path;
         return;
     case JournalState::Live:
-    case JournalState::Inert:
         return;
     case JournalState::None: {
         // A marker left by a commit that ended before its removal: cleared where no save runs.
@@ -344,6 +359,7 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
             removeOwnMark(databaseFile);
         return;
     }
+    case JournalState::Inert:
     case JournalState::Playable:
         break;
     }
@@ -365,13 +381,19 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
     }
     if (found.state == JournalState::Obstacle || found.state == JournalState::NoAccess || found.state == JournalState::Unreadable)
         return refusedAt(found);
-    if (found.state != JournalState::Playable)
+    if (found.state != JournalState::Playable && found.state != JournalState::Inert)
         return;
     const SideFile judged(journal);
     if (!judged.isOpen() && judged.refused())
         return fail(journalNoAccessError(journal));
     if (!judged.isOpen() && !judged.absent() && !judged.obstacle())
         return fail(journalUnreadableError(journal));
+    // Who made it is judged by the very descriptor its bytes are judged and copied from.
+    if (judged.isOpen() && makerOf(judged.stat(), databaseFile) != SideFileMaker::Writer) {
+        m_foreign = journal;
+        m_lock.reset();
+        return;
+    }
     QByteArray key = rawKey(password);
     Judgement judgement = judgeOpenJournal(judged, databaseFile, key, check);
     const auto unreadable = [&] { return journalUnreadableError(journal); };
@@ -460,9 +482,22 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
         faults::detail::journalJudged(journal);
         return;
     }
+    case JournalVerdict::Inert: {
+        // The engine's own unfinished header beside a file that reads whole: it goes, as long as
+        // the file judged is what stands there.
+        closeCopy();
+        struct stat now {};
+        if (::lstat(QFile::encodeName(journal).constData(), &now) == 0 && now.st_dev == judged.stat().st_dev
+            && now.st_ino == judged.stat().st_ino) {
+            removeSideFile(journal);
+            removeOwnMark(databaseFile);
+        }
+        return;
+    }
     case JournalVerdict::OtherFile:
     case JournalVerdict::EarlierSave:
     case JournalVerdict::Unvouched:
+    case JournalVerdict::AlreadyUndone:
         closeCopy();
         break;
     }

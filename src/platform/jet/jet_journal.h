@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/jet/jet_journal_format.h"
+#include "platform/jet/jet_side_files.h"
 #include "platform/jet/jet_types.h"
 #include "platform/prompt.h"
 
@@ -20,12 +21,18 @@
 // one whose header was tampered with would make the engine read or size the file wrongly. So a
 // journal is judged by what it holds before the engine may see it, never by where it lies (a
 // disk mounted on another device, a folder copied elsewhere, another computer):
-//  - it counts only where whoever made it could have written the file: a journal or marker
-//    whose owner is neither the file's owner, nor the superuser, nor a user the file's modes and
-//    access list let write it decides nothing, and is never played back, moved or removed (in a
-//    folder with the sticky bit, another user may put files beside the file without being
-//    able to replace it: the seal and digest, keyed from a password every user of the program
-//    has, do not tell such a user apart);
+//  - it counts only where whoever made it could have written or replaced the file, judged by
+//    the descriptor its bytes are read through (jet_side_files.h): in a folder with the sticky
+//    bit, another user may put files beside the file without being able to replace it, and the
+//    seal and digest, keyed from a password every user of the program has, do not tell such a
+//    user apart. A journal or marker of such a user, one whose owner cannot be told for want of
+//    the user's groups, and one with a second name (through which it may be changed) decide
+//    nothing, and are never played back, moved or removed;
+//  - it is read from its first byte to its last: a header that does not make it a journal the
+//    engine plays back, and records of its transaction past those its header counts, are read
+//    as damage, never as the end of it. Only a header the engine itself leaves before the
+//    journal's first flush (its magic and count still empty: the file untouched) makes a journal
+//    inert, beside a file that reads whole without it;
 //  - it must fit the file: the file's page size; an original size no larger than the file (a
 //    transaction never shrinks it) nor smaller than the pages it saved and page 1 it saved says;
 //    no name of another journal at its end. Nothing more is read than a journal of the file's
@@ -97,35 +104,37 @@ struct FileCheck {
 };
 using CheckAsItLies = std::function<FileCheck(const QByteArray& rawKey)>;
 
-// The file at sidePath (a journal or marker beside databaseFile) may count: its owner is the
-// data file's, the superuser, or a user the data file's modes and access list let write it.
-// False for a file whose owner could not have written the data file (or that cannot be looked at).
-bool madeByAWriter(const QString& sidePath, const QString& databaseFile);
-
 // What is beside a database file, seen without its key (from the journal's header alone).
 enum class JournalState {
     None,       // no journal (a marker may be left from a commit that ended before its removal)
-    Inert,      // a journal the engine would never play back (header never made valid)
+    Inert,      // a journal the engine would never play back (its header does not read): judged with the
+                // file's key, removed only where it is the engine's own unfinished header beside a
+                // file that reads whole without it
     Live,       // a journal another connection is writing now: it holds the engine's lock
     Playable,   // a journal the engine would play back: to be judged with the file's key
     Obstacle,   // something other than a regular file at the journal or marker path
     NoAccess,   // a journal (or its marker) this user may not read
     Unreadable, // a journal (or its marker) that could not be looked at or opened for a disk or share
                 // error (EIO, ESTALE, EMFILE...): nothing can be decided now
-    Foreign,    // a journal made by a user who could not have written the file: it decides nothing
-                // and is left as it is
+    Foreign,    // a journal that decides nothing (see maker): made by a user who could not have written
+                // the file, one whose maker cannot be told, or one with a second name; left as it is
 };
 struct JournalInspection {
     JournalState state = JournalState::None;
     QString path;          // the path, for Obstacle, NoAccess, Unreadable and Foreign
     bool making = false;   // Playable: the journal of the file's making (it was empty when its
                            // transaction began)
+    SideFileMaker maker = SideFileMaker::Writer;   // Foreign: why it decides nothing
 };
 JournalInspection inspectJournal(const QString& databaseFile);
 
 // What a playable journal is, judged with the file's key (32 raw bytes).
 enum class JournalVerdict {
     LastTransaction,   // the journal of the file's last transaction, cut short: roll it back
+    Inert,             // the engine's own journal header before its first flush (the file untouched),
+                       // beside a file that reads whole without it: removed
+    AlreadyUndone,     // the last transaction's journal, played to its end and brought back since (no
+                       // marker names it), beside a file that reads whole: not applied
     OtherFile,         // a journal that does not fit this file (another file's), beside a file that
                        // reads whole without it: never applied
     EarlierSave,       // a journal of this file that is not its last transaction's, beside a file that
@@ -139,9 +148,9 @@ enum class JournalVerdict {
                        // does not read without it: left as it is, the file not opened
     Unvouched,         // a journal nothing vouches for, or one that does not read whole, beside a file
                        // that reads whole without it: not applied, the file taken as it lies
-    JournalDamaged,    // a journal of this file that does not read whole (a record short, changed or
-                       // failing its authentication), beside a file that does not read without it:
-                       // left as it is, the file not opened
+    JournalDamaged,    // a journal of this file that does not read whole (its header, a record short,
+                       // changed or failing its authentication, or more records than counted), beside a
+                       // file that does not read without it: left as it is, the file not opened
     KeyDoesNotFit,     // the key is not this file's: nothing can be decided with it
     Unreadable,        // the journal or the file could not be read (an I/O error): nothing decided
     CheckUnfinished,   // the file's own check did not finish in its time: nothing decided
@@ -156,6 +165,7 @@ enum class JournalNotice {
     RolledBackUnchecked, // ... undone, but the file could not be read back to check it
     OtherFile,           // set aside unapplied: it does not fit this file
     EarlierSave,         // set aside unapplied: an earlier save's of this file
+    AlreadyUndone,       // set aside unapplied: the save it undoes was undone already, by a playback of it
     Unvouched,           // set aside unapplied: damaged, or vouched for by nothing; the file reads whole
                          // without it and is taken as it lies
     WithoutFile,         // set aside unapplied: the file it lay beside is not there
@@ -184,15 +194,17 @@ void setJournalHandler(JournalHandler handler);
 // The error of a journal or marker at path that this user may not read: it names the path and
 // its owner.
 Error journalNoAccessError(const QString& path);
-// The error of a journal at path that a user who may not write the file put there
-// (JournalForeign), naming the path.
+// The error of a journal at path that decides nothing (JournalForeign: a user who may not write the
+// file put it there, its maker cannot be told, or it has a second name), naming the path; and of
+// the file beside such a journal that does not read as it lies (JournalForeignFileDamaged).
 Error foreignJournalError(const QString& journal);
+Error foreignJournalFileDamagedError(const QString& journal);
 
 // Brings the journal and marker of databaseFile, as far as they can be judged without its key,
 // into a state where a save may go on (called under the file's lock): an obstacle is refused, a
 // journal this user may not read too, a marker with no journal removed, an inert journal
-// removed unless another connection is writing it, a playable journal beside no file set aside
-// (a new file there would otherwise take its place). Any other playable journal is left to
+// left to the judgement with the file's key, a playable journal beside no file set aside (a new
+// file there would otherwise take its place). Any other playable or inert journal is left to
 // JournalSettlement. False with error (NotAFile, JournalNoAccess or JournalInTheWay, naming the
 // path) when the file must not be touched.
 bool settleJournal(const QString& databaseFile, Error& error);
@@ -214,8 +226,9 @@ bool settleJournal(const QString& databaseFile, Error& error);
 // it), JournalDamaged (a journal that does not read whole, beside a file that does not read
 // without it), JournalCheckUnfinished (the file's own check did not finish in its time). In every
 // such case nothing was changed. A journal made by a user who could not have written the file
-// decides nothing: ok(), with foreignJournal() naming it; the file may then only be looked at as
-// it lies.
+// decides nothing (see JournalState::Foreign): ok(), with foreignJournal() naming it; the file
+// may then only be looked at as it lies. An inert journal found the engine's own unfinished one
+// beside a file that reads whole is removed; one played to its end and brought back is set aside.
 class JournalSettlement {
 public:
     JournalSettlement(const QString& databaseFile, const QString& password, const CheckAsItLies& check, Error& error);

@@ -2,6 +2,7 @@
 
 #include "platform/jet/jet_cipher_pages.h"
 #include "platform/jet/jet_faults.h"
+#include "platform/jet/jet_side_files.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -28,6 +29,9 @@ const QByteArray kFirstMarkFormat("kalvix-journal-mark 1");
 // The part of this release's marker that names the whole journal.
 const QByteArray kDigestFormat("kalvix-journal-digest 1");
 const QByteArray kDigestLabel("kalvix journal digest 1");
+// ... and the transaction's mark with it (which the seal carries too, where it reads).
+const QByteArray kMarkedDigestFormat("kalvix-journal-digest 2");
+const QByteArray kMarkedDigestLabel("kalvix journal digest 2");
 
 // The marker's lines up to its check: the format, the data file's name and the journal header's
 // fields that its transaction wrote once (the checksums' nonce, the size, the sector and page size).
@@ -87,7 +91,7 @@ bool journalPlayable(const QByteArray& header, qint64 size)
 }
 
 QByteArray journalMarkText(const QString& databaseFile, const QByteArray& journalHeader, const QByteArray& firstPageStamp,
-                           const QByteArray& digest, qint64 extent)
+                           const QByteArray& digest, qint64 extent, std::optional<quint32> mark)
 {
     QByteArray body = markBody(kMarkFormat, databaseFile, journalHeader) + "page1=" + firstPageStamp.toHex() + '\n';
     if (digest.isEmpty())
@@ -95,7 +99,10 @@ QByteArray journalMarkText(const QString& databaseFile, const QByteArray& journa
     // Filled with empty lines, which the previous release's reading of the page 1 line passes over.
     body += QByteArray(int(kMarkReach - body.size() - markCheck(body).size()), '\n');
     QByteArray text = body + markCheck(body);
-    text += kDigestFormat + "\nextent=" + QByteArray::number(extent) + "\ndigest=" + digest.toHex() + '\n';
+    text += (mark ? kMarkedDigestFormat : kDigestFormat) + "\nextent=" + QByteArray::number(extent) + '\n';
+    if (mark)
+        text += "mark=" + QByteArray::number(*mark) + '\n';
+    text += "digest=" + digest.toHex() + '\n';
     return text + markCheck(text);
 }
 
@@ -111,6 +118,10 @@ JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journ
         m.refused = file.refused();
         return m;
     }
+    // Judged by the descriptor read: one whose maker could not have written the file, or one
+    // with a second name (through which it may be changed), is as good as none.
+    if (makerOf(file.stat(), databaseFile) != SideFileMaker::Writer)
+        return m;
     if (!file.read(0, 2 * kMarkReach, text)) {
         m.unreadable = true;
         return m;
@@ -121,7 +132,9 @@ JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journ
     if (checkAt <= 0 || first.mid(checkAt) != markCheck(first.left(checkAt)) || journalHeader.size() < kJournalHeaderSize)
         return m;
     const QByteArray body = first.left(checkAt);
+    bool namesFile = false;
     for (const QByteArray& format : {kMarkFormat, kFirstMarkFormat}) {
+        namesFile = namesFile || body.startsWith(format + "\nname=" + QFileInfo(databaseFile).fileName().toUtf8() + '\n');
         const QByteArray expected = markBody(format, databaseFile, journalHeader);
         if (!body.startsWith(expected))
             continue;
@@ -135,22 +148,36 @@ JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journ
     }
     // This release's part: the journal as synced.
     const int digestAt = int(text.lastIndexOf("check="));
-    if (!m.stampKnown || digestAt <= kMarkReach || text.mid(digestAt) != markCheck(text.left(digestAt)))
+    if (!namesFile || digestAt <= kMarkReach || text.mid(digestAt) != markCheck(text.left(digestAt)))
         return m;
-    const QList<QByteArray> lines = text.mid(kMarkReach, digestAt - kMarkReach).split('\n');
-    if (lines.size() != 4 || lines[0] != kDigestFormat || !lines[1].startsWith("extent=") || !lines[2].startsWith("digest="))
+    QList<QByteArray> lines = text.mid(kMarkReach, digestAt - kMarkReach).split('\n');
+    const bool marked = lines.size() == 5 && lines[0] == kMarkedDigestFormat && lines[2].startsWith("mark=");
+    std::optional<quint32> mark;
+    if (marked) {
+        bool number = false;
+        mark = lines[2].mid(5).toUInt(&number);
+        if (!number)
+            return m;
+        lines.removeAt(2);
+    }
+    if (lines.size() != 4 || (!marked && lines[0] != kDigestFormat) || !lines[1].startsWith("extent=") || !lines[2].startsWith("digest="))
         return m;
     bool number = false;
     const qint64 extent = lines[1].mid(7).toLongLong(&number);
     const QByteArray digest = QByteArray::fromHex(lines[2].mid(7));
-    if (number && extent > 0 && digest.size() == 32) {
+    if (!number || extent <= 0 || digest.size() != 32)
+        return m;
+    m.synced = true;
+    if (m.stampKnown) {
         m.digest = digest;
         m.extent = extent;
+        m.mark = mark;
     }
     return m;
 }
 
-QByteArray journalDigest(int fd, const QByteArray& digestKey, const QByteArray& firstPageStamp, qint64 extent)
+QByteArray journalDigest(int fd, const QByteArray& digestKey, const QByteArray& firstPageStamp, qint64 extent,
+                         std::optional<quint32> mark)
 {
     QByteArray header(kJournalHeaderSize, '\0');
     if (readFully(fd, header.data(), kJournalHeaderSize, 0) != kJournalHeaderSize)
@@ -165,9 +192,12 @@ QByteArray journalDigest(int fd, const QByteArray& digestKey, const QByteArray& 
     const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, sha256, 0), OSSL_PARAM_construct_end()};
     const auto bytes = [](const char* p) { return reinterpret_cast<const unsigned char*>(p); };
     const auto add = [&](const char* p, qint64 n) { return EVP_MAC_update(ctx.get(), bytes(p), size_t(n)) == 1; };
-    QByteArray fields = kDigestLabel + header.mid(12, 16) + firstPageStamp;
+    QByteArray fields = (mark ? kMarkedDigestLabel : kDigestLabel) + header.mid(12, 16) + firstPageStamp;
     for (int shift = 56; shift >= 0; shift -= 8)
         fields.append(char((quint64(extent) >> shift) & 0xff));
+    if (mark)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            fields.append(char((*mark >> shift) & 0xff));
     if (!ctx || EVP_MAC_init(ctx.get(), bytes(digestKey.constData()), size_t(digestKey.size()), params) != 1
         || !add(fields.constData(), fields.size()))
         return {};

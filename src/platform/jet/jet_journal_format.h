@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 // What lies beside a database file and how it is laid out: the rollback journal's name and
@@ -62,8 +63,10 @@ JournalHeader journalHeaderOf(const QByteArray& header);
 // that release's text, filled up to kMarkReach bytes with empty lines before its check, and the
 // digest follows it, with a check of its own over all that comes before.
 inline constexpr qint64 kMarkReach = 4096;
+// With the transaction's mark (its random user version, which page 1 carries once the transaction
+// wrote it), the digest covers the mark too, and the marker names it.
 QByteArray journalMarkText(const QString& databaseFile, const QByteArray& journalHeader, const QByteArray& firstPageStamp,
-                           const QByteArray& digest = {}, qint64 extent = 0);
+                           const QByteArray& digest = {}, qint64 extent = 0, std::optional<quint32> mark = std::nullopt);
 struct JournalMark {
     bool unreadable = false;     // there is a marker this user may not read, or a read failed
     bool refused = false;        // ... this user may not read it
@@ -72,16 +75,23 @@ struct JournalMark {
     QByteArray firstPageStamp;
     QByteArray digest;           // ... and the journal as synced (this release's): its digest
     qint64 extent = 0;           // ... up to this byte
+    std::optional<quint32> mark; // ... by its transaction's mark (the digest covers it)
+    bool synced = false;         // a marker of this release's names a journal of this file as synced (a
+                                 // journal was on the disk there), whatever header it names
 };
+// A marker whose maker could not have written the file, or with a second name, is read as none
+// (jet_side_files.h), judged by the descriptor read.
 JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journalHeader);
 
 // The digest of a journal up to extent, made with the key of journalDigestKey: a code over the
 // fields of its first header that its transaction writes once (the checksums' nonce, the file's
 // size, the sector and page size), page 1's stamp as the marker names it, the extent, and every
 // byte from the end of its first header up to extent: every page record it holds then, each
-// with its page number and checksum. The transaction's seal is left out (a few damaged bytes of
-// it leave the marker to decide). Empty when the journal could not be read that far.
-QByteArray journalDigest(int fd, const QByteArray& digestKey, const QByteArray& firstPageStamp, qint64 extent);
+// with its page number and checksum, and the transaction's mark where given. The transaction's
+// seal is left out (a few damaged bytes of it leave the marker to decide). Empty when the journal
+// could not be read that far.
+QByteArray journalDigest(int fd, const QByteArray& digestKey, const QByteArray& firstPageStamp, qint64 extent,
+                         std::optional<quint32> mark = std::nullopt);
 
 // Reads up to n bytes at offset, through interruptions and short reads: the bytes read (fewer
 // only at the end of the file), or -1 on an error.

@@ -5,6 +5,7 @@
 
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_journal_format.h"
+#include "platform/jet/jet_side_files.h"
 
 #include <QFile>
 
@@ -235,9 +236,42 @@ bool holdsPlayableJournal(int fd, const struct stat& st)
     return n < 0 || journalPlayable(header, st.st_size);
 }
 
-// A playback of the journal judged reads the bytes judged, whatever stands at its path now (it
-// may be gone, cut off or replaced by another program); any other journal the engine would play
-// back is opened neither to play it nor to write a new transaction over it.
+namespace {
+
+// A header the engine itself writes before the journal's first flush: its magic and count left
+// empty until the journal is on the disk. A journal's leftover with such a header was never
+// played back by anyone, and holds nothing the file needs.
+bool headerNeverMadeValid(int fd)
+{
+    char start[12] = {};
+    const qint64 n = readFully(fd, start, sizeof start, 0);
+    if (n < 0)
+        return false;
+    for (qint64 i = 0; i < n; ++i)
+        if (start[i] != 0)
+            return false;
+    return true;
+}
+
+// The journal of the database at database is refused at its open: a file another user put at its
+// name (or one with a second name), named for the error the engine's open is told as.
+int refusedAt(const QByteArray& name, const SideFileOpen& found)
+{
+    if (found.found == SideFileOpen::Found::Refused) {
+        noteSideFileTaken(QFile::decodeName(name), found.st);
+        setLastOpenError(kSideFileTaken);
+    } else {
+        setLastOpenError(found.found == SideFileOpen::Found::NotAFile ? ELOOP : found.err);
+    }
+    return SQLITE_CANTOPEN;
+}
+
+} // namespace
+
+// A playback reads the bytes judged, whatever stands at the journal's path now (it may be gone,
+// cut off or replaced by another program); no other journal is opened for a playback. A new
+// transaction's journal is made exclusively: a leftover of this user's own is taken only where
+// it holds nothing the file may need.
 int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
 {
     const bool create = flags & SQLITE_OPEN_CREATE;
@@ -245,36 +279,47 @@ int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
     if (!create) {
         if (const int judged = approvedCopyFor(database.toStdString()); judged >= 0)
             return opened(w, judged, name, false, flags & SQLITE_OPEN_READONLY, flags, outFlags);
+        // The engine looks at a journal's first byte, read-only, to learn whether it is one to
+        // play back at all: that look may be had.
+        if (flags & SQLITE_OPEN_READONLY) {
+            const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+                return opened(w, fd, name, false, true, flags, outFlags);
+            setLastOpenError(fd < 0 ? errno : ELOOP);
+            if (fd >= 0)
+                ::close(fd);
+            return SQLITE_CANTOPEN;
+        }
+        // A journal that appeared after the judgement, or one the judgement let stand: never
+        // the engine's to play, nor to remove once it found nothing to play in it.
+        setLastOpenError(EEXIST);
+        return SQLITE_CANTOPEN;
     }
     // The modes of the database file itself, never of what a link put at its name leads to.
     struct stat db {};
     if (::lstat(database.constData(), &db) != 0 || !S_ISREG(db.st_mode))
         db = {};
-    const int mode = db.st_ino != 0 ? int(db.st_mode & 0777) : 0644;
-    const int openFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
-    int fd = ::open(name, openFlags | ((flags & SQLITE_OPEN_READONLY) ? O_RDONLY : O_RDWR), mode);
-    bool readOnly = flags & SQLITE_OPEN_READONLY;
-    if (fd < 0 && !create && !readOnly && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        fd = ::open(name, (openFlags & ~O_CREAT) | O_RDONLY);
-        readOnly = fd >= 0;
-    }
-    if (fd < 0) {
-        setLastOpenError(errno);
-        return SQLITE_CANTOPEN;
-    }
-    struct stat st {};
-    // A journal brought by a copy, or left by a crash, is played back only once judged; and it is
-    // not overwritten by a new transaction either.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || holdsPlayableJournal(fd, st)) {
+    const mode_t mode = db.st_ino != 0 ? mode_t(db.st_mode & 0777) : 0644;
+    // The superuser makes journals in the data file's owner's name.
+    const uid_t self = ::geteuid();
+    const auto own = [&](const struct stat& st) { return st.st_uid == self || (self == 0 && db.st_ino != 0 && st.st_uid == db.st_uid); };
+    const SideFileOpen found = openSideFile(QByteArray(name), O_RDWR, mode, own);
+    if (found.fd < 0)
+        return refusedAt(QByteArray(name), found);
+    const int fd = found.fd;
+    // A leftover of this user's: one a transaction made valid (a journal the engine would play
+    // back, or one whose header was damaged since) waits for its judgement, and is not written over.
+    if (found.found == SideFileOpen::Found::Taken && (holdsPlayableJournal(fd, found.st) || !headerNeverMadeValid(fd))) {
         ::close(fd);
+        setLastOpenError(EEXIST);
         return SQLITE_CANTOPEN;
     }
-    if (create && st.st_size == 0)
+    if (found.st.st_size == 0)
         takeModesOf(fd, db);
     // Only a journal the engine makes is its own to remove.
-    if (create)
-        noteOwnJournal(st);
-    return opened(w, fd, name, create, readOnly, flags, outFlags);
+    noteOwnJournal(found.st);
+    return opened(w, fd, name, true, false, flags, outFlags);
 }
 
 void registerJournalMethods()

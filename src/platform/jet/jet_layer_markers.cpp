@@ -4,6 +4,7 @@
 #include "platform/jet/jet_file_layer_parts.h"
 
 #include "platform/jet/jet_journal_format.h"
+#include "platform/jet/jet_side_files.h"
 
 #include <QFile>
 
@@ -65,16 +66,23 @@ int markJournal(WrappedFile* w, const void* headerWrite, int n)
     }
     const QByteArray stamp(reinterpret_cast<const char*>(w->stamp), w->stampSize);
     QByteArray digest;
+    std::optional<quint32> mark;
     if (w->hasDigestKey && !headerWrite) {
+        // The transaction's mark, from the seal in the journal's first header: the marker names
+        // it too, so that page 1 written by this very transaction is known as such without the seal.
+        QByteArray start(kSealOffset + kSealSize, '\0');
+        if (readFully(w->fd, start.data(), start.size(), 0) == start.size())
+            if (const std::optional<JournalSeal> seal = readSeal(start))
+                mark = seal->mark;
         QByteArray key(reinterpret_cast<const char*>(w->digestKey), kDigestKeySize);
-        digest = journalDigest(w->fd, key, stamp, w->writtenEnd);
+        digest = journalDigest(w->fd, key, stamp, w->writtenEnd, mark);
         OPENSSL_cleanse(key.data(), size_t(key.size()));
         w->markedExtent = digest.isEmpty() ? 0 : w->writtenEnd;
     }
     // The journal is judged by what it holds: a marker that cannot be written (a full disk,
     // another user's marker left behind) costs only the earlier versions' judgement, and the
     // digest's (the seal still vouches for its journal).
-    (void)writeJournalMark(QFile::decodeName(journal), header, stamp, headerWrite == nullptr, digest, w->markedExtent);
+    (void)writeJournalMark(QFile::decodeName(journal), header, stamp, headerWrite == nullptr, digest, w->markedExtent, mark);
     w->marked = true;
     return SQLITE_OK;
 }
@@ -82,38 +90,20 @@ int markJournal(WrappedFile* w, const void* headerWrite, int n)
 } // namespace layer
 
 int writeJournalMark(const QString& journalPath, const QByteArray& header, const QByteArray& stamp, bool durable,
-                     const QByteArray& digest, qint64 extent)
+                     const QByteArray& digest, qint64 extent, std::optional<quint32> mark)
 {
     const QByteArray database = layer::databaseOfJournal(QFile::encodeName(journalPath));
     if (database.isEmpty() || header.size() < kJournalHeaderSize)
         return EINVAL;
     const QString databaseFile = QFile::decodeName(database);
-    const QByteArray text = journalMarkText(databaseFile, header, stamp, digest, extent);
-    const int fd = ::open(QFile::encodeName(journalMarkPathOf(databaseFile)).constData(),
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno == ELOOP || errno == ENXIO || errno == EISDIR ? ENOTSUP : errno;
-    struct stat st {};
-    int err = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? ENOTSUP : 0;
-    struct stat db {};
-    if (!err && ::lstat(database.constData(), &db) == 0 && S_ISREG(db.st_mode))
-        layer::takeModesOf(fd, db);
-    if (!err && ::ftruncate(fd, 0) != 0)
-        err = errno;
-    qint64 written = 0;
-    while (!err && written < text.size()) {
-        const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            err = n < 0 ? errno : ENOSPC;
-        else
-            written += n;
-    }
-    if (!err && durable && ::fsync(fd) != 0)
-        err = errno;
-    ::close(fd);
-    return err;
+    // A fresh file every time: what stood at the marker's name (another user's file, a second
+    // name of another file) is never written over.
+    return writeFreshSideFile(QFile::encodeName(journalMarkPathOf(databaseFile)),
+                              journalMarkText(databaseFile, header, stamp, digest, extent, mark), 0644, durable, [&](int fd) {
+                                  struct stat db {};
+                                  if (::lstat(database.constData(), &db) == 0 && S_ISREG(db.st_mode))
+                                      layer::takeModesOf(fd, db);
+                              });
 }
 
 } // namespace kalvix::jet::detail

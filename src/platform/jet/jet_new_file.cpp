@@ -4,6 +4,7 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_journal_format.h"
 #include "platform/jet/jet_rename.h"
+#include "platform/jet/jet_side_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +48,14 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
             && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
         return made.st_ino != 0 && !named && sidePathAt(temp) != SidePath::Absent;
     };
+    // What stands at the hidden name instead of the file made: another user's file is named with
+    // its owner, anything else as no file of the program's.
+    const auto takenAt = [&](const QString& side) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(side).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            return sideFileTakenError(side, st);
+        return notAFileError(side);
+    };
     const auto discard = [&] {
         for (const QString& side : {temp, journal, mark}) {
             struct stat st {};
@@ -62,7 +71,7 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
         if (!db) {
             // Something put at the hidden name between the look above and the making.
             if (error.kind == ErrorKind::AlreadyExists || takenByAnother())
-                error = notAFileError(temp);
+                error = takenAt(temp);
             return false;
         }
         // Nothing of it counts until it is flushed and named below: its commits need not wait.
@@ -76,7 +85,7 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
             error = db->lastError().ok() ? makeError(ErrorKind::Other, QStringLiteral("create")) : db->lastError();
             db.reset();
             if (takenByAnother())
-                error = notAFileError(temp);
+                error = takenAt(temp);
             return discard();
         }
     }

@@ -73,8 +73,13 @@ enum class ErrorKind {
     JournalDamaged,     // 3044: a journal that does not read whole (a record short or changed), beside a file that
                         // does not read without it: kept beside the file
     JournalCheckUnfinished, // 3043: the file's own check, which was to decide a journal, did not finish in its time
-    JournalForeign,     // 3051: a journal another user put beside the file, who could not have written it: it
-                        // decides nothing, and nothing can be saved while it stands there
+    JournalForeign,     // 3051: a journal that decides nothing (another user put it beside the file, who could
+                        // not have written it; its maker cannot be told; it has a second name): nothing can be
+                        // saved while it stands there
+    JournalForeignFileDamaged, // 3044: the file beside such a journal does not read as it lies: both left as they are
+    SideFileTaken,      // 3051: a regular file the layer did not make (another user's, or one with a second name) stands
+                        // at a name it makes beside a data file (journal, marker, lock, a new file's hidden name): it
+                        // was not used, and nothing was written
     TooManyFiles,       // 3048: this process (or the system) has as many files open as it may
     NoDescriptorPaths,  // 3051: a new file cannot be opened through its descriptor's path: the system offers none (no /proc)
     Other,              // 3000

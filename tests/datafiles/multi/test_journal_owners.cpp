@@ -94,9 +94,10 @@ TEST_F(JournalOwners, AJournalAnotherUserPutInAStickyFolderDecidesNothing)
 }
 
 // The owner's file is never played back to the copy: every download opens, read-only, from the
-// file as it lies, at every open; the words name the other user and say the file is untouched and
-// that only that user or an administrator can remove what stands there; the owner's save is
-// refused in the same words and changes nothing; the planted files stay as they are.
+// file as it lies, at every open; the words name the other user, say the file is untouched and
+// what its owner can do (move it into a folder of the owner's own and save there, or have what
+// stands there removed); the owner's save is refused in the same words and changes nothing; the
+// planted files stay as they are.
 void JournalOwners::plantedCases()
 {
     const uid_t owner = 41002;
@@ -154,7 +155,8 @@ void JournalOwners::plantedCases()
             EXPECT_TRUE(said.endsWith(QStringLiteral("45000 45001 45002 45003"))) << said.toStdString();
             EXPECT_TRUE(said.contains(foreignWords)) << said.toStdString();
             EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + otherName)) << said.toStdString();
-            EXPECT_TRUE(said.contains(QStringLiteral("Only its owner or an administrator can remove it."))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("move the logger file into a folder of your own and save there")))
+                << said.toStdString();
             EXPECT_FALSE(said.contains(heading(jet::JournalNotice::RolledBack))) << said.toStdString();
             EXPECT_EQ(readAll(m_dataFile), saved) << "the file is never played back to the copy";
         }

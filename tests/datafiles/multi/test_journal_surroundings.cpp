@@ -262,20 +262,24 @@ TEST_F(JournalSurroundings, AJournalThatCannotBeOpenedForADiskErrorGetsTheWordsO
 // throughout.
 TEST_F(JournalSurroundings, AJournalChangedAfterItsJudgementIsToldAsItWas)
 {
+    // Replaced by a copy of itself, the journal found afterwards is the one just played, every
+    // page of it back in the file: it is set aside as undone already, not played and told again.
     const struct {
         const char* what;
         std::function<void(const QString&)> change;
         jet::JournalNotice said;
+        jet::JournalNotice then;
     } cases[] = {
-        {"removed", [](const QString& j) { QFile::remove(j); }, jet::JournalNotice::RemovedAfterJudgement},
+        {"removed", [](const QString& j) { QFile::remove(j); }, jet::JournalNotice::RemovedAfterJudgement,
+         jet::JournalNotice::RolledBack},
         {"replaced",
          [](const QString& j) {
              ASSERT_TRUE(QFile::copy(j, j + ".other"));
              ASSERT_TRUE(QFile::rename(j + ".other", j) || (QFile::remove(j) && QFile::rename(j + ".other", j)));
          },
-         jet::JournalNotice::ReplacedAfterJudgement},
+         jet::JournalNotice::ReplacedAfterJudgement, jet::JournalNotice::AlreadyUndone},
         {"cut off", [](const QString& j) { ASSERT_EQ(::truncate(QFile::encodeName(j).constData(), 0), 0); },
-         jet::JournalNotice::CutAfterJudgement},
+         jet::JournalNotice::CutAfterJudgement, jet::JournalNotice::RolledBack},
     };
     const QString journal = jet::journalPathOf(m_dataFile);
     for (const auto& c : cases) {
@@ -290,7 +294,7 @@ TEST_F(JournalSurroundings, AJournalChangedAfterItsJudgementIsToldAsItWas)
         const QString words = listingSays();
         jet::faults::setJournalJudgedHook({});
         EXPECT_TRUE(words.contains(heading(c.said))) << words.toStdString();
-        EXPECT_TRUE(words.contains(heading(jet::JournalNotice::RolledBack))) << words.toStdString();
+        EXPECT_TRUE(words.contains(heading(c.then))) << words.toStdString();
         EXPECT_FALSE(words.contains(QStringLiteral("may not write"))) << words.toStdString();
         neverAdvisesRemoval(words);
         EXPECT_FALSE(QFile::exists(journal));

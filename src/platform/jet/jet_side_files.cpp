@@ -1,0 +1,141 @@
+#include "platform/jet/jet_side_files.h"
+
+#include "platform/file_modes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kalvix::jet {
+
+namespace {
+
+bool isNotAFile(int err) { return err == ELOOP || err == EISDIR || err == ENXIO || err == ENOTSUP; }
+
+} // namespace
+
+QString userNameOf(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+SideFileMaker makerOf(const struct stat& side, const QString& databaseFile)
+{
+    if (side.st_nlink != 1)
+        return SideFileMaker::MoreLinks;
+    struct stat file {};
+    if (::lstat(QFile::encodeName(databaseFile).constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        return SideFileMaker::Writer;
+    // Without the sticky bit, whoever could put a file there could as well replace the data file.
+    struct stat folder {};
+    const bool sticky = ::stat(QFile::encodeName(QFileInfo(databaseFile).absolutePath()).constData(), &folder) != 0
+                     || (folder.st_mode & S_ISVTX);
+    if (!sticky)
+        return SideFileMaker::Writer;
+    if (side.st_uid == file.st_uid || side.st_uid == folder.st_uid || side.st_uid == 0)
+        return SideFileMaker::Writer;
+    switch (fileModes::whetherUserMayWrite(databaseFile, side.st_uid)) {
+    case fileModes::MayWrite::Yes: return SideFileMaker::Writer;
+    case fileModes::MayWrite::No: return SideFileMaker::OtherUser;
+    case fileModes::MayWrite::Unknown: break;
+    }
+    return SideFileMaker::OwnerUnknown;
+}
+
+SideFileMaker makerAt(const QString& sidePath, const QString& databaseFile)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(sidePath).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return SideFileMaker::OtherUser;
+    return makerOf(st, databaseFile);
+}
+
+SideFileOpen openSideFile(const QByteArray& path, int access, mode_t mode, const std::function<bool(const struct stat&)>& mayTake,
+                          bool readOnlyFallback)
+{
+    SideFileOpen opened;
+    constexpr int kNoFollow = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    opened.fd = ::open(path.constData(), access | O_CREAT | O_EXCL | kNoFollow, mode);
+    if (opened.fd >= 0) {
+        opened.found = SideFileOpen::Found::Made;
+    } else if (errno == EEXIST) {
+        opened.fd = ::open(path.constData(), access | kNoFollow);
+        if (opened.fd < 0 && readOnlyFallback && (errno == EACCES || errno == EPERM || errno == EROFS))
+            opened.fd = ::open(path.constData(), O_RDONLY | kNoFollow);
+        opened.found = SideFileOpen::Found::Taken;
+    }
+    if (opened.fd < 0) {
+        opened.err = errno;
+        opened.found = isNotAFile(opened.err) ? SideFileOpen::Found::NotAFile : SideFileOpen::Found::Failed;
+        return opened;
+    }
+    const auto give = [&](SideFileOpen::Found found, int err) {
+        ::close(opened.fd);
+        opened.fd = -1;
+        opened.found = found;
+        opened.err = err;
+        return opened;
+    };
+    if (::fstat(opened.fd, &opened.st) != 0)
+        return give(SideFileOpen::Found::Failed, errno);
+    if (!S_ISREG(opened.st.st_mode))
+        return give(SideFileOpen::Found::NotAFile, ENOTSUP);
+    if (opened.found == SideFileOpen::Found::Taken && (opened.st.st_nlink != 1 || (mayTake && !mayTake(opened.st))))
+        return give(SideFileOpen::Found::Refused, EEXIST);
+    (void)::fcntl(opened.fd, F_SETFL, ::fcntl(opened.fd, F_GETFL) & ~O_NONBLOCK);
+    return opened;
+}
+
+int writeFreshSideFile(const QByteArray& path, const QByteArray& bytes, mode_t mode, bool durable,
+                       const std::function<void(int fd)>& beforeWrite)
+{
+    // Only the name goes: whatever file it named (another of this user's files linked there)
+    // keeps its bytes. A name that cannot be removed (another user's, in a folder with the sticky
+    // bit) leaves the new file unmade.
+    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+        return errno == EISDIR ? ENOTSUP : EEXIST;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return isNotAFile(errno) ? ENOTSUP : errno;
+    if (beforeWrite)
+        beforeWrite(fd);
+    int err = 0;
+    qint64 written = 0;
+    while (!err && written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            err = n < 0 ? errno : ENOSPC;
+        else
+            written += n;
+    }
+    if (!err && durable && ::fsync(fd) != 0)
+        err = errno;
+    ::close(fd);
+    return err;
+}
+
+Error sideFileTakenError(const QString& path, const struct stat& st)
+{
+    Error e = makeError(ErrorKind::SideFileTaken,
+                        st.st_nlink != 1
+                            ? QStringLiteral("'%1' stands at a name this file's saves use and has another name too: it was not used.")
+                                  .arg(path)
+                            : QStringLiteral("'%1' (owner: %2) stands at a name this file's saves use: it was not used.")
+                                  .arg(path, userNameOf(st.st_uid)));
+    e.path = path;
+    return e;
+}
+
+} // namespace kalvix::jet

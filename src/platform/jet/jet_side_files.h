@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/jet/jet_types.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// The one way the layer makes, takes and reads a file beside a data file (its rollback journal,
+// the journal's marker, its lock, a new file's hidden name and their journals). The data folder
+// is shared: another user may put a file at any of those names first, a link standing for a
+// file elsewhere or a second name of another file, and a look at a path tells nothing of the
+// file opened after it. So:
+//  - a file the layer writes there is created exclusively, never through a link;
+//  - a file already standing at such a name is judged by the descriptor its bytes are read or
+//    written through: a regular file with one link, of a maker the rule below accepts;
+//  - whoever could write or replace the data file may have made such a file. In a folder
+//    without the sticky bit that is whoever could put a file there at all; in one with it, the
+//    data file's owner, the folder's owner, the superuser, and a user the data file's modes and
+//    access list let write it. Where that user's groups cannot be looked up (a user the user
+//    database does not know, as on a share written from another computer), it cannot be told.
+// Nothing here judges what such a file holds (jet_journal.h does, standing on this).
+namespace kalvix::jet {
+
+// Who made the file beside a data file, as far as it counts.
+enum class SideFileMaker {
+    Writer,         // someone who could write or replace the data file: it counts
+    OtherUser,      // someone who could not: it decides nothing
+    OwnerUnknown,   // its owner's groups cannot be looked up, and they decide: it cannot be told
+    MoreLinks,      // it has another name (a hard link), through which it may be changed: it decides nothing
+};
+
+// The maker of a side file whose descriptor shows st, beside databaseFile. A side file beside no
+// regular data file counts: nobody's write is at stake.
+SideFileMaker makerOf(const struct stat& st, const QString& databaseFile);
+// The same, looked at by its path (for a file the layer only removes, never reads).
+SideFileMaker makerAt(const QString& sidePath, const QString& databaseFile);
+
+// A file the layer writes beside a data file, opened through openSideFile.
+struct SideFileOpen {
+    enum class Found {
+        Made,       // made now: nothing stood there
+        Taken,      // what stood there is taken (a regular file with one link, accepted by the caller)
+        NotAFile,   // a link, folder, device, FIFO or socket stands there
+        Refused,    // a regular file the caller does not accept (another user's, or a second name)
+        Failed,     // nothing could be opened: err says why
+    };
+    int fd = -1;
+    Found found = Found::Failed;
+    int err = 0;
+    struct stat st {};   // what the descriptor shows (Made, Taken, Refused)
+};
+
+// Opens the file at path (native) for writing (access: O_RDWR or O_WRONLY): made exclusively
+// with mode where nothing stands there, never through a link; otherwise what stands there is
+// opened without following a link or waiting on a FIFO, and taken only where its descriptor
+// shows a regular file with one link that mayTake accepts. A file refused is closed again and
+// nothing of it written. Where this user may not write a file that stands there, it is opened
+// read-only when readOnlyFallback is set.
+SideFileOpen openSideFile(const QByteArray& path, int access, mode_t mode, const std::function<bool(const struct stat&)>& mayTake,
+                          bool readOnlyFallback = false);
+
+// Writes bytes as the whole of a new file at path (native), made exclusively with mode: a file
+// found at the name is first removed (only its name: a second name of another file loses that
+// name, nothing of the file), never written over. 0, or the errno (EEXIST when something stood
+// there again, or could not be removed). beforeWrite is given the new file's descriptor first
+// (to give it the data file's modes).
+int writeFreshSideFile(const QByteArray& path, const QByteArray& bytes, mode_t mode, bool durable,
+                       const std::function<void(int fd)>& beforeWrite = {});
+
+// The file of another user (or with another name) at path, which the layer did not use: the
+// error naming it and its owner (SideFileTaken).
+Error sideFileTakenError(const QString& path, const struct stat& st);
+
+// The owner's name for the uid (its number where the system knows no name).
+QString userNameOf(uid_t uid);
+
+} // namespace kalvix::jet
