@@ -226,6 +226,14 @@ QString foreignJournalText(const QString& journal)
          + named + QStringLiteral("\n\n") + blockedNameAdvice(journal, dataFile, true);
 }
 
+QString linkNotOpenedText(const QString& link)
+{
+    return Language_Text_Or("DATA_FILE", "LINK_NOT_OPENED",
+                            "This name in the logger folder is a link to another file. Logger files are neither listed nor "
+                            "opened through links, which may be pointed at any file:")
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(link);
+}
+
 QString sideFileTakenText(const QString& path, const QString& dataFile)
 {
     const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + ownerOf(path);
@@ -331,6 +339,9 @@ QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile
         QString path = obstaclePathOf(error);
         if (path.isEmpty())
             path = dataFile;
+        if (struct stat st {}; QFileInfo(path) == QFileInfo(dataFile) && ::lstat(QFile::encodeName(path).constData(), &st) == 0
+                               && S_ISLNK(st.st_mode))
+            return linkNotOpenedText(path);
         return Language_Text_Or("DATA_FILE", "OPEN_OBSTACLE",
                                 "The logger file was not opened: beside it stands a link, folder or device that this "
                                 "program did not make. Remove it and try again:")

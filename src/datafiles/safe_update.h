@@ -191,6 +191,9 @@ QString journalFailureText(const jet::Error& error, const QString& path);
 // untouched, and what the file's owner can do), its maker cannot be told, or it has a second
 // name (no advice that would part the file from it).
 QString foreignJournalText(const QString& journal);
+// The words of a link standing at a logger file's name (or names, one a line), which the program
+// neither lists nor opens.
+QString linkNotOpenedText(const QString& link);
 // The words of a save stopped by a file the program did not make (another user's, or one with a
 // second name) at a name it makes beside the logger file dataFile: whose it is, and what can be done.
 QString sideFileTakenText(const QString& path, const QString& dataFile);

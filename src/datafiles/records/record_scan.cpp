@@ -18,6 +18,7 @@
 #include "shell/types/app_config.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -338,7 +339,8 @@ QStringList Record_Header_Texts()
 QStringList Data_Files_In(const QString& folder)
 {
     QDir dir(folder);
-    QStringList names = dir.entryList({QStringLiteral("*.sdb")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // A link standing for a logger file is none: whoever owns it may point it at any file.
+    QStringList names = dir.entryList({QStringLiteral("*.sdb")}, QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     QStringList out;
     for (const QString& n : names)
         if (n.endsWith(QStringLiteral(".sdb"), Qt::CaseInsensitive))
@@ -573,10 +575,34 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     return ListOutcome::BadFile;
 }
 
+namespace {
+
+// The links standing at logger files' names in folder that the user has not been told of yet
+// (once a run each: the user may not be able to remove another user's link).
+QStringList untoldLinksIn(const QString& folder)
+{
+    static QSet<QString> told;
+    QStringList links;
+    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("*.sdb")}, QDir::System | QDir::Files | QDir::Hidden,
+                                                              QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& f : entries)
+        if (f.isSymLink() && f.fileName().endsWith(QStringLiteral(".sdb"), Qt::CaseInsensitive) && !told.contains(f.absoluteFilePath())) {
+            told.insert(f.absoluteFilePath());
+            links << f.absoluteFilePath();
+        }
+    return links;
+}
+
+} // namespace
+
 ScanResult Scan_Logger_Files(const QString& folderIn, double firstDay, double lastDay, const ScanObserver& observer)
 {
     App_Config& cfg = appConfig();
     const QString folder = withSlash(folderIn);
+    if (const QStringList links = untoldLinksIn(folder); !links.isEmpty()) {
+        Write_Log(QStringLiteral("Links at logger files' names not listed: %1").arg(links.join(QStringLiteral(", "))));
+        showProgramMessage(linkNotOpenedText(links.join(QLatin1Char('\n'))), PromptIcon::Exclamation);
+    }
     cfg.Opened_File_Path.clear();
     cfg.Annotations_Changed = false;
     ScanResult result;

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 namespace kalvix::jet {
 
@@ -44,6 +45,23 @@ bool applyCipherSettings(sqlite3* db, const char* schema)
                          + "PRAGMA " + s + "kdf_iter = " + QByteArray::number(kCipherKdfIterations) + ";"
                          + "PRAGMA " + s + "cipher_use_hmac = ON;";
     return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A link stands at path (a descriptor's own path, "/proc/self/fd/N", is a file this process
+// made and holds, not a link of anyone's).
+bool linkAt(const QString& path)
+{
+    struct stat st {};
+    return !path.startsWith(QLatin1String("/proc/self/fd/")) && ::lstat(QFile::encodeName(path).constData(), &st) == 0
+        && S_ISLNK(st.st_mode);
+}
+
+// A link standing at a data file's name: never opened (NotAFile, naming the link).
+Error linkRefusedError(const QString& path)
+{
+    Error e = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is a link to another file: a data file is not opened through a link.").arg(path));
+    e.path = path;
+    return e;
 }
 
 // A journal beside path that was not there when the open looked for one, or that another
@@ -446,6 +464,12 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& l
 std::unique_ptr<Database> Database::open(const QString& path, const QString& password, OpenMode mode, Error& error)
 {
     error = {};
+    // A link standing for a data file may be pointed by whoever owns it at any file, at any moment
+    // between two looks: a data file is only ever opened by its own name.
+    if (linkAt(path)) {
+        error = linkRefusedError(path);
+        return nullptr;
+    }
     const QFileInfo info(path);
     if (!info.exists()) {
         error = makeError(ErrorKind::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
@@ -582,6 +606,10 @@ std::unique_ptr<Database> Database::openJudged(const QString& path, const QStrin
 
 std::unique_ptr<Database> Database::openAsItLies(const QString& path, const QString& password, Error& error)
 {
+    if (linkAt(path)) {
+        error = linkRefusedError(path);
+        return nullptr;
+    }
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
     db->m_readOnly = true;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -256,13 +257,22 @@ int xDelete(sqlite3_vfs*, const char* n, int s)
 // even where another program removed its file meanwhile: the engine plays the bytes judged.
 int xAccess(sqlite3_vfs* vfs, const char* n, int f, int* o) { return accessWrapped(vfs, n, f, o); }
 
-// The engine's full name of a file follows a link at its last step: a new database keeps the
-// (absolute) name it was made under, so that what another process puts there is never opened,
-// nor its journal made beside the link's target.
+// The engine's full name of a file follows a link at its last step: a link is refused, and a new
+// database keeps the (absolute) name it was made under, so that what another process puts there
+// is never opened, nor its journal made beside the link's target.
 int xFullPathname(sqlite3_vfs*, const char* n, int s, char* o)
 {
-    if (!isPinned(n))
+    if (!isPinned(n)) {
+        // A database is opened by its own name, never through a link standing for it: the
+        // journal judged beside that name is then the journal the engine finds beside it. (A
+        // descriptor's own path, "/proc/self/fd/N", is a file this process made and holds.)
+        struct stat st {};
+        if (n && std::strncmp(n, "/proc/self/fd/", 14) != 0 && ::lstat(n, &st) == 0 && S_ISLNK(st.st_mode)) {
+            setLastOpenError(ELOOP);
+            return SQLITE_CANTOPEN;
+        }
         return g_real->xFullPathname(g_real, n, s, o);
+    }
     const size_t length = std::strlen(n);
     if (length + 1 > size_t(s))
         return SQLITE_CANTOPEN;

@@ -49,7 +49,8 @@ std::vector<Approval>::iterator pendingFor(const std::string& databasePath)
 {
     auto& a = approvals();
     struct stat st {};
-    if (a.empty() || ::stat(databasePath.c_str(), &st) != 0)
+    // The file itself, never what a link at its name leads to.
+    if (a.empty() || ::lstat(databasePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return a.end();
     const FileId database{st.st_dev, st.st_ino};
     return std::find_if(a.begin(), a.end(), [&](const Approval& x) { return x.database == database && !x.ended; });
@@ -103,7 +104,8 @@ void approveJournal(const QString& databaseFile, const struct stat& st, int copy
 {
     struct stat database {};
     struct stat copy {};
-    if (::stat(QFile::encodeName(databaseFile).constData(), &database) != 0 || ::fstat(copyFd, &copy) != 0)
+    if (::lstat(QFile::encodeName(databaseFile).constData(), &database) != 0 || !S_ISREG(database.st_mode)
+        || ::fstat(copyFd, &copy) != 0)
         return;
     const int own = ::fcntl(copyFd, F_DUPFD_CLOEXEC, 0);
     if (own < 0)

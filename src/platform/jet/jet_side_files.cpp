@@ -33,9 +33,13 @@ SideFileMaker makerOf(const struct stat& side, const QString& databaseFile)
 {
     if (side.st_nlink != 1)
         return SideFileMaker::MoreLinks;
+    // Beside no data file, nobody's write is at stake; beside a link or anything else standing for
+    // one, nobody's counts.
     struct stat file {};
-    if (::lstat(QFile::encodeName(databaseFile).constData(), &file) != 0 || !S_ISREG(file.st_mode))
-        return SideFileMaker::Writer;
+    if (::lstat(QFile::encodeName(databaseFile).constData(), &file) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? SideFileMaker::Writer : SideFileMaker::OtherUser;
+    if (!S_ISREG(file.st_mode))
+        return SideFileMaker::OtherUser;
     // Without the sticky bit, whoever could put a file there could as well replace the data file.
     struct stat folder {};
     const bool sticky = ::stat(QFile::encodeName(QFileInfo(databaseFile).absolutePath()).constData(), &folder) != 0

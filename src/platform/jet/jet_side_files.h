@@ -35,7 +35,8 @@ enum class SideFileMaker {
 };
 
 // The maker of a side file whose descriptor shows st, beside databaseFile. A side file beside no
-// regular data file counts: nobody's write is at stake.
+// data file counts: nobody's write is at stake; beside a link (or anything but a regular file)
+// standing at the data file's name, none does.
 SideFileMaker makerOf(const struct stat& st, const QString& databaseFile);
 // The same, looked at by its path (for a file the layer only removes, never reads).
 SideFileMaker makerAt(const QString& sidePath, const QString& databaseFile);
