@@ -34,6 +34,11 @@
 
 namespace kalvix {
 
+namespace {
+// How long a start waits for a copy that is ending to let go of the one-copy lock.
+constexpr int kEndingCopyWaitMs = 3000;
+} // namespace
+
 int runKalvix4(QApplication& app)
 {
     keepLargeBlocksForReuse();
@@ -54,9 +59,12 @@ int runKalvix4(QApplication& app)
     // Ctrl+C or SIGTERM ends every event loop; the lock and the rest are let go as they go out
     // of scope.
     StopSignals stop;
-    // Taken before anything else, so a second copy changes none of the first one's files.
+    // Taken before anything else, so a second copy changes none of the first one's files. A copy
+    // that is ending (stopped by a logout or shutdown, or its last window closed) lets go of it
+    // within moments: a start meanwhile waits that long for it rather than being turned away by
+    // a copy about to be gone. A copy that runs on still turns it away, that much later.
     InstanceLock lock;
-    const bool firstCopy = lock.tryLock();
+    const bool firstCopy = lock.tryLock(kEndingCopyWaitMs);
 
     serial::TagLink link;
     serial::ReaderControl reader;

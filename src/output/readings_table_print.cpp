@@ -6,6 +6,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/reading_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
@@ -68,15 +69,12 @@ QString setpointText(float setpoint, bool set, const TagSetup& s, const App_Conf
 {
     if (!set)
         return resTextOr(212, "Not Set");
-    const float v = To_Electrical_Units(setpoint, c.Electrical_Units_Shown, s.Eng_Zero, s.Eng_Span);
     if (c.Temperature_Readings)
-        return setpointTemperatureText(v, 1, true, c.Temperature_Scale == kScaleFahrenheit,
+        return setpointTemperatureText(To_Electrical_Units(setpoint, c.Electrical_Units_Shown, s.Eng_Zero, s.Eng_Span),
+                                       1, true, c.Temperature_Scale == kScaleFahrenheit,
                                        Temperature_Unit_Text(c.Single_Byte_Code_Page, c.Temperature_Scale));
-    if (c.Electrical_Units_Shown && typeIn(s.logger_type, {{9, 10}}))
-        return fixedLevelText(v, 3, false) + QStringLiteral("mA");
-    if (c.Electrical_Units_Shown && typeIn(s.logger_type, {{14, 17}}))
-        return fixedLevelText(v, 3, false) + QStringLiteral("V");
-    return shortestSingleText(v) + QLatin1Char(' ') + s.Eng_Units.trimmed();
+    // As Logger Information, the information tree and the e-mail write the level.
+    return processLevelText(setpoint, s, c.Electrical_Units_Shown);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 
 #include <QDateTime>
 
@@ -48,17 +49,13 @@ QString setpointText(float setpoint, const TagSetup& s, const LoggerInfoInputs& 
     const int t = s.logger_type;
     if (in.temperatureReadings)
         return setpointTemperatureText(setpoint, 1, true, in.fahrenheit, in.unitText);
-    if (in.electricalView) {
-        const float e = To_Electrical_Units(setpoint, true, s.Eng_Zero, s.Eng_Span);
-        if (t == 9 || t == 10)
-            return fixedLevelText(e, 3, false) + QStringLiteral("mA");
-        if (t >= 14 && t <= 17)
-            return fixedLevelText(e, 3, false) + QStringLiteral("V");
+    // A type without an electrical value has no setpoint to show in that view.
+    if (in.electricalView && electricalUnitText(t).isEmpty()) {
         *shown = false;
         return {};
     }
-    // As Logger Information and the prints write the level ("25 %").
-    return processLevelText(setpoint, s, false);
+    // As Logger Information, the prints and the e-mail write the level ("12.000 mA", "25 %").
+    return processLevelText(setpoint, s, in.electricalView);
 }
 
 QString samplesNote(const TagSetup& s)

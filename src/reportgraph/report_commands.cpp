@@ -4,6 +4,7 @@
 #include "shell/command_states.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
 namespace kalvix::reportgraph {
@@ -64,6 +65,6 @@ QString logDescriptorAfter(const std::optional<QString>& answer, const QString& 
     return answer->trimmed().left(kLogDescriptorLength);
 }
 
-bool hasElectricalUnits(int type) { return type == 9 || type == 10 || (type >= 14 && type <= 17); }
+bool hasElectricalUnits(int type) { return !electricalUnitText(type).isEmpty(); }
 
 } // namespace kalvix::reportgraph

@@ -5,6 +5,7 @@
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
+#include "shell/types/logger_types.h"
 
 #include <QFontMetrics>
 #include <QLine>
@@ -370,7 +371,7 @@ QString valueAxisLabel(qint64 value, const GraphData& data)
     if (isProcessType(type)) {
         const double v = u * s.Value_Scale;
         if (s.Electrical_Units_View)
-            return withoutLastZero(v, 3, false) + ((type == 9 || type == 10) ? QStringLiteral("mA") : QStringLiteral("V"));
+            return withoutLastZero(v, 3, false) + electricalUnitText(type);
         return withoutLastZero(v, 2, true) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
     }
     return withoutLastZero(u, 2, true) + s.Unit_Text;

@@ -11,6 +11,7 @@
 #include "shell/helpers/temperature.h"
 #include "shell/language_text.h"
 #include "shell/strings.h"
+#include "shell/types/logger_types.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -110,7 +111,7 @@ QString degreesFigure(double readingValue, const GraphSettings& s)
 // for the live read-out under the pointer.
 QString electricalLabel(int type, bool liveReadout = false)
 {
-    const bool current = type == 9 || type == 10;
+    const bool current = loggerInput(type) == LoggerInput::Current;
     const QString name = liveReadout ? Language_Text_Or("REPORT_GRAPH", current ? "DC_CURRENT" : "DC_VOLTAGE",
                                                         current ? "DC Current" : "DC Voltage")
                                      : Language_Text_Or("REPORT_GRAPH", current ? "CURRENT" : "VOLTAGE",
@@ -162,12 +163,10 @@ YDivisions yDivisionsFor(qint32 ySpan, const GraphData& data)
     }
     const int type = data.setup ? data.setup->logger_type : 0;
     const bool electrical = data.settings.Electrical_Units_View;
-    if ((type == 9 || type == 10) && electrical) {
-        d.largeCaption = fixed(d.labelStep / 1000.0 * scale, 3) + QStringLiteral("mA");
-        d.smallCaption = fixed(d.gridStep / 1000.0 * scale, 3) + QStringLiteral("mA");
-    } else if (type >= 14 && type <= 17 && electrical) {
-        d.largeCaption = fixed(d.labelStep / 1000.0 * scale, 3) + QStringLiteral("V");
-        d.smallCaption = fixed(d.gridStep / 1000.0 * scale, 3) + QStringLiteral("V");
+    const QString electricalUnit = electrical ? electricalUnitText(type) : QString();
+    if (!electricalUnit.isEmpty()) {
+        d.largeCaption = fixed(d.labelStep / 1000.0 * scale, 3) + electricalUnit;
+        d.smallCaption = fixed(d.gridStep / 1000.0 * scale, 3) + electricalUnit;
     } else if (isProcessType(type)) {
         const int decimals = std::abs(int(QString::number(double(scale), 'f', -1).remove(QLatin1Char('+')).size()) - 4);
         const QString units = data.setup->Eng_Units.trimmed();
@@ -319,7 +318,7 @@ ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, 
     // A value computed from the pointer's row, not a reading: no more digits than a single holds.
     const QString number = derivedStatisticNumber(storeMultiplierValue(s.Value_Scale) * windowValue / 1000.0, decimals);
     if (s.Electrical_Units_View) {
-        const QString unit = (type == 9 || type == 10) ? QStringLiteral("mA") : QStringLiteral("V");
+        const QString unit = electricalUnitText(type);
         out.cursor = electricalLabel(type, true) + number + unit + when + Display_Date_Time_Text(t);
         out.tooltip = QLatin1Char(' ') + number + QLatin1Char(' ') + unit + QLatin1Char(' ');
         return out;
@@ -491,7 +490,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
         if (isProcessType(type)) {
             if (s.Electrical_Units_View) {
                 const int decimals = type == 14 || type == 15 ? 4 : 3;
-                const QString unit = type == 9 || type == 10 ? QStringLiteral("mA") : QStringLiteral("V");
+                const QString unit = electricalUnitText(type);
                 return (exact ? fixedStepsText(*exact, decimals, false, decimalChar())
                               : fixedReadingFigure(v, decimals, false))
                        + unit;
@@ -529,7 +528,7 @@ QStringList legendLines(const GraphStats& stats, const GraphData& data)
         const double mkt = stats.mkt;
         if (mkt == TagSetup::kNoMeanKineticTemperature)
             items << label + QStringLiteral("ERR ");
-        else if (type == 9 || type == 10)
+        else if (loggerInput(type) == LoggerInput::Current)
             items << label + fixedReadingFigure(mkt, 3, false);
         else if (s.Fahrenheit)
             items << label + fixedReadingFigure(celsiusToFahrenheit(mkt), 2, false) + s.Unit_Text;

@@ -6,6 +6,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/reading_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
@@ -48,13 +49,11 @@ QString setpointText(float setpoint, qint16 delay, const GraphData& data)
         return text(212, "Not Set");
     const TagSetup& s = *data.setup;
     const GraphSettings& g = data.settings;
-    const float v = To_Electrical_Units(setpoint, g.Electrical_Units_View, s.Eng_Zero, s.Eng_Span);
     if (!isProcessType(s.logger_type))
-        return setpointTemperatureText(v, 1, true, g.Fahrenheit, g.Unit_Text);
-    if (g.Electrical_Units_View)
-        return fixedLevelText(v, 3, false) +
-               ((s.logger_type == 9 || s.logger_type == 10) ? QStringLiteral("mA") : QStringLiteral("V"));
-    return shortestSingleText(v) + QLatin1Char(' ') + s.Eng_Units.trimmed();
+        return setpointTemperatureText(To_Electrical_Units(setpoint, g.Electrical_Units_View, s.Eng_Zero, s.Eng_Span),
+                                       1, true, g.Fahrenheit, g.Unit_Text);
+    // As Logger Information, the information tree and the e-mail write the level.
+    return processLevelText(setpoint, s, g.Electrical_Units_View);
 }
 
 QString chopNul(QString s)

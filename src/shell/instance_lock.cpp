@@ -7,6 +7,8 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace kalvix {
 
 InstanceLock::InstanceLock(const QString& path) : m_path(path.isEmpty() ? defaultPath() : path)
@@ -19,11 +21,11 @@ InstanceLock::InstanceLock(const QString& path) : m_path(path.isEmpty() ? defaul
 
 InstanceLock::~InstanceLock() = default;
 
-bool InstanceLock::tryLock()
+bool InstanceLock::tryLock(int waitMs)
 {
     if (m_lock->isLocked())
         return true;
-    return m_lock->tryLock(0);
+    return m_lock->tryLock(std::max(0, waitMs));
 }
 
 bool InstanceLock::isLocked() const { return m_lock->isLocked(); }

@@ -19,8 +19,9 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // True when this copy now holds the lock (or already held it).
-    bool tryLock();
+    // True when this copy now holds the lock (or already held it), having waited for it up to
+    // waitMs while another copy held it.
+    bool tryLock(int waitMs = 0);
     bool isLocked() const;
     void unlock();
     QString path() const { return m_path; }

@@ -91,6 +91,8 @@ StopSignals::~StopSignals()
     ::close(m_pipe[1]);
 }
 
+bool StopSignals::stopping() { return g_wakeWrite >= 0 && g_stopSignal != 0; }
+
 void StopSignals::take()
 {
     unsigned char number = 0;

@@ -25,6 +25,12 @@ public:
     // The exit code for it, as a shell reports a program a signal ended: 128 + its number.
     int exitCode() const { return 128 + m_received; }
 
+    // True from the moment a stop signal reaches a program that catches them, before its event
+    // loop has taken it. A signal ends every event loop, but not a window's wait of its own (a
+    // loop that serves events and sleeps): such a wait asks this and ends as its Cancel would,
+    // so that the program ends at once instead of when the wait runs out.
+    static bool stopping();
+
 private:
     void take();
 

@@ -4,7 +4,9 @@
 // decimals, halves to even (a level typed as 26.45 is 26.4 at one decimal, 2.35 is 2.4, whatever
 // the single's binary remainder), in the interface language's decimal character: temperature
 // levels in either scale, process levels in engineering and in electrical units alike. The Issue
-// form shows the level itself, to be issued again unchanged.
+// form shows the level itself, to be issued again unchanged. A process level is its figure, a
+// blank and its unit in every window, print and the e-mail; the CSV file keeps the form its
+// readers have always had, the unit straight after the figure.
 #include "graphs/exports/logger_csv.h"
 #include "output/email_message.h"
 #include "output/readings_table_print.h"
@@ -52,13 +54,13 @@ private:
     QLocale m_locale;
 };
 
-// A logger with both alarms set: a temperature logger (type 3), or a current-input process
-// logger (type 9) in kPa whose engineering value is zero + span x mA.
-TagSetup loggerWithAlarms(View view, float high, float low, float zero = 0, float span = 1)
+// A logger with both alarms set: a temperature logger (type 3), or a process logger (a
+// current-input type 9 unless told) in kPa whose engineering value is zero + span x mA or V.
+TagSetup loggerWithAlarms(View view, float high, float low, float zero = 0, float span = 1, int processType = 9)
 {
     TagSetup s;
     const bool process = view == View::Engineering || view == View::Electrical;
-    s.logger_type = process ? 9 : 3;
+    s.logger_type = process ? processType : 3;
     s.Manufacturer_Serial_No = QStringLiteral("A1234");
     s.Start_DateTime = 46000.5;
     s.Sample_Rate = 1.0 / 1440.0;
@@ -199,13 +201,61 @@ TEST(AlarmLevelWindows, OneLevelReadsAlikeInEveryWindowAndLanguage)
                 EXPECT_EQ(shown.csv, one + QStringLiteral("kPa"));
             } else {
                 EXPECT_EQ(shown.tagInformation, one + QStringLiteral(" mA"));
-                EXPECT_EQ(shown.printedTable, one + QStringLiteral("mA"));
-                EXPECT_TRUE(shown.reportPage.contains(one + QStringLiteral("mA")))
+                EXPECT_EQ(shown.printedTable, one + QStringLiteral(" mA"));
+                EXPECT_TRUE(shown.reportPage.contains(one + QStringLiteral(" mA")))
                     << shown.reportPage.join(u'|').toStdString();
-                EXPECT_EQ(shown.infoTree, one + QStringLiteral("mA"));
+                EXPECT_EQ(shown.infoTree, one + QStringLiteral(" mA"));
                 EXPECT_EQ(shown.csv, one + QStringLiteral("mA"));
                 EXPECT_EQ(shown.email, shown.tagInformation);
             }
+        }
+    }
+}
+
+// Every process logger type, current and voltage inputs, writes a level alike in every place:
+// the electrical unit its type has in the electrical view, its engineering unit (or none) in the
+// other.
+TEST(AlarmLevelWindows, AProcessLevelReadsAlikeForEveryProcessLoggerType)
+{
+    const struct {
+        int type;
+        View view;
+        float high, zero, span;
+        const char* units;   // the engineering units as stored
+        const char* shown;   // in every window, print and the e-mail
+        const char* csv;
+    } cases[] = {
+        {9, View::Electrical, 50.0f, -25.0f, 6.25f, "bar", "12.000 mA", "12.000mA"},
+        {10, View::Electrical, 26.45f, 0.0f, 1.0f, "bar", "26.450 mA", "26.450mA"},
+        {14, View::Electrical, 2.3445f, 0.0f, 1.0f, "bar", "2.344 V", "2.344V"},
+        {15, View::Electrical, -0.0004f, 0.0f, 1.0f, "bar", "0.000 V", "0.000V"},
+        {16, View::Electrical, 33.333f, -25.0f, 6.25f, "bar", "9.333 V", "9.333V"},
+        {17, View::Electrical, 8.0f, 0.0f, 1.0f, "", "8.000 V", "8.000V"},
+        {9, View::Engineering, 50.0f, -25.0f, 6.25f, " bar ", "50 bar", "50bar"},
+        {10, View::Engineering, -3.3f, 0.0f, 1.0f, "%", "-3.3 %", "-3.3%"},
+        {14, View::Engineering, 1234.5677f, 0.0f, 1.0f, "bar", "1234.5677 bar", "1234.5677bar"},
+        {15, View::Engineering, 4040566.25f, 0.0f, 1.0f, "Pa", "4040566.2 Pa", "4040566.2Pa"},
+        {16, View::Engineering, 26.45f, 0.0f, 1.0f, "kPa", "26.45 kPa", "26.45kPa"},
+        // No engineering unit: the figure alone, without a blank after it.
+        {17, View::Engineering, 50.0f, 0.0f, 1.0f, "  ", "50", "50"},
+    };
+    for (const auto& k : cases) {
+        for (const char decimal : {'.', ','}) {
+            SCOPED_TRACE("type " + std::to_string(k.type) + " " + k.shown + " decimal " + decimal);
+            InterfaceNumbers numbers(decimal, k.view);
+            TagSetup s = loggerWithAlarms(k.view, k.high, 0.0f, k.zero, k.span, k.type);
+            s.Eng_Units = QString::fromUtf8(k.units);
+            const Shown shown = highLevelEverywhere(s);
+            const auto inLanguage = [decimal](const char* text) {
+                return QString::fromUtf8(text).replace(u'.', QChar::fromLatin1(decimal));
+            };
+            const QString level = inLanguage(k.shown);
+            EXPECT_EQ(shown.tagInformation, level);
+            EXPECT_EQ(shown.printedTable, level);
+            EXPECT_TRUE(shown.reportPage.contains(level)) << shown.reportPage.join(u'|').toStdString();
+            EXPECT_EQ(shown.infoTree, level);
+            EXPECT_EQ(shown.email, level);
+            EXPECT_EQ(shown.csv, inLanguage(k.csv));
         }
     }
 }

@@ -262,7 +262,7 @@ TEST(ReadingsTablePrint, HeaderFollowsTheLoggerTypeAndSettings)
              s.Alarm_Min_Temperature = 3; c.Temperature_Readings = true; }, lowSetpoint, "Not Set"},
         {"process logger in mA", [](TagSetup& s, App_Config& c) {
              s.logger_type = 9; s.Alarm_Max_Time = 1; s.Alarm_Max_Temperature = 12.5f; s.Eng_Zero = 0.5f;
-             s.Eng_Span = 2; c.Electrical_Units_Shown = true; }, highSetpoint, "6.000mA"},
+             s.Eng_Span = 2; c.Electrical_Units_Shown = true; }, highSetpoint, "6.000 mA"},
         {"process logger in its units", [](TagSetup& s, App_Config&) {
              s.logger_type = 14; s.Alarm_Max_Time = 1; s.Alarm_Max_Temperature = 2.5f; s.Eng_Units = QStringLiteral("bar ");
          }, highSetpoint, "2.5 bar"},

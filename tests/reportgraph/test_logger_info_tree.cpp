@@ -127,9 +127,9 @@ TEST(LoggerInfoTree, AlarmSetpointsAndDelays)
         // -30.25 is a halfway point: to the even digit, as every window rounds a level.
         {"negative celsius", 6, true, false, false, -18.0f, -30.25f, 1500, 1, "", "-18.0°C", "-30.2°C",
          "1 Day 1 Hour 0 mins 0 Secs", "0 Days 0 Hours 1 min 0 Secs"},
-        {"current electrical", 9, false, false, true, 16.0f, 4.0f, 1, 1, "", "16.000mA", "4.000mA",
+        {"current electrical", 9, false, false, true, 16.0f, 4.0f, 1, 1, "", "16.000 mA", "4.000 mA",
          "0 Days 0 Hours 1 min 0 Secs", "0 Days 0 Hours 1 min 0 Secs"},
-        {"voltage electrical", 15, false, false, true, 1.25f, 0.5f, 1, 1, "", "1.250V", "0.500V",
+        {"voltage electrical", 15, false, false, true, 1.25f, 0.5f, 1, 1, "", "1.250 V", "0.500 V",
          "0 Days 0 Hours 1 min 0 Secs", "0 Days 0 Hours 1 min 0 Secs"},
         {"engineering units", 10, false, false, false, 12.5f, 0.1f, 1, 1, " bar ", "12.5 bar", "0.1 bar",
          "0 Days 0 Hours 1 min 0 Secs", "0 Days 0 Hours 1 min 0 Secs"},

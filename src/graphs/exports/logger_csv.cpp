@@ -13,6 +13,7 @@
 #include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 
 #include <QDateTime>
 
@@ -22,9 +23,6 @@
 namespace kalvix::graphs {
 
 namespace {
-
-bool isCurrentType(int type) { return type == 9 || type == 10; }
-bool isVoltageType(int type) { return type >= 14 && type <= 17; }
 
 QString alarmText(quint16 bits)
 {
@@ -112,23 +110,19 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
     }
     lines << QString();
 
+    const LoggerInput input = loggerInput(type);
     // A setpoint line; empty optional when the line is left out.
     auto setpoint = [&](const QString& label, float v, qint16 time) -> std::optional<QString> {
-        const bool electricalOther = !o.temperatureReadings && o.electricalView && !isCurrentType(type)
-                                     && !isVoltageType(type);
+        // A type without an electrical value has no setpoint to write in that view.
+        const bool electricalOther = !o.temperatureReadings && o.electricalView && electricalUnitText(type).isEmpty();
         if (electricalOther)
             return std::nullopt;
         if (time == 0)
             return pair(label, "= ", notSet);
-        QString value;
-        if (o.temperatureReadings) {
-            value = setpointTemperatureText(v, 2, true, fahrenheit, o.temperatureUnit, dec);
-        } else if (o.electricalView) {
-            const float e = To_Electrical_Units(v, true, t.Eng_Zero, t.Eng_Span);
-            value = fixedLevelText(e, 3, false, dec) + (isCurrentType(type) ? QStringLiteral("mA") : QStringLiteral("V"));
-        } else {
-            value = shortestSingleText(v, dec) + t.Eng_Units.trimmed();
-        }
+        // The level the windows, prints and e-mail show, in the file's own form ("12.000mA",
+        // "50bar"): what reads these files has always had the unit straight after the figure.
+        const QString value = o.temperatureReadings ? setpointTemperatureText(v, 2, true, fahrenheit, o.temperatureUnit, dec)
+                                                    : processLevel(v, t, o.electricalView, dec).fileText();
         return pair(label, "= ", value);
     };
     if (const auto low = setpoint(resTextOr(193, "Low Alarm Setpoint"), t.Alarm_Min_Temperature, t.Alarm_Min_Time))
@@ -143,9 +137,11 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
     if (o.temperatureReadings) {
         lines << csvLine({index, dateTime, resTextOr(271, "Temperature: ") + o.temperatureUnit, alarmInfo}, sep);
     } else if (o.electricalView) {
-        if (isCurrentType(type))
-            lines << csvLine({index, dateTime, words("CURRENT", "Current") + QStringLiteral(" mA"), alarmInfo}, sep);
-        else if (isVoltageType(type))
+        if (input == LoggerInput::Current)
+            lines << csvLine({index, dateTime, words("CURRENT", "Current") + QLatin1Char(' ') + electricalUnitText(type),
+                              alarmInfo},
+                             sep);
+        else if (input == LoggerInput::Voltage)
             lines << csvLine({index, dateTime, words("VOLTAGE", "Voltage"), alarmInfo}, sep);
     } else {
         lines << csvLine({index, dateTime, words("PROCESS_VARIABLE", "Process Variable") + QStringLiteral(" (")

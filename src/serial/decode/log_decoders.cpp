@@ -12,6 +12,7 @@
 #include "shell/helpers/rounding.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
 #include <QCoreApplication>
@@ -163,7 +164,7 @@ DecodeResult decodeSerialLog(const TagSetup& setup, const QByteArray& raw, const
     const int range = voltageRangeOfType(t);
     result.processLogger = process;
     if (process)
-        result.electricalUnitText = decoder == LogDecoder::Current ? QStringLiteral("mA") : QStringLiteral("V");
+        result.electricalUnitText = electricalUnitText(t);
     result.storeMultiplier = processStoreMultiplier(t, options.electricalUnitsView, setup.Eng_Zero, setup.Eng_Span);
 
     qint32 n = std::max<qint32>(setup.Temperature_log_Size, 0);

@@ -15,6 +15,7 @@
 #include "shell/command_states.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/log.h"
+#include "shell/stop_signals.h"
 #include "shell/strings.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
@@ -71,6 +72,11 @@ bool IssueSummaryWindow::ask(const QString& text, QWidget* parent,
         shown(summary);
     while (!summary.answered()) {
         QCoreApplication::processEvents();
+        // Asked to end (logout, shutdown): no issue, the logger stays as it was.
+        if (StopSignals::stopping()) {
+            summary.cmdCancel_Click();
+            break;
+        }
         summary.pollTimer();
         if (summary.answered())
             break;

@@ -3,6 +3,7 @@
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_readings.h"
 #include "shell/types/tag_setup.h"
 
@@ -37,14 +38,30 @@ QString processReadingText(qint32 value, float storeMultiplier, bool electricalV
     return readingText(reading, kProcessReadingDecimals, decimalChar);
 }
 
+QString ProcessLevel::text() const
+{
+    return unit.isEmpty() ? figure : figure + QLatin1Char(' ') + unit;
+}
+
+ProcessLevel processLevel(float level, const TagSetup& setup, bool electricalView, QChar decimalChar)
+{
+    ProcessLevel out;
+    const QString electricalUnit = electricalView ? electricalUnitText(setup.logger_type) : QString();
+    if (!electricalUnit.isEmpty()) {
+        out.figure = fixedLevelText(To_Electrical_Units(level, true, setup.Eng_Zero, setup.Eng_Span), 3, false,
+                                    decimalChar);
+        out.unit = electricalUnit;
+        out.electrical = true;
+        return out;
+    }
+    out.figure = shortestSingleText(level, decimalChar);
+    out.unit = setup.Eng_Units.trimmed();
+    return out;
+}
+
 QString processLevelText(float level, const TagSetup& setup, bool electricalView, QChar decimalChar)
 {
-    const int t = setup.logger_type;
-    const bool current = t == 9 || t == 10;
-    if (electricalView && (current || (t >= 14 && t <= 17)))
-        return fixedLevelText(To_Electrical_Units(level, true, setup.Eng_Zero, setup.Eng_Span), 3, false, decimalChar)
-               + (current ? QStringLiteral(" mA") : QStringLiteral(" V"));
-    return shortestSingleText(level, decimalChar) + QLatin1Char(' ') + setup.Eng_Units.trimmed();
+    return processLevel(level, setup, electricalView, decimalChar).text();
 }
 
 } // namespace kalvix

@@ -41,10 +41,29 @@ int electricalReadingDecimals(int loggerType);
 QString processReadingText(qint32 value, float storeMultiplier, bool electricalView, int loggerType,
                            QChar decimalChar);
 
-// A process logger's alarm level as Logger Information and the e-mail write it: in the
-// electrical view of a current or voltage logger (types 9, 10 and 14 to 17) converted by its
-// scaling and written with three decimals and the electrical unit ("12.000 mA"); otherwise the
-// level's shortest text and the engineering unit ("50 bar").
+// A process logger's alarm level, worked out once for every place that writes one: in the
+// electrical view of a logger type with an electrical unit (electricalUnitText: the current and
+// voltage loggers) the level converted by the logger's scaling, three decimals, and that unit;
+// otherwise the level's shortest text and the engineering unit, trimmed. A type without an
+// electrical unit keeps its engineering level in the electrical view too: a converted figure
+// under the engineering unit would be neither.
+struct ProcessLevel {
+    QString figure;   // "12.000", "50"
+    QString unit;     // "mA", "V", the engineering unit; may be empty
+    bool electrical = false;
+
+    // As windows, prints and the e-mail write it: "12.000 mA", "50 bar" ("50" without a unit).
+    QString text() const;
+    // As the logger's CSV file has always written it, the unit straight after the figure:
+    // "12.000mA", "50bar".
+    QString fileText() const { return figure + unit; }
+};
+
+ProcessLevel processLevel(float level, const TagSetup& setup, bool electricalView,
+                          QChar decimalChar = formDecimalChar());
+
+// processLevel(...).text(): Logger Information, the information tree, the printed report page,
+// the table print and the e-mail.
 QString processLevelText(float level, const TagSetup& setup, bool electricalView,
                          QChar decimalChar = formDecimalChar());
 

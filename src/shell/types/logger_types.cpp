@@ -189,6 +189,19 @@ bool isButtonType(int code) { return loggerFamily(code) == LoggerFamily::Button;
 bool isMk3Type(int code) { return loggerFamily(code) == LoggerFamily::Mk3; }
 bool isNetworkType(int code) { return loggerFamily(code) == LoggerFamily::Network; }
 
+LoggerInput loggerInput(int code)
+{
+    const LoggerTypeInfo* t = loggerTypeInfo(code);
+    return t ? t->input : LoggerInput::None;
+}
+
+QString electricalUnitText(int code)
+{
+    const LoggerTypeInfo* t = loggerTypeInfo(code);
+    return t ? QString::fromLatin1(t->electricalUnitText.data(), static_cast<qsizetype>(t->electricalUnitText.size()))
+             : QString();
+}
+
 QString modelName(int code, int tagSecurity)
 {
     const LoggerTypeInfo* t = loggerTypeInfo(code);

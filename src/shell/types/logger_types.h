@@ -113,6 +113,13 @@ bool isNetworkType(int code);
 // serial record: 1 turns types 3 and 4 into "QM461T-HS".
 QString modelName(int code, int tagSecurity = 0);
 
+// What a logger type measures; None for a code not in the table.
+LoggerInput loggerInput(int code);
+// The unit of a logger type's electrical value, from its row: "mA" for the current-input
+// loggers, "V" for the voltage-input ones, "" for a type that has no electrical view (and for a
+// code not in the table).
+QString electricalUnitText(int code);
+
 // missingReadingValue of a code; a code not in the table is decoded as a temperature logger
 // and gets its marker.
 std::optional<qint32> missingReadingValue(int code);
