@@ -164,10 +164,9 @@ std::vector<gid_t> groupsOf(uid_t uid)
     return groups;
 }
 
-
 // Whether the user uid may do what `wanted` asks (permission bits, 07) to the file or folder at
 // native, as the system would decide for that user's groups (from the user database), by its mode
-// and access list.
+// and access list (as userMayWrite() decides write, for any bits).
 bool permits(const QByteArray& native, bool followLink, const struct stat& st, uid_t uid, quint16 wanted)
 {
     if (uid == st.st_uid)
@@ -308,7 +307,41 @@ bool userMayWrite(const QString& path, uid_t uid)
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    return permits(native, false, st, uid, kWritePermission);
+    if (uid == st.st_uid)
+        return st.st_mode & S_IWUSR;
+    const std::vector<gid_t> groups = groupsOf(uid);
+    const auto member = [&](gid_t g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
+    std::vector<Entry> entries;
+    switch (entriesOf(native, false, entries)) {
+    case ListState::Unclear: return false;
+    case ListState::Absent:
+        if (member(st.st_gid))
+            return st.st_mode & S_IWGRP;
+        return st.st_mode & S_IWOTH;
+    case ListState::Read: break;
+    }
+    // The order of the access check: a named entry for the user, then every group entry the user
+    // is a member of (any one that grants, after the mask), then others.
+    bool maskWrites = true;
+    std::optional<bool> named;
+    std::optional<bool> byGroup;
+    std::optional<bool> others;
+    for (const Entry& e : entries) {
+        const bool writes = e.permissions & kWritePermission;
+        if (e.tag == kMaskTag)
+            maskWrites = writes;
+        else if (e.tag == kNamedUserTag && e.id == uid)
+            named = writes;
+        else if ((e.tag == kGroupObjTag && member(st.st_gid)) || (e.tag == kNamedGroupTag && member(gid_t(e.id))))
+            byGroup = byGroup.value_or(false) || writes;
+        else if (e.tag == kOtherTag)
+            others = writes;
+    }
+    if (named)
+        return *named && maskWrites;
+    if (byGroup)
+        return *byGroup && maskWrites;
+    return others.value_or(false);
 }
 
 FolderForMoves judgeFolderForMoves(const QString& folder)
