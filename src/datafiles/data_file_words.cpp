@@ -11,8 +11,10 @@
 #include <QRegularExpression>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // The words a user reads of a data file's surroundings: a save or open stopped by what lies
 // beside the file, a journal rolled back or set aside.
@@ -160,6 +162,12 @@ QString journalInTheWayText(const QString& journal)
                                 "the Bad Files folder: what stands at that name is not a folder. The file was left as it was. "
                                 "Rename that away and try again:")
              + QStringLiteral("\n\n") + QDir::toNativeSeparators(badFiles);
+    // A folder whose owner or writers could take the journal away: whose it is, and what to do.
+    if (const QString refused = folderForMovesText(badFiles); !refused.isEmpty())
+        return Language_Text_Or("DATA_FILE", "SET_ASIDE_JOURNAL",
+                                "A rollback journal beside the logger file is not from its last save, and it must be set aside "
+                                "in the Bad Files folder before the file can be opened or saved:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal) + QStringLiteral("\n\n") + refused;
     return Language_Text_Or("DATA_FILE", "JOURNAL_IN_THE_WAY",
                             "A rollback journal beside the logger file is not from its last save, and it could not be put "
                                 "into the Bad Files folder, so the file was left as it was. Make that folder writable for you "
@@ -470,5 +478,67 @@ QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, co
                             "it was not applied (the file was left as it was). It was moved to:")
          + moved;
 }
+
+namespace {
+
+// "Owner: <name>" as a line under a path, by the user's name, or number where the system knows
+// no name for it.
+QString ownerLineOf(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    const QString name = ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name
+                             ? QString::fromLocal8Bit(found->pw_name)
+                             : QString::number(uid);
+    return QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + name;
+}
+
+} // namespace
+
+QString folderForMovesText(const fileModes::FolderForMoves& found, const QString& folder)
+{
+    using Verdict = fileModes::FolderForMoves::Verdict;
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(folder);
+    QString words;
+    switch (found.verdict) {
+    case Verdict::Fit:
+    case Verdict::Absent:
+        return QString();
+    case Verdict::Unclear:
+        return Language_Text_Or("DATA_FILE", "FOLDER_UNCLEAR",
+                                "Nothing was moved into the folder below: who may write to it could not be read now (its "
+                                "access list, or a disk or network error). The file stays where it was. Please try again:")
+             + named;
+    case Verdict::NotAFolder:
+        words = Language_Text_Or("DATA_FILE", "FOLDER_NOT_A_FOLDER",
+                                 "Nothing was moved: what stands at the folder's name below is not a folder (a link or a "
+                                 "file). The file stays where it was, unchanged:");
+        break;
+    case Verdict::AnotherOwner:
+        words = Language_Text_Or("DATA_FILE", "FOLDER_OF_ANOTHER_USER",
+                                 "Nothing was moved into the folder below: it belongs to another user, who could delete "
+                                 "what is put there. The file stays where it was, unchanged:");
+        break;
+    case Verdict::OthersMayWrite:
+        words = Language_Text_Or("DATA_FILE", "FOLDER_OTHERS_MAY_WRITE",
+                                 "Nothing was moved into the folder below: other users may write to it (it has no sticky "
+                                 "bit), so they could delete what is put there. The file stays where it was, unchanged:");
+        break;
+    }
+    // Only its owner (or an administrator) can change what stands there.
+    QString advice;
+    if (found.owner != ::geteuid())
+        advice = Language_Text_Or("DATA_FILE", "FOLDER_ASK_OWNER",
+                                  "Have its owner or an administrator remove or rename it, then try again.");
+    else if (found.verdict == Verdict::NotAFolder)
+        advice = Language_Text_Or("DATA_FILE", "FOLDER_RENAME_AWAY", "Rename or remove what stands there, then try again.");
+    else
+        advice = Language_Text_Or("DATA_FILE", "FOLDER_YOUR_OWN",
+                                  "Rename that folder, or take away the write of other users to it, then try again.");
+    return words + named + ownerLineOf(found.owner) + QStringLiteral("\n\n") + advice;
+}
+
+QString folderForMovesText(const QString& folder) { return folderForMovesText(fileModes::judgeFolderForMoves(folder), folder); }
 
 } // namespace kalvix

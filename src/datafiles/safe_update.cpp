@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
@@ -233,10 +234,6 @@ DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords
     // Taken again inside the same save: the outer hold has checked and settled all this.
     if (m_lock->nested())
         return;
-    // The save's own opens may run on helper threads, which it waits for: they take the hold as
-    // its own, rather than wait for it in vain (a journal left beside a file that does not read
-    // without it is met by them again).
-    m_lock->shareWithThisProcess();
     // Nothing of the save is written where something other than a file of ours stands; an
     // inert journal left by a save that ended goes, one another connection writes stays.
     jet::Error settleError;
@@ -395,13 +392,31 @@ bool verifyDataFile(const QString& path, const QString& password)
     return dataFileSoundness(path, password) == FileSoundness::Sound;
 }
 
+fileModes::FolderForMoves readyFolderForMoves(const QString& folder)
+{
+    fileModes::FolderForMoves found = fileModes::judgeFolderForMoves(folder);
+    if (found.verdict == fileModes::FolderForMoves::Verdict::Absent) {
+        // Another process may make it meanwhile: what stands there then is judged as found.
+        if (const int err = fileModes::makeFolderForMoves(folder); err != 0 && err != EEXIST) {
+            Write_Log(QStringLiteral("Folder could not be made: %1 (%2)").arg(folder, QString::fromLocal8Bit(strerror(err))));
+            return found;
+        }
+        found = fileModes::judgeFolderForMoves(folder);
+    }
+    if (!found.fit())
+        Write_Log(QStringLiteral("Folder not fit to take files moved into it (%1, owner %2), nothing moved: %3")
+                      .arg(int(found.verdict))
+                      .arg(found.owner)
+                      .arg(folder));
+    return found;
+}
+
 QString moveToFolder(const QString& file, const QString& folder, const QString& asName)
 {
-    // Never into a link in the folder's place: what is set aside stays in the data folder.
-    if (!isRealFolder(folder) && (jet::sidePathAt(folder) != jet::SidePath::Absent || !QDir().mkdir(folder) || !isRealFolder(folder))) {
-        Write_Log(QStringLiteral("Not a folder of this program's, nothing moved into it: %1").arg(folder));
+    // Never into a link in the folder's place (what is set aside stays in the data folder), nor
+    // into a folder whose owner or writers could take it away.
+    if (!readyFolderForMoves(folder).fit())
         return QString();
-    }
     const QString name = asName.isEmpty() ? QFileInfo(file).fileName() : asName;
     QString target = QDir(folder).filePath(name);
     for (int i = 1; jet::sidePathAt(target) != jet::SidePath::Absent; ++i) {

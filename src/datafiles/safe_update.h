@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_modes.h"
+#include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_types.h"
 #include "platform/prompt.h"
@@ -143,6 +145,20 @@ struct DataFileWaitView {
 };
 void setDataFileWaitView(DataFileWaitView view);
 
+// Starts work on a helper thread of this thread's own (std::async): the save's own opens that run
+// there, which the save waits for, take the holds of the files this thread holds as their own
+// (jet::FileLock::Pass), rather than wait for them in vain (a journal left beside a file that does
+// not read without it is met by them again). Any other thread waits for the hold as another
+// process does.
+template <typename Work>
+auto startHelperOfHold(Work&& work)
+{
+    return std::async(std::launch::async, [pass = jet::FileLock::passOfThisThread(), work = std::forward<Work>(work)]() mutable {
+        const jet::FileLock::Adoption adopted(std::move(pass));
+        return work();
+    });
+}
+
 // Waits for work of a helper thread that may open a data file, serving the window's events
 // meanwhile (no input), so that the wait notice of an open held up by a save shows.
 template <typename T>
@@ -285,9 +301,20 @@ QStringList dataFilesIn(const QString& folder);
 // The "Bad Files" folder of the logger folder that holds dataFile.
 QString badFilesFolderOf(const QString& dataFile);
 
+// Readies a folder the program moves a user's files into (Bad Files, Archive): made where missing,
+// so that it is fit (fileModes::makeFolderForMoves), and judged (fileModes::judgeFolderForMoves).
+// Every move into such a folder asks this first, and moves nothing into one that is not fit: the
+// file stays where it is.
+fileModes::FolderForMoves readyFolderForMoves(const QString& folder);
+// The words for a folder that is not fit to take a file moved into it: which folder, whose it is,
+// that nothing was moved, and what the user can do; "" for a fit or missing folder.
+QString folderForMovesText(const fileModes::FolderForMoves& found, const QString& folder);
+QString folderForMovesText(const QString& folder);
+
 // Moves a file into folder (made when missing) under its own name (or asName), or with ".1",
-// ".2"... added when that name is taken. The moved file's path, or "" when it could not be moved (a link or
-// anything but a folder in the folder's place is never followed).
+// ".2"... added when that name is taken. The moved file's path, or "" when it could not be moved
+// (into a folder that is not fit, see readyFolderForMoves; a link or anything but a folder in the
+// folder's place is never followed).
 QString moveToFolder(const QString& file, const QString& folder, const QString& asName = {});
 
 // After a damaged data file was moved away (to movedFile): the journal that lay beside it goes

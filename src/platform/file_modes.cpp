@@ -165,6 +165,102 @@ std::vector<gid_t> groupsOf(uid_t uid)
     return groups;
 }
 
+// Whether the user uid may do what `wanted` asks (permission bits, 07) to the file or folder at
+// native, as the system would decide for that user's groups (from the user database), by its mode
+// and access list (as userMayWrite() decides write, for any bits).
+bool permits(const QByteArray& native, bool followLink, const struct stat& st, uid_t uid, quint16 wanted)
+{
+    if (uid == st.st_uid)
+        return ((st.st_mode >> 6) & wanted) == wanted;
+    const std::vector<gid_t> groups = groupsOf(uid);
+    const auto member = [&](gid_t g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
+    std::vector<Entry> entries;
+    switch (entriesOf(native, followLink, entries)) {
+    case ListState::Unclear: return false;
+    case ListState::Absent:
+        if (member(st.st_gid))
+            return ((st.st_mode >> 3) & wanted) == wanted;
+        return (st.st_mode & wanted) == wanted;
+    case ListState::Read: break;
+    }
+    // The order of the access check: a named entry for the user, then every group entry the user
+    // is a member of (any one that grants, after the mask), then others.
+    quint16 mask = kAllPermissions;
+    std::optional<bool> named;
+    std::optional<bool> byGroup;
+    std::optional<bool> others;
+    for (const Entry& e : entries) {
+        const bool grants = (e.permissions & wanted) == wanted;
+        if (e.tag == kMaskTag)
+            mask = e.permissions;
+        else if (e.tag == kNamedUserTag && e.id == uid)
+            named = grants;
+        else if ((e.tag == kGroupObjTag && member(st.st_gid)) || (e.tag == kNamedGroupTag && member(gid_t(e.id))))
+            byGroup = byGroup.value_or(false) || grants;
+        else if (e.tag == kOtherTag)
+            others = grants;
+    }
+    const bool maskGrants = (mask & wanted) == wanted;
+    if (named)
+        return *named && maskGrants;
+    if (byGroup)
+        return *byGroup && maskGrants;
+    return others.value_or(false);
+}
+
+// A user or group an access list names.
+struct NamedEntry {
+    quint32 tag;
+    quint32 id;
+    bool operator==(const NamedEntry&) const = default;
+};
+
+// Who besides its owner may write and search (remove or replace an entry of) the folder at
+// native, by its mode and access list: its owning group, others, and each user or group the list
+// names (each as the mask leaves it). read is false where the list could not be read.
+struct FolderWriters {
+    bool read = false;
+    bool group = false;
+    bool others = false;
+    std::vector<NamedEntry> named;   // those that may
+    bool everyNamed = true;          // every entry naming a user or group may
+};
+
+FolderWriters writersOf(const QByteArray& native, bool followLink, const struct stat& st)
+{
+    FolderWriters w;
+    const auto may = [](unsigned bits) { return (bits & kReplacePermissions) == kReplacePermissions; };
+    std::vector<Entry> entries;
+    switch (entriesOf(native, followLink, entries)) {
+    case ListState::Unclear: return w;
+    case ListState::Absent:
+        w.read = true;
+        w.group = may(st.st_mode >> 3);
+        w.others = may(st.st_mode);
+        return w;
+    case ListState::Read: break;
+    }
+    quint16 mask = kAllPermissions;
+    for (const Entry& e : entries)
+        if (e.tag == kMaskTag)
+            mask = e.permissions;
+    w.read = true;
+    for (const Entry& e : entries) {
+        if (e.tag == kGroupObjTag)
+            w.group = may(e.permissions & mask);
+        else if (e.tag == kOtherTag)
+            w.others = may(e.permissions);
+        else if ((e.tag == kNamedUserTag && e.id != st.st_uid) || e.tag == kNamedGroupTag) {
+            // The owner's own entry, not one naming the owner, decides for the owner.
+            if (may(e.permissions & mask))
+                w.named.push_back({e.tag, e.id});
+            else
+                w.everyNamed = false;
+        }
+    }
+    return w;
+}
+
 } // namespace
 
 int of(const QString& path)
@@ -302,6 +398,79 @@ bool userMayWrite(const QString& path, uid_t uid)
 MayWrite whetherUserMayWrite(const QString& path, uid_t uid)
 {
     return mayWriteWith(path, uid, knownGroupsOf(uid));
+}
+
+FolderForMoves judgeFolderForMoves(const QString& folder)
+{
+    FolderForMoves found;
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            found.verdict = FolderForMoves::Verdict::Absent;
+        return found;
+    }
+    found.owner = st.st_uid;
+    if (!S_ISDIR(st.st_mode)) {
+        found.verdict = FolderForMoves::Verdict::NotAFolder;
+        return found;
+    }
+    // The parent as the files reach it: a data folder may be named through a link.
+    const QByteArray parentNative = QFile::encodeName(QFileInfo(folder).absolutePath());
+    struct stat parent {};
+    if (::stat(parentNative.constData(), &parent) != 0)
+        return found;
+    const FolderWriters inFolder = writersOf(native, false, st);
+    const FolderWriters inParent = writersOf(parentNative, true, parent);
+    if (!inFolder.read || !inParent.read)
+        return found;
+
+    const bool parentOpen = !(parent.st_mode & S_ISVTX);
+    const uid_t me = ::geteuid();
+    const bool ownerMayAlready = st.st_uid == me || st.st_uid == 0 || st.st_uid == parent.st_uid
+                              || (parentOpen && permits(parentNative, true, parent, st.st_uid, kReplacePermissions));
+    if (!ownerMayAlready) {
+        found.verdict = FolderForMoves::Verdict::AnotherOwner;
+        return found;
+    }
+    // With the sticky bit only an entry's owner, the folder's owner and the superuser remove it.
+    if (st.st_mode & S_ISVTX) {
+        found.verdict = FolderForMoves::Verdict::Fit;
+        return found;
+    }
+    const bool everyoneInParent = parentOpen && inParent.group && inParent.others && inParent.everyNamed;
+    const bool groupInParent = parentOpen && inParent.group && inParent.everyNamed && parent.st_gid == st.st_gid;
+    if (inFolder.others && !everyoneInParent)
+        found.harmfulWrite |= S_IWOTH;
+    if (inFolder.group && !everyoneInParent && !groupInParent)
+        found.harmfulWrite |= S_IWGRP;
+    for (const NamedEntry& e : inFolder.named) {
+        const bool inBoth = parentOpen && inParent.everyNamed
+                         && std::find(inParent.named.begin(), inParent.named.end(), e) != inParent.named.end();
+        if (!everyoneInParent && !inBoth)
+            found.harmfulWrite |= S_IWGRP;   // the mask, which bounds every named entry
+    }
+    found.verdict = found.harmfulWrite ? FolderForMoves::Verdict::OthersMayWrite : FolderForMoves::Verdict::Fit;
+    return found;
+}
+
+int makeFolderForMoves(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0777) != 0)
+        return errno;
+    const FolderForMoves made = judgeFolderForMoves(folder);
+    if (made.verdict != FolderForMoves::Verdict::OthersMayWrite)
+        return 0;
+    // Changed through the folder made, never through a link put at its name meanwhile.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid())
+        ::fchmod(fd, st.st_mode & 07777 & ~made.harmfulWrite);
+    ::close(fd);
+    return 0;
 }
 
 } // namespace kalvix::fileModes

@@ -49,4 +49,39 @@ MayWrite whetherUserMayWrite(const QString& path, uid_t uid);
 // an archive) or removed, where the data folder's sharing decides nothing. The same refusals.
 bool giveOwnerWrite(const QString& path);
 
+// What a folder the program moves a user's files into (Bad Files, Archive) is to this user. Such
+// a folder gives nobody a power over the files moved into it that they lack where those files
+// lie, in the folder that holds it (its parent): whoever may remove or replace an entry of it
+// must be able to do so in the parent already. So its owner is this user, the superuser, the
+// parent's owner, or (in a parent without the sticky bit) a user whom the parent's modes and
+// access list let write and search it, as the system decides for that user's groups; and unless
+// it has the sticky bit, nobody else may write and search it (its owning group, others, or a
+// user or group its access list names, as the mask leaves them) but those who may do so in the
+// parent too, which then has no sticky bit. In a folder a group shares without the sticky bit
+// the group's members may replace each other's files anyway: there a member's folder, or one
+// the group may write, is fit.
+struct FolderForMoves {
+    enum class Verdict {
+        Fit,
+        Absent,          // nothing stands at its name
+        NotAFolder,      // a link, file or device stands there
+        AnotherOwner,    // another user, who could not remove the files where they lie, owns it
+        OthersMayWrite,  // others could remove what is put into it, who could not in the parent
+        Unclear,         // it or its parent could not be looked at, or an access list read
+    };
+    Verdict verdict = Verdict::Unclear;
+    uid_t owner = uid_t(-1);  // of what stands at its name, where something does
+    // OthersMayWrite: the mode's write bits (S_IWGRP, the mask under an access list, and S_IWOTH)
+    // whose taking back makes it fit.
+    mode_t harmfulWrite = 0;
+    bool fit() const { return verdict == Verdict::Fit; }
+};
+FolderForMoves judgeFolderForMoves(const QString& folder);
+
+// Makes the missing folder for moved files (mkdir under the umask, the parent's default access
+// list and group) and takes back at once the write that judgeFolderForMoves() would refuse (a
+// umask of 002 in a shared folder with the sticky bit), so that the folder made is fit. 0, or the
+// errno of the making (EEXIST where something stands at its name).
+int makeFolderForMoves(const QString& folder);
+
 } // namespace kalvix::fileModes

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "platform/clock.h"
+#include "platform/file_modes.h"
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
 #include "platform/prompt.h"
@@ -436,8 +437,12 @@ void StartupSequence::createProgramFolders()
     if (!makeFolder(files))
         showProgramMessage(res(333, "Error creating Tag File Directory."), PromptIcon::Exclamation);
     Write_Log(QStringLiteral("Logger files folder check"));
-    for (const char* sub : {"Archive", "Temp", "Bad Files"})
-        makeFolder(files + QLatin1Char('/') + QLatin1String(sub));
+    makeFolder(files + QStringLiteral("/Temp"));
+    // Files are moved into these: made so that only those who may replace files in Logger Files
+    // may remove what is put there.
+    for (const char* sub : {"Archive", "Bad Files"})
+        if (const QString folder = files + QLatin1Char('/') + QLatin1String(sub); !QFileInfo(folder).isDir())
+            fileModes::makeFolderForMoves(folder);
 
     App_Config& c = appConfig();
     c.Data_From_File = false;

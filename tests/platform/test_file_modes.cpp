@@ -1,6 +1,8 @@
 // Write given back to a data file the program keeps read-only between its uses: to its owner,
 // and to its group or others only where the folder lets them replace the file anyway.
 #include "platform/file_modes.h"
+#include "support/other_processes.h"
+#include "support/own_namespaces.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <ostream>
+#include <utility>
 
+#include <functional>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +192,141 @@ TEST(FileModes, OnlyARegularFileIsChanged)
     EXPECT_FALSE(fileModes::giveOwnerWrite(link));
     EXPECT_FALSE(fileModes::giveWriteBack(dir.path()));
     EXPECT_EQ(modeOf(target), 0444);
+}
+
+// A folder the program moves a user's files into (Bad Files, Archive) beside a data folder: fit
+// only where it gives nobody a power over the files that they lack in the data folder. Judged by
+// user 41002 (in group 65534) in a shared folder of the superuser's with group 65534; the other
+// users are 65534 (in group 65534) and 41003, whom no user database here knows (own_namespaces.h).
+constexpr uid_t kMe = 41002;
+constexpr gid_t kGroup = 65534;
+
+// What work returns, run by user 41002 in group 65534 with a umask that lets the group write.
+QByteArray asMe(const std::function<QByteArray()>& work)
+{
+    return test::saidByChild([&] {
+        const gid_t group = kGroup;
+        ::umask(002);
+        if (::setgroups(1, &group) != 0 || ::setgid(kGroup) != 0 || ::setuid(kMe) != 0)
+            return QByteArray("no user");
+        return work();
+    });
+}
+
+struct MoveFolder {
+    const char* name;
+    mode_t parentMode;
+    const char* parentList;   // setfacl entries, or nullptr
+    uid_t owner;
+    mode_t folderMode;
+    const char* folderList;
+    fileModes::FolderForMoves::Verdict verdict;
+    mode_t harmfulWrite;
+};
+
+void PrintTo(const MoveFolder& c, std::ostream* out) { *out << c.name; }
+
+class FolderForMoves : public ::testing::TestWithParam<MoveFolder> {};
+
+TEST_P(FolderForMoves, FitOnlyWhereItGivesNobodyANewPower)
+{
+    const MoveFolder& c = GetParam();
+    QTemporaryDir dir;
+    const QString parent = dir.path() + "/Logger Files";
+    const QString folder = parent + "/Bad Files";
+    const auto body = [&] {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        ASSERT_TRUE(QDir().mkdir(parent));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(parent).constData(), 0, kGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), c.parentMode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.owner, kGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        for (const auto& [path, list] : {std::pair{parent, c.parentList}, std::pair{folder, c.folderList}})
+            if (list) {
+                if (const QString why = addToAccessList(path, QString::fromLatin1(list)); !why.isEmpty())
+                    GTEST_SKIP() << why.toStdString();
+            }
+        const QByteArray said = asMe([&] {
+            const fileModes::FolderForMoves found = fileModes::judgeFolderForMoves(folder);
+            return QByteArray::number(int(found.verdict)) + ' ' + QByteArray::number(found.harmfulWrite, 8) + ' '
+                 + QByteArray::number(found.owner);
+        });
+        EXPECT_EQ(said.toStdString(), (QByteArray::number(int(c.verdict)) + ' ' + QByteArray::number(c.harmfulWrite, 8) + ' '
+                                       + QByteArray::number(c.owner))
+                                          .toStdString());
+    };
+    if (const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {dir.path()}, body); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+using Verdict = fileModes::FolderForMoves::Verdict;
+const MoveFolder kMoveFolders[] = {
+    {"OwnFolderInAStickyFolder", 03770, nullptr, kMe, 0755, nullptr, Verdict::Fit, 0},
+    {"OwnFolderTheGroupMayWriteInAStickyFolder", 03770, nullptr, kMe, 0775, nullptr, Verdict::OthersMayWrite, S_IWGRP},
+    {"OwnFolderAnyoneMayWriteInAStickyFolder", 01777, nullptr, kMe, 0777, nullptr, Verdict::OthersMayWrite, S_IWGRP | S_IWOTH},
+    {"OwnFolderAnyoneMayWriteWithTheStickyBit", 01777, nullptr, kMe, 01777, nullptr, Verdict::Fit, 0},
+    {"AnotherUsersFolderInAStickyFolder", 03770, nullptr, 65534, 0755, nullptr, Verdict::AnotherOwner, 0},
+    {"AnotherUsersFolderAnyoneMayWriteInAStickyFolder", 01777, nullptr, 65534, 0777, nullptr, Verdict::AnotherOwner, 0},
+    // The superuser, like the data folder's owner, may remove the files where they lie.
+    {"TheSuperusersFolderWithTheStickyBit", 03770, nullptr, 0, 01777, nullptr, Verdict::Fit, 0},
+    {"TheSuperusersFolderAnyoneMayWrite", 03770, nullptr, 0, 0777, nullptr, Verdict::OthersMayWrite, S_IWGRP | S_IWOTH},
+    // Without the sticky bit the group's members may replace each other's files where they lie.
+    {"AMembersFolderInAGroupFolder", 02770, nullptr, 65534, 02775, nullptr, Verdict::Fit, 0},
+    {"OwnFolderTheGroupMayWriteInAGroupFolder", 02770, nullptr, kMe, 02775, nullptr, Verdict::Fit, 0},
+    {"OwnFolderAnyoneMayWriteInAGroupFolder", 02770, nullptr, kMe, 02777, nullptr, Verdict::OthersMayWrite, S_IWOTH},
+    {"AFolderOfAUserNoGroupIsKnownOfInAGroupFolder", 02770, nullptr, 41003, 02755, nullptr, Verdict::AnotherOwner, 0},
+    // An entry naming a user or group, as the mask leaves it, counts as others who may write.
+    {"OwnFolderAnEntryLetsOneUserWriteInAStickyFolder", 03770, nullptr, kMe, 0755, "u:41003:rwx", Verdict::OthersMayWrite, S_IWGRP},
+    {"OwnFolderAnEntryLetsOneUserOnlyReadInAStickyFolder", 03770, nullptr, kMe, 0755, "u:41003:r-x", Verdict::Fit, 0},
+    {"OwnFolderTheMaskTakesAnEntrysWrite", 03770, nullptr, kMe, 0755, "u:41003:rwx,m::r-x", Verdict::Fit, 0},
+    {"OwnFolderAnEntryLetsOneUserWriteWhoMayInTheGroupFolder", 02770, "u:41003:rwx", kMe, 0755, "u:41003:rwx", Verdict::Fit, 0},
+    {"OwnFolderAnEntryLetsOneUserWriteWhoMayNotInTheGroupFolder", 02770, "u:41003:r-x", kMe, 0775, "u:41003:rwx",
+     Verdict::OthersMayWrite, S_IWGRP},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderForMoves, ::testing::ValuesIn(kMoveFolders),
+                         [](const ::testing::TestParamInfo<MoveFolder>& i) { return std::string(i.param.name); });
+
+// What stands at the folder's name, and a folder the program makes: made fit whatever the umask,
+// keeping the write of a group that may replace the files where they lie anyway.
+TEST(FolderForMovesMade, MadeFitAndNothingElseTaken)
+{
+    QTemporaryDir dir;
+    const QString parent = dir.path() + "/Logger Files";
+    const QString missing = parent + "/Bad Files";
+    const auto body = [&] {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        ASSERT_TRUE(QDir().mkdir(parent));
+        ASSERT_EQ(::chown(QFile::encodeName(parent).constData(), 0, kGroup), 0);
+        const QString file = parent + "/Archive";
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.close();
+        const QString link = parent + "/Linked";
+        ASSERT_EQ(::symlink(QFile::encodeName(dir.path()).constData(), QFile::encodeName(link).constData()), 0);
+        for (const mode_t parentMode : {mode_t(03770), mode_t(02770)}) {
+            SCOPED_TRACE(parentMode);
+            ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), parentMode), 0);
+            QDir(missing).removeRecursively();
+            const QByteArray said = asMe([&] {
+                QByteArray s = QByteArray::number(int(fileModes::judgeFolderForMoves(missing).verdict));
+                s += ' ' + QByteArray::number(int(fileModes::judgeFolderForMoves(file).verdict));
+                s += ' ' + QByteArray::number(int(fileModes::judgeFolderForMoves(link).verdict));
+                s += ' ' + QByteArray::number(fileModes::makeFolderForMoves(file));
+                s += ' ' + QByteArray::number(fileModes::makeFolderForMoves(missing));
+                s += ' ' + QByteArray::number(int(fileModes::judgeFolderForMoves(missing).verdict));
+                return s;
+            });
+            EXPECT_EQ(said.toStdString(), (QByteArray::number(int(Verdict::Absent)) + ' ' + QByteArray::number(int(Verdict::NotAFolder))
+                                           + ' ' + QByteArray::number(int(Verdict::NotAFolder)) + ' ' + QByteArray::number(EEXIST)
+                                           + " 0 " + QByteArray::number(int(Verdict::Fit)))
+                                              .toStdString());
+            EXPECT_EQ(modeOf(missing) & 0777, parentMode & S_ISVTX ? 0755 : 0775) << std::oct << modeOf(missing);
+        }
+    };
+    if (const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {dir.path()}, body); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 } // namespace

@@ -79,6 +79,45 @@ TEST_F(SideFiles, TheLockIsHeldOncePerFileAcrossThreadsAndProcesses)
     EXPECT_TRUE(QFile::exists(lockPathOf(m_file))) << "the lock file stays";
 }
 
+// A holder's helper threads, started with a pass, take its lock as their own while the pass is
+// adopted; every other thread waits and is told the file is in use, and so does a helper once its
+// adoption ends, or with a pass of an earlier holding.
+TEST_F(SideFiles, OnlyTheHoldersHelpersTakeItsLock)
+{
+    const auto tryIn = [&](std::optional<FileLock::Pass> pass) {
+        return std::async(std::launch::async, [&, pass = std::move(pass)]() mutable {
+            std::optional<FileLock::Adoption> adopted;
+            if (pass)
+                adopted.emplace(std::move(*pass));
+            Error err;
+            const auto l = FileLock::acquire(m_file, 100, err);
+            return l ? QStringLiteral("taken%1").arg(l->nested() ? " nested" : "") : QString::number(int(err.kind));
+        }).get();
+    };
+    const QString inUse = QString::number(int(ErrorKind::FileInUse));
+    EXPECT_TRUE(FileLock::passOfThisThread().empty());
+    Error e;
+    auto held = FileLock::acquire(m_file, 0, e);
+    ASSERT_TRUE(held) << e.description.toStdString();
+    const FileLock::Pass pass = FileLock::passOfThisThread();
+    EXPECT_FALSE(pass.empty());
+    EXPECT_EQ(tryIn(pass), "taken nested");
+    EXPECT_EQ(tryIn(std::nullopt), inUse) << "a thread the holder did not start";
+    // A helper's own helper, with the pass the helper has.
+    const QString byHelpersHelper = std::async(std::launch::async, [&] {
+        const FileLock::Adoption adopted(pass);
+        return tryIn(FileLock::passOfThisThread());
+    }).get();
+    EXPECT_EQ(byHelpersHelper, "taken nested");
+    // Taken again later: the pass of the earlier holding opens nothing.
+    held.reset();
+    held = FileLock::acquire(m_file, 0, e);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(tryIn(pass), inUse);
+    held.reset();
+    EXPECT_EQ(tryIn(std::nullopt), "taken");
+}
+
 TEST_F(SideFiles, NothingButARegularFileIsTakenForTheLock)
 {
     const QString lock = lockPathOf(m_file);

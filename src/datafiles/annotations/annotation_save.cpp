@@ -158,7 +158,7 @@ std::optional<Candidate> findRecord(const QString& path, int loggerType, const Q
         std::unique_ptr<jet::Database> db; // the connection kept for the save
     };
     const jet::OpenMode mode = keep && QFileInfo(path).isWritable() ? jet::OpenMode::ReadWrite : jet::OpenMode::ReadOnly;
-    std::future<Search> searching = std::async(std::launch::async, [&path, &table, &candidates, key, mode] {
+    std::future<Search> searching = startHelperOfHold([&path, &table, &candidates, key, mode] {
         Search s;
         for (size_t i = 0; i < candidates.size() && key; ++i) {
             auto db = jet::Database::open(path, candidates[i].password, mode, s.error);

@@ -868,7 +868,7 @@ bool Open_Selected_dB(const QString& path, qint32 record)
     // The pause before the open, with the events it lets through, runs beside the file's own
     // opening work (keys, first page, schema, the record's row): it is never skipped, only no
     // longer waited for on top of that work.
-    std::future<OpenedRecord> opening = std::async(std::launch::async, [path, record] { return openRecord(path, record); });
+    std::future<OpenedRecord> opening = startHelperOfHold([path, record] { return openRecord(path, record); });
     appClock().sleepMs(5);
     auto& config = appConfig();
     config.Database_Busy = true;

@@ -193,7 +193,7 @@ qint16 findMatchingRecord(const QString& path, qint32 loggerType, std::unique_pt
         config.Database_Busy = true;
         setFileWritable(path, true);
         const bool forWriting = keep && QFileInfo(path).isWritable();
-        std::future<Search> searching = std::async(std::launch::async, [path, pw, serialField, serial, issuedAt, forWriting] {
+        std::future<Search> searching = startHelperOfHold([path, pw, serialField, serial, issuedAt, forWriting] {
             Search s;
             auto db = jet::Database::open(path, pw, forWriting ? jet::OpenMode::ReadWrite : jet::OpenMode::ReadOnly, s.error);
             if (!db)
@@ -510,8 +510,13 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
             return 0;
         }
         const QString moved = moveToFolder(dataFile, badFilesFolder(folder));
-        if (moved.isEmpty())
+        if (moved.isEmpty()) {
+            // A folder whose owner or writers could take the file away: the file stays, and so
+            // does everything it holds.
+            if (const QString words = folderForMovesText(badFilesFolder(folder)); !words.isEmpty())
+                showProgramMessage(QDir::toNativeSeparators(dataFile) + QStringLiteral("\n\n") + words, PromptIcon::Exclamation);
             return 0;
+        }
         Write_Log(QStringLiteral("Damaged data file moved to %1").arg(moved));
         // Its journal goes with it: the new file must not meet it (the engine would remove it).
         moveJournalAlong(dataFile, moved);

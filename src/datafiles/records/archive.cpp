@@ -79,9 +79,12 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
     ArchiveReport report;
     const QDir source(loggerFolder);
     const QString archive = source.filePath(QStringLiteral("Archive"));
-    if ((!isRealFolder(archive) && (jet::sidePathAt(archive) != jet::SidePath::Absent || !QDir().mkdir(archive)))
-        || !isRealFolder(archive)) {
-        report.folderError = QStringLiteral("Unable to create archive folder, Path = ") + archive;
+    // Nothing goes into a folder whose owner or writers could take the archived files away.
+    using Verdict = fileModes::FolderForMoves::Verdict;
+    if (const fileModes::FolderForMoves found = readyFolderForMoves(archive); !found.fit()) {
+        report.folderError = found.verdict == Verdict::Absent || found.verdict == Verdict::NotAFolder
+                                 ? QStringLiteral("Unable to create archive folder, Path = ") + archive
+                                 : folderForMovesText(found, archive);
         return report;
     }
     if (!QFileInfo(archive).isWritable()) {

@@ -249,6 +249,14 @@ private:
     jet::Error m_error;
 };
 
+// The first lines of the box of a logger file that could not be read: the words, then the
+// error's description and number.
+QString readErrorText(const jet::Error& error)
+{
+    return Language_Text_Or("DATA_FILE", "LIST_READ_ERROR", "Error reading logger file.") + QStringLiteral("\n\n")
+         + error.description + QStringLiteral(" - ") + QString::number(error.number);
+}
+
 QString withSlash(QString folder)
 {
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
@@ -509,10 +517,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
         else if (const QString words = dataFileReadFailureText(failure.error, path); !words.isEmpty())
             showProgramMessage(words, PromptIcon::Exclamation);
         else
-            showProgramMessage(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\n%3")
-                                   .arg(failure.error.description)
-                                   .arg(failure.error.number)
-                                   .arg(path),
+            showProgramMessage(readErrorText(failure.error) + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
                                PromptIcon::Exclamation);
         return ListOutcome::LeftInPlace;
     }
@@ -546,24 +551,26 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
                                                            : failure.error,
                                                        path);
         showProgramMessage(!words.isEmpty() ? words
-                                            : QStringLiteral("Error reading logger file.\n\n%1 - %2\n\n%3")
-                                                  .arg(failure.error.description)
-                                                  .arg(failure.error.number)
-                                                  .arg(path),
+                                            : readErrorText(failure.error) + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
                            PromptIcon::Exclamation);
         return ListOutcome::LeftInPlace;
     }
+    // Set aside beside the file, whichever folder it was listed from: a file of another folder
+    // never goes into the data folder's Bad Files.
     const QDateTime now = appClock().now();
-    const QString badFiles = withSlash(cfg.Logger_File_Path) + QStringLiteral("Bad Files");
+    const QString badFiles = badFilesFolderOf(path);
     const QString target = badFiles + QLatin1Char('/') + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("___") + fileName;
-    if (!isRealFolder(badFiles) && (jet::sidePathAt(badFiles) != jet::SidePath::Absent || !QDir().mkdir(badFiles))) {
-        Write_Log(QStringLiteral("Bad file not moved: %1 is not a folder of this program's").arg(badFiles));
+    if (const fileModes::FolderForMoves found = readyFolderForMoves(badFiles); !found.fit()) {
+        Write_Log(QStringLiteral("Bad file not moved: %1 is not a folder fit to take it").arg(badFiles));
+        const QString words = folderForMovesText(found, badFiles);
+        showProgramMessage(readErrorText(failure.error) + QStringLiteral("\n\n") + QDir::toNativeSeparators(path)
+                               + (words.isEmpty() ? QString() : QStringLiteral("\n\n") + words),
+                           PromptIcon::Critical);
         return ListOutcome::LeftInPlace;
     }
-    showProgramMessage(QStringLiteral("Error reading logger file.\n\n%1 - %2\n\nBad file will be moved to the following location:\n%3")
-                           .arg(failure.error.description)
-                           .arg(failure.error.number)
-                           .arg(target),
+    showProgramMessage(readErrorText(failure.error) + QStringLiteral("\n\n")
+                           + Language_Text_Or("DATA_FILE", "LIST_BAD_FILE_MOVED", "Bad file will be moved to the following location:")
+                           + QLatin1Char('\n') + QDir::toNativeSeparators(target),
                        PromptIcon::Critical);
     const SafeMoveResult moved = Safe_Move_File(path, target, true);
     if (moved.copied && movedTo)
@@ -616,7 +623,7 @@ ScanResult Scan_Logger_Files(const QString& folderIn, double firstDay, double la
     for (int attempts = 3;; --attempts) {
         if (attempts == 1) {
             result.gaveUp = true;
-            showProgramMessage(QStringLiteral("Unable to open all tag files"), PromptIcon::Exclamation);
+            showProgramMessage(Language_Text_Or("DATA_FILE", "LIST_GAVE_UP", "Unable to open all tag files"), PromptIcon::Exclamation);
             return result;
         }
         cfg.Download_Checksum_Ok = true;

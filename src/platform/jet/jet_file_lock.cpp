@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -24,8 +25,21 @@ struct Held {
     int depth = 0;
     std::thread::id owner;
     pid_t process = 0;   // a child made by fork() inherits the table, not the lock's ownership
-    bool shared = false; // its holder lets the other threads of the process take it too
+    quint64 serial = 0;  // which holding of the lock this is
+    // Helper threads that take it as its owner would, by a pass (once for each adoption).
+    std::vector<std::thread::id> guests;
+
+    bool takenBy(std::thread::id thread) const
+    {
+        return owner == thread || std::find(guests.begin(), guests.end(), thread) != guests.end();
+    }
 };
+
+quint64 nextSerial()
+{
+    static quint64 serial = 0;
+    return ++serial;   // under the registry's mutex
+}
 
 std::mutex& registryMutex()
 {
@@ -84,6 +98,7 @@ Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Er
     held.depth = 1;
     held.owner = std::this_thread::get_id();
     held.process = ::getpid();
+    held.serial = nextSerial();
     return Attempt::Taken;
 }
 
@@ -111,7 +126,7 @@ std::unique_ptr<FileLock> FileLock::acquire(const QString& databaseFile, qint64 
                 it = registry().end();
             }
             if (it != registry().end()) {
-                if (it->owner == std::this_thread::get_id() || it->shared) {
+                if (it->takenBy(std::this_thread::get_id())) {
                     ++it->depth;
                     return std::unique_ptr<FileLock>(new FileLock(key, true));
                 }
@@ -147,12 +162,34 @@ bool FileLock::heldByThisThread(const QString& databaseFile)
     return it != registry().constEnd() && it->owner == std::this_thread::get_id() && it->process == ::getpid();
 }
 
-void FileLock::shareWithThisProcess()
+FileLock::Pass FileLock::passOfThisThread()
+{
+    Pass pass;
+    std::lock_guard<std::mutex> guard(registryMutex());
+    for (auto it = registry().cbegin(); it != registry().cend(); ++it)
+        if (it->process == ::getpid() && it->takenBy(std::this_thread::get_id()))
+            pass.m_holds.emplace_back(it.key(), it->serial);
+    return pass;
+}
+
+FileLock::Adoption::Adoption(Pass pass) : m_pass(std::move(pass))
 {
     std::lock_guard<std::mutex> guard(registryMutex());
-    const auto it = registry().find(m_key);
-    if (it != registry().end() && it->process == ::getpid())
-        it->shared = true;
+    for (const auto& [key, serial] : m_pass.m_holds)
+        if (const auto it = registry().find(key); it != registry().end() && it->serial == serial)
+            it->guests.push_back(std::this_thread::get_id());
+}
+
+FileLock::Adoption::~Adoption()
+{
+    std::lock_guard<std::mutex> guard(registryMutex());
+    for (const auto& [key, serial] : m_pass.m_holds) {
+        const auto it = registry().find(key);
+        if (it == registry().end() || it->serial != serial)
+            continue;
+        if (const auto guest = std::find(it->guests.begin(), it->guests.end(), std::this_thread::get_id()); guest != it->guests.end())
+            it->guests.erase(guest);
+    }
 }
 
 FileLock::~FileLock()

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // One writer per database file, across threads, processes and users (the data folder is
 // shared by everyone on the machine, and often lies on a network share).
@@ -15,9 +17,10 @@
 // new file of that name while the second still holds the old one. It is made exclusively, and a
 // lock file found there is taken only where its descriptor shows a regular file with one link
 // made by someone who could write or replace the data file (jet_side_files.h): a link, folder,
-// device or FIFO at that path is reported, not followed, and so is another user's file. A lock held by a thread may be taken again by that thread (the save that holds it
-// calls routines that take it too); another thread of the same process waits like another
-// process does.
+// device or FIFO at that path is reported, not followed, and so is another user's file. A lock
+// held by a thread may be taken again by that thread (the save that holds it calls routines that
+// take it too), and by the helper threads it starts for its own work with a pass
+// (FileLock::Pass); any other thread of the same process waits like another process does.
 namespace kalvix::jet {
 
 QString lockPathOf(const QString& databaseFile);
@@ -46,10 +49,31 @@ public:
     // True when this thread held the lock already when it was taken.
     bool nested() const { return m_nested; }
 
-    // From now on, until it is let go, the other threads of this process take the lock as this
-    // thread would (nested), rather than wait: for a holder whose work runs in part on helper
-    // threads, which it waits for.
-    void shareWithThisProcess();
+    // What lets a helper thread that a holder starts, and waits for, take the holder's locks as
+    // the holder would (nested) rather than wait for them in vain: the locks this thread holds
+    // now (as their holder, or by a pass of its own), each as this very holding of it, so that a
+    // pass outliving its holding opens nothing of a later one. Empty where it holds none.
+    class Pass {
+    public:
+        bool empty() const { return m_holds.empty(); }
+
+    private:
+        friend class FileLock;
+        std::vector<std::pair<QString, quint64>> m_holds;   // lock path, holding's serial
+    };
+    static Pass passOfThisThread();
+
+    // While it lives, the thread that made it takes the locks of the pass as their holder would.
+    class Adoption {
+    public:
+        explicit Adoption(Pass pass);
+        ~Adoption();
+        Adoption(const Adoption&) = delete;
+        Adoption& operator=(const Adoption&) = delete;
+
+    private:
+        Pass m_pass;
+    };
 
 private:
     FileLock(QString key, bool nested) : m_key(std::move(key)), m_nested(nested) {}

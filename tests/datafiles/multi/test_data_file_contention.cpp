@@ -19,6 +19,9 @@
 #include <QDirIterator>
 
 #include <fcntl.h>
+#include <future>
+#include <optional>
+#include <utility>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -155,6 +158,33 @@ TEST_F(DataFileSurroundings, ASaveHeldUpBehindAnotherSaysTheFileIsInUse)
     EXPECT_FALSE(appConfig().Database_Busy);
     // Free again: the next save goes through.
     EXPECT_EQ(saveButtonIssued(45001.0), -1);
+}
+
+// A save's hold is its own and its helpers': a thread the save did not start waits for it as
+// another process would (and is told the file is in use when the wait ends), while a helper the
+// save starts takes it as the save's own; the save goes through.
+TEST_F(DataFileSurroundings, OnlyTheSavesOwnHelpersShareItsHold)
+{
+    ASSERT_EQ(saveButtonIssued(45000.0), -1);
+    setDataFileLockWait(200);
+    const QString name = QFileInfo(m_dataFile).fileName();
+    std::optional<std::pair<QString, QString>> met;   // by another thread, by a helper of the save
+    jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+        if (met || QFileInfo(path).fileName() != name)
+            return;
+        const auto tryHold = [this] {
+            const DataFileHold hold(m_dataFile);
+            return hold.ok() ? QStringLiteral("held") : QString::number(int(hold.failure().failure));
+        };
+        const QString other = std::async(std::launch::async, tryHold).get();
+        met = std::pair{other, startHelperOfHold(tryHold).get()};
+    });
+    EXPECT_EQ(saveButtonIssued(45001.0), -1);
+    jet::faults::setDatabaseWriteHook({});
+    ASSERT_TRUE(met) << "the save wrote nothing into the file";
+    EXPECT_EQ(met->first, QString::number(int(SafeUpdateFailure::Busy)));
+    EXPECT_EQ(met->second, QStringLiteral("held"));
+    EXPECT_EQ(storedIssueTimes(m_dataFile), (std::set<double>{45000.0, 45001.0}));
 }
 
 // A rollback journal of this very file, but of an earlier transaction, brought back (by a backup

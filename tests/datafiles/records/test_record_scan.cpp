@@ -298,6 +298,47 @@ TEST_F(ScanTest, DamagedFileIsMovedToBadFilesAndTheListRebuilt)
     }
 }
 
+// A damaged file listed from another folder (a copy made to open what reads) is set aside beside
+// itself, never in the data folder's Bad Files; its box is in the interface language.
+TEST_F(ScanTest, ADamagedFileOfAnotherFolderIsSetAsideBesideItInTheInterfaceLanguage)
+{
+    ASSERT_GE(Install_Language_Files(), 0);
+    const double d = today();
+    folder = root.path() + QStringLiteral("/Copied here/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        int language;
+        const char* readError;
+        const char* movedTo;
+    } cases[] = {
+        {kLanguageEnglish, "Error reading logger file.", "Bad file will be moved to the following location:"},
+        {kLanguageGerman, "Fehler beim Lesen der Loggerdatei.", "Die fehlerhafte Datei wird an folgenden Ort verschoben:"},
+        {kLanguageFrench, "Erreur de lecture du fichier de l'enregistreur.", "Le fichier défectueux sera déplacé à l'emplacement suivant :"},
+        {kLanguageDutch, "Fout bij het lezen van het loggerbestand.", "Het beschadigde bestand wordt naar de volgende locatie verplaatst:"},
+        {kLanguagePortuguese, "Erro ao ler o ficheiro do registador.", "O ficheiro danificado será movido para o seguinte local:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentLanguageOffset(c.language);
+        ASSERT_TRUE(writeDataFile(file("tmp.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "T")}));
+        QFile f(file("tmp.sdb"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.resize(f.size() / 2 + 7);
+        f.close();
+        ASSERT_TRUE(QFile::rename(file("tmp.sdb"), file("QM340_copy.sdb")));
+        const qsizetype before = prompts.messages().size();
+        const ScanResult r = scan(d - 30, d + 1);
+        ASSERT_EQ(r.movedToBadFiles.size(), 1);
+        EXPECT_TRUE(r.movedToBadFiles.first().startsWith(folder + "Bad Files/")) << r.movedToBadFiles.first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(appConfig().Logger_File_Path + "/Bad Files"));
+        ASSERT_GT(prompts.messages().size(), before);
+        const QString said = prompts.messageTexts().at(before);
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8(c.readError) + "\n\n")) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QString::fromUtf8(c.movedTo) + "\n" + r.movedToBadFiles.first())) << said.toStdString();
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
+}
+
 TEST_F(ScanTest, TwoBadFilesEndTheScan)
 {
     const double d = today();

@@ -1,0 +1,210 @@
+// The folders the program moves a user's file into (Archive, Bad Files) are the user's own: in a
+// shared folder another user may make them first, and would then delete what is moved there.
+// Met by the program's own Archive Files, listing, open and save, as real users in child processes
+// (own_namespaces.h): the owner 41002 and the other user 65534, both in group 65534.
+#include "journal_recovery_fixture.h"
+
+#include "datafiles/records/archive.h"
+#include "datafiles/ui/archive_window.h"
+#include "support/own_namespaces.h"
+#include "support/playable_journal.h"
+
+#include <QDirIterator>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace kalvix;
+using namespace kalvix::multichannel;
+using namespace kalvix::test::multi;
+
+namespace {
+
+constexpr uid_t kOwner = 41002;
+constexpr uid_t kOther = 65534;
+constexpr gid_t kGroup = 65534;
+
+// The first paragraph of the words for a folder judged so.
+QString folderWordsOf(fileModes::FolderForMoves::Verdict verdict)
+{
+    fileModes::FolderForMoves found;
+    found.verdict = verdict;
+    return folderForMovesText(found, QString()).section(QStringLiteral("\n\n"), 0, 0);
+}
+
+class MoveFolders : public JournalRecovery {
+protected:
+    void archiveCases();
+    void badFilesCases();
+
+    // Who made the folder, in a shared folder of the superuser's (group 65534) of the mode given.
+    struct Case {
+        const char* what;
+        mode_t dataFolderMode;
+        uid_t maker;
+        mode_t folderMode;
+        fileModes::FolderForMoves::Verdict verdict;   // Fit: files are moved into it
+        const char* advice;
+    };
+    static constexpr const char* kAskOwner = "Have its owner or an administrator remove or rename it, then try again.";
+    static constexpr const char* kYourOwn = "Rename that folder, or take away the write of other users to it, then try again.";
+    static constexpr Case kCases[] = {
+        {"the other user's folder anyone may write, in a folder anyone may write with the sticky bit", 01777, kOther, 0777,
+         fileModes::FolderForMoves::Verdict::AnotherOwner, kAskOwner},
+        {"the other user's folder the group may write, in a group folder with the sticky bit", 03770, kOther, 02770,
+         fileModes::FolderForMoves::Verdict::AnotherOwner, kAskOwner},
+        {"the owner's folder the group may write, in a group folder with the sticky bit", 03770, kOwner, 02775,
+         fileModes::FolderForMoves::Verdict::OthersMayWrite, kYourOwn},
+        // Without the sticky bit every member may replace the owner's file where it lies anyway.
+        {"the other user's folder the group may write, in a group folder without the sticky bit", 02770, kOther, 02770,
+         fileModes::FolderForMoves::Verdict::Fit, nullptr},
+    };
+
+    // A fresh copy of the file, the whole tree the owner's, the folder shared as the case says;
+    // sub, made by the case's maker with its mode.
+    void share(const Case& c, const QString& sub)
+    {
+        restore();
+        for (const QString& gone : {QStringLiteral("/Archive"), QStringLiteral("/Bad Files")})
+            QDir(folder() + gone).removeRecursively();
+        QFile::remove(damaged());
+        QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kOwner, kGroup), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, kGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), c.dataFolderMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0644), 0);
+        const QString made = asUser(c.maker, kGroup, [&] {
+            const QString path = folder() + sub;
+            return QByteArray(QDir().mkdir(path) && ::chmod(QFile::encodeName(path).constData(), c.folderMode) == 0 ? "made" : "not made");
+        });
+        ASSERT_EQ(made, QStringLiteral("made"));
+    }
+    QString damaged() const { return folder() + QStringLiteral("/QM_V7_DAMAGED.SDB"); }
+    // What the owner was told while work ran, then what work returned.
+    QString ownerSays(const std::function<QString()>& work)
+    {
+        return asUser(kOwner, kGroup, [&] {
+            const QString result = work();
+            return (m_prompts.messageTexts().join('\n') + QStringLiteral("\n----\n") + result).toUtf8();
+        });
+    }
+    static QString otherName()
+    {
+        const struct passwd* named = ::getpwuid(kOther);
+        return named && named->pw_name ? QString::fromLocal8Bit(named->pw_name) : QString::number(kOther);
+    }
+    static QString ownerLine(uid_t maker) { return QStringLiteral("Owner: ") + (maker == kOther ? otherName() : QStringLiteral("41002")); }
+    static QStringList entriesOf(const QString& path) { return QDir(path).entryList(QDir::Files | QDir::Hidden); }
+};
+
+TEST_F(MoveFolders, ArchiveFilesMovesNothingIntoAFolderOthersCouldEmpty)
+{
+    const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {m_dir.path()}, [&] { archiveCases(); });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+// Through the window's Archive Files, every file ticked: refused in words that name the folder's
+// owner and say what the user can do; the file stays where it is, unchanged, and opens.
+void MoveFolders::archiveCases()
+{
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(share(c, QStringLiteral("/Archive")));
+        const QByteArray file = readAll(m_dataFile);
+        const QString said = ownerSays([&] {
+            records::ArchiveWindow w;
+            w.chooseOption(records::ArchiveOption::AllFiles);
+            w.archive();
+            return QString::number(w.result());
+        });
+        if (c.verdict == fileModes::FolderForMoves::Verdict::Fit) {
+            EXPECT_FALSE(QFile::exists(m_dataFile)) << said.toStdString();
+            EXPECT_EQ(entriesOf(folder() + "/Archive").size(), 1);
+            continue;
+        }
+        EXPECT_TRUE(said.contains(folderWordsOf(c.verdict))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(folder() + "/Archive") + "\n" + ownerLine(c.maker))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(c.advice))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Operation Complete"))) << said.toStdString();
+        EXPECT_TRUE(entriesOf(folder() + "/Archive").isEmpty());
+        EXPECT_EQ(readAll(m_dataFile), file) << "the file stays, unchanged";
+        const QString opened = asUser(kOwner, kGroup, [&] {
+            QStringList list;
+            for (const double d : listedAndOpened(folder() + "/"))
+                list << QString::number(d);
+            return list.join(' ').toUtf8();
+        });
+        EXPECT_EQ(opened, QStringLiteral("45000 45001 45002"));
+    }
+}
+
+TEST_F(MoveFolders, NothingIsSetAsideIntoABadFilesFolderOthersCouldEmpty)
+{
+    const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {m_dir.path()}, [&] { badFilesCases(); });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+// A damaged file the listing would set aside, and an earlier save's journal beside the owner's
+// file: neither is moved into such a Bad Files folder (the listing, an open and a save say why,
+// naming the folder's owner; nothing is changed), and both go into a fit one.
+void MoveFolders::badFilesCases()
+{
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+    const QString journal = jet::journalPathOf(m_dataFile);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(share(c, QStringLiteral("/Bad Files")));
+        // An earlier save's journal: the owner's file is saved once more after it was taken.
+        ASSERT_EQ(asUser(kOwner, kGroup, [&] {
+                      const QByteArray stale = test::playableJournalOf(m_dataFile, *currentFilePassword(11));
+                      const int saved = saveButtonIssued(45003.0);
+                      QFile j(journal);
+                      if (stale.isEmpty() || saved != -1 || !j.open(QIODevice::NewOnly) || j.write(stale) != stale.size())
+                          return QByteArray("not placed");
+                      // A copy of the file, cut short: damaged.
+                      QFile copy(damaged());
+                      const QByteArray whole = readAll(m_backup);
+                      if (!copy.open(QIODevice::NewOnly) || copy.write(whole.left(whole.size() / 2 + 7)) <= 0)
+                          return QByteArray("not placed");
+                      return QByteArray("placed");
+                  }),
+                  QStringLiteral("placed"));
+        const QByteArray file = readAll(m_dataFile);
+        const QByteArray staleJournal = readAll(journal);
+        const QByteArray damagedBytes = readAll(damaged());
+        const QString listed = ownerSays([&] {
+            const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+            return scan.movedToBadFiles.join(',');
+        });
+        if (c.verdict == fileModes::FolderForMoves::Verdict::Fit) {
+            EXPECT_FALSE(QFile::exists(damaged())) << listed.toStdString();
+            EXPECT_FALSE(QFile::exists(journal)) << listed.toStdString();
+            EXPECT_EQ(entriesOf(folder() + "/Bad Files").size(), 2) << entriesOf(folder() + "/Bad Files").join(", ").toStdString();
+            continue;
+        }
+        const QString folderWords = QDir::toNativeSeparators(folder() + "/Bad Files") + "\n" + ownerLine(c.maker) + "\n\n"
+                                  + QLatin1String(c.advice);
+        EXPECT_TRUE(listed.endsWith(QStringLiteral("\n----\n"))) << "nothing moved: " << listed.toStdString();
+        EXPECT_TRUE(listed.contains(QStringLiteral("Error reading logger file.\n\n"))) << listed.toStdString();
+        EXPECT_TRUE(listed.contains(folderWordsOf(c.verdict) + "\n\n" + folderWords)) << listed.toStdString();
+        const QString journalWords =
+            journalInTheWayText(journal).section(QStringLiteral("\n\n"), 0, 0) + "\n\n" + QDir::toNativeSeparators(journal) + "\n\n";
+        EXPECT_TRUE(listed.contains(journalWords + folderWordsOf(c.verdict))) << listed.toStdString();
+        EXPECT_FALSE(listed.contains(QStringLiteral("writable"))) << listed.toStdString();
+        // An open and a save meet the journal again: said the same, nothing changed.
+        const QString saved = ownerSays([&] { return QString::number(saveButtonIssued(45004.0)); });
+        EXPECT_FALSE(saved.endsWith(QStringLiteral("----\n-1"))) << saved.toStdString();
+        EXPECT_TRUE(saved.contains(journalWords + folderWordsOf(c.verdict))) << saved.toStdString();
+        EXPECT_TRUE(entriesOf(folder() + "/Bad Files").isEmpty());
+        EXPECT_EQ(readAll(m_dataFile), file);
+        EXPECT_EQ(readAll(journal), staleJournal);
+        EXPECT_EQ(readAll(damaged()), damagedBytes);
+        QFile::remove(journal);
+    }
+}
+
+} // namespace
