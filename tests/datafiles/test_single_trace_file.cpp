@@ -7,6 +7,7 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_lock.h"
+#include "platform/jet/jet_cipher_pages.h"
 #include "platform/jet/jet_journal.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
@@ -897,6 +898,191 @@ TEST_F(SingleTraceCrash, ACrashJournalThatDoesNotReadWholeIsNeverPlayedInPart)
         }
     }
     jet::setJournalHandler({});
+}
+
+namespace {
+
+// A crash journal read from its first byte to its last, for the single-trace family: a save cut
+// short at its second write into the file, a page it was writing torn (the file does not read
+// without the journal), then one bit of the journal's first header changed, or its record count
+// lowered by one; and a journal set aside and brought back with its marker after one more save.
+class SingleTraceJournalToItsEnd : public SingleTraceCrash {
+protected:
+    struct Crash {
+        QByteArray file;
+        QByteArray journal;
+        QByteArray marker;
+    };
+    void SetUp() override
+    {
+        SingleTraceCrash::SetUp();
+        installJournalHandling();
+    }
+    void TearDown() override
+    {
+        jet::setJournalHandler({});
+        SingleTraceCrash::TearDown();
+    }
+    void killedAtWrite(int write)
+    {
+        const QString name = QFileInfo(m_path).fileName();
+        ASSERT_TRUE(saveInKilledChild(
+            [&] {
+                int writes = 0;
+                jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                    if (QFileInfo(path).fileName() == name && writes++ == write)
+                        ::raise(SIGKILL);
+                });
+                return save();
+            },
+            0, -1))
+            << "the save was not killed in its commit";
+    }
+    Crash crashTheFileNeeds(int write)
+    {
+        restore();
+        QFile::remove(jet::journalMarkPathOf(m_path));
+        killedAtWrite(write);
+        Crash c;
+        c.journal = readAll(jet::journalPathOf(m_path));
+        c.marker = readAll(jet::journalMarkPathOf(m_path));
+        c.file = test::withAPageTorn(readAll(m_path), c.journal);
+        EXPECT_FALSE(c.file.isEmpty());
+        return c;
+    }
+    void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    void put(const Crash& c, const QByteArray& journal, const QByteArray& marker)
+    {
+        writeFile(m_path, c.file);
+        writeFile(jet::journalPathOf(m_path), journal);
+        QFile::remove(jet::journalMarkPathOf(m_path));
+        if (!marker.isEmpty())
+            writeFile(jet::journalMarkPathOf(m_path), marker);
+        QDir(folder + QStringLiteral("/Bad Files")).removeRecursively();
+    }
+    // What the program's open of the first download says; opened: whether it opened.
+    QString openSays(bool& opened)
+    {
+        const int before = int(prompts.messages().size());
+        const TagSetup download = TAG_SETUP;
+        const QByteArray raw = Raw_Log_Bytes;
+        const QByteArray reader = Reader_Log_Bytes;
+        opened = Open_Logger_File(m_path, 1);
+        TAG_SETUP = download;
+        Raw_Log_Bytes = raw;
+        Reader_Log_Bytes = reader;
+        Close_Logger_Database();
+        return prompts.messageTexts().mid(before).join('\n');
+    }
+    static QString heading(const QString& words) { return words.section(QStringLiteral("\n\n"), 0, 0); }
+    static QString notice(jet::JournalNotice n) { return heading(journalNoticeText(n, QString(), QString())); }
+    static QString failure(jet::ErrorKind k) { return heading(journalFailureText(jet::makeError(k, QString()), QString())); }
+    QStringList setAside() const
+    {
+        return QDir(folder + QStringLiteral("/Bad Files")).entryList({QStringLiteral("*-journal*")}, QDir::Files | QDir::Hidden);
+    }
+    const std::set<double> m_earlier{46300.0, 46301.0, 46302.0};
+};
+
+} // namespace
+
+// Every single bit of the first header's 28 bytes changed once, the marker kept and removed: the
+// journal is never set aside or removed while the file needs it, and never played in part.
+TEST_F(SingleTraceJournalToItsEnd, NoBitOfTheHeaderLetsTheJournalGoWhileTheFileNeedsIt)
+{
+    const Crash crash = crashTheFileNeeds(1);
+    const QString journal = jet::journalPathOf(m_path);
+    for (const bool withMarker : {true, false}) {
+        for (int bit = 0; bit < jet::detail::kJournalHeaderSize * 8; ++bit) {
+            SCOPED_TRACE(testing::Message() << "bit " << bit << " of the header" << (withMarker ? "" : ", the marker removed"));
+            QByteArray damaged = crash.journal;
+            damaged[bit / 8] = char(damaged[bit / 8] ^ (1 << (bit % 8)));
+            put(crash, damaged, withMarker ? crash.marker : QByteArray());
+            bool opened = false;
+            const QString told = openSays(opened);
+            EXPECT_TRUE(setAside().isEmpty()) << told.toStdString();
+            if (QFile::exists(journal)) {
+                EXPECT_FALSE(opened);
+                EXPECT_EQ(readAll(journal), damaged) << "the journal stays as it is";
+                EXPECT_EQ(readAll(m_path), crash.file) << "nothing played back";
+                EXPECT_FALSE(told.contains(notice(jet::JournalNotice::RolledBack))) << told.toStdString();
+            } else {
+                EXPECT_TRUE(told.contains(notice(jet::JournalNotice::RolledBack))) << told.toStdString();
+                EXPECT_EQ(intactDownloads(), m_earlier) << "played whole, or not at all";
+            }
+            if (HasFailure())
+                return;
+        }
+    }
+    put(crash, crash.journal, crash.marker);
+    EXPECT_EQ(intactDownloads(), m_earlier) << "the journal as the crash left it undoes the save";
+}
+
+// The header counting one record fewer than the journal holds, the marker removed or cut to the
+// previous release's 4,096 bytes: the record past the count is the transaction's, so the journal is
+// damaged and kept beside the file, never played in part; the whole journal undoes the save.
+TEST_F(SingleTraceJournalToItsEnd, ARecordPastTheCountIsNeverLeftOut)
+{
+    const Crash crash = crashTheFileNeeds(2);
+    const quint32 records = jet::detail::bigEndian32(crash.journal.constData() + 8);
+    ASSERT_GE(records, 2u);
+    QByteArray lowered = crash.journal;
+    for (int i = 0; i < 4; ++i)
+        lowered[8 + i] = char(((records - 1) >> (24 - 8 * i)) & 0xff);
+    for (const bool cutMarker : {false, true}) {
+        SCOPED_TRACE(cutMarker ? "the marker cut to 4,096 bytes" : "the marker removed");
+        put(crash, lowered, cutMarker ? crash.marker.left(int(jet::detail::kMarkReach)) : QByteArray());
+        bool opened = false;
+        const QString told = openSays(opened);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(readAll(jet::journalPathOf(m_path)), lowered);
+        EXPECT_EQ(readAll(m_path), crash.file) << "nothing played back";
+        EXPECT_TRUE(told.contains(failure(jet::ErrorKind::JournalDamaged))) << told.toStdString();
+        EXPECT_FALSE(save()) << "nothing is saved beside it";
+        EXPECT_EQ(readAll(m_path), crash.file);
+    }
+    put(crash, crash.journal, crash.marker);
+    EXPECT_EQ(intactDownloads(), m_earlier) << "the whole journal undoes the save";
+}
+
+// A save killed before it touched the file, its journal (one bit of a page changed) set aside by
+// the next open, its marker removed; one save more; the journal and marker as the crash left them
+// brought back: never played, the later save kept, told as an earlier save's journal.
+TEST_F(SingleTraceJournalToItsEnd, AJournalSetAsideAndBroughtBackAfterALaterSaveIsNeverPlayed)
+{
+    restore();
+    QFile::remove(jet::journalMarkPathOf(m_path));
+    killedAtWrite(0);
+    const QString journal = jet::journalPathOf(m_path);
+    const QString marker = jet::journalMarkPathOf(m_path);
+    const QByteArray intact = readAll(journal);
+    const QByteArray mark = readAll(marker);
+    ASSERT_FALSE(mark.isEmpty());
+    writeFile(journal, test::damagedJournal(intact, test::JournalDamage::SampledBitChanged));
+    bool opened = false;
+    EXPECT_TRUE(openSays(opened).contains(notice(jet::JournalNotice::Unvouched)));
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_FALSE(QFile::exists(marker)) << "its marker goes with it";
+    ASSERT_TRUE(save());
+    QDir(folder + QStringLiteral("/Bad Files")).removeRecursively();
+    writeFile(journal, intact);
+    writeFile(marker, mark);
+    const QByteArray saved = readAll(m_path);
+    const QString told = openSays(opened);
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(told.contains(notice(jet::JournalNotice::RolledBack))) << told.toStdString();
+    EXPECT_TRUE(told.contains(notice(jet::JournalNotice::EarlierSave))) << told.toStdString();
+    EXPECT_EQ(readAll(m_path), saved) << "nothing played back";
+    std::set<double> four = m_earlier;
+    four.insert(46399.0);
+    EXPECT_EQ(intactDownloads(), four) << "the later save is kept";
 }
 
 // With a compaction after every save, the kills land in compactions too.

@@ -145,9 +145,9 @@ TEST_F(JournalRule, AnIoErrorDuringTheEnginesOwnRollbackLeavesTheJournalForTheNe
 
 // A journal that does not fit the file is never applied, whatever marker lies beside it (one
 // naming page 1 as it stands now): another file's journal cut to its header, one whose header
-// claims 0x7fffffff original pages, this file's stale journal and its crash journal with another
-// page size; nor is the crash journal saving a page twice, which the engine would play in part
-// (this file's, damaged). The file keeps its size and its rows.
+// claims 0x7fffffff original pages (this file's, damaged), this file's stale journal and its crash
+// journal with another page size; nor is the crash journal saving a page twice, which the engine
+// would play in part (this file's, damaged). The file keeps its size and its rows.
 TEST_F(JournalRule, AJournalMustFitTheFileBeforeAnyOfItIsApplied)
 {
     const QString other = m_dir.path() + "/V6_QM21T_OTHER.SDB";
@@ -172,7 +172,8 @@ TEST_F(JournalRule, AJournalMustFitTheFileBeforeAnyOfItIsApplied)
         JournalVerdict verdict;
     } cases[] = {
         {"another file's journal cut to its header", otherJournal.left(512), JournalVerdict::OtherFile},
-        {"the crash journal claiming 0x7fffffff original pages", withField(crash, 16, 0x7fffffff), JournalVerdict::OtherFile},
+        // This file's own (its page 1 authenticates with the file's salt): damaged, not another file's.
+        {"the crash journal claiming 0x7fffffff original pages", withField(crash, 16, 0x7fffffff), JournalVerdict::Unvouched},
         {"the stale journal with 512-byte pages", withField(stale, 24, 512), JournalVerdict::OtherFile},
         {"the stale journal with 65,536-byte pages", withField(stale, 24, 65536), JournalVerdict::OtherFile},
         {"the crash journal with 512-byte pages", withField(crash, 24, 512), JournalVerdict::OtherFile},

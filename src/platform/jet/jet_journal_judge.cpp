@@ -308,6 +308,8 @@ struct Reading {
     bool sealPasses = false;   // the seal vouches for the journal's page 1
     std::unique_ptr<PageKeys> keys;
     PageOne page1;
+    bool firstPageIsTheFiles = false;   // the journal's first record, page 1, authenticates with the
+                                        // file's own key and salt
 };
 
 // A key that fits neither the file nor the journal's first page (page 1, saved first by every
@@ -334,6 +336,7 @@ JournalVerdict keyFitsJournalOrFile(const SideFile& journal, const EngineFile& d
     r.keyFits = fits == Found::Yes || journalFits;
     if (fits == Found::Yes && r.walk.end == WalkEnd::HeaderUnread)
         r.keys = std::make_unique<PageKeys>(key, salt);
+    r.firstPageIsTheFiles = fits == Found::Yes && !firstPage.isEmpty() && PageKeys(key, salt).authenticates(firstPage, 1);
     return JournalVerdict::LastTransaction;
 }
 
@@ -395,8 +398,12 @@ Reading readJournal(const SideFile& journal, const EngineFile& data, const QByte
     }
     if (const JournalVerdict v = keyFitsJournalOrFile(journal, data, key, filePages, r); v != JournalVerdict::LastTransaction)
         return verdict(v);
-    if (r.header.pageSize != kPageSize || r.header.originalPages > filePages || namesAnotherJournal(journal))
+    if (r.header.pageSize != kPageSize || namesAnotherJournal(journal))
         return verdict(JournalVerdict::OtherFile);
+    // Larger than the file: another file's, unless its page 1 is this file's own (its header then
+    // lost bits: damaged).
+    if (r.header.originalPages > filePages)
+        return verdict(r.firstPageIsTheFiles ? JournalVerdict::JournalDamaged : JournalVerdict::OtherFile);
     r.walk = walkRecords(journal, r.start);
     if (r.walk.end == WalkEnd::ReadError)
         return verdict(JournalVerdict::Unreadable);
