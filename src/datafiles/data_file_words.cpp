@@ -207,11 +207,11 @@ QString blockedNameAdvice(const QString& blocking, const QString& dataFile, bool
 
 } // namespace
 
-QString foreignJournalText(const QString& journal)
+QString foreignJournalText(const QString& journal, jet::SideFileMaker maker)
 {
     const QString dataFile = dataFileOfJournal(journal);
     const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(journal) + ownerOf(journal);
-    switch (jet::makerAt(journal, dataFile)) {
+    switch (maker) {
     case jet::SideFileMaker::OwnerUnknown:
         // It may be a crash journal of a user who could write the file: nothing may send it away.
         return Language_Text_Or("DATA_FILE", "JOURNAL_OWNER_UNKNOWN",
@@ -320,7 +320,11 @@ QString journalFailureText(const jet::Error& error, const QString& path)
                                 "logger folder to a local disk:")
              + named;
     case jet::ErrorKind::JournalForeign:
-        return foreignJournalText(path);
+        return foreignJournalText(path, jet::SideFileMaker::OtherUser);
+    case jet::ErrorKind::JournalOwnerUnknown:
+        return foreignJournalText(path, jet::SideFileMaker::OwnerUnknown);
+    case jet::ErrorKind::JournalLinked:
+        return foreignJournalText(path, jet::SideFileMaker::MoreLinks);
     case jet::ErrorKind::JournalForeignFileDamaged:
         // Nothing tells whether that journal is the file's way back: no advice sends it away.
         return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_FILE_DAMAGED",
@@ -365,7 +369,11 @@ QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile
     case jet::ErrorKind::JournalSealFails:
     case jet::ErrorKind::JournalDamaged:
     case jet::ErrorKind::JournalCheckUnfinished:
-    case jet::ErrorKind::JournalForeign: {
+    case jet::ErrorKind::JournalForeign:
+    case jet::ErrorKind::JournalOwnerUnknown:
+    case jet::ErrorKind::JournalLinked:
+    case jet::ErrorKind::JournalForeignFileDamaged:
+    case jet::ErrorKind::SideFileTaken: {
         const QString path = obstaclePathOf(error);
         return journalFailureText(error, path.isEmpty() ? jet::journalPathOf(dataFile) : path);
     }
@@ -464,7 +472,11 @@ QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, co
                                 "below is checked next:")
              + moved;
     case jet::JournalNotice::Foreign:
-        return foreignJournalText(movedTo);
+        return foreignJournalText(movedTo, jet::SideFileMaker::OtherUser);
+    case jet::JournalNotice::ForeignOwnerUnknown:
+        return foreignJournalText(movedTo, jet::SideFileMaker::OwnerUnknown);
+    case jet::JournalNotice::ForeignLinked:
+        return foreignJournalText(movedTo, jet::SideFileMaker::MoreLinks);
     case jet::JournalNotice::AlreadyUndone:
         return Language_Text_Or("DATA_FILE", "JOURNAL_ALREADY_UNDONE",
                                 "A save cut short in this logger file had been undone already. Its rollback journal, found beside the "

@@ -93,7 +93,7 @@ bool isSurroundingsError(jet::ErrorKind k)
     return k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
         || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalNoRoom || k == K::JournalChanged
         || k == K::JournalSealFails || k == K::JournalDamaged || k == K::JournalCheckUnfinished || k == K::JournalForeign
-        || k == K::JournalForeignFileDamaged || k == K::SideFileTaken;
+        || k == K::JournalOwnerUnknown || k == K::JournalLinked || k == K::JournalForeignFileDamaged || k == K::SideFileTaken;
 }
 
 // What stops a save at one of the paths it writes, before anything is written: an obstacle
@@ -285,7 +285,8 @@ void installJournalHandling()
                                        : QStringLiteral("rolled back"),
                                dataFile)
                           .arg(int(notice)));
-        if (notice == jet::JournalNotice::Foreign)
+        if (notice == jet::JournalNotice::Foreign || notice == jet::JournalNotice::ForeignOwnerUnknown
+            || notice == jet::JournalNotice::ForeignLinked)
             Write_Log(QStringLiteral("Data file opened read-only as it lies beside another user's journal: %1 (%2)").arg(dataFile, movedTo));
         const QString text = journalNoticeText(notice, dataFile, movedTo);
         // Opens run on helper threads too; the box belongs to the window thread. There it waits
@@ -654,6 +655,12 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     const auto fail = [&](SafeUpdateFailure where, const jet::Error& error = {}) {
         if (flushed.valid())
             flushed.wait();
+        // A file another user put at a name the update makes (its journal, met only once the
+        // update writes) stopped it as what lies beside the data file does.
+        if (error.kind == jet::ErrorKind::SideFileTaken) {
+            where = SafeUpdateFailure::Obstacle;
+            result.obstacle = error.path;
+        }
         result.failure = where;
         result.error = error;
         // The user knows the data file, not the hidden copy it was being updated through.

@@ -206,7 +206,7 @@ QString journalFailureText(const jet::Error& error, const QString& path);
 // user who may not write the data file put it there (its path and owner, that the file is
 // untouched, and what the file's owner can do), its maker cannot be told, or it has a second
 // name (no advice that would part the file from it).
-QString foreignJournalText(const QString& journal);
+QString foreignJournalText(const QString& journal, jet::SideFileMaker maker);
 // The words of a link standing at a logger file's name (or names, one a line), which the program
 // neither lists nor opens.
 QString linkNotOpenedText(const QString& link);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
 #include <grp.h>
 #include <optional>
@@ -302,102 +301,11 @@ bool giveWriteBack(const QString& path)
 
 bool giveOwnerWrite(const QString& path) { return change(path, S_IWUSR, 0); }
 
-namespace {
-
-// Whether uid may write the regular file at path; groups: the user's groups, or none where the
-// user database does not know the user (every group entry is then asked both ways).
-MayWrite mayWriteWith(const QString& path, uid_t uid, const std::optional<std::vector<gid_t>>& groups)
+bool userMayWrite(const QString& path, uid_t uid)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return MayWrite::No;
-    const auto answer = [](bool yes) { return yes ? MayWrite::Yes : MayWrite::No; };
-    if (uid == st.st_uid)
-        return answer(st.st_mode & S_IWUSR);
-    const auto member = [&](gid_t g) { return groups && std::find(groups->begin(), groups->end(), g) != groups->end(); };
-    // What the user's groups decide, where they decide (a group entry of one of them): as a member
-    // would be judged, and as a non-member; Unknown where the two differ for lack of groups.
-    const auto byMembership = [&](const std::function<MayWrite(bool member)>& judged, gid_t group) {
-        if (groups)
-            return judged(member(group));
-        const MayWrite in = judged(true);
-        return in == judged(false) ? in : MayWrite::Unknown;
-    };
-    std::vector<Entry> entries;
-    switch (entriesOf(native, false, entries)) {
-    case ListState::Unclear: return MayWrite::No;
-    case ListState::Absent:
-        return byMembership([&](bool in) { return answer(in ? (st.st_mode & S_IWGRP) : (st.st_mode & S_IWOTH)); }, st.st_gid);
-    case ListState::Read: break;
-    }
-    // The order of the access check: a named entry for the user, then every group entry the user
-    // is a member of (any one that grants, after the mask), then others.
-    bool maskWrites = true;
-    std::optional<bool> named;
-    std::optional<bool> others;
-    std::vector<std::pair<gid_t, bool>> groupEntries;
-    for (const Entry& e : entries) {
-        const bool writes = e.permissions & kWritePermission;
-        if (e.tag == kMaskTag)
-            maskWrites = writes;
-        else if (e.tag == kNamedUserTag && e.id == uid)
-            named = writes;
-        else if (e.tag == kGroupObjTag)
-            groupEntries.emplace_back(st.st_gid, writes);
-        else if (e.tag == kNamedGroupTag)
-            groupEntries.emplace_back(gid_t(e.id), writes);
-        else if (e.tag == kOtherTag)
-            others = writes;
-    }
-    if (named)
-        return answer(*named && maskWrites);
-    const auto decided = [&](const std::vector<bool>& memberOf) {
-        std::optional<bool> byGroup;
-        for (size_t i = 0; i < groupEntries.size(); ++i)
-            if (memberOf[i])
-                byGroup = byGroup.value_or(false) || groupEntries[i].second;
-        return byGroup ? answer(*byGroup && maskWrites) : answer(others.value_or(false));
-    };
-    if (groups) {
-        std::vector<bool> memberOf;
-        for (const auto& [g, writes] : groupEntries)
-            memberOf.push_back(member(g));
-        return decided(memberOf);
-    }
-    // Unknown groups: the answer stands only where it is the same for a member of every group
-    // entry, of none, and of each one alone.
-    const MayWrite none = decided(std::vector<bool>(groupEntries.size(), false));
-    if (decided(std::vector<bool>(groupEntries.size(), true)) != none)
-        return MayWrite::Unknown;
-    for (size_t i = 0; i < groupEntries.size(); ++i) {
-        std::vector<bool> one(groupEntries.size(), false);
-        one[i] = true;
-        if (decided(one) != none)
-            return MayWrite::Unknown;
-    }
-    return none;
-}
-
-// The user's groups; nullopt where the user database does not know the user.
-std::optional<std::vector<gid_t>> knownGroupsOf(uid_t uid)
-{
-    std::vector<gid_t> groups = groupsOf(uid);
-    if (groups.empty())
-        return std::nullopt;
-    return groups;
-}
-
-} // namespace
-
-bool userMayWrite(const QString& path, uid_t uid)
-{
-    return mayWriteWith(path, uid, groupsOf(uid)) == MayWrite::Yes;
-}
-
-MayWrite whetherUserMayWrite(const QString& path, uid_t uid)
-{
-    return mayWriteWith(path, uid, knownGroupsOf(uid));
+    return ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && permits(native, false, st, uid, kWritePermission);
 }
 
 FolderForMoves judgeFolderForMoves(const QString& folder)

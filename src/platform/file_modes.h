@@ -39,12 +39,6 @@ bool giveWriteBack(const QString& path);
 // holds no regular file.
 bool userMayWrite(const QString& path, uid_t uid);
 
-// The same for a user whose groups may be unknown: Unknown where the system's user database does
-// not know uid and the answer would hang on its groups (the file's group, or a group its access
-// list names, is given write where others are not, or the other way round).
-enum class MayWrite { Yes, No, Unknown };
-MayWrite whetherUserMayWrite(const QString& path, uid_t uid);
-
 // Gives write back to the owner alone: before the file is moved into another folder (Bad Files,
 // an archive) or removed, where the data folder's sharing decides nothing. The same refusals.
 bool giveOwnerWrite(const QString& path);

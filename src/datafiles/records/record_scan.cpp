@@ -90,7 +90,7 @@ bool isTransient(jet::ErrorKind k)
         || k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
         || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalNoRoom || k == K::JournalChanged
         || k == K::JournalSealFails || k == K::JournalDamaged || k == K::JournalCheckUnfinished || k == K::JournalForeign
-        || k == K::JournalForeignFileDamaged || k == K::SideFileTaken;
+        || k == K::JournalOwnerUnknown || k == K::JournalLinked || k == K::JournalForeignFileDamaged || k == K::SideFileTaken;
 }
 
 struct FileFailure {

@@ -528,7 +528,7 @@ std::unique_ptr<Database> Database::openJudged(const QString& path, const QStrin
     if (!journal.foreignJournal().isEmpty()) {
         // Another user's file at the journal's name decides nothing: the file is only looked at.
         if (mode == OpenMode::ReadWrite) {
-            error = foreignJournalError(journal.foreignJournal());
+            error = foreignJournalError(journal.foreignJournal(), journal.foreignMaker());
             return nullptr;
         }
         auto db = openAsItLies(path, password, error);

@@ -36,6 +36,13 @@ FileMadeHook& madeHook()
     return hook;
 }
 
+std::atomic<bool> g_hasMakingHook{false};
+JournalMakingHook& makingHook()
+{
+    static JournalMakingHook hook;
+    return hook;
+}
+
 // A fault that strikes the database file at one path, after a number of calls or for a number
 // of them.
 struct PathFault {
@@ -90,6 +97,13 @@ void setFileMadeHook(FileMadeHook hook)
     g_hasMadeHook = bool(madeHook());
 }
 
+void setJournalMakingHook(JournalMakingHook hook)
+{
+    g_hasMakingHook = false;
+    makingHook() = std::move(hook);
+    g_hasMakingHook = bool(makingHook());
+}
+
 void setSidePathLookFails(const QString& path, int err) { arm(g_lookFault, path, err, !path.isEmpty() && err != 0); }
 void setReadFailsFor(const QString& path, int afterReads) { arm(g_readFault, path, afterReads, !path.isEmpty()); }
 void setSideFileOpenFails(const QString& path, int err) { arm(g_openFault, path, err, !path.isEmpty() && err != 0); }
@@ -114,6 +128,12 @@ void fileMade(const QString& path)
 {
     if (g_hasMadeHook)
         madeHook()(path);
+}
+
+void journalMaking(const QString& journal)
+{
+    if (g_hasMakingHook)
+        makingHook()(journal);
 }
 
 int errnoFor(PathFault& fault, const QString& path)

@@ -35,6 +35,11 @@ void setDatabaseWriteHook(DatabaseWriteHook hook);
 using FileMadeHook = std::function<void(const QString& path)>;
 void setFileMadeHook(FileMadeHook hook);
 
+// Called just before a transaction makes its rollback journal (exclusively) at journal: tests
+// put another user's file at that name there, as a user watching the folder could.
+using JournalMakingHook = std::function<void(const QString& journal)>;
+void setJournalMakingHook(JournalMakingHook hook);
+
 // Reads of the database file at path (not its journal) fail as a disk error would, once
 // afterReads more of them have gone through; "" lifts it.
 void setReadFailsFor(const QString& path, int afterReads = 0);
@@ -89,6 +94,8 @@ bool flushFails(const char* path);
 void journalJudged(const QString& journal);
 // After a new database file was made.
 void fileMade(const QString& path);
+// Before a transaction's journal is made.
+void journalMaking(const QString& journal);
 // The errno a look at the side path at path is to fail with (0: none).
 int sidePathLookFails(const QString& path);
 // The errno an open of the side file at path is to fail with (0: none).

@@ -98,7 +98,7 @@ Error refusalAt(const JournalInspection& found)
     switch (found.state) {
     case JournalState::NoAccess: return journalNoAccessError(found.path);
     case JournalState::Unreadable: return journalUnreadableError(found.path);
-    case JournalState::Foreign: return foreignJournalError(found.path);
+    case JournalState::Foreign: return foreignJournalError(found.path, found.maker);
     default: return notAFileError(found.path);
     }
 }
@@ -197,12 +197,26 @@ CopyEnd privateCopy(const SideFile& journal, qint64 n, const QString& folder, in
 
 } // namespace
 
-Error foreignJournalError(const QString& journal)
+Error foreignJournalError(const QString& journal, SideFileMaker maker)
 {
+    switch (maker) {
+    case SideFileMaker::OwnerUnknown:
+        return errorAt(ErrorKind::JournalOwnerUnknown,
+                       QStringLiteral("'%1' was made by a user whose groups cannot be looked up: whether it is the file's "
+                                      "own cannot be told, and nothing was decided.")
+                           .arg(journal),
+                       journal);
+    case SideFileMaker::MoreLinks:
+        return errorAt(ErrorKind::JournalLinked,
+                       QStringLiteral("'%1' has a second name, through which it may be changed: it decides nothing.").arg(journal),
+                       journal);
+    case SideFileMaker::Writer:
+    case SideFileMaker::OtherUser:
+        break;
+    }
     return errorAt(ErrorKind::JournalForeign,
-                   QStringLiteral("'%1' stands beside the file and decides nothing (its maker may not write the file, "
-                                  "cannot be told, or it has a second name): it was left as it is, and nothing can be "
-                                  "saved while it stands there.")
+                   QStringLiteral("'%1' was put beside the file by a user who may not write it: it was left as it is, and "
+                                  "nothing can be saved while it stands there.")
                        .arg(journal),
                    journal);
 }
@@ -349,6 +363,7 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
         return refusedAt(found);
     case JournalState::Foreign:
         m_foreign = found.path;
+        m_foreignMaker = found.maker;
         return;
     case JournalState::Live:
         return;
@@ -376,6 +391,7 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
     found = inspectJournal(databaseFile);
     if (found.state == JournalState::Foreign) {
         m_foreign = found.path;
+        m_foreignMaker = found.maker;
         m_lock.reset();
         return;
     }
@@ -389,8 +405,10 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
     if (!judged.isOpen() && !judged.absent() && !judged.obstacle())
         return fail(journalUnreadableError(journal));
     // Who made it is judged by the very descriptor its bytes are judged and copied from.
-    if (judged.isOpen() && makerOf(judged.stat(), databaseFile) != SideFileMaker::Writer) {
+    if (const SideFileMaker maker = judged.isOpen() ? makerOf(judged.stat(), databaseFile) : SideFileMaker::Writer;
+        maker != SideFileMaker::Writer) {
         m_foreign = journal;
+        m_foreignMaker = maker;
         m_lock.reset();
         return;
     }
@@ -546,8 +564,14 @@ bool JournalSettlement::rolledBack()
 void JournalSettlement::tellOpenedAsItLies() const
 {
     const JournalHandler h = currentHandler();
-    if (h.tell && !m_foreign.isEmpty())
-        h.tell(m_file, JournalNotice::Foreign, m_foreign);
+    if (!h.tell || m_foreign.isEmpty())
+        return;
+    switch (m_foreignMaker) {
+    case SideFileMaker::OwnerUnknown: h.tell(m_file, JournalNotice::ForeignOwnerUnknown, m_foreign); break;
+    case SideFileMaker::MoreLinks: h.tell(m_file, JournalNotice::ForeignLinked, m_foreign); break;
+    case SideFileMaker::Writer:
+    case SideFileMaker::OtherUser: h.tell(m_file, JournalNotice::Foreign, m_foreign); break;
+    }
 }
 
 void JournalSettlement::checkAndTell(const std::function<Soundness()>& check)

@@ -175,6 +175,8 @@ enum class JournalNotice {
     ReplacedAfterJudgement,   // ... replaced by another program; what stands there now is judged next
     Foreign,             // a journal another user made, who could not have written the file: left as it
                          // is, the file opened read-only as it lies (movedTo: the journal's path)
+    ForeignOwnerUnknown, // ... one whose maker's groups cannot be looked up, where they decide
+    ForeignLinked,       // ... one with a second name
 };
 JournalNotice noticeOf(JournalVerdict verdict);
 
@@ -194,10 +196,11 @@ void setJournalHandler(JournalHandler handler);
 // The error of a journal or marker at path that this user may not read: it names the path and
 // its owner.
 Error journalNoAccessError(const QString& path);
-// The error of a journal at path that decides nothing (JournalForeign: a user who may not write the
-// file put it there, its maker cannot be told, or it has a second name), naming the path; and of
+// The error of a journal at path that decides nothing, naming the path: a user who may not write the
+// file put it there (JournalForeign), its maker cannot be told (JournalOwnerUnknown), or it has a
+// second name (JournalLinked); and of
 // the file beside such a journal that does not read as it lies (JournalForeignFileDamaged).
-Error foreignJournalError(const QString& journal);
+Error foreignJournalError(const QString& journal, SideFileMaker maker);
 Error foreignJournalFileDamagedError(const QString& journal);
 
 // Brings the journal and marker of databaseFile, as far as they can be judged without its key,
@@ -241,6 +244,7 @@ public:
     // The journal's path, where a journal made by a user who could not have written the file
     // stands ("" otherwise).
     const QString& foreignJournal() const { return m_foreign; }
+    SideFileMaker foreignMaker() const { return m_foreignMaker; }
     // The file, beside such a journal, was opened read-only as it lies: told.
     void tellOpenedAsItLies() const;
     // After the engine has opened the file: whether it played the journal approved back (from the
@@ -266,6 +270,7 @@ private:
     bool m_rollingBack = false;
     bool m_replaced = false;
     QString m_foreign;
+    SideFileMaker m_foreignMaker = SideFileMaker::Writer;
     struct stat m_approved {};   // the journal approved for the engine to roll back
 };
 

@@ -304,6 +304,7 @@ int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
     // The superuser makes journals in the data file's owner's name.
     const uid_t self = ::geteuid();
     const auto own = [&](const struct stat& st) { return st.st_uid == self || (self == 0 && db.st_ino != 0 && st.st_uid == db.st_uid); };
+    faults::detail::journalMaking(QFile::decodeName(QByteArray(name)));
     const SideFileOpen found = openSideFile(QByteArray(name), O_RDWR, mode, own);
     if (found.fd < 0)
         return refusedAt(QByteArray(name), found);

@@ -51,6 +51,8 @@ int errorNumber(ErrorKind kind)
     case ErrorKind::JournalCheckUnfinished: return 3043;
     case ErrorKind::JournalForeign: return 3051;
     case ErrorKind::SideFileTaken: return 3051;
+    case ErrorKind::JournalOwnerUnknown: return 3051;
+    case ErrorKind::JournalLinked: return 3051;
     case ErrorKind::JournalForeignFileDamaged: return 3044;
     case ErrorKind::TooManyFiles: return 3048;
     case ErrorKind::NoDescriptorPaths: return 3051;

@@ -17,6 +17,15 @@ namespace {
 
 bool isNotAFile(int err) { return err == ELOOP || err == EISDIR || err == ENXIO || err == ENOTSUP; }
 
+// The system's user database knows uid (and so its groups).
+bool knownToTheUserDatabase(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    return ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found;
+}
+
 } // namespace
 
 QString userNameOf(uid_t uid)
@@ -48,12 +57,11 @@ SideFileMaker makerOf(const struct stat& side, const QString& databaseFile)
         return SideFileMaker::Writer;
     if (side.st_uid == file.st_uid || side.st_uid == folder.st_uid || side.st_uid == 0)
         return SideFileMaker::Writer;
-    switch (fileModes::whetherUserMayWrite(databaseFile, side.st_uid)) {
-    case fileModes::MayWrite::Yes: return SideFileMaker::Writer;
-    case fileModes::MayWrite::No: return SideFileMaker::OtherUser;
-    case fileModes::MayWrite::Unknown: break;
-    }
-    return SideFileMaker::OwnerUnknown;
+    // Who may write the file depends on the user's groups; the file's own modes tell little more
+    // (the program takes write from everyone between uses).
+    if (!knownToTheUserDatabase(side.st_uid))
+        return SideFileMaker::OwnerUnknown;
+    return fileModes::userMayWrite(databaseFile, side.st_uid) ? SideFileMaker::Writer : SideFileMaker::OtherUser;
 }
 
 SideFileMaker makerAt(const QString& sidePath, const QString& databaseFile)

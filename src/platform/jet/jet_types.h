@@ -76,6 +76,8 @@ enum class ErrorKind {
     JournalForeign,     // 3051: a journal that decides nothing (another user put it beside the file, who could
                         // not have written it; its maker cannot be told; it has a second name): nothing can be
                         // saved while it stands there
+    JournalOwnerUnknown, // 3051: ... a journal whose maker's groups cannot be looked up, where they decide (JournalForeign)
+    JournalLinked,       // 3051: ... a journal with a second name (JournalForeign)
     JournalForeignFileDamaged, // 3044: the file beside such a journal does not read as it lies: both left as they are
     SideFileTaken,      // 3051: a regular file the layer did not make (another user's, or one with a second name) stands
                         // at a name it makes beside a data file (journal, marker, lock, a new file's hidden name): it

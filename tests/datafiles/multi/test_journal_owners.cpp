@@ -11,6 +11,7 @@
 #include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_keys.h"
 #include "support/own_namespaces.h"
+#include "support/playable_journal.h"
 
 #include <QDirIterator>
 
@@ -24,34 +25,6 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-// A journal the engine would play back, saving every page of file, as anyone who can read the
-// file can make it without the key.
-QByteArray journalOfEveryPage(const QByteArray& file)
-{
-    constexpr int kPage = 4096;
-    QByteArray journal(512, '\0');
-    journal.replace(0, 8, QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
-    const quint32 pages = quint32(file.size() / kPage);
-    const quint32 nonce = 0x5eed1234;
-    putBigEndian32(journal, 8, pages);
-    putBigEndian32(journal, 12, nonce);
-    putBigEndian32(journal, 16, pages);
-    putBigEndian32(journal, 20, 512);
-    putBigEndian32(journal, 24, kPage);
-    for (quint32 pgno = 1; pgno <= pages; ++pgno) {
-        QByteArray record(4, '\0');
-        putBigEndian32(record, 0, pgno);
-        record += file.mid(int(pgno - 1) * kPage, kPage);
-        quint32 sum = nonce;
-        for (int k = kPage - 200; k > 0; k -= 200)
-            sum += static_cast<unsigned char>(record[4 + k]);
-        record += QByteArray(4, '\0');
-        putBigEndian32(record, 4 + kPage, sum);
-        journal += record;
-    }
-    return journal;
-}
-
 class JournalOwners : public JournalRecovery {
 protected:
     void plantedCases();
@@ -60,24 +33,7 @@ protected:
     // file's page 1 as it is now (with a digest keyed from the file's password, where asked).
     bool plant(const QByteArray& copy, bool withDigest)
     {
-        const QString journal = jet::journalPathOf(m_dataFile);
-        const QByteArray bytes = journalOfEveryPage(copy);
-        QFile j(journal);
-        if (!j.open(QIODevice::NewOnly) || j.write(bytes) != bytes.size())
-            return false;
-        j.close();
-        const QByteArray now = readAll(m_dataFile);
-        const QByteArray stamp = jet::detail::firstPageStamp(now.left(jet::detail::kFirstPageStampReach));
-        QByteArray digest;
-        if (withDigest) {
-            const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
-            const QByteArray key = jet::detail::journalDigestKey(jet::rawKey(*currentFilePassword(11)), now.left(jet::detail::kSaltSize));
-            digest = jet::detail::journalDigest(fd, key, stamp, bytes.size());
-            ::close(fd);
-            if (digest.isEmpty())
-                return false;
-        }
-        return jet::detail::writeJournalMark(journal, bytes.left(28), stamp, true, digest, withDigest ? bytes.size() : 0) == 0;
+        return test::plantJournalOfCopy(m_dataFile, copy, readAll(m_dataFile), *currentFilePassword(11), withDigest);
     }
     static uid_t ownerOf(const QString& path)
     {
@@ -107,7 +63,7 @@ void JournalOwners::plantedCases()
     if (!named || !named->pw_name)
         GTEST_SKIP() << "this system knows no user 65534 by name, and the words name the other user by name";
     const QString otherName = QString::fromLocal8Bit(named->pw_name);
-    const QString foreignWords = foreignJournalText(QString()).section(QStringLiteral("\n\n"), 0, 0);
+    const QString foreignWords = foreignJournalText(QString(), jet::SideFileMaker::OtherUser).section(QStringLiteral("\n\n"), 0, 0);
     const QString journal = jet::journalPathOf(m_dataFile);
     const QString marker = jet::journalMarkPathOf(m_dataFile);
     ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
