@@ -595,8 +595,9 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
         // Not a data file at all (empty, truncated, another format), or something beside it
         // in the way: say so, touch nothing.
         const QString besideIt = dataFileOpenFailureText(error, path);
-        showProgramMessage(besideIt.isEmpty() ? fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2) + errorText(error)
-                                               : besideIt,
+        showProgramMessage(besideIt.isEmpty()
+                               ? fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2) + errorText(error)
+                               : besideIt,
                            PromptIcon::Exclamation);
         return finishWithoutDownload(path);
     }

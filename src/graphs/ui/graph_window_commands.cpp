@@ -80,8 +80,8 @@ void exportMenu(NewGraphWindow& window)
     if (c.Data_From_File && c.File_Checksum_Failed) {
         MessageRequest m;
         m.title = kAppTitle;
-        m.text = Language_Text_Or("MULTI_GRAPH", "CHECKSUM_REDUCED", "CHECKSUM ERROR, Data integrity reduced") + QStringLiteral("\n\n")
-                 + Language_Text_Or("MULTI_GRAPH", "CONTINUE", "Continue?");
+        m.text = Language_Text_Or("MULTI_GRAPH", "CHECKSUM_REDUCED", "CHECKSUM ERROR, Data integrity reduced")
+                 + QStringLiteral("\n\n") + Language_Text_Or("MULTI_GRAPH", "CONTINUE", "Continue?");
         m.buttons = PromptButtons::OkCancel;
         m.icon = PromptIcon::Question;
         if (prompts().message(m) != PromptResult::Ok)

@@ -176,7 +176,8 @@ qint32 NetworkIssuer::configure(const NetworkConfigForm& form, bool& leftDisable
         return Device_Status();
     const qint32 s = status.systemState;
     if (s == kStateLogging) {
-        showProgramMessage(Language_Text_Or("QM9000_ISSUE_FORM", "UNABLE_TO_STOP", "Unable to Stop logging"), PromptIcon::Exclamation);
+        showProgramMessage(Language_Text_Or("QM9000_ISSUE_FORM", "UNABLE_TO_STOP", "Unable to Stop logging"),
+                           PromptIcon::Exclamation);
         return fail(kStatusUnexpected, QString());
     }
 

@@ -199,7 +199,8 @@ bool OptionsDialogLogic::validateFolder()
 {
     if (Can_Write_Folder(m_folder))
         return true;
-    showProgramMessage(Language_Text_Or("MESSAGES", "NO_WRITE_ACCESS", "You do not have write access to the selected drive or folder"),
+    showProgramMessage(Language_Text_Or("MESSAGES", "NO_WRITE_ACCESS",
+                                        "You do not have write access to the selected drive or folder"),
                        PromptIcon::Exclamation);
     return false;
 }
