@@ -21,6 +21,7 @@
 #include "platform/netlogger/socket_network_logger.h"
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
+#include "platform/system_error_text.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "graphs/exports/chart_export.h"
 #include "graphs/exports/graph_export_sources.h"
@@ -40,6 +41,7 @@
 #include "shell/helpers/logger_names.h"
 #include "shell/menu_commands.h"
 #include "shell/strings.h"
+#include "shell/system_error_words.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/options/options_hooks.h"
@@ -265,6 +267,10 @@ void connectSubsystems(MainWindow& window, serial::ReaderControl& reader, serial
         if (graphs::NewGraphWindow* graph = graphs::NewGraphWindow::instance())
             graph->followLanguage(offset);
     });
+
+    // The errors a user meets on a disk (no room, no access...) in the interface language, not
+    // in the desktop's, which the system's own texts follow.
+    setSystemErrorWords(&System_Error_Words);
 
     reader.setLink(&link);
     reader.setPanelSink([&window](const serial::PortPanel& panel1, const QString& panel2) {

@@ -3,6 +3,7 @@
 #include "platform/emf/emf_paint_device.h"
 #include "platform/file_replacement.h"
 #include "platform/paths.h"
+#include "platform/system_error_text.h"
 
 #include <QFile>
 #include <QPainter>
@@ -114,7 +115,7 @@ bool exportGraphPageFile(const QString& pageFile, const QString& target, QString
     QFile source(pageFile);
     if (!source.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = source.errorString();
+            *error = fileErrorText(source);
         return false;
     }
     return fileReplacement::writeWhole(target, source.readAll(), error);

@@ -1,13 +1,13 @@
 #include "platform/file_replacement.h"
 
 #include "platform/file_replacement_faults.h"
+#include "platform/system_error_text.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,19 +39,17 @@ int syncData(int fd)
     }
 }
 
-QString systemWords(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
 bool commit(QSaveFile& file, QString* error)
 {
     QString why;
     if (!file.flush())
-        why = file.errorString();
+        why = fileErrorText(file);
     else if (const int err = syncData(file.handle()))
-        why = systemWords(err);
+        why = systemErrorText(err);
     else if (file.commit())
         return true;
     else
-        why = file.errorString();
+        why = fileErrorText(file);
     if (error)
         *error = why;
     file.cancelWriting();
@@ -63,12 +61,12 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = fileErrorText(file);
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
         if (error)
-            *error = file.errorString();
+            *error = fileErrorText(file);
         file.cancelWriting();
         return false;
     }
@@ -82,7 +80,7 @@ bool syncPath(const QString& path, QString* error)
     if (fd >= 0)
         ::close(fd);
     if (err != 0 && error)
-        *error = systemWords(err);
+        *error = systemErrorText(err);
     return err == 0;
 }
 

@@ -17,19 +17,16 @@ namespace kalvix::fileReplacement {
 // tell (0).
 int syncData(int fd);
 
-// The system's words for errno err, as the user is shown them.
-QString systemWords(int err);
-
 // Replaces the old file by what file holds (written, not yet committed): flushed, synced and
 // the sync checked, then renamed. False when any step failed: the old file stays, what was
-// written is discarded, and *error says why in the system's words.
+// written is discarded, and *error says why (systemErrorText).
 bool commit(QSaveFile& file, QString* error);
 
 // Writes bytes as the whole file at path, replacing an old one that way.
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error);
 
 // Syncs the closed file at path, written by other means before it replaces an old one; false
-// with the system's words in *error where it could not be opened or the sync failed.
+// with why in *error where it could not be opened or the sync failed.
 bool syncPath(const QString& path, QString* error);
 
 } // namespace kalvix::fileReplacement

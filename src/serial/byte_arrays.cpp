@@ -114,7 +114,7 @@ QString Bytes_To_Text(qint32 first, qint32 last, const QByteArray& bytes, bool t
     if (last < first)
         return QString();
     if (!inside(first, last, bytes)) {
-        showProgramMessage(QStringLiteral("Subscript out of range"), PromptIcon::Exclamation);
+        showProgramMessage(Runtime_Fault_Text(RuntimeFault::SubscriptOutOfRange), PromptIcon::Exclamation);
         return QStringLiteral("Err");
     }
     QByteArray field = bytes.mid(first, last - first + 1);
@@ -146,7 +146,7 @@ qint32 Bytes_To_Long(qint32 start, const QByteArray& bytes, bool mostSignificant
 float Bytes_To_Single(qint32 first, qint32 last, const QByteArray& bytes, bool leastSignificantFirst)
 {
     if (!inside(first, last, bytes) || last - first != 3) {
-        showProgramMessage(QStringLiteral("Subscript out of range"), PromptIcon::Exclamation);
+        showProgramMessage(Runtime_Fault_Text(RuntimeFault::SubscriptOutOfRange), PromptIcon::Exclamation);
         return 0.0f;
     }
     return std::bit_cast<float>(readU32(first, bytes, !leastSignificantFirst));
@@ -155,7 +155,7 @@ float Bytes_To_Single(qint32 first, qint32 last, const QByteArray& bytes, bool l
 double Bytes_To_Date(qint32 start, const QByteArray& bytes, bool mostSignificantFirst)
 {
     if (!inside(start, qint64(start) + 3, bytes)) {
-        showProgramMessage(QStringLiteral("Subscript out of range"), PromptIcon::Exclamation);
+        showProgramMessage(Runtime_Fault_Text(RuntimeFault::SubscriptOutOfRange), PromptIcon::Exclamation);
         return 36526.0;   // 1 Jan 2000 00:00
     }
     return double(readU32(start, bytes, mostSignificantFirst)) / 86400.0;

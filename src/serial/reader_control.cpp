@@ -4,6 +4,7 @@
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
 #include "platform/serialport/qt_serial_byte_port.h"
+#include "platform/system_error_text.h"
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "shell/types/reader_family.h"
@@ -172,7 +173,7 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
     m_state = failure == PortFailure::NotFound ? PortState::Missing : PortState::OpenFailed;
     MessageRequest box;
     box.text = resourceText(397, "Open Communication Port ") + device + resourceText(398, " Failed.")
-        + QStringLiteral("\n\n") + Port_Failure_Reason(failure, m_port->errorString());
+        + QStringLiteral("\n\n") + Port_Failure_Reason(failure, systemErrorTextOf(m_port->errorString()));
     box.icon = PromptIcon::Information;
     prompts().message(box);
     out.failureShown = true;

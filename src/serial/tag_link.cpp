@@ -2,6 +2,7 @@
 
 #include "platform/prompt.h"
 #include "platform/serialport/byte_port.h"
+#include "platform/system_error_text.h"
 #include "serial/identity.h"
 #include "serial/serial_texts.h"
 #include "shell/types/app_config.h"
@@ -279,7 +280,7 @@ void TagLink::Write_Tag_Packet()
     m_replyTimer->start(m_replyTimeoutMs);
     const qint64 n = m_port->write(m_payload.Packet);
     if (n != m_payload.Packet.size()) {
-        m_tx.Error_Text = m_port->errorString();
+        m_tx.Error_Text = systemErrorTextOf(m_port->errorString());
         if (m_tx.Error_Text.isEmpty())
             m_tx.Error_Text = QStringLiteral("Write to port failed");
         m_tx.Done = true;

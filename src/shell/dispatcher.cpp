@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/prompt.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/security/password_guard.h"
@@ -27,7 +28,8 @@ const QString kAppTitleText = QStringLiteral("Kalvix4");
 void tellPortNotOpen()
 {
     const QString problem = shellHooks().serialPortProblem ? shellHooks().serialPortProblem() : QString();
-    showProgramMessage(problem.isEmpty() ? QStringLiteral("Port not set") : problem, PromptIcon::Exclamation);
+    showProgramMessage(problem.isEmpty() ? Language_Text_Or("MESSAGES", "PORT_NOT_SET", "Port not set") : problem,
+                       PromptIcon::Exclamation);
 }
 
 QString res(int id, const char* fallback)

@@ -1,6 +1,7 @@
 #include "shell/msgbox.h"
 
 #include "platform/paths.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 
 #include <QFileInfo>
@@ -96,5 +97,25 @@ QString Message_Panel_Text(const QString& errorText)
 }
 
 QString Please_Wait_Text() { return Language_Text(QStringLiteral("MULTI_GRAPH_LOADING"), QStringLiteral("PLEASE_WAIT"), 255); }
+
+QString Runtime_Fault_Text(RuntimeFault fault)
+{
+    switch (fault) {
+    case RuntimeFault::Overflow:
+        return Language_Text_Or("GENERIC_ERRORS", "OVERFLOW", "Overflow");
+    case RuntimeFault::SubscriptOutOfRange:
+        return Language_Text_Or("GENERIC_ERRORS", "SUBSCRIPT_OUT_OF_RANGE", "Subscript out of range");
+    case RuntimeFault::DivisionByZero:
+        return Language_Text_Or("GENERIC_ERRORS", "DIVISION_BY_ZERO", "Division by zero");
+    }
+    return QString();
+}
+
+QString Runtime_Fault_Message(RuntimeFault fault)
+{
+    return Runtime_Fault_Text(fault) + QStringLiteral(" - ") + QString::number(int(fault));
+}
+
+QString Calculation_Title(const char* key, const char* english) { return Language_Text_Or("GENERIC_ERRORS", key, english); }
 
 } // namespace kalvix

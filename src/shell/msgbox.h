@@ -49,4 +49,14 @@ QString Message_Panel_Text(const QString& errorText);
 // The text of the please-wait window: [MULTI_GRAPH_LOADING] PLEASE_WAIT of the current language.
 QString Please_Wait_Text();
 
+// The few faults the calculations meet and say in a box, by the numbers the boxes give them.
+enum class RuntimeFault { Overflow = 6, SubscriptOutOfRange = 9, DivisionByZero = 11 };
+// Its words in the interface language: "Overflow".
+QString Runtime_Fault_Text(RuntimeFault fault);
+// The words and the number, as the boxes show them: "Overflow - 6".
+QString Runtime_Fault_Message(RuntimeFault fault);
+// The name of a calculation that titles its fault's box ([GENERIC_ERRORS] key), in the
+// interface language.
+QString Calculation_Title(const char* key, const char* english);
+
 } // namespace kalvix

@@ -269,9 +269,10 @@ QString Special_Folder_Path(qint32 folderId)
     default:
         if (folderId >= 0 && folderId <= 0x3D) {
             // A folder of the other system that has no counterpart here.
-            showProgramMessage(QStringLiteral("The folder does not exist"), PromptIcon::Exclamation);
+            showProgramMessage(Language_Text_Or("MESSAGES", "FOLDER_MISSING", "The folder does not exist"), PromptIcon::Exclamation);
         } else {
-            showProgramMessage(QStringLiteral("An invalid folder ID was specified"), PromptIcon::Exclamation);
+            showProgramMessage(Language_Text_Or("MESSAGES", "FOLDER_ID_INVALID", "An invalid folder ID was specified"),
+                               PromptIcon::Exclamation);
         }
         return QString();
     }

@@ -8,6 +8,7 @@
 #include "shell/config.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/options/system_info.h"
@@ -42,6 +43,9 @@ QString res(int id, const char* fallback)
 }
 
 bool makeFolder(const QString& path) { return QFileInfo(path).isDir() || QDir().mkpath(path); }
+
+// A start-up message's words in the interface language (English until a language file is there).
+QString words(const char* key, const char* english) { return Language_Text_Or("MESSAGES", key, english); }
 
 } // namespace
 
@@ -368,9 +372,11 @@ bool StartupSequence::checkCalendar()
     Write_Log(QStringLiteral("Now String = ") + a + QStringLiteral(" ** Gregorian String = ") + b);
     if (a != b) {
         Write_Log(QStringLiteral("Dates are a problem"));
-        showProgramMessage(QStringLiteral("Problem with date format!") + kCrLf + kCrLf + QStringLiteral("Local Date = ") + a + kCrLf
-                               + QStringLiteral("Gregorian Date = ") + b + kCrLf + kCrLf
-                               + QStringLiteral("Kalvix is unable to operate correct in this mode, please change your Windows System Date"),
+        showProgramMessage(words("DATE_FORMAT_PROBLEM", "Problem with date format!") + kCrLf + kCrLf
+                               + words("LOCAL_DATE", "Local Date =") + QLatin1Char(' ') + a + kCrLf
+                               + words("GREGORIAN_DATE", "Gregorian Date =") + QLatin1Char(' ') + b + kCrLf + kCrLf
+                               + words("DATE_FORMAT_UNUSABLE",
+                                       "Kalvix is unable to operate correct in this mode, please change your Windows System Date"),
                            PromptIcon::Exclamation);
         end(StartupEndReason::CalendarMismatch);
         return false;
@@ -485,16 +491,18 @@ bool StartupSequence::checkDataFolder()
 {
     const QString folder = appConfig().Logger_File_Path;
     if (!Can_Write_Folder(folder)) {
-        showProgramMessage(QStringLiteral("You do not have write access to the selected drive or folder.") + kCrLf
-                               + QStringLiteral("Path = ") + folder + kCrLf + kCrLf + QStringLiteral("Application cannot continue!")
-                               + kCrLf + kCrLf + QStringLiteral("Contact your system administrator"),
+        showProgramMessage(words("NO_WRITE_ACCESS", "You do not have write access to the selected drive or folder")
+                               + QLatin1Char('.') + kCrLf + words("PATH_IS", "Path =") + QLatin1Char(' ') + folder + kCrLf + kCrLf
+                               + words("CANNOT_CONTINUE", "Application cannot continue!") + kCrLf + kCrLf
+                               + words("CONTACT_ADMINISTRATOR", "Contact your system administrator"),
                            PromptIcon::Exclamation);
         end(StartupEndReason::DataFolderNotWritable);
         return false;
     }
     const QString temp = folder + QStringLiteral("/Temp");
     if (!makeFolder(temp))
-        showProgramMessage(QStringLiteral("Error creating temp folder!") + kCrLf + kCrLf + QStringLiteral("Location= ") + temp,
+        showProgramMessage(words("TEMP_FOLDER_NOT_MADE", "Error creating temp folder!") + kCrLf + kCrLf
+                               + words("LOCATION_IS", "Location=") + QLatin1Char(' ') + temp,
                            PromptIcon::Exclamation);
     if (m_window)
         m_window->loadFormStrings();
@@ -576,7 +584,7 @@ void StartupSequence::openSerialPortAndReaderCommands()
 void StartupSequence::reportNetworkDebug()
 {
     if (shellHooks().networkDebugOn && shellHooks().networkDebugOn()) {
-        showProgramMessage(QStringLiteral("QM9000 debugging is ON!"), PromptIcon::Information);
+        showProgramMessage(words("NETWORK_DEBUG_ON", "QM9000 debugging is ON!"), PromptIcon::Information);
         Write_Log(QStringLiteral("QM9000 debug is on"));
     } else {
         Write_Log(QStringLiteral("QM9000 debug is off"));

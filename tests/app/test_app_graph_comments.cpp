@@ -268,6 +268,104 @@ TEST_F(GraphAnnotationWiring, TheAnnotationEditorsSpeakTheInterfaceLanguage)
     test::useLanguage(kLanguageEnglish);
 }
 
+// Every box of the comment and line editors in the interface language: the question before
+// clearing, a channel whose two comments are taken, a value beyond the axis ("Range is" and the
+// range's own "to" in the language, never a Dutch "tot" after English words), and a line row
+// whose axis cannot be read.
+TEST_F(GraphAnnotationWiring, TheEditorsBoxesSpeakTheInterfaceLanguage)
+{
+    const struct {
+        int language;
+        const char* confirm;
+        const char* noSpace;
+        const char* outOfRange;
+        const char* to;
+        const char* noAxis;
+    } cases[] = {
+        {kLanguageEnglish, "Confirm Delete", "No space for new comment on this channel.\n\nPlease remove a comment before proceeding",
+         "Value out of range.\n\nRange is: ", " to ", "No axis info"},
+        {kLanguageDutch, "Verwijderen bevestigen",
+         "Er is op dit kanaal geen ruimte voor een nieuwe opmerking.\n\nVerwijder eerst een opmerking",
+         "Waarde buiten bereik.\n\nBereik: ", " tot ", "Geen asgegevens"},
+        {kLanguageFrench, "Confirmer la suppression",
+         "Il n'y a plus de place pour un nouveau commentaire sur cette voie.\n\nVeuillez d'abord supprimer un commentaire",
+         "Valeur hors plage.\n\nPlage : ", " à ", "Aucune information d'axe"},
+        {kLanguageGerman, "Löschen bestätigen",
+         "Auf diesem Kanal ist kein Platz für einen neuen Kommentar.\n\nBitte entfernen Sie zuerst einen Kommentar",
+         "Wert außerhalb des Bereichs.\n\nBereich: ", " bis ", "Keine Achsenangabe"},
+        {kLanguagePortuguese, "Confirmar a eliminação",
+         "Não há espaço para um novo comentário neste canal.\n\nRemova primeiro um comentário",
+         "Valor fora do intervalo.\n\nIntervalo: ", " a ", "Sem informação do eixo"},
+    };
+    Install_Language_Files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Program p;
+        test::useLanguage(c.language);
+        Download d = humidityDownload(20);
+        graphInfo(d.dataSet).item(1).HIDE = false;
+        graphInfo(d.dataSet).item(1).Comment1.clear();
+        graphInfo(d.dataSet).item(1).Comment2.clear();
+        ASSERT_TRUE(showOnGraph(d, test::GraphReadings::UnsavedDownload));
+
+        // Both slots of the channel are taken while the dialog is open.
+        graphs::setAnnotationDialogRunner([&](QDialog& dlg) {
+            choose(child<QComboBox>(dlg, "cboSelectChannel"), 1);
+            child<QLineEdit>(dlg, "txtNewComment")->setText(QStringLiteral("third"));
+            info(1).Comment1 = QStringLiteral("first");
+            info(1).Comment2 = QStringLiteral("second");
+            child<QPushButton>(dlg, "cmdAddComment")->click();
+            child<QPushButton>(dlg, "cmdClose")->click();
+        });
+        ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuCommentSettings")));
+        ASSERT_FALSE(m_prompts.messageTexts().isEmpty());
+        EXPECT_EQ(m_prompts.messageTexts().last(), QString::fromUtf8(c.noSpace));
+
+        // A value far beyond the axis, typed into a comment's edit.
+        QString outOfRange;
+        graphs::setAnnotationDialogRunner([&](QDialog& dlg) {
+            if (dlg.objectName() == QLatin1String("frmEditComment2")) {
+                child<QLineEdit>(dlg, "txtValue")->setText(QStringLiteral("1000000"));
+                child<QPushButton>(dlg, "cmdOk")->click();
+                outOfRange = m_prompts.messageTexts().value(m_prompts.messageTexts().size() - 1);
+                dlg.reject();
+                return;
+            }
+            auto* list = child<QTreeWidget>(dlg, "ListView1");
+            ASSERT_GT(list->topLevelItemCount(), 0);
+            list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            child<QPushButton>(dlg, "cmdEditSelected")->click();
+            child<QPushButton>(dlg, "cmdCancel")->click();
+        });
+        ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuEditComment")));
+        EXPECT_TRUE(outOfRange.startsWith(QString::fromUtf8(c.outOfRange))) << outOfRange.toStdString();
+        EXPECT_TRUE(outOfRange.contains(QString::fromUtf8(c.to))) << outOfRange.toStdString();
+
+        // A line row whose axis text names no axis.
+        graphs::setAnnotationDialogRunner([&](QDialog& dlg) {
+            auto* list = child<QTreeWidget>(dlg, "ListView1");
+            ASSERT_GT(list->topLevelItemCount(), 0);
+            QTreeWidgetItem* row = list->topLevelItem(0);
+            row->setText(1, QStringLiteral("?"));
+            row->setCheckState(0, Qt::Checked);
+            child<QPushButton>(dlg, "cmdEditSelected")->click();
+        });
+        ASSERT_TRUE(menuCommands().run(QStringLiteral("mnuEditHorzLine")));
+        EXPECT_EQ(m_prompts.messageTexts().last(), QString::fromUtf8(c.noAxis));
+
+        // Clearing asks first, comments and lines alike.
+        for (const char* item : {"mnuClearAllComments", "mnuClearHorzLine"}) {
+            m_prompts.answer(PromptResult::Cancel);
+            ASSERT_TRUE(menuCommands().run(QLatin1String(item)));
+            EXPECT_EQ(m_prompts.messages().last().text, QString::fromUtf8(c.confirm)) << item;
+            EXPECT_EQ(m_prompts.messages().last().buttons, PromptButtons::OkCancel) << item;
+        }
+        graphs::NewGraphWindow::instance()->discard();
+        pump();
+    }
+    test::useLanguage(kLanguageEnglish);
+}
+
 TEST_F(GraphAnnotationWiring, ClearAllAsksFirst)
 {
     Program p;

@@ -1,6 +1,7 @@
 // The export popup on the multi-channel graph as the program reaches it: a stored record
 // opened, then the popup's items with the save dialog answered.
 #include "app/multichannel_load.h"
+#include "app/user_hand.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
@@ -25,6 +26,7 @@
 #include "shell/strings.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/main_window.h"
+#include "support/desktop_messages.h"
 #include "support/fake_clock.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/temp_data_root.h"
@@ -536,7 +538,8 @@ TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
 
 // A disk that fails to keep what an export wrote (every sync answers EIO, though the writes
 // went through): the table of 1,000 rows, the picture and the metafile each tell the user the
-// file could not be written, in the system's words, and the file exported there before stays.
+// file could not be written, and why in the program's words, and the file exported there before
+// stays.
 TEST_F(GraphExports, AnExportTheDiskFailedToKeepLeavesTheOldFile)
 {
     Program p;
@@ -560,14 +563,50 @@ TEST_F(GraphExports, AnExportTheDiskFailedToKeepLeavesTheOldFile)
             p.trigger(item);
         }
         ASSERT_FALSE(m_prompts.messageTexts().isEmpty());
-        EXPECT_EQ(m_prompts.messageTexts().last(), QStringLiteral("The file could not be written:\n") + path + QStringLiteral("\n\n")
-                                                       + QString::fromLocal8Bit(std::strerror(EIO)));
+        EXPECT_EQ(m_prompts.messageTexts().last(),
+                  QStringLiteral("The file could not be written:\n") + path
+                      + QStringLiteral("\n\nThe disk or network failed to read or write (an input/output error)."));
         QFile kept(path);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), QByteArray("the export before"));
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
         QFile::remove(path);
     }
+}
+
+// The same on a Portuguese desktop with the program in French: the box is French from its first
+// word to its last, with none of the system's Portuguese text of the error ("Erro de
+// entrada/saída") after the French words.
+TEST_F(GraphExports, AFailedSyncIsToldInTheInterfaceLanguageNotTheDesktops)
+{
+    const test::DesktopMessages portuguese("pt_PT.UTF-8", "pt_PT", "UTF-8");
+    const QString desktopWords = QString::fromLocal8Bit(std::strerror(EIO));
+    if (!portuguese.ready() || desktopWords == QLatin1String("Input/output error"))
+        GTEST_SKIP() << "the system's texts cannot be had in Portuguese here (no pt_PT locale, localedef or catalogue)";
+    Install_Language_Files();
+    Program p;
+    test::useLanguage(kLanguageFrench);
+    graphs::NewGraphWindow* w = openGraph(20);
+    ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+    fillTable(w, 50);
+    const QString folder = file("exports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& [item, name] : {std::pair{"mnuMulti_ExportCSV", "table.csv"}, std::pair{"mnuMulti_ExportBMP", "graph.bmp"},
+                                     std::pair{"mnuMulti_ExportMETA", "graph.emf"}}) {
+        SCOPED_TRACE(item);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        {
+            const fileReplacement::faults::ScopedSyncFails fails(EIO);
+            m_files.answer(path);
+            p.trigger(item);
+        }
+        ASSERT_FALSE(m_prompts.messageTexts().isEmpty());
+        const QString told = m_prompts.messageTexts().last();
+        EXPECT_EQ(told, QStringLiteral("Le fichier n'a pas pu être écrit :\n") + path
+                            + QStringLiteral("\n\nLe disque ou le réseau n'a pas pu lire ou écrire (une erreur d'entrée/sortie)."));
+        EXPECT_FALSE(told.contains(desktopWords)) << told.toStdString();
+    }
+    test::useLanguage(kLanguageEnglish);
 }
 
 // The table export is dated by the program's clock, the one every "now" of the program reads,

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_lookup.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
@@ -586,7 +587,7 @@ AnnotationSaveOutcome Save_Changed_Annotations()
         return AnnotationSaveOutcome::Saved;
     }
     if (!g_toldUser)
-        showProgramMessage(QStringLiteral("Save error"), PromptIcon::Exclamation);
+        showProgramMessage(Language_Text_Or("LOGGER_FILE", "SAVE_ERROR", "Save error"), PromptIcon::Exclamation);
     return AnnotationSaveOutcome::Failed;
 }
 

@@ -4,6 +4,7 @@
 #include "datafiles/singletrace/single_trace_file.h"
 #include "platform/prompt.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
@@ -17,7 +18,8 @@ namespace {
 // Said when a graph the record needs is not part of this build yet.
 void tellNotAvailable()
 {
-    showProgramMessage(QStringLiteral("The graph for this record is not available."), PromptIcon::Information);
+    showProgramMessage(Language_Text_Or("LOGGER_FILE", "GRAPH_NOT_AVAILABLE", "The graph for this record is not available."),
+                       PromptIcon::Information);
 }
 
 // Takes the data sets added since the open began out again, the last one first.

@@ -4,6 +4,8 @@
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
+#include "platform/system_error_text.h"
+#include "shell/language_text.h"
 #include "shell/platform_routines.h"
 
 #include <QCryptographicHash>
@@ -30,6 +32,9 @@ QByteArray File_Content_Hash(const QString& path)
 }
 
 namespace {
+
+// Why a move failed, in the interface language (the boxes of Archive and Bad Files show it).
+QString moveWords(const char* key, const char* english) { return Language_Text_Or("LOGGER_FILE", key, english); }
 
 // Streams the open source into the temporary file's descriptor; false on any short read or
 // write.
@@ -92,12 +97,12 @@ SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool
     bool busy = false;
     const auto lock = Lock_For_Move(source, busy);
     if (busy) {
-        r.error = QStringLiteral("Could not use '%1'; file already in use.").arg(source);
+        r.error = moveWords("MOVE_IN_USE", "Could not use '%1'; file already in use.").arg(source);
         return r;
     }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        r.error = in.errorString();
+        r.error = fileErrorText(in);
         return r;
     }
     // The copy is made at a name of its own, only where nothing stands (an old copy of ours is
@@ -108,7 +113,8 @@ SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool
         QFile::remove(temp);
     const int out = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0) {
-        r.error = QStringLiteral("The copy could not be made: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        const int err = errno;
+        r.error = moveWords("COPY_NOT_MADE", "The copy could not be made:") + QLatin1Char(' ') + systemErrorText(err);
         return r;
     }
     struct stat made {};
@@ -122,20 +128,21 @@ SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool
     };
     // The copy must be on the disk before the original can go.
     if (::fstat(out, &made) != 0 || !copyContent(in, out) || ::fsync(out) != 0)
-        return drop(QStringLiteral("The copy could not be written."));
+        return drop(moveWords("COPY_NOT_WRITTEN", "The copy could not be written."));
     in.close();
     const QByteArray sourceHash = File_Content_Hash(source);
     struct stat written {};
     if (::fstat(out, &written) != 0 || written.st_size != QFileInfo(source).size() || sourceHash.isEmpty()
         || contentHash(out) != sourceHash)
-        return drop(QStringLiteral("The copy does not match the original."));
+        return drop(moveWords("COPY_MISMATCH", "The copy does not match the original."));
     // Files about to be replaced or removed: their owner's write alone.
     if (QFileInfo::exists(target))
         fileModes::giveOwnerWrite(target);
     jet::Error renameError;
     if (!jet::renameMadeFile(temp, made, target, renameError))
-        return drop(renameError.kind == jet::ErrorKind::NotAFile ? QStringLiteral("The copy could not be renamed.")
-                                                                  : QStringLiteral("The existing file could not be replaced."));
+        return drop(renameError.kind == jet::ErrorKind::NotAFile
+                        ? moveWords("COPY_NOT_RENAMED", "The copy could not be renamed.")
+                        : moveWords("TARGET_NOT_REPLACED", "The existing file could not be replaced."));
     ::close(out);
     r.copied = true;
     if (readOnlyTarget)
@@ -143,7 +150,7 @@ SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool
     fileModes::giveOwnerWrite(source);
     r.sourceRemoved = QFile::remove(source);
     if (!r.sourceRemoved)
-        r.error = QStringLiteral("The original could not be removed.");
+        r.error = moveWords("ORIGINAL_NOT_REMOVED", "The original could not be removed.");
     return r;
 }
 

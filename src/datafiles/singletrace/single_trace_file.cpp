@@ -15,6 +15,7 @@
 #include "platform/jet/jet_lookup.h"
 #include "platform/prompt.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
@@ -58,6 +59,9 @@ const QString kNul = QString(QChar(0));
 QString lineBreaks(int n) { return QString(QStringLiteral("\r\n")).repeated(n); }
 
 QString errorText(const jet::Error& e) { return e.description + QStringLiteral(" - ") + QString::number(e.number); }
+
+// A logger file's box words in the interface language (English where the language file lacks them).
+QString fileWords(const char* key, const char* english) { return Language_Text_Or("LOGGER_FILE", key, english); }
 
 // Files are kept read-only between uses; writers make them writable first.
 void setReadOnly(const QString& path, bool readOnly)
@@ -231,7 +235,7 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
     refused.failure = SafeUpdateFailure::Edit;
     const auto password = passwordFor(loggerType, 2);
     if (!password || !isSerialType(loggerType)) {
-        showProgramMessage(source, QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
+        showProgramMessage(source, fileWords("UNKNOWN_LOGGER_TYPE", "Unknown logger type"), PromptIcon::Exclamation);
         return refused;
     }
     QList<QPair<QString, jet::Value>> row;
@@ -381,7 +385,7 @@ bool Delete_Logger_Record(const QString& path, qint32 loggerType)
     if (!password)
         return false;
     auto fail = [](const jet::Error& e) {
-        showProgramMessage(QStringLiteral("Error deleting record in file.") + lineBreaks(2) + errorText(e),
+        showProgramMessage(fileWords("RECORD_NOT_DELETED", "Error deleting record in file.") + lineBreaks(2) + errorText(e),
                            PromptIcon::Critical);
         return false;
     };
@@ -459,14 +463,14 @@ bool Store_Logger_Download(const QString& dataFolder)
         settleUnfinishedFile(path, *password, {Single_Trace_Table_Def(Single_Trace_Family(type), 2)});
     if (!QFileInfo::exists(path)) {
         if (!Create_Logger_File(path, type)) {
-            showProgramMessage(QStringLiteral("Error creating new file!"), PromptIcon::Critical);
+            showProgramMessage(fileWords("NEW_FILE_NOT_MADE", "Error creating new file!"), PromptIcon::Critical);
             return false;
         }
         const SafeUpdateResult added = writeRecord(path, type, WriteMode::Add);
         if (added.ok())
             return stored(3, added);
         if (!aroundTheFile(added))
-            showProgramMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
+            showProgramMessage(fileWords("NEW_FILE_NOT_FILLED", "Error adding data to new file!"), PromptIcon::Critical);
         return false;
     }
     if (Logger_Record_Exists(path, type)) {
@@ -591,7 +595,9 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
         // Not a data file at all (empty, truncated, another format), or something beside it
         // in the way: say so, touch nothing.
         const QString besideIt = dataFileOpenFailureText(error, path);
-        showProgramMessage(besideIt.isEmpty() ? QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(error) : besideIt,
+        showProgramMessage(besideIt.isEmpty()
+                               ? fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2) + errorText(error)
+                               : besideIt,
                            PromptIcon::Exclamation);
         return finishWithoutDownload(path);
     }
@@ -622,8 +628,9 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
     const QList<Column> columns = Single_Trace_Columns(family, generation);
     for (const Column& c : columns) {
         if (!rs->hasField(c.name)) {
-            showProgramMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2)
-                                   + QStringLiteral("Item '%1' not found in this collection. - 3265").arg(c.name),
+            showProgramMessage(fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2)
+                                   + fileWords("COLUMN_MISSING", "Item '%1' not found in this collection.").arg(c.name)
+                                   + QStringLiteral(" - 3265"),
                                PromptIcon::Exclamation);
             rs.reset();
             return finishWithoutDownload(path);
@@ -631,7 +638,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
     }
     auto value = [&](const QString& name) { return rs->field(name); };
     if (const auto damage = rowDamage(value, generation)) {
-        showProgramMessage(QStringLiteral("Error Reading selected file") + lineBreaks(2) + errorText(*damage),
+        showProgramMessage(fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2) + errorText(*damage),
                            PromptIcon::Exclamation);
         rs.reset();
         return finishWithoutDownload(path);

@@ -213,7 +213,7 @@ void ArchiveWindow::archive()
         showProgramMessage(failure, PromptIcon::Exclamation);
     m_archive->setEnabled(true);
     m_close->setEnabled(true);
-    showProgramMessage(QStringLiteral("Operation Complete"), PromptIcon::Exclamation);
+    showProgramMessage(text("OPERATION_COMPLETE", "Operation Complete"), PromptIcon::Exclamation);
     accept();
 }
 

@@ -4,6 +4,7 @@
 #include "graphs/exports/csv_text.h"
 #include "platform/chart/plot_model.h"
 #include "platform/file_replacement.h"
+#include "platform/system_error_text.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/save_file_choice.h"
 #include "shell/language_text.h"
@@ -55,7 +56,7 @@ bool pictureBytes(const chart::ExportChoice& c, const ChartExportTarget& target,
         return false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
+        *error = fileErrorText(f);
         return false;
     }
     *bytes = f.readAll();

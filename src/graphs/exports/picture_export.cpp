@@ -2,6 +2,7 @@
 
 #include "platform/emf/emf_paint_device.h"
 #include "platform/file_replacement.h"
+#include "platform/system_error_text.h"
 
 #include <QPainter>
 #include <QSaveFile>
@@ -39,13 +40,13 @@ bool writeGraphPicture(const QString& path, PictureFormat format, QSize size, co
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = fileErrorText(file);
         return false;
     }
     const char* kind = format == PictureFormat::Jpg ? "JPG" : format == PictureFormat::Png ? "PNG" : "BMP";
     if (!image.save(&file, kind, format == PictureFormat::Jpg ? 90 : -1)) {
         if (error)
-            *error = file.errorString().isEmpty() ? QStringLiteral("the picture could not be written") : file.errorString();
+            *error = fileErrorText(file);   // empty where Qt's writer gives no reason: the box says enough
         file.cancelWriting();
         return false;
     }

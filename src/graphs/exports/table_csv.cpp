@@ -2,6 +2,7 @@
 
 #include "graphs/exports/csv_text.h"
 #include "platform/file_replacement.h"
+#include "platform/system_error_text.h"
 #include "shell/strings.h"
 
 #include <QSaveFile>
@@ -387,7 +388,7 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = fileErrorText(file);
         return TableCsvWrite::Failed;
     }
     // Lines go into a chunk of bytes in the code page, written each time it is full.
@@ -416,7 +417,7 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
                 // not hear of it again, and the file must not replace the old one then.
                 if (const int err = fileReplacement::syncData(file.handle())) {
                     ok = false;
-                    syncError = fileReplacement::systemWords(err);
+                    syncError = systemErrorText(err);
                 }
                 onDisk = written;
             }
@@ -460,7 +461,7 @@ TableCsvWrite writeTableCsv(const QString& path, const TableCsvInput& in, const 
         flush();
     if (!ok) {
         if (error)
-            *error = syncError.isEmpty() ? file.errorString() : syncError;
+            *error = syncError.isEmpty() ? fileErrorText(file) : syncError;
         file.cancelWriting();
         return TableCsvWrite::Failed;
     }

@@ -77,7 +77,8 @@ bool flagColumn(const QTreeWidgetItem* item, int column) { return item->data(col
 
 bool confirmDelete()
 {
-    return showProgramMessage(QStringLiteral("Confirm Delete"), PromptIcon::Question, PromptButtons::OkCancel)
+    return showProgramMessage(Language_Text_Or("GRAPH_COMMENTS", "CONFIRM_DELETE", "Confirm Delete"), PromptIcon::Question,
+                              PromptButtons::OkCancel)
            == PromptResult::Ok;
 }
 
@@ -447,7 +448,10 @@ void runAddCommentDialog(NewGraphWindow& w)
         if (addComment(*ds, channel, text->text(), show->isChecked()))
             d.accept();
         else
-            showProgramMessage(QStringLiteral("No space for new comment on this channel.\n\nPlease remove a comment before proceeding"),
+            showProgramMessage(Language_Text_Or("GRAPH_COMMENTS", "NO_SPACE", "No space for new comment on this channel.")
+                                   + QStringLiteral("\n\n")
+                                   + Language_Text_Or("GRAPH_COMMENTS", "PLEASE_REMOVE",
+                                                      "Please remove a comment before proceeding"),
                                PromptIcon::Exclamation);
     });
     run(d);
@@ -510,7 +514,10 @@ bool editOneComment(NewGraphWindow& w, int axis, CommentEdit& e)
             return;
         }
         if (*v < yr.min || *v > yr.max) {
-            showProgramMessage(QStringLiteral("Value out of range.\n\nRange is: ") + yInfo, PromptIcon::Exclamation);
+            showProgramMessage(Language_Text_Or("GRAPH_COMMENTS", "VALUE_OUT_OF_RANGE", "Value out of range.")
+                                   + QStringLiteral("\n\n") + Language_Text_Or("GRAPH_COMMENTS", "RANGE_IS", "Range is:")
+                                   + QLatin1Char(' ') + yInfo,
+                               PromptIcon::Exclamation);
             value->setText(numberText(roundHalfEven(yr.min + (yr.max - yr.min) / 2, 4)));
             value->setFocus();
             return;
@@ -804,7 +811,7 @@ void runEditLinesDialog(NewGraphWindow& w)
     const auto lineOfRow = [&d](QTreeWidgetItem* row) -> std::optional<LineRef> {
         const auto k = recordOfAxisText(row->text(1), lines("AXIS"));
         if (!k) {
-            showProgramMessage(QStringLiteral("No axis info"), PromptIcon::Exclamation);
+            showProgramMessage(Language_Text_Or("GRAPH_HORZLINE", "NO_AXIS_INFO", "No axis info"), PromptIcon::Exclamation);
             d.reject();
             return std::nullopt;
         }

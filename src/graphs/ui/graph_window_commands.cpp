@@ -7,6 +7,7 @@
 #include "platform/ui/printer_dialogs.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "shell/config.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/main_window.h"
@@ -61,7 +62,7 @@ bool printPlot(QWidget* parent, const chart::PlotModel& model, const QString& do
         Write_Log(QStringLiteral("Print of ") + documentName + QStringLiteral(" failed"));
         MessageRequest m;
         m.title = kAppTitle;
-        m.text = QStringLiteral("The graph could not be printed.");
+        m.text = Language_Text_Or("MULTI_GRAPH", "PRINT_FAILED", "The graph could not be printed.");
         m.icon = PromptIcon::Exclamation;
         prompts().message(m);
         return false;
@@ -79,7 +80,8 @@ void exportMenu(NewGraphWindow& window)
     if (c.Data_From_File && c.File_Checksum_Failed) {
         MessageRequest m;
         m.title = kAppTitle;
-        m.text = QStringLiteral("CHECKSUM ERROR, Data integrity reduced\n\nContinue?");
+        m.text = Language_Text_Or("MULTI_GRAPH", "CHECKSUM_REDUCED", "CHECKSUM ERROR, Data integrity reduced")
+                 + QStringLiteral("\n\n") + Language_Text_Or("MULTI_GRAPH", "CONTINUE", "Continue?");
         m.buttons = PromptButtons::OkCancel;
         m.icon = PromptIcon::Question;
         if (prompts().message(m) != PromptResult::Ok)
@@ -106,7 +108,7 @@ void showGraphTextViewer(QWidget* parent, const QString& title, const QString& t
     view->setFont(QFont(QStringLiteral("Courier New"), 9));
     layout->addWidget(view);
     auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = buttons->addButton(Language_Text_Or("GRAPH_COMMENTS", "OK", "OK"), QDialogButtonBox::AcceptRole);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     layout->addWidget(buttons);
     dialog->resize(520, 300);

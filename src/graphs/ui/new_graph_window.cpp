@@ -373,8 +373,11 @@ bool NewGraphWindow::loadGraph()
     buildBar();
     Set_Main_Commands(objectName(), false, true);
     if (!ok) {
-        showProgramMessage(QStringLiteral("NewGraph - Load Data Info Graph"),
-                           (m_doc.error().isEmpty() ? QStringLiteral("No data set") : m_doc.error()) + QStringLiteral("  -  0"),
+        // The title names the step that failed, in the interface language; the description is
+        // the fault's own (a program error's text, for its maker).
+        showProgramMessage(Language_Text_Or("MULTI_GRAPH", "LOAD_FAILED", "NewGraph - Load Data Info Graph"),
+                           (m_doc.error().isEmpty() ? Language_Text_Or("MULTI_GRAPH", "NO_DATA_SET", "No data set") : m_doc.error())
+                               + QStringLiteral("  -  0"),
                            PromptIcon::Exclamation);
         Graph_Load_Failed() = true;
         Reset_Trace_Data();
@@ -777,11 +780,10 @@ bool NewGraphWindow::askToSaveAnnotations()
 {
     MessageRequest m;
     m.title = kAppTitle;
-    m.text = currentLanguageTexts()(QStringLiteral("GRAPH_COMMENTS"), QStringLiteral("UNSAVED_CHANGES"));
     // A language file from before the question existed has no text for it.
-    if (m.text.isEmpty() || m.text == kIniAbsent)
-        m.text = QStringLiteral("The comments, horizontal lines or sub-title of this graph have changed and are not saved. "
-                                "Save the changes now?");
+    m.text = Language_Text_Or("GRAPH_COMMENTS", "UNSAVED_CHANGES",
+                              "The comments, horizontal lines or sub-title of this graph have changed and are not saved. "
+                              "Save the changes now?");
     m.buttons = PromptButtons::YesNoCancel;
     m.icon = PromptIcon::Question;
     switch (prompts().message(m)) {

@@ -10,6 +10,7 @@
 #include "platform/ui/chart/plot_widget.h"
 #include "shell/command_states.h"
 #include "shell/config.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
@@ -63,7 +64,7 @@ OverlayGraphWindow::OverlayGraphWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmOverlayGraph"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Overlay"));
+    setWindowTitle(Language_Text_Or("OVERLAY_GRAPH", "OVERLAY_GRAPH", "Overlay Graph"));
     Set_Form_Icon(this);
     m_plot->setObjectName(QStringLiteral("Pesgo1"));
 
@@ -117,7 +118,7 @@ OverlayGraphWindow::OverlayGraphWindow(QWidget* parent)
     }
     m_reset = new QPushButton(texts(kOverlaySection, QStringLiteral("RESET")));
     m_reset->setObjectName(QStringLiteral("cmdReset"));
-    m_close = new QPushButton(QStringLiteral("Close"));
+    m_close = new QPushButton(resTextOr(872, "Close"));
     m_close->setObjectName(QStringLiteral("cmdCloseShift"));
     panelLayout->addWidget(m_reset, 0, 4);
     panelLayout->addWidget(m_close, 1, 4);
@@ -381,7 +382,7 @@ void OverlayGraphWindow::barMoved(int value)
         return;
     const int file = m_doc.selectedFile();
     if (file <= 0) {
-        showProgramMessage(QStringLiteral("Invalid device"), PromptIcon::Exclamation);
+        showProgramMessage(Language_Text_Or("OVERLAY_GRAPH", "INVALID_DEVICE", "Invalid device"), PromptIcon::Exclamation);
         return;
     }
     m_doc.setCounter(file, m_unit, value);
@@ -393,7 +394,7 @@ void OverlayGraphWindow::resetShift()
 {
     const int file = m_doc.selectedFile();
     if (file <= 0) {
-        showProgramMessage(QStringLiteral("Invalid device"), PromptIcon::Exclamation);
+        showProgramMessage(Language_Text_Or("OVERLAY_GRAPH", "INVALID_DEVICE", "Invalid device"), PromptIcon::Exclamation);
         return;
     }
     m_shiftBusy = true;

@@ -2,6 +2,7 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/channel_scaling.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 
 #include <algorithm>
@@ -44,6 +45,9 @@ std::optional<float> unscaleChannel(int channel, qint32 inputType, qint32 linear
 
 namespace {
 
+// A scaling warning of the issue form's language section (English where the file lacks it).
+QString scalingText(const char* key, const char* english) { return Language_Text_Or("QM9000_ISSUE_FORM", key, english); }
+
 // The channel's Graph_Info entry (by position) of a data set; nullptr when it has none.
 const Graph_Information* channelEntry(const DataSet& ds, int channel)
 {
@@ -60,12 +64,13 @@ std::optional<float> Scale_Network_Input(int channel, float value, float engLo, 
     const LoggerCollection& c = Logger_Collection();
     const Graph_Information* g = c.isEmpty() ? nullptr : channelEntry(c.item(c.count()), channel);
     if (!g) {
-        showProgramMessage(QStringLiteral("Scaling: no settings for channel %1").arg(channel), PromptIcon::Exclamation);
+        showProgramMessage(scalingText("SCALING_NO_SETTINGS", "Scaling: no settings for channel %1").arg(channel),
+                           PromptIcon::Exclamation);
         return std::nullopt;
     }
     const auto v = scaleChannel(channel, g->InputType, g->lin, value, engLo, engHi);
     if (!v)
-        showProgramMessage(QStringLiteral("Scaling: channel %1 value cannot be scaled").arg(channel),
+        showProgramMessage(scalingText("SCALING_NOT_SCALED", "Scaling: channel %1 value cannot be scaled").arg(channel),
                            PromptIcon::Exclamation);
     return v;
 }
@@ -75,12 +80,13 @@ std::optional<float> Unscale_Network_Input(int channel, float& value, float engL
     const LoggerCollection& c = Logger_Collection();
     const Graph_Information* g = c.isEmpty() ? nullptr : channelEntry(c.item(1), channel);
     if (!g) {
-        showProgramMessage(QStringLiteral("Scaling: no settings for channel %1").arg(channel), PromptIcon::Exclamation);
+        showProgramMessage(scalingText("SCALING_NO_SETTINGS", "Scaling: no settings for channel %1").arg(channel),
+                           PromptIcon::Exclamation);
         return std::nullopt;
     }
     const auto e = unscaleChannel(channel, g->InputType, g->lin, value, engLo, engHi);
     if (!e) {
-        showProgramMessage(QStringLiteral("Scaling: channel %1 value cannot be unscaled").arg(channel),
+        showProgramMessage(scalingText("SCALING_NOT_UNSCALED", "Scaling: channel %1 value cannot be unscaled").arg(channel),
                            PromptIcon::Exclamation);
         return std::nullopt;
     }

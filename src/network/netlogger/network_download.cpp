@@ -12,6 +12,7 @@
 #include "shell/helpers/calibration_due.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/language_text.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "shell/text_in_language.h"
@@ -681,13 +682,15 @@ DataSetSettings currentDataSetSettings()
 
 QString networkStatusText(qint32 status)
 {
-    QString text = QStringLiteral("FT Error = ") + QString::number(status);
+    QString text = Language_Text_Or("USB_MAP_FORM", "FT_ERROR", "FT Error") + QStringLiteral(" = ") + QString::number(status);
     if (status == kStatusTimeout)
-        text += QStringLiteral(", (TIMEOUT)");
+        text += QStringLiteral(", (") + Language_Text_Or("USB_MAP_FORM", "TIMEOUT", "TIMEOUT") + QLatin1Char(')');
     else if (status == kStatusDeviceNotFound)
-        text += QStringLiteral(", (DEVICE NOT FOUND)");
+        text += QStringLiteral(", (") + Language_Text_Or("USB_MAP_FORM", "DEVICE_NOT_FOUND", "DEVICE NOT FOUND") + QLatin1Char(')');
     return text;
 }
+
+QString networkDownloadTitle() { return Language_Text_Or("USB_MAP_FORM", "DOWNLOAD_TITLE", "Download"); }
 
 qint32 Download_Network_Logger(const QString& serial, bool dumpReadings, NetworkDownloadEnd* end)
 {
@@ -707,7 +710,7 @@ qint32 Download_Network_Logger(const QString& serial, bool dumpReadings, Network
 
     const bool waiting = r.tooFew && r.tooFew->waiting();
     if (!r.error.isEmpty())
-        prompts().message({QStringLiteral("Download"), r.error, PromptButtons::Ok,
+        prompts().message({networkDownloadTitle(), r.error, PromptButtons::Ok,
                            waiting ? PromptIcon::Information : PromptIcon::Exclamation});
     if (end) {
         end->refused = r.refused;

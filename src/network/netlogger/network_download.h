@@ -138,9 +138,12 @@ NetworkDownloadHooks& networkDownloadHooks();
 // The settings of DataSetSettings from App_Config and the per-user store, with now.
 DataSetSettings currentDataSetSettings();
 
-// What the Download command says of a failed status: "FT Error = " and the status, with
+// What the Download command says of a failed status, in the interface language: "FT Error = "
+// and the status, with
 // ", (TIMEOUT)" for 19 and ", (DEVICE NOT FOUND)" for 2.
 QString networkStatusText(qint32 status);
+// The title of the download's boxes, in the interface language.
+QString networkDownloadTitle();
 
 // How a download ended, for the command that started it.
 struct NetworkDownloadEnd {

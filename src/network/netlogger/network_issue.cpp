@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "platform/secrets/pass_code_store.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
@@ -175,7 +176,8 @@ qint32 NetworkIssuer::configure(const NetworkConfigForm& form, bool& leftDisable
         return Device_Status();
     const qint32 s = status.systemState;
     if (s == kStateLogging) {
-        showProgramMessage(QStringLiteral("Unable to Stop logging"), PromptIcon::Exclamation);
+        showProgramMessage(Language_Text_Or("QM9000_ISSUE_FORM", "UNABLE_TO_STOP", "Unable to Stop logging"),
+                           PromptIcon::Exclamation);
         return fail(kStatusUnexpected, QString());
     }
 
@@ -261,7 +263,7 @@ IssueOutcome runIssueButton(NetworkLoggerControl& control, const NetworkConfigFo
     bool leftDisabled = false;
     const qint32 status = issuer.configure(form, leftDisabled);
     if (status == kIssueCancelled) {
-        showProgramMessage(QStringLiteral("Operation Cancelled."), PromptIcon::Information);
+        showProgramMessage(resTextOr(183, "Operation Cancelled."), PromptIcon::Information);
         return IssueOutcome::Failed;
     }
     if (status != kStatusOk) {

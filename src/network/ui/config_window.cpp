@@ -630,7 +630,7 @@ void frmNew_Config::tick()
     pull();
     const TickResult t = configTick(m_form, m_tickTexts, appClock().now());
     if (t.memoryMissing) {
-        showProgramMessage(QStringLiteral("Error"), PromptIcon::None);
+        showProgramMessage(resTextOr(303, "Error"), PromptIcon::None);
         close();
         return;
     }

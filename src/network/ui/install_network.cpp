@@ -190,7 +190,7 @@ void downloadCommand(const QString& serial)
         return;
     }
     if (!end.refused)
-        prompts().message({QStringLiteral("Download"), networkStatusText(status), PromptButtons::Ok, PromptIcon::None});
+        prompts().message({networkDownloadTitle(), networkStatusText(status), PromptButtons::Ok, PromptIcon::None});
     if (g_window)
         g_window->showReadOutcome(end.outcome);
     appClock().sleepMs(10);
@@ -214,10 +214,13 @@ void manifestCommand(const QString& serial)
     const QString title = Language_Text(QStringLiteral("GRAPH_TREE"), QStringLiteral("USER_MANIFEST"))
                           + QLatin1Char(' ') + serial;
     if (Device_Status() != kStatusOk)
-        prompts().message({title, QStringLiteral("Error reading manifest.\r\n\r\nFT Error: ") + QString::number(Device_Status()),
+        prompts().message({title,
+                           Language_Text_Or("USB_MAP_FORM", "MANIFEST_ERROR", "Error reading manifest.") + QStringLiteral("\r\n\r\n")
+                               + Language_Text_Or("USB_MAP_FORM", "FT_ERROR", "FT Error") + QStringLiteral(": ")
+                               + QString::number(Device_Status()),
                            PromptButtons::Ok, PromptIcon::Exclamation});
     else
-        prompts().message({title, text.isEmpty() ? QStringLiteral("Not Set") : text, PromptButtons::Ok,
+        prompts().message({title, text.isEmpty() ? resTextOr(212, "Not Set") : text, PromptButtons::Ok,
                            PromptIcon::Information});
 }
 
@@ -230,7 +233,7 @@ void configureCommand(MainWindow& window, const QString& serial)
         frmSoftware_Password password(1, &window);
         password.exec();
         if (!appConfig().Password_Accepted) {
-            prompts().message({QString(), QStringLiteral("Operation Cancelled."), PromptButtons::Ok,
+            prompts().message({QString(), resTextOr(183, "Operation Cancelled."), PromptButtons::Ok,
                                PromptIcon::Information});
             return;
         }
@@ -240,7 +243,10 @@ void configureCommand(MainWindow& window, const QString& serial)
     graphs::closeGraphLoadingWindow();
     frmUSB_MAP* list = openDeviceList();
     if (Device_Status() != kStatusOk) {
-        prompts().message({QString(), QStringLiteral("FT Error = ") + QString::number(Device_Status()), PromptButtons::Ok,
+        prompts().message({QString(),
+                           Language_Text_Or("USB_MAP_FORM", "FT_ERROR", "FT Error") + QStringLiteral(" = ")
+                               + QString::number(Device_Status()),
+                           PromptButtons::Ok,
                            PromptIcon::None});
         if (list)
             list->setEnabled(true);

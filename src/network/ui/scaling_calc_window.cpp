@@ -3,6 +3,7 @@
 #include "network/netlogger/network_config.h"
 #include "platform/prompt.h"
 #include "shell/helpers/word_join.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/ui/form_utils.h"
 
@@ -135,7 +136,8 @@ void frmEngCalc::closeStep()
         return;
     }
     const PromptResult answer = prompts().message(
-        {QString(), QStringLiteral("Error occured, close this form?"), PromptButtons::OkCancel, PromptIcon::None});
+        {QString(), Language_Text_Or("SCALING_CALC_WINDOW", "CLOSE_AFTER_ERROR", "Error occured, close this form?"),
+         PromptButtons::OkCancel, PromptIcon::None});
     if (answer == PromptResult::Ok) {
         m_process.stop();
         reject();

@@ -1,6 +1,7 @@
 #include "platform/emf/emf_paint_device.h"
 
 #include "platform/file_replacement.h"
+#include "platform/system_error_text.h"
 
 #include <uemf.h>
 
@@ -15,6 +16,7 @@
 #include <QTextItem>
 #include <QTransform>
 
+#include <cerrno>
 #include <cmath>
 #include <climits>
 #include <cstdio>
@@ -178,8 +180,11 @@ bool EmfPaintEngine::begin(QPaintDevice*)
     const QFileInfo target(m_device->path());
     m_tempPath = target.absoluteDir().filePath(QStringLiteral(".%1.part").arg(target.fileName()));
     const QByteArray name = QFile::encodeName(m_tempPath);
+    errno = 0;
     if (emf_start(name.constData(), 1 << 20, 1 << 18, &m_et) != 0 || emf_htable_create(128, 128, &m_eht) != 0) {
-        error = QStringLiteral("cannot create %1").arg(m_tempPath);
+        // The library's open or allocation says why only through errno; without it the caller's
+        // words (the file could not be written) say all there is.
+        error = errno != 0 ? systemErrorText(errno) : QString();
         release();
         QFile::remove(m_tempPath);
         return false;
@@ -218,10 +223,12 @@ bool EmfPaintEngine::end()
     append(U_EMREOF_set(0, nullptr, m_et));
     const qint64 size = qint64(m_et->used);
     // The library closes the file without asking how its last write went: the size tells.
+    errno = 0;
     const bool finished = !m_failed && emf_finish(m_et, m_eht) == 0 && QFileInfo(m_tempPath).size() == size;
+    const int finishError = errno;
     release();
     if (!finished) {
-        error = QStringLiteral("cannot write %1").arg(m_tempPath);
+        error = !m_failed && finishError != 0 ? systemErrorText(finishError) : QString();
         QFile::remove(m_tempPath);
         return false;
     }
@@ -229,7 +236,7 @@ bool EmfPaintEngine::end()
     if (!fileReplacement::syncPath(m_tempPath, &error)
         || std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_device->path()).constData()) != 0) {
         if (error.isEmpty())
-            error = QStringLiteral("cannot write %1").arg(m_device->path());
+            error = systemErrorText(errno);
         QFile::remove(m_tempPath);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "platform/mail/mail.h"
 
+#include "platform/system_error_text.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -90,7 +92,7 @@ MailOutcome FileMailBackend::send(const MailMessage& message)
         return out;
     QFile f(path_);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        out.error = f.errorString();
+        out.error = fileErrorText(f);
         return out;
     }
     QTextStream s(&f);
@@ -102,7 +104,7 @@ MailOutcome FileMailBackend::send(const MailMessage& message)
     s.flush();
     out.handedOver = f.error() == QFile::NoError;
     if (!out.handedOver)
-        out.error = f.errorString();
+        out.error = fileErrorText(f);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/onewire/owserver_client.h"
 
+#include "platform/system_error_text.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -57,7 +59,7 @@ struct Socket {
 QString serverError(qint32 code)
 {
     if (code < 0 && code > -4096)
-        return QStringLiteral("owserver: %1").arg(QString::fromLocal8Bit(std::strerror(-code)));
+        return QStringLiteral("owserver: %1").arg(systemErrorText(-code));
     return QStringLiteral("owserver: error %1").arg(code);
 }
 
@@ -308,7 +310,7 @@ std::optional<OwserverAnswerDecoder> OwserverClient::call(OwserverMessage type, 
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR)
                 continue;
-            return failed(QStringLiteral("owserver at %1: %2").arg(where, QString::fromLocal8Bit(std::strerror(errno))));
+            return failed(QStringLiteral("owserver at %1: %2").arg(where, systemErrorText(errno)));
         }
         decoder.feed(chunk, n);
     }

@@ -1,6 +1,7 @@
 #include "platform/secrets/file_secret_store.h"
 
 #include "platform/paths.h"
+#include "platform/system_error_text.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -24,7 +25,7 @@ constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
 QString systemError(const char* what, int code)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(code)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), systemErrorText(code));
 }
 
 // The file's first line. A file that does not start with it is damaged as a whole: its lines

@@ -10,6 +10,7 @@
 #include "serial/serial_texts.h"
 #include "shell/command_states.h"
 #include "shell/helpers/rounding.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
@@ -175,7 +176,7 @@ DecodeResult decodeSerialLog(const TagSetup& setup, const QByteArray& raw, const
 
     const int size = decoderSampleSize(t);
     if (qint64(raw.size()) < qint64(n) * size) {
-        result.error = QStringLiteral("The logged data is shorter than its %1 readings.").arg(n);
+        result.error = Language_Text_Or("GENERIC_ERRORS", "LOG_SHORTER", "The logged data is shorter than its %1 readings.").arg(n);
         return result;
     }
 
@@ -223,7 +224,7 @@ DecodeResult decodeSerialLog(const TagSetup& setup, const QByteArray& raw, const
         const double scaled = double(x) * 1000.0 / multiplier;
         if (!(std::fabs(scaled) <= 2147483647.0)) {
             result.readings.clear();
-            result.error = QStringLiteral("6 - Overflow");
+            result.error = QStringLiteral("6 - ") + Runtime_Fault_Text(RuntimeFault::Overflow);
             return result;
         }
         out[i].Value = qint32(std::nearbyint(scaled));
@@ -374,7 +375,7 @@ bool decodeAndShow(bool storedLog)
     config.High_Alarm_Events = 0;
     if (!r.ok) {
         Tag_Readings.clear();
-        showProgramMessage(QStringLiteral("Decode"), r.error, PromptIcon::Critical);
+        showProgramMessage(Calculation_Title("DECODE_TITLE", "Decode"), r.error, PromptIcon::Critical);
         if (dialog)
             dialog->hideView();
         return false;

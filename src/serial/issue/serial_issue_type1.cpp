@@ -6,6 +6,7 @@
 #include "serial/issue/serial_issue_steps.h"
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -107,8 +108,10 @@ bool SerialIssue::Program_QM460T_Logger(const IssueRequest& request)
             return failureEnd();
         }
         if (state != 5) {
-            showProgramMessage(QStringLiteral("You shouldn't ever get this error message!!  mmmmm"), PromptIcon::Critical);
-            errorText() = QStringLiteral("Oh NO");
+            showProgramMessage(Language_Text_Or("ISSUE_ERRORS", "UNEXPECTED_STATE",
+                                                "You shouldn't ever get this error message!!  mmmmm"),
+                               PromptIcon::Critical);
+            errorText() = Language_Text_Or("ISSUE_ERRORS", "UNEXPECTED_STATE_SHORT", "Oh NO");
             return failureEnd();
         }
     }

@@ -24,6 +24,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/helpers/temperature.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/security/password_guard.h"
 #include "shell/strings.h"
@@ -198,7 +199,8 @@ void IssueTagWindow::cmdUpdate_Data_Click()
     if (oneWireFamily()) {
         ButtonLoggerFront& front = buttonLoggerFront();
         error = front.read ? front.read(*this)
-                           : QStringLiteral("Button loggers cannot be issued from this installation.");
+                           : Language_Text_Or("ISSUE_ERRORS", "BUTTON_ISSUE_MISSING",
+                                              "Button loggers cannot be issued from this installation.");
     } else if (m_hooks.readLogger) {
         if (!m_hooks.readLogger())
             error = tagLink() ? tagLink()->transaction().Error_Text : resText(226);
@@ -229,7 +231,7 @@ void IssueTagWindow::cmdUpdate_Data_Click()
                 closeDialog();
                 return;
             }
-            error = resText(319).isEmpty() ? QStringLiteral("Tag message time out.") : resText(319);
+            error = resTextOr(319, "Tag message time out.");
         }
         if (error.isEmpty() && TAG_SETUP.logger_type >= 3) {
             // Logging disabled: the rate list stands on its last entry ("Disabled").

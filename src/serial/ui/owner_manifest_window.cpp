@@ -31,7 +31,7 @@ OwnerManifestWindow::OwnerManifestWindow(QWidget* parent, std::function<void(con
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("txtOwner_Manifest"));
     m_text->setMinimumWidth(420);
-    m_space = new QLabel(QStringLiteral("Space for 64 characters remaining."), this);
+    m_space = new QLabel(ownerManifestSpaceText(QString(), ownerManifestLimit(m_family)), this);
     m_space->setObjectName(QStringLiteral("lblSpace"));
     m_continue = new QPushButton(resourceText(1628, "Continue"), this);
     m_continue->setObjectName(QStringLiteral("cmdContinue"));

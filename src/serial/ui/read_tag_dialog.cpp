@@ -6,6 +6,7 @@
 #include "serial/serial_texts.h"
 #include "serial/ui/tag_info_dialog.h"
 #include "shell/dispatcher_hooks.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/options/options_hooks.h"
 #include "shell/ui/form_utils.h"
@@ -25,7 +26,7 @@ ReadTagDialog::ReadTagDialog(QWidget* parent, ReadTagHooks hooks)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_controller(*this, std::move(hooks))
 {
     setObjectName(QStringLiteral("frmRead_Tag"));
-    setWindowTitle(QStringLiteral("Logger Read"));
+    setWindowTitle(Language_Text_Or("READ_TAG", "CAPTION", "Logger Read"));
     setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     auto* layout = new QVBoxLayout(this);
     m_bar = new QProgressBar(this);

@@ -46,7 +46,7 @@ SplitDownloadResult splitDownloadBuffer(int loggerType, qint32 readingCount, qin
 
     buffer.clear();
     if (result.bytesMissing > 0 || result.bytesNoPlace > 0)
-        showProgramMessage(QStringLiteral("Subscript out of range - 9"), PromptIcon::Exclamation);
+        showProgramMessage(Runtime_Fault_Message(RuntimeFault::SubscriptOutOfRange), PromptIcon::Exclamation);
     return result;
 }
 

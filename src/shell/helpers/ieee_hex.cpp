@@ -11,7 +11,7 @@ namespace kalvix {
 QString Single_To_IEEE_Hex(float value)
 {
     if (!std::isfinite(value)) {
-        showProgramMessage(QStringLiteral("IEEE754 Error  DtoF"), QStringLiteral("Overflow - 6"),
+        showProgramMessage(Calculation_Title("IEEE_TITLE", "IEEE754 Error  DtoF"), Runtime_Fault_Message(RuntimeFault::Overflow),
                            PromptIcon::Exclamation);
         return QStringLiteral("00000000");
     }

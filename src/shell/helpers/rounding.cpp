@@ -92,7 +92,7 @@ float Count_To_Range_Value(qint32 count, float low, float high)
     const float span = std::fabs(high - low);
     const double v = static_cast<double>(count) / 65535.0 * static_cast<double>(span) + static_cast<double>(low);
     if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
-        showProgramMessage(QStringLiteral("Overflow - 6"), PromptIcon::Exclamation);
+        showProgramMessage(Runtime_Fault_Message(RuntimeFault::Overflow), PromptIcon::Exclamation);
         return 0.0f;
     }
     return static_cast<float>(roundHalfEven(v, 2));
@@ -102,12 +102,12 @@ qint32 Range_Value_To_Count(float value, float low, float high)
 {
     const float span = std::fabs(high - low);
     if (span == 0.0f || !std::isfinite(span)) {
-        showProgramMessage(QStringLiteral("Division by zero - 11"), PromptIcon::Exclamation);
+        showProgramMessage(Runtime_Fault_Message(RuntimeFault::DivisionByZero), PromptIcon::Exclamation);
         return 0;
     }
     const double ratio = std::fabs((static_cast<double>(value) - low) / static_cast<double>(span) * 65535.0);
     if (!std::isfinite(ratio)) {
-        showProgramMessage(QStringLiteral("Overflow - 6"), PromptIcon::Exclamation);
+        showProgramMessage(Runtime_Fault_Message(RuntimeFault::Overflow), PromptIcon::Exclamation);
         return 0;
     }
     const double r = std::nearbyint(ratio);

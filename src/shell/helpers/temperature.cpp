@@ -25,7 +25,7 @@ float Fahrenheit_To_Celsius(float fahrenheit)
 {
     const double c = fahrenheitToCelsius(static_cast<double>(fahrenheit));
     if (!fitsSingle(c)) {
-        showProgramMessage(QStringLiteral("Overflow - 6"), PromptIcon::Exclamation);
+        showProgramMessage(Runtime_Fault_Message(RuntimeFault::Overflow), PromptIcon::Exclamation);
         return -40.0f;
     }
     return static_cast<float>(c);
@@ -35,7 +35,7 @@ float Celsius_To_Fahrenheit(float celsius)
 {
     const double f = celsiusToFahrenheit(static_cast<double>(celsius));
     if (!fitsSingle(f)) {
-        showProgramMessage(QStringLiteral("Overflow - 6"), PromptIcon::Exclamation);
+        showProgramMessage(Runtime_Fault_Message(RuntimeFault::Overflow), PromptIcon::Exclamation);
         return -40.0f;
     }
     return static_cast<float>(f);
@@ -118,7 +118,8 @@ float Dew_Point(float temperatureC, float relativeHumidity)
     const double g = (a * 0.4343 - 2.0) / 0.4343 + 17.62 * t / (243.12 + t);
     const double d = 243.12 * g / (17.62 - g);
     if (!fitsSingle(d)) {
-        showProgramMessage(QStringLiteral("Generate Dew Point"), QStringLiteral("Overflow"), PromptIcon::Exclamation);
+        showProgramMessage(Calculation_Title("DEW_POINT_TITLE", "Generate Dew Point"), Runtime_Fault_Text(RuntimeFault::Overflow),
+                           PromptIcon::Exclamation);
         return -99.0f;
     }
     float dp = static_cast<float>(d);
@@ -134,7 +135,8 @@ float Absolute_Humidity(float temperatureC, float relativeHumidity)
     const double s = 4.9034 + 0.337 * t + 0.0095 * t * t + 0.0002 * t * t * t + 0.000002 * t * t * t * t;
     const double v = roundHalfEven(s * (r / 100.0), 2);
     if (!fitsSingle(v)) {
-        showProgramMessage(QStringLiteral("Generate Dew Point"), QStringLiteral("Overflow"), PromptIcon::Exclamation);
+        showProgramMessage(Calculation_Title("DEW_POINT_TITLE", "Generate Dew Point"), Runtime_Fault_Text(RuntimeFault::Overflow),
+                           PromptIcon::Exclamation);
         return 0.0f;
     }
     return static_cast<float>(v);
@@ -150,8 +152,8 @@ float Adaptive_Filter(float strength, qint32 divisor, float newReading, float pr
     if (std::fabs(diff) < 0.07f)
         return static_cast<float>(roundHalfEven(newReading, 2));
     if (divisor == 0) {
-        showProgramMessage(QStringLiteral("Improved Adaptive Filter"), QStringLiteral("Division by zero"),
-                           PromptIcon::Exclamation);
+        showProgramMessage(Calculation_Title("FILTER_TITLE", "Improved Adaptive Filter"),
+                           Runtime_Fault_Text(RuntimeFault::DivisionByZero), PromptIcon::Exclamation);
         return 0.0f;
     }
     const double denominator =
@@ -159,8 +161,8 @@ float Adaptive_Filter(float strength, qint32 divisor, float newReading, float pr
     const float den = static_cast<float>(denominator);
     const double v = static_cast<double>(previousFiltered) + static_cast<double>(diff) / static_cast<double>(den);
     if (!fitsSingle(v) || den == 0.0f) {
-        showProgramMessage(QStringLiteral("Improved Adaptive Filter"), QStringLiteral("Overflow"),
-                           PromptIcon::Exclamation);
+        showProgramMessage(Calculation_Title("FILTER_TITLE", "Improved Adaptive Filter"),
+                           Runtime_Fault_Text(RuntimeFault::Overflow), PromptIcon::Exclamation);
         return 0.0f;
     }
     return static_cast<float>(roundHalfEven(static_cast<float>(v), 2));

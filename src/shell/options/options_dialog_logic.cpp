@@ -6,6 +6,7 @@
 #include "platform/prompt.h"
 #include "shell/command_states.h"
 #include "shell/config.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/options/options_hooks.h"
@@ -153,7 +154,8 @@ void OptionsDialogLogic::load()
         m_folder = Default_Logger_Folder();
     } else if (!QFileInfo(stored.trimmed()).isDir()) {
         showProgramMessage(Resource_Text(254) + kTwoBreaks + stored.trimmed() + kTwoBreaks
-                               + QStringLiteral("Path reset to default folder, ") + Default_Logger_Folder() + kTwoBreaks
+                               + Language_Text_Or("MESSAGES", "PATH_RESET", "Path reset to default folder,") + QLatin1Char(' ')
+                               + Default_Logger_Folder() + kTwoBreaks
                                + Resource_Text(255),
                            PromptIcon::Exclamation);
         m_config.Logger_File_Path = Default_Logger_Folder();
@@ -197,7 +199,8 @@ bool OptionsDialogLogic::validateFolder()
 {
     if (Can_Write_Folder(m_folder))
         return true;
-    showProgramMessage(QStringLiteral("You do not have write access to the selected drive or folder"),
+    showProgramMessage(Language_Text_Or("MESSAGES", "NO_WRITE_ACCESS",
+                                        "You do not have write access to the selected drive or folder"),
                        PromptIcon::Exclamation);
     return false;
 }

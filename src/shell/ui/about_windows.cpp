@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "shell/config.h"
+#include "shell/language_text.h"
 #include "shell/startup.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -236,7 +237,8 @@ bool TipWindow::LoadTips(int firstId)
             MessageRequest r;
             r.title = kAppTitle;
             r.icon = PromptIcon::Exclamation;
-            r.text = QStringLiteral("326 - Resource with identifier '%1' not found").arg(id);
+            r.text = QStringLiteral("326 - ")
+                     + Language_Text_Or("MESSAGES", "RESOURCE_MISSING", "Resource with identifier '%1' not found").arg(id);
             prompts().message(r);
             return false;
         }
@@ -268,7 +270,7 @@ AnalysisWindow::AnalysisWindow(QWidget* owner) : QWidget(owner, Qt::FramelessWin
 {
     setObjectName(QStringLiteral("frmAnalysis"));
     auto* layout = new QVBoxLayout(this);
-    auto* frame = new QGroupBox(QStringLiteral("Analysing File"), this);
+    auto* frame = new QGroupBox(Language_Text_Or("REPORT_GRAPH", "ANALYSING_FILE", "Analysing File"), this);
     auto* inner = new QVBoxLayout(frame);
     m_progress = new QProgressBar(frame);
     m_progress->setObjectName(QStringLiteral("prgAnalysis_Progress"));

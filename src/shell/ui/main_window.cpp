@@ -813,7 +813,7 @@ void MainWindow::clearLog()
 {
     MessageRequest r;
     r.title = kAppTitle;
-    r.text = QStringLiteral("Delete current data in log file?");
+    r.text = Language_Text_Or("MESSAGES", "CLEAR_LOG", "Delete current data in log file?");
     r.icon = PromptIcon::Question;
     r.buttons = PromptButtons::YesNo;
     if (prompts().message(r) == PromptResult::Yes)
@@ -837,7 +837,7 @@ void MainWindow::runTutor(const QString& relativePath)
 {
     const QString program = paths::programDir() + relativePath;
     if (!QFileInfo(program).isFile() || !QProcess::startDetached(program, {}))
-        showProgramMessage(QStringLiteral("unable to locate flash tutor"), PromptIcon::Exclamation);
+        showProgramMessage(Language_Text_Or("MESSAGES", "TUTOR_MISSING", "unable to locate flash tutor"), PromptIcon::Exclamation);
 }
 
 // ---- Window events ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "shell/download_refusals.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -168,7 +169,7 @@ bool Read_Mk3_Logger(bool download, mk3tag::SystemStateRecord& state, double& ne
     if (!download) {
         const Mk3Seams& s = mk3Seams();
         if (!s.showIssueDialog || !s.showIssueDialog()) {
-            showProgramMessage(QStringLiteral("Error loading issue form"), PromptIcon::Exclamation);
+            showProgramMessage(Language_Text_Or("ISSUE_ERRORS", "ISSUE_FORM_NOT_LOADED", "Error loading issue form"), PromptIcon::Exclamation);
             return false;
         }
     }
@@ -209,7 +210,7 @@ ReadOutcome readMk3ForReadWindow()
     double next = 0, delayedStart = 0;
     const bool ok = Read_Mk3_Logger(true, state, next, &delayedStart);
     if (!ok)
-        showProgramMessage(QStringLiteral("Error"), PromptIcon::Exclamation);
+        showProgramMessage(resTextOr(303, "Error"), PromptIcon::Exclamation);
     if (mk3Seams().reopenSerialPort)
         mk3Seams().reopenSerialPort();
     if (!ok) {

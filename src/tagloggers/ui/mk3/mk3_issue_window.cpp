@@ -9,6 +9,7 @@
 #include "serial/ui/issue_tag_window.h"
 #include "shell/command_states.h"
 #include "shell/helpers/temperature.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
@@ -293,7 +294,8 @@ QWidget* Mk3IssueWindow::buildStartTab()
         const auto start = serial::issuedialog::parseDelayStartText(Delay_Start_DateTime_String);
         if (on && chkDelayed_Start->isChecked() && start
             && appClock().now().secsTo(*start) < cmbSample_Rate->currentData().toInt()) {
-            showProgramMessage(QStringLiteral("Sample rate > Delayed Start Period"), PromptIcon::Exclamation);
+            showProgramMessage(Language_Text_Or("QM460_ISSUE_FORM", "RATE_OVER_DELAY", "Sample rate > Delayed Start Period"),
+                               PromptIcon::Exclamation);
             chkLevel_Start->setChecked(false);
         }
     });
@@ -453,7 +455,8 @@ void Mk3IssueWindow::periodicUpdate()
     lblLog_Length->setText(t.length);
     if (t.uncheckLevelStart) {
         chkLevel_Start->setChecked(false);
-        showProgramMessage(QStringLiteral("Sample rate > Delayed Start Period"), PromptIcon::Exclamation);
+        showProgramMessage(Language_Text_Or("QM460_ISSUE_FORM", "RATE_OVER_DELAY", "Sample rate > Delayed Start Period"),
+                               PromptIcon::Exclamation);
     }
     if (!m_closed)
         tmrCaption_Update->start();
