@@ -342,9 +342,9 @@ QString oneDecimalOf(const QString& text)
            + QString::number(tenths % 10);
 }
 
-// Every threshold typed from -40 to 150 in hundredths, in either scale: the time-above heading
-// is the tree's text rounded once to its one decimal (typed -39.95 °F: the tree shows -39.95,
-// the heading -40.0).
+// Every threshold typed from -40 to 150 °F in hundredths (in °C, whose thresholds the tree keeps
+// as typed, in tenths): the time-above heading is the tree's text rounded once to its one
+// decimal (typed -39.95 °F: the tree shows -39.95, the heading -40.0).
 TEST(CursorTable, TheTimeAboveHeadingReadsAsTheTreeForEveryTypedThreshold)
 {
     QLocale::setDefault(QLocale::c());
@@ -358,7 +358,8 @@ TEST(CursorTable, TheTimeAboveHeadingReadsAsTheTreeForEveryTypedThreshold)
         s.fahrenheit = scale == kScaleFahrenheit;
         s.temperatureUnit = s.fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
         int disagreeing = 0;
-        for (int hundredths = -4000; hundredths <= 15000; ++hundredths) {
+        const int step = scale == kScaleFahrenheit ? 1 : 10;
+        for (int hundredths = -4000; hundredths <= 15000; hundredths += step) {
             const QString typed = QString::number(hundredths / 100.0, 'f', 2);
             tree.Set_Tree_Node_Text(QStringLiteral("TXtat_temperature"), typed);
             tree.readInto(config);
