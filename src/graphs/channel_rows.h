@@ -4,6 +4,7 @@
 #include "datafiles/multichannel/channel_scaling.h"
 #include "graphs/graph_button_bar.h"
 #include "shell/helpers/number_texts.h"
+#include "shell/helpers/temperature.h"
 
 #include <QByteArray>
 #include <QString>
@@ -73,9 +74,6 @@ public:
 private:
     char m_point = 0;   // the locale's decimal character; 0 when its numbers are not ASCII
 };
-
-// Whether MKT and lethality are wanted for an input.
-using multichannel::Is_Temperature_Type;
 
 // A range as the interface language writes it, "0 to 100": [MULTI_GRAPH] RANGE ("%1 to %2";
 // the English where the language file lacks it).

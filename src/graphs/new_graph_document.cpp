@@ -25,9 +25,11 @@ const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
 constexpr int kHighAlarmLine = 32;
 constexpr int kLowAlarmLine = 33;
 
-bool isTemperatureInput(qint32 inputType)
+// Whether the channel's readings are shown in degrees F: its readings, levels and statistics
+// alike, by the rule the save undoes.
+bool shownInFahrenheit(const Graph_Information& g, bool fahrenheit)
 {
-    return inputType == 4 || inputType == 6 || inputType == 7 || inputType == 9 || inputType == 100;
+    return fahrenheit && Is_Temperature_Type(g.InputType, g.lin);
 }
 
 // The channel number of a Graph_Info item: its key "CHn", else its position.
@@ -139,7 +141,7 @@ bool NewGraphDocument::channelInFahrenheit(int channel) const
     if (!m_dataSet || m_env.temperatureScale != 1)
         return false;
     const Graph_Information* g = graphInfo(*m_dataSet).find(channelKey(channel));
-    return g && g->GraphScale == kScaleTemperature;
+    return g && shownInFahrenheit(*g, true);
 }
 
 QVector<double> NewGraphDocument::xData() const
@@ -356,7 +358,7 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
                                                  .arg(trace.y(channel).size())
                                                  .arg(n)
                                                  .toStdString());
-                const bool inF = g.GraphScale == kScaleTemperature && fahrenheit;
+                const bool inF = shownInFahrenheit(g, fahrenheit);
                 Write_Log(inF ? QStringLiteral("Process channel in °F") : QStringLiteral("Process channel"));
                 // The readings move to the plot and are converted where they lie: the trace is
                 // emptied after the load anyway, and a second copy of millions of readings
@@ -449,7 +451,7 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
         showAlarm = m_env.showAlarmPreference;
         if (!showAlarm && m_plot.subsetCount() == 1 && !m_channels.empty()) {
             const Graph_Information& g = channels.item(channelKey(m_channels.front()));
-            const bool inF = isTemperatureInput(g.InputType) && fahrenheit;
+            const bool inF = shownInFahrenheit(g, fahrenheit);
             const float hi = toShown(g.AlarmHi, inF);
             const float lo = toShown(g.AlarmLo, inF);
             if (!(g.MaxRecordedValue > hi) && !(g.MinRecordedValue < lo)) {
@@ -555,7 +557,7 @@ VisibleTracesOutcome NewGraphDocument::setVisibleTraces()
                                                                    "No alarm levels are set for this channel.");
         const int axis = std::max(0, g.YaxisIndex - 1);
         if (g.AlarmsEnabled && axis < m_plot.axisCount()) {
-            const bool inF = isTemperatureInput(g.InputType) && m_env.temperatureScale == 1;
+            const bool inF = shownInFahrenheit(g, m_env.temperatureScale == 1);
             const double hi = toShown(g.AlarmHi, inF);
             const double lo = toShown(g.AlarmLo, inF);
             const double top = std::max(hi, double(g.MaxRecordedValue));

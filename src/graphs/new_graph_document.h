@@ -86,7 +86,7 @@ public:
     int channelOfSubset(int subset) const;
     // The subset of a channel, -1 when it is not loaded.
     int subsetOfChannel(int channel) const;
-    // Whether the channel's values are in degrees F (a temperature-scale channel shown in F).
+    // Whether the channel's values are in degrees F (a temperature input, Is_Temperature_Type, shown in F).
     bool channelInFahrenheit(int channel) const;
 
     // The X range shown and whether it is zoomed.

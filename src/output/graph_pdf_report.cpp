@@ -337,10 +337,11 @@ std::pair<QString, QString> alarmTexts(const GraphReportContext& ctx, const QStr
     const QChar dec = formDecimalChar();
     const float hi = found->AlarmHi;
     const float lo = found->AlarmLo;
-    switch (found->GraphScale) {
-    case 0:
+    // Temperatures by the rule of the graph, which shows these levels in the same scale.
+    if (Is_Temperature_Type(found->InputType, found->lin))
         return {temperatureLevelText(hi, 2, false, ctx.fahrenheit, dec) + ctx.temperatureUnit,
                 temperatureLevelText(lo, 2, false, ctx.fahrenheit, dec) + ctx.temperatureUnit};
+    switch (found->GraphScale) {
     case 1:
         return {fixedLevelText(hi, 1, false, dec) + QLatin1Char('%'), fixedLevelText(lo, 1, false, dec) + QLatin1Char('%')};
     default:

@@ -4,6 +4,7 @@
 #include "datafiles/storable_readings.h"
 #include "reportgraph/report_graph_view_detail.h"
 #include "shell/helpers/temperature.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
@@ -60,44 +61,65 @@ GraphSettings GraphSettings::fromAppConfig()
 
 // ---------------------------------------------------------------- load
 
-InitialRange Initial_Y_Range(const GraphData& data)
+namespace {
+
+// Whether a value window the view keeps in 32-bit whole numbers holds it: both ends (the
+// minimum as it is rounded, with room for the widening of a narrow window to 10 about its
+// centre) and the span between them.
+bool fitsValueWindow(double minimum, double maximum)
+{
+    constexpr double lowest = double(std::numeric_limits<qint32>::min()) + 5;
+    constexpr double highest = double(std::numeric_limits<qint32>::max()) - 5;
+    const double low = rint(minimum);
+    return low >= lowest && low <= highest && maximum >= lowest && maximum <= highest
+           && maximum - low <= double(std::numeric_limits<qint32>::max());
+}
+
+} // namespace
+
+std::optional<InitialRange> Initial_Y_Range(const GraphData& data)
 {
     const GraphSettings& s = data.settings;
     const double scale = s.Value_Scale;
     const bool fahrenheit = s.Temperature_Readings && s.Fahrenheit;
-    InitialRange r;
+    double minimum = 0, maximum = 0;
     if (s.Graph_Scaling) {
         double mx = s.Graph_Scale_Max, mn = s.Graph_Scale_Min;
         if (fahrenheit) {
             mx = celsiusToFahrenheit(mx);
             mn = celsiusToFahrenheit(mn);
         }
-        r.maximum = qint32(rint(mx * 1000.0 / scale));
-        r.minimum = mn * 1000.0 / scale;
-        return r;
+        maximum = rint(mx * 1000.0 / scale);
+        minimum = mn * 1000.0 / scale;
+    } else {
+        qint64 mn = std::numeric_limits<qint32>::max(), mx = std::numeric_limits<qint32>::min();
+        const std::optional<qint32> marker = data.missingMarker();
+        for (const Tag_Reading& reading : *data.readings) {
+            if (isMissingReading(reading.Value, marker))
+                continue;
+            mn = std::min<qint64>(mn, reading.Value);
+            mx = std::max<qint64>(mx, reading.Value);
+        }
+        if (mn > mx)
+            mn = mx = 0;
+        double dmin = double(mn), dmax = double(mx);
+        if (fahrenheit) {
+            dmin = milliCelsiusToMilliFahrenheit(dmin);
+            dmax = double(rint(milliCelsiusToMilliFahrenheit(dmax)));
+        }
+        // The readings span at most 2^32 thousandths (x 1.8 in F): a 64-bit count holds it.
+        qint64 span = qint64(rint(std::abs(dmax - dmin)));
+        if (span * scale < 10)
+            span = qint64(rint(scale >= 1 ? 2000.0 * scale : 2000.0 / scale));
+        const double margin = rint(double(span) * 0.05);
+        maximum = std::trunc(dmax + margin);
+        minimum = dmin - margin;
     }
-    qint64 mn = std::numeric_limits<qint32>::max(), mx = std::numeric_limits<qint32>::min();
-    const std::optional<qint32> marker = data.missingMarker();
-    for (const Tag_Reading& reading : *data.readings) {
-        if (isMissingReading(reading.Value, marker))
-            continue;
-        mn = std::min<qint64>(mn, reading.Value);
-        mx = std::max<qint64>(mx, reading.Value);
-    }
-    if (mn > mx)
-        mn = mx = 0;
-    double dmin = double(mn), dmax = double(mx);
-    if (fahrenheit) {
-        dmin = milliCelsiusToMilliFahrenheit(dmin);
-        dmax = double(rint(milliCelsiusToMilliFahrenheit(dmax)));
-    }
-    qint64 span = rint(std::abs(dmax - dmin));
-    if (span * scale < 10)
-        span = rint(scale >= 1 ? 2000.0 * scale : 2000.0 / scale);
-    const qint64 margin = rint(span * 0.05);
-    r.maximum = qint32(dmax + margin);
-    r.minimum = dmin - margin;
-    return r;
+    // A window beyond what the view keeps (readings near the 32-bit edge, a preset beyond it
+    // for the store multiplier) would come out wrapped: none is made.
+    if (!std::isfinite(minimum) || !std::isfinite(maximum) || !fitsValueWindow(minimum, maximum))
+        return std::nullopt;
+    return InitialRange{minimum, qint32(maximum)};
 }
 
 const TraceMinMaxIndex* traceIndexFor(const GraphData& data)
@@ -144,7 +166,15 @@ bool loadView(Report_Graph_View& view, TagSetup& setup, const GraphData& data, Q
     view.Snap_Value = 0;
     view.Graph_Loaded = true;
 
-    const InitialRange r = Initial_Y_Range(data);
+    const std::optional<InitialRange> range = Initial_Y_Range(data);
+    if (!range) {
+        if (error)
+            *error = Language_Text_Or("REPORT_GRAPH", "READINGS_BEYOND_WINDOW",
+                                      "The readings of this download lie beyond the values a graph can show (the "
+                                      "file may be damaged), so it cannot be shown as a graph.");
+        return false;
+    }
+    const InitialRange& r = *range;
     view.Y_Min_Initial = r.minimum;
     view.Y_Max_Initial = r.maximum;
     view.Y_Full_Range = true;

@@ -120,7 +120,9 @@ struct InitialRange {
     double minimum = 0;
     qint32 maximum = 0;
 };
-InitialRange Initial_Y_Range(const GraphData& data);
+// The first value window; nullopt when the view's 32-bit window cannot hold it (readings or a
+// preset range beyond its edges).
+std::optional<InitialRange> Initial_Y_Range(const GraphData& data);
 // Builds the view of a freshly loaded graph. False with the message text when nothing can be shown.
 bool loadView(Report_Graph_View& view, TagSetup& setup, const GraphData& data, QString* error);
 void Visible_Index_Range(Report_Graph_View& view, const QVector<Tag_Reading>& readings);

@@ -322,6 +322,63 @@ TEST(CursorTable, TimeAboveHeadingRoundsTheThresholdTheOptionsTreeShows)
     kalvix::test::restoreProgramLocale();
 }
 
+// The oracle of a heading: a tree's text ("-39.95", "134", "273.2") rounded to one decimal on
+// its own digits, halves to even, with no minus on zero.
+QString oneDecimalOf(const QString& text)
+{
+    const bool negative = text.startsWith(u'-');
+    const QString digits = negative ? text.mid(1) : text;
+    const qsizetype point = digits.indexOf(u'.');
+    const QString whole = point < 0 ? digits : digits.left(point);
+    const QString fraction = (point < 0 ? QString() : digits.mid(point + 1)) + QStringLiteral("00");
+    long long hundredths = 0;
+    for (const QChar c : whole + fraction.left(2))
+        hundredths = hundredths * 10 + (c.unicode() - u'0');
+    long long tenths = hundredths / 10;
+    const long long rest = hundredths % 10;
+    if (rest > 5 || (rest == 5 && tenths % 2 == 1))
+        ++tenths;
+    return (negative && tenths != 0 ? QStringLiteral("-") : QString()) + QString::number(tenths / 10) + u'.'
+           + QString::number(tenths % 10);
+}
+
+// Every threshold typed from -40 to 150 °F in hundredths (in °C, whose thresholds the tree keeps
+// as typed, in tenths): the time-above heading is the tree's text rounded once to its one
+// decimal (typed -39.95 °F: the tree shows -39.95, the heading -40.0).
+TEST(CursorTable, TheTimeAboveHeadingReadsAsTheTreeForEveryTypedThreshold)
+{
+    QLocale::setDefault(QLocale::c());
+    for (const int scale : {kScaleCelsius, kScaleFahrenheit}) {
+        SCOPED_TRACE(scale);
+        App_Config config;
+        config.Temperature_Scale = scale;
+        GraphOptionsTree tree(config);
+        tree.Load_Graph_Options_Tree();
+        CursorTableSettings s = tableSettings(false, true);
+        s.fahrenheit = scale == kScaleFahrenheit;
+        s.temperatureUnit = s.fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
+        int disagreeing = 0;
+        const int step = scale == kScaleFahrenheit ? 1 : 10;
+        for (int hundredths = -4000; hundredths <= 15000; hundredths += step) {
+            const QString typed = QString::number(hundredths / 100.0, 'f', 2);
+            tree.Set_Tree_Node_Text(QStringLiteral("TXtat_temperature"), typed);
+            tree.readInto(config);
+            tree.Load_Graph_Options_Tree();
+            const QString shown = tree.Tree_Node_Text(QStringLiteral("TXtat_temperature"));
+            s.thresholdDegC = config.TAT_DegC;
+            chart::TableAnnotation t;
+            CursorResults r;
+            Construct_Table_Annotation(t, 1, 2, {}, r, s, true);
+            const QString expected = QStringLiteral("Time >= ") + oneDecimalOf(shown) + s.temperatureUnit;
+            if (t.cell(4, 0) != expected && ++disagreeing <= 5)
+                ADD_FAILURE() << "typed " << typed.toStdString() << ": tree " << shown.toStdString() << ", heading "
+                              << t.cell(4, 0).toStdString();
+        }
+        EXPECT_EQ(disagreeing, 0);
+    }
+    kalvix::test::restoreProgramLocale();
+}
+
 TEST(CursorTable, DifferenceRowInTheInterfaceLanguage)
 {
     // A language file of an earlier release has no text for the row ("" or "?" when read).

@@ -4,6 +4,8 @@
 #include "graphs/new_graph_document.h"
 #include "shell/config.h"
 
+#include "shell/helpers/temperature.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -124,10 +126,36 @@ TEST_F(NewGraphDocumentTest, FahrenheitConvertsTemperatureChannelsOnly)
     }
     EXPECT_TRUE(m_doc.channelInFahrenheit(1));
     EXPECT_FALSE(m_doc.channelInFahrenheit(2));
+    // The dew point is a temperature too; absolute humidity is not.
+    EXPECT_TRUE(m_doc.channelInFahrenheit(3));
+    EXPECT_FALSE(m_doc.channelInFahrenheit(4));
+    for (int j = 0; j < 5; ++j) {
+        EXPECT_EQ(m_plot.y(m_doc.subsetOfChannel(3), j), float(celsiusToFahrenheit(d.trace.y(3)[j])));
+        EXPECT_EQ(m_plot.y(m_doc.subsetOfChannel(4), j), d.trace.y(4)[j]);
+    }
     // Relative humidity has its fixed axis.
     EXPECT_EQ(m_plot.axis(1).scale, chart::ScaleMode::Manual);
     EXPECT_EQ(m_plot.axis(1).manualMin, 0);
     EXPECT_EQ(m_plot.axis(1).manualMax, 100);
+}
+
+// A thermocouple or RTD input that measures millivolts or ohms is no temperature: shown as read
+// in degrees F too, with its alarm levels.
+TEST_F(NewGraphDocumentTest, FahrenheitLeavesInputsMeasuringMillivoltsAndOhms)
+{
+    Download d = networkDownload(5);
+    for (const auto& [channel, type, lin] : {std::tuple{7, 7, 22}, std::tuple{8, 4, 12}}) {
+        auto& g = graphInfo(d.dataSet).item(channel);
+        g.InputType = type;
+        g.lin = lin;
+    }
+    ASSERT_TRUE(load(d, environment(1)));
+    for (const int channel : {7, 8}) {
+        SCOPED_TRACE(channel);
+        EXPECT_FALSE(m_doc.channelInFahrenheit(channel));
+        EXPECT_EQ(m_doc.yData(m_doc.subsetOfChannel(channel)), d.trace.y(channel));
+    }
+    EXPECT_TRUE(m_doc.channelInFahrenheit(1));
 }
 
 TEST_F(NewGraphDocumentTest, HumidityAxisTakesInReadingsOutsideNoughtToAHundred)

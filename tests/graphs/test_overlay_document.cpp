@@ -56,6 +56,8 @@ File makeFile(const std::vector<Ch>& channels, double start, double interval, in
     for (std::size_t c = 0; c < channels.size(); ++c) {
         Graph_Information g;
         g.GraphScale = channels[c].scale;
+        // The input a channel on that scale measures.
+        g.InputType = g.GraphScale == 0 ? 100 : g.GraphScale == 1 ? 8 : g.GraphScale == 14 ? 102 : 2;
         g.YaxisIndex = Byte(channels[c].axis);
         g.ShowOnGraph = channels[c].show;
         b.Graph_Info.add(g, channelKey(int(c + 1)));

@@ -100,9 +100,11 @@ GraphReportContext englishContext()
     a.AlarmHi = 30.004f;
     a.AlarmLo = -5.5f;
     a.GraphScale = 0;
+    a.InputType = 100;
     Graph_Information h = a;
     h.Descriptor = QStringLiteral("Humidity");
     h.GraphScale = 1;
+    h.InputType = 8;
     h.AlarmHi = 85.04f;
     h.AlarmLo = 10.06f;
     Graph_Information v = a;
@@ -280,6 +282,7 @@ TEST(GraphReportAlarms, AlarmTextsByScaleAndSetting)
     Graph_Information t = other;
     t.Descriptor = QStringLiteral("Oven");
     t.GraphScale = 0;
+    t.InputType = 100;
     t.AlarmHi = 20.125f;
     t.AlarmLo = -0.375f;
     Graph_Information h = other;
@@ -292,6 +295,26 @@ TEST(GraphReportAlarms, AlarmTextsByScaleAndSetting)
     ctx.temperatureUnit = QStringLiteral("°C");
     EXPECT_EQ(alarmTexts(ctx, QStringLiteral("Oven")), std::make_pair(QStringLiteral("20.12°C"), QStringLiteral("-0.38°C")));
     EXPECT_EQ(alarmTexts(ctx, QStringLiteral("Air")), std::make_pair(QStringLiteral("45.2%"), QStringLiteral("45.8%")));
+
+    // Levels are in degrees F where the graph shows the channel's readings in F: a dew point
+    // too, and not a thermocouple input that measures millivolts.
+    Graph_Information dew = t;
+    dew.Descriptor = QStringLiteral("Dew");
+    dew.InputType = 101;
+    dew.AlarmHi = 10;
+    dew.AlarmLo = -5;
+    Graph_Information millivolts = t;
+    millivolts.Descriptor = QStringLiteral("mV");
+    millivolts.InputType = 7;
+    millivolts.lin = 22;
+    millivolts.GraphScale = 3;
+    millivolts.AlarmHi = 10;
+    millivolts.AlarmLo = -5;
+    ctx.channels = {dew, millivolts};
+    ctx.fahrenheit = true;
+    ctx.temperatureUnit = QStringLiteral("°F");
+    EXPECT_EQ(alarmTexts(ctx, QStringLiteral("Dew")), std::make_pair(QStringLiteral("50.00°F"), QStringLiteral("23.00°F")));
+    EXPECT_EQ(alarmTexts(ctx, QStringLiteral("mV")), std::make_pair(QStringLiteral("10"), QStringLiteral("-5")));
 }
 
 TEST_F(GraphReportTest, ThreePagesFromAThreeChannelGraph)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace kalvix;
@@ -228,6 +229,56 @@ TEST(ReportGraphLoad, RefusedDownloads)
     sameScale.data.settings.Graph_Scale_Min = sameScale.data.settings.Graph_Scale_Max = 5;
     EXPECT_FALSE(loadView(sameScale.view, sameScale.setup, sameScale.data, &error));
     EXPECT_EQ(error, QStringLiteral("Y-Axis Span Error."));
+}
+
+// Readings at the 32-bit edges (a damaged or hostile file): the first window is made only where
+// the view's whole numbers hold it, else the download is refused in words; never a window
+// wrapped around the edge.
+TEST(ReportGraphLoad, ReadingsAtTheThirtyTwoBitEdges)
+{
+    constexpr qint32 top = std::numeric_limits<qint32>::max();
+    constexpr qint32 bottom = std::numeric_limits<qint32>::min();
+    const struct {
+        const char* name;
+        QVector<qint32> readings;
+        bool fahrenheit;
+        bool loads;
+        qint32 yMin, yMax;   // when it loads
+    } cases[] = {
+        {"near the top", {2000000000, 2100000000}, false, true, 1995000000, 2105000000},
+        {"near the bottom", {-2100000000, -2000000000}, false, true, -2105000000, -1995000000},
+        {"at the top", {top - 1000, top}, false, false, 0, 0},
+        {"at the bottom", {bottom, bottom + 1000}, false, false, 0, 0},
+        {"from edge to edge", {bottom, top}, false, false, 0, 0},
+        {"within 32 bits in C, beyond them in F", {1500000000, 1500001000}, true, false, 0, 0},
+        {"the same in C", {1500000000, 1500001000}, false, true, 1499999950, 1500001050},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Download d(c.readings);
+        d.data.settings.Temperature_Readings = true;
+        d.data.settings.Fahrenheit = c.fahrenheit;
+        QString error;
+        ASSERT_EQ(loadView(d.view, d.setup, d.data, &error), c.loads) << error.toStdString();
+        if (c.loads) {
+            EXPECT_EQ(d.view.Y_Min, c.yMin);
+            EXPECT_EQ(d.view.Y_Max, double(c.yMax));
+            EXPECT_EQ(double(d.view.Y_Span), double(c.yMax) - double(c.yMin));
+        } else {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("The readings of this download lie beyond"))) << error.toStdString();
+        }
+    }
+
+    // A preset range beyond the edges for the logger's store multiplier.
+    Download preset({0, 1000});
+    preset.data.settings.Graph_Scaling = true;
+    preset.data.settings.Graph_Scale_Max = 32767;
+    preset.data.settings.Graph_Scale_Min = -32768;
+    preset.data.settings.Value_Scale = 0.001f;
+    EXPECT_FALSE(preset.load());
+    preset.data.settings.Value_Scale = 1;
+    ASSERT_TRUE(preset.load());
+    EXPECT_EQ(preset.view.Y_Max, 32767000.0);
 }
 
 TEST(ReportGraphLoad, VisibleIndexRangeTakesOneReadingEachSide)

@@ -65,17 +65,4 @@ std::optional<float> unscaleInput(int channel, qint32 inputType, qint32 linearis
     return float(e);
 }
 
-bool Is_Temperature_Type(qint32 inputType, qint32 linearisation)
-{
-    switch (inputType) {
-    case 4:
-    case 9: return linearisation != 12;
-    case 6: return true;
-    case 7: return linearisation != 22;
-    case 100:
-    case 101: return true;
-    default: return false;
-    }
-}
-
 } // namespace kalvix::multichannel

@@ -27,9 +27,4 @@ float scaleInput(int channel, qint32 inputType, qint32 linearisation, float valu
 std::optional<float> unscaleInput(int channel, qint32 inputType, qint32 linearisation, float value, float engLo,
                                   float engHi);
 
-// True when an input measures a temperature for MKT, lethality and values written back
-// (resistance thermometers unless they measure ohms, thermistors, thermocouples unless they
-// measure millivolts, temperature, dew point; humidity does not count).
-bool Is_Temperature_Type(qint32 inputType, qint32 linearisation);
-
 } // namespace kalvix::multichannel

@@ -1,11 +1,8 @@
 #include "datafiles/multichannel/graph_readings.h"
 
-namespace kalvix::multichannel {
+#include "shell/helpers/temperature.h"
 
-bool isTemperatureInputType(qint32 inputType)
-{
-    return inputType == 4 || inputType == 6 || inputType == 7 || inputType == 9 || inputType == 100;
-}
+namespace kalvix::multichannel {
 
 TraceReadingsSource::TraceReadingsSource(const TraceRecord& trace, const DataSet& dataSet, int temperatureScale)
     : m_trace(trace), m_dataSet(dataSet), m_scale(temperatureScale)
@@ -21,9 +18,9 @@ QVector<float> TraceReadingsSource::yData(int subset) const
             continue;
         QVector<float> values = m_trace.y(n);
         values.resize(pointCount());
-        if (m_scale == 1 && n <= 8 && isTemperatureInputType(g.InputType))
+        if (m_scale == 1 && n <= 8 && Is_Temperature_Type(g.InputType, g.lin))
             for (float& v : values)
-                v = v * 1.8f + 32.0f;
+                v = float(celsiusToFahrenheit(v));
         return values;
     }
     return QVector<float>(pointCount(), 0.0f);

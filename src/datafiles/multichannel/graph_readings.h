@@ -24,8 +24,8 @@ public:
 };
 
 // Readings of a Trace_Data element shown the way the graph would show them: the channel of
-// subset s is the Graph_Info entry whose SubSet is s; temperatures of channels 1 to 8 are
-// given in degrees F when temperatureScale is 1.
+// subset s is the Graph_Info entry whose SubSet is s; temperatures (Is_Temperature_Type) of
+// channels 1 to 8 are given in degrees F when temperatureScale is 1.
 class TraceReadingsSource final : public GraphReadingsSource {
 public:
     TraceReadingsSource(const TraceRecord& trace, const DataSet& dataSet, int temperatureScale);
@@ -38,9 +38,5 @@ private:
     const DataSet& m_dataSet;
     int m_scale;
 };
-
-// True for the input types whose values are temperatures held in degrees C (shown in F when
-// the program shows F) and never scaled: 4, 6, 7, 9 and 100.
-bool isTemperatureInputType(qint32 inputType);
 
 } // namespace kalvix::multichannel

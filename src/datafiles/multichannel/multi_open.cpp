@@ -3,6 +3,7 @@
 #include "datafiles/annotations/annotation_read.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/column_codecs_adapter.h"
+#include "datafiles/multichannel/dew_point_mend.h"
 #include "datafiles/multichannel/multi_passwords.h"
 #include "datafiles/multichannel/multi_rows.h"
 #include "datafiles/multichannel/multi_schema.h"
@@ -334,6 +335,7 @@ struct LoadContext {
     bool lineTable = false;
     qint32 record = 0;
     int loggerType = 0;   // the type the file's password belongs to
+    DewPointCheck dewPoint;   // of a humidity button's download
 };
 
 // The reading count sizes the trace before the texts are decoded (samples beyond the text stay
@@ -616,6 +618,10 @@ LoadOutcome loadHumidityButton(LoadContext& c)
     TraceRecord& trace = Trace_Data()[size_t(c.t)];
     decodeX(trace, c, std::get<iButton_Class>(ds).Log_Params->Readings);
     decodeChannels(trace, r, ds, channels);
+    c.dewPoint = mendDewPointStoredInFahrenheit(ds, trace);
+    if (c.dewPoint.finding == DewPointFinding::StoredInFahrenheit)
+        Write_Log(QStringLiteral("Dew point stored in degrees F (%1 conversions): worked out again from CH1 and CH2")
+                      .arg(c.dewPoint.conversions));
     trace.Trace_Serial_No = serialNo(ds);
     return finishLoad(std::move(ds), trace, c, false);
 }
@@ -963,6 +969,18 @@ bool Open_Selected_dB(const QString& path, qint32 record)
     db.reset();
     config.Database_Busy = false;
     setFileWritable(path, false);
+    if (context.dewPoint.finding == DewPointFinding::StoredInFahrenheit) {
+        // Mended in what is shown, not in the file: an open changes no stored download.
+        MessageRequest box;
+        box.title = kApplicationTitle;
+        box.text = Language_Text_Or("FILE_OPEN", "DEW_POINT_STORED_IN_F",
+                                    "The dew point of this download was stored in degrees F by an earlier release, "
+                                    "which read it while degrees F were shown. It is shown worked out again from the "
+                                    "download's temperature and humidity; the file is left as it is:")
+                 + QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+        box.icon = PromptIcon::Information;
+        prompts().message(box);
+    }
     return true;
 }
 

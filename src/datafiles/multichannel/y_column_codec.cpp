@@ -20,11 +20,18 @@ struct Scaling {
     float engHi = 0;
 };
 
+// Thermometer inputs report degrees, never an electrical value to scale, whatever their
+// universal input's scaling switch says.
+bool neverScaled(qint32 inputType)
+{
+    return inputType == 4 || inputType == 6 || inputType == 7 || inputType == 9 || inputType == 100;
+}
+
 // The engineering scaling of a network channel 5..9, when the data set has one switched on.
 Scaling scalingOf(const DataSet* ds, int channel, qint32 inputType)
 {
     const auto* net = ds ? std::get_if<QM9000_Class>(ds) : nullptr;
-    if (!net || isTemperatureInputType(inputType))
+    if (!net || neverScaled(inputType))
         return {};
     if (channel >= 5 && channel <= 8) {
         if (net->Universal_Input.count() < channel - 4)
@@ -62,7 +69,9 @@ YEncodeResult Get_YData_Hex(const DataSet& dataSet, int channel, const GraphRead
     const qint32 encodeType = mk3 ? 2 : g.InputType;
     const qint32 encodeLin = mk3 ? 0 : g.lin;
     const Scaling scaling = scalingOf(&dataSet, channel, g.InputType);
-    const bool toCelsius = temperatureScale == 1 && channel <= 8 && isTemperatureInputType(g.InputType);
+    // The graph showed the channel in degrees F by the same rule: undone by any other, a
+    // download read in F would be stored in F.
+    const bool toCelsius = temperatureScale == 1 && channel <= 8 && Is_Temperature_Type(g.InputType, g.lin);
 
     const QVector<float> values = readings.yData(g.SubSet);
     const int n = readings.pointCount();

@@ -23,8 +23,8 @@ struct YEncodeResult {
 };
 
 // Get_YData_Hex: the column text of channel 1..9 of dataSet, read back from the graph's
-// readings. The display conversions are undone (degrees F to C for temperature inputs of
-// channels 1 to 8 when temperatureScale is 1; the engineering scaling of channels 5 to 9 when
+// readings. The display conversions are undone (degrees F to C for the temperature inputs
+// (Is_Temperature_Type) of channels 1 to 8 when temperatureScale is 1; the engineering scaling of channels 5 to 9 when
 // it is on, except for temperature inputs) and each value is encoded with the channel's input
 // type and linearisation (Mk3 tags: input type 2, linearisation 0). A channel whose
 // ShowOnGraph is false gives the empty-column marker. Any value the encoder refuses fails the

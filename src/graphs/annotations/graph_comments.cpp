@@ -139,7 +139,7 @@ std::optional<PositionPrefix> parsePositionPrefix(const QString& prefix)
 QString Position_Text_To_DegF(const QString& text) { return convertValueField(text, &Celsius_To_Fahrenheit); }
 QString Position_Text_To_DegC(const QString& text) { return convertValueField(text, &Fahrenheit_To_Celsius); }
 
-bool holdsTemperature(const Graph_Information& g) { return Input_Type_Is_Valid(g.InputType, g.lin, false, 4); }
+bool holdsTemperature(const Graph_Information& g) { return Is_Temperature_Type(g.InputType, g.lin); }
 
 void Update_Comments(NewGraphDocument& doc)
 {

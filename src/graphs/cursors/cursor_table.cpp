@@ -78,10 +78,9 @@ void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double
         table.setCell(lethalityRow, 1, kDashes, black);
     }
     if (thresholdRow >= 0) {
-        // The threshold is a level kept as a single, shown as the options tree shows it and
-        // rounded once to the heading's decimal.
-        const QString threshold = temperatureLevelText(float(s.thresholdDegC), 1, false, s.fahrenheit,
-                                                       shownNumberLocale().decimalPoint().front());
+        // The threshold as the options tree shows it, rounded once to the heading's decimal.
+        const QString threshold = temperatureThresholdText(float(s.thresholdDegC), 1, s.fahrenheit,
+                                                           shownNumberLocale().decimalPoint().front());
         table.setCell(thresholdRow, 0, orEnglish(s.thresholdLabel, "Time >= %1").arg(threshold + s.temperatureUnit),
                       black);
         table.setCell(thresholdRow, 1, kDashes, black);

@@ -335,10 +335,12 @@ void OverlayDocument::loadPlot(TraceDataArray& traces, const OverlayEnvironment&
                 float lo = 1e9f;
                 float hi = -1e9f;
                 const int last = trace ? std::min(int(trace->XData.size()), int(trace->y(c).size())) : 0;
+                // In degrees F by the rule and the conversion of the channel's own graph.
+                const bool inF = env.temperatureScale == 1 && Is_Temperature_Type(g.InputType, g.lin);
                 for (int n = 0; n < last; ++n) {
                     float v = trace->y(c).at(n);
-                    if (env.temperatureScale == 1 && g.GraphScale == kScaleTemperature)
-                        v = v * 1.8f + 32.0f;
+                    if (inF)
+                        v = float(celsiusToFahrenheit(v));
                     lo = std::min(lo, v);
                     hi = std::max(hi, v);
                     if ((g.GraphScale == kScaleTemperature || g.GraphScale == kScaleHumidity) && std::fabs(v) < 0.004f)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/multichannel/channel_scaling.h"
+#include "shell/helpers/temperature.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -38,8 +39,8 @@ std::optional<float> Unscale_Network_Input(int channel, float& value, float engL
 // True when the input measures a temperature (the display test; humidity counts, dew point
 // does not) ...
 bool Is_Temperature_Input(qint32 inputType, qint32 linearisation);
-// ... and the test of values written back (dew point counts, humidity does not).
-using multichannel::Is_Temperature_Type;
+// ... and the test of values written back (dew point counts, humidity does not):
+// Is_Temperature_Type (shell/helpers/temperature.h), the one rule of every conversion.
 
 // The number after the first "#" (the whole text when there is none), read from its start;
 // 0 when no digits follow, 4 when the number does not fit a Long.

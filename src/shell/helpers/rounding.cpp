@@ -1,5 +1,6 @@
 #include "shell/helpers/rounding.h"
 
+#include "shell/helpers/temperature.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
@@ -76,14 +77,8 @@ bool Input_Type_Is_Valid(int inputType, int linearisation, bool customUnitFlag, 
     switch (inputType) {
     case 0: case 1: case 2: case 3:
         return (customUnitKind == 2 && customUnitFlag) || customUnitKind == 3;
-    case 4: case 9:
-        return linearisation != 12;
-    case 6: case 100: case 101:
-        return true;
-    case 7:
-        return linearisation != 22;
     default:
-        return false;
+        return Is_Temperature_Type(inputType, linearisation);
     }
 }
 

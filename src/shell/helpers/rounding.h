@@ -18,8 +18,9 @@ qint64 roundHalfEvenToInteger(double value);
 // Decimals that graph comments keep for a channel's value.
 float Round_By_Input_Type(int inputType, float value, int linearisation);
 
-// True when a channel of that input type holds temperatures (stored in C, shown in the
-// current scale). customUnitKind: 2 custom "°C", 3 custom "°F", 4 none.
+// True when a channel holds temperatures for the calculations: the temperature inputs of
+// Is_Temperature_Type, and a voltage or current input scaled to custom units "°C" or "°F".
+// customUnitKind: 2 custom "°C", 3 custom "°F", 4 none.
 bool Input_Type_Is_Valid(int inputType, int linearisation, bool customUnitFlag, int customUnitKind);
 
 // A 16-bit count over a range: count / 65535 x |high - low| + low, to 2 decimals.

@@ -21,6 +21,19 @@ bool fitsSingle(double v) { return std::isfinite(v) && std::fabs(v) <= std::nume
 
 } // namespace
 
+bool Is_Temperature_Type(qint32 inputType, qint32 linearisation)
+{
+    switch (inputType) {
+    case 4:
+    case 9: return linearisation != 12;
+    case 6: return true;
+    case 7: return linearisation != 22;
+    case 100:
+    case 101: return true;
+    default: return false;
+    }
+}
+
 float Fahrenheit_To_Celsius(float fahrenheit)
 {
     const double c = fahrenheitToCelsius(static_cast<double>(fahrenheit));
@@ -74,6 +87,30 @@ std::optional<DecimalSteps> temperatureLevelSteps(float celsius, bool fahrenheit
     return shortestSteps(float(shown));
 }
 
+std::optional<DecimalSteps> temperatureThresholdSteps(float celsius, bool fahrenheit)
+{
+    if (!std::isfinite(celsius))
+        return std::nullopt;
+    // Celsius_To_Fahrenheit's single where it has one (without its warning where it has none).
+    double shown = celsius;
+    if (fahrenheit) {
+        shown = celsiusToFahrenheit(double(celsius));
+        if (fitsSingle(shown))
+            shown = double(float(shown));
+    }
+    const double steps = std::nearbyint(roundHalfEven(shown, 2) * 100.0);
+    if (!(std::fabs(steps) < 1e15))
+        return std::nullopt;
+    return DecimalSteps{static_cast<long long>(steps), 2};
+}
+
+QString temperatureThresholdText(float celsius, int decimals, bool fahrenheit, QChar decimalChar)
+{
+    if (const std::optional<DecimalSteps> steps = temperatureThresholdSteps(celsius, fahrenheit))
+        return fixedStepsText(*steps, decimals, false, decimalChar);
+    return QString();
+}
+
 QString temperatureLevelText(float celsius, int decimals, bool withSign, bool fahrenheit, QChar decimalChar)
 {
     if (const std::optional<DecimalSteps> steps = temperatureLevelSteps(celsius, fahrenheit))
@@ -108,7 +145,7 @@ QString Temperature_Unit_Text()
     return Temperature_Unit_Text(appConfig().Single_Byte_Code_Page, appConfig().Temperature_Scale);
 }
 
-float Dew_Point(float temperatureC, float relativeHumidity)
+std::optional<float> dewPointOf(float temperatureC, float relativeHumidity)
 {
     float rh = relativeHumidity;
     if (rh < 0.01f)
@@ -117,15 +154,21 @@ float Dew_Point(float temperatureC, float relativeHumidity)
     const double a = std::log(static_cast<double>(rh));
     const double g = (a * 0.4343 - 2.0) / 0.4343 + 17.62 * t / (243.12 + t);
     const double d = 243.12 * g / (17.62 - g);
-    if (!fitsSingle(d)) {
-        showProgramMessage(Calculation_Title("DEW_POINT_TITLE", "Generate Dew Point"), Runtime_Fault_Text(RuntimeFault::Overflow),
-                           PromptIcon::Exclamation);
-        return -99.0f;
-    }
+    if (!fitsSingle(d))
+        return std::nullopt;
     float dp = static_cast<float>(d);
     if (dp < -100.0f)
         dp = -100.0f;
     return static_cast<float>(roundHalfEven(dp, 2));
+}
+
+float Dew_Point(float temperatureC, float relativeHumidity)
+{
+    if (const std::optional<float> dp = dewPointOf(temperatureC, relativeHumidity))
+        return *dp;
+    showProgramMessage(Calculation_Title("DEW_POINT_TITLE", "Generate Dew Point"), Runtime_Fault_Text(RuntimeFault::Overflow),
+                       PromptIcon::Exclamation);
+    return -99.0f;
 }
 
 float Absolute_Humidity(float temperatureC, float relativeHumidity)

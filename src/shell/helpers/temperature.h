@@ -12,6 +12,15 @@ namespace kalvix {
 inline constexpr int kScaleCelsius = 0;
 inline constexpr int kScaleFahrenheit = 1;
 
+// Whether a multi-channel input holds a temperature: resistance thermometers (4, 9) unless they
+// measure ohms (linearisation 12), thermistors (6), thermocouples (7) unless they measure
+// millivolts (linearisation 22), temperature (100) and dew point (101); humidity and every other
+// input do not. Such readings are kept in degrees C and shown, printed and exported in the shown
+// scale. The one rule of every conversion between the scales (the graph and the save, the table,
+// its print and CSV, the report, the overlay, the statistics and the comments): were two of them
+// to answer differently, a download would be stored in the scale it was shown in.
+bool Is_Temperature_Type(qint32 inputType, qint32 linearisation);
+
 // Degrees F as degrees C, (F - 32) x 5 / 9 in double precision: the one conversion of a typed,
 // shown or stored temperature, so that every window, file and logger is given the same value.
 constexpr double fahrenheitToCelsius(double fahrenheit) { return (fahrenheit - 32.0) * 5.0 / 9.0; }
@@ -46,6 +55,15 @@ QString setpointTemperatureText(float celsius, int decimals, bool withSign, bool
 // gives the device the level it holds.
 QString temperatureLevelFormText(float celsius, bool fahrenheit, int minDecimals, QChar decimalChar = formDecimalChar());
 
+// A temperature threshold of the options (the time above a temperature, the horizontal lines),
+// kept in degrees C to 2 decimals: its value in the shown scale as the options tree writes it,
+// converted (Celsius_To_Fahrenheit) and rounded to 2 decimals, halves to even. nullopt for a
+// threshold that is not finite.
+std::optional<DecimalSteps> temperatureThresholdSteps(float celsius, bool fahrenheit);
+// The threshold as a window that fixes its decimals writes it: the tree's value rounded once to
+// the decimals, so that a heading of fewer decimals reads as the tree does ("" when not finite).
+QString temperatureThresholdText(float celsius, int decimals, bool fahrenheit, QChar decimalChar = formDecimalChar());
+
 // (F - 32) x 5/9 and C x 1.8 + 32; a result a Single cannot hold (or a NaN) shows a warning
 // and gives -40.
 float Fahrenheit_To_Celsius(float fahrenheit);
@@ -60,6 +78,8 @@ QString Temperature_Unit_Text();
 // Dew point in degrees C (RH floored at 0.01 %, result floored at -100, 2 decimals);
 // a failure shows a warning titled "Generate Dew Point" and gives -99.
 float Dew_Point(float temperatureC, float relativeHumidity);
+// The same without the warning: nullopt where Dew_Point warns.
+std::optional<float> dewPointOf(float temperatureC, float relativeHumidity);
 
 // Absolute humidity in grams per cubic metre (2 decimals); a failure shows a warning titled
 // "Generate Dew Point" and gives 0.

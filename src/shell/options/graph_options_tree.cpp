@@ -128,8 +128,9 @@ void GraphOptionsTree::Set_Tree_Node_State(const QString& key, const QString& st
 
 double GraphOptionsTree::shownTemperature(double celsius) const
 {
-    const double shown = m_config.Temperature_Scale == kScaleFahrenheit ? Celsius_To_Fahrenheit(float(celsius)) : celsius;
-    return roundHalfEven(shown, 2);
+    // The threshold's one text in the shown scale: the time-above heading rounds the same.
+    const auto steps = temperatureThresholdSteps(float(celsius), m_config.Temperature_Scale == kScaleFahrenheit);
+    return steps ? double(steps->steps) / 100.0 : celsius;
 }
 
 double GraphOptionsTree::heldTemperature(double shown) const

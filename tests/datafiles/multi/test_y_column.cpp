@@ -1,5 +1,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/y_column_codec.h"
+#include "datafiles/multi/multi_fixture.h"
+#include "shell/helpers/temperature.h"
 
 #include <gtest/gtest.h>
 
@@ -45,5 +47,55 @@ TEST(YColumnDecode, EveryDigitIsCheckedAndReadingsKeepTheirCounts)
         const auto byteError = Transfer_YData(fromBytes, QLatin1StringView(latin1), 9, 0, 0, nullptr);
         EXPECT_EQ(byteError, error) << c.what;
         EXPECT_EQ(fromBytes.y(9), trace.y(9)) << c.what;
+    }
+}
+
+namespace {
+
+// Readings of one input, shown the way the graph shows them in a scale and stored back from there.
+struct StoredFromScale {
+    QVector<float> shown;
+    QString column;
+};
+
+StoredFromScale storedFromScale(const DataSet& ds, const TraceRecord& trace, int channel, int scale)
+{
+    const TraceReadingsSource source(trace, ds, scale);
+    const auto encoded = Get_YData_Hex(ds, channel, source, scale);
+    EXPECT_TRUE(encoded.ok()) << encoded.error.toStdString();
+    return {source.yData(graphInfo(ds).item(channel).SubSet), encoded.text};
+}
+
+} // namespace
+
+// Every input a universal channel takes, shown in degrees F and stored back: the very column
+// the same readings give in degrees C. Only the temperature inputs are shown converted (a dew
+// point is; an RTD measuring ohms, a thermocouple input measuring millivolts and humidity are
+// not), and the save undoes exactly that.
+TEST(YColumnEncode, ReadingsShownInFahrenheitAreStoredAsInCelsius)
+{
+    const struct {
+        qint32 type, lin;
+        bool temperature;
+    } inputs[] = {{4, 9, true},  {4, 12, false}, {9, 10, true},  {6, 11, true},    {7, 2, true},   {7, 22, false},
+                  {8, 0, false}, {100, 0, true}, {101, 0, true}, {102, 0, false}, {2, 0, false}, {3, 0, false}};
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(testing::Message() << "input " << in.type << ", linearisation " << in.lin);
+        test::multi::Download d = test::multi::networkDownload(200);
+        auto& g = graphInfo(d.dataSet).item(7);
+        g.InputType = in.type;
+        g.lin = in.lin;
+        auto& y = d.trace.y(7);
+        for (int i = 0; i < y.size(); ++i)
+            y[i] = test::multi::onGrid(float(-30.0 + 0.137 * i), in.type, in.lin);
+        const StoredFromScale celsius = storedFromScale(d.dataSet, d.trace, 7, 0);
+        const StoredFromScale fahrenheit = storedFromScale(d.dataSet, d.trace, 7, 1);
+        EXPECT_EQ(fahrenheit.column, celsius.column);
+        EXPECT_EQ(Is_Temperature_Type(in.type, in.lin), in.temperature);
+        QVector<float> expected = celsius.shown;
+        if (in.temperature)
+            for (float& v : expected)
+                v = float(celsiusToFahrenheit(v));
+        EXPECT_EQ(fahrenheit.shown, expected);
     }
 }

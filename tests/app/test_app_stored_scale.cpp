@@ -1,0 +1,316 @@
+// A download is stored as it was read, whatever scale is shown: a humidity button (its dew
+// point too) read with the 1-Wire reader, and a network logger downloaded from the device
+// list, each read in degrees C and in degrees F through the program's own commands, saved,
+// reopened in each scale and saved again: the file holds the same readings every time, the
+// graph shows them in the scale chosen, and a table cell, its CSV and its print agree.
+#include "app/button_read_wiring.h"
+#include "app/network_bus_wiring.h"
+#include "datafiles/multichannel/multi_passwords.h"
+#include "datafiles/multichannel/multi_save.h"
+#include "datafiles/multichannel/multi_schema.h"
+#include "datafiles/records/open_records.h"
+#include "datafiles/save_file.h"
+#include "graphs/new_graph_document.h"
+#include "graphs/printing/table_page.h"
+#include "graphs/table/readings_table.h"
+#include "graphs/ui/new_graph_window.h"
+#include "network/netlogger/device_list.h"
+#include "network/ui/device_list_window.h"
+#include "platform/jet/jet_database.h"
+#include "platform/onewire/onewire_logger.h"
+#include "shell/dispatcher.h"
+#include "shell/helpers/temperature.h"
+#include "shell/ui/form_utils.h"
+#include "support/drawn_texts.h"
+#include "support/scripted_file_dialogs.h"
+#include "support/wait_for.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kalvix {
+namespace {
+
+using test::pump;
+
+// The readings columns of a file's first download, as stored: the times and every channel.
+std::map<QString, QString> storedReadings(const QString& path, int loggerType)
+{
+    std::map<QString, QString> columns;
+    jet::Error e;
+    auto db = jet::Database::open(path, *multichannel::currentFilePassword(loggerType), jet::OpenMode::ReadOnly, e);
+    if (!db) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return columns;
+    }
+    auto rs = db->openTable(multichannel::kLoggerTable);
+    if (!rs || !rs->moveFirst()) {
+        ADD_FAILURE() << "no download in " << path.toStdString();
+        return columns;
+    }
+    columns[QStringLiteral("LOGGED_DATA_X")] = rs->field(QStringLiteral("LOGGED_DATA_X")).toText();
+    for (int n = 1; n <= 9; ++n) {
+        const QString name = QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n);
+        if (rs->hasField(name))
+            columns[name] = rs->field(name).toText();
+    }
+    return columns;
+}
+
+// The shown readings of every subset of the graph.
+std::vector<QVector<float>> shownReadings(graphs::NewGraphWindow& w)
+{
+    std::vector<QVector<float>> out;
+    for (int s = 0; s < w.document().plot().subsetCount(); ++s)
+        out.push_back(w.document().yData(s));
+    return out;
+}
+
+// The readings read in degrees C, as a graph in `scale` shows them: the temperature inputs
+// converted, every other channel as it is.
+std::vector<QVector<float>> inScale(std::vector<QVector<float>> celsius, graphs::NewGraphWindow& w, int scale)
+{
+    const DataSet& ds = *w.document().dataSet();
+    for (std::size_t s = 0; s < celsius.size(); ++s) {
+        const Graph_Information& g = graphInfo(ds).item(channelKey(w.document().channelOfSubset(int(s))));
+        if (scale == kScaleFahrenheit && Is_Temperature_Type(g.InputType, g.lin))
+            for (float& v : celsius[s])
+                v = float(celsiusToFahrenheit(v));
+    }
+    return celsius;
+}
+
+// The cells of a table column on the first printed page.
+QStringList printedColumn(const graphs::ReadingsTable& table, int column)
+{
+    graphs::TablePrintSource source;
+    source.rowCount = table.rowCount() + 1;
+    source.columnCount = table.columnCount();
+    source.cell = [&table](int row, int c) { return row == 0 ? table.heading(c) : table.cell(row - 1, c); };
+    test::TextCaptureDevice device(graphs::kTablePageWidth, graphs::kTablePageHeight);
+    QPainter painter(&device);
+    graphs::Render_Table_Page(painter, source, 1, {});
+    painter.end();
+    // The rows stand 60 units apart from 270 below the empty title.
+    const int x = graphs::tableColumnX(column, graphs::tableColumnStep(source.columnCount));
+    QStringList cells;
+    for (int r = 0; r < graphs::kTableRowsPerPage && r < table.rowCount(); ++r)
+        cells << test::drawnTextAt(device.engine.texts, x, 270 + 60 * r);
+    return cells;
+}
+
+// Every channel's table cells as the CSV export (through the graph's popup) and the print
+// write them.
+void expectTableCsvAndPrintAgree(test::AppProgram& p, graphs::NewGraphWindow& w, const QString& csvPath)
+{
+    const graphs::ReadingsTable& table = w.tableModel().table();
+    ASSERT_GT(table.rowCount(), 0);
+    test::ScriptedFileDialogs files;
+    files.answer(csvPath);
+    QFile::remove(csvPath);
+    p.triggerEvenIfDisabled("mnuMulti_ExportCSV");
+    QFile f(csvPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << csvPath.toStdString();
+    const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    const qsizetype headings = lines.indexOf(QRegularExpression(
+        QStringLiteral("^[,;\t]") + QRegularExpression::escape(table.heading(1)) + QStringLiteral(".*")));
+    ASSERT_GT(headings, 0);
+    const QChar separator = lines.at(headings).at(0);
+    for (int column = 2; column < table.columnCount(); ++column) {
+        SCOPED_TRACE(table.heading(column).toStdString());
+        const QStringList printed = printedColumn(table, column);
+        for (int r = 0; r < printed.size(); ++r) {
+            const QStringList csvRow = lines.value(headings + 1 + r).split(separator);
+            ASSERT_GT(csvRow.size(), column) << "row " << r;
+            EXPECT_EQ(csvRow.at(column), table.cell(r, column)) << "row " << r;
+            EXPECT_EQ(printed.at(r), table.cell(r, column)) << "row " << r;
+        }
+    }
+}
+
+// The scale chosen in Options.
+void showScale(int scale) { appConfig().Temperature_Scale = scale; }
+
+class StoredScaleButton : public test::ButtonReadWiring {
+protected:
+    void TearDown() override
+    {
+        showScale(kScaleCelsius);
+        test::ButtonReadWiring::TearDown();
+    }
+    QString csvPath() const { return m_dir.path() + QStringLiteral("/table.csv"); }
+};
+
+TEST_F(StoredScaleButton, AHumidityButtonReadInFahrenheitIsStoredAsReadInCelsius)
+{
+    m_type = 19;
+    m_prepare = [](test::ButtonSimulator& sim) {
+        // Cold, damp air: dew points below freezing, as in a cold store.
+        sim.state().temperature = [](int i) { return 5.0 + (i % 12) * 0.75; };
+        sim.state().humidity = [](int i) { return 55.0 + (i % 9) * 4; };
+        onewire::MissionSettings s = sim.missionSettings();
+        s.sampleRateSeconds = 300;
+        s.temperatureLogging = true;
+        s.humidityLogging = true;
+        sim.startMissionAt(46000.25, s);
+        sim.takeSamples(80);
+    };
+    test::ProgramByHandlers p;
+    QString path;
+    std::map<QString, QString> storedInCelsius;
+    std::vector<QVector<float>> readInCelsius;
+    for (const int scale : {kScaleCelsius, kScaleFahrenheit}) {
+        SCOPED_TRACE(scale == kScaleFahrenheit ? "read in F" : "read in C");
+        showScale(scale);
+        onewire::resetProgramLogger();
+        Do_Main_Action(3);
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        const auto& ds = std::get<iButton_Class>(Logger_Collection().item(1));
+        ASSERT_EQ(graphInfo(ds).item(3).InputType, 101);
+        ASSERT_EQ(w->document().plot().subsetCount(), 4);
+        if (scale == kScaleCelsius)
+            readInCelsius = shownReadings(*w);
+        else
+            EXPECT_EQ(shownReadings(*w), inScale(readInCelsius, *w, scale));
+        expectTableCsvAndPrintAgree(p, *w, csvPath());
+
+        path = multichannel::multiDataFilePath(folder(), 19, ds.TypeString, ds.Serial_No);
+        QFile::remove(path);
+        Do_Main_Action(2);
+        ASSERT_TRUE(QFile::exists(path)) << m_prompts.messageTexts().join('|').toStdString();
+        const auto stored = storedReadings(path, 19);
+        ASSERT_EQ(stored.size(), 5u);
+        if (scale == kScaleCelsius)
+            storedInCelsius = stored;
+        else
+            EXPECT_EQ(stored, storedInCelsius);
+        w->parentWidget()->close();
+        pump();
+    }
+
+    // Reopened in each scale: what was read, shown in that scale, with no word of a mend; saved
+    // again unchanged, the same readings.
+    for (const int scale : {kScaleCelsius, kScaleFahrenheit}) {
+        SCOPED_TRACE(scale == kScaleFahrenheit ? "reopened in F" : "reopened in C");
+        showScale(scale);
+        const qsizetype said = m_prompts.messages().size();
+        ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr);
+        const QString mend = Language_Text(QStringLiteral("FILE_OPEN"), QStringLiteral("DEW_POINT_STORED_IN_F"));
+        for (const QString& told : m_prompts.messageTexts().mid(said))
+            EXPECT_FALSE(told.startsWith(mend)) << told.toStdString();
+        EXPECT_EQ(shownReadings(*w), inScale(readInCelsius, *w, scale));
+        expectTableCsvAndPrintAgree(p, *w, csvPath());
+        ASSERT_NE(multiChannelGraphWindow(), nullptr);
+        ASSERT_EQ(multichannel::Save_Multi_Data_File(multiChannelGraphWindow()->graphReadings()), -1);
+        EXPECT_EQ(storedReadings(path, 19), storedInCelsius);
+        w->parentWidget()->close();
+        pump();
+    }
+}
+
+class StoredScaleNetwork : public test::NetworkBusWiring {
+protected:
+    void SetUp() override
+    {
+        test::NetworkBusWiring::SetUp();
+        // One moment for both downloads: the logger gives the same log twice.
+        server.withBus([](test::SimulatedNetworkBus& bus) {
+            const double now = bus.now();
+            bus.setClock([now] { return now; });
+        });
+    }
+    void TearDown() override
+    {
+        showScale(kScaleCelsius);
+        if (auto* w = graphs::NewGraphWindow::instance())
+            w->discard();
+        test::NetworkBusWiring::TearDown();
+    }
+    QTemporaryDir m_dir;
+};
+
+// The download of one logger through the device list's popup, as a user starts it.
+void downloadThroughThePopup(test::NetworkProgram& p, const QString& serial)
+{
+    Do_Main_Action(5);
+    network::frmUSB_MAP* list = network::openDeviceList();
+    ASSERT_TRUE(list);
+    int row = -1;
+    for (int i = 0; i < list->rows().size(); ++i)
+        if (list->rows().at(i).serial == serial)
+            row = i;
+    ASSERT_GE(row, 0);
+    list->list()->setCurrentItem(list->list()->topLevelItem(row));
+    list->Device_Item_Action(2, false);
+    p.popupItem("mnuQM9000_Download")->trigger();
+}
+
+TEST_F(StoredScaleNetwork, ANetworkLoggerReadInFahrenheitIsStoredAsReadInCelsius)
+{
+    test::NetworkProgram p;
+    const QString csv = m_dir.path() + QStringLiteral("/table.csv");
+    QString path;
+    std::map<QString, QString> storedInCelsius;
+    std::vector<QVector<float>> readInCelsius;
+    for (const int scale : {kScaleCelsius, kScaleFahrenheit}) {
+        SCOPED_TRACE(scale == kScaleFahrenheit ? "read in F" : "read in C");
+        showScale(scale);
+        downloadThroughThePopup(p, QStringLiteral("QM9-1001"));
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr) << prompts.messageTexts().join('|').toStdString();
+        const auto& ds = std::get<QM9000_Class>(Logger_Collection().item(1));
+        // Temperatures and humidities among the channels.
+        ASSERT_EQ(graphInfo(ds).item(1).InputType, 6);
+        ASSERT_EQ(graphInfo(ds).item(2).InputType, 8);
+        if (scale == kScaleCelsius)
+            readInCelsius = shownReadings(*w);
+        else
+            EXPECT_EQ(shownReadings(*w), inScale(readInCelsius, *w, scale));
+        expectTableCsvAndPrintAgree(p, *w, csv);
+
+        path = multichannel::multiDataFilePath(root.path(), 18, ds.TypeString, ds.Serial_No);
+        QFile::remove(path);
+        Do_Main_Action(2);
+        ASSERT_TRUE(QFile::exists(path)) << prompts.messageTexts().join('|').toStdString();
+        const auto stored = storedReadings(path, 18);
+        if (scale == kScaleCelsius)
+            storedInCelsius = stored;
+        else
+            EXPECT_EQ(stored, storedInCelsius);
+        w->parentWidget()->close();
+        pump();
+        if (auto* list = Find_Loaded_Form(QStringLiteral("frmUSB_MAP")))
+            list->close();
+        pump();
+    }
+
+    for (const int scale : {kScaleCelsius, kScaleFahrenheit}) {
+        SCOPED_TRACE(scale == kScaleFahrenheit ? "reopened in F" : "reopened in C");
+        showScale(scale);
+        ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+        auto* w = graphs::NewGraphWindow::instance();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(shownReadings(*w), inScale(readInCelsius, *w, scale));
+        expectTableCsvAndPrintAgree(p, *w, csv);
+        ASSERT_NE(multiChannelGraphWindow(), nullptr);
+        ASSERT_EQ(multichannel::Save_Multi_Data_File(multiChannelGraphWindow()->graphReadings()), -1);
+        EXPECT_EQ(storedReadings(path, 18), storedInCelsius);
+        w->parentWidget()->close();
+        pump();
+    }
+}
+
+} // namespace
+} // namespace kalvix
