@@ -18,6 +18,7 @@
 #include "support/other_processes.h"
 #include "support/journal_damage.h"
 #include "support/save_kill.h"
+#include "support/own_namespaces.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1083,6 +1085,47 @@ TEST_F(SingleTraceJournalToItsEnd, AJournalSetAsideAndBroughtBackAfterALaterSave
     std::set<double> four = m_earlier;
     four.insert(46399.0);
     EXPECT_EQ(intactDownloads(), four) << "the later save is kept";
+}
+
+// Another user's empty file, which anyone may write, made at the journal's name between the
+// save's open and its transaction (as a user watching the folder could): the save is refused
+// before anything is written, in words naming that user; that file stays empty and the logger
+// file as it was. Once it is gone, the save stores the download.
+TEST_F(SingleTraceJournalToItsEnd, AFileMadeAtTheJournalsNameWhileSavingIsNeverWrittenInto)
+{
+    const QString journal = jet::journalPathOf(m_path);
+    const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {dir.path()}, [&] {
+        restore();
+        const QByteArray before = readAll(m_path);
+        bool made = false;
+        jet::faults::setJournalMakingHook([&](const QString& j) {
+            if (j != journal || made)
+                return;
+            const int fd = ::open(QFile::encodeName(j).constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            made = fd >= 0 && ::fchmod(fd, 0666) == 0 && ::fchown(fd, 65534, 65534) == 0;
+            if (fd >= 0)
+                ::close(fd);
+        });
+        const int told = int(prompts.messages().size());
+        const bool saved = save();
+        jet::faults::setJournalMakingHook({});
+        const QString words = prompts.messageTexts().mid(told).join('\n');
+        ASSERT_TRUE(made);
+        EXPECT_FALSE(saved) << words.toStdString();
+        EXPECT_TRUE(words.contains(heading(sideFileTakenText(journal, m_path)))) << words.toStdString();
+        EXPECT_TRUE(readAll(journal).isEmpty()) << "never written into";
+        EXPECT_EQ(readAll(m_path), before);
+        // In a folder without the sticky bit whoever could make that file could replace the logger
+        // file: an open with the file's key finds it an empty journal beside a whole file, and removes it.
+        EXPECT_EQ(intactDownloads(), m_earlier);
+        EXPECT_FALSE(QFile::exists(journal));
+        ASSERT_TRUE(save());
+        std::set<double> four = m_earlier;
+        four.insert(46399.0);
+        EXPECT_EQ(intactDownloads(), four);
+    });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 // With a compaction after every save, the kills land in compactions too.

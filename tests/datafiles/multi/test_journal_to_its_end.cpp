@@ -102,6 +102,12 @@ TEST_F(JournalToItsEnd, ARecordPastTheCountIsNeverLeftOut)
         EXPECT_EQ(readAll(m_dataFile), crash.file) << "nothing played back";
         EXPECT_FALSE(told.contains(heading(jet::JournalNotice::RolledBack))) << told.toStdString();
         EXPECT_TRUE(told.contains(wordsOf(jet::ErrorKind::JournalDamaged))) << told.toStdString();
+        // What the user can do, and both paths under words that say which is which.
+        EXPECT_TRUE(told.contains(QStringLiteral("restore the logger file from a backup"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("Copy the file alone"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Journal: ") + QDir::toNativeSeparators(jet::journalPathOf(m_dataFile))))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Logger file: ") + QDir::toNativeSeparators(m_dataFile))) << told.toStdString();
     }
     put(crash, crash.journal, crash.marker);
     EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved) << "the whole journal undoes the save";
