@@ -3,6 +3,8 @@
 // bus, served on a local port the program is pointed at, with the network reader chosen.
 #include "app/app_program.h"
 #include "datafiles/model/logger_collection.h"
+#include "network/ui/device_list_window.h"
+#include "shell/dispatcher.h"
 #include "shell/types/app_config.h"
 #include "shell/types/reader_family.h"
 #include "shell/types/tag_setup.h"
@@ -13,6 +15,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,22 @@ struct NetworkProgram : AppProgram {
         return window.findChild<QMenu*>(QStringLiteral("mnuPopQM9000"))->findChild<QAction*>(QLatin1String(name));
     }
 };
+
+// The download of one logger through the device list's popup, as a user starts it.
+inline void downloadThroughThePopup(NetworkProgram& p, const QString& serial)
+{
+    Do_Main_Action(5);
+    network::frmUSB_MAP* list = network::openDeviceList();
+    ASSERT_TRUE(list);
+    int row = -1;
+    for (int i = 0; i < list->rows().size(); ++i)
+        if (list->rows().at(i).serial == serial)
+            row = i;
+    ASSERT_GE(row, 0);
+    list->list()->setCurrentItem(list->list()->topLevelItem(row));
+    list->Device_Item_Action(2, false);
+    p.popupItem("mnuQM9000_Download")->trigger();
+}
 
 class NetworkBusWiring : public ::testing::Test {
 protected:

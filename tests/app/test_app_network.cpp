@@ -66,6 +66,8 @@
 namespace kalvix {
 namespace {
 
+using test::downloadThroughThePopup;
+
 using Program = test::NetworkProgram;
 using test::pump;
 
@@ -152,22 +154,6 @@ TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
     const auto& back = std::get<QM9000_Class>(Logger_Collection().item(1));
     EXPECT_EQ(back.Serial_No, QStringLiteral("QM9-1001"));
     EXPECT_EQ(Trace_Data().back().XData.size(), readings);
-}
-
-// The download of one logger through the device list's popup, as a user starts it.
-void downloadThroughThePopup(Program& p, const QString& serial)
-{
-    Do_Main_Action(5);
-    network::frmUSB_MAP* list = network::openDeviceList();
-    ASSERT_TRUE(list);
-    int row = -1;
-    for (int i = 0; i < list->rows().size(); ++i)
-        if (list->rows().at(i).serial == serial)
-            row = i;
-    ASSERT_GE(row, 0);
-    list->list()->setCurrentItem(list->list()->topLevelItem(row));
-    list->Device_Item_Action(2, false);
-    p.popupItem("mnuQM9000_Download")->trigger();
 }
 
 // A logger whose dump holds the type's capacity saves and opens again whole; one whose log

@@ -22,6 +22,7 @@
 #include "shell/helpers/temperature.h"
 #include "shell/ui/form_utils.h"
 #include "support/drawn_texts.h"
+#include "support/printed_table.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/wait_for.h"
 
@@ -39,6 +40,9 @@
 
 namespace kalvix {
 namespace {
+
+using test::downloadThroughThePopup;
+using test::printedColumn;
 
 using test::pump;
 
@@ -87,25 +91,6 @@ std::vector<QVector<float>> inScale(std::vector<QVector<float>> celsius, graphs:
                 v = float(celsiusToFahrenheit(v));
     }
     return celsius;
-}
-
-// The cells of a table column on the first printed page.
-QStringList printedColumn(const graphs::ReadingsTable& table, int column)
-{
-    graphs::TablePrintSource source;
-    source.rowCount = table.rowCount() + 1;
-    source.columnCount = table.columnCount();
-    source.cell = [&table](int row, int c) { return row == 0 ? table.heading(c) : table.cell(row - 1, c); };
-    test::TextCaptureDevice device(graphs::kTablePageWidth, graphs::kTablePageHeight);
-    QPainter painter(&device);
-    graphs::Render_Table_Page(painter, source, 1, {});
-    painter.end();
-    // The rows stand 60 units apart from 270 below the empty title.
-    const int x = graphs::tableColumnX(column, graphs::tableColumnStep(source.columnCount));
-    QStringList cells;
-    for (int r = 0; r < graphs::kTableRowsPerPage && r < table.rowCount(); ++r)
-        cells << test::drawnTextAt(device.engine.texts, x, 270 + 60 * r);
-    return cells;
 }
 
 // Every channel's table cells as the CSV export (through the graph's popup) and the print
@@ -240,22 +225,6 @@ protected:
     }
     QTemporaryDir m_dir;
 };
-
-// The download of one logger through the device list's popup, as a user starts it.
-void downloadThroughThePopup(test::NetworkProgram& p, const QString& serial)
-{
-    Do_Main_Action(5);
-    network::frmUSB_MAP* list = network::openDeviceList();
-    ASSERT_TRUE(list);
-    int row = -1;
-    for (int i = 0; i < list->rows().size(); ++i)
-        if (list->rows().at(i).serial == serial)
-            row = i;
-    ASSERT_GE(row, 0);
-    list->list()->setCurrentItem(list->list()->topLevelItem(row));
-    list->Device_Item_Action(2, false);
-    p.popupItem("mnuQM9000_Download")->trigger();
-}
 
 TEST_F(StoredScaleNetwork, ANetworkLoggerReadInFahrenheitIsStoredAsReadInCelsius)
 {

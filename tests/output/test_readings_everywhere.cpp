@@ -12,6 +12,7 @@
 #include "serial/decode/readings_table.h"
 #include "shell/helpers/temperature.h"
 #include "support/drawn_texts.h"
+#include "support/printed_table.h"
 #include "support/program_locale.h"
 
 #include <QFile>
@@ -412,23 +413,7 @@ protected:
     }
 
     // The cells of a column on the first printed page (66 rows).
-    static QStringList printedColumn(const graphs::ReadingsTable& table, int column)
-    {
-        graphs::TablePrintSource source;
-        source.rowCount = table.rowCount() + 1;
-        source.columnCount = table.columnCount();
-        source.cell = [&table](int row, int c) { return row == 0 ? table.heading(c) : table.cell(row - 1, c); };
-        test::TextCaptureDevice device(graphs::kTablePageWidth, graphs::kTablePageHeight);
-        QPainter painter(&device);
-        graphs::Render_Table_Page(painter, source, 1, {});
-        painter.end();
-        // The rows stand 60 units apart from 270 below the empty title.
-        const int x = graphs::tableColumnX(column, graphs::tableColumnStep(source.columnCount));
-        QStringList cells;
-        for (int r = 0; r < graphs::kTableRowsPerPage && r < table.rowCount(); ++r)
-            cells << test::drawnTextAt(device.engine.texts, x, 270 + 60 * r);
-        return cells;
-    }
+    static QStringList printedColumn(const graphs::ReadingsTable& table, int column) { return test::printedColumn(table, column); }
 
     // Every channel column: the cell, its CSV cell and its printed text are the rule's text.
     void expectOneTextEverywhere(const graphs::ReadingsTable& table, const std::vector<std::pair<int, int>>& channelDecimals,
