@@ -344,15 +344,21 @@ QStringList Record_Header_Texts()
     return h;
 }
 
-QStringList Data_Files_In(const QString& folder)
+QStringList Data_Files_In(const QString& folder, QStringList* links)
 {
-    QDir dir(folder);
-    // A link standing for a logger file is none: whoever owns it may point it at any file.
-    QStringList names = dir.entryList({QStringLiteral("*.sdb")}, QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     QStringList out;
-    for (const QString& n : names)
-        if (n.endsWith(QStringLiteral(".sdb"), Qt::CaseInsensitive))
-            out << n;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({QStringLiteral("*.sdb")}, QDir::Files | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& f : entries) {
+        if (!f.fileName().endsWith(QStringLiteral(".sdb"), Qt::CaseInsensitive))
+            continue;
+        if (f.isSymLink()) {
+            if (links)
+                *links << f.absoluteFilePath();
+        } else if (f.isFile()) {
+            out << f.fileName();
+        }
+    }
     return out;
 }
 
@@ -584,20 +590,21 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
 
 namespace {
 
-// The links standing at logger files' names in folder that the user has not been told of yet
-// (once a run each: the user may not be able to remove another user's link).
-QStringList untoldLinksIn(const QString& folder)
+// The links standing at logger files' names that the user has not been told of yet (once a run
+// each: the user may not be able to remove another user's link).
+void tellLinksOnce(const QStringList& links)
 {
     static QSet<QString> told;
-    QStringList links;
-    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("*.sdb")}, QDir::System | QDir::Files | QDir::Hidden,
-                                                              QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& f : entries)
-        if (f.isSymLink() && f.fileName().endsWith(QStringLiteral(".sdb"), Qt::CaseInsensitive) && !told.contains(f.absoluteFilePath())) {
-            told.insert(f.absoluteFilePath());
-            links << f.absoluteFilePath();
+    QStringList untold;
+    for (const QString& link : links)
+        if (!told.contains(link)) {
+            told.insert(link);
+            untold << link;
         }
-    return links;
+    if (untold.isEmpty())
+        return;
+    Write_Log(QStringLiteral("Links at logger files' names not listed: %1").arg(untold.join(QStringLiteral(", "))));
+    showProgramMessage(linkNotOpenedText(untold.join(QLatin1Char('\n'))), PromptIcon::Exclamation);
 }
 
 } // namespace
@@ -606,10 +613,6 @@ ScanResult Scan_Logger_Files(const QString& folderIn, double firstDay, double la
 {
     App_Config& cfg = appConfig();
     const QString folder = withSlash(folderIn);
-    if (const QStringList links = untoldLinksIn(folder); !links.isEmpty()) {
-        Write_Log(QStringLiteral("Links at logger files' names not listed: %1").arg(links.join(QStringLiteral(", "))));
-        showProgramMessage(linkNotOpenedText(links.join(QLatin1Char('\n'))), PromptIcon::Exclamation);
-    }
     cfg.Opened_File_Path.clear();
     cfg.Annotations_Changed = false;
     ScanResult result;
@@ -629,7 +632,9 @@ ScanResult Scan_Logger_Files(const QString& folderIn, double firstDay, double la
         cfg.Download_Checksum_Ok = true;
         result.rows.clear();
         result.filesRead = 0;
-        const QStringList files = Data_Files_In(folder);
+        QStringList links;
+        const QStringList files = Data_Files_In(folder, &links);
+        tellLinksOnce(links);
         bool restart = false;
         for (int i = 0; i < files.size(); ++i) {
             if (observer.cancelRequested && observer.cancelRequested()) {

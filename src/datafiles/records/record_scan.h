@@ -77,8 +77,10 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folder, dou
 // included) and lists them, with App_Config.Open_Filter_Group choosing the passwords.
 ScanResult Scan_Logger_Files(const QString& folder, double firstDay, double lastDay, const ScanObserver& observer = {});
 
-// The ".sdb" data files of a folder (any case of the extension), sorted by name.
-QStringList Data_Files_In(const QString& folder);
+// The ".sdb" data files of a folder (any case of the extension), sorted by name. A link standing
+// at such a name is none (whoever owns it may point it at any file); links, when given, receives
+// the full paths of those links.
+QStringList Data_Files_In(const QString& folder, QStringList* links = nullptr);
 
 // A stored date as the list shows it (the displayed short date and time); "" for no date.
 QString Record_Date_Text(double dayValue);

@@ -72,6 +72,12 @@ namespace detail {
 
 bool hasJournalMagic(const QByteArray& header) { return header.startsWith(kMagic); }
 
+bool headerNeverMadeValid(const QByteArray& header)
+{
+    const QByteArray start = header.left(12);
+    return start.count('\0') == start.size();
+}
+
 JournalHeader journalHeaderOf(const QByteArray& h)
 {
     if (h.size() < kJournalHeaderSize)

@@ -40,6 +40,9 @@ bool hasJournalMagic(const QByteArray& header);
 // A journal of this size beginning with this header (its first 28 bytes or more) is one the
 // engine plays back: any other it finds nothing to play back in.
 bool journalPlayable(const QByteArray& header, qint64 size);
+// The header (as much of its start as there is) is one the engine writes before the journal's
+// first flush, its magic and record count still empty: nothing was played or written from it.
+bool headerNeverMadeValid(const QByteArray& header);
 
 // The fields of a journal's header (of its first kJournalHeaderSize bytes).
 struct JournalHeader {

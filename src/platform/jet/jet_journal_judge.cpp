@@ -73,8 +73,7 @@ WalkEnd tailOf(const SideFile& journal, const QByteArray& firstHeader, const det
         QByteArray h;
         if (!journal.read(headerAt, kJournalHeaderSize, h))
             return WalkEnd::ReadError;
-        const bool neverMadeValid = h.left(12).count('\0') == 12;
-        if (h.size() == kJournalHeaderSize && !neverMadeValid && h.mid(16, 12) == firstHeader.mid(16, 12))
+        if (h.size() == kJournalHeaderSize && !detail::headerNeverMadeValid(h) && h.mid(16, 12) == firstHeader.mid(16, 12))
             return WalkEnd::Torn;
     }
     constexpr qint64 kChunkRecords = 64;
@@ -98,7 +97,7 @@ Walk walkRecords(const SideFile& journal, const QByteArray& firstHeader)
     const qint64 size = journal.stat().st_size;
     if (!detail::journalPlayable(firstHeader, size)) {
         walk.end = WalkEnd::HeaderUnread;
-        walk.neverMadeValid = firstHeader.left(12).count('\0') == firstHeader.left(12).size();
+        walk.neverMadeValid = detail::headerNeverMadeValid(firstHeader);
         return walk;
     }
     const detail::JournalHeader header = detail::journalHeaderOf(firstHeader);

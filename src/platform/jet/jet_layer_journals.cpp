@@ -238,19 +238,12 @@ bool holdsPlayableJournal(int fd, const struct stat& st)
 
 namespace {
 
-// A header the engine itself writes before the journal's first flush: its magic and count left
-// empty until the journal is on the disk. A journal's leftover with such a header was never
-// played back by anyone, and holds nothing the file needs.
-bool headerNeverMadeValid(int fd)
+// The journal at fd begins with a header the engine never made valid (see headerNeverMadeValid).
+bool startsNeverMadeValid(int fd)
 {
-    char start[12] = {};
-    const qint64 n = readFully(fd, start, sizeof start, 0);
-    if (n < 0)
-        return false;
-    for (qint64 i = 0; i < n; ++i)
-        if (start[i] != 0)
-            return false;
-    return true;
+    QByteArray start(12, '\0');
+    const qint64 n = readFully(fd, start.data(), start.size(), 0);
+    return n >= 0 && headerNeverMadeValid(start.left(int(n)));
 }
 
 // The journal of the database at database is refused at its open: a file another user put at its
@@ -311,7 +304,7 @@ int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
     const int fd = found.fd;
     // A leftover of this user's: one a transaction made valid (a journal the engine would play
     // back, or one whose header was damaged since) waits for its judgement, and is not written over.
-    if (found.found == SideFileOpen::Found::Taken && (holdsPlayableJournal(fd, found.st) || !headerNeverMadeValid(fd))) {
+    if (found.found == SideFileOpen::Found::Taken && (holdsPlayableJournal(fd, found.st) || !startsNeverMadeValid(fd))) {
         ::close(fd);
         setLastOpenError(EEXIST);
         return SQLITE_CANTOPEN;

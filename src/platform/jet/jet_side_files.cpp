@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -17,25 +18,24 @@ namespace {
 
 bool isNotAFile(int err) { return err == ELOOP || err == EISDIR || err == ENXIO || err == ENOTSUP; }
 
-// The system's user database knows uid (and so its groups).
-bool knownToTheUserDatabase(uid_t uid)
+// The name the system's user database gives uid; nullopt where it does not know uid (nor its
+// groups).
+std::optional<QString> userDatabaseName(uid_t uid)
 {
     std::vector<char> buffer(16384);
     struct passwd pw {};
     struct passwd* found = nullptr;
-    return ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found;
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::nullopt;
+    return QString::fromLocal8Bit(found->pw_name ? found->pw_name : "");
 }
 
 } // namespace
 
 QString userNameOf(uid_t uid)
 {
-    std::vector<char> buffer(16384);
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
+    const std::optional<QString> name = userDatabaseName(uid);
+    return name && !name->isEmpty() ? *name : QString::number(uid);
 }
 
 SideFileMaker makerOf(const struct stat& side, const QString& databaseFile)
@@ -59,7 +59,7 @@ SideFileMaker makerOf(const struct stat& side, const QString& databaseFile)
         return SideFileMaker::Writer;
     // Who may write the file depends on the user's groups; the file's own modes tell little more
     // (the program takes write from everyone between uses).
-    if (!knownToTheUserDatabase(side.st_uid))
+    if (!userDatabaseName(side.st_uid))
         return SideFileMaker::OwnerUnknown;
     return fileModes::userMayWrite(databaseFile, side.st_uid) ? SideFileMaker::Writer : SideFileMaker::OtherUser;
 }
