@@ -2,6 +2,7 @@
 
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_new_file.h"
+#include "platform/jet/jet_side_files.h"
 #include "shell/language_text.h"
 
 #include <QCoreApplication>
@@ -11,10 +12,8 @@
 #include <QRegularExpression>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 // The words a user reads of a data file's surroundings: a save or open stopped by what lies
 // beside the file, a journal rolled back or set aside.
@@ -22,17 +21,20 @@ namespace kalvix {
 
 namespace {
 
-// The owner of the file at path, as a line under its path: by name, or by number where the
-// system knows no name for it ("" when the path cannot be looked at).
+// "Owner: <name>" as a line under a path: by the user's name, or number where the system knows no
+// name for it.
+QString ownerLineOf(uid_t uid)
+{
+    return QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + jet::userNameOf(uid);
+}
+
+// The owner of the file at path, as a line under its path ("" when the path cannot be looked at).
 QString ownerOf(const QString& path)
 {
     struct stat st {};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return QString();
-    QString owner = QFileInfo(path).owner();
-    if (owner.isEmpty())
-        owner = QString::number(st.st_uid);
-    return QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + owner;
+    return ownerLineOf(st.st_uid);
 }
 
 // This user may remove the file at path: write and search on its folder, which has no sticky bit
@@ -490,23 +492,6 @@ QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, co
                             "it was not applied (the file was left as it was). It was moved to:")
          + moved;
 }
-
-namespace {
-
-// "Owner: <name>" as a line under a path, by the user's name, or number where the system knows
-// no name for it.
-QString ownerLineOf(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    const QString name = ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name
-                             ? QString::fromLocal8Bit(found->pw_name)
-                             : QString::number(uid);
-    return QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + name;
-}
-
-} // namespace
 
 QString folderForMovesText(const fileModes::FolderForMoves& found, const QString& folder)
 {
