@@ -77,6 +77,38 @@ bool ownedByAnother(const QString& path)
 
 } // namespace
 
+namespace {
+
+// The logger file's own path under a word that says so, after the other path a text names.
+QString loggerFileLine(const QString& dataFile)
+{
+    return QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "LOGGER_FILE", "Logger file:") + QLatin1Char(' ')
+         + QDir::toNativeSeparators(dataFile);
+}
+
+// This user owns the logger file, and may move it into a folder of their own.
+bool ownsDataFile(const QString& dataFile)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(dataFile).constData(), &st) == 0 && (st.st_uid == ::geteuid() || ::geteuid() == 0);
+}
+
+// What the owner of the logger file can do while a file of another user blocks a name its saves
+// use: that file's own removal where the folder lets this user do it, else move the logger file
+// away from it (only where what stands there can be no way back for the file), else ask.
+QString blockedNameAdvice(const QString& blocking, const QString& dataFile, bool mayMoveAway)
+{
+    if (mayRemove(blocking))
+        return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_REMOVE", "You may remove it yourself.");
+    if (mayMoveAway && ownsDataFile(dataFile))
+        return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_MOVE",
+                                "To save again, move the logger file into a folder of your own and save there, or ask the "
+                                "owner of that file or an administrator to remove it.");
+    return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_ASK", "Only its owner or an administrator can remove it.");
+}
+
+} // namespace
+
 // The path an obstacle or journal error names: carried with the error, or read from its
 // description ("'<path>' is not a file this program made.", a path may hold quotes itself).
 QString obstaclePathOf(const jet::Error& error)
@@ -94,9 +126,9 @@ QString savePathFailureText(const jet::Error& error, const QString& path)
     switch (error.kind) {
     case jet::ErrorKind::NotAFile:
         return Language_Text_Or("DATA_FILE", "OBSTACLE",
-                                "Nothing was saved: beside the logger file stands a link, folder or device that this "
-                                "program did not make. Remove it and try again:")
-             + named;
+                                "Nothing was saved: at a name the save uses beside the logger file stands a link, folder or "
+                                "device that this program did not make. Nothing was changed:")
+             + named + ownerOf(path) + QStringLiteral("\n\n") + blockedNameAdvice(path, dataFileOfSidePath(path), true);
     case jet::ErrorKind::Io:
         return Language_Text_Or("DATA_FILE", "SAVE_PATH_ERROR",
                                 "Nothing was saved: a file that the save keeps beside the logger file could not be read or "
@@ -177,37 +209,6 @@ QString journalInTheWayText(const QString& journal)
          + QStringLiteral("\n\n") + QDir::toNativeSeparators(journal);
 }
 
-namespace {
-
-// The logger file's own path under a word that says so, after the other path a text names.
-QString loggerFileLine(const QString& dataFile)
-{
-    return QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "LOGGER_FILE", "Logger file:") + QLatin1Char(' ')
-         + QDir::toNativeSeparators(dataFile);
-}
-
-// This user owns the logger file, and may move it into a folder of their own.
-bool ownsDataFile(const QString& dataFile)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(dataFile).constData(), &st) == 0 && (st.st_uid == ::geteuid() || ::geteuid() == 0);
-}
-
-// What the owner of the logger file can do while a file of another user blocks a name its saves
-// use: that file's own removal where the folder lets this user do it, else move the logger file
-// away from it (only where what stands there can be no way back for the file), else ask.
-QString blockedNameAdvice(const QString& blocking, const QString& dataFile, bool mayMoveAway)
-{
-    if (mayRemove(blocking))
-        return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_REMOVE", "You may remove it yourself.");
-    if (mayMoveAway && ownsDataFile(dataFile))
-        return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_MOVE",
-                                "To save again, move the logger file into a folder of your own and save there, or ask the "
-                                "owner of that file or an administrator to remove it.");
-    return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_ASK", "Only its owner or an administrator can remove it.");
-}
-
-} // namespace
 
 QString foreignJournalText(const QString& journal, jet::SideFileMaker maker)
 {
@@ -258,6 +259,37 @@ QString sideFileTakenText(const QString& path, const QString& dataFile)
                                 "file. It was not used, and nothing was changed:")
          + named + loggerFileLine(dataFile) + QStringLiteral("\n\n") + blockedNameAdvice(path, dataFile, true);
 }
+
+namespace {
+
+// Why the journal at path, beside a file that does not read without it, cannot be used.
+QString unusableJournalReason(const QString& journal, jet::SideFileMaker maker)
+{
+    switch (maker) {
+    case jet::SideFileMaker::MoreLinks:
+        // A backup made with hard links gives the user's own journal a second name: its removal
+        // is what lets the save be undone.
+        if (!ownedByAnother(journal))
+            return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OWN_REASON",
+                                    "The journal is yours, but a second name of it stands elsewhere on the disk (a backup made "
+                                    "with hard links, perhaps), through which it may be changed. Remove that second name, and "
+                                    "the next open of the logger file undoes the save.");
+        return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_REASON",
+                                "The journal has a second name elsewhere on the disk, through which it may be changed. Ask an "
+                                "administrator for help.");
+    case jet::SideFileMaker::OwnerUnknown:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_OWNER_UNKNOWN_REASON",
+                                "The journal belongs to a user unknown to this computer, so it cannot be told whether it is the "
+                                "file's own. Ask an administrator for help.");
+    case jet::SideFileMaker::Writer:
+    case jet::SideFileMaker::OtherUser:
+        break;
+    }
+    return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_REASON",
+                            "The journal was made by a user who may not write the file. Ask an administrator for help.");
+}
+
+} // namespace
 
 QString journalFailureText(const jet::Error& error, const QString& path)
 {
@@ -330,11 +362,20 @@ QString journalFailureText(const jet::Error& error, const QString& path)
     case jet::ErrorKind::JournalForeignFileDamaged:
         // Nothing tells whether that journal is the file's way back: no advice sends it away.
         return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_FILE_DAMAGED",
-                                "This logger file does not read as it lies, and the file at its rollback journal's name may not be "
-                                "used to mend it. Both were left as they are: keep both, and ask an administrator for help:")
+                                "A save into this logger file was cut short: the file does not read whole as it lies, and the "
+                                "rollback journal beside it, which may undo that save, cannot be used. Nothing of the file was "
+                                "shown, and both were left as they are.")
+             + QLatin1Char(' ') + unusableJournalReason(path, error.maker) + named + ownerOf(path) + loggerFileLine(dataFileOfJournal(path));
+    case jet::ErrorKind::JournalOthersSave:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_OTHERS_SAVE",
+                                "A save into this logger file by the user named below was cut short, and you may not undo it "
+                                "here: that user, or an administrator, can, by opening the logger file once. Nothing was "
+                                "changed, and nothing can be saved into the file until then:")
              + named + ownerOf(path) + loggerFileLine(dataFileOfJournal(path));
     case jet::ErrorKind::SideFileTaken:
         return sideFileTakenText(path, dataFileOfSidePath(path));
+    case jet::ErrorKind::FileReplaced:
+        return dataFileOpenFailureText(error, dataFileOfSidePath(path));
     case jet::ErrorKind::JournalSealFails:
         return Language_Text_Or("DATA_FILE", "JOURNAL_SEAL_FAILS",
                                 "A save into this logger file was cut short, and the rollback journal beside it is damaged: it "
@@ -357,36 +398,29 @@ QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile
                                && S_ISLNK(st.st_mode))
             return linkNotOpenedText(path);
         return Language_Text_Or("DATA_FILE", "OPEN_OBSTACLE",
-                                "The logger file was not opened: beside it stands a link, folder or device that this "
-                                "program did not make. Remove it and try again:")
-             + QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+                                "The logger file was not opened: at a name its saves use stands a link, folder or device that "
+                                "this program did not make. Nothing was changed:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + ownerOf(path) + QStringLiteral("\n\n")
+             + blockedNameAdvice(path, dataFile, true);
     }
-    case jet::ErrorKind::JournalInTheWay:
-    case jet::ErrorKind::JournalUnreadable:
-    case jet::ErrorKind::JournalReadOnly:
-    case jet::ErrorKind::JournalNoAccess:
-    case jet::ErrorKind::JournalUndecided:
-    case jet::ErrorKind::JournalNoRoom:
-    case jet::ErrorKind::JournalChanged:
-    case jet::ErrorKind::JournalSealFails:
-    case jet::ErrorKind::JournalDamaged:
-    case jet::ErrorKind::JournalCheckUnfinished:
-    case jet::ErrorKind::JournalForeign:
-    case jet::ErrorKind::JournalOwnerUnknown:
-    case jet::ErrorKind::JournalLinked:
-    case jet::ErrorKind::JournalForeignFileDamaged:
-    case jet::ErrorKind::SideFileTaken: {
-        const QString path = obstaclePathOf(error);
-        return journalFailureText(error, path.isEmpty() ? jet::journalPathOf(dataFile) : path);
-    }
+    case jet::ErrorKind::FileReplaced:
+        return Language_Text_Or("DATA_FILE", "FILE_REPLACED",
+                                "The logger file was replaced by another file while this program had it open: its name now "
+                                "leads elsewhere. Nothing more was read from it or written into it. Open it again:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
     case jet::ErrorKind::FileInUse:
         return Language_Text_Or("DATA_FILE", "OPEN_IN_USE",
                                 "The logger file is being saved by another program and could not be opened now: please "
                                 "try again in a moment.")
              + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
     default:
-        return QString();
+        break;
     }
+    // What lies beside the file: its journal, marker or lock, named by its path.
+    if (!jet::besideTheFile(error.kind))
+        return QString();
+    const QString path = obstaclePathOf(error);
+    return journalFailureText(error, path.isEmpty() ? jet::journalPathOf(dataFile) : path);
 }
 
 QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile)
@@ -479,6 +513,19 @@ QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, co
         return foreignJournalText(movedTo, jet::SideFileMaker::OwnerUnknown);
     case jet::JournalNotice::ForeignLinked:
         return foreignJournalText(movedTo, jet::SideFileMaker::MoreLinks);
+    case jet::JournalNotice::OthersSaveCutShort:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_OTHERS_SAVE_AS_IT_LIES",
+                                "A save into this logger file by the user named below was cut short, and you may not undo it "
+                                "here: that user, or an administrator, can, by opening the logger file once. Until then the file "
+                                "opens read-only, as it lies, without that save, and nothing can be saved into it:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + ownerOf(movedTo) + loggerFileLine(dataFile);
+    case jet::JournalNotice::SideNameBlocked:
+        return Language_Text_Or("DATA_FILE", "SIDE_NAME_BLOCKED",
+                                "At a name the saves of this logger file use stands a link, folder or device that this program "
+                                "did not make. The file opens read-only, as it lies, and nothing can be saved into it while that "
+                                "stands there:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + ownerOf(movedTo) + loggerFileLine(dataFile)
+             + QStringLiteral("\n\n") + blockedNameAdvice(movedTo, dataFile, true);
     case jet::JournalNotice::AlreadyUndone:
         return Language_Text_Or("DATA_FILE", "JOURNAL_ALREADY_UNDONE",
                                 "A save cut short in this logger file had been undone already. Its rollback journal, found beside the "

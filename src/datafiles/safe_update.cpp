@@ -87,14 +87,7 @@ SafeUpdateResult failureOf(SafeUpdateFailure where, const jet::Error& error, con
 
 // Errors of an open that stopped at what lies beside the file (the journal, the lock, a link)
 // before anything was changed.
-bool isSurroundingsError(jet::ErrorKind k)
-{
-    using K = jet::ErrorKind;
-    return k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
-        || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalNoRoom || k == K::JournalChanged
-        || k == K::JournalSealFails || k == K::JournalDamaged || k == K::JournalCheckUnfinished || k == K::JournalForeign
-        || k == K::JournalOwnerUnknown || k == K::JournalLinked || k == K::JournalForeignFileDamaged || k == K::SideFileTaken;
-}
+bool isSurroundingsError(jet::ErrorKind k) { return jet::besideTheFile(k); }
 
 // What stops a save at one of the paths it writes, before anything is written: an obstacle
 // there (NotAFile), or a path that cannot be looked at (its disk error), naming the path.

@@ -361,7 +361,9 @@ TEST_F(SideFiles, AnInertJournalIsRemovedOnlyWhenNoConnectionIsWritingIt)
     EXPECT_EQ(rows(), 4);
 }
 
-TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathIsRefusedWithoutWaitingOrFollowing)
+// A link, FIFO or folder at the journal's name decides nothing: the file is looked at as it lies
+// (said once an open), a write is refused naming it, and nothing is followed or waited on.
+TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathDecidesNothingAndIsNeverFollowed)
 {
     installHandler();
     const QString journal = journalPathOf(m_file);
@@ -378,10 +380,19 @@ TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathIsRefusedWithoutWaiting
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        m_told.clear();
         c.make();
         EXPECT_EQ(inspectJournal(m_file).state, JournalState::Obstacle);
         Error e;
-        EXPECT_FALSE(Database::open(m_file, m_password, OpenMode::ReadOnly, e));
+        {
+            const auto db = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
+            ASSERT_TRUE(db) << e.description.toStdString();
+            EXPECT_EQ(db->recordCount(QStringLiteral("Logger_Table")), 4);
+        }
+        ASSERT_EQ(m_told.size(), 1u);
+        EXPECT_EQ(m_told.front().notice, JournalNotice::SideNameBlocked);
+        EXPECT_EQ(m_told.front().movedTo, journal);
+        EXPECT_FALSE(Database::open(m_file, m_password, OpenMode::ReadWrite, e));
         EXPECT_EQ(e.kind, ErrorKind::NotAFile);
         EXPECT_TRUE(e.description.contains(journal));
         EXPECT_EQ(readAll(target), stale) << "nothing followed";
@@ -389,7 +400,6 @@ TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathIsRefusedWithoutWaiting
         QFile::remove(journal);
     }
     EXPECT_EQ(rows(), 4);
-    EXPECT_TRUE(m_told.empty());
 }
 
 } // namespace

@@ -86,11 +86,7 @@ bool isTransient(jet::ErrorKind k)
 {
     using K = jet::ErrorKind;
     // NotAFile and the journal's: something beside the file (at its journal or lock), not the file.
-    return k == K::AccessDenied || k == K::FileInUse || k == K::Io || k == K::DiskFull || k == K::Other
-        || k == K::NotAFile || k == K::JournalInTheWay || k == K::JournalUnreadable || k == K::JournalReadOnly
-        || k == K::JournalNoAccess || k == K::JournalUndecided || k == K::JournalNoRoom || k == K::JournalChanged
-        || k == K::JournalSealFails || k == K::JournalDamaged || k == K::JournalCheckUnfinished || k == K::JournalForeign
-        || k == K::JournalOwnerUnknown || k == K::JournalLinked || k == K::JournalForeignFileDamaged || k == K::SideFileTaken;
+    return k == K::AccessDenied || k == K::FileInUse || k == K::Io || k == K::DiskFull || k == K::Other || jet::besideTheFile(k);
 }
 
 struct FileFailure {

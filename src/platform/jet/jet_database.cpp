@@ -47,19 +47,34 @@ bool applyCipherSettings(sqlite3* db, const char* schema)
     return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// A link stands at path (a descriptor's own path, "/proc/self/fd/N", is a file this process
-// made and holds, not a link of anyone's).
-bool linkAt(const QString& path)
+// A data file that could not be held (see HeldDatabase), told by what stood at its name.
+Error heldError(int err, const QString& path)
 {
-    struct stat st {};
-    return !path.startsWith(QLatin1String("/proc/self/fd/")) && ::lstat(QFile::encodeName(path).constData(), &st) == 0
-        && S_ISLNK(st.st_mode);
+    switch (err) {
+    case ELOOP: {
+        // A link standing at a data file's name: never opened (NotAFile, naming the link).
+        Error e = makeError(ErrorKind::NotAFile,
+                            QStringLiteral("'%1' is a link to another file: a data file is not opened through a link.").arg(path));
+        e.path = path;
+        return e;
+    }
+    case ENOENT:
+    case ENOTDIR: return makeError(ErrorKind::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    case EISDIR:
+    case ENOTSUP: return makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+    case EMFILE:
+    case ENFILE: return fileError(err, path);
+    default: return makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open file '%1'.").arg(path));
+    }
 }
 
-// A link standing at a data file's name: never opened (NotAFile, naming the link).
-Error linkRefusedError(const QString& path)
+// The file at the name is no longer the file held.
+Error fileReplacedError(const QString& path)
 {
-    Error e = makeError(ErrorKind::NotAFile, QStringLiteral("'%1' is a link to another file: a data file is not opened through a link.").arg(path));
+    Error e = makeError(ErrorKind::FileReplaced,
+                        QStringLiteral("'%1' was replaced by another file while it was open: nothing more was read from it or "
+                                       "written into it.")
+                            .arg(path));
     e.path = path;
     return e;
 }
@@ -97,6 +112,9 @@ Error Database::errorFromSqlite(int rc, const QString& context) const
 {
     const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
     const QString what = context.isEmpty() ? detail : context + QStringLiteral(": ") + detail;
+    // The engine asked before writing whether its file still has its name, and it had not.
+    if (rc == SQLITE_READONLY_DBMOVED)
+        return fileReplacedError(m_path);
     int code = rc & 0xff;
     // Errors raised inside SQL functions (the compaction's export) arrive as generic errors.
     if (code == SQLITE_ERROR && detail.contains(QLatin1String("disk is full")))
@@ -389,25 +407,23 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& l
                                            Error& error, struct stat* made)
 {
     error = {};
-    // Absolute: the engine is given this very name (see pinMadeFile).
-    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const QByteArray native = QFile::encodeName(path);
     // Exclusive creation: an existing file (or link) is never touched, and the name is ours from here on.
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = fileError(errno, path);
         return nullptr;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = fileError(errno, path);
-        ::close(fd);
+    // The engine is given this very file, whatever another process puts at its name meanwhile:
+    // nothing of it is ever written through a link (see HeldDatabase).
+    const detail::HeldDatabase held(path, fd);
+    if (!held.ok()) {
+        error = fileError(held.error(), path);
+        ::unlink(native.constData());
         return nullptr;
     }
     if (made)
-        *made = st;
-    // The engine is given this very file, whatever another process puts at its name meanwhile:
-    // nothing of it is ever written through a link (see jet_file_layer.h).
-    detail::pinMadeFile(QFile::decodeName(native), fd);
+        *made = held.stat();
     faults::detail::fileMade(path);
 
     std::unique_ptr<Database> db(new Database);
@@ -415,15 +431,12 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& l
     auto fail = [&](const Error& e) -> std::unique_ptr<Database> {
         error = e;
         db->close();
-        detail::unpinMadeFile(QFile::decodeName(native));
         // Only the file made goes: whatever stands at its name now is not ours.
-        struct stat now {};
-        if (::lstat(native.constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        if (held.stillNamed())
             ::unlink(native.constData());
         return nullptr;
     };
     int rc = sqlite3_open_v2(native.constData(), &db->m_db, SQLITE_OPEN_READWRITE, detail::fileLayerName());
-    detail::unpinMadeFile(QFile::decodeName(native));
     if (rc != SQLITE_OK)
         return fail(db->errorFromSqlite(rc, QStringLiteral("create")));
     const QByteArray key = rawKeyText(password);
@@ -464,25 +477,18 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& l
 std::unique_ptr<Database> Database::open(const QString& path, const QString& password, OpenMode mode, Error& error)
 {
     error = {};
-    // A link standing for a data file may be pointed by whoever owns it at any file, at any moment
-    // between two looks: a data file is only ever opened by its own name.
-    if (linkAt(path)) {
-        error = linkRefusedError(path);
-        return nullptr;
-    }
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        error = makeError(ErrorKind::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    // The file is opened once, and that file is what is judged, locked and given to the engine:
+    // a name another user owns may lead to another file between any two looks at it (a link
+    // standing for a data file may be pointed by whoever owns it at any file), so nothing is
+    // opened again by name after a check.
+    const detail::HeldDatabase held(path);
+    if (!held.ok()) {
+        error = heldError(held.error(), path);
         return nullptr;
     }
     const Error damaged = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(path));
-    if (!info.isFile()) {
-        error = damaged;
-        return nullptr;
-    }
     {
-        // Read through the engine's file layer: a descriptor of our own, once closed, would drop
-        // the locks other connections of this process hold on the file.
+        // Read through the engine's file layer (the file held), as every read of the file.
         QByteArray start;
         qint64 size = 0;
         if (!detail::readDatabaseStart(path, 16, start, size)) {
@@ -491,7 +497,7 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
                                                    : makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open file '%1'.").arg(path));
             return nullptr;
         }
-        const bool journal = QFileInfo::exists(path + QStringLiteral("-journal"));
+        const bool journal = sidePathAt(journalPathOf(path)) != SidePath::Absent;
         if (!journal && (size < kCipherPageSize || size % kCipherPageSize != 0)) {
             error = damaged;
             return nullptr;
@@ -505,9 +511,9 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
     // A journal put at the journal's name while another was played back is judged by an open
     // of its own, once the first one has let the file go.
     bool judgeAgain = false;
-    std::unique_ptr<Database> db = openJudged(path, password, mode, error, judgeAgain);
+    std::unique_ptr<Database> db = openJudged(held, path, password, mode, error, judgeAgain);
     if (judgeAgain)
-        db = openJudged(path, password, mode, error, judgeAgain);
+        db = openJudged(held, path, password, mode, error, judgeAgain);
     if (judgeAgain) {
         db.reset();
         error = journalAppearedError(path);
@@ -515,8 +521,8 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
     return db;
 }
 
-std::unique_ptr<Database> Database::openJudged(const QString& path, const QString& password, OpenMode mode, Error& error,
-                                               bool& judgeAgain)
+std::unique_ptr<Database> Database::openJudged(const detail::HeldDatabase& held, const QString& path, const QString& password,
+                                               OpenMode mode, Error& error, bool& judgeAgain)
 {
     judgeAgain = false;
     const Error damaged = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(path));
@@ -524,20 +530,37 @@ std::unique_ptr<Database> Database::openJudged(const QString& path, const QStrin
     JournalSettlement journal(path, password, checkAsItLies(path), error);
     if (!journal.ok())
         return nullptr;
-    const QFileInfo info(path);
-    if (!journal.foreignJournal().isEmpty()) {
-        // Another user's file at the journal's name decides nothing: the file is only looked at.
+    // Whatever was judged, it was judged beside the file held: where the name now leads
+    // elsewhere, nothing of the judgement is acted on.
+    if (!held.stillNamed()) {
+        error = fileReplacedError(path);
+        return nullptr;
+    }
+    if (journal.aside() != JournalSettlement::Aside::None || (mode == OpenMode::ReadWrite && !journal.blockedMarker().isEmpty())) {
+        // What decides nothing (another user's journal or save, something that is no file at the
+        // journal's name) keeps the file from being written, and may not mend it: the file is only
+        // looked at as it lies, and only where it reads whole so (a save cut short shows no part
+        // of itself). Beside it the file is never called damaged (nothing is moved away from it).
         if (mode == OpenMode::ReadWrite) {
-            error = foreignJournalError(journal.foreignJournal(), journal.foreignMaker());
+            error = journal.asideError();
             return nullptr;
         }
-        auto db = openAsItLies(path, password, error);
-        if (db)
+        auto db = openAsItLiesHeld(held, path, password, error);
+        if (db) {
+            switch (db->checkStructure()) {
+            case Soundness::Sound: break;
+            case Soundness::Damaged:
+                error = journal.asideFileDamagedError();
+                return nullptr;
+            case Soundness::Unknown:
+                error = db->m_error;
+                return nullptr;
+            }
+            db->m_error = {};
             journal.tellOpenedAsItLies();
-        // That journal cannot mend the file, nor be told not to be its way back: the file is not
-        // called damaged beside it (nothing is moved away from it).
-        else if (error.kind == ErrorKind::Damaged)
-            error = foreignJournalFileDamagedError(journal.foreignJournal());
+        } else if (error.kind == ErrorKind::Damaged) {
+            error = journal.asideFileDamagedError();
+        }
         return db;
     }
 
@@ -546,7 +569,8 @@ std::unique_ptr<Database> Database::openJudged(const QString& path, const QStrin
     db->m_readOnly = mode == OpenMode::ReadOnly;
     // A rollback journal left by an interrupted write must be played back before anyone reads
     // the file, which takes a writable connection.
-    if ((journal.rollingBack() || QFileInfo::exists(journalPathOf(path))) && info.isWritable())
+    if ((journal.rollingBack() || sidePathAt(journalPathOf(path)) != SidePath::Absent)
+        && ::faccessat(AT_FDCWD, held.ownPath().constData(), W_OK, AT_EACCESS) == 0)
         db->m_readOnly = false;
     int rc = SQLITE_OK;
     if (!db->connect(password, detail::fileLayerName(), rc, error))
@@ -601,15 +625,30 @@ std::unique_ptr<Database> Database::openJudged(const QString& path, const QStrin
             error = damaged;
         return nullptr;
     }
+    // The file read is the file held; a name that leads elsewhere now is told, not read on.
+    if (!held.stillNamed()) {
+        error = fileReplacedError(path);
+        return nullptr;
+    }
+    if (!journal.blockedMarker().isEmpty())
+        journal.tellOpenedAsItLies();
     return db;
 }
 
 std::unique_ptr<Database> Database::openAsItLies(const QString& path, const QString& password, Error& error)
 {
-    if (linkAt(path)) {
-        error = linkRefusedError(path);
+    error = {};
+    const detail::HeldDatabase held(path);
+    if (!held.ok()) {
+        error = heldError(held.error(), path);
         return nullptr;
     }
+    return openAsItLiesHeld(held, path, password, error);
+}
+
+std::unique_ptr<Database> Database::openAsItLiesHeld(const detail::HeldDatabase& held, const QString& path, const QString& password,
+                                                     Error& error)
+{
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
     db->m_readOnly = true;
@@ -626,6 +665,10 @@ std::unique_ptr<Database> Database::openAsItLies(const QString& path, const QStr
         error = db->m_error.ok() || db->m_error.kind == ErrorKind::NoSuchTable
                     ? makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(path))
                     : db->m_error;
+        return nullptr;
+    }
+    if (!held.stillNamed()) {
+        error = fileReplacedError(path);
         return nullptr;
     }
     return db;
@@ -872,7 +915,8 @@ FileCheck Database::checkedAsItLies(const QString& path, const QByteArray& rawKe
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
     db->m_readOnly = true;
-    const qint64 size = QFileInfo(path).size();
+    struct stat held {};
+    const qint64 size = detail::heldDatabaseStat(path, held) ? qint64(held.st_size) : QFileInfo(path).size();
     const detail::AsItLiesDeadline deadline(faults::detail::checkTimeBound(checkTimeBoundMs(size)));
     const quint64 outOfTimeBefore = detail::readsOutOfTime();
     const auto checked = [&](Soundness found) {

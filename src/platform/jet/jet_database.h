@@ -18,6 +18,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace kalvix::jet::detail {
+class HeldDatabase;
+}
+
 // A password-protected database file with typed tables, a unique primary index per table,
 // and recordsets walked in table order. The container is an encrypted SQLite file; the layer
 // enforces the field types' ranges itself and keeps every value out of the SQL text.
@@ -159,8 +163,10 @@ public:
 
 private:
     Database() = default;
-    static std::unique_ptr<Database> openJudged(const QString& path, const QString& password, OpenMode mode, Error& error,
-                                                bool& judgeAgain);
+    static std::unique_ptr<Database> openJudged(const detail::HeldDatabase& held, const QString& path, const QString& password,
+                                                OpenMode mode, Error& error, bool& judgeAgain);
+    static std::unique_ptr<Database> openAsItLiesHeld(const detail::HeldDatabase& held, const QString& path,
+                                                      const QString& password, Error& error);
     bool connect(const QString& password, const char* fileLayer, int& rc, Error& error);
     bool loadSchema();
     bool markTransaction();

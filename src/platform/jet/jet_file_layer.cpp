@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace kalvix::jet::detail {
@@ -74,6 +76,36 @@ void dropHeldPage1(WrappedFile* w)
     w->playingBack = false;
 }
 
+// Descriptors of database files the layer opened, waiting to be closed until no connection of
+// this process holds a lock on their file (openMutex() held).
+std::vector<std::pair<int, FileId>>& closingDescriptors()
+{
+    static std::vector<std::pair<int, FileId>> closing;
+    return closing;
+}
+
+bool lockedByAConnection(const FileId& file)
+{
+    for (const auto& [name, w] : openDatabases())
+        if (w->ownFd >= 0 && w->file == file && w->lockLevel > SQLITE_LOCK_NONE)
+            return true;
+    return false;
+}
+
+// Closes the descriptors whose file no connection holds a lock on any more (openMutex() held).
+void closeUnlockedDescriptors()
+{
+    auto& closing = closingDescriptors();
+    for (auto it = closing.begin(); it != closing.end();) {
+        if (lockedByAConnection(it->second)) {
+            ++it;
+            continue;
+        }
+        ::close(it->first);
+        it = closing.erase(it);
+    }
+}
+
 int xClose(sqlite3_file* f)
 {
     auto* w = reinterpret_cast<WrappedFile*>(f);
@@ -89,8 +121,11 @@ int xClose(sqlite3_file* f)
     dropHeldPage1(w);
     sqlite3_file* r = realOf(f);
     const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
-    std::free(w->pinnedPath);
-    w->pinnedPath = nullptr;
+    if (w->ownFd >= 0)
+        closeDatabaseDescriptor(w->ownFd, w->file);
+    w->ownFd = -1;
+    std::free(w->ownPath);
+    w->ownPath = nullptr;
     std::free(w->path);
     w->path = nullptr;
     forgetSeal(w);
@@ -165,6 +200,8 @@ int xUnlock(sqlite3_file* f, int l)
         forgetSeal(w);
         w->journalSynced = false;
     }
+    if (l == SQLITE_LOCK_NONE && !closingDescriptors().empty())
+        closeUnlockedDescriptors();
     return rc;
 }
 
@@ -182,8 +219,10 @@ int xFileControl(sqlite3_file* f, int op, void* a)
         w->hasDigestKey = true;
         return SQLITE_OK;
     }
-    if (op == SQLITE_FCNTL_HAS_MOVED && w->pinnedPath) {
-        *static_cast<int*>(a) = pinnedFileMoved(w) ? 1 : 0;
+    // The engine's own answer would look at the descriptor's path it was given, which always
+    // leads to the file: the name is what may have moved.
+    if (op == SQLITE_FCNTL_HAS_MOVED && w->ownPath) {
+        *static_cast<int*>(a) = nameMoved(w) ? 1 : 0;
         return SQLITE_OK;
     }
     // The engine announces the flush that ends a playback (also where it then does not flush).
@@ -257,26 +296,15 @@ int xDelete(sqlite3_vfs*, const char* n, int s)
 // even where another program removed its file meanwhile: the engine plays the bytes judged.
 int xAccess(sqlite3_vfs* vfs, const char* n, int f, int* o) { return accessWrapped(vfs, n, f, o); }
 
-// The engine's full name of a file follows a link at its last step: a link is refused, and a new
-// database keeps the (absolute) name it was made under, so that what another process puts there
-// is never opened, nor its journal made beside the link's target.
+// A main database is opened by its own name, never through a link standing for it (see
+// openMainDatabase): the journal judged beside that name is then the journal the engine finds
+// beside it.
 int xFullPathname(sqlite3_vfs*, const char* n, int s, char* o)
 {
-    if (!isPinned(n)) {
-        // A database is opened by its own name, never through a link standing for it: the
-        // journal judged beside that name is then the journal the engine finds beside it. (A
-        // descriptor's own path, "/proc/self/fd/N", is a file this process made and holds.)
-        struct stat st {};
-        if (n && std::strncmp(n, "/proc/self/fd/", 14) != 0 && ::lstat(n, &st) == 0 && S_ISLNK(st.st_mode)) {
-            setLastOpenError(ELOOP);
-            return SQLITE_CANTOPEN;
-        }
-        return g_real->xFullPathname(g_real, n, s, o);
-    }
-    const size_t length = std::strlen(n);
-    if (length + 1 > size_t(s))
+    const std::string full = fullNameOf(n);
+    if (full.size() + 1 > size_t(s))
         return SQLITE_CANTOPEN;
-    std::memcpy(o, n, length + 1);
+    std::memcpy(o, full.c_str(), full.size() + 1);
     return SQLITE_OK;
 }
 
@@ -392,21 +420,25 @@ int openWrapped(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int*
     std::memset(w, 0, sizeof(WrappedFile));
     w->real = reinterpret_cast<sqlite3_file*>(w + 1);
     w->fd = -1;
+    w->ownFd = -1;
     std::memset(w->real, 0, size_t(g_real->szOsFile));
     // A journal is read or written only where a regular file (or nothing) stands: never
     // through a link, into a folder, or by waiting on a FIFO.
     g_lastOpenError = 0;
     if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL))
         return openJournal(w, name, flags, outFlags);
-    // A new database is written only as the file made, never through what is put at its name.
-    const int pinned = name && (flags & SQLITE_OPEN_MAIN_DB) ? takePinned(name) : -1;
-    const int rc = pinned >= 0 ? openPinned(w, pinned, flags, outFlags) : g_real->xOpen(g_real, name, w->real, flags, outFlags);
+    // A database is written only as the file opened (or made), never through what is put at
+    // its name.
+    const bool mainDatabase = name && (flags & SQLITE_OPEN_MAIN_DB);
+    const int rc = mainDatabase ? openMainDatabase(w, name, flags, outFlags) : g_real->xOpen(g_real, name, w->real, flags, outFlags);
     if (rc != SQLITE_OK && g_lastOpenError == 0)
         g_lastOpenError = errno;
     f->pMethods = w->real->pMethods ? &g_methods : nullptr;
-    if (!f->pMethods) {
-        std::free(w->pinnedPath);
-        w->pinnedPath = nullptr;
+    if (!f->pMethods && w->ownFd >= 0) {
+        ::close(w->ownFd);
+        w->ownFd = -1;
+        std::free(w->ownPath);
+        w->ownPath = nullptr;
     }
     if (rc == SQLITE_OK && name && (flags & SQLITE_OPEN_MAIN_DB)) {
         w->path = strdup(name);
@@ -424,6 +456,16 @@ int accessWrapped(sqlite3_vfs*, const char* n, int f, int* o)
         return SQLITE_OK;
     }
     return g_real->xAccess(g_real, n, f, o);
+}
+
+void closeDatabaseDescriptor(int fd, const FileId& file)
+{
+    std::lock_guard<std::mutex> guard(openMutex());
+    if (!lockedByAConnection(file)) {
+        ::close(fd);
+        return;
+    }
+    closingDescriptors().emplace_back(fd, file);
 }
 
 void setLastOpenError(int err) { g_lastOpenError = err; }

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -114,16 +115,52 @@ struct Withdrawal {
 // of the journal's file.
 Withdrawal withdrawJournal(const struct stat& st);
 
-// A database file this process has just made at path (absolute), open at fd: the engine's next
-// open of path keeps that name (never a link's target) and gets
-// that very file, through the descriptor's own path ("/proc/self/fd/N"), whatever another process
-// has put at path meanwhile (a link, a FIFO, another file), and is refused where the system
-// offers no such path. The layer takes fd over and closes it once the engine has its own (before
-// any lock), or in unpinMadeFile when the engine did not open it. Before each transaction the
-// engine asks whether its file still has its name: it has while path leads to the file made, so
-// nothing more is written into a file whose name was taken by something else.
-void pinMadeFile(const QString& path, int fd);
-void unpinMadeFile(const QString& path);
+// A database file held by a descriptor of its own, from its judgement to the engine: while it
+// lives, every open of its name by this thread through the file layers (the engine's open, the
+// judgement's reads of the file, its check as it lies) gets the very file held, through the
+// descriptor's own path ("/proc/self/fd/N"), whatever another process puts at the name meanwhile
+// (a link, another file, nothing), and is refused where the system offers no such path. The file
+// is opened once, read-only (the engine opens its own descriptors of it through this one), never
+// through a link at its last step (a descriptor's own path is this process's file), nor by waiting
+// on a FIFO; only a regular file is held. Before each transaction the engine asks whether its file
+// still has its name: it has while the name leads to the file held, so nothing is written into a
+// file whose name was taken by something else. Holds of one name nest (the innermost counts).
+class HeldDatabase {
+public:
+    explicit HeldDatabase(const QString& path);
+    // The file just made at path, open at fd (taken over).
+    HeldDatabase(const QString& path, int fd);
+    ~HeldDatabase();
+    HeldDatabase(const HeldDatabase&) = delete;
+    HeldDatabase& operator=(const HeldDatabase&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    // Why the file could not be held (errno): ELOOP a link, EISDIR a folder, ENOTSUP a FIFO,
+    // device or socket, ENOENT nothing there...
+    int error() const { return m_err; }
+    // What the descriptor showed when the file was opened.
+    const struct stat& stat() const { return m_st; }
+    // What it shows now.
+    bool freshStat(struct stat& st) const;
+    // The descriptor's own path: checks of the file held (access(2)) go through it.
+    QByteArray ownPath() const;
+    // The name still leads to the file held.
+    bool stillNamed() const;
+
+private:
+    void hold(const QByteArray& native);
+    std::string m_name;   // the engine's full name of the file
+    int m_fd = -1;
+    int m_err = 0;
+    struct stat m_st {};
+};
+
+// What the descriptor of the file this thread holds at path shows now; false where this thread
+// holds none there.
+bool heldDatabaseStat(const QString& path, struct stat& st);
+// The own path of that descriptor ("" where this thread holds none there): checks of the file
+// held (access(2)) go through it.
+QByteArray heldDescriptorPath(const QString& path);
 
 // The marker beside a journal: written with the journal's path, the first 28 bytes of its header
 // as they are (or will be) on the disk, and page 1's stamp as it stands (see firstPageStamp);

@@ -5,7 +5,8 @@
 //  - jet_layer_journals.cpp: rollback journals, files of the layer's own;
 //  - jet_layer_markers.cpp: the marker beside a journal;
 //  - jet_layer_approval.cpp: the journal judged, which alone the engine may play back;
-//  - jet_layer_pinning.cpp: new database files, given to the engine as the file made;
+//  - jet_layer_held.cpp: database files held by their descriptors, given to the engine as the
+//    file opened (or made), never what stands at its name by then;
 //  - jet_layer_as_it_lies.cpp: a database file looked at with no journal shown.
 #pragma once
 
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -28,6 +30,14 @@ namespace kalvix::jet::detail::layer {
 inline constexpr char kJournalSuffix[] = "-journal";
 // What firstPageStamp gives of a whole page 1.
 inline constexpr int kStampSize = 4 + kIvSize + kMacSize;
+
+// A file by its identity: its device and inode.
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+    static FileId of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+    bool operator==(const FileId&) const = default;
+};
 
 // The database a journal's path belongs to; empty for a path that names no journal.
 QByteArray databaseOfJournal(const QByteArray& journalPath);
@@ -58,9 +68,9 @@ struct WrappedFile {
     bool sealed;               // the journal's first header carries its seal
     bool syncFolder;           // a journal this open created: its folder entry is flushed once
     bool headerRead;           // the engine read the journal's first header: a playback of all of it
-    char* pinnedPath;          // a new database opened through the descriptor it was made with: that path
-    dev_t madeDev;             // ... and the file made
-    ino_t madeIno;
+    char* ownPath;             // a main database: the path of the descriptor it was opened through
+    int ownFd;                 // ... that descriptor, the connection's own (-1 for any other file)
+    FileId file;               // ... and the file it holds
 };
 
 // The engine's own file layer, which the wrapper wraps.
@@ -117,6 +127,9 @@ void registerJournalMethods();
 int markJournal(WrappedFile* w, const void* headerWrite, int n);
 
 // ---- the approval gate (jet_layer_approval.cpp) ----
+// The database file the engine names path: the one this thread holds under that name, else the
+// one a connection of this process opened under it, else what stands there (a regular file).
+std::optional<FileId> databaseFileOf(const std::string& path);
 // What the engine is given to play back for the journal of the database at databasePath (the
 // engine's name of it; the approval holds for the file itself): a new descriptor of the bytes
 // judged, whatever stands at the journal's path now, or nothing; -1 when no journal of that
@@ -131,14 +144,25 @@ bool approvedJournalPending(const std::string& databasePath);
 // since.
 bool endApprovedPlayback(const std::string& databasePath, const struct stat& standing, bool& removeStanding);
 
-// ---- new database files (jet_layer_pinning.cpp) ----
-bool isPinned(const char* name);
-// The descriptor of the file made at name, taken from the registry; -1 when none was made there.
-int takePinned(const char* name);
-// Opens the engine's file of a new database through the path of the descriptor it was made with.
-int openPinned(WrappedFile* w, int fd, int flags, int* outFlags);
-// The engine asks before each transaction's journal whether its file still has its name.
-bool pinnedFileMoved(const WrappedFile* w);
+// A descriptor of the database file `file` that the layer opened, closed once no connection of
+// this process holds a lock on that file: closing any descriptor of a file drops every lock the
+// process holds on it (the engine's own layer keeps its descriptors open likewise).
+void closeDatabaseDescriptor(int fd, const FileId& file);
+
+// ---- held database files (jet_layer_held.cpp) ----
+// The engine's full name of path: absolute, and never what a link at it leads to (the engine's
+// own layer would follow a link standing at the name to its target).
+std::string fullNameOf(const char* path);
+// This thread holds the database named name (the engine's full name of it).
+bool isHeld(const char* name);
+// The identity of the database held under name by this thread; false when none is.
+bool heldIdentity(const std::string& name, FileId& file);
+// Opens the engine's file of a main database through a descriptor of its own: of the file held
+// under name, else of the file standing there, opened once and never through a link.
+int openMainDatabase(WrappedFile* w, const char* name, int flags, int* outFlags);
+// The engine asks before each transaction's journal whether its file still has its name: not
+// where the name leads to another file than the one opened, or to none.
+bool nameMoved(const WrappedFile* w);
 
 // ---- a file as it lies (jet_layer_as_it_lies.cpp) ----
 void registerAsItLies(const sqlite3_vfs& wrapper);

@@ -22,6 +22,8 @@ namespace {
 
 struct Held {
     int fd = -1;
+    bool made = false;   // the lock file was made by this holding
+    QString dataFile;
     int depth = 0;
     std::thread::id owner;
     pid_t process = 0;   // a child made by fork() inherits the table, not the lock's ownership
@@ -95,6 +97,8 @@ Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Er
         return Attempt::Busy;
     }
     held.fd = fd;
+    held.made = opened.found == SideFileOpen::Found::Made;
+    held.dataFile = databaseFile;
     held.depth = 1;
     held.owner = std::this_thread::get_id();
     held.process = ::getpid();
@@ -198,6 +202,19 @@ FileLock::~FileLock()
     auto it = registry().find(m_key);
     if (it == registry().end() || --it->depth > 0)
         return;
+    // A holding that made the lock file and leaves no data file at its name (a save refused
+    // before it began: a link stands there, or a first save that made nothing) leaves nothing of
+    // its own behind. It goes while still locked: whoever waits for it finds its name gone, and
+    // locks a file of that name anew.
+    struct stat data {};
+    if (it->made && (::lstat(QFile::encodeName(it->dataFile).constData(), &data) != 0 || !S_ISREG(data.st_mode))) {
+        struct stat mine {};
+        struct stat named {};
+        const QByteArray path = QFile::encodeName(m_key);
+        if (::fstat(it->fd, &mine) == 0 && ::lstat(path.constData(), &named) == 0 && mine.st_dev == named.st_dev
+            && mine.st_ino == named.st_ino)
+            ::unlink(path.constData());
+    }
     ::flock(it->fd, LOCK_UN);
     ::close(it->fd);
     registry().erase(it);

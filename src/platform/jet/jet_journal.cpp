@@ -221,12 +221,25 @@ Error foreignJournalError(const QString& journal, SideFileMaker maker)
                    journal);
 }
 
-Error foreignJournalFileDamagedError(const QString& journal)
+Error foreignJournalFileDamagedError(const QString& journal, SideFileMaker maker)
 {
-    return errorAt(ErrorKind::JournalForeignFileDamaged,
-                   QStringLiteral("The file beside '%1' does not read as it lies, and that journal decides nothing: both "
-                                  "were left as they are.")
-                       .arg(journal),
+    Error e = errorAt(ErrorKind::JournalForeignFileDamaged,
+                      QStringLiteral("The file beside '%1' does not read as it lies, and that journal decides nothing: both "
+                                     "were left as they are.")
+                          .arg(journal),
+                      journal);
+    e.maker = maker;
+    return e;
+}
+
+Error othersSaveError(const QString& journal)
+{
+    struct stat st {};
+    const QString owner = ::lstat(QFile::encodeName(journal).constData(), &st) == 0 ? userNameOf(st.st_uid) : QString();
+    return errorAt(ErrorKind::JournalOthersSave,
+                   QStringLiteral("A save of %1 into the file beside '%2' was cut short; only a user who may remove that "
+                                  "journal where it lies can undo it: it was left as it is.")
+                       .arg(owner, journal),
                    journal);
 }
 
@@ -238,21 +251,41 @@ Error journalNoAccessError(const QString& path)
                    QStringLiteral("'%1' (owner: %2) may not be read by %3.").arg(path, owner, userNameOf(::geteuid())), path);
 }
 
+namespace {
+
+JournalInspection inspectJournalFile(const QString& databaseFile, const QString& journal);
+
+} // namespace
+
 JournalInspection inspectJournal(const QString& databaseFile)
 {
     const QString journal = journalPathOf(databaseFile);
     const QString mark = journalMarkPathOf(databaseFile);
-    // Only a link, folder or device is an obstacle: a path that cannot even be looked at (a disk
-    // or share error) is a read error, which a later open may get past.
+    // Only a link, folder, device or FIFO is an obstacle: a path that cannot even be looked at (a
+    // disk or share error) is a read error, which a later open may get past. One at the marker's
+    // name decides nothing: the journal is judged as though no marker lay there.
+    QString blockedMarker;
     for (const QString& side : {journal, mark}) {
         struct stat st {};
         if (::lstat(QFile::encodeName(side).constData(), &st) == 0) {
-            if (!S_ISREG(st.st_mode))
+            if (S_ISREG(st.st_mode))
+                continue;
+            if (side == journal)
                 return {JournalState::Obstacle, side};
+            blockedMarker = side;
         } else if (errno != ENOENT && errno != ENOTDIR) {
             return {JournalState::Unreadable, side};
         }
     }
+    JournalInspection found = inspectJournalFile(databaseFile, journal);
+    found.blockedMarker = blockedMarker;
+    return found;
+}
+
+namespace {
+
+JournalInspection inspectJournalFile(const QString& databaseFile, const QString& journal)
+{
     if (sidePathAt(journal) == SidePath::Absent)
         return {JournalState::None, {}};
     const SideFile file(journal);
@@ -281,6 +314,32 @@ JournalInspection inspectJournal(const QString& databaseFile)
     return {JournalState::Playable, {}, detail::journalHeaderOf(header).originalPages == 0};
 }
 
+// Whether this user can finish the save cut short whose journal (judged: what its descriptor
+// showed) lies beside the file held: write that file and the journal, and remove the journal where
+// it lies (write and search its folder, which has no sticky bit, or leaves the journal's removal
+// to this user: its owner, the folder's owner, or the superuser). What keeps it from it ("" where
+// nothing does).
+QString whatKeepsFromFinishing(const QString& databaseFile, const QString& journal, const struct stat& judged)
+{
+    const QByteArray held = detail::heldDescriptorPath(databaseFile);
+    const bool fileWritable = held.isEmpty() ? writable(databaseFile)
+                                             : ::faccessat(AT_FDCWD, held.constData(), W_OK, AT_EACCESS) == 0;
+    if (!fileWritable)
+        return databaseFile;
+    if (!writable(journal))
+        return journal;
+    const QString folder = QFileInfo(databaseFile).absolutePath();
+    struct stat dir {};
+    if (!writable(folder, W_OK | X_OK) || ::stat(QFile::encodeName(folder).constData(), &dir) != 0)
+        return folder;
+    const uid_t me = ::geteuid();
+    if ((dir.st_mode & S_ISVTX) && me != 0 && me != judged.st_uid && me != dir.st_uid)
+        return journal;
+    return QString();
+}
+
+} // namespace
+
 JournalVerdict judgeJournal(const QString& databaseFile, const QByteArray& rawKey, const CheckAsItLies& check)
 {
     return judgeOpenJournal(SideFile(journalPathOf(databaseFile)), databaseFile, rawKey, check).verdict;
@@ -307,6 +366,11 @@ bool settleJournal(const QString& databaseFile, Error& error)
 {
     error = {};
     const JournalInspection found = inspectJournal(databaseFile);
+    // The marker of this save could not be made where something else stands.
+    if (!found.blockedMarker.isEmpty() && found.state != JournalState::Obstacle && found.state != JournalState::Unreadable) {
+        error = notAFileError(found.blockedMarker);
+        return false;
+    }
     switch (found.state) {
     case JournalState::Obstacle:
         error = notAFileError(found.path);
@@ -353,18 +417,24 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
         m_lock.reset();
     };
     const auto refusedAt = [&](const JournalInspection& found) { return fail(refusalAt(found)); };
+    const auto setAside = [&](Aside aside, const QString& path, SideFileMaker maker = SideFileMaker::Writer) {
+        m_aside = aside;
+        m_asidePath = path;
+        m_asideMaker = maker;
+        m_lock.reset();
+    };
     // What needs no decision needs no lock: a journal another connection is writing (the
     // engine does not play it back), none at all, and one that decides nothing.
     JournalInspection found = inspectJournal(databaseFile);
+    m_blockedMarker = found.blockedMarker;
     switch (found.state) {
     case JournalState::Obstacle:
+        return setAside(Aside::NotAFile, found.path);
     case JournalState::NoAccess:
     case JournalState::Unreadable:
         return refusedAt(found);
     case JournalState::Foreign:
-        m_foreign = found.path;
-        m_foreignMaker = found.maker;
-        return;
+        return setAside(Aside::ForeignJournal, found.path, found.maker);
     case JournalState::Live:
         return;
     case JournalState::None: {
@@ -380,22 +450,22 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
     }
     Error lockError;
     m_lock = h.hold ? h.hold(databaseFile, lockError) : FileLock::acquire(databaseFile, 5000, lockError);
-    if (!m_lock && lockError.kind == ErrorKind::NotAFile)
-        return fail(lockError);
-    // Held, or a folder where no lock file can be made, where no save can run either. Without
-    // the lock, the save holding the file may be about to roll back or set aside what lies
-    // there: nothing is decided, and the engine is not let near the journal.
-    if (!m_lock && lockError.kind != ErrorKind::AccessDenied)
+    // Held; or no lock file can be made or taken there (a read-only folder, something another
+    // user put at its name), where no save can run either. Without the lock, the save holding the
+    // file may be about to roll back or set aside what lies there: nothing is decided, and the
+    // engine is not let near the journal.
+    const bool noSaveCanRun = lockError.kind == ErrorKind::AccessDenied || lockError.kind == ErrorKind::NotAFile
+                           || lockError.kind == ErrorKind::SideFileTaken;
+    if (!m_lock && !noSaveCanRun)
         return fail(lockError.ok() ? makeError(ErrorKind::FileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(databaseFile))
                                    : lockError);
     found = inspectJournal(databaseFile);
-    if (found.state == JournalState::Foreign) {
-        m_foreign = found.path;
-        m_foreignMaker = found.maker;
-        m_lock.reset();
-        return;
-    }
-    if (found.state == JournalState::Obstacle || found.state == JournalState::NoAccess || found.state == JournalState::Unreadable)
+    m_blockedMarker = found.blockedMarker;
+    if (found.state == JournalState::Foreign)
+        return setAside(Aside::ForeignJournal, found.path, found.maker);
+    if (found.state == JournalState::Obstacle)
+        return setAside(Aside::NotAFile, found.path);
+    if (found.state == JournalState::NoAccess || found.state == JournalState::Unreadable)
         return refusedAt(found);
     if (found.state != JournalState::Playable && found.state != JournalState::Inert)
         return;
@@ -406,12 +476,8 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
         return fail(journalUnreadableError(journal));
     // Who made it is judged by the very descriptor its bytes are judged and copied from.
     if (const SideFileMaker maker = judged.isOpen() ? makerOf(judged.stat(), databaseFile) : SideFileMaker::Writer;
-        maker != SideFileMaker::Writer) {
-        m_foreign = journal;
-        m_foreignMaker = maker;
-        m_lock.reset();
-        return;
-    }
+        maker != SideFileMaker::Writer)
+        return setAside(Aside::ForeignJournal, journal, maker);
     QByteArray key = rawKey(password);
     Judgement judgement = judgeOpenJournal(judged, databaseFile, key, check);
     const auto unreadable = [&] { return journalUnreadableError(journal); };
@@ -481,17 +547,17 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
                                          "changed), and the file does not read without it.")
                               .arg(journal));
     case JournalVerdict::LastTransaction: {
-        // The engine rolls back through a writable connection, writes the journal's header and
-        // removes the journal: whoever may not do all of that leaves everything as it is.
-        const QString folder = QFileInfo(databaseFile).absolutePath();
-        for (const auto& [path, how] : {std::pair{databaseFile, W_OK}, std::pair{journal, W_OK}, std::pair{folder, W_OK | X_OK}}) {
-            if (!writable(path, how)) {
-                closeCopy();
-                return fail(errorAt(ErrorKind::JournalReadOnly,
-                                    QStringLiteral("The save cut short in '%1' cannot be undone: '%2' cannot be written.")
-                                        .arg(databaseFile, path),
-                                    path));
-            }
+        // The engine rolls back through a writable connection and removes the journal: a journal
+        // is played only by whoever can finish it, and anyone else leaves everything as it is.
+        // Another user's save is that user's to undo (the file is only looked at meanwhile); this
+        // user's own waits until the file can be written again.
+        if (const QString keeps = whatKeepsFromFinishing(databaseFile, journal, judged.stat()); !keeps.isEmpty()) {
+            closeCopy();
+            if (judged.stat().st_uid != ::geteuid())
+                return setAside(Aside::OthersSave, journal);
+            return fail(errorAt(ErrorKind::JournalReadOnly,
+                                QStringLiteral("The save cut short in '%1' cannot be undone: '%2' cannot be written.").arg(databaseFile, keeps),
+                                keeps));
         }
         detail::approveJournal(databaseFile, judged.stat(), copy);
         closeCopy();
@@ -561,17 +627,49 @@ bool JournalSettlement::rolledBack()
     return true;
 }
 
+Error JournalSettlement::asideError() const
+{
+    switch (m_aside) {
+    case Aside::ForeignJournal: return foreignJournalError(m_asidePath, m_asideMaker);
+    case Aside::NotAFile: return notAFileError(m_asidePath);
+    case Aside::OthersSave: return othersSaveError(m_asidePath);
+    case Aside::None: break;
+    }
+    return m_blockedMarker.isEmpty() ? Error{} : notAFileError(m_blockedMarker);
+}
+
+Error JournalSettlement::asideFileDamagedError() const
+{
+    switch (m_aside) {
+    case Aside::ForeignJournal: return foreignJournalFileDamagedError(m_asidePath, m_asideMaker);
+    case Aside::OthersSave: return othersSaveError(m_asidePath);
+    case Aside::NotAFile:
+    case Aside::None: break;
+    }
+    // No journal can lie at a name something else stands at: the file is damaged itself.
+    return makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_file));
+}
+
 void JournalSettlement::tellOpenedAsItLies() const
 {
     const JournalHandler h = currentHandler();
-    if (!h.tell || m_foreign.isEmpty())
+    if (!h.tell)
         return;
-    switch (m_foreignMaker) {
-    case SideFileMaker::OwnerUnknown: h.tell(m_file, JournalNotice::ForeignOwnerUnknown, m_foreign); break;
-    case SideFileMaker::MoreLinks: h.tell(m_file, JournalNotice::ForeignLinked, m_foreign); break;
-    case SideFileMaker::Writer:
-    case SideFileMaker::OtherUser: h.tell(m_file, JournalNotice::Foreign, m_foreign); break;
+    switch (m_aside) {
+    case Aside::ForeignJournal:
+        switch (m_asideMaker) {
+        case SideFileMaker::OwnerUnknown: h.tell(m_file, JournalNotice::ForeignOwnerUnknown, m_asidePath); return;
+        case SideFileMaker::MoreLinks: h.tell(m_file, JournalNotice::ForeignLinked, m_asidePath); return;
+        case SideFileMaker::Writer:
+        case SideFileMaker::OtherUser: h.tell(m_file, JournalNotice::Foreign, m_asidePath); return;
+        }
+        return;
+    case Aside::NotAFile: h.tell(m_file, JournalNotice::SideNameBlocked, m_asidePath); return;
+    case Aside::OthersSave: h.tell(m_file, JournalNotice::OthersSaveCutShort, m_asidePath); return;
+    case Aside::None: break;
     }
+    if (!m_blockedMarker.isEmpty())
+        h.tell(m_file, JournalNotice::SideNameBlocked, m_blockedMarker);
 }
 
 void JournalSettlement::checkAndTell(const std::function<Soundness()>& check)

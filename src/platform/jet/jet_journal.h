@@ -125,6 +125,9 @@ struct JournalInspection {
     bool making = false;   // Playable: the journal of the file's making (it was empty when its
                            // transaction began)
     SideFileMaker maker = SideFileMaker::Writer;   // Foreign: why it decides nothing
+    // A link, folder, device or FIFO at the marker's name: it decides nothing (the journal is
+    // judged as though no marker lay there), but no save may go on while it stands there.
+    QString blockedMarker;
 };
 JournalInspection inspectJournal(const QString& databaseFile);
 
@@ -177,6 +180,12 @@ enum class JournalNotice {
                          // is, the file opened read-only as it lies (movedTo: the journal's path)
     ForeignOwnerUnknown, // ... one whose maker's groups cannot be looked up, where they decide
     ForeignLinked,       // ... one with a second name
+    OthersSaveCutShort,  // the last save's journal, of another user, who alone (with the folder's owner and
+                         // the superuser) can finish it: left as it is, the file opened read-only as it lies
+                         // (movedTo: the journal's path)
+    SideNameBlocked,     // a link, folder, device or FIFO stands at the journal's or marker's name: it decides
+                         // nothing, the file opens read-only, and no save may go on while it stands there
+                         // (movedTo: its path)
 };
 JournalNotice noticeOf(JournalVerdict verdict);
 
@@ -201,26 +210,31 @@ Error journalNoAccessError(const QString& path);
 // second name (JournalLinked); and of
 // the file beside such a journal that does not read as it lies (JournalForeignFileDamaged).
 Error foreignJournalError(const QString& journal, SideFileMaker maker);
-Error foreignJournalFileDamagedError(const QString& journal);
+Error foreignJournalFileDamagedError(const QString& journal, SideFileMaker maker);
+// The error of the last save's journal at path, cut short, which this user cannot finish: another
+// user's, in a folder that does not let this user remove it, or beside a file this user may not write.
+Error othersSaveError(const QString& journal);
 
 // Brings the journal and marker of databaseFile, as far as they can be judged without its key,
-// into a state where a save may go on (called under the file's lock): an obstacle is refused, a
-// journal this user may not read too, a marker with no journal removed, an inert journal
-// left to the judgement with the file's key, a playable journal beside no file set aside (a new
-// file there would otherwise take its place). Any other playable or inert journal is left to
-// JournalSettlement. False with error (NotAFile, JournalNoAccess or JournalInTheWay, naming the
-// path) when the file must not be touched.
+// into a state where a save may go on (called under the file's lock): an obstacle (at the
+// journal's or the marker's name) is refused, a journal this user may not read too, a marker
+// with no journal removed, an inert journal left to the judgement with the file's key, a
+// playable journal beside no file set aside (a new file there would otherwise take its place).
+// Any other playable or inert journal is left to JournalSettlement. False with error (NotAFile,
+// JournalNoAccess or JournalInTheWay, naming the path) when the file must not be touched.
 bool settleJournal(const QString& databaseFile, Error& error);
 
-// What an open needs before the engine sees the file: the file's lock (taken here when a journal
-// or marker is there, waited for through the handler), and a playable journal judged with the
-// password: the last transaction's is approved for the engine to roll back, any other one set
-// aside and reported, or kept. ok() false with error: NotAFile (an obstacle), JournalNoAccess (a
-// journal or marker this user may not read), BadPassword (the key does not fit), FileInUse
-// (another save held the file all the wait), JournalUnreadable (a read error kept the journal from
-// being judged, or the journal or its marker could not be looked at or opened: EIO, ESTALE...),
-// JournalNoRoom (the last transaction's journal, for whose private copy neither the data folder,
-// nor the temporary folder, nor memory has room), JournalReadOnly (the last transaction's journal,
+// What an open needs before the engine sees the file (held by its descriptor meanwhile, see
+// HeldDatabase): the file's lock (taken here when a journal or marker is there, waited for
+// through the handler; where no lock file can be made or taken, as where something stands at its
+// name, no save can run either), and a playable journal judged with the password: the last
+// transaction's is approved for the engine to roll back, any other one set aside and reported,
+// or kept. ok() false with error: JournalNoAccess (a journal or marker this user may not read),
+// BadPassword (the key does not fit), FileInUse (another save held the file all the wait),
+// JournalUnreadable (a read error kept the journal from being judged, or the journal or its
+// marker could not be looked at or opened: EIO, ESTALE...), JournalNoRoom (the last
+// transaction's journal, for whose private copy neither the data folder, nor the temporary
+// folder, nor memory has room), JournalReadOnly (the last transaction's journal, this user's own,
 // which this user cannot roll back: the file, journal or folder cannot be written),
 // JournalInTheWay (a journal that must not be applied could not be moved aside), Damaged (a file
 // that does not read, with a journal that cannot mend it, kept beside it), JournalUndecided (the
@@ -228,10 +242,14 @@ bool settleJournal(const QString& databaseFile, Error& error);
 // it), JournalSealFails (a journal nothing vouches for, beside a file that does not read without
 // it), JournalDamaged (a journal that does not read whole, beside a file that does not read
 // without it), JournalCheckUnfinished (the file's own check did not finish in its time). In every
-// such case nothing was changed. A journal made by a user who could not have written the file
-// decides nothing (see JournalState::Foreign): ok(), with foreignJournal() naming it; the file
-// may then only be looked at as it lies. An inert journal found the engine's own unfinished one
-// beside a file that reads whole is removed; one played to its end and brought back is set aside.
+// such case nothing was changed.
+// What stands beside the file may decide nothing (aside()): a journal made by a user who could not
+// have written the file (see JournalState::Foreign), a link, folder, device or FIFO at the
+// journal's name, and the last save's journal of another user that this user cannot finish (a
+// journal is played only by whoever can finish it: write the file, and remove the journal where
+// it lies). The settlement is ok() then, and the file may only be looked at as it lies.
+// An inert journal found the engine's own unfinished one beside a file that reads whole is
+// removed; one played to its end and brought back is set aside.
 class JournalSettlement {
 public:
     JournalSettlement(const QString& databaseFile, const QString& password, const CheckAsItLies& check, Error& error);
@@ -241,11 +259,25 @@ public:
     bool ok() const { return m_ok; }
     // The engine is to roll back the journal when it opens the file.
     bool rollingBack() const { return m_rollingBack; }
-    // The journal's path, where a journal made by a user who could not have written the file
-    // stands ("" otherwise).
-    const QString& foreignJournal() const { return m_foreign; }
-    SideFileMaker foreignMaker() const { return m_foreignMaker; }
-    // The file, beside such a journal, was opened read-only as it lies: told.
+    // What stands beside the file that decides nothing, at asidePath().
+    enum class Aside {
+        None,
+        ForeignJournal,   // a journal whose maker could not have written the file (asideMaker() says why)
+        NotAFile,         // a link, folder, device or FIFO at the journal's name
+        OthersSave,       // the last save's journal, of another user, which this user cannot finish
+    };
+    Aside aside() const { return m_aside; }
+    const QString& asidePath() const { return m_asidePath; }
+    SideFileMaker asideMaker() const { return m_asideMaker; }
+    // The error a save meets beside it (the file may not be written while it stands there).
+    Error asideError() const;
+    // The error of a file beside it that does not read whole as it lies.
+    Error asideFileDamagedError() const;
+    // A link, folder, device or FIFO at the marker's name ("" where none): the journal was judged
+    // as though no marker lay there, and no save may go on while it stands there.
+    const QString& blockedMarker() const { return m_blockedMarker; }
+    // The file, beside what decides nothing (or with a marker's name blocked), was opened
+    // read-only: told.
     void tellOpenedAsItLies() const;
     // After the engine has opened the file: whether it played the journal approved back (from the
     // bytes judged). Where another program removed, cut off or replaced the journal's file after
@@ -269,8 +301,10 @@ private:
     bool m_ok = true;
     bool m_rollingBack = false;
     bool m_replaced = false;
-    QString m_foreign;
-    SideFileMaker m_foreignMaker = SideFileMaker::Writer;
+    Aside m_aside = Aside::None;
+    QString m_asidePath;
+    SideFileMaker m_asideMaker = SideFileMaker::Writer;
+    QString m_blockedMarker;
     struct stat m_approved {};   // the journal approved for the engine to roll back
 };
 

@@ -119,8 +119,9 @@ JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journ
     const SideFile file(path);
     QByteArray text;
     if (!file.isOpen()) {
-        // A marker that is there but cannot be opened (refused, or a disk error) decides nothing.
-        m.unreadable = !file.absent();
+        // A marker that is there but cannot be opened (refused, or a disk error) decides nothing
+        // yet; a link, folder, device or FIFO at its name decides nothing at all.
+        m.unreadable = !file.absent() && !file.obstacle();
         m.refused = file.refused();
         return m;
     }

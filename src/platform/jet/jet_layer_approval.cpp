@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -14,12 +15,6 @@ namespace kalvix::jet::detail {
 namespace layer {
 
 namespace {
-
-struct FileId {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const FileId&) const = default;
-};
 
 std::mutex& approvalMutex()
 {
@@ -43,31 +38,53 @@ std::vector<Approval>& approvals()
     return a;
 }
 
-// The approval of a journal of the database at path (whatever name it is given: the file itself)
-// whose playback has not ended.
-std::vector<Approval>::iterator pendingFor(const std::string& databasePath)
+// The approval of a journal of the database file (found by databaseFileOf) whose playback has
+// not ended.
+std::vector<Approval>::iterator pendingFor(const std::optional<FileId>& database)
 {
     auto& a = approvals();
-    struct stat st {};
-    // The file itself, never what a link at its name leads to.
-    if (a.empty() || ::lstat(databasePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!database)
         return a.end();
-    const FileId database{st.st_dev, st.st_ino};
-    return std::find_if(a.begin(), a.end(), [&](const Approval& x) { return x.database == database && !x.ended; });
+    return std::find_if(a.begin(), a.end(), [&](const Approval& x) { return x.database == *database && !x.ended; });
 }
 
 std::vector<Approval>::iterator approvalOf(const struct stat& st)
 {
     auto& a = approvals();
-    return std::find_if(a.begin(), a.end(), [&](const Approval& x) { return x.journal == FileId{st.st_dev, st.st_ino}; });
+    return std::find_if(a.begin(), a.end(), [&](const Approval& x) { return x.journal == FileId::of(st); });
 }
+
+} // namespace
+
+// The database file the engine names path: the one this thread holds under that name, else the one
+// a connection of this process opened under it; never what a link at the name leads to, nor what
+// another process put there since.
+std::optional<FileId> databaseFileOf(const std::string& path)
+{
+    if (FileId held {}; heldIdentity(path, held))
+        return held;
+    {
+        std::lock_guard<std::mutex> guard(openMutex());
+        auto [from, to] = openDatabases().equal_range(path);
+        for (auto it = from; it != to; ++it)
+            if (it->second->ownFd >= 0)
+                return it->second->file;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileId::of(st);
+}
+
+namespace {
 
 } // namespace
 
 int approvedCopyFor(const std::string& databasePath)
 {
+    const std::optional<FileId> database = databaseFileOf(databasePath);
     std::lock_guard<std::mutex> guard(approvalMutex());
-    const auto it = pendingFor(databasePath);
+    const auto it = pendingFor(database);
     if (it == approvals().end())
         return -1;
     const int fd = ::fcntl(it->copyFd, F_DUPFD_CLOEXEC, 0);
@@ -77,18 +94,20 @@ int approvedCopyFor(const std::string& databasePath)
 
 bool approvedJournalPending(const std::string& databasePath)
 {
+    const std::optional<FileId> database = databaseFileOf(databasePath);
     std::lock_guard<std::mutex> guard(approvalMutex());
-    return pendingFor(databasePath) != approvals().end();
+    return pendingFor(database) != approvals().end();
 }
 
 bool endApprovedPlayback(const std::string& databasePath, const struct stat& standing, bool& removeStanding)
 {
+    const std::optional<FileId> database = databaseFileOf(databasePath);
     std::lock_guard<std::mutex> guard(approvalMutex());
-    const auto it = pendingFor(databasePath);
+    const auto it = pendingFor(database);
     if (it == approvals().end() || !it->given)
         return false;
     it->ended = true;
-    removeStanding = standing.st_ino != 0 && it->journal == FileId{standing.st_dev, standing.st_ino};
+    removeStanding = standing.st_ino != 0 && it->journal == FileId::of(standing);
     if (standing.st_ino == 0)
         it->fate = JudgedJournalFate::Removed;
     else if (!removeStanding)
@@ -102,17 +121,17 @@ bool endApprovedPlayback(const std::string& databasePath, const struct stat& sta
 
 void approveJournal(const QString& databaseFile, const struct stat& st, int copyFd)
 {
+    // The file held, whose judgement this is; never a later look at its name.
     struct stat database {};
     struct stat copy {};
-    if (::lstat(QFile::encodeName(databaseFile).constData(), &database) != 0 || !S_ISREG(database.st_mode)
-        || ::fstat(copyFd, &copy) != 0)
+    if (!heldDatabaseStat(databaseFile, database) || ::fstat(copyFd, &copy) != 0)
         return;
     const int own = ::fcntl(copyFd, F_DUPFD_CLOEXEC, 0);
     if (own < 0)
         return;
     std::lock_guard<std::mutex> guard(layer::approvalMutex());
-    layer::approvals().push_back({layer::FileId{st.st_dev, st.st_ino}, layer::FileId{database.st_dev, database.st_ino}, own,
-                                  qint64(copy.st_size), false, false, JudgedJournalFate::Standing});
+    layer::approvals().push_back({layer::FileId::of(st), layer::FileId::of(database), own, qint64(copy.st_size), false, false,
+                                  JudgedJournalFate::Standing});
 }
 
 Withdrawal withdrawJournal(const struct stat& st)

@@ -23,11 +23,6 @@ namespace {
 
 sqlite3_io_methods g_journalMethods;
 
-struct FileId {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const FileId&) const = default;
-};
 std::mutex g_ownMutex;
 std::vector<FileId>& ownJournals()
 {
@@ -209,7 +204,7 @@ void takeModesOf(int fd, const struct stat& database)
 void noteOwnJournal(const struct stat& st)
 {
     std::lock_guard<std::mutex> guard(g_ownMutex);
-    const FileId id{st.st_dev, st.st_ino};
+    const FileId id = FileId::of(st);
     if (std::find(ownJournals().begin(), ownJournals().end(), id) == ownJournals().end())
         ownJournals().push_back(id);
 }
@@ -217,7 +212,7 @@ void noteOwnJournal(const struct stat& st)
 bool isOwnJournal(const struct stat& st)
 {
     std::lock_guard<std::mutex> guard(g_ownMutex);
-    const FileId id{st.st_dev, st.st_ino};
+    const FileId id = FileId::of(st);
     return std::find(ownJournals().begin(), ownJournals().end(), id) != ownJournals().end();
 }
 
@@ -225,7 +220,7 @@ void forgetOwnJournal(const struct stat& st)
 {
     std::lock_guard<std::mutex> guard(g_ownMutex);
     auto& own = ownJournals();
-    own.erase(std::remove(own.begin(), own.end(), FileId{st.st_dev, st.st_ino}), own.end());
+    own.erase(std::remove(own.begin(), own.end(), FileId::of(st)), own.end());
 }
 
 bool holdsPlayableJournal(int fd, const struct stat& st)
@@ -289,10 +284,15 @@ int openJournal(WrappedFile* w, const char* name, int flags, int* outFlags)
         setLastOpenError(EEXIST);
         return SQLITE_CANTOPEN;
     }
-    // The modes of the database file itself, never of what a link put at its name leads to.
+    // The modes of the database file itself, as its writer's descriptor shows them: never of
+    // what stands at its name now.
     struct stat db {};
-    if (::lstat(database.constData(), &db) != 0 || !S_ISREG(db.st_mode))
-        db = {};
+    {
+        std::lock_guard<std::mutex> guard(openMutex());
+        const WrappedFile* writer = writerOf(database.toStdString());
+        if (!writer || writer->ownFd < 0 || ::fstat(writer->ownFd, &db) != 0)
+            db = {};
+    }
     const mode_t mode = db.st_ino != 0 ? mode_t(db.st_mode & 0777) : 0644;
     // The superuser makes journals in the data file's owner's name.
     const uid_t self = ::geteuid();

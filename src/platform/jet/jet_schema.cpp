@@ -54,6 +54,8 @@ int errorNumber(ErrorKind kind)
     case ErrorKind::JournalOwnerUnknown: return 3051;
     case ErrorKind::JournalLinked: return 3051;
     case ErrorKind::JournalForeignFileDamaged: return 3044;
+    case ErrorKind::JournalOthersSave: return 3051;
+    case ErrorKind::FileReplaced: return 3045;
     case ErrorKind::TooManyFiles: return 3048;
     case ErrorKind::NoDescriptorPaths: return 3051;
     case ErrorKind::Other: return 3000;
@@ -61,9 +63,36 @@ int errorNumber(ErrorKind kind)
     return 3000;
 }
 
+bool besideTheFile(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::NotAFile:
+    case ErrorKind::JournalInTheWay:
+    case ErrorKind::JournalUnreadable:
+    case ErrorKind::JournalReadOnly:
+    case ErrorKind::JournalNoAccess:
+    case ErrorKind::JournalUndecided:
+    case ErrorKind::JournalNoRoom:
+    case ErrorKind::JournalChanged:
+    case ErrorKind::JournalSealFails:
+    case ErrorKind::JournalDamaged:
+    case ErrorKind::JournalCheckUnfinished:
+    case ErrorKind::JournalForeign:
+    case ErrorKind::JournalOwnerUnknown:
+    case ErrorKind::JournalLinked:
+    case ErrorKind::JournalForeignFileDamaged:
+    case ErrorKind::JournalOthersSave:
+    case ErrorKind::SideFileTaken:
+    case ErrorKind::FileReplaced:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Error makeError(ErrorKind kind, const QString& description)
 {
-    return Error{kind, errorNumber(kind), description, {}};
+    return Error{kind, errorNumber(kind), description, {}, SideFileMaker::Writer};
 }
 
 Error notAFileError(const QString& path)

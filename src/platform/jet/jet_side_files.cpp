@@ -1,6 +1,7 @@
 #include "platform/jet/jet_side_files.h"
 
 #include "platform/file_modes.h"
+#include "platform/jet/jet_file_layer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,10 +43,12 @@ SideFileMaker makerOf(const struct stat& side, const QString& databaseFile)
 {
     if (side.st_nlink != 1)
         return SideFileMaker::MoreLinks;
-    // Beside no data file, nobody's write is at stake; beside a link or anything else standing for
-    // one, nobody's counts.
+    // The data file is the one held by this thread's open, where it holds one (whatever stands at
+    // its name by now); beside no data file, nobody's write is at stake; beside a link or anything
+    // else standing for one, nobody's counts.
     struct stat file {};
-    if (::lstat(QFile::encodeName(databaseFile).constData(), &file) != 0)
+    const bool held = detail::heldDatabaseStat(databaseFile, file);
+    if (!held && ::lstat(QFile::encodeName(databaseFile).constData(), &file) != 0)
         return errno == ENOENT || errno == ENOTDIR ? SideFileMaker::Writer : SideFileMaker::OtherUser;
     if (!S_ISREG(file.st_mode))
         return SideFileMaker::OtherUser;
@@ -61,6 +64,11 @@ SideFileMaker makerOf(const struct stat& side, const QString& databaseFile)
     // (the program takes write from everyone between uses).
     if (!userDatabaseName(side.st_uid))
         return SideFileMaker::OwnerUnknown;
+    // Its access list is read by the file's name: only while the name leads to the file held.
+    struct stat named {};
+    if (held && (::lstat(QFile::encodeName(databaseFile).constData(), &named) != 0 || named.st_dev != file.st_dev
+                 || named.st_ino != file.st_ino))
+        return SideFileMaker::OtherUser;
     return fileModes::userMayWrite(databaseFile, side.st_uid) ? SideFileMaker::Writer : SideFileMaker::OtherUser;
 }
 

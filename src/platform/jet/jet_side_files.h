@@ -26,14 +26,6 @@
 // Nothing here judges what such a file holds (jet_journal.h does, standing on this).
 namespace kalvix::jet {
 
-// Who made the file beside a data file, as far as it counts.
-enum class SideFileMaker {
-    Writer,         // someone who could write or replace the data file: it counts
-    OtherUser,      // someone who could not: it decides nothing
-    OwnerUnknown,   // its owner's groups cannot be looked up, and they decide: it cannot be told
-    MoreLinks,      // it has another name (a hard link), through which it may be changed: it decides nothing
-};
-
 // The maker of a side file whose descriptor shows st, beside databaseFile. A side file beside no
 // data file counts: nobody's write is at stake; beside a link (or anything but a regular file)
 // standing at the data file's name, none does.

@@ -79,6 +79,11 @@ enum class ErrorKind {
     JournalOwnerUnknown, // 3051: ... a journal whose maker's groups cannot be looked up, where they decide (JournalForeign)
     JournalLinked,       // 3051: ... a journal with a second name (JournalForeign)
     JournalForeignFileDamaged, // 3044: the file beside such a journal does not read as it lies: both left as they are
+                               // (Error::maker says why the journal decides nothing)
+    JournalOthersSave,  // 3051: the last save's journal, cut short, is another user's, which this user cannot finish
+                        // (write the file, remove the journal where it lies): left as it is, for its maker to undo
+    FileReplaced,       // 3045: the data file's name led to another file (or to none) between two steps of the layer:
+                        // nothing more was read from it or written into it
     SideFileTaken,      // 3051: a regular file the layer did not make (another user's, or one with a second name) stands
                         // at a name it makes beside a data file (journal, marker, lock, a new file's hidden name): it
                         // was not used, and nothing was written
@@ -87,11 +92,21 @@ enum class ErrorKind {
     Other,              // 3000
 };
 
+// Who made a file beside a data file (its journal, marker, lock...), as far as it counts (see
+// jet_side_files.h).
+enum class SideFileMaker {
+    Writer,         // someone who could write or replace the data file: it counts
+    OtherUser,      // someone who could not: it decides nothing
+    OwnerUnknown,   // its owner's groups cannot be looked up, and they decide: it cannot be told
+    MoreLinks,      // it has another name (a hard link), through which it may be changed: it decides nothing
+};
+
 struct Error {
     ErrorKind kind = ErrorKind::None;
     int number = 0;
     QString description;
     QString path;   // the path the error is about, where it is not the file's own (NotAFile...)
+    SideFileMaker maker = SideFileMaker::Writer;   // JournalForeignFileDamaged: why that journal decides nothing
 
     bool ok() const { return kind == ErrorKind::None; }
     explicit operator bool() const { return !ok(); }
@@ -99,6 +114,9 @@ struct Error {
 
 // The engine's number for an error kind.
 int errorNumber(ErrorKind kind);
+// An error of what lies beside a data file or at its name (its journal, marker or lock, a link,
+// another file put there), not of the file's own content: the file may well be sound.
+bool besideTheFile(ErrorKind kind);
 Error makeError(ErrorKind kind, const QString& description);
 // Something other than a regular file of the program's stands at path.
 Error notAFileError(const QString& path);

@@ -20,6 +20,7 @@
 #include "support/save_kill.h"
 
 #include <QDir>
+#include <QDirIterator>
 
 #include <algorithm>
 #include <csignal>
@@ -181,9 +182,11 @@ protected:
         return toldSince(before);
     }
     // The first paragraph of the words of a journal error.
-    static QString wordsOf(jet::ErrorKind kind)
+    static QString wordsOf(jet::ErrorKind kind, jet::SideFileMaker maker = jet::SideFileMaker::Writer)
     {
-        return journalFailureText(jet::makeError(kind, QString()), QString()).section(QStringLiteral("\n\n"), 0, 0);
+        jet::Error e = jet::makeError(kind, QString());
+        e.maker = maker;
+        return journalFailureText(e, QString()).section(QStringLiteral("\n\n"), 0, 0);
     }
     static int modeOf(const QString& path)
     {
@@ -212,6 +215,38 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         return QString::fromUtf8(said);
     }
+    // The data folder shared as folderMode (the superuser's, group 65534), everything in it
+    // owned by owner, the data file of fileMode.
+    void share(mode_t folderMode, uid_t owner, mode_t fileMode)
+    {
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        restore();
+        QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), owner, kSharedGroup), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, kSharedGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), folderMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), fileMode), 0);
+    }
+    // What work returns as user (in the shared group), after everything the program told that
+    // user meanwhile.
+    QString as(uid_t user, const std::function<QByteArray()>& work)
+    {
+        return asUser(user, kSharedGroup, [&] {
+            const int before = int(m_prompts.messages().size());
+            const QByteArray said = work();
+            return (toldSince(before) + QStringLiteral("\n----\n")).toUtf8() + said;
+        });
+    }
+    static QString listed(const std::set<double>& issued)
+    {
+        QStringList list;
+        for (const double d : issued)
+            list << QString::number(d);
+        return list.join(' ');
+    }
+    static constexpr gid_t kSharedGroup = 65534;
+
     // The listing and a save beside a journal left with the file, which is not opened: nothing is
     // listed, moved or saved, the words say `words` (never that the journal is an earlier save's),
     // and the journal (as `journal`) and the file are as they were.

@@ -98,35 +98,6 @@ protected:
     void newFileCases();
     void unknownUserCases();
 
-    // The data folder shared as folderMode (the superuser's, group 65534), everything in it
-    // owned by owner, the data file of fileMode.
-    void share(mode_t folderMode, uid_t owner, mode_t fileMode)
-    {
-        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
-        restore();
-        QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), owner, kGroup), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, kGroup), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), folderMode), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), fileMode), 0);
-    }
-    // What work returns as user, after everything the program told that user meanwhile.
-    QString as(uid_t user, const std::function<QByteArray()>& work)
-    {
-        return asUser(user, kGroup, [&] {
-            const int before = int(m_prompts.messages().size());
-            const QByteArray said = work();
-            return (toldSince(before) + QStringLiteral("\n----\n")).toUtf8() + said;
-        });
-    }
-    static QString listed(const std::set<double>& issued)
-    {
-        QStringList list;
-        for (const double d : issued)
-            list << QString::number(d);
-        return list.join(' ');
-    }
     static QString nobodyName()
     {
         const struct passwd* named = ::getpwuid(kNobody);
@@ -333,7 +304,7 @@ void JournalSideNames::unknownUserCases()
                 continue;
             }
             EXPECT_TRUE(said.contains(foreignJournalText(journal, jet::SideFileMaker::OwnerUnknown).section(QStringLiteral("\n\n"), 0, 0))
-                        || said.contains(wordsOf(jet::ErrorKind::JournalForeignFileDamaged)))
+                        || said.contains(wordsOf(jet::ErrorKind::JournalForeignFileDamaged, jet::SideFileMaker::OwnerUnknown)))
                 << said.toStdString();
             EXPECT_FALSE(said.contains(heading(jet::JournalNotice::RolledBack))) << said.toStdString();
             EXPECT_FALSE(said.contains(QStringLiteral("untouched"))) << said.toStdString();
@@ -392,7 +363,7 @@ TEST_F(JournalSideNames, AJournalOrMarkerWithASecondNameDecidesNothing)
     ASSERT_EQ(::link(QFile::encodeName(journal).constData(), QFile::encodeName(elsewhere).constData()), 0);
     const QString told = listingSays();
     EXPECT_TRUE(told.contains(foreignJournalText(journal, jet::SideFileMaker::MoreLinks).section(QStringLiteral("\n\n"), 0, 0))
-                || told.contains(wordsOf(jet::ErrorKind::JournalForeignFileDamaged)))
+                || told.contains(wordsOf(jet::ErrorKind::JournalForeignFileDamaged, jet::SideFileMaker::MoreLinks)))
         << told.toStdString();
     neverAdvisesRemoval(told);
     EXPECT_EQ(readAll(journal), crash);

@@ -119,8 +119,8 @@ void JournalSurroundings::fullDiskCases()
 // the group may write the folder, the save gave the group its write back with the owner's, and
 // the other member's listing undoes the save, every download kept. Where the group may only read
 // the folder, or the other user is in no group of the folder's and may neither write the file nor
-// the folder, that user cannot undo it: the words name the owner, who alone can change that, and
-// nothing is changed. The users are children of a superuser: the test's own user, or the
+// the folder, that user cannot finish it and leaves it to its maker: the file is only looked at,
+// as it lies, the words name the owner, who can undo it, and nothing is changed. The users are children of a superuser: the test's own user, or the
 // superuser of a user namespace of the test's own (own_namespaces.h).
 TEST_F(JournalSurroundings, AMemberOfTheFoldersGroupUndoesTheOwnersSaveCutShort)
 {
@@ -179,6 +179,7 @@ void JournalSurroundings::folderGroupCases()
         const QString journal = jet::journalPathOf(m_dataFile);
         ASSERT_TRUE(QFile::exists(journal));
         const QByteArray crash = readAll(journal);
+        const QByteArray torn = readAll(m_dataFile);
         const QString said = asUser(member, c.memberGroup, [&] {
             const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
             QStringList issued;
@@ -197,12 +198,26 @@ void JournalSurroundings::folderGroupCases()
             EXPECT_FALSE(QFile::exists(journal));
             continue;
         }
-        // Only the owner can make the path writable for the other user: that is said, not to make it so.
-        EXPECT_TRUE(said.contains(QStringLiteral("only its owner can change that"))) << said.toStdString();
+        // The owner's save, which the owner can undo: said, the file looked at as it lies.
+        EXPECT_TRUE(said.contains(heading(jet::JournalNotice::OthersSaveCutShort))) << said.toStdString();
         EXPECT_FALSE(said.contains(QStringLiteral("Make it writable for you"))) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + ownerName)) << "the owner is named: " << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("45000 45001 45002"))) << said.toStdString();
         neverAdvisesRemoval(said);
         EXPECT_EQ(readAll(journal), crash) << "nothing changed";
+        EXPECT_EQ(readAll(m_dataFile), torn) << "nothing changed";
+        // Its owner's next open undoes it.
+        const QString undone = asUser(owner, group, [&] {
+            const int before = int(m_prompts.messages().size());
+            const std::set<double> issued = listedAndOpened(folder() + "/");
+            QStringList list;
+            for (const double d : issued)
+                list << QString::number(d);
+            return (toldSince(before) + QStringLiteral("\n----\n") + list.join(' ')).toUtf8();
+        });
+        EXPECT_TRUE(undone.contains(heading(jet::JournalNotice::RolledBack))) << undone.toStdString();
+        EXPECT_TRUE(undone.endsWith(QStringLiteral("45000 45001 45002"))) << undone.toStdString();
+        EXPECT_FALSE(QFile::exists(journal));
     }
 }
 
