@@ -126,8 +126,8 @@ QString savePathFailureText(const jet::Error& error, const QString& path)
     switch (error.kind) {
     case jet::ErrorKind::NotAFile:
         return Language_Text_Or("DATA_FILE", "OBSTACLE",
-                                "Nothing was saved: at a name the save uses beside the logger file stands a link, folder or "
-                                "device that this program did not make. Nothing was changed:")
+                                "Nothing was saved: a link, folder or device that this program did not make stands at a name the save "
+                                "uses beside the logger file:")
              + named + ownerOf(path) + QStringLiteral("\n\n") + blockedNameAdvice(path, dataFileOfSidePath(path), true);
     case jet::ErrorKind::Io:
         return Language_Text_Or("DATA_FILE", "SAVE_PATH_ERROR",
@@ -271,9 +271,8 @@ QString unusableJournalReason(const QString& journal, jet::SideFileMaker maker)
         // is what lets the save be undone.
         if (!ownedByAnother(journal))
             return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OWN_REASON",
-                                    "The journal is yours, but a second name of it stands elsewhere on the disk (a backup made "
-                                    "with hard links, perhaps), through which it may be changed. Remove that second name, and "
-                                    "the next open of the logger file undoes the save.");
+                                    "The journal is yours, but a second name of it stands elsewhere on the disk (a backup made with hard "
+                                    "links?). Remove that name, and the next open undoes the save.");
         return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_REASON",
                                 "The journal has a second name elsewhere on the disk, through which it may be changed. Ask an "
                                 "administrator for help.");
@@ -362,15 +361,13 @@ QString journalFailureText(const jet::Error& error, const QString& path)
     case jet::ErrorKind::JournalForeignFileDamaged:
         // Nothing tells whether that journal is the file's way back: no advice sends it away.
         return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_FILE_DAMAGED",
-                                "A save into this logger file was cut short: the file does not read whole as it lies, and the "
-                                "rollback journal beside it, which may undo that save, cannot be used. Nothing of the file was "
-                                "shown, and both were left as they are.")
+                                "A save into this logger file was cut short: the file does not read whole as it lies, and its "
+                                "rollback journal may not be used to undo it. Both were kept; nothing of the file is shown.")
              + QLatin1Char(' ') + unusableJournalReason(path, error.maker) + named + ownerOf(path) + loggerFileLine(dataFileOfJournal(path));
     case jet::ErrorKind::JournalOthersSave:
         return Language_Text_Or("DATA_FILE", "JOURNAL_OTHERS_SAVE",
-                                "A save into this logger file by the user named below was cut short, and you may not undo it "
-                                "here: that user, or an administrator, can, by opening the logger file once. Nothing was "
-                                "changed, and nothing can be saved into the file until then:")
+                                "A save into this logger file by the user below was cut short, and you may not undo it: that user or "
+                                "an administrator can, by opening the file once. Until then nothing can be saved into it:")
              + named + ownerOf(path) + loggerFileLine(dataFileOfJournal(path));
     case jet::ErrorKind::SideFileTaken:
         return sideFileTakenText(path, dataFileOfSidePath(path));
@@ -398,15 +395,15 @@ QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile
                                && S_ISLNK(st.st_mode))
             return linkNotOpenedText(path);
         return Language_Text_Or("DATA_FILE", "OPEN_OBSTACLE",
-                                "The logger file was not opened: at a name its saves use stands a link, folder or device that "
-                                "this program did not make. Nothing was changed:")
+                                "The logger file was not opened: a link, folder or device that this program did not make stands at a "
+                                "name its saves use:")
              + QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + ownerOf(path) + QStringLiteral("\n\n")
              + blockedNameAdvice(path, dataFile, true);
     }
     case jet::ErrorKind::FileReplaced:
         return Language_Text_Or("DATA_FILE", "FILE_REPLACED",
-                                "The logger file was replaced by another file while this program had it open: its name now "
-                                "leads elsewhere. Nothing more was read from it or written into it. Open it again:")
+                                "The logger file was replaced by another file while it was open. Nothing more was read from it or "
+                                "written into it: open it again:")
              + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
     case jet::ErrorKind::FileInUse:
         return Language_Text_Or("DATA_FILE", "OPEN_IN_USE",
@@ -515,15 +512,13 @@ QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, co
         return foreignJournalText(movedTo, jet::SideFileMaker::MoreLinks);
     case jet::JournalNotice::OthersSaveCutShort:
         return Language_Text_Or("DATA_FILE", "JOURNAL_OTHERS_SAVE_AS_IT_LIES",
-                                "A save into this logger file by the user named below was cut short, and you may not undo it "
-                                "here: that user, or an administrator, can, by opening the logger file once. Until then the file "
-                                "opens read-only, as it lies, without that save, and nothing can be saved into it:")
+                                "A save into this logger file by the user below was cut short, and you may not undo it: that user or "
+                                "an administrator can, by opening the file once. Until then it opens read-only, without that save:")
              + QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + ownerOf(movedTo) + loggerFileLine(dataFile);
     case jet::JournalNotice::SideNameBlocked:
         return Language_Text_Or("DATA_FILE", "SIDE_NAME_BLOCKED",
-                                "At a name the saves of this logger file use stands a link, folder or device that this program "
-                                "did not make. The file opens read-only, as it lies, and nothing can be saved into it while that "
-                                "stands there:")
+                                "A link, folder or device that this program did not make stands at a name this logger file's saves "
+                                "use. The file opens read-only as it lies; nothing can be saved while that stands there:")
              + QStringLiteral("\n\n") + QDir::toNativeSeparators(movedTo) + ownerOf(movedTo) + loggerFileLine(dataFile)
              + QStringLiteral("\n\n") + blockedNameAdvice(movedTo, dataFile, true);
     case jet::JournalNotice::AlreadyUndone:

@@ -402,4 +402,73 @@ TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathDecidesNothingAndIsNeve
     EXPECT_EQ(rows(), 4);
 }
 
+// Every open of a data file goes through a descriptor of the layer's own; another open of the
+// same file, once ended, closes its descriptors. Closing a descriptor of a file drops every lock
+// the process holds on it: a reader's read lock stays while it reads, so another process's write
+// waits, and goes through once the reader is done.
+TEST_F(SideFiles, AnotherOpenOfTheFileEndedKeepsTheReadersLock)
+{
+    Error e;
+    auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
+    ASSERT_TRUE(reader) << e.description.toStdString();
+    ASSERT_TRUE(reader->beginRead());
+    ASSERT_EQ(reader->recordCount(QStringLiteral("Logger_Table")), 3);
+    for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+        auto other = Database::open(m_file, m_password, mode, e);
+        ASSERT_TRUE(other) << e.description.toStdString();
+        EXPECT_EQ(other->recordCount(QStringLiteral("Logger_Table")), 3);
+    }
+    const auto writeFromAnotherProcess = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            Error err;
+            auto db = Database::open(m_file, m_password, OpenMode::ReadWrite, err);
+            if (!db)
+                ::_exit(2);
+            const bool written = db->transaction([&] {
+                addRow(*db, 47000.0);
+                return !::testing::Test::HasFatalFailure();
+            });
+            ::_exit(written ? 0 : db->lastError().kind == ErrorKind::FileInUse ? 1 : 3);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(writeFromAnotherProcess(), 1) << "the reader's lock was kept: the write waited and gave up";
+    reader->commit();
+    EXPECT_EQ(writeFromAnotherProcess(), 0);
+    EXPECT_EQ(rows(), 4);
+}
+
+// The file at a data file's name replaced by another while a connection has it open: nothing of a
+// later transaction is written into either file, and the error says the file was replaced.
+TEST_F(SideFiles, AFileReplacedAtItsNameWhileOpenIsWrittenNoMore)
+{
+    Error e;
+    auto db = Database::open(m_file, m_password, OpenMode::ReadWrite, e);
+    ASSERT_TRUE(db) << e.description.toStdString();
+    ASSERT_TRUE(db->makeCommitsDurable());
+    const QString other = m_dir.path() + QStringLiteral("/other.SDB");
+    makeFile(other, 5);
+    const QString moved = m_dir.path() + QStringLiteral("/moved.SDB");
+    ASSERT_TRUE(QFile::rename(m_file, moved));
+    ASSERT_TRUE(QFile::rename(other, m_file));
+    const QByteArray before = readAll(m_file);
+    const QByteArray movedBefore = readAll(moved);
+    const bool written = db->transaction([&] {
+        auto rs = db->openTable(QStringLiteral("Logger_Table"));
+        if (!rs)
+            return false;
+        rs->addNew();
+        return rs->setField(QStringLiteral("Issued"), 47000.0) && rs->update();
+    });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(db->lastError().kind, ErrorKind::FileReplaced) << db->lastError().description.toStdString();
+    db.reset();
+    EXPECT_EQ(readAll(m_file), before);
+    EXPECT_EQ(readAll(moved), movedBefore);
+    EXPECT_FALSE(QFile::exists(journalPathOf(m_file)));
+}
+
 } // namespace

@@ -113,7 +113,7 @@ Error Database::errorFromSqlite(int rc, const QString& context) const
     const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
     const QString what = context.isEmpty() ? detail : context + QStringLiteral(": ") + detail;
     // The engine asked before writing whether its file still has its name, and it had not.
-    if (rc == SQLITE_READONLY_DBMOVED)
+    if (rc == SQLITE_READONLY_DBMOVED || (rc == SQLITE_READONLY && m_db && sqlite3_extended_errcode(m_db) == SQLITE_READONLY_DBMOVED))
         return fileReplacedError(m_path);
     int code = rc & 0xff;
     // Errors raised inside SQL functions (the compaction's export) arrive as generic errors.
