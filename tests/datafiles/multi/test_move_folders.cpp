@@ -334,7 +334,7 @@ void MoveFolders::swappedCases()
                 ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, kGroup), 0);
                 ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), d.mode), 0);
                 ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0644), 0);
-                if (m.move != Move::Archive)
+                if (m.move != Move::Archive) {
                     ASSERT_EQ(asUser(kOwner, kGroup, [&] {
                                   if (m.move == Move::DamagedFile) {
                                       // A copy of the file, cut short.
@@ -353,6 +353,7 @@ void MoveFolders::swappedCases()
                                                         : "not placed");
                               }),
                               QStringLiteral("placed"));
+                }
                 const QByteArray file = readAll(m_dataFile);
                 const QByteArray damagedBytes = readAll(damaged());
                 const QByteArray journalBytes = readAll(journal);
