@@ -408,33 +408,46 @@ fileModes::FolderForMoves readyFolderForMoves(const QString& folder)
 QString moveToFolder(const QString& file, const QString& folder, const QString& asName)
 {
     // Never into a link in the folder's place (what is set aside stays in the data folder), nor
-    // into a folder whose owner or writers could take it away.
-    if (!readyFolderForMoves(folder).fit())
+    // into a folder whose owner or writers could take it away; and only into the folder judged,
+    // through its descriptor, while it stands at its name.
+    const fileModes::FolderForMoves found = readyFolderForMoves(folder);
+    if (!found.fit())
         return QString();
+    const folderMoves::HeldFolder& held = *found.held;
     const QString name = asName.isEmpty() ? QFileInfo(file).fileName() : asName;
-    QString target = QDir(folder).filePath(name);
-    for (int i = 1; jet::sidePathAt(target) != jet::SidePath::Absent; ++i) {
-        // A name that cannot be looked at (a disk error, a folder this user may not search) ends
-        // the search rather than being taken for a name in use, again and again.
-        if (jet::sidePathAt(target) == jet::SidePath::Unreadable) {
-            Write_Log(QStringLiteral("Not looked at, nothing moved into it: %1").arg(target));
+    QString chosen = name;
+    for (int i = 1;; ++i) {
+        const int err = held.look(chosen);
+        if (err == ENOENT)
+            break;
+        // A name that cannot be looked at (a disk error) ends the search rather than being taken
+        // for a name in use, again and again.
+        if (err != 0) {
+            Write_Log(QStringLiteral("Not looked at, nothing moved into it: %1").arg(held.pathOf(chosen)));
             return QString();
         }
-        target = QDir(folder).filePath(name + QStringLiteral(".%1").arg(i));
+        chosen = name + QStringLiteral(".%1").arg(i);
     }
     makeWritable(file);
-    if (jet::renameNoReplace(file, target) != 0) {
-        if (!QFile::copy(file, target))
+    const int err = folderMoves::renameInto(held, file, chosen);
+    if (err == ESTALE) {
+        Write_Log(QStringLiteral("Folder moved away or replaced after its judgement, nothing moved into it: %1").arg(folder));
+        return QString();
+    }
+    if (err != 0) {
+        // Another file system: a copy, made and renamed through the folder held, and the file
+        // removed only once the copy is there.
+        QFile in(file);
+        folderMoves::CopyIntoFolder copy(held, chosen);
+        if (!in.open(QIODevice::ReadOnly) || !copy.fill(in) || copy.rename(false) != folderMoves::CopyIntoFolder::Renamed::Done)
             return QString();
-        fsyncPath(target, false);
         if (!QFile::remove(file)) {
-            QFile::remove(target);
+            copy.withdraw();
             return QString();
         }
     }
-    fsyncPath(folder, true);
     fsyncPath(QFileInfo(file).absolutePath(), true);
-    return target;
+    return held.pathOf(chosen);
 }
 
 QString moveJournalAlong(const QString& dataFile, const QString& movedFile)

@@ -66,13 +66,28 @@ struct Entry {
 };
 enum class ListState { Absent, Read, Unclear };
 
-// The entries of the access list at path; Absent where it has none, Unclear where it could not
+// Where an access list is read: at a path (its last link followed or not), or through a
+// descriptor (fd >= 0), which is then what was judged.
+struct ListSource {
+    QByteArray path;
+    bool followLink = false;
+    int fd = -1;
+};
+
+ssize_t readAccessList(const ListSource& from, void* buffer, size_t size)
+{
+    if (from.fd >= 0)
+        return ::fgetxattr(from.fd, kAccessListAttribute, buffer, size);
+    return from.followLink ? ::getxattr(from.path.constData(), kAccessListAttribute, buffer, size)
+                           : ::lgetxattr(from.path.constData(), kAccessListAttribute, buffer, size);
+}
+
+// The entries of the access list at from; Absent where it has none, Unclear where it could not
 // be read or does not read as one.
-ListState entriesOf(const QByteArray& path, bool followLink, std::vector<Entry>& entries)
+ListState entriesOf(const ListSource& from, std::vector<Entry>& entries)
 {
     unsigned char buffer[kHeaderSize + 64 * kEntrySize];
-    const ssize_t n = followLink ? ::getxattr(path.constData(), kAccessListAttribute, buffer, sizeof buffer)
-                                 : ::lgetxattr(path.constData(), kAccessListAttribute, buffer, sizeof buffer);
+    const ssize_t n = readAccessList(from, buffer, sizeof buffer);
     if (n < 0)
         return errno == ENODATA || errno == ENOTSUP ? ListState::Absent : ListState::Unclear;
     if (n < kHeaderSize || (n - kHeaderSize) % kEntrySize != 0 || littleEndian(buffer, 4) != kAccessListVersion)
@@ -85,11 +100,11 @@ ListState entriesOf(const QByteArray& path, bool followLink, std::vector<Entry>&
     return ListState::Read;
 }
 
-AccessList accessListOf(const QByteArray& path, bool followLink)
+AccessList accessListOf(const ListSource& from)
 {
     AccessList list;
     std::vector<Entry> entries;
-    switch (entriesOf(path, followLink, entries)) {
+    switch (entriesOf(from, entries)) {
     case ListState::Absent: list.state = AccessList::State::Absent; return list;
     case ListState::Unclear: return list;
     case ListState::Read: break;
@@ -128,7 +143,7 @@ mode_t writeTheFolderLets(const QByteArray& file, const struct stat& st, const Q
     const QByteArray folderNative = QFile::encodeName(folderPath);
     if (::stat(folderNative.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode) || (folder.st_mode & S_ISVTX))
         return 0;
-    const AccessList folderList = accessListOf(folderNative, true);
+    const AccessList folderList = accessListOf({folderNative, true});
     if (folderList.state == AccessList::State::Unclear || !folderList.namedMayReplace)
         return 0;
     mode_t add = 0;
@@ -136,7 +151,7 @@ mode_t writeTheFolderLets(const QByteArray& file, const struct stat& st, const Q
                                      ? (folder.st_mode & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP)
                                      : folderList.groupMayReplace;
     if (groupMayReplace && folder.st_gid == st.st_gid && (st.st_mode & S_IRGRP)) {
-        const AccessList fileList = accessListOf(file, false);
+        const AccessList fileList = accessListOf({file, false});
         if (fileList.state == AccessList::State::Absent || (fileList.state == AccessList::State::Read && !fileList.extended))
             add |= S_IWGRP;
     }
@@ -165,16 +180,16 @@ std::vector<gid_t> groupsOf(uid_t uid)
 }
 
 // Whether the user uid may do what `wanted` asks (permission bits, 07) to the file or folder at
-// native, as the system would decide for that user's groups (from the user database), by its mode
+// from, as the system would decide for that user's groups (from the user database), by its mode
 // and access list (as userMayWrite() decides write, for any bits).
-bool permits(const QByteArray& native, bool followLink, const struct stat& st, uid_t uid, quint16 wanted)
+bool permits(const ListSource& from, const struct stat& st, uid_t uid, quint16 wanted)
 {
     if (uid == st.st_uid)
         return ((st.st_mode >> 6) & wanted) == wanted;
     const std::vector<gid_t> groups = groupsOf(uid);
     const auto member = [&](gid_t g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
     std::vector<Entry> entries;
-    switch (entriesOf(native, followLink, entries)) {
+    switch (entriesOf(from, entries)) {
     case ListState::Unclear: return false;
     case ListState::Absent:
         if (member(st.st_gid))
@@ -215,7 +230,7 @@ struct NamedEntry {
 };
 
 // Who besides its owner may write and search (remove or replace an entry of) the folder at
-// native, by its mode and access list: its owning group, others, and each user or group the list
+// from, by its mode and access list: its owning group, others, and each user or group the list
 // names (each as the mask leaves it). read is false where the list could not be read.
 struct FolderWriters {
     bool read = false;
@@ -225,12 +240,12 @@ struct FolderWriters {
     bool everyNamed = true;          // every entry naming a user or group may
 };
 
-FolderWriters writersOf(const QByteArray& native, bool followLink, const struct stat& st)
+FolderWriters writersOf(const ListSource& from, const struct stat& st)
 {
     FolderWriters w;
     const auto may = [](unsigned bits) { return (bits & kReplacePermissions) == kReplacePermissions; };
     std::vector<Entry> entries;
-    switch (entriesOf(native, followLink, entries)) {
+    switch (entriesOf(from, entries)) {
     case ListState::Unclear: return w;
     case ListState::Absent:
         w.read = true;
@@ -305,49 +320,62 @@ bool userMayWrite(const QString& path, uid_t uid)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    return ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && permits(native, false, st, uid, kWritePermission);
+    return ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && permits({native, false}, st, uid, kWritePermission);
 }
 
-FolderForMoves judgeFolderForMoves(const QString& folder)
+namespace {
+
+// The folder for moves at `folder`, opened in the folder parent (held by its descriptor, which
+// this takes) without following a link, and judged through the two descriptors: the one rule for
+// what stands there, and the folder held for the moves into it.
+FolderForMoves judgeIn(int parent, const QString& folder)
 {
     FolderForMoves found;
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray name = QFile::encodeName(QFileInfo(folder).fileName());
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0) {
-        if (errno == ENOENT)
-            found.verdict = FolderForMoves::Verdict::Absent;
+    const bool looked = fd >= 0 ? ::fstat(fd, &st) == 0 : ::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const int lookError = looked ? 0 : errno;
+    if (fd >= 0)
+        found.held = std::make_shared<const folderMoves::HeldFolder>(folder, parent, fd);
+    const auto judged = [&](FolderForMoves::Verdict verdict) {
+        found.verdict = verdict;
+        if (!found.held)
+            ::close(parent);
         return found;
-    }
+    };
+    if (!looked)
+        return judged(lookError == ENOENT ? FolderForMoves::Verdict::Absent : FolderForMoves::Verdict::Unclear);
     found.owner = st.st_uid;
-    if (!S_ISDIR(st.st_mode)) {
-        found.verdict = FolderForMoves::Verdict::NotAFolder;
-        return found;
-    }
-    // The parent as the files reach it: a data folder may be named through a link.
-    const QByteArray parentNative = QFile::encodeName(QFileInfo(folder).absolutePath());
-    struct stat parent {};
-    if (::stat(parentNative.constData(), &parent) != 0)
-        return found;
-    const FolderWriters inFolder = writersOf(native, false, st);
-    const FolderWriters inParent = writersOf(parentNative, true, parent);
-    if (!inFolder.read || !inParent.read)
-        return found;
-
-    const bool parentOpen = !(parent.st_mode & S_ISVTX);
+    if (!S_ISDIR(st.st_mode))
+        return judged(FolderForMoves::Verdict::NotAFolder);
+    // The folder that holds the files where they lie is the one it was found in, as the moves
+    // reach it: a data folder may be named through a link, and whatever stands at the folder's
+    // name later is never what is judged.
+    struct stat parentSt {};
+    const ListSource inParentList{{}, false, parent};
+    if (::fstat(parent, &parentSt) != 0)
+        return judged(FolderForMoves::Verdict::Unclear);
+    const FolderWriters inParent = writersOf(inParentList, parentSt);
+    if (!inParent.read)
+        return judged(FolderForMoves::Verdict::Unclear);
+    const bool parentOpen = !(parentSt.st_mode & S_ISVTX);
     const uid_t me = ::geteuid();
-    const bool ownerMayAlready = st.st_uid == me || st.st_uid == 0 || st.st_uid == parent.st_uid
-                              || (parentOpen && permits(parentNative, true, parent, st.st_uid, kReplacePermissions));
-    if (!ownerMayAlready) {
-        found.verdict = FolderForMoves::Verdict::AnotherOwner;
-        return found;
-    }
+    const bool ownerMayAlready = st.st_uid == me || st.st_uid == 0 || st.st_uid == parentSt.st_uid
+                              || (parentOpen && permits(inParentList, parentSt, st.st_uid, kReplacePermissions));
+    if (!ownerMayAlready)
+        return judged(FolderForMoves::Verdict::AnotherOwner);
+    // A folder this user cannot open is none that files could be moved into through it.
+    if (!found.held)
+        return judged(FolderForMoves::Verdict::Unclear);
+    const FolderWriters inFolder = writersOf({{}, false, fd}, st);
+    if (!inFolder.read)
+        return judged(FolderForMoves::Verdict::Unclear);
     // With the sticky bit only an entry's owner, the folder's owner and the superuser remove it.
-    if (st.st_mode & S_ISVTX) {
-        found.verdict = FolderForMoves::Verdict::Fit;
-        return found;
-    }
+    if (st.st_mode & S_ISVTX)
+        return judged(FolderForMoves::Verdict::Fit);
     const bool everyoneInParent = parentOpen && inParent.group && inParent.others && inParent.everyNamed;
-    const bool groupInParent = parentOpen && inParent.group && inParent.everyNamed && parent.st_gid == st.st_gid;
+    const bool groupInParent = parentOpen && inParent.group && inParent.everyNamed && parentSt.st_gid == st.st_gid;
     if (inFolder.others && !everyoneInParent)
         found.harmfulWrite |= S_IWOTH;
     if (inFolder.group && !everyoneInParent && !groupInParent)
@@ -358,26 +386,48 @@ FolderForMoves judgeFolderForMoves(const QString& folder)
         if (!everyoneInParent && !inBoth)
             found.harmfulWrite |= S_IWGRP;   // the mask, which bounds every named entry
     }
-    found.verdict = found.harmfulWrite ? FolderForMoves::Verdict::OthersMayWrite : FolderForMoves::Verdict::Fit;
-    return found;
+    return judged(found.harmfulWrite ? FolderForMoves::Verdict::OthersMayWrite : FolderForMoves::Verdict::Fit);
+}
+
+// The folder that holds `folder`, as the files reach it (through a link in its path, where a data
+// folder is named through one): its descriptor, or -1 with errno.
+int parentOf(const QString& folder)
+{
+    return ::open(QFile::encodeName(QFileInfo(folder).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+} // namespace
+
+FolderForMoves judgeFolderForMoves(const QString& folder)
+{
+    const int parent = parentOf(folder);
+    if (parent < 0) {
+        FolderForMoves found;
+        if (errno == ENOENT)
+            found.verdict = FolderForMoves::Verdict::Absent;
+        return found;
+    }
+    return judgeIn(parent, folder);
 }
 
 int makeFolderForMoves(const QString& folder)
 {
-    const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), 0777) != 0)
+    const int parent = parentOf(folder);
+    if (parent < 0)
         return errno;
-    const FolderForMoves made = judgeFolderForMoves(folder);
-    if (made.verdict != FolderForMoves::Verdict::OthersMayWrite)
-        return 0;
-    // Changed through the folder made, never through a link put at its name meanwhile.
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
+    if (::mkdirat(parent, QFile::encodeName(QFileInfo(folder).fileName()).constData(), 0777) != 0) {
+        const int err = errno;
+        ::close(parent);
+        return err;
+    }
+    // What stands there now is opened and judged as any folder for moves is, and the write the
+    // judgement refuses is taken back through that descriptor, never through a link put at its
+    // name meanwhile.
+    const FolderForMoves made = judgeIn(parent, folder);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid())
-        ::fchmod(fd, st.st_mode & 07777 & ~made.harmfulWrite);
-    ::close(fd);
+    if (made.verdict == FolderForMoves::Verdict::OthersMayWrite && made.held && ::fstat(made.held->fd(), &st) == 0
+        && st.st_uid == ::geteuid())
+        ::fchmod(made.held->fd(), st.st_mode & 07777 & ~made.harmfulWrite);
     return 0;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/folder_moves.h"
+
 #include <QString>
 
+#include <memory>
 #include <sys/types.h>
 
 // Permission changes of the files in the data folders. They are made on a regular file itself
@@ -53,7 +56,11 @@ bool giveOwnerWrite(const QString& path);
 // user or group its access list names, as the mask leaves them) but those who may do so in the
 // parent too, which then has no sticky bit. In a folder a group shares without the sticky bit
 // the group's members may replace each other's files anyway: there a member's folder, or one
-// the group may write, is fit.
+// the group may write, is fit. The folder is opened once, in the folder that holds it as the
+// files reach it (a data folder may be named through a link), without following a link at its
+// own name, and what is judged is that descriptor and the one of the folder it was found in:
+// the files are then moved into it through the same descriptor (folderMoves), never by its name
+// again, which another user may have changed meanwhile.
 struct FolderForMoves {
     enum class Verdict {
         Fit,
@@ -68,14 +75,19 @@ struct FolderForMoves {
     // OthersMayWrite: the mode's write bits (S_IWGRP, the mask under an access list, and S_IWOTH)
     // whose taking back makes it fit.
     mode_t harmfulWrite = 0;
+    // The folder judged, held open for the moves into it; null where no folder could be opened
+    // at its name (Absent, NotAFolder, and a folder this user cannot open).
+    std::shared_ptr<const folderMoves::HeldFolder> held;
     bool fit() const { return verdict == Verdict::Fit; }
 };
 FolderForMoves judgeFolderForMoves(const QString& folder);
 
 // Makes the missing folder for moved files (mkdir under the umask, the parent's default access
-// list and group) and takes back at once the write that judgeFolderForMoves() would refuse (a
-// umask of 002 in a shared folder with the sticky bit), so that the folder made is fit. 0, or the
-// errno of the making (EEXIST where something stands at its name).
+// list and group) in the folder that will hold it, opens and judges what then stands at its name
+// as judgeFolderForMoves() does, and takes back at once through that descriptor the write the
+// judgement refuses (a umask of 002 in a shared folder with the sticky bit), so that the folder
+// made is fit. 0, or the errno of the making (EEXIST where something stands at its name). The
+// moves into it ask judgeFolderForMoves() again, and go through the descriptor it holds.
 int makeFolderForMoves(const QString& folder);
 
 } // namespace kalvix::fileModes

@@ -12,6 +12,9 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kalvix::records {
 
 QString Archive_File_Name(const QString& fileName, const QDateTime& now)
@@ -81,13 +84,14 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
     const QString archive = source.filePath(QStringLiteral("Archive"));
     // Nothing goes into a folder whose owner or writers could take the archived files away.
     using Verdict = fileModes::FolderForMoves::Verdict;
-    if (const fileModes::FolderForMoves found = readyFolderForMoves(archive); !found.fit()) {
+    const fileModes::FolderForMoves found = readyFolderForMoves(archive);
+    if (!found.fit()) {
         report.folderError = found.verdict == Verdict::Absent || found.verdict == Verdict::NotAFolder
                                  ? QStringLiteral("Unable to create archive folder, Path = ") + archive
                                  : folderForMovesText(found, archive);
         return report;
     }
-    if (!QFileInfo(archive).isWritable()) {
+    if (::faccessat(found.held->fd(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         report.folderError = QStringLiteral("Unable to access archive folder, path = ") + archive;
         return report;
     }
@@ -95,7 +99,6 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
         if (!e.ticked)
             continue;
         const QString file = source.filePath(e.name);
-        const QString target = QDir(archive).filePath(Archive_File_Name(e.name, now));
         // A file a save left mid-way is made whole first (its journal judged and rolled back,
         // or set aside), under its lock: the archive holds the file, not a torn copy of it.
         std::optional<DataFileHold> hold;
@@ -116,9 +119,10 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
                 continue;
             }
         }
-        const SafeMoveResult r = Safe_Move_File(file, target, true);
+        // Into the folder judged, through its descriptor: only what went there is reported archived.
+        const SafeMoveResult r = Safe_Move_File(file, *found.held, Archive_File_Name(e.name, now), true);
         if (r.copied)
-            report.archived << target;
+            report.archived << r.target;
         if (!r.ok())
             report.failed << e.name + QStringLiteral(": ") + r.error;
     }

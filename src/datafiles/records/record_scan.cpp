@@ -561,8 +561,9 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     // never goes into the data folder's Bad Files.
     const QDateTime now = appClock().now();
     const QString badFiles = badFilesFolderOf(path);
-    const QString target = badFiles + QLatin1Char('/') + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("___") + fileName;
-    if (const fileModes::FolderForMoves found = readyFolderForMoves(badFiles); !found.fit()) {
+    const QString name = now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("___") + fileName;
+    const fileModes::FolderForMoves found = readyFolderForMoves(badFiles);
+    if (!found.fit()) {
         Write_Log(QStringLiteral("Bad file not moved: %1 is not a folder fit to take it").arg(badFiles));
         const QString words = folderForMovesText(found, badFiles);
         showProgramMessage(readErrorText(failure.error) + QStringLiteral("\n\n") + QDir::toNativeSeparators(path)
@@ -570,17 +571,26 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
                            PromptIcon::Critical);
         return ListOutcome::LeftInPlace;
     }
-    showProgramMessage(readErrorText(failure.error) + QStringLiteral("\n\n")
-                           + Language_Text_Or("DATA_FILE", "LIST_BAD_FILE_MOVED", "Bad file will be moved to the following location:")
-                           + QLatin1Char('\n') + QDir::toNativeSeparators(target),
-                       PromptIcon::Critical);
-    const SafeMoveResult moved = Safe_Move_File(path, target, true);
-    if (moved.copied && movedTo)
-        *movedTo = target;
-    if (moved.ok())
-        moveJournalAlong(path, target);
-    if (!moved.copied)
+    // Into the folder judged, through its descriptor; the box (shown once the file's hold ends)
+    // names where the file went only where it went there.
+    const SafeMoveResult moved = Safe_Move_File(path, *found.held, name, true);
+    if (moved.copied) {
+        showProgramMessage(readErrorText(failure.error) + QStringLiteral("\n\n")
+                               + Language_Text_Or("DATA_FILE", "LIST_BAD_FILE_MOVED", "Bad file will be moved to the following location:")
+                               + QLatin1Char('\n') + QDir::toNativeSeparators(moved.target)
+                               + (moved.ok() ? QString() : QStringLiteral("\n\n") + moved.error),
+                           PromptIcon::Critical);
+    } else {
         Write_Log(QStringLiteral("Bad file not moved: %1 (%2)").arg(path, moved.error));
+        showProgramMessage(readErrorText(failure.error) + QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + QStringLiteral("\n\n")
+                               + moved.error,
+                           PromptIcon::Critical);
+        return ListOutcome::LeftInPlace;
+    }
+    if (movedTo)
+        *movedTo = moved.target;
+    if (moved.ok())
+        moveJournalAlong(path, moved.target);
     return ListOutcome::BadFile;
 }
 

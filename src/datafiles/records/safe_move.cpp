@@ -1,14 +1,13 @@
 #include "datafiles/records/safe_move.h"
 
 #include "platform/file_modes.h"
-#include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/system_error_text.h"
 #include "shell/language_text.h"
-#include "shell/platform_routines.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,29 +35,6 @@ namespace {
 // Why a move failed, in the interface language (the boxes of Archive and Bad Files show it).
 QString moveWords(const char* key, const char* english) { return Language_Text_Or("LOGGER_FILE", key, english); }
 
-// Streams the open source into the temporary file's descriptor; false on any short read or
-// write.
-bool copyContent(QFile& in, int out)
-{
-    QByteArray buf;
-    buf.resize(1 << 16);
-    for (;;) {
-        const qint64 n = in.read(buf.data(), buf.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        for (qint64 done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf.constData() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
-    }
-}
-
 // SHA-256 of what the descriptor's file holds, read through the descriptor.
 QByteArray contentHash(int fd)
 {
@@ -77,6 +53,19 @@ QByteArray contentHash(int fd)
     }
 }
 
+// Gives the owner's write back to the regular file at name in the folder, where one stands
+// (through the file itself, never a link).
+void giveOwnerWriteIn(const folderMoves::HeldFolder& folder, const QString& name)
+{
+    const int fd = ::openat(folder.fd(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+        ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+    ::close(fd);
+}
+
 } // namespace
 
 std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, bool& busy)
@@ -91,8 +80,9 @@ std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, bool& busy
     return lock;
 }
 
-SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool readOnlyTarget)
+SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFolder& folder, const QString& name, bool readOnlyTarget)
 {
+    using Renamed = folderMoves::CopyIntoFolder::Renamed;
     SafeMoveResult r;
     bool busy = false;
     const auto lock = Lock_For_Move(source, busy);
@@ -105,48 +95,53 @@ SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool
         r.error = fileErrorText(in);
         return r;
     }
-    // The copy is made at a name of its own, only where nothing stands (an old copy of ours is
-    // removed first), and written, checked and renamed through the file made: a link or file put
-    // at that name meanwhile is never written into or moved to the target.
-    const QString temp = target + QStringLiteral(".partial");
-    if (jet::sidePathAt(temp) == jet::SidePath::File)
-        QFile::remove(temp);
-    const int out = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0) {
-        const int err = errno;
-        r.error = moveWords("COPY_NOT_MADE", "The copy could not be made:") + QLatin1Char(' ') + systemErrorText(err);
-        return r;
-    }
-    struct stat made {};
-    const auto drop = [&](const QString& why) {
-        struct stat now {};
-        if (::lstat(QFile::encodeName(temp).constData(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
-            QFile::remove(temp);
-        ::close(out);
-        r.error = why;
+    // A folder moved away or replaced after its judgement gets nothing: the file stays.
+    const auto folderChanged = [&] {
+        r.error = moveWords("MOVE_FOLDER_CHANGED",
+                            "Nothing was moved: the folder below was moved away or replaced while the file was being moved "
+                            "into it. The file stays where it was, unchanged. Please try again:")
+                + QStringLiteral("\n\n") + QDir::toNativeSeparators(folder.path());
         return r;
     };
+    // Whatever stops the move from here on, the copy goes with it (CopyIntoFolder).
+    folderMoves::CopyIntoFolder copy(folder, name);
+    if (copy.folderChanged())
+        return folderChanged();
+    if (!copy.made()) {
+        r.error = moveWords("COPY_NOT_MADE", "The copy could not be made:") + QLatin1Char(' ') + systemErrorText(copy.error());
+        return r;
+    }
     // The copy must be on the disk before the original can go.
-    if (::fstat(out, &made) != 0 || !copyContent(in, out) || ::fsync(out) != 0)
-        return drop(moveWords("COPY_NOT_WRITTEN", "The copy could not be written."));
+    if (!copy.fill(in)) {
+        r.error = moveWords("COPY_NOT_WRITTEN", "The copy could not be written.");
+        return r;
+    }
     in.close();
     const QByteArray sourceHash = File_Content_Hash(source);
     struct stat written {};
-    if (::fstat(out, &written) != 0 || written.st_size != QFileInfo(source).size() || sourceHash.isEmpty()
-        || contentHash(out) != sourceHash)
-        return drop(moveWords("COPY_MISMATCH", "The copy does not match the original."));
-    // Files about to be replaced or removed: their owner's write alone.
-    if (QFileInfo::exists(target))
-        fileModes::giveOwnerWrite(target);
-    jet::Error renameError;
-    if (!jet::renameMadeFile(temp, made, target, renameError))
-        return drop(renameError.kind == jet::ErrorKind::NotAFile
-                        ? moveWords("COPY_NOT_RENAMED", "The copy could not be renamed.")
-                        : moveWords("TARGET_NOT_REPLACED", "The existing file could not be replaced."));
-    ::close(out);
-    r.copied = true;
+    if (::fstat(copy.fd(), &written) != 0 || written.st_size != QFileInfo(source).size() || sourceHash.isEmpty()
+        || contentHash(copy.fd()) != sourceHash) {
+        r.error = moveWords("COPY_MISMATCH", "The copy does not match the original.");
+        return r;
+    }
     if (readOnlyTarget)
-        Set_File_Read_Only(target);
+        ::fchmod(copy.fd(), written.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    // Files about to be replaced: their owner's write alone (some shares refuse to replace a
+    // read-only file).
+    giveOwnerWriteIn(folder, name);
+    switch (copy.rename(true)) {
+    case Renamed::Done: break;
+    case Renamed::FolderChanged: return folderChanged();
+    case Renamed::CopyChanged:
+        r.error = moveWords("COPY_NOT_RENAMED", "The copy could not be renamed.");
+        return r;
+    case Renamed::NameTaken:
+    case Renamed::Failed:
+        r.error = moveWords("TARGET_NOT_REPLACED", "The existing file could not be replaced.");
+        return r;
+    }
+    r.copied = true;
+    r.target = folder.pathOf(name);
     fileModes::giveOwnerWrite(source);
     r.sourceRemoved = QFile::remove(source);
     if (!r.sourceRemoved)

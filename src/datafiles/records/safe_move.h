@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/folder_moves.h"
 #include "platform/jet/jet_file_lock.h"
 
 #include <QString>
@@ -8,23 +9,26 @@
 
 // Moving a file to another folder so that no failure can lose it: the copy goes to a
 // temporary name beside the target, its size and SHA-256 are checked against the source, it is
-// renamed to the target, and only then is the source removed. A full disk, a missing folder or
-// a short copy leaves the source untouched and no partial target behind.
+// renamed to the target, and only then is the source removed. A full disk, a folder moved away or
+// replaced, or a short copy leaves the source untouched and no partial target behind.
 namespace kalvix::records {
 
 struct SafeMoveResult {
     bool copied = false;        // the target holds a verified copy
     bool sourceRemoved = false; // the source was deleted afterwards
+    QString target;             // where the copy went, once copied
     QString error;              // why the move stopped; empty on success
     bool ok() const { return copied && sourceRemoved; }
 };
 
-// Copies source to target (replacing an existing target only once the new copy is verified),
-// then deletes source. The copy is made at "<target>.partial" only where nothing stands, and
-// written, checked and renamed through the file made: a link or file put at that name is
-// never written into nor moved to the target. When readOnlyTarget is true the target is left read-only. A data file
-// that a save holds (its lock, see platform/jet/jet_file_lock.h) is not moved.
-SafeMoveResult Safe_Move_File(const QString& source, const QString& target, bool readOnlyTarget);
+// Copies source into the folder held (judged fit for moves: fileModes::judgeFolderForMoves) as
+// name, replacing an existing file of that name only once the new copy is verified, then deletes
+// source. The copy is made, written, checked and renamed through the folder's descriptor
+// (folderMoves::CopyIntoFolder): nothing goes into a folder that no longer stands at its name,
+// and a link or file put at the copy's name is never written into nor moved to the target. When
+// readOnlyTarget is true the target is left read-only. A data file that a save holds (its lock,
+// see platform/jet/jet_file_lock.h) is not moved.
+SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFolder& folder, const QString& name, bool readOnlyTarget);
 
 // A data file is never moved away while a save holds it: its commit would go into the copy left
 // behind, or be deleted with the source. The file's lock for the move (nullptr where no save

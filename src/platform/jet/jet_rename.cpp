@@ -15,33 +15,42 @@ namespace kalvix::jet {
 
 namespace {
 
-int renameWithFlags(const QByteArray& from, const QByteArray& to, unsigned flags)
+// A name in a folder held by its descriptor, or a path (AT_FDCWD).
+struct At {
+    int folder;
+    QByteArray name;
+    const char* c() const { return name.constData(); }
+};
+
+At pathAt(const QString& path) { return {AT_FDCWD, QFile::encodeName(path)}; }
+
+int renameWithFlags(const At& from, const At& to, unsigned flags)
 {
     if (const int refused = faults::detail::renameFlagsRefused()) {
         errno = refused;
         return -1;
     }
-    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags);
+    return ::renameat2(from.folder, from.c(), to.folder, to.c(), flags);
 }
 
-int hardLink(const QByteArray& from, const QByteArray& to)
+int hardLink(const At& from, const At& to)
 {
     if (faults::detail::hardLinksRefused()) {
         errno = EPERM;
         return -1;
     }
-    return ::link(from.constData(), to.constData());
+    return ::linkat(from.folder, from.c(), to.folder, to.c(), 0);
 }
 
-bool exists(const QByteArray& path)
+bool exists(const At& path)
 {
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0;
+    return ::fstatat(path.folder, path.c(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The answer of a file system that does not take the rename's flags. Some answer ENOENT, which
 // otherwise means a name is missing: it counts as a refusal only while the source is there.
-bool flagsRefused(int err, const QByteArray& from)
+bool flagsRefused(int err, const At& from)
 {
     return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP || (err == ENOENT && exists(from));
 }
@@ -49,71 +58,52 @@ bool flagsRefused(int err, const QByteArray& from)
 // Moves from to to where nothing stands, on a file system without the rename's flags: as a hard
 // link made at to (which the system refuses where a file stands) and the old name removed; where
 // there are no hard links either, a plain rename just after seeing that nothing stands there.
-int moveWithoutFlags(const QByteArray& from, const QByteArray& to)
+int moveWithoutFlags(const At& from, const At& to)
 {
     if (hardLink(from, to) == 0) {
-        ::unlink(from.constData());
+        ::unlinkat(from.folder, from.c(), 0);
         return 0;
     }
     if (errno == EEXIST)
         return EEXIST;
     if (exists(to))
         return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    return ::renameat(from.folder, from.c(), to.folder, to.c()) == 0 ? 0 : errno;
 }
 
 // The path names the very file made (never through a link).
-bool namesFile(const QByteArray& path, const struct stat& made)
+bool namesFile(const At& path, const struct stat& made)
 {
     struct stat now {};
-    return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
+    return ::fstatat(path.folder, path.c(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev
+        && now.st_ino == made.st_ino;
 }
 
-} // namespace
-
-int renameNoReplace(const QString& fromPath, const QString& toPath)
+int renameNoReplace(const At& from, const At& to)
 {
-    const QByteArray from = QFile::encodeName(fromPath);
-    const QByteArray to = QFile::encodeName(toPath);
     if (renameWithFlags(from, to, RENAME_NOREPLACE) == 0)
         return 0;
     const int err = errno;
     return flagsRefused(err, from) ? moveWithoutFlags(from, to) : err;
 }
 
-int renameMadeFileNoReplace(const QString& fromPath, const struct stat& made, const QString& toPath)
+int renameMadeFileNoReplace(const At& from, const struct stat& made, const At& to)
 {
-    if (!namesFile(QFile::encodeName(fromPath), made))
+    if (!namesFile(from, made))
         return ESTALE;
-    if (const int err = renameNoReplace(fromPath, toPath); err != 0)
+    if (const int err = renameNoReplace(from, to); err != 0)
         return err;
-    if (namesFile(QFile::encodeName(toPath), made))
+    if (namesFile(to, made))
         return 0;
     // Another file put at the source between the look and the move: it goes back where it was.
-    (void)renameNoReplace(toPath, fromPath);
+    (void)renameNoReplace(to, from);
     return ESTALE;
 }
 
-int flushMadeFile(const QString& path, const struct stat& made)
+bool renameMadeFile(const At& source, const struct stat& made, const At& target, const QString& fromPath, const QString& toPath,
+                    Error& error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ELOOP || errno == ENXIO || errno == ENOENT ? ESTALE : errno;
-    struct stat st {};
-    int err = ::fstat(fd, &st) != 0 ? errno : 0;
-    if (!err && (!S_ISREG(st.st_mode) || st.st_dev != made.st_dev || st.st_ino != made.st_ino))
-        err = ESTALE;
-    if (!err && ::fsync(fd) != 0)
-        err = errno;
-    ::close(fd);
-    return err;
-}
-
-bool renameMadeFile(const QString& fromPath, const struct stat& made, const QString& toPath, Error& error)
-{
-    const QByteArray source = QFile::encodeName(fromPath);
-    const QByteArray target = QFile::encodeName(toPath);
-    const auto isMade = [&](const QByteArray& path) { return namesFile(path, made); };
+    const auto isMade = [&](const At& path) { return namesFile(path, made); };
     const auto failed = [&](int err) {
         error = makeError(ErrorKind::Io, QStringLiteral("Could not replace '%1': %2").arg(toPath, QString::fromLocal8Bit(strerror(err))));
         return false;
@@ -131,7 +121,7 @@ bool renameMadeFile(const QString& fromPath, const struct stat& made, const QStr
             renameWithFlags(source, target, RENAME_EXCHANGE);
             return notMade();
         }
-        ::unlink(source.constData());
+        ::unlinkat(source.folder, source.c(), 0);
         return true;
     }
     int err = errno;
@@ -155,10 +145,10 @@ bool renameMadeFile(const QString& fromPath, const struct stat& made, const QStr
         // the target.
         if (hardLink(source, target) == 0) {
             if (!isMade(target)) {
-                ::unlink(target.constData());
+                ::unlinkat(target.folder, target.c(), 0);
                 return notMade();
             }
-            ::unlink(source.constData());
+            ::unlinkat(source.folder, source.c(), 0);
             return true;
         }
         if (errno != EEXIST && errno != EPERM && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
@@ -167,7 +157,51 @@ bool renameMadeFile(const QString& fromPath, const struct stat& made, const QStr
     // A file system that cannot exchange: the check just before the rename must do.
     if (!isMade(source))
         return notMade();
-    return ::rename(source.constData(), target.constData()) == 0 || failed(errno);
+    return ::renameat(source.folder, source.c(), target.folder, target.c()) == 0 || failed(errno);
+}
+
+} // namespace
+
+int renameNoReplace(const QString& fromPath, const QString& toPath) { return renameNoReplace(pathAt(fromPath), pathAt(toPath)); }
+
+int renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, const QString& to)
+{
+    return renameNoReplace(At{fromFolder, QFile::encodeName(from)}, At{toFolder, QFile::encodeName(to)});
+}
+
+int renameMadeFileNoReplace(const QString& fromPath, const struct stat& made, const QString& toPath)
+{
+    return renameMadeFileNoReplace(pathAt(fromPath), made, pathAt(toPath));
+}
+
+int renameMadeFileNoReplaceAt(int folder, const QString& from, const struct stat& made, const QString& to)
+{
+    return renameMadeFileNoReplace(At{folder, QFile::encodeName(from)}, made, At{folder, QFile::encodeName(to)});
+}
+
+int flushMadeFile(const QString& path, const struct stat& made)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP || errno == ENXIO || errno == ENOENT ? ESTALE : errno;
+    struct stat st {};
+    int err = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (!err && (!S_ISREG(st.st_mode) || st.st_dev != made.st_dev || st.st_ino != made.st_ino))
+        err = ESTALE;
+    if (!err && ::fsync(fd) != 0)
+        err = errno;
+    ::close(fd);
+    return err;
+}
+
+bool renameMadeFile(const QString& fromPath, const struct stat& made, const QString& toPath, Error& error)
+{
+    return renameMadeFile(pathAt(fromPath), made, pathAt(toPath), fromPath, toPath, error);
+}
+
+bool renameMadeFileAt(int folder, const QString& from, const struct stat& made, const QString& to, Error& error)
+{
+    return renameMadeFile(At{folder, QFile::encodeName(from)}, made, At{folder, QFile::encodeName(to)}, from, to, error);
 }
 
 } // namespace kalvix::jet

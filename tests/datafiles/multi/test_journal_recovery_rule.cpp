@@ -355,7 +355,10 @@ TEST_F(CrashRecovery, AMoveToAnotherFolderNeverWritesThroughALinkAtItsCopysName)
     const QString target = folder() + "/Archive/moved.SDB";
     ASSERT_TRUE(QDir().mkpath(folder() + "/Archive"));
     ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(target + ".partial").constData()), 0);
-    const records::SafeMoveResult r = records::Safe_Move_File(m_dataFile, target, true);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder() + "/Archive").constData(), 0755), 0);
+    const fileModes::FolderForMoves archive = fileModes::judgeFolderForMoves(folder() + "/Archive");
+    ASSERT_TRUE(archive.fit());
+    const records::SafeMoveResult r = records::Safe_Move_File(m_dataFile, *archive.held, "moved.SDB", true);
     EXPECT_FALSE(r.copied);
     EXPECT_EQ(readAll(victim), QByteArray("not to be touched"));
     EXPECT_TRUE(QFile::exists(m_dataFile));

@@ -1,17 +1,21 @@
 // The folders the program moves a user's file into (Archive, Bad Files) are the user's own: in a
-// shared folder another user may make them first, and would then delete what is moved there.
-// Met by the program's own Archive Files, listing, open and save, as real users in child processes
-// (own_namespaces.h): the owner 41002 and the other user 65534, both in group 65534.
+// shared folder another user may make them first, and would then delete what is moved there; in
+// one without the sticky bit another user may move them away after their judgement and put a link
+// to a folder elsewhere, or a folder of his own, at their name. Met by the program's own Archive
+// Files, listing, open and save, as real users in child processes (own_namespaces.h): the owner
+// 41002 and the other user 65534, both in group 65534.
 #include "journal_recovery_fixture.h"
 
 #include "datafiles/records/archive.h"
 #include "datafiles/ui/archive_window.h"
+#include "platform/folder_moves.h"
 #include "support/own_namespaces.h"
 #include "support/playable_journal.h"
 
 #include <QDirIterator>
 
 #include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kalvix;
@@ -32,10 +36,73 @@ QString folderWordsOf(fileModes::FolderForMoves::Verdict verdict)
     return folderForMovesText(found, QString()).section(QStringLiteral("\n\n"), 0, 0);
 }
 
+// How another user replaces a folder at its name once he has moved it away (to its name with
+// " moved" added, in the same folder).
+enum class Swap { LinkToAFolderOutside, FolderOfHisOwn };
+
+// A process of another user that, when handed a folder's path, moves that folder away and puts a
+// link to `outside` or a folder of his own (anyone may write it) at its name.
+class FolderSwapperOf {
+public:
+    FolderSwapperOf(uid_t user, gid_t group, Swap how, const QString& outside)
+    {
+        if (::pipe(m_ask) != 0 || ::pipe(m_answer) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            ::close(m_ask[1]);
+            ::close(m_answer[0]);
+            ::umask(0);
+            if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
+                ::_exit(2);
+            const QByteArray target = QFile::encodeName(outside);
+            QByteArray path;
+            char c = 0;
+            while (::read(m_ask[0], &c, 1) == 1) {
+                if (c != '\n') {
+                    path += c;
+                    continue;
+                }
+                const bool swapped = ::rename(path.constData(), (path + " moved").constData()) == 0
+                                  && (how == Swap::LinkToAFolderOutside ? ::symlink(target.constData(), path.constData())
+                                                                        : ::mkdir(path.constData(), 0777))
+                                         == 0;
+                (void)!::write(m_answer[1], swapped ? "y" : "n", 1);
+                path.clear();
+            }
+            ::_exit(0);
+        }
+        ::close(m_ask[0]);
+        ::close(m_answer[1]);
+    }
+    ~FolderSwapperOf()
+    {
+        ::close(m_ask[1]);
+        ::close(m_answer[0]);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    FolderSwapperOf(const FolderSwapperOf&) = delete;
+    FolderSwapperOf& operator=(const FolderSwapperOf&) = delete;
+    bool swap(const QString& folder) const
+    {
+        const QByteArray line = QFile::encodeName(folder) + '\n';
+        char swapped = 0;
+        return m_pid > 0 && ::write(m_ask[1], line.constData(), size_t(line.size())) == line.size() && ::read(m_answer[0], &swapped, 1) == 1
+            && swapped == 'y';
+    }
+
+private:
+    int m_ask[2] = {-1, -1};
+    int m_answer[2] = {-1, -1};
+    pid_t m_pid = -1;
+};
+
 class MoveFolders : public JournalRecovery {
 protected:
     void archiveCases();
     void badFilesCases();
+    void swappedCases();
 
     // Who made the folder, in a shared folder of the superuser's (group 65534) of the mode given.
     struct Case {
@@ -205,6 +272,145 @@ void MoveFolders::badFilesCases()
         EXPECT_EQ(readAll(damaged()), damagedBytes);
         QFile::remove(journal);
     }
+}
+
+TEST_F(MoveFolders, AFolderSwappedAfterItsJudgementGetsNothing)
+{
+    const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {m_dir.path()}, [&] { swappedCases(); });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+// In a shared folder without the sticky bit another user moves the owner's Archive or Bad Files
+// away between its judgement and the move into it (the program makes it first), and puts a link
+// to a folder of his outside, or a folder of his own, at its name. Archive Files, a damaged file
+// the listing sets aside, and an earlier save's journal the listing sets aside: nothing goes into
+// the folder at the name, nor into the folder moved away, nor outside; the file (or journal)
+// stays where it was, unchanged; no copy is left behind; and the words say that nothing was
+// moved, never that the file went there.
+void MoveFolders::swappedCases()
+{
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+    const QString outside = m_dir.path() + "/outside";
+    ASSERT_TRUE(QDir().mkdir(outside));
+    ASSERT_EQ(::chown(QFile::encodeName(outside).constData(), kOther, kGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0777), 0);
+    const QString journal = jet::journalPathOf(m_dataFile);
+    const QString changedWords = QStringLiteral("Nothing was moved: the folder below was moved away or replaced while the file was being "
+                                                "moved into it. The file stays where it was, unchanged. Please try again:");
+    enum class Move { Archive, DamagedFile, EarlierJournal };
+    const struct {
+        const char* what;
+        Move move;
+        const char* sub;
+    } moves[] = {
+        {"Archive Files", Move::Archive, "/Archive"},
+        {"a damaged file the listing sets aside", Move::DamagedFile, "/Bad Files"},
+        {"an earlier save's journal the listing sets aside", Move::EarlierJournal, "/Bad Files"},
+    };
+    const struct {
+        const char* what;
+        Swap how;
+    } swaps[] = {{"a link to a folder outside", Swap::LinkToAFolderOutside}, {"a folder of the other user's", Swap::FolderOfHisOwn}};
+    const struct {
+        const char* what;
+        mode_t mode;
+    } dataFolders[] = {{"a group folder", 02770}, {"a folder anyone may write", 0777}};
+    for (const auto& m : moves)
+        for (const auto& s : swaps)
+            for (const auto& d : dataFolders) {
+                SCOPED_TRACE(std::string(m.what) + ", " + s.what + ", " + d.what);
+                const QString sub = folder() + QLatin1String(m.sub);
+                // What an earlier case left, links removed as links.
+                for (const QString& gone : {sub, sub + " moved"})
+                    if (!QFile::remove(gone))
+                        QDir(gone).removeRecursively();
+                restore();
+                QFile::remove(damaged());
+                QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+                while (it.hasNext())
+                    ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kOwner, kGroup), 0);
+                ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, kGroup), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), d.mode), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0644), 0);
+                if (m.move != Move::Archive) {
+                    ASSERT_EQ(asUser(kOwner, kGroup, [&] {
+                                  if (m.move == Move::DamagedFile) {
+                                      // A copy of the file, cut short.
+                                      QFile copy(damaged());
+                                      const QByteArray whole = readAll(m_backup);
+                                      return QByteArray(copy.open(QIODevice::NewOnly) && copy.write(whole.left(whole.size() / 2 + 7)) > 0
+                                                            ? "placed"
+                                                            : "not placed");
+                                  }
+                                  // The file saved once more after the journal was taken.
+                                  const QByteArray stale = test::playableJournalOf(m_dataFile, *currentFilePassword(11));
+                                  QFile j(journal);
+                                  return QByteArray(!stale.isEmpty() && saveButtonIssued(45003.0) == -1 && j.open(QIODevice::NewOnly)
+                                                            && j.write(stale) == stale.size()
+                                                        ? "placed"
+                                                        : "not placed");
+                              }),
+                              QStringLiteral("placed"));
+                }
+                const QByteArray file = readAll(m_dataFile);
+                const QByteArray damagedBytes = readAll(damaged());
+                const QByteArray journalBytes = readAll(journal);
+
+                const FolderSwapperOf other(kOther, kGroup, s.how, outside);
+                const QString said = ownerSays([&] {
+                    QString swapped = QStringLiteral("not asked");
+                    folderMoves::setMoveHook([&](const QString& into, folderMoves::MoveStep) {
+                        if (into == sub && swapped == QLatin1String("not asked"))
+                            swapped = other.swap(into) ? QStringLiteral("swapped") : QStringLiteral("not swapped");
+                    });
+                    QString moved;
+                    if (m.move == Move::Archive) {
+                        records::ArchiveWindow w;
+                        w.chooseOption(records::ArchiveOption::AllFiles);
+                        w.archive();
+                    } else {
+                        moved = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0).movedToBadFiles.join(',');
+                    }
+                    folderMoves::setMoveHook({});
+                    // What a journal that could not be set aside is said to be, as things stand now.
+                    return swapped + QLatin1Char('\n') + moved + QLatin1Char('\n') + journalInTheWayText(journal);
+                });
+                const QString told = said.section(QStringLiteral("\n----\n"), 0, 0);
+                const QString back = said.section(QStringLiteral("\n----\n"), 1);
+                ASSERT_EQ(back.section(QLatin1Char('\n'), 0, 0), QStringLiteral("swapped")) << said.toStdString();
+                EXPECT_EQ(back.section(QLatin1Char('\n'), 1, 1), QString()) << "nothing reported moved: " << said.toStdString();
+
+                EXPECT_TRUE(QDir(outside).isEmpty()) << "nothing outside";
+                EXPECT_TRUE(entriesOf(sub + " moved").isEmpty()) << entriesOf(sub + " moved").join(", ").toStdString();
+                EXPECT_TRUE(entriesOf(sub).isEmpty()) << entriesOf(sub).join(", ").toStdString();
+                QDirIterator all(m_dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+                while (all.hasNext()) {
+                    const QString f = all.next();
+                    EXPECT_FALSE(f.endsWith(QLatin1String(".partial"))) << f.toStdString();
+                }
+                EXPECT_EQ(readAll(m_dataFile), file);
+                switch (m.move) {
+                case Move::Archive:
+                    EXPECT_TRUE(told.contains(changedWords + "\n\n" + QDir::toNativeSeparators(sub))) << told.toStdString();
+                    EXPECT_FALSE(told.contains(QStringLiteral("archived"), Qt::CaseInsensitive)) << told.toStdString();
+                    break;
+                case Move::DamagedFile:
+                    EXPECT_EQ(readAll(damaged()), damagedBytes);
+                    EXPECT_TRUE(told.contains(QStringLiteral("Error reading logger file.\n\n"))) << told.toStdString();
+                    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(damaged()) + "\n\n" + changedWords + "\n\n" + QDir::toNativeSeparators(sub)))
+                        << told.toStdString();
+                    EXPECT_FALSE(told.contains(QStringLiteral("Bad file will be moved"))) << told.toStdString();
+                    break;
+                case Move::EarlierJournal:
+                    EXPECT_EQ(readAll(journal), journalBytes) << "the journal stays beside the file";
+                    EXPECT_TRUE(told.contains(back.section(QLatin1Char('\n'), 2))) << said.toStdString();
+                    EXPECT_FALSE(told.contains(QStringLiteral("moved to"))) << told.toStdString();
+                    QFile::remove(journal);
+                    break;
+                }
+            }
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 
 #include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/safe_update.h"
+#include "platform/folder_moves.h"
 #include "platform/jet/jet_database.h"
+#include "support/small_file_system.h"
 
 #include <QDir>
+
+#include <optional>
 
 using namespace kalvix;
 using namespace kalvix::multichannel;
@@ -77,6 +81,56 @@ TEST_F(SafeUpdateTest, LeftoversBesideASoundFileAreRemovedAndTheOldWorkingCopySe
     EXPECT_EQ(rows(m_data), 2);
     EXPECT_EQ(badFiles(), QStringList{QFileInfo(m_work).fileName()});
     EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(m_data)));
+}
+
+// An older version's working copy in a "Temp" folder on another file system than the data folder
+// goes into Bad Files as a copy, made and renamed through the folder judged; where that folder is
+// moved away before the copy is made or before it is renamed, nothing goes into it (no copy is
+// left there) and the working copy stays. The small file system is mounted in a mount namespace of
+// the test's own.
+TEST_F(SafeUpdateTest, AWorkingCopyOnAnotherFileSystemGoesIntoBadFilesOnlyWhileTheFolderStands)
+{
+    using folderMoves::MoveStep;
+    const QString badFolder = folder() + "/Bad Files";
+    const QString away = folder() + "/moved away";
+    const auto body = [&] {
+        ASSERT_TRUE(QDir().mkpath(folder() + "/Temp"));
+        test::SmallFileSystem temp(folder() + "/Temp", 4 * QFileInfo(m_data).size() + (1 << 20));
+        if (!temp.mounted())
+            GTEST_SKIP() << temp.why().toStdString();
+        const struct {
+            const char* what;
+            std::optional<MoveStep> movedAwayAt;
+        } cases[] = {{"the folder stays", std::nullopt},
+                     {"moved away before the copy is made", MoveStep::Starting},
+                     {"moved away before the copy is renamed", MoveStep::Renaming}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            QDir(badFolder).removeRecursively();
+            QDir(away).removeRecursively();
+            ASSERT_TRUE(QFile::copy(m_data, m_work));
+            QFile work(m_work);
+            ASSERT_TRUE(work.open(QIODevice::ReadOnly));
+            const QByteArray bytes = work.readAll();
+            work.close();
+            folderMoves::setMoveHook([&](const QString& into, MoveStep step) {
+                if (step == c.movedAwayAt && QFileInfo::exists(into))
+                    QDir().rename(into, away);
+            });
+            const int handled = recoverLeftovers(m_data, m_work, m_pw, badFolder);
+            folderMoves::setMoveHook({});
+            const QString kept = c.movedAwayAt ? m_work : badFolder + "/" + QFileInfo(m_work).fileName();
+            QFile moved(kept);
+            ASSERT_TRUE(moved.open(QIODevice::ReadOnly)) << kept.toStdString();
+            EXPECT_EQ(moved.readAll(), bytes);
+            EXPECT_EQ(handled, c.movedAwayAt ? 0 : 1);
+            EXPECT_EQ(QFile::exists(m_work), c.movedAwayAt.has_value());
+            EXPECT_EQ(QDir(away).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+            QFile::remove(m_work);
+        }
+    };
+    if (const QString why = test::asSuperuserOfOwnNamespaces(test::kOwnMounts, {m_dir.path()}, body); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 TEST_F(SafeUpdateTest, MissingOrDamagedDataFileIsRecoveredFromALeftover)

@@ -1,5 +1,6 @@
 #include "datafiles/records/archive.h"
 #include "datafiles/records/safe_move.h"
+#include "platform/file_modes.h"
 #include "support/other_processes.h"
 #include "support/rename_file_systems.h"
 #include "support/temp_data_root.h"
@@ -96,15 +97,32 @@ TEST(ArchiveFiles, RefusesWhenTheArchiveFolderCannotBeMade)
     EXPECT_TRUE(QFileInfo::exists(folder + "/one.sdb"));
 }
 
-TEST(SafeMove, MissingTargetFolderLosesNothing)
+// A folder moved away after its judgement, before the copy is made or before it is renamed:
+// nothing goes into it (no copy is left there) or to its name, and the file stays.
+TEST(SafeMove, AFolderMovedAwayGetsNothing)
 {
-    kalvix::test::TempDataRoot root;
-    writeFile(root.path() + "/src.sdb", "payload", QDateTime::currentDateTime());
-    const SafeMoveResult r = Safe_Move_File(root.path() + "/src.sdb", root.path() + "/no such folder/t.sdb", false);
-    EXPECT_FALSE(r.copied);
-    EXPECT_FALSE(r.error.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(root.path() + "/src.sdb"));
-    EXPECT_FALSE(QFileInfo::exists(root.path() + "/no such folder/t.sdb.partial"));
+    using kalvix::folderMoves::MoveStep;
+    for (const MoveStep at : {MoveStep::Starting, MoveStep::Renaming}) {
+        SCOPED_TRACE(int(at));
+        kalvix::test::TempDataRoot root;
+        const QString folder = root.path() + "/Archive";
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        writeFile(root.path() + "/src.sdb", "payload", QDateTime::currentDateTime());
+        const kalvix::fileModes::FolderForMoves found = kalvix::fileModes::judgeFolderForMoves(folder);
+        ASSERT_TRUE(found.fit());
+        kalvix::folderMoves::setMoveHook([&](const QString&, MoveStep step) {
+            if (step == at)
+                QDir().rename(folder, root.path() + "/away");
+        });
+        const SafeMoveResult r = Safe_Move_File(root.path() + "/src.sdb", *found.held, "t.sdb", false);
+        kalvix::folderMoves::setMoveHook({});
+        EXPECT_FALSE(r.copied);
+        EXPECT_TRUE(r.target.isEmpty());
+        EXPECT_TRUE(r.error.startsWith("Nothing was moved: the folder below was moved away or replaced")) << r.error.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(root.path() + "/src.sdb"));
+        EXPECT_EQ(QDir(root.path() + "/away").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 // A data file a save holds (here from another process) is not moved away under it; once the
@@ -114,16 +132,18 @@ TEST(SafeMove, AFileASaveHoldsStaysWhereItIs)
     kalvix::test::TempDataRoot root;
     const QString source = root.path() + "/V6_QM21T_1.SDB";
     writeFile(source, "payload", QDateTime::currentDateTime());
+    const kalvix::fileModes::FolderForMoves here = kalvix::fileModes::judgeFolderForMoves(root.path());
+    ASSERT_TRUE(here.held);
     SafeMoveResult held;
     {
         const kalvix::test::LockHeldElsewhere saving(source);
         ASSERT_TRUE(saving.held());
-        held = Safe_Move_File(source, root.path() + "/moved.sdb", true);
+        held = Safe_Move_File(source, *here.held, "moved.sdb", true);
     }
     EXPECT_FALSE(held.copied);
     EXPECT_TRUE(held.error.contains("in use"));
     EXPECT_TRUE(QFileInfo::exists(source));
-    EXPECT_TRUE(Safe_Move_File(source, root.path() + "/moved.sdb", true).ok());
+    EXPECT_TRUE(Safe_Move_File(source, *here.held, "moved.sdb", true).ok());
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <sys/stat.h>
+
+class QIODevice;
+
+// Moves into a folder the program moves a user's files into (Bad Files, Archive), held by its
+// descriptor from its judgement (fileModes::judgeFolderForMoves, which opens it without following
+// a link) to the last move into it: every copy, rename and flush goes relative to that
+// descriptor, so that the folder judged is the folder written into. Another user who moves it
+// away meanwhile, or puts a link to a folder elsewhere or a folder of his own at its name, gets
+// nothing: each move first sees that the folder held still stands at its name, and otherwise
+// moves nothing.
+namespace kalvix::folderMoves {
+
+class HeldFolder {
+public:
+    // Takes both descriptors: the folder's, and that of the folder it was opened in.
+    HeldFolder(QString path, int parent, int folder);
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    const QString& path() const { return m_path; }
+    // The path an entry of it has while the folder stands at its name.
+    QString pathOf(const QString& name) const;
+    int fd() const { return m_folder; }
+    int parentFd() const { return m_parent; }
+    // The folder held is still the one at its name in the folder it was opened in: not moved
+    // away, nor replaced by a link or another folder.
+    bool standsAtItsName() const;
+    // What stands at name in it, not following a link: 0 (st filled, where given), or the errno
+    // (ENOENT where nothing does).
+    int look(const QString& name, struct stat* st = nullptr) const;
+    // Flushes the folder's entries (after a rename into it); false where that failed.
+    bool flush() const;
+
+private:
+    QString m_path;
+    QString m_name;   // in the folder it was opened in
+    int m_parent;
+    int m_folder;
+};
+
+// A test seam: called with the folder's path between its judgement and each move into it, and
+// again between a copy's writing and its rename: tests move the folder away or put something
+// else at its name there, as another user could. An empty hook lifts it.
+enum class MoveStep { Starting, Renaming };
+using MoveHook = std::function<void(const QString& folder, MoveStep step)>;
+void setMoveHook(MoveHook hook);
+
+// Moves the file at the path `file` into the folder as name, never over what stands there (with
+// the fallbacks of file systems that refuse rename flags, jet_rename.h). 0; ESTALE where the
+// folder no longer stands at its name (nothing is moved); EEXIST where name is taken; EXDEV
+// where the file lies on another file system (CopyIntoFolder then); or the errno of the move.
+// The folder is flushed after the move.
+int renameInto(const HeldFolder& folder, const QString& file, const QString& name);
+
+// A copy made in a held folder, under a name of its own beside its final name
+// ("<name>.partial"), created exclusively and never through a link (a file of that name left by
+// an earlier copy is removed first), then renamed to its final name through the file made. A copy
+// that is not renamed is removed, whatever stopped it.
+class CopyIntoFolder {
+public:
+    enum class Renamed {
+        Done,
+        FolderChanged,   // the folder no longer stands at its name: nothing renamed, the copy goes
+        NameTaken,       // something stands at the final name (when not replacing)
+        CopyChanged,     // the copy's name no longer names the file made
+        Failed,          // the rename failed (error())
+    };
+
+    CopyIntoFolder(const HeldFolder& folder, const QString& name);
+    ~CopyIntoFolder();
+    CopyIntoFolder(const CopyIntoFolder&) = delete;
+    CopyIntoFolder& operator=(const CopyIntoFolder&) = delete;
+
+    // The folder no longer stood at its name when the copy was to be made or renamed: nothing
+    // was made, or the copy made went again.
+    bool folderChanged() const { return m_folderChanged; }
+    bool made() const { return m_fd >= 0; }
+    // The errno of the copy's making, writing or rename where one failed; 0 otherwise.
+    int error() const { return m_error; }
+    // The copy, open for reading and writing.
+    int fd() const { return m_fd; }
+    // Writes all that from holds into the copy and flushes it to the disk; false on any short
+    // read or write, or a failed flush.
+    bool fill(QIODevice& from);
+    // Renames the copy to its final name, replacing what stands there (as jet::renameMadeFile
+    // does) or not, only while the folder held still stands at its name; the folder is flushed
+    // after it.
+    Renamed rename(bool replace);
+    // Removes the copy again after its rename (where the original could not be removed, say):
+    // only the file made, at its final name.
+    void withdraw();
+
+private:
+    void removeIfMade(const QString& name) const;
+
+    const HeldFolder& m_folder;
+    QString m_name;
+    QString m_partial;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_folderChanged = false;
+    struct stat m_made {};
+    bool m_renamed = false;
+};
+
+} // namespace kalvix::folderMoves
