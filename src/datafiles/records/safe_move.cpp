@@ -3,6 +3,7 @@
 #include "platform/file_modes.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
+#include "datafiles/safe_update.h"
 #include "platform/system_error_text.h"
 #include "shell/language_text.h"
 
@@ -90,8 +91,21 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
         r.error = moveWords("MOVE_IN_USE", "Could not use '%1'; file already in use.").arg(source);
         return r;
     }
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    // The file is read, checked and removed as the one opened here: never through a link at its
+    // name, nor, once copied, another file put at its name since.
+    const QByteArray native = QFile::encodeName(source);
+    const int sourceFd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat original {};
+    if (sourceFd < 0 || ::fstat(sourceFd, &original) != 0 || !S_ISREG(original.st_mode)) {
+        const int err = sourceFd < 0 ? errno : ENOTSUP;
+        if (sourceFd >= 0)
+            ::close(sourceFd);
+        r.error = err == ELOOP ? linkNotOpenedText(source) : systemErrorText(err);
+        return r;
+    }
+    QFile in;
+    if (!in.open(sourceFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(sourceFd);
         r.error = fileErrorText(in);
         return r;
     }
@@ -116,11 +130,11 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
         r.error = moveWords("COPY_NOT_WRITTEN", "The copy could not be written.");
         return r;
     }
-    in.close();
-    const QByteArray sourceHash = File_Content_Hash(source);
+    const QByteArray sourceHash = contentHash(sourceFd);
+    struct stat copied {};
     struct stat written {};
-    if (::fstat(copy.fd(), &written) != 0 || written.st_size != QFileInfo(source).size() || sourceHash.isEmpty()
-        || contentHash(copy.fd()) != sourceHash) {
+    if (::fstat(sourceFd, &copied) != 0 || ::fstat(copy.fd(), &written) != 0 || written.st_size != copied.st_size
+        || sourceHash.isEmpty() || contentHash(copy.fd()) != sourceHash) {
         r.error = moveWords("COPY_MISMATCH", "The copy does not match the original.");
         return r;
     }
@@ -142,8 +156,11 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
     }
     r.copied = true;
     r.target = folder.pathOf(name);
-    fileModes::giveOwnerWrite(source);
-    r.sourceRemoved = QFile::remove(source);
+    struct stat named {};
+    if (::lstat(native.constData(), &named) == 0 && named.st_dev == original.st_dev && named.st_ino == original.st_ino) {
+        fileModes::giveOwnerWrite(source);
+        r.sourceRemoved = ::unlink(native.constData()) == 0;
+    }
     if (!r.sourceRemoved)
         r.error = moveWords("ORIGINAL_NOT_REMOVED", "The original could not be removed.");
     return r;

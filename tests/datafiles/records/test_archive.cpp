@@ -1,5 +1,7 @@
 #include "datafiles/records/archive.h"
 #include "datafiles/records/safe_move.h"
+#include "datafiles/safe_update.h"
+#include "platform/folder_moves.h"
 #include "platform/file_modes.h"
 #include "support/other_processes.h"
 #include "support/rename_file_systems.h"
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace kalvix::records;
 
@@ -123,6 +127,44 @@ TEST(SafeMove, AFolderMovedAwayGetsNothing)
         EXPECT_TRUE(QFileInfo::exists(root.path() + "/src.sdb"));
         EXPECT_EQ(QDir(root.path() + "/away").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
+}
+
+// The file moved is the one opened: a link at its name is not followed, and a file put at its name
+// after the copy was made keeps every byte and its name.
+TEST(SafeMove, OnlyTheFileOpenedIsCopiedAndRemoved)
+{
+    kalvix::test::TempDataRoot root;
+    const QString folder = root.path() + "/Archive";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const kalvix::fileModes::FolderForMoves found = kalvix::fileModes::judgeFolderForMoves(folder);
+    ASSERT_TRUE(found.fit());
+    const QString source = root.path() + "/src.sdb";
+    const QString elsewhere = root.path() + "/elsewhere.sdb";
+    writeFile(elsewhere, "elsewhere", QDateTime::currentDateTime());
+    ASSERT_TRUE(QFile::link(elsewhere, source));
+    const SafeMoveResult linked = Safe_Move_File(source, *found.held, "a.sdb", false);
+    EXPECT_FALSE(linked.copied);
+    EXPECT_TRUE(linked.error.contains(kalvix::linkNotOpenedText(QString()).section("\n\n", 0, 0))) << linked.error.toStdString();
+    EXPECT_TRUE(QFileInfo(source).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(folder + "/a.sdb"));
+    ASSERT_TRUE(QFile::remove(source));
+
+    writeFile(source, "payload", QDateTime::currentDateTime());
+    kalvix::folderMoves::setMoveHook([&](const QString&, kalvix::folderMoves::MoveStep step) {
+        if (step == kalvix::folderMoves::MoveStep::Renaming)
+            ::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(source).constData());
+    });
+    const SafeMoveResult replaced = Safe_Move_File(source, *found.held, "b.sdb", false);
+    kalvix::folderMoves::setMoveHook({});
+    EXPECT_TRUE(replaced.copied);
+    EXPECT_FALSE(replaced.sourceRemoved);
+    QFile kept(source);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("elsewhere")) << "the file put at the name keeps its name and bytes";
+    QFile moved(folder + "/b.sdb");
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("payload"));
 }
 
 // A data file a save holds (here from another process) is not moved away under it; once the
