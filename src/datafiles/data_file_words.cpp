@@ -266,14 +266,6 @@ QString blockedNameAdvice(const QString& blocking, const QString& dataFile, bool
                    : Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_ASK", "Only its owner or an administrator can remove it.");
 }
 
-// What a second name of the user's own journal keeps from happening, and how to end it.
-QString ownLinkedJournalAdvice()
-{
-    return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OWN_ADVICE",
-                            "Remove that second name (not the journal beside the file), then open the file again: a save cut "
-                            "short is then undone.");
-}
-
 // A file with a second name at a journal's name: the user's own journal (a backup made with hard
 // links leaves such names), a second name of another file of the user's, or a file of another
 // user, which is not called a journal. context says what became of the logger file; the words
@@ -286,7 +278,10 @@ QString linkedJournalText(const QString& journal, const QString& context)
         return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OWN",
                                 "The rollback journal beside this logger file is yours, but a second name of it stands "
                                 "elsewhere on the disk (as a backup made with hard links leaves), so it was not used.")
-             + QLatin1Char(' ') + context + named + QStringLiteral("\n\n") + ownLinkedJournalAdvice();
+             + QLatin1Char(' ') + context + named + QStringLiteral("\n\n")
+             + Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OWN_ADVICE",
+                                "Remove that second name (not the journal beside the file), then open the file again: a save "
+                                "cut short is then undone.");
     if (found.own)
         return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OWN_FILE",
                                 "A second name of another file of yours stands at the name of this logger file's rollback "

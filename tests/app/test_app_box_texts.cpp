@@ -2,8 +2,9 @@
 // shows comes from the string table or the language files (an English text there is only the
 // fallback of such a lookup, for a language file that lacks it). The check reads every source of
 // src, windows and logic alike: each call that shows a box (showProgramMessage, prompts().message
-// and input, MsgBox_With_Icon, Timed_MsgBox) and each text or title given to a box's request, and
-// every string literal in it that holds a word and is not the English fallback of a lookup
+// and input, MsgBox_With_Icon, Timed_MsgBox, and the annotation save's tellUser that wraps the
+// first) and each text or title given to a box's request, and every string literal in it that
+// holds a word and is not the English fallback of a lookup
 // (Language_Text_Or("SECTION", "KEY", "…"), resTextOr(id, "…"), a window's own text("KEY", "…")).
 // A text put into a variable first and shown later is not seen: this guards the common case.
 // No source is excepted.
@@ -111,7 +112,7 @@ std::vector<Finding> boxTextsOf(const QString& text, const QString& shownAs)
 {
     const QString source = withoutComments(text);
     static const QRegularExpression calls(QStringLiteral(
-        R"re(\b(?:showProgramMessage|prompts\(\)\s*\.\s*(?:message|input)|MsgBox_With_Icon|MsgBox_With_App_Icon|Timed_MsgBox)\s*\()re"));
+        R"re(\b(?:showProgramMessage|prompts\(\)\s*\.\s*(?:message|input)|MsgBox_With_Icon|MsgBox_With_App_Icon|Timed_MsgBox|tellUser)\s*\()re"));
     // A box request's text or title set on its own: r.text = …; m.title = …; r.prompt = …;
     static const QRegularExpression fields(QStringLiteral(R"re(\b\w+\s*\.\s*(?:text|title|prompt)\s*=(?!=))re"));
     std::vector<Finding> out;
