@@ -100,8 +100,9 @@ TEST_F(SaveWords, ASaveOntoALinkIsToldOnceInTheInterfaceLanguage)
     ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
     for (const bool dangling : {false, true}) {
         SCOPED_TRACE(dangling ? "a link to nothing, on the logger's first save" : "a link to a file");
-        if (dangling)
+        if (dangling) {
             ASSERT_TRUE(QFile::remove(elsewhere));
+        }
         const int before = int(m_prompts.messages().size());
         Do_Main_Action(2);
         const QStringList told = toldSince(before);

@@ -679,16 +679,18 @@ TEST_F(SingleTraceFile, ASaveOntoALinkSavesNothingAndSaysSoOnce)
     ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(pathOf(3)).constData()), 0);
     for (const bool dangling : {false, true}) {
         SCOPED_TRACE(dangling ? "a link to nothing" : "a link to a file");
-        if (dangling)
+        if (dangling) {
             ASSERT_TRUE(QFile::remove(elsewhere));
+        }
         const qsizetype shown = prompts.messages().size();
         EXPECT_FALSE(save());
         ASSERT_EQ(prompts.messages().size(), shown + 1) << prompts.messageTexts().join('|').toStdString();
         EXPECT_EQ(prompts.messages().last().text, saveOntoLinkText(pathOf(3)));
         EXPECT_EQ(prompts.messages().last().title, kApplicationTitle);
         EXPECT_EQ(QFileInfo::exists(elsewhere), !dangling);
-        if (!dangling)
+        if (!dangling) {
             EXPECT_EQ(fileHash(elsewhere), QCryptographicHash::hash("a file the link points at", QCryptographicHash::Sha256));
+        }
     }
     ASSERT_TRUE(QFile::remove(pathOf(3)));
     EXPECT_TRUE(save());
