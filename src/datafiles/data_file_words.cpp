@@ -1,6 +1,7 @@
 #include "datafiles/safe_update.h"
 
 #include "platform/jet/jet_journal.h"
+#include "platform/jet/jet_journal_format.h"
 #include "platform/jet/jet_new_file.h"
 #include "platform/jet/jet_side_files.h"
 #include "shell/language_text.h"
@@ -12,8 +13,11 @@
 #include <QRegularExpression>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 // The words a user reads of a data file's surroundings: a save or open stopped by what lies
 // beside the file, a journal rolled back or set aside.
@@ -75,6 +79,45 @@ bool ownedByAnother(const QString& path)
         && ::geteuid() != 0;
 }
 
+// The system's user database knows uid: only then can the user be asked to find its owner.
+bool userKnown(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    return ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found;
+}
+
+// The owner of the file at path is a user the system's user database does not know.
+bool ownerUnknown(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !userKnown(st.st_uid);
+}
+
+// A regular file at path with more than one name, whether it is this user's, and whether it
+// begins as a journal the engine would play back (or is some other file of the user's).
+struct SecondName {
+    bool linked = false;
+    bool own = false;
+    bool journal = false;
+};
+SecondName secondNameAt(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2)
+        return {};
+    SecondName found{true, st.st_uid == ::geteuid(), false};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        char header[jet::detail::kJournalHeaderSize];
+        const ssize_t n = ::read(fd, header, sizeof header);
+        found.journal = n == ssize_t(sizeof header) && jet::detail::journalPlayable(QByteArray(header, int(n)), st.st_size);
+        ::close(fd);
+    }
+    return found;
+}
+
 } // namespace
 
 namespace {
@@ -95,16 +138,53 @@ bool ownsDataFile(const QString& dataFile)
 
 // What the owner of the logger file can do while a file of another user blocks a name its saves
 // use: that file's own removal where the folder lets this user do it, else move the logger file
-// away from it (only where what stands there can be no way back for the file), else ask.
+// away from it (only where what stands there can be no way back for the file), else ask (an
+// administrator alone where the system knows no such owner).
 QString blockedNameAdvice(const QString& blocking, const QString& dataFile, bool mayMoveAway)
 {
     if (mayRemove(blocking))
         return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_REMOVE", "You may remove it yourself.");
+    const bool unknown = ownerUnknown(blocking);
     if (mayMoveAway && ownsDataFile(dataFile))
-        return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_MOVE",
-                                "To save again, move the logger file into a folder of your own and save there, or ask the "
-                                "owner of that file or an administrator to remove it.");
-    return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_ASK", "Only its owner or an administrator can remove it.");
+        return unknown ? Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_MOVE_ADMIN",
+                                          "To save again, move the logger file into a folder of your own and save there, or "
+                                          "ask an administrator to remove that file: its owner is unknown to this computer.")
+                       : Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_MOVE",
+                                          "To save again, move the logger file into a folder of your own and save there, or "
+                                          "ask the owner of that file or an administrator to remove it.");
+    return unknown ? Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_ASK_ADMIN",
+                                      "Its owner is unknown to this computer: only an administrator can remove it.")
+                   : Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_ASK", "Only its owner or an administrator can remove it.");
+}
+
+// A file with a second name at a journal's name: the user's own journal (a backup made with hard
+// links leaves such names), a second name of another file of the user's, or a file of another
+// user, which is not called a journal. context says what became of the logger file; the words
+// end with what the user can do.
+QString linkedJournalText(const QString& journal, const QString& context)
+{
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(journal) + ownerOf(journal);
+    const SecondName found = secondNameAt(journal);
+    if (found.own && found.journal)
+        return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OWN",
+                                "The rollback journal beside this logger file is yours, but a second name of it stands "
+                                "elsewhere on the disk (as a backup made with hard links leaves), so it was not used.")
+             + QLatin1Char(' ') + context + named + QStringLiteral("\n\n")
+             + Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OWN_ADVICE",
+                                "Remove that second name (not the journal beside the file), then open the file again: a save "
+                                "cut short is then undone.");
+    if (found.own)
+        return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OWN_FILE",
+                                "A second name of another file of yours stands at the name of this logger file's rollback "
+                                "journal: it is no journal, and it was not used.")
+             + QLatin1Char(' ') + context + named + QStringLiteral("\n\n")
+             + Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OWN_FILE_ADVICE",
+                                "Remove this name (the file keeps its other name), then save again.");
+    return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OTHER",
+                            "A file of another user, which has a second name elsewhere on the disk, stands at the name of "
+                            "this logger file's rollback journal, so it was not used.")
+         + QLatin1Char(' ') + context + named + QStringLiteral("\n\n")
+         + blockedNameAdvice(journal, dataFileOfJournal(journal), true);
 }
 
 } // namespace
@@ -186,6 +266,15 @@ QString saveSurroundingsText(const SafeUpdateResult& result)
     }
 }
 
+QString holdFailureText(const SafeUpdateResult& failure)
+{
+    if (const QString words = saveSurroundingsText(failure); !words.isEmpty())
+        return words;
+    return Language_Text_Or("LOGGER_FILE", "SAVE_ERROR", "Save error") + QStringLiteral("\r\n\r\n")
+         + dataFileErrorReason(failure.error)
+         + (failure.obstacle.isEmpty() ? QString() : QStringLiteral("\n\n") + QDir::toNativeSeparators(failure.obstacle));
+}
+
 QString journalInTheWayText(const QString& journal)
 {
     // The folder beside the journal's file, as for any file of that folder.
@@ -222,6 +311,9 @@ QString foreignJournalText(const QString& journal, jet::SideFileMaker maker)
                                 "cannot be told if it is the file's own. The file opens read-only. Ask an administrator:")
              + named;
     case jet::SideFileMaker::MoreLinks:
+        if (secondNameAt(journal).linked)
+            return linkedJournalText(journal, Language_Text_Or("DATA_FILE", "OPENS_READ_ONLY",
+                                                               "The logger file opens read-only, as it lies."));
         return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED",
                                 "The rollback journal beside this logger file has a second name elsewhere, through which it may have "
                                 "been changed, so it was not used. The file opens read-only. Ask an administrator:")
@@ -237,23 +329,73 @@ QString foreignJournalText(const QString& journal, jet::SideFileMaker maker)
          + named + QStringLiteral("\n\n") + blockedNameAdvice(journal, dataFile, true);
 }
 
+QString foreignJournalRefusalText(const QString& journal, jet::SideFileMaker maker)
+{
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(journal) + ownerOf(journal);
+    switch (maker) {
+    case jet::SideFileMaker::OwnerUnknown:
+        return Language_Text_Or("DATA_FILE", "JOURNAL_OWNER_UNKNOWN_REFUSED",
+                                "Nothing was saved: the rollback journal beside this logger file belongs to a user unknown to "
+                                "this computer, so it cannot be told if it is the file's own. It was left as it is. Ask an "
+                                "administrator:")
+             + named;
+    case jet::SideFileMaker::MoreLinks:
+        if (secondNameAt(journal).linked)
+            return linkedJournalText(journal, Language_Text_Or("DATA_FILE", "NOTHING_SAVED", "Nothing was saved, and nothing was changed."));
+        return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_REFUSED",
+                                "Nothing was saved: the rollback journal beside this logger file has a second name elsewhere, "
+                                "through which it may have been changed, so it was not used. Ask an administrator:")
+             + named;
+    case jet::SideFileMaker::Writer:
+    case jet::SideFileMaker::OtherUser:
+        break;
+    }
+    return foreignJournalText(journal, maker);
+}
+
 QString linkNotOpenedText(const QString& link)
 {
-    return Language_Text_Or("DATA_FILE", "LINK_NOT_OPENED",
-                            "This name in the logger folder is a link to another file. Logger files are neither listed nor "
-                            "opened through links, which may be pointed at any file:")
-         + QStringLiteral("\n\n") + QDir::toNativeSeparators(link);
+    // One name a line: more than one is said as such.
+    const QString words = link.contains(QLatin1Char('\n'))
+        ? Language_Text_Or("DATA_FILE", "LINKS_NOT_OPENED",
+                           "These names in the logger folder are links to other files. Logger files are neither listed nor "
+                           "opened through links, which may be pointed at any file:")
+        : Language_Text_Or("DATA_FILE", "LINK_NOT_OPENED",
+                           "This name in the logger folder is a link to another file. Logger files are neither listed nor "
+                           "opened through links, which may be pointed at any file:");
+    return words + QStringLiteral("\n\n") + QDir::toNativeSeparators(link);
+}
+
+QString saveOntoLinkText(const QString& link)
+{
+    const QString advice = mayRemove(link)
+        ? Language_Text_Or("DATA_FILE", "SAVE_ONTO_LINK_REMOVE",
+                           "The download is still open: remove the link, or move the logger file itself to that name, then "
+                           "save again.")
+        : Language_Text_Or("DATA_FILE", "SAVE_ONTO_LINK_ASK",
+                           "The download is still open: ask the link's owner or an administrator to remove it, then save "
+                           "again.");
+    return Language_Text_Or("DATA_FILE", "SAVE_ONTO_LINK",
+                            "Nothing was saved: a link stands at the logger file's name. Logger files are never made, "
+                            "opened or written through a link, which may point at any file:")
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(link) + ownerOf(link) + QStringLiteral("\n\n") + advice;
 }
 
 QString sideFileTakenText(const QString& path, const QString& dataFile)
 {
     const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + ownerOf(path);
     // A new file's hidden names carry the making process's number: no logger file stands there yet.
-    if (path.contains(QLatin1String(".creating")))
+    if (path.contains(QLatin1String(".creating"))) {
+        if (ownerUnknown(path))
+            return Language_Text_Or("DATA_FILE", "SIDE_FILE_TAKEN_NEW_ADMIN",
+                                    "Nothing was saved: a file this program did not make stands at a name a new logger file is "
+                                    "made under. Its owner is unknown to this computer: ask an administrator to remove it:")
+                 + named;
         return Language_Text_Or("DATA_FILE", "SIDE_FILE_TAKEN_NEW",
                                 "Nothing was saved: a file this program did not make stands at a name a new logger file is made "
                                 "under. Ask its owner or an administrator to remove it:")
              + named;
+    }
     return Language_Text_Or("DATA_FILE", "SIDE_FILE_TAKEN",
                             "Nothing was saved: a file this program did not make stands at a name the save uses beside the logger "
                                 "file. It was not used, and nothing was changed:")
@@ -262,17 +404,11 @@ QString sideFileTakenText(const QString& path, const QString& dataFile)
 
 namespace {
 
-// Why the journal at path, beside a file that does not read without it, cannot be used.
-QString unusableJournalReason(const QString& journal, jet::SideFileMaker maker)
+// Why a journal, beside a file that does not read without it, cannot be used.
+QString unusableJournalReason(jet::SideFileMaker maker)
 {
     switch (maker) {
     case jet::SideFileMaker::MoreLinks:
-        // A backup made with hard links gives the user's own journal a second name: its removal
-        // is what lets the save be undone.
-        if (!ownedByAnother(journal))
-            return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_OWN_REASON",
-                                    "The journal is yours, but a second name of it stands elsewhere on the disk (a backup made with hard "
-                                    "links?). Remove that name, and the next open undoes the save.");
         return Language_Text_Or("DATA_FILE", "JOURNAL_LINKED_REASON",
                                 "The journal has a second name elsewhere on the disk, through which it may be changed. Ask an "
                                 "administrator for help.");
@@ -302,7 +438,14 @@ QString journalFailureText(const jet::Error& error, const QString& path)
                                 "error). Nothing was changed: please try again; a save cut short is then undone:")
              + named;
     case jet::ErrorKind::JournalReadOnly:
-        // Only its owner can make a path of another writable for this user.
+        // Only its owner can make a path of another writable for this user; a user the system
+        // does not know cannot be asked.
+        if (ownedByAnother(path) && ownerUnknown(path))
+            return Language_Text_Or("DATA_FILE", "JOURNAL_READ_ONLY_ADMIN",
+                                    "A save cut short in this logger file cannot be undone yet: you may not write to the path "
+                                    "named below, whose owner is unknown to this computer. Nothing was changed. Ask an "
+                                    "administrator to make it writable for you:")
+                 + named + ownerOf(path);
         if (ownedByAnother(path))
             return Language_Text_Or("DATA_FILE", "JOURNAL_READ_ONLY_OWNER",
                                     "A save cut short in this logger file cannot be undone yet: you may not write to the path "
@@ -326,6 +469,12 @@ QString journalFailureText(const jet::Error& error, const QString& path)
                                 "checked anew:")
              + named;
     case jet::ErrorKind::JournalNoAccess:
+        if (ownerUnknown(path))
+            return Language_Text_Or("DATA_FILE", "JOURNAL_NO_ACCESS_ADMIN",
+                                    "A save cut short left a rollback journal beside the logger file that you may not read, and "
+                                    "its owner is unknown to this computer, so it cannot be undone now. Nothing was changed. Ask "
+                                    "an administrator for help:")
+                 + named + ownerOf(path);
         return Language_Text_Or("DATA_FILE", "JOURNAL_NO_ACCESS",
                                 "A save cut short left a rollback journal beside the logger file that you may not read, so it "
                                 "cannot be undone now. Nothing was changed. Ask its owner to open the logger file once, or to "
@@ -355,15 +504,21 @@ QString journalFailureText(const jet::Error& error, const QString& path)
     case jet::ErrorKind::JournalForeign:
         return foreignJournalText(path, jet::SideFileMaker::OtherUser);
     case jet::ErrorKind::JournalOwnerUnknown:
-        return foreignJournalText(path, jet::SideFileMaker::OwnerUnknown);
+        return foreignJournalRefusalText(path, jet::SideFileMaker::OwnerUnknown);
     case jet::ErrorKind::JournalLinked:
-        return foreignJournalText(path, jet::SideFileMaker::MoreLinks);
+        return foreignJournalRefusalText(path, jet::SideFileMaker::MoreLinks);
     case jet::ErrorKind::JournalForeignFileDamaged:
+        // The user's own journal kept from the file only by a second name: that name's removal
+        // lets it be judged.
+        if (const SecondName found = secondNameAt(path); found.own && found.journal)
+            return linkedJournalText(path, Language_Text_Or("DATA_FILE", "STAYS_CLOSED",
+                                                            "The logger file does not read without it, so it stays closed; "
+                                                            "nothing was changed."));
         // Nothing tells whether that journal is the file's way back: no advice sends it away.
         return Language_Text_Or("DATA_FILE", "JOURNAL_FOREIGN_FILE_DAMAGED",
                                 "A save into this logger file was cut short: the file does not read whole as it lies, and its "
                                 "rollback journal may not be used to undo it. Both were kept; nothing of the file is shown.")
-             + QLatin1Char(' ') + unusableJournalReason(path, error.maker) + named + ownerOf(path) + loggerFileLine(dataFileOfJournal(path));
+             + QLatin1Char(' ') + unusableJournalReason(error.maker) + named + ownerOf(path) + loggerFileLine(dataFileOfJournal(path));
     case jet::ErrorKind::JournalOthersSave:
         return Language_Text_Or("DATA_FILE", "JOURNAL_OTHERS_SAVE",
                                 "A save into this logger file by the user below was cut short, and you may not undo it: that user or "
@@ -440,7 +595,47 @@ QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile
                                 "try again:")
              + file;
     default:
-        return QStringLiteral("Error Reading selected file\r\n\r\n%1 - %2").arg(error.description).arg(error.number) + file;
+        return Language_Text_Or("LOGGER_FILE", "NOT_READ", "Error Reading selected file") + QStringLiteral("\r\n\r\n")
+             + dataFileErrorReason(error) + file;
+    }
+}
+
+jet::Error ownWordsError(const QString& words)
+{
+    jet::Error e;
+    e.kind = jet::ErrorKind::Other;
+    e.number = 0;
+    e.description = words;
+    return e;
+}
+
+QString dataFileErrorReason(const jet::Error& error)
+{
+    if (error.kind == jet::ErrorKind::Other && error.number == 0 && !error.description.isEmpty())
+        return error.description;
+    switch (error.kind) {
+    case jet::ErrorKind::DiskFull:
+    case jet::ErrorKind::JournalNoRoom:
+        return Language_Text_Or("SYSTEM_ERRORS", "NO_ROOM", "There is no room left on the disk.");
+    case jet::ErrorKind::Io:
+    case jet::ErrorKind::JournalUnreadable:
+        return Language_Text_Or("SYSTEM_ERRORS", "IO_ERROR", "The disk or network failed to read or write (an input/output error).");
+    case jet::ErrorKind::AccessDenied:
+        return Language_Text_Or("SYSTEM_ERRORS", "NO_ACCESS", "You have no access to this file or folder.");
+    case jet::ErrorKind::Damaged:
+    case jet::ErrorKind::NoSuchTable:
+    case jet::ErrorKind::NoSuchField:
+        return Language_Text_Or("DATA_FILE", "REASON_DAMAGED", "The logger file is damaged: its contents are malformed.");
+    case jet::ErrorKind::BadPassword:
+        return Language_Text_Or("DATA_FILE", "REASON_NO_PASSWORD", "None of the program's passwords opens the logger file.");
+    case jet::ErrorKind::FileInUse:
+        return Language_Text_Or("DATA_FILE", "REASON_IN_USE", "The logger file is in use by another program.");
+    case jet::ErrorKind::FileNotFound:
+        return Language_Text_Or("DATA_FILE", "REASON_GONE", "The logger file is no longer there.");
+    default:
+        // What the engine said goes to the log; the number lets it be found there.
+        return Language_Text_Or("DATA_FILE", "REASON_UNEXPECTED", "An unexpected error (number %1) stopped the work on the logger file.")
+            .arg(error.number);
     }
 }
 
@@ -567,7 +762,11 @@ QString folderForMovesText(const fileModes::FolderForMoves& found, const QString
     }
     // Only its owner (or an administrator) can change what stands there.
     QString advice;
-    if (found.owner != ::geteuid())
+    if (found.owner != ::geteuid() && !userKnown(found.owner))
+        advice = Language_Text_Or("DATA_FILE", "FOLDER_ASK_ADMIN",
+                                  "Its owner is unknown to this computer: have an administrator remove or rename it, then try "
+                                  "again.");
+    else if (found.owner != ::geteuid())
         advice = Language_Text_Or("DATA_FILE", "FOLDER_ASK_OWNER",
                                   "Have its owner or an administrator remove or rename it, then try again.");
     else if (found.verdict == Verdict::NotAFolder)

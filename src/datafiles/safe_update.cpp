@@ -219,7 +219,7 @@ DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords
             break;
         default:
             // The lock file itself could not be made or opened: it is the file to name.
-            m_failure = failureOf(SafeUpdateFailure::Open, error);
+            m_failure = failureOf(SafeUpdateFailure::Open, error, jet::lockPathOf(dataFile));
             break;
         }
         return;

@@ -177,6 +177,9 @@ QString obstaclePathOf(const jet::Error& error);
 // use by another save or another program, an obstacle at a side path or a disk error looking at
 // one, a journal that could not be moved aside, too many files open); "" for every other result.
 QString saveSurroundingsText(const SafeUpdateResult& result);
+// The words for a data file that could not be held for a save (DataFileHold::failure()): those
+// of its surroundings, else that the save failed, why, and the path it failed at.
+QString holdFailureText(const SafeUpdateResult& failure);
 // The words for a save stopped at a path it makes or writes beside the data file (a new file's
 // hidden name, a copy, a lock), naming path: something other than a file of the program's stands
 // there (NotAFile), it could not be looked at or written (Io), too many files are open
@@ -204,12 +207,28 @@ QString journalInTheWayText(const QString& journal);
 QString journalFailureText(const jet::Error& error, const QString& path);
 // The words of a journal that decides nothing, beside a file opened read-only as it lies: another
 // user who may not write the data file put it there (its path and owner, that the file is
-// untouched, and what the file's owner can do), its maker cannot be told, or it has a second
-// name (no advice that would part the file from it).
+// untouched, and what the file's owner can do), its maker cannot be told (no advice that would
+// part the file from it), or it has a second name (the user's own journal: that the name keeps
+// a save cut short from being undone, and that its removal lets it be; another user's file: that
+// it is none of the file's, and what can be done).
 QString foreignJournalText(const QString& journal, jet::SideFileMaker maker);
-// The words of a link standing at a logger file's name (or names, one a line), which the program
-// neither lists nor opens.
+// The same where a save (or a write) was refused beside it: nothing is said of how the file
+// opens, which the file decides (it may not read without the journal).
+QString foreignJournalRefusalText(const QString& journal, jet::SideFileMaker maker);
+// The words of a link standing at a logger file's name (or names, one a line: "these names"),
+// which the program neither lists nor opens.
 QString linkNotOpenedText(const QString& link);
+// The words of a save that found a link at the logger file's name (pointing at a file or at
+// nothing): nothing was saved, whose link it is, that the download is still open, and what the
+// user can do.
+QString saveOntoLinkText(const QString& link);
+// Why a data file could not be read or written, in one sentence of the interface language (the
+// engine's own words go to the log): no room, a disk error, no access, damage, no password, in
+// use, gone, or an unexpected error by its number.
+QString dataFileErrorReason(const jet::Error& error);
+// An error the program found itself (a download it cannot store), already in the interface
+// language: its number, 0, is no engine error's, and dataFileErrorReason() says its words.
+jet::Error ownWordsError(const QString& words);
 // The words of a save stopped by a file the program did not make (another user's, or one with a
 // second name) at a name it makes beside the logger file dataFile: whose it is, and what can be done.
 QString sideFileTakenText(const QString& path, const QString& dataFile);

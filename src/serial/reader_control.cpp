@@ -8,6 +8,7 @@
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "shell/types/reader_family.h"
+#include "shell/language_text.h"
 
 #include <cmath>
 
@@ -286,7 +287,7 @@ void ReaderControl::Switch_Reader_On(int readerFamily)
         return;
     }
     MessageRequest box;
-    box.text = QStringLiteral("Unknown reader type set");
+    box.text = Language_Text_Or("MESSAGES", "UNKNOWN_READER_TYPE", "Unknown reader type set");
     box.icon = PromptIcon::Exclamation;
     prompts().message(box);
 }

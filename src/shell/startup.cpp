@@ -225,8 +225,9 @@ bool StartupSequence::createApplicationFolders()
             MessageRequest r;
             r.title = kAppTitle;
             r.icon = PromptIcon::Critical;
-            r.text = QStringLiteral("Unable to create the folder ") + QDir::toNativeSeparators(f)
-                     + QStringLiteral(" - 75");
+            r.text = words("APP_FOLDER_NOT_MADE", "Unable to create the folder") + QLatin1Char(' ') + QDir::toNativeSeparators(f)
+                     + kCrLf + kCrLf + words("CANNOT_CONTINUE", "Application cannot continue!") + kCrLf + kCrLf
+                     + words("CONTACT_ADMINISTRATOR", "Contact your system administrator");
             prompts().message(r);
             end(StartupEndReason::FoldersNotCreated);
             return false;

@@ -1,11 +1,13 @@
-// No window hands a message box words written in English into its source: every text a box of
-// src/*/ui shows comes from the string table or the language files (an English text there is
-// only the fallback of such a lookup, for a language file that lacks it). The check reads the
-// sources: each call that shows a box (showProgramMessage, prompts().message and input,
-// MsgBox_With_Icon, Timed_MsgBox) and each text or title given to a box's request, and every
-// string literal in it that holds a word and is not the English fallback of a lookup
+// No source of the program hands a message box words written in English: every text a box
+// shows comes from the string table or the language files (an English text there is only the
+// fallback of such a lookup, for a language file that lacks it). The check reads every source of
+// src, windows and logic alike: each call that shows a box (showProgramMessage, prompts().message
+// and input, MsgBox_With_Icon, Timed_MsgBox, and the annotation save's tellUser that wraps the
+// first) and each text or title given to a box's request, and every string literal in it that
+// holds a word and is not the English fallback of a lookup
 // (Language_Text_Or("SECTION", "KEY", "…"), resTextOr(id, "…"), a window's own text("KEY", "…")).
 // A text put into a variable first and shown later is not seen: this guards the common case.
+// No source is excepted.
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -76,9 +78,11 @@ QStringList englishLiterals(const QString& code)
     static const QRegularExpression lookupBefore(
         QStringLiteral(R"re(\w+\(\s*(?:\d+|(?:QStringLiteral\()?"[^"]*"\)?(?:\s*,\s*"[^"]*")?)\s*,\s*(?:QStringLiteral\(|QLatin1String\()?$)re"));
     // A word of at least two letters. Not words: a key (upper case and underscores, or one run
-    // of letters with a capital inside), a file's extension, the program's own name.
+    // of letters with a capital inside), a file's extension, the program's own name. A routine's
+    // name (Find_Matching_Logger_Record) is no key: a box titled with it names the routine.
     static const QRegularExpression word(QStringLiteral(R"re([A-Za-z]*[a-z][A-Za-z]*)re"));
-    static const QRegularExpression keyLike(QStringLiteral(R"re(^[A-Za-z0-9]+(_[A-Za-z0-9]+)+$|^[A-Z0-9_ ]+$|^[A-Za-z][a-z0-9]*[A-Z][A-Za-z0-9]*$|^\.\w+$)re"));
+    static const QRegularExpression keyLike(QStringLiteral(
+        R"re(^(?![A-Z][a-z])[A-Za-z0-9]+(_[A-Za-z0-9]+)+$|^[A-Z0-9_ ]+$|^[A-Za-z][a-z0-9]*[A-Z][A-Za-z0-9]*$|^\.\w+$)re"));
     QStringList found;
     // A literal that only continues the one before it ("…" "…") is judged with it.
     qsizetype previousEnd = -1;
@@ -108,7 +112,7 @@ std::vector<Finding> boxTextsOf(const QString& text, const QString& shownAs)
 {
     const QString source = withoutComments(text);
     static const QRegularExpression calls(QStringLiteral(
-        R"re(\b(?:showProgramMessage|prompts\(\)\s*\.\s*(?:message|input)|MsgBox_With_Icon|MsgBox_With_App_Icon|Timed_MsgBox)\s*\()re"));
+        R"re(\b(?:showProgramMessage|prompts\(\)\s*\.\s*(?:message|input)|MsgBox_With_Icon|MsgBox_With_App_Icon|Timed_MsgBox|tellUser)\s*\()re"));
     // A box request's text or title set on its own: r.text = …; m.title = …; r.prompt = …;
     static const QRegularExpression fields(QStringLiteral(R"re(\b\w+\s*\.\s*(?:text|title|prompt)\s*=(?!=))re"));
     std::vector<Finding> out;
@@ -138,22 +142,20 @@ std::vector<Finding> boxTextsIn(const QString& path, const QString& shownAs)
 
 } // namespace
 
-TEST(BoxTexts, NoWindowWritesABoxsWordsInEnglishIntoItsSource)
+TEST(BoxTexts, NoSourceWritesABoxsWordsInEnglish)
 {
     const QString tree = QStringLiteral(KALVIX_SOURCE_TREE);
     int files = 0;
     std::vector<Finding> english;
-    QDirIterator it(tree, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(tree, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = path.mid(tree.size() + 1);
-        if (!relative.contains(QLatin1String("/ui/")))
-            continue;
         ++files;
         for (Finding& f : boxTextsIn(path, relative))
             english.push_back(std::move(f));
     }
-    ASSERT_GT(files, 0) << "no window sources under " << tree.toStdString();
+    ASSERT_GT(files, 0) << "no sources under " << tree.toStdString();
     for (const Finding& f : english)
         ADD_FAILURE() << f.where.toStdString() << ": \"" << f.literal.toStdString() << '"';
 }
@@ -180,6 +182,8 @@ TEST(BoxTexts, TheCheckTellsEnglishWordsFromLookupsFallbacks)
         {R"c(showProgramMessage(formText(QStringLiteral("NoChannelsEnabledWarning")), PromptIcon::None);)c", 0},
         {R"c(showProgramMessage(QStringLiteral("Error"), PromptIcon::None);)c", 1},
         {R"c(showProgramMessage(res(343, QStringLiteral("Please try again in a few moments.")), PromptIcon::None);)c", 0},
+        {R"c(showProgramMessage(QStringLiteral("Find_Matching_Logger_Record"), words, PromptIcon::Exclamation);)c", 1},
+        {R"c(showProgramMessage(Language_Text_Or("CURRENT_4_20mA", "VOLTAGE_100mV", "Volts"), PromptIcon::None);)c", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(int(boxTextsOf(QString::fromUtf8(c.code), QStringLiteral("case")).size()), c.english) << c.code;

@@ -9,6 +9,7 @@
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_cipher_pages.h"
 #include "platform/jet/jet_journal.h"
+#include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
 #include "support/fake_clock.h"
@@ -589,7 +590,10 @@ TEST_F(SingleTraceFile, OtherFilesGoToTheMultiChannelReaderAndBadFilesAreLeftAlo
     const qsizetype shown = prompts.messages().size();
     EXPECT_FALSE(Open_Logger_File(pathOf(3), 1));
     EXPECT_EQ(prompts.messages().size(), shown + 1);
-    EXPECT_TRUE(prompts.messages().last().text.contains(QStringLiteral("3343")));
+    // Said as damage in the program's words, not in the engine's.
+    EXPECT_TRUE(prompts.messages().last().text.contains(dataFileErrorReason(jet::makeError(jet::ErrorKind::Damaged, {}))))
+        << prompts.messages().last().text.toStdString();
+    EXPECT_FALSE(prompts.messages().last().text.contains(QStringLiteral("Unrecognized database format")));
     EXPECT_EQ(fileHash(pathOf(3)), before);
 
     // A missing file: the engine's description.
@@ -660,6 +664,39 @@ TEST_F(SingleTraceFile, CreateNeverDeletesAnExistingFile)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 }
 
+// A link at the logger file's name, to a file or to nothing (the logger's first save): nothing is
+// saved or written through it, and one box says so in the program's words; once the link is gone
+// the download is saved.
+TEST_F(SingleTraceFile, ASaveOntoALinkSavesNothingAndSaysSoOnce)
+{
+    makeDownload(3, 46000.0);
+    const QString elsewhere = folder + QStringLiteral("/elsewhere.bin");
+    {
+        QFile f(elsewhere);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a file the link points at");
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(pathOf(3)).constData()), 0);
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to nothing" : "a link to a file");
+        if (dangling) {
+            ASSERT_TRUE(QFile::remove(elsewhere));
+        }
+        const qsizetype shown = prompts.messages().size();
+        EXPECT_FALSE(save());
+        ASSERT_EQ(prompts.messages().size(), shown + 1) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(prompts.messages().last().text, saveOntoLinkText(pathOf(3)));
+        EXPECT_EQ(prompts.messages().last().title, kApplicationTitle);
+        EXPECT_EQ(QFileInfo::exists(elsewhere), !dangling);
+        if (!dangling) {
+            EXPECT_EQ(fileHash(elsewhere), QCryptographicHash::hash("a file the link points at", QCryptographicHash::Sha256));
+        }
+    }
+    ASSERT_TRUE(QFile::remove(pathOf(3)));
+    EXPECT_TRUE(save());
+    EXPECT_TRUE(QFileInfo(pathOf(3)).isFile() && !QFileInfo(pathOf(3)).isSymLink());
+}
+
 TEST_F(SingleTraceFile, AFullDiskKeepsTheEarlierDownloads)
 {
     for (int i = 0; i < 3; ++i) {
@@ -676,7 +713,9 @@ TEST_F(SingleTraceFile, AFullDiskKeepsTheEarlierDownloads)
         }
         EXPECT_FALSE(appConfig().Database_Busy);
         EXPECT_GT(prompts.messages().size(), shown);
-        EXPECT_TRUE(prompts.messageTexts().join("|").contains(QStringLiteral("Not enough space on disk.")));
+        EXPECT_TRUE(prompts.messageTexts().join("|").contains(dataFileErrorReason(jet::makeError(jet::ErrorKind::DiskFull, {}))))
+            << prompts.messageTexts().join("|").toStdString();
+        EXPECT_FALSE(prompts.messageTexts().join("|").contains(QStringLiteral("Not enough space on disk.")));
     }
     EXPECT_EQ(rowCount(pathOf(16), 16), 3);
     for (int n = 1; n <= 3; ++n) {

@@ -38,7 +38,23 @@ constexpr int kCommentGen23[] = {6};
 
 QString memo(const QString& text) { return text.trimmed().isEmpty() ? kEmptyColumnMarker : text; }
 
+// The engine's own words of an error, for the log: the user reads dataFileErrorReason().
 QString errorText(const jet::Error& e) { return QStringLiteral("%1 - %2").arg(e.description).arg(e.number); }
+
+// A logger file's words in the interface language (English where the language file lacks them).
+QString fileWords(const char* key, const char* english) { return Language_Text_Or("LOGGER_FILE", key, english); }
+
+// What the user is told of a data file the save could not open or read: what stands at or beside
+// it where the program knows, else that it could not be read and why.
+QString notReadText(const jet::Error& error, const QString& path)
+{
+    Write_Log(QStringLiteral("Data file not read: %1").arg(errorText(error)));
+    if (QFileInfo(path).isSymLink())
+        return saveOntoLinkText(path);
+    if (const QString words = dataFileOpenFailureText(error, path); !words.isEmpty())
+        return words;
+    return fileWords("NOT_READ", "Error Reading selected file") + QStringLiteral("\r\n\r\n") + dataFileErrorReason(error);
+}
 
 // Whether the running save has told the user something of its own already (a failure, a flush
 // the disk did not confirm): Save_Changed_Annotations then adds no "Save complete" or "Save
@@ -144,8 +160,7 @@ std::optional<Candidate> lineCandidate(int loggerType)
 // that follows need not open the file again.
 std::optional<Candidate> findRecord(const QString& path, int loggerType, const QString& table,
                                     const std::vector<Candidate>& candidates, bool messageOnLastFailure,
-                                    const QString& logText, const QString& source,
-                                    std::unique_ptr<jet::Database>* keep = nullptr)
+                                    const QString& logText, std::unique_ptr<jet::Database>* keep = nullptr)
 {
     auto& config = appConfig();
     Write_Log(logText.arg(path).arg(loggerType));
@@ -181,9 +196,9 @@ std::optional<Candidate> findRecord(const QString& path, int loggerType, const Q
     std::optional<Candidate> found;
     if (!search.opened) {
         if (key && !candidates.empty() && messageOnLastFailure)
-            tellUser(source, errorText(search.error), PromptIcon::Exclamation);
+            tellUser(notReadText(search.error, path), PromptIcon::Exclamation);
     } else if (!search.found) {
-        tellUser(errorText(search.error), PromptIcon::Critical);
+        tellUser(notReadText(search.error, path), PromptIcon::Critical);
     } else if (*search.found) {
         Write_Log(QStringLiteral("Match Found"));
         found = candidates[*search.opened];
@@ -303,9 +318,10 @@ jet::Error editRow(jet::Database& db, const QString& table, const DownloadKey& k
 enum class What { Comments = 1, Lines = 2, Both = 3 };
 
 struct Texts {
-    QString title;          // the second log line
-    QString copyFailure;    // logged when the working copy cannot be made
-    QString replaceFailure; // shown when the data file cannot be replaced
+    QString title;              // the second log line
+    QString copyFailure;        // logged when the working copy cannot be made
+    const char* replaceKey;     // shown when the data file cannot be replaced ([LOGGER_FILE] key, English)
+    const char* replaceFailure;
 };
 
 // The one sequence of every annotation save. password: the one that opened the data file.
@@ -388,19 +404,21 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::u
         Write_Log(texts.copyFailure.arg(result.error.number).arg(result.error.description));
         break;
     case SafeUpdateFailure::Open:
-        tellUser(errorText(result.error), PromptIcon::Exclamation);
+        tellUser(notReadText(result.error, dataFile), PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::Edit:
     case SafeUpdateFailure::Compact:
-        tellUser(errorText(result.error), PromptIcon::Critical);
+        Write_Log(QStringLiteral("Annotations not saved: %1").arg(errorText(result.error)));
+        tellUser(fileWords("SAVE_ERROR", "Save error") + QStringLiteral("\r\n\r\n") + dataFileErrorReason(result.error),
+                 PromptIcon::Critical);
         break;
     case SafeUpdateFailure::Verify:
         Write_Log(QStringLiteral("Problem with db, %1").arg(workingCopy));
         break;
     case SafeUpdateFailure::Replace:
         Write_Log(QStringLiteral("Copy temp to original , err=%1, %2").arg(result.error.number).arg(result.error.description));
-        tellUser(QStringLiteral("%1\n%2Err= %3").arg(texts.replaceFailure, result.error.description).arg(result.error.number),
-                           PromptIcon::Exclamation);
+        tellUser(fileWords(texts.replaceKey, texts.replaceFailure) + QLatin1Char('\n') + dataFileErrorReason(result.error),
+                 PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::NoDataFile:
     case SafeUpdateFailure::None:
@@ -411,10 +429,10 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::u
 
 const Texts kCommentTexts{QStringLiteral("Save Comments Only"),
                           QStringLiteral("Save Comment only, unable to make temp copy of original file, Err=%1, %2"),
-                          QStringLiteral("Error when saving comments, unable to copy temp to original")};
+                          "COMMENTS_COPY_BACK_FAILED", "Error when saving comments, unable to copy temp to original"};
 const Texts kLineTexts{QStringLiteral("Save Horzontal Lines Only"),
                        QStringLiteral("Save Horizontal Line only, unable to make temp copy of original file, Err=%1, %2"),
-                       QStringLiteral("Error when saving horzline, unable to copy temp to original")};
+                       "LINES_COPY_BACK_FAILED", "Error when saving horzline, unable to copy temp to original"};
 
 // A save's search and update hold the file throughout (see DataFileHold); false, with the
 // user told why, when another save has it or something stands in the way.
@@ -422,8 +440,7 @@ bool heldForSave(const DataFileHold& hold)
 {
     if (hold.ok())
         return true;
-    const QString words = saveSurroundingsText(hold.failure());
-    tellUser(words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);
+    tellUser(holdFailureText(hold.failure()), PromptIcon::Exclamation);
     return false;
 }
 
@@ -467,8 +484,7 @@ QString annotationWorkingCopyPath(const QString& dataFile)
 qint16 Find_Matching_Comment_Record(const QString& path, qint32 loggerType)
 {
     return findRecord(path, loggerType, kCommentTable, commentCandidates(loggerType), true,
-                      QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"),
-                      QStringLiteral("Find_Matching_Comment_Record"), nullptr)
+                      QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"), nullptr)
         ? -1
         : 0;
 }
@@ -482,15 +498,13 @@ std::optional<Candidate> findLineRecord(const QString& path, qint32 loggerType, 
     if (const auto c = lineCandidate(loggerType))
         candidates.push_back(*c);
     return findRecord(path, loggerType, kHorizontalLineTable, candidates, false,
-                      QStringLiteral("Search for matching start in dB horizontal table , Filename = %1,   Logger Type = %2"),
-                      QStringLiteral("Find_Matching_HorzLine_Record"), keep);
+                      QStringLiteral("Search for matching start in dB horizontal table , Filename = %1,   Logger Type = %2"), keep);
 }
 
 std::optional<Candidate> findCommentRecord(const QString& path, qint32 loggerType, std::unique_ptr<jet::Database>* keep)
 {
     return findRecord(path, loggerType, kCommentTable, commentCandidates(loggerType), true,
-                      QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"),
-                      QStringLiteral("Find_Matching_Comment_Record"), keep);
+                      QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2"), keep);
 }
 
 } // namespace
@@ -554,18 +568,18 @@ qint16 Save_Annotations_Only()
     std::unique_ptr<jet::Database> opened;
     const auto found = findCommentRecord(path, type, lines ? nullptr : &opened);
     if (!found) {
-        tellUser(QStringLiteral("The comments could not be saved: the data file holds no comment row of this download.\n"
-                                          "The data file was not changed."),
-                           PromptIcon::Exclamation);
+        tellUser(fileWords("COMMENTS_ROW_MISSING", "The comments could not be saved: the data file holds no comment row of this "
+                                                   "download. The data file was not changed."),
+                 PromptIcon::Exclamation);
         return 0;
     }
     if (!lines)
         return runSave(What::Comments, *found, kCommentTexts, std::move(opened));
     // The lines live in files of the current generation only, whose password opened the file.
     if (found->generation != lineGeneration(type) || !findLineRecord(path, type, &opened)) {
-        tellUser(QStringLiteral("The horizontal lines could not be saved: the data file holds no line row of this download.\n"
-                                          "The data file was not changed."),
-                           PromptIcon::Exclamation);
+        tellUser(fileWords("LINES_ROW_MISSING", "The horizontal lines could not be saved: the data file holds no line row of "
+                                                "this download. The data file was not changed."),
+                 PromptIcon::Exclamation);
         return 0;
     }
     return runSave(What::Both, *found, kCommentTexts, std::move(opened));

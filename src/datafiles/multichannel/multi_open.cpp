@@ -42,10 +42,26 @@ namespace kalvix::multichannel {
 
 namespace {
 
+// Why a download could not be loaded, in the interface language, with the error's number.
 struct LoadError {
     QString description;
     int number = 3265;
 };
+
+// A logger file's words in the interface language (English where the language file lacks them).
+QString fileWords(const char* key, const char* english) { return Language_Text_Or("LOGGER_FILE", key, english); }
+
+// A decoder's account of damaged readings goes to the log; the user reads which readings.
+LoadError timesUnreadable(const QString& detail)
+{
+    Write_Log(QStringLiteral("Sample times not decoded: %1").arg(detail));
+    return {fileWords("TIMES_UNREADABLE", "The times of the download's readings cannot be read: they are damaged."), 13};
+}
+LoadError channelUnreadable(int channel, const QString& detail)
+{
+    Write_Log(QStringLiteral("Channel %1 not decoded: %2").arg(channel).arg(detail));
+    return {fileWords("CHANNEL_UNREADABLE", "The readings of channel %1 cannot be read: they are damaged.").arg(channel), 13};
+}
 
 QString unmarked(const QString& text) { return text == kEmptyColumnMarker ? QString() : text; }
 
@@ -113,7 +129,7 @@ public:
         if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
             return *it;
         if (!m_rs.hasField(name))
-            throw LoadError{QStringLiteral("Item not found in this collection. (%1)").arg(name), 3265};
+            throw LoadError{fileWords("COLUMN_MISSING", "Item '%1' not found in this collection.").arg(name), 3265};
         jet::Value v = m_rs.field(name);
         m_cache.insert(key, v);
         return v;
@@ -122,7 +138,7 @@ public:
     {
         jet::Value v = raw(name);
         if (v.isNull())
-            throw LoadError{QStringLiteral("Invalid use of Null (%1)").arg(name), 94};
+            throw LoadError{fileWords("VALUE_MISSING", "Invalid use of Null (%1)").arg(name), 94};
         return v;
     }
     QString text(const QString& name) { return unmarked(value(name).toText()); }
@@ -139,7 +155,7 @@ private:
         const jet::Value v = value(name);
         const double d = v.toDouble();
         if (!std::isfinite(d) || d < double(lo) || d > double(hi))
-            throw LoadError{QStringLiteral("Overflow (%1)").arg(name), 6};
+            throw LoadError{fileWords("VALUE_OVERFLOW", "Overflow (%1)").arg(name), 6};
         return v.isInteger() ? v.toInt() : qint64(std::llround(d));
     }
     jet::Recordset& m_rs;
@@ -303,12 +319,12 @@ bool continueWithBadChecks(bool warningIcon)
 {
     MessageRequest first;
     first.title = kApplicationTitle;
-    first.text = QStringLiteral("File Checksum bad");
+    first.text = Language_Text_Or("FILE_OPEN", "CHECKSUM_BAD", "File Checksum bad");
     first.icon = warningIcon ? PromptIcon::Exclamation : PromptIcon::None;
     prompts().message(first);
     MessageRequest ask;
     ask.title = kApplicationTitle;
-    ask.text = QStringLiteral("Continue to open occurpted file?");
+    ask.text = Language_Text_Or("FILE_OPEN", "CONTINUE_DAMAGED", "Continue to open occurpted file?");
     ask.icon = PromptIcon::Question;
     ask.buttons = PromptButtons::YesNo;
     return prompts().message(ask) == PromptResult::Yes;
@@ -355,7 +371,7 @@ void decodeX(TraceRecord& trace, const LoadContext& c, qint32 readings)
     checkReadingCount(c, readings);
     if (const auto e = withText(c.r.value("LOGGED_DATA_X"),
                                 [&](QAnyStringView text) { return transferXData(trace, text, readings); }))
-        throw LoadError{*e, 13};
+        throw timesUnreadable(*e);
 }
 
 void decodeY(TraceRecord& trace, RowReader& r, const QString& column, int channel, qint32 type, qint32 lin,
@@ -364,7 +380,7 @@ void decodeY(TraceRecord& trace, RowReader& r, const QString& column, int channe
     if (const auto e = withText(r.value(column), [&](QAnyStringView text) {
             return Transfer_YData(trace, text, channel, type, lin, scaling);
         }))
-        throw LoadError{*e, 13};
+        throw channelUnreadable(channel, *e);
 }
 
 // Appends the data set under its file key; the trace element t is filled already.
@@ -430,7 +446,7 @@ void decodeChannels(TraceRecord& trace, RowReader& r, const DataSet& ds, int cha
         }
         side.wait();
         if (const auto& e = laterErrors[size_t(n)])
-            throw LoadError{*e, 13};
+            throw channelUnreadable(n, *e);
         trace.y(n) = std::move(laterTrace.y(n));
     }
 }
@@ -640,7 +656,7 @@ LoadOutcome loadTemperatureButton(LoadContext& c)
     if (c.generation <= 1) {
         MessageRequest box;
         box.title = kApplicationTitle;
-        box.text = QStringLiteral("Very old file type, no longer supported");
+        box.text = Language_Text_Or("FILE_OPEN", "VERY_OLD_FILE", "Very old file type, no longer supported");
         box.icon = PromptIcon::Exclamation;
         prompts().message(box);
         return LoadOutcome::Unsupported;
@@ -683,7 +699,7 @@ LoadOutcome loadTemperatureButton(LoadContext& c)
         b.Graph_Info.add(g, channelKey(1));
         if (const auto e = transferTemperatureLog(trace, r.value("Temperature_log").toText(), lp.Last_Reading,
                                                   lp.Readings, lp.Sample_Rate))
-            throw LoadError{*e, 13};
+            throw channelUnreadable(1, *e);
         trace.Trace_Serial_No = b.Serial_No;
         DataSet ds = std::move(b);
         return finishLoad(std::move(ds), trace, c, false);
@@ -940,7 +956,7 @@ bool Open_Selected_dB(const QString& path, qint32 record)
         config.Opened_File_Path.clear();
         MessageRequest box;
         box.title = kApplicationTitle;
-        box.text = QStringLiteral("Error Reading selected file\r\n\r\n%1 - %2").arg(e.description).arg(e.number);
+        box.text = fileWords("NOT_READ", "Error Reading selected file") + QStringLiteral("\r\n\r\n%1 - %2").arg(e.description).arg(e.number);
         box.icon = PromptIcon::Exclamation;
         prompts().message(box);
         Logger_Collection().clear();

@@ -3,9 +3,12 @@
 #include "datafiles/multichannel/column_codecs_adapter.h"
 #include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/multichannel/y_column_codec.h"
+#include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
 #include "platform/prompt.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/language_text.h"
+#include "shell/log.h"
 #include "shell/msgbox.h"
 
 #include <algorithm>
@@ -34,17 +37,38 @@ namespace {
 
 // Raised inside the row builders when the data set lacks a part a column needs, or a value
 // does not fit; caught once at the top and turned into the error path.
+// (May be raised on the thread that encodes the readings ahead: the words are made where it is
+// caught.)
 struct RowFailure {
-    jet::Error error;
+    jet::Error engine;   // the engine's error, where it failed a write
+    QString detail;      // for the log
+    int channel = 0;     // a channel with a reading that cannot be stored, and that reading
+    int reading = 0;
+
+    // What the user is told, in the interface language.
+    jet::Error error() const
+    {
+        if (!engine.ok())
+            return engine;
+        if (reading > 0)
+            return ownWordsError(Language_Text_Or("LOGGER_FILE", "READING_NOT_STORED",
+                                                  "Channel %1: reading %2 cannot be encoded for the logger file, so the "
+                                                  "download cannot be stored.")
+                                     .arg(channel)
+                                     .arg(reading));
+        return ownWordsError(Language_Text_Or("LOGGER_FILE", "DOWNLOAD_INCOMPLETE",
+                                              "The download lacks a part its logger file needs, so it cannot be stored."));
+    }
 };
 
-[[noreturn]] void failWith(jet::ErrorKind kind, const QString& text) { throw RowFailure{jet::makeError(kind, text)}; }
+// The download lacks a part a column needs.
+[[noreturn]] void failWith(const QString& detail) { throw RowFailure{{}, detail}; }
 
 template <class T>
 const T& need(const std::optional<T>& part, const char* name)
 {
     if (!part)
-        failWith(jet::ErrorKind::Other, QStringLiteral("The download has no %1.").arg(QLatin1String(name)));
+        failWith(QStringLiteral("The download has no %1.").arg(QLatin1String(name)));
     return *part;
 }
 
@@ -52,7 +76,7 @@ const Graph_Information& needChannel(const DataSet& ds, int n)
 {
     const auto& info = graphInfo(ds);
     if (info.count() < n)
-        failWith(jet::ErrorKind::Other, QStringLiteral("The download has no settings of channel %1.").arg(n));
+        failWith(QStringLiteral("The download has no settings of channel %1.").arg(n));
     return info.item(n);
 }
 
@@ -98,19 +122,19 @@ ReadingsTexts encodeReadings(const DataSet& ds, qint32 loggerType, int channels,
     QString error;
     const auto x = xDataHex(src.readings.xData(), &error);
     if (!x)
-        failWith(jet::ErrorKind::Other, error);
+        failWith(error);
     t.x = *x;
     for (int n = 1; n <= channels; ++n) {
         needChannel(ds, n);
         auto y = Get_YData_Hex(ds, n, src.readings, src.temperatureScale);
         if (!y.ok())
-            failWith(jet::ErrorKind::Other, y.error);
+            throw RowFailure{{}, y.error, y.reading > 0 ? n : 0, y.reading};
         t.y[n] = y.text;
     }
     if (const auto* log = readerLog(ds)) {
         const auto hex = readerLogHex(*log);
         if (!hex)
-            failWith(jet::ErrorKind::Other, QStringLiteral("The reader log cannot be stored."));
+            failWith(QStringLiteral("The reader log cannot be stored."));
         t.readerLog = *hex;
     }
     (void)loggerType;
@@ -280,7 +304,7 @@ void networkLoggerRow(jet::Database& db, const QM9000_Class& q, const DataSet& d
     const auto& lp = need(q.Log_Params, "log parameters");
     const auto& freq = need(q.Frequency, "frequency input");
     if (q.Temp_Hum_Input.count() < 4 || q.Universal_Input.count() < 4)
-        failWith(jet::ErrorKind::Other, QStringLiteral("The download lacks channel settings."));
+        failWith(QStringLiteral("The download lacks channel settings."));
     const ReadingsTexts texts = readingsTexts(ds, type, src);
 
     Row row(db, kLoggerTable);
@@ -351,7 +375,7 @@ void commentRow(jet::Database& db, DataSet& ds, double issued, const QString& gr
     auto& info = graphInfo(ds);
     for (int n = 1; n <= channels; ++n) {
         if (info.count() < n)
-            failWith(jet::ErrorKind::Other, QStringLiteral("The download has no settings of channel %1.").arg(n));
+            failWith(QStringLiteral("The download has no settings of channel %1.").arg(n));
         auto& g = info.item(n);
         if (g.Comment1.trimmed().isEmpty()) {
             g.Comment1index = 0;
@@ -440,14 +464,16 @@ jet::Error Add_Download_Rows(jet::Database& db, DataSet& dataSet, qint32 loggerT
     if (!multiLayout(ownType)) {
         MessageRequest box;
         box.title = kApplicationTitle;
-        box.text = QStringLiteral("Unknown device save?");
+        box.text = Language_Text_Or("LOGGER_FILE", "UNKNOWN_DEVICE_SAVE", "Unknown device save?");
         box.icon = PromptIcon::Exclamation;
         prompts().message(box);
-        return jet::makeError(jet::ErrorKind::Other, QStringLiteral("Unknown logger type %1.").arg(ownType));
+        Write_Log(QStringLiteral("Rows not stored: unknown logger type %1").arg(ownType));
+        return ownWordsError(Language_Text_Or("LOGGER_FILE", "UNKNOWN_LOGGER_TYPE", "Unknown logger type"));
     }
     const auto issued = issuedTimeStamp(dataSet);
     if (!issued)
-        return jet::makeError(jet::ErrorKind::Other, QStringLiteral("The download has no issue time."));
+        return ownWordsError(Language_Text_Or("LOGGER_FILE", "DOWNLOAD_INCOMPLETE",
+                                              "The download lacks a part its logger file needs, so it cannot be stored."));
 
     // The comment row clears blank comments in the data set; keep a copy to restore when the
     // rows are not stored after all.
@@ -466,7 +492,9 @@ jet::Error Add_Download_Rows(jet::Database& db, DataSet& dataSet, qint32 loggerT
                 lineRow(db, dataSet, loggerType, *issued);
             return true;
         } catch (const RowFailure& f) {
-            error = f.error;
+            if (!f.detail.isEmpty())
+                Write_Log(QStringLiteral("Rows not stored: %1").arg(f.detail));
+            error = f.error();
             return false;
         } catch (const std::exception& e) {
             error = jet::makeError(jet::ErrorKind::Other, QString::fromUtf8(e.what()));

@@ -42,7 +42,18 @@ QString dataFolderOf(const App_Config& config)
 QString tempFolder(const QString& dataFolder) { return dataFolder + QStringLiteral("/Temp"); }
 QString badFilesFolder(const QString& dataFolder) { return dataFolder + QStringLiteral("/Bad Files"); }
 
+// The engine's own words of an error, for the log: the user reads dataFileErrorReason().
 QString engineErrorText(const jet::Error& e) { return QStringLiteral("%1 - %2").arg(e.number).arg(e.description); }
+
+// What a refused open of the data file tells the user: a link at its name, something in the way
+// beside it, a journal that could not be settled, another program holding it; "" for anything
+// the file itself decides (damage, a password, a disk error), which the add then meets.
+QString refusedOpenText(const jet::Error& error, const QString& dataFile)
+{
+    if (QFileInfo(dataFile).isSymLink())
+        return saveOntoLinkText(dataFile);
+    return dataFileOpenFailureText(error, dataFile);
+}
 
 QString serialColumn(qint32 loggerType)
 {
@@ -162,24 +173,29 @@ qint16 Test_Open_dB(const QString& path, const QString& connectText)
 
 namespace {
 
+enum class Search { Found, NotFound, Refused };
+
 // Find_Matching_Logger_Record, keeping the connection it searched with when keep is given: the
 // file is then opened for writing, so that the save that follows edits it without opening it
-// again (kept only when the search succeeded and the file can be written).
-qint16 findMatchingRecord(const QString& path, qint32 loggerType, std::unique_ptr<jet::Database>* keep)
+// again (kept only when the search succeeded and the file can be written). A file that cannot
+// be read counts as not holding the download (the add then decides), unless the open was refused
+// for what stands at or beside the file: that has been told the user (Refused), and nothing is
+// to be saved.
+Search findMatchingRecord(const QString& path, qint32 loggerType, std::unique_ptr<jet::Database>* keep)
 {
     auto& config = appConfig();
     if (Logger_Collection().isEmpty())
-        return 0;
+        return Search::NotFound;
     const DataSet& ds = Logger_Collection().item(1);
     const auto issued = issuedTimeStamp(ds);
     const auto password = currentFilePassword(loggerType);
     if (!password || !issued)
-        return 0;
+        return Search::NotFound;
     const QString serial = serialNo(ds).trimmed();
     const QString serialField = serialColumn(loggerType);
     // The file is opened and searched on a worker while the pause before the open runs here:
     // the pause is kept, but no longer adds to the search.
-    struct Search {
+    struct Searched {
         jet::Error error;
         bool opened = false;
         std::optional<bool> found;
@@ -187,14 +203,14 @@ qint16 findMatchingRecord(const QString& path, qint32 loggerType, std::unique_pt
     };
     const QString pw = *password;
     const double issuedAt = *issued;
-    Search search;
+    Searched search;
     for (int attempt = 0; attempt < 2 && !search.opened; ++attempt) {
         Write_Log(QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2").arg(path).arg(loggerType));
         config.Database_Busy = true;
         setFileWritable(path, true);
         const bool forWriting = keep && QFileInfo(path).isWritable();
-        std::future<Search> searching = startHelperOfHold([path, pw, serialField, serial, issuedAt, forWriting] {
-            Search s;
+        std::future<Searched> searching = startHelperOfHold([path, pw, serialField, serial, issuedAt, forWriting] {
+            Searched s;
             auto db = jet::Database::open(path, pw, forWriting ? jet::OpenMode::ReadWrite : jet::OpenMode::ReadOnly, s.error);
             if (!db)
                 return s;
@@ -210,32 +226,34 @@ qint16 findMatchingRecord(const QString& path, qint32 loggerType, std::unique_pt
         search = searching.get();
     }
     if (!search.opened) {
-        showProgramMessage(QStringLiteral("Find_Matching_Logger_Record"), engineErrorText(search.error),
-                           PromptIcon::Exclamation);
+        Write_Log(QStringLiteral("Search could not open the file: %1").arg(engineErrorText(search.error)));
         Close_Multi_dB();
-        return 0;
+        if (const QString words = refusedOpenText(search.error, path); !words.isEmpty()) {
+            showProgramMessage(words, PromptIcon::Exclamation);
+            return Search::Refused;
+        }
+        return Search::NotFound;
     }
     if (!search.found) {
-        showProgramMessage(engineErrorText(search.error), PromptIcon::Critical);
+        Write_Log(QStringLiteral("Search could not read the file: %1").arg(engineErrorText(search.error)));
         Close_Multi_dB();
-        return 0;
+        return Search::NotFound;
     }
     if (keep)
         *keep = std::move(search.db);
+    Close_Multi_dB();
     if (*search.found) {
         Write_Log(QStringLiteral("Match Found"));
-        Close_Multi_dB();
-        return -1;
+        return Search::Found;
     }
-    Close_Multi_dB();
-    return 0;
+    return Search::NotFound;
 }
 
 } // namespace
 
 qint16 Find_Matching_Logger_Record(const QString& path, qint32 loggerType)
 {
-    return findMatchingRecord(path, loggerType, nullptr);
+    return findMatchingRecord(path, loggerType, nullptr) == Search::Found ? -1 : 0;
 }
 
 jet::Error Delete_Multi_data_in_Existing_Recordset(jet::Database& db, qint32 loggerType, const QString& serialNo,
@@ -279,11 +297,19 @@ jet::Error Delete_Multi_data_in_Existing_Recordset(jet::Database& db, qint32 log
 
 namespace {
 
+// Why an add failed, in the interface language: the words, and whether they are about what lies
+// around the data file (another save, something in the way, a refused open, no Temp folder) rather
+// than the file itself, which is then not in question.
+struct AddFailure {
+    QString words;
+    bool aroundTheFile = false;
+};
+
 // Add_Multi_Data_To_dB, editing through opened (a read-write connection to dataFile) when given.
-// The update's outcome; a failure has been shown to the user.
+// The update's outcome; why it failed goes into failure (nothing is shown here).
 SafeUpdateResult addToFile(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
                            const GraphReadingsSource& readings, bool replaceExisting, EncodedReadings encoded,
-                           std::unique_ptr<jet::Database> opened)
+                           std::unique_ptr<jet::Database> opened, AddFailure& failure)
 {
     SafeUpdateResult notRun;
     notRun.failure = SafeUpdateFailure::Open;
@@ -291,9 +317,12 @@ SafeUpdateResult addToFile(const QString& dataFile, const QString& workingCopy, 
     config.Opened_File_Path = dataFile;
     const QString temp = QFileInfo(workingCopy).absolutePath();
     if (!QDir().mkpath(temp)) {
-        showProgramMessage(QStringLiteral("Error creating temp folder!\r\n\r\nLocation= %1").arg(temp),
-                           PromptIcon::Exclamation);
+        failure.words = Language_Text_Or("MESSAGES", "TEMP_FOLDER_NOT_MADE", "Error creating temp folder!")
+                      + QStringLiteral("\r\n\r\n") + Language_Text_Or("MESSAGES", "LOCATION_IS", "Location=")
+                      + QLatin1Char(' ') + QDir::toNativeSeparators(temp);
+        failure.aroundTheFile = true;
         Write_Log(QStringLiteral("Error creating temp folder, Location= %1").arg(temp));
+        notRun.failure = SafeUpdateFailure::WorkingCopy;
         return notRun;
     }
     Write_Log(QStringLiteral("Add data to temp dB, Filename =  %1,   Logger Type = %2").arg(workingCopy).arg(loggerType));
@@ -342,28 +371,33 @@ SafeUpdateResult addToFile(const QString& dataFile, const QString& workingCopy, 
     config.Database_Busy = false;
     if (result.ok())
         return result;
+    if (!result.error.ok())
+        Write_Log(QStringLiteral("Add data failed: %1").arg(engineErrorText(result.error)));
     switch (result.failure) {
     case SafeUpdateFailure::Busy:
     case SafeUpdateFailure::Obstacle:
-        showProgramMessage(saveSurroundingsText(result), PromptIcon::Exclamation);
+        failure.words = saveSurroundingsText(result);
+        failure.aroundTheFile = true;
         break;
     case SafeUpdateFailure::WorkingCopy:
         Write_Log(QStringLiteral("Temp file missing"));
         break;
     case SafeUpdateFailure::Open:
-        showProgramMessage(engineErrorText(result.error), PromptIcon::Exclamation);
+        failure.words = refusedOpenText(result.error, dataFile);
+        failure.aroundTheFile = !failure.words.isEmpty();
+        if (failure.words.isEmpty())
+            failure.words = dataFileErrorReason(result.error);
         break;
     case SafeUpdateFailure::Edit:
     case SafeUpdateFailure::Compact:
-        showProgramMessage(QStringLiteral("Add_Multi_Data_To_dB"), engineErrorText(result.error),
-                           PromptIcon::Exclamation);
+        failure.words = dataFileErrorReason(result.error);
         break;
     case SafeUpdateFailure::Verify:
         break;
     case SafeUpdateFailure::Replace:
-        showProgramMessage(QStringLiteral("Error when saving, unable to copy temp to original\n%1Err= %2")
-                               .arg(result.error.description).arg(result.error.number),
-                           PromptIcon::Exclamation);
+        Write_Log(QStringLiteral("Copy temp to original , err=%1, %2").arg(result.error.number).arg(result.error.description));
+        failure.words = Language_Text_Or("LOGGER_FILE", "COPY_BACK_FAILED", "Error when saving, unable to copy temp to original")
+                      + QLatin1Char('\n') + dataFileErrorReason(result.error);
         break;
     case SafeUpdateFailure::NoDataFile:
     case SafeUpdateFailure::None:
@@ -377,7 +411,12 @@ SafeUpdateResult addToFile(const QString& dataFile, const QString& workingCopy, 
 qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
                             const GraphReadingsSource& readings, bool replaceExisting, EncodedReadings encoded)
 {
-    return addToFile(dataFile, workingCopy, loggerType, readings, replaceExisting, std::move(encoded), nullptr).ok() ? -1 : 0;
+    AddFailure failure;
+    if (addToFile(dataFile, workingCopy, loggerType, readings, replaceExisting, std::move(encoded), nullptr, failure).ok())
+        return -1;
+    if (!failure.words.isEmpty())
+        showProgramMessage(failure.words, PromptIcon::Exclamation);
+    return 0;
 }
 
 qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
@@ -395,13 +434,16 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
     const QString folder = dataFolderOf(config);
     const QString dataFile = multiDataFilePath(folder, type, typeString(ds), serialNo(ds));
     const QString workingCopy = multiWorkingCopyPath(folder, type, typeString(ds), serialNo(ds));
-    if (dataFile.isEmpty()) {
-        showProgramMessage(QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
+    const auto password = currentFilePassword(type);
+    if (dataFile.isEmpty() || !password) {
+        showProgramMessage(Language_Text_Or("LOGGER_FILE", "UNKNOWN_LOGGER_TYPE", "Unknown logger type"), PromptIcon::Exclamation);
         return 0;
     }
-    const auto password = currentFilePassword(type);
-    if (!password) {
-        showProgramMessage(QStringLiteral("Unknown logger type"), PromptIcon::Exclamation);
+    // A link at the file's name, to a file or to nothing, is never saved through (nor is the
+    // file's lock beside it taken: beside a link nothing counts as the program's).
+    if (QFileInfo(dataFile).isSymLink()) {
+        Write_Log(QStringLiteral("Link at the data file's name, nothing saved: %1").arg(dataFile));
+        showProgramMessage(saveOntoLinkText(dataFile), PromptIcon::Exclamation);
         return 0;
     }
     // Every step that touches the file holds it (another save of it, in this program or
@@ -411,8 +453,7 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         config.Database_Busy = true;
         const DataFileHold hold(dataFile, {*password});
         if (!hold.ok()) {
-            const QString words = saveSurroundingsText(hold.failure());
-            showProgramMessage(words.isEmpty() ? engineErrorText(hold.failure().error) : words, PromptIcon::Exclamation);
+            showProgramMessage(holdFailureText(hold.failure()), PromptIcon::Exclamation);
             config.Database_Busy = false;
             return 0;
         }
@@ -435,14 +476,25 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
             showProgramMessage(savedUnconfirmedText(dataFile), PromptIcon::Exclamation);
         return -1;
     };
+    // One box says why a first save failed: what stood in the way where the program knows it,
+    // else that the file was not made or not filled, and why.
     const auto createAndAdd = [&]() -> qint16 {
-        if (!Create_Multi_dB(dataFile, type)) {
-            showProgramMessage(QStringLiteral("Error creating new file!"), PromptIcon::Critical);
+        jet::Error notMade;
+        if (!createMultiFile(dataFile, type, notMade)) {
+            const QString words = newFileFailureText(notMade, dataFile);
+            const QString why = notMade.ok() ? QString() : QStringLiteral("\r\n\r\n") + dataFileErrorReason(notMade);
+            showProgramMessage(words.isEmpty() ? Language_Text_Or("LOGGER_FILE", "NEW_FILE_NOT_MADE", "Error creating new file!") + why
+                                               : words,
+                               words.isEmpty() ? PromptIcon::Critical : PromptIcon::Exclamation);
             return 0;
         }
-        const SafeUpdateResult added = addToFile(dataFile, workingCopy, type, readings, false, encoded, nullptr);
+        AddFailure failure;
+        const SafeUpdateResult added = addToFile(dataFile, workingCopy, type, readings, false, encoded, nullptr, failure);
         if (!added.ok()) {
-            showProgramMessage(QStringLiteral("Error adding data to new file!"), PromptIcon::Critical);
+            showProgramMessage(failure.aroundTheFile ? failure.words
+                                                     : Language_Text_Or("LOGGER_FILE", "NEW_FILE_NOT_FILLED", "Error adding data to new file!")
+                                                           + (failure.words.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + failure.words),
+                               failure.aroundTheFile ? PromptIcon::Exclamation : PromptIcon::Critical);
             // The file was made by this save a moment ago and holds no download.
             QFile::remove(dataFile);
             return 0;
@@ -467,19 +519,27 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
             return createAndAdd();
         // The search opens the file for the save too, inside its pause.
         std::unique_ptr<jet::Database> opened;
-        replace = findMatchingRecord(dataFile, type, &opened) == -1;
+        const Search search = findMatchingRecord(dataFile, type, &opened);
+        if (search == Search::Refused)
+            return 0;
+        replace = search == Search::Found;
         config.Database_Busy = true;
-        const SafeUpdateResult added = addToFile(dataFile, workingCopy, type, readings, replace, encoded, std::move(opened));
+        AddFailure failure;
+        const SafeUpdateResult added = addToFile(dataFile, workingCopy, type, readings, replace, encoded, std::move(opened), failure);
         if (added.ok())
             return stored(2, added.confirmed);
-        // Another save at work, or something in the way beside the file: said as such, and the
-        // file itself is not in question.
-        if (added.failure == SafeUpdateFailure::Busy || added.failure == SafeUpdateFailure::Obstacle)
+        // Another save at work, or something in the way at or beside the file: said as such, and
+        // the file itself is not in question.
+        if (failure.aroundTheFile) {
+            if (!failure.words.isEmpty())
+                showProgramMessage(failure.words, PromptIcon::Exclamation);
             return 0;
+        }
+        const QString why = failure.words.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + failure.words;
         if (replace)
-            showProgramMessage(resText(1201) + QStringLiteral("\r\n\r\n") + resText(1202), PromptIcon::Exclamation);
+            showProgramMessage(resText(1201) + QStringLiteral("\r\n\r\n") + resText(1202) + why, PromptIcon::Exclamation);
         else
-            showProgramMessage(resText(1137), PromptIcon::Critical);
+            showProgramMessage(resText(1137) + why, PromptIcon::Critical);
         return kMayBeDamaged;
     });
     if (outcome != kMayBeDamaged)
@@ -494,7 +554,7 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
     const QString question = replace
         ? resText(1203) + QStringLiteral("\r\n") + resText(1204) + QStringLiteral("\r\n\r\n") + resText(1205)
         : resText(1138) + QStringLiteral("\r\n") + resText(1139) + QStringLiteral("\r\n\r\n")
-              + QStringLiteral("Select 'OK' to remove current file.");
+              + resText(1205);
     if (showProgramMessage(question, PromptIcon::Question, PromptButtons::OkCancel) != PromptResult::Ok)
         return 0;
     // While the question waited, another save may have mended or replaced the file: it is only

@@ -6,6 +6,7 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_new_file.h"
 #include "platform/prompt.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
@@ -285,7 +286,7 @@ std::optional<MultiLayout> multiLayout(int loggerType)
     return layout;
 }
 
-bool Create_Multi_dB(const QString& path, qint32 loggerType)
+bool createMultiFile(const QString& path, qint32 loggerType, jet::Error& error)
 {
     Write_Log(QStringLiteral("Create dB, Filename = %1, Logger Type = %2").arg(path).arg(loggerType));
     auto& config = appConfig();
@@ -293,26 +294,17 @@ bool Create_Multi_dB(const QString& path, qint32 loggerType)
     const auto password = currentFilePassword(loggerType);
     const auto layout = multiLayout(loggerType);
     if (!password || !layout) {
+        error = {};
         config.Database_Busy = false;
         return false;
     }
 
     // The file appears only with all its tables: a save cut short leaves none, never a file
-    // without its comment or line table.
-    jet::Error error;
+    // without its comment or line table. Nothing is left at the path: an existing file is never
+    // touched.
     if (!jet::createDatabaseFile(path, kMultiLocaleText, *password,
                                  {layout->loggerTable, layout->commentTable, layout->horizontalLineTable}, error)) {
-        Write_Log(QStringLiteral("Create dB failed: %1").arg(error.description));
-        // Nothing was left at the path: an existing file is never touched.
-        if (error.kind != jet::ErrorKind::AlreadyExists) {
-            MessageRequest box;
-            box.title = kApplicationTitle;
-            // What stood in the way is named (and left where it is); other errors as the engine said them.
-            const QString words = newFileFailureText(error, path);
-            box.text = words.isEmpty() ? error.description : words;
-            box.icon = PromptIcon::Exclamation;
-            prompts().message(box);
-        }
+        Write_Log(QStringLiteral("Create dB failed: %1 - %2").arg(error.description).arg(error.number));
         config.Database_Busy = false;
         return false;
     }
@@ -324,6 +316,23 @@ bool Create_Multi_dB(const QString& path, qint32 loggerType)
         dbSupportsHorizontalLines(Logger_Collection().item(1)) = true;
     config.Database_Busy = false;
     return true;
+}
+
+bool Create_Multi_dB(const QString& path, qint32 loggerType)
+{
+    jet::Error error;
+    if (createMultiFile(path, loggerType, error))
+        return true;
+    // A type without a file, and a file already there, are no failure to tell.
+    if (!error.ok() && error.kind != jet::ErrorKind::AlreadyExists) {
+        // What stood in the way is named (and left where it is); anything else said as such.
+        const QString words = newFileFailureText(error, path);
+        showProgramMessage(words.isEmpty() ? Language_Text_Or("LOGGER_FILE", "NEW_FILE_NOT_MADE", "Error creating new file!")
+                                                 + QStringLiteral("\r\n\r\n") + dataFileErrorReason(error)
+                                           : words,
+                           PromptIcon::Exclamation);
+    }
+    return false;
 }
 
 } // namespace kalvix::multichannel

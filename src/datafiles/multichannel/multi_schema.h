@@ -41,7 +41,10 @@ int currentGeneration(int loggerType);
 // Never replaces a file: a path that holds one gives false and leaves it untouched. Any
 // failure removes what this call created. Database_Busy is held meanwhile. On success the
 // current data set (item 1 of Logger_Collection, when there is one) is marked as having a
-// horizontal-line table.
+// horizontal-line table. A failure is shown in the program's words (what stood in the way, or
+// that the file could not be made and why).
 bool Create_Multi_dB(const QString& path, qint32 loggerType);
+// The same without a box: error says why the file was not made (none for a type without a file).
+bool createMultiFile(const QString& path, qint32 loggerType, jet::Error& error);
 
 } // namespace kalvix::multichannel

@@ -88,13 +88,14 @@ YEncodeResult Get_YData_Hex(const DataSet& dataSet, int channel, const GraphRead
         if (scaling.enabled) {
             const auto e = unscaleInput(channel, g.InputType, g.lin, v, scaling.engLo, scaling.engHi);
             if (!e)
-                return {QString(), QStringLiteral("Channel %1: reading %2 cannot be unscaled.").arg(channel).arg(i + 1)};
+                return {QString(), QStringLiteral("Channel %1: reading %2 cannot be unscaled.").arg(channel).arg(i + 1), i + 1};
             v = *e;
         }
         const auto raw = netlogger::Encode_Reading(v, encodeType, encodeLin);
         if (!raw)
-            return {QString(), QStringLiteral("Channel %1: reading %2 cannot be encoded (input type %3).")
-                                   .arg(channel).arg(i + 1).arg(encodeType)};
+            return {QString(),
+                    QStringLiteral("Channel %1: reading %2 cannot be encoded (input type %3).").arg(channel).arg(i + 1).arg(encodeType),
+                    i + 1};
         const quint16 r = quint16(*raw & 0xFFFF);
         out[4 * i] = QLatin1Char(digits[(r >> 12) & 0xF]);
         out[4 * i + 1] = QLatin1Char(digits[(r >> 8) & 0xF]);

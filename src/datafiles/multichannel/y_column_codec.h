@@ -18,7 +18,8 @@ QString columnText(const QString& stored);
 
 struct YEncodeResult {
     QString text;        // the column text; empty when error is set
-    QString error;       // why the channel could not be encoded
+    QString error;       // why the channel could not be encoded (for the log)
+    int reading = 0;     // the reading (1-based) that could not be encoded; 0 for a fault of the channel
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -5,6 +5,7 @@
 #include "datafiles/records/safe_move.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_journal.h"
+#include "shell/language_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,16 +25,23 @@ QString Archive_File_Name(const QString& fileName, const QDateTime& now)
            + QStringLiteral(".SDB");
 }
 
-QList<ArchiveEntry> Archive_Candidates(const QString& loggerFolder)
+QList<ArchiveEntry> Archive_Candidates(const QString& loggerFolder, QStringList* links)
 {
     QList<ArchiveEntry> out;
-    for (const QString& name : Data_Files_In(loggerFolder)) {
+    for (const QString& name : Data_Files_In(loggerFolder, links)) {
         ArchiveEntry e;
         e.name = name;
         e.modified = QFileInfo(QDir(loggerFolder).filePath(name)).lastModified().date();
         out << e;
     }
     return out;
+}
+
+QString linksNotArchivedText(const QStringList& links)
+{
+    return linkNotOpenedText(links.join(QLatin1Char('\n'))) + QStringLiteral("\n\n")
+         + Language_Text_Or("BASIC_ARCHIVE", "LINKS_NOT_ARCHIVED",
+                            "A link is not archived: it stays where it is, and so does the file it points at.");
 }
 
 QString Short_Date_Format()
@@ -84,15 +92,18 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
     const QString archive = source.filePath(QStringLiteral("Archive"));
     // Nothing goes into a folder whose owner or writers could take the archived files away.
     using Verdict = fileModes::FolderForMoves::Verdict;
+    // What stands at the folder's name and is no folder is named as such, with what to do.
     const fileModes::FolderForMoves found = readyFolderForMoves(archive);
     if (!found.fit()) {
-        report.folderError = found.verdict == Verdict::Absent || found.verdict == Verdict::NotAFolder
-                                 ? QStringLiteral("Unable to create archive folder, Path = ") + archive
+        report.folderError = found.verdict == Verdict::Absent
+                                 ? Language_Text_Or("BASIC_ARCHIVE", "FOLDER_NOT_MADE", "Unable to create archive folder, Path =")
+                                       + QLatin1Char(' ') + QDir::toNativeSeparators(archive)
                                  : folderForMovesText(found, archive);
         return report;
     }
     if (::faccessat(found.held->fd(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        report.folderError = QStringLiteral("Unable to access archive folder, path = ") + archive;
+        report.folderError = Language_Text_Or("BASIC_ARCHIVE", "FOLDER_NOT_WRITABLE", "Unable to access archive folder, path =")
+                           + QLatin1Char(' ') + QDir::toNativeSeparators(archive);
         return report;
     }
     for (const ArchiveEntry& e : entries) {
@@ -106,8 +117,7 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
             || jet::sidePathAt(jet::journalMarkPathOf(file)) != jet::SidePath::Absent) {
             hold.emplace(file, dataFilePasswords().all());
             if (!hold->ok()) {
-                const QString words = saveSurroundingsText(hold->failure());
-                report.failed << e.name + QStringLiteral(": ") + (words.isEmpty() ? hold->failure().error.description : words);
+                report.failed << e.name + QStringLiteral(": ") + holdFailureText(hold->failure());
                 continue;
             }
             // Still there: no password of the program's judged it (nothing was changed).

@@ -20,8 +20,13 @@ struct ArchiveEntry {
 
 enum class ArchiveOption { AllFiles = 0, NotModifiedSince = 1, NoFiles = 2 };
 
-// The ".sdb" files of the folder with their last-modified dates, by name.
-QList<ArchiveEntry> Archive_Candidates(const QString& loggerFolder);
+// The ".sdb" files of the folder with their last-modified dates, by name. The links standing at
+// such names, which are neither listed nor archived, go into links where given.
+QList<ArchiveEntry> Archive_Candidates(const QString& loggerFolder, QStringList* links = nullptr);
+
+// The words of links standing at logger files' names in the folder being archived: not listed,
+// not archived, and left where they are with what they point at.
+QString linksNotArchivedText(const QStringList& links);
 
 // The locale's short date form with a four-digit year, so a date written and read back keeps
 // its century.

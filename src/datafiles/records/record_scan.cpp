@@ -245,12 +245,13 @@ private:
     jet::Error m_error;
 };
 
-// The first lines of the box of a logger file that could not be read: the words, then the
-// error's description and number.
+// The first lines of the box of a logger file that could not be read: the words, then why (the
+// engine's own words go to the log).
 QString readErrorText(const jet::Error& error)
 {
+    Write_Log(QStringLiteral("Logger file not read: %1 - %2").arg(error.description).arg(error.number));
     return Language_Text_Or("DATA_FILE", "LIST_READ_ERROR", "Error reading logger file.") + QStringLiteral("\n\n")
-         + error.description + QStringLiteral(" - ") + QString::number(error.number);
+         + dataFileErrorReason(error);
 }
 
 QString withSlash(QString folder)
@@ -336,7 +337,7 @@ QStringList Record_Header_Texts()
     h << Language_Text(QStringLiteral("FILE_OPEN"), QStringLiteral("SELECT_COL"));
     for (int id : {916, 917, 918, 919, 920, 921, 1582, 923, 924, 925, 926})
         h << resText(id);
-    h << QStringLiteral("File Version");
+    h << Language_Text_Or("FILE_OPEN", "FILE_VERSION", "File Version");
     return h;
 }
 

@@ -58,6 +58,7 @@ const QString kNul = QString(QChar(0));
 
 QString lineBreaks(int n) { return QString(QStringLiteral("\r\n")).repeated(n); }
 
+// The engine's own words of an error, for the log: the user reads dataFileErrorReason().
 QString errorText(const jet::Error& e) { return e.description + QStringLiteral(" - ") + QString::number(e.number); }
 
 // A logger file's box words in the interface language (English where the language file lacks them).
@@ -230,24 +231,23 @@ enum class WriteMode { Add, Replace };
 SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode mode)
 {
     Busy busy;
-    static const QString source = QStringLiteral("Write_Logger_Record");
     SafeUpdateResult refused;
     refused.failure = SafeUpdateFailure::Edit;
     const auto password = passwordFor(loggerType, 2);
     if (!password || !isSerialType(loggerType)) {
-        showProgramMessage(source, fileWords("UNKNOWN_LOGGER_TYPE", "Unknown logger type"), PromptIcon::Exclamation);
+        showProgramMessage(fileWords("UNKNOWN_LOGGER_TYPE", "Unknown logger type"), PromptIcon::Exclamation);
         return refused;
     }
     QList<QPair<QString, jet::Value>> row;
     jet::Error error;
     if (!buildRow(loggerType, row, error)) {
-        showProgramMessage(source, errorText(error), PromptIcon::Exclamation);
+        Write_Log(QStringLiteral("Write_Logger_Record: ") + errorText(error));
+        showProgramMessage(fileWords("SAVE_ERROR", "Save error") + lineBreaks(2) + dataFileErrorReason(error), PromptIcon::Exclamation);
         return refused;
     }
     const DataFileHold hold(path, {*password});
     if (!hold.ok()) {
-        const QString words = saveSurroundingsText(hold.failure());
-        showProgramMessage(source, words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);
+        showProgramMessage(holdFailureText(hold.failure()), PromptIcon::Exclamation);
         return hold.failure();
     }
     setReadOnly(path, false);
@@ -288,10 +288,15 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
         return {};
     });
     if (!result.ok()) {
-        const QString words = saveSurroundingsText(result);
-        showProgramMessage(source,
-                           !words.isEmpty() ? words
-                                            : errorText(result.error.ok() ? jet::makeError(jet::ErrorKind::Other, path) : result.error),
+        // A link at the file's name, something beside it, or why the file could not be written.
+        QString words = saveSurroundingsText(result);
+        if (words.isEmpty() && result.failure == SafeUpdateFailure::Open)
+            words = QFileInfo(path).isSymLink() ? saveOntoLinkText(path) : dataFileOpenFailureText(result.error, path);
+        Write_Log(QStringLiteral("Write_Logger_Record: ") + errorText(result.error));
+        showProgramMessage(!words.isEmpty() ? words
+                                            : fileWords("SAVE_ERROR", "Save error") + lineBreaks(2)
+                                                  + dataFileErrorReason(result.error.ok() ? jet::makeError(jet::ErrorKind::Other, path)
+                                                                                          : result.error),
                            PromptIcon::Exclamation);
         return result;
     }
@@ -332,25 +337,51 @@ bool Raw_Log_Checksum_Matches(const QByteArray& rawLog, qint16 tempLogChecksum)
     return (sum & 0xFF) == quint32(tempLogChecksum & 0xFF) && tempLogChecksum >= 0 && tempLogChecksum <= 255;
 }
 
-bool Create_Logger_File(const QString& path, qint32 loggerType)
+namespace {
+
+// Create_Logger_File, saying nothing: error tells why the file is not there (none for a type
+// without such a file).
+bool createLoggerFile(const QString& path, qint32 loggerType, jet::Error& error)
 {
     Busy busy;
-    if (!isSerialType(loggerType))
+    const auto password = isSerialType(loggerType) ? passwordFor(loggerType, 2) : std::nullopt;
+    if (!password) {
+        error = {};   // a type without such a file: nothing failed to tell of
         return false;
-    const auto password = passwordFor(loggerType, 2);
-    if (!password)
-        return false;
+    }
     // The file appears only with its table: a save cut short leaves none, never a file without it.
-    jet::Error error;
     if (!jet::createDatabaseFile(path, kLocaleText, *password, {Single_Trace_Table_Def(Single_Trace_Family(loggerType), 2)},
                                  error)) {
-        Write_Log(QStringLiteral("Create_Logger_File failed: %1").arg(error.description));
-        if (const QString words = newFileFailureText(error, path); !words.isEmpty())
-            showProgramMessage(words, PromptIcon::Exclamation);
+        Write_Log(QStringLiteral("Create_Logger_File failed: %1").arg(errorText(error)));
         return false;
     }
     connection() = jet::Database::open(path, *password, jet::OpenMode::ReadWrite, error);
     return connection() != nullptr;
+}
+
+// The one box of a first save that made no file: what stood in the way where the program knows
+// it, else that the file was not made, and why where a file system or file store said so.
+void tellFileNotMade(const jet::Error& error, const QString& path)
+{
+    if (const QString words = newFileFailureText(error, path); !words.isEmpty()) {
+        showProgramMessage(words, PromptIcon::Exclamation);
+        return;
+    }
+    showProgramMessage(fileWords("NEW_FILE_NOT_MADE", "Error creating new file!")
+                           + (error.ok() ? QString() : lineBreaks(2) + dataFileErrorReason(error)),
+                       PromptIcon::Critical);
+}
+
+} // namespace
+
+bool Create_Logger_File(const QString& path, qint32 loggerType)
+{
+    jet::Error error;
+    if (createLoggerFile(path, loggerType, error))
+        return true;
+    if (const QString words = newFileFailureText(error, path); !words.isEmpty())
+        showProgramMessage(words, PromptIcon::Exclamation);
+    return false;
 }
 
 bool Write_Logger_Record(const QString& path, qint32 loggerType)
@@ -367,12 +398,19 @@ bool Logger_Record_Exists(const QString& path, qint32 loggerType)
     jet::Error error;
     connection() = jet::Database::open(path, *password, jet::OpenMode::ReadOnly, error);
     if (!connection()) {
-        showProgramMessage(errorText(error), PromptIcon::Exclamation);
+        Write_Log(QStringLiteral("Logger_Record_Exists: ") + errorText(error));
+        const QString words = QFileInfo(path).isSymLink() ? saveOntoLinkText(path) : dataFileReadFailureText(error, path);
+        showProgramMessage(words.isEmpty() ? fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2) + dataFileErrorReason(error)
+                                           : words,
+                           PromptIcon::Exclamation);
         return false;
     }
     std::unique_ptr<jet::Recordset> rs = connection()->openTable(kTableName);
     if (!rs) {
-        showProgramMessage(errorText(connection()->lastError()), PromptIcon::Critical);
+        Write_Log(QStringLiteral("Logger_Record_Exists: ") + errorText(connection()->lastError()));
+        showProgramMessage(fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2)
+                               + dataFileErrorReason(connection()->lastError()),
+                           PromptIcon::Critical);
         return false;
     }
     return moveToCurrentDownload(*connection(), *rs);
@@ -385,7 +423,8 @@ bool Delete_Logger_Record(const QString& path, qint32 loggerType)
     if (!password)
         return false;
     auto fail = [](const jet::Error& e) {
-        showProgramMessage(fileWords("RECORD_NOT_DELETED", "Error deleting record in file.") + lineBreaks(2) + errorText(e),
+        Write_Log(QStringLiteral("Delete_Logger_Record: ") + errorText(e));
+        showProgramMessage(fileWords("RECORD_NOT_DELETED", "Error deleting record in file.") + lineBreaks(2) + dataFileErrorReason(e),
                            PromptIcon::Critical);
         return false;
     };
@@ -447,13 +486,19 @@ bool Store_Logger_Download(const QString& dataFolder)
         return r.failure == SafeUpdateFailure::Busy || r.failure == SafeUpdateFailure::Obstacle;
     };
 
+    // A link at the file's name, to a file or to nothing, is never saved through (nor is the
+    // file's lock beside it taken: beside a link nothing counts as the program's).
+    if (QFileInfo(path).isSymLink()) {
+        Write_Log(QStringLiteral("Link at the logger file's name, nothing saved: ") + path);
+        showProgramMessage(saveOntoLinkText(path), PromptIcon::Exclamation);
+        return false;
+    }
     // The whole save is the only writer of the file (see DataFileHold); what it has to say is
     // shown once the file is let go.
     const auto password = passwordFor(type, 2);
     const DataFileHold hold(path, password ? QStringList{*password} : QStringList());
     if (!hold.ok()) {
-        const QString words = saveSurroundingsText(hold.failure());
-        showProgramMessage(words.isEmpty() ? errorText(hold.failure().error) : words, PromptIcon::Exclamation);
+        showProgramMessage(holdFailureText(hold.failure()), PromptIcon::Exclamation);
         return false;
     }
 
@@ -462,8 +507,8 @@ bool Store_Logger_Download(const QString& dataFolder)
     if (password && QFileInfo::exists(path))
         settleUnfinishedFile(path, *password, {Single_Trace_Table_Def(Single_Trace_Family(type), 2)});
     if (!QFileInfo::exists(path)) {
-        if (!Create_Logger_File(path, type)) {
-            showProgramMessage(fileWords("NEW_FILE_NOT_MADE", "Error creating new file!"), PromptIcon::Critical);
+        if (jet::Error notMade; !createLoggerFile(path, type, notMade)) {
+            tellFileNotMade(notMade, path);
             return false;
         }
         const SafeUpdateResult added = writeRecord(path, type, WriteMode::Add);
@@ -595,8 +640,9 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
         // Not a data file at all (empty, truncated, another format), or something beside it
         // in the way: say so, touch nothing.
         const QString besideIt = dataFileOpenFailureText(error, path);
+        Write_Log(QStringLiteral("Open_Selected_Db: ") + errorText(error));
         showProgramMessage(besideIt.isEmpty()
-                               ? fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2) + errorText(error)
+                               ? fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2) + dataFileErrorReason(error)
                                : besideIt,
                            PromptIcon::Exclamation);
         return finishWithoutDownload(path);
@@ -638,7 +684,10 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
     }
     auto value = [&](const QString& name) { return rs->field(name); };
     if (const auto damage = rowDamage(value, generation)) {
-        showProgramMessage(fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2) + errorText(*damage),
+        Write_Log(QStringLiteral("Open_Selected_Db: ") + errorText(*damage));
+        showProgramMessage(fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2)
+                               + fileWords("RECORD_DAMAGED", "The record is damaged: its fields do not agree with one another.")
+                               + QStringLiteral(" - ") + QString::number(damage->number),
                            PromptIcon::Exclamation);
         rs.reset();
         return finishWithoutDownload(path);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -71,7 +72,7 @@ ArchiveWindow::ArchiveWindow(QWidget* parent) : QDialog(parent)
     m_selected = named(new QLabel(info), QStringLiteral("lblFilesSelectedCount"));
     m_list = named(new QTreeWidget(info), QStringLiteral("ListView1"));
     m_list->setColumnCount(2);
-    m_list->setHeaderLabels({resText(946).isEmpty() ? QStringLiteral("Filename") : resText(946), QStringLiteral("Last Modified")});
+    m_list->setHeaderLabels({resTextOr(946, "Filename"), text("LAST_MODIFIED", "Last Modified")});
     m_list->setRootIsDecorated(false);
     m_list->setAllColumnsShowFocus(true);
     m_list->setUniformRowHeights(true);
@@ -105,9 +106,13 @@ ArchiveWindow::ArchiveWindow(QWidget* parent) : QDialog(parent)
     m_cutOff->setText(defaultCutOffText());
     m_options[1]->setChecked(true);
     m_cutOff->setEnabled(true);
-    m_entries = Archive_Candidates(folder());
+    QStringList links;
+    m_entries = Archive_Candidates(folder(), &links);
     setupFileList();
     selectFilesByOption();
+    // A link at a logger file's name is missing from the list: said once the window is up.
+    if (!links.isEmpty())
+        QTimer::singleShot(0, this, [links] { showProgramMessage(linksNotArchivedText(links), PromptIcon::Exclamation); });
 }
 
 QString ArchiveWindow::folder() const { return appConfig().Logger_File_Path; }

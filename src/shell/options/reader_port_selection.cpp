@@ -6,6 +6,7 @@
 #include "shell/options/resource_text.h"
 #include "shell/security/password_guard.h"
 #include "shell/types/reader_family.h"
+#include "shell/language_text.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -94,7 +95,7 @@ QList<PortEntry> ReaderPortSelection::Serial_Port_Entries()
                 about << vendor;
             if (!description.isEmpty())
                 about << description;
-            entry.text = QStringLiteral("USB Adapter: ") + port.systemLocation
+            entry.text = Language_Text_Or("KALVIX_CONFIG", "USB_ADAPTER", "USB Adapter:") + QLatin1Char(' ') + port.systemLocation
                 + (about.isEmpty() ? QString() : QStringLiteral(" (") + about.join(QStringLiteral(", ")) + QLatin1Char(')'));
         }
         entries.append(entry);

@@ -37,6 +37,9 @@ QString lang(const char* section, const char* key)
     return Language_Text(QLatin1String(section), QLatin1String(key));
 }
 
+// A button read's words in the interface language (English where the language file lacks them).
+QString readWords(const char* key, const char* english) { return Language_Text_Or("READ_BUTTON", key, english); }
+
 QString serialSuffix(const QString& serial)
 {
     if (serial.trimmed().isEmpty())
@@ -211,13 +214,16 @@ QString readButtonLogger(onewire::OneWireLogger& logger, bool download)
         if (download) {
             MessageRequest box;
             box.title = kApplicationTitle;
-            box.text = QStringLiteral("Calibration CRC16 failed. This may result in unreliable results.\r\n"
-                                      "We recommend you return the logger to your supplier for investigation.\r\n\r\n"
-                                      "Select OK to continue graphing with default calibration data, or CANCEL to abort");
+            box.text = readWords("CALIBRATION_CRC_FAILED_WARNING", "Calibration CRC16 failed. This may result in unreliable results.")
+                     + QStringLiteral("\r\n")
+                     + readWords("CALIBRATION_RETURN_LOGGER", "We recommend you return the logger to your supplier for investigation.")
+                     + QStringLiteral("\r\n\r\n")
+                     + readWords("CALIBRATION_OK_OR_CANCEL",
+                                 "Select OK to continue graphing with default calibration data, or CANCEL to abort");
             box.buttons = PromptButtons::OkCancel;
             box.icon = PromptIcon::Question;
             if (prompts().message(box) == PromptResult::Cancel) {
-                const QString aborted = QStringLiteral("Operation aborted due to Calibration CRC16 failure");
+                const QString aborted = readWords("CALIBRATION_ABORTED", "Operation aborted due to Calibration CRC16 failure");
                 Write_Log(QStringLiteral("Read QM20 Series Err = ") + aborted);
                 return aborted;
             }
@@ -225,7 +231,7 @@ QString readButtonLogger(onewire::OneWireLogger& logger, bool download)
         } else {
             MessageRequest box;
             box.title = kApplicationTitle;
-            box.text = QStringLiteral("Calibration CRC16 failed");
+            box.text = readWords("CALIBRATION_CRC_FAILED", "Calibration CRC16 failed");
             prompts().message(box);
             Write_Log(QStringLiteral("Read QM20 Series Err = "));
         }

@@ -15,6 +15,7 @@
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 #include "tagloggers/mk3/mk3_error_texts.h"
+#include "shell/language_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +168,7 @@ bool Mk3Reader::read(bool download)
             return true;
         // The attempt's box: a result code is no run-time error, so there is no description.
         MessageRequest box;
-        box.text = QStringLiteral("Unknown Error, 0");
+        box.text = Language_Text_Or("GENERIC_ERRORS", "UNKNOWN_ERROR", "Unknown Error") + QStringLiteral(", 0");
         box.icon = PromptIcon::Exclamation;
         prompts().message(box);
         m_trace.reset();

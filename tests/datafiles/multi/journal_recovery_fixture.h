@@ -182,11 +182,11 @@ protected:
         return toldSince(before);
     }
     // The first paragraph of the words of a journal error.
-    static QString wordsOf(jet::ErrorKind kind, jet::SideFileMaker maker = jet::SideFileMaker::Writer)
+    static QString wordsOf(jet::ErrorKind kind, jet::SideFileMaker maker = jet::SideFileMaker::Writer, const QString& path = {})
     {
         jet::Error e = jet::makeError(kind, QString());
         e.maker = maker;
-        return journalFailureText(e, QString()).section(QStringLiteral("\n\n"), 0, 0);
+        return journalFailureText(e, path).section(QStringLiteral("\n\n"), 0, 0);
     }
     static int modeOf(const QString& path)
     {

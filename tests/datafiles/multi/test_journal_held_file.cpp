@@ -365,14 +365,15 @@ void JournalHeldFile::tornBesideOthersSaveCases()
         uid_t saver;
         mode_t folderMode;
         mode_t fileMode;   // as the owner finds it
-        QString words;
+        jet::ErrorKind told;
+        jet::SideFileMaker maker;
     } cases[] = {
-        {"the owner's journal with a second name", kOwner, kOwner, 02770, 0664,
-         wordsOf(jet::ErrorKind::JournalForeignFileDamaged, jet::SideFileMaker::MoreLinks)},
+        {"the owner's journal with a second name", kOwner, kOwner, 02770, 0664, jet::ErrorKind::JournalForeignFileDamaged,
+         jet::SideFileMaker::MoreLinks},
         {"the other user's save into his file anyone may write, in a folder with the sticky bit", kOther, kOther, 03770, 0666,
-         wordsOf(jet::ErrorKind::JournalOthersSave)},
+         jet::ErrorKind::JournalOthersSave, jet::SideFileMaker::Writer},
         {"the journal of a user who may not write the file now, in a folder with the sticky bit", kOwner, kOther, 03770, 0644,
-         wordsOf(jet::ErrorKind::JournalForeignFileDamaged, jet::SideFileMaker::OtherUser)},
+         jet::ErrorKind::JournalForeignFileDamaged, jet::SideFileMaker::OtherUser},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -389,14 +390,18 @@ void JournalHeldFile::tornBesideOthersSaveCases()
         if (!another)
             ASSERT_EQ(::link(QFile::encodeName(journal).constData(), QFile::encodeName(elsewhere).constData()), 0);
         const QByteArray file = readAll(m_dataFile);
+        // The words as the owner reads them (whose the journal is decides them).
         const QString said = as(kOwner, [&] {
             const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
             Release_Logger_Collections();
-            return (QString::number(scan.rows.size()) + QStringLiteral(" listed, ") + openedAt(m_dataFile, 4) + QStringLiteral(" opened"))
+            return (wordsOf(c.told, c.maker, journal) + QStringLiteral("\n@@\n") + QString::number(scan.rows.size())
+                    + QStringLiteral(" listed, ") + openedAt(m_dataFile, 4) + QStringLiteral(" opened"))
                 .toUtf8();
         });
         EXPECT_TRUE(said.endsWith(QStringLiteral("0 listed,  opened"))) << said.toStdString();
-        EXPECT_TRUE(said.contains(c.words)) << said.toStdString();
+        const QString words = said.section(QStringLiteral("\n----\n"), 1).section(QStringLiteral("\n@@\n"), 0, 0);
+        EXPECT_FALSE(words.isEmpty());
+        EXPECT_TRUE(said.section(QStringLiteral("\n----\n"), 0, 0).contains(words)) << said.toStdString();
         EXPECT_FALSE(said.contains(QStringLiteral("untouched"))) << said.toStdString();
         EXPECT_FALSE(said.contains(heading(jet::JournalNotice::RolledBack))) << said.toStdString();
         EXPECT_EQ(readAll(m_dataFile), file);

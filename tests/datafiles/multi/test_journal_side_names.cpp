@@ -9,6 +9,7 @@
 #include "journal_recovery_fixture.h"
 
 #include "datafiles/multichannel/multi_open.h"
+#include "support/file_maker_of.h"
 #include "support/own_namespaces.h"
 #include "support/playable_journal.h"
 
@@ -27,63 +28,6 @@ namespace {
 constexpr uid_t kUnknown = 41002;
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kGroup = 65534;
-
-// A process of another user that makes an empty file, which anyone may read and write, at each
-// path it is handed, when it is handed it: a user who watches the folder.
-class FileMakerOf {
-public:
-    explicit FileMakerOf(uid_t user)
-    {
-        if (::pipe(m_ask) != 0 || ::pipe(m_answer) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            ::close(m_ask[1]);
-            ::close(m_answer[0]);
-            const gid_t group = kGroup;
-            ::umask(0);
-            if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
-                ::_exit(2);
-            QByteArray path;
-            char c = 0;
-            while (::read(m_ask[0], &c, 1) == 1) {
-                if (c != '\n') {
-                    path += c;
-                    continue;
-                }
-                const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-                const char made = fd >= 0 ? 'y' : 'n';
-                if (fd >= 0)
-                    ::close(fd);
-                (void)!::write(m_answer[1], &made, 1);
-                path.clear();
-            }
-            ::_exit(0);
-        }
-        ::close(m_ask[0]);
-        ::close(m_answer[1]);
-    }
-    ~FileMakerOf()
-    {
-        ::close(m_ask[1]);
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-    }
-    FileMakerOf(const FileMakerOf&) = delete;
-    FileMakerOf& operator=(const FileMakerOf&) = delete;
-    bool make(const QString& path) const
-    {
-        const QByteArray line = QFile::encodeName(path) + '\n';
-        char made = 0;
-        return ::write(m_ask[1], line.constData(), size_t(line.size())) == line.size() && ::read(m_answer[0], &made, 1) == 1
-            && made == 'y';
-    }
-
-private:
-    int m_ask[2] = {-1, -1};
-    int m_answer[2] = {-1, -1};
-    pid_t m_pid = -1;
-};
 
 uid_t ownerOf(const QString& path)
 {
@@ -174,7 +118,7 @@ void JournalSideNames::takenJournalNameCases()
         SCOPED_TRACE(folderMode == 01777 ? "anyone may write the folder" : "the group may write the folder");
         ASSERT_NO_FATAL_FAILURE(share(folderMode, kUnknown, 0664));
         const QByteArray before = readAll(m_dataFile);
-        const FileMakerOf other(kNobody);
+        const test::FileMakerOf other(kNobody, kGroup);
         const QString said = as(kUnknown, [&] {
             bool made = false;
             jet::faults::setJournalMakingHook([&](const QString& j) {
@@ -219,7 +163,7 @@ void JournalSideNames::newFileCases()
     const QString newFile = dataFileOf(buttonDownload(11, 10, serial));
     ASSERT_NO_FATAL_FAILURE(share(03770, kUnknown, 0664));
     {
-        const FileMakerOf other(kNobody);
+        const test::FileMakerOf other(kNobody, kGroup);
         const QString said = as(kUnknown, [&] {
             QString taken;
             jet::faults::setJournalMakingHook([&](const QString& j) {
@@ -338,8 +282,10 @@ TEST_F(JournalSideNames, ASecondNameOfAnotherFileAtTheMarkersOrTheJournalsNameIs
     const int before = int(m_prompts.messages().size());
     EXPECT_NE(saveButtonIssued(45004.0), -1);
     const QString told = toldSince(before);
-    EXPECT_TRUE(told.contains(foreignJournalText(journal, jet::SideFileMaker::MoreLinks).section(QStringLiteral("\n\n"), 0, 0)))
+    // Not called the journal: a second name of another file of the user's, whose removal loses nothing.
+    EXPECT_TRUE(told.contains(foreignJournalRefusalText(journal, jet::SideFileMaker::MoreLinks).section(QStringLiteral("\n\n"), 0, 0)))
         << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("A second name of another file of yours"))) << told.toStdString();
     EXPECT_EQ(readAll(other), bytes);
     EXPECT_EQ(readAll(m_dataFile), file);
     ASSERT_TRUE(QFile::remove(journal));
@@ -363,7 +309,7 @@ TEST_F(JournalSideNames, AJournalOrMarkerWithASecondNameDecidesNothing)
     ASSERT_EQ(::link(QFile::encodeName(journal).constData(), QFile::encodeName(elsewhere).constData()), 0);
     const QString told = listingSays();
     EXPECT_TRUE(told.contains(foreignJournalText(journal, jet::SideFileMaker::MoreLinks).section(QStringLiteral("\n\n"), 0, 0))
-                || told.contains(wordsOf(jet::ErrorKind::JournalForeignFileDamaged, jet::SideFileMaker::MoreLinks)))
+                || told.contains(wordsOf(jet::ErrorKind::JournalForeignFileDamaged, jet::SideFileMaker::MoreLinks, journal)))
         << told.toStdString();
     neverAdvisesRemoval(told);
     EXPECT_EQ(readAll(journal), crash);

@@ -315,9 +315,10 @@ TEST_F(MultiFileTest, TheFirstChannelWithAReadingThatIsNotHexadecimalEndsTheLoad
         EXPECT_FALSE(Open_Selected_dB(path, 1));
         EXPECT_TRUE(Logger_Collection().isEmpty());
         ASSERT_EQ(m_prompts.messages().size(), shown + 1);
+        // The channel named in the program's words; the decoder's own account goes to the log.
         EXPECT_EQ(m_prompts.messages().last().text,
-                  QStringLiteral("Error Reading selected file\r\n\r\nTransfer_YData: channel %1 reading 1 is not "
-                                 "hexadecimal - 13").arg(c.reported));
+                  QStringLiteral("Error Reading selected file\r\n\r\nThe readings of channel %1 cannot be read: they are "
+                                 "damaged. - 13").arg(c.reported));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(path);
     }

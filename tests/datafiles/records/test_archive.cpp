@@ -1,8 +1,8 @@
 #include "datafiles/records/archive.h"
 #include "datafiles/records/safe_move.h"
 #include "datafiles/safe_update.h"
-#include "platform/folder_moves.h"
 #include "platform/file_modes.h"
+#include "platform/folder_moves.h"
 #include "support/other_processes.h"
 #include "support/rename_file_systems.h"
 #include "support/temp_data_root.h"
@@ -96,7 +96,9 @@ TEST(ArchiveFiles, RefusesWhenTheArchiveFolderCannotBeMade)
     QList<ArchiveEntry> entries = Archive_Candidates(folder);
     Select_Files_By_Option(entries, ArchiveOption::AllFiles, {});
     const ArchiveReport r = Archive_Files(folder, entries, QDateTime::currentDateTime());
-    EXPECT_TRUE(r.folderError.startsWith("Unable to create archive folder, Path = "));
+    // A file at the folder's name is said to be what it is, with what to do.
+    EXPECT_EQ(r.folderError, kalvix::folderForMovesText(folder + "/Archive"));
+    EXPECT_TRUE(r.folderError.contains("is not a folder")) << r.folderError.toStdString();
     EXPECT_TRUE(r.archived.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(folder + "/one.sdb"));
 }

@@ -1,5 +1,6 @@
 #include "datafiles/records/archive.h"
 #include "datafiles/records/safe_move.h"
+#include "datafiles/safe_update.h"
 #include "datafiles/ui/archive_window.h"
 #include "shell/types/app_config.h"
 #include "support/fake_clock.h"
@@ -156,7 +157,7 @@ TEST_F(ArchiveWindowTest, ArchiveFolderThatCannotBeMadeMovesNothing)
     w.show();
     w.archive();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(prompts.messageTexts().last().startsWith("Unable to create archive folder, Path = "));
+    EXPECT_EQ(prompts.messageTexts().last(), folderForMovesText(folder + "/Archive"));
     EXPECT_TRUE(w.archiveButton()->isEnabled());
     EXPECT_TRUE(w.closeButton()->isEnabled());
     EXPECT_EQ(QDir(folder).entryList({"*.sdb"}, QDir::Files).size(), 3);

@@ -299,7 +299,8 @@ TEST_F(ScanTest, DamagedFileIsMovedToBadFilesAndTheListRebuilt)
 }
 
 // A damaged file listed from another folder (a copy made to open what reads) is set aside beside
-// itself, never in the data folder's Bad Files; its box is in the interface language.
+// itself, never in the data folder's Bad Files; its box is in the interface language from its
+// first word to its last (the damage too, not the engine's English).
 TEST_F(ScanTest, ADamagedFileOfAnotherFolderIsSetAsideBesideItInTheInterfaceLanguage)
 {
     ASSERT_GE(Install_Language_Files(), 0);
@@ -309,13 +310,21 @@ TEST_F(ScanTest, ADamagedFileOfAnotherFolderIsSetAsideBesideItInTheInterfaceLang
     const struct {
         int language;
         const char* readError;
+        const char* damaged;
         const char* movedTo;
     } cases[] = {
-        {kLanguageEnglish, "Error reading logger file.", "Bad file will be moved to the following location:"},
-        {kLanguageGerman, "Fehler beim Lesen der Loggerdatei.", "Die fehlerhafte Datei wird an folgenden Ort verschoben:"},
-        {kLanguageFrench, "Erreur de lecture du fichier de l'enregistreur.", "Le fichier défectueux sera déplacé à l'emplacement suivant :"},
-        {kLanguageDutch, "Fout bij het lezen van het loggerbestand.", "Het beschadigde bestand wordt naar de volgende locatie verplaatst:"},
-        {kLanguagePortuguese, "Erro ao ler o ficheiro do registador.", "O ficheiro danificado será movido para o seguinte local:"},
+        {kLanguageEnglish, "Error reading logger file.", "The logger file is damaged: its contents are malformed.",
+         "Bad file will be moved to the following location:"},
+        {kLanguageGerman, "Fehler beim Lesen der Loggerdatei.", "Die Loggerdatei ist beschädigt: Ihr Inhalt ist fehlerhaft.",
+         "Die fehlerhafte Datei wird an folgenden Ort verschoben:"},
+        {kLanguageFrench, "Erreur de lecture du fichier de l'enregistreur.",
+         "Le fichier de l'enregistreur est endommagé : son contenu est mal formé.",
+         "Le fichier défectueux sera déplacé à l'emplacement suivant :"},
+        {kLanguageDutch, "Fout bij het lezen van het loggerbestand.", "Het loggerbestand is beschadigd: de inhoud is misvormd.",
+         "Het beschadigde bestand wordt naar de volgende locatie verplaatst:"},
+        {kLanguagePortuguese, "Erro ao ler o ficheiro do registador.",
+         "O ficheiro do registador está danificado: o seu conteúdo está malformado.",
+         "O ficheiro danificado será movido para o seguinte local:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
@@ -333,7 +342,8 @@ TEST_F(ScanTest, ADamagedFileOfAnotherFolderIsSetAsideBesideItInTheInterfaceLang
         EXPECT_FALSE(QFileInfo::exists(appConfig().Logger_File_Path + "/Bad Files"));
         ASSERT_GT(prompts.messages().size(), before);
         const QString said = prompts.messageTexts().at(before);
-        EXPECT_TRUE(said.startsWith(QString::fromUtf8(c.readError) + "\n\n")) << said.toStdString();
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8(c.readError) + "\n\n" + QString::fromUtf8(c.damaged) + "\n\n"))
+            << said.toStdString();
         EXPECT_TRUE(said.endsWith(QString::fromUtf8(c.movedTo) + "\n" + r.movedToBadFiles.first())) << said.toStdString();
     }
     setCurrentLanguageOffset(kLanguageEnglish);
