@@ -246,6 +246,20 @@ QString numberText(double value, const QLocale& locale)
     return shortestSingleText(float(value), decimalOf(locale));
 }
 
+QString levelText(const ChannelRow& row, double shown, bool fahrenheit, const QLocale& locale)
+{
+    const bool oneDecimal = !row.frequencyInput
+                            && (row.temperatureMode || row.humidityMode
+                                || (row.universal && Is_Temperature_Input(row.inputType, row.linearisation)));
+    if (!oneDecimal)
+        return numberText(shown, locale);
+    if (!std::isfinite(shown) || std::fabs(shown) > double(std::numeric_limits<float>::max()))
+        return QString();
+    if (fahrenheit && rowIsTemperature(row))
+        return temperatureLevelText(written(shown, true), 1, false, true, decimalOf(locale));
+    return fixedLevelText(float(shown), 1, false, decimalOf(locale));
+}
+
 std::optional<double> numberFromText(const QString& text, const QLocale& locale)
 {
     return parseLocaleNumber(text, decimalOf(locale));
