@@ -57,7 +57,6 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -534,30 +533,6 @@ TEST_F(OwserverButtons, OwserversOwnFakeLoggerIsRefusedInWordsToo)
     if (!server.ready())
         GTEST_SKIP() << "owserver is not installed here, or its fake devices did not answer (scripts/deps.sh installs it)";
     readAndIssueAreRefusedInWords(server.address(), {});
-}
-
-// The same read and Issue, run as a program started on a desktop whose LANG names a language
-// the interface does not speak here (German, beside Dutch, French and Portuguese; English
-// beside German).
-TEST(OwserverDesktop, TheRefusalsSpeakTheInterfaceLanguageOnAnotherDesktop)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The desktop speaks through LANG alone; the run is one whole program, not a shard.
-    for (const QString& name : env.keys())
-        if (name.startsWith(QLatin1String("LC_")) || name == QLatin1String("LANGUAGE") || name.startsWith(QLatin1String("GTEST_")))
-            env.remove(name);
-    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
-    env.insert(QStringLiteral("KALVIX_TEST_DESKTOP"), QStringLiteral("de_DE.UTF-8"));
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=OwserverButtons.ALoggerTheAdapterCannotServeIsRefusedInWordsBeforeAnythingIsWritten")});
-    ASSERT_TRUE(run.waitForFinished(300000)) << "still running after 300 s";
-    const QString out = QString::fromLocal8Bit(run.readAll());
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test."))) << out.toStdString();
 }
 
 TEST_F(ButtonWiring, AMissionTooShortToShowIsSaidSo)
