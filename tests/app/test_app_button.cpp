@@ -493,8 +493,9 @@ protected:
             Do_Main_Action(4);
             pump();
             const auto words = [](const char* key) { return Language_Text_Or("ISSUE_BUTTON", key, ""); };
-            const QString refused = words("ADAPTER_CANNOT").arg(QStringLiteral("QM24TH")) + u'\n' + words("CANNOT_CLEAR")
-                                    + u'\n' + words("CANNOT_PROGRAM") + u'\n' + words("CANNOT_START")
+            const QString step = QStringLiteral("\n  \u2022 ");
+            const QString refused = words("ADAPTER_CANNOT").arg(QStringLiteral("QM24TH")) + step + words("CANNOT_CLEAR")
+                                    + step + words("CANNOT_PROGRAM") + step + words("CANNOT_START")
                                     + QStringLiteral("\n\n") + words("NOTHING_WRITTEN");
             ASSERT_EQ(m_prompts.messages().size(), told + 1) << m_prompts.messageTexts().join('|').toStdString();
             EXPECT_EQ(m_prompts.messages().last().text, refused);

@@ -376,7 +376,7 @@ QString issueRefusal(OneWireLogger& logger, const iButton_Class& dataSet, bool w
                         .arg(model);
     for (const Need* n : cannot) {
         logged << QLatin1String(n->english);
-        words += QStringLiteral("\n") + Language_Text_Or("ISSUE_BUTTON", n->key, n->english);
+        words += QStringLiteral("\n  \u2022 ") + Language_Text_Or("ISSUE_BUTTON", n->key, n->english);
     }
     Write_Log(QStringLiteral("Issue refused: the adapter cannot ") + logged.join(QStringLiteral(", ")));
     words += QStringLiteral("\n\n") + nothingWritten;

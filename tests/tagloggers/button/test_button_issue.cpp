@@ -357,25 +357,25 @@ TEST_F(ButtonIssueTest, AnIssueTheAdapterCannotDoInFullLeavesTheButtonUntouched)
     };
     const Case cases[] = {
         {"no mission start", 12, [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotDo = {IssueStep::StartMission}; },
-         QStringLiteral("This 1-Wire adapter cannot issue a QM22T logger. It cannot:\nstart its mission") + nothingWritten},
+         QStringLiteral("This 1-Wire adapter cannot issue a QM22T logger. It cannot:\n  \u2022 start its mission") + nothingWritten},
         {"only reads", 11,
          [](ButtonSimulator& s, ButtonIssueRequest&) {
              s.state().cannotDo = {IssueStep::ClearMemory, IssueStep::MissionSettings, IssueStep::StartMission};
          },
-         QStringLiteral("This 1-Wire adapter cannot issue a QM21T logger. It cannot:\nclear its memory\nprogram its "
-                        "mission settings\nstart its mission") + nothingWritten},
+         QStringLiteral("This 1-Wire adapter cannot issue a QM21T logger. It cannot:\n  \u2022 clear its memory\n"
+                        "  \u2022 program its mission settings\n  \u2022 start its mission") + nothingWritten},
         {"asked-for calibration", 19,
          [](ButtonSimulator& s, ButtonIssueRequest& r) {
              s.state().cannotDo = {IssueStep::UserCalibration};
              r.newHumidityOffset = QStringLiteral("-1");
          },
-         QStringLiteral("This 1-Wire adapter cannot issue a QM24TH logger. It cannot:\nwrite a new user calibration")
+         QStringLiteral("This 1-Wire adapter cannot issue a QM24TH logger. It cannot:\n  \u2022 write a new user calibration")
              + nothingWritten
              + QStringLiteral("\nLeave the user calibration as it is to issue the logger through this adapter.")},
         {"calibration not asked for", 19,
          [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotDo = {IssueStep::UserCalibration}; }, QString()},
         {"user manifest page", 13, [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotWritePages = {5}; },
-         QStringLiteral("This 1-Wire adapter cannot issue a QM23T logger. It cannot:\nwrite its user manifest") + nothingWritten},
+         QStringLiteral("This 1-Wire adapter cannot issue a QM23T logger. It cannot:\n  \u2022 write its user manifest") + nothingWritten},
         {"no answer part-way", 12, [](ButtonSimulator& s, ButtonIssueRequest&) { s.faults().failCanDoAt = 3; },
          QStringLiteral("The 1-Wire adapter did not say whether it can issue a QM22T logger: it did not answer. Check "
                         "that the adapter is connected, then try again.") + nothingWritten},
@@ -438,9 +438,13 @@ TEST_F(ButtonIssueTest, OnOwserverADs1921IsIssuedAndOtherButtonsAreRefusedUntouc
     ds->logger_type = 12;
     const int writes = server.writes();
     const QString refused = Issue_Button_Logger(owfs, request(12), ctx);
-    EXPECT_EQ(refused, QStringLiteral("This 1-Wire adapter cannot issue a QM22T logger. It cannot:\nstop the mission it "
-                                      "is logging\nclear its memory\nprogram its mission settings\nstart its mission\n"
-                                      "write its user manifest\n\nNothing was written to the logger: it goes on as it was."));
+    EXPECT_EQ(refused, QStringLiteral("This 1-Wire adapter cannot issue a QM22T logger. It cannot:\n"
+                                      "  \u2022 stop the mission it is logging\n"
+                                      "  \u2022 clear its memory\n"
+                                      "  \u2022 program its mission settings\n"
+                                      "  \u2022 start its mission\n"
+                                      "  \u2022 write its user manifest\n\n"
+                                      "Nothing was written to the logger: it goes on as it was."));
     EXPECT_EQ(server.writes(), writes);
 }
 
