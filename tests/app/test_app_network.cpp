@@ -672,7 +672,7 @@ void expectOnTheDesktopItWasRunOn()
 }
 
 // An alarm level typed in degrees F (32.5 F, 0.2777778 C in the logger) and shown later in
-// degrees C reads "0,3" in its box, whole: the digits a level box is made for, never the
+// degrees C reads "0,28" in its box, whole: the digits a level box is made for, never the
 // single's "0,2777778" that the box cut to "2777778". Issued again unchanged, the logger keeps
 // the very level it held.
 TEST_F(AppNetwork, ALevelTypedInFahrenheitShowsWholeInCelsiusAndGoesBackUnchanged)
@@ -699,7 +699,7 @@ TEST_F(AppNetwork, ALevelTypedInFahrenheitShowsWholeInCelsiusAndGoesBackUnchange
         network::frmNew_Config* dialog = configureLogger(p, serial);
         ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
         QLineEdit* box = dialog->findChildren<QLineEdit*>(QStringLiteral("txtAlarmHigh")).at(0);
-        EXPECT_EQ(box->text(), QStringLiteral("0,3"));
+        EXPECT_EQ(box->text(), QStringLiteral("0,28"));
         // The whole figure fits the box, and so does every other level the page shows.
         for (QLineEdit* level : dialog->findChildren<QLineEdit*>())
             if (level->objectName().startsWith(QLatin1String("txtAlarm")) || level->objectName().startsWith(QLatin1String("txtTrigger")))

@@ -149,17 +149,18 @@ TEST_F(NetworkConfigForms, RowsFollowTheHardwareAndTheScale)
     EXPECT_EQ(ds.Temp_Hum_Input.item(QStringLiteral("1")).Alarm_Time, 254);   // stored back
     EXPECT_FLOAT_EQ(float(f.rows[4].alarmHigh), 12.345f);                     // 4-20 mA as stored
     EXPECT_FLOAT_EQ(float(f.rows[5].alarmHigh), 80.26f);                      // humidity: as held, not converted
-    EXPECT_EQ(levelText(f.rows[5], f.rows[5].alarmHigh, true, kC), QStringLiteral("80.3"));   // one decimal
+    EXPECT_EQ(levelText(f.rows[5], f.rows[5].alarmHigh, true, kC), QStringLiteral("80.26"));
     EXPECT_FALSE(rowIsTemperature(f.rows[5]));
     EXPECT_TRUE(f.rows[8].frequencyInput);
     EXPECT_EQ(f.firmware, 17);
     EXPECT_EQ(f.memoryLogSize, 129000);
 }
 
-// A level box shows the level in the digits it is made for, whole: temperatures and humidity at
-// one decimal by the levels' one rule (in the display scale), any other input with every digit it
-// holds. A level typed in degrees F and shown later in degrees C (32.5 F is 0.2777778 C) reads
-// "0,3", never the single's "0,2777778" that a narrow box cuts to its last digits.
+// A level box shows the level in the digits it is made for, whole: temperatures and humidity
+// with the decimals of their shortest text in the display scale, at least one and at most two
+// (rounded once, halves to even), any other input with every digit it holds. A level typed in
+// degrees F and shown later in degrees C (32.5 F is 0.2777778 C) reads "0,28", never the
+// single's "0,2777778" that a narrow box cut to its last digits.
 TEST(NetworkLevelBoxes, ShowTheLevelInTheDigitsTheBoxIsMadeFor)
 {
     const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
@@ -184,14 +185,16 @@ TEST(NetworkLevelBoxes, ShowTheLevelInTheDigitsTheBoxIsMadeFor)
         bool fahrenheit;
         const char* text;
     } cases[] = {
-        {"typed in F, shown in C", temperature, double(fromFahrenheit), false, "0,3"},
+        {"typed in F, shown in C", temperature, double(fromFahrenheit), false, "0,28"},
         {"the same in F", temperature, celsiusToFahrenheit(double(fromFahrenheit)), true, "32,5"},
-        {"a half to even", temperature, double(26.45f), false, "26,4"},
-        {"below zero", temperature, double(-0.04f), false, "0,0"},
+        {"two decimals kept", temperature, double(-5.25f), false, "-5,25"},
+        {"a whole level", temperature, 30.0, false, "30,0"},
+        {"three decimals: halves to even", temperature, double(20.125f), false, "20,12"},
+        {"nearly zero below", temperature, double(-0.004f), false, "0,0"},
         {"F of a C level", temperature, celsiusToFahrenheit(double(30.0f)), true, "86,0"},
-        {"humidity, never converted", humidity, double(80.26f), true, "80,3"},
-        {"a universal temperature", rtd, double(fromFahrenheit), false, "0,3"},
-        {"a universal temperature in F", rtd, celsiusToFahrenheit(double(28.25f)), true, "82,8"},
+        {"humidity, never converted", humidity, double(80.26f), true, "80,26"},
+        {"a universal temperature", rtd, double(fromFahrenheit), false, "0,28"},
+        {"a universal temperature in F", rtd, celsiusToFahrenheit(double(28.25f)), true, "82,85"},
         {"4-20 mA, every digit", current, double(12.345f), false, "12,345"},
         {"ohms, every digit", rtdOhms, double(110.125f), true, "110,125"},
     };

@@ -53,6 +53,12 @@ bool blankOwnerManifest(const QString& text)
 }
 
 double round2(double v) { return roundHalfEven(v, 2); }
+
+// The button's stored user calibration passed its check (an issue keeps it unless asked not to).
+bool storedCalibrationSound(const iButton_Class& ds)
+{
+    return !ds.UserCal.isEmpty() && ds.UserCal.item(1).Checksum_Good != 0;
+}
 double celsius(double shown, bool fahrenheit) { return fahrenheit ? fahrenheitToCelsius(shown) : shown; }
 // Offsets are differences of temperature: 1 degree F is 5/9 degree C, with no 32 taken off.
 double celsiusOffset(double shown, bool fahrenheit) { return fahrenheit ? shown * 5.0 / 9.0 : shown; }
@@ -160,7 +166,13 @@ private:
     // A stopped and cleared button cannot be put back: before the first write the backend is
     // asked about every step this issue takes (the issue dialog asked before it was offered;
     // the button on the adapter and the form's calibration may differ now).
-    QString refusal() { return issueRefusal(m_logger, m_ds, newCalibration().has_value()); }
+    QString refusal()
+    {
+        const CalibrationWrite calibration = !newCalibration() ? CalibrationWrite::None
+                                             : storedCalibrationSound(m_ds) ? CalibrationWrite::Asked
+                                                                            : CalibrationWrite::ReplacingUnsound;
+        return issueRefusal(m_logger, m_ds, calibration);
+    }
 
     QString ownerManifest()
     {
@@ -209,7 +221,7 @@ private:
     // The user calibration this issue writes; nullopt when the stored one stays.
     std::optional<UserCalibration> newCalibration() const
     {
-        const bool sound = !m_ds.UserCal.isEmpty() && m_ds.UserCal.item(1).Checksum_Good != 0;
+        const bool sound = storedCalibrationSound(m_ds);
         const bool f = m_req.fahrenheit;
         const QChar d = m_req.decimal;
         auto shown = [d](const QString& t, double otherwise) { return numberOf(t, d).value_or(otherwise); };
@@ -326,7 +338,7 @@ private:
 
 } // namespace
 
-QString issueRefusal(OneWireLogger& logger, const iButton_Class& dataSet, bool writesCalibration)
+QString issueRefusal(OneWireLogger& logger, const iButton_Class& dataSet, CalibrationWrite calibration)
 {
     struct Need {
         IssueStep step;
@@ -338,7 +350,7 @@ QString issueRefusal(OneWireLogger& logger, const iButton_Class& dataSet, bool w
     if (logger.missionState().running)
         needs.append({IssueStep::StopMission, 0, "CANNOT_STOP", "stop the mission it is logging"});
     needs.append({IssueStep::ClearMemory, 0, "CANNOT_CLEAR", "clear its memory"});
-    if (writesCalibration)
+    if (calibration != CalibrationWrite::None)
         needs.append({IssueStep::UserCalibration, 0, "CANNOT_CALIBRATE", "write a new user calibration"});
     needs.append({IssueStep::MissionSettings, 0, "CANNOT_PROGRAM", "program its mission settings"});
     needs.append({IssueStep::StartMission, 0, "CANNOT_START", "start its mission"});
@@ -357,7 +369,8 @@ QString issueRefusal(OneWireLogger& logger, const iButton_Class& dataSet, bool w
     for (const Need& need : needs) {
         const std::optional<bool> can = logger.canDo(need.step, family, need.page);
         if (!can) {
-            Write_Log(QStringLiteral("Issue refused: the adapter did not say what it can do (") + logger.lastError() + ')');
+            Write_Log(QStringLiteral("Issue refused: the adapter did not say what it can do (") + logger.lastError()
+                      + QLatin1Char(')'));
             return Language_Text_Or("ISSUE_BUTTON", "ADAPTER_SILENT",
                                     "The 1-Wire adapter did not say whether it can issue a %1 logger: it did not "
                                     "answer. Check that the adapter is connected, then try again.")
@@ -372,8 +385,9 @@ QString issueRefusal(OneWireLogger& logger, const iButton_Class& dataSet, bool w
     if (cannot.isEmpty())
         return {};
     QStringList logged;
-    QString words = Language_Text_Or("ISSUE_BUTTON", "ADAPTER_CANNOT", "This 1-Wire adapter cannot issue a %1 logger. It cannot:")
-                        .arg(model);
+    QString words =
+        Language_Text_Or("ISSUE_BUTTON", "ADAPTER_CANNOT", "This 1-Wire adapter cannot issue a %1 logger. It cannot:")
+            .arg(model);
     for (const Need* n : cannot) {
         logged << QLatin1String(n->english);
         words += QStringLiteral("\n  \u2022 ") + Language_Text_Or("ISSUE_BUTTON", n->key, n->english);
@@ -381,7 +395,8 @@ QString issueRefusal(OneWireLogger& logger, const iButton_Class& dataSet, bool w
     Write_Log(QStringLiteral("Issue refused: the adapter cannot ") + logged.join(QStringLiteral(", ")));
     words += QStringLiteral("\n\n") + nothingWritten;
     // The one step the user chose: the issue goes ahead without it.
-    if (cannot.size() == 1 && cannot.first()->step == IssueStep::UserCalibration)
+    if (calibration == CalibrationWrite::Asked && cannot.size() == 1
+        && cannot.first()->step == IssueStep::UserCalibration)
         words += QStringLiteral("\n") + Language_Text_Or("ISSUE_BUTTON", "KEEP_CALIBRATION",
                                                         "Leave the user calibration as it is to issue the logger "
                                                         "through this adapter.");
@@ -390,8 +405,8 @@ QString issueRefusal(OneWireLogger& logger, const iButton_Class& dataSet, bool w
 
 QString issueRefusalBeforeTheForm(OneWireLogger& logger, const iButton_Class& dataSet)
 {
-    const bool sound = !dataSet.UserCal.isEmpty() && dataSet.UserCal.item(1).Checksum_Good != 0;
-    return issueRefusal(logger, dataSet, !sound);
+    return issueRefusal(logger, dataSet,
+                        storedCalibrationSound(dataSet) ? CalibrationWrite::None : CalibrationWrite::ReplacingUnsound);
 }
 
 QByteArray buttonPageBytes(const QString& text)

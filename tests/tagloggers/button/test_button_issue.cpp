@@ -448,6 +448,22 @@ TEST_F(ButtonIssueTest, OnOwserverADs1921IsIssuedAndOtherButtonsAreRefusedUntouc
     EXPECT_EQ(server.writes(), writes);
 }
 
+// Before the dialog is offered, the steps every issue of the button takes are asked about: a
+// stored user calibration that failed its check is among them (any issue replaces it), so an
+// adapter that cannot write one refuses then, without advice to leave the calibration alone.
+TEST_F(ButtonIssueTest, BeforeTheFormAnUnsoundCalibrationIsAStepEveryIssueTakes)
+{
+    readButton(12);
+    sim->state().cannotDo = {onewire::IssueStep::UserCalibration};
+    iButton_Class ds = std::get<iButton_Class>(Logger_Collection().item(1));
+    EXPECT_EQ(issueRefusalBeforeTheForm(*sim, ds), QString());
+    ds.UserCal.item(1).Checksum_Good = 0;
+    EXPECT_EQ(issueRefusalBeforeTheForm(*sim, ds),
+              QStringLiteral("This 1-Wire adapter cannot issue a QM22T logger. It cannot:\n  \u2022 write a new user "
+                             "calibration\n\nNothing was written to the logger: it goes on as it was."));
+    EXPECT_EQ(sim->state().running, true);
+}
+
 TEST_F(ButtonIssueTest, OwnerManifestAskedOnlyWhileTheOwnerPageIsBlank)
 {
     struct Case { const char* name; QByteArray page; bool asked; PromptResult answer; std::optional<QString> typed;
