@@ -13,6 +13,7 @@
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
 #include <QDir>
@@ -152,7 +153,7 @@ QString composeSerialLoggerBody(const TagSetup& tag)
                 + (full ? text(273, "  (FULL)") : QString()));
     const QString dashes(66, QLatin1Char('-'));
     out += kLineEnd + kLineEnd + line(dashes) + line(text(375, "Tag Manifest Text")) + kLineEnd;
-    if (tag.logger_type >= 3 && tag.logger_type <= 8) {
+    if (keepsFourUserManifests(tag.logger_type)) {
         const QString& u = tag.User_Manifest_Text;
         for (const auto& [a, b] : {std::pair{1, 64}, {65, 128}, {129, 192}, {193, 450}})
             out += line(part(u, a, b)) + kLineEnd;

@@ -236,7 +236,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
         }
     };
     QString owner;
-    if (t >= 3 && t <= 10) {
+    if (keepsFourUserManifests(t)) {
         if (s.User_Manifest_Text == QString(QChar(0)))
             s.User_Manifest_Text.clear();
         if (s.Owner_Manifest_Text == QString(QChar(0)))

@@ -371,7 +371,7 @@ QString valueAxisLabel(qint64 value, const GraphData& data)
     if (isProcessType(type)) {
         const double v = u * s.Value_Scale;
         if (s.Electrical_Units_View)
-            return withoutLastZero(v, 3, false) + electricalUnitText(type);
+            return withoutLastZero(v, 3, false) + QLatin1Char(' ') + electricalUnitText(type);
         return withoutLastZero(v, 2, true) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
     }
     return withoutLastZero(u, 2, true) + s.Unit_Text;

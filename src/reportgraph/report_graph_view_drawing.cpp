@@ -165,8 +165,9 @@ YDivisions yDivisionsFor(qint32 ySpan, const GraphData& data)
     const bool electrical = data.settings.Electrical_Units_View;
     const QString electricalUnit = electrical ? electricalUnitText(type) : QString();
     if (!electricalUnit.isEmpty()) {
-        d.largeCaption = fixed(d.labelStep / 1000.0 * scale, 3) + electricalUnit;
-        d.smallCaption = fixed(d.gridStep / 1000.0 * scale, 3) + electricalUnit;
+        // A figure, a blank and its electrical unit, as every window writes an electrical value.
+        d.largeCaption = fixed(d.labelStep / 1000.0 * scale, 3) + QLatin1Char(' ') + electricalUnit;
+        d.smallCaption = fixed(d.gridStep / 1000.0 * scale, 3) + QLatin1Char(' ') + electricalUnit;
     } else if (isProcessType(type)) {
         const int decimals = std::abs(int(QString::number(double(scale), 'f', -1).remove(QLatin1Char('+')).size()) - 4);
         const QString units = data.setup->Eng_Units.trimmed();
@@ -294,7 +295,7 @@ QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
         return text(271, "Temperature: ") + degreesFigure(view.Snap_Value, s) + s.Unit_Text + when;
     const double v = processReading(view.Snap_Value, s);
     if (s.Electrical_Units_View)
-        return electricalLabel(type) + fixedReadingFigure(v, 3) + s.Process_Units.trimmed() + when;
+        return electricalLabel(type) + fixedReadingFigure(v, 3) + QLatin1Char(' ') + s.Process_Units.trimmed() + when;
     return data.setup->Eng_Descriptor + labelColon(QStringLiteral(": ")) + readingFigure(v, kProcessReadingDecimals)
            + data.setup->Eng_Units + when;
 }
@@ -319,7 +320,7 @@ ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, 
     const QString number = derivedStatisticNumber(storeMultiplierValue(s.Value_Scale) * windowValue / 1000.0, decimals);
     if (s.Electrical_Units_View) {
         const QString unit = electricalUnitText(type);
-        out.cursor = electricalLabel(type, true) + number + unit + when + Display_Date_Time_Text(t);
+        out.cursor = electricalLabel(type, true) + number + QLatin1Char(' ') + unit + when + Display_Date_Time_Text(t);
         out.tooltip = QLatin1Char(' ') + number + QLatin1Char(' ') + unit + QLatin1Char(' ');
         return out;
     }
@@ -493,7 +494,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
                 const QString unit = electricalUnitText(type);
                 return (exact ? fixedStepsText(*exact, decimals, false, decimalChar())
                               : fixedReadingFigure(v, decimals, false))
-                       + unit;
+                       + QLatin1Char(' ') + unit;
             }
             const QString number = reading ? readingFigure(v, kProcessReadingDecimals)
                                    : exact ? derivedStatisticText(*exact)

@@ -13,6 +13,7 @@
 #include "shell/language_text.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
+#include "shell/types/logger_types.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -239,7 +240,7 @@ QStringList printedUserManifests(const TagSetup& s)
 {
     const int t = s.logger_type;
     QStringList lines;
-    if (t >= 3 && t <= 10) {
+    if (keepsFourUserManifests(t)) {
         for (const auto& [from, length] : {std::pair{0, 64}, {64, 64}, {128, 64}, {192, 258}})
             lines << chopNul(s.User_Manifest_Text.mid(from, length).trimmed()).trimmed();
         return lines;

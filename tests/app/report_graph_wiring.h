@@ -23,8 +23,11 @@ namespace kalvix::test {
 
 class ReportGraphWiring : public ::testing::Test {
 protected:
-    // The serial number the simulated logger reports.
-    explicit ReportGraphWiring(QString serialNumber) : m_serialNumber(std::move(serialNumber)) {}
+    // The serial number the simulated logger reports, and its logger type.
+    explicit ReportGraphWiring(QString serialNumber, int loggerType = 3)
+        : server(loggerType), m_serialNumber(std::move(serialNumber))
+    {
+    }
 
     void SetUp() override
     {
@@ -40,8 +43,8 @@ protected:
         pump();
     }
 
-    // A temperature logger with `readings` readings read through the program's Read command;
-    // true once the report graph shows them.
+    // The logger (a temperature logger unless told) with `readings` readings read through the
+    // program's Read command; true once the report graph shows them.
     bool readLogger(AppProgram& p, int readings)
     {
         server.withSimulator([readings, serial = m_serialNumber](LoggerSimulator& sim) {
@@ -63,7 +66,7 @@ protected:
     TempDataRoot root;
     ScriptedPrompts prompts;
     ScriptedFileDialogs files;
-    PtyLoggerServer server{3};
+    PtyLoggerServer server;
 
 private:
     QString m_serialNumber;

@@ -17,6 +17,7 @@
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/download_refusals.h"
+#include "shell/language_text.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/logger_types.h"
@@ -55,9 +56,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kalvix {
 namespace {
@@ -382,6 +390,152 @@ TEST_F(ButtonWiring, AdapterProblemsStopTheReadWithTheirMessage)
     EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
 }
 
+// Whether a window of the type was ever shown while it lived (the issue dialog, its summary).
+template <typename Window>
+class ShownWatch : public QObject {
+public:
+    ShownWatch() { qApp->installEventFilter(this); }
+    ~ShownWatch() override { qApp->removeEventFilter(this); }
+    bool shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<Window*>(o))
+            m_shown = true;
+        return false;
+    }
+
+private:
+    bool m_shown = false;
+};
+
+// owserver's own fake devices (`owserver --fake=41`: a DS1923 as OWFS 3.2 serves it) on a port
+// of their own, for the length of a test; ready() is false where owserver is not installed.
+class OwserverFake {
+public:
+    OwserverFake()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("owserver"));
+        if (program.isEmpty())
+            return;
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+        ::close(s);
+        m_address = QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port));
+        m_server.start(program, {QStringLiteral("--fake=41"), QStringLiteral("--foreground"), QStringLiteral("-p"), m_address});
+        if (!m_server.waitForStarted(5000))
+            return;
+        // owserver listens shortly after it starts: asked until it answers.
+        for (int i = 0; i < 100 && !m_ready; ++i) {
+            onewire::OwfsLogger probe(m_address, std::chrono::milliseconds(1000));
+            m_ready = probe.setUpAdapter() == onewire::setup::Ready;
+            if (!m_ready)
+                QThread::msleep(50);
+        }
+    }
+    ~OwserverFake()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(3000))
+                m_server.kill();
+            m_server.waitForFinished(3000);
+        }
+    }
+    bool ready() const { return m_ready; }
+    QString address() const { return m_address; }
+
+private:
+    QProcess m_server;
+    QString m_address;
+    bool m_ready = false;
+};
+
+class OwserverButtons : public ButtonWiring {
+protected:
+    // Read and Issue of the DS1923 (a QM24TH) owserver at address serves, in each interface
+    // language but English: the read says that this adapter cannot read the logger's readings,
+    // in its box and on the status bar; Issue says what the adapter cannot do before its form or
+    // summary is offered; and nothing is written to the button. writes: the server's count of
+    // writes, where the test can see it.
+    void readAndIssueAreRefusedInWords(const QString& address, const std::function<int()>& writes)
+    {
+        const int before = writes ? writes() : 0;
+        for (const int language : {kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
+            SCOPED_TRACE(language);
+            useLanguage(language);
+            Program p;
+            onewire::setLoggerFactory(
+                [address] { return std::make_unique<onewire::OwfsLogger>(address, std::chrono::milliseconds(2000)); });
+            onewire::resetProgramLogger();
+
+            Do_Main_Action(3);
+            const QString unread = Language_Text_Or("QM20_SERIES_ERROR", "LOGGED_DATA", "") + QStringLiteral("\r\n\r\n")
+                                   + Language_Text_Or("QM20_SERIES_ERROR", "ADAPTER_CANNOT_READ", "").arg(QStringLiteral("QM24TH"));
+            ASSERT_FALSE(m_prompts.messages().isEmpty());
+            EXPECT_EQ(m_prompts.messages().last().text, unread);
+            EXPECT_EQ(m_prompts.messages().last().icon, PromptIcon::Exclamation);
+            EXPECT_EQ(graphs::NewGraphWindow::instance(), nullptr);
+            EXPECT_TRUE(Logger_Collection().isEmpty());
+            QLabel* outcome = p.window.statusPanel(4);
+            EXPECT_EQ(outcome->toolTip(), resText(1792).arg(unread)) << outcome->toolTip().toStdString();
+
+            const ShownWatch<serial::IssueTagWindow> form;
+            const ShownWatch<serial::IssueSummaryWindow> summary;
+            const qsizetype told = m_prompts.messages().size();
+            onewire::resetProgramLogger();
+            Do_Main_Action(4);
+            pump();
+            const auto words = [](const char* key) { return Language_Text_Or("ISSUE_BUTTON", key, ""); };
+            const QString step = QStringLiteral("\n  \u2022 ");
+            const QString refused = words("ADAPTER_CANNOT").arg(QStringLiteral("QM24TH")) + step + words("CANNOT_CLEAR")
+                                    + step + words("CANNOT_PROGRAM") + step + words("CANNOT_START")
+                                    + QStringLiteral("\n\n") + words("NOTHING_WRITTEN");
+            ASSERT_EQ(m_prompts.messages().size(), told + 1) << m_prompts.messageTexts().join('|').toStdString();
+            EXPECT_EQ(m_prompts.messages().last().text, refused);
+            EXPECT_FALSE(form.shown());
+            EXPECT_FALSE(summary.shown());
+            EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmIssue_Tag")));
+            // Every word is the language's own: none of the English texts slipped in.
+            for (const QString& said : {unread, refused})
+                EXPECT_FALSE(said.contains(QLatin1String("adapter cannot")) || said.contains(QLatin1String("Error obtaining")))
+                    << said.toStdString();
+            onewire::resetProgramLogger();
+        }
+        useLanguage(kLanguageEnglish);
+        if (writes) {
+            EXPECT_EQ(writes(), before);
+        }
+    }
+};
+
+TEST_F(OwserverButtons, ALoggerTheAdapterCannotServeIsRefusedInWordsBeforeAnythingIsWritten)
+{
+    if (const QString desktop = qEnvironmentVariable("KALVIX_TEST_DESKTOP"); !desktop.isEmpty()) {
+        ASSERT_EQ(QLocale::system().name(), desktop.section(u'.', 0, 0));
+    }
+    test::FakeOwserver server(test::FakeOwserver::Chip::DS1923);
+    readAndIssueAreRefusedInWords(server.address(), [&server] { return server.writes(); });
+    // The Dutch words themselves, once.
+    useLanguage(kLanguageDutch);
+    EXPECT_EQ(Language_Text_Or("ISSUE_BUTTON", "CANNOT_CLEAR", ""), QStringLiteral("het geheugen wissen"));
+    useLanguage(kLanguageEnglish);
+}
+
+TEST_F(OwserverButtons, OwserversOwnFakeLoggerIsRefusedInWordsToo)
+{
+    OwserverFake server;
+    if (!server.ready())
+        GTEST_SKIP() << "owserver is not installed here, or its fake devices did not answer (scripts/deps.sh installs it)";
+    readAndIssueAreRefusedInWords(server.address(), {});
+}
+
 TEST_F(ButtonWiring, AMissionTooShortToShowIsSaidSo)
 {
     Program p;
@@ -583,7 +737,9 @@ TEST_F(ButtonWiring, IssueFromTheDialogProgramsTheButton)
         w->cmdIssue_Tag_Click();
     }
     pump();
-    EXPECT_TRUE(m_prompts.messageTexts().contains(resText(564))) << m_prompts.messageTexts().join('|').toStdString();
+    // The failure says why: another logger than the one read lies on the adapter.
+    EXPECT_TRUE(m_prompts.messageTexts().contains(resText(564) + QStringLiteral("\n\n") + resText(1425)))
+        << m_prompts.messageTexts().join('|').toStdString();
     EXPECT_TRUE(m_sim->state().running);
 }
 

@@ -149,7 +149,8 @@ TEST_F(ButtonHistory, FailedIssueKeepsItsReasonInTheTransaction)
     EXPECT_TRUE(t.Timed_Out);
     for (int panel = 1; panel <= 3; ++panel)
         EXPECT_FALSE(p.window.statusPanel(panel)->isHidden()) << panel;
-    EXPECT_TRUE(m_prompts.messageTexts().contains(resText(564))) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_prompts.messageTexts().contains(resText(564) + QStringLiteral("\n\n") + resText(1425)))
+        << m_prompts.messageTexts().join('|').toStdString();
 }
 
 } // namespace

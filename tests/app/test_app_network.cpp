@@ -23,6 +23,7 @@
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/download_refusals.h"
+#include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/system_info.h"
@@ -35,6 +36,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/options/options_window.h"
 #include "support/fake_clock.h"
+#include "app/user_hand.h"
 #include "support/netlogger_sim/demo_bus.h"
 #include "support/wait_for.h"
 #include "support/zone_scope.h"
@@ -634,6 +636,111 @@ TEST_F(AppNetwork, ConfigurationDialogWritesAndReadsInEachLanguage)
     }
     appConfig().Language_Offset = kLanguageEnglish;
     setCurrentLanguageOffset(kLanguageEnglish);
+}
+
+// Configure from the device list's popup for the logger of that serial number: its dialog.
+network::frmNew_Config* configureLogger(Program& p, const QString& serial)
+{
+    Do_Main_Action(5);
+    network::frmUSB_MAP* list = network::openDeviceList();
+    if (!list)
+        return nullptr;
+    for (int i = 0; i < list->rows().size(); ++i)
+        if (list->rows().at(i).serial == serial)
+            list->list()->setCurrentItem(list->list()->topLevelItem(i));
+    list->Device_Item_Action(2, false);
+    p.popupItem("mnuQM9000_Config")->trigger();
+    return network::openConfigDialog();
+}
+
+// Issue pressed in the open dialog and confirmed (with no owner name on a first issue): true
+// once the dialog has closed.
+bool issueConfirmed(network::frmNew_Config* dialog, test::ScriptedPrompts& prompts, bool firstIssue)
+{
+    prompts.answer(PromptResult::Yes);   // issue now
+    if (firstIssue)
+        prompts.answer(PromptResult::No);   // no owner name
+    dialog->findChild<QPushButton*>(QStringLiteral("cmdIssue_0"))->click();
+    return waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmNew_Config")); });
+}
+
+void expectOnTheDesktopItWasRunOn()
+{
+    if (const QString desktop = qEnvironmentVariable("KALVIX_TEST_DESKTOP"); !desktop.isEmpty()) {
+        ASSERT_EQ(QLocale::system().name(), desktop.section(u'.', 0, 0));
+    }
+}
+
+// An alarm level typed in degrees F (32.5 F, 0.2777778 C in the logger) and shown later in
+// degrees C reads "0,28" in its box, whole: the digits a level box is made for, never the
+// single's "0,2777778" that the box cut to "2777778". Issued again unchanged, the logger keeps
+// the very level it held.
+TEST_F(AppNetwork, ALevelTypedInFahrenheitShowsWholeInCelsiusAndGoesBackUnchanged)
+{
+    expectOnTheDesktopItWasRunOn();
+    Install_Language_Files();
+    test::useLanguage(kLanguageDutch);
+    const QString serial = QStringLiteral("QM9-1004");
+    const size_t ch1 = size_t(netlogger::NetworkChannelRecord::slot(1));
+    const float held = float(fahrenheitToCelsius(32.5));
+    {
+        appConfig().Temperature_Scale = kScaleFahrenheit;
+        Program p;
+        network::frmNew_Config* dialog = configureLogger(p, serial);
+        ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+        dialog->findChildren<QCheckBox*>(QStringLiteral("chkAlarm")).at(0)->setChecked(true);
+        dialog->findChildren<QLineEdit*>(QStringLiteral("txtAlarmHigh")).at(0)->setText(QStringLiteral("32,5"));
+        ASSERT_TRUE(issueConfirmed(dialog, prompts, true)) << prompts.messageTexts().join('|').toStdString();
+        server.withBus([&](test::SimulatedNetworkBus& bus) { EXPECT_EQ(bus.logger(serial)->channels.alarm.at(ch1).high, held); });
+    }
+    appConfig().Temperature_Scale = kScaleCelsius;
+    {
+        Program p;
+        network::frmNew_Config* dialog = configureLogger(p, serial);
+        ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+        QLineEdit* box = dialog->findChildren<QLineEdit*>(QStringLiteral("txtAlarmHigh")).at(0);
+        EXPECT_EQ(box->text(), QStringLiteral("0,28"));
+        // The whole figure fits the box, and so does every other level the page shows.
+        for (QLineEdit* level : dialog->findChildren<QLineEdit*>())
+            if (level->objectName().startsWith(QLatin1String("txtAlarm")) || level->objectName().startsWith(QLatin1String("txtTrigger")))
+                EXPECT_LE(level->fontMetrics().horizontalAdvance(level->text()) + 10, level->width())
+                    << level->objectName().toStdString() << " " << level->text().toStdString();
+        ASSERT_TRUE(issueConfirmed(dialog, prompts, false)) << prompts.messageTexts().join('|').toStdString();
+        server.withBus([&](test::SimulatedNetworkBus& bus) { EXPECT_EQ(bus.logger(serial)->channels.alarm.at(ch1).high, held); });
+    }
+    EXPECT_EQ(prompts.unansweredCount(), 0);
+    test::useLanguage(kLanguageEnglish);
+}
+
+// A logger that averages its samples and stores every sixth (the simulated QM9-1003: a sample
+// every 10 s, a reading a minute) shows so in Configure: its log type, the store rate of the
+// minute its readings lie apart, its sample rate; issued unchanged, it keeps its whole set-up.
+TEST_F(AppNetwork, ConfigureShowsHowOftenTheLoggerStoresAndAnUnchangedIssueKeepsIt)
+{
+    expectOnTheDesktopItWasRunOn();
+    Install_Language_Files();
+    test::useLanguage(kLanguageFrench);
+    const QString serial = QStringLiteral("QM9-1003");
+    netlogger::NetworkLogSetupRecord before;
+    server.withBus([&](test::SimulatedNetworkBus& bus) { before = bus.logger(serial)->setup; });
+    Program p;
+    network::frmNew_Config* dialog = configureLogger(p, serial);
+    ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+    const auto list = [dialog](const char* name) { return dialog->findChild<QComboBox*>(QLatin1String(name)); };
+    const auto words = [](const char* section, const char* key) { return Language_Text(QLatin1String(section), QLatin1String(key)); };
+    EXPECT_EQ(list("cboLogType")->currentText(), words("QM9000_ISSUE_FORM", "DataTypeAverage"));
+    EXPECT_TRUE(list("cboStoreRate")->isEnabled());
+    EXPECT_EQ(list("cboStoreRate")->currentText(), QStringLiteral("1 ") + words("TIME", "Min"));
+    EXPECT_EQ(network::rateSeconds(list("cboStoreRate")->currentData().toString()), 60);
+    EXPECT_EQ(list("cboSampleRate")->currentText(), QStringLiteral("10 ") + words("TIME", "Secs"));
+    // The download the dialog was filled from puts its readings as far apart as the store rate says.
+    const auto* ds = std::get_if<QM9000_Class>(&Logger_Collection().item(1));
+    ASSERT_TRUE(ds && ds->Log_Params);
+    EXPECT_EQ(ds->Log_Params->Sample_Rate * ds->Log_Params->StoreMultiplier, 60);
+    ASSERT_TRUE(issueConfirmed(dialog, prompts, false)) << prompts.messageTexts().join('|').toStdString();
+    server.withBus([&](test::SimulatedNetworkBus& bus) { EXPECT_EQ(bus.logger(serial)->setup, before); });
+    EXPECT_EQ(prompts.unansweredCount(), 0);
+    test::useLanguage(kLanguageEnglish);
 }
 
 // Configure a never-issued logger from the popup, issue it, then after a restart configure

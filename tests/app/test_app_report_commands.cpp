@@ -2,11 +2,15 @@
 // simulated serial port, then the main window's menus of the program main() puts together.
 #include "app/open_record_span.h"
 #include "app/report_graph_wiring.h"
+#include "app/user_hand.h"
 #include "datafiles/ui/open_record_window.h"
 #include "graphs/exports/export_paths.h"
 #include "graphs/exports/graph_export_sources.h"
 #include "graphs/ui/exports/table_print_window.h"
+#include "output/ui/email_window.h"
+#include "platform/mail/mail.h"
 #include "platform/profile/ini_file.h"
+#include "reportgraph/logger_info_tree.h"
 #include "reportgraph/ui/report_graph_commands.h"
 #include "reportgraph/ui/report_graph_window.h"
 #include "shell/command_states.h"
@@ -31,6 +35,10 @@
 #include <QPrinter>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+#include <QTimer>
+#include <QApplication>
+#include <QLineEdit>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -489,6 +497,79 @@ TEST_F(ReportCommands, CopyGraphPutsThePictureOnTheClipboardAndWhiteTracesAreRef
     reportgraph::reportTraceColourPicked(0x0000FF);
     EXPECT_EQ(appConfig().Trace_Color, 0x0000FF);
     EXPECT_EQ(report()->data().settings.Trace_Color, 0x0000FFu);
+}
+
+} // namespace
+} // namespace kalvix
+
+namespace kalvix {
+namespace {
+
+class RecordingMail : public mail::MailBackend {
+public:
+    bool available() const override { return true; }
+    mail::MailOutcome send(const mail::MailMessage& message) override
+    {
+        sent.append(message);
+        return {true, {}};
+    }
+    QList<mail::MailMessage> sent;
+};
+
+class ProcessLoggerMail : public test::ReportGraphWiring {
+protected:
+    ProcessLoggerMail() : ReportGraphWiring(QStringLiteral("PRC-9"), 9) {}
+};
+
+// The e-mail of a QM340i (type 9), sent through the report graph's E-mail command in a language
+// other than English: under the language's "Tag Manifest Text" stand the user manifests the
+// logger holds, as Logger Information shows them.
+TEST_F(ProcessLoggerMail, TheEmailOfAType9LoggerCarriesItsUserManifests)
+{
+    if (const QString desktop = qEnvironmentVariable("KALVIX_TEST_DESKTOP"); !desktop.isEmpty()) {
+        ASSERT_EQ(QLocale::system().name(), desktop.section(u'.', 0, 0));
+    }
+    Install_Language_Files();
+    test::useLanguage(kLanguagePortuguese);
+    Program p;
+    READ_OR_SKIP(p, 40);
+    ASSERT_EQ(TAG_SETUP.logger_type, 9);
+    const QStringList manifests = {QStringLiteral("Simulated logger"), QStringLiteral("Cold room 3"),
+                                   QStringLiteral("Fourth manifest")};
+    TagSetup shown = TAG_SETUP;
+    const reportgraph::LoggerInfoTree tree = reportgraph::Build_Logger_Info_Tree(shown, reportgraph::LoggerInfoInputs{});
+    QStringList inTree;
+    for (int k = 1; k <= 4; ++k)
+        if (const reportgraph::InfoNode* node = tree.find(QStringLiteral("MANIFEST_%1").arg(k)))
+            inTree << node->text;
+    EXPECT_EQ(inTree, manifests);
+
+    auto backend = std::make_unique<RecordingMail>();
+    RecordingMail* mail = backend.get();
+    mail::setMailBackend(std::move(backend));
+    prompts.answer(PromptResult::Ok);    // sent
+    prompts.answer(PromptResult::Yes);   // close the e-mail window
+    QTimer::singleShot(0, [] {
+        auto* window = qobject_cast<output::EmailWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        window->signOn();
+        window->addressBox()->setText(QStringLiteral("qa@example.org"));
+        window->send();
+    });
+    p.trigger("mnuEmail_Graph");
+    const QList<mail::MailMessage> sent = mail->sent;
+    mail::setMailBackend(nullptr);
+    ASSERT_EQ(sent.size(), 1) << prompts.messageTexts().join('|').toStdString();
+    const QStringList lines = QString(sent[0].body).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    const qsizetype heading = lines.indexOf(resText(375));
+    ASSERT_GE(heading, 0) << sent[0].body.toStdString();
+    EXPECT_NE(resText(375), QStringLiteral("Tag Manifest Text"));
+    QStringList mailed;
+    for (qsizetype i = heading + 1; i < lines.size() && !lines[i].startsWith(QLatin1Char('-')); ++i)
+        if (!lines[i].isEmpty())
+            mailed << lines[i];
+    EXPECT_EQ(mailed, manifests);
+    test::useLanguage(kLanguageEnglish);
 }
 
 } // namespace

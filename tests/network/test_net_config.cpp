@@ -6,6 +6,7 @@
 #include "network/netlogger/scaling_calculator.h"
 #include "platform/secrets/file_secret_store.h"
 #include "platform/secrets/pass_code_store.h"
+#include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 #include "support/fake_clock.h"
@@ -148,11 +149,57 @@ TEST_F(NetworkConfigForms, RowsFollowTheHardwareAndTheScale)
     EXPECT_EQ(ds.Temp_Hum_Input.item(QStringLiteral("1")).Alarm_Time, 254);   // stored back
     EXPECT_FLOAT_EQ(float(f.rows[4].alarmHigh), 12.345f);                     // 4-20 mA as stored
     EXPECT_FLOAT_EQ(float(f.rows[5].alarmHigh), 80.26f);                      // humidity: as held, not converted
-    EXPECT_EQ(numberText(f.rows[5].alarmHigh, QLocale::c()), QStringLiteral("80.26"));
+    EXPECT_EQ(levelText(f.rows[5], f.rows[5].alarmHigh, true, kC), QStringLiteral("80.26"));
     EXPECT_FALSE(rowIsTemperature(f.rows[5]));
     EXPECT_TRUE(f.rows[8].frequencyInput);
     EXPECT_EQ(f.firmware, 17);
     EXPECT_EQ(f.memoryLogSize, 129000);
+}
+
+// A level box shows the level in the digits it is made for, whole: temperatures and humidity
+// with the decimals of their shortest text in the display scale, at least one and at most two
+// (rounded once, halves to even), any other input with every digit it holds. A level typed in
+// degrees F and shown later in degrees C (32.5 F is 0.2777778 C) reads "0,28", never the
+// single's "0,2777778" that a narrow box cut to its last digits.
+TEST(NetworkLevelBoxes, ShowTheLevelInTheDigitsTheBoxIsMadeFor)
+{
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    ChannelRow temperature;
+    temperature.temperatureMode = true;
+    ChannelRow humidity;
+    humidity.humidityMode = true;
+    ChannelRow current;   // a 4-20 mA universal input
+    current.universal = true;
+    current.inputType = 3;
+    ChannelRow rtd;       // a resistance thermometer on a universal input
+    rtd.universal = true;
+    rtd.inputType = 4;
+    rtd.linearisation = 9;
+    ChannelRow rtdOhms = rtd;
+    rtdOhms.linearisation = 12;
+    const float fromFahrenheit = float(fahrenheitToCelsius(32.5));   // 0.2777778
+    const struct {
+        const char* name;
+        const ChannelRow& row;
+        double shown;
+        bool fahrenheit;
+        const char* text;
+    } cases[] = {
+        {"typed in F, shown in C", temperature, double(fromFahrenheit), false, "0,28"},
+        {"the same in F", temperature, celsiusToFahrenheit(double(fromFahrenheit)), true, "32,5"},
+        {"two decimals kept", temperature, double(-5.25f), false, "-5,25"},
+        {"a whole level", temperature, 30.0, false, "30,0"},
+        {"three decimals: halves to even", temperature, double(20.125f), false, "20,12"},
+        {"nearly zero below", temperature, double(-0.004f), false, "0,0"},
+        {"F of a C level", temperature, celsiusToFahrenheit(double(30.0f)), true, "86,0"},
+        {"humidity, never converted", humidity, double(80.26f), true, "80,26"},
+        {"a universal temperature", rtd, double(fromFahrenheit), false, "0,28"},
+        {"a universal temperature in F", rtd, celsiusToFahrenheit(double(28.25f)), true, "82,85"},
+        {"4-20 mA, every digit", current, double(12.345f), false, "12,345"},
+        {"ohms, every digit", rtdOhms, double(110.125f), true, "110,125"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(levelText(c.row, c.shown, c.fahrenheit, dutch), QString::fromUtf8(c.text)) << c.name;
 }
 
 TEST_F(NetworkConfigForms, NewFirmwareAsleepOpensDisabled)
@@ -185,9 +232,11 @@ TEST_F(NetworkConfigForms, CouplingsAndTheTick)
     TickTexts texts;
     texts.words = plainWords();
 
-    // 10 s x store 6 is what the logger had.
+    // 10 s, the average of every sixth sample stored: what the logger had.
     EXPECT_EQ(rateSeconds(f.selectedSampleItem()), 10);
-    EXPECT_EQ(f.storeIndex, 0);   // point log type: every sample stored
+    EXPECT_EQ(f.logType, 1);
+    EXPECT_EQ(f.storeIndex, 5);
+    EXPECT_TRUE(f.storeEnabled);
     configTick(f, texts, now, kC);
     EXPECT_EQ(f.logSizeDefaultText, QStringLiteral("43000"));
 
@@ -559,7 +608,8 @@ TEST_F(NetworkIssue, EachHardwareVariantReadsBackWhatWasWritten)
         f.gainText[2] = QStringLiteral("1.05");
         f.offsetText[2] = QStringLiteral("-0.25");
         sampleRateChanged(f, 14, plainTexts(), kC);   // 1 minute
-        logTypeChanged(f, 1);
+        storeRateChanged(f, 0);                        // spot readings: a point log
+        logTypeChanged(f, 1);                          // an average: of every fourth sample
         prompts.answer(PromptResult::No);   // owner name: not set
         ASSERT_EQ(issue(f), 0) << error.toStdString();
 
@@ -590,6 +640,41 @@ TEST_F(NetworkIssue, EachHardwareVariantReadsBackWhatWasWritten)
         EXPECT_EQ(rateSeconds(again.selectedSampleItem()), 60);
         EXPECT_EQ(again.storeIndex, 3);
     }
+}
+
+// What the logger stores shows as it is and an issue left unchanged writes it back: its log type,
+// and how many samples each stored reading stands for. A point log stores every sample, so the
+// window shows spot readings and writes a multiplier of 1 for it, whatever multiplier a point
+// logger reported.
+TEST_F(NetworkIssue, AnIssueLeftUnchangedWritesBackTheLogTypeAndStoreRate)
+{
+    const struct {
+        const char* serial;
+        qint32 logType;
+        quint8 multiplier;
+        quint8 written;
+    } cases[] = {
+        {"LT-POINT", 0, 1, 1}, {"LT-AVERAGE", 1, 6, 6}, {"LT-MIN", 2, 2, 2}, {"LT-MAX", 3, 30, 30},
+        {"LT-POINT6", 0, 6, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        SimNetLogger l = makeSimLogger(QLatin1String(c.serial));
+        l.setup.logType = c.logType;
+        l.setup.storeMultiplier = c.multiplier;
+        bus.plug(l);
+        bus.startMission(l.serial, bus.now() - 1);
+        const NetworkConfigForm f = openDialog(l.serial);
+        EXPECT_EQ(f.logType, c.logType);
+        EXPECT_EQ(f.storeIndex, c.written - 1);
+        EXPECT_EQ(f.storeEnabled, c.logType != 0);
+        EXPECT_EQ(rateSeconds(f.selectedSampleItem()), 10);
+        ASSERT_EQ(issue(f), 0) << error.toStdString();   // a logger issued before: no first-issue questions
+        NetworkLogSetupRecord expected = l.setup;
+        expected.storeMultiplier = c.written;
+        EXPECT_EQ(logger(l.serial).setup, expected);
+    }
+    EXPECT_EQ(prompts.unansweredCount(), 0);
 }
 
 TEST_F(NetworkIssue, ChosenPassCodeIsKeptAndUsedAfterARestart)

@@ -3,8 +3,11 @@
 #include "output/email_message.h"
 #include "output/ui/email_window.h"
 
+#include "graphs/exports/logger_csv.h"
 #include "platform/mail/mail.h"
 #include "platform/paths.h"
+#include "reportgraph/logger_info_tree.h"
+#include "reportgraph/report_page.h"
 #include "serial/download/tag_info_texts.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -20,6 +23,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kalvix;
 using namespace kalvix::output;
@@ -97,6 +102,63 @@ TEST(EmailBody, SerialLoggerSummary)
     ASSERT_GE(manifest, 0);
     EXPECT_EQ(type1[manifest + 2], QStringLiteral("Line one"));
     EXPECT_EQ(type1[manifest + 3], QStringLiteral("Line two"));
+}
+
+// The user manifests in the e-mail are the ones Logger Information, the printed page and table
+// and the logger's CSV show, for every serial type: the four of User_Manifest_Text for the types
+// that keep them (the QM34x process loggers 9 and 10 among them, which the e-mail once left
+// out), the two lines of manifest_text for the others.
+TEST(EmailBody, TheManifestsAreTheOnesEveryOtherWindowShows)
+{
+    test::TempDataRoot root;
+    const QString four = QStringLiteral("Line 4-20 mA").leftJustified(64) + QStringLiteral("Pump 3").leftJustified(64)
+                         + QStringLiteral("Tank B").leftJustified(64) + QStringLiteral("Checked by QA");
+    const QString two = QStringLiteral("Old line one").leftJustified(35) + QStringLiteral("Old line two").leftJustified(32);
+    const struct {
+        int type;
+        QStringList shown;
+    } cases[] = {
+        {1, {QStringLiteral("Old line one"), QStringLiteral("Old line two")}},
+        {3, {QStringLiteral("Line 4-20 mA"), QStringLiteral("Pump 3"), QStringLiteral("Tank B"), QStringLiteral("Checked by QA")}},
+        {8, {QStringLiteral("Line 4-20 mA"), QStringLiteral("Pump 3"), QStringLiteral("Tank B"), QStringLiteral("Checked by QA")}},
+        {9, {QStringLiteral("Line 4-20 mA"), QStringLiteral("Pump 3"), QStringLiteral("Tank B"), QStringLiteral("Checked by QA")}},
+        {10, {QStringLiteral("Line 4-20 mA"), QStringLiteral("Pump 3"), QStringLiteral("Tank B"), QStringLiteral("Checked by QA")}},
+        {14, {QStringLiteral("Old line one"), QStringLiteral("Old line two")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        TagSetup t;
+        t.logger_type = c.type;
+        t.User_Manifest_Text = four;
+        t.manifest_text = two;
+        t.Owner_Manifest_Text = QStringLiteral("Kestraven QA");
+
+        const QStringList body = composeSerialLoggerBody(t).split(QStringLiteral("\r\n"));
+        const qsizetype from = body.indexOf(QStringLiteral("Tag Manifest Text"));
+        ASSERT_GE(from, 0);
+        QStringList mailed;
+        for (qsizetype i = from + 1; i < body.size() && !body[i].startsWith(QLatin1Char('-')); ++i)
+            if (!body[i].isEmpty())
+                mailed << body[i];
+        EXPECT_EQ(mailed, c.shown);
+
+        TagSetup copy = t;
+        const reportgraph::LoggerInfoTree tree = reportgraph::Build_Logger_Info_Tree(copy, reportgraph::LoggerInfoInputs{});
+        QStringList inTree;
+        for (int k = 1; k <= 4; ++k)
+            if (const reportgraph::InfoNode* node = tree.find(QStringLiteral("MANIFEST_%1").arg(k)))
+                inTree << node->text;
+        EXPECT_EQ(inTree, c.shown);
+
+        QStringList printed = reportgraph::printedUserManifests(t);
+        printed.removeAll(QString());
+        EXPECT_EQ(printed, c.shown);
+
+        const QStringList csv = graphs::loggerCsvLines(t, {}, graphs::LoggerCsvOptions{});
+        const auto userLine = std::find_if(csv.begin(), csv.end(), [](const QString& l) { return l.startsWith(QLatin1String("User Manifest:")); });
+        ASSERT_NE(userLine, csv.end());
+        EXPECT_TRUE(userLine->contains(c.shown.first())) << userLine->toStdString();
+    }
 }
 
 // A process logger's alarm levels in the e-mail read as Logger Information shows them, in both

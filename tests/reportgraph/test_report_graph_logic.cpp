@@ -101,8 +101,8 @@ TEST(ReportGraphDivisions, ValueCaptions)
     current.data.settings.Value_Scale = 0.01f;
     current.data.settings.Electrical_Units_View = true;
     const YDivisions c = yDivisionsFor(100000, current.data);
-    EXPECT_EQ(c.largeCaption, QStringLiteral("0.250mA"));
-    EXPECT_EQ(c.smallCaption, QStringLiteral("0.050mA"));
+    EXPECT_EQ(c.largeCaption, QStringLiteral("0.250 mA"));
+    EXPECT_EQ(c.smallCaption, QStringLiteral("0.050 mA"));
 }
 
 TEST(ReportGraphDivisions, TimeTableBySpan)
@@ -618,8 +618,8 @@ TEST(ReportGraphSnap, CursorTextsPerLoggerType)
     const Case cases[] = {
         {"temperature", 3, false, false, 1.0f, "", "", "", "°C", 21500, "Temperature: +21.50°C", "Temperature: +20.00°C"},
         {"fahrenheit", 3, false, true, 1.0f, "", "", "", "°F", 0, "Temperature: +32.00°F", "Temperature: +20.00°F"},
-        {"current, electrical", 9, true, false, 0.001f, "", "", "mA", "", 12000, "Current: +0.012mA", "DC Current: 0.02mA"},
-        {"voltage, electrical", 16, true, false, 0.001f, "", "", "V", "", 5000, "Voltage: +0.005V", "DC Voltage: 0.02V"},
+        {"current, electrical", 9, true, false, 0.001f, "", "", "mA", "", 12000, "Current: +0.012 mA", "DC Current: 0.02 mA"},
+        {"voltage, electrical", 16, true, false, 0.001f, "", "", "V", "", 5000, "Voltage: +0.005 V", "DC Voltage: 0.02 V"},
         {"engineering", 10, false, false, 0.5f, "bar", "Line", "", "", 3000, "Line: 1.5bar", "Line: 10 bar"},
         {"engineering, no descriptor", 17, false, false, 1.0f, "m", "", "", "", 3000, ": 3m", "20 m"},
     };
@@ -780,13 +780,13 @@ TEST(ReportGraphFigures, EveryInterfaceLanguageWritesItsWordsAndNumbers)
         ASSERT_TRUE(e.load());
         e.view.Snap1_Set = true;
         e.view.Snap_Value = e.view.Snap1_Value = 4012500;
-        EXPECT_TRUE(snapCursorText(e.view, e.data).startsWith(QString::fromUtf8(c.current) + number("+4.012mA")))
+        EXPECT_TRUE(snapCursorText(e.view, e.data).startsWith(QString::fromUtf8(c.current) + number("+4.012 mA")))
             << snapCursorText(e.view, e.data).toStdString();
         EXPECT_EQ(snapLabels(e.view, e.data).value1, number("+4.012 mA"));
-        EXPECT_EQ(computeGraphStats(e.view, e.data).highestText, number("4.012mA"));
+        EXPECT_EQ(computeGraphStats(e.view, e.data).highestText, number("4.012 mA"));
         e.view.Y_Min = 0;
         e.view.Y_Max = e.view.Y_Span = 8025000;   // the middle row reads 4012.5
-        EXPECT_TRUE(readoutTexts(e.view, e.data, 50, 300, 100, 600).cursor.startsWith(QString::fromUtf8(c.dcCurrent) + number("4.012mA")))
+        EXPECT_TRUE(readoutTexts(e.view, e.data, 50, 300, 100, 600).cursor.startsWith(QString::fromUtf8(c.dcCurrent) + number("4.012 mA")))
             << readoutTexts(e.view, e.data, 50, 300, 100, 600).cursor.toStdString();
         e.setup.logger_type = 16;
         e.data.settings.Process_Units = QStringLiteral("V");

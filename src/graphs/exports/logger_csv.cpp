@@ -98,7 +98,7 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
 
     const QString userLabel = resTextOr(394, "User Manifest:");
     const QString ownerLabel = resTextOr(1381, "Owner Manifest: ");
-    if (type >= 3 && type <= 10) {
+    if (keepsFourUserManifests(type)) {
         lines << one(pair(userLabel, "=", t.User_Manifest_Text.trimmed()));
         lines << one(pair(ownerLabel, "=", t.Owner_Manifest_Text.trimmed()));
     } else if (type == 11 || type == 12 || type == 13 || type == 22 || type == 23) {

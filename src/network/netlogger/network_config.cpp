@@ -246,6 +246,36 @@ QString numberText(double value, const QLocale& locale)
     return shortestSingleText(float(value), decimalOf(locale));
 }
 
+QString levelText(const ChannelRow& row, double shown, bool fahrenheit, const QLocale& locale)
+{
+    const bool oneOrTwoDecimals = !row.frequencyInput
+                                  && (row.temperatureMode || row.humidityMode
+                                      || (row.universal && Is_Temperature_Input(row.inputType, row.linearisation)));
+    if (!oneOrTwoDecimals)
+        return numberText(shown, locale);
+    if (!std::isfinite(shown) || std::fabs(shown) > double(std::numeric_limits<float>::max()))
+        return QString();
+    // The level's own shortest text in the shown scale (in degrees F the one that gives the
+    // logger's single back), rounded once to two decimals where it has more.
+    const std::optional<DecimalSteps> own = fahrenheit && rowIsTemperature(row)
+                                                ? temperatureLevelSteps(written(shown, true), true)
+                                                : shortestSteps(float(shown));
+    if (!own)
+        return numberText(shown, locale);
+    DecimalSteps figure = *own;
+    if (figure.decimals > kLevelBoxDecimals) {
+        const std::optional<long long> steps = stepsAt(figure, kLevelBoxDecimals);
+        if (!steps)
+            return numberText(shown, locale);
+        figure = DecimalSteps{*steps, kLevelBoxDecimals};
+        while (figure.decimals > 1 && figure.steps % 10 == 0) {
+            figure.steps /= 10;
+            --figure.decimals;
+        }
+    }
+    return stepsText(figure, 1, decimalOf(locale));
+}
+
 std::optional<double> numberFromText(const QString& text, const QLocale& locale)
 {
     return parseLocaleNumber(text, decimalOf(locale));

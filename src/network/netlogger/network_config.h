@@ -232,6 +232,19 @@ QString numberText(double value, const QLocale& locale = QLocale());
 std::optional<double> numberFromText(const QString& text, const QLocale& locale = QLocale());
 std::optional<float> singleFromText(const QString& text, const QLocale& locale = QLocale());
 
+// The most decimals a temperature or humidity level box shows (as the real-time view shows
+// those readings: one or two).
+inline constexpr int kLevelBoxDecimals = 2;
+
+// A trigger or alarm level (a row's own value, in the display scale; fahrenheit: the display
+// scale is F) as its box shows it, in the digits a level box is made for: a temperature or
+// humidity level with the decimals of its own shortest text (in degrees F the one that gives the
+// logger's single back), at least one and, rounded once by the levels' one rule, at most
+// kLevelBoxDecimals ("-5,25", "30,0", and "0,28" for a level typed as 32.5 F, never its single's
+// "0,2777778"); any other input's level with every digit it holds. The row keeps the level
+// itself: a box left as it shows writes the level back unchanged.
+QString levelText(const ChannelRow& row, double shown, bool fahrenheit, const QLocale& locale = QLocale());
+
 } // namespace kalvix::network
 
 namespace kalvix::network {

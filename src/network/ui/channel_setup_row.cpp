@@ -42,23 +42,40 @@ QCheckBox* flag(QWidget* parent, const char* name)
     return box;
 }
 
-// The box shows the form's value. A box that already reads as that value keeps its text ("23.5"
-// typed in German stays so); one that reads as no number keeps it too while the form's value is
-// the one it last showed, so a refresh of the page never wipes what the user is typing.
-void setNumber(QLineEdit* box, double shownBefore, double v, bool first)
+// A box never cuts its figure: it widens to the text it is given (never below its own width).
+void fitFigure(QLineEdit* box)
 {
+    const int needed = box->fontMetrics().horizontalAdvance(box->text()) + 14;
+    if (needed > box->width())
+        box->setFixedWidth(needed);
+}
+
+// The box shows the form's value as text (its digits as the box writes them). A box that
+// already reads as that value keeps its text ("23.5" typed in German stays so); one that reads
+// as no number keeps it too while the form's value is the one it last showed, so a refresh of
+// the page never wipes what the user is typing.
+void setNumber(QLineEdit* box, double shownBefore, double v, bool first, const QString& text)
+{
+    if (box->text() == text)
+        return;
     const std::optional<double> reads = numberFromText(box->text());
     if (reads && float(*reads) == float(v))
         return;
     if (!reads && !first && shownBefore == v)
         return;
-    box->setText(numberText(v));
+    box->setText(text);
+    fitFigure(box);
 }
 
-// Read as the row wrote it (numberText): the forms' one rule. A box that holds no number keeps
-// the previous value here; Issue refuses it first (firstUnreadable).
-double numberIn(const QLineEdit* box, double previous)
+// Read as the row wrote it: the forms' one rule. A box that holds no number keeps the previous
+// value here; Issue refuses it first (firstUnreadable). shownText: what the row wrote for the
+// previous value.
+double numberIn(const QLineEdit* box, double previous, const QString& shownText)
 {
+    // Left as the row wrote it, the box gives the value itself back, every digit of it, whatever
+    // fewer digits it shows (a level of 0.2777778 shown "0,3" is written back as it was).
+    if (box->text() == shownText)
+        return previous;
     const std::optional<float> v = singleFromText(box->text());
     if (!v)
         return previous;
@@ -178,12 +195,13 @@ void ChannelSetupRow::fillLinearisations(qint32 type, qint32 lin)
     m_lin->setCurrentIndex(at);
 }
 
-void ChannelSetupRow::setRow(const ChannelRow& row)
+void ChannelSetupRow::setRow(const ChannelRow& row, bool fahrenheit)
 {
     const ChannelRow before = m_row;
     const bool first = !m_filled;
     m_filled = true;
     m_row = row;
+    m_fahrenheit = fahrenheit;
     QSignalBlocker b1(m_enabled), b2(m_scaling), b3(m_trigger), b4(m_alarm), b5(m_type);
     m_title->setText(row.title);
     m_levelTitle->setText(row.title);
@@ -198,16 +216,17 @@ void ChannelSetupRow::setRow(const ChannelRow& row)
     m_type->setCurrentIndex(type);
     fillLinearisations(row.inputType, row.linearisation);
     m_scaling->setChecked(row.scalingEnabled);
-    setNumber(m_engLow, before.engLow, row.engLow, first);
-    setNumber(m_engHigh, before.engHigh, row.engHigh, first);
+    setNumber(m_engLow, before.engLow, row.engLow, first, numberText(row.engLow));
+    setNumber(m_engHigh, before.engHigh, row.engHigh, first, numberText(row.engHigh));
     m_units->setText(row.units);
     m_icon->setCurrentIndex(std::clamp(row.customIcon, 0, int(m_icon->count()) - 1));
     m_trigger->setChecked(row.triggerStart);
-    setNumber(m_triggerLow, before.triggerLow, row.triggerLow, first);
-    setNumber(m_triggerHigh, before.triggerHigh, row.triggerHigh, first);
+    const auto level = [&row, fahrenheit](double v) { return levelText(row, v, fahrenheit); };
+    setNumber(m_triggerLow, before.triggerLow, row.triggerLow, first, level(row.triggerLow));
+    setNumber(m_triggerHigh, before.triggerHigh, row.triggerHigh, first, level(row.triggerHigh));
     m_alarm->setChecked(row.alarmEnabled);
-    setNumber(m_alarmLow, before.alarmLow, row.alarmLow, first);
-    setNumber(m_alarmHigh, before.alarmHigh, row.alarmHigh, first);
+    setNumber(m_alarmLow, before.alarmLow, row.alarmLow, first, level(row.alarmLow));
+    setNumber(m_alarmHigh, before.alarmHigh, row.alarmHigh, first, level(row.alarmHigh));
     m_alarmTime->setValue(row.alarmTime);
     applyKind();
 }
@@ -265,15 +284,17 @@ ChannelRow ChannelSetupRow::row() const
         r.customIcon = m_icon->currentIndex();
     }
     r.scalingEnabled = m_scaling->isChecked();
-    r.engLow = numberIn(m_engLow, r.engLow);
-    r.engHigh = numberIn(m_engHigh, r.engHigh);
+    r.engLow = numberIn(m_engLow, r.engLow, numberText(r.engLow));
+    r.engHigh = numberIn(m_engHigh, r.engHigh, numberText(r.engHigh));
     r.units = m_units->text();
     r.triggerStart = m_trigger->isChecked();
-    r.triggerLow = numberIn(m_triggerLow, r.triggerLow);
-    r.triggerHigh = numberIn(m_triggerHigh, r.triggerHigh);
+    // What the boxes were given: the row as it was filled, before this read's edits.
+    const auto level = [this](double v) { return levelText(m_row, v, m_fahrenheit); };
+    r.triggerLow = numberIn(m_triggerLow, r.triggerLow, level(r.triggerLow));
+    r.triggerHigh = numberIn(m_triggerHigh, r.triggerHigh, level(r.triggerHigh));
     r.alarmEnabled = m_alarm->isChecked();
-    r.alarmLow = numberIn(m_alarmLow, r.alarmLow);
-    r.alarmHigh = numberIn(m_alarmHigh, r.alarmHigh);
+    r.alarmLow = numberIn(m_alarmLow, r.alarmLow, level(r.alarmLow));
+    r.alarmHigh = numberIn(m_alarmHigh, r.alarmHigh, level(r.alarmHigh));
     r.alarmTime = m_alarmTime->value();
     return r;
 }

@@ -39,7 +39,8 @@ public:
     enum LevelColumn { LevelTitle, Trigger, TriggerLow, TriggerHigh, Alarm, AlarmLow, AlarmHigh, AlarmTime };
     void setFocus();
 
-    void setRow(const ChannelRow& row);
+    // fahrenheit: the dialog's display scale is F (the row's temperatures are in it).
+    void setRow(const ChannelRow& row, bool fahrenheit);
     // The row with the user's edits (numbers that do not parse keep their previous value).
     ChannelRow row() const;
     // A number box with the object names of the headings over it (its group and its side).
@@ -66,6 +67,7 @@ private:
 
     int m_index;
     ChannelRow m_row;
+    bool m_fahrenheit = false;
     bool m_filled = false;
     QLabel* m_title;
     QLabel* m_levelTitle;

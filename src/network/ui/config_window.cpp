@@ -596,7 +596,7 @@ void frmNew_Config::push()
     if (m_manifest->toPlainText() != f.userManifest)
         m_manifest->setPlainText(f.userManifest);
     for (size_t i = 0; i < 9; ++i) {
-        m_rows[i]->setRow(f.rows[i]);
+        m_rows[i]->setRow(f.rows[i], f.fahrenheit);
         setIfChanged(m_gain[i], f.gainText[i]);
         setIfChanged(m_offset[i], f.offsetText[i]);
         m_gain[i]->setEnabled(f.trimUnlocked);
@@ -636,7 +636,7 @@ void frmNew_Config::tick()
     }
     if (t.noChannelWarning) {
         showProgramMessage(formText(QStringLiteral("NoChannelsEnabledWarning")), PromptIcon::None);
-        m_rows[0]->setRow(m_form.rows[0]);
+        m_rows[0]->setRow(m_form.rows[0], m_form.fahrenheit);
     }
     showTick(t);
     if (!m_closing)

@@ -93,6 +93,15 @@ enum class IssueStep {
     WritePage,          // with the page number
 };
 
+// What kept the last call from doing what was asked, as far as the backend can tell: the user
+// is told it in words of the program's own (lastError() keeps the backend's detail for the log).
+enum class CallFailure {
+    None,        // it did not fail, or the backend cannot tell why
+    NotOffered,  // the backend offers no such thing for a button of this family (OWFS: a property
+                 // its server does not have), so no second try does better
+    NoAnswer,    // the adapter, the server in front of it or the button did not answer
+};
+
 struct ReaderLogEntry {
     QString name;
     double date = 0;                 // 0: no entry
@@ -111,6 +120,8 @@ public:
     virtual QString driverVersion() const = 0;
     // Why the last call failed, for the diagnostic log ("" when it did not or nobody knows).
     virtual QString lastError() const { return {}; }
+    // What kind of failure that was.
+    virtual CallFailure lastFailure() const { return CallFailure::None; }
 
     // Device.
     virtual void selectDevice() = 0;

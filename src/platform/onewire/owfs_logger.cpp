@@ -89,17 +89,18 @@ void OwfsLogger::setAdapter(int, int) {}
 
 int OwfsLogger::setUpAdapter()
 {
-    m_error.clear();
+    fail(CallFailure::None, QString());
     m_adapterReady = false;
     const std::optional<QStringList> entries = m_client.dirAll(QStringLiteral("/"));
     if (!entries) {
-        m_error = m_client.answered() ? QStringLiteral("owserver at %1 does not answer").arg(m_client.address())
-                                      : m_client.error();
+        fail(CallFailure::NoAnswer, m_client.answered()
+                                        ? QStringLiteral("owserver at %1 does not answer").arg(m_client.address())
+                                        : m_client.error());
         return setup::DriverNotFound;
     }
     if (!entries->contains(QStringLiteral("/bus.0"))
         && entries->filter(QRegularExpression(QStringLiteral("^/bus\\.\\d+$"))).isEmpty()) {
-        m_error = QStringLiteral("owserver has no 1-Wire bus");
+        fail(CallFailure::None, QStringLiteral("owserver has no 1-Wire bus"));
         return setup::NotConnected;
     }
     m_adapterReady = true;
@@ -123,7 +124,7 @@ QStringList OwfsLogger::devices()
     QStringList found;
     const std::optional<QStringList> entries = m_client.dirAll(QStringLiteral("/"));
     if (!entries) {
-        m_error = m_client.error();
+        fail(CallFailure::NoAnswer, m_client.error());
         return found;
     }
     // Devices in whichever name form owserver was started with; the bus, settings and other
@@ -139,9 +140,36 @@ QStringList OwfsLogger::devices()
 std::optional<QByteArray> OwfsLogger::read(const QString& path)
 {
     std::optional<QByteArray> value = m_client.read(path);
-    if (!value)
-        m_error = m_client.answered() ? QStringLiteral("%1: %2").arg(path, kNotByOwfs) : m_client.error();
+    if (value)
+        return value;
+    if (!m_client.answered()) {
+        fail(CallFailure::NoAnswer, m_client.error());
+        return value;
+    }
+    const QString device = QLatin1Char('/') + m_device + QLatin1Char('/');
+    const CallFailure why =
+        !m_device.isEmpty() && path.startsWith(device) ? whyNotRead(path.mid(device.size())) : CallFailure::NotOffered;
+    fail(why, why == CallFailure::NotOffered ? QStringLiteral("%1: %2").arg(path, kNotByOwfs)
+                                             : QStringLiteral("%1: the button did not answer (%2)").arg(path, m_client.error()));
     return value;
+}
+
+CallFailure OwfsLogger::whyNotRead(const QString& property)
+{
+    const QString family = owfsFamily();
+    if (family.isEmpty())
+        return CallFailure::NotOffered;
+    // Asked of the same owserver: its answer to this question does not depend on the button.
+    const std::optional<QByteArray> about = m_client.read(QStringLiteral("/structure/%1/%2").arg(family, property));
+    if (about)
+        return CallFailure::NoAnswer;
+    return m_client.answered() ? CallFailure::NotOffered : CallFailure::NoAnswer;
+}
+
+void OwfsLogger::fail(CallFailure kind, const QString& why)
+{
+    m_failure = kind;
+    m_error = why;
 }
 
 bool OwfsLogger::write(const QString& property, const QByteArray& value)
@@ -149,7 +177,8 @@ bool OwfsLogger::write(const QString& property, const QByteArray& value)
     if (m_device.isEmpty())
         return false;
     if (!m_client.write(QLatin1Char('/') + m_device + QLatin1Char('/') + property, value)) {
-        m_error = QStringLiteral("%1: not written by owserver (%2)").arg(property, m_client.error());
+        fail(m_client.answered() ? CallFailure::NotOffered : CallFailure::NoAnswer,
+             QStringLiteral("%1: not written by owserver (%2)").arg(property, m_client.error()));
         return false;
     }
     return true;
@@ -162,7 +191,7 @@ bool OwfsLogger::writeChecked(const QString& property, double value, double tole
     const std::optional<double> back = readNumber(property, -1e12, 1e12);
     if (!back || std::abs(*back - value) > tolerance) {
         if (back)
-            m_error = QStringLiteral("%1: wrote %2, the device holds %3").arg(property).arg(value).arg(*back);
+            fail(CallFailure::None, QStringLiteral("%1: wrote %2, the device holds %3").arg(property).arg(value).arg(*back));
         return false;
     }
     return true;
@@ -178,13 +207,13 @@ std::optional<double> OwfsLogger::readNumber(const QString& property, double min
     QString why;
     const std::optional<double> d = owserverNumber(*v, minimum, maximum, &why);
     if (!d)
-        m_error = QStringLiteral("%1: no value (%2)").arg(property, why);
+        fail(CallFailure::None, QStringLiteral("%1: no value (%2)").arg(property, why));
     return d;
 }
 
 bool OwfsLogger::unsupported(const QString& what)
 {
-    m_error = what + QStringLiteral(": ") + kNotByOwfs;
+    fail(CallFailure::NotOffered, what + QStringLiteral(": ") + kNotByOwfs);
     return false;
 }
 
@@ -217,7 +246,7 @@ bool OwfsLogger::deviceReady()
         return false;
     const std::optional<bool> present = m_client.present(QLatin1Char('/') + m_device);
     if (!present)
-        m_error = m_client.error();
+        fail(CallFailure::NoAnswer, m_client.error());
     return present.value_or(false);
 }
 
@@ -234,7 +263,8 @@ QString OwfsLogger::serialNumber()
     const QString id = QString::fromLatin1(*a).trimmed();
     const std::optional<OwfsDeviceName> name = parseOwfsDeviceName(m_device);
     if (!name || !isRomIdOf(id, *name)) {
-        m_error = QStringLiteral("address: not the 1-Wire ROM id of %1 (%2 characters)").arg(m_device).arg(a->size());
+        fail(CallFailure::None,
+             QStringLiteral("address: not the 1-Wire ROM id of %1 (%2 characters)").arg(m_device).arg(a->size()));
         return {};
     }
     return id;
@@ -291,6 +321,10 @@ MissionState OwfsLogger::missionState()
     MissionState m;
     m.running = readNumber(QStringLiteral("mission/running"), 0, 1).value_or(0) != 0;
     const std::optional<double> samples = readNumber(QStringLiteral("mission/samples"), 0, kCountMax);
+    // Why the count is missing is what lastError() tells after this call, whatever the reads
+    // after it found.
+    const CallFailure countFailure = m_failure;
+    const QString countError = m_error;
     m_missionSamples = samples;
     m.complete = samples.has_value();
     m.missionSampleCount = qint32(samples.value_or(0));
@@ -301,6 +335,8 @@ MissionState OwfsLogger::missionState()
         m.startTime = dayOfUnixSeconds(qint64(*start));
         m.programmedTime = m.startTime - delayMinutes / 1440.0;
     }
+    if (!samples)
+        fail(countFailure, countError);
     return m;
 }
 
@@ -369,7 +405,7 @@ bool OwfsLogger::startMission()
         || !writeChecked(QStringLiteral("mission/frequency"), m_pendingFrequencyMinutes, 0))
         return false;
     if (readNumber(QStringLiteral("mission/running"), 0, 1).value_or(0) != 1) {
-        m_error = QStringLiteral("mission/running: the mission did not start");
+        fail(CallFailure::None, QStringLiteral("mission/running: the mission did not start"));
         return false;
     }
     return true;
@@ -386,13 +422,13 @@ std::optional<bool> OwfsLogger::canDo(IssueStep step, int familyCode, int page)
         const QString path = QStringLiteral("/structure/%1/%2").arg(family, property);
         const std::optional<QByteArray> about = m_client.read(path);
         if (!about && !m_client.answered()) {
-            m_error = m_client.error();
+            fail(CallFailure::NoAnswer, m_client.error());
             return std::nullopt;
         }
         const QList<QByteArray> fields = about ? about->split(',') : QList<QByteArray>();
         const QByteArray access = fields.size() > 3 ? fields.at(3).trimmed() : QByteArray();
         if (access != "rw" && access != "wo") {
-            m_error = QStringLiteral("%1: not writable through OWFS").arg(property);
+            fail(CallFailure::NotOffered, QStringLiteral("%1: not writable through OWFS").arg(property));
             return false;
         }
     }
@@ -418,7 +454,7 @@ LogRead OwfsLogger::readLog(const QString& property, int failureCode)
         QString why;
         const std::optional<double> v = owserverNumber(part, kTemperatureMin, kTemperatureMax, &why);
         if (!v) {
-            m_error = property + QStringLiteral(": unreadable value (") + why + QLatin1Char(')');
+            fail(CallFailure::None, property + QStringLiteral(": unreadable value (") + why + QLatin1Char(')'));
             return {failureCode, {}};
         }
         r.values.append(float(*v));

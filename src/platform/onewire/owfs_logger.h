@@ -34,6 +34,7 @@ public:
     QString controlVersion() const override;
     QString driverVersion() const override;
     QString lastError() const override { return m_error; }
+    CallFailure lastFailure() const override { return m_failure; }
 
     void selectDevice() override;
     bool deviceReady() override;
@@ -78,6 +79,11 @@ private:
     bool writeChecked(const QString& property, double value, double tolerance);
     LogRead readLog(const QString& property, int failureCode);
     bool unsupported(const QString& what);
+    void fail(CallFailure kind, const QString& why);
+    // After a read of the selected device's property that owserver answered with an error: not
+    // offered when owserver describes no such property for the device's family (its /structure
+    // tree), else the button did not answer.
+    CallFailure whyNotRead(const QString& property);
     // The OWFS family of the selected device ("21", "41", "" when none).
     QString owfsFamily() const;
 
@@ -85,6 +91,7 @@ private:
     bool m_adapterReady = false;
     QString m_device;
     QString m_error;
+    CallFailure m_failure = CallFailure::None;
     int m_pendingFrequencyMinutes = 0;   // the sample rate the mission start writes
     std::optional<double> m_missionSamples; // the count the last mission state read
 };

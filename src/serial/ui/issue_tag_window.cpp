@@ -742,14 +742,15 @@ void IssueTagWindow::dispatchIssue()
     const int t = currentLoggerType();
     if (oneWireFamily()) {
         ButtonLoggerFront& front = buttonLoggerFront();
-        if (!front.issue) {
-            showProgramMessage(resText(564), PromptIcon::Exclamation);
-        } else if (front.issue(*this)) {
+        const QString why = front.issue ? front.issue(*this) : resText(564);
+        if (why.isEmpty()) {
             const bool sleeping = front.loggingDisabled && front.loggingDisabled();
             const std::optional<QDateTime> start = delayedStartChosen() ? chosenDelayedStart() : std::nullopt;
             showProgramMessage(sleeping ? resText(1653) : issuedMessage(start, resText(563)), PromptIcon::Information);
         } else {
-            showProgramMessage(resText(564), PromptIcon::Exclamation);
+            // The failure with its reason: what was refused, or where the issue stopped.
+            showProgramMessage(why == resText(564) ? why : resText(564) + QStringLiteral("\n\n") + why,
+                               PromptIcon::Exclamation);
         }
     } else if ((t >= 1 && t <= 10) || (t >= 14 && t <= 17)) {
         if (TagLink* link = tagLink()) {

@@ -48,11 +48,11 @@ struct IssueTagHooks {
 
 // The button loggers (1-Wire reader family) are read and issued through this dialog, by the
 // button-logger code, which installs its two routines here. read fills the dialog and returns
-// the error text ("" on success); issue returns true when the mission was started. Empty:
-// the dialog reports that button loggers are not available.
+// the error text ("" on success); issue returns "" when the mission was started, else the words
+// of why it was not. Empty: the dialog reports that button loggers are not available.
 struct ButtonLoggerFront {
     std::function<QString(IssueTagWindow&)> read;
-    std::function<bool(IssueTagWindow&)> issue;
+    std::function<QString(IssueTagWindow&)> issue;
     // After a good issue: the logger sleeps (logs nothing) rather than logs.
     std::function<bool()> loggingDisabled;
     // The level check: a temperature alarm level typed in a box (read with the decimal

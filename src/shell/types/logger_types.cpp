@@ -89,6 +89,14 @@ LoggerTypeInfo multiRow(int code, std::string_view model, F family, R reader, I 
     return t;
 }
 
+// A serial logger that keeps four user manifests in User_Manifest_Text (three of 64 characters
+// and one of 258) rather than the two lines of the 67-character manifest_text.
+LoggerTypeInfo userManifests(LoggerTypeInfo t)
+{
+    t.fourUserManifests = true;
+    return t;
+}
+
 LoggerTypeInfo button(LoggerTypeInfo t, int family, int memoryLowRes, int memoryHighRes)
 {
     t.oneWireFamily = family;
@@ -104,22 +112,22 @@ const std::array<LoggerTypeInfo, 23>& table()
                   false, false, false, 70, -30, 158, -22, 2, gens({1, 2}), 5, "QM460T"),
         serialRow(2, "QM460T", R::QM46x, I::Temperature, "Kestraven-QM460-v2--", C::Second, 10, 2, 1948,
                   false, false, false, 70, -30, 158, -22, 2, gens({1, 2}), 5, "QM460T"),
-        serialRow(3, "QM461T", R::QM46x, I::Temperature, "Kestraven-QM461-v1--", C::QM461, 12, 2, 16384,
-                  true, false, false, 70, -30, 158, -22, 3, gens({1, 2}), 6, "QM461T"),
-        serialRow(4, "QM461T", R::QM46x, I::Temperature, "Kestraven-QM461-v2--", C::QM461, 12, 2, 16384,
-                  true, true, false, 70, -30, 158, -22, 3, gens({1, 2}), 6, "QM461T"),
-        serialRow(5, "QM340T", R::QM34x, I::Temperature, "Kestraven-QM340-v1--", C::Probe, 12, 2, 16384,
-                  false, true, false, 125, -30, 257, -22, 6, gens({1, 2}), 2, "QM340/341  - T/TR"),
-        serialRow(6, "QM341T", R::QM34x, I::Temperature, "Kestraven-QM341-v1--", C::Probe, 12, 2, 16384,
-                  true, true, true, 125, -30, 257, -22, 6, gens({1, 2}), 2, "QM340/341  - T/TR"),
-        serialRow(7, "QM350T", R::QM34x, I::Temperature, "Kestraven-QM350-v1--", C::Probe, 12, 4, 8192,
-                  true, true, false, 140, -30, 284, -22, 7, gens({1, 2}), 4, "QM350T"),
-        serialRow(8, "QM350T", R::QM34x, I::Temperature, "Kestraven-QM350-v2--", C::Probe, 12, 4, 8192,
-                  true, true, false, 140, -30, 284, -22, 7, gens({1, 2}), 4, "QM350T"),
-        serialRow(9, "QM340i", R::QM34x, I::Current, "Kestraven-QM340i-V01", C::Probe, 12, 2, 16384,
-                  false, true, false, 1000, -1000, 1000, -1000, 9, gens({1, 2}), 3, "QM340i/341i"),
-        serialRow(10, "QM341i", R::QM34x, I::Current, "Kestraven-QM341i-V01", C::Probe, 12, 2, 16384,
-                  true, true, true, 1000, -1000, 1000, -1000, 9, gens({1, 2}), 3, ""),
+        userManifests(serialRow(3, "QM461T", R::QM46x, I::Temperature, "Kestraven-QM461-v1--", C::QM461, 12, 2, 16384,
+                      true, false, false, 70, -30, 158, -22, 3, gens({1, 2}), 6, "QM461T")),
+        userManifests(serialRow(4, "QM461T", R::QM46x, I::Temperature, "Kestraven-QM461-v2--", C::QM461, 12, 2, 16384,
+                      true, true, false, 70, -30, 158, -22, 3, gens({1, 2}), 6, "QM461T")),
+        userManifests(serialRow(5, "QM340T", R::QM34x, I::Temperature, "Kestraven-QM340-v1--", C::Probe, 12, 2, 16384,
+                      false, true, false, 125, -30, 257, -22, 6, gens({1, 2}), 2, "QM340/341  - T/TR")),
+        userManifests(serialRow(6, "QM341T", R::QM34x, I::Temperature, "Kestraven-QM341-v1--", C::Probe, 12, 2, 16384,
+                      true, true, true, 125, -30, 257, -22, 6, gens({1, 2}), 2, "QM340/341  - T/TR")),
+        userManifests(serialRow(7, "QM350T", R::QM34x, I::Temperature, "Kestraven-QM350-v1--", C::Probe, 12, 4, 8192,
+                      true, true, false, 140, -30, 284, -22, 7, gens({1, 2}), 4, "QM350T")),
+        userManifests(serialRow(8, "QM350T", R::QM34x, I::Temperature, "Kestraven-QM350-v2--", C::Probe, 12, 4, 8192,
+                      true, true, false, 140, -30, 284, -22, 7, gens({1, 2}), 4, "QM350T")),
+        userManifests(serialRow(9, "QM340i", R::QM34x, I::Current, "Kestraven-QM340i-V01", C::Probe, 12, 2, 16384,
+                      false, true, false, 1000, -1000, 1000, -1000, 9, gens({1, 2}), 3, "QM340i/341i")),
+        userManifests(serialRow(10, "QM341i", R::QM34x, I::Current, "Kestraven-QM341i-V01", C::Probe, 12, 2, 16384,
+                      true, true, true, 1000, -1000, 1000, -1000, 9, gens({1, 2}), 3, "")),
         button(multiRow(11, "QM21T", F::Button, R::OneWire, I::Temperature, 85, -40, 185, -40, gens({1, 2, 3, 4, 5, 6}), 6,
                  7, "QM21T", true, 2048), 0, 2048, 2048),
         button(multiRow(12, "QM22T", F::Button, R::OneWire, I::Temperature, 85, -40, 185, -40, gens({1, 2, 3, 4, 5, 6}), 6,
@@ -188,6 +196,12 @@ bool isSerialType(int code) { return loggerFamily(code) == LoggerFamily::Serial;
 bool isButtonType(int code) { return loggerFamily(code) == LoggerFamily::Button; }
 bool isMk3Type(int code) { return loggerFamily(code) == LoggerFamily::Mk3; }
 bool isNetworkType(int code) { return loggerFamily(code) == LoggerFamily::Network; }
+
+bool keepsFourUserManifests(int code)
+{
+    const LoggerTypeInfo* t = loggerTypeInfo(code);
+    return t && t->fourUserManifests;
+}
 
 LoggerInput loggerInput(int code)
 {

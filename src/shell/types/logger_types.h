@@ -60,6 +60,11 @@ struct LoggerTypeInfo {
     int maxStoredReadings = 0;
     int maxReaderLogEntries = 255;
 
+    // The user's own texts: four user manifests in User_Manifest_Text (three of 64 characters
+    // and one of 258), which every window, print, export and the e-mail show; the other types
+    // keep the two lines of the 67-character manifest_text.
+    bool fourUserManifests = false;
+
     // Issue abilities.
     bool delayedStart = false;         // mission may start after a delay
     bool ledBlinkRate = false;         // LED blink interval can be set
@@ -112,6 +117,9 @@ bool isNetworkType(int code);
 // Model name of a code, "" for unknown codes. tagSecurity is `Tag_Security` of the current
 // serial record: 1 turns types 3 and 4 into "QM461T-HS".
 QString modelName(int code, int tagSecurity = 0);
+
+// fourUserManifests of a code; false for a code not in the table.
+bool keepsFourUserManifests(int code);
 
 // What a logger type measures; None for a code not in the table.
 LoggerInput loggerInput(int code);

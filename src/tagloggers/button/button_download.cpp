@@ -125,6 +125,33 @@ float quantise(float value, qint32 inputType)
 float round2(double v) { return float(roundHalfEven(v, 2)); }
 float round1(double v) { return float(roundHalfEven(v, 1)); }
 
+QString Download::logReadError() const
+{
+    return m_download ? Language_Text_Or("QM20_SERIES_ERROR", "LOGGED_DATA", "Error obtaining logged data")
+                      : Language_Text_Or("QM20_SERIES_ERROR", "LOGGER_CONFIGURATION",
+                                         "Error obtaining logger configuration");
+}
+
+QString Download::withReason(const QString& text, onewire::CallFailure why) const
+{
+    switch (why) {
+    case onewire::CallFailure::NotOffered:
+        return text + QStringLiteral("\r\n\r\n")
+               + Language_Text_Or("QM20_SERIES_ERROR", "ADAPTER_CANNOT_READ",
+                                  "This 1-Wire adapter cannot read the readings of a %1 logger, so they cannot be "
+                                  "downloaded through it. They stay on the logger, which was left as it was.")
+                     .arg(modelName(m_type));
+    case onewire::CallFailure::NoAnswer:
+        return text + QStringLiteral("\r\n\r\n")
+               + Language_Text_Or("QM20_SERIES_ERROR", "NO_ANSWER",
+                                  "The 1-Wire adapter or the logger on it did not answer. Check that the logger sits "
+                                  "on the adapter and that the adapter is connected, then try again.");
+    case onewire::CallFailure::None:
+        break;
+    }
+    return text;
+}
+
 ButtonDownload Download::fail(const QString& error, bool alsoMessage)
 {
     ButtonDownload r;
@@ -208,7 +235,8 @@ Outcome Download::attempt()
     // A backend that cannot count the mission's samples cannot download them either: saying
     // "too few readings" would blame the logger.
     if (m_download && !m_mission.complete) {
-        m_message = logReadError() + QStringLiteral(" (") + m_logger.lastError() + QLatin1Char(')');
+        log(QStringLiteral("1-Wire: no sample count (") + m_countError + QLatin1Char(')'));
+        m_message = withReason(logReadError(), m_countFailure);
         log(m_message);
         return Outcome::Failed;
     }

@@ -74,6 +74,8 @@ Outcome Download::readConfiguration()
     m_family = m_logger.familyCode();
     m_record.familyCode = m_family;
     m_mission = m_logger.missionState();
+    m_countFailure = m_mission.complete ? onewire::CallFailure::None : m_logger.lastFailure();
+    m_countError = m_mission.complete ? QString() : m_logger.lastError();
     m_ds.Total_Samples_Since_New = m_mission.deviceSampleCount;
     m_record.samplesSinceNew = m_mission.deviceSampleCount;
 

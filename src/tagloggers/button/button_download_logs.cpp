@@ -55,6 +55,8 @@ Outcome Download::readTemperatureLogs()
         read = basic ? m_logger.readBasicLog(appConfig().Company_Name)
                      : m_logger.readTemperatureLog(appConfig().Company_Name);
         const int failure = basic ? onewire::kBasicLogReadFailed : onewire::kLogReadFailed;
+        // Why the backend could not give the log, where it can tell.
+        const onewire::CallFailure why = read.count == failure ? m_logger.lastFailure() : onewire::CallFailure::None;
         QString error = logReadError();
         if (read.count != failure) {
             const LogVerdict v = judgeLog(checkLog(read, missionCount, capacity, m_type), error, missionCount);
@@ -71,7 +73,7 @@ Outcome Download::readTemperatureLogs()
             pause(5);
             continue;
         }
-        m_message = error;
+        m_message = withReason(error, why);
         return Outcome::Failed;
     }
     caption(lang("READ_BUTTON", "PROCESSING_READINGS"));
@@ -182,6 +184,7 @@ Outcome Download::readHumidityLogs()
     for (int tries = 3;; ) {
         startLogRead(missionCount);
         bool failed = false;
+        onewire::CallFailure why = onewire::CallFailure::None;
         temps = {};
         hums = {};
         if (m_temperatureLogged) {
@@ -190,6 +193,8 @@ Outcome Download::readHumidityLogs()
             temps = m_logger.readTemperatureLog(appConfig().Company_Name);
             nt = temps.count;
             failed = nt == onewire::kLogReadFailed;
+            if (failed)
+                why = m_logger.lastFailure();
             if (!failed) {
                 for (float& v : temps.values)
                     v = quantise(v, 100);
@@ -206,6 +211,8 @@ Outcome Download::readHumidityLogs()
             appConfig().RH_Read = false;
             nh = hums.count;
             failed = nh == onewire::kLogReadFailed;
+            if (failed)
+                why = m_logger.lastFailure();
             if (!failed)
                 log(QStringLiteral("Got humidity logged data, flag = %1").arg(nh));
         }
@@ -234,7 +241,7 @@ Outcome Download::readHumidityLogs()
             pause(5);
             continue;
         }
-        m_message = error;
+        m_message = withReason(error, why);
         return Outcome::Failed;
     }
     caption(lang("READ_BUTTON", "PROCESSING_READINGS"));

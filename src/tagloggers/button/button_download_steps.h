@@ -69,11 +69,10 @@ private:
     // into missionCount (a running mission may have taken a sample meanwhile).
     enum class LogVerdict { Sound, Retry, Refused };
     LogVerdict judgeLog(const std::optional<LogProblem>& problem, QString& error, qint32& missionCount);
-    QString logReadError() const
-    {
-        return m_download ? QStringLiteral("Error obtaining logged data")
-                          : QStringLiteral("Error obtaining logger configuration");
-    }
+    // The failure of a log read or a configuration read, in the interface language.
+    QString logReadError() const;
+    // text, followed by why the backend failed where it can tell (in the interface language).
+    QString withReason(const QString& text, onewire::CallFailure why) const;
 
     OneWireLogger& m_logger;
     const bool m_download;
@@ -90,6 +89,9 @@ private:
     int m_rateSeconds = 0;
     onewire::MissionSettings m_settings;
     onewire::MissionState m_mission;
+    // Why the mission state lacks its sample count (when it does), as the backend said it then.
+    onewire::CallFailure m_countFailure = onewire::CallFailure::None;
+    QString m_countError;
     bool m_temperatureLogged = true;
     bool m_humidityLogged = false;
 };

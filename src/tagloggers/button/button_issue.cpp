@@ -8,6 +8,7 @@
 #include "platform/prompt.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -52,6 +53,12 @@ bool blankOwnerManifest(const QString& text)
 }
 
 double round2(double v) { return roundHalfEven(v, 2); }
+
+// The button's stored user calibration passed its check (an issue keeps it unless asked not to).
+bool storedCalibrationSound(const iButton_Class& ds)
+{
+    return !ds.UserCal.isEmpty() && ds.UserCal.item(1).Checksum_Good != 0;
+}
 double celsius(double shown, bool fahrenheit) { return fahrenheit ? fahrenheitToCelsius(shown) : shown; }
 // Offsets are differences of temperature: 1 degree F is 5/9 degree C, with no 32 taken off.
 double celsiusOffset(double shown, bool fahrenheit) { return fahrenheit ? shown * 5.0 / 9.0 : shown; }
@@ -157,50 +164,14 @@ private:
     }
 
     // A stopped and cleared button cannot be put back: before the first write the backend is
-    // asked about every step this issue takes, and the issue is refused unless it can do all.
+    // asked about every step this issue takes (the issue dialog asked before it was offered;
+    // the button on the adapter and the form's calibration may differ now).
     QString refusal()
     {
-        struct Need {
-            IssueStep step;
-            int page;
-            QString what;
-        };
-        QList<Need> needs;
-        if (m_logger.missionState().running)
-            needs.append({IssueStep::StopMission, 0, QStringLiteral("stop the mission")});
-        needs.append({IssueStep::ClearMemory, 0, QStringLiteral("clear the memory")});
-        if (newCalibration())
-            needs.append({IssueStep::UserCalibration, 0, QStringLiteral("write the user calibration")});
-        needs.append({IssueStep::MissionSettings, 0, QStringLiteral("program the mission settings")});
-        needs.append({IssueStep::StartMission, 0, QStringLiteral("start a mission")});
-        const std::optional<QByteArray> owner = m_logger.readPage(3);
-        if (owner && blankOwnerManifest(Bytes_To_Button_Text(*owner).trimmed()))
-            needs.append({IssueStep::WritePage, 3, QStringLiteral("write the owner manifest")});
-        needs.append({IssueStep::WritePage, 4, QStringLiteral("write the user manifest")});
-        needs.append({IssueStep::WritePage, 5, QStringLiteral("write the user manifest")});
-
-        const LoggerTypeInfo* info = loggerTypeInfo(m_ds.logger_type);
-        const QString type = info ? QString::fromLatin1(info->modelName.data(), qsizetype(info->modelName.size()))
-                                  : QStringLiteral("button");
-        QStringList cannot;
-        for (const Need& need : needs) {
-            const std::optional<bool> can = m_logger.canDo(need.step, m_family, need.page);
-            if (!can) {
-                const QString why = m_logger.lastError();
-                Write_Log(QStringLiteral("Issue refused: the adapter did not say what it can do (") + why + ')');
-                return QStringLiteral("The 1-Wire adapter did not say whether it can issue a %1 logger%2. "
-                                      "The logger was left as it was.")
-                    .arg(type, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
-            }
-            if (!*can && !cannot.contains(need.what))
-                cannot.append(need.what);
-        }
-        if (cannot.isEmpty())
-            return {};
-        Write_Log(QStringLiteral("Issue refused: the adapter cannot ") + cannot.join(QStringLiteral(", ")));
-        return QStringLiteral("This 1-Wire adapter cannot %1 of a %2 logger, so it cannot issue one. "
-                              "The logger was left as it was.")
-            .arg(cannot.join(QStringLiteral(", ")), type);
+        const CalibrationWrite calibration = !newCalibration() ? CalibrationWrite::None
+                                             : storedCalibrationSound(m_ds) ? CalibrationWrite::Asked
+                                                                            : CalibrationWrite::ReplacingUnsound;
+        return issueRefusal(m_logger, m_ds, calibration);
     }
 
     QString ownerManifest()
@@ -250,7 +221,7 @@ private:
     // The user calibration this issue writes; nullopt when the stored one stays.
     std::optional<UserCalibration> newCalibration() const
     {
-        const bool sound = !m_ds.UserCal.isEmpty() && m_ds.UserCal.item(1).Checksum_Good != 0;
+        const bool sound = storedCalibrationSound(m_ds);
         const bool f = m_req.fahrenheit;
         const QChar d = m_req.decimal;
         auto shown = [d](const QString& t, double otherwise) { return numberOf(t, d).value_or(otherwise); };
@@ -366,6 +337,77 @@ private:
 };
 
 } // namespace
+
+QString issueRefusal(OneWireLogger& logger, const iButton_Class& dataSet, CalibrationWrite calibration)
+{
+    struct Need {
+        IssueStep step;
+        int page;
+        const char* key;      // [ISSUE_BUTTON]
+        const char* english;  // its English text, also the log's
+    };
+    QList<Need> needs;
+    if (logger.missionState().running)
+        needs.append({IssueStep::StopMission, 0, "CANNOT_STOP", "stop the mission it is logging"});
+    needs.append({IssueStep::ClearMemory, 0, "CANNOT_CLEAR", "clear its memory"});
+    if (calibration != CalibrationWrite::None)
+        needs.append({IssueStep::UserCalibration, 0, "CANNOT_CALIBRATE", "write a new user calibration"});
+    needs.append({IssueStep::MissionSettings, 0, "CANNOT_PROGRAM", "program its mission settings"});
+    needs.append({IssueStep::StartMission, 0, "CANNOT_START", "start its mission"});
+    const std::optional<QByteArray> owner = logger.readPage(3);
+    if (owner && blankOwnerManifest(Bytes_To_Button_Text(*owner).trimmed()))
+        needs.append({IssueStep::WritePage, 3, "CANNOT_OWNER", "write its owner manifest"});
+    needs.append({IssueStep::WritePage, 4, "CANNOT_MANIFEST", "write its user manifest"});
+    needs.append({IssueStep::WritePage, 5, "CANNOT_MANIFEST", "write its user manifest"});
+
+    const LoggerTypeInfo* info = loggerTypeInfo(dataSet.logger_type);
+    const int family = info ? info->oneWireFamily : -1;
+    const QString model = modelName(dataSet.logger_type);
+    const QString nothingWritten =
+        Language_Text_Or("ISSUE_BUTTON", "NOTHING_WRITTEN", "Nothing was written to the logger: it goes on as it was.");
+    QList<const Need*> cannot;
+    for (const Need& need : needs) {
+        const std::optional<bool> can = logger.canDo(need.step, family, need.page);
+        if (!can) {
+            Write_Log(QStringLiteral("Issue refused: the adapter did not say what it can do (") + logger.lastError()
+                      + QLatin1Char(')'));
+            return Language_Text_Or("ISSUE_BUTTON", "ADAPTER_SILENT",
+                                    "The 1-Wire adapter did not say whether it can issue a %1 logger: it did not "
+                                    "answer. Check that the adapter is connected, then try again.")
+                       .arg(model)
+                   + QStringLiteral("\n\n") + nothingWritten;
+        }
+        const bool named = std::any_of(cannot.cbegin(), cannot.cend(),
+                                       [&need](const Need* n) { return qstrcmp(n->key, need.key) == 0; });
+        if (!*can && !named)
+            cannot.append(&need);
+    }
+    if (cannot.isEmpty())
+        return {};
+    QStringList logged;
+    QString words =
+        Language_Text_Or("ISSUE_BUTTON", "ADAPTER_CANNOT", "This 1-Wire adapter cannot issue a %1 logger. It cannot:")
+            .arg(model);
+    for (const Need* n : cannot) {
+        logged << QLatin1String(n->english);
+        words += QStringLiteral("\n  \u2022 ") + Language_Text_Or("ISSUE_BUTTON", n->key, n->english);
+    }
+    Write_Log(QStringLiteral("Issue refused: the adapter cannot ") + logged.join(QStringLiteral(", ")));
+    words += QStringLiteral("\n\n") + nothingWritten;
+    // The one step the user chose: the issue goes ahead without it.
+    if (calibration == CalibrationWrite::Asked && cannot.size() == 1
+        && cannot.first()->step == IssueStep::UserCalibration)
+        words += QStringLiteral("\n") + Language_Text_Or("ISSUE_BUTTON", "KEEP_CALIBRATION",
+                                                        "Leave the user calibration as it is to issue the logger "
+                                                        "through this adapter.");
+    return words;
+}
+
+QString issueRefusalBeforeTheForm(OneWireLogger& logger, const iButton_Class& dataSet)
+{
+    return issueRefusal(logger, dataSet,
+                        storedCalibrationSound(dataSet) ? CalibrationWrite::None : CalibrationWrite::ReplacingUnsound);
+}
 
 QByteArray buttonPageBytes(const QString& text)
 {

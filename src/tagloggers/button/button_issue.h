@@ -64,6 +64,19 @@ QString programButton(onewire::OneWireLogger& logger, iButton_Class& dataSet, co
 QString Issue_Button_Logger(onewire::OneWireLogger& logger, const ButtonIssueRequest& request,
                             const ButtonIssueContext& context);
 
+// Whether an issue writes a new user calibration: none, the one the user asked for in the
+// dialog, or a sound one in place of a stored record that failed its check (any issue does).
+enum class CalibrationWrite { None, Asked, ReplacingUnsound };
+
+// What keeps the 1-Wire backend from issuing the button of dataSet, asked before the issue
+// dialog is offered and again before the first write of an issue (asking writes nothing): ""
+// when it can do every step an issue of it takes, else the words to show, in the interface
+// language.
+QString issueRefusal(onewire::OneWireLogger& logger, const iButton_Class& dataSet, CalibrationWrite calibration);
+// The same before the dialog is offered: the steps any issue of the button takes, a new user
+// calibration among them only where the stored one is unsound (every issue replaces it then).
+QString issueRefusalBeforeTheForm(onewire::OneWireLogger& logger, const iButton_Class& dataSet);
+
 // Write_Button_Page's page image: the text right-aligned in 32 characters, one code a byte.
 QByteArray buttonPageBytes(const QString& text);
 

@@ -102,6 +102,40 @@ TEST(OwserverClient, NoServerIsAnErrorAtOnce)
     EXPECT_TRUE(client.error().contains(QLatin1String("not reachable")));
 }
 
+// A failed call says what kind of failure it was: owserver offers no such property for the
+// button's family (the DS1923's sample count and log through OWFS 3.2), the button did not
+// answer for one it does offer, or owserver itself did not answer.
+TEST(OwfsFailures, SayWhetherOwserverOffersItOrNobodyAnswered)
+{
+    FakeOwserver ds1923(FakeOwserver::Chip::DS1923);
+    OwfsLogger logger(ds1923.address(), kDeadline);
+    ASSERT_EQ(logger.setUpAdapter(), setup::Ready);
+    logger.selectDevice();
+    ASSERT_EQ(logger.selectedDevice(), ds1923.heldDevice());
+    EXPECT_EQ(logger.serialNumber(), ds1923.romId());
+    EXPECT_EQ(logger.familyCode(), 9);
+    const MissionState m = logger.missionState();
+    EXPECT_FALSE(m.complete);
+    EXPECT_EQ(logger.lastFailure(), CallFailure::NotOffered);
+    EXPECT_TRUE(logger.lastError().contains(QLatin1String("mission/samples"))) << logger.lastError().toStdString();
+    EXPECT_EQ(logger.readHumidityLog().count, kLogReadFailed);
+    EXPECT_EQ(logger.lastFailure(), CallFailure::NotOffered);
+    EXPECT_EQ(logger.canDo(IssueStep::ClearMemory, 9), false);
+    EXPECT_EQ(logger.lastFailure(), CallFailure::NotOffered);
+    EXPECT_EQ(logger.canDo(IssueStep::WritePage, 9, 4), true);
+
+    // A property owserver describes, which the button gives nothing for.
+    FakeOwserver ds1921;
+    OwfsLogger other(ds1921.address(), kDeadline);
+    ASSERT_EQ(other.setUpAdapter(), setup::Ready);
+    other.selectDevice();
+    EXPECT_FALSE(other.read(devicePath("mission/clear")));
+    EXPECT_EQ(other.lastFailure(), CallFailure::NoAnswer);
+    ds1921.setAnswer(FakeOwserver::Answer::TruncatedHeader);
+    EXPECT_FALSE(other.read(devicePath("type")));
+    EXPECT_EQ(other.lastFailure(), CallFailure::NoAnswer);
+}
+
 TEST(OwserverNumber, OnlyFiniteNumbersInRange)
 {
     struct Case { const char* text; std::optional<double> value; };

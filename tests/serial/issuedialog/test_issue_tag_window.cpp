@@ -639,7 +639,7 @@ TEST(IssueTagWindow, OutOfLimitCalibrationNeverIssued)
     int issued = 0;
     buttonLoggerFront().issue = [&](IssueTagWindow&) {
         ++issued;
-        return true;
+        return QString();
     };
     IssueTagHooks hooks;
     hooks.summaryShown = [](IssueSummaryWindow& s) { s.cmdOk_Click(); };

@@ -81,8 +81,12 @@ SimNetLogger makeSimLogger(const QString& serial)
                   QStringLiteral("Outside"), QStringLiteral("Outside RH"), QStringLiteral("Pulses")};
     c.scaledUnits = {QStringLiteral("l/min"), QString(), QString(), QString(), QStringLiteral("Hz")};
 
+    // A sample every 10 s, their average stored every sixth (a reading a minute): a set-up the
+    // configuration window shows and an issue writes back as it is. A point log stores every
+    // sample, so a multiplier above 1 goes with an averaging, minimum or maximum log only.
     l.setup.sampleSeconds = 10;
     l.setup.storeMultiplier = 6;
+    l.setup.logType = 1;
     l.setup.scanSeconds = 8;
     l.setup.logSize = 43000;
     l.setup.location = QStringLiteral("Laboratory");

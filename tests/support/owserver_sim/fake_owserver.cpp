@@ -60,35 +60,56 @@ bool sendAll(int fd, const QByteArray& bytes)
 
 } // namespace
 
-FakeOwserver::FakeOwserver()
+FakeOwserver::FakeOwserver(Chip chip)
 {
     auto add = [this](const QString& name, const QByteArray& value, bool writable = true, bool readable = true) {
         m_properties.insert(name, Property{value, writable, readable, false});
     };
-    add(QStringLiteral("address"), "214AEC29CDBAAB59", false);
-    add(QStringLiteral("type"), "DS1921", false);
-    add(QStringLiteral("family"), "21", false);
-    add(QStringLiteral("temperature"), number(21.5), false);
-    add(QStringLiteral("about/samples"), number(5000), false);
-    add(QStringLiteral("clock/udate"), number(1700000000));
-    add(QStringLiteral("mission/running"), "1");
-    add(QStringLiteral("mission/samples"), number(70), false);
-    add(QStringLiteral("mission/udate"), number(1699990000), false);
-    add(QStringLiteral("mission/frequency"), number(10));
-    add(QStringLiteral("mission/delay"), number(0));
-    add(QStringLiteral("mission/rollover"), "0");
-    add(QStringLiteral("mission/temphigh"), "1");
-    add(QStringLiteral("mission/templow"), "1");
-    add(QStringLiteral("mission/clear"), "", true, false);
-    add(QStringLiteral("overtemp/temperature"), number(30));
-    add(QStringLiteral("undertemp/temperature"), number(2));
-    // The mission's 70 samples, as many as mission/samples counts.
-    QByteArrayList log;
-    for (int i = 0; i < 70; ++i)
-        log << QByteArray::number(20.0 + (i % 6) * 0.5);
-    add(QStringLiteral("log/temperature.ALL"), log.join(','), false);
-    for (int page = 0; page < 16; ++page)
-        add(QStringLiteral("pages/page.%1").arg(page), QByteArray(32, char(0xFF)));
+    if (chip == Chip::DS1923) {
+        m_device = QStringLiteral("41.67C6697351FF");
+        m_crc = QStringLiteral("8C");
+        add(QStringLiteral("address"), "4167C6697351FF8C", false);
+        add(QStringLiteral("type"), "DS1923", false);
+        add(QStringLiteral("family"), "41", false);
+        add(QStringLiteral("temperature"), number(22.9593), false);
+        add(QStringLiteral("humidity"), number(47.6047), false);
+        add(QStringLiteral("clock/udate"), number(1700000000));
+        add(QStringLiteral("clock/running"), "1");
+        add(QStringLiteral("mission/running"), "1");
+        add(QStringLiteral("mission/delay"), number(59));
+        add(QStringLiteral("mission/rollover"), "0");
+        add(QStringLiteral("mission/samplingtemp"), "1", false);
+        add(QStringLiteral("mission/samplinghumidity"), "0", false);
+        for (int page = 0; page < 18; ++page)
+            add(QStringLiteral("pages/page.%1").arg(page), QByteArray(32, char(0xFF)));
+    } else {
+        m_device = device();
+        m_crc = QStringLiteral("59");
+        add(QStringLiteral("address"), "214AEC29CDBAAB59", false);
+        add(QStringLiteral("type"), "DS1921", false);
+        add(QStringLiteral("family"), "21", false);
+        add(QStringLiteral("temperature"), number(21.5), false);
+        add(QStringLiteral("about/samples"), number(5000), false);
+        add(QStringLiteral("clock/udate"), number(1700000000));
+        add(QStringLiteral("mission/running"), "1");
+        add(QStringLiteral("mission/samples"), number(70), false);
+        add(QStringLiteral("mission/udate"), number(1699990000), false);
+        add(QStringLiteral("mission/frequency"), number(10));
+        add(QStringLiteral("mission/delay"), number(0));
+        add(QStringLiteral("mission/rollover"), "0");
+        add(QStringLiteral("mission/temphigh"), "1");
+        add(QStringLiteral("mission/templow"), "1");
+        add(QStringLiteral("mission/clear"), "", true, false);
+        add(QStringLiteral("overtemp/temperature"), number(30));
+        add(QStringLiteral("undertemp/temperature"), number(2));
+        // The mission's 70 samples, as many as mission/samples counts.
+        QByteArrayList log;
+        for (int i = 0; i < 70; ++i)
+            log << QByteArray::number(20.0 + (i % 6) * 0.5);
+        add(QStringLiteral("log/temperature.ALL"), log.join(','), false);
+        for (int page = 0; page < 16; ++page)
+            add(QStringLiteral("pages/page.%1").arg(page), QByteArray(32, char(0xFF)));
+    }
 
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
@@ -114,27 +135,24 @@ FakeOwserver::~FakeOwserver()
     ::close(m_wake[1]);
 }
 
-namespace {
-
 // The device's name in a form: its family, id and CRC joined as the form says.
-QString nameIn(FakeOwserver::NameForm form)
+QString FakeOwserver::nameIn(NameForm form) const
 {
     using F = FakeOwserver::NameForm;
-    const QString family = FakeOwserver::device().left(2), id = FakeOwserver::device().mid(3);
-    const QString crc = QStringLiteral("59");   // of the ROM id, its "address"
+    const QString family = m_device.left(2), id = m_device.mid(3);
     switch (form) {
     case F::FamilyDotId: return family + QLatin1Char('.') + id;
     case F::FamilyId: return family + id;
-    case F::FamilyIdCrc: return family + id + crc;
-    case F::FamilyIdDotCrc: return family + id + QLatin1Char('.') + crc;
-    case F::FamilyDotIdCrc: return family + QLatin1Char('.') + id + crc;
-    case F::FamilyDotIdDotCrc: return family + QLatin1Char('.') + id + QLatin1Char('.') + crc;
+    case F::FamilyIdCrc: return family + id + m_crc;
+    case F::FamilyIdDotCrc: return family + id + QLatin1Char('.') + m_crc;
+    case F::FamilyDotIdCrc: return family + QLatin1Char('.') + id + m_crc;
+    case F::FamilyDotIdDotCrc: return family + QLatin1Char('.') + id + QLatin1Char('.') + m_crc;
     }
     return {};
 }
 
 // The path with the device's name, in whichever form it is given, put in the default form.
-QString inDefaultForm(const QString& path)
+QString FakeOwserver::inDefaultForm(const QString& path) const
 {
     using F = FakeOwserver::NameForm;
     const qsizetype end = path.indexOf(QLatin1Char('/'), 1);
@@ -142,11 +160,11 @@ QString inDefaultForm(const QString& path)
     for (const F form : {F::FamilyDotId, F::FamilyId, F::FamilyIdCrc, F::FamilyIdDotCrc, F::FamilyDotIdCrc,
                          F::FamilyDotIdDotCrc})
         if (first.compare(nameIn(form), Qt::CaseInsensitive) == 0)
-            return QLatin1Char('/') + FakeOwserver::device() + (end < 0 ? QString() : path.mid(end));
+            return QLatin1Char('/') + m_device + (end < 0 ? QString() : path.mid(end));
     return path;
 }
 
-} // namespace
+QString FakeOwserver::romId() const { return m_device.left(2) + m_device.mid(3) + m_crc; }
 
 QString FakeOwserver::listedName() const { return nameIn(m_form.load()); }
 
@@ -292,11 +310,12 @@ QList<QByteArray> FakeOwserver::answer(qint32 type, const QByteArray& rawPath, c
 {
     std::lock_guard lock(m_mutex);
     const QString path = inDefaultForm(QString::fromLatin1(rawPath));
-    const QString prefix = QLatin1Char('/') + device();
+    const QString prefix = QLatin1Char('/') + m_device;
     const QStringList root = {QLatin1Char('/') + listedName(), QStringLiteral("/bus.0"), QStringLiteral("/settings"),
                               QStringLiteral("/structure")};
     const QString property = path.startsWith(prefix + QLatin1Char('/')) ? path.mid(prefix.size() + 1) : QString();
-    const QString structureOf = path.startsWith(QLatin1String("/structure/21/")) ? path.mid(14) : QString();
+    const QString structure = QStringLiteral("/structure/%1/").arg(m_device.left(2));
+    const QString structureOf = path.startsWith(structure) ? path.mid(structure.size()) : QString();
     switch (type) {
     case kRead:
         if (!structureOf.isEmpty()) {

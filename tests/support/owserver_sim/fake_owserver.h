@@ -10,9 +10,12 @@
 
 // An owserver on a loopback port for the tests: a faithful model of a DS1921 Thermochron as
 // OWFS serves it (its properties, their /structure entries, the mission's rules: clearing
-// ends the mission, writing the sample rate starts one, alarm levels held in half degrees),
-// and, on demand, a hostile server that answers with oversized, truncated, endless or slow
-// frames. Answers follow the owserver wire format; nothing is canned per request.
+// ends the mission, writing the sample rate starts one, alarm levels held in half degrees), or
+// of a DS1923 Hygrochron as OWFS 3.2 serves it (what `owserver --fake=41` shows: its clock,
+// start delay, rollover, running flag and pages, but no sample count, no log, no clearing, no
+// sample rate and no alarm levels), and, on demand, a hostile server that answers with
+// oversized, truncated, endless or slow frames. Answers follow the owserver wire format;
+// nothing is canned per request.
 namespace kalvix::test {
 
 class FakeOwserver {
@@ -29,7 +32,9 @@ public:
         EndlessListing,    // directory entries, one a frame, without the frame that ends them
     };
 
-    FakeOwserver();
+    enum class Chip { DS1921, DS1923 };
+
+    explicit FakeOwserver(Chip chip = Chip::DS1921);
     ~FakeOwserver();
     FakeOwserver(const FakeOwserver&) = delete;
     FakeOwserver& operator=(const FakeOwserver&) = delete;
@@ -38,8 +43,12 @@ public:
     void setAnswer(Answer answer) { m_answer = answer; }
     void setOversizeBytes(int bytes) { m_oversize = bytes; }
 
-    // The DS1921 the server holds ("21.4AEC29CDBAAB", its ROM id 214AEC29CDBAAB59).
+    // The DS1921 a server of that chip holds ("21.4AEC29CDBAAB", its ROM id 214AEC29CDBAAB59).
     static QString device() { return QStringLiteral("21.4AEC29CDBAAB"); }
+    // The device this server holds, in owserver's default form ("41.67C6697351FF" for the
+    // DS1923, its ROM id 4167C6697351FF8C), and its ROM id.
+    QString heldDevice() const { return m_device; }
+    QString romId() const;
     // The form the server lists devices in: family, id and CRC with or without dots ("f.i",
     // owserver's default, is 21.4AEC29CDBAAB; "f.i.c" 21.4AEC29CDBAAB.59). owserver writes the
     // form a request's flags ask for, or its -f option set; this server writes the form set
@@ -76,6 +85,10 @@ private:
     // The answer to one request: the return value and payload of a faithful owserver.
     QList<QByteArray> answer(qint32 type, const QByteArray& path, const QByteArray& data);
     void write(const QString& name, const QByteArray& value);
+    // The device's name in a form, and a path with the device's name in any form put in the
+    // default one.
+    QString nameIn(NameForm form) const;
+    QString inDefaultForm(const QString& path) const;
 
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
@@ -86,6 +99,8 @@ private:
     std::atomic<int> m_writes{0};
     mutable std::mutex m_mutex;
     QMap<QString, Property> m_properties;
+    QString m_device;   // family.id
+    QString m_crc;      // the ROM id's last two digits
     std::thread m_thread;
 };
 

@@ -614,10 +614,12 @@ TEST_F(ButtonDownloadTest, BadCalibrationFallsBackToTheNeutralRecord)
     EXPECT_EQ(d.dataSet->UserCal.item(1), (Button_User_Cal{0, 1, 0, 1, 0}));
 }
 
-// A stand-in for a backend that cannot read the mission's sample count.
+// A stand-in for a backend that cannot read the mission's sample count, for the reason given.
 class UncountedMission final : public onewire::OneWireLogger {
 public:
     explicit UncountedMission(ButtonSimulator& sim) : m_sim(sim) {}
+    onewire::CallFailure failure = onewire::CallFailure::None;
+    onewire::CallFailure lastFailure() const override { return failure; }
     void setAdapter(int t, int p) override { m_sim.setAdapter(t, p); }
     int setUpAdapter() override { return m_sim.setUpAdapter(); }
     void closeSession() override {}
@@ -658,13 +660,41 @@ private:
     ButtonSimulator& m_sim;
 };
 
+// The failure says, in the interface language, what the backend could tell of why: an adapter
+// that offers no log of the type, one that did not answer, or nothing more.
 TEST_F(ButtonDownloadTest, AMissionTheAdapterCannotCountIsAnErrorNotTooFewReadings)
 {
     ButtonSimulator sim(19);
     UncountedMission logger(sim);
-    ButtonDownload d = downloadButton(logger, true, sim.state().serial, 19);
-    EXPECT_EQ(d.error, QStringLiteral("Error obtaining logged data (mission/samples: not available)"));
-    EXPECT_FALSE(d.dataSet);
+    using F = onewire::CallFailure;
+    const struct {
+        int language;
+        F failure;
+        const char* text;
+    } cases[] = {
+        {kLanguageEnglish, F::None, "Error obtaining logged data"},
+        {kLanguageEnglish, F::NotOffered,
+         "Error obtaining logged data\r\n\r\nThis 1-Wire adapter cannot read the readings of a QM24TH logger, so they "
+         "cannot be downloaded through it. They stay on the logger, which was left as it was."},
+        {kLanguageDutch, F::NotOffered,
+         "Fout bij het ophalen van de geregistreerde gegevens\r\n\r\nDeze 1-Wire-adapter kan de metingen van een "
+         "QM24TH-logger niet lezen, dus ze kunnen er niet mee worden gedownload. Ze blijven in de logger, die is "
+         "gelaten zoals hij was."},
+        {kLanguageGerman, F::NoAnswer,
+         "Fehler beim Abrufen der aufgezeichneten Daten\r\n\r\nDer 1-Wire-Adapter oder der Logger darauf hat nicht "
+         "geantwortet. Pr\xC3\xBC" "fen Sie, ob der Logger auf dem Adapter liegt und der Adapter angeschlossen ist, "
+         "und versuchen Sie es erneut."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        setCurrentLanguageOffset(c.language);
+        logger.failure = c.failure;
+        const ButtonDownload d = downloadButton(logger, true, sim.state().serial, 19);
+        EXPECT_EQ(d.error, QString::fromUtf8(c.text));
+        EXPECT_FALSE(d.dataSet);
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
+    ButtonDownload d;
     // The configuration alone still reads.
     d = downloadButton(logger, false, sim.state().serial, 19);
     EXPECT_TRUE(d.error.isEmpty());

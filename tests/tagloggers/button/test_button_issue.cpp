@@ -349,7 +349,7 @@ TEST_F(ButtonIssueTest, AnIssueTheAdapterCannotDoInFullLeavesTheButtonUntouched)
             + QByteArray::number(s.calibrationCorrupt);
         return b;
     };
-    const QString leftAsItWas = QStringLiteral(" The logger was left as it was.");
+    const QString nothingWritten = QStringLiteral("\n\nNothing was written to the logger: it goes on as it was.");
     struct Case {
         const char* name; int type;
         std::function<void(ButtonSimulator&, ButtonIssueRequest&)> setUp;
@@ -357,25 +357,28 @@ TEST_F(ButtonIssueTest, AnIssueTheAdapterCannotDoInFullLeavesTheButtonUntouched)
     };
     const Case cases[] = {
         {"no mission start", 12, [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotDo = {IssueStep::StartMission}; },
-         QStringLiteral("This 1-Wire adapter cannot start a mission of a QM22T logger, so it cannot issue one.")},
+         QStringLiteral("This 1-Wire adapter cannot issue a QM22T logger. It cannot:\n  \u2022 start its mission") + nothingWritten},
         {"only reads", 11,
          [](ButtonSimulator& s, ButtonIssueRequest&) {
              s.state().cannotDo = {IssueStep::ClearMemory, IssueStep::MissionSettings, IssueStep::StartMission};
          },
-         QStringLiteral("This 1-Wire adapter cannot clear the memory, program the mission settings, start a mission "
-                        "of a QM21T logger, so it cannot issue one.")},
+         QStringLiteral("This 1-Wire adapter cannot issue a QM21T logger. It cannot:\n  \u2022 clear its memory\n"
+                        "  \u2022 program its mission settings\n  \u2022 start its mission") + nothingWritten},
         {"asked-for calibration", 19,
          [](ButtonSimulator& s, ButtonIssueRequest& r) {
              s.state().cannotDo = {IssueStep::UserCalibration};
              r.newHumidityOffset = QStringLiteral("-1");
          },
-         QStringLiteral("This 1-Wire adapter cannot write the user calibration of a QM24TH logger, so it cannot issue one.")},
+         QStringLiteral("This 1-Wire adapter cannot issue a QM24TH logger. It cannot:\n  \u2022 write a new user calibration")
+             + nothingWritten
+             + QStringLiteral("\nLeave the user calibration as it is to issue the logger through this adapter.")},
         {"calibration not asked for", 19,
          [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotDo = {IssueStep::UserCalibration}; }, QString()},
         {"user manifest page", 13, [](ButtonSimulator& s, ButtonIssueRequest&) { s.state().cannotWritePages = {5}; },
-         QStringLiteral("This 1-Wire adapter cannot write the user manifest of a QM23T logger, so it cannot issue one.")},
+         QStringLiteral("This 1-Wire adapter cannot issue a QM23T logger. It cannot:\n  \u2022 write its user manifest") + nothingWritten},
         {"no answer part-way", 12, [](ButtonSimulator& s, ButtonIssueRequest&) { s.faults().failCanDoAt = 3; },
-         QStringLiteral("The 1-Wire adapter did not say whether it can issue a QM22T logger.")},
+         QStringLiteral("The 1-Wire adapter did not say whether it can issue a QM22T logger: it did not answer. Check "
+                        "that the adapter is connected, then try again.") + nothingWritten},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,7 +394,7 @@ TEST_F(ButtonIssueTest, AnIssueTheAdapterCannotDoInFullLeavesTheButtonUntouched)
             EXPECT_TRUE(sim->state().running);
             EXPECT_NE(snapshot(), before);
         } else {
-            EXPECT_EQ(issue(r), c.message + leftAsItWas);
+            EXPECT_EQ(issue(r), c.message);
             EXPECT_EQ(snapshot(), before);
             // Nothing asked of the user, nothing in the device history.
             EXPECT_EQ(prompts.messages().size(), asked);
@@ -435,10 +438,30 @@ TEST_F(ButtonIssueTest, OnOwserverADs1921IsIssuedAndOtherButtonsAreRefusedUntouc
     ds->logger_type = 12;
     const int writes = server.writes();
     const QString refused = Issue_Button_Logger(owfs, request(12), ctx);
-    EXPECT_EQ(refused, QStringLiteral("This 1-Wire adapter cannot stop the mission, clear the memory, program the "
-                                      "mission settings, start a mission, write the user manifest of a QM22T logger, "
-                                      "so it cannot issue one. The logger was left as it was."));
+    EXPECT_EQ(refused, QStringLiteral("This 1-Wire adapter cannot issue a QM22T logger. It cannot:\n"
+                                      "  \u2022 stop the mission it is logging\n"
+                                      "  \u2022 clear its memory\n"
+                                      "  \u2022 program its mission settings\n"
+                                      "  \u2022 start its mission\n"
+                                      "  \u2022 write its user manifest\n\n"
+                                      "Nothing was written to the logger: it goes on as it was."));
     EXPECT_EQ(server.writes(), writes);
+}
+
+// Before the dialog is offered, the steps every issue of the button takes are asked about: a
+// stored user calibration that failed its check is among them (any issue replaces it), so an
+// adapter that cannot write one refuses then, without advice to leave the calibration alone.
+TEST_F(ButtonIssueTest, BeforeTheFormAnUnsoundCalibrationIsAStepEveryIssueTakes)
+{
+    readButton(12);
+    sim->state().cannotDo = {onewire::IssueStep::UserCalibration};
+    iButton_Class ds = std::get<iButton_Class>(Logger_Collection().item(1));
+    EXPECT_EQ(issueRefusalBeforeTheForm(*sim, ds), QString());
+    ds.UserCal.item(1).Checksum_Good = 0;
+    EXPECT_EQ(issueRefusalBeforeTheForm(*sim, ds),
+              QStringLiteral("This 1-Wire adapter cannot issue a QM22T logger. It cannot:\n  \u2022 write a new user "
+                             "calibration\n\nNothing was written to the logger: it goes on as it was."));
+    EXPECT_EQ(sim->state().running, true);
 }
 
 TEST_F(ButtonIssueTest, OwnerManifestAskedOnlyWhileTheOwnerPageIsBlank)

@@ -215,6 +215,11 @@ QString readForIssueDialog(serial::IssueTagWindow& w)
     const auto* ds = std::get_if<iButton_Class>(&Logger_Collection().item(1));
     if (!ds)
         return resText(226);
+    // An issue the adapter cannot do is said before the form is offered, not after it is filled.
+    if (const QString refused = issueRefusalBeforeTheForm(logger, *ds); !refused.isEmpty()) {
+        Logger_Collection().clear();
+        return refused;
+    }
     fillIssueDialog(w, *ds, logger.missionState().loggingDisabled);
     return {};
 }
@@ -255,8 +260,9 @@ ButtonIssueRequest requestFromDialog(const serial::IssueTagWindow& w)
 }
 
 // The issue dialog's Issue for a button: the dialog hidden behind the progress window; a
-// failure is shown on the message panel for 3 seconds. True when the mission started.
-bool issueFromDialog(serial::IssueTagWindow& w)
+// failure is shown on the message panel for 3 seconds. "" when the mission started, else why
+// it did not.
+QString issueFromDialog(serial::IssueTagWindow& w)
 {
     const ButtonIssueRequest request = requestFromDialog(w);
     QWidget* main = w.parentWidget();
@@ -291,7 +297,7 @@ bool issueFromDialog(serial::IssueTagWindow& w)
         serial::advanceProgress(progress, 2);
         serial::completeProgress(progress);
         progress.hideProgress();
-        return true;
+        return {};
     }
     // As a failed serial issue: the transaction holds why, and the status bar's first panels
     // stay in view under the message panel.
@@ -309,7 +315,7 @@ bool issueFromDialog(serial::IssueTagWindow& w)
         }
     Show_Message_Panel(main, error, 3);
     progress.hideProgress();
-    return false;
+    return error;
 }
 
 bool loggingDisabledNow()
