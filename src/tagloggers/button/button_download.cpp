@@ -182,7 +182,7 @@ ButtonDownload Download::run()
                 pause(1);
                 m_logger.deviceReady();
                 if (m_logger.serialNumber() != m_serial)
-                    return fail(QStringLiteral("Device serial number mismatch"));
+                    return fail(lang("READ_BUTTON", "SERIAL_MISMATCH"));
             }
             pause(1);
             log(QStringLiteral("Retries remaining = %1").arg(m_counter));

@@ -303,9 +303,11 @@ private:
     {
         Write_Log(kCalibrationFailed);
         const QString serial = m_ds.Serial_No.trimmed();
+        // The device history keeps the program's own English; the user reads it in the
+        // interface language.
         if (!history::Open_RMA_Record(serial, m_family).isEmpty())
             history::RMA_Log_Error(serial, kCalibrationFailed, oledate::fromDateTime(appClock().now()));
-        return kCalibrationFailed;
+        return Language_Text_Or("ISSUE_BUTTON", "CALIBRATION_FAILED", "User Calibration update failed");
     }
 
     qint32 startDelay() const

@@ -211,6 +211,17 @@ TEST_F(ButtonDownloadTest, BigStepRetriesOnceAndRechecksTheSerial)
     d = downloadButton(swap, true, first, 12);
     EXPECT_EQ(d.error, QStringLiteral("Device serial number mismatch"));
     EXPECT_FALSE(d.dataSet);
+    // In the interface language.
+    ButtonSimulator again(12);
+    again.startMissionAt(46000.25, mission(600, false));
+    again.takeSamples(40);
+    again.faults().stepAtSample = 20;
+    again.faults().stepAttempts = 1;
+    again.faults().swapSerialAfterLogReads = 1;
+    setCurrentLanguageOffset(kLanguageFrench);
+    d = downloadButton(again, true, again.state().serial, 12);
+    setCurrentLanguageOffset(kLanguageEnglish);
+    EXPECT_EQ(d.error, QString::fromUtf8("Le num\xC3\xA9ro de s\xC3\xA9rie de l'appareil ne correspond pas"));
 }
 
 TEST_F(ButtonDownloadTest, ShortMissionsAndConfigurationOnly)
