@@ -632,6 +632,8 @@ QString dataFileErrorReason(const jet::Error& error)
         return Language_Text_Or("DATA_FILE", "REASON_IN_USE", "The logger file is in use by another program.");
     case jet::ErrorKind::FileNotFound:
         return Language_Text_Or("DATA_FILE", "REASON_GONE", "The logger file is no longer there.");
+    case jet::ErrorKind::FileReplaced:
+        return Language_Text_Or("DATA_FILE", "REASON_REPLACED", "The logger file was replaced by another file while it was open.");
     default:
         // What the engine said goes to the log; the number lets it be found there.
         return Language_Text_Or("DATA_FILE", "REASON_UNEXPECTED", "An unexpected error (number %1) stopped the work on the logger file.")
