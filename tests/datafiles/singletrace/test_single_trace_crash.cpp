@@ -8,7 +8,7 @@ using namespace kalvix::test::singletrace;
 
 TEST_F(SingleTraceCrash, KilledAfterEveryStepOfTheSave)
 {
-    for (int step = 1; step <= kSafeUpdateStepCount; ++step) {
+    for (const int step : kalvix::test::stepsToKillAfter()) {
         ASSERT_TRUE(saveInChild(step, -1)) << "the child dies at step " << step;
         expectConsistentAndRecoverable("killed after step " + std::to_string(step));
         restore();

@@ -12,7 +12,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 using namespace kalvix;
 using namespace kalvix::singletrace;
@@ -31,6 +33,7 @@ class SingleTraceJournalWhole : public SingleTraceCrash {};
 // back and "undone" is never said. Beside a file that reads whole as it lies the journal is set
 // aside; beside one that does not it stays, the file unchanged, in the words of a damaged journal,
 // until the intact journal put back undoes the save. The download is saved again afterwards.
+// The crash state is made once, by one killed save, and put back for every damage.
 TEST_F(SingleTraceJournalWhole, ACrashJournalThatDoesNotReadWholeIsNeverPlayedInPart)
 {
     installJournalHandling();
@@ -41,6 +44,25 @@ TEST_F(SingleTraceJournalWhole, ACrashJournalThatDoesNotReadWholeIsNeverPlayedIn
     const QString undone = heading(journalNoticeText(jet::JournalNotice::RolledBack, QString(), QString()));
     const QString damagedWords = heading(journalFailureText(jet::makeError(jet::ErrorKind::JournalDamaged, QString()), QString()));
     const std::set<double> earlier{46300.0, 46301.0, 46302.0};
+    restore();
+    QFile::remove(marker);
+    ASSERT_TRUE(saveInKilledChild(
+        [&] {
+            int writes = 0;
+            jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                if (QFileInfo(path).fileName() == name && writes++ == 1)
+                    ::raise(SIGKILL);
+            });
+            return save();
+        },
+        0, -1))
+        << "the save was not killed in its commit";
+    // The files as the killed save left them, each with its bytes and its mode.
+    std::vector<std::tuple<QString, QByteArray, QFile::Permissions>> killed;
+    for (const QString& f : {m_path, journal, marker}) {
+        if (QFile::exists(f))
+            killed.emplace_back(f, readAll(f), QFile::permissions(f));
+    }
     for (const bool pageTorn : {false, true}) {
         for (const test::JournalDamage damage : test::kEveryJournalDamage) {
             for (const bool withMarker : {true, false}) {
@@ -48,17 +70,14 @@ TEST_F(SingleTraceJournalWhole, ACrashJournalThatDoesNotReadWholeIsNeverPlayedIn
                                                 << (withMarker ? "" : ", its marker lost"));
                 restore();
                 QFile::remove(marker);
-                ASSERT_TRUE(saveInKilledChild(
-                    [&] {
-                        int writes = 0;
-                        jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
-                            if (QFileInfo(path).fileName() == name && writes++ == 1)
-                                ::raise(SIGKILL);
-                        });
-                        return save();
-                    },
-                    0, -1))
-                    << "the save was not killed in its commit";
+                for (const auto& [path, bytes, mode] : killed) {
+                    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+                    QFile f(path);
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    ASSERT_EQ(f.write(bytes), bytes.size());
+                    f.close();
+                    ASSERT_TRUE(QFile::setPermissions(path, mode));
+                }
                 const QByteArray crash = readAll(journal);
                 const QByteArray mark = readAll(marker);
                 ASSERT_FALSE(crash.isEmpty());
