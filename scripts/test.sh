@@ -23,7 +23,7 @@ export KALVIX_TEST_SKIP_LOG="$PWD/build-test/skipped.txt"
 export KALVIX_TEST_APART_LOG="$PWD/build-test/apart.txt"
 rm -f "$KALVIX_TEST_SKIP_LOG" "$KALVIX_TEST_APART_LOG"
 rc=0
-logged "$log" ctest --test-dir build-test --output-on-failure -j "$(nproc)" "$@" || rc=$?
+logged "$log" ctest --test-dir build-test --output-on-failure -j "$(nproc)" --timeout 1800 "$@" || rc=$?
 step_done
 if [ "$rc" -ne 0 ]; then
   # The failed tests with their output and CTest's summary; the passed ones only counted.
