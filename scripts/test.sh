@@ -42,7 +42,7 @@ fi
 # namespace of their own, other users: tests/support/own_namespaces.h), and others.
 skipped=""
 if [ -s "$KALVIX_TEST_SKIP_LOG" ]; then
-  # A case runs more than once (its shard, and again under another clock and language): each
+  # A case runs more than once (its entry, and again under another clock and language): each
   # line is "Suite.Case: why", and a case counts once however often it skipped.
   sort -u -o "$KALVIX_TEST_SKIP_LOG" "$KALVIX_TEST_SKIP_LOG"
   all="$(sed 's/: .*//' "$KALVIX_TEST_SKIP_LOG" | sort -u | wc -l)"
