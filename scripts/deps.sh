@@ -14,17 +14,23 @@ run=(owserver libsecret-1-0 fonts-dejavu-core fonts-liberation xdg-utils qt6-tra
 # Testing it: GoogleTest, Google Benchmark, Poppler to read written PDFs back, a private
 # keyring for the pass-code store's tests, a virtual display for looking at windows,
 # libfaketime to run tests at other hours and dates, setfacl for folders shared through access
-# lists, and newuidmap for a user's tests that act as other users (in a user namespace).
+# lists, newuidmap for a user's tests that act as other users (in a user namespace), and the C
+# library's locales and translations (a minimal Debian has neither): the tests run under the
+# desktops' LANGs below and read the system's own texts in another language.
 test=(libgtest-dev libgmock-dev libbenchmark-dev libpoppler-qt6-dev poppler-utils
-      dbus-daemon gnome-keyring xvfb xauth faketime acl uidmap)
+      dbus-daemon gnome-keyring xvfb xauth faketime acl uidmap locales)
 # The compiler of the test build and of the fuzz targets, with its sanitizer and libFuzzer
 # libraries: with precompiled headers clang builds the sanitizer build on 2 cores in 12 minutes
 # where gcc takes 20, and Debian 12's own clang (14) cannot build every test (a lambda that
 # captures a structured binding).
 test+=(clang-16 libclang-rt-16-dev)
 
+# The locales the tests run under (tests/CMakeLists.txt's shifted entries, the desktops of the
+# program's own start-up tests) and whose system texts they read (pt_PT).
+locales=(en_US.UTF-8 en_GB.UTF-8 de_DE.UTF-8 de_CH.UTF-8 fr_FR.UTF-8 nl_NL.UTF-8 pt_PT.UTF-8)
+
 case "${1:-}" in
-  --run) packages=("${build[@]}" "${run[@]}") ;;
+  --run) packages=("${build[@]}" "${run[@]}"); locales=() ;;
   "") packages=("${build[@]}" "${run[@]}" "${test[@]}") ;;
   *) echo "usage: $0 [--run]" >&2; exit 2 ;;
 esac
@@ -32,15 +38,22 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if ((${#missing[@]} == 0)); then
-  echo "all ${#packages[@]} packages are installed"
+# The locales not yet compiled ("locale -a" names pt_PT.UTF-8 "pt_PT.utf8").
+have="$(locale -a 2>/dev/null || true)"
+absent=()
+for l in "${locales[@]}"; do
+  grep -qx "${l%.UTF-8}.utf8" <<<"$have" || absent+=("$l")
+done
+if ((${#missing[@]} == 0 && ${#absent[@]} == 0)); then
+  if ((${#locales[@]} > 0)); then
+    echo "all ${#packages[@]} packages and ${#locales[@]} locales are installed"
+  else
+    echo "all ${#packages[@]} packages are installed"
+  fi
   exit 0
 fi
-# The names as a few lines of a reader's width, not one long line.
 # shellcheck source=SCRIPTDIR/steps.sh
 . "$(dirname "$0")/steps.sh"
-echo "installing $(counted ${#missing[@]} "missing package") (apt-get):"
-echo "${missing[*]}" | fold -s -w 72 | sed -e 's/ *$//' -e 's/^/  /'
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 # apt-get with its output kept aside: on success only its warnings are shown, less the notes
@@ -65,5 +78,30 @@ apt() {
   rm -f "$out" "$err"
   return "$rc"
 }
-apt update -qq
-apt install -y -qq --no-install-recommends "${missing[@]}"
+if ((${#missing[@]} > 0)); then
+  # The names as a few lines of a reader's width, not one long line.
+  echo "installing $(counted ${#missing[@]} "missing package") (apt-get):"
+  echo "${missing[*]}" | fold -s -w 72 | sed -e 's/ *$//' -e 's/^/  /'
+  apt update -qq
+  apt install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if ((${#absent[@]} > 0)); then
+  # Named in /etc/locale.gen, so that they stay when the package "locales" is upgraded, and
+  # compiled by Debian's locale-gen, keeping those compiled before.
+  echo "compiling $(counted ${#absent[@]} locale): ${absent[*]}"
+  for l in "${absent[@]}"; do
+    if grep -qE "^# *${l//./\.} UTF-8\b" /etc/locale.gen; then
+      $sudo sed -i -E "s/^# *(${l//./\.} UTF-8)/\1/" /etc/locale.gen
+    elif ! grep -qE "^${l//./\.} UTF-8\b" /etc/locale.gen; then
+      echo "$l UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  out="$(mktemp)"
+  if ! $sudo locale-gen --keep-existing >"$out" 2>&1; then
+    cat "$out"
+    rm -f "$out"
+    echo "locale-gen failed" >&2
+    exit 1
+  fi
+  rm -f "$out"
+fi

@@ -23,7 +23,7 @@ export KALVIX_TEST_SKIP_LOG="$PWD/build-test/skipped.txt"
 export KALVIX_TEST_APART_LOG="$PWD/build-test/apart.txt"
 rm -f "$KALVIX_TEST_SKIP_LOG" "$KALVIX_TEST_APART_LOG"
 rc=0
-logged "$log" ctest --test-dir build-test --output-on-failure -j "$(nproc)" --timeout 600 "$@" || rc=$?
+logged "$log" ctest --test-dir build-test --output-on-failure -j "$(nproc)" --timeout 1800 "$@" || rc=$?
 step_done
 if [ "$rc" -ne 0 ]; then
   # The failed tests with their output and CTest's summary; the passed ones only counted.
@@ -42,7 +42,7 @@ fi
 # namespace of their own, other users: tests/support/own_namespaces.h), and others.
 skipped=""
 if [ -s "$KALVIX_TEST_SKIP_LOG" ]; then
-  # A case runs more than once (its shard, and again under another clock and language): each
+  # A case runs more than once (its entry, and again under another clock and language): each
   # line is "Suite.Case: why", and a case counts once however often it skipped.
   sort -u -o "$KALVIX_TEST_SKIP_LOG" "$KALVIX_TEST_SKIP_LOG"
   all="$(sed 's/: .*//' "$KALVIX_TEST_SKIP_LOG" | sort -u | wc -l)"

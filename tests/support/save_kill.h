@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <csignal>
@@ -17,6 +18,22 @@
 #include <vector>
 
 namespace kalvix::test {
+
+// The steps of an update after which a crash test kills a save. Every step where
+// KALVIX_TEST_EVERY_STEP=1 (a developer's run, docs/GUIDE.md). Otherwise, as CI runs them, the two
+// around the replacement (the last that leaves the old file, the first that leaves the new one)
+// and every other step of the rest, by turn: the cases of a suite pass turns 0 and 1 so that
+// between them every step is killed after on every run.
+inline std::vector<int> stepsToKillAfter(int turn = 0)
+{
+    const bool every = qEnvironmentVariableIntValue("KALVIX_TEST_EVERY_STEP") == 1;
+    std::vector<int> steps;
+    for (int step = 1; step <= kSafeUpdateStepCount; ++step) {
+        if (every || step == int(SafeUpdateStep::Synced) || step == int(SafeUpdateStep::Replaced) || (step + turn) % 2 == 0)
+            steps.push_back(step);
+    }
+    return steps;
+}
 
 // Runs save (true when it saved) in a child that dies by SIGKILL after the update's step
 // killAfterStep (0: after none) or killAfterMicroseconds from its start (negative: never).

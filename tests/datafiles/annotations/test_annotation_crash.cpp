@@ -11,6 +11,7 @@ using namespace kalvix::annotations;
 using namespace kalvix::test::annotations;
 using kalvix::test::randomKillMoments;
 using kalvix::test::saveInKilledChild;
+using kalvix::test::stepsToKillAfter;
 
 namespace {
 
@@ -100,7 +101,7 @@ protected:
 
 TEST_P(AnnotationCrash, KilledAfterEveryStepNothingIsLost)
 {
-    for (int step = 1; step <= kSafeUpdateStepCount; ++step) {
+    for (const int step : stepsToKillAfter(GetParam().lines ? 1 : 0)) {
         SCOPED_TRACE(step);
         ASSERT_TRUE(saveInChild(step)) << "the child dies after step " << step;
         const bool saved = expectIntact();

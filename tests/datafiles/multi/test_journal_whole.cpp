@@ -58,12 +58,20 @@ protected:
 // page it was writing torn, as a power cut leaves it, the file no longer reads without its
 // journal); its journal then damaged, its marker kept or lost. Where the journal stays beside the
 // file, the intact journal and marker put back undo the save; the download is saved again
-// afterwards.
+// afterwards. Each crash state is made once, by one killed save, and put back for every damage.
 TEST_F(JournalWhole, ACrashJournalThatDoesNotReadWholeIsNeverPlayedInPart)
 {
     const QString journal = jet::journalPathOf(m_dataFile);
     const QString marker = jet::journalMarkPathOf(m_dataFile);
     for (const int write : {0, 1, 3}) {
+        restore();
+        saveKilledInCommit(write);
+        const QByteArray killed = readAll(m_dataFile);
+        const QFile::Permissions killedMode = QFile::permissions(m_dataFile);
+        const QByteArray crash = readAll(journal);
+        const QByteArray mark = readAll(marker);
+        const QFile::Permissions journalMode = QFile::permissions(journal);
+        const QFile::Permissions markMode = QFile::permissions(marker);
         for (const bool pageTorn : {false, true}) {
             if (pageTorn && write == 0)
                 continue;
@@ -73,15 +81,18 @@ TEST_F(JournalWhole, ACrashJournalThatDoesNotReadWholeIsNeverPlayedInPart)
                                                     << ", " << test::journalDamageName(damage)
                                                     << (withMarker ? "" : ", its marker lost"));
                     restore();
-                    saveKilledInCommit(write);
-                    const QByteArray crash = readAll(journal);
-                    const QByteArray mark = readAll(marker);
+                    ASSERT_TRUE(QFile::setPermissions(m_dataFile, QFile::permissions(m_dataFile) | QFile::WriteOwner));
+                    ASSERT_NO_FATAL_FAILURE(writeAll(m_dataFile, killed));
+                    ASSERT_TRUE(QFile::setPermissions(m_dataFile, killedMode));
+                    ASSERT_NO_FATAL_FAILURE(writeAll(marker, mark));
+                    ASSERT_TRUE(QFile::setPermissions(marker, markMode));
                     if (pageTorn) {
                         ASSERT_NO_FATAL_FAILURE(tearAPageOf(crash));
                     }
                     const QByteArray damaged = test::damagedJournal(crash, damage);
                     ASSERT_NE(damaged, crash);
                     placeJournal(damaged);
+                    ASSERT_TRUE(QFile::setPermissions(journal, journalMode));
                     if (!withMarker) {
                         ASSERT_TRUE(QFile::remove(marker));
                     }

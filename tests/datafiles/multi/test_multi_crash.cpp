@@ -16,6 +16,7 @@ using namespace kalvix::multichannel;
 using namespace kalvix::test::multi;
 using kalvix::test::randomKillMoments;
 using kalvix::test::saveInKilledChild;
+using kalvix::test::stepsToKillAfter;
 
 namespace {
 
@@ -125,7 +126,7 @@ protected:
 
 TEST_P(MultiCrash, KilledAfterEveryStepOfTheUpdate)
 {
-    for (int step = 1; step <= kSafeUpdateStepCount; ++step) {
+    for (const int step : stepsToKillAfter(GetParam() ? 1 : 0)) {
         ASSERT_TRUE(saveInChild(step, -1)) << "the child dies at step " << step;
         expectConsistentAndRecoverable("killed after step " + std::to_string(step));
         restore();

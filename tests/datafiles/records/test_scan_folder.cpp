@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <unistd.h>
 
 using namespace kalvix;
@@ -131,17 +133,24 @@ TEST_F(ScanFolderTest, RecordNumbersPastThirtyTwoThousand)
                                     0};
     ASSERT_TRUE(db->createTable(def));
     auto rs = db->openTable(def.name);
-    ASSERT_TRUE(db->transaction([&] {
-        for (int i = 0; i < count; ++i) {
-            rs->addNew();
-            for (auto it = row.cbegin(); it != row.cend(); ++it)
-                rs->setField(it.key(), it.value());
-            if (!rs->update())
-                return false;
-        }
-        return true;
-    }));
+    rs->addNew();
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        rs->setField(it.key(), it.value());
+    ASSERT_TRUE(rs->update());
     rs.reset();
+    // The rest are copies of that row made by the engine in one statement: what is tested is the
+    // listing's numbering, and writing each row through the recordset took most of the case's
+    // time under the sanitizers.
+    QStringList columns;
+    for (const jet::FieldDef& f : def.fields)
+        columns << QLatin1Char('"') + f.name + QLatin1Char('"');
+    const QByteArray copies = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                             "INSERT INTO \"%2\" (%3) SELECT %3 FROM \"%2\", n")
+                                  .arg(count - 1)
+                                  .arg(def.name, columns.join(QStringLiteral(", ")))
+                                  .toUtf8();
+    ASSERT_EQ(sqlite3_exec(db->handle(), copies.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db->handle());
     db->close();
     QList<RecordRow> rows;
     ASSERT_EQ(List_Logger_File("QM22T_big.sdb", folder, d - 30, d + 1, rows), ListOutcome::Read);

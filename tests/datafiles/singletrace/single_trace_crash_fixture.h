@@ -1,0 +1,100 @@
+// A single-trace file of three downloads (and a copy of it to restore) and a fourth download to
+// save, for the tests of saves killed in a child process.
+#pragma once
+
+#include "single_trace_fixture.h"
+
+#include "platform/jet/jet_file_lock.h"
+#include "support/save_kill.h"
+
+#include <set>
+#include <string>
+
+namespace kalvix::test::singletrace {
+
+// A single-trace save killed at any moment: the file opens, every earlier download is intact,
+// and the new one is whole or absent; the next save then succeeds.
+class SingleTraceCrash : public SingleTraceFile {
+protected:
+    static constexpr int kType = 16;
+
+    void SetUp() override
+    {
+        SingleTraceFile::SetUp();
+        for (int i = 0; i < 3; ++i) {
+            makeDownload(kType, 46300.0 + i, 100);
+            ASSERT_TRUE(save());
+        }
+        m_path = pathOf(kType);
+        m_backup = dir.path() + QStringLiteral("/backup.sdb");
+        ASSERT_TRUE(QFile::copy(m_path, m_backup));
+        makeDownload(kType, 46399.0, 100);
+    }
+
+    void restore()
+    {
+        QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::WriteOwner);
+        QFile::remove(m_path);
+        QFile::remove(m_path + QStringLiteral("-journal"));
+        ASSERT_TRUE(QFile::copy(m_backup, m_path));
+    }
+
+    bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds)
+    {
+        return saveInKilledChild([this] { return save(); }, killAfterStep, killAfterMicroseconds);
+    }
+
+    // The start times of the stored downloads, each read back with a sound record check.
+    std::set<double> intactDownloads()
+    {
+        std::set<double> starts;
+        const qint64 rows = rowCount(m_path, kType);
+        EXPECT_GE(rows, 3) << "the file opens and holds the earlier downloads";
+        const TagSetup current = TAG_SETUP;
+        const QByteArray raw = Raw_Log_Bytes;
+        const QByteArray reader = Reader_Log_Bytes;
+        for (qint64 n = 1; n <= rows; ++n) {
+            EXPECT_TRUE(Open_Logger_File(m_path, qint32(n)));
+            EXPECT_FALSE(TAG_SETUP.Record_Checksum_Bad);
+            EXPECT_EQ(TAG_SETUP.Temperature_log_Size, 100);
+            starts.insert(TAG_SETUP.Start_DateTime);
+        }
+        TAG_SETUP = current;
+        Raw_Log_Bytes = raw;
+        Reader_Log_Bytes = reader;
+        return starts;
+    }
+
+    void expectConsistentAndRecoverable(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        const std::set<double> earlier{46300.0, 46301.0, 46302.0};
+        std::set<double> withNew = earlier;
+        withNew.insert(46399.0);
+        const auto starts = intactDownloads();
+        EXPECT_TRUE(starts == earlier || starts == withNew) << "the new download is whole or absent";
+        ASSERT_TRUE(save());
+        EXPECT_EQ(intactDownloads(), withNew);
+        EXPECT_FALSE(QFile::exists(m_path + QStringLiteral("-journal")));
+        // Nothing a killed save or compaction made stays beside the file (its lock stays).
+        const QStringList hidden = QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(hidden, QStringList{QFileInfo(jet::lockPathOf(m_path)).fileName()});
+    }
+
+    void killAtRandomMoments()
+    {
+        const auto moments = randomKillMoments([this] { return save(); }, 12);
+        restore();
+        for (qint64 when : moments) {
+            saveInChild(0, when);
+            expectConsistentAndRecoverable("killed after " + std::to_string(when) + " us");
+            restore();
+        }
+    }
+
+    QString m_path;
+    QString m_backup;
+};
+
+
+} // namespace kalvix::test::singletrace
