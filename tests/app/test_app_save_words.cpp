@@ -15,7 +15,7 @@
 #include "shell/dispatcher.h"
 #include "shell/ui/form_utils.h"
 #include "support/desktop_messages.h"
-#include "support/file_maker_of.h"
+#include "support/process_of.h"
 #include "support/other_processes.h"
 #include "support/own_namespaces.h"
 

@@ -255,6 +255,12 @@ inline QString mapOtherUsers(pid_t child, uid_t user, gid_t group)
 // may a test mount a file system.
 inline bool inOwnMountNamespace() { return detail::inOwnMountNamespaceFlag(); }
 
+// The other users the superuser of such namespaces may be, both in one group: one the user
+// database does not know (41002), and one it knows (65534).
+inline constexpr uid_t kUnknownUser = 41002;
+inline constexpr uid_t kKnownUser = 65534;
+inline constexpr gid_t kSharedGroup = 65534;
+
 // Runs body as the superuser of its own namespaces (see above); "" when it ran (its failures
 // fail the test), else why it could not, or why it skipped itself (the test skips with that).
 inline QString asSuperuserOfOwnNamespaces(unsigned needs, const QStringList& handBack, const std::function<void()>& body)
@@ -365,3 +371,10 @@ inline QString withoutSuperuser(const QStringList& handOver, const std::function
 }
 
 } // namespace kalvix::test
+
+// A test body run as the superuser of namespaces of its own, able to act as the other users, over
+// the test's folder dir; the test skips where the machine gives no such namespaces.
+#define KALVIX_AS_OTHER_USERS(dir, body)                                                                               \
+    const QString whyNotRun = kalvix::test::asSuperuserOfOwnNamespaces(kalvix::test::kOtherUsers, {dir}, [&] { body(); }); \
+    if (!whyNotRun.isEmpty())                                                                                          \
+        GTEST_SKIP() << whyNotRun.toStdString();

@@ -17,6 +17,7 @@
 #include "shell/strings.h"
 #include "support/journal_damage.h"
 #include "support/other_processes.h"
+#include "support/own_namespaces.h"
 #include "support/save_kill.h"
 
 #include <QDir>
@@ -245,7 +246,7 @@ protected:
             list << QString::number(d);
         return list.join(' ');
     }
-    static constexpr gid_t kSharedGroup = 65534;
+    static constexpr gid_t kSharedGroup = test::kSharedGroup;
 
     // The listing and a save beside a journal left with the file, which is not opened: nothing is
     // listed, moved or saved, the words say `words` (never that the journal is an earlier save's),

@@ -9,6 +9,7 @@
 #include "platform/jet/jet_file_lock.h"
 #include "support/own_namespaces.h"
 #include "support/playable_journal.h"
+#include "support/process_of.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -22,13 +23,8 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-constexpr uid_t kOwner = 41002;
-constexpr uid_t kOther = 65534;
-
-#define KALVIX_AS_OTHER_USERS(body)                                                                                    \
-    const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {m_dir.path()}, [&] { body(); });          \
-    if (!why.isEmpty())                                                                                                \
-        GTEST_SKIP() << why.toStdString();
+constexpr uid_t kOwner = test::kUnknownUser;
+constexpr uid_t kOther = test::kKnownUser;
 
 QString nameOfOther()
 {
@@ -43,53 +39,22 @@ QString nameOfOther()
 class NameSwapper {
 public:
     NameSwapper(const QString& name, const QString& target, bool hardLink)
+        : m_process(uid_t(-1), 0,
+                    [at = QFile::encodeName(name), to = QFile::encodeName(target), hardLink](const QByteArray& what) {
+                        const QByteArray aside = at + ".aside";
+                        if (what == "swap")
+                            return ::rename(at.constData(), aside.constData()) == 0
+                                && (hardLink ? ::link(to.constData(), at.constData()) : ::symlink(to.constData(), at.constData()))
+                                       == 0;
+                        return ::unlink(at.constData()) == 0 && ::rename(aside.constData(), at.constData()) == 0;
+                    })
     {
-        if (::pipe(m_ask) != 0 || ::pipe(m_answer) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid != 0) {
-            ::close(m_ask[0]);
-            ::close(m_answer[1]);
-            return;
-        }
-        ::close(m_ask[1]);
-        ::close(m_answer[0]);
-        const QByteArray at = QFile::encodeName(name);
-        const QByteArray aside = at + ".aside";
-        const QByteArray to = QFile::encodeName(target);
-        char c = 0;
-        while (::read(m_ask[0], &c, 1) == 1) {
-            bool done = false;
-            if (c == 's')
-                done = ::rename(at.constData(), aside.constData()) == 0
-                    && (hardLink ? ::link(to.constData(), at.constData()) : ::symlink(to.constData(), at.constData())) == 0;
-            else if (c == 'b')
-                done = ::unlink(at.constData()) == 0 && ::rename(aside.constData(), at.constData()) == 0;
-            const char answer = done ? 'y' : 'n';
-            (void)!::write(m_answer[1], &answer, 1);
-        }
-        ::_exit(0);
     }
-    ~NameSwapper()
-    {
-        ::close(m_ask[1]);
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-    }
-    NameSwapper(const NameSwapper&) = delete;
-    NameSwapper& operator=(const NameSwapper&) = delete;
-    bool swap() const { return ask('s'); }
-    bool back() const { return ask('b'); }
+    bool swap() const { return m_process.ask("swap"); }
+    bool back() const { return m_process.ask("back"); }
 
 private:
-    bool ask(char c) const
-    {
-        char answer = 0;
-        return ::write(m_ask[1], &c, 1) == 1 && ::read(m_answer[0], &answer, 1) == 1 && answer == 'y';
-    }
-    int m_ask[2] = {-1, -1};
-    int m_answer[2] = {-1, -1};
-    pid_t m_pid = -1;
+    test::ProcessOf m_process;
 };
 
 // While it lives, every open of the engine's own file layer (its system-call table) of the file
@@ -164,7 +129,7 @@ protected:
 
 TEST_F(JournalHeldFile, AnotherUsersNameSwappedAroundTheEnginesOpenNeverLeadsItToTheOwnersFile)
 {
-    KALVIX_AS_OTHER_USERS(swappedNameCases)
+    KALVIX_AS_OTHER_USERS(m_dir.path(), swappedNameCases)
 }
 
 // The other user keeps a copy of the owner's file under a logger file's name of his own (anyone
@@ -239,7 +204,7 @@ void JournalHeldFile::swappedNameCases()
 
 TEST_F(JournalHeldFile, AReadOnlyLookNeverPlaysAnotherUsersSave)
 {
-    KALVIX_AS_OTHER_USERS(othersSaveCases)
+    KALVIX_AS_OTHER_USERS(m_dir.path(), othersSaveCases)
 }
 
 // The other user saves into his file, which anyone may write, in a folder with the sticky bit,
@@ -290,7 +255,7 @@ void JournalHeldFile::othersSaveCases()
 
 TEST_F(JournalHeldFile, WhatAnotherUserPutsAtASideNameNeverKeepsTheOwnerFromReading)
 {
-    KALVIX_AS_OTHER_USERS(sideNameCases)
+    KALVIX_AS_OTHER_USERS(m_dir.path(), sideNameCases)
 }
 
 // The other user makes a symbolic link (to a file of journal bytes of his), a FIFO or a folder at
@@ -345,7 +310,7 @@ void JournalHeldFile::sideNameCases()
 
 TEST_F(JournalHeldFile, ATornFileBesideAJournalThatDecidesNothingIsNeitherListedNorOpened)
 {
-    KALVIX_AS_OTHER_USERS(tornBesideOthersSaveCases)
+    KALVIX_AS_OTHER_USERS(m_dir.path(), tornBesideOthersSaveCases)
 }
 
 // A save cut short leaves a page torn (as a power cut leaves it): the file does not read without

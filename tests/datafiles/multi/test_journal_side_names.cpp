@@ -9,7 +9,7 @@
 #include "journal_recovery_fixture.h"
 
 #include "datafiles/multichannel/multi_open.h"
-#include "support/file_maker_of.h"
+#include "support/process_of.h"
 #include "support/own_namespaces.h"
 #include "support/playable_journal.h"
 
@@ -25,9 +25,9 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-constexpr uid_t kUnknown = 41002;
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kGroup = 65534;
+constexpr uid_t kUnknown = test::kUnknownUser;
+constexpr uid_t kNobody = test::kKnownUser;
+constexpr gid_t kGroup = test::kSharedGroup;
 
 uid_t ownerOf(const QString& path)
 {
@@ -53,14 +53,9 @@ protected:
     }
 };
 
-#define KALVIX_AS_OTHER_USERS(body)                                                                                    \
-    const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {m_dir.path()}, [&] { body(); });          \
-    if (!why.isEmpty())                                                                                                \
-        GTEST_SKIP() << why.toStdString();
-
 TEST_F(JournalSideNames, ALinkStandingForTheOwnersFileIsNeitherListedNorOpened)
 {
-    KALVIX_AS_OTHER_USERS(linkCases)
+    KALVIX_AS_OTHER_USERS(m_dir.path(), linkCases)
 }
 
 // In a group folder with the sticky bit the other user keeps a copy of the owner's file, and
@@ -102,7 +97,7 @@ void JournalSideNames::linkCases()
 
 TEST_F(JournalSideNames, AFileMadeAtTheJournalsNameWhileTheOwnerSavesIsNeverWrittenInto)
 {
-    KALVIX_AS_OTHER_USERS(takenJournalNameCases)
+    KALVIX_AS_OTHER_USERS(m_dir.path(), takenJournalNameCases)
 }
 
 // The other user watches the folder and makes an empty file anyone may write at the journal's
@@ -150,7 +145,7 @@ void JournalSideNames::takenJournalNameCases()
 
 TEST_F(JournalSideNames, AFileAtANewFilesJournalNameIsNeverWrittenInto)
 {
-    KALVIX_AS_OTHER_USERS(newFileCases)
+    KALVIX_AS_OTHER_USERS(m_dir.path(), newFileCases)
 }
 
 // A first save of a new logger: the other user's empty file at its journal's name, made while the
@@ -205,7 +200,7 @@ void JournalSideNames::newFileCases()
 
 TEST_F(JournalSideNames, ACrashJournalOfAUserTheSystemDoesNotKnowIsJudgedByWhatTheFolderAllows)
 {
-    KALVIX_AS_OTHER_USERS(unknownUserCases)
+    KALVIX_AS_OTHER_USERS(m_dir.path(), unknownUserCases)
 }
 
 // A group member whom the user database does not know saves into the file of user 65534 and is

@@ -18,9 +18,9 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-constexpr uid_t kUnknown = 41002;
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kGroup = 65534;
+constexpr uid_t kUnknown = test::kUnknownUser;
+constexpr uid_t kNobody = test::kKnownUser;
+constexpr gid_t kGroup = test::kSharedGroup;
 
 class JournalWords : public JournalRecovery {
 protected:
@@ -51,11 +51,6 @@ protected:
     }
     static QString firstParagraph(const QString& words) { return words.section(QStringLiteral("\n\n"), 0, 0); }
 };
-
-#define KALVIX_AS_OTHER_USERS(body)                                                                                    \
-    const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {m_dir.path()}, [&] { body(); });          \
-    if (!why.isEmpty())                                                                                                \
-        GTEST_SKIP() << why.toStdString();
 
 // The user's own crash journal with a second name elsewhere: the save is refused in words that
 // call it the user's and name what to remove; the listing says the same. Once that second name is
@@ -107,7 +102,7 @@ TEST_F(JournalWords, TheOwnersCrashJournalWithASecondNameIsUndoneOnceThatNameIsG
 
 TEST_F(JournalWords, TheSaveBesideAJournalOfAnUnknownOwnerIsRefusedWithoutPromisingAnOpen)
 {
-    KALVIX_AS_OTHER_USERS(unknownOwnerCases)
+    KALVIX_AS_OTHER_USERS(m_dir.path(), unknownOwnerCases)
 }
 
 // A group member whom the user database does not know saves into the file of user 65534 in a group
@@ -143,7 +138,7 @@ void JournalWords::unknownOwnerCases()
 
 TEST_F(JournalWords, AFolderOfAnOwnerTheSystemDoesNotKnowIsNeverLeftToThatOwner)
 {
-    KALVIX_AS_OTHER_USERS(unknownFolderOwnerCases)
+    KALVIX_AS_OTHER_USERS(m_dir.path(), unknownFolderOwnerCases)
 }
 
 // A journal of an earlier save beside the file is to be set aside in Bad Files, which a user the

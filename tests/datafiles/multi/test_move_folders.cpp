@@ -10,6 +10,7 @@
 #include "datafiles/ui/archive_window.h"
 #include "platform/folder_moves.h"
 #include "support/own_namespaces.h"
+#include "support/process_of.h"
 #include "support/playable_journal.h"
 
 #include <QDirIterator>
@@ -24,9 +25,9 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-constexpr uid_t kOwner = 41002;
-constexpr uid_t kOther = 65534;
-constexpr gid_t kGroup = 65534;
+constexpr uid_t kOwner = test::kUnknownUser;
+constexpr uid_t kOther = test::kKnownUser;
+constexpr gid_t kGroup = test::kSharedGroup;
 
 // The first paragraph of the words for a folder judged so.
 QString folderWordsOf(fileModes::FolderForMoves::Verdict verdict)
@@ -45,57 +46,18 @@ enum class Swap { LinkToAFolderOutside, FolderOfHisOwn };
 class FolderSwapperOf {
 public:
     FolderSwapperOf(uid_t user, gid_t group, Swap how, const QString& outside)
+        : m_process(user, group, [how, target = QFile::encodeName(outside)](const QByteArray& path) {
+              return ::rename(path.constData(), (path + " moved").constData()) == 0
+                  && (how == Swap::LinkToAFolderOutside ? ::symlink(target.constData(), path.constData())
+                                                        : ::mkdir(path.constData(), 0777))
+                         == 0;
+          })
     {
-        if (::pipe(m_ask) != 0 || ::pipe(m_answer) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            ::close(m_ask[1]);
-            ::close(m_answer[0]);
-            ::umask(0);
-            if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
-                ::_exit(2);
-            const QByteArray target = QFile::encodeName(outside);
-            QByteArray path;
-            char c = 0;
-            while (::read(m_ask[0], &c, 1) == 1) {
-                if (c != '\n') {
-                    path += c;
-                    continue;
-                }
-                const bool swapped = ::rename(path.constData(), (path + " moved").constData()) == 0
-                                  && (how == Swap::LinkToAFolderOutside ? ::symlink(target.constData(), path.constData())
-                                                                        : ::mkdir(path.constData(), 0777))
-                                         == 0;
-                (void)!::write(m_answer[1], swapped ? "y" : "n", 1);
-                path.clear();
-            }
-            ::_exit(0);
-        }
-        ::close(m_ask[0]);
-        ::close(m_answer[1]);
     }
-    ~FolderSwapperOf()
-    {
-        ::close(m_ask[1]);
-        ::close(m_answer[0]);
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-    }
-    FolderSwapperOf(const FolderSwapperOf&) = delete;
-    FolderSwapperOf& operator=(const FolderSwapperOf&) = delete;
-    bool swap(const QString& folder) const
-    {
-        const QByteArray line = QFile::encodeName(folder) + '\n';
-        char swapped = 0;
-        return m_pid > 0 && ::write(m_ask[1], line.constData(), size_t(line.size())) == line.size() && ::read(m_answer[0], &swapped, 1) == 1
-            && swapped == 'y';
-    }
+    bool swap(const QString& folder) const { return m_process.ask(QFile::encodeName(folder)); }
 
 private:
-    int m_ask[2] = {-1, -1};
-    int m_answer[2] = {-1, -1};
-    pid_t m_pid = -1;
+    test::ProcessOf m_process;
 };
 
 class MoveFolders : public JournalRecovery {

@@ -4,9 +4,11 @@
 
 #include "single_trace_fixture.h"
 
+#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_lock.h"
 #include "support/save_kill.h"
 
+#include <csignal>
 #include <set>
 #include <string>
 
@@ -42,6 +44,24 @@ protected:
     bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds)
     {
         return saveInKilledChild([this] { return save(); }, killAfterStep, killAfterMicroseconds);
+    }
+
+    // The download saved in a child killed before its write number `write` into the file (in
+    // its commit, page 1 being the first): the journal and marker of its commit are left.
+    void saveKilledAtWrite(int write)
+    {
+        const QString name = QFileInfo(m_path).fileName();
+        ASSERT_TRUE(saveInKilledChild(
+            [&] {
+                int writes = 0;
+                jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
+                    if (QFileInfo(path).fileName() == name && writes++ == write)
+                        ::raise(SIGKILL);
+                });
+                return save();
+            },
+            0, -1))
+            << "the save was not killed in its commit";
     }
 
     // The start times of the stored downloads, each read back with a sound record check.

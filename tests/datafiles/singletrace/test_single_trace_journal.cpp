@@ -46,17 +46,7 @@ TEST_F(SingleTraceJournalWhole, ACrashJournalThatDoesNotReadWholeIsNeverPlayedIn
     const std::set<double> earlier{46300.0, 46301.0, 46302.0};
     restore();
     QFile::remove(marker);
-    ASSERT_TRUE(saveInKilledChild(
-        [&] {
-            int writes = 0;
-            jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
-                if (QFileInfo(path).fileName() == name && writes++ == 1)
-                    ::raise(SIGKILL);
-            });
-            return save();
-        },
-        0, -1))
-        << "the save was not killed in its commit";
+    ASSERT_NO_FATAL_FAILURE(saveKilledAtWrite(1));
     // The files as the killed save left them, each with its bytes and its mode.
     std::vector<std::tuple<QString, QByteArray, QFile::Permissions>> killed;
     for (const QString& f : {m_path, journal, marker}) {

@@ -23,9 +23,9 @@ using namespace kalvix::test::singletrace;
 
 namespace {
 
-constexpr uid_t kOwner = 41002;
-constexpr uid_t kOther = 65534;
-constexpr gid_t kGroup = 65534;
+constexpr uid_t kOwner = test::kUnknownUser;
+constexpr uid_t kOther = test::kKnownUser;
+constexpr gid_t kGroup = test::kSharedGroup;
 
 class SingleTraceJournalAside : public SingleTraceCrash {
 protected:
@@ -44,18 +44,7 @@ protected:
     // torn: the file does not read without its journal.
     void saveCutShortAndTorn()
     {
-        const QString name = QFileInfo(m_path).fileName();
-        ASSERT_TRUE(test::saveInKilledChild(
-            [&] {
-                int writes = 0;
-                jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
-                    if (QFileInfo(path).fileName() == name && writes++ == 1)
-                        ::raise(SIGKILL);
-                });
-                return save();
-            },
-            0, -1))
-            << "the save was not killed in its commit";
+        ASSERT_NO_FATAL_FAILURE(saveKilledAtWrite(1));
         const QByteArray torn = test::withAPageTorn(readAll(m_path), readAll(jet::journalPathOf(m_path)));
         ASSERT_FALSE(torn.isEmpty());
         QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::WriteOwner);
