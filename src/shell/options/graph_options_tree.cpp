@@ -7,6 +7,7 @@
 #include "shell/msgbox.h"
 #include "shell/language_text.h"
 #include "shell/options/resource_text.h"
+#include "shell/strings.h"
 
 #include <QLocale>
 
@@ -14,7 +15,6 @@
 
 namespace kalvix {
 
-using options::Language_Text;
 using options::Resource_Text;
 
 namespace {

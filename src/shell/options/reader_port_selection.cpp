@@ -4,6 +4,7 @@
 #include "shell/msgbox.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/resource_text.h"
+#include "shell/strings.h"
 #include "shell/security/password_guard.h"
 #include "shell/types/reader_family.h"
 #include "shell/language_text.h"
@@ -14,7 +15,6 @@
 
 namespace kalvix {
 
-using options::Language_Text;
 using options::Resource_Text;
 
 namespace {

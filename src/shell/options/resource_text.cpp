@@ -110,9 +110,4 @@ QString Resource_Text(int englishId)
     return englishTexts().value(englishId);
 }
 
-QString Language_Text(const QString& section, const QString& key)
-{
-    return kalvix::Language_Text(section, key);
-}
-
 } // namespace kalvix::options

@@ -9,7 +9,4 @@ namespace kalvix::options {
 // text when the string table has no entry for the language.
 QString Resource_Text(int englishId);
 
-// Text of [section] key of the current language file; "?" when it is absent.
-QString Language_Text(const QString& section, const QString& key);
-
 } // namespace kalvix::options
