@@ -267,8 +267,8 @@ void rowsBenchmark(benchmark::State& state, const TableCsvInput& in)
         out.resize(0);
     }
     state.counters["MB_per_s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
-    state.counters["s_per_row"] = benchmark::Counter(double(in.tableRowCount - 1),
-                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["s_per_row"] = benchmark::Counter(
+        double(in.tableRowCount - 1), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_TableCsvExport_9ch(benchmark::State& state) { exportBenchmark(state, table(readings())); }
@@ -287,7 +287,10 @@ void BM_TableCsvExport_9ch_ReadingsTable_AllDigits(benchmark::State& state)
     exportBenchmark(state, readingsTableInput(readings(), true));
 }
 
-void BM_TableCsvRows_9ch_ReadingsTable(benchmark::State& state) { rowsBenchmark(state, readingsTableInput(readings())); }
+void BM_TableCsvRows_9ch_ReadingsTable(benchmark::State& state)
+{
+    rowsBenchmark(state, readingsTableInput(readings()));
+}
 
 void BM_TableCsvRows_9ch_ReadingsTable_AllDigits(benchmark::State& state)
 {

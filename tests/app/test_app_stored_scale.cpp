@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -364,7 +365,6 @@ TEST_F(StoredScaleNetwork, OhmsAndMillivoltsStoredAsDegreesFAreToldHowToReadBack
         ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
         auto* reopened = graphs::NewGraphWindow::instance();
         ASSERT_NE(reopened, nullptr);
-        ASSERT_EQ(prompts.messages().size(), said + 1) << prompts.messageTexts().join('|').toStdString();
         const auto words = [](const char* section, const char* key) {
             const QString t = Language_Text(QLatin1String(section), QLatin1String(key));
             EXPECT_FALSE(t.isEmpty() || t == QStringLiteral("?")) << key;
@@ -376,8 +376,12 @@ TEST_F(StoredScaleNetwork, OhmsAndMillivoltsStoredAsDegreesFAreToldHowToReadBack
                            + QLatin1Char(' ') + words("FILE_OPEN", "ELECTRICAL_SCALE_END") + QLatin1Char(' ')
                            + words("FILE_OPEN", "ELECTRICAL_READ_BACK") + QStringLiteral("\n\n")
                            + QDir::toNativeSeparators(path);
-        EXPECT_EQ(prompts.messages().last().text, told);
-        EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Information);
+        // Said once, beside what the graph says of the alarms.
+        const auto saidNow = prompts.messages().mid(said);
+        const auto it = std::find_if(saidNow.begin(), saidNow.end(), [&](const auto& m) { return m.text == told; });
+        ASSERT_NE(it, saidNow.end()) << prompts.messageTexts().mid(said).join('|').toStdString();
+        EXPECT_EQ(it->icon, PromptIcon::Information);
+        EXPECT_EQ(std::count_if(saidNow.begin(), saidNow.end(), [&](const auto& m) { return m.text == told; }), 1);
         // Read back as told: x x 9/5 + 32 is the ohms read, to the stored digit and its conversion.
         const QVector<float> shownOhms = reopened->document().yData(reopened->document().subsetOfChannel(7));
         const QVector<float> shownMillivolts = reopened->document().yData(reopened->document().subsetOfChannel(8));

@@ -275,7 +275,8 @@ TEST_F(StringsTest, EveryEditedLanguageFileOutlivesEveryLaterRelease)
         // Nothing of the writing is left beside the files.
         for (const QString& name :
              QDir(Language_Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            EXPECT_TRUE(name.endsWith(".ini") || name.startsWith(Language_File_Name(kLanguageGerman) + ".bak")) << name;
+            EXPECT_TRUE(name.endsWith(".ini") || name.startsWith(Language_File_Name(kLanguageGerman) + ".bak"))
+                << name.toStdString();
     }
 }
 
