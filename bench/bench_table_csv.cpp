@@ -14,6 +14,9 @@
 // The other two write 10^6 rows from stand-in sources and measure the file writing itself: the
 // cells variant hands out ready-made cell texts, the row-bytes variant formats the values
 // straight into the file's bytes with std::to_chars.
+// The Rows variants time the work of the cells alone: the reading rows of the ReadingsTable
+// exports made one after another by one thread into memory, as one of the export's threads
+// makes them, without the file (MB of rows per second, and the time of a row).
 #include "support/bench_main.h"
 
 #include "graphs/exports/table_csv.h"
@@ -244,6 +247,30 @@ void exportBenchmark(benchmark::State& state, const TableCsvInput& in)
     state.counters["ratio_to_unflushed_write"] = mbPerS / unflushed;
 }
 
+// Each round makes every reading row once, into a buffer emptied every megabyte as the
+// export's blocks are.
+void rowsBenchmark(benchmark::State& state, const TableCsvInput& in)
+{
+    const TableCsvInput::RowBytes source = in.newTableRowBytes ? in.newTableRowBytes() : in.tableRowBytes;
+    QByteArray out;
+    out.reserve(2 << 20);
+    double bytes = 0;
+    for (auto _ : state) {
+        for (int r = 1; r < in.tableRowCount; ++r) {
+            source(r, QLatin1Char(','), out);
+            if (out.size() >= (1 << 20)) {
+                bytes += double(out.size());
+                out.resize(0);
+            }
+        }
+        bytes += double(out.size());
+        out.resize(0);
+    }
+    state.counters["MB_per_s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
+    state.counters["s_per_row"] = benchmark::Counter(
+        double(in.tableRowCount - 1), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_TableCsvExport_9ch(benchmark::State& state) { exportBenchmark(state, table(readings())); }
 void BM_TableCsvExport_9ch_RowBytes(benchmark::State& state)
 {
@@ -260,6 +287,16 @@ void BM_TableCsvExport_9ch_ReadingsTable_AllDigits(benchmark::State& state)
     exportBenchmark(state, readingsTableInput(readings(), true));
 }
 
+void BM_TableCsvRows_9ch_ReadingsTable(benchmark::State& state)
+{
+    rowsBenchmark(state, readingsTableInput(readings()));
+}
+
+void BM_TableCsvRows_9ch_ReadingsTable_AllDigits(benchmark::State& state)
+{
+    rowsBenchmark(state, readingsTableInput(readings(), true));
+}
+
 // The export at the 65,534 rows the graph window's table has long shown.
 void BM_TableCsvExport_9ch_ReadingsTable_65534(benchmark::State& state)
 {
@@ -274,5 +311,7 @@ BENCHMARK(BM_TableCsvExport_9ch_RowBytes)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_TableCsvExport_9ch_ReadingsTable)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_TableCsvExport_9ch_ReadingsTable_AllDigits)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_TableCsvExport_9ch_ReadingsTable_65534)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_TableCsvRows_9ch_ReadingsTable)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_TableCsvRows_9ch_ReadingsTable_AllDigits)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 KALVIX_BENCH_MAIN()

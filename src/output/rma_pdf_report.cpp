@@ -10,6 +10,7 @@
 #include "shell/msgbox.h"
 #include "shell/startup.h"
 #include "shell/types/app_config.h"
+#include "tagloggers/history/device_history.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -379,18 +380,8 @@ QString rmaDeviceType(const QString& storedType)
 {
     bool ok = false;
     const int code = storedType.trimmed().toInt(&ok);
-    if (ok) {
-        switch (code) {
-        case 0: return QStringLiteral("QM21");
-        case 1: return QStringLiteral("QM22");
-        case 2: return QStringLiteral("QM23");
-        case 9: return QStringLiteral("QM24");
-        case 10: return QStringLiteral("QM25");
-        case 11: return QStringLiteral("QM26");
-        default: break;
-        }
-    }
-    return storedType;
+    const QString model = ok ? history::modelOfFamily(code) : QString();
+    return model.isEmpty() ? storedType : model;
 }
 
 RmaOutcome writeRmaReport(const QString& historyPath, const RmaContact& contact, const RmaContext& ctx)

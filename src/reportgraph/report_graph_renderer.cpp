@@ -31,8 +31,6 @@ QPen makePen(const QColor& colour, int width, Qt::PenStyle style)
     return pen;
 }
 
-bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
-
 QChar decimalChar()
 {
     const QString point = shownNumberLocale().decimalPoint();
@@ -368,7 +366,7 @@ QString valueAxisLabel(qint64 value, const GraphData& data)
     const double u = value / 1000.0;
     const int type = data.setup ? data.setup->logger_type : 0;
     const GraphSettings& s = data.settings;
-    if (isProcessType(type)) {
+    if (takesProcessLevels(type)) {
         const double v = u * s.Value_Scale;
         if (s.Electrical_Units_View)
             return withoutLastZero(v, 3, false) + QLatin1Char(' ') + electricalUnitText(type);

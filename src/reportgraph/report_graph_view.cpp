@@ -234,6 +234,20 @@ void clearSnapState(Report_Graph_View& view)
         view.Snap_Value = 0;
     }
 }
+
+// The value window's centre and span from its ends, at least 10 units about the centre, and
+// the axis drawn for it.
+void fitValueWindowToItsEnds(Report_Graph_View& view, const GraphData& data)
+{
+    view.Y_Centre = qint32(rint((view.Y_Min + view.Y_Max) / 2.0));
+    view.Y_Span = qint32(view.Y_Max - view.Y_Min);
+    if (view.Y_Span < 10) {
+        view.Y_Span = 10;
+        view.Y_Min = view.Y_Centre - 5;
+        view.Y_Max = view.Y_Centre + 5;
+    }
+    Set_Y_Range(view, data);
+}
 } // namespace
 
 void resetTimeWindow(Report_Graph_View& view, const GraphData& data)
@@ -255,14 +269,7 @@ void resetValueWindow(Report_Graph_View& view, const GraphData& data)
     view.Y_Full_Range = true;
     view.Y_Min = qint32(rint(view.Y_Min_Initial));
     view.Y_Max = view.Y_Max_Initial;
-    view.Y_Centre = qint32(rint((view.Y_Min + view.Y_Max) / 2.0));
-    view.Y_Span = qint32(view.Y_Max - view.Y_Min);
-    if (view.Y_Span < 10) {
-        view.Y_Span = 10;
-        view.Y_Min = view.Y_Centre - 5;
-        view.Y_Max = view.Y_Centre + 5;
-    }
-    Set_Y_Range(view, data);
+    fitValueWindowToItsEnds(view, data);
 }
 
 // ---------------------------------------------------------------- zoom and pan
@@ -374,14 +381,7 @@ bool widenValueWindowAroundSnap(Report_Graph_View& view, const GraphData& data)
         view.Y_Min = qint32(g - c);
     else
         return false;
-    view.Y_Centre = qint32(rint((view.Y_Min + view.Y_Max) / 2.0));
-    view.Y_Span = qint32(view.Y_Max - view.Y_Min);
-    if (view.Y_Span < 10) {
-        view.Y_Span = 10;
-        view.Y_Min = view.Y_Centre - 5;
-        view.Y_Max = view.Y_Centre + 5;
-    }
-    Set_Y_Range(view, data);
+    fitValueWindowToItsEnds(view, data);
     return true;
 }
 

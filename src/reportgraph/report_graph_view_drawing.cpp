@@ -30,8 +30,6 @@ namespace {
 
 constexpr double kGasConstant = 0.0083144;   // kJ/(mol K)
 
-bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
-
 QString fixed(double v, int decimals) { return shownNumberLocale().toString(v, 'f', decimals); }
 
 QChar decimalChar()
@@ -168,7 +166,7 @@ YDivisions yDivisionsFor(qint32 ySpan, const GraphData& data)
         // A figure, a blank and its electrical unit, as every window writes an electrical value.
         d.largeCaption = fixed(d.labelStep / 1000.0 * scale, 3) + QLatin1Char(' ') + electricalUnit;
         d.smallCaption = fixed(d.gridStep / 1000.0 * scale, 3) + QLatin1Char(' ') + electricalUnit;
-    } else if (isProcessType(type)) {
+    } else if (takesProcessLevels(type)) {
         const int decimals = std::abs(int(QString::number(double(scale), 'f', -1).remove(QLatin1Char('+')).size()) - 4);
         const QString units = data.setup->Eng_Units.trimmed();
         d.largeCaption = shortest(roundHalfEven(L / 1000.0, decimals)) + QLatin1Char(' ') + units;
@@ -291,7 +289,7 @@ QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
     const GraphSettings& s = data.settings;
     const int type = data.setup ? data.setup->logger_type : 0;
     const QString when = text(284, "          Date/Time:    ") + Display_Date_Time_Text(view.Snap_Time);
-    if (!isProcessType(type))
+    if (!takesProcessLevels(type))
         return text(271, "Temperature: ") + degreesFigure(view.Snap_Value, s) + s.Unit_Text + when;
     const double v = processReading(view.Snap_Value, s);
     if (s.Electrical_Units_View)
@@ -309,7 +307,7 @@ ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, 
     const double windowValue = view.Y_Max - view.Y_Span * double(std::clamp(y, 0, h)) / h;
     const QString when = text(284, "          Date/Time:    ");
     ReadoutTexts out;
-    if (!isProcessType(type)) {
+    if (!takesProcessLevels(type)) {
         const QString number = fixedReadingFigure(windowValue / 1000.0, 2);
         out.cursor = text(271, "Temperature: ") + number + s.Unit_Text + when + Display_Date_Time_Text(t);
         out.tooltip = QLatin1Char(' ') + number + s.Unit_Text + QLatin1Char(' ');
@@ -336,7 +334,7 @@ QString pointValueText(double readingValue, const GraphData& data)
 {
     const GraphSettings& s = data.settings;
     const int type = data.setup ? data.setup->logger_type : 0;
-    if (!isProcessType(type))
+    if (!takesProcessLevels(type))
         return QLatin1Char(' ') + degreesFigure(readingValue, s) + s.Unit_Text;
     const double v = processReading(readingValue, s);
     if (s.Electrical_Units_View)
@@ -358,7 +356,7 @@ PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
     const GraphSettings& s = data.settings;
     const int type = data.setup ? data.setup->logger_type : 0;
     // The difference of the two stored readings, rounded once.
-    if (!isProcessType(type)) {
+    if (!takesProcessLevels(type)) {
         const DecimalSteps d =
             temperatureDifferenceSteps(qint64(view.Snap_Value) - qint64(view.Snap1_Value), s.Fahrenheit);
         l.deltaValue = QLatin1Char(' ') + fixedStepsText(d, 2, true, decimalChar()) + s.Unit_Text;
@@ -422,7 +420,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
     // value window): the figures are written from them.
     const Tag_Reading* highestStored = nullptr;
     const Tag_Reading* lowestStored = nullptr;
-    const bool countsDegrees = !isProcessType(setup.logger_type) && storeMultiplierValue(s.Value_Scale) == 1.0;
+    const bool countsDegrees = !takesProcessLevels(setup.logger_type) && storeMultiplierValue(s.Value_Scale) == 1.0;
     double sum = 0, expSum = 0;
     int count = 0;
     const double dhOverR = s.Activation_Energy / kGasConstant;
@@ -473,7 +471,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
     }
     st.valid = true;
     const int type = setup.logger_type;
-    if (s.Electrical_Units_View && isProcessType(type) && lowest < 0)
+    if (s.Electrical_Units_View && takesProcessLevels(type) && lowest < 0)
         lowest = 0;
     st.highest = highest;
     st.lowest = lowest;
@@ -488,7 +486,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
     // highest and lowest are readings themselves and show the decimals they have; `exact` is the
     // figure worked out on the stored readings where it is (the readings, the range).
     auto fmt = [&](double v, bool reading, const std::optional<DecimalSteps>& exact) -> QString {
-        if (isProcessType(type)) {
+        if (takesProcessLevels(type)) {
             if (s.Electrical_Units_View) {
                 const int decimals = type == 14 || type == 15 ? 4 : 3;
                 const QString unit = electricalUnitText(type);

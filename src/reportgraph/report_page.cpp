@@ -42,15 +42,13 @@ QFont pageFont(int height, bool bold, bool underline = false)
 
 QString dateTimeText(double day) { return Display_Date_Time_Text(day); }
 
-bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
-
 QString setpointText(float setpoint, qint16 delay, const GraphData& data)
 {
     if (delay == 0)
         return text(212, "Not Set");
     const TagSetup& s = *data.setup;
     const GraphSettings& g = data.settings;
-    if (!isProcessType(s.logger_type))
+    if (!takesProcessLevels(s.logger_type))
         return setpointTemperatureText(To_Electrical_Units(setpoint, g.Electrical_Units_View, s.Eng_Zero, s.Eng_Span),
                                        1, true, g.Fahrenheit, g.Unit_Text);
     // As Logger Information, the information tree and the e-mail write the level.

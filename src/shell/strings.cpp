@@ -2,6 +2,7 @@
 
 #include "shell/language_text.h"
 
+#include "platform/file_replacement.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/paths.h"
 #include "platform/profile/ini_document.h"
@@ -14,11 +15,8 @@
 #include <QFileInfo>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <utility>
-
-#include <unistd.h>
 
 namespace kalvix {
 
@@ -289,28 +287,6 @@ QString shippedDigest(const QByteArray& shipped)
     return QString::fromLatin1(QCryptographicHash::hash(shipped, QCryptographicHash::Sha256).toHex().left(16));
 }
 
-// Writes under a temporary name first, flushed to the disk, and renames, so that neither an
-// interrupted write nor a power cut leaves a partial file that later starts would take for a
-// whole one; the rename replaces the old file in one step and is flushed with its folder.
-bool writeWhole(const QString& to, const QByteArray& bytes)
-{
-    const QString partial = to + QStringLiteral(".part");
-    QFile::remove(partial);
-    QFile f(partial);
-    const bool written = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush()
-                         && ::fsync(f.handle()) == 0;
-    f.close();
-    if (!written
-        || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData()) != 0) {
-        QFile::remove(partial);
-        return false;
-    }
-    QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                             | QFileDevice::ReadOther);
-    jet::fsyncPath(QFileInfo(to).absolutePath(), true);
-    return true;
-}
-
 // Keeps a language file about to be replaced under the first free name of "<name>.bak",
 // "<name>.bak2", "<name>.bak3"...: a backup is never overwritten. False when it could not be
 // kept (the file is then not replaced).
@@ -407,8 +383,10 @@ int Install_Language_Files()
         // An edited file stays beside its replacement, and every later one beside that.
         if (edited && !keepBackup(to))
             continue;
-        if (!writeWhole(to, bytes))
+        if (!fileReplacement::writeWhole(to, bytes, nullptr))
             return -1;
+        // The rename is kept with the folder, so that no later start finds the old file again.
+        jet::fsyncPath(target, true);
         ++written;
     }
     return written;

@@ -106,8 +106,8 @@ QString Language_Text(const QString& section, const QString& key, int maxLen = 2
 // release, or a file without the record) is replaced, the settings the program keeps in it
 // carried over. A replaced file whose texts were edited since the program wrote them (or that
 // holds no digest of them) is kept under the first free name of "<name>.bak", "<name>.bak2",
-// "<name>.bak3"...; a backup is never overwritten. Every file is written under another name,
-// flushed to the disk and renamed, the folder flushed after. A file made from the shipped one
+// "<name>.bak3"...; a backup is never overwritten. Every file replaces the old one as every
+// file that replaces another does (fileReplacement), the folder flushed after. A file made from the shipped one
 // is left as it is. The start-language file is installed only where there is none. Creates the
 // folder when needed. Returns the number of files written, or -1 when the folder could not be
 // made or a file could not be read or written.

@@ -20,6 +20,7 @@
 #include "platform/onewire/onewire_logger.h"
 #include "shell/dispatcher.h"
 #include "shell/helpers/temperature.h"
+#include "shell/strings.h"
 #include "shell/ui/form_utils.h"
 #include "support/drawn_texts.h"
 #include "support/printed_table.h"
@@ -27,6 +28,7 @@
 #include "support/wait_for.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
@@ -36,7 +38,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace kalvix {
 namespace {
@@ -223,6 +227,24 @@ protected:
             w->discard();
         test::NetworkBusWiring::TearDown();
     }
+    // QM9-1001 downloaded through the device list's popup while `scale` is shown: its graph.
+    graphs::NewGraphWindow* downloadShownIn(test::NetworkProgram& p, int scale)
+    {
+        showScale(scale);
+        downloadThroughThePopup(p, QStringLiteral("QM9-1001"));
+        auto* w = graphs::NewGraphWindow::instance();
+        EXPECT_NE(w, nullptr) << prompts.messageTexts().join('|').toStdString();
+        return w;
+    }
+    // The graph and the device list closed, as a user leaves them.
+    static void closeGraphAndList(graphs::NewGraphWindow& w)
+    {
+        w.parentWidget()->close();
+        pump();
+        if (auto* list = Find_Loaded_Form(QStringLiteral("frmUSB_MAP")))
+            list->close();
+        pump();
+    }
     QTemporaryDir m_dir;
 };
 
@@ -235,10 +257,8 @@ TEST_F(StoredScaleNetwork, ANetworkLoggerReadInFahrenheitIsStoredAsReadInCelsius
     std::vector<QVector<float>> readInCelsius;
     for (const int scale : {kScaleCelsius, kScaleFahrenheit}) {
         SCOPED_TRACE(scale == kScaleFahrenheit ? "read in F" : "read in C");
-        showScale(scale);
-        downloadThroughThePopup(p, QStringLiteral("QM9-1001"));
-        auto* w = graphs::NewGraphWindow::instance();
-        ASSERT_NE(w, nullptr) << prompts.messageTexts().join('|').toStdString();
+        auto* w = downloadShownIn(p, scale);
+        ASSERT_NE(w, nullptr);
         const auto& ds = std::get<QM9000_Class>(Logger_Collection().item(1));
         // Temperatures and humidities among the channels.
         ASSERT_EQ(graphInfo(ds).item(1).InputType, 6);
@@ -258,11 +278,7 @@ TEST_F(StoredScaleNetwork, ANetworkLoggerReadInFahrenheitIsStoredAsReadInCelsius
             storedInCelsius = stored;
         else
             EXPECT_EQ(stored, storedInCelsius);
-        w->parentWidget()->close();
-        pump();
-        if (auto* list = Find_Loaded_Form(QStringLiteral("frmUSB_MAP")))
-            list->close();
-        pump();
+        closeGraphAndList(*w);
     }
 
     for (const int scale : {kScaleCelsius, kScaleFahrenheit}) {
@@ -279,6 +295,106 @@ TEST_F(StoredScaleNetwork, ANetworkLoggerReadInFahrenheitIsStoredAsReadInCelsius
         w->parentWidget()->close();
         pump();
     }
+}
+
+// The readings as a release before the one temperature rule saved them while degrees F were
+// shown: every input of a thermometer's type (4, 6, 7, 9, 100) converted from degrees F before it
+// was stored, whatever it measured. The temperatures among them the writer converts itself; the
+// others (ohms, millivolts) are converted here, as that release did.
+class SavedTheOldWay final : public multichannel::GraphReadingsSource {
+public:
+    SavedTheOldWay(const multichannel::GraphReadingsSource& shown, std::set<int> convertedSubsets)
+        : m_shown(shown), m_converted(std::move(convertedSubsets))
+    {
+    }
+    int pointCount() const override { return m_shown.pointCount(); }
+    QVector<double> xData() const override { return m_shown.xData(); }
+    QVector<float> yData(int subset) const override
+    {
+        QVector<float> values = m_shown.yData(subset);
+        if (m_converted.count(subset))
+            for (float& v : values)
+                v = singleFahrenheitToCelsius(v);
+        return values;
+    }
+
+private:
+    const multichannel::GraphReadingsSource& m_shown;
+    std::set<int> m_converted;
+};
+
+// A network download whose ohm and millivolt inputs an earlier release stored as if they were
+// degrees F cannot be told from a sound one: whoever opens it through Open Record is told, in
+// the interface language, which channels those are and how to read their values back.
+TEST_F(StoredScaleNetwork, OhmsAndMillivoltsStoredAsDegreesFAreToldHowToReadBack)
+{
+    // Channel 7 a resistance thermometer measuring ohms, channel 8 a thermocouple measuring
+    // millivolts.
+    server.withBus([](test::SimulatedNetworkBus& bus) {
+        bus.logger(QStringLiteral("QM9-1001"))->channels.linearisation = {0, 0, 12, 22};
+    });
+    ASSERT_GE(Install_Language_Files(), 0);
+    test::NetworkProgram p;
+    auto* w = downloadShownIn(p, kScaleFahrenheit);
+    ASSERT_NE(w, nullptr);
+    const auto& ds = std::get<QM9000_Class>(Logger_Collection().item(1));
+    ASSERT_EQ(graphInfo(ds).item(7).InputType, 4);
+    ASSERT_EQ(graphInfo(ds).item(7).lin, 12);
+    ASSERT_EQ(graphInfo(ds).item(8).InputType, 7);
+    ASSERT_EQ(graphInfo(ds).item(8).lin, 22);
+    const int ohmSubset = w->document().subsetOfChannel(7);
+    const int millivoltSubset = w->document().subsetOfChannel(8);
+    // Shown as read: 100 to 120 ohms, 0.5 to 2.5 millivolts.
+    const QVector<float> ohms = w->document().yData(ohmSubset);
+    const QVector<float> millivolts = w->document().yData(millivoltSubset);
+    ASSERT_FALSE(ohms.isEmpty());
+    for (qsizetype i = 0; i < ohms.size(); ++i) {
+        ASSERT_TRUE(ohms[i] >= 100 && ohms[i] <= 120) << ohms[i];
+        ASSERT_TRUE(millivolts[i] >= 0.5f && millivolts[i] <= 2.5f) << millivolts[i];
+    }
+    const QString path = multichannel::multiDataFilePath(root.path(), 18, ds.TypeString, ds.Serial_No);
+    QFile::remove(path);
+    ASSERT_EQ(multichannel::Save_Multi_Data_File(SavedTheOldWay(w->graphReadings(), {ohmSubset, millivoltSubset})), -1)
+        << prompts.messageTexts().join('|').toStdString();
+    closeGraphAndList(*w);
+
+    for (const int language : {kLanguageEnglish, kLanguageGerman}) {
+        SCOPED_TRACE(language);
+        setCurrentLanguageOffset(language);
+        const qsizetype said = prompts.messages().size();
+        ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+        auto* reopened = graphs::NewGraphWindow::instance();
+        ASSERT_NE(reopened, nullptr);
+        const auto words = [](const char* section, const char* key) {
+            const QString t = Language_Text(QLatin1String(section), QLatin1String(key));
+            EXPECT_FALSE(t.isEmpty() || t == QStringLiteral("?")) << key;
+            return t;
+        };
+        const QString channel = words("MULTI_GRAPH", "CHANNEL");
+        const QString told = words("FILE_OPEN", "ELECTRICAL_STORED_IN_F")
+                                 .arg(channel + QStringLiteral(" 7 (\u03A9), ") + channel + QStringLiteral(" 8 (mV)"))
+                           + QLatin1Char(' ') + words("FILE_OPEN", "ELECTRICAL_SCALE_END") + QLatin1Char(' ')
+                           + words("FILE_OPEN", "ELECTRICAL_READ_BACK") + QStringLiteral("\n\n")
+                           + QDir::toNativeSeparators(path);
+        // Said once, beside what the graph says of the alarms.
+        const auto saidNow = prompts.messages().mid(said);
+        const auto it = std::find_if(saidNow.begin(), saidNow.end(), [&](const auto& m) { return m.text == told; });
+        ASSERT_NE(it, saidNow.end()) << prompts.messageTexts().mid(said).join('|').toStdString();
+        EXPECT_EQ(it->icon, PromptIcon::Information);
+        EXPECT_EQ(std::count_if(saidNow.begin(), saidNow.end(), [&](const auto& m) { return m.text == told; }), 1);
+        // Read back as told: x x 9/5 + 32 is the ohms read, to the stored digit and its conversion.
+        const QVector<float> shownOhms = reopened->document().yData(reopened->document().subsetOfChannel(7));
+        const QVector<float> shownMillivolts = reopened->document().yData(reopened->document().subsetOfChannel(8));
+        ASSERT_EQ(shownOhms.size(), ohms.size());
+        for (qsizetype i = 0; i < ohms.size(); ++i) {
+            EXPECT_NEAR(celsiusToFahrenheit(shownOhms[i]), ohms[i], 0.01 * 1.8) << i;
+            // Every millivolt reading below 5 mV lay below the scale: only its end was kept.
+            EXPECT_EQ(shownMillivolts[i], -15.0f) << i;
+        }
+        reopened->parentWidget()->close();
+        pump();
+    }
+    setCurrentLanguageOffset(kLanguageEnglish);
 }
 
 } // namespace

@@ -448,8 +448,8 @@ TEST(NetworkConfigRecords, TemperaturesGoBackInCelsiusWithOneTest)
     f.fahrenheit = true;
     f.rows[0].alarmHigh = 86;          // channel 1: F -> C
     f.rows[1].alarmHigh = 86;          // channel 2 humidity: as shown
-    f.rows[4].inputType = 101;         // dew point: shown unconverted, so written unconverted
-    f.rows[4].alarmHigh = 20;
+    f.rows[4].inputType = 101;         // dew point: a temperature by the one rule, converted both ways
+    f.rows[4].alarmHigh = 68;
     f.rows[5].inputType = 6;           // a temperature input: converted both ways
     f.rows[5].alarmHigh = 212;
     f.rows[1].available = false;       // no humidity sensor: never written as enabled
@@ -460,6 +460,18 @@ TEST(NetworkConfigRecords, TemperaturesGoBackInCelsiusWithOneTest)
     EXPECT_FLOAT_EQ(c.alarm.at(size_t(netlogger::NetworkChannelRecord::slot(6))).high, 100.0f);
     EXPECT_FALSE(c.channelEnabled(2));
     EXPECT_EQ(c.temperatureUnits, 1);
+    // The form shows a row converted by the same test: ohms and millivolts never are.
+    const struct {
+        int type, lin;
+        bool temperature;
+    } inputs[] = {{101, 0, true}, {4, 12, false}, {4, 9, true}, {7, 22, false}, {8, 0, false}};
+    for (const auto& input : inputs) {
+        ChannelRow row;
+        row.universal = true;
+        row.inputType = input.type;
+        row.linearisation = input.lin;
+        EXPECT_EQ(rowIsTemperature(row), input.temperature) << input.type << "," << input.lin;
+    }
 }
 
 TEST(NetworkConfigRecords, EveryFieldIsCheckedBeforeAnyWrite)

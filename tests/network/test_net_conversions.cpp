@@ -149,22 +149,20 @@ TEST_F(CollectionScaling, ScaleTakesTheLastDataSetUnscaleTheFirst)
     EXPECT_TRUE(prompts.messages().size() == 1);
 }
 
+// One rule for every conversion between the scales: ohms and millivolts are no temperatures,
+// nor is humidity; a dew point is.
 TEST(NetworkTemperatureTests, ByInputTypeAndLinearisation)
 {
     struct Case {
         int type;
         int lin;
-        bool input;
-        bool type_;
+        bool temperature;
     };
-    const Case cases[] = {{4, 9, true, true},     {4, 12, false, false}, {9, 10, true, true},  {9, 12, false, false},
-                          {6, 11, true, true},    {7, 2, true, true},    {7, 22, false, false}, {8, 0, true, false},
-                          {100, 0, true, true},   {101, 0, false, true}, {0, 0, false, false},  {3, 1, false, false},
-                          {99, 0, false, false},  {102, 0, false, false}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(Is_Temperature_Input(c.type, c.lin), c.input) << c.type << "," << c.lin;
-        EXPECT_EQ(Is_Temperature_Type(c.type, c.lin), c.type_) << c.type << "," << c.lin;
-    }
+    const Case cases[] = {{4, 9, true},   {4, 12, false}, {9, 10, true}, {9, 12, false}, {6, 11, true},
+                          {7, 2, true},   {7, 22, false}, {8, 0, false}, {100, 0, true}, {101, 0, true},
+                          {0, 0, false},  {3, 1, false},  {99, 0, false}, {102, 0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Is_Temperature_Type(c.type, c.lin), c.temperature) << c.type << "," << c.lin;
 }
 
 TEST(NumberAfterHash, ReadsTheNumberBehindTheFirstHash)

@@ -152,6 +152,19 @@ TEST(LoggerTypes, StorableReadingCountsStopAtTheTypesMemory)
     EXPECT_FALSE(storableReadingCount(24, 1));
 }
 
+// The process loggers (current and voltage inputs) take levels in engineering units; every other
+// type, and a code not in the table, takes temperatures.
+TEST(LoggerTypes, ProcessLevelsAndTheirElectricalUnit)
+{
+    const std::set<int> current = {9, 10};
+    const std::set<int> voltage = {14, 15, 16, 17};
+    for (int c = 0; c <= 24; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(takesProcessLevels(c), current.count(c) + voltage.count(c) == 1);
+        EXPECT_EQ(electricalUnitText(c), QLatin1String(current.count(c) ? "mA" : voltage.count(c) ? "V" : ""));
+    }
+}
+
 TEST(LoggerTypes, IssueAbilities)
 {
     const std::set<int> delayed = {3, 4, 6, 7, 8, 10, 15, 17};

@@ -1,5 +1,6 @@
 #include "shell/strings.h"
 
+#include "platform/file_replacement_faults.h"
 #include "platform/paths.h"
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_file.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <utility>
 
@@ -270,8 +272,30 @@ TEST_F(StringsTest, EveryEditedLanguageFileOutlivesEveryLaterRelease)
         for (int n = 1; n <= edits.size(); ++n)
             EXPECT_EQ(Read_Ini_String(backup(n), "MAIN_FORM_TOOLBAR", "OPEN_FILE"), edits[n - 1]);
         EXPECT_EQ(Read_Ini_String(german, "KALVIX_CONFIG", "BUTTON_TYPE"), buttonType);
-        EXPECT_FALSE(QFile::exists(german + ".part"));
+        // Nothing of the writing is left beside the files.
+        for (const QString& name :
+             QDir(Language_Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            EXPECT_TRUE(name.endsWith(".ini") || name.startsWith(Language_File_Name(kLanguageGerman) + ".bak"))
+                << name.toStdString();
     }
+}
+
+// A language file replaces the installed one only once the disk has kept its bytes: a sync that
+// fails leaves the installed file as it was and the install says it failed.
+TEST_F(StringsTest, AFailedSyncKeepsTheInstalledLanguageFile)
+{
+    test::TempDataRoot root;
+    ASSERT_EQ(Install_Language_Files(), 6);
+    const QString german = Language_Folder() + Language_File_Name(kLanguageGerman);
+    ASSERT_NE(Write_Ini_String(german, "LANG", "SHIPPED", "0123456789abcdef"), 0);
+    const QByteArray before = readAll(german);
+    {
+        const fileReplacement::faults::ScopedSyncFails fails(EIO);
+        EXPECT_EQ(Install_Language_Files(), -1);
+    }
+    EXPECT_EQ(readAll(german), before);
+    EXPECT_EQ(Install_Language_Files(), 1);
+    EXPECT_NE(readAll(german), before);
 }
 
 // The start language is the installer's choice: a shipped one never replaces it.

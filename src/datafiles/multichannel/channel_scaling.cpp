@@ -5,9 +5,7 @@
 
 namespace kalvix::multichannel {
 
-namespace {
-
-double normalise(float low, float high, double value)
+double normaliseToSpan(float low, float high, double value)
 {
     if (low == high)
         high = low + 1;
@@ -20,7 +18,10 @@ double spanFromNormalised(float low, float high, double fraction)
     return std::clamp(v, std::min(low, high), std::max(low, high));
 }
 
-} // namespace
+bool takesEngineeringScaling(qint32 inputType)
+{
+    return inputType != 4 && inputType != 6 && inputType != 7 && inputType != 9 && inputType != 100;
+}
 
 ElectricalRange inputRange(int channel, qint32 inputType)
 {
@@ -41,7 +42,7 @@ float scaleInput(int channel, qint32 inputType, qint32 linearisation, float valu
     const auto r = inputRange(channel, inputType);
     double x = value;
     if (linearisation == 1 || linearisation == 16 || linearisation == 17) {
-        const double root = std::sqrt(normalise(r.low, r.high, value));
+        const double root = std::sqrt(normaliseToSpan(r.low, r.high, value));
         const double t = linearisation == 1 ? root : linearisation == 16 ? root * root * root : std::pow(root, 5);
         x = spanFromNormalised(r.low, r.high, t);
     }
@@ -58,7 +59,7 @@ std::optional<float> unscaleInput(int channel, qint32 inputType, qint32 linearis
     const float perUnit = (engHi - engLo) / (r.high - r.low);
     double e = float((value - engLo) / perUnit) + r.low;
     if (linearisation == 1 || linearisation == 16 || linearisation == 17) {
-        const double t = normalise(r.low, r.high, e);
+        const double t = normaliseToSpan(r.low, r.high, e);
         const double f = linearisation == 1 ? t * t : linearisation == 16 ? std::cbrt(t * t) : std::pow(t * t, 0.2);
         e = f * (double(r.high) - r.low) + r.low;
     }

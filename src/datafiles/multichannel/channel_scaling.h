@@ -15,6 +15,19 @@ struct ElectricalRange {
     float high = 1;
 };
 
+// The clamped normalisation pair of the linearisations: (value - low) / (high - low) within
+// 0..1 (high taken as low + 1 where the two are equal), and back, clamped to the span (compared
+// in single precision).
+double normaliseToSpan(float low, float high, double value);
+double spanFromNormalised(float low, float high, double fraction);
+
+// Whether the readings of a channel's input go through its engineering scaling when the scaling
+// is switched on: never those of a thermometer input (resistance thermometer 4 and 9,
+// thermistor 6, thermocouple 7, temperature 100), which reports what it measures whatever its
+// linearisation, ohms and millivolts included. Not the question which value holds a temperature
+// (Is_Temperature_Type): this one is about the input, whatever it is set to measure.
+bool takesEngineeringScaling(qint32 inputType);
+
 // The electrical range of a channel: channel 9 0..65535; input type 3 4..20; 2 0..100;
 // 0 0..10; 1 0..1; 5 0..100; any other 0..1.
 ElectricalRange inputRange(int channel, qint32 inputType);

@@ -4,6 +4,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/column_codecs_adapter.h"
 #include "datafiles/multichannel/dew_point_mend.h"
+#include "datafiles/multichannel/electrical_inputs_stored.h"
 #include "datafiles/multichannel/multi_passwords.h"
 #include "datafiles/multichannel/multi_rows.h"
 #include "datafiles/multichannel/multi_schema.h"
@@ -352,6 +353,7 @@ struct LoadContext {
     qint32 record = 0;
     int loggerType = 0;   // the type the file's password belongs to
     DewPointCheck dewPoint;   // of a humidity button's download
+    std::vector<ElectricalInput> electricalInputs;   // of a network download
 };
 
 // The reading count sizes the trace before the texts are decoded (samples beyond the text stay
@@ -591,6 +593,11 @@ LoadOutcome loadNetwork(LoadContext& c)
     trace.Trace_Serial_No = serialNo(ds);
     decodeX(trace, c, lp.Readings);
     decodeChannels(trace, r, ds, 9);
+    c.electricalInputs = electricalInputsStoredAsTemperatures(ds);
+    for (const ElectricalInput& e : c.electricalInputs)
+        Write_Log(QStringLiteral("CH%1 in %2: an earlier release saving in degrees F stored it as (v - 32) x 5/9")
+                      .arg(e.channel)
+                      .arg(e.ohms ? QStringLiteral("ohms") : QStringLiteral("millivolts")));
     return finishLoad(std::move(ds), trace, c, false);
 }
 
@@ -994,6 +1001,15 @@ bool Open_Selected_dB(const QString& path, qint32 record)
                                     "which read it while degrees F were shown. It is shown worked out again from the "
                                     "download's temperature and humidity; the file is left as it is:")
                  + QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+        box.icon = PromptIcon::Information;
+        prompts().message(box);
+    }
+    if (!context.electricalInputs.empty()) {
+        // Nothing stored says whether the download was saved so: said, with how to read it back.
+        MessageRequest box;
+        box.title = kApplicationTitle;
+        box.text = electricalInputsStoredText(context.electricalInputs) + QStringLiteral("\n\n")
+                 + QDir::toNativeSeparators(path);
         box.icon = PromptIcon::Information;
         prompts().message(box);
     }

@@ -20,18 +20,11 @@ struct Scaling {
     float engHi = 0;
 };
 
-// Thermometer inputs report degrees, never an electrical value to scale, whatever their
-// universal input's scaling switch says.
-bool neverScaled(qint32 inputType)
-{
-    return inputType == 4 || inputType == 6 || inputType == 7 || inputType == 9 || inputType == 100;
-}
-
 // The engineering scaling of a network channel 5..9, when the data set has one switched on.
 Scaling scalingOf(const DataSet* ds, int channel, qint32 inputType)
 {
     const auto* net = ds ? std::get_if<QM9000_Class>(ds) : nullptr;
-    if (!net || neverScaled(inputType))
+    if (!net || !takesEngineeringScaling(inputType))
         return {};
     if (channel >= 5 && channel <= 8) {
         if (net->Universal_Input.count() < channel - 4)

@@ -89,7 +89,7 @@ char* writeReading(char* p, const RowNumberWriter& numbers, float reading, int d
     long long steps = 0;
     if (nearestReadingSteps(reading, decimals, &steps))
         return numbers.writeSteps(p, steps, decimals);
-    return numbers.decimalPoint() ? writeReadingText(p, reading, decimals, numbers.decimalPoint()) : nullptr;
+    return numbers.decimalPoint() ? writeReadingTextFromDigits(p, reading, decimals, numbers.decimalPoint()) : nullptr;
 }
 
 } // namespace

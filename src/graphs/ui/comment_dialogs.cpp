@@ -39,6 +39,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 
 namespace kalvix::graphs {
 
@@ -217,17 +218,22 @@ void actOnTickedRows(QTreeWidget* list, QPushButton* edit, QPushButton* del,
     del->setEnabled(any);
 }
 
+// The dialogs' buttons in a row at the bottom right.
+QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
 // The list dialogs' frame: the list above, Edit, Delete and Close at the bottom right.
 void layOutListDialog(QDialog& d, QTreeWidget* list, QPushButton* edit, QPushButton* del, QPushButton* close)
 {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(edit);
-    buttons->addWidget(del);
-    buttons->addWidget(close);
     auto* layout = new QVBoxLayout(&d);
     layout->addWidget(list);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({edit, del, close}));
 }
 
 // A stored download whose annotations the user has touched: the bar's save item now saves them.
@@ -412,13 +418,9 @@ void runAddCommentDialog(NewGraphWindow& w)
     form->addRow(comments("SELECT_CHANNEL"), channelList);
     form->addRow(comments("COMMENT"), text);
     form->addRow(QString(), show);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(add);
-    buttons->addWidget(close);
     auto* layout = new QVBoxLayout(&d);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({add, close}));
 
     QObject::connect(channelList, &QComboBox::currentIndexChanged, &d, [&, channelList, text](int i) {
         if (i < 0)
@@ -662,13 +664,9 @@ void runAddLineDialog(NewGraphWindow& w)
     form->addRow(lines("ENTER_COMMENT"), comment);
     form->addRow(lines("SELECT_COLOR"), colour);
     form->addRow(QString(), show);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(add);
-    buttons->addWidget(close);
     auto* layout = new QVBoxLayout(&d);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({add, close}));
 
     QObject::connect(axisList, &QComboBox::currentIndexChanged, &d, [value, comment](int i) {
         if (i < 0)

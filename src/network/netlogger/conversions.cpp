@@ -5,7 +5,6 @@
 #include "shell/language_text.h"
 #include "shell/msgbox.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace kalvix::network {
@@ -14,13 +13,12 @@ double Normalise_To_Span(float low, float& high, double value)
 {
     if (low == high)
         high = low + 1;
-    return std::clamp((value - low) / (double(high) - low), 0.0, 1.0);
+    return multichannel::normaliseToSpan(low, high, value);
 }
 
 double Span_From_Normalised(float low, float high, double fraction)
 {
-    const float v = float(fraction * (double(high) - low) + low);
-    return std::clamp(v, std::min(low, high), std::max(low, high));
+    return multichannel::spanFromNormalised(low, high, fraction);
 }
 
 std::optional<float> scaleChannel(int channel, qint32 inputType, qint32 linearisation, float value, float engLo,
@@ -92,19 +90,6 @@ std::optional<float> Unscale_Network_Input(int channel, float& value, float engL
     }
     value = *e;
     return e;
-}
-
-bool Is_Temperature_Input(qint32 inputType, qint32 linearisation)
-{
-    switch (inputType) {
-    case 4:
-    case 9: return linearisation != 12;
-    case 6: return true;
-    case 7: return linearisation != 22;
-    case 8: return true;
-    case 100: return true;
-    default: return false;
-    }
 }
 
 qint32 Number_After_Hash(const QString& text)

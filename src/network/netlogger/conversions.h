@@ -9,10 +9,10 @@
 #include <optional>
 
 // The conversions of network channels: a channel's electrical value (or frequency count) <->
-// its engineering value, the temperature tests of an input type and linearisation, and the
-// number behind "#" in a rate list's text. The scaling itself is the data files' one
-// (datafiles/multichannel/channel_scaling.h); this adds the channel's settings and the
-// error reporting.
+// its engineering value, and the number behind "#" in a rate list's text. The scaling itself
+// is the data files' one (datafiles/multichannel/channel_scaling.h); this adds the channel's
+// settings and the error reporting. Which input holds a temperature is the one rule of every
+// conversion between the scales, Is_Temperature_Type (shell/helpers/temperature.h).
 namespace kalvix::network {
 
 // The clamped normalisation pair: (value - low) / (high - low) within 0..1 (high becomes
@@ -35,12 +35,6 @@ std::optional<float> unscaleChannel(int channel, qint32 inputType, qint32 linear
 // nullopt; the unscaled value is also written into the caller's value on success.
 std::optional<float> Scale_Network_Input(int channel, float value, float engLo, float engHi);
 std::optional<float> Unscale_Network_Input(int channel, float& value, float engLo, float engHi);
-
-// True when the input measures a temperature (the display test; humidity counts, dew point
-// does not) ...
-bool Is_Temperature_Input(qint32 inputType, qint32 linearisation);
-// ... and the test of values written back (dew point counts, humidity does not):
-// Is_Temperature_Type (shell/helpers/temperature.h), the one rule of every conversion.
 
 // The number after the first "#" (the whole text when there is none), read from its start;
 // 0 when no digits follow, 4 when the number does not fit a Long.

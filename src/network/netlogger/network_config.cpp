@@ -102,7 +102,7 @@ void fillUniversalRow(ChannelRow& row, const UniversalInputClass& c, bool fitted
     row.units = fitted ? c.Scaled_Units.trimmed() : QString();
     // Shown as held, every digit (temperatures in the display scale): writing back what the row
     // shows changes nothing.
-    const bool convert = Is_Temperature_Input(c.ipType, c.ipLin) && fahrenheit && rowIsTemperature(row);
+    const bool convert = fahrenheit && rowIsTemperature(row);
     row.triggerHigh = shownTemperature(c.Trigger_Hi, convert);
     row.triggerLow = shownTemperature(c.Trigger_Lo, convert);
     row.alarmHigh = shownTemperature(c.Alarm_Hi, convert);
@@ -233,8 +233,7 @@ bool rowIsTemperature(const ChannelRow& row)
 {
     if (row.temperatureMode)
         return true;
-    return row.universal && Is_Temperature_Input(row.inputType, row.linearisation)
-           && Is_Temperature_Type(row.inputType, row.linearisation);
+    return row.universal && Is_Temperature_Type(row.inputType, row.linearisation);
 }
 
 QString numberText(double value, const QLocale& locale)
@@ -248,9 +247,7 @@ QString numberText(double value, const QLocale& locale)
 
 QString levelText(const ChannelRow& row, double shown, bool fahrenheit, const QLocale& locale)
 {
-    const bool oneOrTwoDecimals = !row.frequencyInput
-                                  && (row.temperatureMode || row.humidityMode
-                                      || (row.universal && Is_Temperature_Input(row.inputType, row.linearisation)));
+    const bool oneOrTwoDecimals = !row.frequencyInput && (rowIsTemperature(row) || row.humidityMode);
     if (!oneOrTwoDecimals)
         return numberText(shown, locale);
     if (!std::isfinite(shown) || std::fabs(shown) > double(std::numeric_limits<float>::max()))

@@ -72,9 +72,9 @@ struct ChannelRow {
     bool operator==(const ChannelRow&) const = default;
 };
 
-// Whether a universal row's values are temperatures on the display scale. One test serves
-// both the display and the write-back, so a value shown unconverted is never written back
-// converted (dew point included in neither).
+// Whether a row's values are temperatures on the display scale: a temperature row, or a
+// universal input holding a temperature by the one rule (Is_Temperature_Type). The display and
+// the write-back both ask it, so a value shown unconverted is never written back converted.
 bool rowIsTemperature(const ChannelRow& row);
 
 // Everything the dialog shows and the issue reads.

@@ -474,7 +474,7 @@ DecodedDump decodeNetworkDump(const QString& serial, const NetworkChannelRecord&
                 const size_t u = size_t(NetworkChannelRecord::universal(ch));
                 type = c.inputType.at(u);
                 lin = c.linearisation.at(u);
-                scale = c.scalingEnabled.at(u) && type != 4 && type != 6 && type != 7 && type != 9;
+                scale = c.scalingEnabled.at(u) && multichannel::takesEngineeringScaling(type);
                 engLo = c.engLow.at(u);
                 engHi = c.engHigh.at(u);
             } else if (ch == 9) {

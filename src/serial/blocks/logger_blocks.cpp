@@ -5,6 +5,7 @@
 #include "serial/mk2_checks.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
 #include <cmath>
@@ -23,8 +24,6 @@ QString blockText(const QByteArray& block, int first, int last)
             c = ' ';
     return ansiBytesToText(part).trimmed();
 }
-
-bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
 
 } // namespace
 
@@ -112,7 +111,7 @@ CalibrationBlockFacts readCalibrationBlock(const QByteArray& block, int loggerTy
     f.checkOk = calibrationChecksumOk(block);
     f.offset = f32(block, 0, true);
     f.offsetUsable = std::isfinite(f.offset) && std::fabs(f.offset) <= 10.0f;
-    f.gain = isProcessType(loggerType) ? f32(block, 4, true) : 1.0f;
+    f.gain = takesProcessLevels(loggerType) ? f32(block, 4, true) : 1.0f;
     f.date = oledate::fromLoggerSeconds(u32(block, 8, false));
     f.security = (loggerType == 3 || loggerType == 4) && u8(block, 12) == 1 ? 1 : 0;
     return f;

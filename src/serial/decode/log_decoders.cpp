@@ -70,7 +70,7 @@ bool hasStartDelayTerm(int t)
 
 bool alarmsArmedAtStart(int t, qint32 delay)
 {
-    if (t == 9 || t == 10 || (t >= 14 && t <= 17))
+    if (takesProcessLevels(t))
         return true;
     if (t == 3 || t == 4 || t == 6 || t == 7 || t == 8)
         return delay != 0;

@@ -8,6 +8,7 @@
 #include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
 namespace kalvix::serial {
@@ -16,7 +17,7 @@ ReadingsTableKind tableKindOfType(int t)
 {
     if (t == 1)
         return ReadingsTableKind::Analysis;
-    if (t == 9 || t == 10 || (t >= 14 && t <= 17))
+    if (takesProcessLevels(t))
         return ReadingsTableKind::AnalysisPV;
     return ReadingsTableKind::Report;
 }

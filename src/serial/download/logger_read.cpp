@@ -15,6 +15,7 @@
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_readings.h"
 #include "shell/types/tag_setup.h"
 
@@ -32,7 +33,6 @@ struct CurrentReadScope {
     ~CurrentReadScope() { g_current = previous; }
 };
 
-bool isProcessType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
 bool isThermistorType(int t) { return t >= 5 && t <= 8; }
 bool is480Type(int t) { return (t >= 3 && t <= 10) || (t >= 14 && t <= 17); }
 
@@ -488,7 +488,7 @@ void SerialLoggerRead::readLoggerSetup(bool& mk3Found)
     } else if (is480Type(type)) {
         if (!readSetupBlock() || !decodeSetupBlock())
             return;
-        if (isProcessType(type)) {
+        if (takesProcessLevels(type)) {
             if (!fetchEngBlock()) {
                 failureDisplay(4);
                 return;
@@ -501,7 +501,7 @@ void SerialLoggerRead::readLoggerSetup(bool& mk3Found)
             return;
         if (isThermistorType(type) && !getThermistorBlock())
             return;
-        const bool firstUseTypes = type == 5 || type == 6 || isProcessType(type);
+        const bool firstUseTypes = type == 5 || type == 6 || takesProcessLevels(type);
         if (firstUseTypes && keepsFirstUseDate(t.Software_Version))
             readFirstUseDate();
     } else {

@@ -11,6 +11,7 @@
 #include "shell/helpers/temperature.h"
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ bool SerialIssue::writeProbeBlock(int type, const IssueRequest& request)
         }
         print(rt(1941, " Thermistor linearisation set"));
         errorText().clear();
-    } else if (processType(type)) {
+    } else if (takesProcessLevels(type)) {
         if (!Write_Eng_Block(request.engineering)) {
             errorText() = rt(1565, "Unable to set Engineering Data");
             return false;

@@ -24,7 +24,6 @@ inline QByteArray longBytes(qint32 v)
     return b;
 }
 
-inline bool processType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
 inline bool thermistorType(int t) { return t == 5 || t == 6; }
 inline bool batteryVoltageType(int t) { return (t >= 5 && t <= 10) || (t >= 14 && t <= 17); }
 

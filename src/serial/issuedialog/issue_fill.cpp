@@ -14,6 +14,7 @@
 #include "shell/helpers/word_join.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
+#include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
 
@@ -64,7 +65,7 @@ int reselectDelayPosition(int remembered, int count)
 SerialLayout serialLayout(int t)
 {
     SerialLayout l;
-    l.engineeringTab = t == 9 || t == 10 || (t >= 14 && t <= 17);
+    l.engineeringTab = takesProcessLevels(t);
     l.delayedStart = delayedStartOffered(t);
     l.ledChoice = t == 4 || t == 6 || t == 10 || t == 15 || t == 17;
     l.ledFixedSixSeconds = t == 3;

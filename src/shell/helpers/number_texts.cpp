@@ -107,18 +107,6 @@ bool decimalFromDigits(float reading, int decimals, std::uint64_t* value, int* p
     return true;
 }
 
-// The same where the single's own value decides it first (most readings).
-bool readingDecimal(float reading, int decimals, std::uint64_t* value, int* places)
-{
-    long long steps = 0;
-    if (nearestReadingSteps(reading, decimals, &steps)) {
-        *value = steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
-        *places = decimals;
-        return true;
-    }
-    return decimalFromDigits(reading, decimals, value, places);
-}
-
 } // namespace
 
 bool readingStepsFromText(float reading, int decimals, long long* steps)
@@ -210,9 +198,26 @@ char* writeReadingText(char* p, float reading, int decimals, char decimalChar)
     if (!std::isfinite(reading))
         return nullptr;
     decimals = std::clamp(decimals, 0, 15);
+    // Most readings: the single's own value decides.
+    long long steps = 0;
+    if (nearestReadingSteps(reading, decimals, &steps)) {
+        const std::uint64_t value =
+            steps < 0 ? 0ULL - static_cast<unsigned long long>(steps) : static_cast<unsigned long long>(steps);
+        *p = '-';
+        p += value != 0 && std::signbit(reading);
+        return writeDecimal(p, value, decimals, decimalChar);
+    }
+    return writeReadingTextFromDigits(p, reading, decimals, decimalChar);
+}
+
+char* writeReadingTextFromDigits(char* p, float reading, int decimals, char decimalChar)
+{
+    if (!std::isfinite(reading))
+        return nullptr;
+    decimals = std::clamp(decimals, 0, 15);
     std::uint64_t value = 0;
     int places = 0;
-    if (readingDecimal(reading, decimals, &value, &places)) {
+    if (decimalFromDigits(reading, decimals, &value, &places)) {
         *p = '-';
         p += value != 0 && std::signbit(reading);
         return writeDecimal(p, value, places, decimalChar);

@@ -47,9 +47,12 @@ inline bool nearestReadingSteps(float reading, int decimals, long long* steps)
             }
             // A reading that is a halfway point itself, written with one decimal more, where its
             // spacing is under a twentieth of a step (that text is then the only one of so few
-            // digits it reads as, so its shortest): to the even step.
+            // digits it reads as, so its shortest): to the even step. The halfway point must lie
+            // nearer the single than the nearest point halfway to the next single (at least
+            // |value| x 2^-25 away), with room for the product's own rounding: it then reads as
+            // this single however its quotient below is rounded.
             const double below = std::floor(scaled);
-            if (magnitude * 0x1p-23 < 0.05 && std::fabs(below + 0.5 - scaled) < magnitude * 0x1p-26
+            if (magnitude * 0x1p-23 < 0.05 && std::fabs(below + 0.5 - scaled) < magnitude * (0x1p-25 - 0x1p-50)
                 && float((below + 0.5) / scale) == reading) {
                 const auto lower = static_cast<long long>(below);
                 *steps = lower % 2 == 0 ? lower : lower + 1;
@@ -97,6 +100,9 @@ char* writeShortestText(char* p, float value, char decimalChar);
 // trailing zeros (nor the decimal character when no decimals are left), never "-0"; decimals
 // are kept within 0 to 15. Gives the text's end; nullptr for a reading that is not finite.
 char* writeReadingText(char* p, float reading, int decimals, char decimalChar);
+// The same for a reading whose steps nearestReadingSteps left undecided: its text worked out
+// from its digits at once, for a writer of many readings that asked the single's own value first.
+char* writeReadingTextFromDigits(char* p, float reading, int decimals, char decimalChar);
 // The same as a string ("" for a reading that is not finite).
 QString readingText(float reading, int decimals, QChar decimalChar);
 // The reading by the same rule with exactly `decimals` decimals, its trailing zeros kept, and

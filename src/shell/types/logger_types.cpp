@@ -40,6 +40,7 @@ LoggerTypeInfo serialRow(int code, std::string_view model, R reader, I input, st
     t.temperatureReadings = input == I::Temperature;
     t.identityUnitText = input == I::Current ? "mA" : "";
     t.electricalUnitText = input == I::Current ? "mA" : (input == I::Voltage ? "V" : "");
+    t.processLevels = input == I::Current || input == I::Voltage;
     t.downloadHeaderBytes = header;
     t.bytesPerReading = perReading;
     t.logCapacity = capacity;
@@ -207,6 +208,12 @@ LoggerInput loggerInput(int code)
 {
     const LoggerTypeInfo* t = loggerTypeInfo(code);
     return t ? t->input : LoggerInput::None;
+}
+
+bool takesProcessLevels(int code)
+{
+    const LoggerTypeInfo* t = loggerTypeInfo(code);
+    return t && t->processLevels;
 }
 
 QString electricalUnitText(int code)

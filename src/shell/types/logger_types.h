@@ -43,6 +43,9 @@ struct LoggerTypeInfo {
     bool temperatureReadings = false;  // Temperature_Readings set by the identity
     std::string_view identityUnitText; // Electrical_Unit_Text set by the identity ("mA")
     std::string_view electricalUnitText; // unit of the electrical value ("mA", "V")
+    // A process logger: its readings are levels of a current or voltage input, scaled to the
+    // user's engineering units (gain, zero and span), shown, stored and alarmed as such.
+    bool processLevels = false;
 
     // Layout of a serial download buffer: header bytes skipped and bytes per reading.
     int downloadHeaderBytes = 0;
@@ -127,6 +130,10 @@ LoggerInput loggerInput(int code);
 // loggers, "V" for the voltage-input ones, "" for a type that has no electrical view (and for a
 // code not in the table).
 QString electricalUnitText(int code);
+
+// processLevels of a code's row: the current- and voltage-input serial loggers; false for a
+// code not in the table.
+bool takesProcessLevels(int code);
 
 // missingReadingValue of a code; a code not in the table is decoded as a temperature logger
 // and gets its marker.
