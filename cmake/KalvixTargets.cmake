@@ -8,6 +8,18 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND KALVIX_WARNINGS -Wno-unused-lambda-capture -Wno-unused-const-variable)
 endif()
 
+# The program's libraries may be built from their sources joined in batches (CMake's unity build):
+# the headers every file includes are then read once a batch rather than once a file, which cuts
+# the libraries' share of a first build to about a third. The test build turns it on
+# (scripts/test.sh); a build without it checks that every file stands on its own includes.
+option(KALVIX_UNITY_BUILD "Build the program's libraries from their sources joined in batches" OFF)
+
+function(kalvix_unity name)
+  if(KALVIX_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 function(kalvix_collect out dir)
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   set(${out} ${_all} PARENT_SCOPE)
@@ -30,6 +42,7 @@ function(kalvix_logic_library name dir)
     target_compile_options(${name} PRIVATE ${KALVIX_WARNINGS})
     target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui ${K_DEPS})
     kalvix_use_pch(logic ${name})
+    kalvix_unity(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
@@ -49,6 +62,7 @@ function(kalvix_ui_library name dir)
     target_compile_options(${name} PRIVATE ${KALVIX_WARNINGS})
     target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::PrintSupport Qt6::Svg ${K_DEPS})
     kalvix_use_pch(ui ${name})
+    kalvix_unity(${name})
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE Qt6::Widgets Qt6::PrintSupport Qt6::Svg ${K_DEPS})

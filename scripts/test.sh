@@ -11,7 +11,7 @@ step packages "what building, running and testing Kalvix4 need (Debian packages)
 indented scripts/deps.sh
 step configure "build-test/ (RelWithDebInfo, clang, with AddressSanitizer and UBSan)"
 quietly build-test/configure.log cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKALVIX_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-16
+  -DKALVIX_SANITIZE=ON -DKALVIX_UNITY_BUILD=ON -DCMAKE_CXX_COMPILER=clang++-16
 step build "program, tests and benchmarks (a first build takes about 12 minutes on 2 cores)"
 build build-test
 step tests "every test offscreen, each benchmark once, the kept fuzz inputs (CTest, $(nproc) at a time; about 8 minutes on 2 cores)"

@@ -16,7 +16,6 @@ namespace kalvix::graphs {
 
 namespace {
 
-const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
 constexpr int kLineIcon = -100;
 
 struct Row {
@@ -30,7 +29,7 @@ ButtonBarItem item(const LanguageTexts& texts, const Row& r, int lineType)
 {
     ButtonBarItem i;
     i.command = r.command;
-    i.caption = texts(kBar, QString::fromLatin1(r.key));
+    i.caption = texts(kGraphButtonBarSection, QString::fromLatin1(r.key));
     i.icon = r.icon == kLineIcon ? lineThicknessIcon(lineType) : r.icon;
     i.visible = r.visible;
     return i;
@@ -120,13 +119,13 @@ int Overlay_Line_Thickness_Setting() { return lineThicknessFrom(QStringLiteral("
 
 QString channelButtonCaption(const LanguageTexts& texts, int channel, bool hidden)
 {
-    const QString name = texts(kBar, QStringLiteral("CH")) + QString::number(channel);
+    const QString name = texts(kGraphButtonBarSection, QStringLiteral("CH")) + QString::number(channel);
     // The language puts the verb before or after the channel ("Hide CH1", "CH1 ausblenden"); a
     // language file without the form joins the two words in the English order.
-    const QString form = texts(kBar, hidden ? QStringLiteral("SHOW_CHANNEL") : QStringLiteral("HIDE_CHANNEL")).trimmed();
+    const QString form = texts(kGraphButtonBarSection, hidden ? QStringLiteral("SHOW_CHANNEL") : QStringLiteral("HIDE_CHANNEL")).trimmed();
     if (form.contains(QLatin1String("%1")))
         return form.arg(name);
-    return texts(kBar, hidden ? QStringLiteral("SHOW") : QStringLiteral("HIDE")) + QLatin1Char(' ') + name;
+    return texts(kGraphButtonBarSection, hidden ? QStringLiteral("SHOW") : QStringLiteral("HIDE")) + QLatin1Char(' ') + name;
 }
 
 ButtonBar newGraphButtonBar(const LanguageTexts& texts, int lineType, const KeyedCollection<Graph_Information>& channels,
@@ -143,7 +142,7 @@ ButtonBar newGraphButtonBar(const LanguageTexts& texts, int lineType, const Keye
         {C::ShowPoints, "SHOW_POINTS", 26},
     };
     ButtonBar bar;
-    bar.header = texts(kBar, QStringLiteral("MAIN"));
+    bar.header = texts(kGraphButtonBarSection, QStringLiteral("MAIN"));
     for (const Row& r : rows)
         bar.items.push_back(item(texts, r, lineType));
 
@@ -166,10 +165,10 @@ ButtonBar newGraphButtonBar(const LanguageTexts& texts, int lineType, const Keye
     const bool one = shown == 1;
     if (showAlarm)
         *showAlarm = one;
-    bar.items[13].caption = texts(kBar, one ? QStringLiteral("HIDE_ALARM_LEVEL") : QStringLiteral("SHOW_ALARM_LEVEL"));
+    bar.items[13].caption = texts(kGraphButtonBarSection, one ? QStringLiteral("HIDE_ALARM_LEVEL") : QStringLiteral("SHOW_ALARM_LEVEL"));
 
     // Reader log (24): only the button and Mk3 loggers keep one.
-    ButtonBarItem readerLog{C::ReaderLog, 0, texts(kBar, QStringLiteral("READER_LOG")), 30, true};
+    ButtonBarItem readerLog{C::ReaderLog, 0, texts(kGraphButtonBarSection, QStringLiteral("READER_LOG")), 30, true};
     if (loggerType) {
         static const int withLog[] = {11, 12, 13, 19, 20, 21, 22, 23};
         readerLog.visible = std::find(std::begin(withLog), std::end(withLog), *loggerType) != std::end(withLog);
@@ -177,8 +176,8 @@ ButtonBar newGraphButtonBar(const LanguageTexts& texts, int lineType, const Keye
             readerLog.caption.clear();
     }
     bar.items.push_back(readerLog);
-    bar.items.push_back(ButtonBarItem{C::Manifest, 0, texts(kBar, QStringLiteral("MANIFEST")), 30, true});
-    bar.items.push_back(ButtonBarItem{C::Measure, 0, texts(kBar, QStringLiteral("MEASURE")), 31, true});
+    bar.items.push_back(ButtonBarItem{C::Manifest, 0, texts(kGraphButtonBarSection, QStringLiteral("MANIFEST")), 30, true});
+    bar.items.push_back(ButtonBarItem{C::Measure, 0, texts(kGraphButtonBarSection, QStringLiteral("MEASURE")), 31, true});
     return bar;
 }
 
@@ -207,7 +206,7 @@ void retranslateBar(ButtonBar& bar, const LanguageTexts& from, const LanguageTex
         {C::Measure, {"MEASURE", "NO_MEASURE"}},
         {C::SyncTraces, {"SYNC_TRACES"}},
     };
-    bar.header = to(kBar, QStringLiteral("MAIN"));
+    bar.header = to(kGraphButtonBarSection, QStringLiteral("MAIN"));
     for (ButtonBarItem& item : bar.items) {
         if (item.command == C::Channel) {
             if (!item.caption.isEmpty() && channelHidden)
@@ -218,8 +217,8 @@ void retranslateBar(ButtonBar& bar, const LanguageTexts& from, const LanguageTex
         if (keys == shown.end() || item.caption.isEmpty())
             continue;
         for (const char* key : keys->second) {
-            if (item.caption == from(kBar, QLatin1String(key))) {
-                item.caption = to(kBar, QLatin1String(key));
+            if (item.caption == from(kGraphButtonBarSection, QLatin1String(key))) {
+                item.caption = to(kGraphButtonBarSection, QLatin1String(key));
                 break;
             }
         }
@@ -238,7 +237,7 @@ ButtonBar overlayButtonBar(const LanguageTexts& texts, int lineType)
         {C::ShowPoints, "SHOW_POINTS", 26},     {C::SyncTraces, "SYNC_TRACES", 33},
     };
     ButtonBar bar;
-    bar.header = texts(kBar, QStringLiteral("MAIN"));
+    bar.header = texts(kGraphButtonBarSection, QStringLiteral("MAIN"));
     for (const Row& r : rows)
         bar.items.push_back(item(texts, r, lineType));
     return bar;

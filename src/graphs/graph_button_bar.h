@@ -14,6 +14,9 @@
 // item, never on its translated caption (a missing language file gives every caption "?").
 namespace kalvix::graphs {
 
+// The language file's section of the graph window's button bar.
+inline const QString kGraphButtonBarSection = QStringLiteral("GRAPH_BUTTON_BAR");
+
 enum class GraphCommand {
     Unzoom,
     Save,

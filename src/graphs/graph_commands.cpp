@@ -1,3 +1,4 @@
+#include "graphs/graph_button_bar.h"
 #include "graphs/graph_commands.h"
 
 #include "datafiles/model/logger_collection.h"
@@ -6,7 +7,6 @@
 namespace kalvix::graphs {
 
 namespace {
-const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
 
 // Item of a command; nullptr when the bar has none.
 ButtonBarItem* itemOf(ButtonBar& bar, GraphCommand c)
@@ -18,7 +18,7 @@ ButtonBarItem* itemOf(ButtonBar& bar, GraphCommand c)
 void setItem(ButtonBar& bar, GraphCommand c, const LanguageTexts& texts, const char* key, std::optional<int> icon)
 {
     if (ButtonBarItem* it = itemOf(bar, c)) {
-        it->caption = texts(kBar, QLatin1String(key));
+        it->caption = texts(kGraphButtonBarSection, QLatin1String(key));
         if (icon)
             it->icon = *icon;
     }

@@ -1,3 +1,4 @@
+#include "graphs/graph_button_bar.h"
 #include "graphs/new_graph_document.h"
 
 #include "graphs/graph_axes.h"
@@ -21,7 +22,6 @@ namespace {
 
 const QString kTree = QStringLiteral("GRAPH_TREE");
 const QString kMulti = QStringLiteral("MULTI_GRAPH");
-const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
 constexpr int kHighAlarmLine = 32;
 constexpr int kLowAlarmLine = 33;
 
@@ -457,7 +457,7 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
             if (!(g.MaxRecordedValue > hi) && !(g.MinRecordedValue < lo)) {
                 hideAlarmLines();
                 if (m_env.barHasAlarmItem) {
-                    m_alarmAfterLoad.caption = t(kBar, QStringLiteral("SHOW_ALARM_LEVEL"));
+                    m_alarmAfterLoad.caption = t(kGraphButtonBarSection, QStringLiteral("SHOW_ALARM_LEVEL"));
                     m_alarmAfterLoad.icon = 28;
                 }
                 m_plot.axis(std::max(0, g.YaxisIndex - 1)).scale = chart::ScaleMode::Automatic;
@@ -522,7 +522,7 @@ VisibleTracesOutcome NewGraphDocument::setVisibleTraces()
             last = i;
         }
     }
-    const QString hideAlarm = t(kBar, QStringLiteral("HIDE_ALARM_LEVEL"));
+    const QString hideAlarm = t(kGraphButtonBarSection, QStringLiteral("HIDE_ALARM_LEVEL"));
     if (drawn.empty()) {
         // Nothing left to draw: every shown channel is drawn again.
         Write_Log(QStringLiteral("Error in Random Subsets, Err = Subscript out of range[9]"));

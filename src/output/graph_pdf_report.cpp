@@ -1,3 +1,4 @@
+#include "output/pdf_page_frame.h"
 #include "output/graph_pdf_report.h"
 
 #include "datafiles/model/logger_collection.h"
@@ -24,10 +25,7 @@ using pdf::NumProp;
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBlue = 0xFF0000;
 constexpr int kNetworkLoggerType = 18;
-const QString kArial = QStringLiteral("Arial");
 
 // Table geometry.
 constexpr int kTableColumnStep = 110;
@@ -45,7 +43,7 @@ constexpr int kContinuedLogTitleY = 200;
 constexpr int kContinuedLogHeadingY = 300;
 constexpr int kContinuedLogFirstEntryY = 400;
 
-int pdfColour(const QColor& c) { return c.isValid() ? pdf::bgrFromColour(c) : kBlack; }
+int pdfColour(const QColor& c) { return c.isValid() ? pdf::bgrFromColour(c) : kPdfBlack; }
 
 // A text that has to end within `room` (a column's heading or cell): written smaller, down to
 // two thirds of the font, where it is wider ("F0-waarde" beside "Alarm"), and cut short with
@@ -89,7 +87,7 @@ int entriesFrom(int firstY, int pageHeight, const PdfMargins& m)
 
 void drawInformationBlock(PdfDocument& doc, const GraphWindowSnapshot& w, const GraphReportContext& ctx)
 {
-    PDF_Set_Font(doc, kArial, kBlack, 7, false);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlack, 7, false);
     PDF_Check_Result(doc.textOut(180, 1900, w.treeRow(1)), doc);
     PDF_Check_Result(doc.textOut(1080, 1900, w.treeRow(2)), doc);
     PDF_Check_Result(doc.textOut(180, 1948, w.treeRow(3)), doc);
@@ -147,14 +145,14 @@ void drawChannelTable(PdfDocument& doc, const GraphWindowSnapshot& w, const Grap
 
 void readerLogHeadings(PdfDocument& doc, const GraphReportContext& ctx, int titleY, int headingY)
 {
-    PDF_Set_Font(doc, kArial, kBlack, 8, true);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlack, 8, true);
     PDF_Check_Result(doc.textOut(200, titleY, ctx.readerLogTitle), doc);
     PDF_Set_Num_Prop(doc, NumProp::FontSize, 7);
     PDF_Check_Result(doc.rectangle(195, headingY - 10, 495, headingY + 40), doc);
     PDF_Check_Result(doc.textOut(200, headingY, ctx.dateHeading), doc);
     PDF_Check_Result(doc.rectangle(495, headingY - 10, 795, headingY + 40), doc);
     PDF_Check_Result(doc.textOut(500, headingY, ctx.readerHeading), doc);
-    PDF_Set_Font(doc, kArial, kBlack, 6, false);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlack, 6, false);
 }
 
 // Draws entries from `first` on at y from `y`, as many as `count`; returns the next entry.
@@ -177,9 +175,9 @@ int alarmAndReaderLogPages(PdfDocument& doc, const GraphWindowSnapshot& w, const
     doc.newPage();
     PDF_Page_Header(doc, frame, quint16(firstPage), quint16(pages));
 
-    PDF_Set_Font(doc, kArial, kBlack, 8, true);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlack, 8, true);
     PDF_Check_Result(doc.textOut(200, 200, ctx.alarmConfigurationTitle), doc);
-    PDF_Set_Font(doc, kArial, kBlack, 7, false);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlack, 7, false);
     PDF_Check_Result(doc.textOut(200, 300, w.treeRow(1)), doc);
     PDF_Check_Result(doc.textOut(1100, 300, w.treeRow(2)), doc);
     PDF_Set_Num_Prop(doc, NumProp::FontSize, 6);
@@ -263,7 +261,7 @@ void drawTablePages(PdfDocument& doc, const QVector<QStringList>& table, const s
         doc.newPage();
         PDF_Page_Header(doc, frame, quint16(page), quint16(pages));
         for (const TableBlock& b : p.blocks) {
-            PDF_Set_Font(doc, kArial, kBlack, 6, true);
+            PDF_Set_Font(doc, kPdfArial, kPdfBlack, 6, true);
             tableRow(doc, b, table.value(0), kTableHeadingY);
             PDF_Set_Num_Prop(doc, NumProp::Bold, 0);
             int y = kTableFirstRowY;
@@ -420,7 +418,7 @@ ReportOutcome writeGraphReport(const GraphWindowSnapshot& w, const GraphReportCo
         out.error = doc.errorMessage();
         return out;
     }
-    PDF_Set_Font(doc, kArial, kBlack, 10, true);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlack, 10, true);
     PDF_Graph_Picture(doc, w.plot);
     drawInformationBlock(doc, w, ctx);
     drawChannelTable(doc, w, ctx);

@@ -1,3 +1,4 @@
+#include "output/pdf_page_frame.h"
 #include "output/overlay_pdf_report.h"
 
 #include "datafiles/model/logger_collection.h"
@@ -13,22 +14,19 @@ using pdf::NumProp;
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kRed = 255;
 constexpr int kGridTop = 1850;
 constexpr int kGridRowStep = 40;
-const QString kArial = QStringLiteral("Arial");
 
 // The grid; returns the y of the line below its last row and whether a cell was marked.
 std::pair<int, bool> drawGrid(PdfDocument& doc, const OverlayWindowSnapshot& w)
 {
-    PDF_Set_Font(doc, kArial, kBlack, 7, false);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlack, 7, false);
     int y = kGridTop;
     bool marked = false;
     for (const QVector<OverlayGridCell>& row : w.grid) {
         for (int c = 0; c < kOverlayGridColumns && c < row.size(); ++c) {
             const OverlayGridCell& cell = row.at(c);
-            PDF_Set_Num_Prop(doc, NumProp::Colour, cell.shifted ? kRed : kBlack);
+            PDF_Set_Num_Prop(doc, NumProp::Colour, cell.shifted ? kPdfRed : kPdfBlack);
             PDF_Set_Num_Prop(doc, NumProp::Bold, cell.shifted ? 1 : 0);
             PDF_Check_Result(doc.textOut(250 + c * 300, y, cell.shifted ? cell.text + QStringLiteral(" *") : cell.text),
                              doc);
@@ -65,15 +63,15 @@ ReportOutcome writeOverlayReport(const OverlayWindowSnapshot& w, const OverlayRe
         out.error = doc.errorMessage();
         return out;
     }
-    PDF_Set_Font(doc, kArial, kBlack, 10, true);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlack, 10, true);
     PDF_Graph_Picture(doc, w.plot);
     const auto [below, marked] = drawGrid(doc, w);
     if (marked) {
-        PDF_Set_Num_Prop(doc, NumProp::Colour, kRed);
+        PDF_Set_Num_Prop(doc, NumProp::Colour, kPdfRed);
         PDF_Set_Num_Prop(doc, NumProp::Bold, 1);
         PDF_Check_Result(doc.textOut(250, below, QStringLiteral("* ") + ctx.timeOffsetApplied), doc);
     }
-    PDF_Set_Num_Prop(doc, NumProp::Colour, kBlack);
+    PDF_Set_Num_Prop(doc, NumProp::Colour, kPdfBlack);
     PDF_Set_Num_Prop(doc, NumProp::Bold, 0);
     PDF_Signature_Block(doc, ctx.signatures);
     PDF_Page_Header(doc, ctx.frame, 1, 1);

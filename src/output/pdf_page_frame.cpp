@@ -21,8 +21,6 @@ using pdf::StrProp;
 
 namespace {
 
-constexpr int kBlue = 0xFF0000;
-constexpr int kBlack = 0;
 constexpr int kNotSetStringId = 212;
 
 // Trims blanks only, as the buffers are padded with them.
@@ -184,7 +182,7 @@ void PDF_Page_Header(PdfDocument& doc, const PageFrame& frame, quint16 page, qui
 {
     const int w = PDF_Get_Num_Prop(doc, NumProp::PageWidth);
     const PdfMargins& m = frame.margins;
-    PDF_Set_Font(doc, QStringLiteral("Arial"), kBlue, 8, false);
+    PDF_Set_Font(doc, QStringLiteral("Arial"), kPdfBlue, 8, false);
     PDF_Check_Result(doc.drawText(m.left, m.top, qRound(w / 2.0), pdf::Align::Left,
                                   frame.labelValue.arg(frame.createdLabel, frame.createdAt)),
                      doc);
@@ -204,12 +202,12 @@ void PDF_Page_Footer(PdfDocument& doc, const PageFrame& frame, quint16 page, qui
     const int h = PDF_Get_Num_Prop(doc, NumProp::PageHeight);
     const PdfMargins& m = frame.margins;
     if (page > 1) {
-        PDF_Set_Font(doc, QStringLiteral("Arial"), kBlack, 6, false, true);
+        PDF_Set_Font(doc, QStringLiteral("Arial"), kPdfBlack, 6, false, true);
         PDF_Check_Result(doc.textOut(150, h - m.bottom - 70,
                                      frame.labelValue.arg(frame.dateFormatLabel, formatPictureText(frame))),
                          doc);
     }
-    PDF_Set_Font(doc, QStringLiteral("Arial"), kBlue, 8, false);
+    PDF_Set_Font(doc, QStringLiteral("Arial"), kPdfBlue, 8, false);
     if (page == pages)
         PDF_Check_Result(doc.textOut(qRound(w / 2.0), h - m.bottom - 20, frame.endOfReport), doc);
     QString title = PDF_Get_Str_Prop(doc, StrProp::Title);
@@ -233,7 +231,7 @@ void PDF_Signature_Block(PdfDocument& doc, const SignatureTexts& texts)
     const int xc = qRound(w / 2.0);
     PDF_Check_Result(doc.rectangle(200, y0, xc - 50, y0 + 200), doc);
     PDF_Check_Result(doc.rectangle(xc + 50, y0, 2 * xc - 200, y0 + 200), doc);
-    PDF_Set_Font(doc, QStringLiteral("Arial"), kBlue, 8, false);
+    PDF_Set_Font(doc, QStringLiteral("Arial"), kPdfBlue, 8, false);
     const QString dots(48, QLatin1Char('.'));
     const struct {
         int labelX, dotsX;

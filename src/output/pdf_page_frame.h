@@ -12,6 +12,12 @@
 // supplier's web address.
 namespace kalvix::output {
 
+// The reports' colours as the library takes them (0x00BBGGRR), and their face.
+inline constexpr int kPdfBlack = 0;
+inline constexpr int kPdfBlue = 0xFF0000;
+inline constexpr int kPdfRed = 255;
+inline const QString kPdfArial = QStringLiteral("Arial");
+
 using pdf::PdfDocument;
 
 // A library result: kPdfFailed writes "PDF ERROR = " and the document's error text to the

@@ -1,3 +1,4 @@
+#include "output/pdf_page_frame.h"
 #include "output/rma_pdf_report.h"
 
 #include "output/pdf_report_file.h"
@@ -24,12 +25,8 @@ using pdf::NumProp;
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBlue = 0xFF0000;
-constexpr int kRed = 255;
 constexpr int kHumidityFamily = 9;
 constexpr int kSlots = 10;
-const QString kArial = QStringLiteral("Arial");
 const QString kNotSet = QStringLiteral("Not Set");
 
 constexpr int kLeft = 180;
@@ -196,10 +193,10 @@ void drawBody(FormWriter& f, const RmaContact& contact, const RmaContext& ctx)
         const QString thresholds = cycleThresholds(family);
         if (!thresholds.isEmpty()) {
             f.size(5);
-            f.colour(kBlue);
+            f.colour(kPdfBlue);
             f.text(kRight, y, thresholds);
             f.size(6);
-            f.colour(kBlack);
+            f.colour(kPdfBlack);
         }
     }
 
@@ -261,14 +258,14 @@ void drawBody(FormWriter& f, const RmaContact& contact, const RmaContext& ctx)
         f.text(180, y, QString::number(slot));
         const QString time = f.value(section, "TIME");
         if (!historyDate(time)) {
-            f.colour(kBlack);
+            f.colour(kPdfBlack);
             f.text(280, y, kNotSet);
             continue;
         }
         f.text(280, y, time);
-        f.colour(kRed);
+        f.colour(kPdfRed);
         f.text(580, y, f.value(section, "ERROR"));
-        f.colour(kBlack);
+        f.colour(kPdfBlack);
     }
 
     y += 50;
@@ -282,7 +279,7 @@ void PDF_RMA_Header(PdfDocument& doc, const RmaContext& ctx)
 {
     const int w = PDF_Get_Num_Prop(doc, NumProp::PageWidth);
     const int right = w - ctx.margins.left;
-    PDF_Set_Font(doc, kArial, kBlue, 8, true);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlue, 8, true);
     PDF_Check_Result(doc.drawText(180, ctx.margins.top, qRound(w / 2.0), pdf::Align::Left,
                                   QStringLiteral("Return Merchandise Form")),
                      doc);
@@ -306,7 +303,7 @@ void PDF_RMA_Return_Address(PdfDocument& doc, const RmaContext& ctx)
     const int h = PDF_Get_Num_Prop(doc, NumProp::PageHeight);
     const PdfMargins& m = ctx.margins;
     const auto present = [](const QString& s) { return s != QLatin1String("?"); };
-    PDF_Set_Font(doc, kArial, kBlue, 8, false);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlue, 8, false);
     if (present(ctx.contactLine))
         PDF_Check_Result(doc.textOut(m.left, h - m.bottom - 70, ctx.contactLine), doc);
     if (present(ctx.postalAddress))
@@ -401,11 +398,11 @@ RmaOutcome writeRmaReport(const QString& historyPath, const RmaContact& contact,
         out.error = doc.errorMessage();
         return out;
     }
-    PDF_Set_Font(doc, kArial, kBlack, 10, true);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlack, 10, true);
     const QString picture = rmaSiblingPath(historyPath, QStringLiteral("jpg"));
     if (QFileInfo(picture).isFile())
         PDF_Check_Result(doc.stretchDrawFromFile(200, 2000, 1800, 2700, picture), doc);
-    PDF_Set_Font(doc, kArial, kBlack, 6, false);
+    PDF_Set_Font(doc, kPdfArial, kPdfBlack, 6, false);
     FormWriter writer(doc, historyPath);
     drawBody(writer, contact, ctx);
     PDF_RMA_Header(doc, ctx);

@@ -25,7 +25,7 @@ struct Words {
     std::function<QString(SystemError)> words;
 };
 
-Words& installed()
+Words& installedWords()
 {
     static Words w;
     return w;
@@ -35,8 +35,8 @@ QString wordsOf(SystemError error)
 {
     std::function<QString(SystemError)> words;
     {
-        const std::lock_guard<std::mutex> lock(installed().mutex);
-        words = installed().words;
+        const std::lock_guard<std::mutex> lock(installedWords().mutex);
+        words = installedWords().words;
     }
     return words ? words(error) : QString();
 }
@@ -53,8 +53,8 @@ std::optional<SystemError> userSystemError(int err)
 
 void setSystemErrorWords(std::function<QString(SystemError)> words)
 {
-    const std::lock_guard<std::mutex> lock(installed().mutex);
-    installed().words = std::move(words);
+    const std::lock_guard<std::mutex> lock(installedWords().mutex);
+    installedWords().words = std::move(words);
 }
 
 QString systemErrorText(int err)

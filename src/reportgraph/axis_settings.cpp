@@ -49,7 +49,7 @@ std::optional<double> dateOf(const QString& s)
 
 QString twoDecimals(float v) { return formFixedText(v, 2); }
 
-QString dateText(double day) { return oledate::toDateTime(day).toString(QString::fromLatin1(kAxisDateFormat)); }
+QString axisDateText(double day) { return oledate::toDateTime(day).toString(QString::fromLatin1(kAxisDateFormat)); }
 
 // A single as the dialog's boxes show a computed value.
 QString singleText(float v) { return shortestSingleText(v); }
@@ -143,11 +143,11 @@ AxisBoxCheck checkAxisBox(AxisBox box, const AxisEntries& e, const AxisLoaded& l
     }
     case AxisBox::Start:
         if (!dateOf(e.start))
-            return refuse(1354, "Date format not recognised", dateText(loaded.start));
+            return refuse(1354, "Date format not recognised", axisDateText(loaded.start));
         return r;
     case AxisBox::End:
         if (!dateOf(e.end))
-            return refuse(1354, "Date format not recognised", dateText(loaded.end));
+            return refuse(1354, "Date format not recognised", axisDateText(loaded.end));
         return r;
     }
     return r;
@@ -165,8 +165,8 @@ AxisEntries axisEntriesFor(const Report_Graph_View& view, const GraphData& data)
         e.maximum = formFixedText(mx, 4);
         e.minimum = formFixedText(mn, 4);
     }
-    e.start = dateText(view.X_Start);
-    e.end = dateText(view.X_End);
+    e.start = axisDateText(view.X_Start);
+    e.end = axisDateText(view.X_End);
     return e;
 }
 

@@ -22,7 +22,7 @@ namespace {
 bool isButtonType(int t) { return t == 11 || t == 12 || t == 13 || t == 22 || t == 23; }
 
 // The information page shows a few dates at a time: each in the locale's long form.
-QString dateText(double day) { return Display_Date_Text(day, DateForm::Long); }
+QString longDateText(double day) { return Display_Date_Text(day, DateForm::Long); }
 QString stampText(double day) { return Display_Date_Time_Text(day, DateForm::Long); }
 
 class Builder {
@@ -192,7 +192,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
     const QString factory = QStringLiteral("FACTORY_MAIN");
     QString calDate;
     if (in.calibrationChecksumOk)
-        calDate = s.Date_Of_Calibration == 0 ? notSet : dateText(s.Date_Of_Calibration);
+        calDate = s.Date_Of_Calibration == 0 ? notSet : longDateText(s.Date_Of_Calibration);
     else
         calDate = text(213, "Checksum Fail");
     b.pair(QStringLiteral("CAL_DATE_TITLE"), factory, text(410, "Last Calibration:"), QStringLiteral("CAL_DATE"), calDate);
@@ -201,7 +201,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
     b.pair(QStringLiteral("HARDWARE_VER_TITLE"), factory, text(229, "Hardware Version: "), QStringLiteral("HARDWARE_VER"),
            s.Hardware_Version);
     b.pair(QStringLiteral("DOM_TITLE"), factory, text(1323, "Date of Manufacture"), QStringLiteral("DOM"),
-           dateText(s.Date_Of_Manufacture));
+           longDateText(s.Date_Of_Manufacture));
     QString sensor;
     if (in.temperatureReadings)
         sensor = (t >= 5 && t <= 8) ? text(1309, "Thermistor ") + s.Thermistor_Name : text(1308, "Semiconductor Sensor");

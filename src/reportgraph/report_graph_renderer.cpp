@@ -31,17 +31,11 @@ QPen makePen(const QColor& colour, int width, Qt::PenStyle style)
     return pen;
 }
 
-QChar decimalChar()
-{
-    const QString point = shownNumberLocale().decimalPoint();
-    return point.isEmpty() ? QChar(u'.') : point.front();
-}
-
 // The value at `decimals`, by the one rule for readings, without its last decimal where that is
 // a 0: "+0.0#;-0.0#" (withSign, two decimals), "0.00#" (three).
 QString withoutLastZero(double v, int decimals, bool withSign)
 {
-    QString s = fixedReadingText(float(v), decimals, withSign, decimalChar());
+    QString s = fixedReadingText(float(v), decimals, withSign, shownDecimalChar());
     if (s.endsWith(QLatin1Char('0')))
         s.chop(1);
     return s;

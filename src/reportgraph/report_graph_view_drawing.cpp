@@ -32,21 +32,15 @@ constexpr double kGasConstant = 0.0083144;   // kJ/(mol K)
 
 QString fixed(double v, int decimals) { return shownNumberLocale().toString(v, 'f', decimals); }
 
-QChar decimalChar()
-{
-    const QString point = shownNumberLocale().decimalPoint();
-    return point.isEmpty() ? QChar(u'.') : point.front();
-}
-
 // Every figure the graph shows of its readings, a value under the pointer and the statistics
 // among them, by the one rule for readings (its single's shortest text rounded once to the
 // decimals, halves to even) in the interface language's form: the same text as the table
 // beside it gives the same reading.
-QString readingFigure(double v, int decimals) { return readingText(float(v), decimals, decimalChar()); }
+QString readingFigure(double v, int decimals) { return readingText(float(v), decimals, shownDecimalChar()); }
 // "+0.00;-0.00", or "0.000" without the sign.
 QString fixedReadingFigure(double v, int decimals, bool withSign = true)
 {
-    return fixedReadingText(float(v), decimals, withSign, decimalChar());
+    return fixedReadingText(float(v), decimals, withSign, shownDecimalChar());
 }
 
 QString shortest(double v) { return shownNumberLocale().toString(v, 'g', 15); }
@@ -72,7 +66,7 @@ QString derivedStatisticText(const DecimalSteps& v, int maxDecimals = 6)
     DecimalSteps rounded{stepsAt(v, decimals).value_or(0), decimals};
     for (; rounded.decimals > 0 && rounded.steps % 10 == 0; --rounded.decimals)
         rounded.steps /= 10;
-    return stepsText(rounded, 0, decimalChar());
+    return stepsText(rounded, 0, shownDecimalChar());
 }
 
 // A reading (or an edge of the value window) as the exact decimal its figures are written from:
@@ -102,7 +96,7 @@ double processReading(double readingValue, const GraphSettings& s)
 // it: "+0.00;-0.00".
 QString degreesFigure(double readingValue, const GraphSettings& s)
 {
-    return fixedStepsText(temperatureReadingSteps(storedValue(readingValue), s.Fahrenheit), 2, true, decimalChar());
+    return fixedStepsText(temperatureReadingSteps(storedValue(readingValue), s.Fahrenheit), 2, true, shownDecimalChar());
 }
 
 // The name of an electrical value as a label: "Current: " for a snapped reading, "DC Current: "
@@ -359,7 +353,7 @@ PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
     if (!takesProcessLevels(type)) {
         const DecimalSteps d =
             temperatureDifferenceSteps(qint64(view.Snap_Value) - qint64(view.Snap1_Value), s.Fahrenheit);
-        l.deltaValue = QLatin1Char(' ') + fixedStepsText(d, 2, true, decimalChar()) + s.Unit_Text;
+        l.deltaValue = QLatin1Char(' ') + fixedStepsText(d, 2, true, shownDecimalChar()) + s.Unit_Text;
     } else {
         const std::optional<DecimalSteps> to = shortestSteps(float(processReading(view.Snap_Value, s)));
         const std::optional<DecimalSteps> from = shortestSteps(float(processReading(view.Snap1_Value, s)));
@@ -490,7 +484,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
             if (s.Electrical_Units_View) {
                 const int decimals = type == 14 || type == 15 ? 4 : 3;
                 const QString unit = electricalUnitText(type);
-                return (exact ? fixedStepsText(*exact, decimals, false, decimalChar())
+                return (exact ? fixedStepsText(*exact, decimals, false, shownDecimalChar())
                               : fixedReadingFigure(v, decimals, false))
                        + QLatin1Char(' ') + unit;
             }
@@ -499,7 +493,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
                                            : derivedStatisticNumber(v);
             return number + QLatin1Char(' ') + setup.Eng_Units.trimmed();
         }
-        return (exact ? fixedStepsText(*exact, 2, false, decimalChar()) : fixedReadingFigure(v, 2, false)) + s.Unit_Text;
+        return (exact ? fixedStepsText(*exact, 2, false, shownDecimalChar()) : fixedReadingFigure(v, 2, false)) + s.Unit_Text;
     };
     st.highestText = fmt(highest, true, highestExact);
     st.lowestText = fmt(lowest, true, lowestExact);

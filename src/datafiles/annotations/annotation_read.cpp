@@ -21,6 +21,8 @@ namespace kalvix::annotations {
 
 namespace {
 
+using multichannel::channelColumn;
+
 constexpr std::array<TypeGeneration, 37> kCommentCandidates{{
     {18, 1}, {19, 1}, {11, 1}, {11, 2}, {11, 3}, {12, 1}, {12, 2}, {12, 3}, {13, 1}, {13, 2},
     {13, 3}, {20, 2}, {21, 2}, {20, 4}, {21, 4}, {19, 2}, {18, 4}, {11, 4}, {12, 4}, {13, 4},
@@ -128,7 +130,7 @@ public:
             return;
         }
         const QString text = v->toText();
-        field = text == kEmptyColumnMarker ? QString() : text.trimmed();
+        field = unmarkedText(text).trimmed();
     }
     // Line comments: blank or the empty marker is "", else the text trimmed; Null is kept.
     void lineComment(const QString& column, QString& field) const
@@ -196,11 +198,6 @@ public:
 private:
     jet::Recordset& m_rs;
 };
-
-QString channelColumn(int n, const char* suffix)
-{
-    return QStringLiteral("CH%1_%2").arg(n).arg(QLatin1String(suffix));
-}
 
 void readChannelComments(const RowFields& row, int n, Graph_Information& g)
 {

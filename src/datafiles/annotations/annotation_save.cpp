@@ -27,6 +27,7 @@ namespace kalvix::annotations {
 
 namespace {
 
+using multichannel::channelColumn;
 using multichannel::kCommentTable;
 using multichannel::kHorizontalLineTable;
 
@@ -218,7 +219,6 @@ int channelsWritten(int loggerType, int generation)
     return 1;
 }
 
-QString ch(int n, const char* suffix) { return QStringLiteral("CH%1_%2").arg(n).arg(QLatin1String(suffix)); }
 QString ax(int n, const char* suffix) { return QStringLiteral("AXIS_%1_%2").arg(n).arg(QLatin1String(suffix)); }
 
 // Fills the open row (in edit mode) with the title and comments; records in the data set that
@@ -244,13 +244,13 @@ jet::Error writeCommentRow(jet::Recordset& rs, DataSet& ds, int generation)
             g.Comment2index = 0;
             g.Comment2LegendPositionXY_DegC.clear();
         }
-        const bool ok = set(ch(n, "COM1"), memo(g.Comment1)) && set(ch(n, "COM2"), memo(g.Comment2))
-            && set(ch(n, "COM1_POSX"), g.Comment1PositionX) && set(ch(n, "COM2_POSX"), g.Comment2PositionX)
-            && set(ch(n, "COM1_POSY"), g.Comment1PositionY_DegC) && set(ch(n, "COM2_POSY"), g.Comment2PositionY_DegC)
-            && set(ch(n, "COM1_INDEX"), int(g.Comment1index)) && set(ch(n, "COM2_INDEX"), int(g.Comment2index))
-            && set(ch(n, "COM1_SHOW_POS"), g.Comment1showPosition) && set(ch(n, "COM2_SHOW_POS"), g.Comment2showPosition)
-            && set(ch(n, "COM1_LEGEND_XY"), legend(g.Comment1LegendPositionXY_DegC))
-            && set(ch(n, "COM2_LEGEND_XY"), legend(g.Comment2LegendPositionXY_DegC));
+        const bool ok = set(channelColumn(n, "COM1"), memo(g.Comment1)) && set(channelColumn(n, "COM2"), memo(g.Comment2))
+            && set(channelColumn(n, "COM1_POSX"), g.Comment1PositionX) && set(channelColumn(n, "COM2_POSX"), g.Comment2PositionX)
+            && set(channelColumn(n, "COM1_POSY"), g.Comment1PositionY_DegC) && set(channelColumn(n, "COM2_POSY"), g.Comment2PositionY_DegC)
+            && set(channelColumn(n, "COM1_INDEX"), int(g.Comment1index)) && set(channelColumn(n, "COM2_INDEX"), int(g.Comment2index))
+            && set(channelColumn(n, "COM1_SHOW_POS"), g.Comment1showPosition) && set(channelColumn(n, "COM2_SHOW_POS"), g.Comment2showPosition)
+            && set(channelColumn(n, "COM1_LEGEND_XY"), legend(g.Comment1LegendPositionXY_DegC))
+            && set(channelColumn(n, "COM2_LEGEND_XY"), legend(g.Comment2LegendPositionXY_DegC));
         if (!ok)
             return rs.lastError();
     }

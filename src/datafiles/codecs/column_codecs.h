@@ -18,6 +18,8 @@ namespace kalvix {
 
 // A memo column never holds an empty text: an encoder with nothing to write gives this.
 inline const QString kEmptyColumnMarker = QString(QChar(0));
+// The text a memo column holds, the marker read as the empty text it stands for.
+inline QString unmarkedText(const QString& stored) { return stored == kEmptyColumnMarker ? QString() : stored; }
 
 // Value of one hex digit (either case), or -1.
 int hexDigitValue(QChar c);

@@ -64,7 +64,6 @@ LoadError channelUnreadable(int channel, const QString& detail)
     return {fileWords("CHANNEL_UNREADABLE", "The readings of channel %1 cannot be read: they are damaged.").arg(channel), 13};
 }
 
-QString unmarked(const QString& text) { return text == kEmptyColumnMarker ? QString() : text; }
 
 // Calls fn with the value's text. The reading texts come as the bytes read from the file and go
 // to the check and the decoders so, never widened to a QString copy of several megabytes.
@@ -142,7 +141,7 @@ public:
             throw LoadError{fileWords("VALUE_MISSING", "Invalid use of Null (%1)").arg(name), 94};
         return v;
     }
-    QString text(const QString& name) { return unmarked(value(name).toText()); }
+    QString text(const QString& name) { return unmarkedText(value(name).toText()); }
     QString trimmed(const QString& name) { return text(name).trimmed(); }
     double dbl(const QString& name) { return value(name).toDouble(); }
     float single(const QString& name) { return float(value(name).toDouble()); }
@@ -163,7 +162,6 @@ private:
     QHash<QString, jet::Value> m_cache;
 };
 
-QString ch(int n, const char* suffix) { return QStringLiteral("CH%1_%2").arg(n).arg(QLatin1String(suffix)); }
 
 void unplaceComments(Graph_Information& g)
 {
@@ -183,15 +181,15 @@ void unplaceComments(Graph_Information& g)
 
 void readDisplay(RowReader& r, int n, Graph_Information& g)
 {
-    g.GraphScale = r.lng(ch(n, "GraphScale"));
-    g.ShowOnGraph = r.boolean(ch(n, "ShowOnGraph"));
-    g.HIDE = r.boolean(ch(n, "HIDE"));
-    g.InputType = r.lng(ch(n, "InputType"));
-    g.Custom_Units = r.text(ch(n, "Custom_Units"));
-    g.YaxisIndex = r.byte(ch(n, "YaxisIndex"));
-    g.Descriptor = r.text(ch(n, "Descriptor"));
-    g.lin = r.lng(ch(n, "Lin"));
-    g.SubSet = r.byte(ch(n, "SubSet"));
+    g.GraphScale = r.lng(channelColumn(n, "GraphScale"));
+    g.ShowOnGraph = r.boolean(channelColumn(n, "ShowOnGraph"));
+    g.HIDE = r.boolean(channelColumn(n, "HIDE"));
+    g.InputType = r.lng(channelColumn(n, "InputType"));
+    g.Custom_Units = r.text(channelColumn(n, "Custom_Units"));
+    g.YaxisIndex = r.byte(channelColumn(n, "YaxisIndex"));
+    g.Descriptor = r.text(channelColumn(n, "Descriptor"));
+    g.lin = r.lng(channelColumn(n, "Lin"));
+    g.SubSet = r.byte(channelColumn(n, "SubSet"));
 }
 
 iButton_Log_Params_Class readButtonMission(RowReader& r)
@@ -216,14 +214,14 @@ iButton_Log_Params_Class readButtonMission(RowReader& r)
 Generic_TempRHClass readButtonChannel(RowReader& r, int n)
 {
     Generic_TempRHClass c;
-    c.Alarm_Enabled = r.boolean(ch(n, "Alarm_Enabled"));
-    c.Alarm_Hi = r.single(ch(n, "Alarm_Max"));
-    c.Alarm_Lo = r.single(ch(n, "Alarm_Min"));
+    c.Alarm_Enabled = r.boolean(channelColumn(n, "Alarm_Enabled"));
+    c.Alarm_Hi = r.single(channelColumn(n, "Alarm_Max"));
+    c.Alarm_Lo = r.single(channelColumn(n, "Alarm_Min"));
     c.Alarm_Time = 1;
     c.Alarm_Time2 = 1;
-    c.Channel_Enabled = r.boolean(ch(n, "Channel_Enabled"));
-    c.Channel_ID = r.byte(ch(n, "Channel_ID"));
-    c.Resolution = r.boolean(ch(n, "Hi_Resolution")) ? 1 : 0;
+    c.Channel_Enabled = r.boolean(channelColumn(n, "Channel_Enabled"));
+    c.Channel_ID = r.byte(channelColumn(n, "Channel_ID"));
+    c.Resolution = r.boolean(channelColumn(n, "Hi_Resolution")) ? 1 : 0;
     return c;
 }
 
@@ -231,10 +229,10 @@ Generic_TempRHClass readButtonChannel(RowReader& r, int n)
 Graph_Information readButtonGraphChannel(RowReader& r, int n, qint32 alarmFlags)
 {
     Graph_Information g;
-    g.AlarmHi = r.single(ch(n, "Alarm_Max"));
-    g.AlarmLo = r.single(ch(n, "Alarm_Min"));
+    g.AlarmHi = r.single(channelColumn(n, "Alarm_Max"));
+    g.AlarmLo = r.single(channelColumn(n, "Alarm_Min"));
     g.AlarmOccured = (alarmFlags & (1 << (n - 1))) != 0;
-    g.AlarmsEnabled = r.boolean(ch(n, "Alarm_Enabled"));
+    g.AlarmsEnabled = r.boolean(channelColumn(n, "Alarm_Enabled"));
     readDisplay(r, n, g);
     unplaceComments(g);
     return g;
@@ -311,7 +309,7 @@ QList<CheckPair> channelPairs(int from, int to, const char* textPattern)
 {
     QList<CheckPair> pairs;
     for (int n = from; n <= to; ++n)
-        pairs.append({QString::fromLatin1(textPattern).arg(n), ch(n, "CHECK"), QStringLiteral("CH%1 YData").arg(n)});
+        pairs.append({QString::fromLatin1(textPattern).arg(n), channelColumn(n, "CHECK"), QStringLiteral("CH%1 YData").arg(n)});
     return pairs;
 }
 
@@ -516,41 +514,41 @@ LoadOutcome loadNetwork(LoadContext& c)
 
     for (int n = 1; n <= 4; ++n) {
         Generic_TempRHClass g;
-        g.Alarm_Enabled = r.boolean(ch(n, "Alarm_Enabled"));
-        g.Alarm_Hi = r.single(ch(n, "Alarm_Hi"));
-        g.Alarm_Lo = r.single(ch(n, "Alarm_Lo"));
-        g.Alarm_Time = r.byte(ch(n, "Alarm_Time"));
-        g.Channel_Enabled = r.boolean(ch(n, "enabled"));
+        g.Alarm_Enabled = r.boolean(channelColumn(n, "Alarm_Enabled"));
+        g.Alarm_Hi = r.single(channelColumn(n, "Alarm_Hi"));
+        g.Alarm_Lo = r.single(channelColumn(n, "Alarm_Lo"));
+        g.Alarm_Time = r.byte(channelColumn(n, "Alarm_Time"));
+        g.Channel_Enabled = r.boolean(channelColumn(n, "enabled"));
         g.Channel_ID = Byte(n);
-        g.Visual_On = r.boolean(ch(n, "on_LCD"));
-        g.ID_String = r.trimmed(ch(n, "ID_string"));
+        g.Visual_On = r.boolean(channelColumn(n, "on_LCD"));
+        g.ID_String = r.trimmed(channelColumn(n, "ID_string"));
         if (g.ID_String.isEmpty())
             g.ID_String = channelKey(n);
-        g.Trigger_Hi = r.single(ch(n, "Trigger_Hi"));
-        g.Trigger_Lo = r.single(ch(n, "Trigger_Lo"));
-        g.Trigger_Start_Enabled = r.boolean(ch(n, "Trigger_Start"));
+        g.Trigger_Hi = r.single(channelColumn(n, "Trigger_Hi"));
+        g.Trigger_Lo = r.single(channelColumn(n, "Trigger_Lo"));
+        g.Trigger_Start_Enabled = r.boolean(channelColumn(n, "Trigger_Start"));
         q.Temp_Hum_Input.add(g, QString::number(n));
     }
     for (int n = 5; n <= 8; ++n) {
         UniversalInputClass u;
         u.Channel_ID = Byte(n);
-        u.Channel_Enabled = r.boolean(ch(n, "enabled"));
-        u.Visual_On = r.boolean(ch(n, "on_LCD"));
-        u.ID_String = r.trimmed(ch(n, "ID_string"));
-        u.Trigger_Start_Enabled = r.boolean(ch(n, "Trigger_Start"));
-        u.Trigger_Hi = r.single(ch(n, "Trigger_Hi"));
-        u.Trigger_Lo = r.single(ch(n, "Trigger_Lo"));
-        u.Alarm_Enabled = r.boolean(ch(n, "Alarm_Enabled"));
-        u.Alarm_Hi = r.single(ch(n, "Alarm_Hi"));
-        u.Alarm_Lo = r.single(ch(n, "Alarm_Lo"));
-        u.Alarm_Time = r.byte(ch(n, "Alarm_Time"));
-        u.ipType = r.lng(ch(n, "ipType"));
-        u.ipLin = r.lng(ch(n, "ipLin"));
-        u.Scaling_Enabled = r.boolean(ch(n, "Scale_Enabled"));
-        u.Eng_Hi = r.single(ch(n, "Eng_Hi"));
-        u.Eng_Lo = r.single(ch(n, "Eng_Lo"));
-        u.Scaled_Units = r.text(ch(n, "Scaled_Units"));
-        u.Custom_Icon = r.lng(ch(n, "Custom_Icon"));
+        u.Channel_Enabled = r.boolean(channelColumn(n, "enabled"));
+        u.Visual_On = r.boolean(channelColumn(n, "on_LCD"));
+        u.ID_String = r.trimmed(channelColumn(n, "ID_string"));
+        u.Trigger_Start_Enabled = r.boolean(channelColumn(n, "Trigger_Start"));
+        u.Trigger_Hi = r.single(channelColumn(n, "Trigger_Hi"));
+        u.Trigger_Lo = r.single(channelColumn(n, "Trigger_Lo"));
+        u.Alarm_Enabled = r.boolean(channelColumn(n, "Alarm_Enabled"));
+        u.Alarm_Hi = r.single(channelColumn(n, "Alarm_Hi"));
+        u.Alarm_Lo = r.single(channelColumn(n, "Alarm_Lo"));
+        u.Alarm_Time = r.byte(channelColumn(n, "Alarm_Time"));
+        u.ipType = r.lng(channelColumn(n, "ipType"));
+        u.ipLin = r.lng(channelColumn(n, "ipLin"));
+        u.Scaling_Enabled = r.boolean(channelColumn(n, "Scale_Enabled"));
+        u.Eng_Hi = r.single(channelColumn(n, "Eng_Hi"));
+        u.Eng_Lo = r.single(channelColumn(n, "Eng_Lo"));
+        u.Scaled_Units = r.text(channelColumn(n, "Scaled_Units"));
+        u.Custom_Icon = r.lng(channelColumn(n, "Custom_Icon"));
         q.Universal_Input.add(u, QString::number(n));
     }
     QM9000_Frequency_Class f;
@@ -567,9 +565,9 @@ LoadOutcome loadNetwork(LoadContext& c)
         Graph_Information g;
         readDisplay(r, n, g);
         if (n <= 8) {
-            g.AlarmsEnabled = r.boolean(ch(n, "Alarm_Enabled"));
-            g.AlarmHi = r.single(ch(n, "Alarm_Hi"));
-            g.AlarmLo = r.single(ch(n, "Alarm_Lo"));
+            g.AlarmsEnabled = r.boolean(channelColumn(n, "Alarm_Enabled"));
+            g.AlarmHi = r.single(channelColumn(n, "Alarm_Hi"));
+            g.AlarmLo = r.single(channelColumn(n, "Alarm_Lo"));
             g.AlarmOccured = g.AlarmsEnabled && (lp.Alarm_Flags & (1 << (n - 1))) != 0;
         } else {
             g.AlarmsEnabled = false;
@@ -583,7 +581,7 @@ LoadOutcome loadNetwork(LoadContext& c)
     prepareTrace(c.t);
     QStringList probe{QStringLiteral("DATE_CHECK")};
     for (int n = 1; n <= 9; ++n)
-        probe << ch(n, "CHECK");
+        probe << channelColumn(n, "CHECK");
     QList<CheckPair> pairs{{QStringLiteral("LOGGED_DATA_X"), QStringLiteral("DATE_CHECK"), QStringLiteral("XData")}};
     pairs << channelPairs(1, 9, "LOGGED_DATA_Y_CH%1");
     if (!checksAccepted(r, pairs, probe, true))
@@ -625,7 +623,7 @@ LoadOutcome loadHumidityButton(LoadContext& c)
     }
 
     prepareTrace(c.t);
-    const QStringList probe{QStringLiteral("DATE_CHECK"), ch(1, "CHECK"), ch(2, "CHECK"), ch(3, "CHECK"), ch(4, "CHECK")};
+    const QStringList probe{QStringLiteral("DATE_CHECK"), channelColumn(1, "CHECK"), channelColumn(2, "CHECK"), channelColumn(3, "CHECK"), channelColumn(4, "CHECK")};
     bool checksPresent = true;
     for (const auto& p : probe)
         checksPresent = checksPresent && r.has(p);
@@ -715,9 +713,9 @@ LoadOutcome loadTemperatureButton(LoadContext& c)
     b.Log_Params = readButtonMission(r);
     b.iButton_Temp_Channel = readButtonChannel(r, 1);
     b.Graph_Info.add(readButtonGraphChannel(r, 1, b.Log_Params->Alarm_Flags), channelKey(1));
-    const QStringList probe{QStringLiteral("DATE_CHECK"), ch(1, "CHECK")};
+    const QStringList probe{QStringLiteral("DATE_CHECK"), channelColumn(1, "CHECK")};
     const QList<CheckPair> pairs{{QStringLiteral("LOGGED_DATA_X"), QStringLiteral("DATE_CHECK"), QStringLiteral("XData")},
-                                 {QStringLiteral("LOGGED_DATA_Y_CH1"), ch(1, "CHECK"), QStringLiteral("CH1 YData")}};
+                                 {QStringLiteral("LOGGED_DATA_Y_CH1"), channelColumn(1, "CHECK"), QStringLiteral("CH1 YData")}};
     if (!checksAccepted(r, pairs, probe, true))
         return LoadOutcome::Declined;
     DataSet ds = std::move(b);

@@ -80,7 +80,6 @@ const Graph_Information& needChannel(const DataSet& ds, int n)
     return info.item(n);
 }
 
-QString ch(int n, const char* suffix) { return QStringLiteral("CH%1_%2").arg(n).arg(QLatin1String(suffix)); }
 
 // One row being filled: every value is checked against its column as it is set.
 class Row {
@@ -161,26 +160,26 @@ ReadingsTexts readingsTexts(const DataSet& ds, qint32 loggerType, const RowSourc
 
 void displayColumns(Row& row, int n, const Graph_Information& g)
 {
-    row.set(ch(n, "GraphScale"), g.GraphScale);
-    row.set(ch(n, "ShowOnGraph"), g.ShowOnGraph);
-    row.set(ch(n, "HIDE"), g.HIDE);
-    row.set(ch(n, "InputType"), g.InputType);
-    row.memo(ch(n, "Custom_Units"), g.Custom_Units);
-    row.set(ch(n, "YaxisIndex"), int(g.YaxisIndex));
-    row.memo(ch(n, "Descriptor"), g.Descriptor);
-    row.set(ch(n, "Lin"), g.lin);
-    row.set(ch(n, "SubSet"), int(g.SubSet));
+    row.set(channelColumn(n, "GraphScale"), g.GraphScale);
+    row.set(channelColumn(n, "ShowOnGraph"), g.ShowOnGraph);
+    row.set(channelColumn(n, "HIDE"), g.HIDE);
+    row.set(channelColumn(n, "InputType"), g.InputType);
+    row.memo(channelColumn(n, "Custom_Units"), g.Custom_Units);
+    row.set(channelColumn(n, "YaxisIndex"), int(g.YaxisIndex));
+    row.memo(channelColumn(n, "Descriptor"), g.Descriptor);
+    row.set(channelColumn(n, "Lin"), g.lin);
+    row.set(channelColumn(n, "SubSet"), int(g.SubSet));
 }
 
 void buttonChannelColumns(Row& row, int n, const Generic_TempRHClass& c, const Graph_Information& g, bool hiRes)
 {
-    row.set(ch(n, "Channel_ID"), int(c.Channel_ID));
-    row.set(ch(n, "Channel_Enabled"), c.Channel_Enabled);
-    row.set(ch(n, "Trigger_Start_Enabled"), c.Trigger_Start_Enabled);
-    row.set(ch(n, "Alarm_Enabled"), g.AlarmsEnabled);
-    row.set(ch(n, "Hi_Resolution"), hiRes);
-    row.set(ch(n, "Alarm_Max"), g.AlarmHi);
-    row.set(ch(n, "Alarm_Min"), g.AlarmLo);
+    row.set(channelColumn(n, "Channel_ID"), int(c.Channel_ID));
+    row.set(channelColumn(n, "Channel_Enabled"), c.Channel_Enabled);
+    row.set(channelColumn(n, "Trigger_Start_Enabled"), c.Trigger_Start_Enabled);
+    row.set(channelColumn(n, "Alarm_Enabled"), g.AlarmsEnabled);
+    row.set(channelColumn(n, "Hi_Resolution"), hiRes);
+    row.set(channelColumn(n, "Alarm_Max"), g.AlarmHi);
+    row.set(channelColumn(n, "Alarm_Min"), g.AlarmLo);
 }
 
 QString trimmedOrBlank(const QString& text)
@@ -237,7 +236,7 @@ void buttonLoggerRow(jet::Database& db, const iButton_Class& b, const DataSet& d
             flags |= 2;
     }
     for (int n = 1; n <= channels; ++n)
-        row.readings(QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), ch(n, "CHECK"), texts.y[n]);
+        row.readings(QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), channelColumn(n, "CHECK"), texts.y[n]);
     row.readings("LOGGED_DATA_X", "DATE_CHECK", texts.x);
     row.set("Alarm_Flags", flags);
     row.set("READER_LOG", texts.readerLog);
@@ -286,17 +285,17 @@ void mk3LoggerRow(jet::Database& db, const QM46xMk3TagClass& m, const DataSet& d
 template <class C>
 void networkChannelColumns(Row& row, int n, const C& c)
 {
-    row.set(ch(n, "ID"), int(c.Channel_ID));
-    row.set(ch(n, "enabled"), c.Channel_Enabled);
-    row.set(ch(n, "on_LCD"), c.Visual_On);
-    row.memo(ch(n, "ID_string"), c.ID_String.trimmed());
-    row.set(ch(n, "Trigger_Start"), c.Trigger_Start_Enabled);
-    row.set(ch(n, "Trigger_Hi"), c.Trigger_Hi);
-    row.set(ch(n, "Trigger_Lo"), c.Trigger_Lo);
-    row.set(ch(n, "Alarm_Enabled"), c.Alarm_Enabled);
-    row.set(ch(n, "Alarm_Hi"), c.Alarm_Hi);
-    row.set(ch(n, "Alarm_Lo"), c.Alarm_Lo);
-    row.set(ch(n, "Alarm_Time"), int(c.Alarm_Time));
+    row.set(channelColumn(n, "ID"), int(c.Channel_ID));
+    row.set(channelColumn(n, "enabled"), c.Channel_Enabled);
+    row.set(channelColumn(n, "on_LCD"), c.Visual_On);
+    row.memo(channelColumn(n, "ID_string"), c.ID_String.trimmed());
+    row.set(channelColumn(n, "Trigger_Start"), c.Trigger_Start_Enabled);
+    row.set(channelColumn(n, "Trigger_Hi"), c.Trigger_Hi);
+    row.set(channelColumn(n, "Trigger_Lo"), c.Trigger_Lo);
+    row.set(channelColumn(n, "Alarm_Enabled"), c.Alarm_Enabled);
+    row.set(channelColumn(n, "Alarm_Hi"), c.Alarm_Hi);
+    row.set(channelColumn(n, "Alarm_Lo"), c.Alarm_Lo);
+    row.set(channelColumn(n, "Alarm_Time"), int(c.Alarm_Time));
 }
 
 void networkLoggerRow(jet::Database& db, const QM9000_Class& q, const DataSet& ds, qint32 type, const RowSources& src)
@@ -341,13 +340,13 @@ void networkLoggerRow(jet::Database& db, const QM9000_Class& q, const DataSet& d
     for (int n = 5; n <= 8; ++n) {
         const auto& u = q.Universal_Input.item(n - 4);
         networkChannelColumns(row, n, u);
-        row.set(ch(n, "ipType"), u.ipType);
-        row.set(ch(n, "ipLin"), u.ipLin);
-        row.set(ch(n, "Scale_Enabled"), u.Scaling_Enabled);
-        row.set(ch(n, "Eng_Hi"), u.Eng_Hi);
-        row.set(ch(n, "Eng_Lo"), u.Eng_Lo);
-        row.memo(ch(n, "Scaled_Units"), u.Scaled_Units.trimmed());
-        row.set(ch(n, "Custom_Icon"), u.Custom_Icon);
+        row.set(channelColumn(n, "ipType"), u.ipType);
+        row.set(channelColumn(n, "ipLin"), u.ipLin);
+        row.set(channelColumn(n, "Scale_Enabled"), u.Scaling_Enabled);
+        row.set(channelColumn(n, "Eng_Hi"), u.Eng_Hi);
+        row.set(channelColumn(n, "Eng_Lo"), u.Eng_Lo);
+        row.memo(channelColumn(n, "Scaled_Units"), u.Scaled_Units.trimmed());
+        row.set(channelColumn(n, "Custom_Icon"), u.Custom_Icon);
     }
     row.set("CH9_ID", int(freq.Channel_ID));
     row.set("CH9_enabled", freq.Channel_Enabled);
@@ -359,7 +358,7 @@ void networkLoggerRow(jet::Database& db, const QM9000_Class& q, const DataSet& d
     for (int n = 1; n <= 9; ++n)
         displayColumns(row, n, needChannel(ds, n));
     for (int n = 1; n <= 9; ++n)
-        row.readings(QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), ch(n, "CHECK"), texts.y[n]);
+        row.readings(QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), channelColumn(n, "CHECK"), texts.y[n]);
     row.readings("LOGGED_DATA_X", "DATE_CHECK", texts.x);
     row.store();
 }
@@ -380,28 +379,28 @@ void commentRow(jet::Database& db, DataSet& ds, double issued, const QString& gr
         if (g.Comment1.trimmed().isEmpty()) {
             g.Comment1index = 0;
             g.Comment1LegendPositionXY_DegC.clear();
-            row.memo(ch(n, "COM1"), QString());
+            row.memo(channelColumn(n, "COM1"), QString());
         } else {
-            row.memo(ch(n, "COM1"), g.Comment1);
+            row.memo(channelColumn(n, "COM1"), g.Comment1);
         }
         if (g.Comment2.trimmed().isEmpty()) {
             g.Comment2index = 0;
             g.Comment2LegendPositionXY_DegC.clear();
-            row.memo(ch(n, "COM2"), QString());
+            row.memo(channelColumn(n, "COM2"), QString());
         } else {
-            row.memo(ch(n, "COM2"), g.Comment2);
+            row.memo(channelColumn(n, "COM2"), g.Comment2);
         }
-        row.set(ch(n, "COM1_POSX"), g.Comment1PositionX);
-        row.set(ch(n, "COM1_POSY"), g.Comment1PositionY_DegC);
-        row.set(ch(n, "COM2_POSX"), g.Comment2PositionX);
-        row.set(ch(n, "COM2_POSY"), g.Comment2PositionY_DegC);
-        row.set(ch(n, "COM1_INDEX"), int(g.Comment1index));
-        row.set(ch(n, "COM2_INDEX"), int(g.Comment2index));
-        row.set(ch(n, "COM1_SHOW_POS"), g.Comment1showPosition);
-        row.set(ch(n, "COM2_SHOW_POS"), g.Comment2showPosition);
+        row.set(channelColumn(n, "COM1_POSX"), g.Comment1PositionX);
+        row.set(channelColumn(n, "COM1_POSY"), g.Comment1PositionY_DegC);
+        row.set(channelColumn(n, "COM2_POSX"), g.Comment2PositionX);
+        row.set(channelColumn(n, "COM2_POSY"), g.Comment2PositionY_DegC);
+        row.set(channelColumn(n, "COM1_INDEX"), int(g.Comment1index));
+        row.set(channelColumn(n, "COM2_INDEX"), int(g.Comment2index));
+        row.set(channelColumn(n, "COM1_SHOW_POS"), g.Comment1showPosition);
+        row.set(channelColumn(n, "COM2_SHOW_POS"), g.Comment2showPosition);
         const auto legend = [](const QString& t) { return t.size() >= 3 ? t : QString(); };
-        row.memo(ch(n, "COM1_LEGEND_XY"), legend(g.Comment1LegendPositionXY_DegC));
-        row.memo(ch(n, "COM2_LEGEND_XY"), legend(g.Comment2LegendPositionXY_DegC));
+        row.memo(channelColumn(n, "COM1_LEGEND_XY"), legend(g.Comment1LegendPositionXY_DegC));
+        row.memo(channelColumn(n, "COM2_LEGEND_XY"), legend(g.Comment2LegendPositionXY_DegC));
     }
     row.store();
 }

@@ -60,13 +60,12 @@ QString serialColumn(qint32 loggerType)
     return loggerType == 18 ? QStringLiteral("Serial_No") : QStringLiteral("Manufacturer_Serial_No");
 }
 
-QString unmarked(const QString& t) { return t == kEmptyColumnMarker ? QString() : t; }
 
 bool rowMatches(jet::Recordset& rs, const QString& serialField, const QString& serial, double issued)
 {
     const jet::Value s = rs.field(serialField);
     const jet::Value i = rs.field(QStringLiteral("Issued_DateTime"));
-    return !s.isNull() && !i.isNull() && unmarked(s.toText()).trimmed() == serial && i.toDouble() == issued;
+    return !s.isNull() && !i.isNull() && unmarkedText(s.toText()).trimmed() == serial && i.toDouble() == issued;
 }
 
 // Whether table holds the download's row (trimmed serial number, issue time), looked up
@@ -79,7 +78,7 @@ std::optional<bool> holdsDownload(jet::Database& db, const QString& table, const
     if (!rows)
         return std::nullopt;
     for (const auto& row : *rows)
-        if (!row.value(0).isNull() && unmarked(row.value(0).toText()).trimmed() == serial)
+        if (!row.value(0).isNull() && unmarkedText(row.value(0).toText()).trimmed() == serial)
             return true;
     return false;
 }

@@ -26,7 +26,6 @@ using Fields = QList<FieldDef>;
 
 void add(Fields& f, const QString& name, FieldType type) { f.append(FieldDef{name, type, 0}); }
 
-QString ch(int n, const char* suffix) { return QStringLiteral("CH%1_%2").arg(n).arg(QLatin1String(suffix)); }
 
 // A run of columns: named as they stand, or after a channel's or axis line's prefix.
 struct Column {
@@ -144,7 +143,7 @@ void readingsColumns(Fields& f, int channels, const char* singleY, const char* s
     } else {
         for (int n = 1; n <= channels; ++n) {
             add(f, QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), FieldType::Memo);
-            add(f, ch(n, "CHECK"), FieldType::Long);
+            add(f, channelColumn(n, "CHECK"), FieldType::Long);
         }
     }
     addColumns(f, {{"LOGGED_DATA_X", FieldType::Memo}, {"DATE_CHECK", FieldType::Long}});
@@ -172,7 +171,7 @@ Fields humidityLoggerTable()
         addChannelColumns(f, n, kDisplay);
     }
     for (int n = 3; n <= 4; ++n) {
-        add(f, ch(n, "Channel_ID"), FieldType::Byte);
+        add(f, channelColumn(n, "Channel_ID"), FieldType::Byte);
         addChannelColumns(f, n, kDisplay);
     }
     for (int n = 1; n <= 4; ++n)
@@ -334,5 +333,7 @@ bool Create_Multi_dB(const QString& path, qint32 loggerType)
     }
     return false;
 }
+
+QString channelColumn(int n, const char* suffix) { return QStringLiteral("CH%1_%2").arg(n).arg(QLatin1String(suffix)); }
 
 } // namespace kalvix::multichannel

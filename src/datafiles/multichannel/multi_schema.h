@@ -31,6 +31,8 @@ std::optional<MultiLayout> multiLayout(int loggerType);
 int commentChannelCount(int loggerType);
 int lineAxisCount(int loggerType);
 
+// The column of channel n (1 to 9) named suffix ("CH3_Min").
+QString channelColumn(int n, const char* suffix);
 // File-name prefix of the family: "V6_", "V7_", "V5_" or "V3_"; empty for other types.
 QString familyPrefix(int loggerType);
 // The generation new files of the type get (6, 7, 5 or 3); 0 for other types.

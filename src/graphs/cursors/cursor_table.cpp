@@ -80,7 +80,7 @@ void Construct_Table_Annotation(chart::TableAnnotation& table, double t1, double
     if (thresholdRow >= 0) {
         // The threshold as the options tree shows it, rounded once to the heading's decimal.
         const QString threshold = temperatureThresholdText(float(s.thresholdDegC), 1, s.fahrenheit,
-                                                           shownNumberLocale().decimalPoint().front());
+                                                           shownDecimalChar());
         table.setCell(thresholdRow, 0, orEnglish(s.thresholdLabel, "Time >= %1").arg(threshold + s.temperatureUnit),
                       black);
         table.setCell(thresholdRow, 1, kDashes, black);

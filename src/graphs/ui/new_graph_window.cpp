@@ -1,4 +1,5 @@
 // The multi-channel graph window: its layout, loading, bar commands and closing.
+#include "graphs/graph_button_bar.h"
 #include "graphs/ui/new_graph_window.h"
 
 #include "datafiles/annotations/annotation_save.h"
@@ -55,7 +56,6 @@ NewGraphWindow::CommandHandler& commandHandler()
 }
 
 const QString kTree = QStringLiteral("GRAPH_TREE");
-const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
 
 MainWindow* mainWindow()
 {
@@ -483,7 +483,7 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
         const bool legendWas = m_plot->model().legendShown;
         m_plot->model().legendShown = true;
         if (const int item = m_bar.itemNumber(GraphCommand::ShowLegend)) {
-            barItem(item).caption = currentLanguageTexts()(kBar, QStringLiteral("HIDE_LEGEND"));
+            barItem(item).caption = currentLanguageTexts()(kGraphButtonBarSection, QStringLiteral("HIDE_LEGEND"));
             m_barView->applyItem(item);
         }
         if (!printGraph(*this) && !legendWas)
@@ -516,15 +516,15 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
         }
         if (QToolButton* b = barButton(item))
             b->setEnabled(true);
-        showTextViewer(currentLanguageTexts()(kBar, QStringLiteral("READER_LOG")),
+        showTextViewer(currentLanguageTexts()(kGraphButtonBarSection, QStringLiteral("READER_LOG")),
                        readerLogText(*log, [](double d) { return Local_Date_Text(d, true); }));
         break;
     }
     case GraphCommand::Manifest: {
         QString text = m_doc.dataSet() ? manifestText(*m_doc.dataSet()) : QString();
         if (text.isEmpty())
-            text = currentLanguageTexts()(kBar, QStringLiteral("NOT_SET"));
-        showTextViewer(currentLanguageTexts()(kBar, QStringLiteral("MANIFEST")), text);
+            text = currentLanguageTexts()(kGraphButtonBarSection, QStringLiteral("NOT_SET"));
+        showTextViewer(currentLanguageTexts()(kGraphButtonBarSection, QStringLiteral("MANIFEST")), text);
         break;
     }
     case GraphCommand::Channel: {
@@ -548,11 +548,11 @@ bool NewGraphWindow::runOwnCommand(GraphCommand command, int channel)
         const LanguageTexts texts = currentLanguageTexts();
         if (m_doc.showAlarm) {
             applyVisibleTraces(m_doc.setVisibleTraces());
-            applyAlarmItem({std::nullopt, texts(kBar, QStringLiteral("HIDE_ALARM_LEVEL")), 29});
+            applyAlarmItem({std::nullopt, texts(kGraphButtonBarSection, QStringLiteral("HIDE_ALARM_LEVEL")), 29});
         } else {
             m_doc.hideAlarmLines();
             releaseManualScales();
-            applyAlarmItem({std::nullopt, texts(kBar, QStringLiteral("SHOW_ALARM_LEVEL")), 28});
+            applyAlarmItem({std::nullopt, texts(kGraphButtonBarSection, QStringLiteral("SHOW_ALARM_LEVEL")), 28});
         }
         Save_User_Setting(kAppTitle, QStringLiteral("GRAPH"), QStringLiteral("SHOWALARM"),
                           m_doc.showAlarm ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
@@ -593,20 +593,20 @@ void NewGraphWindow::saveCommand()
     const LanguageTexts texts = currentLanguageTexts();
     const ButtonBarItem* item = m_bar.find(GraphCommand::Save);
     const bool saveChanges =
-        item && item->caption.toUpper() == texts(kBar, QStringLiteral("SAVE_CHANGES")).toUpper();
+        item && item->caption.toUpper() == texts(kGraphButtonBarSection, QStringLiteral("SAVE_CHANGES")).toUpper();
     App_Config& c = appConfig();
     if (saveChanges && c.Data_From_File) {
         // The comments' current places go with them.
         if (shellHooks().keepNewGraphCommentPositions)
             shellHooks().keepNewGraphCommentPositions();
-        const annotations::AnnotationSaveOutcome outcome = annotations::Save_Changed_Annotations();
-        if (outcome == annotations::AnnotationSaveOutcome::Saved)
+        const ::kalvix::annotations::AnnotationSaveOutcome outcome = ::kalvix::annotations::Save_Changed_Annotations();
+        if (outcome == ::kalvix::annotations::AnnotationSaveOutcome::Saved)
             m_annotationsUnsaved = false;
         // Saved, or nothing to save: the item rests until the next edit gives it back.
-        if (outcome == annotations::AnnotationSaveOutcome::Saved
-            || outcome == annotations::AnnotationSaveOutcome::NothingChanged) {
+        if (outcome == ::kalvix::annotations::AnnotationSaveOutcome::Saved
+            || outcome == ::kalvix::annotations::AnnotationSaveOutcome::NothingChanged) {
             ButtonBarItem& it = barItem(kSaveItem);
-            it.caption = texts(kBar, QStringLiteral("SAVE"));
+            it.caption = texts(kGraphButtonBarSection, QStringLiteral("SAVE"));
             it.icon = 15;
             m_barView->applyItem(kSaveItem);
             barButton(kSaveItem)->setEnabled(false);
@@ -762,7 +762,7 @@ void NewGraphWindow::showSavedState(const QString& saveChangesCaption)
     ButtonBarItem& it = m_bar.items[kSaveItem - 1];
     m_unsaved = false;
     it.caption = m_annotationsUnsaved ? saveChangesCaption
-                                      : currentLanguageTexts()(kBar, QStringLiteral("SAVE"));
+                                      : currentLanguageTexts()(kGraphButtonBarSection, QStringLiteral("SAVE"));
     it.icon = 15;
     m_barView->applyItem(kSaveItem);
     barButton(kSaveItem)->setEnabled(m_annotationsUnsaved);
@@ -817,7 +817,7 @@ bool NewGraphWindow::saveEditedAnnotations()
     c.Graph_Title = m_annotationTitle;
     c.Data_From_File = true;
     c.Annotations_Changed = true;
-    const bool saved = annotations::Save_Changed_Annotations() == annotations::AnnotationSaveOutcome::Saved;
+    const bool saved = ::kalvix::annotations::Save_Changed_Annotations() == ::kalvix::annotations::AnnotationSaveOutcome::Saved;
     Logger_Collection() = waiting;
     c.Opened_File_Path = path;
     c.Graph_Title = title;

@@ -43,7 +43,7 @@ namespace {
 OverlayGraphWindow* g_overlay = nullptr;
 const QString kOverlaySection = QStringLiteral("OVERLAY_GRAPH");
 
-std::map<GraphCommand, OverlayGraphWindow::CommandAction>& commandActions()
+std::map<GraphCommand, OverlayGraphWindow::CommandAction>& overlayCommandActions()
 {
     static std::map<GraphCommand, OverlayGraphWindow::CommandAction> actions;
     return actions;
@@ -193,7 +193,7 @@ OverlayGraphWindow* OverlayGraphWindow::instance() { return g_overlay; }
 
 void OverlayGraphWindow::setCommandAction(GraphCommand command, CommandAction action)
 {
-    commandActions()[command] = std::move(action);
+    overlayCommandActions()[command] = std::move(action);
 }
 
 void OverlayGraphWindow::loadGraph()
@@ -274,7 +274,7 @@ QToolButton* OverlayGraphWindow::barButton(int item) const { return m_barView->b
 void OverlayGraphWindow::runCommand(GraphCommand command)
 {
     m_panel->hide();
-    if (const auto it = commandActions().find(command); it != commandActions().end()) {
+    if (const auto it = overlayCommandActions().find(command); it != overlayCommandActions().end()) {
         setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         it->second(*this);

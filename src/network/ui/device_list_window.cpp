@@ -31,7 +31,7 @@ namespace kalvix::network {
 
 namespace {
 
-const QString kName = QStringLiteral("frmUSB_MAP");
+const QString kListName = QStringLiteral("frmUSB_MAP");
 const QString kPleaseWait = QStringLiteral("frmPleaseWait");
 
 void unloadPleaseWait()
@@ -39,19 +39,19 @@ void unloadPleaseWait()
     delete Find_Loaded_Form(kPleaseWait);
 }
 
-QString mapText(const QString& key) { return Language_Text(QStringLiteral("USB_MAP_FORM"), key); }
-
 const QColor kRed(255, 0, 0);
 const QColor kOrange(255, 105, 0);
 
 } // namespace
 
-frmUSB_MAP* openDeviceList() { return qobject_cast<frmUSB_MAP*>(Find_Loaded_Form(kName)); }
+QString mapText(const QString& key) { return Language_Text(QStringLiteral("USB_MAP_FORM"), key); }
+
+frmUSB_MAP* openDeviceList() { return qobject_cast<frmUSB_MAP*>(Find_Loaded_Form(kListName)); }
 
 frmUSB_MAP::frmUSB_MAP(NetworkLoggerControl& control, QMenu* popup, QWidget* parent)
     : QWidget(parent), m_control(control), m_popup(popup)
 {
-    setObjectName(kName);
+    setObjectName(kListName);
     setWindowTitle(Language_Text_Or("USB_MAP_FORM", "CAPTION", "Explorer"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_list = new QTreeWidget(this);
@@ -85,7 +85,7 @@ frmUSB_MAP::frmUSB_MAP(NetworkLoggerControl& control, QMenu* popup, QWidget* par
     m_devices.clear();
     for (const ControlSetting& s : deviceListSettings())
         m_control.setSetting(s);
-    Set_Main_Commands(kName, false, true);
+    Set_Main_Commands(kListName, false, true);
 }
 
 frmUSB_MAP::~frmUSB_MAP() = default;
@@ -335,7 +335,7 @@ void frmUSB_MAP::closeEvent(QCloseEvent* event)
 {
     m_devices.clear();
     if (!Is_Form_Loaded(QStringLiteral("frmNewGraph")) && !Is_Form_Loaded(QStringLiteral("frmNew_Config")))
-        Set_Main_Commands(kName, true, true);
+        Set_Main_Commands(kListName, true, true);
     QWidget::closeEvent(event);
 }
 

@@ -16,6 +16,9 @@ class QTreeWidget;
 // the row, a right press opens the main window's network popup for it.
 namespace kalvix::network {
 
+// A text of the device list's language section (USB_MAP_FORM), also the words of its popup.
+QString mapText(const QString& key);
+
 class frmUSB_MAP : public QWidget {
     Q_OBJECT
 public:

@@ -40,8 +40,6 @@ namespace {
 
 MainWindow* g_window = nullptr;
 
-QString mapText(const QString& key) { return Language_Text(QStringLiteral("USB_MAP_FORM"), key); }
-
 QMenu* networkPopup() { return g_window ? g_window->findChild<QMenu*>(QStringLiteral("mnuPopQM9000")) : nullptr; }
 
 // The serial a popup item carries: its data (set when the popup opened), else the text after

@@ -305,6 +305,12 @@ QLocale shownNumberLocale()
     return locale;
 }
 
+QChar shownDecimalChar()
+{
+    const QString point = shownNumberLocale().decimalPoint();
+    return point.isEmpty() ? QChar(u'.') : point.front();
+}
+
 QChar formDecimalChar()
 {
     const qint16 c = appConfig().Decimal_Char;

@@ -120,6 +120,8 @@ QString singleValueText(double value, int maxDecimals, const QLocale& locale = Q
 // The locale numbers are shown in (the default one: its decimal character), without thousands
 // separators.
 QLocale shownNumberLocale();
+// Its decimal character.
+QChar shownDecimalChar();
 
 // ---- Numbers in the boxes and captions of a form ------------------------------------------
 // A form writes every number with the decimal character of the interface language (App_Config's

@@ -32,12 +32,6 @@ namespace kalvix {
 
 namespace {
 
-QString res(int id, const QString& fallback)
-{
-    const auto t = Resource_String(id, appConfig().Language_Offset);
-    return t ? *t : fallback;
-}
-
 const QColor kLabelColour(28, 13, 171);
 
 } // namespace
@@ -73,7 +67,7 @@ SplashWindow::SplashWindow(bool closeButton, QWidget* parent)
     m_product->setFont(big);
     m_product->move(24, 16);
 
-    m_version = new QLabel(res(350, QStringLiteral("Version ")) + versionText(), this);
+    m_version = new QLabel(resTextOr(350, "Version ") + versionText(), this);
     m_version->setObjectName(QStringLiteral("lblVersion"));
     QFont mid(QStringLiteral("Arial Narrow"));
     mid.setPointSizeF(12);
@@ -95,7 +89,7 @@ SplashWindow::SplashWindow(bool closeButton, QWidget* parent)
     for (QLabel* l : findChildren<QLabel*>())
         l->adjustSize();
 
-    m_close = new QPushButton(res(872, QStringLiteral("&Close")), this);
+    m_close = new QPushButton(resTextOr(872, "&Close"), this);
     m_close->setObjectName(QStringLiteral("cmdOK"));
     m_close->setDefault(true);
     m_close->resize(108, 25);

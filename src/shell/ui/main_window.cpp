@@ -53,12 +53,6 @@ namespace kalvix {
 
 namespace {
 
-QString res(int id, const QString& fallback)
-{
-    const auto t = Resource_String(id, appConfig().Language_Offset);
-    return t ? *t : fallback;
-}
-
 // The maker's pages; there is no web address of the product to take them from.
 const QString kOnlineHelpAddress = QStringLiteral("https://www.kestraven.com/support/kalvix4");
 const QString kHomePageAddress = QStringLiteral("https://www.kestraven.com/");
@@ -788,7 +782,7 @@ void MainWindow::releaseHistory()
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     view->setMinimumSize(640, 420);
     layout->addWidget(view);
-    auto* close = new QPushButton(res(872, QStringLiteral("Close")), viewer);
+    auto* close = new QPushButton(resTextOr(872, "Close"), viewer);
     close->setObjectName(QStringLiteral("cmdClose"));
     connect(close, &QPushButton::clicked, viewer, &QDialog::close);
     layout->addWidget(close, 0, Qt::AlignRight);
@@ -883,13 +877,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
     closeSplash();
     if (appConfig().Database_Busy) {
         event->ignore();
-        showProgramMessage(res(343, QStringLiteral("Please try again in a few moments, as critical database access is in progress.")),
+        showProgramMessage(resTextOr(343, "Please try again in a few moments, as critical database access is in progress."),
                            PromptIcon::Information);
         return;
     }
     if (isFormLoaded(QStringLiteral("frmAnalysis"))) {
         event->ignore();
-        showProgramMessage(res(1160, QStringLiteral("Please wait until all data is graphed.")),
+        showProgramMessage(resTextOr(1160, "Please wait until all data is graphed."),
                            PromptIcon::Information);
         return;
     }
