@@ -2,9 +2,12 @@
 // A button logger read through the program main() puts together: the 1-Wire reader chosen, and
 // a simulated button of the chosen type on its adapter, prepared as the test wants it.
 #include "app/app_program.h"
+#include "datafiles/model/logger_collection.h"
+#include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "graphs/ui/new_graph_window.h"
 #include "platform/onewire/onewire_logger.h"
+#include "shell/dispatcher.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "support/onewire_sim/button_simulator.h"
@@ -48,6 +51,32 @@ protected:
     int m_type = 12;
     std::function<void(ButtonSimulator&)> m_prepare = [](ButtonSimulator&) {};
     ButtonSimulator* m_sim = nullptr;
+};
+
+// A button of type 12 holding 30 readings five minutes apart, read and saved through the program.
+class ThirtyReadingButton : public ButtonReadWiring {
+protected:
+    void SetUp() override
+    {
+        ButtonReadWiring::SetUp();
+        m_type = 12;
+        m_prepare = [](ButtonSimulator& sim) {
+            onewire::MissionSettings s = sim.missionSettings();
+            s.sampleRateSeconds = 300;
+            sim.startMissionAt(46000.25, s);
+            sim.takeSamples(30);
+        };
+    }
+
+    // Reads the button through the program; the path of its data file.
+    QString readButton()
+    {
+        onewire::resetProgramLogger();
+        Do_Main_Action(3);
+        EXPECT_NE(graphs::NewGraphWindow::instance(), nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        const auto& ds = std::get<iButton_Class>(Logger_Collection().item(1));
+        return multichannel::multiDataFilePath(folder(), m_type, ds.TypeString, ds.Serial_No);
+    }
 };
 
 } // namespace kalvix::test

@@ -27,6 +27,7 @@
 #include "serial/ui/issue_tag_window.h"
 #include "support/fake_clock.h"
 #include "support/onewire_sim/button_simulator.h"
+#include "support/free_port.h"
 #include "support/owserver_sim/fake_owserver.h"
 #include "support/pdf/pdf_read_back.h"
 #include "support/temp_data_root.h"
@@ -419,15 +420,7 @@ public:
         const QString program = QStandardPaths::findExecutable(QStringLiteral("owserver"));
         if (program.isEmpty())
             return;
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(s);
-        m_address = QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port));
+        m_address = QStringLiteral("127.0.0.1:%1").arg(test::freeLoopbackPort());
         m_server.start(program, {QStringLiteral("--fake=41"), QStringLiteral("--foreground"), QStringLiteral("-p"), m_address});
         if (!m_server.waitForStarted(5000))
             return;

@@ -33,33 +33,12 @@ namespace {
 using Program = test::AppProgram;
 using test::pump;
 
-class DataFileSaves : public test::ButtonReadWiring {
+class DataFileSaves : public test::ThirtyReadingButton {
 protected:
-    void SetUp() override
-    {
-        ButtonReadWiring::SetUp();
-        m_type = 12;
-        m_prepare = [](test::ButtonSimulator& sim) {
-            onewire::MissionSettings s = sim.missionSettings();
-            s.sampleRateSeconds = 300;
-            sim.startMissionAt(46000.25, s);
-            sim.takeSamples(30);
-        };
-    }
     void TearDown() override
     {
         setDataFileLockWait(-1);
-        ButtonReadWiring::TearDown();
-    }
-
-    // Reads the button; the path of its data file.
-    QString readButton()
-    {
-        onewire::resetProgramLogger();
-        Do_Main_Action(3);
-        EXPECT_NE(graphs::NewGraphWindow::instance(), nullptr) << m_prompts.messageTexts().join('|').toStdString();
-        const auto& ds = std::get<iButton_Class>(Logger_Collection().item(1));
-        return multichannel::multiDataFilePath(folder(), m_type, ds.TypeString, ds.Serial_No);
+        ThirtyReadingButton::TearDown();
     }
 
     // Reads the button, saves it afresh with Save File and closes its graph: the data file.

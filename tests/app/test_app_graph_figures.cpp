@@ -7,6 +7,7 @@
 #include "graphs/ui/new_graph_window.h"
 #include "output/ui/email_window.h"
 #include "platform/mail/mail.h"
+#include "support/recording_mail.h"
 #include "platform/chart/plot_geometry.h"
 #include "platform/ui/chart/plot_widget.h"
 #include "serial/reader_control.h"
@@ -163,24 +164,13 @@ TEST_F(GraphFigures, ABoxDraggedInOnePaneLeavesTheOtherPanesValueRanges)
     EXPECT_GT(checked, 0);
 }
 
-class RecordingMail : public mail::MailBackend {
-public:
-    bool available() const override { return true; }
-    mail::MailOutcome send(const mail::MailMessage& message) override
-    {
-        sent.append(message);
-        return {true, {}};
-    }
-    QList<mail::MailMessage> sent;
-};
-
 TEST_F(GraphFigures, TheEmailTextGivesTheRecordsRealSampleRate)
 {
     Program p;
     // Readings every 10 s, every sixth one stored: one a minute.
     ASSERT_NE(show(networkDownload(20)), nullptr);
-    auto backend = std::make_unique<RecordingMail>();
-    RecordingMail* mail = backend.get();
+    auto backend = std::make_unique<test::RecordingMail>();
+    test::RecordingMail* mail = backend.get();
     mail::setMailBackend(std::move(backend));
     m_prompts.answer(PromptResult::Ok);
     m_prompts.answer(PromptResult::Yes);

@@ -9,6 +9,7 @@
 #include "graphs/ui/exports/table_print_window.h"
 #include "output/ui/email_window.h"
 #include "platform/mail/mail.h"
+#include "support/recording_mail.h"
 #include "platform/profile/ini_file.h"
 #include "reportgraph/logger_info_tree.h"
 #include "reportgraph/ui/report_graph_commands.h"
@@ -505,17 +506,6 @@ TEST_F(ReportCommands, CopyGraphPutsThePictureOnTheClipboardAndWhiteTracesAreRef
 namespace kalvix {
 namespace {
 
-class RecordingMail : public mail::MailBackend {
-public:
-    bool available() const override { return true; }
-    mail::MailOutcome send(const mail::MailMessage& message) override
-    {
-        sent.append(message);
-        return {true, {}};
-    }
-    QList<mail::MailMessage> sent;
-};
-
 class ProcessLoggerMail : public test::ReportGraphWiring {
 protected:
     ProcessLoggerMail() : ReportGraphWiring(QStringLiteral("PRC-9"), 9) {}
@@ -544,8 +534,8 @@ TEST_F(ProcessLoggerMail, TheEmailOfAType9LoggerCarriesItsUserManifests)
             inTree << node->text;
     EXPECT_EQ(inTree, manifests);
 
-    auto backend = std::make_unique<RecordingMail>();
-    RecordingMail* mail = backend.get();
+    auto backend = std::make_unique<test::RecordingMail>();
+    test::RecordingMail* mail = backend.get();
     mail::setMailBackend(std::move(backend));
     prompts.answer(PromptResult::Ok);    // sent
     prompts.answer(PromptResult::Yes);   // close the e-mail window

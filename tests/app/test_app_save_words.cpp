@@ -36,34 +36,13 @@ namespace {
 using Program = test::AppProgram;
 using test::pump;
 
-class SaveWords : public test::ButtonReadWiring {
+class SaveWords : public test::ThirtyReadingButton {
 protected:
-    void SetUp() override
-    {
-        ButtonReadWiring::SetUp();
-        m_type = 12;
-        m_prepare = [](test::ButtonSimulator& sim) {
-            onewire::MissionSettings s = sim.missionSettings();
-            s.sampleRateSeconds = 300;
-            sim.startMissionAt(46000.25, s);
-            sim.takeSamples(30);
-        };
-    }
     void TearDown() override
     {
         jet::faults::setJournalMakingHook({});
         test::useLanguage(kLanguageEnglish);
-        ButtonReadWiring::TearDown();
-    }
-
-    // Reads the button through the program; the path of its data file.
-    QString readButton()
-    {
-        onewire::resetProgramLogger();
-        Do_Main_Action(3);
-        EXPECT_NE(graphs::NewGraphWindow::instance(), nullptr) << m_prompts.messageTexts().join('|').toStdString();
-        const auto& ds = std::get<iButton_Class>(Logger_Collection().item(1));
-        return multichannel::multiDataFilePath(folder(), m_type, ds.TypeString, ds.Serial_No);
+        ThirtyReadingButton::TearDown();
     }
 
     // What the boxes shown since before said, one box a line of "====".

@@ -13,6 +13,7 @@
 #include "shell/types/app_config.h"
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
+#include "support/serial_test_passwords.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,6 @@
 namespace kalvix::test::singletrace {
 
 using namespace kalvix::singletrace;
-
-// The tests' own password table: every T/G entry of the program, none of its values.
-inline DataFilePasswordTable testPasswords()
-{
-    DataFilePasswordTable t;
-    const int pairs[][2] = {{2, 1},  {2, 2},  {3, 1},  {3, 2},  {6, 1},  {6, 2},  {7, 1},  {7, 2},  {9, 1},  {9, 2},
-                            {14, 2}, {16, 2}, {11, 1}, {11, 2}, {11, 3}, {11, 4}, {11, 5}, {11, 6}, {12, 1}, {12, 2},
-                            {12, 3}, {12, 4}, {12, 5}, {12, 6}, {13, 1}, {13, 2}, {13, 3}, {13, 4}, {13, 5}, {13, 6},
-                            {22, 4}, {22, 5}, {22, 6}, {23, 6}, {19, 1}, {19, 2}, {19, 5}, {19, 6}, {19, 7}, {18, 1},
-                            {18, 2}, {18, 3}, {20, 2}, {20, 4}, {20, 5}, {21, 2}, {21, 4}, {21, 5}};
-    for (const auto& p : pairs)
-        t.insert(p[0], p[1], QStringLiteral("T%1G%2pw").arg(p[0]).arg(p[1]));
-    return t;
-}
 
 inline QByteArray fileHash(const QString& path)
 {
@@ -121,7 +108,7 @@ class SingleTraceFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_passwords = testPasswords();
+        m_passwords = serialTestPasswords();
         setDataFilePasswords(&m_passwords);
         setOpenSelectedDbHandler([this](const QString& path, qint32 n) {
             m_handedOver.append(QStringLiteral("%1#%2").arg(QFileInfo(path).fileName()).arg(n));

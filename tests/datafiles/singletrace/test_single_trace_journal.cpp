@@ -154,26 +154,11 @@ protected:
         jet::setJournalHandler({});
         SingleTraceCrash::TearDown();
     }
-    void killedAtWrite(int write)
-    {
-        const QString name = QFileInfo(m_path).fileName();
-        ASSERT_TRUE(saveInKilledChild(
-            [&] {
-                int writes = 0;
-                jet::faults::setDatabaseWriteHook([&](const QString& path, qint64) {
-                    if (QFileInfo(path).fileName() == name && writes++ == write)
-                        ::raise(SIGKILL);
-                });
-                return save();
-            },
-            0, -1))
-            << "the save was not killed in its commit";
-    }
     Crash crashTheFileNeeds(int write)
     {
         restore();
         QFile::remove(jet::journalMarkPathOf(m_path));
-        killedAtWrite(write);
+        saveKilledAtWrite(write);
         Crash c;
         c.journal = readAll(jet::journalPathOf(m_path));
         c.marker = readAll(jet::journalMarkPathOf(m_path));
@@ -289,7 +274,7 @@ TEST_F(SingleTraceJournalToItsEnd, AJournalSetAsideAndBroughtBackAfterALaterSave
 {
     restore();
     QFile::remove(jet::journalMarkPathOf(m_path));
-    killedAtWrite(0);
+    saveKilledAtWrite(0);
     const QString journal = jet::journalPathOf(m_path);
     const QString marker = jet::journalMarkPathOf(m_path);
     const QByteArray intact = readAll(journal);

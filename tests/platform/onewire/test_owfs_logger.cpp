@@ -1,5 +1,6 @@
 #include "platform/onewire/owfs_logger.h"
 #include "platform/onewire/rom_id.h"
+#include "support/free_port.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,20 +16,6 @@
 namespace kalvix::onewire {
 namespace {
 
-// A port nobody listens on now.
-int freePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
 // owserver with fake devices: two DS1922/DS1923 mission loggers and a DS2405 switch.
 class FakeOwserver : public ::testing::Test {
 protected:
@@ -37,7 +24,7 @@ protected:
         const QString program = QStandardPaths::findExecutable(QStringLiteral("owserver"));
         if (program.isEmpty())
             GTEST_SKIP() << "owserver is not installed (scripts/deps.sh installs it)";
-        port = freePort();
+        port = test::freeLoopbackPort();
         server.start(program, {QStringLiteral("--fake=41,41,05"), QStringLiteral("--foreground"),
                                QStringLiteral("-p"), QStringLiteral("127.0.0.1:%1").arg(port)});
         ASSERT_TRUE(server.waitForStarted(5000));
@@ -149,7 +136,7 @@ TEST_F(FakeOwserver, WhatOwfsCannotDoIsReportedNotMadeUp)
 
 TEST(OwfsLogger, NoServerIsADriverNotFound)
 {
-    OwfsLogger logger(QStringLiteral("127.0.0.1:%1").arg(freePort()));
+    OwfsLogger logger(QStringLiteral("127.0.0.1:%1").arg(test::freeLoopbackPort()));
     EXPECT_EQ(logger.setUpAdapter(), setup::DriverNotFound);
     EXPECT_TRUE(logger.lastError().contains(QLatin1String("owserver")));
 }
