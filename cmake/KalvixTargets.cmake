@@ -8,11 +8,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND KALVIX_WARNINGS -Wno-unused-lambda-capture -Wno-unused-const-variable)
 endif()
 
-# The program's libraries may be built from their sources joined in batches (CMake's unity build):
-# the headers every file includes are then read once a batch rather than once a file, which cuts
-# the libraries' share of a first build to about a third. The test build turns it on
-# (scripts/test.sh); a build without it checks that every file stands on its own includes.
-option(KALVIX_UNITY_BUILD "Build the program's libraries from their sources joined in batches" OFF)
+# The program's libraries and test programs may be built from their sources joined in batches
+# (CMake's unity build): the headers every file includes are then read once a batch rather than
+# once a file, which cuts a first build on two cores to about half. The test build turns it on
+# (scripts/test.sh); a build without it checks that every file stands on its own includes. Names
+# private to a file are then shared by its batch: one file's helper is the next one's clash.
+option(KALVIX_UNITY_BUILD "Build the libraries and test programs from their sources joined in batches" OFF)
 
 function(kalvix_unity name)
   if(KALVIX_UNITY_BUILD)

@@ -73,8 +73,6 @@ namespace {
 
 using test::ButtonSimulator;
 
-using Program = test::AppProgram;
-
 using test::pump;
 
 // Answers the issue summary with OK as soon as it shows.
@@ -160,7 +158,7 @@ TEST_F(ButtonWiring, ReadShowsEveryButtonTypeAndSaveFileStoresIt)
 {
     for (int type : {11, 12, 13, 19, 22, 23}) {
         SCOPED_TRACE(type);
-        Program p;
+        test::AppProgram p;
         m_type = type;
         m_prepare = [](ButtonSimulator& sim) {
             onewire::MissionSettings s = sim.missionSettings();
@@ -228,7 +226,7 @@ TEST_F(ButtonWiring, AnUnknownCalibrationDateIsNotOverdue)
             beyondTheButton << QLatin1String(c.name);
             continue;
         }
-        Program p;
+        test::AppProgram p;
         m_prepare = [&c](ButtonSimulator& sim) {
             sim.state().pages[2] = c.calibrated == 0 ? QByteArray(32, '\0') : test::buttonDatePage(c.calibrated);
             sim.startMissionAt(46000.25, sim.missionSettings());
@@ -264,7 +262,7 @@ TEST_F(ButtonWiring, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
         const int capacity = loggerTypeInfo(type)->maxStoredReadings;
         for (const bool onePast : {true, false}) {
             SCOPED_TRACE(type * 10 + int(onePast));
-            Program p;
+            test::AppProgram p;
             m_type = type;
             m_prepare = [capacity, onePast](ButtonSimulator& sim) {
                 onewire::MissionSettings s = sim.missionSettings();
@@ -306,7 +304,7 @@ TEST_F(ButtonWiring, OwserverNamingTheButtonInAnyFormShowsItUnderItsSerialNumber
 {
     using Form = test::FakeOwserver::NameForm;
     for (const Form form : {Form::FamilyDotIdDotCrc, Form::FamilyIdCrc, Form::FamilyDotId, Form::FamilyIdDotCrc}) {
-        Program p;
+        test::AppProgram p;
         test::FakeOwserver server;
         server.setNameForm(form);
         SCOPED_TRACE(server.listedName().toStdString());
@@ -333,7 +331,7 @@ TEST_F(ButtonWiring, AClockBeyondTheDataFileIsRefusedAtTheRead)
     const double owserverStart = oledate::fromDateTime(QDateTime::fromSecsSinceEpoch(3187296000));   // 1 Jan 2071
     for (const bool onOwserver : {false, true}) {
         SCOPED_TRACE(onOwserver);
-        Program p;
+        test::AppProgram p;
         test::FakeOwserver server;
         server.setProperty(QStringLiteral("mission/udate"), "3187296000");
         m_type = 12;
@@ -365,7 +363,7 @@ TEST_F(ButtonWiring, AClockBeyondTheDataFileIsRefusedAtTheRead)
 
 TEST_F(ButtonWiring, AdapterProblemsStopTheReadWithTheirMessage)
 {
-    Program p;
+    test::AppProgram p;
     m_prepare = [](ButtonSimulator& sim) { sim.state().setUpStatus = onewire::setup::NotConnected; };
     onewire::resetProgramLogger();
     Do_Main_Action(3);
@@ -463,7 +461,7 @@ protected:
         for (const int language : {kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
             SCOPED_TRACE(language);
             useLanguage(language);
-            Program p;
+            test::AppProgram p;
             onewire::setLoggerFactory(
                 [address] { return std::make_unique<onewire::OwfsLogger>(address, std::chrono::milliseconds(2000)); });
             onewire::resetProgramLogger();
@@ -531,7 +529,7 @@ TEST_F(OwserverButtons, OwserversOwnFakeLoggerIsRefusedInWordsToo)
 
 TEST_F(ButtonWiring, AMissionTooShortToShowIsSaidSo)
 {
-    Program p;
+    test::AppProgram p;
     // A day before the program's now, whatever the date the test runs at.
     const double started = oledate::fromDateTime(appClock().now()) - 1.0;
     m_prepare = [started](ButtonSimulator& sim) {
@@ -567,7 +565,7 @@ TEST_F(ButtonWiring, TheReportPrintsAnOwnerManifestOnlyWhereOneWasWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Program p;
+        test::AppProgram p;
         m_prepare = [&c](ButtonSimulator& sim) {
             sim.state().pages[3] = c.page;
             sim.startMissionAt(46000.25, sim.missionSettings());
@@ -619,7 +617,7 @@ TEST_F(ButtonWiring, AButtonWaitingForReadingsIsNoFailedRead)
                  {"logging switched off", 22, 0, true, true, [] { return tooFewReadingsText(); }}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Program p;
+        test::AppProgram p;
         m_type = c.type;
         m_prepare = [&c, now](ButtonSimulator& sim) {
             sim.state().now = now;
@@ -652,7 +650,7 @@ TEST_F(ButtonWiring, AButtonWaitingForReadingsIsNoFailedRead)
 
 TEST_F(ButtonWiring, IssueDialogShowsTheButtonsSettings)
 {
-    Program p;
+    test::AppProgram p;
     m_type = 19;
     m_prepare = [](ButtonSimulator& sim) {
         onewire::MissionSettings s = sim.missionSettings();
@@ -692,7 +690,7 @@ TEST_F(ButtonWiring, IssueDialogShowsTheButtonsSettings)
 TEST_F(ButtonWiring, IssueFromTheDialogProgramsTheButton)
 {
     test::FakeClock clock;
-    Program p;
+    test::AppProgram p;
     auto* w = issueDialogOfAButton();
     ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
     w->txtHigh_Alarm_Point->setText(QStringLiteral("40"));
@@ -742,7 +740,7 @@ TEST_F(ButtonWiring, IssueFromTheDialogProgramsTheButton)
 TEST_F(ButtonWiring, EnterKeepsTheChosenStartAndTheIssueSaysWhenLoggingStarts)
 {
     test::FakeClock clock;   // 14 Dec 2026 10:00
-    Program p;
+    test::AppProgram p;
     auto* w = issueDialogOfAButton();
     ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
     w->optDelay_Start_Click(0);
@@ -813,7 +811,7 @@ TEST_F(ButtonWiring, IssueDialogSpeaksEachInterfaceLanguageAndShowsEveryTabWhole
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         useLanguage(c.language);
-        Program p;
+        test::AppProgram p;
         auto* w = openIssueDialog();
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
         EXPECT_EQ(w->optBLEEP_RATE[0]->text(), QString::fromUtf8(c.off));
@@ -878,7 +876,7 @@ TEST_F(ButtonWiring, IssueTakesTheValuesItFilledInInEachLanguage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         useLanguage(c.language);
-        Program p;
+        test::AppProgram p;
         auto* w = openIssueDialog();
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
         const auto dec = [&c](const char* number) { return QString::fromLatin1(number).replace(u'.', c.decimal); };
@@ -948,7 +946,7 @@ TEST_F(ButtonWiring, TheIssueDialogReopensTheLevelsTheButtonHolds)
         SCOPED_TRACE(c.high);
         useLanguage(c.language);
         appConfig().Temperature_Scale = c.scale;
-        Program p;
+        test::AppProgram p;
         auto* w = openIssueDialog();
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
         w->txtHigh_Alarm_Point->setText(QString::fromUtf8(c.high));
@@ -1014,7 +1012,7 @@ TEST_F(ButtonWiring, ALevelBoxLeftShowsTheLevelTheButtonWillHold)
         sim.takeSamples(20);
     };
     const auto bytes = [](float v) { return QByteArray(reinterpret_cast<const char*>(&v), sizeof v); };
-    Program p;
+    test::AppProgram p;
     // The read's pauses let the windows repaint between its steps: nothing needs them here.
     button::buttonSeams().pause = [](int) { QCoreApplication::processEvents(); };
     for (size_t i = 0; i < std::size(types); ++i) {
@@ -1075,7 +1073,7 @@ TEST_F(ButtonWiring, ALevelBoxLeftShowsTheLevelTheButtonWillHold)
 
 TEST_F(ButtonWiring, SwitchingTheReaderOffEndsTheSession)
 {
-    Program p;
+    test::AppProgram p;
     onewire::resetProgramLogger();
     onewire::programLogger();
     p.reader.Switch_Reader_Off(11);

@@ -26,11 +26,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 namespace kalvix {
 namespace {
 
-using Program = test::AppProgram;
 using test::pump;
 
 class DataFileSaves : public test::ThirtyReadingButton {
@@ -111,7 +109,7 @@ private:
 
 TEST_F(DataFileSaves, ASaveWaitsForAnotherWithANoticeAndSaysWhenTheFileStaysInUse)
 {
-    Program p;
+    test::AppProgram p;
     const QString path = readButton();
     QFile::remove(path);
     {
@@ -136,7 +134,7 @@ TEST_F(DataFileSaves, ASaveWaitsForAnotherWithANoticeAndSaysWhenTheFileStaysInUs
 
 TEST_F(DataFileSaves, AJournalTheProgramDidNotWriteIsSetAsideWhenTheRecordOpens)
 {
-    Program p;
+    test::AppProgram p;
     const QString path = savedButton();
     ASSERT_TRUE(QFile::exists(path));
     // A playable journal of an earlier transaction that emptied the file (it never committed; a
@@ -165,7 +163,7 @@ TEST_F(DataFileSaves, AJournalTheProgramDidNotWriteIsSetAsideWhenTheRecordOpens)
 
 TEST_F(DataFileSaves, AnOpenMeetingACrashJournalWaitsForTheSaveHoldingTheFileWithTheNoticeThenRollsItBack)
 {
-    Program p;
+    test::AppProgram p;
     const QString path = savedButton();
     ASSERT_TRUE(QFile::exists(path));
     crashASaveOf(path);
@@ -194,7 +192,7 @@ TEST_F(DataFileSaves, AnOpenMeetingACrashJournalWaitsForTheSaveHoldingTheFileWit
 // file: a please-wait window says so meanwhile, and goes once the check is done.
 TEST_F(DataFileSaves, TheCheckAfterARollbackShowsThePleaseWaitWindow)
 {
-    Program p;
+    test::AppProgram p;
     const QString path = savedButton();
     crashASaveOf(path);
     NoticesShown shown;

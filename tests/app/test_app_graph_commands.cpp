@@ -41,7 +41,6 @@ namespace {
 using namespace test::multi;
 using graphs::GraphCommand;
 
-using Program = test::AppProgram;
 using test::pump;
 
 class GraphCommands : public test::MultiChannelLoadThenDiscard {
@@ -80,7 +79,7 @@ protected:
                 return qobject_cast<QDialog*>(w);
         return nullptr;
     }
-    Program p;
+    test::AppProgram p;
     bool m_madeIni = false;
 };
 

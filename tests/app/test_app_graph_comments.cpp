@@ -37,8 +37,8 @@ using namespace test::multi;
 
 using test::pump;
 
-struct Program : test::AppProgram {
-    ~Program() { graphs::setAnnotationDialogRunner(nullptr); }
+struct CommentsProgram : test::AppProgram {
+    ~CommentsProgram() { graphs::setAnnotationDialogRunner(nullptr); }
 };
 
 template <typename T>
@@ -61,7 +61,7 @@ protected:
 // is chosen asks for one.
 TEST_F(GraphAnnotationWiring, AddLineOffersTheShownAxesAndAsksForOneFirst)
 {
-    Program p;
+    CommentsProgram p;
     Download d = humidityDownload(40);
     Horizontal_Lines elsewhere = lines(9);   // a record of an axis the graph does not have
     horzLineInfo(d.dataSet).add(elsewhere);
@@ -91,7 +91,7 @@ TEST_F(GraphAnnotationWiring, CommentsAndLinesAddedMovedAndSavedComeBackWithTheR
     const QString text = QStringLiteral("H1|2| Grenze ≥ 5 °C | ok");
     for (int scale : {0, 1}) {
         SCOPED_TRACE(scale);
-        Program p;
+        CommentsProgram p;
         appConfig().Temperature_Scale = scale;
         Download d = humidityDownload(40);
         for (int n = 1; n <= graphInfo(d.dataSet).count(); ++n) {
@@ -203,7 +203,7 @@ TEST_F(GraphAnnotationWiring, TheAnnotationEditorsSpeakTheInterfaceLanguage)
     Install_Language_Files();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        Program p;
+        CommentsProgram p;
         test::useLanguage(c.language);
         Download d = humidityDownload(20);
         graphInfo(d.dataSet).item(2).Comment1showPosition = false;
@@ -300,7 +300,7 @@ TEST_F(GraphAnnotationWiring, TheEditorsBoxesSpeakTheInterfaceLanguage)
     Install_Language_Files();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        Program p;
+        CommentsProgram p;
         test::useLanguage(c.language);
         Download d = humidityDownload(20);
         graphInfo(d.dataSet).item(1).HIDE = false;
@@ -368,7 +368,7 @@ TEST_F(GraphAnnotationWiring, TheEditorsBoxesSpeakTheInterfaceLanguage)
 
 TEST_F(GraphAnnotationWiring, ClearAllAsksFirst)
 {
-    Program p;
+    CommentsProgram p;
     Download d = humidityDownload(20);
     makeCurrent(d);
     Trace_Data() = {d.trace};

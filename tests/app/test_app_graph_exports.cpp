@@ -71,7 +71,6 @@ namespace {
 using namespace test::multi;
 
 // Commands are triggered by their handlers, whatever state their items are in.
-using Program = test::ProgramByHandlers;
 
 using test::pump;
 
@@ -138,7 +137,7 @@ protected:
         return swiss() ? QString(commaSeparated).replace(u',', u'\t') : commaSeparated;
     }
     // The lines of the CSV file the export popup writes where the save dialog is answered.
-    static QStringList exportedCsvLines(Program& p, test::ScriptedFileDialogs& files, const QString& path)
+    static QStringList exportedCsvLines(test::ProgramByHandlers& p, test::ScriptedFileDialogs& files, const QString& path)
     {
         files.answer(path);
         p.trigger("mnuMulti_ExportCSV");
@@ -153,7 +152,7 @@ protected:
 
 TEST_F(GraphExports, PicturesAreWrittenWhereTheUserChoseAndReadBack)
 {
-    Program p;
+    test::ProgramByHandlers p;
     graphs::NewGraphWindow* w = openGraph(50);
     ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
     const QSize plotSize = w->plot()->size();
@@ -238,7 +237,7 @@ TEST_F(GraphExports, SaveDialogsNameTheirFileTypesInTheInterfaceLanguage)
          "Fichier texte (*.txt)"},
     };
     Install_Language_Files();
-    Program p;
+    test::ProgramByHandlers p;
     graphs::NewGraphWindow* w = openGraph(50);
     ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
     for (const Case& c : cases) {
@@ -268,7 +267,7 @@ TEST_F(GraphExports, SaveDialogsNameTheirFileTypesInTheInterfaceLanguage)
 TEST_F(GraphExports, ThePlotsExportDialogsSpeakTheInterfaceLanguage)
 {
     Install_Language_Files();
-    Program p;
+    test::ProgramByHandlers p;
     chart::installPlotExportDialog();
     struct Restore {
         ~Restore()
@@ -325,7 +324,7 @@ TEST_F(GraphExports, ThePlotsExportDialogsSpeakTheInterfaceLanguage)
 TEST_F(GraphExports, TheSaveDialogSpeaksTheInterfaceLanguageAndAddsTheExtension)
 {
     Install_Language_Files();
-    Program p;
+    test::ProgramByHandlers p;
     installWindowFileDialogs();
     struct Restore {
         test::ScriptedFileDialogs* files;
@@ -412,7 +411,7 @@ TEST_F(GraphExports, TheSaveDialogSpeaksTheInterfaceLanguageAndAddsTheExtension)
 // keeps its own file name.
 TEST_F(GraphExports, EveryExportIsOfferedWhereTheLastOneWent)
 {
-    Program p;
+    test::ProgramByHandlers p;
     ASSERT_NE(openGraph(20), nullptr) << m_prompts.messageTexts().join('|').toStdString();
     const auto offered = [this, &p](const char* item) {
         m_files.answer(std::nullopt);
@@ -446,7 +445,7 @@ TEST_F(GraphExports, EveryExportIsOfferedWhereTheLastOneWent)
 // not after Stop Measuring.
 TEST_F(GraphExports, CursorsAreInThePictureOnlyWhileMeasuring)
 {
-    Program p;
+    test::ProgramByHandlers p;
     graphs::NewGraphWindow* w = openGraph(50);
     ASSERT_NE(w, nullptr);
     const chart::PlotModel& m = w->plot()->model();
@@ -473,7 +472,7 @@ TEST_F(GraphExports, CursorsAreInThePictureOnlyWhileMeasuring)
 
 TEST_F(GraphExports, ZoomedGraphKeepsItsZoomedRangeAfterAPictureExport)
 {
-    Program p;
+    test::ProgramByHandlers p;
     graphs::NewGraphWindow* w = openGraph(50);
     ASSERT_NE(w, nullptr);
     chart::PlotModel& m = w->plot()->model();
@@ -493,7 +492,7 @@ TEST_F(GraphExports, ZoomedGraphKeepsItsZoomedRangeAfterAPictureExport)
 
 TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
 {
-    Program p;
+    test::ProgramByHandlers p;
     graphs::NewGraphWindow* w = openGraph(20);
     ASSERT_NE(w, nullptr);
 
@@ -542,7 +541,7 @@ TEST_F(GraphExports, TableCsvPrintAndCopyOfCells)
 // stays.
 TEST_F(GraphExports, AnExportTheDiskFailedToKeepLeavesTheOldFile)
 {
-    Program p;
+    test::ProgramByHandlers p;
     graphs::NewGraphWindow* w = openGraph(20);
     ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
     fillTable(w, 1000);
@@ -584,7 +583,7 @@ TEST_F(GraphExports, AFailedSyncIsToldInTheInterfaceLanguageNotTheDesktops)
     if (!portuguese.ready() || desktopWords == QLatin1String("Input/output error"))
         GTEST_SKIP() << "the system's texts cannot be had in Portuguese here (no pt_PT locale, localedef or catalogue)";
     Install_Language_Files();
-    Program p;
+    test::ProgramByHandlers p;
     test::useLanguage(kLanguageFrench);
     graphs::NewGraphWindow* w = openGraph(20);
     ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
@@ -613,7 +612,7 @@ TEST_F(GraphExports, AFailedSyncIsToldInTheInterfaceLanguageNotTheDesktops)
 // not by the system's.
 TEST_F(GraphExports, TheTableExportIsDatedByTheProgramsClock)
 {
-    Program p;
+    test::ProgramByHandlers p;
     graphs::NewGraphWindow* w = openGraph(20);
     ASSERT_NE(w, nullptr);
     fillTable(w, 20);
@@ -640,7 +639,7 @@ public:
 
 TEST_F(GraphExports, EmailHandsThePictureAndSummaryToTheMailClient)
 {
-    Program p;
+    test::ProgramByHandlers p;
     graphs::NewGraphWindow* w = openGraph(20);
     ASSERT_NE(w, nullptr);
     auto backend = std::make_unique<RecordingMail>();
@@ -682,7 +681,7 @@ TEST_F(GraphExports, CsvOfEachFamilyNamesItsLoggerAndChannels)
 {
     for (const Download& d : {humidityDownload(30), mk3Download(20, 30), networkDownload(30)}) {
         SCOPED_TRACE(typeString(d.dataSet).toStdString());
-        Program p;
+        test::ProgramByHandlers p;
         graphs::NewGraphWindow* w = openGraph(d);
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
         fillTable(w, 30);
@@ -722,7 +721,7 @@ TEST_F(GraphExports, AUniversalChannelsCellAndCsvFieldCarryTheReadingsDigits)
         SCOPED_TRACE(language);
         appConfig().Language_Offset = language;
         setCurrentLanguageOffset(language);
-        Program p;
+        test::ProgramByHandlers p;
         graphs::NewGraphWindow* w = shownGraph(d, test::GraphReadings::UnsavedDownload);
         ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
         const graphs::ReadingsTable& table = w->tableModel().table();
@@ -757,7 +756,7 @@ TEST_F(GraphExports, AUniversalChannelsCellAndCsvFieldCarryTheReadingsDigits)
 
 TEST_F(GraphExports, ALongTableAsksFirstAndNoEndsIt)
 {
-    Program p;
+    test::ProgramByHandlers p;
     graphs::NewGraphWindow* w = openGraph(20);
     ASSERT_NE(w, nullptr);
     fillTable(w, 700);
@@ -784,7 +783,7 @@ namespace {
 // a picture of the chosen size where the user saved it, the plotted readings as text.
 TEST_F(GraphExports, CustomExportAndCustomTextUseThePlotsOwnDialogs)
 {
-    Program p;
+    test::ProgramByHandlers p;
     graphs::NewGraphWindow* w = openGraph(40);
     ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
     std::vector<std::pair<chart::ExportDialogKind, chart::ExportChoice>> asked;

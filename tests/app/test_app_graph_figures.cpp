@@ -31,8 +31,6 @@ namespace {
 using namespace test::multi;
 using test::pump;
 
-using Program = test::ProgramByHandlers;
-
 class GraphFigures : public test::MultiChannelLoadThenDiscard {
 protected:
     graphs::NewGraphWindow* show(const Download& d)
@@ -83,7 +81,7 @@ TEST_F(GraphFigures, StatisticsShownAtLoadAreTheWholeRangesOwn)
     appConfig().MKT_Activation_Energy = 83.14472;
     for (const Download& d : {humidityDownload(40), mk3Download(20, 40), networkDownload(40)}) {
         SCOPED_TRACE(typeString(d.dataSet).toStdString());
-        Program p;
+        test::ProgramByHandlers p;
         graphs::NewGraphWindow* w = show(d);
         ASSERT_NE(w, nullptr);
         const auto atLoad = statisticsCells(*w);
@@ -131,7 +129,7 @@ void drag(QWidget* plot, QPointF from, QPointF to)
 
 TEST_F(GraphFigures, ABoxDraggedInOnePaneLeavesTheOtherPanesValueRanges)
 {
-    Program p;
+    test::ProgramByHandlers p;
     graphs::NewGraphWindow* w = show(networkDownload(120));
     ASSERT_NE(w, nullptr);
     chart::PlotModel& m = w->plot()->model();
@@ -166,7 +164,7 @@ TEST_F(GraphFigures, ABoxDraggedInOnePaneLeavesTheOtherPanesValueRanges)
 
 TEST_F(GraphFigures, TheEmailTextGivesTheRecordsRealSampleRate)
 {
-    Program p;
+    test::ProgramByHandlers p;
     // Readings every 10 s, every sixth one stored: one a minute.
     ASSERT_NE(show(networkDownload(20)), nullptr);
     auto backend = std::make_unique<test::RecordingMail>();

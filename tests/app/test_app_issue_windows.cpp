@@ -36,7 +36,6 @@
 namespace kalvix {
 namespace {
 
-using Program = test::AppProgram;
 using test::pump;
 
 // Notes the issue dialog's size when it is first shown, how its buttons and tabs stand in it
@@ -97,7 +96,7 @@ TEST(IssueWindows, TheSerialIssueDialogIsDrawnFirstAtTheSizeItKeeps)
             setCurrentLanguageOffset(kLanguageEnglish);
         }
     } english;
-    Program p;
+    test::AppProgram p;
     p.window.resize(1400, 900);
     p.window.show();
     test::PtyLoggerServer server(4);
@@ -127,7 +126,6 @@ TEST(IssueWindows, TheSerialIssueDialogIsDrawnFirstAtTheSizeItKeeps)
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmIssue_Tag")));
 }
 
-
 class ButtonIssueWindows : public test::ButtonReadWiring {};
 
 // The calibration tab asks for the software password in the program's password window, modal
@@ -153,7 +151,7 @@ TEST_F(ButtonIssueWindows, TheCalibrationTabAsksForThePasswordOverTheIssueDialog
     };
     for (bool give : {false, true}) {
         SCOPED_TRACE(give);
-        Program p;
+        test::AppProgram p;
         p.window.resize(1400, 900);
         p.window.show();
         onewire::resetProgramLogger();

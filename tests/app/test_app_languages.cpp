@@ -37,7 +37,6 @@
 namespace kalvix {
 namespace {
 
-using Program = test::AppProgram;
 using test::pump;
 
 const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
@@ -93,7 +92,7 @@ TEST_F(AppLanguages, AnEarlierReleasesLanguageFileGivesWayToTheShippedOneAtStart
     writeAll(Language_Folder() + Language_File_Name(kLanguageFrench), earlier.toBytes());
     writeAll(Start_Language_Ini_Path(), "[START_LANG]\nLANG=6000\n");
 
-    Program p;
+    test::AppProgram p;
     DocumentsInTheDataRoot environment(root.path() + QStringLiteral("/Documents"));
     StartupSequence startup(environment, &p.window, true);
     ASSERT_EQ(startup.run(), StartupOutcome::Running) << prompts.messageTexts().join('|').toStdString();
@@ -114,7 +113,7 @@ TEST_F(AppLanguages, EscapeClosesOptionsAsItsCloseButtonDoes)
 {
     QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
     Write_Ini_String(Main_Ini_Path(), QStringLiteral("MAIN_CONFIG"), QStringLiteral("LANGUAGE"), QStringLiteral("0"));
-    Program p;
+    test::AppProgram p;
     test::showActive(&p.window);
     Do_Main_Action(8);
     pump();
@@ -144,7 +143,7 @@ QString calendarMonthShown(QDateEdit* box)
 TEST_F(AppLanguages, OpenRecordsCalendarSpeaksTheInterfaceLanguage)
 {
     appConfig().Logger_File_Path = root.path();
-    Program p;
+    test::AppProgram p;
     p.window.show();
     const auto openRecordStart = [] {
         shellHooks().showOpenRecord();
@@ -184,7 +183,7 @@ TEST_F(AppLanguages, OpenRecordsCalendarSpeaksTheInterfaceLanguage)
 TEST_F(AppLanguages, ThePortPanelFollowsTheLanguageAtOnce)
 {
     ASSERT_GE(Install_Language_Files(), 0);
-    Program p;
+    test::AppProgram p;
     const QString device = root.path() + QStringLiteral("/no-such-port");
     prompts.answer(PromptResult::Ok);
     p.reader.Open_Comm_Port(1, 0, device);
@@ -255,7 +254,7 @@ TEST_F(GraphLanguage, AnOpenGraphFollowsTheLanguageChosenInOptions)
 {
     QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
     Write_Ini_String(Main_Ini_Path(), QStringLiteral("MAIN_CONFIG"), QStringLiteral("LANGUAGE"), QStringLiteral("0"));
-    Program p;
+    test::AppProgram p;
     p.window.show();
     appConfig().Reader_Family = 18;
     graphs::NewGraphWindow* w = shownGraph(test::multi::networkDownload(60), test::GraphReadings::FromFile);
@@ -305,7 +304,7 @@ TEST_F(GraphLanguage, AScaledInputsRangeIsWrittenInPlainNumbers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        Program p;
+        test::AppProgram p;
         test::useLanguage(c.language);
         appConfig().Reader_Family = 18;
         test::multi::Download d = test::multi::networkDownload(60);

@@ -55,8 +55,6 @@ namespace {
 
 using test::pump;
 
-using Program = test::Mk3Program;
-
 // Saves the download the graph shows, closes the graph and opens the saved file again: the file,
 // or nothing when the save did not leave exactly one data file in the folder or it would not open.
 QString saveShownGraphAndOpenItAgain(const QDir& folder)
@@ -99,7 +97,7 @@ protected:
 
 TEST_F(AppMk3, ReadFindsTheTagOnTheSerialReaderShowsAndSavesItsDownload)
 {
-    Program p(sim);
+    test::Mk3Program p(sim);
     sim.model().preloadMission(150, 600);
     shellHooks().openCommPort();
     ASSERT_TRUE(p.reader.portOpen());
@@ -138,7 +136,7 @@ TEST_F(AppMk3, EachTypeSavesAndReopensAtItsCapacityAndRefusesOnePast)
             SCOPED_TRACE(type * 10 + int(onePast));
             test::InProcessMk3Tag tag(type);
             appConfig().Serial_Port_Name = tag.host().portName();
-            Program p(tag);
+            test::Mk3Program p(tag);
             tag.model().state().config.Log_Size = onePast ? 30000 : capacity;
             tag.model().preloadMission(capacity + (onePast ? 1 : 0), 60);
             shellHooks().openCommPort();
@@ -172,7 +170,7 @@ TEST_F(AppMk3, ATagClockBeyondTheDataFileIsRefusedAtTheRead)
 {
     sim.model().setClock([] { return QDateTime(QDate(2071, 3, 1), QTime(12, 0)); });
     sim.model().preloadMission(150, 600);
-    Program p(sim);
+    test::Mk3Program p(sim);
     shellHooks().openCommPort();
     Do_Main_Action(3);
     pump();
@@ -196,7 +194,7 @@ TEST_F(AppMk3, AlarmLevelsOfTheGraphAreDrawnOrTheItemSaysWhyNot)
     };
     for (const Case& c : {Case{0, false}, Case{2, true}}) {
         SCOPED_TRACE(c.highDelay);
-        Program p(sim);
+        test::Mk3Program p(sim);
         sim.model().preloadMission(150, 600);
         sim.model().state().config.Alarm_High = 22;
         sim.model().state().config.Alarm_Low = 18;
@@ -252,7 +250,7 @@ TEST_F(AppMk3, ATagWithFewerThanTwoReadingsIsToldAsWaitingAndTwoAreKept)
         SCOPED_TRACE(c.what);
         test::InProcessMk3Tag tag(21);
         appConfig().Serial_Port_Name = tag.host().portName();
-        Program p(tag);
+        test::Mk3Program p(tag);
         tag.model().preloadMission(std::max(c.readings, 1), 600);
         test::Mk3SimState& state = tag.model().state();
         const double now = tag.model().now();
@@ -290,7 +288,7 @@ TEST_F(AppMk3, ATagWithFewerThanTwoReadingsIsToldAsWaitingAndTwoAreKept)
 
 TEST_F(AppMk3, ReadOfAStoppedTagSaysSoAndShowsNoGraph)
 {
-    Program p(sim);
+    test::Mk3Program p(sim);
     shellHooks().openCommPort();
     Do_Main_Action(3);
     pump();
@@ -302,7 +300,7 @@ TEST_F(AppMk3, ReadOfAStoppedTagSaysSoAndShowsNoGraph)
 
 TEST_F(AppMk3, ATagThatCannotBeReadForTheIssueIsReportedAndTheReaderGetsItsPortBack)
 {
-    Program p(sim);
+    test::Mk3Program p(sim);
     shellHooks().openCommPort();
     sim.model().faults().failCodes[quint8(mk3tag::Command::Calibration)] = mk3tag::BadCalibration;
     Do_Main_Action(4);
@@ -317,7 +315,7 @@ TEST_F(AppMk3, ATagThatCannotBeReadForTheIssueIsReportedAndTheReaderGetsItsPortB
 
 TEST_F(AppMk3, SwitchingTheReaderOffKeepsTheTagPowered)
 {
-    Program p(sim);
+    test::Mk3Program p(sim);
     ASSERT_TRUE(sim.tag().openPort());
     sim.tag().setLinePower(false);
     p.reader.Switch_Reader_Off(1);
@@ -350,7 +348,7 @@ TEST_F(AppMk3, IssueWindowShowsEveryTabWholeInEachLanguage)
     Install_Language_Files();
     for (int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
         SCOPED_TRACE(language);
-        Program p(sim);
+        test::Mk3Program p(sim);
         mk3::Mk3IssueWindow* w = openIssueWindowIn(language);
         ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
         QTabBar* bar = w->tabSettings->tabBar();
@@ -405,7 +403,7 @@ TEST_F(AppMk3, IssueWindowWritesDatesAndNumbersInEachLanguage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        Program p(sim);
+        test::Mk3Program p(sim);
         mk3::Mk3IssueWindow* w = openIssueWindowIn(c.language);
         ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
         EXPECT_TRUE(w->lblCalibrationDue->isHidden());
@@ -443,7 +441,7 @@ TEST_F(AppMk3, IssueFromTheIssueWindowAndIssueAgainAfterARestart)
 {
     const QString key = mk3::tagPassCodeKey(QStringLiteral("461456"));
     {
-        Program p(sim);
+        test::Mk3Program p(sim);
         shellHooks().openCommPort();
         Do_Main_Action(4);   // Issue: the refresh finds the tag and the Mk3 dialog takes over
         pump();
@@ -476,7 +474,7 @@ TEST_F(AppMk3, IssueFromTheIssueWindowAndIssueAgainAfterARestart)
     }
     // A new session: the pass-code comes from the store, nobody is asked.
     {
-        Program p(sim);
+        test::Mk3Program p(sim);
         shellHooks().openCommPort();
         const qsizetype inputs = prompts.inputs().size();
         Do_Main_Action(4);
@@ -509,7 +507,7 @@ void forgetPassCodes()
 TEST_F(AppMk3, TheTagNumberSetAtIssueComesBackWhenIssueIsOpenedAgain)
 {
     forgetPassCodes();
-    Program p(sim);
+    test::Mk3Program p(sim);
     sim.model().preloadMission(150, 600);   // issued elsewhere with the pass-code 4711
     shellHooks().openCommPort();
     Do_Main_Action(4);
@@ -556,7 +554,7 @@ TEST_F(AppMk3, TheTagNumberSetAtIssueComesBackWhenIssueIsOpenedAgain)
 TEST_F(AppMk3, AWrongPassCodeIsAskedAgainAndTheDialogKeepsItsSettings)
 {
     forgetPassCodes();
-    Program p(sim);
+    test::Mk3Program p(sim);
     sim.model().preloadMission(150, 600);   // pass-code 4711
     shellHooks().openCommPort();
     Do_Main_Action(4);
@@ -600,7 +598,7 @@ TEST_F(AppMk3, AWrongPassCodeIsAskedAgainAndTheDialogKeepsItsSettings)
 // range; nothing reaches the tag.
 TEST_F(AppMk3, LettersInAnAlarmBoxAreRefusedAsNoNumber)
 {
-    Program p(sim);
+    test::Mk3Program p(sim);
     sim.model().preloadMission(150, 600);
     shellHooks().openCommPort();
     Do_Main_Action(4);

@@ -28,7 +28,6 @@ namespace {
 
 using namespace test::multi;
 
-using Program = test::AppProgram;
 using test::GraphReadings;
 
 using test::pump;
@@ -49,7 +48,7 @@ TEST_F(MultiChannelWiring, OpenRecordOfAStoredRecordShowsItsChannels)
     for (const Download& d : {networkDownload(60), humidityDownload(60), mk3Download(20, 60)}) {
         SCOPED_TRACE(typeString(d.dataSet).toStdString());
         const QString path = store(d);
-        Program p;
+        test::AppProgram p;
         ASSERT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened)
             << m_prompts.messageTexts().join('|').toStdString();
         auto* w = graphs::NewGraphWindow::instance();
@@ -94,7 +93,7 @@ TEST_F(MultiChannelWiring, OpenRecordOfAStoredRecordShowsItsChannels)
 
 TEST_F(MultiChannelWiring, SaveFileOfADownloadOnTheGraphWritesTheMultiChannelFile)
 {
-    Program p;
+    test::AppProgram p;
     const Download d = buttonDownload(12, 50);
     ASSERT_TRUE(showOnGraph(d, GraphReadings::UnsavedDownload));
     const QString path = multichannel::multiDataFilePath(folder(), 12, typeString(d.dataSet), serialNo(d.dataSet));
@@ -114,7 +113,7 @@ TEST_F(MultiChannelWiring, SaveFileOfADownloadOnTheGraphWritesTheMultiChannelFil
 
 TEST_F(MultiChannelWiring, ClosingAnUnsavedDownloadAsksFirst)
 {
-    Program p;
+    test::AppProgram p;
     const Download d = buttonDownload(12, 30);
     struct Case {
         PromptResult answer;
@@ -144,7 +143,7 @@ using namespace test::multi;
 class MultiChannelWindow : public test::MultiChannelLoadThenDiscard {
 protected:
     graphs::NewGraphWindow* show(const Download& d) { return shownGraph(d, GraphReadings::FromFile); }
-    Program p;
+    test::AppProgram p;
 };
 
 TEST_F(MultiChannelWindow, ChannelButtonsChooseTheDrawnTracesAndAllHiddenShowsAllAgain)
@@ -233,7 +232,7 @@ class MultiChannelMenus : public MultiChannelWiring {};
 
 TEST_F(MultiChannelMenus, RightClickOnThePlotSetsTheCommentAndLineItems)
 {
-    Program p;
+    test::AppProgram p;
     Download d = humidityDownload(20);
     makeCurrent(d);
     Trace_Data() = {d.trace};
@@ -265,7 +264,7 @@ TEST_F(MultiChannelMenus, ANewRecordReplacesTheGraphOnScreen)
 {
     const QString first = store(buttonDownload(12, 20, QStringLiteral("21000001AAAAAA")));
     const QString second = store(buttonDownload(12, 30, QStringLiteral("21000001BBBBBB")));
-    Program p;
+    test::AppProgram p;
     ASSERT_EQ(records::Open_Records({{first, 1}}), records::OpenOutcome::Opened);
     ASSERT_EQ(records::Open_Records({{second, 1}}), records::OpenOutcome::Opened);
     pump();
@@ -280,7 +279,7 @@ TEST_F(MultiChannelMenus, ANewRecordReplacesTheGraphOnScreen)
 TEST_F(MultiChannelMenus, AnUnsavedDownloadOnScreenIsOfferedForSavingBeforeARecordReplacesIt)
 {
     const QString stored = store(buttonDownload(12, 30, QStringLiteral("21000001BBBBBB")));
-    Program p;
+    test::AppProgram p;
     const Download download = buttonDownload(12, 20, QStringLiteral("21000001AAAAAA"));
     ASSERT_TRUE(showOnGraph(download, GraphReadings::UnsavedDownload));
     auto* first = graphs::NewGraphWindow::instance();
@@ -311,7 +310,7 @@ TEST_F(MultiChannelMenus, AnUnsavedDownloadOnScreenIsOfferedForSavingBeforeAReco
 
 TEST_F(MultiChannelMenus, ThePleaseWaitWindowShowsOnlyOverTheNetworkDeviceList)
 {
-    Program p;
+    test::AppProgram p;
     test::FakeClock clock;
     const Download d = buttonDownload(12, 20);
     for (bool deviceList : {false, true}) {

@@ -70,7 +70,6 @@ namespace {
 
 using test::downloadThroughThePopup;
 
-using Program = test::NetworkProgram;
 using test::pump;
 
 using test::waitFor;
@@ -93,7 +92,7 @@ protected:
 
 TEST_F(AppNetwork, DeviceListDownloadGraphSaveAndReopen)
 {
-    Program p;
+    test::NetworkProgram p;
     EXPECT_FALSE(deviceVersionSources().networkControl().isEmpty());
     Do_Main_Action(5);
     network::frmUSB_MAP* list = network::openDeviceList();
@@ -177,7 +176,7 @@ TEST_F(AppNetwork, DownloadsSaveAndReopenAtTheTypesCapacityAndOnePastIsRefused)
             // A reading a minute, started long enough ago to fill the log.
             bus.startMission(serial, bus.now() - (capacity + 10) / 1440.0);
         });
-        Program p;
+        test::NetworkProgram p;
         downloadThroughThePopup(p, serial);
         const QString file = multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial);
         if (onePast) {
@@ -216,7 +215,7 @@ TEST_F(AppNetwork, ANewestTimeBeyondTheDataFileIsRefusedAtTheRead)
         bus.plug(l);
         bus.startMission(serial, y2070 - 10 / 1440.0);   // a reading a minute for ten minutes
     });
-    Program p;
+    test::NetworkProgram p;
     downloadThroughThePopup(p, serial);
     const QString refusal = timeBeyondFileText(y2070 - 10 / 1440.0, firstStorableSampleTime(), lastStorableSampleTime());
     EXPECT_TRUE(prompts.messageTexts().contains(refusal)) << prompts.messageTexts().join('|').toStdString();
@@ -252,7 +251,7 @@ TEST_F(AppNetwork, ALoggerWithFewerThanTwoReadingsIsToldInWordsAndTwoAreKept)
             start = bus.now() + c.startFromNow * minute;
             bus.startMission(serial, start);
         });
-        Program p;
+        test::NetworkProgram p;
         const QString file = multichannel::multiDataFilePath(root.path(), 18, QStringLiteral("QM9000"), serial);
         QLabel* outcome = p.window.statusPanel(4);
         if (c.readings < 2) {
@@ -299,7 +298,7 @@ TEST_F(AppNetwork, TheLastReadFollowsTheLanguageAndEachDownloadReplacesIt)
         bus.startMission(QStringLiteral("QM9-ONE"), start);
         bus.startMission(QStringLiteral("QM9-TWO"), bus.now() - 1.2 * minute);
     });
-    Program p;
+    test::NetworkProgram p;
     QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
     const auto chooseLanguage = [&p](int option) {
         Do_Main_Action(8);
@@ -341,7 +340,7 @@ TEST_F(AppNetwork, ALoggerGatheringItsLogForFifteenSecondsIsDownloaded)
 {
     const QString serial = QStringLiteral("QM9-SLOW");
     plugGatheringLogger(serial, 15000, 2.0);   // two days of readings a minute apart
-    Program p;
+    test::NetworkProgram p;
     QList<std::pair<qint32, qint64>> shown;
     QElapsedTimer t;
     t.start();
@@ -378,7 +377,7 @@ TEST_F(AppNetwork, ADumpAcrossAChangeOfSummerTimeShowsTheTimeItTook)
     for (const QDate change : {QDate(2027, 3, 28), QDate(2027, 10, 31)}) {
         SCOPED_TRACE(change.toString(Qt::ISODate).toStdString());
         const test::RunningClock clock(QDateTime(change, QTime(1, 0), QTimeZone::utc()).addSecs(-2).toLocalTime());
-        Program p;
+        test::NetworkProgram p;
         QStringList shown;
         const auto look = [&shown] {
             if (network::frmUSB_MAP* list = network::openDeviceList())
@@ -411,7 +410,7 @@ TEST_F(AppNetwork, ADumpWhoseProgressClimbsBeyond32BitsShowsItsWaitAndEndsInTime
 {
     const QString serial = QStringLiteral("QM9-BIG");
     plugGatheringLogger(serial, 4000, 1.0, std::numeric_limits<qint64>::max() - 10000000);
-    Program p;
+    test::NetworkProgram p;
     auto* control = qobject_cast<netlogger::SocketNetworkLogger*>(network::networkControl());
     ASSERT_TRUE(control);
     constexpr int kWindowMs = 2200, kDeadlineMs = 8000;
@@ -450,7 +449,7 @@ TEST_F(AppNetwork, ADumpWhoseProgressClimbsBeyond32BitsShowsItsWaitAndEndsInTime
 
 TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)
 {
-    Program p;
+    test::NetworkProgram p;
     Do_Main_Action(5);
     network::frmUSB_MAP* list = network::openDeviceList();
     ASSERT_TRUE(list);
@@ -493,7 +492,7 @@ TEST_F(AppNetwork, FailedDownloadsTellTheStatusAndManifestTheText)
 
 // The configuration dialog of the never-issued logger QM9-1004, opened from the device list's
 // popup as a user opens it.
-network::frmNew_Config* configureFreshLogger(Program& p)
+network::frmNew_Config* configureFreshLogger(test::NetworkProgram& p)
 {
     Do_Main_Action(5);
     network::frmUSB_MAP* list = network::openDeviceList();
@@ -514,7 +513,7 @@ TEST_F(AppNetwork, IssueShowsWhatItWouldRefuseOrReplaceBeforeAnythingIsWritten)
     const QString serial = QStringLiteral("QM9-1004");
     test::SimNetLogger before;
     server.withBus([&](test::SimulatedNetworkBus& bus) { before = *bus.logger(serial); });
-    Program p;
+    test::NetworkProgram p;
     network::frmNew_Config* dialog = configureFreshLogger(p);
     ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
     auto* location = dialog->findChild<QLineEdit*>(QStringLiteral("txtLocation"));
@@ -597,7 +596,7 @@ TEST_F(AppNetwork, ConfigurationDialogWritesAndReadsInEachLanguage)
         SCOPED_TRACE(c.language);
         appConfig().Language_Offset = c.language;
         setCurrentLanguageOffset(c.language);
-        Program p;
+        test::NetworkProgram p;
         network::frmNew_Config* dialog = configureFreshLogger(p);
         ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
         // The start lies on the day the dialog opened or a day after it (a run may cross midnight).
@@ -639,7 +638,7 @@ TEST_F(AppNetwork, ConfigurationDialogWritesAndReadsInEachLanguage)
 }
 
 // Configure from the device list's popup for the logger of that serial number: its dialog.
-network::frmNew_Config* configureLogger(Program& p, const QString& serial)
+network::frmNew_Config* configureLogger(test::NetworkProgram& p, const QString& serial)
 {
     Do_Main_Action(5);
     network::frmUSB_MAP* list = network::openDeviceList();
@@ -685,7 +684,7 @@ TEST_F(AppNetwork, ALevelTypedInFahrenheitShowsWholeInCelsiusAndGoesBackUnchange
     const float held = float(fahrenheitToCelsius(32.5));
     {
         appConfig().Temperature_Scale = kScaleFahrenheit;
-        Program p;
+        test::NetworkProgram p;
         network::frmNew_Config* dialog = configureLogger(p, serial);
         ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
         dialog->findChildren<QCheckBox*>(QStringLiteral("chkAlarm")).at(0)->setChecked(true);
@@ -695,7 +694,7 @@ TEST_F(AppNetwork, ALevelTypedInFahrenheitShowsWholeInCelsiusAndGoesBackUnchange
     }
     appConfig().Temperature_Scale = kScaleCelsius;
     {
-        Program p;
+        test::NetworkProgram p;
         network::frmNew_Config* dialog = configureLogger(p, serial);
         ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
         QLineEdit* box = dialog->findChildren<QLineEdit*>(QStringLiteral("txtAlarmHigh")).at(0);
@@ -723,7 +722,7 @@ TEST_F(AppNetwork, ConfigureShowsHowOftenTheLoggerStoresAndAnUnchangedIssueKeeps
     const QString serial = QStringLiteral("QM9-1003");
     netlogger::NetworkLogSetupRecord before;
     server.withBus([&](test::SimulatedNetworkBus& bus) { before = bus.logger(serial)->setup; });
-    Program p;
+    test::NetworkProgram p;
     network::frmNew_Config* dialog = configureLogger(p, serial);
     ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
     const auto list = [dialog](const char* name) { return dialog->findChild<QComboBox*>(QLatin1String(name)); };
@@ -749,7 +748,7 @@ TEST_F(AppNetwork, ConfigureIssueRestartAndReconfigure)
 {
     appConfig().Pass_Code = 4242;
     const QString serial = QStringLiteral("QM9-1004");
-    auto configure = [&](Program& p, const QString& location, int sampleIndex) {
+    auto configure = [&](test::NetworkProgram& p, const QString& location, int sampleIndex) {
         Do_Main_Action(5);
         network::frmUSB_MAP* list = network::openDeviceList();
         EXPECT_TRUE(list);
@@ -771,7 +770,7 @@ TEST_F(AppNetwork, ConfigureIssueRestartAndReconfigure)
     };
 
     {
-        Program p;
+        test::NetworkProgram p;
         prompts.answer(PromptResult::Yes);   // issue now
         prompts.answer(PromptResult::No);    // no owner name
         configure(p, QStringLiteral("DOCK 3"), 14);
@@ -789,7 +788,7 @@ TEST_F(AppNetwork, ConfigureIssueRestartAndReconfigure)
     // The options' pass-code changes later: the logger keeps the one it was issued with.
     appConfig().Pass_Code = 1111;
     {
-        Program p;
+        test::NetworkProgram p;
         prompts.answer(PromptResult::Yes);
         configure(p, QStringLiteral("DOCK 4"), 20);
         ASSERT_TRUE(waitFor([] { return !Is_Form_Loaded(QStringLiteral("frmNew_Config")); }))
@@ -819,7 +818,7 @@ TEST_F(AppNetwork, ABusListingTooManyLoggersIsCutWithAMessage)
         for (int i = 0; i < netlogger::kMaxBusLoggers; ++i)
             bus.plug(test::makeSimLogger(QStringLiteral("QM9-X%1").arg(i, 5, 10, QLatin1Char('0'))));
     });
-    Program p;
+    test::NetworkProgram p;
     Do_Main_Action(5);
     network::frmUSB_MAP* list = network::openDeviceList();
     ASSERT_TRUE(list);
@@ -829,7 +828,7 @@ TEST_F(AppNetwork, ABusListingTooManyLoggersIsCutWithAMessage)
 
 TEST_F(AppNetwork, OtherReaderFamiliesHaveNoDeviceList)
 {
-    Program p;
+    test::NetworkProgram p;
     appConfig().Reader_Family = int(ReaderFamily::OneWire);
     p.window.commandAction(QStringLiteral("mnuQM9000_MAP"))->setEnabled(true);
     p.window.commandAction(QStringLiteral("mnuQM9000_MAP"))->trigger();

@@ -41,7 +41,6 @@
 namespace kalvix {
 namespace {
 
-using Program = test::NetworkProgram;
 using test::pump;
 
 // Calls back when a window of the given name is shown.
@@ -91,7 +90,7 @@ private:
 class NetworkWindows : public test::NetworkBusWiring {
 protected:
     // Right press on row `row` of the device list, then the popup's item.
-    void popupCommand(Program& p, int row, const char* item)
+    void popupCommand(test::NetworkProgram& p, int row, const char* item)
     {
         network::frmUSB_MAP* list = network::openDeviceList();
         ASSERT_TRUE(list);
@@ -106,7 +105,7 @@ protected:
         setCurrentLanguageOffset(language);
     }
     // The main window of that size on screen, with the network device list open in it.
-    static void showList(Program& p, QSize size)
+    static void showList(test::NetworkProgram& p, QSize size)
     {
         p.window.resize(size);
         p.window.show();
@@ -118,7 +117,7 @@ TEST_F(NetworkWindows, PleaseWaitWhileTheListAsksTheBus)
 {
     Install_Language_Files();
     appConfig().Cal_Interval = 12;   // a logger of the demo bus is then overdue
-    Program p;
+    test::NetworkProgram p;
     int shown = 0;
     qsizetype rowsWhenShown = -1;
     qsizetype rowsWhenGone = -1;
@@ -157,7 +156,7 @@ TEST_F(NetworkWindows, PleaseWaitWhileTheListAsksTheBus)
 
 TEST_F(NetworkWindows, LoadingWindowFollowsTheDownloadUntilTheGraphIsUp)
 {
-    Program p;
+    test::NetworkProgram p;
     Do_Main_Action(5);
     // What the loading window shows at each of the control's progress events during the dump,
     // and at the download's own steps through the configuration.
@@ -207,7 +206,7 @@ TEST_F(NetworkWindows, TheLoadingWindowStaysCentredWhateverItsWords)
     for (int language : {kLanguageGerman, kLanguageFrench}) {
         SCOPED_TRACE(language);
         speak(language);
-        Program p;
+        test::NetworkProgram p;
         showList(p, QSize(1024, 768));
         int looked = 0;
         QStringList off;
@@ -234,7 +233,7 @@ TEST_F(NetworkWindows, TheLoadingWindowStaysCentredWhateverItsWords)
 
 TEST_F(NetworkWindows, LoadingWindowGoesWhenTheDownloadFailsOrOnlyConfigures)
 {
-    Program p;
+    test::NetworkProgram p;
     Do_Main_Action(5);
     int shown = 0;
     ShowWatch watch(QStringLiteral("frmNewGraphLoading"), [&](QWidget*) { ++shown; });
@@ -255,7 +254,7 @@ TEST_F(NetworkWindows, LoadingWindowGoesWhenTheDownloadFailsOrOnlyConfigures)
 // first, No keeps the window and its edits, Yes lets it go.
 TEST_F(NetworkWindows, EscapeLeavesTheConfigurationWindowFromAnyPage)
 {
-    Program p;
+    test::NetworkProgram p;
     p.window.show();
     Do_Main_Action(5);
     const struct {
@@ -301,7 +300,7 @@ TEST_F(NetworkWindows, EscapeLeavesTheConfigurationWindowFromAnyPage)
 
 TEST_F(NetworkWindows, TrimLockShowsItsPictures)
 {
-    Program p;
+    test::NetworkProgram p;
     Do_Main_Action(5);
     popupCommand(p, 0, "mnuQM9000_Config");
     network::frmNew_Config* dialog = network::openConfigDialog();
@@ -343,7 +342,7 @@ TEST_F(NetworkWindows, TheConfigurationWindowIsOfASensibleWidthCentredWithEveryR
     for (int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
         SCOPED_TRACE(language);
         speak(language);
-        Program p;
+        test::NetworkProgram p;
         showList(p, QSize(1600, 1000));
         popupCommand(p, 0, "mnuQM9000_Config");
         network::frmNew_Config* dialog = network::openConfigDialog();
@@ -387,7 +386,7 @@ TEST_F(NetworkWindows, TheConfigurationWindowIsOfASensibleWidthCentredWithEveryR
 // Closing the list then gives the commands back.
 TEST_F(NetworkWindows, ClosingTheRealTimeViewGivesTheListBack)
 {
-    Program p;
+    test::NetworkProgram p;
     p.window.resize(1400, 900);
     p.window.show();
     const QStringList idleOn = {QStringLiteral("Toolbar1.Button1"), QStringLiteral("Toolbar1.Button5"),

@@ -38,7 +38,6 @@ namespace {
 
 using namespace test::multi;
 
-using Program = test::AppProgram;
 using test::pump;
 
 class OverlayWiring : public test::MultiChannelLoad {
@@ -78,7 +77,7 @@ TEST_F(OverlayWiring, OpenRecordOfThreeMarkedRecordsOverlaysThemAndShiftsThem)
         for (int n = 1; n <= info.count(); ++n)
             shown += info.item(n).ShowOnGraph ? 1 : 0;
     }
-    Program p;
+    test::AppProgram p;
     ASSERT_EQ(records::Open_Records(marked), records::OpenOutcome::Opened)
         << m_prompts.messageTexts().join('|').toStdString();
     auto* w = graphs::OverlayGraphWindow::instance();
@@ -132,7 +131,7 @@ TEST_F(OverlayWiring, OpenRecordOfThreeMarkedRecordsOverlaysThemAndShiftsThem)
 
 TEST_F(OverlayWiring, StandardPrintPutsThePlotWithItsLegendOnThePrinter)
 {
-    Program p;
+    test::AppProgram p;
     auto* w = open(storeAll({networkDownload(30), humidityDownload(20)}));
     ASSERT_NE(w, nullptr);
     m_prompts.answerInput(QStringLiteral("Cold room runs"));
@@ -196,7 +195,7 @@ TEST_F(OverlayWiring, StandardPrintPutsThePlotWithItsLegendOnThePrinter)
 
 TEST_F(OverlayWiring, ThePleaseWaitNoticeShowsOnlyOverTheNetworkDeviceList)
 {
-    Program p;
+    test::AppProgram p;
     test::FakeClock clock;
     const QList<records::RecordRef> marked = storeAll({networkDownload(20), mk3Download(20, 10)});
     qint64 waited[2] = {};
@@ -223,7 +222,7 @@ TEST_F(OverlayWiring, ThePleaseWaitNoticeShowsOnlyOverTheNetworkDeviceList)
 
 TEST_F(OverlayWiring, FontStepFollowsTheMaximisedWidthAndTheGridTakesAQuarter)
 {
-    Program p;
+    test::AppProgram p;
     p.window.show();
     const QList<records::RecordRef> marked = storeAll({humidityDownload(20), mk3Download(20, 10)});
     const struct {
@@ -248,7 +247,7 @@ TEST_F(OverlayWiring, FontStepFollowsTheMaximisedWidthAndTheGridTakesAQuarter)
 
 TEST_F(OverlayWiring, ValuesAtTheMouseStayReadableOnTheirTraceColour)
 {
-    Program p;
+    test::AppProgram p;
     auto* w = open(storeAll({humidityDownload(20), mk3Download(20, 10)}));
     ASSERT_NE(w, nullptr);
     w->showValuesAt(w->document().fileStart(1));
@@ -265,7 +264,7 @@ TEST_F(OverlayWiring, ValuesAtTheMouseStayReadableOnTheirTraceColour)
 // narrower than its value widens, none is cut or broken at its decimal character.
 TEST_F(OverlayWiring, ValuesAtTheMouseAreShownWholeOnOneLine)
 {
-    Program p;
+    test::AppProgram p;
     p.window.show();
     auto* w = open(storeAll({humidityDownload(20), mk3Download(20, 10)}));
     ASSERT_NE(w, nullptr);
@@ -293,7 +292,7 @@ TEST_F(OverlayWiring, EnhancedPrintWritesTheOverlayReportWithTheShiftedStartMark
 {
     test::TempDataRoot root;
     test::FakeClock clock{QDateTime(QDate(2024, 5, 7), QTime(9, 5, 3))};
-    Program p;
+    test::AppProgram p;
     const Download first = networkDownload(30);
     auto* w = open(storeAll({first, humidityDownload(20)}));
     ASSERT_NE(w, nullptr);
@@ -322,7 +321,7 @@ namespace {
 TEST_F(OverlayWiring, CustomExportWritesTheOverlaysPictureAndReadings)
 {
     const QList<records::RecordRef> marked = storeAll({networkDownload(30), humidityDownload(20)});
-    Program p;
+    test::AppProgram p;
     graphs::OverlayGraphWindow* w = open(marked);
     ASSERT_NE(w, nullptr);
     test::ScriptedFileDialogs files;

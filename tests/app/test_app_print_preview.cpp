@@ -34,8 +34,6 @@ namespace {
 
 using output::PrintPreviewWindow;
 
-using Program = test::ProgramByHandlers;
-
 // Prints to a PDF file on A4 in the orientation given.
 test::ScriptedPrinterDialogs::Choice pdfPrinter(const QString& path,
                                                QPageLayout::Orientation orientation = QPageLayout::Portrait)
@@ -63,7 +61,7 @@ protected:
 
     // Print Graph, with `inPreview` run on the preview while it is open. The preview is closed
     // afterwards if it is still open, so a failing check never leaves the test waiting on it.
-    void printGraph(Program& p, const std::function<void(PrintPreviewWindow&)>& inPreview)
+    void printGraph(test::ProgramByHandlers& p, const std::function<void(PrintPreviewWindow&)>& inPreview)
     {
         bool seen = false;
         QTimer::singleShot(0, [&] {
@@ -86,7 +84,7 @@ protected:
 
 TEST_F(PrintPreview, PreviewSetsUpExportsAndPrintsTheReportPage)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 40);
     const QString pdf = file("graph.pdf");
     const QString exported = file("exported.emf");
@@ -140,7 +138,7 @@ TEST_F(PrintPreview, PreviewSetsUpExportsAndPrintsTheReportPage)
 
 TEST_F(PrintPreview, LandscapeIsRefusedAndAFailedPrintIsNotReportedAsPrinted)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 40);
     const QString unwritable = file("no/such/folder/graph.pdf");
     printers.cancelNext();
@@ -185,7 +183,7 @@ TEST_F(PrintPreview, PrintWithoutAPrinterSaysThereIsNone)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "this machine has a printer";
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 40);
     printGraph(p, [&](PrintPreviewWindow& w) {
         EXPECT_EQ(w.printerNameLabel()->text(), QStringLiteral("No printer installed"));
@@ -203,7 +201,7 @@ TEST_F(PrintPreview, PrintWithoutAPrinterSaysThereIsNone)
 // afterwards is the one the next Print uses, in the same preview or in one opened again.
 TEST_F(PrintPreview, AFilePrinterChosenAfterAFailedPrintIsTheOneThatPrints)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 40);
     const struct {
         const char* name;
@@ -252,7 +250,7 @@ TEST_F(PrintPreview, AFilePrinterChosenAfterAFailedPrintIsTheOneThatPrints)
 TEST_F(PrintPreview, SetupSpeaksTheInterfaceLanguage)
 {
     Install_Language_Files();
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 40);
     const struct {
         int language;
@@ -280,7 +278,7 @@ TEST_F(PrintPreview, SetupSpeaksTheInterfaceLanguage)
 // item does, however long the user looked at the pop-up first.
 TEST_F(PrintPreview, TheToolbarPrintersChoicesPrintAsTheMenuDoes)
 {
-    Program p;
+    test::ProgramByHandlers p;
     appConfig().Show_Table = true;
     READ_OR_SKIP(p, 40);
     QMenu* popup = p.window.findChild<QMenu*>(QStringLiteral("mnuPopUP_Print"));

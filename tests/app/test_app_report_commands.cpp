@@ -46,8 +46,6 @@
 namespace kalvix {
 namespace {
 
-using Program = test::ProgramByHandlers;
-
 using test::pump;
 
 class ReportCommands : public test::ReportGraphWiring {
@@ -55,7 +53,7 @@ protected:
     ReportCommands() : ReportGraphWiring(QStringLiteral("RPT-7")) {}
 
     // The download shown with or without its readings table.
-    bool readLogger(Program& p, int readings, bool showTable)
+    bool readLogger(test::ProgramByHandlers& p, int readings, bool showTable)
     {
         appConfig().Show_Table = showTable;
         return ReportGraphWiring::readLogger(p, readings);
@@ -64,14 +62,14 @@ protected:
     reportgraph::ReportGraphWindow* report() const { return reportgraph::ReportGraphWindow::instance(); }
 
     // Options opened over the report; null when it does not open.
-    frmConfig* openOptions(Program& p)
+    frmConfig* openOptions(test::ProgramByHandlers& p)
     {
         QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
         Do_Main_Action(8);
         return p.window.findChild<frmConfig*>(QStringLiteral("frmConfig"));
     }
     // Options > OK over the report: false when the dialog did not open.
-    bool optionsOk(Program& p)
+    bool optionsOk(test::ProgramByHandlers& p)
     {
         frmConfig* options = openOptions(p);
         if (!options)
@@ -99,7 +97,7 @@ protected:
 
 TEST_F(ReportCommands, ExportDataWritesTheLoggerCsvAndSaysWhatHappened)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 40, false);
     const QString path = root.path() + QStringLiteral("/logger.csv");
     // The settings file's folder, as a started program has it.
@@ -176,7 +174,7 @@ QString printedLine(const test::PdfReadBack& pdf, int page, int index)
 
 TEST_F(ReportCommands, PrintWholeTableFillsANeverShownTableThenPrintsTheChosenPages)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 130, false);
     ASSERT_LE(report()->table()->columnCount(), 1);
     const QString pdf = root.path() + QStringLiteral("/table.pdf");
@@ -228,7 +226,7 @@ TEST_F(ReportCommands, PrintWholeTableFillsANeverShownTableThenPrintsTheChosenPa
 
 TEST_F(ReportCommands, PrintSelectedTablePrintsOnlyTheRowsMarkedInTheModel)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 30, true);
     const QString pdf = root.path() + QStringLiteral("/marked.pdf");
     graphs::TablePrintChoice offered;
@@ -263,7 +261,7 @@ TEST_F(ReportCommands, PrintSelectedTablePrintsOnlyTheRowsMarkedInTheModel)
 
 TEST_F(ReportCommands, ALongTablePrintAsksFirstAndNoPrintsNothing)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 431, true);
     bool dialogShown = false;
     graphs::setTablePrintDialog([&](QPrinter&, graphs::TablePrintChoice&, const QString&) {
@@ -282,7 +280,7 @@ TEST_F(ReportCommands, ALongTablePrintAsksFirstAndNoPrintsNothing)
 
 TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 20, false);
     // The window's own number, not its address: the allocator may hand the rebuilt window the
     // memory of the one it replaces.
@@ -315,7 +313,7 @@ TEST_F(ReportCommands, ShowTableRebuildsTheReportAndRemembersTheChoice)
 // again, nor when the saved record is opened.
 TEST_F(ReportCommands, TheAlarmSummaryIsToldOnceForADownload)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 120, false);
     const auto summaries = [&] { return prompts.messageTexts().filter(QStringLiteral("Triggered")); };
     ASSERT_GT(appConfig().Low_Alarm_Events, 0);   // the simulated readings dip below the low setpoint
@@ -350,7 +348,7 @@ TEST_F(ReportCommands, TheAlarmSummaryIsToldOnceForADownload)
 // View > Logger Information over a download opens an ordinary framed dialog of the main window.
 TEST_F(ReportCommands, LoggerInformationOpensAsAFramedDialogOfTheMainWindow)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 20, false);
     p.item("mnuGraph_Info")->setEnabled(true);
     p.item("mnuGraph_Info")->trigger();
@@ -374,7 +372,7 @@ TEST_F(ReportCommands, LoggerInformationOpensAsAFramedDialogOfTheMainWindow)
 // as after a read: the window's closing does not take the graph's commands away.
 TEST_F(ReportCommands, ARecordOpenedFromOpenRecordKeepsTheGraphCommands)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 20, false);
     Do_Main_Action(2);
     ASSERT_TRUE(appConfig().Download_Saved) << prompts.messageTexts().join('|').toStdString();
@@ -392,7 +390,7 @@ TEST_F(ReportCommands, ARecordOpenedFromOpenRecordKeepsTheGraphCommands)
 
 TEST_F(ReportCommands, AnOptionsChangeOverAnUnsavedReportStillSaysItIsNotSaved)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 20, false);
     const QPointer<reportgraph::ReportGraphWindow> first = report();
     ASSERT_EQ(report()->securityLabel()->text(), QStringLiteral("DATA NOT SAVED."));
@@ -414,7 +412,7 @@ TEST_F(ReportCommands, AnOptionsChangeOverAnUnsavedReportStillSaysItIsNotSaved)
 // Logger Operations menu and the graph's Close are live again, as before the dialog opened.
 TEST_F(ReportCommands, OptionsOkOverAReportGraphGivesTheLoggerMenuBack)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 20, false);
     ASSERT_TRUE(p.enabled(QStringLiteral("mnuTag_Commands_Top_Level")));
     frmConfig* options = openOptions(p);
@@ -433,7 +431,7 @@ TEST_F(ReportCommands, OptionsOkOverAReportGraphGivesTheLoggerMenuBack)
 
 TEST_F(ReportCommands, ElectricalUnitsOnATemperatureLoggerOnlyFlipsTheFlag)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 20, false);
     const auto* before = report();
     p.trigger("mnuShow_Process_Logger_electrical");
@@ -453,7 +451,7 @@ TEST_F(ReportCommands, ElectricalUnitsOnATemperatureLoggerOnlyFlipsTheFlag)
 
 TEST_F(ReportCommands, LogDescriptorIsCutKeptOnCancelAndRefusedForFiles)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 20, false);
     TAG_SETUP.GraphTitle.clear();
     prompts.answerInput(QStringLiteral("  Freezer 4 in the north warehouse, shelf 12  "));
@@ -482,7 +480,7 @@ TEST_F(ReportCommands, LogDescriptorIsCutKeptOnCancelAndRefusedForFiles)
 
 TEST_F(ReportCommands, CopyGraphPutsThePictureOnTheClipboardAndWhiteTracesAreRefused)
 {
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 20, false);
     QGuiApplication::clipboard()->clear();
     p.trigger("mnuPaste_To_Clipboard");
@@ -521,7 +519,7 @@ TEST_F(ProcessLoggerMail, TheEmailOfAType9LoggerCarriesItsUserManifests)
     }
     Install_Language_Files();
     test::useLanguage(kLanguagePortuguese);
-    Program p;
+    test::ProgramByHandlers p;
     READ_OR_SKIP(p, 40);
     ASSERT_EQ(TAG_SETUP.logger_type, 9);
     const QStringList manifests = {QStringLiteral("Simulated logger"), QStringLiteral("Cold room 3"),

@@ -24,8 +24,6 @@ namespace {
 
 using namespace test::multi;
 
-using Program = test::AppProgram;
-
 using test::pump;
 
 class ReportWiring : public test::MultiChannelLoad {
@@ -52,7 +50,7 @@ protected:
 
 TEST_F(ReportWiring, EnhancedPrintOfTheGraphWindowWritesItsReport)
 {
-    Program p;
+    test::AppProgram p;
     const Download d = buttonDownload(12, 50, QStringLiteral("21000001A2B3C4"));
     auto* w = showDownload(d);
     ASSERT_NE(w, nullptr);
@@ -98,7 +96,7 @@ TEST_F(ReportWiring, TheReportSpeaksTheInterfaceLanguage)
         SCOPED_TRACE(c.language);
         appConfig().Language_Offset = c.language;
         setCurrentLanguageOffset(c.language);
-        Program p;
+        test::AppProgram p;
         const Download d = buttonDownload(12, 50, QStringLiteral("21000001A2B3C4"));
         auto* w = showDownload(d);
         ASSERT_NE(w, nullptr);
@@ -122,7 +120,7 @@ TEST_F(ReportWiring, TheReportSpeaksTheInterfaceLanguage)
 
 TEST_F(ReportWiring, TheMeasureTableAndBothCursorLabelsPrintWhole)
 {
-    Program p;
+    test::AppProgram p;
     const Download d = networkDownload(600);
     makeCurrent(d);
     // Channel names as long as users give them: the table is wider than the page's plot.

@@ -33,7 +33,6 @@
 namespace kalvix {
 namespace {
 
-using Program = test::AppProgram;
 using test::pump;
 
 class SaveWords : public test::ThirtyReadingButton {
@@ -66,7 +65,7 @@ protected:
 TEST_F(SaveWords, ASaveOntoALinkIsToldOnceInTheInterfaceLanguage)
 {
     const test::DesktopMessages german("de_DE.UTF-8", "de_DE", "UTF-8");
-    Program p;
+    test::AppProgram p;
     test::useLanguage(kLanguageDutch);
     const QString path = readButton();
     ASSERT_FALSE(QFileInfo::exists(path));
@@ -120,7 +119,7 @@ TEST_F(SaveWords, ASaveOntoALinkIsToldOnceInTheInterfaceLanguage)
 TEST_F(SaveWords, AFirstSaveWhoseHiddenJournalAnotherUserMadeIsToldOnce)
 {
     const test::DesktopMessages german("de_DE.UTF-8", "de_DE", "UTF-8");
-    Program p;
+    test::AppProgram p;
     test::useLanguage(kLanguageGerman);
     const QString path = readButton();
     ASSERT_FALSE(QFileInfo::exists(path));
@@ -196,7 +195,7 @@ void SaveWords::hiddenJournalCases(const QString& path)
 TEST_F(SaveWords, ArchiveFilesBesideAPlainFileNamedArchiveSaysWhatStandsThere)
 {
     const test::DesktopMessages german("de_DE.UTF-8", "de_DE", "UTF-8");
-    Program p;
+    test::AppProgram p;
     test::useLanguage(kLanguageFrench);
     const QDateTime old = appClock().now().addDays(-100);
     for (const char* name : {"V6_QM21T_1.SDB", "V6_QM21T_2.SDB"}) {

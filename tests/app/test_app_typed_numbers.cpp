@@ -364,7 +364,6 @@ protected:
     test::InProcessMk3Tag sim{21};
 };
 
-
 // French: "22.5" typed in the high alarm, a click on the low alarm, "3,5" typed: each box holds
 // what was typed into it (the high one, left, shows it in the form's number form, "22,5"), and
 // the tag is issued with 22.5 and 3.5. Letters in the high alarm

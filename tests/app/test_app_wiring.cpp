@@ -60,7 +60,6 @@ namespace {
 using test::PtyLoggerServer;
 using test::ScriptedPrompts;
 
-using Program = test::AppProgram;
 using test::pump;
 
 void pumpDeletes()
@@ -86,7 +85,7 @@ protected:
     // line by a name of this test's own, as a USB adapter has its own: the terminal's number is
     // free again once the simulator stops, and any process on the machine (another test) may
     // take it, so a read that opens the port again would reach somebody else's logger.
-    bool openSimulatedPort(Program& p, PtyLoggerServer& server, int family = 5)
+    bool openSimulatedPort(test::AppProgram& p, PtyLoggerServer& server, int family = 5)
     {
         if (!server.start())
             return false;
@@ -108,7 +107,7 @@ protected:
     QString adapterName() const { return root.path() + QStringLiteral("/ttyLOGGER0"); }
     // Options opened from the main window on screen, over the network reader (no port to
     // choose).
-    frmConfig* openOptions(Program& p)
+    frmConfig* openOptions(test::AppProgram& p)
     {
         p.window.show();   // the main window's texts are applied to it while it is on screen
         appConfig().Reader_Family = 18;
@@ -129,7 +128,7 @@ TEST_F(AppWiring, QtsOwnButtonsSpeakTheLanguageTheSettingsChoose)
         if (!QFileInfo::exists(qtFolder + QLatin1Char('/') + QLatin1String(name)))
             GTEST_SKIP() << name << " is not in " << qtFolder.toStdString()
                          << ": Qt's translations (Debian package qt6-translations-l10n) are not installed";
-    Program p;
+    test::AppProgram p;
     const auto buttonText = [](QMessageBox::StandardButton b) {
         QMessageBox box;
         return box.addButton(b)->text().remove(QLatin1Char('&'));
@@ -155,7 +154,7 @@ TEST_F(AppWiring, QtsOwnButtonsSpeakTheLanguageTheSettingsChoose)
 
 TEST_F(AppWiring, OptionsOkOnAFreshMachineMakesTheSettingsFolder)
 {
-    Program p;
+    test::AppProgram p;
     appConfig().Reader_Family = 18;   // a reader without a serial port to choose
     ASSERT_FALSE(QFileInfo::exists(QFileInfo(Main_Ini_Path()).absolutePath()));
     Do_Main_Action(8);
@@ -175,7 +174,7 @@ TEST_F(AppWiring, OptionsOkOnAFreshMachineMakesTheSettingsFolder)
 TEST_F(AppWiring, OptionsTakesTheLanguageChosenInItAtOnce)
 {
     Install_Language_Files();
-    Program p;
+    test::AppProgram p;
     frmConfig* options = openOptions(p);
     ASSERT_NE(options, nullptr);
     struct Case {
@@ -205,7 +204,7 @@ TEST_F(AppWiring, OptionsTakesTheLanguageChosenInItAtOnce)
 TEST_F(AppWiring, AGraphOptionRefusedSpeaksTheLanguageAndKeepsTheTypedText)
 {
     Install_Language_Files();
-    Program p;
+    test::AppProgram p;
     frmConfig* options = openOptions(p);
     ASSERT_NE(options, nullptr);
     struct Case {
@@ -267,7 +266,7 @@ TEST_F(AppWiring, AGraphOptionRefusedSpeaksTheLanguageAndKeepsTheTypedText)
 // the middle: the end (the time a reading is due) stays in sight, and nothing sticks out.
 TEST_F(AppWiring, TheLastReadPanelShowsItsMessageOnOneLineWithItsEndInSight)
 {
-    Program p;
+    test::AppProgram p;
     p.window.show();
     const QString due = QStringLiteral("The logger is waiting for its delayed start: its first reading is due at "
                                        "Monday 14 December 2026 10:00:00.");
@@ -302,7 +301,7 @@ TEST_F(AppWiring, TheLastReadPanelShowsItsMessageOnOneLineWithItsEndInSight)
 
 TEST_F(AppWiring, MenuItemsReachTheirSubsystem)
 {
-    Program p;
+    test::AppProgram p;
     EXPECT_TRUE(menuCommands().has(QStringLiteral("mnuGraph_Info")));
     EXPECT_TRUE(menuCommands().has(QStringLiteral("mnuSet_Yaxis")));
     // The export popup's custom items too: with no graph window open they do nothing.
@@ -316,7 +315,7 @@ TEST_F(AppWiring, MenuItemsReachTheirSubsystem)
 
 TEST_F(AppWiring, ReturnRequestOpensItsWindow)
 {
-    Program p;
+    test::AppProgram p;
     QString opened;
     QTimer::singleShot(0, [&opened] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -331,7 +330,7 @@ TEST_F(AppWiring, ReturnRequestOpensItsWindow)
 
 TEST_F(AppWiring, HelpResourcesAndReleaseHistoryOpenTheirWindows)
 {
-    Program p;
+    test::AppProgram p;
     p.trigger("mnuResources");
     EXPECT_TRUE(Is_Form_Loaded(QStringLiteral("frmResources")));
     p.trigger("mnuRelease_History");
@@ -343,7 +342,7 @@ TEST_F(AppWiring, HelpResourcesAndReleaseHistoryOpenTheirWindows)
 
 TEST_F(AppWiring, StartUpClearsTheLastSessionsRecordAndTransaction)
 {
-    Program p;
+    test::AppProgram p;
     TAG_SETUP.HS_Validation = true;
     TAG_SETUP.Record_Checksum_Bad = true;
     TAG_SETUP.WatchDog_Flag = true;
@@ -390,7 +389,7 @@ qint16 recordingWriter()
 
 TEST_F(AppWiring, SaveFileLocksTheMainWindowsCommandsWhileItWrites)
 {
-    Program p;
+    test::AppProgram p;
     for (int i = 1; i <= 8; ++i)
         p.window.toolbarButton(i)->setEnabled(true);
     for (const char* m : {"mnuOpen_Tag_File", "mnuSave_Graph_File", "mnuRead_Tag", "mnuIssue_Tag", "mnuConfig",
@@ -426,7 +425,7 @@ TEST_F(AppWiring, StatusPanelTwoShowsTheReaderLetter)
         const char* off;
     };
     for (const Case c : {Case{1, "L", "L"}, Case{5, "IR", ""}}) {
-        Program p;
+        test::AppProgram p;
         PtyLoggerServer server(3);
         if (!openSimulatedPort(p, server, c.family))
             GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
@@ -443,7 +442,7 @@ TEST_F(AppWiring, StatusPanelTwoShowsTheReaderLetter)
 // the serial reader's port in the settings, and the serial reader chosen again has it back.
 TEST_F(AppWiring, TheSerialPortOutlivesAVisitToTheNetworkReader)
 {
-    Program p;
+    test::AppProgram p;
     PtyLoggerServer server(3);
     if (!openSimulatedPort(p, server, 1))
         GTEST_SKIP() << "no pseudo-terminal: " << server.error().toStdString();
@@ -492,7 +491,7 @@ TEST_F(AppWiring, AnotherReaderChosenKeepsTheSuppressedFastButtonRates)
                  {"QM34x", ReaderPortSelection::QM34x},
                  {"QM9xxx", ReaderPortSelection::QM9xxx},
                  {"QM2x", ReaderPortSelection::QM2x}};
-    Program p;
+    test::AppProgram p;
     QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
     const auto stored = [] {
         return Read_Ini_String(Main_Ini_Path(), QStringLiteral("QM20_CONFIG"), QStringLiteral("QM2x_LIMIT_FAST_RATES"));
@@ -585,7 +584,7 @@ TEST_F(AppWiring, ALoggerWaitingForItsStartIsNoFailedRead)
         GTEST_SKIP() << "a logger's clock ends on 5 Feb 2036, before the clock here";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Program p;
+        test::AppProgram p;
         PtyLoggerServer server(3);
         server.withSimulator([&c](test::LoggerSimulator& sim) {
             sim.setNow(test::LoggerSimulator::toLoggerSeconds(appClock().now()));
@@ -643,7 +642,7 @@ TEST_F(AppWiring, ALoggerWaitingForItsStartIsNoFailedRead)
 // opens again whole from its data file.
 TEST_F(AppWiring, ASerialDownloadOfTwoReadingsIsSavedAndOpensAgain)
 {
-    Program p;
+    test::AppProgram p;
     PtyLoggerServer server(3);
     server.withSimulator([](test::LoggerSimulator& sim) {
         sim.setNow(test::LoggerSimulator::toLoggerSeconds(appClock().now()));
@@ -675,7 +674,7 @@ TEST_F(AppWiring, ASerialDownloadOfTwoReadingsIsSavedAndOpensAgain)
 
 TEST_F(AppWiring, ReadOverAnUnsavedDownloadAsksFirstAndLocksTheCommands)
 {
-    Program p;
+    test::AppProgram p;
     PtyLoggerServer server(3);
     server.withSimulator([](test::LoggerSimulator& sim) {
         sim.preloadMission(40, 300);
@@ -746,7 +745,7 @@ qint16 failingWriter() { return 0; }
 
 TEST_F(AppWiring, SaveIsOnWhileTheDownloadIsUnsavedAndOffOnceStored)
 {
-    Program p;
+    test::AppProgram p;
     PtyLoggerServer server(3);
     server.withSimulator([](test::LoggerSimulator& sim) { sim.preloadMission(40, 300); });
     if (!openSimulatedPort(p, server))

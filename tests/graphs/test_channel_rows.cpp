@@ -3,6 +3,7 @@
 #include "shell/strings.h"
 #include "support/temp_data_root.h"
 #include "support/program_locale.h"
+#include "support/key_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using namespace kalvix::graphs;
 
 namespace {
 
-QString keyOnly(const QString&, const QString& key) { return key; }
+using test::keyOnly;
 
 double fahrenheit(double c) { return c * 9.0 / 5.0 + 32.0; }
 

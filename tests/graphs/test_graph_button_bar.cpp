@@ -27,7 +27,7 @@ Graph_Information channel(bool shown, bool hidden)
     return g;
 }
 
-KeyedCollection<Graph_Information> channels(std::initializer_list<std::pair<bool, bool>> shownHidden)
+KeyedCollection<Graph_Information> shownHiddenChannels(std::initializer_list<std::pair<bool, bool>> shownHidden)
 {
     KeyedCollection<Graph_Information> c;
     int i = 0;
@@ -41,7 +41,7 @@ KeyedCollection<Graph_Information> channels(std::initializer_list<std::pair<bool
 TEST(GraphButtonBar, ChannelButtonsAndAlarmItemFollowTheDataSet)
 {
     // Channel 2 hidden by the user, channel 3 not on the graph.
-    auto chans = channels({{true, false}, {true, true}, {false, false}});
+    auto chans = shownHiddenChannels({{true, false}, {true, true}, {false, false}});
     bool showAlarm = true;
     const ButtonBar bar = newGraphButtonBar(fakeText, 0, chans, 20, &showAlarm);
     ASSERT_EQ(bar.items.size(), 26u);
@@ -68,7 +68,7 @@ TEST(GraphButtonBar, ChannelButtonsAndAlarmItemFollowTheDataSet)
     EXPECT_EQ(bar.items[13].caption, QStringLiteral("GRAPH_BUTTON_BAR/SHOW_ALARM_LEVEL"));
     EXPECT_EQ(bar.items[13].icon, 29);
 
-    auto one = channels({{true, false}});
+    auto one = shownHiddenChannels({{true, false}});
     newGraphButtonBar(fakeText, 0, one, 18, &showAlarm);
     EXPECT_TRUE(showAlarm);
     EXPECT_EQ(newGraphButtonBar(fakeText, 0, one, 18, nullptr).items[13].caption,
@@ -77,7 +77,7 @@ TEST(GraphButtonBar, ChannelButtonsAndAlarmItemFollowTheDataSet)
 
 TEST(GraphButtonBar, FixedItemsCommandsIconsAndTheReaderLog)
 {
-    auto chans = channels({{true, false}});
+    auto chans = shownHiddenChannels({{true, false}});
     struct Case { int item; GraphCommand command; const char* key; int icon; bool visible; };
     const Case cases[] = {
         {1, GraphCommand::Unzoom, "UNZOOM", 2, true},

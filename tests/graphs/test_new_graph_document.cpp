@@ -5,6 +5,7 @@
 #include "shell/config.h"
 
 #include "shell/helpers/temperature.h"
+#include "support/key_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-QString keyOnly(const QString&, const QString& key) { return key; }
+using test::keyOnly;
 
-LoadEnvironment environment(int temperatureScale = 0)
+LoadEnvironment loadEnvironment(int temperatureScale = 0)
 {
     LoadEnvironment e;
     e.texts = keyOnly;
@@ -45,7 +46,7 @@ Download temperatureLogger(const QVector<float>& readings, bool alarms = true, f
 
 class NewGraphDocumentTest : public MultiFileTest {
 protected:
-    bool load(const Download& d, const LoadEnvironment& env = environment())
+    bool load(const Download& d, const LoadEnvironment& env = loadEnvironment())
     {
         m_set = std::make_shared<DataSet>(d.dataSet);
         m_trace = d.trace;
@@ -117,7 +118,7 @@ TEST_F(NewGraphDocumentTest, EachFamilyLoadsItsShownChannelsAxisByAxis)
 TEST_F(NewGraphDocumentTest, FahrenheitConvertsTemperatureChannelsOnly)
 {
     Download d = humidityDownload(5);
-    ASSERT_TRUE(load(d, environment(1)));
+    ASSERT_TRUE(load(d, loadEnvironment(1)));
     const int t = m_doc.subsetOfChannel(1);
     const int rh = m_doc.subsetOfChannel(2);
     for (int j = 0; j < 5; ++j) {
@@ -149,7 +150,7 @@ TEST_F(NewGraphDocumentTest, FahrenheitLeavesInputsMeasuringMillivoltsAndOhms)
         g.InputType = type;
         g.lin = lin;
     }
-    ASSERT_TRUE(load(d, environment(1)));
+    ASSERT_TRUE(load(d, loadEnvironment(1)));
     for (const int channel : {7, 8}) {
         SCOPED_TRACE(channel);
         EXPECT_FALSE(m_doc.channelInFahrenheit(channel));
@@ -317,7 +318,7 @@ TEST_F(NewGraphDocumentTest, OneDrawnChannelFitsItsAlarmLevels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Download d = temperatureLogger(c.readings);
-        ASSERT_TRUE(load(d, environment(c.scale)));
+        ASSERT_TRUE(load(d, loadEnvironment(c.scale)));
         const VisibleTracesOutcome o = m_doc.setVisibleTraces();
         EXPECT_FALSE(o.fallback);
         EXPECT_EQ(o.alarmItem.enabled, true);
@@ -374,7 +375,7 @@ TEST_F(NewGraphDocumentTest, SeveralDrawnChannelsOrNoneLeft)
 
 TEST_F(NewGraphDocumentTest, AlarmLinesAtLoadFollowThePreferenceUnlessTheLevelsWereCrossed)
 {
-    LoadEnvironment env = environment();
+    LoadEnvironment env = loadEnvironment();
     env.showAlarmPreference = false;
     ASSERT_TRUE(load(temperatureLogger({3, 6, 4}), env));
     EXPECT_FALSE(m_plot.horizontalLinesShown);
@@ -521,7 +522,7 @@ TEST_F(NewGraphDocumentTest, CommentsAndHorizontalLinesAreCountedForTheContextMe
     EXPECT_TRUE(m_doc.Any_Horizontal_Line_Shown());
     // A download may be annotated; a stored record as opened may not.
     EXPECT_FALSE(m_doc.annotationsEnabled);
-    LoadEnvironment fresh = environment();
+    LoadEnvironment fresh = loadEnvironment();
     fresh.dataFromFile = false;
     ASSERT_TRUE(load(d, fresh));
     EXPECT_TRUE(m_doc.annotationsEnabled);

@@ -1,6 +1,7 @@
 #include "graphs/overlay/overlay_document.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/types/app_config.h"
+#include "support/key_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@ using namespace kalvix::graphs;
 
 namespace {
 
-QString keyOnly(const QString&, const QString& key) { return key; }
+using test::keyOnly;
 
-OverlayEnvironment environment(int temperatureScale = 0)
+OverlayEnvironment overlayEnvironment(int temperatureScale = 0)
 {
     OverlayEnvironment e;
     e.texts = keyOnly;
@@ -80,7 +81,7 @@ struct Overlay {
     OverlayDocument doc{plot};
     TraceDataArray traces;
 
-    explicit Overlay(std::vector<File> files, const OverlayEnvironment& env = environment())
+    explicit Overlay(std::vector<File> files, const OverlayEnvironment& env = overlayEnvironment())
     {
         std::vector<std::shared_ptr<DataSet>> sets;
         for (File& f : files) {
@@ -219,7 +220,7 @@ TEST(OverlayLoad, FahrenheitNearZeroAndAbsoluteHumidity)
     f.trace.y(2) = {-0.002f, 50, 60};
     f.trace.y(3) = {0.5f, 10.2f, 5};
     f.trace.y(4) = {0.003f, 1, 2};
-    Overlay o({f}, environment(1));
+    Overlay o({f}, overlayEnvironment(1));
     const chart::PlotModel& p = o.plot;
     EXPECT_FLOAT_EQ(p.y(0, 1), 212);          // temperature shown in F
     EXPECT_FLOAT_EQ(p.y(0, 0), 32.0054f);     // 0.003 C is no near-zero value in F

@@ -18,7 +18,6 @@ using namespace kalvix::test;
 
 namespace {
 
-constexpr double kNow = 46005.5;
 
 using test::waitFor;
 
@@ -28,12 +27,12 @@ protected:
     void SetUp() override
     {
         server.withBus([](SimulatedNetworkBus& bus) {
-            bus.setClock([] { return kNow; });
+            bus.setClock([] { return kBusNow; });
             SimNetLogger a = makeSimLogger(QStringLiteral("QM9-0001"));
             a.userManifest = QStringLiteral("Freezer 3, ward B");
             bus.plug(a);
             bus.plug(makeSimLogger(QStringLiteral("QM9-0002")));
-            bus.startMission(QStringLiteral("QM9-0001"), kNow - 1.0);
+            bus.startMission(QStringLiteral("QM9-0001"), kBusNow - 1.0);
         });
         ASSERT_TRUE(server.start());
         control = std::make_unique<SocketNetworkLogger>(BusAddress{QStringLiteral("127.0.0.1"), server.port()});
@@ -57,7 +56,7 @@ TEST_F(BusLink, RecordsCrossTheLinkIntact)
 
     // Every read gives what the same call gives in process.
     SimulatedNetworkBus local;
-    local.setClock([] { return kNow; });
+    local.setClock([] { return kBusNow; });
     local.plug(loggerOnBus(s));
     InProcessNetworkLogger direct(local);
 
@@ -132,7 +131,7 @@ TEST_F(BusLink, DumpRaisesProgressBeforeItReturns)
     EXPECT_EQ(arrays.channel(1).size(), 1441);
 
     SimulatedNetworkBus local;
-    local.setClock([] { return kNow; });
+    local.setClock([] { return kBusNow; });
     local.plug(loggerOnBus(QStringLiteral("QM9-0001")));
     NetworkLogArrays direct;
     NetworkLogInfo directInfo;

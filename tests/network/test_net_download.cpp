@@ -25,7 +25,6 @@ using namespace kalvix::test;
 
 namespace {
 
-constexpr double kNow = 46005.5;                 // the bus clock: a fixed day value
 constexpr double kMinute = 1.0 / 1440.0;
 const QString kSerial = QStringLiteral("QM9-0001");
 
@@ -33,9 +32,9 @@ class NetworkDownload : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bus.setClock([] { return kNow; });
+        bus.setClock([] { return kBusNow; });
         bus.plug(makeSimLogger(kSerial));
-        settings.now = kNow;
+        settings.now = kBusNow;
         hooks.log = [this](const QString& line) { logLines << line; };
         hooks.progress = [this](qint32 p) { progress << p; };
     }
@@ -45,7 +44,7 @@ protected:
     {
         logger().setup.logSize = logSize;
         logger().setup.wrapWhenFull = wrap;
-        bus.startMission(kSerial, kNow - minutes * kMinute);
+        bus.startMission(kSerial, kBusNow - minutes * kMinute);
     }
     NetworkDownloadResult download(bool dump = true)
     {
@@ -106,8 +105,8 @@ TEST_F(NetworkDownload, LoggingLoggerReadingsFieldByField)
     ASSERT_EQ(t.XData.size(), 1441);
     EXPECT_EQ(t.Trace_Serial_No, kSerial);
     // Times step back a minute at a time from the newest reading, which is now.
-    EXPECT_NEAR(t.XData.last(), kNow, 1e-9);
-    EXPECT_NEAR(t.XData.first(), kNow - 1440 * kMinute, 1e-7);
+    EXPECT_NEAR(t.XData.last(), kBusNow, 1e-9);
+    EXPECT_NEAR(t.XData.first(), kBusNow - 1440 * kMinute, 1e-7);
     EXPECT_NEAR(t.XData[700] - t.XData[699], kMinute, 1e-9);
     for (int ch = 1; ch <= 9; ++ch) {
         ASSERT_EQ(t.y(ch).size(), 1441) << ch;
@@ -139,7 +138,7 @@ TEST_F(NetworkDownload, TheDataSetFromTheRecords)
     EXPECT_EQ(ds.TypeString, QStringLiteral("QM9000"));
     EXPECT_EQ(ds.SoftwareVersion, QStringLiteral("QM9K 01.18"));
     EXPECT_EQ(ds.Date_Of_Calibration, 45000);
-    EXPECT_EQ(ds.Date_Of_Manufacture, kNow);
+    EXPECT_EQ(ds.Date_Of_Manufacture, kBusNow);
     EXPECT_EQ(ds.UserManifestText, QStringLiteral("Cold store"));
     EXPECT_TRUE(ds.Low_Battery);
     EXPECT_FALSE(ds.OnBoardADC_Fitted);
@@ -224,7 +223,7 @@ TEST_F(NetworkDownload, FullAndWrappedMemories)
     EXPECT_EQ(r.records.status.systemState, kStateFull);
     EXPECT_TRUE(r.records.status.full);
     ASSERT_EQ(r.trace->XData.size(), 600);
-    EXPECT_NEAR(r.trace->XData.last(), kNow - 3000 * kMinute + 599 * kMinute, 1e-7);
+    EXPECT_NEAR(r.trace->XData.last(), kBusNow - 3000 * kMinute + 599 * kMinute, 1e-7);
     EXPECT_FALSE(logLines.contains(QStringLiteral("FIFO: Memory Wrap occured")));
 
     // Wrapped: still logging, the memory holds the newest 600 of 1441.
@@ -234,8 +233,8 @@ TEST_F(NetworkDownload, FullAndWrappedMemories)
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.records.status.systemState, kStateLogging);
     ASSERT_EQ(r.trace->XData.size(), 600);
-    EXPECT_NEAR(r.trace->XData.last(), kNow, 1e-9);
-    EXPECT_NEAR(r.trace->XData.first(), kNow - 599 * kMinute, 1e-7);
+    EXPECT_NEAR(r.trace->XData.last(), kBusNow, 1e-9);
+    EXPECT_NEAR(r.trace->XData.first(), kBusNow - 599 * kMinute, 1e-7);
     EXPECT_NEAR(r.trace->y(1).first(), expectedValue(logger(), 1, r.trace->XData.first()), 2e-3);
     EXPECT_TRUE(logLines.contains(QStringLiteral("FIFO: Memory Wrap occured")));
 }
@@ -262,7 +261,7 @@ TEST_F(NetworkDownload, NoEnabledChannelIsNoDownloadAndConfiguresOneDefaultAxis)
 TEST_F(NetworkDownload, ADumpOfFewerThanTwoReadingsIsRefusedSayingWhatTheLoggerWaitsFor)
 {
     using Reason = TooFewReadings::Reason;
-    const double inAnHour = kNow + 60 * kMinute;
+    const double inAnHour = kBusNow + 60 * kMinute;
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -277,7 +276,7 @@ TEST_F(NetworkDownload, ADumpOfFewerThanTwoReadingsIsRefusedSayingWhatTheLoggerW
              logger().startTime = 0;
          },
          Reason::Trigger, 0},
-        {"one reading, logging", [this] { logFor(0); }, Reason::NextReading, kNow + kMinute},
+        {"one reading, logging", [this] { logFor(0); }, Reason::NextReading, kBusNow + kMinute},
         {"one reading, stopped",
          [this] {
              logFor(0);

@@ -11,6 +11,7 @@
 #include "support/pdf/pdf_read_back.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
+#include "support/literal_values.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,7 @@ using kalvix::test::PdfReadBack;
 
 namespace {
 
-constexpr double kTolerance = 10;
-constexpr double kDay0 = 46000.0;
+using kalvix::test::kDay0;
 
 // A three-channel graph of `readings` readings, ten minutes apart, with its tree and table.
 GraphWindowSnapshot threeChannelWindow(int readings = 200)
@@ -148,7 +148,7 @@ protected:
         const std::vector<QRectF> all = pdf.findAll(page, text);
         ASSERT_FALSE(all.empty()) << "page " << page + 1 << ": " << text.toStdString();
         const auto near = std::find_if(all.begin(), all.end(), [&](const QRectF& b) {
-            return std::abs(b.left() - left) <= kTolerance && std::abs(b.top() - top) <= kTolerance;
+            return std::abs(b.left() - left) <= test::kPositionTolerance && std::abs(b.top() - top) <= test::kPositionTolerance;
         });
         EXPECT_TRUE(near != all.end()) << "page " << page + 1 << ": " << text.toStdString() << " not at (" << left
                                        << ", " << top << "); first at (" << all.front().left() << ", "
@@ -448,7 +448,7 @@ TEST_F(GraphReportTest, LongHeadingsAndCellsEndWithinTheirColumns)
     const PdfReadBack pdf = write(w, ctx, "graph-report-long-headings.pdf");
     const std::optional<QRectF> calc = pdf.find(0, QStringLiteral("F0-waarde"));
     ASSERT_TRUE(calc);
-    EXPECT_NEAR(calc->left(), 1730, kTolerance);
+    EXPECT_NEAR(calc->left(), 1730, test::kPositionTolerance);
     EXPECT_LE(calc->right(), 1825);
     const std::optional<QRectF> mkt = pdf.find(0, QStringLiteral("MKT-waarde"));
     ASSERT_TRUE(mkt);

@@ -20,7 +20,6 @@ using kalvix::test::PdfReadBack;
 
 namespace {
 
-constexpr double kTolerance = 10;
 
 // Two overlaid traces and a grid of `files` files; `shiftedRow` (0: none) has its graph start
 // moved.
@@ -78,7 +77,7 @@ protected:
         const std::vector<QRectF> all = pdf.findAll(0, text);
         ASSERT_FALSE(all.empty()) << text.toStdString();
         const bool near = std::any_of(all.begin(), all.end(), [&](const QRectF& b) {
-            return std::abs(b.left() - left) <= kTolerance && std::abs(b.top() - top) <= kTolerance;
+            return std::abs(b.left() - left) <= test::kPositionTolerance && std::abs(b.top() - top) <= test::kPositionTolerance;
         });
         EXPECT_TRUE(near) << text.toStdString() << " not at (" << left << ", " << top << ")";
     }

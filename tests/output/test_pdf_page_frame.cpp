@@ -21,7 +21,6 @@ using kalvix::test::PdfReadBack;
 
 namespace {
 
-constexpr double kTolerance = 10;
 
 PageFrame englishFrame()
 {
@@ -123,8 +122,8 @@ protected:
         const auto box = pdf.find(page, text);
         ASSERT_TRUE(box) << "page " << page + 1 << ": " << text.toStdString() << " in\n"
                          << pdf.text(page).toStdString();
-        EXPECT_NEAR(box->left(), left, kTolerance) << text.toStdString();
-        EXPECT_NEAR(box->top(), top, kTolerance) << text.toStdString();
+        EXPECT_NEAR(box->left(), left, test::kPositionTolerance) << text.toStdString();
+        EXPECT_NEAR(box->top(), top, test::kPositionTolerance) << text.toStdString();
     }
 
     QTemporaryDir dir;
@@ -139,17 +138,17 @@ TEST_F(PdfFrameTest, HeaderAndFooterStandWhereTheFrameKeepsThem)
         expectAt(pdf, page, QStringLiteral("Created: 07/05/2024 09:05:03"), 200, 100);
         const auto number = pdf.find(page, QStringLiteral("Page %1 of 3.").arg(page + 1));
         ASSERT_TRUE(number);
-        EXPECT_NEAR(number->right(), 1900, kTolerance);
-        EXPECT_NEAR(number->top(), 100, kTolerance);
+        EXPECT_NEAR(number->right(), 1900, test::kPositionTolerance);
+        EXPECT_NEAR(number->top(), 100, test::kPositionTolerance);
         const auto owner = pdf.find(page, QStringLiteral("Cold Store Four"));
         ASSERT_TRUE(owner);
-        EXPECT_NEAR(owner->center().x(), 1050, kTolerance);
-        EXPECT_NEAR(owner->top(), 130, kTolerance);
+        EXPECT_NEAR(owner->center().x(), 1050, test::kPositionTolerance);
+        EXPECT_NEAR(owner->top(), 130, test::kPositionTolerance);
         expectAt(pdf, page, QStringLiteral("Kalvix4 PDF [V4.1.49]"), 200, 2870);
         const auto web = pdf.find(page, QStringLiteral("www.example.org"));
         ASSERT_TRUE(web);
-        EXPECT_NEAR(web->right(), 1900, kTolerance);
-        EXPECT_NEAR(web->top(), 2870, kTolerance);
+        EXPECT_NEAR(web->right(), 1900, test::kPositionTolerance);
+        EXPECT_NEAR(web->top(), 2870, test::kPositionTolerance);
     }
     // The date-format note from the second page on, the end mark on the last only.
     EXPECT_FALSE(pdf.find(0, QStringLiteral("Time/Date format:")));

@@ -21,7 +21,6 @@ using kalvix::test::PdfReadBack;
 
 namespace {
 
-constexpr double kTolerance = 10;
 
 RmaContext fixedContext()
 {
@@ -98,7 +97,7 @@ protected:
         const std::vector<QRectF> all = pdf.findAll(0, text);
         ASSERT_FALSE(all.empty()) << text.toStdString();
         const bool near = std::any_of(all.begin(), all.end(), [&](const QRectF& b) {
-            return std::abs(b.left() - left) <= kTolerance && std::abs(b.top() - top) <= kTolerance;
+            return std::abs(b.left() - left) <= test::kPositionTolerance && std::abs(b.top() - top) <= test::kPositionTolerance;
         });
         EXPECT_TRUE(near) << text.toStdString() << " not at (" << left << ", " << top << "); first at ("
                           << all.front().left() << ", " << all.front().top() << ")";
@@ -166,13 +165,13 @@ TEST_F(RmaFormTest, TheFormOfATemperatureButtonLogger)
     const auto web = pdf.find(0, QStringLiteral("www.example.org"));
     const auto created = pdf.find(0, QStringLiteral("Created: 07/05/2024 09:05:03"));
     ASSERT_TRUE(page && version && web && created);
-    EXPECT_NEAR(created->right(), 1900, kTolerance);
-    EXPECT_NEAR(created->top(), 130, kTolerance);
-    EXPECT_NEAR(page->right(), 1900, kTolerance);
-    EXPECT_NEAR(version->right(), 1900, kTolerance);
-    EXPECT_NEAR(version->top(), 160, kTolerance);
-    EXPECT_NEAR(web->right(), 1900, kTolerance);
-    EXPECT_NEAR(web->top(), 2835, kTolerance);
+    EXPECT_NEAR(created->right(), 1900, test::kPositionTolerance);
+    EXPECT_NEAR(created->top(), 130, test::kPositionTolerance);
+    EXPECT_NEAR(page->right(), 1900, test::kPositionTolerance);
+    EXPECT_NEAR(version->right(), 1900, test::kPositionTolerance);
+    EXPECT_NEAR(version->top(), 160, test::kPositionTolerance);
+    EXPECT_NEAR(web->right(), 1900, test::kPositionTolerance);
+    EXPECT_NEAR(web->top(), 2835, test::kPositionTolerance);
     // 7 issue slots, 8 read slots and 9 error slots are not set.
     expectAt(pdf, QStringLiteral("Not Set"), 330, 800);
     expectAt(pdf, QStringLiteral("Not Set"), 240, 1170);

@@ -2,6 +2,7 @@
 #include "platform/chart/plot_model.h"
 #include "platform/chart/series_index.h"
 #include "support/program_locale.h"
+#include "support/literal_values.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -19,7 +20,7 @@ using namespace kalvix::chart;
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr double kDay0 = 46000.0;   // a day value in 2025
+using kalvix::test::kDay0;
 
 QVector<double> times(int n, double step = 1.0 / 1440)
 {

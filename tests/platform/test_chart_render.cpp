@@ -1,5 +1,6 @@
 #include "platform/chart/plot_painter.h"
 #include "platform/chart/series_index.h"
+#include "support/literal_values.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -17,7 +18,7 @@ using namespace kalvix::chart;
 
 namespace {
 
-constexpr double kDay0 = 46000.0;
+using kalvix::test::kDay0;
 const QColor kTrace(200, 0, 0);
 const QSize kSize(800, 500);
 

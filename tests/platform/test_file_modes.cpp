@@ -3,6 +3,7 @@
 #include "platform/file_modes.h"
 #include "support/other_processes.h"
 #include "support/own_namespaces.h"
+#include "support/file_modes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,7 @@ using namespace kalvix;
 
 namespace {
 
-int modeOf(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
+using kalvix::test::modeOf;
 
 // Adds the entries to the access list of path with setfacl (Debian's acl); "" when done, else why not.
 QString addToAccessList(const QString& path, const QString& entries)

@@ -11,6 +11,7 @@
 #include "platform/jet/jet_keys.h"
 #include "jet_journal_fixture.h"
 #include "support/own_namespaces.h"
+#include "support/file_modes.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,7 @@ void putBigEndian32(QByteArray& bytes, int at, quint32 v)
         bytes[at + i] = char((v >> (24 - 8 * i)) & 0xff);
 }
 
-int modeOf(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
+using kalvix::test::modeOf;
 
 class JournalRule : public JournalFixture {
 protected:

@@ -1,6 +1,7 @@
 #include "platform/ui/chart/plot_widget.h"
 
 #include "platform/chart/plot_painter.h"
+#include "support/literal_values.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,7 +17,7 @@ using namespace kalvix::chart;
 
 namespace {
 
-constexpr double kDay0 = 46000.0;
+using kalvix::test::kDay0;
 
 class PlotWidgetTest : public ::testing::Test {
 protected:

@@ -13,7 +13,7 @@ using namespace kalvix;
 
 TEST(Seams, FakeClockAdvancesOnlyThroughSleeps)
 {
-    test::FakeClock fake;
+    kalvix::test::FakeClock fake;
     const QDateTime t0 = appClock().now();
     appClock().sleepMs(30000);
     EXPECT_EQ(t0.msecsTo(appClock().now()), 30000);
@@ -22,7 +22,7 @@ TEST(Seams, FakeClockAdvancesOnlyThroughSleeps)
 
 TEST(Seams, UnscriptedMessageTakesItsDefaultButtonAndIsRecorded)
 {
-    test::ScriptedPrompts script;
+    kalvix::test::ScriptedPrompts script;
     script.answer(PromptResult::No);
     EXPECT_EQ(prompts().message({.text = "first?", .buttons = PromptButtons::YesNo}), PromptResult::No);
     EXPECT_EQ(prompts().message({.text = "second?", .buttons = PromptButtons::YesNoCancel, .defaultButton = 3}),
@@ -33,7 +33,7 @@ TEST(Seams, UnscriptedMessageTakesItsDefaultButtonAndIsRecorded)
 
 TEST(Seams, DataRootFollowsTheEnvironment)
 {
-    test::TempDataRoot root;
+    kalvix::test::TempDataRoot root;
     EXPECT_EQ(paths::commonAppData(), QDir::cleanPath(root.path()));
     EXPECT_EQ(paths::dataRoot(), QDir::cleanPath(root.path()) + "/Kestraven Ltd/Kalvix");
     EXPECT_TRUE(paths::programDir().startsWith(paths::dataRoot()));

@@ -3,6 +3,7 @@
 #include "platform/secrets/file_secret_store.h"
 #include "platform/secrets/keychain_secret_store.h"
 #include "platform/secrets/pass_code_store.h"
+#include "support/file_modes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,17 +16,14 @@
 
 #include <functional>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kalvix::secrets {
 namespace {
 
-unsigned modeOf(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0xFFFFu;
-}
+using kalvix::test::modeOf;
 
 QByteArray bytesOf(const QString& path)
 {
@@ -55,7 +53,7 @@ TEST_F(FileSecretStoreTest, EntriesRoundTripInAFileOnlyTheOwnerCanRead)
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(r.value, it.value());
     }
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(path), 0600);
     // The file was replaced whole each time: no temporary file is left beside it.
     EXPECT_EQ(QDir(dir.path() + "/Config").entryList(QDir::Files | QDir::Hidden), QStringList{"Kalvix4.secrets"});
 
@@ -66,7 +64,7 @@ TEST_F(FileSecretStoreTest, EntriesRoundTripInAFileOnlyTheOwnerCanRead)
     EXPECT_TRUE(store.remove("serial-logger/pass-code").ok());   // already gone
     EXPECT_EQ(store.read("mk3-tag/pass-code").value, "");
     EXPECT_EQ(store.read("network-logger/pass-code").value, entries.value("network-logger/pass-code"));
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(path), 0600);
 }
 
 TEST_F(FileSecretStoreTest, WidenedPermissionsAreClosedAgainAndDamagedLinesDoNotHideGoodOnes)
@@ -81,7 +79,7 @@ TEST_F(FileSecretStoreTest, WidenedPermissionsAreClosedAgainAndDamagedLinesDoNot
     // The entry without check data cannot be told from a damaged one: it is not used.
     EXPECT_EQ(store.read("b").status, SecretStatus::Failed);
     EXPECT_EQ(store.read("a").value, "first");
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(path), 0600);
     ASSERT_TRUE(store.write("c", "third").ok());
     EXPECT_EQ(store.read("a").value, "first");
     EXPECT_EQ(store.read("c").value, "third");
@@ -321,7 +319,7 @@ TEST_F(PassCodeStoreTest, WithoutAKeyringTheFileKeepsTheSecretAndTheKeyringIsAsk
     EXPECT_TRUE(store.usingFileOnly());
     EXPECT_EQ(store.read(DeviceSecret::SerialLoggerPassCode).value, "1234");
     EXPECT_EQ(store.read(DeviceSecret::NetworkLoggerPassCode).value, "abcd");
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(path), 0600);
 
     // The keyring is back in a later session: the secret in the file is still found, and the
     // next write moves it into the keyring and out of the file.
@@ -343,11 +341,42 @@ TEST_F(PassCodeStoreTest, AKeyringThatRefusesIsReportedAndTheFileIsNotUsedInstea
     EXPECT_FALSE(store.usingFileOnly());
 }
 
+// libsecret, which QtKeychain loads, talks over GLib's own connection to the session bus, and
+// GLib ends the process with SIGTERM once that bus goes away (what a desktop session's end should
+// do): told not to here, before the private bus ends, so that the tests after this one run on.
+void outliveTheSessionBus(const QByteArray& address)
+{
+    void* gio = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!gio)
+        return; // GLib's D-Bus was never loaded: nothing here holds the bus
+    using BusGet = void* (*)(int type, void* cancellable, void** error);
+    using SetExitOnClose = void (*)(void* connection, int exitOnClose);
+    using Unref = void (*)(void* object);
+    const auto get = reinterpret_cast<BusGet>(::dlsym(gio, "g_bus_get_sync"));
+    const auto set = reinterpret_cast<SetExitOnClose>(::dlsym(gio, "g_dbus_connection_set_exit_on_close"));
+    const auto unref = reinterpret_cast<Unref>(::dlsym(gio, "g_object_unref"));
+    if (get && set && unref) {
+        // The connection GLib already holds; asked with the private bus's address, so that no
+        // other bus is ever started or reached for it.
+        const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        constexpr int kSessionBus = 2; // G_BUS_TYPE_SESSION
+        if (void* bus = get(kSessionBus, nullptr, nullptr)) {
+            set(bus, 0);
+            unref(bus);
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", before);
+    }
+    ::dlclose(gio);
+}
+
 // A private session bus with GNOME Keyring's secret service on it, for this process only.
 class PrivateKeyring {
 public:
     ~PrivateKeyring()
     {
+        if (!m_address.isEmpty())
+            outliveTheSessionBus(m_address);
         for (QProcess* p : {&m_keyring, &m_bus}) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
@@ -384,6 +413,7 @@ public:
         const QByteArray address = m_bus.readLine().trimmed();
         if (address.isEmpty())
             return "the session bus gave no address";
+        m_address = address;
 
         QDir().mkpath(m_home.path() + "/run");
         QFile::setPermissions(m_home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -412,6 +442,7 @@ private:
     QTemporaryDir m_home;
     QProcess m_bus;
     QProcess m_keyring;
+    QByteArray m_address;
 };
 
 TEST(KeychainSecretStoreTest, SecretsGoToTheDesktopKeyringWhenOneRuns)

@@ -1,5 +1,6 @@
 #include "serial/byte_arrays.h"
 #include "support/scripted_prompts.h"
+#include "support/literal_values.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,7 @@ using namespace kalvix;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray b;
-    for (int v : list)
-        b.append(char(v));
-    return b;
-}
+using kalvix::test::bytes;
 
 TEST(ByteArrays, PutTextBytesFillsWithSpacesAndRewritesTheText)
 {

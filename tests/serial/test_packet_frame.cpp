@@ -1,4 +1,5 @@
 #include "serial/packet_frame.h"
+#include "support/literal_values.h"
 
 #include <QList>
 
@@ -8,13 +9,7 @@ using namespace kalvix::serial;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray b;
-    for (int v : list)
-        b.append(char(v));
-    return b;
-}
+using kalvix::test::bytes;
 
 struct FrameCase {
     const char* name;

@@ -3,6 +3,7 @@
 #include "shell/helpers/text_codes.h"
 #include "shell/types/tag_setup.h"
 #include "support/scripted_prompts.h"
+#include "support/literal_values.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,7 @@ QByteArray counting(int size)
     return b;
 }
 
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray b;
-    for (int v : list)
-        b.append(static_cast<char>(v));
-    return b;
-}
+using kalvix::test::bytes;
 
 } // namespace
 

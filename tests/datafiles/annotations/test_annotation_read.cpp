@@ -1,5 +1,6 @@
 #include "annotation_fixture.h"
 
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/annotations/annotation_read.h"
 #include "datafiles/multichannel/multi_schema.h"
 
@@ -11,7 +12,6 @@ using namespace kalvix::test::annotations;
 
 namespace {
 
-const QString kMarker = QString(QChar(0));
 constexpr double kIssued = 45990.5;
 
 using Row = std::map<QString, jet::Value>;
@@ -272,9 +272,9 @@ TEST_F(AnnotationRead, CommentFieldRules)
     DataSet& ds = load(d);
     Row row = fullCommentRow(serial, kIssued);
     row["Graph_Title"] = jet::Value();
-    row["CH1_COM1"] = kMarker;
+    row["CH1_COM1"] = kEmptyColumnMarker;
     row["CH1_COM2"] = QStringLiteral("  spaced out  ");
-    row["CH1_COM1_LEGEND_XY"] = kMarker;
+    row["CH1_COM1_LEGEND_XY"] = kEmptyColumnMarker;
     row["CH1_COM2_LEGEND_XY"] = QStringLiteral(" 5,6 ");
     row["CH1_COM1_POSX"] = jet::Value();
     row["CH1_COM1_INDEX"] = jet::Value();
@@ -291,7 +291,7 @@ TEST_F(AnnotationRead, CommentFieldRules)
     const auto& g1 = graphInfo(ds).item(1);
     EXPECT_EQ(g1.Comment1, QString());
     EXPECT_EQ(g1.Comment2, QStringLiteral("spaced out"));
-    EXPECT_EQ(g1.Comment1LegendPositionXY_DegC, kMarker) << "the marker of a position text is kept";
+    EXPECT_EQ(g1.Comment1LegendPositionXY_DegC, kEmptyColumnMarker) << "the marker of a position text is kept";
     EXPECT_EQ(g1.Comment2LegendPositionXY_DegC, QStringLiteral(" 5,6 "));
     EXPECT_EQ(g1.Comment1PositionX, kUnplacedComment);
     EXPECT_EQ(g1.Comment1index, 0);
@@ -486,7 +486,7 @@ TEST_F(AnnotationRead, LineFieldRules)
     DataSet& ds = load(d, 3);
     Row row = fullLineRow(serial, kIssued, 3);
     row["AXIS_1_A_VALUE"] = jet::Value();
-    row["AXIS_1_A_COMMENT"] = kMarker;
+    row["AXIS_1_A_COMMENT"] = kEmptyColumnMarker;
     row["AXIS_1_B_COMMENT"] = QStringLiteral("    ");
     row["AXIS_2_A_COMMENT"] = QStringLiteral("  limit  ");
     row["AXIS_2_B_COMMENT"] = jet::Value();
@@ -594,9 +594,9 @@ TEST_F(AnnotationRead, OpenedDownloadKeepsThePositionMarker)
     appConfig().Annotations_Changed = false;
     ASSERT_TRUE(openCurrent(path, 1));
     EXPECT_TRUE(appConfig().Annotations_Changed);
-    EXPECT_EQ(graphInfo(current()).item(1).Comment1LegendPositionXY_DegC, kMarker);
+    EXPECT_EQ(graphInfo(current()).item(1).Comment1LegendPositionXY_DegC, kEmptyColumnMarker);
     ASSERT_EQ(Save_Comments_Only(), -1);
-    EXPECT_EQ(rowsOf(path, "Comment_Table").at(kIssued).at("CH1_COM1_LEGEND_XY").toText(), kMarker);
+    EXPECT_EQ(rowsOf(path, "Comment_Table").at(kIssued).at("CH1_COM1_LEGEND_XY").toText(), kEmptyColumnMarker);
 }
 
 } // namespace

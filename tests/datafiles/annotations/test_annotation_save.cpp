@@ -1,5 +1,6 @@
 #include "annotation_fixture.h"
 
+#include "datafiles/codecs/column_codecs.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_faults.h"
 #include "support/other_processes.h"
@@ -13,7 +14,6 @@ using namespace kalvix::test::annotations;
 
 namespace {
 
-const QString kMarker = QString(QChar(0));
 
 SafeUpdateResult busyResult()
 {
@@ -154,10 +154,10 @@ TEST_F(AnnotationSave, TextsSurviveTheRoundTrip)
         // (the title trimmed).
         const auto row = rowsOf(path, "Comment_Table").at(45990.5);
         const bool blank = tc.written.trimmed().isEmpty();
-        EXPECT_EQ(row.at("GRAPH_TITLE").toText(), blank ? kMarker : tc.written.trimmed());
-        EXPECT_EQ(row.at("CH1_COM1").toText(), blank ? kMarker : tc.written);
+        EXPECT_EQ(row.at("GRAPH_TITLE").toText(), blank ? kEmptyColumnMarker : tc.written.trimmed());
+        EXPECT_EQ(row.at("CH1_COM1").toText(), blank ? kEmptyColumnMarker : tc.written);
         const auto lineRow = rowsOf(path, "Horizontal_Line_Table").at(45990.5);
-        EXPECT_EQ(lineRow.at("AXIS_1_A_COMMENT").toText(), blank ? kMarker : tc.written);
+        EXPECT_EQ(lineRow.at("AXIS_1_A_COMMENT").toText(), blank ? kEmptyColumnMarker : tc.written);
     }
 }
 
@@ -177,19 +177,19 @@ TEST_F(AnnotationSave, EmptyCommentsClearTheirAnnotationAndShortPositionTextsAre
     info.item(2).Comment2 = QStringLiteral("y");
     info.item(2).Comment2LegendPositionXY_DegC = QStringLiteral("1,2");
     info.item(2).Comment2LegendPositionXY_DegC = QStringLiteral("1;2");
-    info.item(3).Comment1LegendPositionXY_DegC = kMarker;
+    info.item(3).Comment1LegendPositionXY_DegC = kEmptyColumnMarker;
     ASSERT_EQ(Save_Comments_Only(), -1);
 
     EXPECT_EQ(info.item(1).Comment1index, 0) << "an empty comment has no annotation";
     EXPECT_EQ(info.item(1).Comment1LegendPositionXY_DegC, QString());
     EXPECT_EQ(info.item(1).Comment2index, 8);
     const auto row = rowsOf(path, "Comment_Table").at(45990.5);
-    EXPECT_EQ(row.at("CH1_COM1").toText(), kMarker);
+    EXPECT_EQ(row.at("CH1_COM1").toText(), kEmptyColumnMarker);
     EXPECT_EQ(row.at("CH1_COM1_INDEX").toInt(), 0);
-    EXPECT_EQ(row.at("CH1_COM1_LEGEND_XY").toText(), kMarker);
-    EXPECT_EQ(row.at("CH1_COM2_LEGEND_XY").toText(), kMarker) << "2 characters";
+    EXPECT_EQ(row.at("CH1_COM1_LEGEND_XY").toText(), kEmptyColumnMarker);
+    EXPECT_EQ(row.at("CH1_COM2_LEGEND_XY").toText(), kEmptyColumnMarker) << "2 characters";
     EXPECT_EQ(row.at("CH2_COM2_LEGEND_XY").toText(), QStringLiteral("1;2")) << "3 characters";
-    EXPECT_EQ(row.at("CH3_COM1_LEGEND_XY").toText(), kMarker);
+    EXPECT_EQ(row.at("CH3_COM1_LEGEND_XY").toText(), kEmptyColumnMarker);
 }
 
 // A file of several downloads: each save changes the rows of the opened download only, and

@@ -23,13 +23,10 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-constexpr uid_t kOwner = test::kUnknownUser;
-constexpr uid_t kOther = test::kKnownUser;
-
 QString nameOfOther()
 {
-    const struct passwd* named = ::getpwuid(kOther);
-    return named && named->pw_name ? QString::fromLocal8Bit(named->pw_name) : QString::number(kOther);
+    const struct passwd* named = ::getpwuid(test::kKnownUser);
+    return named && named->pw_name ? QString::fromLocal8Bit(named->pw_name) : QString::number(test::kKnownUser);
 }
 
 // A process of the superuser that, asked, puts a link to `target` at `name` (a symbolic one, or a
@@ -155,11 +152,11 @@ void JournalHeldFile::swappedNameCases()
     for (const auto& f : folders) {
         for (const bool hardLink : {false, true}) {
             SCOPED_TRACE(testing::Message() << f.what << (hardLink ? ", a second name" : ", a symbolic link"));
-            ASSERT_NO_FATAL_FAILURE(share(f.folderMode, kOwner, 0644));
+            ASSERT_NO_FATAL_FAILURE(share(f.folderMode, test::kUnknownUser, 0644));
             const QByteArray older = readAll(m_dataFile);
-            ASSERT_TRUE(as(kOwner, [&] { return QByteArray::number(saveButtonIssued(45003.0)); }).endsWith(QStringLiteral("----\n-1")));
+            ASSERT_TRUE(as(test::kUnknownUser, [&] { return QByteArray::number(saveButtonIssued(45003.0)); }).endsWith(QStringLiteral("----\n-1")));
             const QByteArray owners = readAll(m_dataFile);
-            ASSERT_EQ(asUser(kOther, kSharedGroup,
+            ASSERT_EQ(asUser(test::kKnownUser, kSharedGroup,
                              [&] {
                                  QFile copy(others);
                                  const bool made = copy.open(QIODevice::NewOnly) && copy.write(owners) == owners.size()
@@ -171,7 +168,7 @@ void JournalHeldFile::swappedNameCases()
                       QStringLiteral("kept"));
             const QByteArray journal = readAll(jet::journalPathOf(others));
             const NameSwapper swapper(others, m_dataFile, hardLink);
-            const QString said = as(kOwner, [&] {
+            const QString said = as(test::kUnknownUser, [&] {
                 const SwappedAroundTheEnginesOpen around(swapper, others);
                 const QString issued = listed(listedAndOpened(folder() + "/"));
                 return (issued + QStringLiteral("\n") + QString::number(SwappedAroundTheEnginesOpen::swaps())).toUtf8();
@@ -182,11 +179,11 @@ void JournalHeldFile::swappedNameCases()
             EXPECT_FALSE(said.contains(heading(jet::JournalNotice::RolledBack)) && !f.undone) << said.toStdString();
             struct stat st {};
             ASSERT_EQ(::lstat(QFile::encodeName(others).constData(), &st), 0);
-            EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == kOther) << "his own file is back at his name";
+            EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == test::kKnownUser) << "his own file is back at his name";
             if (f.undone) {
                 EXPECT_TRUE(said.contains(heading(jet::JournalNotice::RolledBack))) << said.toStdString();
                 EXPECT_FALSE(QFile::exists(jet::journalPathOf(others)));
-                EXPECT_EQ(as(kOwner, [&] { return openedAt(others, 4).toUtf8(); }).section('\n', -1),
+                EXPECT_EQ(as(test::kUnknownUser, [&] { return openedAt(others, 4).toUtf8(); }).section('\n', -1),
                           QStringLiteral("45000 45001 45002"))
                     << "his file holds the older copy";
             } else {
@@ -217,8 +214,8 @@ void JournalHeldFile::othersSaveCases()
     const QString journal = jet::journalPathOf(m_dataFile);
     for (const mode_t folderMode : {mode_t(01777), mode_t(03770)}) {
         SCOPED_TRACE(folderMode == 01777 ? "anyone may write the folder" : "the group may write the folder");
-        ASSERT_NO_FATAL_FAILURE(share(folderMode, kOther, 0666));
-        ASSERT_EQ(asUser(kOther, kSharedGroup, [&] {
+        ASSERT_NO_FATAL_FAILURE(share(folderMode, test::kKnownUser, 0666));
+        ASSERT_EQ(asUser(test::kKnownUser, kSharedGroup, [&] {
                       ::umask(0);
                       saveKilledInCommit(1);
                       return QByteArray(HasFatalFailure() ? "not killed" : "killed");
@@ -230,7 +227,7 @@ void JournalHeldFile::othersSaveCases()
         const QByteArray file = readAll(m_dataFile);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
-            const QString said = as(kOwner, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
+            const QString said = as(test::kUnknownUser, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
             EXPECT_TRUE(said.endsWith(QStringLiteral("45000 45001 45002"))) << said.toStdString();
             EXPECT_TRUE(said.contains(heading(jet::JournalNotice::OthersSaveCutShort))) << said.toStdString();
             EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + nameOfOther())) << said.toStdString();
@@ -242,11 +239,11 @@ void JournalHeldFile::othersSaveCases()
             EXPECT_EQ(readAll(m_dataFile), file) << "never written";
             EXPECT_EQ(readAll(journal), crash);
         }
-        const QString refused = as(kOwner, [&] { return QByteArray::number(saveButtonIssued(45600.0)); });
+        const QString refused = as(test::kUnknownUser, [&] { return QByteArray::number(saveButtonIssued(45600.0)); });
         EXPECT_FALSE(refused.endsWith(QStringLiteral("----\n-1"))) << refused.toStdString();
         EXPECT_TRUE(refused.contains(wordsOf(jet::ErrorKind::JournalOthersSave))) << refused.toStdString();
         EXPECT_EQ(readAll(m_dataFile), file) << "nothing saved";
-        const QString undone = as(kOther, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
+        const QString undone = as(test::kKnownUser, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
         EXPECT_TRUE(undone.contains(heading(jet::JournalNotice::RolledBack))) << undone.toStdString();
         EXPECT_TRUE(undone.endsWith(QStringLiteral("45000 45001 45002"))) << undone.toStdString();
         EXPECT_FALSE(QFile::exists(journal));
@@ -278,15 +275,15 @@ void JournalHeldFile::sideNameCases()
             for (const Entry& entry : entries) {
                 SCOPED_TRACE(testing::Message() << (folderMode == 01777 ? "anyone may write the folder, " : "the group may write it, ")
                                                 << entry.what << (atMarker ? " at the marker's name" : " at the journal's name"));
-                ASSERT_NO_FATAL_FAILURE(share(folderMode, kOwner, 0644));
+                ASSERT_NO_FATAL_FAILURE(share(folderMode, test::kUnknownUser, 0644));
                 writeAll(bait, test::journalOfEveryPage(readAll(m_backup)));
                 const QString at = atMarker ? jet::journalMarkPathOf(m_dataFile) : jet::journalPathOf(m_dataFile);
-                ASSERT_EQ(asUser(kOther, kSharedGroup,
+                ASSERT_EQ(asUser(test::kKnownUser, kSharedGroup,
                                  [&] { return QByteArray(entry.make(QFile::encodeName(at)) ? "made" : "not made"); }),
                           QStringLiteral("made"));
                 const QByteArray file = readAll(m_dataFile);
                 const QByteArray baitBytes = readAll(bait);
-                const QString said = as(kOwner, [&] {
+                const QString said = as(test::kUnknownUser, [&] {
                     return (listed(listedAndOpened(folder() + "/")) + QStringLiteral(" / ") + openedAt(m_dataFile, 3)).toUtf8();
                 });
                 EXPECT_TRUE(said.endsWith(QStringLiteral("45000 45001 45002 / 45000 45001 45002"))) << said.toStdString();
@@ -294,7 +291,7 @@ void JournalHeldFile::sideNameCases()
                 EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + nameOfOther())) << said.toStdString();
                 EXPECT_FALSE(said.contains(QStringLiteral("Remove it and try again"))) << said.toStdString();
                 EXPECT_FALSE(said.contains(QStringLiteral("You may remove it yourself"))) << said.toStdString();
-                const QString refused = as(kOwner, [&] { return QByteArray::number(saveButtonIssued(45600.0)); });
+                const QString refused = as(test::kUnknownUser, [&] { return QByteArray::number(saveButtonIssued(45600.0)); });
                 EXPECT_FALSE(refused.endsWith(QStringLiteral("----\n-1"))) << "nothing saved: " << refused.toStdString();
                 EXPECT_TRUE(refused.contains(QStringLiteral("Owner: ") + nameOfOther())) << refused.toStdString();
                 EXPECT_TRUE(refused.contains(QStringLiteral("move the logger file into a folder of your own"))) << refused.toStdString();
@@ -333,17 +330,17 @@ void JournalHeldFile::tornBesideOthersSaveCases()
         jet::ErrorKind told;
         jet::SideFileMaker maker;
     } cases[] = {
-        {"the owner's journal with a second name", kOwner, kOwner, 02770, 0664, jet::ErrorKind::JournalForeignFileDamaged,
+        {"the owner's journal with a second name", test::kUnknownUser, test::kUnknownUser, 02770, 0664, jet::ErrorKind::JournalForeignFileDamaged,
          jet::SideFileMaker::MoreLinks},
-        {"the other user's save into his file anyone may write, in a folder with the sticky bit", kOther, kOther, 03770, 0666,
+        {"the other user's save into his file anyone may write, in a folder with the sticky bit", test::kKnownUser, test::kKnownUser, 03770, 0666,
          jet::ErrorKind::JournalOthersSave, jet::SideFileMaker::Writer},
-        {"the journal of a user who may not write the file now, in a folder with the sticky bit", kOwner, kOther, 03770, 0644,
+        {"the journal of a user who may not write the file now, in a folder with the sticky bit", test::kUnknownUser, test::kKnownUser, 03770, 0644,
          jet::ErrorKind::JournalForeignFileDamaged, jet::SideFileMaker::OtherUser},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool another = c.saver != kOwner;
-        ASSERT_NO_FATAL_FAILURE(share(c.folderMode, c.fileOwner, c.fileOwner == kOwner ? 0664 : 0666));
+        const bool another = c.saver != test::kUnknownUser;
+        ASSERT_NO_FATAL_FAILURE(share(c.folderMode, c.fileOwner, c.fileOwner == test::kUnknownUser ? 0664 : 0666));
         ASSERT_EQ(asUser(c.saver, kSharedGroup, [&] {
                       saveKilledInCommit(3);
                       return QByteArray(HasFatalFailure() ? "not killed" : "killed");
@@ -356,7 +353,7 @@ void JournalHeldFile::tornBesideOthersSaveCases()
             ASSERT_EQ(::link(QFile::encodeName(journal).constData(), QFile::encodeName(elsewhere).constData()), 0);
         const QByteArray file = readAll(m_dataFile);
         // The words as the owner reads them (whose the journal is decides them).
-        const QString said = as(kOwner, [&] {
+        const QString said = as(test::kUnknownUser, [&] {
             const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
             Release_Logger_Collections();
             return (wordsOf(c.told, c.maker, journal) + QStringLiteral("\n@@\n") + QString::number(scan.rows.size())
@@ -374,7 +371,7 @@ void JournalHeldFile::tornBesideOthersSaveCases()
         EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
         if (!another)
             ASSERT_TRUE(QFile::remove(elsewhere));
-        ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), c.fileOwner == kOwner ? 0664 : 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), c.fileOwner == test::kUnknownUser ? 0664 : 0666), 0);
         const QString undone = as(c.saver, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
         EXPECT_TRUE(undone.contains(heading(jet::JournalNotice::RolledBack))) << undone.toStdString();
         EXPECT_TRUE(undone.endsWith(QStringLiteral("45000 45001 45002"))) << undone.toStdString();

@@ -25,10 +25,6 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-constexpr uid_t kUnknown = test::kUnknownUser;
-constexpr uid_t kNobody = test::kKnownUser;
-constexpr gid_t kGroup = test::kSharedGroup;
-
 uid_t ownerOf(const QString& path)
 {
     struct stat st {};
@@ -44,7 +40,7 @@ protected:
 
     static QString nobodyName()
     {
-        const struct passwd* named = ::getpwuid(kNobody);
+        const struct passwd* named = ::getpwuid(test::kKnownUser);
         return named && named->pw_name ? QString::fromLocal8Bit(named->pw_name) : QString();
     }
     static QString takenWords(const QString& path)
@@ -65,13 +61,13 @@ TEST_F(JournalSideNames, ALinkStandingForTheOwnersFileIsNeitherListedNorOpened)
 // the link is refused: the file stays as the owner saved it.
 void JournalSideNames::linkCases()
 {
-    ASSERT_NO_FATAL_FAILURE(share(03770, kUnknown, 0664));
+    ASSERT_NO_FATAL_FAILURE(share(03770, test::kUnknownUser, 0664));
     const QByteArray copy = readAll(m_dataFile);
-    ASSERT_TRUE(as(kUnknown, [&] { return QByteArray::number(saveButtonIssued(45003.0)); }).endsWith(QStringLiteral("----\n-1")));
+    ASSERT_TRUE(as(test::kUnknownUser, [&] { return QByteArray::number(saveButtonIssued(45003.0)); }).endsWith(QStringLiteral("----\n-1")));
     const QByteArray saved = readAll(m_dataFile);
     const QString link = folder() + QStringLiteral("/V6_QM21T_21000001A2B3C0.SDB");
     const QString password = *currentFilePassword(11);
-    ASSERT_EQ(asUser(kNobody, kGroup,
+    ASSERT_EQ(asUser(test::kKnownUser, test::kSharedGroup,
                      [&] {
                          const bool planted = ::symlink(QFile::encodeName(m_dataFile).constData(), QFile::encodeName(link).constData()) == 0
                                            && test::plantJournalOfCopy(link, copy, saved, password, true);
@@ -81,7 +77,7 @@ void JournalSideNames::linkCases()
     const QByteArray planted = readAll(jet::journalPathOf(link));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const QString said = as(kUnknown, [&] {
+        const QString said = as(test::kUnknownUser, [&] {
             const QString issued = listed(listedAndOpened(folder() + "/"));
             const bool opened = Open_Selected_dB(link, 1);
             Release_Logger_Collections();
@@ -111,10 +107,10 @@ void JournalSideNames::takenJournalNameCases()
     const QString journal = jet::journalPathOf(m_dataFile);
     for (const mode_t folderMode : {mode_t(01777), mode_t(03770)}) {
         SCOPED_TRACE(folderMode == 01777 ? "anyone may write the folder" : "the group may write the folder");
-        ASSERT_NO_FATAL_FAILURE(share(folderMode, kUnknown, 0664));
+        ASSERT_NO_FATAL_FAILURE(share(folderMode, test::kUnknownUser, 0664));
         const QByteArray before = readAll(m_dataFile);
-        const test::FileMakerOf other(kNobody, kGroup);
-        const QString said = as(kUnknown, [&] {
+        const test::FileMakerOf other(test::kKnownUser, test::kSharedGroup);
+        const QString said = as(test::kUnknownUser, [&] {
             bool made = false;
             jet::faults::setJournalMakingHook([&](const QString& j) {
                 if (j == journal && !made)
@@ -129,13 +125,13 @@ void JournalSideNames::takenJournalNameCases()
         EXPECT_FALSE(said.contains(resText(862))) << said.toStdString();
         EXPECT_TRUE(said.contains(takenWords(journal))) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + nobodyName())) << said.toStdString();
-        EXPECT_EQ(ownerOf(journal), kNobody);
+        EXPECT_EQ(ownerOf(journal), test::kKnownUser);
         EXPECT_TRUE(readAll(journal).isEmpty()) << "never written into";
         EXPECT_EQ(readAll(m_dataFile), before);
-        const QString opened = as(kUnknown, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
+        const QString opened = as(test::kUnknownUser, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
         EXPECT_TRUE(opened.endsWith(QStringLiteral("45000 45001 45002"))) << opened.toStdString();
         ASSERT_TRUE(QFile::remove(journal));
-        const QString saved = as(kUnknown, [&] {
+        const QString saved = as(test::kUnknownUser, [&] {
             const int result = saveButtonIssued(45003.0);
             return (QString::number(result) + ' ' + listed(listedAndOpened(folder() + "/"))).toUtf8();
         });
@@ -156,10 +152,10 @@ void JournalSideNames::newFileCases()
 {
     const QString serial = QStringLiteral("21000001FFFF00");
     const QString newFile = dataFileOf(buttonDownload(11, 10, serial));
-    ASSERT_NO_FATAL_FAILURE(share(03770, kUnknown, 0664));
+    ASSERT_NO_FATAL_FAILURE(share(03770, test::kUnknownUser, 0664));
     {
-        const test::FileMakerOf other(kNobody, kGroup);
-        const QString said = as(kUnknown, [&] {
+        const test::FileMakerOf other(test::kKnownUser, test::kSharedGroup);
+        const QString said = as(test::kUnknownUser, [&] {
             QString taken;
             jet::faults::setJournalMakingHook([&](const QString& j) {
                 if (taken.isEmpty() && j.contains(QLatin1String(".creating-journal")) && other.make(j))
@@ -181,7 +177,7 @@ void JournalSideNames::newFileCases()
     }
     // Made before the save, where the logger file's journal will be.
     const QString journal = jet::journalPathOf(newFile);
-    ASSERT_EQ(asUser(kNobody, kGroup,
+    ASSERT_EQ(asUser(test::kKnownUser, test::kSharedGroup,
                      [&] {
                          QFile f(journal);
                          return QByteArray(f.open(QIODevice::NewOnly) && f.setPermissions(QFileDevice::Permissions(0x6666))
@@ -189,13 +185,13 @@ void JournalSideNames::newFileCases()
                                                : "not made");
                      }),
               QStringLiteral("made"));
-    const QString said = as(kUnknown, [&] { return QByteArray::number(saveButtonIssued(46000.0, serial)); });
+    const QString said = as(test::kUnknownUser, [&] { return QByteArray::number(saveButtonIssued(46000.0, serial)); });
     EXPECT_FALSE(said.endsWith(QStringLiteral("----\n-1"))) << said.toStdString();
     EXPECT_TRUE(said.contains(takenWords(journal))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + nobodyName())) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("writable"))) << said.toStdString();
     EXPECT_TRUE(readAll(journal).isEmpty()) << "never written into";
-    EXPECT_EQ(ownerOf(journal), kNobody);
+    EXPECT_EQ(ownerOf(journal), test::kKnownUser);
 }
 
 TEST_F(JournalSideNames, ACrashJournalOfAUserTheSystemDoesNotKnowIsJudgedByWhatTheFolderAllows)
@@ -215,11 +211,11 @@ void JournalSideNames::unknownUserCases()
         for (const bool pageTorn : {false, true}) {
             SCOPED_TRACE(testing::Message() << (sticky ? "a group folder with the sticky bit" : "a group folder without it")
                                             << (pageTorn ? ", a page torn" : ""));
-            ASSERT_NO_FATAL_FAILURE(share(sticky ? 03770 : 02770, kNobody, 0664));
+            ASSERT_NO_FATAL_FAILURE(share(sticky ? 03770 : 02770, test::kKnownUser, 0664));
             // The member's save killed in its commit: its journal and marker are the member's.
             saveKilledInCommit(1);
             for (const QString& side : {journal, jet::journalMarkPathOf(m_dataFile)})
-                ASSERT_EQ(::lchown(QFile::encodeName(side).constData(), kUnknown, kGroup), 0);
+                ASSERT_EQ(::lchown(QFile::encodeName(side).constData(), test::kUnknownUser, test::kSharedGroup), 0);
             // As the member found it: its group may write it.
             ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0664), 0);
             const QByteArray crash = readAll(journal);
@@ -227,7 +223,7 @@ void JournalSideNames::unknownUserCases()
                 ASSERT_NO_FATAL_FAILURE(tearAPageOf(crash));
             }
             const QByteArray file = readAll(m_dataFile);
-            const QString said = as(kNobody, [&] {
+            const QString said = as(test::kKnownUser, [&] {
                 const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
                 Release_Logger_Collections();
                 QStringList rows;
@@ -238,7 +234,7 @@ void JournalSideNames::unknownUserCases()
             if (!sticky) {
                 EXPECT_TRUE(said.contains(heading(jet::JournalNotice::RolledBack))) << said.toStdString();
                 EXPECT_FALSE(QFile::exists(journal));
-                EXPECT_EQ(as(kNobody, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); }).section('\n', -1),
+                EXPECT_EQ(as(test::kKnownUser, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); }).section('\n', -1),
                           QStringLiteral("45000 45001 45002"));
                 continue;
             }

@@ -18,10 +18,6 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-constexpr uid_t kUnknown = test::kUnknownUser;
-constexpr uid_t kNobody = test::kKnownUser;
-constexpr gid_t kGroup = test::kSharedGroup;
-
 class JournalWords : public JournalRecovery {
 protected:
     void unknownOwnerCases();
@@ -35,15 +31,15 @@ protected:
         restore();
         QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext())
-            ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), owner, kGroup), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, kGroup), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), owner, test::kSharedGroup), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, test::kSharedGroup), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), folderMode), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0664), 0);
     }
     // What work returns as user, after everything the program told that user meanwhile.
     QString as(uid_t user, const std::function<QByteArray()>& work)
     {
-        return asUser(user, kGroup, [&] {
+        return asUser(user, test::kSharedGroup, [&] {
             const int before = int(m_prompts.messages().size());
             const QByteArray said = work();
             return (toldSince(before) + QStringLiteral("\n----\n")).toUtf8() + said;
@@ -114,17 +110,17 @@ void JournalWords::unknownOwnerCases()
     const QString journal = jet::journalPathOf(m_dataFile);
     for (const bool pageTorn : {false, true}) {
         SCOPED_TRACE(pageTorn ? "the file does not read without the journal" : "the file reads as it lies");
-        ASSERT_NO_FATAL_FAILURE(share(03770, kNobody));
+        ASSERT_NO_FATAL_FAILURE(share(03770, test::kKnownUser));
         saveKilledInCommit(1);
         for (const QString& side : {journal, jet::journalMarkPathOf(m_dataFile)})
-            ASSERT_EQ(::lchown(QFile::encodeName(side).constData(), kUnknown, kGroup), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(side).constData(), test::kUnknownUser, test::kSharedGroup), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0664), 0);
         const QByteArray crash = readAll(journal);
         if (pageTorn) {
             ASSERT_NO_FATAL_FAILURE(tearAPageOf(crash));
         }
         const QByteArray file = readAll(m_dataFile);
-        const QString said = as(kNobody, [&] { return QByteArray::number(saveButtonIssued(45600.0)); });
+        const QString said = as(test::kKnownUser, [&] { return QByteArray::number(saveButtonIssued(45600.0)); });
         EXPECT_FALSE(said.endsWith(QStringLiteral("----\n-1"))) << said.toStdString();
         EXPECT_TRUE(said.contains(firstParagraph(foreignJournalRefusalText(journal, jet::SideFileMaker::OwnerUnknown))))
             << said.toStdString();
@@ -146,7 +142,7 @@ TEST_F(JournalWords, AFolderOfAnOwnerTheSystemDoesNotKnowIsNeverLeftToThatOwner)
 // name that folder and its owner's number and send the user to an administrator, not to its owner.
 void JournalWords::unknownFolderOwnerCases()
 {
-    ASSERT_NO_FATAL_FAILURE(share(02770, kNobody));
+    ASSERT_NO_FATAL_FAILURE(share(02770, test::kKnownUser));
     const QByteArray stale = test::playableJournalOf(m_dataFile, *currentFilePassword(11));
     ASSERT_FALSE(stale.isEmpty());
     {
@@ -156,14 +152,14 @@ void JournalWords::unknownFolderOwnerCases()
     }
     placeJournal(stale);
     const QString journal = jet::journalPathOf(m_dataFile);
-    ASSERT_EQ(::lchown(QFile::encodeName(journal).constData(), kNobody, kGroup), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(journal).constData(), test::kKnownUser, test::kSharedGroup), 0);
     const QString badFiles = folder() + QStringLiteral("/Bad Files");
     ASSERT_TRUE(QDir().mkpath(badFiles));
-    ASSERT_EQ(::chown(QFile::encodeName(badFiles).constData(), kUnknown, kGroup), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(badFiles).constData(), test::kUnknownUser, test::kSharedGroup), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(badFiles).constData(), 0777), 0);
-    const QString said = as(kNobody, [&] { return QByteArray::number(saveButtonIssued(45600.0)); });
+    const QString said = as(test::kKnownUser, [&] { return QByteArray::number(saveButtonIssued(45600.0)); });
     EXPECT_TRUE(said.contains(QDir::toNativeSeparators(badFiles))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + QString::number(kUnknown))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + QString::number(test::kUnknownUser))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Its owner is unknown to this computer: have an administrator remove or rename it")))
         << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("Have its owner"))) << said.toStdString();

@@ -25,10 +25,6 @@ using namespace kalvix::test::multi;
 
 namespace {
 
-constexpr uid_t kOwner = test::kUnknownUser;
-constexpr uid_t kOther = test::kKnownUser;
-constexpr gid_t kGroup = test::kSharedGroup;
-
 // The first paragraph of the words for a folder judged so.
 QString folderWordsOf(fileModes::FolderForMoves::Verdict verdict)
 {
@@ -78,14 +74,14 @@ protected:
     static constexpr const char* kAskOwner = "Have its owner or an administrator remove or rename it, then try again.";
     static constexpr const char* kYourOwn = "Rename that folder, or take away the write of other users to it, then try again.";
     static constexpr Case kCases[] = {
-        {"the other user's folder anyone may write, in a folder anyone may write with the sticky bit", 01777, kOther, 0777,
+        {"the other user's folder anyone may write, in a folder anyone may write with the sticky bit", 01777, test::kKnownUser, 0777,
          fileModes::FolderForMoves::Verdict::AnotherOwner, kAskOwner},
-        {"the other user's folder the group may write, in a group folder with the sticky bit", 03770, kOther, 02770,
+        {"the other user's folder the group may write, in a group folder with the sticky bit", 03770, test::kKnownUser, 02770,
          fileModes::FolderForMoves::Verdict::AnotherOwner, kAskOwner},
-        {"the owner's folder the group may write, in a group folder with the sticky bit", 03770, kOwner, 02775,
+        {"the owner's folder the group may write, in a group folder with the sticky bit", 03770, test::kUnknownUser, 02775,
          fileModes::FolderForMoves::Verdict::OthersMayWrite, kYourOwn},
         // Without the sticky bit every member may replace the owner's file where it lies anyway.
-        {"the other user's folder the group may write, in a group folder without the sticky bit", 02770, kOther, 02770,
+        {"the other user's folder the group may write, in a group folder without the sticky bit", 02770, test::kKnownUser, 02770,
          fileModes::FolderForMoves::Verdict::Fit, nullptr},
     };
 
@@ -99,11 +95,11 @@ protected:
         QFile::remove(damaged());
         QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext())
-            ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kOwner, kGroup), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, kGroup), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), test::kUnknownUser, test::kSharedGroup), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, test::kSharedGroup), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), c.dataFolderMode), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0644), 0);
-        const QString made = asUser(c.maker, kGroup, [&] {
+        const QString made = asUser(c.maker, test::kSharedGroup, [&] {
             const QString path = folder() + sub;
             return QByteArray(QDir().mkdir(path) && ::chmod(QFile::encodeName(path).constData(), c.folderMode) == 0 ? "made" : "not made");
         });
@@ -113,17 +109,17 @@ protected:
     // What the owner was told while work ran, then what work returned.
     QString ownerSays(const std::function<QString()>& work)
     {
-        return asUser(kOwner, kGroup, [&] {
+        return asUser(test::kUnknownUser, test::kSharedGroup, [&] {
             const QString result = work();
             return (m_prompts.messageTexts().join('\n') + QStringLiteral("\n----\n") + result).toUtf8();
         });
     }
     static QString otherName()
     {
-        const struct passwd* named = ::getpwuid(kOther);
-        return named && named->pw_name ? QString::fromLocal8Bit(named->pw_name) : QString::number(kOther);
+        const struct passwd* named = ::getpwuid(test::kKnownUser);
+        return named && named->pw_name ? QString::fromLocal8Bit(named->pw_name) : QString::number(test::kKnownUser);
     }
-    static QString ownerLine(uid_t maker) { return QStringLiteral("Owner: ") + (maker == kOther ? otherName() : QStringLiteral("41002")); }
+    static QString ownerLine(uid_t maker) { return QStringLiteral("Owner: ") + (maker == test::kKnownUser ? otherName() : QStringLiteral("41002")); }
     static QStringList entriesOf(const QString& path) { return QDir(path).entryList(QDir::Files | QDir::Hidden); }
 };
 
@@ -160,7 +156,7 @@ void MoveFolders::archiveCases()
         EXPECT_FALSE(said.contains(QStringLiteral("Operation Complete"))) << said.toStdString();
         EXPECT_TRUE(entriesOf(folder() + "/Archive").isEmpty());
         EXPECT_EQ(readAll(m_dataFile), file) << "the file stays, unchanged";
-        const QString opened = asUser(kOwner, kGroup, [&] {
+        const QString opened = asUser(test::kUnknownUser, test::kSharedGroup, [&] {
             QStringList list;
             for (const double d : listedAndOpened(folder() + "/"))
                 list << QString::number(d);
@@ -188,7 +184,7 @@ void MoveFolders::badFilesCases()
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(share(c, QStringLiteral("/Bad Files")));
         // An earlier save's journal: the owner's file is saved once more after it was taken.
-        ASSERT_EQ(asUser(kOwner, kGroup, [&] {
+        ASSERT_EQ(asUser(test::kUnknownUser, test::kSharedGroup, [&] {
                       const QByteArray stale = test::playableJournalOf(m_dataFile, *currentFilePassword(11));
                       const int saved = saveButtonIssued(45003.0);
                       QFile j(journal);
@@ -255,7 +251,7 @@ void MoveFolders::swappedCases()
     ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
     const QString outside = m_dir.path() + "/outside";
     ASSERT_TRUE(QDir().mkdir(outside));
-    ASSERT_EQ(::chown(QFile::encodeName(outside).constData(), kOther, kGroup), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(outside).constData(), test::kKnownUser, test::kSharedGroup), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0777), 0);
     const QString journal = jet::journalPathOf(m_dataFile);
     const QString changedWords = QStringLiteral("Nothing was moved: the folder below was moved away or replaced while the file was being "
@@ -292,12 +288,12 @@ void MoveFolders::swappedCases()
                 QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                 QDirIterator::Subdirectories);
                 while (it.hasNext())
-                    ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kOwner, kGroup), 0);
-                ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, kGroup), 0);
+                    ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), test::kUnknownUser, test::kSharedGroup), 0);
+                ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, test::kSharedGroup), 0);
                 ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), d.mode), 0);
                 ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0644), 0);
                 if (m.move != Move::Archive) {
-                    ASSERT_EQ(asUser(kOwner, kGroup, [&] {
+                    ASSERT_EQ(asUser(test::kUnknownUser, test::kSharedGroup, [&] {
                                   if (m.move == Move::DamagedFile) {
                                       // A copy of the file, cut short.
                                       QFile copy(damaged());
@@ -320,7 +316,7 @@ void MoveFolders::swappedCases()
                 const QByteArray damagedBytes = readAll(damaged());
                 const QByteArray journalBytes = readAll(journal);
 
-                const FolderSwapperOf other(kOther, kGroup, s.how, outside);
+                const FolderSwapperOf other(test::kKnownUser, test::kSharedGroup, s.how, outside);
                 const QString said = ownerSays([&] {
                     QString swapped = QStringLiteral("not asked");
                     folderMoves::setMoveHook([&](const QString& into, folderMoves::MoveStep) {

@@ -23,10 +23,6 @@ using namespace kalvix::test::singletrace;
 
 namespace {
 
-constexpr uid_t kOwner = test::kUnknownUser;
-constexpr uid_t kOther = test::kKnownUser;
-constexpr gid_t kGroup = test::kSharedGroup;
-
 class SingleTraceJournalAside : public SingleTraceCrash {
 protected:
     void SetUp() override
@@ -112,8 +108,8 @@ void SingleTraceJournalAside::anotherUsersCases()
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
-        ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kOther, kGroup), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, kGroup), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), test::kKnownUser, test::kSharedGroup), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, test::kSharedGroup), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 03770), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0666), 0);
     const auto as = [&](uid_t user, const std::function<QByteArray()>& work) {
@@ -121,7 +117,7 @@ void SingleTraceJournalAside::anotherUsersCases()
         const QByteArray said = test::saidByChild(
             [&] {
                 ::umask(0);
-                const gid_t group = kGroup;
+                const gid_t group = test::kSharedGroup;
                 if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
                     ::_exit(2);
                 return work();
@@ -130,7 +126,7 @@ void SingleTraceJournalAside::anotherUsersCases()
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         return QString::fromUtf8(said);
     };
-    ASSERT_EQ(as(kOther, [&] {
+    ASSERT_EQ(as(test::kKnownUser, [&] {
                   saveCutShortAndTorn();
                   return QByteArray(HasFatalFailure() ? "not cut" : "cut");
               }),
@@ -138,7 +134,7 @@ void SingleTraceJournalAside::anotherUsersCases()
     ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0666), 0);
     const QByteArray file = readAll(m_path);
     const QByteArray crash = readAll(journal);
-    const QString said = as(kOwner, [&] {
+    const QString said = as(test::kUnknownUser, [&] {
         return (firstParagraph(journalFailureText(jet::makeError(jet::ErrorKind::JournalOthersSave, QString()), journal))
                 + QStringLiteral("\n@@\n") + listedAndOpened())
             .toUtf8();
@@ -150,7 +146,7 @@ void SingleTraceJournalAside::anotherUsersCases()
     EXPECT_FALSE(told.contains(QStringLiteral("untouched"))) << told.toStdString();
     EXPECT_EQ(readAll(m_path), file) << "never written";
     EXPECT_EQ(readAll(journal), crash);
-    const QString undone = as(kOther, [&] { return listedAndOpened().toUtf8(); });
+    const QString undone = as(test::kKnownUser, [&] { return listedAndOpened().toUtf8(); });
     EXPECT_TRUE(undone.contains(firstParagraph(journalNoticeText(jet::JournalNotice::RolledBack, QString(), QString()))))
         << undone.toStdString();
     EXPECT_TRUE(undone.endsWith(QStringLiteral("3 listed, opened"))) << undone.toStdString();

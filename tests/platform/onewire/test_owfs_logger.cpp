@@ -17,7 +17,7 @@ namespace kalvix::onewire {
 namespace {
 
 // owserver with fake devices: two DS1922/DS1923 mission loggers and a DS2405 switch.
-class FakeOwserver : public ::testing::Test {
+class OwserverOfFakes : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -50,7 +50,7 @@ protected:
     QProcess server;
 };
 
-TEST_F(FakeOwserver, FindsTheLoggersWithTheirIdsAndFamily)
+TEST_F(OwserverOfFakes, FindsTheLoggersWithTheirIdsAndFamily)
 {
     OwfsLogger logger(address());
     ASSERT_EQ(logger.setUpAdapter(), setup::Ready);
@@ -78,7 +78,7 @@ TEST_F(FakeOwserver, FindsTheLoggersWithTheirIdsAndFamily)
 // owserver writes device names in the form a request's flags ask for (bits 24 to 27: f.i, fi,
 // f.i.c, f.ic, fi.c, fic), or its -f option set. Whichever it writes, each device's family and
 // id are taken from its name and its address is checked against them.
-TEST_F(FakeOwserver, EveryNameFormOwserverWritesNamesTheDeviceWithItsRomId)
+TEST_F(OwserverOfFakes, EveryNameFormOwserverWritesNamesTheDeviceWithItsRomId)
 {
     OwfsLogger logger(address());
     for (qint32 form = 0; form <= 5; ++form) {
@@ -111,7 +111,7 @@ TEST_F(FakeOwserver, EveryNameFormOwserverWritesNamesTheDeviceWithItsRomId)
     }
 }
 
-TEST_F(FakeOwserver, WhatOwfsCannotDoIsReportedNotMadeUp)
+TEST_F(OwserverOfFakes, WhatOwfsCannotDoIsReportedNotMadeUp)
 {
     OwfsLogger logger(address());
     ASSERT_EQ(logger.setUpAdapter(), setup::Ready);

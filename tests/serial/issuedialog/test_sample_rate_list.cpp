@@ -8,7 +8,7 @@ namespace {
 
 class SampleRateList : public kalvix::test::IssueDialogTexts {};
 
-SampleRateContext serial(int type, const QString& version = QString())
+SampleRateContext serialContext(int type, const QString& version = QString())
 {
     SampleRateContext c;
     c.loggerType = type;
@@ -50,19 +50,19 @@ TEST_F(SampleRateList, ListsPerType)
         int lastSeconds;     // 0: "Disabled"
         bool minuteIndex;
     } cases[] = {
-        {serial(1), 255, 60, 255 * 60, true},
-        {serial(2), 255, 60, 255 * 60, true},
-        {serial(3), 1 + 59 + 23 + 7, 30, 7 * 86400, false},
-        {serial(4), 1 + 59 + 23 + 7, 30, 7 * 86400, false},
-        {serial(5, "KF1000 v3"), 1 + 59 + 24 + 1, 30, 0, false},
-        {serial(5, "KF1000 v4"), 13 + 59 + 24 + 1, 10, 0, false},
-        {serial(6, "kf1011"), 13 + 59 + 24 + 1, 10, 0, false},
-        {serial(6, "XYZ"), 1 + 59 + 24 + 1, 30, 0, false},
-        {serial(7), 15 + 59 + 24, 2, 86400, false},
-        {serial(8), 15 + 59 + 24, 2, 86400, false},
-        {serial(9), 15 + 59 + 24 + 1, 2, 0, false},
-        {serial(14), 15 + 59 + 24 + 1, 2, 0, false},
-        {serial(17), 15 + 59 + 24 + 1, 2, 0, false},
+        {serialContext(1), 255, 60, 255 * 60, true},
+        {serialContext(2), 255, 60, 255 * 60, true},
+        {serialContext(3), 1 + 59 + 23 + 7, 30, 7 * 86400, false},
+        {serialContext(4), 1 + 59 + 23 + 7, 30, 7 * 86400, false},
+        {serialContext(5, "KF1000 v3"), 1 + 59 + 24 + 1, 30, 0, false},
+        {serialContext(5, "KF1000 v4"), 13 + 59 + 24 + 1, 10, 0, false},
+        {serialContext(6, "kf1011"), 13 + 59 + 24 + 1, 10, 0, false},
+        {serialContext(6, "XYZ"), 1 + 59 + 24 + 1, 30, 0, false},
+        {serialContext(7), 15 + 59 + 24, 2, 86400, false},
+        {serialContext(8), 15 + 59 + 24, 2, 86400, false},
+        {serialContext(9), 15 + 59 + 24 + 1, 2, 0, false},
+        {serialContext(14), 15 + 59 + 24 + 1, 2, 0, false},
+        {serialContext(17), 15 + 59 + 24 + 1, 2, 0, false},
         {button(11, false), 255, 60, 255 * 60, true},
         {button(12, true), 6 + 59 + 24, 30, 86400, false},
         {button(12, false), 12 + 59 + 24, 2, 86400, false},
@@ -86,10 +86,10 @@ TEST_F(SampleRateList, SubMinuteRules)
         SampleRateContext ctx;
         bool allowed;
     } cases[] = {
-        {serial(1), false}, {serial(4, "KF1014"), false}, {serial(7), true}, {serial(10), true},
-        {serial(5, "KF1000 3"), false}, {serial(5, "  kf1000 4  "), true}, {serial(5, "KF1000 9"), true},
-        {serial(5, "KF1000 x"), false}, {serial(6, "KF1011"), true}, {serial(15, "KF1014a"), true},
-        {serial(5, ""), false}, {button(11, false), false}, {button(19, false), true},
+        {serialContext(1), false}, {serialContext(4, "KF1014"), false}, {serialContext(7), true}, {serialContext(10), true},
+        {serialContext(5, "KF1000 3"), false}, {serialContext(5, "  kf1000 4  "), true}, {serialContext(5, "KF1000 9"), true},
+        {serialContext(5, "KF1000 x"), false}, {serialContext(6, "KF1011"), true}, {serialContext(15, "KF1014a"), true},
+        {serialContext(5, ""), false}, {button(11, false), false}, {button(19, false), true},
         {button(19, false, true), false},
     };
     for (const auto& c : cases)

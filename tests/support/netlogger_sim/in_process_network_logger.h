@@ -8,6 +8,9 @@
 // SocketNetworkLogger.
 namespace kalvix::test {
 
+// The bus clock the tests fix (a day value).
+inline constexpr double kBusNow = 46005.5;
+
 class InProcessNetworkLogger : public NetworkLoggerControl {
     Q_OBJECT
 public:

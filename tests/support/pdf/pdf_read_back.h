@@ -19,6 +19,9 @@ class Document;
 // top-left corner, like the documents are drawn.
 namespace kalvix::test {
 
+// How far, in tenths of a millimetre, a word read back may lie from where a test expects it.
+inline constexpr double kPositionTolerance = 10;
+
 struct PdfWord {
     QString text;
     QRectF box;
