@@ -700,10 +700,12 @@ TEST_F(AppNetwork, ALevelTypedInFahrenheitShowsWholeInCelsiusAndGoesBackUnchange
         QLineEdit* box = dialog->findChildren<QLineEdit*>(QStringLiteral("txtAlarmHigh")).at(0);
         EXPECT_EQ(box->text(), QStringLiteral("0,28"));
         // The whole figure fits the box, and so does every other level the page shows.
-        for (QLineEdit* level : dialog->findChildren<QLineEdit*>())
-            if (level->objectName().startsWith(QLatin1String("txtAlarm")) || level->objectName().startsWith(QLatin1String("txtTrigger")))
+        for (QLineEdit* level : dialog->findChildren<QLineEdit*>()) {
+            if (level->objectName().startsWith(QLatin1String("txtAlarm")) || level->objectName().startsWith(QLatin1String("txtTrigger"))) {
                 EXPECT_LE(level->fontMetrics().horizontalAdvance(level->text()) + 10, level->width())
                     << level->objectName().toStdString() << " " << level->text().toStdString();
+            }
+        }
         ASSERT_TRUE(issueConfirmed(dialog, prompts, false)) << prompts.messageTexts().join('|').toStdString();
         server.withBus([&](test::SimulatedNetworkBus& bus) { EXPECT_EQ(bus.logger(serial)->channels.alarm.at(ch1).high, held); });
     }

@@ -349,8 +349,9 @@ void JournalHeldFile::tornBesideOthersSaveCases()
         const QByteArray crash = readAll(journal);
         ASSERT_NO_FATAL_FAILURE(tearAPageOf(crash));
         ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), c.fileMode), 0);
-        if (!another)
+        if (!another) {
             ASSERT_EQ(::link(QFile::encodeName(journal).constData(), QFile::encodeName(elsewhere).constData()), 0);
+        }
         const QByteArray file = readAll(m_dataFile);
         // The words as the owner reads them (whose the journal is decides them).
         const QString said = as(test::kUnknownUser, [&] {
@@ -369,8 +370,9 @@ void JournalHeldFile::tornBesideOthersSaveCases()
         EXPECT_EQ(readAll(m_dataFile), file);
         EXPECT_EQ(readAll(journal), crash);
         EXPECT_FALSE(QDir(folder() + "/Bad Files").exists());
-        if (!another)
+        if (!another) {
             ASSERT_TRUE(QFile::remove(elsewhere));
+        }
         ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), c.fileOwner == test::kUnknownUser ? 0664 : 0666), 0);
         const QString undone = as(c.saver, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
         EXPECT_TRUE(undone.contains(heading(jet::JournalNotice::RolledBack))) << undone.toStdString();
