@@ -41,6 +41,17 @@ const Held* heldNamed(const char* name)
 
 bool isDescriptorPath(const char* name) { return std::strncmp(name, "/proc/self/fd/", 14) == 0; }
 
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Whether the regular file `file` still stands at name (a descriptor's own path leads to the
+// file it holds: that magic link is followed, any other link is not).
+bool standsAt(const char* name, const FileId& file)
+{
+    struct stat now {};
+    const int rc = isDescriptorPath(name) ? ::stat(name, &now) : ::lstat(name, &now);
+    return rc == 0 && S_ISREG(now.st_mode) && FileId::of(now) == file;
+}
+
 } // namespace
 
 std::string fullNameOf(const char* path)
@@ -108,7 +119,7 @@ int openMainDatabase(WrappedFile* w, const char* name, int flags, int* outFlags)
         setLastOpenError(errno == ELOOP || errno == EISDIR || errno == ENOTSUP ? ELOOP : errno);
         return SQLITE_CANTOPEN;
     }
-    const std::string own = "/proc/self/fd/" + std::to_string(fd);
+    const std::string own = descriptorPath(fd);
     struct stat reached {};
     int err = 0;
     int rc = SQLITE_CANTOPEN;
@@ -139,13 +150,7 @@ int openMainDatabase(WrappedFile* w, const char* name, int flags, int* outFlags)
     return rc;
 }
 
-bool nameMoved(const WrappedFile* w)
-{
-    struct stat now {};
-    // A descriptor's own path leads to the file it holds (the magic link is followed).
-    const int rc = isDescriptorPath(w->path) ? ::stat(w->path, &now) : ::lstat(w->path, &now);
-    return !(rc == 0 && S_ISREG(now.st_mode) && FileId::of(now) == w->file);
-}
+bool nameMoved(const WrappedFile* w) { return !standsAt(w->path, w->file); }
 
 bool heldIdentity(const std::string& name, FileId& file)
 {
@@ -199,16 +204,9 @@ HeldDatabase::~HeldDatabase()
     layer::closeDatabaseDescriptor(m_fd, layer::FileId::of(m_st));
 }
 
-QByteArray HeldDatabase::ownPath() const { return "/proc/self/fd/" + QByteArray::number(m_fd); }
+QByteArray HeldDatabase::ownPath() const { return QByteArray::fromStdString(layer::descriptorPath(m_fd)); }
 
-bool HeldDatabase::stillNamed() const
-{
-    if (m_fd < 0)
-        return false;
-    struct stat now {};
-    const int rc = layer::isDescriptorPath(m_name.c_str()) ? ::stat(m_name.c_str(), &now) : ::lstat(m_name.c_str(), &now);
-    return rc == 0 && S_ISREG(now.st_mode) && layer::FileId::of(now) == layer::FileId::of(m_st);
-}
+bool HeldDatabase::stillNamed() const { return m_fd >= 0 && layer::standsAt(m_name.c_str(), layer::FileId::of(m_st)); }
 
 bool HeldDatabase::freshStat(struct stat& st) const { return m_fd >= 0 && ::fstat(m_fd, &st) == 0; }
 
@@ -233,7 +231,7 @@ bool heldDatabaseStat(const QString& path, struct stat& st)
 QByteArray heldDescriptorPath(const QString& path)
 {
     const layer::Held* held = heldAt(path);
-    return held ? "/proc/self/fd/" + QByteArray::number(held->fd) : QByteArray();
+    return held ? QByteArray::fromStdString(layer::descriptorPath(held->fd)) : QByteArray();
 }
 
 } // namespace kalvix::jet::detail
