@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,10 @@ inline std::vector<int> stepsToKillAfter(int turn = 0)
     return steps;
 }
 
+// How long a save in a child may take on a loaded machine with the sanitizers: many times what
+// any takes.
+inline constexpr qint64 kChildSaveBoundMs = 120000;
+
 // Runs save (true when it saved) in a child that dies by SIGKILL after the update's step
 // killAfterStep (0: after none) or killAfterMicroseconds from its start (negative: never).
 // True when the child died by SIGKILL; a child that was not killed must have saved, when
@@ -55,8 +60,22 @@ inline bool saveInKilledChild(const std::function<bool()>& save, int killAfterSt
         ::usleep(useconds_t(killAfterMicroseconds));
         ::kill(pid, SIGKILL);
     }
+    // A child forked from a process with other threads can be left waiting forever on a lock
+    // one of them held at the fork (the sanitizer's allocator): stopped there, it is a save
+    // killed at that moment, which is what these tests survive, rather than an entry that waits
+    // out its time-out.
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (waited.elapsed() > kChildSaveBoundMs) {
+            std::fprintf(stderr, "a save in a child did not end within %lld s: killed there\n", kChildSaveBoundMs / 1000);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(1000);
+    }
     if (mustSave && WIFEXITED(status)) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << "a save that was not killed succeeds";
     }
