@@ -118,6 +118,8 @@ set(KALVIX_PCH_TEST ${KALVIX_PCH_UI} <gtest/gtest.h> <QElapsedTimer> <QTemporary
 # have them (the directory's options, such as the sanitizers, come by themselves).
 function(kalvix_pch_kind kind)
   cmake_parse_arguments(K "" "" "HEADERS;LINK;OPTIONS" ${ARGN})
+  # The kind's targets compile with its options, with or without the precompiled header.
+  set_property(GLOBAL PROPERTY KALVIX_PCH_OPTIONS_${kind} ${K_OPTIONS})
   if(NOT KALVIX_PRECOMPILED_HEADERS)
     return()
   endif()
@@ -130,11 +132,13 @@ function(kalvix_pch_kind kind)
   target_precompile_headers(kalvix_pch_${kind} PRIVATE ${K_HEADERS})
 endfunction()
 
-# kalvix_use_pch(<kind> <targets...>): those targets compile with that kind's header.
+# kalvix_use_pch(<kind> <targets...>): those targets compile with that kind's options and header.
 function(kalvix_use_pch kind)
-  if(KALVIX_PRECOMPILED_HEADERS)
-    foreach(_t IN LISTS ARGN)
+  get_property(_options GLOBAL PROPERTY KALVIX_PCH_OPTIONS_${kind})
+  foreach(_t IN LISTS ARGN)
+    target_compile_options(${_t} PRIVATE ${_options})
+    if(KALVIX_PRECOMPILED_HEADERS)
       target_precompile_headers(${_t} REUSE_FROM kalvix_pch_${kind})
-    endforeach()
-  endif()
+    endif()
+  endforeach()
 endfunction()

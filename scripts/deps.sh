@@ -22,8 +22,8 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev libpoppler-qt6-dev poppler-util
 # The compiler of the test build and of the fuzz targets, with its sanitizer and libFuzzer
 # libraries: with precompiled headers clang builds the sanitizer build on 2 cores in 12 minutes
 # where gcc takes 20, and Debian 12's own clang (14) cannot build every test (a lambda that
-# captures a structured binding).
-test+=(clang-16 libclang-rt-16-dev)
+# captures a structured binding); its own linker links a sanitized program in half the time.
+test+=(clang-16 libclang-rt-16-dev lld-16)
 
 # The locales the tests run under (tests/CMakeLists.txt's shifted entries, the desktops of the
 # program's own start-up tests) and whose system texts they read (pt_PT).
