@@ -3,7 +3,9 @@
 #include "shell/helpers/temperature.h"
 #include "shell/options/graph_options_tree.h"
 #include "shell/types/app_config.h"
+#include "shell/strings.h"
 #include "support/program_locale.h"
+#include "support/temp_data_root.h"
 
 #include <QDate>
 #include <QLocale>
@@ -347,6 +349,10 @@ QString oneDecimalOf(const QString& text)
 // decimal (typed -39.95 °F: the tree shows -39.95, the heading -40.0).
 TEST(CursorTable, TheTimeAboveHeadingReadsAsTheTreeForEveryTypedThreshold)
 {
+    // The tree's texts come from the language files, as in the program: without them every one
+    // of the tree's reloads would log each missing text.
+    const test::TempDataRoot root;
+    ASSERT_GT(Install_Language_Files(), 0);
     QLocale::setDefault(QLocale::c());
     for (const int scale : {kScaleCelsius, kScaleFahrenheit}) {
         SCOPED_TRACE(scale);

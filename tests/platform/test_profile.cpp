@@ -131,6 +131,24 @@ TEST_F(IniFileTest, ReadsValuesWithProfileSemantics)
     EXPECT_TRUE(g_logged.isEmpty()) << "only a missing file is logged";
 }
 
+// A file's answers are kept only while it reads byte for byte the same: an edit of the same
+// size within the same clock tick, a file put in its place and the program's own write are
+// each read at the next ask.
+TEST_F(IniFileTest, AnEditIsReadAtTheNextAsk)
+{
+    const QString path = write("edited.ini", "[A]\r\nK=1\r\n");
+    ASSERT_EQ(Read_Ini_String(path, "A", "K"), "1");
+    write("edited.ini", "[A]\r\nK=2\r\n");
+    EXPECT_EQ(Read_Ini_String(path, "A", "K"), "2") << "edited in place, same size";
+    const QString other = write("other.ini", "[A]\r\nK=3\r\n");
+    ASSERT_TRUE(QFile::remove(path) && QFile::rename(other, path));
+    EXPECT_EQ(Read_Ini_String(path, "A", "K"), "3") << "another file put in its place";
+    ASSERT_NE(Write_Ini_String(path, "A", "K", "4"), 0);
+    EXPECT_EQ(Read_Ini_String(path, "A", "K"), "4") << "written by the program";
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(Read_Ini_String(path, "A", "K"), "?") << "removed";
+}
+
 TEST_F(IniFileTest, LongValueIsCutTo254ByDefault)
 {
     const QByteArray longValue(600, 'x');

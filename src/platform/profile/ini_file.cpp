@@ -5,10 +5,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <utility>
 
 namespace kalvix {
 
@@ -19,15 +22,71 @@ IniDiagnosticSink g_sink = nullptr;
 // A regular, visible file: a folder, a device or a hidden file does not count.
 bool isUsableFile(const QFileInfo& info) { return info.exists() && info.isFile() && !info.isHidden(); }
 
-std::optional<profile::IniDocument> loadDocument(const QString& path)
+std::optional<QByteArray> loadBytes(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
-    return profile::IniDocument::fromBytes(bytes);
+    return bytes;
+}
+
+std::optional<profile::IniDocument> loadDocument(const QString& path)
+{
+    const auto bytes = loadBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return profile::IniDocument::fromBytes(*bytes);
+}
+
+// A window asks its language file for a few hundred texts as it opens, and each ask would decode
+// and split the whole file again. The answers are kept per file for as long as the file reads
+// byte for byte as it did: the file is still read at every ask, so an edit, a replacement or a
+// language change is seen at once, but decoded and searched only when its bytes differ.
+class AnswersByContents {
+public:
+    std::optional<QString> value(const QString& path, const QByteArray& bytes, const QString& section,
+                                 const QString& key)
+    {
+        const std::lock_guard lock(m_mutex);
+        auto file = m_files.find(path);
+        if (file == m_files.end() || file->bytes != bytes) {
+            if (m_files.size() >= kFiles && file == m_files.end())
+                m_files.clear();
+            file = m_files.insert(path, Answers{bytes, profile::IniDocument::fromBytes(bytes), {}});
+        }
+        const std::pair<QString, QString> asked{section, key};
+        const auto known = file->answers.constFind(asked);
+        if (known != file->answers.cend())
+            return *known;
+        // Sections and keys come from the program's own code: a handful of files, a few thousand
+        // names. The bounds only keep a caller that makes up names from growing this for ever.
+        if (file->answers.size() >= kAnswers)
+            file->answers.clear();
+        const auto v = file->document.value(section, key);
+        file->answers.insert(asked, v);
+        return v;
+    }
+
+private:
+    static constexpr qsizetype kFiles = 16;
+    static constexpr qsizetype kAnswers = 8192;
+    struct Answers {
+        QByteArray bytes;
+        profile::IniDocument document;
+        QHash<std::pair<QString, QString>, std::optional<QString>> answers;
+    };
+    std::mutex m_mutex;
+    QHash<QString, Answers> m_files;
+};
+
+AnswersByContents& answersByContents()
+{
+    // Never destroyed: a text may still be asked for while the program's statics are torn down.
+    static auto* answers = new AnswersByContents;
+    return *answers;
 }
 
 // The value as the caller's buffer of maxLen characters would receive it: "?" when absent or
@@ -36,10 +95,10 @@ QString lookUp(const QString& path, const QString& section, const QString& key, 
 {
     if (maxLen <= 1)
         return kIniAbsent;
-    const auto doc = loadDocument(path);
-    if (!doc)
+    const auto bytes = loadBytes(path);
+    if (!bytes)
         return kIniAbsent;
-    const auto v = doc->value(section, key);
+    const auto v = answersByContents().value(path, *bytes, section, key);
     if (!v || v->isEmpty())
         return kIniAbsent;
     return v->left(maxLen - 1);
