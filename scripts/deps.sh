@@ -20,8 +20,8 @@ run=(owserver libsecret-1-0 fonts-dejavu-core fonts-liberation xdg-utils qt6-tra
 test=(libgtest-dev libgmock-dev libbenchmark-dev libpoppler-qt6-dev poppler-utils
       dbus-daemon gnome-keyring xvfb xauth faketime acl uidmap locales)
 # The compiler of the test build and of the fuzz targets, with its sanitizer and libFuzzer
-# libraries: with precompiled headers clang builds the sanitizer build on 2 cores in 12 minutes
-# where gcc takes 20, and Debian 12's own clang (14) cannot build every test (a lambda that
+# libraries: with precompiled headers clang builds the sanitizer build on 2 busy cores in about
+# 10 minutes where gcc took 20, and Debian 12's own clang (14) cannot build every test (a lambda that
 # captures a structured binding); its own linker links a sanitized program in half the time.
 test+=(clang-16 libclang-rt-16-dev lld-16)
 

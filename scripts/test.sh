@@ -12,12 +12,12 @@ indented scripts/deps.sh
 step configure "build-test/ (RelWithDebInfo, clang, with AddressSanitizer and UBSan)"
 quietly build-test/configure.log cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKALVIX_SANITIZE=ON -DKALVIX_UNITY_BUILD=ON -DCMAKE_CXX_COMPILER=clang++-16
-step build "program, tests and benchmarks (a first build takes about 10 minutes on 2 cores)"
+step build "program, tests and benchmarks (a first build takes about 10 minutes on 2 busy cores)"
 build build-test
 # Twice as many entries as cores: the program's network and wiring entries spend most of their
 # time waiting on the simulated loggers' real-time intervals, and another entry works meanwhile.
 jobs=$((2 * $(nproc)))
-step tests "every test offscreen, each benchmark once, the kept fuzz inputs (CTest, $jobs at a time; about 8 minutes on 2 cores)"
+step tests "every test offscreen, each benchmark once, the kept fuzz inputs (CTest, $jobs at a time; about 6 minutes on 2 busy cores)"
 export QT_QPA_PLATFORM=offscreen
 log=build-test/ctest.log
 # Each test case that skips itself writes a line here: its name and why.
