@@ -145,6 +145,11 @@ TEST_F(IniFileTest, AnEditIsReadAtTheNextAsk)
     EXPECT_EQ(Read_Ini_String(path, "A", "K"), "3") << "another file put in its place";
     ASSERT_NE(Write_Ini_String(path, "A", "K", "4"), 0);
     EXPECT_EQ(Read_Ini_String(path, "A", "K"), "4") << "written by the program";
+    QByteArray history = "[A]\r\nK=5\r\n" + QByteArray(2 << 20, ';') + "\r\n";
+    write("edited.ini", history);
+    EXPECT_EQ(Read_Ini_String(path, "A", "K"), "5") << "grown past what is kept";
+    write("edited.ini", history.replace("K=5", "K=6"));
+    EXPECT_EQ(Read_Ini_String(path, "A", "K"), "6") << "a long file edited";
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(Read_Ini_String(path, "A", "K"), "?") << "removed";
 }

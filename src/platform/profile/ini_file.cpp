@@ -50,6 +50,12 @@ public:
     std::optional<QString> value(const QString& path, const QByteArray& bytes, const QString& section,
                                  const QString& key)
     {
+        // A file past the language files' size (a long device history) is not worth holding.
+        if (bytes.size() > kLargestKept) {
+            const std::lock_guard lock(m_mutex);
+            m_files.remove(path);
+            return profile::IniDocument::fromBytes(bytes).value(section, key);
+        }
         const std::lock_guard lock(m_mutex);
         auto file = m_files.find(path);
         if (file == m_files.end() || file->bytes != bytes) {
@@ -71,6 +77,7 @@ public:
     }
 
 private:
+    static constexpr qsizetype kLargestKept = 1 << 20;
     static constexpr qsizetype kFiles = 16;
     static constexpr qsizetype kAnswers = 8192;
     struct Answers {
