@@ -21,8 +21,8 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev libpoppler-qt6-dev poppler-util
       dbus-daemon gnome-keyring xvfb xauth faketime acl uidmap locales)
 # The compiler of the test build and of the fuzz targets, with its sanitizer and libFuzzer
 # libraries: with precompiled headers clang builds the sanitizer build on 2 busy cores in about
-# 10 minutes where gcc took 20, and Debian 12's own clang (14) cannot build every test (a lambda that
-# captures a structured binding); its own linker links a sanitized program in half the time.
+# 10 minutes where gcc took 20, and Debian 12's own clang (14) cannot build every test (a lambda
+# that captures a structured binding); its own linker links a sanitized program in half the time.
 test+=(clang-16 libclang-rt-16-dev lld-16)
 
 # The locales the tests run under (tests/CMakeLists.txt's shifted entries, the desktops of the
