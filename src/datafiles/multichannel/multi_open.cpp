@@ -159,7 +159,7 @@ bool Open_Selected_dB(const QString& path, qint32 record)
     // judged, undone or moved aside, another save holding it all the wait), a file that is
     // damaged or could not be read: said, naming the path.
     const auto tellFailure = [&] {
-        QString words = error.kind == jet::ErrorKind::FileNotFound ? error.description : dataFileReadFailureText(error, path);
+        QString words = dataFileReadFailureText(error, path);
         // Every password was tried, and none fits: the file is said to be unreadable.
         if (words.isEmpty() && error.kind == jet::ErrorKind::BadPassword)
             words = unreadableDataFileText(path);
