@@ -261,14 +261,12 @@ QString journalNameBlockedText(const QString& journal)
     const Standing now = standingAt(journal);
     if (now == Standing::File || now == Standing::Nothing)
         return Language_Text_Or("DATA_FILE", "JOURNAL_NAME_FREED",
-                                "The logger file does not read whole as it lies, and what stood at the name of its rollback "
-                                "journal a moment ago was no journal. Nothing was changed: open the file again, and what "
-                                "stands there now is judged:")
+                                "The logger file does not read whole as it lies, and what stood at its rollback journal's name a "
+                                "moment ago was no journal. Nothing was changed: open the file again:")
              + named + loggerFileLine(dataFile);
     return Language_Text_Or("DATA_FILE", "JOURNAL_NAME_BLOCKED",
-                            "A save into this logger file may have been cut short: the file does not read whole as it lies, "
-                            "and what stands at the name of its rollback journal is no journal, so the save cannot be "
-                            "undone. Both were left as they are; nothing of the file is shown:")
+                            "The logger file does not read whole as it lies, and what stands at its rollback journal's name is "
+                            "no journal that could undo a save cut short. Both were left as they are:")
          + named + standingLineOf(journal) + ownerOf(journal) + loggerFileLine(dataFile) + QStringLiteral("\n\n")
          + Language_Text_Or("DATA_FILE", "JOURNAL_NAME_BLOCKED_ADVICE",
                             "If the save's journal was put elsewhere, bring it back to that name once what stands there is "
@@ -496,14 +494,13 @@ QString saveAtDataFileNameText(const QString& dataFile)
         return saveOntoLinkText(dataFile);
     case Standing::File:
         return Language_Text_Or("DATA_FILE", "NAME_BACK_SAVE",
-                                "Nothing was saved: for a moment something other than the logger file stood at its name (a link, "
-                                "folder or device), so the save did not go on. The logger file stands there again now: save "
-                                "again:")
+                                "Nothing was saved: for a moment a link, folder or device stood at the logger file's name. The "
+                                "logger file stands there again now: save again:")
              + named;
     case Standing::Nothing:
         return Language_Text_Or("DATA_FILE", "NAME_FREED_SAVE",
-                                "Nothing was saved: for a moment something other than a logger file stood at the logger file's "
-                                "name. Nothing stands there now: save again:")
+                                "Nothing was saved: for a moment a link, folder or device stood at the logger file's name. "
+                                "Nothing stands there now: save again:")
              + named;
     case Standing::Unknown:
         return savePathFailureText(jet::makeError(jet::ErrorKind::Io, QString()), dataFile);
@@ -727,8 +724,8 @@ QString openAtDataFileNameText(const QString& dataFile)
         return linkNotOpenedText(dataFile);
     case Standing::File:
         return Language_Text_Or("DATA_FILE", "NAME_BACK_OPEN",
-                                "The logger file was not opened: for a moment something other than a file (a link, folder or "
-                                "device) stood at its name. A file stands there again now: open it again:")
+                                "The logger file was not opened: for a moment a link, folder or device stood at its name. A file "
+                                "stands there again now: open it again:")
              + named;
     case Standing::Nothing:
         return fileGoneText(dataFile);

@@ -93,9 +93,9 @@ QString archiveHoldFailureText(const SafeUpdateResult& failure, const QString& f
 {
     if (failure.error.kind == jet::ErrorKind::NoDescriptorPaths)
         return Language_Text_Or("BASIC_ARCHIVE", "NO_DESCRIPTOR_PATHS",
-                                "The logger file was not archived: a save into it was cut short and must be undone first, and "
-                                "logger files are read through the system's /proc file system, which is missing here. Ask your "
-                                "administrator to mount it (mount -t proc proc /proc), then try again:")
+                                "Not archived: a save cut short in it must be undone first, which needs the system's /proc file "
+                                "system, missing here. Ask your administrator to mount it (mount -t proc proc /proc), then try "
+                                "again:")
              + QStringLiteral("\n\n") + QDir::toNativeSeparators(file);
     return holdFailureText(failure);
 }

@@ -27,6 +27,14 @@ using namespace kalvix::test::multi;
 
 namespace {
 
+// Something made at a name, in a language, and the line that says what stands there in it.
+struct Planted {
+    const char* what;
+    int language;
+    std::function<bool()> make;
+    const char* standsThere;
+};
+
 class WhatStandsWords : public JournalRecovery {
 protected:
     void SetUp() override
@@ -281,12 +289,7 @@ TEST_F(WhatStandsWords, AFifoOrFolderAtANewFilesNameIsNamedNeverMovedAsALoggerFi
 {
     const QString serial = QStringLiteral("21000008FFFF00");
     const QString newFile = dataFileOf(buttonDownload(11, 10, serial));
-    const struct {
-        const char* what;
-        int language;
-        std::function<bool()> make;
-        const char* standsThere;
-    } cases[] = {
+    const Planted cases[] = {
         {"a FIFO", kLanguagePortuguese, [&] { return ::mkfifo(QFile::encodeName(newFile).constData(), 0644) == 0; },
          "O que lá está: um pipe com nome (FIFO)"},
         {"a folder", kLanguageGerman, [&] { return QDir().mkdir(newFile); }, "Dort steht: ein Ordner"},
@@ -432,12 +435,7 @@ TEST_F(WhatStandsWords, ATornFileBesideSomethingAtItsJournalsNameNamesIt)
     const QString elsewhere = m_dir.path() + "/journal-elsewhere";
     ASSERT_EQ(::rename(QFile::encodeName(journal).constData(), QFile::encodeName(elsewhere).constData()), 0);
     const QByteArray torn = readAll(m_dataFile);
-    const struct {
-        const char* what;
-        int language;
-        std::function<bool()> make;
-        const char* standsThere;
-    } cases[] = {
+    const Planted cases[] = {
         {"a link to the journal put elsewhere", kLanguageFrench,
          [&] { return ::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(journal).constData()) == 0; },
          "Ce qui s'y trouve : un lien"},
