@@ -2,6 +2,7 @@
 
 #include "datafiles/annotations/annotation_read.h"
 #include "datafiles/model/logger_collection.h"
+#include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/multichannel/multi_passwords.h"
 #include "datafiles/multichannel/multi_row_load.h"
 #include "datafiles/multichannel/multi_schema.h"
