@@ -478,7 +478,7 @@ TEST_F(WhatStandsWords, ATornFileBesideSomethingAtItsJournalsNameNamesIt)
     ASSERT_EQ(::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(journal).constData()), 0);
     EXPECT_EQ(listedAndOpened(folder() + "/"), m_saved);
     if (!notMade.isEmpty())
-        GTEST_SKIP() << "the other cases ran; not made here: " << notMade.join(", ").toStdString();
+        GTEST_SKIP() << test::kCannotRunHere << notMade.join(", ").toStdString() << " (the other cases ran)";
 }
 
 } // namespace
