@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -118,6 +119,45 @@ SecondName secondNameAt(const QString& path)
     return found;
 }
 
+// What stands at a path at the moment the words are made.
+enum class Standing { Nothing, File, Link, Folder, Fifo, Device, Socket, Unknown };
+
+Standing standingAt(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Standing::Nothing : Standing::Unknown;
+    if (S_ISREG(st.st_mode))
+        return Standing::File;
+    if (S_ISLNK(st.st_mode))
+        return Standing::Link;
+    if (S_ISDIR(st.st_mode))
+        return Standing::Folder;
+    if (S_ISFIFO(st.st_mode))
+        return Standing::Fifo;
+    if (S_ISSOCK(st.st_mode))
+        return Standing::Socket;
+    return Standing::Device;
+}
+
+// What stands at path as a line under it ("What stands there: a folder"); "" for a regular
+// file, nothing, or what cannot be looked at.
+QString standingLineOf(const QString& path)
+{
+    QString what;
+    switch (standingAt(path)) {
+    case Standing::Link: what = Language_Text_Or("DATA_FILE", "STANDS_LINK", "a link"); break;
+    case Standing::Folder: what = Language_Text_Or("DATA_FILE", "STANDS_FOLDER", "a folder"); break;
+    case Standing::Fifo: what = Language_Text_Or("DATA_FILE", "STANDS_FIFO", "a named pipe (FIFO)"); break;
+    case Standing::Device: what = Language_Text_Or("DATA_FILE", "STANDS_DEVICE", "a device"); break;
+    case Standing::Socket: what = Language_Text_Or("DATA_FILE", "STANDS_SOCKET", "a socket"); break;
+    case Standing::Nothing:
+    case Standing::File:
+    case Standing::Unknown: return QString();
+    }
+    return QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "STANDS_THERE", "What stands there:") + QLatin1Char(' ') + what;
+}
+
 } // namespace
 
 namespace {
@@ -187,6 +227,53 @@ QString linkedJournalText(const QString& journal, const QString& context)
          + blockedNameAdvice(journal, dataFileOfJournal(journal), true);
 }
 
+// path is a logger file's own name, no name beside one.
+bool isDataFileItself(const QString& path) { return !path.isEmpty() && dataFileOfSidePath(path) == QFileInfo(path).filePath(); }
+
+// The same path, however it was written.
+bool samePath(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// What to do about something other than a logger file at a logger file's name: only its owner
+// (or an administrator) can take it away where the folder does not let this user.
+QString notAFileAdvice(const QString& path)
+{
+    return mayRemove(path) ? Language_Text_Or("DATA_FILE", "NOT_A_FILE_MOVE_AWAY", "Rename it or move it elsewhere, then save again.")
+                           : Language_Text_Or("DATA_FILE", "NOT_A_FILE_ASK",
+                                              "Ask its owner or an administrator to rename it or move it elsewhere, then save again.");
+}
+
+QString openReadErrorText(const QString& dataFile)
+{
+    return Language_Text_Or("DATA_FILE", "OPEN_READ_ERROR",
+                            "The logger file could not be read now (a disk or network error). Nothing was changed: please "
+                            "try again:")
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
+}
+
+// A save cut short beside something that is no journal at the journal's name, from what stands
+// there now.
+QString journalNameBlockedText(const QString& journal)
+{
+    const QString dataFile = dataFileOfJournal(journal);
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(journal);
+    const Standing now = standingAt(journal);
+    if (now == Standing::File || now == Standing::Nothing)
+        return Language_Text_Or("DATA_FILE", "JOURNAL_NAME_FREED",
+                                "The logger file does not read whole as it lies, and what stood at its rollback journal's name a "
+                                "moment ago was no journal. Nothing was changed: open the file again:")
+             + named + loggerFileLine(dataFile);
+    return Language_Text_Or("DATA_FILE", "JOURNAL_NAME_BLOCKED",
+                            "The logger file does not read whole as it lies, and what stands at its rollback journal's name is "
+                            "no journal that could undo a save cut short. Both were left as they are:")
+         + named + standingLineOf(journal) + ownerOf(journal) + loggerFileLine(dataFile) + QStringLiteral("\n\n")
+         + Language_Text_Or("DATA_FILE", "JOURNAL_NAME_BLOCKED_ADVICE",
+                            "If the save's journal was put elsewhere, bring it back to that name once what stands there is "
+                            "gone, and open the file again; otherwise restore the logger file from a backup.");
+}
+
 } // namespace
 
 // The path an obstacle or journal error names: carried with the error, or read from its
@@ -205,10 +292,13 @@ QString savePathFailureText(const jet::Error& error, const QString& path)
     const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
     switch (error.kind) {
     case jet::ErrorKind::NotAFile:
+        if (isDataFileItself(path))
+            return saveAtDataFileNameText(path);
         return Language_Text_Or("DATA_FILE", "OBSTACLE",
                                 "Nothing was saved: a link, folder or device that this program did not make stands at a name the save "
                                 "uses beside the logger file:")
-             + named + ownerOf(path) + QStringLiteral("\n\n") + blockedNameAdvice(path, dataFileOfSidePath(path), true);
+             + named + standingLineOf(path) + ownerOf(path) + QStringLiteral("\n\n")
+             + blockedNameAdvice(path, dataFileOfSidePath(path), true);
     case jet::ErrorKind::Io:
         return Language_Text_Or("DATA_FILE", "SAVE_PATH_ERROR",
                                 "Nothing was saved: a file that the save keeps beside the logger file could not be read or "
@@ -234,6 +324,9 @@ QString savePathFailureText(const jet::Error& error, const QString& path)
 
 QString newFileFailureText(const jet::Error& error, const QString& dataFile)
 {
+    // The new file was made, but something was put at the logger file's name meanwhile.
+    if (error.kind == jet::ErrorKind::AlreadyExists)
+        return newFileNameTakenText(dataFile);
     QString path = obstaclePathOf(error);
     if (path.isEmpty())
         path = jet::creatingPathOf(dataFile, QCoreApplication::applicationPid());
@@ -242,9 +335,12 @@ QString newFileFailureText(const jet::Error& error, const QString& dataFile)
 
 QString saveSurroundingsText(const SafeUpdateResult& result)
 {
-    // Whatever stopped the save, a process out of file descriptors is told so.
+    // Whatever stopped the save, a process out of file descriptors, or a system without /proc,
+    // is told so.
     if (result.error.kind == jet::ErrorKind::TooManyFiles)
         return savePathFailureText(result.error, result.obstacle.isEmpty() ? result.error.path : result.obstacle);
+    if (result.error.kind == jet::ErrorKind::NoDescriptorPaths && !result.obstacle.isEmpty())
+        return saveOpenFailureText(result.error, result.obstacle);
     switch (result.failure) {
     case SafeUpdateFailure::Busy:
         // A save of ours holds the file's lock; anyone else (a reader, a writer that is no save
@@ -366,19 +462,99 @@ QString linkNotOpenedText(const QString& link)
     return words + QStringLiteral("\n\n") + QDir::toNativeSeparators(link);
 }
 
+namespace {
+
+// What the user can do about a link at the logger file's name (the words begin by saying that
+// the download is still open).
+QString saveOntoLinkAdvice(bool mayRemoveIt)
+{
+    return mayRemoveIt ? Language_Text_Or("DATA_FILE", "SAVE_ONTO_LINK_REMOVE",
+                                          "The download is still open: remove the link, or move the logger file itself to that name, "
+                                          "then save again.")
+                       : Language_Text_Or("DATA_FILE", "SAVE_ONTO_LINK_ASK",
+                                          "The download is still open: ask the link's owner or an administrator to remove it, then "
+                                          "save again.");
+}
+
+} // namespace
+
 QString saveOntoLinkText(const QString& link)
 {
-    const QString advice = mayRemove(link)
-        ? Language_Text_Or("DATA_FILE", "SAVE_ONTO_LINK_REMOVE",
-                           "The download is still open: remove the link, or move the logger file itself to that name, then "
-                           "save again.")
-        : Language_Text_Or("DATA_FILE", "SAVE_ONTO_LINK_ASK",
-                           "The download is still open: ask the link's owner or an administrator to remove it, then save "
-                           "again.");
     return Language_Text_Or("DATA_FILE", "SAVE_ONTO_LINK",
                             "Nothing was saved: a link stands at the logger file's name. Logger files are never made, "
                             "opened or written through a link, which may point at any file:")
-         + QStringLiteral("\n\n") + QDir::toNativeSeparators(link) + ownerOf(link) + QStringLiteral("\n\n") + advice;
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(link) + ownerOf(link) + QStringLiteral("\n\n")
+         + saveOntoLinkAdvice(mayRemove(link));
+}
+
+QString saveAtDataFileNameText(const QString& dataFile)
+{
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
+    switch (standingAt(dataFile)) {
+    case Standing::Link:
+        return saveOntoLinkText(dataFile);
+    case Standing::File:
+        return Language_Text_Or("DATA_FILE", "NAME_BACK_SAVE",
+                                "Nothing was saved: for a moment a link, folder or device stood at the logger file's name. The "
+                                "logger file stands there again now: save again:")
+             + named;
+    case Standing::Nothing:
+        return Language_Text_Or("DATA_FILE", "NAME_FREED_SAVE",
+                                "Nothing was saved: for a moment a link, folder or device stood at the logger file's name. "
+                                "Nothing stands there now: save again:")
+             + named;
+    case Standing::Unknown:
+        return savePathFailureText(jet::makeError(jet::ErrorKind::Io, QString()), dataFile);
+    case Standing::Folder:
+    case Standing::Fifo:
+    case Standing::Device:
+    case Standing::Socket:
+        break;
+    }
+    return Language_Text_Or("DATA_FILE", "SAVE_ONTO_NOT_A_FILE",
+                            "Nothing was saved: what stands at the logger file's name is no logger file. It was left as it is:")
+         + named + standingLineOf(dataFile) + ownerOf(dataFile) + QStringLiteral("\n\n") + notAFileAdvice(dataFile);
+}
+
+QString newFileNameTakenText(const QString& dataFile)
+{
+    if (standingAt(dataFile) != Standing::File)
+        return saveAtDataFileNameText(dataFile);
+    return Language_Text_Or("DATA_FILE", "NEW_NAME_TAKEN",
+                            "Nothing was saved: while the new logger file was being made, another file was put at its name. "
+                            "That file was left as it is:")
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile) + ownerOf(dataFile);
+}
+
+QString saveOpenFailureText(const jet::Error& error, const QString& dataFile)
+{
+    // A link standing there now is what the save met, whatever the open said.
+    if (standingAt(dataFile) == Standing::Link
+        || (error.kind == jet::ErrorKind::NotAFile && (obstaclePathOf(error).isEmpty() || samePath(obstaclePathOf(error), dataFile))))
+        return saveAtDataFileNameText(dataFile);
+    if (error.kind == jet::ErrorKind::NoDescriptorPaths)
+        return Language_Text_Or("DATA_FILE", "NO_DESCRIPTOR_PATHS_SAVE",
+                                "Nothing was saved: logger files are read and written through the system's /proc file system, "
+                                "which is missing here. Ask your administrator to mount it (mount -t proc proc /proc), then "
+                                "save again:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
+    return dataFileOpenFailureText(error, dataFile);
+}
+
+QString saveRefusedText(const QString& words)
+{
+    // The words of a link at the file's name say so themselves.
+    if (words.isEmpty() || words.contains(saveOntoLinkAdvice(true)) || words.contains(saveOntoLinkAdvice(false)))
+        return words;
+    return words + QStringLiteral("\n\n")
+         + Language_Text_Or("DATA_FILE", "DOWNLOAD_STILL_OPEN",
+                            "The download is still open: it can be saved again once this is dealt with.");
+}
+
+QString fileGoneText(const QString& dataFile)
+{
+    return Language_Text_Or("DATA_FILE", "REASON_GONE", "The logger file is no longer there.") + QStringLiteral("\n\n")
+         + QDir::toNativeSeparators(dataFile);
 }
 
 QString sideFileTakenText(const QString& path, const QString& dataFile)
@@ -519,6 +695,8 @@ QString journalFailureText(const jet::Error& error, const QString& path)
                                 "A save into this logger file was cut short: the file does not read whole as it lies, and its "
                                 "rollback journal may not be used to undo it. Both were kept; nothing of the file is shown.")
              + QLatin1Char(' ') + unusableJournalReason(error.maker) + named + ownerOf(path) + loggerFileLine(dataFileOfJournal(path));
+    case jet::ErrorKind::JournalNameBlocked:
+        return journalNameBlockedText(path);
     case jet::ErrorKind::JournalOthersSave:
         return Language_Text_Or("DATA_FILE", "JOURNAL_OTHERS_SAVE",
                                 "A save into this logger file by the user below was cut short, and you may not undo it: that user or "
@@ -539,22 +717,50 @@ QString journalFailureText(const jet::Error& error, const QString& path)
     }
 }
 
+QString openAtDataFileNameText(const QString& dataFile)
+{
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
+    switch (standingAt(dataFile)) {
+    case Standing::Link:
+        return linkNotOpenedText(dataFile);
+    case Standing::File:
+        return Language_Text_Or("DATA_FILE", "NAME_BACK_OPEN",
+                                "The logger file was not opened: for a moment a link, folder or device stood at its name. A file "
+                                "stands there again now: open it again:")
+             + named;
+    case Standing::Nothing:
+        return fileGoneText(dataFile);
+    case Standing::Unknown:
+        return openReadErrorText(dataFile);
+    case Standing::Folder:
+    case Standing::Fifo:
+    case Standing::Device:
+    case Standing::Socket:
+        break;
+    }
+    return Language_Text_Or("DATA_FILE", "OPEN_NOT_A_FILE", "The logger file was not opened: what stands at its name is no logger file:")
+         + named + standingLineOf(dataFile) + ownerOf(dataFile);
+}
+
 QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile)
 {
     switch (error.kind) {
     case jet::ErrorKind::NotAFile: {
-        QString path = obstaclePathOf(error);
-        if (path.isEmpty())
-            path = dataFile;
-        if (struct stat st {}; QFileInfo(path) == QFileInfo(dataFile) && ::lstat(QFile::encodeName(path).constData(), &st) == 0
-                               && S_ISLNK(st.st_mode))
-            return linkNotOpenedText(path);
+        const QString path = obstaclePathOf(error);
+        if (path.isEmpty() || samePath(path, dataFile))
+            return openAtDataFileNameText(dataFile);
         return Language_Text_Or("DATA_FILE", "OPEN_OBSTACLE",
                                 "The logger file was not opened: a link, folder or device that this program did not make stands at a "
                                 "name its saves use:")
-             + QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + ownerOf(path) + QStringLiteral("\n\n")
-             + blockedNameAdvice(path, dataFile, true);
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + standingLineOf(path) + ownerOf(path)
+             + QStringLiteral("\n\n") + blockedNameAdvice(path, dataFile, true);
     }
+    case jet::ErrorKind::NoDescriptorPaths:
+        return Language_Text_Or("DATA_FILE", "NO_DESCRIPTOR_PATHS_OPEN",
+                                "The logger file was not opened: logger files are read through the system's /proc file system, "
+                                "which is missing here. Ask your administrator to mount it (mount -t proc proc /proc), then try "
+                                "again:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
     case jet::ErrorKind::FileReplaced:
         return Language_Text_Or("DATA_FILE", "FILE_REPLACED",
                                 "The logger file was replaced by another file while it was open. Nothing more was read from it or "
@@ -590,10 +796,9 @@ QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile
              + file;
     case jet::ErrorKind::Io:
     case jet::ErrorKind::AccessDenied:
-        return Language_Text_Or("DATA_FILE", "OPEN_READ_ERROR",
-                                "The logger file could not be read now (a disk or network error). Nothing was changed: please "
-                                "try again:")
-             + file;
+        return openReadErrorText(dataFile);
+    case jet::ErrorKind::FileNotFound:
+        return fileGoneText(dataFile);
     default:
         return Language_Text_Or("LOGGER_FILE", "NOT_READ", "Error Reading selected file") + QStringLiteral("\r\n\r\n")
              + dataFileErrorReason(error) + file;
@@ -634,6 +839,10 @@ QString dataFileErrorReason(const jet::Error& error)
         return Language_Text_Or("DATA_FILE", "REASON_GONE", "The logger file is no longer there.");
     case jet::ErrorKind::FileReplaced:
         return Language_Text_Or("DATA_FILE", "REASON_REPLACED", "The logger file was replaced by another file while it was open.");
+    case jet::ErrorKind::NoDescriptorPaths:
+        return Language_Text_Or("DATA_FILE", "REASON_NO_PROC",
+                                "Logger files are read and written through the system's /proc file system, which is missing "
+                                "here: ask your administrator to mount it (mount -t proc proc /proc).");
     default:
         // What the engine said goes to the log; the number lets it be found there.
         return Language_Text_Or("DATA_FILE", "REASON_UNEXPECTED", "An unexpected error (number %1) stopped the work on the logger file.")

@@ -215,7 +215,8 @@ DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords
             break;
         case jet::ErrorKind::NotAFile:
         case jet::ErrorKind::SideFileTaken:
-            m_failure = failureOf(SafeUpdateFailure::Obstacle, error, jet::lockPathOf(dataFile));
+            // At the lock's name, or at the data file's own (no lock counts beside a link there).
+            m_failure = failureOf(SafeUpdateFailure::Obstacle, error, error.path.isEmpty() ? jet::lockPathOf(dataFile) : error.path);
             break;
         default:
             // The lock file itself could not be made or opened: it is the file to name.
@@ -253,6 +254,10 @@ DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords
     if (isSurroundingsError(openError.kind)) {
         const QString path = obstaclePathOf(openError);
         m_failure = failureOf(SafeUpdateFailure::Obstacle, openError, path.isEmpty() ? jet::journalPathOf(dataFile) : path);
+        m_lock.reset();
+    } else if (openError.kind == jet::ErrorKind::NoDescriptorPaths) {
+        // Without /proc no file is read: the journal stays for an open on a system that has it.
+        m_failure = failureOf(SafeUpdateFailure::Open, openError, dataFile);
         m_lock.reset();
     }
     // Anything else is the file's own matter, which the save's own open reports.

@@ -175,27 +175,29 @@ T awaitServingEvents(std::future<T>& work)
 QString obstaclePathOf(const jet::Error& error);
 // The words for a save that failed for what lies around the data file rather than in it (in
 // use by another save or another program, an obstacle at a side path or a disk error looking at
-// one, a journal that could not be moved aside, too many files open); "" for every other result.
+// one, a journal that could not be moved aside, too many files open, no /proc); "" for every
+// other result.
 QString saveSurroundingsText(const SafeUpdateResult& result);
 // The words for a data file that could not be held for a save (DataFileHold::failure()): those
 // of its surroundings, else that the save failed, why, and the path it failed at.
 QString holdFailureText(const SafeUpdateResult& failure);
 // The words for a save stopped at a path it makes or writes beside the data file (a new file's
 // hidden name, a copy, a lock), naming path: something other than a file of the program's stands
-// there (NotAFile), it could not be looked at or written (Io), too many files are open
-// (TooManyFiles), the system offers no path to a file made (NoDescriptorPaths); "" for any other
-// error.
+// there (NotAFile; at the data file's own name, as saveAtDataFileNameText says), it could not be
+// looked at or written (Io), too many files are open (TooManyFiles), the system offers no path to
+// a file made (NoDescriptorPaths); "" for any other error.
 QString savePathFailureText(const jet::Error& error, const QString& path);
 // The same for the first save's making of a new data file (the path named is the one the error
-// names, else the hidden name the file is made under).
+// names, else the hidden name the file is made under; the logger file's name taken meanwhile,
+// AlreadyExists, as newFileNameTakenText says).
 QString newFileFailureText(const jet::Error& error, const QString& dataFile);
 // The same for a data file that could not be opened (an obstacle, a journal that could not be
-// judged, rolled back or moved aside, another save holding it all the wait); "" for every other
-// error.
+// judged, rolled back or moved aside, another save holding it all the wait, no /proc); "" for
+// every other error.
 QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile);
 // The words for a stored file that could not be read (Open Record): what dataFileOpenFailureText
-// says, or that the file is damaged, or that a read failed, naming the file; "" for a file no
-// password opens and no error at all.
+// says, or that the file is damaged or gone, or that a read failed, naming the file; "" for a
+// file no password opens and no error at all.
 QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile);
 // A journal not the file's last save's that could not be moved aside.
 QString journalInTheWayText(const QString& journal);
@@ -222,6 +224,25 @@ QString linkNotOpenedText(const QString& link);
 // nothing): nothing was saved, whose link it is, that the download is still open, and what the
 // user can do.
 QString saveOntoLinkText(const QString& link);
+// The words of a save that met something other than a logger file at the logger file's own name
+// (a link, folder, FIFO, device), made from what stands there now: that thing named, or that it
+// stood there only for a moment (the file is back, or nothing stands there), or a link's words.
+QString saveAtDataFileNameText(const QString& dataFile);
+// The same for a first save whose new file was made, but found the logger file's name taken when
+// it was to be named: another file put there meanwhile (with its owner), or what saveAtDataFileNameText says.
+QString newFileNameTakenText(const QString& dataFile);
+// The words of a save whose open of the data file was refused: a link standing at the file's name
+// now, what stands there where the open met no file, that the system offers no /proc, or what
+// dataFileOpenFailureText says.
+QString saveOpenFailureText(const jet::Error& error, const QString& dataFile);
+// The words of an open that met something other than a file at the logger file's name, from what
+// stands there now (a link's words; what it is; that a file stands there again; that it is gone).
+QString openAtDataFileNameText(const QString& dataFile);
+// The words of a save that was refused, ending with the download's being still open (unless they
+// say so already).
+QString saveRefusedText(const QString& words);
+// A logger file that is no longer there, naming it.
+QString fileGoneText(const QString& dataFile);
 // Why a data file could not be read or written, in one sentence of the interface language (the
 // engine's own words go to the log): no room, a disk error, no access, damage, no password, in
 // use, gone, or an unexpected error by its number.

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,62 @@ TEST_F(SaveWords, ASaveOntoALinkIsToldOnceInTheInterfaceLanguage)
     EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
 }
 
+// Without /proc (a container or chroot; hidden here by an empty file system mounted over it in a
+// mount namespace of the test's own), Save File says once, in Portuguese, that nothing was saved,
+// that the administrator must mount /proc, and that the download is still open: on the logger's
+// first save, and on a save into its file once there is one. Nothing is left at the logger's name
+// by the first, nothing changed by the second. The saves run in the child that has the namespace.
+TEST_F(SaveWords, ASaveWithoutProcSaysToMountIt)
+{
+    const test::DesktopMessages german("de_DE.UTF-8", "de_DE", "UTF-8");
+    test::AppProgram p;
+    test::useLanguage(kLanguagePortuguese);
+    const QString path = readButton();
+    ASSERT_FALSE(QFileInfo::exists(path));
+    const QString why = test::asSuperuserOfOwnNamespaces(test::kOwnMounts, {m_dir.path()}, [&] {
+        const auto savedWithoutProc = [&] {
+            EXPECT_EQ(::mount("none", "/proc", "tmpfs", 0, nullptr), 0) << strerror(errno);
+            const int before = int(m_prompts.messages().size());
+            Do_Main_Action(2);
+            EXPECT_EQ(::umount("/proc"), 0) << strerror(errno);
+            return toldSince(before);
+        };
+        QStringList told = savedWithoutProc();
+        ASSERT_EQ(told.size(), 1) << told.join("\n====\n").toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Nada foi gravado: um novo ficheiro do registador é criado através do "
+                                                      "sistema de ficheiros /proc, que aqui falta.")))
+            << told[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(told[0].endsWith(QStringLiteral("\n\nA transferência continua aberta: pode ser guardada novamente "
+                                                        "quando isto estiver resolvido.")))
+                << told[0].toStdString();
+            speaksNoEnglish(told[0]);
+            EXPECT_FALSE(appConfig().Download_Saved);
+            EXPECT_NE(graphs::NewGraphWindow::instance(), nullptr) << "the download is still open";
+            if (i == 1)
+                break;
+            // With /proc the download is stored; without it, the next save into the file is refused.
+            Do_Main_Action(2);
+            ASSERT_TRUE(appConfig().Download_Saved) << m_prompts.messageTexts().join('|').toStdString();
+            appConfig().Download_Saved = false;
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray stored = f.readAll();
+            told = savedWithoutProc();
+            ASSERT_EQ(told.size(), 1) << told.join("\n====\n").toStdString();
+            EXPECT_TRUE(told[0].startsWith(QStringLiteral("Nada foi guardado: os ficheiros do registador são lidos e escritos "
+                                                          "através do sistema de ficheiros /proc")))
+                << told[0].toStdString();
+            QFile again(path);
+            ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+            EXPECT_EQ(again.readAll(), stored) << "nothing changed";
+        }
+    });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
 // A first save whose new file's hidden journal name another user takes, before the file's first
 // transaction and between its first and second: the download read and shown by the program here,
 // the save made by users of a shared folder in child processes (own_namespaces.h), which paint
@@ -130,8 +187,9 @@ TEST_F(SaveWords, AFirstSaveWhoseHiddenJournalAnotherUserMadeIsToldOnce)
 
 // The logger folder is shared by group 65534 with the sticky bit; user 41002 saves the new
 // logger's download, in German, while user 65534 makes an empty file at the name of the hidden
-// file's journal. One box names that file and its owner and says nothing was saved; no "could not
-// make the file" follows it, and nothing is written into that file or left at the logger's name.
+// file's journal. One box names that file and its owner and says nothing was saved and that the
+// download is still open; no "could not make the file" follows it, and nothing is written into
+// that file or left at the logger's name.
 void SaveWords::hiddenJournalCases(const QString& path)
 {
     constexpr uid_t saver = 41002;
@@ -171,7 +229,10 @@ void SaveWords::hiddenJournalCases(const QString& path)
         const QString told = QString::fromUtf8(said).section(QLatin1Char('\n'), 1);
         ASSERT_TRUE(taken.endsWith(QLatin1String(".creating-journal"))) << said.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("\n====\n"))) << "one box: " << told.toStdString();
-        EXPECT_EQ(told, sideFileTakenText(taken, path));
+        EXPECT_EQ(told, saveRefusedText(sideFileTakenText(taken, path)));
+        EXPECT_TRUE(told.endsWith(QStringLiteral("\n\nDer Download bleibt geöffnet: Er kann erneut gespeichert werden, sobald "
+                                                 "dies behoben ist.")))
+            << told.toStdString();
         EXPECT_TRUE(told.startsWith(QStringLiteral("Nichts wurde gespeichert: Unter einem Namen, unter dem eine neue "
                                                    "Loggerdatei angelegt wird, liegt eine fremde Datei.")))
             << told.toStdString();

@@ -5,6 +5,7 @@
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/multichannel/multi_passwords.h"
 #include "datafiles/multichannel/multi_schema.h"
+#include "datafiles/safe_update.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "shell/log.h"
@@ -57,7 +58,7 @@ std::unique_ptr<jet::Database> openWithCandidates(const QString& path, std::span
         if (error.kind == jet::ErrorKind::BadPassword)
             continue;
         if (error.kind == jet::ErrorKind::FileNotFound) {
-            showProgramMessage(error.description, PromptIcon::Exclamation);
+            showProgramMessage(fileGoneText(path), PromptIcon::Exclamation);
             return nullptr;
         }
         if (typeOnOtherError)

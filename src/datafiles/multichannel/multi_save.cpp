@@ -45,16 +45,6 @@ QString badFilesFolder(const QString& dataFolder) { return dataFolder + QStringL
 // The engine's own words of an error, for the log: the user reads dataFileErrorReason().
 QString engineErrorText(const jet::Error& e) { return QStringLiteral("%1 - %2").arg(e.number).arg(e.description); }
 
-// What a refused open of the data file tells the user: a link at its name, something in the way
-// beside it, a journal that could not be settled, another program holding it; "" for anything
-// the file itself decides (damage, a password, a disk error), which the add then meets.
-QString refusedOpenText(const jet::Error& error, const QString& dataFile)
-{
-    if (QFileInfo(dataFile).isSymLink())
-        return saveOntoLinkText(dataFile);
-    return dataFileOpenFailureText(error, dataFile);
-}
-
 QString serialColumn(qint32 loggerType)
 {
     return loggerType == 18 ? QStringLiteral("Serial_No") : QStringLiteral("Manufacturer_Serial_No");
@@ -227,8 +217,8 @@ Search findMatchingRecord(const QString& path, qint32 loggerType, std::unique_pt
     if (!search.opened) {
         Write_Log(QStringLiteral("Search could not open the file: %1").arg(engineErrorText(search.error)));
         Close_Multi_dB();
-        if (const QString words = refusedOpenText(search.error, path); !words.isEmpty()) {
-            showProgramMessage(words, PromptIcon::Exclamation);
+        if (const QString words = saveOpenFailureText(search.error, path); !words.isEmpty()) {
+            showProgramMessage(saveRefusedText(words), PromptIcon::Exclamation);
             return Search::Refused;
         }
         return Search::NotFound;
@@ -382,7 +372,7 @@ SafeUpdateResult addToFile(const QString& dataFile, const QString& workingCopy, 
         Write_Log(QStringLiteral("Temp file missing"));
         break;
     case SafeUpdateFailure::Open:
-        failure.words = refusedOpenText(result.error, dataFile);
+        failure.words = saveOpenFailureText(result.error, dataFile);
         failure.aroundTheFile = !failure.words.isEmpty();
         if (failure.words.isEmpty())
             failure.words = dataFileErrorReason(result.error);
@@ -414,7 +404,7 @@ qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy,
     if (addToFile(dataFile, workingCopy, loggerType, readings, replaceExisting, std::move(encoded), nullptr, failure).ok())
         return -1;
     if (!failure.words.isEmpty())
-        showProgramMessage(failure.words, PromptIcon::Exclamation);
+        showProgramMessage(saveRefusedText(failure.words), PromptIcon::Exclamation);
     return 0;
 }
 
@@ -438,11 +428,12 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         showProgramMessage(Language_Text_Or("LOGGER_FILE", "UNKNOWN_LOGGER_TYPE", "Unknown logger type"), PromptIcon::Exclamation);
         return 0;
     }
-    // A link at the file's name, to a file or to nothing, is never saved through (nor is the
-    // file's lock beside it taken: beside a link nothing counts as the program's).
-    if (QFileInfo(dataFile).isSymLink()) {
-        Write_Log(QStringLiteral("Link at the data file's name, nothing saved: %1").arg(dataFile));
-        showProgramMessage(saveOntoLinkText(dataFile), PromptIcon::Exclamation);
+    // A link at the file's name, to a file or to nothing, is never saved through, and a folder,
+    // FIFO or device there is no logger file (nor is the file's lock beside it taken: beside
+    // them nothing counts as the program's).
+    if (const QFileInfo at(dataFile); at.isSymLink() || (at.exists() && !at.isFile())) {
+        Write_Log(QStringLiteral("No regular file at the data file's name, nothing saved: %1").arg(dataFile));
+        showProgramMessage(saveRefusedText(saveAtDataFileNameText(dataFile)), PromptIcon::Exclamation);
         return 0;
     }
     // Every step that touches the file holds it (another save of it, in this program or
@@ -452,7 +443,7 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         config.Database_Busy = true;
         const DataFileHold hold(dataFile, {*password});
         if (!hold.ok()) {
-            showProgramMessage(holdFailureText(hold.failure()), PromptIcon::Exclamation);
+            showProgramMessage(saveRefusedText(holdFailureText(hold.failure())), PromptIcon::Exclamation);
             config.Database_Busy = false;
             return 0;
         }
@@ -482,17 +473,20 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         if (!createMultiFile(dataFile, type, notMade)) {
             const QString words = newFileFailureText(notMade, dataFile);
             const QString why = notMade.ok() ? QString() : QStringLiteral("\r\n\r\n") + dataFileErrorReason(notMade);
-            showProgramMessage(words.isEmpty() ? Language_Text_Or("LOGGER_FILE", "NEW_FILE_NOT_MADE", "Error creating new file!") + why
-                                               : words,
+            showProgramMessage(saveRefusedText(words.isEmpty() ? Language_Text_Or("LOGGER_FILE", "NEW_FILE_NOT_MADE",
+                                                                                  "Error creating new file!")
+                                                                     + why
+                                                               : words),
                                words.isEmpty() ? PromptIcon::Critical : PromptIcon::Exclamation);
             return 0;
         }
         AddFailure failure;
         const SafeUpdateResult added = addToFile(dataFile, workingCopy, type, readings, false, encoded, nullptr, failure);
         if (!added.ok()) {
-            showProgramMessage(failure.aroundTheFile ? failure.words
-                                                     : Language_Text_Or("LOGGER_FILE", "NEW_FILE_NOT_FILLED", "Error adding data to new file!")
-                                                           + (failure.words.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + failure.words),
+            showProgramMessage(saveRefusedText(failure.aroundTheFile
+                                                   ? failure.words
+                                                   : Language_Text_Or("LOGGER_FILE", "NEW_FILE_NOT_FILLED", "Error adding data to new file!")
+                                                         + (failure.words.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + failure.words)),
                                failure.aroundTheFile ? PromptIcon::Exclamation : PromptIcon::Critical);
             // The file was made by this save a moment ago and holds no download.
             QFile::remove(dataFile);
@@ -531,7 +525,7 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         // the file itself is not in question.
         if (failure.aroundTheFile) {
             if (!failure.words.isEmpty())
-                showProgramMessage(failure.words, PromptIcon::Exclamation);
+                showProgramMessage(saveRefusedText(failure.words), PromptIcon::Exclamation);
             return 0;
         }
         const QString why = failure.words.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + failure.words;
@@ -573,14 +567,15 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
             // A folder whose owner or writers could take the file away: the file stays, and so
             // does everything it holds.
             if (const QString words = folderForMovesText(badFilesFolder(folder)); !words.isEmpty())
-                showProgramMessage(QDir::toNativeSeparators(dataFile) + QStringLiteral("\n\n") + words, PromptIcon::Exclamation);
+                showProgramMessage(saveRefusedText(QDir::toNativeSeparators(dataFile) + QStringLiteral("\n\n") + words),
+                                   PromptIcon::Exclamation);
             return 0;
         }
         Write_Log(QStringLiteral("Damaged data file moved to %1").arg(moved));
         // Its journal goes with it: the new file must not meet it (the engine would remove it).
         moveJournalAlong(dataFile, moved);
         if (jet::sidePathAt(jet::journalPathOf(dataFile)) != jet::SidePath::Absent) {
-            showProgramMessage(journalInTheWayText(jet::journalPathOf(dataFile)), PromptIcon::Exclamation);
+            showProgramMessage(saveRefusedText(journalInTheWayText(jet::journalPathOf(dataFile))), PromptIcon::Exclamation);
             return 0;
         }
         return createAndAdd();

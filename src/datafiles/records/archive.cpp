@@ -85,6 +85,23 @@ int Select_Files_By_Option(QList<ArchiveEntry>& entries, ArchiveOption option, c
     return ticked;
 }
 
+namespace {
+
+// Why a file whose save was cut short was not archived: without /proc its journal cannot be
+// settled; anything else as a save is told it.
+QString archiveHoldFailureText(const SafeUpdateResult& failure, const QString& file)
+{
+    if (failure.error.kind == jet::ErrorKind::NoDescriptorPaths)
+        return Language_Text_Or("BASIC_ARCHIVE", "NO_DESCRIPTOR_PATHS",
+                                "Not archived: a save cut short in it must be undone first, which needs the system's /proc file "
+                                "system, missing here. Ask your administrator to mount it (mount -t proc proc /proc), then try "
+                                "again:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(file);
+    return holdFailureText(failure);
+}
+
+} // namespace
+
 ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntry>& entries, const QDateTime& now)
 {
     ArchiveReport report;
@@ -117,7 +134,7 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
             || jet::sidePathAt(jet::journalMarkPathOf(file)) != jet::SidePath::Absent) {
             hold.emplace(file, dataFilePasswords().all());
             if (!hold->ok()) {
-                report.failed << e.name + QStringLiteral(": ") + holdFailureText(hold->failure());
+                report.failed << e.name + QStringLiteral(": ") + archiveHoldFailureText(hold->failure(), file);
                 continue;
             }
             // Still there: no password of the program's judged it (nothing was changed).

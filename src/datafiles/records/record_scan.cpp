@@ -86,7 +86,8 @@ bool isTransient(jet::ErrorKind k)
 {
     using K = jet::ErrorKind;
     // NotAFile and the journal's: something beside the file (at its journal or lock), not the file.
-    return k == K::AccessDenied || k == K::FileInUse || k == K::Io || k == K::DiskFull || k == K::Other || jet::besideTheFile(k);
+    return k == K::AccessDenied || k == K::FileInUse || k == K::Io || k == K::DiskFull || k == K::Other || k == K::NoDescriptorPaths
+        || jet::besideTheFile(k);
 }
 
 struct FileFailure {
@@ -449,8 +450,19 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
             return ListOutcome::LeftInPlace;
         }
         if (openError.kind == jet::ErrorKind::FileNotFound) {
-            showProgramMessage(openError.description, PromptIcon::Exclamation);
+            showProgramMessage(fileGoneText(path), PromptIcon::Exclamation);
             return ListOutcome::Read;
+        }
+        // Without /proc no logger file reads: said once for the folder, and the listing ends.
+        if (openError.kind == jet::ErrorKind::NoDescriptorPaths) {
+            Write_Log(QStringLiteral("Logger files not listed, the system has no /proc: %1").arg(folder));
+            showProgramMessage(Language_Text_Or("DATA_FILE", "NO_DESCRIPTOR_PATHS_LIST",
+                                                "The logger files were not listed: they are read through the system's /proc file "
+                                                "system, which is missing here. Ask your administrator to mount it (mount -t proc "
+                                                "proc /proc), then try again:")
+                                   + QStringLiteral("\n\n") + QDir::toNativeSeparators(QDir::cleanPath(folder)),
+                               PromptIcon::Exclamation);
+            return ListOutcome::NoneReadable;
         }
         failure.error = openError;
         failure.damaged = !isTransient(openError.kind);
@@ -659,8 +671,10 @@ ScanResult Scan_Logger_Files(const QString& folderIn, double firstDay, double la
             const ListOutcome outcome = List_Logger_File(files[i], folder, firstDay, lastDay, result.rows, &movedTo);
             if (!movedTo.isEmpty())
                 result.movedToBadFiles << movedTo;
-            if (outcome == ListOutcome::LeftInPlace)
+            if (outcome == ListOutcome::LeftInPlace || outcome == ListOutcome::NoneReadable)
                 result.leftInPlace << folder + files[i];
+            if (outcome == ListOutcome::NoneReadable)
+                return result;
             if (outcome == ListOutcome::BadFile) {
                 restart = true;
                 break;

@@ -67,6 +67,7 @@ enum class ListOutcome {
     Read,          // opened and walked (with or without rows), or skipped by its password/code page
     LeftInPlace,   // could not be read now (permission, lock...): reported, not moved
     BadFile,       // definitely damaged: reported and moved to "Bad Files" (or left when its path holds "bad")
+    NoneReadable,  // no logger file can be read on this system now (it has no /proc): reported for the folder
 };
 
 // Lists one file (name without folder; folder with its trailing separator) into rows.
@@ -74,7 +75,8 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folder, dou
                              QList<RecordRow>& rows, QString* movedTo = nullptr);
 
 // Walks the ".sdb" files of folder modified from firstDay to lastDay (day values, both
-// included) and lists them, with App_Config.Open_Filter_Group choosing the passwords.
+// included) and lists them, with App_Config.Open_Filter_Group choosing the passwords. The walk ends where
+// no logger file can be read at all (NoneReadable).
 ScanResult Scan_Logger_Files(const QString& folder, double firstDay, double lastDay, const ScanObserver& observer = {});
 
 // The ".sdb" data files of a folder (any case of the extension), sorted by name. A link standing

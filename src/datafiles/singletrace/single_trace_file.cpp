@@ -242,12 +242,13 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
     jet::Error error;
     if (!buildRow(loggerType, row, error)) {
         Write_Log(QStringLiteral("Write_Logger_Record: ") + errorText(error));
-        showProgramMessage(fileWords("SAVE_ERROR", "Save error") + lineBreaks(2) + dataFileErrorReason(error), PromptIcon::Exclamation);
+        showProgramMessage(saveRefusedText(fileWords("SAVE_ERROR", "Save error") + lineBreaks(2) + dataFileErrorReason(error)),
+                           PromptIcon::Exclamation);
         return refused;
     }
     const DataFileHold hold(path, {*password});
     if (!hold.ok()) {
-        showProgramMessage(holdFailureText(hold.failure()), PromptIcon::Exclamation);
+        showProgramMessage(saveRefusedText(holdFailureText(hold.failure())), PromptIcon::Exclamation);
         return hold.failure();
     }
     setReadOnly(path, false);
@@ -291,12 +292,13 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
         // A link at the file's name, something beside it, or why the file could not be written.
         QString words = saveSurroundingsText(result);
         if (words.isEmpty() && result.failure == SafeUpdateFailure::Open)
-            words = QFileInfo(path).isSymLink() ? saveOntoLinkText(path) : dataFileOpenFailureText(result.error, path);
+            words = saveOpenFailureText(result.error, path);
         Write_Log(QStringLiteral("Write_Logger_Record: ") + errorText(result.error));
-        showProgramMessage(!words.isEmpty() ? words
-                                            : fileWords("SAVE_ERROR", "Save error") + lineBreaks(2)
-                                                  + dataFileErrorReason(result.error.ok() ? jet::makeError(jet::ErrorKind::Other, path)
-                                                                                          : result.error),
+        showProgramMessage(saveRefusedText(!words.isEmpty() ? words
+                                                            : fileWords("SAVE_ERROR", "Save error") + lineBreaks(2)
+                                                                  + dataFileErrorReason(result.error.ok()
+                                                                                            ? jet::makeError(jet::ErrorKind::Other, path)
+                                                                                            : result.error)),
                            PromptIcon::Exclamation);
         return result;
     }
@@ -364,11 +366,11 @@ bool createLoggerFile(const QString& path, qint32 loggerType, jet::Error& error)
 void tellFileNotMade(const jet::Error& error, const QString& path)
 {
     if (const QString words = newFileFailureText(error, path); !words.isEmpty()) {
-        showProgramMessage(words, PromptIcon::Exclamation);
+        showProgramMessage(saveRefusedText(words), PromptIcon::Exclamation);
         return;
     }
-    showProgramMessage(fileWords("NEW_FILE_NOT_MADE", "Error creating new file!")
-                           + (error.ok() ? QString() : lineBreaks(2) + dataFileErrorReason(error)),
+    showProgramMessage(saveRefusedText(fileWords("NEW_FILE_NOT_MADE", "Error creating new file!")
+                                       + (error.ok() ? QString() : lineBreaks(2) + dataFileErrorReason(error))),
                        PromptIcon::Critical);
 }
 
@@ -380,7 +382,7 @@ bool Create_Logger_File(const QString& path, qint32 loggerType)
     if (createLoggerFile(path, loggerType, error))
         return true;
     if (const QString words = newFileFailureText(error, path); !words.isEmpty())
-        showProgramMessage(words, PromptIcon::Exclamation);
+        showProgramMessage(saveRefusedText(words), PromptIcon::Exclamation);
     return false;
 }
 
@@ -399,17 +401,20 @@ bool Logger_Record_Exists(const QString& path, qint32 loggerType)
     connection() = jet::Database::open(path, *password, jet::OpenMode::ReadOnly, error);
     if (!connection()) {
         Write_Log(QStringLiteral("Logger_Record_Exists: ") + errorText(error));
-        const QString words = QFileInfo(path).isSymLink() ? saveOntoLinkText(path) : dataFileReadFailureText(error, path);
-        showProgramMessage(words.isEmpty() ? fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2) + dataFileErrorReason(error)
-                                           : words,
+        QString words = saveOpenFailureText(error, path);
+        if (words.isEmpty())
+            words = dataFileReadFailureText(error, path);
+        showProgramMessage(saveRefusedText(words.isEmpty() ? fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2)
+                                                                 + dataFileErrorReason(error)
+                                                           : words),
                            PromptIcon::Exclamation);
         return false;
     }
     std::unique_ptr<jet::Recordset> rs = connection()->openTable(kTableName);
     if (!rs) {
         Write_Log(QStringLiteral("Logger_Record_Exists: ") + errorText(connection()->lastError()));
-        showProgramMessage(fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2)
-                               + dataFileErrorReason(connection()->lastError()),
+        showProgramMessage(saveRefusedText(fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2)
+                                           + dataFileErrorReason(connection()->lastError())),
                            PromptIcon::Critical);
         return false;
     }
@@ -486,11 +491,12 @@ bool Store_Logger_Download(const QString& dataFolder)
         return r.failure == SafeUpdateFailure::Busy || r.failure == SafeUpdateFailure::Obstacle;
     };
 
-    // A link at the file's name, to a file or to nothing, is never saved through (nor is the
-    // file's lock beside it taken: beside a link nothing counts as the program's).
-    if (QFileInfo(path).isSymLink()) {
-        Write_Log(QStringLiteral("Link at the logger file's name, nothing saved: ") + path);
-        showProgramMessage(saveOntoLinkText(path), PromptIcon::Exclamation);
+    // A link at the file's name, to a file or to nothing, is never saved through, and a folder,
+    // FIFO or device there is no logger file (nor is the file's lock beside it taken: beside
+    // them nothing counts as the program's).
+    if (const QFileInfo at(path); at.isSymLink() || (at.exists() && !at.isFile())) {
+        Write_Log(QStringLiteral("No regular file at the logger file's name, nothing saved: ") + path);
+        showProgramMessage(saveRefusedText(saveAtDataFileNameText(path)), PromptIcon::Exclamation);
         return false;
     }
     // The whole save is the only writer of the file (see DataFileHold); what it has to say is
@@ -498,7 +504,7 @@ bool Store_Logger_Download(const QString& dataFolder)
     const auto password = passwordFor(type, 2);
     const DataFileHold hold(path, password ? QStringList{*password} : QStringList());
     if (!hold.ok()) {
-        showProgramMessage(holdFailureText(hold.failure()), PromptIcon::Exclamation);
+        showProgramMessage(saveRefusedText(holdFailureText(hold.failure())), PromptIcon::Exclamation);
         return false;
     }
 
@@ -515,7 +521,7 @@ bool Store_Logger_Download(const QString& dataFolder)
         if (added.ok())
             return stored(3, added);
         if (!aroundTheFile(added))
-            showProgramMessage(fileWords("NEW_FILE_NOT_FILLED", "Error adding data to new file!"), PromptIcon::Critical);
+            showProgramMessage(saveRefusedText(fileWords("NEW_FILE_NOT_FILLED", "Error adding data to new file!")), PromptIcon::Critical);
         return false;
     }
     if (Logger_Record_Exists(path, type)) {
@@ -631,7 +637,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
         if (error.kind == jet::ErrorKind::BadPassword)
             continue;
         if (error.kind == jet::ErrorKind::FileNotFound) {
-            showProgramMessage(error.description, PromptIcon::Exclamation);
+            showProgramMessage(fileGoneText(path), PromptIcon::Exclamation);
             Close_Logger_Database();
             Raw_Log_Bytes.clear();
             Reader_Log_Bytes.clear();

@@ -61,11 +61,32 @@ Error heldError(int err, const QString& path)
     case ENOENT:
     case ENOTDIR: return makeError(ErrorKind::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     case EISDIR:
-    case ENOTSUP: return makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+    case ENOTSUP:
+        // A folder, FIFO, device or socket at the name: no data file, and none that is damaged
+        // (nothing may set it aside as a logger file).
+        return notAFileError(path);
     case EMFILE:
     case ENFILE: return fileError(err, path);
     default: return makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open file '%1'.").arg(path));
     }
+}
+
+// The system offers no path to a descriptor (no /proc): a file held is never opened by its name.
+Error noDescriptorPathsError(const QString& path)
+{
+    return makeError(ErrorKind::NoDescriptorPaths,
+                     QStringLiteral("'%1' could not be opened through its descriptor: the system has no /proc.").arg(path));
+}
+
+// The first read of a file held failed: why, where the file layer knows it.
+Error firstReadError(const QString& path)
+{
+    const int err = detail::lastOpenError();
+    if (err == EMFILE || err == ENFILE)
+        return fileError(err, path);
+    if (err == detail::kNoDescriptorPaths)
+        return noDescriptorPathsError(path);
+    return makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open file '%1'.").arg(path));
 }
 
 // The file at the name is no longer the file held.
@@ -136,8 +157,7 @@ Error Database::errorFromSqlite(int rc, const QString& context) const
         if (detail::lastOpenError() == detail::kSideFileTaken)
             return detail::lastSideFileTaken();
         if (detail::lastOpenError() == detail::kNoDescriptorPaths)
-            return makeError(ErrorKind::NoDescriptorPaths,
-                             QStringLiteral("'%1' could not be opened through its descriptor: the system has no /proc.").arg(m_path));
+            return noDescriptorPathsError(m_path);
         [[fallthrough]];
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -492,9 +512,7 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         QByteArray start;
         qint64 size = 0;
         if (!detail::readDatabaseStart(path, 16, start, size)) {
-            const int err = detail::lastOpenError();
-            error = err == EMFILE || err == ENFILE ? fileError(err, path)
-                                                   : makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open file '%1'.").arg(path));
+            error = firstReadError(path);
             return nullptr;
         }
         const bool journal = sidePathAt(journalPathOf(path)) != SidePath::Absent;

@@ -28,6 +28,9 @@ class HeldDatabase;
 //
 // Telling outcomes apart when a file is opened:
 //  - no such file                                  -> FileNotFound (3024)
+//  - a link, folder, FIFO, device or socket at the name -> NotAFile (never Damaged: no
+//    data file stands there to be set aside)
+//  - the system offers no path to a descriptor (no /proc) -> NoDescriptorPaths
 //  - a file that cannot be an encrypted database of this layer: empty, shorter than one
 //    page, not a whole number of pages (with no rollback journal beside it to explain it),
 //    or a plain unencrypted database                -> Damaged (3343)

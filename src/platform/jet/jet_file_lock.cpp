@@ -57,8 +57,9 @@ QHash<QString, Held>& registry()
 
 enum class Attempt { Taken, Busy, Failed };
 
-// One try at the lock file of databaseFile, the registry's mutex held.
-Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Error& error)
+// One try at the lock file of databaseFile, the registry's mutex held (again once, where
+// mayLookAgain, should the data file's name have led to no file for a moment).
+Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Error& error, bool mayLookAgain = true)
 {
     const QByteArray native = QFile::encodeName(path);
     // Made exclusively, never through a link; one found there is shared by every user who may
@@ -69,9 +70,19 @@ Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Er
     const int fd = opened.fd;
     if (fd < 0) {
         const int err = opened.err;
-        if (opened.found == SideFileOpen::Found::Refused)
-            error = sideFileTakenError(path, opened.st);
-        else if (opened.found == SideFileOpen::Found::NotAFile)
+        if (opened.found == SideFileOpen::Found::Refused) {
+            // Beside anything but a regular file at the data file's name no lock file counts: what
+            // stands there is named. Where a file stands there again (a link stood there for a
+            // moment), a lock file of one link is tried anew.
+            struct stat data {};
+            const int found = ::lstat(QFile::encodeName(databaseFile).constData(), &data);
+            if (found == 0 && !S_ISREG(data.st_mode))
+                error = notAFileError(databaseFile);
+            else if (mayLookAgain && opened.st.st_nlink == 1 && makerOf(opened.st, databaseFile) == SideFileMaker::Writer)
+                return tryLock(path, databaseFile, held, error, false);
+            else
+                error = sideFileTakenError(path, opened.st);
+        } else if (opened.found == SideFileOpen::Found::NotAFile)
             error = notAFileError(path);
         else if (err == EACCES || err == EROFS || err == EPERM || err == ENOENT)
             error = makeError(ErrorKind::AccessDenied, QStringLiteral("Could not open or write file '%1'.").arg(path));

@@ -39,9 +39,9 @@ public:
 
     // The lock of databaseFile, waited for at most waitMs (0: only tried). nullptr with error:
     // FileInUse when another writer held it all that time, NotAFile when something other than a
-    // regular file stands at the lock path, SideFileTaken when a file of a user who could not
-    // write the data file (or one with a second name) stands there, AccessDenied or Io when the
-    // lock file cannot be made or opened (a read-only folder).
+    // regular file stands at the lock path, or at the data file's own (its path then), SideFileTaken
+    // when a file of a user who could not write the data file (or one with a second name) stands
+    // there, AccessDenied or Io when the lock file cannot be made or opened (a read-only folder).
     static std::unique_ptr<FileLock> acquire(const QString& databaseFile, qint64 waitMs, Error& error,
                                              const Waiting& waiting = {});
 

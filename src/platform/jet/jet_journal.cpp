@@ -644,9 +644,16 @@ Error JournalSettlement::asideFileDamagedError() const
     case Aside::ForeignJournal: return foreignJournalFileDamagedError(m_asidePath, m_asideMaker);
     case Aside::OthersSave: return othersSaveError(m_asidePath);
     case Aside::NotAFile:
+        // A save cut short may have left the journal that mends the file, which cannot lie where
+        // something else stands: that is named, and nothing calls the file damaged.
+        return errorAt(ErrorKind::JournalNameBlocked,
+                       QStringLiteral("The file beside '%1' does not read as it lies, and no journal can lie there: both were left "
+                                      "as they are.")
+                           .arg(m_asidePath),
+                       m_asidePath);
     case Aside::None: break;
     }
-    // No journal can lie at a name something else stands at: the file is damaged itself.
+    // No journal lies beside the file: it is damaged itself.
     return makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(m_file));
 }
 

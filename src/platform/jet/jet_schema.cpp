@@ -54,6 +54,7 @@ int errorNumber(ErrorKind kind)
     case ErrorKind::JournalOwnerUnknown: return 3051;
     case ErrorKind::JournalLinked: return 3051;
     case ErrorKind::JournalForeignFileDamaged: return 3044;
+    case ErrorKind::JournalNameBlocked: return 3044;
     case ErrorKind::JournalOthersSave: return 3051;
     case ErrorKind::FileReplaced: return 3045;
     case ErrorKind::TooManyFiles: return 3048;
@@ -81,6 +82,7 @@ bool besideTheFile(ErrorKind kind)
     case ErrorKind::JournalOwnerUnknown:
     case ErrorKind::JournalLinked:
     case ErrorKind::JournalForeignFileDamaged:
+    case ErrorKind::JournalNameBlocked:
     case ErrorKind::JournalOthersSave:
     case ErrorKind::SideFileTaken:
     case ErrorKind::FileReplaced:

@@ -80,6 +80,8 @@ enum class ErrorKind {
     JournalLinked,       // 3051: ... a journal with a second name (JournalForeign)
     JournalForeignFileDamaged, // 3044: the file beside such a journal does not read as it lies: both left as they are
                                // (Error::maker says why the journal decides nothing)
+    JournalNameBlocked, // 3044: the file does not read as it lies, and what stands at its journal's name is no file (a
+                        // link, folder, FIFO, device): no journal there can undo a save cut short; both left as they are
     JournalOthersSave,  // 3051: the last save's journal, cut short, is another user's, which this user cannot finish
                         // (write the file, remove the journal where it lies): left as it is, for its maker to undo
     FileReplaced,       // 3045: the data file's name led to another file (or to none) between two steps of the layer:
@@ -88,7 +90,7 @@ enum class ErrorKind {
                         // at a name it makes beside a data file (journal, marker, lock, a new file's hidden name): it
                         // was not used, and nothing was written
     TooManyFiles,       // 3048: this process (or the system) has as many files open as it may
-    NoDescriptorPaths,  // 3051: a new file cannot be opened through its descriptor's path: the system offers none (no /proc)
+    NoDescriptorPaths,  // 3051: a file cannot be opened through its descriptor's path: the system offers none (no /proc)
     Other,              // 3000
 };
 

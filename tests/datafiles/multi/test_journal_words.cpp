@@ -77,7 +77,9 @@ TEST_F(JournalWords, TheOwnersCrashJournalWithASecondNameIsUndoneOnceThatNameIsG
         EXPECT_TRUE(told.contains(QStringLiteral("so it was not used. Nothing was saved, and nothing was changed.")))
             << told.toStdString();
         EXPECT_TRUE(told.contains(QDir::toNativeSeparators(journal))) << told.toStdString();
-        EXPECT_TRUE(told.endsWith(advice)) << told.toStdString();
+        EXPECT_TRUE(told.endsWith(advice + QStringLiteral("\n\nThe download is still open: it can be saved again once this is "
+                                                          "dealt with.")))
+            << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("read-only"))) << told.toStdString();
         EXPECT_EQ(readAll(m_dataFile), file) << "nothing changed";
 

@@ -4,6 +4,7 @@
 #include "single_trace_fixture.h"
 
 #include "datafiles/codecs/column_codecs.h"
+#include "shell/strings.h"
 
 using namespace kalvix;
 using namespace kalvix::singletrace;
@@ -166,7 +167,12 @@ TEST_F(SingleTraceFile, OtherFilesGoToTheMultiChannelReaderAndBadFilesAreLeftAlo
     EXPECT_FALSE(prompts.messages().last().text.contains(QStringLiteral("Unrecognized database format")));
     EXPECT_EQ(fileHash(pathOf(3)), before);
 
-    // A missing file: the engine's description.
-    EXPECT_FALSE(Open_Logger_File(folder + QStringLiteral("/NONE.SDB"), 1));
-    EXPECT_TRUE(prompts.messages().last().text.contains(QStringLiteral("NONE.SDB")));
+    // A missing file: said gone, naming it, in the interface language (not the engine's English).
+    ASSERT_GE(Install_Language_Files(), 0);
+    setCurrentLanguageOffset(kLanguageFrench);
+    const QString missing = folder + QStringLiteral("/NONE.SDB");
+    EXPECT_FALSE(Open_Logger_File(missing, 1));
+    setCurrentLanguageOffset(kLanguageEnglish);
+    EXPECT_EQ(prompts.messages().last().text,
+              QStringLiteral("Le fichier de l'enregistreur n'existe plus.\n\n") + QDir::toNativeSeparators(missing));
 }

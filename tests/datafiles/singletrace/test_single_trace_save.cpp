@@ -178,7 +178,8 @@ TEST_F(SingleTraceFile, CreateNeverDeletesAnExistingFile)
     // The save flow reports the refusal and leaves the folder as it was.
     makeDownload(12, 46001.0);
     EXPECT_FALSE(save());
-    EXPECT_TRUE(prompts.messageTexts().contains(QStringLiteral("Error creating new file!")));
+    EXPECT_TRUE(prompts.messageTexts().contains(saveRefusedText(QStringLiteral("Error creating new file!"))))
+        << prompts.messageTexts().join('|').toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 }
 
