@@ -240,6 +240,18 @@ QString newFileFailureText(const jet::Error& error, const QString& dataFile)
     return savePathFailureText(error, path);
 }
 
+QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed)
+{
+    return dataFileErrorReason(jet::makeError(jet::ErrorKind::FileReplaced, dataFile)) + QLatin1Char(' ')
+         + (savedUnnamed ? Language_Text_Or("DATA_FILE", "SAVED_NOT_AT_NAME",
+                                            "The file now at its name does not hold the download. The download is still open: "
+                                            "save it again:")
+                         : Language_Text_Or("DATA_FILE", "SAVE_REPLACED",
+                                            "Nothing was saved, and the file now at its name was left as it is. The download is "
+                                            "still open: save it again:"))
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
+}
+
 QString saveSurroundingsText(const SafeUpdateResult& result)
 {
     // Whatever stopped the save, a process out of file descriptors is told so.
@@ -256,6 +268,8 @@ QString saveSurroundingsText(const SafeUpdateResult& result)
                                 "The logger file is being read or written by another program. Nothing was saved: please "
                                 "try again in a moment.");
     case SafeUpdateFailure::Obstacle:
+        if (result.error.kind == jet::ErrorKind::FileReplaced)
+            return replacedWhileSavedText(result.obstacle, result.savedUnnamed);
         if (const QString words = journalFailureText(result.error, result.obstacle); !words.isEmpty())
             return words;
         // A disk error looking at a path of the save is no obstacle to remove.

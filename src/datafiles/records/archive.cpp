@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <optional>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -110,30 +108,29 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
         if (!e.ticked)
             continue;
         const QString file = source.filePath(e.name);
-        // A file a save left mid-way is made whole first (its journal judged and rolled back,
-        // or set aside), under its lock: the archive holds the file, not a torn copy of it.
-        std::optional<DataFileHold> hold;
-        if (jet::sidePathAt(jet::journalPathOf(file)) != jet::SidePath::Absent
-            || jet::sidePathAt(jet::journalMarkPathOf(file)) != jet::SidePath::Absent) {
-            hold.emplace(file, dataFilePasswords().all());
-            if (!hold->ok()) {
-                report.failed << e.name + QStringLiteral(": ") + holdFailureText(hold->failure());
-                continue;
-            }
-            // Still there: no password of the program's judged it (nothing was changed).
-            if (const jet::JournalState left = jet::inspectJournal(file).state;
-                left == jet::JournalState::Playable || left == jet::JournalState::Inert) {
-                report.failed << e.name + QStringLiteral(": ")
-                                     + journalFailureText(jet::makeError(jet::ErrorKind::JournalUnreadable, QString()),
-                                                          jet::journalPathOf(file));
-                continue;
-            }
+        // Moved under the file's lock (made where none stands, as a save makes it), waited for
+        // as a save waits: a save of another process lands before the copy is taken, or waits
+        // and then finds the file gone. A file a save left mid-way is made whole first (its
+        // journal judged and rolled back, or set aside): the archive holds the file, not a torn
+        // copy of it.
+        const DataFileHold hold(file, dataFilePasswords().all());
+        if (!hold.ok()) {
+            report.failed << e.name + QStringLiteral(": ") + holdFailureText(hold.failure());
+            continue;
         }
-        // Into the folder judged, through its descriptor: only what went there is reported archived.
+        // Still there: no password of the program's judged it (nothing was changed).
+        if (const jet::JournalState left = jet::inspectJournal(file).state;
+            left == jet::JournalState::Playable || left == jet::JournalState::Inert) {
+            report.failed << e.name + QStringLiteral(": ")
+                                 + journalFailureText(jet::makeError(jet::ErrorKind::JournalUnreadable, QString()), jet::journalPathOf(file));
+            continue;
+        }
+        // Into the folder judged, through its descriptor, under a name no other file has there:
+        // only what went there is reported archived, where it lies now.
         const SafeMoveResult r = Safe_Move_File(file, *found.held, Archive_File_Name(e.name, now), true);
-        if (r.copied)
+        if (r.copied && !r.target.isEmpty())
             report.archived << r.target;
-        if (!r.ok())
+        if (!r.error.isEmpty())
             report.failed << e.name + QStringLiteral(": ") + r.error;
     }
     return report;
