@@ -432,12 +432,9 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
         return QString();
     const folderMoves::HeldFolder& held = *found.held;
     const QString name = asName.isEmpty() ? QFileInfo(file).fileName() : asName;
-    // A name that cannot be looked at (a disk error) ends the search rather than being taken for
-    // a name in use, again and again.
-    const auto notLookedAt = [&](const QString& chosen) {
-        Write_Log(QStringLiteral("Not looked at, nothing moved into it: %1").arg(held.pathOf(chosen)));
-        return QString();
-    };
+    // The next name after the last one tried at which nothing stands. A name that cannot be
+    // looked at (a disk error) ends the search rather than being taken for a name in use, again
+    // and again.
     int tried = 0;
     const auto nextFree = [&]() -> std::optional<QString> {
         for (;; ++tried) {
@@ -448,7 +445,7 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
                 return chosen;
             }
             if (err != 0) {
-                notLookedAt(chosen);
+                Write_Log(QStringLiteral("Not looked at, nothing moved into it: %1").arg(held.pathOf(chosen)));
                 return std::nullopt;
             }
         }
