@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -242,14 +243,20 @@ QString newFileFailureText(const jet::Error& error, const QString& dataFile)
 
 QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed)
 {
-    return dataFileErrorReason(jet::makeError(jet::ErrorKind::FileReplaced, dataFile)) + QLatin1Char(' ')
-         + (savedUnnamed ? Language_Text_Or("DATA_FILE", "SAVED_NOT_AT_NAME",
-                                            "The file now at its name does not hold the download. The download is still open: "
-                                            "save it again:")
-                         : Language_Text_Or("DATA_FILE", "SAVE_REPLACED",
-                                            "Nothing was saved, and the file now at its name was left as it is. The download is "
-                                            "still open: save it again:"))
-         + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
+    // As things stand when the words are made: another file at the name, or none at all.
+    struct stat st {};
+    const bool gone = ::lstat(QFile::encodeName(dataFile).constData(), &st) != 0 && errno == ENOENT;
+    QString words = dataFileErrorReason(jet::makeError(gone ? jet::ErrorKind::FileNotFound : jet::ErrorKind::FileReplaced, dataFile));
+    if (gone && !savedUnnamed)
+        words += QLatin1Char(' ') + Language_Text_Or("DATA_FILE", "NOTHING_SAVED", "Nothing was saved, and nothing was changed.");
+    else if (!gone)
+        words += QLatin1Char(' ')
+               + (savedUnnamed ? Language_Text_Or("DATA_FILE", "SAVED_NOT_AT_NAME", "The file now at its name does not hold the download.")
+                               : Language_Text_Or("DATA_FILE", "SAVE_REPLACED",
+                                                  "Nothing was saved, and the file now at its name was left as it is."));
+    return words + QLatin1Char(' ')
+         + Language_Text_Or("DATA_FILE", "DOWNLOAD_STILL_OPEN", "The download is still open: save it again:") + QStringLiteral("\n\n")
+         + QDir::toNativeSeparators(dataFile);
 }
 
 QString saveSurroundingsText(const SafeUpdateResult& result)

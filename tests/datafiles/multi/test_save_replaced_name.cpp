@@ -89,6 +89,25 @@ TEST_F(ReplacedWhileSaving, ABackupPutAtTheNameGetsNothingAndTheDownloadStaysOpe
         }
 }
 
+// The file removed from its name meanwhile: nothing is made at the name, the words say that the
+// logger file is no longer there, and the download, still open, goes into a new file.
+TEST_F(ReplacedWhileSaving, AFileRemovedFromItsNameIsNotMadeAgainByTheSave)
+{
+    for (const bool byCopy : {false, true})
+        for (const Step& step : {kSteps[1], kSteps[4]}) {
+            SCOPED_TRACE(std::string(byCopy ? "by copy" : "in place") + ", at step " + std::to_string(int(step.at)));
+            ASSERT_NO_FATAL_FAILURE(restore());
+            const QString said = saveMeeting(step, byCopy, [&] { ASSERT_TRUE(QFile::remove(m_dataFile)); });
+            EXPECT_EQ(said.section(QLatin1Char('\n'), 0, 0), QStringLiteral("not saved")) << said.toStdString();
+            EXPECT_TRUE(said.contains(replacedWhileSavedText(m_dataFile, step.afterTheSave))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("The logger file is no longer there."))) << said.toStdString();
+            EXPECT_FALSE(said.contains(resText(862))) << said.toStdString();
+            EXPECT_FALSE(QFile::exists(m_dataFile));
+            EXPECT_EQ(Save_Multi_Data_File(readings()), -1);
+            EXPECT_EQ(listed(listedAndOpened(folder() + "/")), listed({kIssued}));
+        }
+}
+
 TEST_F(ReplacedWhileSaving, AGroupMembersCopyPutAtTheOwnersNameGetsNothing)
 {
     KALVIX_AS_OTHER_USERS(m_dir.path(), [&] {
