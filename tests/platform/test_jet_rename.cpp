@@ -1,5 +1,6 @@
 // Moves to new names on file systems that take the rename's flags and on those that refuse them
 // (NFS answers EINVAL, some FUSE and SMB mounts ENOENT or ENOSYS), with and without hard links.
+#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_rename.h"
 #include "support/rename_file_systems.h"
 
@@ -7,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <sys/stat.h>
 
 using namespace kalvix::jet;
+using kalvix::jet::faults::setExchangeHook;
 using kalvix::test::kRenameFileSystems;
 using kalvix::test::RenameFileSystem;
 using kalvix::test::UseFileSystem;
@@ -72,15 +75,20 @@ TEST_F(Rename, AMoveNeverReplacesWhatStandsThereOnAnyFileSystem)
 // as it is, and so is the file made.
 TEST_F(Rename, TheFileMadeTakesThePlaceOfTheFileCopiedOnlyOnAnyFileSystem)
 {
-    enum class AtTarget { TheFileCopied, AnotherFile, ALinkToIt, Nothing };
+    enum class AtTarget { TheFileCopied, AnotherFile, AnotherFileAtTheExchange, ALinkToIt, Nothing };
     const struct {
         const char* what;
         AtTarget at;
     } cases[] = {
         {"the file copied", AtTarget::TheFileCopied},
         {"another file put there since", AtTarget::AnotherFile},
+        {"another file put there between the look and the exchange", AtTarget::AnotherFileAtTheExchange},
         {"a link to the file copied", AtTarget::ALinkToIt},
         {"nothing", AtTarget::Nothing},
+    };
+    const auto putBackup = [&] {
+        put(path("backup"), "a backup restored");
+        ASSERT_EQ(::rename(QFile::encodeName(path("backup")).constData(), QFile::encodeName(path("target")).constData()), 0);
     };
     for (const RenameFileSystem& fs : kRenameFileSystems) {
         for (const auto& c : cases) {
@@ -96,17 +104,16 @@ TEST_F(Rename, TheFileMadeTakesThePlaceOfTheFileCopiedOnlyOnAnyFileSystem)
             const struct stat original = statOf(path("target"));
             switch (c.at) {
             case AtTarget::TheFileCopied: break;
-            case AtTarget::AnotherFile:
-                put(path("backup"), "a backup restored");
-                ASSERT_EQ(::rename(QFile::encodeName(path("backup")).constData(), QFile::encodeName(path("target")).constData()), 0);
-                break;
+            case AtTarget::AnotherFile: putBackup(); break;
+            case AtTarget::AnotherFileAtTheExchange: setExchangeHook([&](const QString&) { putBackup(); }); break;
             case AtTarget::ALinkToIt:
                 ASSERT_TRUE(QFile::rename(path("target"), path("copied")));
                 ASSERT_EQ(::symlink(QFile::encodeName(path("copied")).constData(), QFile::encodeName(path("target")).constData()), 0);
                 break;
             case AtTarget::Nothing: ASSERT_TRUE(QFile::remove(path("target"))); break;
             }
-            const QByteArray standing = contentOf(path("target"));
+            const QByteArray standing = c.at == AtTarget::AnotherFileAtTheExchange ? QByteArray("a backup restored") : contentOf(path("target"));
+            const auto lift = qScopeGuard([] { setExchangeHook({}); });
             Error e;
             if (c.at == AtTarget::TheFileCopied) {
                 ASSERT_TRUE(renameMadeFileOver(path("made"), statOf(path("made")), path("target"), original, e))

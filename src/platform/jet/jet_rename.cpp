@@ -125,6 +125,7 @@ bool renameMadeFileOver(const At& source, const struct stat& made, const At& tar
         return notReplaced();
     // Exchanged in one step, and exchanged back unless each name then holds what it should: what
     // stood at the target is never lost, whatever was put at either name meanwhile.
+    faults::detail::exchanging(toPath);
     if (renameWithFlags(source, target, RENAME_EXCHANGE) == 0) {
         const bool madeIn = namesFile(target, made);
         if (!madeIn || !namesFile(source, replaced)) {
