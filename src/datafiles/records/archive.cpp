@@ -23,6 +23,26 @@ QString Archive_File_Name(const QString& fileName, const QDateTime& now)
            + QStringLiteral(".SDB");
 }
 
+namespace {
+
+// The lock could not be made or taken because none can be there (a read-only folder, something
+// another user put at its name): no save can run on the file either.
+bool noSaveCanRun(const SafeUpdateResult& failure, const QString& file)
+{
+    const jet::ErrorKind kind = failure.error.kind;
+    return failure.obstacle == jet::lockPathOf(file)
+        && (kind == jet::ErrorKind::AccessDenied || kind == jet::ErrorKind::NotAFile || kind == jet::ErrorKind::SideFileTaken);
+}
+
+// A journal or its marker stands beside the file: a save may have been cut short in it.
+bool besideAJournal(const QString& file)
+{
+    return jet::sidePathAt(jet::journalPathOf(file)) != jet::SidePath::Absent
+        || jet::sidePathAt(jet::journalMarkPathOf(file)) != jet::SidePath::Absent;
+}
+
+} // namespace
+
 QList<ArchiveEntry> Archive_Candidates(const QString& loggerFolder, QStringList* links)
 {
     QList<ArchiveEntry> out;
@@ -110,11 +130,11 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
         const QString file = source.filePath(e.name);
         // Moved under the file's lock (made where none stands, as a save makes it), waited for
         // as a save waits: a save of another process lands before the copy is taken, or waits
-        // and then finds the file gone. A file a save left mid-way is made whole first (its
-        // journal judged and rolled back, or set aside): the archive holds the file, not a torn
-        // copy of it.
+        // and then finds the file gone (where no lock can be had, no save can run either). A file
+        // a save left mid-way is made whole first (its journal judged and rolled back, or set
+        // aside), under the lock only: the archive holds the file, not a torn copy of it.
         const DataFileHold hold(file, dataFilePasswords().all());
-        if (!hold.ok()) {
+        if (!hold.ok() && !(noSaveCanRun(hold.failure(), file) && !besideAJournal(file))) {
             report.failed << e.name + QStringLiteral(": ") + holdFailureText(hold.failure());
             continue;
         }

@@ -148,6 +148,26 @@ TEST(ArchiveFiles, AnArchivedNameNeverReplacesWhatStandsThere)
     }
 }
 
+// The move's lock is made where none stands, as a save makes it, and goes with the file; where
+// something another user put at its name keeps every save away, the file moves without it.
+TEST(ArchiveFiles, TheMovesLockIsMadeWhereNoneStandsAndGoesWithTheFile)
+{
+    kalvix::test::TempDataRoot root;
+    const QString folder = root.path() + "/Logger Files";
+    QDir().mkpath(folder);
+    const QDateTime now(QDate(2026, 12, 13), QTime(14, 15, 2));
+    writeFile(folder + "/one.sdb", "no save has touched it", now);
+    writeFile(folder + "/two.sdb", "a link at its lock's name", now);
+    ASSERT_TRUE(QFile::link(root.path() + "/elsewhere", folder + "/.two.sdb.lock"));
+    QList<ArchiveEntry> entries = Archive_Candidates(folder);
+    Select_Files_By_Option(entries, ArchiveOption::AllFiles, {});
+    const ArchiveReport r = Archive_Files(folder, entries, now);
+    EXPECT_EQ(r.archived.size(), 2) << r.failed.join(' ').toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{".two.sdb.lock", "Archive"}));
+    EXPECT_TRUE(QFileInfo(folder + "/.two.sdb.lock").isSymLink());
+}
+
 TEST(ArchiveFiles, RefusesWhenTheArchiveFolderCannotBeMade)
 {
     kalvix::test::TempDataRoot root;
