@@ -135,7 +135,9 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
         // aside), under the lock only: the archive holds the file, not a torn copy of it.
         const DataFileHold hold(file, dataFilePasswords().all());
         if (!hold.ok() && !(noSaveCanRun(hold.failure(), file) && !besideAJournal(file))) {
-            report.failed << e.name + QStringLiteral(": ") + holdFailureText(hold.failure());
+            report.failed << e.name + QStringLiteral(": ")
+                                 + (hold.failure().failure == SafeUpdateFailure::Busy ? moveInUseText(file)
+                                                                                     : holdFailureText(hold.failure()));
             continue;
         }
         // Still there: no password of the program's judged it (nothing was changed).

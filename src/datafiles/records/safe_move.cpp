@@ -83,6 +83,8 @@ QString numbered(const QString& name, int n)
 
 } // namespace
 
+QString moveInUseText(const QString& file) { return moveWords("MOVE_IN_USE", "Could not use '%1'; file already in use.").arg(file); }
+
 std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, jet::Error& error)
 {
     auto lock = jet::FileLock::acquire(dataFile, 0, error);
@@ -101,7 +103,7 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
     jet::Error lockError;
     const auto lock = Lock_For_Move(source, lockError);
     if (lockError.kind == jet::ErrorKind::FileInUse) {
-        r.error = moveWords("MOVE_IN_USE", "Could not use '%1'; file already in use.").arg(source);
+        r.error = moveInUseText(source);
         return r;
     }
     if (!lockError.ok()) {

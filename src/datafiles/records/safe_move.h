@@ -42,6 +42,9 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
 // lock's name, a folder where no lock file can be made), and the move may go on without it.
 std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, jet::Error& error);
 
+// The words of a file not moved because a save holds it.
+QString moveInUseText(const QString& file);
+
 // SHA-256 of a file's content; empty when it cannot be read.
 QByteArray File_Content_Hash(const QString& path);
 

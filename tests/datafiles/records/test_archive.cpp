@@ -166,6 +166,19 @@ TEST(ArchiveFiles, TheMovesLockIsMadeWhereNoneStandsAndGoesWithTheFile)
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               (QStringList{".two.sdb.lock", "Archive"}));
     EXPECT_TRUE(QFileInfo(folder + "/.two.sdb.lock").isSymLink());
+
+    // A save of another process holds the next file all the wait: it stays where it is.
+    writeFile(folder + "/three.sdb", "being saved", now);
+    const kalvix::test::LockHeldElsewhere saving(folder + "/three.sdb");
+    ASSERT_TRUE(saving.held());
+    kalvix::setDataFileLockWait(0);
+    entries = Archive_Candidates(folder);
+    Select_Files_By_Option(entries, ArchiveOption::AllFiles, {});
+    const ArchiveReport busy = Archive_Files(folder, entries, now);
+    kalvix::setDataFileLockWait(-1);
+    EXPECT_TRUE(busy.archived.isEmpty());
+    EXPECT_EQ(busy.failed, QStringList{"three.sdb: " + moveInUseText(folder + "/three.sdb")});
+    EXPECT_EQ(contentOf(folder + "/three.sdb"), "being saved");
 }
 
 TEST(ArchiveFiles, RefusesWhenTheArchiveFolderCannotBeMade)
