@@ -333,6 +333,33 @@ QString newFileFailureText(const jet::Error& error, const QString& dataFile)
     return savePathFailureText(error, path);
 }
 
+namespace {
+
+QString stillOpenSaveAgainText()
+{
+    return Language_Text_Or("DATA_FILE", "STILL_OPEN_SAVE_AGAIN", "The download is still open: save it again:");
+}
+
+} // namespace
+
+QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed)
+{
+    // As things stand when the words are made: another file at the name, or none at all.
+    struct stat st {};
+    const bool gone = ::lstat(QFile::encodeName(dataFile).constData(), &st) != 0 && errno == ENOENT;
+    QString words = dataFileErrorReason(jet::makeError(gone ? jet::ErrorKind::FileNotFound : jet::ErrorKind::FileReplaced, dataFile));
+    if (gone && !savedUnnamed)
+        words += QLatin1Char(' ') + Language_Text_Or("DATA_FILE", "NOTHING_SAVED", "Nothing was saved, and nothing was changed.");
+    else if (!gone)
+        words += QLatin1Char(' ')
+               + (savedUnnamed ? Language_Text_Or("DATA_FILE", "SAVED_NOT_AT_NAME", "The file now at its name does not hold the download.")
+                               : Language_Text_Or("DATA_FILE", "SAVE_REPLACED",
+                                                  "Nothing was saved, and the file now at its name was left as it is."));
+    return words + QLatin1Char(' ')
+         + stillOpenSaveAgainText() + QStringLiteral("\n\n")
+         + QDir::toNativeSeparators(dataFile);
+}
+
 QString saveSurroundingsText(const SafeUpdateResult& result)
 {
     // Whatever stopped the save, a process out of file descriptors, or a system without /proc,
@@ -352,6 +379,8 @@ QString saveSurroundingsText(const SafeUpdateResult& result)
                                 "The logger file is being read or written by another program. Nothing was saved: please "
                                 "try again in a moment.");
     case SafeUpdateFailure::Obstacle:
+        if (result.error.kind == jet::ErrorKind::FileReplaced)
+            return replacedWhileSavedText(result.obstacle, result.savedUnnamed);
         if (const QString words = journalFailureText(result.error, result.obstacle); !words.isEmpty())
             return words;
         // A disk error looking at a path of the save is no obstacle to remove.
@@ -543,8 +572,10 @@ QString saveOpenFailureText(const jet::Error& error, const QString& dataFile)
 
 QString saveRefusedText(const QString& words)
 {
-    // The words of a link at the file's name say so themselves.
-    if (words.isEmpty() || words.contains(saveOntoLinkAdvice(true)) || words.contains(saveOntoLinkAdvice(false)))
+    // The words of a link at the file's name, and of a file replaced while it was saved, say so
+    // themselves.
+    if (words.isEmpty() || words.contains(saveOntoLinkAdvice(true)) || words.contains(saveOntoLinkAdvice(false))
+        || words.contains(stillOpenSaveAgainText()))
         return words;
     return words + QStringLiteral("\n\n")
          + Language_Text_Or("DATA_FILE", "DOWNLOAD_STILL_OPEN",

@@ -85,6 +85,23 @@ SafeUpdateResult failureOf(SafeUpdateFailure where, const jet::Error& error, con
     return r;
 }
 
+// The data file's name no longer leads to the file a save copied or holds.
+jet::Error replacedError(const QString& dataFile)
+{
+    jet::Error e = jet::makeError(jet::ErrorKind::FileReplaced,
+                                  QStringLiteral("'%1' was replaced by another file while it was being saved.").arg(dataFile));
+    e.path = dataFile;
+    return e;
+}
+
+// path names the regular file st is of (never through a link).
+bool namesFile(const QString& path, const struct stat& st)
+{
+    struct stat now {};
+    return ::lstat(QFile::encodeName(path).constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == st.st_dev
+        && now.st_ino == st.st_ino;
+}
+
 // Errors of an open that stopped at what lies beside the file (the journal, the lock, a link)
 // before anything was changed.
 bool isSurroundingsError(jet::ErrorKind k) { return jet::besideTheFile(k); }
@@ -420,21 +437,34 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
         return QString();
     const folderMoves::HeldFolder& held = *found.held;
     const QString name = asName.isEmpty() ? QFileInfo(file).fileName() : asName;
-    QString chosen = name;
-    for (int i = 1;; ++i) {
-        const int err = held.look(chosen);
-        if (err == ENOENT)
-            break;
-        // A name that cannot be looked at (a disk error) ends the search rather than being taken
-        // for a name in use, again and again.
-        if (err != 0) {
-            Write_Log(QStringLiteral("Not looked at, nothing moved into it: %1").arg(held.pathOf(chosen)));
-            return QString();
+    // The next name after the last one tried at which nothing stands. A name that cannot be
+    // looked at (a disk error) ends the search rather than being taken for a name in use, again
+    // and again.
+    int tried = 0;
+    const auto nextFree = [&]() -> std::optional<QString> {
+        for (;; ++tried) {
+            const QString chosen = tried == 0 ? name : name + QStringLiteral(".%1").arg(tried);
+            const int err = held.look(chosen);
+            if (err == ENOENT) {
+                ++tried;
+                return chosen;
+            }
+            if (err != 0) {
+                Write_Log(QStringLiteral("Not looked at, nothing moved into it: %1").arg(held.pathOf(chosen)));
+                return std::nullopt;
+            }
         }
-        chosen = name + QStringLiteral(".%1").arg(i);
-    }
+    };
+    std::optional<QString> chosen = nextFree();
+    if (!chosen)
+        return QString();
     makeWritable(file);
-    const int err = folderMoves::renameInto(held, file, chosen);
+    int err = folderMoves::renameInto(held, file, *chosen);
+    // Never over what stands there: a name taken since the look gives way to the next free one.
+    while (err == EEXIST && (chosen = nextFree()))
+        err = folderMoves::renameInto(held, file, *chosen);
+    if (!chosen)
+        return QString();
     if (err == ESTALE) {
         Write_Log(QStringLiteral("Folder moved away or replaced after its judgement, nothing moved into it: %1").arg(folder));
         return QString();
@@ -443,8 +473,13 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
         // Another file system: a copy, made and renamed through the folder held, and the file
         // removed only once the copy is there.
         QFile in(file);
-        folderMoves::CopyIntoFolder copy(held, chosen);
-        if (!in.open(QIODevice::ReadOnly) || !copy.fill(in) || copy.rename(false) != folderMoves::CopyIntoFolder::Renamed::Done)
+        folderMoves::CopyIntoFolder copy(held, *chosen);
+        if (!in.open(QIODevice::ReadOnly) || !copy.fill(in))
+            return QString();
+        auto renamed = copy.rename();
+        while (renamed == folderMoves::CopyIntoFolder::Renamed::NameTaken && (chosen = nextFree()))
+            renamed = copy.rename(*chosen);
+        if (renamed != folderMoves::CopyIntoFolder::Renamed::Done)
             return QString();
         if (!QFile::remove(file)) {
             copy.withdraw();
@@ -452,7 +487,9 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
         }
     }
     fsyncPath(QFileInfo(file).absolutePath(), true);
-    return held.pathOf(chosen);
+    // Where it lies as the caller tells it: the folder may have been moved on since.
+    const QString now = held.whereNow();
+    return now.isEmpty() ? held.pathOf(*chosen) : now + QLatin1Char('/') + *chosen;
 }
 
 QString moveJournalAlong(const QString& dataFile, const QString& movedFile)
@@ -624,6 +661,14 @@ void SafeUpdate::runInPlace(jet::Database& db, const Edit& edit, SafeUpdateResul
     reached(SafeUpdateStep::Verified);
     reached(SafeUpdateStep::Synced);
 
+    // The commit goes into the file held, which only counts while the name still leads to it: a
+    // file put there since (a backup restored, a copy of the file) gets nothing, and the file
+    // held keeps what it held (nothing of the transaction reaches it before the commit).
+    if (!db.stillNamed()) {
+        Write_Log(QStringLiteral("Data file replaced at its name during the save, nothing committed: %1").arg(m_dataFile));
+        return fail(SafeUpdateFailure::Obstacle, replacedError(m_dataFile));
+    }
+
     // The commit is the copy-back: the journal, the file and the folder (the journal's removal)
     // reach the disk in turn.
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
@@ -672,6 +717,12 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
             where = SafeUpdateFailure::Obstacle;
             result.obstacle = error.path;
         }
+        // So did another file put at the data file's name (the engine refuses to write into a
+        // file whose name leads elsewhere).
+        if (error.kind == jet::ErrorKind::FileReplaced && QFileInfo(error.path) == QFileInfo(m_dataFile)) {
+            where = SafeUpdateFailure::Obstacle;
+            result.obstacle = m_dataFile;
+        }
         result.failure = where;
         result.error = error;
         // The user knows the data file, not the hidden copy it was being updated through.
@@ -681,6 +732,18 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
             if (jet::sidePathAt(f) == jet::SidePath::File)
                 removeFile(f);
         config.Database_Busy = false;
+        return result;
+    };
+    // What the user is told is true when it is told: a download that went into a file whose name
+    // another file has taken since is not said to be saved there.
+    const auto toldAsItStands = [&](bool stillNamed) {
+        if (stillNamed)
+            return result;
+        Write_Log(QStringLiteral("Data file replaced at its name once the download was saved into it: %1").arg(m_dataFile));
+        result.failure = SafeUpdateFailure::Obstacle;
+        result.error = replacedError(m_dataFile);
+        result.obstacle = m_dataFile;
+        result.savedUnnamed = true;
         return result;
     };
     const auto cleanUp = [&] {
@@ -715,10 +778,12 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         const qint64 freePages = db->freePageCount();
         if (m_inPlaceOnly || !compactionDue(pages, freePages)) {
             runInPlace(*db, edit, result);
-            db.reset();
-            if (!result.ok())
+            if (!result.ok()) {
+                db.reset();
                 return fail(result.failure, result.error);
-            return cleanUp();
+            }
+            cleanUp();
+            return toldAsItStands(db->stillNamed());
         }
     }
 
@@ -735,11 +800,18 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     removeFile(journalOf(replacement));
     Write_Log(QStringLiteral("Make compacted copy: Original= %1 , Copy= %2").arg(m_dataFile, replacement));
     struct stat made {};
+    // The file copied is held (the source's connection, kept to the end) and known by its
+    // identity: the copy takes the place of that very file only, and its inode, held, is given to
+    // no other file meanwhile.
+    struct stat copied {};
+    std::unique_ptr<jet::Database> source;
     {
         jet::Error error;
-        auto source = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
+        source = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
         if (!source)
             return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Open, error);
+        if (!source->heldFile(copied))
+            return fail(SafeUpdateFailure::Open, jet::makeError(jet::ErrorKind::Io, m_dataFile));
         if (!jet::exportDatabase(*source, replacement, m_password, error, &made))
             return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy
                         : error.kind == jet::ErrorKind::NotAFile ? SafeUpdateFailure::Obstacle
@@ -750,11 +822,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
 
     // The copy is opened again by its name: only while that name still leads to the very file
     // made above (a link or another file put there meanwhile is refused, not followed).
-    const auto stillTheCopy = [&] {
-        struct stat now {};
-        return ::lstat(QFile::encodeName(replacement).constData(), &now) == 0 && S_ISREG(now.st_mode)
-            && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
-    };
+    const auto stillTheCopy = [&] { return namesFile(replacement, made); };
     const auto notTheCopy = [&] {
         result.obstacle = replacement;
         return fail(SafeUpdateFailure::Obstacle,
@@ -810,12 +878,12 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     if (!stillTheCopy())
         return notTheCopy();
 
-    // 5. One-step replacement, keeping the data file's permissions. No other save holds the
-    // data file meanwhile (the hold), so no commit of another connection can go into the file
-    // being replaced.
+    // 5. One-step replacement of the file copied, keeping the data file's permissions. No other
+    // save holds the data file meanwhile (the hold), so no commit of another connection can go
+    // into the file being replaced; anything else put at its name meanwhile stays there.
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
     const int mode = fileModes::of(m_dataFile);
-    if (jet::Error renameError; !jet::renameMadeFile(replacement, made, m_dataFile, renameError)) {
+    if (jet::Error renameError; !jet::renameMadeFileOver(replacement, made, m_dataFile, copied, renameError)) {
         Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(renameError.description));
         if (renameError.kind == jet::ErrorKind::NotAFile)
             return notTheCopy();
@@ -831,9 +899,11 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         result.confirmed = false;
     }
     reached(SafeUpdateStep::Replaced);
+    source.reset();
 
     // 6. Cleanup.
-    return cleanUp();
+    cleanUp();
+    return toldAsItStands(namesFile(m_dataFile, made));
 }
 
 } // namespace kalvix

@@ -43,6 +43,9 @@ class FileLock;
 //   2. the edit ran in it;
 //   3. what it wrote is verified; 4. nothing is left to flush but the commit;
 //   5. the commit (the copy-back) is on the disk; 6. older leftovers are gone.
+// The commit goes into the file the connection holds: only while the data file's name still leads
+// to it, asked right before the commit (a file put at the name meanwhile, a backup restored,
+// gets nothing and nothing is saved).
 //
 // By copy (when the file's free pages pass kCompactionShare of it, or the file is
 // write-protected): the compaction the file needs anyway. Never because another connection
@@ -55,9 +58,13 @@ class FileLock;
 //      "Logger_Table" opens, and the caller's own check (if any) accepts it;
 //   4. it is flushed to the disk (the flush starts with step 3 and runs beside it; step 5
 //      waits for both);
-//   5. it is renamed over the data file in one step, and the folder is flushed;
+//   5. it takes the place of the very file it was copied from (held from before its copy until
+//      then), in one step (the two names exchanged, and exchanged back where the name no longer
+//      led to that file: what stands there is never replaced), and the folder is flushed;
 //   6. what an older update left in the working-copy place is gone.
 //
+// Either way the update looks once more when it is done: where the name then leads to another
+// file than the one the download went into, it is not reported saved (savedUnnamed).
 // A crash at any point leaves either the old data file or the new one, whole. What a crash can
 // leave behind besides (copies not yet renamed, compactions cut short, a working copy in the
 // "Temp" folder from an older version of this update) is dealt with by recoverLeftovers()
@@ -92,7 +99,10 @@ enum class SafeUpdateFailure {
     Verify,              // the edited file failed its checks
     Replace,             // the rename over the data file failed
     Busy,                // another save held the data file all the wait
-    Obstacle,            // something other than a regular file of ours stands at a side path
+    Obstacle,            // something other than a regular file of ours stands at a side path, or
+                         // (error FileReplaced) the data file's name no longer leads to the file
+                         // the update copied or holds: nothing stands in its place, and what
+                         // stands at the name is left as it is
 };
 
 struct SafeUpdateResult {
@@ -105,6 +115,9 @@ struct SafeUpdateResult {
     // Busy: the engine's own lock on the file was held (a reader, or a writer that is no save
     // of ours), not the lock of another save.
     bool heldByAnotherConnection = false;
+    // Obstacle (FileReplaced): the download went into the file the update held, but by the time
+    // the update ended another file stood at the name, which does not hold it.
+    bool savedUnnamed = false;
     bool ok() const { return failure == SafeUpdateFailure::None; }
 };
 
@@ -178,6 +191,12 @@ QString obstaclePathOf(const jet::Error& error);
 // one, a journal that could not be moved aside, too many files open, no /proc); "" for every
 // other result.
 QString saveSurroundingsText(const SafeUpdateResult& result);
+// The words for a save that found the data file's name leading to another file than the one it
+// copied or held (a backup restored there meanwhile, say): that the file was replaced, and that
+// nothing was saved (the file at the name left as it is) or, where the download went into the
+// file held before the name changed (savedUnnamed), that the file at the name does not hold it;
+// either way that the download is still open, to save again.
+QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed);
 // The words for a data file that could not be held for a save (DataFileHold::failure()): those
 // of its surroundings, else that the save failed, why, and the path it failed at.
 QString holdFailureText(const SafeUpdateResult& failure);

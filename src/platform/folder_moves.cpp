@@ -68,6 +68,26 @@ bool HeldFolder::standsAtItsName() const
         && S_ISDIR(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
+QString HeldFolder::whereNow() const
+{
+    if (standsAtItsName())
+        return m_path;
+    // The system's own path of the descriptor follows the folder wherever it was moved; a folder
+    // removed, or out of this process's sight, has none worth telling.
+    const QByteArray own = QByteArray("/proc/self/fd/") + QByteArray::number(m_folder);
+    QByteArray now(4096, '\0');
+    const ssize_t n = ::readlink(own.constData(), now.data(), size_t(now.size()));
+    if (n <= 0 || n >= now.size() || now[0] != '/')
+        return QString();
+    now.truncate(n);
+    struct stat held {};
+    struct stat there {};
+    if (::fstat(m_folder, &held) != 0 || ::lstat(now.constData(), &there) != 0 || held.st_dev != there.st_dev
+        || held.st_ino != there.st_ino)
+        return QString();
+    return QFile::decodeName(now);
+}
+
 int HeldFolder::look(const QString& name, struct stat* st) const
 {
     struct stat found {};
@@ -86,8 +106,10 @@ int renameInto(const HeldFolder& folder, const QString& file, const QString& nam
     if (!folder.standsAtItsName())
         return ESTALE;
     const int err = jet::renameNoReplaceAt(AT_FDCWD, file, folder.fd(), name);
-    if (err == 0)
+    if (err == 0) {
         folder.flush();
+        reached(folder, MoveStep::Renamed);
+    }
     return err;
 }
 
@@ -164,10 +186,12 @@ bool CopyIntoFolder::fill(QIODevice& from)
     return true;
 }
 
-CopyIntoFolder::Renamed CopyIntoFolder::rename(bool replace)
+CopyIntoFolder::Renamed CopyIntoFolder::rename(const QString& name)
 {
     if (m_fd < 0)
         return Renamed::Failed;
+    if (!name.isEmpty())
+        m_name = name;
     reached(m_folder, MoveStep::Renaming);
     // Looked at once more just before the rename: a folder moved away or replaced while the copy
     // was written gets no file under the name the user is told of, and the copy goes.
@@ -175,20 +199,14 @@ CopyIntoFolder::Renamed CopyIntoFolder::rename(bool replace)
         m_folderChanged = true;
         return Renamed::FolderChanged;
     }
-    Renamed outcome = Renamed::Done;
-    if (replace) {
-        jet::Error error;
-        if (!jet::renameMadeFileAt(m_folder.fd(), m_partial, m_made, m_name, error))
-            outcome = error.kind == jet::ErrorKind::NotAFile ? Renamed::CopyChanged : Renamed::Failed;
-    } else if (const int err = jet::renameMadeFileNoReplaceAt(m_folder.fd(), m_partial, m_made, m_name); err != 0) {
+    if (const int err = jet::renameMadeFileNoReplaceAt(m_folder.fd(), m_partial, m_made, m_name); err != 0) {
         m_error = err;
-        outcome = err == EEXIST ? Renamed::NameTaken : err == ESTALE ? Renamed::CopyChanged : Renamed::Failed;
+        return err == EEXIST ? Renamed::NameTaken : err == ESTALE ? Renamed::CopyChanged : Renamed::Failed;
     }
-    if (outcome != Renamed::Done)
-        return outcome;
     m_renamed = true;
     m_folder.flush();
-    return outcome;
+    reached(m_folder, MoveStep::Renamed);
+    return Renamed::Done;
 }
 
 } // namespace kalvix::folderMoves

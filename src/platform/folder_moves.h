@@ -32,6 +32,10 @@ public:
     // The folder held is still the one at its name in the folder it was opened in: not moved
     // away, nor replaced by a link or another folder.
     bool standsAtItsName() const;
+    // Where the folder held lies now: its path while it stands at its name, else the path the
+    // system gives its descriptor (moved within this computer's folders); "" where that cannot be
+    // told (removed, or moved where this process sees no path to it).
+    QString whereNow() const;
     // What stands at name in it, not following a link: 0 (st filled, where given), or the errno
     // (ENOENT where nothing does).
     int look(const QString& name, struct stat* st = nullptr) const;
@@ -45,10 +49,11 @@ private:
     int m_folder;
 };
 
-// A test seam: called with the folder's path between its judgement and each move into it, and
-// again between a copy's writing and its rename: tests move the folder away or put something
-// else at its name there, as another user could. An empty hook lifts it.
-enum class MoveStep { Starting, Renaming };
+// A test seam: called with the folder's path between its judgement and each move into it, again
+// between a copy's writing and its rename, and once the file is in it (before the original goes):
+// tests move the folder away or put something else at its name there, as another user could, or
+// act as another process on the file being moved. An empty hook lifts it.
+enum class MoveStep { Starting, Renaming, Renamed };
 using MoveHook = std::function<void(const QString& folder, MoveStep step)>;
 void setMoveHook(MoveHook hook);
 
@@ -61,14 +66,14 @@ int renameInto(const HeldFolder& folder, const QString& file, const QString& nam
 
 // A copy made in a held folder, under a name of its own beside its final name
 // ("<name>.partial"), created exclusively and never through a link (a file of that name left by
-// an earlier copy is removed first), then renamed to its final name through the file made. A copy
-// that is not renamed is removed, whatever stopped it.
+// an earlier copy is removed first), then renamed to its final name through the file made, never
+// over what stands there. A copy that is not renamed is removed, whatever stopped it.
 class CopyIntoFolder {
 public:
     enum class Renamed {
         Done,
         FolderChanged,   // the folder no longer stands at its name: nothing renamed, the copy goes
-        NameTaken,       // something stands at the final name (when not replacing)
+        NameTaken,       // something stands at the final name
         CopyChanged,     // the copy's name no longer names the file made
         Failed,          // the rename failed (error())
     };
@@ -89,10 +94,12 @@ public:
     // Writes all that from holds into the copy and flushes it to the disk; false on any short
     // read or write, or a failed flush.
     bool fill(QIODevice& from);
-    // Renames the copy to its final name, replacing what stands there (as jet::renameMadeFile
-    // does) or not, only while the folder held still stands at its name; the folder is flushed
-    // after it.
-    Renamed rename(bool replace);
+    // Renames the copy to its final name, or to `name` where given (which then becomes its final
+    // name: another try after NameTaken), never over what stands there, only while the folder
+    // held still stands at its name; the folder is flushed after it.
+    Renamed rename(const QString& name = {});
+    // The copy's final name.
+    const QString& name() const { return m_name; }
     // Removes the copy again after its rename (where the original could not be removed, say):
     // only the file made, at its final name.
     void withdraw();

@@ -652,6 +652,33 @@ TEST_F(JetFile, CompactionKeepsEveryRowAndShrinksTheFile)
     EXPECT_EQ(rs->field(QStringLiteral("Serial")).toText(), QString(20000, QChar('A' + 15)));
 }
 
+// A file put at the name while the file is compacted (a backup restored, a sync tool's copy) is
+// never replaced: the compacted copy goes, and the file at the name keeps every byte.
+TEST_F(JetFile, ACompactionNeverReplacesAFilePutAtTheNameMeanwhile)
+{
+    {
+        auto db = makeFile(path());
+        auto rs = db->openTable(QStringLiteral("Logger_Table"));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(addRow(*rs, QString(5000, 'x'), double(i)));
+    }
+    const QString backup = dir.path() + QStringLiteral("/backup");
+    ASSERT_TRUE(QFile::copy(path(), backup));
+    const QByteArray restored = fileHash(backup);
+    bool put = false;
+    faults::setDatabaseWriteHook([&](const QString&, qint64) {
+        if (!put)
+            put = ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path()).constData()) == 0;
+    });
+    Error e;
+    EXPECT_FALSE(compactInPlace(path(), QStringLiteral("pw1"), e));
+    faults::setDatabaseWriteHook({});
+    ASSERT_TRUE(put);
+    EXPECT_EQ(e.kind, ErrorKind::FileReplaced) << e.description.toStdString();
+    EXPECT_EQ(fileHash(path()), restored);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path()).fileName()});
+}
+
 TEST_F(JetFile, FailedWritesAndCompactionsLeaveTheFileIntact)
 {
     {

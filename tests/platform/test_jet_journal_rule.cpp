@@ -32,6 +32,13 @@ using namespace kalvix::jet::test;
 
 namespace {
 
+struct stat identityOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
 void putBigEndian32(QByteArray& bytes, int at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -392,14 +399,14 @@ TEST_F(JournalRule, TheCompactionsCopyIsWrittenAndRenamedOnlyAsTheFileItMade)
             ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(made).constData()), 0);
         else
             writeAll(made, QByteArray("another file"));
-        EXPECT_FALSE(renameMadeFile(made, st, m_file, e));
+        EXPECT_FALSE(renameMadeFileOver(made, st, m_file, identityOf(m_file), e));
         EXPECT_EQ(e.kind, ErrorKind::NotAFile);
         EXPECT_EQ(readAll(m_file), data) << "the data file is untouched";
     }
     // The very file made goes over the data file; the file it replaced is gone.
     QFile::remove(made);
     ASSERT_TRUE(QFile::rename(made + ".gone", made));
-    EXPECT_TRUE(renameMadeFile(made, st, m_file, e)) << e.description.toStdString();
+    EXPECT_TRUE(renameMadeFileOver(made, st, m_file, identityOf(m_file), e)) << e.description.toStdString();
     EXPECT_EQ(QFileInfo(m_file).size(), 0);
     EXPECT_FALSE(QFile::exists(made));
 }

@@ -1,11 +1,14 @@
 // Moves to new names on file systems that take the rename's flags and on those that refuse them
 // (NFS answers EINVAL, some FUSE and SMB mounts ENOENT or ENOSYS), with and without hard links.
+#include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_rename.h"
 #include "support/rename_file_systems.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -13,6 +16,7 @@
 #include <sys/stat.h>
 
 using namespace kalvix::jet;
+using kalvix::jet::faults::setExchangeHook;
 using kalvix::test::kRenameFileSystems;
 using kalvix::test::RenameFileSystem;
 using kalvix::test::UseFileSystem;
@@ -66,20 +70,64 @@ TEST_F(Rename, AMoveNeverReplacesWhatStandsThereOnAnyFileSystem)
     }
 }
 
-TEST_F(Rename, TheFileMadeReplacesTheTargetOrTakesItsFreeNameOnAnyFileSystem)
+// The file made takes the place of the file it was copied from, and of nothing else: whatever
+// stands at the name by then (another file put there, a link to the file copied, nothing) is left
+// as it is, and so is the file made.
+TEST_F(Rename, TheFileMadeTakesThePlaceOfTheFileCopiedOnlyOnAnyFileSystem)
 {
+    enum class AtTarget { TheFileCopied, AnotherFile, AnotherFileAtTheExchange, ALinkToIt, Nothing };
+    const struct {
+        const char* what;
+        AtTarget at;
+    } cases[] = {
+        {"the file copied", AtTarget::TheFileCopied},
+        {"another file put there since", AtTarget::AnotherFile},
+        {"another file put there between the look and the exchange", AtTarget::AnotherFileAtTheExchange},
+        {"a link to the file copied", AtTarget::ALinkToIt},
+        {"nothing", AtTarget::Nothing},
+    };
+    const auto putBackup = [&] {
+        put(path("backup"), "a backup restored");
+        ASSERT_EQ(::rename(QFile::encodeName(path("backup")).constData(), QFile::encodeName(path("target")).constData()), 0);
+    };
     for (const RenameFileSystem& fs : kRenameFileSystems) {
-        for (const bool targetThere : {false, true}) {
-            SCOPED_TRACE(std::string(fs.name) + (targetThere ? ", over a file" : ", to a free name"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(fs.name) + ", " + c.what + " at the target");
             const UseFileSystem onIt(fs);
+            for (const char* gone : {"made", "target", "copied"})
+                QFile::remove(path(gone));
             put(path("made"), "new content");
-            QFile::remove(path("target"));
-            if (targetThere)
-                put(path("target"), "old content");
+            put(path("target"), "old content");
+            // Held open throughout, as a save holds it: its inode is given to no other file.
+            QFile copied(path("target"));
+            ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+            const struct stat original = statOf(path("target"));
+            switch (c.at) {
+            case AtTarget::TheFileCopied: break;
+            case AtTarget::AnotherFile: putBackup(); break;
+            case AtTarget::AnotherFileAtTheExchange: setExchangeHook([&](const QString&) { putBackup(); }); break;
+            case AtTarget::ALinkToIt:
+                ASSERT_TRUE(QFile::rename(path("target"), path("copied")));
+                ASSERT_EQ(::symlink(QFile::encodeName(path("copied")).constData(), QFile::encodeName(path("target")).constData()), 0);
+                break;
+            case AtTarget::Nothing: ASSERT_TRUE(QFile::remove(path("target"))); break;
+            }
+            const QByteArray standing = c.at == AtTarget::AnotherFileAtTheExchange ? QByteArray("a backup restored") : contentOf(path("target"));
+            const auto lift = qScopeGuard([] { setExchangeHook({}); });
             Error e;
-            ASSERT_TRUE(renameMadeFile(path("made"), statOf(path("made")), path("target"), e)) << e.description.toStdString();
-            EXPECT_EQ(contentOf(path("target")), "new content");
-            EXPECT_FALSE(QFile::exists(path("made")));
+            if (c.at == AtTarget::TheFileCopied) {
+                ASSERT_TRUE(renameMadeFileOver(path("made"), statOf(path("made")), path("target"), original, e))
+                    << e.description.toStdString();
+                EXPECT_EQ(contentOf(path("target")), "new content");
+                EXPECT_FALSE(QFile::exists(path("made")));
+                continue;
+            }
+            EXPECT_FALSE(renameMadeFileOver(path("made"), statOf(path("made")), path("target"), original, e));
+            EXPECT_EQ(e.kind, ErrorKind::FileReplaced) << e.description.toStdString();
+            EXPECT_EQ(e.path, path("target"));
+            EXPECT_EQ(contentOf(path("target")), standing);
+            EXPECT_EQ(QFileInfo(path("target")).isSymLink(), c.at == AtTarget::ALinkToIt);
+            EXPECT_EQ(contentOf(path("made")), "new content");
         }
     }
 }
@@ -96,7 +144,7 @@ TEST_F(Rename, AFilePutInPlaceOfTheOneMadeIsNeverMoved)
         ASSERT_EQ(::rename(QFile::encodeName(path("other")).constData(), QFile::encodeName(path("made")).constData()), 0);
         put(path("target"), "kept");
         Error e;
-        EXPECT_FALSE(renameMadeFile(path("made"), made, path("target"), e));
+        EXPECT_FALSE(renameMadeFileOver(path("made"), made, path("target"), statOf(path("target")), e));
         EXPECT_EQ(e.kind, ErrorKind::NotAFile);
         EXPECT_EQ(contentOf(path("target")), "kept");
         QFile::remove(path("made"));

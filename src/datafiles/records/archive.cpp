@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <optional>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +22,26 @@ QString Archive_File_Name(const QString& fileName, const QDateTime& now)
            + now.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral("_") + now.toString(QStringLiteral("HHmmss"))
            + QStringLiteral(".SDB");
 }
+
+namespace {
+
+// The lock could not be made or taken because none can be there (a read-only folder, something
+// another user put at its name): no save can run on the file either.
+bool noSaveCanRun(const SafeUpdateResult& failure, const QString& file)
+{
+    const jet::ErrorKind kind = failure.error.kind;
+    return failure.obstacle == jet::lockPathOf(file)
+        && (kind == jet::ErrorKind::AccessDenied || kind == jet::ErrorKind::NotAFile || kind == jet::ErrorKind::SideFileTaken);
+}
+
+// A journal or its marker stands beside the file: a save may have been cut short in it.
+bool besideAJournal(const QString& file)
+{
+    return jet::sidePathAt(jet::journalPathOf(file)) != jet::SidePath::Absent
+        || jet::sidePathAt(jet::journalMarkPathOf(file)) != jet::SidePath::Absent;
+}
+
+} // namespace
 
 QList<ArchiveEntry> Archive_Candidates(const QString& loggerFolder, QStringList* links)
 {
@@ -127,30 +145,31 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
         if (!e.ticked)
             continue;
         const QString file = source.filePath(e.name);
-        // A file a save left mid-way is made whole first (its journal judged and rolled back,
-        // or set aside), under its lock: the archive holds the file, not a torn copy of it.
-        std::optional<DataFileHold> hold;
-        if (jet::sidePathAt(jet::journalPathOf(file)) != jet::SidePath::Absent
-            || jet::sidePathAt(jet::journalMarkPathOf(file)) != jet::SidePath::Absent) {
-            hold.emplace(file, dataFilePasswords().all());
-            if (!hold->ok()) {
-                report.failed << e.name + QStringLiteral(": ") + archiveHoldFailureText(hold->failure(), file);
-                continue;
-            }
-            // Still there: no password of the program's judged it (nothing was changed).
-            if (const jet::JournalState left = jet::inspectJournal(file).state;
-                left == jet::JournalState::Playable || left == jet::JournalState::Inert) {
-                report.failed << e.name + QStringLiteral(": ")
-                                     + journalFailureText(jet::makeError(jet::ErrorKind::JournalUnreadable, QString()),
-                                                          jet::journalPathOf(file));
-                continue;
-            }
+        // Moved under the file's lock (made where none stands, as a save makes it), waited for
+        // as a save waits: a save of another process lands before the copy is taken, or waits
+        // and then finds the file gone (where no lock can be had, no save can run either). A file
+        // a save left mid-way is made whole first (its journal judged and rolled back, or set
+        // aside), under the lock only: the archive holds the file, not a torn copy of it.
+        const DataFileHold hold(file, dataFilePasswords().all());
+        if (!hold.ok() && !(noSaveCanRun(hold.failure(), file) && !besideAJournal(file))) {
+            report.failed << e.name + QStringLiteral(": ")
+                                 + (hold.failure().failure == SafeUpdateFailure::Busy ? moveInUseText(file)
+                                                                                     : archiveHoldFailureText(hold.failure(), file));
+            continue;
         }
-        // Into the folder judged, through its descriptor: only what went there is reported archived.
+        // Still there: no password of the program's judged it (nothing was changed).
+        if (const jet::JournalState left = jet::inspectJournal(file).state;
+            left == jet::JournalState::Playable || left == jet::JournalState::Inert) {
+            report.failed << e.name + QStringLiteral(": ")
+                                 + journalFailureText(jet::makeError(jet::ErrorKind::JournalUnreadable, QString()), jet::journalPathOf(file));
+            continue;
+        }
+        // Into the folder judged, through its descriptor, under a name no other file has there:
+        // only what went there is reported archived, where it lies now.
         const SafeMoveResult r = Safe_Move_File(file, *found.held, Archive_File_Name(e.name, now), true);
-        if (r.copied)
+        if (r.copied && !r.target.isEmpty())
             report.archived << r.target;
-        if (!r.ok())
+        if (!r.error.isEmpty())
             report.failed << e.name + QStringLiteral(": ") + r.error;
     }
     return report;

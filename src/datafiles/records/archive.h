@@ -43,13 +43,14 @@ CutOffCheck Check_Cut_Off(const QString& text, const QDate& today);
 int Select_Files_By_Option(QList<ArchiveEntry>& entries, ArchiveOption option, const QDate& cutOff);
 
 struct ArchiveReport {
-    QStringList archived;   // the new paths
-    QStringList failed;     // "name: reason" of files left where they were
+    QStringList archived;   // where the copies lie (as things stood once each was made)
+    QStringList failed;     // "name: reason" of files left where they were, or moved with words to say
     QString folderError;    // the archive folder could not be made or entered: nothing copied
 };
 
-// Copies each ticked file into loggerFolder/Archive under its archived name, read-only, and
-// removes the original once the copy is verified.
+// Copies each ticked file into loggerFolder/Archive under its archived name (or, where a file has
+// that name, a free one beside it: nothing there is ever replaced), read-only, and removes the
+// original once the copy is verified, all under the file's lock.
 ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntry>& entries, const QDateTime& now);
 
 } // namespace kalvix::records

@@ -588,10 +588,14 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     // names where the file went only where it went there.
     const SafeMoveResult moved = Safe_Move_File(path, *found.held, name, true);
     if (moved.copied) {
-        showProgramMessage(readErrorText(failure.error) + QStringLiteral("\n\n")
-                               + Language_Text_Or("DATA_FILE", "LIST_BAD_FILE_MOVED", "Bad file will be moved to the following location:")
-                               + QLatin1Char('\n') + QDir::toNativeSeparators(moved.target)
-                               + (moved.ok() ? QString() : QStringLiteral("\n\n") + moved.error),
+        // Where the copy lies as the words are made; a folder moved away meanwhile is said so.
+        showProgramMessage(readErrorText(failure.error)
+                               + (moved.target.isEmpty() ? QString()
+                                                         : QStringLiteral("\n\n")
+                                                               + Language_Text_Or("DATA_FILE", "LIST_BAD_FILE_MOVED",
+                                                                                  "Bad file will be moved to the following location:")
+                                                               + QLatin1Char('\n') + QDir::toNativeSeparators(moved.target))
+                               + (moved.error.isEmpty() ? QString() : QStringLiteral("\n\n") + moved.error),
                            PromptIcon::Critical);
     } else {
         Write_Log(QStringLiteral("Bad file not moved: %1 (%2)").arg(path, moved.error));
@@ -600,6 +604,9 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
                            PromptIcon::Critical);
         return ListOutcome::LeftInPlace;
     }
+    // Kept where it was, beside a copy in a folder moved away.
+    if (moved.folderMoved)
+        return ListOutcome::LeftInPlace;
     if (movedTo)
         *movedTo = moved.target;
     if (moved.ok())

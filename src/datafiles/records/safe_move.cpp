@@ -54,30 +54,45 @@ QByteArray contentHash(int fd)
     }
 }
 
-// Gives the owner's write back to the regular file at name in the folder, where one stands
-// (through the file itself, never a link).
-void giveOwnerWriteIn(const folderMoves::HeldFolder& folder, const QString& name)
+// The words of a copy made into a folder that was moved away (or removed) meanwhile, made as
+// things stand when they are: where the copy lies now (or that this cannot be told, naming the
+// folder as it was), and whether the original stayed.
+QString copiedIntoMovedFolderText(const QString& folder, const QString& copy, bool originalRemoved)
 {
-    const int fd = ::openat(folder.fd(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
-        ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
-    ::close(fd);
+    if (!copy.isEmpty())
+        return moveWords("FOLDER_MOVED_COPY_AT",
+                         "The folder the file was being moved into was moved away meanwhile, so the original stays where it "
+                         "was, unchanged. The copy now lies at:")
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(copy);
+    return moveWords("FOLDER_MOVED_COPY_UNKNOWN",
+                     "The folder the file was being moved into was moved away or removed meanwhile, and where the copy lies "
+                     "now cannot be told:")
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(folder)
+         + (originalRemoved ? QString()
+                            : QStringLiteral("\n\n") + moveWords("ORIGINAL_KEPT", "The original stays where it was, unchanged."));
+}
+
+// name with n put before its extension ("BACK__X__13122026_141502_2.SDB"), so that it stays a
+// name of its kind.
+QString numbered(const QString& name, int n)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString number = QStringLiteral("_%1").arg(n);
+    return dot > 0 ? name.left(dot) + number + name.mid(dot) : name + number;
 }
 
 } // namespace
 
-std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, bool& busy)
+QString moveInUseText(const QString& file) { return moveWords("MOVE_IN_USE", "Could not use '%1'; file already in use.").arg(file); }
+
+std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, jet::Error& error)
 {
-    busy = false;
-    // Without a lock file no save has ever run on the file, so none runs now.
-    if (jet::sidePathAt(jet::lockPathOf(dataFile)) != jet::SidePath::File)
-        return nullptr;
-    jet::Error error;
     auto lock = jet::FileLock::acquire(dataFile, 0, error);
-    busy = !lock && error.kind == jet::ErrorKind::FileInUse;
+    // Where no lock file can be made or taken (a read-only folder, something another user put at
+    // its name), no save can run either.
+    if (!lock && (error.kind == jet::ErrorKind::AccessDenied || error.kind == jet::ErrorKind::NotAFile
+                  || error.kind == jet::ErrorKind::SideFileTaken))
+        error = {};
     return lock;
 }
 
@@ -85,10 +100,14 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
 {
     using Renamed = folderMoves::CopyIntoFolder::Renamed;
     SafeMoveResult r;
-    bool busy = false;
-    const auto lock = Lock_For_Move(source, busy);
-    if (busy) {
-        r.error = moveWords("MOVE_IN_USE", "Could not use '%1'; file already in use.").arg(source);
+    jet::Error lockError;
+    const auto lock = Lock_For_Move(source, lockError);
+    if (lockError.kind == jet::ErrorKind::FileInUse) {
+        r.error = moveInUseText(source);
+        return r;
+    }
+    if (!lockError.ok()) {
+        r.error = dataFileErrorReason(lockError);
         return r;
     }
     // The file is read, checked and removed as the one opened here: never through a link at its
@@ -117,8 +136,26 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
                 + QStringLiteral("\n\n") + QDir::toNativeSeparators(folder.path());
         return r;
     };
+    // Never over what stands there: the first free name of its kind.
+    int tried = 1;
+    QString chosen = name;
+    const auto freeName = [&]() -> bool {
+        for (;; chosen = numbered(name, ++tried)) {
+            const int err = folder.look(chosen);
+            if (err == ENOENT)
+                return true;
+            // A name that cannot be looked at (a disk error) ends the search rather than being
+            // taken for a name in use, again and again.
+            if (err != 0) {
+                r.error = moveWords("COPY_NOT_MADE", "The copy could not be made:") + QLatin1Char(' ') + systemErrorText(err);
+                return false;
+            }
+        }
+    };
+    if (!freeName())
+        return r;
     // Whatever stops the move from here on, the copy goes with it (CopyIntoFolder).
-    folderMoves::CopyIntoFolder copy(folder, name);
+    folderMoves::CopyIntoFolder copy(folder, chosen);
     if (copy.folderChanged())
         return folderChanged();
     if (!copy.made()) {
@@ -140,28 +177,38 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
     }
     if (readOnlyTarget)
         ::fchmod(copy.fd(), written.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
-    // Files about to be replaced: their owner's write alone (some shares refuse to replace a
-    // read-only file).
-    giveOwnerWriteIn(folder, name);
-    switch (copy.rename(true)) {
+    // A name taken since the look (another move into the folder meanwhile) gives way to the next.
+    Renamed renamed = copy.rename();
+    while (renamed == Renamed::NameTaken) {
+        chosen = numbered(name, ++tried);
+        if (!freeName())
+            return r;
+        renamed = copy.rename(chosen);
+    }
+    switch (renamed) {
     case Renamed::Done: break;
     case Renamed::FolderChanged: return folderChanged();
     case Renamed::CopyChanged:
-        r.error = moveWords("COPY_NOT_RENAMED", "The copy could not be renamed.");
-        return r;
     case Renamed::NameTaken:
     case Renamed::Failed:
-        r.error = moveWords("TARGET_NOT_REPLACED", "The existing file could not be replaced.");
+        r.error = moveWords("COPY_NOT_RENAMED", "The copy could not be renamed.");
         return r;
     }
     r.copied = true;
-    r.target = folder.pathOf(name);
+    // The original goes only while the copy lies where the user is told it went: a folder moved
+    // away meanwhile leaves it where it was, and the words say where the copy lies now.
     struct stat named {};
-    if (::lstat(native.constData(), &named) == 0 && named.st_dev == original.st_dev && named.st_ino == original.st_ino) {
+    if (!folder.standsAtItsName()) {
+        r.folderMoved = true;
+    } else if (::lstat(native.constData(), &named) == 0 && named.st_dev == original.st_dev && named.st_ino == original.st_ino) {
         fileModes::giveOwnerWrite(source);
         r.sourceRemoved = ::unlink(native.constData()) == 0;
     }
-    if (!r.sourceRemoved)
+    const QString where = folder.whereNow();
+    r.target = where.isEmpty() ? QString() : where + QLatin1Char('/') + copy.name();
+    if (r.folderMoved || r.target.isEmpty())
+        r.error = copiedIntoMovedFolderText(folder.path(), r.target, r.sourceRemoved);
+    else if (!r.sourceRemoved)
         r.error = moveWords("ORIGINAL_NOT_REMOVED", "The original could not be removed.");
     return r;
 }

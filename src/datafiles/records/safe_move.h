@@ -16,24 +16,34 @@ namespace kalvix::records {
 struct SafeMoveResult {
     bool copied = false;        // the target holds a verified copy
     bool sourceRemoved = false; // the source was deleted afterwards
-    QString target;             // where the copy went, once copied
+    bool folderMoved = false;   // the folder was moved away once the copy was in it: the source stays
+    QString target;             // where the copy lies, once copied ("" where that cannot be told)
     QString error;              // why the move stopped; empty on success
     bool ok() const { return copied && sourceRemoved; }
 };
 
 // Copies source into the folder held (judged fit for moves: fileModes::judgeFolderForMoves) as
-// name, replacing an existing file of that name only once the new copy is verified, then deletes
-// source. The copy is made, written, checked and renamed through the folder's descriptor
-// (folderMoves::CopyIntoFolder): nothing goes into a folder that no longer stands at its name,
-// and a link or file put at the copy's name is never written into nor moved to the target. When
-// readOnlyTarget is true the target is left read-only. A data file that a save holds (its lock,
-// see platform/jet/jet_file_lock.h) is not moved.
+// name, never over a file that stands there: a name taken (before the copy, or by the time it is
+// renamed) gives way to a free one beside it ("_2", "_3"... before its extension). Then deletes
+// source, only while the folder still stands at its name. The copy is made, written, checked and
+// renamed through the folder's descriptor (folderMoves::CopyIntoFolder): nothing goes into a
+// folder that no longer stands at its name, and a link or file put at the copy's name is never
+// written into nor moved to the target. When readOnlyTarget is true the target is left
+// read-only. All of it under the data file's lock (Lock_For_Move): a data file that a save holds
+// is not moved.
 SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFolder& folder, const QString& name, bool readOnlyTarget);
 
-// A data file is never moved away while a save holds it: its commit would go into the copy left
-// behind, or be deleted with the source. The file's lock for the move (nullptr where no save
-// has ever run on it); busy is set when a save holds it now.
-std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, bool& busy);
+// A data file is never moved away while a save holds it, nor while one may begin: its commit
+// would go into the copy left behind, or be deleted with the source. The file's lock for the
+// move, made where no lock file stands, as a save makes it (a save that begins meanwhile waits,
+// and then finds the file gone and makes a new one). nullptr with error FileInUse where a save
+// holds it now, or with the error of a lock that could not be taken (a disk error, too many
+// files open); nullptr with no error where no save can run on the file either (something at the
+// lock's name, a folder where no lock file can be made), and the move may go on without it.
+std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, jet::Error& error);
+
+// The words of a file not moved because a save holds it.
+QString moveInUseText(const QString& file);
 
 // SHA-256 of a file's content; empty when it cannot be read.
 QByteArray File_Content_Hash(const QString& path);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -198,7 +199,8 @@ bool exportDatabase(Database& source, const QString& destination, const QString&
 }
 
 bool compactDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
-                     const QString& destinationPassword, Error& error, bool verifyStructure, struct stat* made)
+                     const QString& destinationPassword, Error& error, bool verifyStructure, struct stat* made,
+                     struct stat* copied)
 {
     error = {};
     MadeFile copy(destination, error);
@@ -212,6 +214,10 @@ bool compactDatabase(const QString& source, const QString& sourcePassword, const
         std::unique_ptr<Database> src = Database::open(source, sourcePassword, OpenMode::ReadWrite, error);
         if (!src || !exportThrough(*src, copy, destination, destinationPassword, error))
             return discard();
+        if (copied && !src->heldFile(*copied)) {
+            error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error while reading '%1'.").arg(source));
+            return discard();
+        }
     }
     {
         // Read again through the very file written, not through its name.
@@ -255,11 +261,28 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
         }
         ::unlink(QFile::encodeName(side).constData());
     }
+    // The file at the name is held from before its copy is taken until the copy is in its place,
+    // so that its identity stays its own (an inode no file holds may be given to a new file).
+    const int kept = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat original {};
+    if (kept < 0 || ::fstat(kept, &original) != 0) {
+        error = fileError(errno, path);
+        if (kept >= 0)
+            ::close(kept);
+        return false;
+    }
+    const auto release = qScopeGuard([kept] { ::close(kept); });
     struct stat made {};
-    if (!compactDatabase(path, password, temp, password, error, verifyStructure, &made))
+    struct stat copied {};
+    if (!compactDatabase(path, password, temp, password, error, verifyStructure, &made, &copied))
         return false;
     const int mode = fileModes::of(path);
-    if (!renameMadeFile(temp, made, path, error)) {
+    if (copied.st_dev != original.st_dev || copied.st_ino != original.st_ino
+        || !renameMadeFileOver(temp, made, path, original, error)) {
+        if (error.ok()) {
+            error = makeError(ErrorKind::FileReplaced, QStringLiteral("'%1' was replaced by another file while it was compacted.").arg(path));
+            error.path = path;
+        }
         struct stat now {};
         if (::lstat(QFile::encodeName(temp).constData(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
             ::unlink(QFile::encodeName(temp).constData());

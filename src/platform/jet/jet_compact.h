@@ -14,10 +14,10 @@ namespace kalvix::jet {
 // encrypted with destinationPassword. The destination must not exist; it is removed again when
 // anything fails. Every table's row count is checked on the copy; the copy is then opened
 // again (with a structural check when verifyStructure is set) and flushed to the disk before
-// this returns true.
+// this returns true. copied (when given) receives the identity of the file read.
 bool compactDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
                      const QString& destinationPassword, Error& error, bool verifyStructure = true,
-                     struct stat* made = nullptr);
+                     struct stat* made = nullptr, struct stat* copied = nullptr);
 
 // The rewrite alone, for callers that verify and flush the copy themselves: the open source
 // exported into a new file at destination (which must not exist) with no journal and no sync,
@@ -32,8 +32,9 @@ bool exportDatabase(Database& source, const QString& destination, const QString&
 
 // Compacts a database in place without ever putting its only copy at risk: the compacted copy
 // is written beside it under a hidden name of this process's own (".<name>.<pid>.compacting"),
-// verified, flushed, and then renamed over the original in one step (renameMadeFile), keeping
-// the original's permissions. On any failure the original stays exactly as it was and the copy is removed.
+// verified, flushed, and then put in place of the very file copied (renameMadeFileOver), keeping
+// the original's permissions: a file put at the name meanwhile is left as it is (FileReplaced).
+// On any failure the original stays exactly as it was and the copy is removed.
 // The caller holds the database's lock (FileLock), so no other writer is at work meanwhile.
 bool compactInPlace(const QString& path, const QString& password, Error& error, bool verifyStructure = true);
 

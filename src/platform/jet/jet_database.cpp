@@ -312,6 +312,17 @@ void Database::rollback()
     m_writes.clear();
 }
 
+bool Database::heldFile(struct stat& st) const
+{
+    return m_db && sqlite3_file_control(m_db, "main", detail::kHeldFileControl, &st) == SQLITE_OK;
+}
+
+bool Database::stillNamed() const
+{
+    int moved = 1;
+    return m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved == 0;
+}
+
 bool Database::useAsScratch() { return exec("PRAGMA synchronous = OFF; PRAGMA secure_delete = OFF"); }
 
 // EXTRA: on top of the journal and the file, the folder is flushed when the journal is removed,

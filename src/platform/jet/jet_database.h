@@ -136,6 +136,14 @@ public:
     // leaves each transaction whole or absent, and a committed one stays.
     bool makeCommitsDurable();
 
+    // What the connection's own descriptor of its file shows now: the file it reads and writes,
+    // whatever stands at its name. False where that cannot be told.
+    bool heldFile(struct stat& st) const;
+    // The file's name still leads to the file this connection reads and writes (asked of the
+    // file layer, as the engine asks before each write transaction): a save asks again right
+    // before its commit, and once it is done.
+    bool stillNamed() const;
+
     // True while a transaction (begin() or beginRead()) is open on this connection.
     bool inTransaction() const;
 

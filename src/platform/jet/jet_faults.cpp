@@ -43,6 +43,13 @@ JournalMakingHook& makingHook()
     return hook;
 }
 
+std::atomic<bool> g_hasExchangeHook{false};
+ExchangeHook& exchangeHook()
+{
+    static ExchangeHook hook;
+    return hook;
+}
+
 // A fault that strikes the database file at one path, after a number of calls or for a number
 // of them.
 struct PathFault {
@@ -104,6 +111,13 @@ void setJournalMakingHook(JournalMakingHook hook)
     g_hasMakingHook = bool(makingHook());
 }
 
+void setExchangeHook(ExchangeHook hook)
+{
+    g_hasExchangeHook = false;
+    exchangeHook() = std::move(hook);
+    g_hasExchangeHook = bool(exchangeHook());
+}
+
 void setSidePathLookFails(const QString& path, int err) { arm(g_lookFault, path, err, !path.isEmpty() && err != 0); }
 void setReadFailsFor(const QString& path, int afterReads) { arm(g_readFault, path, afterReads, !path.isEmpty()); }
 void setSideFileOpenFails(const QString& path, int err) { arm(g_openFault, path, err, !path.isEmpty() && err != 0); }
@@ -115,6 +129,11 @@ void setHardLinksRefused(bool refused) { g_hardLinksRefused = refused; }
 namespace detail {
 
 int renameFlagsRefused() { return g_renameFlagsRefused; }
+void exchanging(const QString& name)
+{
+    if (g_hasExchangeHook)
+        exchangeHook()(name);
+}
 void journalJudged(const QString& journal)
 {
     if (g_hasJudgedHook)

@@ -65,6 +65,12 @@ void setCheckTimeBound(qint64 ms);
 using JournalJudgedHook = std::function<void(const QString& journal)>;
 void setJournalJudgedHook(JournalJudgedHook hook);
 
+// Called just before a copy made takes the place of the file it was copied from (its two names
+// exchanged), with the name it takes: tests put another file there between the look at that name
+// and the exchange, as another process could.
+using ExchangeHook = std::function<void(const QString& name)>;
+void setExchangeHook(ExchangeHook hook);
+
 // Every rename with flags (exchange, no-replace) fails with err, as a file system that takes
 // no flags answers (EINVAL on NFS, ENOENT or ENOSYS on some FUSE and SMB mounts); 0 lifts it.
 void setRenameFlagsRefused(int err);
@@ -103,6 +109,8 @@ int sideFileOpenFails(const QString& path);
 bool journalCopyInMemoryRefused();
 // The time bound of the file's own check: bound, unless a test set another.
 qint64 checkTimeBound(qint64 bound);
+// Before a copy made is exchanged with the file at name.
+void exchanging(const QString& name);
 // The errno a rename with flags is to fail with (0: none).
 int renameFlagsRefused();
 bool hardLinksRefused();

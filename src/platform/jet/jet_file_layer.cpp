@@ -219,6 +219,11 @@ int xFileControl(sqlite3_file* f, int op, void* a)
         w->hasDigestKey = true;
         return SQLITE_OK;
     }
+    if (op == kHeldFileControl) {
+        if (!w->ownPath)
+            return SQLITE_NOTFOUND;
+        return ::fstat(w->ownFd, static_cast<struct stat*>(a)) == 0 ? SQLITE_OK : SQLITE_IOERR_FSTAT;
+    }
     // The engine's own answer would look at the descriptor's path it was given, which always
     // leads to the file: the name is what may have moved.
     if (op == SQLITE_FCNTL_HAS_MOVED && w->ownPath) {

@@ -71,6 +71,11 @@ quint64 readFailures();
 // Forgotten when the transaction ends.
 inline constexpr int kSealFileControl = 0x4b58534c;
 
+// The file control (on the "main" database of a connection) that fills a struct stat with what the
+// connection's own descriptor of its file shows: the very file the engine reads and writes,
+// whatever stands at its name by now.
+inline constexpr int kHeldFileControl = 0x4b584846;
+
 // The file layer for a look at a database file as it lies: it shows the engine no journal
 // beside the file (none is read or played back). Only for connections that only read.
 const char* fileLayerAsItLiesName();

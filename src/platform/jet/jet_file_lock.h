@@ -14,7 +14,7 @@
 //
 // The lock is an advisory lock (flock) on a hidden file beside the database, ".<name>.lock".
 // The lock file is made once and kept: only a holding that made it and leaves no data file at
-// the name (a save refused before it began) removes it, while it still holds it, and a lock
+// the name (a save refused before it began, a move that took the file away) removes it, while it still holds it, and a lock
 // counts only while its path names the file locked, so that no two writers ever hold locks of one
 // name at once. It is made exclusively, and a
 // lock file found there is taken only where its descriptor shows a regular file with one link

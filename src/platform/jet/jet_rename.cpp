@@ -100,10 +100,9 @@ int renameMadeFileNoReplace(const At& from, const struct stat& made, const At& t
     return ESTALE;
 }
 
-bool renameMadeFile(const At& source, const struct stat& made, const At& target, const QString& fromPath, const QString& toPath,
-                    Error& error)
+bool renameMadeFileOver(const At& source, const struct stat& made, const At& target, const struct stat& replaced,
+                        const QString& fromPath, const QString& toPath, Error& error)
 {
-    const auto isMade = [&](const At& path) { return namesFile(path, made); };
     const auto failed = [&](int err) {
         error = makeError(ErrorKind::Io, QStringLiteral("Could not replace '%1': %2").arg(toPath, QString::fromLocal8Bit(strerror(err))));
         return false;
@@ -112,51 +111,42 @@ bool renameMadeFile(const At& source, const struct stat& made, const At& target,
         error = notAFileError(fromPath);
         return false;
     };
-    if (!isMade(source))
+    const auto notReplaced = [&] {
+        error = makeError(ErrorKind::FileReplaced,
+                          QStringLiteral("'%1' was replaced by another file (or removed) while it was being saved: nothing was put in its "
+                                         "place.")
+                              .arg(toPath));
+        error.path = toPath;
+        return false;
+    };
+    if (!namesFile(source, made))
         return notMade();
-    // Exchanged in one step, and exchanged back unless the target then holds the file made: what
-    // stood at the target is never lost, whatever was put at the source meanwhile.
+    if (!namesFile(target, replaced))
+        return notReplaced();
+    // Exchanged in one step, and exchanged back unless each name then holds what it should: what
+    // stood at the target is never lost, whatever was put at either name meanwhile.
+    faults::detail::exchanging(toPath);
     if (renameWithFlags(source, target, RENAME_EXCHANGE) == 0) {
-        if (!isMade(target)) {
+        const bool madeIn = namesFile(target, made);
+        if (!madeIn || !namesFile(source, replaced)) {
             renameWithFlags(source, target, RENAME_EXCHANGE);
-            return notMade();
+            return madeIn ? notReplaced() : notMade();
         }
         ::unlinkat(source.folder, source.c(), 0);
         return true;
     }
-    int err = errno;
-    if (err != ENOENT && !flagsRefused(err, source))
+    const int err = errno;
+    if (err == ENOENT && !exists(source))
+        return notMade();
+    if (err == ENOENT && !exists(target))
+        return notReplaced();
+    if (!flagsRefused(err, source))
         return failed(err);
-    // Nothing at the target yet (or a file system without the flags): it is only ever given the
-    // file made.
-    if (renameWithFlags(source, target, RENAME_NOREPLACE) == 0) {
-        if (isMade(target))
-            return true;
-        renameWithFlags(target, source, RENAME_NOREPLACE);
+    // A file system that cannot exchange: the looks just before the rename must do.
+    if (!namesFile(source, made))
         return notMade();
-    }
-    err = errno;
-    if (err != EEXIST && !flagsRefused(err, source))
-        return failed(err);
-    if (!isMade(source))
-        return notMade();
-    if (err != EEXIST && !exists(target)) {
-        // The link made is the file made, or it is taken away again: nothing else is ever left at
-        // the target.
-        if (hardLink(source, target) == 0) {
-            if (!isMade(target)) {
-                ::unlinkat(target.folder, target.c(), 0);
-                return notMade();
-            }
-            ::unlinkat(source.folder, source.c(), 0);
-            return true;
-        }
-        if (errno != EEXIST && errno != EPERM && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
-            return failed(errno);
-    }
-    // A file system that cannot exchange: the check just before the rename must do.
-    if (!isMade(source))
-        return notMade();
+    if (!namesFile(target, replaced))
+        return notReplaced();
     return ::renameat(source.folder, source.c(), target.folder, target.c()) == 0 || failed(errno);
 }
 
@@ -194,14 +184,9 @@ int flushMadeFile(const QString& path, const struct stat& made)
     return err;
 }
 
-bool renameMadeFile(const QString& fromPath, const struct stat& made, const QString& toPath, Error& error)
+bool renameMadeFileOver(const QString& fromPath, const struct stat& made, const QString& toPath, const struct stat& replaced, Error& error)
 {
-    return renameMadeFile(pathAt(fromPath), made, pathAt(toPath), fromPath, toPath, error);
-}
-
-bool renameMadeFileAt(int folder, const QString& from, const struct stat& made, const QString& to, Error& error)
-{
-    return renameMadeFile(At{folder, QFile::encodeName(from)}, made, At{folder, QFile::encodeName(to)}, from, to, error);
+    return renameMadeFileOver(pathAt(fromPath), made, pathAt(toPath), replaced, fromPath, toPath, error);
 }
 
 } // namespace kalvix::jet

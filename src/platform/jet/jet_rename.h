@@ -33,12 +33,15 @@ int renameMadeFileNoReplaceAt(int folder, const QString& from, const struct stat
 // link or waiting on a FIFO: 0; ESTALE when path no longer names that file; or the errno.
 int flushMadeFile(const QString& path, const struct stat& made);
 
-// Renames the file this program made at `from` (its identity `made`) to `to`, replacing what
-// stands there, only while `from` still names that very file: a link or another file put at
-// `from` meanwhile is never moved to `to`. Where the file system can, the two are exchanged
-// in one step and exchanged back unless `to` then holds the file made; the file that stood at
-// `to` is then removed. NotAFile when `from` no longer names the file made, Io otherwise.
-bool renameMadeFile(const QString& from, const struct stat& made, const QString& to, Error& error);
-bool renameMadeFileAt(int folder, const QString& from, const struct stat& made, const QString& to, Error& error);
+// Puts the file this program made at `from` (its identity `made`) in place of the file `replaced`
+// at `to` (a copy of it, say), only while `from` still names the file made and `to` the file
+// replaced: a link or another file put at `from` is never moved to `to`, and nothing put at `to`
+// meanwhile (another file, a backup restored there) is ever replaced or removed. Where the file
+// system can, the two are exchanged in one step, and exchanged back unless `to` then holds the
+// file made and `from` the file replaced, which only then goes. Where it cannot exchange, the
+// rename follows a look at both names just before it (the narrow gap such shares leave).
+// NotAFile when `from` no longer names the file made, FileReplaced (naming `to`) when `to` no
+// longer names the file replaced, Io otherwise.
+bool renameMadeFileOver(const QString& from, const struct stat& made, const QString& to, const struct stat& replaced, Error& error);
 
 } // namespace kalvix::jet

@@ -86,6 +86,101 @@ TEST(ArchiveFiles, MovesTickedFilesReadOnlyAndKeepsTheRest)
     }
 }
 
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+}
+
+// Archived names never replace: X.sdb and X.SDB archived in the same second, one file archived
+// twice in a second, a file already standing at the archived name, and one put there between the
+// look and the rename (another move into the folder meanwhile) each keep every byte, and each
+// copy gets a free name of its kind beside them. On a local disk and on shares whose rename takes
+// no flags.
+TEST(ArchiveFiles, AnArchivedNameNeverReplacesWhatStandsThere)
+{
+    for (const auto& fs : kalvix::test::kRenameFileSystems) {
+        SCOPED_TRACE(fs.name);
+        const kalvix::test::UseFileSystem onIt(fs);
+        kalvix::test::TempDataRoot root;
+        const QString folder = root.path() + "/Logger Files";
+        const QString archive = folder + "/Archive";
+        QDir().mkpath(folder);
+        const QDateTime now(QDate(2026, 12, 13), QTime(14, 15, 2));
+        const QString name = archive + "/BACK__X__13122026_141502";
+        const auto archiveAll = [&] {
+            QList<ArchiveEntry> entries = Archive_Candidates(folder);
+            Select_Files_By_Option(entries, ArchiveOption::AllFiles, {});
+            return Archive_Files(folder, entries, now);
+        };
+
+        writeFile(folder + "/X.sdb", "seven downloads", now);
+        writeFile(folder + "/X.SDB", "five downloads", now);
+        const ArchiveReport both = archiveAll();
+        EXPECT_TRUE(both.failed.isEmpty()) << both.failed.join(' ').toStdString();
+        ASSERT_EQ(both.archived.size(), 2);
+        EXPECT_EQ(both.archived, (QStringList{name + ".SDB", name + "_2.SDB"}));
+        QStringList held{QString::fromUtf8(contentOf(name + ".SDB")), QString::fromUtf8(contentOf(name + "_2.SDB"))};
+        held.sort();
+        EXPECT_EQ(held, (QStringList{"five downloads", "seven downloads"}));
+
+        writeFile(folder + "/X.sdb", "archived again", now);
+        const ArchiveReport again = archiveAll();
+        EXPECT_EQ(again.archived, QStringList{name + "_3.SDB"}) << again.failed.join(' ').toStdString();
+        EXPECT_EQ(contentOf(name + "_3.SDB"), "archived again");
+
+        // Another move takes the name chosen just before the copy's rename.
+        writeFile(folder + "/X.sdb", "the fourth", now);
+        kalvix::folderMoves::setMoveHook([&](const QString&, kalvix::folderMoves::MoveStep step) {
+            if (step == kalvix::folderMoves::MoveStep::Renaming && !QFileInfo::exists(name + "_4.SDB"))
+                writeFile(name + "_4.SDB", "put there meanwhile", now);
+        });
+        const ArchiveReport raced = archiveAll();
+        kalvix::folderMoves::setMoveHook({});
+        EXPECT_EQ(raced.archived, QStringList{name + "_5.SDB"}) << raced.failed.join(' ').toStdString();
+        EXPECT_EQ(contentOf(name + "_4.SDB"), "put there meanwhile");
+        EXPECT_EQ(contentOf(name + "_5.SDB"), "the fourth");
+        QStringList still{QString::fromUtf8(contentOf(name + ".SDB")), QString::fromUtf8(contentOf(name + "_2.SDB"))};
+        still.sort();
+        EXPECT_EQ(still, held) << "the copies archived first keep every byte";
+        EXPECT_TRUE(Archive_Candidates(folder).isEmpty());
+        EXPECT_TRUE(QDir(archive).entryList({"*.partial"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// The move's lock is made where none stands, as a save makes it, and goes with the file; where
+// something another user put at its name keeps every save away, the file moves without it.
+TEST(ArchiveFiles, TheMovesLockIsMadeWhereNoneStandsAndGoesWithTheFile)
+{
+    kalvix::test::TempDataRoot root;
+    const QString folder = root.path() + "/Logger Files";
+    QDir().mkpath(folder);
+    const QDateTime now(QDate(2026, 12, 13), QTime(14, 15, 2));
+    writeFile(folder + "/one.sdb", "no save has touched it", now);
+    writeFile(folder + "/two.sdb", "a link at its lock's name", now);
+    ASSERT_TRUE(QFile::link(root.path() + "/elsewhere", folder + "/.two.sdb.lock"));
+    QList<ArchiveEntry> entries = Archive_Candidates(folder);
+    Select_Files_By_Option(entries, ArchiveOption::AllFiles, {});
+    const ArchiveReport r = Archive_Files(folder, entries, now);
+    EXPECT_EQ(r.archived.size(), 2) << r.failed.join(' ').toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{".two.sdb.lock", "Archive"}));
+    EXPECT_TRUE(QFileInfo(folder + "/.two.sdb.lock").isSymLink());
+
+    // A save of another process holds the next file all the wait: it stays where it is.
+    writeFile(folder + "/three.sdb", "being saved", now);
+    const kalvix::test::LockHeldElsewhere saving(folder + "/three.sdb");
+    ASSERT_TRUE(saving.held());
+    kalvix::setDataFileLockWait(0);
+    entries = Archive_Candidates(folder);
+    Select_Files_By_Option(entries, ArchiveOption::AllFiles, {});
+    const ArchiveReport busy = Archive_Files(folder, entries, now);
+    kalvix::setDataFileLockWait(-1);
+    EXPECT_TRUE(busy.archived.isEmpty());
+    EXPECT_EQ(busy.failed, QStringList{"three.sdb: " + moveInUseText(folder + "/three.sdb")});
+    EXPECT_EQ(contentOf(folder + "/three.sdb"), "being saved");
+}
+
 TEST(ArchiveFiles, RefusesWhenTheArchiveFolderCannotBeMade)
 {
     kalvix::test::TempDataRoot root;
@@ -128,6 +223,50 @@ TEST(SafeMove, AFolderMovedAwayGetsNothing)
         EXPECT_TRUE(r.error.startsWith("Nothing was moved: the folder below was moved away or replaced")) << r.error.toStdString();
         EXPECT_TRUE(QFileInfo::exists(root.path() + "/src.sdb"));
         EXPECT_EQ(QDir(root.path() + "/away").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+// A folder moved away (or removed) once the copy is in it: the original stays where it was, and
+// the words (and the path reported) say where the copy lies as they are made, never the folder's
+// old name.
+TEST(ArchiveFiles, ACopyInAFolderMovedAwayIsToldWhereItLies)
+{
+    using kalvix::folderMoves::MoveStep;
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "the folder removed" : "the folder moved away");
+        kalvix::test::TempDataRoot root;
+        const QString folder = root.path() + "/Logger Files";
+        const QString away = root.path() + "/Archive moved";
+        QDir().mkpath(folder);
+        const QDateTime now(QDate(2026, 12, 13), QTime(14, 15, 2));
+        writeFile(folder + "/one.sdb", "the only copy", now);
+        kalvix::folderMoves::setMoveHook([&](const QString& into, MoveStep step) {
+            if (step != MoveStep::Renamed)
+                return;
+            ASSERT_TRUE(QDir().rename(into, away));
+            if (removed)
+                ASSERT_TRUE(QDir(away).removeRecursively());
+        });
+        QList<ArchiveEntry> entries = Archive_Candidates(folder);
+        Select_Files_By_Option(entries, ArchiveOption::AllFiles, {});
+        const ArchiveReport r = Archive_Files(folder, entries, now);
+        kalvix::folderMoves::setMoveHook({});
+        EXPECT_EQ(contentOf(folder + "/one.sdb"), "the only copy") << "the original stays";
+        ASSERT_EQ(r.failed.size(), 1);
+        const QString copy = away + "/BACK__one__13122026_141502.SDB";
+        if (removed) {
+            EXPECT_TRUE(r.archived.isEmpty());
+            EXPECT_TRUE(r.failed.first().contains("where the copy lies now cannot be told:\n\n" + QDir::toNativeSeparators(folder + "/Archive")
+                                                  + "\n\nThe original stays where it was, unchanged."))
+                << r.failed.first().toStdString();
+        } else {
+            EXPECT_EQ(r.archived, QStringList{copy});
+            EXPECT_EQ(contentOf(copy), "the only copy");
+            EXPECT_TRUE(r.failed.first().endsWith("the original stays where it was, unchanged. The copy now lies at:\n\n"
+                                                  + QDir::toNativeSeparators(copy)))
+                << r.failed.first().toStdString();
+        }
+        EXPECT_FALSE(r.failed.first().contains(folder + "/Archive/")) << r.failed.first().toStdString();
     }
 }
 

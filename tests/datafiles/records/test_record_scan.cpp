@@ -267,11 +267,13 @@ TEST_F(ScanTest, AFileNoPasswordOpensIsSaidAndLeftInPlace)
     EXPECT_EQ(prompts.messages().last().text, unreadableDataFileText(file("QM340_p.sdb")));
 }
 
-// On a local disk and on shares whose rename takes no flags.
+// On a local disk and on shares whose rename takes no flags; a file set aside under the name of
+// one set aside before (in the same second) takes a free name beside it, and both are kept.
 TEST_F(ScanTest, DamagedFileIsMovedToBadFilesAndTheListRebuilt)
 {
     const double d = today();
     ASSERT_TRUE(writeDataFile(file("QM340_good.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "G")}));
+    QStringList setAside;
     for (const auto& fs : kalvix::test::kRenameFileSystems) {
         SCOPED_TRACE(fs.name);
         const kalvix::test::UseFileSystem onIt(fs);
@@ -287,8 +289,12 @@ TEST_F(ScanTest, DamagedFileIsMovedToBadFilesAndTheListRebuilt)
         ASSERT_EQ(r.movedToBadFiles.size(), 1);
         const QString target = r.movedToBadFiles.first();
         EXPECT_TRUE(target.startsWith(appConfig().Logger_File_Path + "/Bad Files/"));
-        EXPECT_TRUE(target.endsWith("___QM340_junk.sdb"));
-        EXPECT_EQ(File_Content_Hash(target), hash);
+        EXPECT_TRUE(QFileInfo(target).fileName().contains("___QM340_junk")) << target.toStdString();
+        EXPECT_TRUE(target.endsWith(".sdb"));
+        EXPECT_FALSE(setAside.contains(target)) << "never over a file set aside before";
+        setAside << target;
+        for (const QString& earlier : std::as_const(setAside))
+            EXPECT_EQ(File_Content_Hash(earlier), hash) << earlier.toStdString();
         EXPECT_FALSE(QFileInfo::exists(file("QM340_junk.sdb")));
         EXPECT_EQ(r.rows.size(), 1);
         ASSERT_GT(prompts.messages().size(), before);
