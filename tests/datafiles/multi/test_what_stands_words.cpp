@@ -21,9 +21,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-using namespace kalvix;
+// Inside the fixtures' namespace, not with using-directives: the tests are built in batches, and a
+// directive would reach the files after this one.
+namespace kalvix::test::multi {
 using namespace kalvix::multichannel;
-using namespace kalvix::test::multi;
 
 namespace {
 
@@ -482,3 +483,4 @@ TEST_F(WhatStandsWords, ATornFileBesideSomethingAtItsJournalsNameNamesIt)
 }
 
 } // namespace
+} // namespace kalvix::test::multi
