@@ -1,6 +1,7 @@
 #include "datafiles/safe_update.h"
 
 #include "platform/file_modes.h"
+#include "platform/folder_moves.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_file_lock.h"
@@ -817,7 +818,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         return fail(SafeUpdateFailure::Replace, renameError);
     }
     if (mode >= 0)
-        fileModes::set(m_dataFile, mode_t(mode) | S_IRUSR);
+        fileModes::set(m_dataFile, mode_t(mode) | S_IRUSR, &made);
     // The rename survives a power cut only once the folder is flushed: tried twice before the
     // download counts as safely stored.
     const QString folder = QFileInfo(m_dataFile).absolutePath();

@@ -30,6 +30,9 @@ void reached(const HeldFolder& folder, MoveStep step)
 
 QByteArray native(const QString& name) { return QFile::encodeName(name); }
 
+// Flushes the folder's entries (after a rename into it); false where that failed.
+bool flushFolder(const HeldFolder& folder) { return !jet::faults::folderFlushFails() && ::fsync(folder.fd()) == 0; }
+
 bool writeAll(int fd, const char* data, qint64 n)
 {
     for (qint64 done = 0; done < n;) {
@@ -47,39 +50,6 @@ bool writeAll(int fd, const char* data, qint64 n)
 
 void setMoveHook(MoveHook hook) { moveHook() = std::move(hook); }
 
-HeldFolder::HeldFolder(QString path, int parent, int folder)
-    : m_path(std::move(path)), m_name(QFileInfo(m_path).fileName()), m_parent(parent), m_folder(folder)
-{
-}
-
-HeldFolder::~HeldFolder()
-{
-    ::close(m_folder);
-    ::close(m_parent);
-}
-
-QString HeldFolder::pathOf(const QString& name) const { return m_path + QLatin1Char('/') + name; }
-
-bool HeldFolder::standsAtItsName() const
-{
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(m_folder, &held) == 0 && ::fstatat(m_parent, native(m_name).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISDIR(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
-int HeldFolder::look(const QString& name, struct stat* st) const
-{
-    struct stat found {};
-    if (::fstatat(m_folder, native(name).constData(), &found, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (st)
-        *st = found;
-    return 0;
-}
-
-bool HeldFolder::flush() const { return !jet::faults::folderFlushFails() && ::fsync(m_folder) == 0; }
-
 int renameInto(const HeldFolder& folder, const QString& file, const QString& name)
 {
     reached(folder, MoveStep::Starting);
@@ -87,7 +57,7 @@ int renameInto(const HeldFolder& folder, const QString& file, const QString& nam
         return ESTALE;
     const int err = jet::renameNoReplaceAt(AT_FDCWD, file, folder.fd(), name);
     if (err == 0)
-        folder.flush();
+        flushFolder(folder);
     return err;
 }
 
@@ -138,7 +108,7 @@ void CopyIntoFolder::withdraw()
     if (!m_renamed)
         return;
     removeIfMade(m_name);
-    m_folder.flush();
+    flushFolder(m_folder);
 }
 
 bool CopyIntoFolder::fill(QIODevice& from)
@@ -187,7 +157,7 @@ CopyIntoFolder::Renamed CopyIntoFolder::rename(bool replace)
     if (outcome != Renamed::Done)
         return outcome;
     m_renamed = true;
-    m_folder.flush();
+    flushFolder(m_folder);
     return outcome;
 }
 

@@ -258,15 +258,16 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
     struct stat made {};
     if (!compactDatabase(path, password, temp, password, error, verifyStructure, &made))
         return false;
-    const int mode = fileModes::of(path);
+    // The copy takes the file's mode before it takes its name, through the copy made: nothing
+    // that stands at either name afterwards gets it.
+    if (const int mode = fileModes::of(path); mode >= 0)
+        fileModes::set(temp, mode_t(mode), &made);
     if (!renameMadeFile(temp, made, path, error)) {
         struct stat now {};
         if (::lstat(QFile::encodeName(temp).constData(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
             ::unlink(QFile::encodeName(temp).constData());
         return false;
     }
-    if (mode >= 0)
-        fileModes::set(path, mode_t(mode));
     fsyncPath(dir, true);
     return true;
 }
