@@ -87,7 +87,7 @@ std::vector<std::pair<int, FileId>>& closingDescriptors()
 bool lockedByAConnection(const FileId& file)
 {
     for (const auto& [name, w] : openDatabases())
-        if (w->ownFd >= 0 && w->file == file && w->lockLevel > SQLITE_LOCK_NONE)
+        if (w->ownFd >= 0 && w->file == file && (w->lockLevel > SQLITE_LOCK_NONE || w->locking))
             return true;
     return false;
 }
@@ -176,14 +176,24 @@ int xSync(sqlite3_file* f, int fl)
     return realSync(w, fl);
 }
 
+// The connection counts as holding a lock from before the engine takes it: a descriptor of the
+// file that another thread closes meanwhile (its open or close of the same file) waits until the
+// lock is let go, since closing it would drop the lock the engine believes it holds.
 int xLock(sqlite3_file* f, int l)
 {
-    const int rc = realOf(f)->pMethods->xLock(realOf(f), l);
-    if (rc == SQLITE_OK) {
+    auto* w = reinterpret_cast<WrappedFile*>(f);
+    {
         std::lock_guard<std::mutex> guard(openMutex());
-        auto* w = reinterpret_cast<WrappedFile*>(f);
-        w->lockLevel = std::max(w->lockLevel, l);
+        w->locking = true;
     }
+    const int rc = realOf(f)->pMethods->xLock(realOf(f), l);
+    std::lock_guard<std::mutex> guard(openMutex());
+    w->locking = false;
+    if (rc == SQLITE_OK)
+        w->lockLevel = std::max(w->lockLevel, l);
+    // A lock not taken after all lets go what waited for it.
+    if (w->lockLevel == SQLITE_LOCK_NONE && !closingDescriptors().empty())
+        closeUnlockedDescriptors();
     return rc;
 }
 
@@ -435,7 +445,7 @@ int openWrapped(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int*
         g_lastOpenError = errno;
     f->pMethods = w->real->pMethods ? &g_methods : nullptr;
     if (!f->pMethods && w->ownFd >= 0) {
-        ::close(w->ownFd);
+        closeDatabaseDescriptor(w->ownFd, w->file);
         w->ownFd = -1;
         std::free(w->ownPath);
         w->ownPath = nullptr;

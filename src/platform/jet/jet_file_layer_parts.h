@@ -49,6 +49,7 @@ struct WrappedFile {
     sqlite3_file* real;        // the engine's file, for everything but journals
     char* path;                // the database's path, for a main database file
     int lockLevel;             // the engine's lock on a main database file
+    bool locking;              // ... being taken: it counts as held from before the engine's fcntl
     bool hasSeal;              // the seal of the transaction this connection has begun
     unsigned char seal[kSealSize];
     bool hasDigestKey;         // with the seal: the key of its journal's digest (then the journal's own)
