@@ -480,7 +480,8 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
     for (const QFileInfo& f : leftoverFilesIn(folder, names)) {
         if (LeftoverNames::isCopy(f.fileName()))
             copies << f;
-        else if (LeftoverNames::isMaking(f.fileName()) && removeFile(f.absoluteFilePath())) {
+        else if (LeftoverNames::isMaking(f.fileName()) && jet::removeOwnLeftover(f.absoluteFilePath()) == jet::Leftover::Removed) {
+            // Only this user's own: another user's making, or a file with a second name, is left.
             Write_Log(QStringLiteral("Leftover of a new file's making %1 removed").arg(f.absoluteFilePath()));
             ++handled;
         }
@@ -552,7 +553,8 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
     // versions set aside in Bad Files, once the data file is sound again.
     if (dataSound) {
         for (const QFileInfo& f : leftoverFilesIn(folder, names))
-            remove(f.absoluteFilePath());
+            if (!LeftoverNames::isMaking(f.fileName()))
+                remove(f.absoluteFilePath());
         for (const QFileInfo& f : setAsideEarlier)
             remove(f.absoluteFilePath());
     }

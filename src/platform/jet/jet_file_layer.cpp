@@ -278,11 +278,17 @@ int xDelete(sqlite3_vfs*, const char* n, int s)
     if (!standing)
         st = {};
     bool removeStanding = standing;
-    const bool playedCopy = journal && endApprovedPlayback(database.toStdString(), st, removeStanding);
+    std::optional<FileId> judgedMarker;
+    const bool playedCopy = journal && endApprovedPlayback(database.toStdString(), st, removeStanding, judgedMarker);
+    // Only the marker judged with the journal played back, or the one this process wrote for its
+    // own journal, goes with it.
+    const auto removeItsMarker = [&] {
+        removeMarker(database.toStdString(), QFile::encodeName(journalMarkPathOf(QFile::decodeName(database))), judgedMarker);
+    };
     if (playedCopy && !removeStanding) {
         // The journal played back (from the bytes judged) is gone, or another file stands at its
         // name: that one is left for the next open to judge.
-        ::unlink(QFile::encodeName(journalMarkPathOf(QFile::decodeName(database))).constData());
+        removeItsMarker();
         return SQLITE_OK;
     }
     if (!playedCopy && standing && !isOwnJournal(st)) {
@@ -297,7 +303,7 @@ int xDelete(sqlite3_vfs*, const char* n, int s)
     const int rc = g_real->xDelete(g_real, n, failFlush ? 0 : s);
     if (journal && rc == SQLITE_OK) {
         forgetOwnJournal(st);
-        ::unlink(QFile::encodeName(journalMarkPathOf(QFile::decodeName(database))).constData());
+        removeItsMarker();
     }
     return rc == SQLITE_OK && failFlush ? SQLITE_IOERR_DIR_FSYNC : rc;
 }

@@ -559,7 +559,7 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
                                 QStringLiteral("The save cut short in '%1' cannot be undone: '%2' cannot be written.").arg(databaseFile, keeps),
                                 keeps));
         }
-        detail::approveJournal(databaseFile, judged.stat(), copy);
+        detail::approveJournal(databaseFile, judged.stat(), copy, judgement.marker);
         closeCopy();
         m_approved = judged.stat();
         m_rollingBack = true;
@@ -680,7 +680,6 @@ void JournalSettlement::checkAndTell(const std::function<Soundness()>& check)
     const Soundness afterwards = check();
     if (h.checking)
         h.checking(m_file, false);
-    removeOwnMark(m_file);
     if (!h.tell)
         return;
     switch (afterwards) {
