@@ -1,5 +1,6 @@
 #include "platform/jet/jet_journal.h"
 
+#include "platform/file_modes.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -360,6 +362,31 @@ void setJournalHandler(JournalHandler h)
 {
     std::lock_guard<std::mutex> guard(handlerMutex());
     handler() = std::move(h);
+}
+
+namespace {
+
+// Another process's save holds the file's lock now (a lock file this thread does not hold, and
+// cannot share). Nothing is made where no lock file stands.
+bool heldByAnotherSave(const QString& databaseFile)
+{
+    if (FileLock::heldByThisThread(databaseFile))
+        return false;
+    const int fd = ::open(QFile::encodeName(lockPathOf(databaseFile)).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+} // namespace
+
+bool markReadOnly(const QString& databaseFile)
+{
+    if (sidePathAt(journalPathOf(databaseFile)) != SidePath::Absent || heldByAnotherSave(databaseFile))
+        return true;
+    return fileModes::change(databaseFile, 0, S_IWUSR | S_IWGRP | S_IWOTH);
 }
 
 bool settleJournal(const QString& databaseFile, Error& error)
