@@ -13,7 +13,6 @@
 #include "support/process_of.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 using namespace kalvix;
@@ -21,12 +20,6 @@ using namespace kalvix::multichannel;
 using namespace kalvix::test::multi;
 
 namespace {
-
-QString otherUsersName()
-{
-    const struct passwd* named = ::getpwuid(test::kKnownUser);
-    return named && named->pw_name ? QString::fromLocal8Bit(named->pw_name) : QString::number(test::kKnownUser);
-}
 
 struct WhatStands {
     uid_t owner = uid_t(-1);
@@ -83,7 +76,7 @@ void JournalLeftovers::hiddenNameCases()
         EXPECT_TRUE(said.section('\n', -1).startsWith(QStringLiteral("made "))) << said.toStdString();
         EXPECT_FALSE(said.endsWith(QStringLiteral(" -1"))) << "nothing saved: " << said.toStdString();
         EXPECT_TRUE(said.contains(sideFileTakenText(taken, QString()).section(QStringLiteral("\n\n"), 0, 0))) << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + otherUsersName())) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + knownUsersName())) << said.toStdString();
         EXPECT_FALSE(said.contains(resText(862))) << said.toStdString();
         EXPECT_EQ(whatStandsAt(taken).owner, test::kKnownUser) << "the other user's file is kept";
         EXPECT_FALSE(QFile::exists(newFile));

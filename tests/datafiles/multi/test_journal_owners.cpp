@@ -147,8 +147,6 @@ void JournalOwners::membersSaveCases()
 {
     const uid_t owner = test::kUnknownUser;
     const uid_t member = test::kKnownUser;
-    const struct passwd* named = ::getpwuid(member);
-    const QString memberName = named && named->pw_name ? QString::fromLocal8Bit(named->pw_name) : QString::number(member);
     const QString journal = jet::journalPathOf(m_dataFile);
     ASSERT_NO_FATAL_FAILURE(share(03770, owner, 0664));
     {
@@ -172,7 +170,7 @@ void JournalOwners::membersSaveCases()
         EXPECT_TRUE(said.endsWith(QStringLiteral("45000 45001 45002"))) << said.toStdString();
         EXPECT_TRUE(said.contains(heading(jet::JournalNotice::OthersSaveCutShort))) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("an administrator can, by opening the file once"))) << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + memberName)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + knownUsersName())) << said.toStdString();
         EXPECT_EQ(readAll(m_dataFile), file) << "never written";
         EXPECT_EQ(readAll(journal), crash);
         EXPECT_EQ(modeOf(m_dataFile), 0664) << std::oct << modeOf(m_dataFile) << ": the member keeps his write";
