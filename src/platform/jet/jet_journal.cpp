@@ -367,10 +367,11 @@ void setJournalHandler(JournalHandler h)
 namespace {
 
 // Another process's save holds the file's lock now (a lock file this thread does not hold, and
-// cannot share). Nothing is made where no lock file stands.
+// cannot share). Nothing is made where no lock file stands, and nothing but a regular file is
+// opened there (no save can run beside anything else).
 bool heldByAnotherSave(const QString& databaseFile)
 {
-    if (FileLock::heldByThisThread(databaseFile))
+    if (FileLock::heldByThisThread(databaseFile) || sidePathAt(lockPathOf(databaseFile)) != SidePath::File)
         return false;
     const int fd = ::open(QFile::encodeName(lockPathOf(databaseFile)).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
