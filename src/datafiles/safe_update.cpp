@@ -1,6 +1,7 @@
 #include "datafiles/safe_update.h"
 
 #include "platform/file_modes.h"
+#include "platform/folder_moves.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_file_lock.h"
@@ -521,7 +522,8 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
     for (const QFileInfo& f : leftoverFilesIn(folder, names)) {
         if (LeftoverNames::isCopy(f.fileName()))
             copies << f;
-        else if (LeftoverNames::isMaking(f.fileName()) && removeFile(f.absoluteFilePath())) {
+        else if (LeftoverNames::isMaking(f.fileName()) && jet::removeOwnLeftover(f.absoluteFilePath()) == jet::Leftover::Removed) {
+            // Only this user's own: another user's making, or a file with a second name, is left.
             Write_Log(QStringLiteral("Leftover of a new file's making %1 removed").arg(f.absoluteFilePath()));
             ++handled;
         }
@@ -593,7 +595,8 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
     // versions set aside in Bad Files, once the data file is sound again.
     if (dataSound) {
         for (const QFileInfo& f : leftoverFilesIn(folder, names))
-            remove(f.absoluteFilePath());
+            if (!LeftoverNames::isMaking(f.fileName()))
+                remove(f.absoluteFilePath());
         for (const QFileInfo& f : setAsideEarlier)
             remove(f.absoluteFilePath());
     }
@@ -890,7 +893,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         return fail(SafeUpdateFailure::Replace, renameError);
     }
     if (mode >= 0)
-        fileModes::set(m_dataFile, mode_t(mode) | S_IRUSR);
+        fileModes::set(m_dataFile, mode_t(mode) | S_IRUSR, &made);
     // The rename survives a power cut only once the folder is flushed: tried twice before the
     // download counts as safely stored.
     const QString folder = QFileInfo(m_dataFile).absolutePath();

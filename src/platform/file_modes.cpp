@@ -129,6 +129,70 @@ AccessList accessListOf(const ListSource& from)
     return list;
 }
 
+std::function<void(const QString& path)>& modeChangeHook()
+{
+    static std::function<void(const QString& path)> hook;
+    return hook;
+}
+
+void lookedAt(const QString& path)
+{
+    if (modeChangeHook())
+        modeChangeHook()(path);
+}
+
+// The regular file at a path, opened for its mode alone (see file_modes.h): never through a link
+// at its last step, nor by opening a FIFO or device, and read and written through no more than
+// its mode and access list.
+class FileForMode {
+public:
+    explicit FileForMode(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC))
+    {
+        if (m_fd >= 0 && (::fstat(m_fd, &m_st) != 0 || !S_ISREG(m_st.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~FileForMode()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileForMode(const FileForMode&) = delete;
+    FileForMode& operator=(const FileForMode&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    // What the descriptor showed when the file was opened: what its mode is judged by.
+    const struct stat& stat() const { return m_st; }
+    // The descriptor's own path: the very file held, whatever stands at its name by now.
+    QByteArray ownPath() const { return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_fd); }
+    // Sets its permission bits through its own path, only while that leads to the file held.
+    bool set(mode_t mode) const
+    {
+        const QByteArray own = ownPath();
+        struct stat reached {};
+        if (::stat(own.constData(), &reached) != 0 || reached.st_dev != m_st.st_dev || reached.st_ino != m_st.st_ino)
+            return false;
+        return ::chmod(own.constData(), mode & 07777) == 0;
+    }
+
+private:
+    int m_fd;
+    struct stat m_st {};
+};
+
+// Adds and then removes permission bits of the file held, opened at path.
+bool changeHeld(const QString& path, const FileForMode& file, mode_t add, mode_t remove)
+{
+    if (!file.ok())
+        return false;
+    const mode_t mode = file.stat().st_mode & 07777;
+    const mode_t wanted = (mode | add) & ~remove;
+    lookedAt(path);
+    return wanted == mode || file.set(wanted);
+}
+
 // The write bits beyond the owner's that the file's folder lets have: the group's, where its
 // members may replace the file anyway (they may write and search the folder, which has no
 // sticky bit, by the owning group's own entry where an access list has one; the file has the
@@ -137,8 +201,9 @@ AccessList accessListOf(const ListSource& from)
 // decides for them, and they would reach the file through its group's or others' bits. None
 // where an access list leaves it unclear, and no group bit where the file has an access list of
 // its own (its group bits are its mask, which would give write to every user and group it names).
-mode_t writeTheFolderLets(const QByteArray& file, const struct stat& st, const QString& folderPath)
+mode_t writeTheFolderLets(const FileForMode& file, const QString& folderPath)
 {
+    const struct stat& st = file.stat();
     struct stat folder {};
     const QByteArray folderNative = QFile::encodeName(folderPath);
     if (::stat(folderNative.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode) || (folder.st_mode & S_ISVTX))
@@ -151,7 +216,7 @@ mode_t writeTheFolderLets(const QByteArray& file, const struct stat& st, const Q
                                      ? (folder.st_mode & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP)
                                      : folderList.groupMayReplace;
     if (groupMayReplace && folder.st_gid == st.st_gid && (st.st_mode & S_IRGRP)) {
-        const AccessList fileList = accessListOf({file, false});
+        const AccessList fileList = accessListOf({file.ownPath(), true});
         if (fileList.state == AccessList::State::Absent || (fileList.state == AccessList::State::Read && !fileList.extended))
             add |= S_IWGRP;
     }
@@ -285,33 +350,28 @@ int of(const QString& path)
     return int(st.st_mode & 07777);
 }
 
-bool set(const QString& path, mode_t mode)
+void setModeChangeHook(std::function<void(const QString& path)> hook) { modeChangeHook() = std::move(hook); }
+
+bool set(const QString& path, mode_t mode, const struct stat* judged)
 {
-    if (of(path) < 0)
+    const FileForMode file(path);
+    if (!file.ok() || (judged && (file.stat().st_dev != judged->st_dev || file.stat().st_ino != judged->st_ino)))
         return false;
-    // A link put there after the look is refused, not followed.
-    return ::fchmodat(AT_FDCWD, QFile::encodeName(path).constData(), mode & 07777, AT_SYMLINK_NOFOLLOW) == 0;
+    lookedAt(path);
+    return file.set(mode);
 }
 
-bool change(const QString& path, mode_t add, mode_t remove)
-{
-    const int mode = of(path);
-    if (mode < 0)
-        return false;
-    const mode_t wanted = (mode_t(mode) | add) & ~remove;
-    return wanted == mode_t(mode) || set(path, wanted);
-}
+bool change(const QString& path, mode_t add, mode_t remove) { return changeHeld(path, FileForMode(path), add, remove); }
 
 bool giveWriteBack(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat file {};
-    if (::lstat(native.constData(), &file) != 0 || !S_ISREG(file.st_mode))
+    const FileForMode file(path);
+    if (!file.ok())
         return false;
     // A file with more names than this one has its mode changed under every one of them, in
     // folders that may let nobody else replace it.
-    const mode_t shared = file.st_nlink == 1 ? writeTheFolderLets(native, file, QFileInfo(path).absolutePath()) : 0;
-    return change(path, S_IWUSR | shared, 0);
+    const mode_t shared = file.stat().st_nlink == 1 ? writeTheFolderLets(file, QFileInfo(path).absolutePath()) : 0;
+    return changeHeld(path, file, S_IWUSR | shared, 0);
 }
 
 bool giveOwnerWrite(const QString& path) { return change(path, S_IWUSR, 0); }

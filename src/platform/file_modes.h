@@ -1,23 +1,39 @@
 #pragma once
 
-#include "platform/folder_moves.h"
+#include "platform/held_folder.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Permission changes of the files in the data folders. They are made on a regular file itself
 // and never through a symbolic link: the folders are shared, and a link put there would carry a
-// change to a file elsewhere.
+// change to a file elsewhere. A file's mode is looked at and changed through one descriptor of
+// it, opened without following a link at its name and without reading or writing it (O_PATH),
+// never through its name again: another user may put another file at his own name between the
+// look and the change (a second name of one of this user's files), which would get the mode
+// judged for his. Closing such a descriptor drops none of the locks the process holds on the file
+// (closing any other descriptor of it would drop every one). The change goes through the
+// descriptor's own path (/proc/self/fd/N): where the system has none, nothing is changed.
+// These rules ask nothing of the database layer, which stands on them (its journals' makers are
+// judged by who may write the data file).
 namespace kalvix::fileModes {
 
 // Adds and then removes permission bits of the regular file at path; false when the path holds
 // no regular file (nothing, a link, a folder, a device) or the change failed.
 bool change(const QString& path, mode_t add, mode_t remove);
 
-// Sets the permission bits of the regular file at path (the same refusals).
-bool set(const QString& path, mode_t mode);
+// Sets the permission bits of the regular file at path (the same refusals); where judged is
+// given, only where the file at path is that very file (its device and inode), as a copy just
+// renamed to the name.
+bool set(const QString& path, mode_t mode, const struct stat* judged = nullptr);
+
+// A test seam: called with the path between the look at a file's mode and its change (tests put
+// a second name of another file at the path there, as another user could). An empty hook lifts it.
+void setModeChangeHook(std::function<void(const QString& path)> hook);
 
 // The permission bits of the regular file at path; -1 when it holds none.
 int of(const QString& path);

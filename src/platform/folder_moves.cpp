@@ -30,6 +30,9 @@ void reached(const HeldFolder& folder, MoveStep step)
 
 QByteArray native(const QString& name) { return QFile::encodeName(name); }
 
+// Flushes the folder's entries (after a rename into it); false where that failed.
+bool flushFolder(const HeldFolder& folder) { return !jet::faults::folderFlushFails() && ::fsync(folder.fd()) == 0; }
+
 bool writeAll(int fd, const char* data, qint64 n)
 {
     for (qint64 done = 0; done < n;) {
@@ -47,59 +50,6 @@ bool writeAll(int fd, const char* data, qint64 n)
 
 void setMoveHook(MoveHook hook) { moveHook() = std::move(hook); }
 
-HeldFolder::HeldFolder(QString path, int parent, int folder)
-    : m_path(std::move(path)), m_name(QFileInfo(m_path).fileName()), m_parent(parent), m_folder(folder)
-{
-}
-
-HeldFolder::~HeldFolder()
-{
-    ::close(m_folder);
-    ::close(m_parent);
-}
-
-QString HeldFolder::pathOf(const QString& name) const { return m_path + QLatin1Char('/') + name; }
-
-bool HeldFolder::standsAtItsName() const
-{
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(m_folder, &held) == 0 && ::fstatat(m_parent, native(m_name).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISDIR(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
-QString HeldFolder::whereNow() const
-{
-    if (standsAtItsName())
-        return m_path;
-    // The system's own path of the descriptor follows the folder wherever it was moved; a folder
-    // removed, or out of this process's sight, has none worth telling.
-    const QByteArray own = QByteArray("/proc/self/fd/") + QByteArray::number(m_folder);
-    QByteArray now(4096, '\0');
-    const ssize_t n = ::readlink(own.constData(), now.data(), size_t(now.size()));
-    if (n <= 0 || n >= now.size() || now[0] != '/')
-        return QString();
-    now.truncate(n);
-    struct stat held {};
-    struct stat there {};
-    if (::fstat(m_folder, &held) != 0 || ::lstat(now.constData(), &there) != 0 || held.st_dev != there.st_dev
-        || held.st_ino != there.st_ino)
-        return QString();
-    return QFile::decodeName(now);
-}
-
-int HeldFolder::look(const QString& name, struct stat* st) const
-{
-    struct stat found {};
-    if (::fstatat(m_folder, native(name).constData(), &found, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (st)
-        *st = found;
-    return 0;
-}
-
-bool HeldFolder::flush() const { return !jet::faults::folderFlushFails() && ::fsync(m_folder) == 0; }
-
 int renameInto(const HeldFolder& folder, const QString& file, const QString& name)
 {
     reached(folder, MoveStep::Starting);
@@ -107,7 +57,7 @@ int renameInto(const HeldFolder& folder, const QString& file, const QString& nam
         return ESTALE;
     const int err = jet::renameNoReplaceAt(AT_FDCWD, file, folder.fd(), name);
     if (err == 0) {
-        folder.flush();
+        flushFolder(folder);
         reached(folder, MoveStep::Renamed);
     }
     return err;
@@ -160,7 +110,7 @@ void CopyIntoFolder::withdraw()
     if (!m_renamed)
         return;
     removeIfMade(m_name);
-    m_folder.flush();
+    flushFolder(m_folder);
 }
 
 bool CopyIntoFolder::fill(QIODevice& from)
@@ -204,7 +154,7 @@ CopyIntoFolder::Renamed CopyIntoFolder::rename(const QString& name)
         return err == EEXIST ? Renamed::NameTaken : err == ESTALE ? Renamed::CopyChanged : Renamed::Failed;
     }
     m_renamed = true;
-    m_folder.flush();
+    flushFolder(m_folder);
     reached(m_folder, MoveStep::Renamed);
     return Renamed::Done;
 }

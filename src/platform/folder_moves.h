@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/held_folder.h"
+
 #include <QString>
 
 #include <functional>
@@ -9,45 +11,13 @@ class QIODevice;
 
 // Moves into a folder the program moves a user's files into (Bad Files, Archive), held by its
 // descriptor from its judgement (fileModes::judgeFolderForMoves, which opens it without following
-// a link) to the last move into it: every copy, rename and flush goes relative to that
-// descriptor, so that the folder judged is the folder written into. Another user who moves it
-// away meanwhile, or puts a link to a folder elsewhere or a folder of his own at its name, gets
+// a link) to the last move into it (held_folder.h): every copy, rename and flush goes relative to
+// that descriptor, so that the folder judged is the folder written into. Another user who moves
+// it away meanwhile, or puts a link to a folder elsewhere or a folder of his own at its name, gets
 // nothing: each move first sees that the folder held still stands at its name, and otherwise
-// moves nothing.
+// moves nothing. The moves use the database layer's renames (platform/jet/jet_rename.h), which
+// stands on the rules of file modes: they come after both.
 namespace kalvix::folderMoves {
-
-class HeldFolder {
-public:
-    // Takes both descriptors: the folder's, and that of the folder it was opened in.
-    HeldFolder(QString path, int parent, int folder);
-    ~HeldFolder();
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-
-    const QString& path() const { return m_path; }
-    // The path an entry of it has while the folder stands at its name.
-    QString pathOf(const QString& name) const;
-    int fd() const { return m_folder; }
-    int parentFd() const { return m_parent; }
-    // The folder held is still the one at its name in the folder it was opened in: not moved
-    // away, nor replaced by a link or another folder.
-    bool standsAtItsName() const;
-    // Where the folder held lies now: its path while it stands at its name, else the path the
-    // system gives its descriptor (moved within this computer's folders); "" where that cannot be
-    // told (removed, or moved where this process sees no path to it).
-    QString whereNow() const;
-    // What stands at name in it, not following a link: 0 (st filled, where given), or the errno
-    // (ENOENT where nothing does).
-    int look(const QString& name, struct stat* st = nullptr) const;
-    // Flushes the folder's entries (after a rename into it); false where that failed.
-    bool flush() const;
-
-private:
-    QString m_path;
-    QString m_name;   // in the folder it was opened in
-    int m_parent;
-    int m_folder;
-};
 
 // A test seam: called with the folder's path between its judgement and each move into it, again
 // between a copy's writing and its rename, and once the file is in it (before the original goes):

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/desktop_open.h"
 #include "platform/file_modes.h"
+#include "platform/jet/jet_journal.h"
 #include "platform/paths.h"
 #include "shell/busy_pointer.h"
 #include "shell/helpers/date_texts.h"
@@ -359,7 +360,7 @@ bool Can_Write_Folder(const QString& folder)
     return wrote; // the probe is removed when it goes out of scope
 }
 
-bool Set_File_Read_Only(const QString& path) { return fileModes::change(path, 0, S_IWUSR | S_IWGRP | S_IWOTH); }
+bool Set_File_Read_Only(const QString& path) { return jet::markReadOnly(path); }
 
 bool Set_File_Writable(const QString& path) { return fileModes::giveWriteBack(path); }
 

@@ -191,12 +191,69 @@ TEST(FileModes, OnlyARegularFileIsChanged)
     EXPECT_EQ(modeOf(target), 0444);
 }
 
-// A folder the program moves a user's files into (Bad Files, Archive) beside a data folder: fit
-// only where it gives nobody a power over the files that they lack in the data folder. Judged by
-// user 41002 (in group 65534) in a shared folder of the superuser's with group 65534; the other
+// User 41002 (in group 65534) in a shared folder of the superuser's with group 65534; the other
 // users are 65534 (in group 65534) and 41003, whom no user database here knows (own_namespaces.h).
 constexpr uid_t kMe = 41002;
 constexpr gid_t kGroup = 65534;
+
+// Another user who puts a second name of one of this user's files at his own file's name, between
+// the look at his file's mode and its change, gets nothing of the mode judged for his file onto
+// this user's: the change goes to the file looked at, which this user may not change. Each way
+// the program changes a mode (the read-only mark, write given back, a mode set).
+TEST(FileModes, AModeJudgedForOneFileNeverReachesAFileSwappedInAtItsName)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/Logger Files";
+    const QString own = folder + "/QM21T_1.SDB";
+    const QString theirs = folder + "/QM21T_2.SDB";
+    const auto body = [&] {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, kGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+        const auto make = [](const QString& path, uid_t owner, mode_t mode) {
+            QFile::remove(path);
+            QFile made(path);
+            return made.open(QIODevice::WriteOnly) && ::chown(QFile::encodeName(path).constData(), owner, kGroup) == 0
+                && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+        };
+        ASSERT_TRUE(make(own, kMe, 0600));
+        const struct {
+            const char* name;
+            std::function<bool()> change;
+        } ways[] = {
+            {"the read-only mark", [&] { return fileModes::change(theirs, 0, S_IWUSR | S_IWGRP | S_IWOTH); }},
+            {"write given back", [&] { return fileModes::giveWriteBack(theirs); }},
+            {"a mode set", [&] { return fileModes::set(theirs, 0666); }},
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            ASSERT_TRUE(make(theirs, 65534, 0446));
+            bool swapped = false;
+            // As the other user could: a second name of the user's file, renamed over his own.
+            fileModes::setModeChangeHook([&](const QString& path) {
+                const QByteArray second = QFile::encodeName(folder + "/.second");
+                swapped = path == theirs && ::seteuid(0) == 0
+                       && ::link(QFile::encodeName(own).constData(), second.constData()) == 0
+                       && ::rename(second.constData(), QFile::encodeName(theirs).constData()) == 0;
+                ASSERT_EQ(::seteuid(kMe), 0);
+            });
+            ASSERT_EQ(::setegid(kGroup), 0);
+            ASSERT_EQ(::seteuid(kMe), 0);
+            EXPECT_FALSE(way.change());
+            ASSERT_EQ(::seteuid(0), 0);
+            fileModes::setModeChangeHook({});
+            EXPECT_TRUE(swapped);
+            EXPECT_EQ(modeOf(own), 0600) << std::oct << modeOf(own);
+        }
+    };
+    if (const QString why = test::asSuperuserOfOwnNamespaces(test::kOtherUsers, {dir.path()}, body); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+// A folder the program moves a user's files into (Bad Files, Archive) beside a data folder: fit
+// only where it gives nobody a power over the files that they lack in the data folder. Judged by
+// user 41002 in a shared folder of the superuser's, as above.
 
 // What work returns, run by user 41002 in group 65534 with a umask that lets the group write.
 QByteArray asMe(const std::function<QByteArray()>& work)

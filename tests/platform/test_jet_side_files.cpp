@@ -1,5 +1,6 @@
 // The files beside a database that the layer writes or meets: its lock, its rollback journal
 // and the journal's marker. A journal is judged by what it holds, wherever the folder lies.
+#include "platform/file_modes.h"
 #include "platform/jet/jet_cipher_pages.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_faults.h"
@@ -9,6 +10,7 @@
 #include "platform/jet/jet_keys.h"
 #include "jet_journal_fixture.h"
 #include "support/other_processes.h"
+#include "support/process_of.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,9 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <future>
 #include <optional>
@@ -402,12 +406,38 @@ TEST_F(SideFiles, SomethingOtherThanAFileAtTheJournalPathDecidesNothingAndIsNeve
     EXPECT_EQ(rows(), 4);
 }
 
+// Another process that tries to commit a row into the file whenever asked, made before any
+// connection of this process holds the file: a process forked while one does would inherit the
+// engine's record of that connection's lock, and take itself for a sharer of it whatever the
+// locks on the file. refused(): its commit waited and gave up, the file being in use; commits():
+// it committed.
+class CommitterElsewhere {
+public:
+    explicit CommitterElsewhere(const std::function<bool(Database& db)>& commit, const QString& file, const QString& password)
+        : m_process(uid_t(-1), 0, [=](const QByteArray& expected) {
+              Error e;
+              auto db = Database::open(file, password, OpenMode::ReadWrite, e);
+              if (!db)
+                  return false;
+              const bool written = db->transaction([&] { return commit(*db); });
+              return expected == "commits" ? written : !written && db->lastError().kind == ErrorKind::FileInUse;
+          })
+    {
+    }
+    bool refused() const { return m_process.ask("refused"); }
+    bool commits() const { return m_process.ask("commits"); }
+
+private:
+    kalvix::test::ProcessOf m_process;
+};
+
 // Every open of a data file goes through a descriptor of the layer's own; another open of the
 // same file, once ended, closes its descriptors. Closing a descriptor of a file drops every lock
 // the process holds on it: a reader's read lock stays while it reads, so another process's write
 // waits, and goes through once the reader is done.
 TEST_F(SideFiles, AnotherOpenOfTheFileEndedKeepsTheReadersLock)
 {
+    const CommitterElsewhere elsewhere([&](Database& db) { addRow(db, 47000.0); return !HasFatalFailure(); }, m_file, m_password);
     Error e;
     auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
     ASSERT_TRUE(reader) << e.description.toStdString();
@@ -418,26 +448,101 @@ TEST_F(SideFiles, AnotherOpenOfTheFileEndedKeepsTheReadersLock)
         ASSERT_TRUE(other) << e.description.toStdString();
         EXPECT_EQ(other->recordCount(QStringLiteral("Logger_Table")), 3);
     }
-    const auto writeFromAnotherProcess = [&] {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            Error err;
-            auto db = Database::open(m_file, m_password, OpenMode::ReadWrite, err);
-            if (!db)
-                ::_exit(2);
-            const bool written = db->transaction([&] {
-                addRow(*db, 47000.0);
-                return !::testing::Test::HasFatalFailure();
-            });
-            ::_exit(written ? 0 : db->lastError().kind == ErrorKind::FileInUse ? 1 : 3);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
-    EXPECT_EQ(writeFromAnotherProcess(), 1) << "the reader's lock was kept: the write waited and gave up";
+    EXPECT_TRUE(elsewhere.refused()) << "the reader's lock was kept: the write waited and gave up";
     reader->commit();
-    EXPECT_EQ(writeFromAnotherProcess(), 0);
+    EXPECT_TRUE(elsewhere.commits());
+    EXPECT_EQ(rows(), 4);
+}
+
+// While it lives, the engine's own file layer (its system-call table) takes each read lock of this
+// process on the file at path with `meanwhile` run once the lock is on the file and before the
+// engine's call returns: the moment another thread of the process may act on the same file.
+class AtEachReadLock {
+public:
+    AtEachReadLock(const QString& path, std::function<void()> meanwhile)
+    {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        s_file = st.st_ino;
+        s_process = ::getpid();
+        s_meanwhile = std::move(meanwhile);
+        s_times = 0;
+        m_unix = sqlite3_vfs_find("unix");
+        s_fcntl = reinterpret_cast<FcntlCall>(m_unix->xGetSystemCall(m_unix, "fcntl"));
+        m_unix->xSetSystemCall(m_unix, "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(&lockThenAct));
+    }
+    ~AtEachReadLock()
+    {
+        m_unix->xSetSystemCall(m_unix, "fcntl", nullptr);
+        s_meanwhile = {};
+    }
+    AtEachReadLock(const AtEachReadLock&) = delete;
+    AtEachReadLock& operator=(const AtEachReadLock&) = delete;
+    static int times() { return s_times; }
+
+private:
+    using FcntlCall = int (*)(int, int, ...);
+    static int lockThenAct(int fd, int op, ...)
+    {
+        va_list args;
+        va_start(args, op);
+        void* arg = va_arg(args, void*);
+        va_end(args);
+        const int rc = s_fcntl(fd, op, arg);
+        const auto* lock = static_cast<const struct flock*>(arg);
+        struct stat st {};
+        // The read lock's own range (the pending byte taken around it is one byte long), in this
+        // process only: a child forked by the test inherits the table.
+        if (rc == 0 && op == F_SETLK && lock->l_type == F_RDLCK && lock->l_len > 1 && ::getpid() == s_process && s_meanwhile
+            && ::fstat(fd, &st) == 0 && st.st_ino == s_file) {
+            ++s_times;
+            s_meanwhile();
+        }
+        return rc;
+    }
+    sqlite3_vfs* m_unix = nullptr;
+    static inline FcntlCall s_fcntl = nullptr;
+    static inline ino_t s_file = 0;
+    static inline pid_t s_process = 0;
+    static inline std::function<void()> s_meanwhile;
+    static inline int s_times = 0;
+};
+
+int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size()); }
+
+// Another thread of the process opens and closes the file (every open of it holds the file by a
+// descriptor of the layer's own first) and gives it the program's read-only mark and write back,
+// as the window thread does beside Open Record's open on a helper thread, just as the engine
+// takes a reader's read lock: the lock stays, so another process's commit waits and gives up,
+// every time; what was held back meanwhile is closed once the reader is done.
+TEST_F(SideFiles, AnotherThreadsOpenAndCloseWhileTheReadLockIsTakenKeepIt)
+{
+    const CommitterElsewhere elsewhere([&](Database& db) { addRow(db, 47000.0); return !HasFatalFailure(); }, m_file, m_password);
+    Error e;
+    auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
+    ASSERT_TRUE(reader) << e.description.toStdString();
+    const int descriptors = openDescriptors();
+    constexpr int kRounds = 4;
+    {
+        const AtEachReadLock taking(m_file, [&] {
+            std::thread([&] {
+                for (int i = 0; i < 3; ++i)
+                    kalvix::jet::detail::HeldDatabase opened(m_file);
+                kalvix::fileModes::change(m_file, 0, S_IWUSR | S_IWGRP | S_IWOTH);
+                kalvix::fileModes::giveWriteBack(m_file);
+            }).join();
+        });
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(reader->beginRead());
+            ASSERT_EQ(reader->recordCount(QStringLiteral("Logger_Table")), 3);
+            EXPECT_TRUE(elsewhere.refused()) << "the reader's lock was kept: the commit waited and gave up";
+            reader->commit();
+        }
+        EXPECT_EQ(AtEachReadLock::times(), kRounds);
+    }
+    EXPECT_EQ(openDescriptors(), descriptors) << "what was held back is closed";
+    EXPECT_TRUE(elsewhere.commits());
     EXPECT_EQ(rows(), 4);
 }
 

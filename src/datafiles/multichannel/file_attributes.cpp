@@ -1,6 +1,7 @@
 #include "datafiles/multichannel/file_attributes.h"
 
 #include "platform/file_modes.h"
+#include "platform/jet/jet_journal.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +9,7 @@ namespace kalvix::multichannel {
 
 bool setFileWritable(const QString& path, bool writable)
 {
-    return writable ? fileModes::giveWriteBack(path) : fileModes::change(path, 0, S_IWUSR | S_IWGRP | S_IWOTH);
+    return writable ? fileModes::giveWriteBack(path) : jet::markReadOnly(path);
 }
 
 } // namespace kalvix::multichannel

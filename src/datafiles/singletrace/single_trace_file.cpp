@@ -11,6 +11,7 @@
 #include "platform/file_modes.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_new_file.h"
 #include "platform/jet/jet_lookup.h"
 #include "platform/prompt.h"
@@ -68,7 +69,7 @@ QString fileWords(const char* key, const char* english) { return Language_Text_O
 void setReadOnly(const QString& path, bool readOnly)
 {
     if (readOnly)
-        fileModes::change(path, 0, S_IWUSR | S_IWGRP | S_IWOTH);
+        jet::markReadOnly(path);
     else
         fileModes::giveWriteBack(path);
 }

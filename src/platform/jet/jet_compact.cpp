@@ -276,7 +276,10 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
     struct stat copied {};
     if (!compactDatabase(path, password, temp, password, error, verifyStructure, &made, &copied))
         return false;
-    const int mode = fileModes::of(path);
+    // The copy takes the file's mode before it takes its name, through the copy made: nothing
+    // that stands at either name afterwards gets it.
+    if (const int mode = fileModes::of(path); mode >= 0)
+        fileModes::set(temp, mode_t(mode), &made);
     if (copied.st_dev != original.st_dev || copied.st_ino != original.st_ino
         || !renameMadeFileOver(temp, made, path, original, error)) {
         if (error.ok()) {
@@ -288,8 +291,6 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
             ::unlink(QFile::encodeName(temp).constData());
         return false;
     }
-    if (mode >= 0)
-        fileModes::set(path, mode_t(mode));
     fsyncPath(dir, true);
     return true;
 }

@@ -87,7 +87,7 @@ std::vector<std::pair<int, FileId>>& closingDescriptors()
 bool lockedByAConnection(const FileId& file)
 {
     for (const auto& [name, w] : openDatabases())
-        if (w->ownFd >= 0 && w->file == file && w->lockLevel > SQLITE_LOCK_NONE)
+        if (w->ownFd >= 0 && w->file == file && (w->lockLevel > SQLITE_LOCK_NONE || w->locking))
             return true;
     return false;
 }
@@ -176,14 +176,24 @@ int xSync(sqlite3_file* f, int fl)
     return realSync(w, fl);
 }
 
+// The connection counts as holding a lock from before the engine takes it: a descriptor of the
+// file that another thread closes meanwhile (its open or close of the same file) waits until the
+// lock is let go, since closing it would drop the lock the engine believes it holds.
 int xLock(sqlite3_file* f, int l)
 {
-    const int rc = realOf(f)->pMethods->xLock(realOf(f), l);
-    if (rc == SQLITE_OK) {
+    auto* w = reinterpret_cast<WrappedFile*>(f);
+    {
         std::lock_guard<std::mutex> guard(openMutex());
-        auto* w = reinterpret_cast<WrappedFile*>(f);
-        w->lockLevel = std::max(w->lockLevel, l);
+        w->locking = true;
     }
+    const int rc = realOf(f)->pMethods->xLock(realOf(f), l);
+    std::lock_guard<std::mutex> guard(openMutex());
+    w->locking = false;
+    if (rc == SQLITE_OK)
+        w->lockLevel = std::max(w->lockLevel, l);
+    // A lock not taken after all lets go what waited for it.
+    if (w->lockLevel == SQLITE_LOCK_NONE && !closingDescriptors().empty())
+        closeUnlockedDescriptors();
     return rc;
 }
 
@@ -273,11 +283,17 @@ int xDelete(sqlite3_vfs*, const char* n, int s)
     if (!standing)
         st = {};
     bool removeStanding = standing;
-    const bool playedCopy = journal && endApprovedPlayback(database.toStdString(), st, removeStanding);
+    std::optional<FileId> judgedMarker;
+    const bool playedCopy = journal && endApprovedPlayback(database.toStdString(), st, removeStanding, judgedMarker);
+    // Only the marker judged with the journal played back, or the one this process wrote for its
+    // own journal, goes with it.
+    const auto removeItsMarker = [&] {
+        removeMarker(database.toStdString(), QFile::encodeName(journalMarkPathOf(QFile::decodeName(database))), judgedMarker);
+    };
     if (playedCopy && !removeStanding) {
         // The journal played back (from the bytes judged) is gone, or another file stands at its
         // name: that one is left for the next open to judge.
-        ::unlink(QFile::encodeName(journalMarkPathOf(QFile::decodeName(database))).constData());
+        removeItsMarker();
         return SQLITE_OK;
     }
     if (!playedCopy && standing && !isOwnJournal(st)) {
@@ -292,7 +308,7 @@ int xDelete(sqlite3_vfs*, const char* n, int s)
     const int rc = g_real->xDelete(g_real, n, failFlush ? 0 : s);
     if (journal && rc == SQLITE_OK) {
         forgetOwnJournal(st);
-        ::unlink(QFile::encodeName(journalMarkPathOf(QFile::decodeName(database))).constData());
+        removeItsMarker();
     }
     return rc == SQLITE_OK && failFlush ? SQLITE_IOERR_DIR_FSYNC : rc;
 }
@@ -440,7 +456,7 @@ int openWrapped(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int*
         g_lastOpenError = errno;
     f->pMethods = w->real->pMethods ? &g_methods : nullptr;
     if (!f->pMethods && w->ownFd >= 0) {
-        ::close(w->ownFd);
+        closeDatabaseDescriptor(w->ownFd, w->file);
         w->ownFd = -1;
         std::free(w->ownPath);
         w->ownPath = nullptr;

@@ -103,8 +103,9 @@ quint64 readsOutOfTime();
 // journal beside that database and is given the copy, whatever stands at the journal's path
 // now: the file judged, rewritten or cut off by another program since, another file, or
 // nothing. The playback's end removes the journal's file only where the file judged stands
-// there still; whatever else stands there is left for the next open to judge.
-void approveJournal(const QString& databaseFile, const struct stat& st, int copyFd);
+// there still; whatever else stands there is left for the next open to judge. Likewise the
+// marker: only the one judged with the journal (marker, where one was read) goes at the end.
+void approveJournal(const QString& databaseFile, const struct stat& st, int copyFd, const std::optional<struct stat>& marker);
 // What became of the journal's file between its judgement and the end of its playback.
 enum class JudgedJournalFate {
     Standing,   // it stood there, as large as judged, when the playback ended (and was removed then)

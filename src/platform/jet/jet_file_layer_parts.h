@@ -49,6 +49,7 @@ struct WrappedFile {
     sqlite3_file* real;        // the engine's file, for everything but journals
     char* path;                // the database's path, for a main database file
     int lockLevel;             // the engine's lock on a main database file
+    bool locking;              // ... being taken: it counts as held from before the engine's fcntl
     bool hasSeal;              // the seal of the transaction this connection has begun
     unsigned char seal[kSealSize];
     bool hasDigestKey;         // with the seal: the key of its journal's digest (then the journal's own)
@@ -141,8 +142,17 @@ bool approvedJournalPending(const std::string& databasePath);
 // The engine removes the journal of databasePath at the end of a playback: true when that journal
 // was approved and given (its playback has ended now); removeStanding tells whether what stands
 // at the path (standing) is the journal approved, to be removed, rather than something put there
-// since.
-bool endApprovedPlayback(const std::string& databasePath, const struct stat& standing, bool& removeStanding);
+// since; marker is the marker judged with it (none where none was read), the only one to remove.
+bool endApprovedPlayback(const std::string& databasePath, const struct stat& standing, bool& removeStanding,
+                         std::optional<FileId>& marker);
+
+// ---- the markers this process wrote (jet_layer_markers.cpp) ----
+// The marker written beside the database at databasePath (the engine's name of it), now standing
+// at markPath: the one a commit's or rollback's end of that database's own journal removes.
+void noteOwnMarker(const std::string& databasePath, const struct stat& st);
+// Removes the marker of databasePath at markPath where it is the one that this process wrote
+// there last (or, given, the one judged): whatever else stands at its name is left.
+void removeMarker(const std::string& databasePath, const QByteArray& markPath, const std::optional<FileId>& judged);
 
 // A descriptor of the database file `file` that the layer opened, closed once no connection of
 // this process holds a lock on that file: closing any descriptor of a file drops every lock the

@@ -1,5 +1,6 @@
 #include "platform/jet/jet_journal.h"
 
+#include "platform/file_modes.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_file_lock.h"
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -362,6 +364,32 @@ void setJournalHandler(JournalHandler h)
     handler() = std::move(h);
 }
 
+namespace {
+
+// Another process's save holds the file's lock now (a lock file this thread does not hold, and
+// cannot share). Nothing is made where no lock file stands, and nothing but a regular file is
+// opened there (no save can run beside anything else).
+bool heldByAnotherSave(const QString& databaseFile)
+{
+    if (FileLock::heldByThisThread(databaseFile) || sidePathAt(lockPathOf(databaseFile)) != SidePath::File)
+        return false;
+    const int fd = ::open(QFile::encodeName(lockPathOf(databaseFile)).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+} // namespace
+
+bool markReadOnly(const QString& databaseFile)
+{
+    if (sidePathAt(journalPathOf(databaseFile)) != SidePath::Absent || heldByAnotherSave(databaseFile))
+        return true;
+    return fileModes::change(databaseFile, 0, S_IWUSR | S_IWGRP | S_IWOTH);
+}
+
 bool settleJournal(const QString& databaseFile, Error& error)
 {
     error = {};
@@ -559,7 +587,7 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
                                 QStringLiteral("The save cut short in '%1' cannot be undone: '%2' cannot be written.").arg(databaseFile, keeps),
                                 keeps));
         }
-        detail::approveJournal(databaseFile, judged.stat(), copy);
+        detail::approveJournal(databaseFile, judged.stat(), copy, judgement.marker);
         closeCopy();
         m_approved = judged.stat();
         m_rollingBack = true;
@@ -687,7 +715,6 @@ void JournalSettlement::checkAndTell(const std::function<Soundness()>& check)
     const Soundness afterwards = check();
     if (h.checking)
         h.checking(m_file, false);
-    removeOwnMark(m_file);
     if (!h.tell)
         return;
     switch (afterwards) {

@@ -224,6 +224,14 @@ Error othersSaveError(const QString& journal);
 // JournalNoAccess or JournalInTheWay, naming the path) when the file must not be touched.
 bool settleJournal(const QString& databaseFile, Error& error);
 
+// The program's read-only mark, which it gives a data file between its uses: write taken from
+// everyone (through the file itself, fileModes::change). It waits while a save may still need the
+// write it would take: while something stands at the file's journal name (a save cut short that
+// this open did not settle: another user's, whose maker is judged by whether he may write the
+// file, so that he, or an administrator, can still undo it by opening the file once), and while
+// another process's save holds the file's lock. False where the mark could not be given.
+bool markReadOnly(const QString& databaseFile);
+
 // What an open needs before the engine sees the file (held by its descriptor meanwhile, see
 // HeldDatabase): the file's lock (taken here when a journal or marker is there, waited for
 // through the handler; where no lock file can be made or taken, as where something stands at its

@@ -133,6 +133,8 @@ JournalMark readJournalMark(const QString& databaseFile, const QByteArray& journ
         m.unreadable = true;
         return m;
     }
+    m.read = true;
+    m.file = file.stat();
     // The previous release's part, as that release reads it.
     const QByteArray first = text.left(kMarkReach);
     const int checkAt = int(first.lastIndexOf("check="));

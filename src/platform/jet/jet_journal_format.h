@@ -81,6 +81,8 @@ struct JournalMark {
     std::optional<quint32> mark; // ... by its transaction's mark (the digest covers it)
     bool synced = false;         // a marker of this release's names a journal of this file as synced (a
                                  // journal was on the disk there), whatever header it names
+    bool read = false;           // a marker whose maker counts was read: file is what its descriptor showed
+    struct stat file {};
 };
 // A marker whose maker could not have written the file, or with a second name, is read as none
 // (jet_side_files.h), judged by the descriptor read.

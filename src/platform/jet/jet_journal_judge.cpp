@@ -470,7 +470,9 @@ public:
         if (vouch == Vouch::ReadError)
             return {JournalVerdict::Unreadable};
         switch (lastTransaction(vouch)) {
-        case LastOne::Yes: return {JournalVerdict::LastTransaction, m_read.walk.extent};
+        case LastOne::Yes:
+            return {JournalVerdict::LastTransaction, m_read.walk.extent,
+                    m_mark.read ? std::optional<struct stat>(m_mark.file) : std::nullopt};
         case LastOne::AlreadyPlayed: return {notPlayed(JournalVerdict::AlreadyUndone, JournalVerdict::KeptWithFile)};
         case LastOne::ReadError: return {JournalVerdict::Unreadable};
         case LastOne::No: break;

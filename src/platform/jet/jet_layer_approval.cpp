@@ -28,6 +28,7 @@ struct Approval {
     FileId database;   // the database file it belongs to
     int copyFd;
     qint64 extent;     // the bytes judged
+    std::optional<FileId> marker;   // the marker judged with it, the only one its playback's end removes
     bool given;        // the engine opened it
     bool ended;        // ... and removed it at the end of its playback
     JudgedJournalFate fate;
@@ -99,7 +100,8 @@ bool approvedJournalPending(const std::string& databasePath)
     return pendingFor(database) != approvals().end();
 }
 
-bool endApprovedPlayback(const std::string& databasePath, const struct stat& standing, bool& removeStanding)
+bool endApprovedPlayback(const std::string& databasePath, const struct stat& standing, bool& removeStanding,
+                         std::optional<FileId>& marker)
 {
     const std::optional<FileId> database = databaseFileOf(databasePath);
     std::lock_guard<std::mutex> guard(approvalMutex());
@@ -107,6 +109,7 @@ bool endApprovedPlayback(const std::string& databasePath, const struct stat& sta
     if (it == approvals().end() || !it->given)
         return false;
     it->ended = true;
+    marker = it->marker;
     removeStanding = standing.st_ino != 0 && it->journal == FileId::of(standing);
     if (standing.st_ino == 0)
         it->fate = JudgedJournalFate::Removed;
@@ -119,7 +122,7 @@ bool endApprovedPlayback(const std::string& databasePath, const struct stat& sta
 
 } // namespace layer
 
-void approveJournal(const QString& databaseFile, const struct stat& st, int copyFd)
+void approveJournal(const QString& databaseFile, const struct stat& st, int copyFd, const std::optional<struct stat>& marker)
 {
     // The file held, whose judgement this is; never a later look at its name.
     struct stat database {};
@@ -130,8 +133,11 @@ void approveJournal(const QString& databaseFile, const struct stat& st, int copy
     if (own < 0)
         return;
     std::lock_guard<std::mutex> guard(layer::approvalMutex());
-    layer::approvals().push_back({layer::FileId::of(st), layer::FileId::of(database), own, qint64(copy.st_size), false, false,
-                                  JudgedJournalFate::Standing});
+    std::optional<layer::FileId> judgedMarker;
+    if (marker)
+        judgedMarker = layer::FileId::of(*marker);
+    layer::approvals().push_back({layer::FileId::of(st), layer::FileId::of(database), own, qint64(copy.st_size), judgedMarker,
+                                  false, false, JudgedJournalFate::Standing});
 }
 
 Withdrawal withdrawJournal(const struct stat& st)

@@ -108,7 +108,7 @@ int openMainDatabase(WrappedFile* w, const char* name, int flags, int* outFlags)
         fd = ::fcntl(held->fd, F_DUPFD_CLOEXEC, 0);
         if (fd >= 0 && ::fstat(fd, &st) != 0) {
             const int err = errno;
-            ::close(fd);
+            closeDatabaseDescriptor(fd, held->file);
             fd = -1;
             errno = err;
         }
@@ -144,7 +144,8 @@ int openMainDatabase(WrappedFile* w, const char* name, int flags, int* outFlags)
         std::free(w->ownPath);
         w->ownPath = nullptr;
         w->ownFd = -1;
-        ::close(fd);   // the engine took no lock through it
+        // The engine took no lock through it; another connection of this process may hold one.
+        closeDatabaseDescriptor(fd, FileId::of(st));
     }
     errno = err;
     return rc;

@@ -87,6 +87,48 @@ int markJournal(WrappedFile* w, const void* headerWrite, int n)
     return SQLITE_OK;
 }
 
+namespace {
+
+std::mutex& ownMarkersMutex()
+{
+    static std::mutex m;
+    return m;
+}
+// The marker this process wrote last beside each database (by the engine's name of it).
+std::unordered_map<std::string, FileId>& ownMarkers()
+{
+    static std::unordered_map<std::string, FileId> own;
+    return own;
+}
+
+} // namespace
+
+void noteOwnMarker(const std::string& databasePath, const struct stat& st)
+{
+    std::lock_guard<std::mutex> guard(ownMarkersMutex());
+    ownMarkers().insert_or_assign(databasePath, FileId::of(st));
+}
+
+void removeMarker(const std::string& databasePath, const QByteArray& markPath, const std::optional<FileId>& judged)
+{
+    std::optional<FileId> own;
+    {
+        std::lock_guard<std::mutex> guard(ownMarkersMutex());
+        if (const auto it = ownMarkers().find(databasePath); it != ownMarkers().end()) {
+            own = it->second;
+            ownMarkers().erase(it);
+        }
+    }
+    // Another user's file, a link, FIFO or device put at its name is left: the open that met it
+    // has told the user it is none of the program's.
+    struct stat now {};
+    if (::lstat(markPath.constData(), &now) != 0 || !S_ISREG(now.st_mode))
+        return;
+    const FileId standing = FileId::of(now);
+    if ((judged && *judged == standing) || (own && *own == standing))
+        ::unlink(markPath.constData());
+}
+
 } // namespace layer
 
 int writeJournalMark(const QString& journalPath, const QByteArray& header, const QByteArray& stamp, bool durable,
@@ -103,6 +145,9 @@ int writeJournalMark(const QString& journalPath, const QByteArray& header, const
                                   struct stat db {};
                                   if (::lstat(database.constData(), &db) == 0 && S_ISREG(db.st_mode))
                                       layer::takeModesOf(fd, db);
+                                  struct stat made {};
+                                  if (::fstat(fd, &made) == 0)
+                                      layer::noteOwnMarker(database.toStdString(), made);
                               });
 }
 

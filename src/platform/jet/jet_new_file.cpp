@@ -29,15 +29,20 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
     const QString temp = creatingPathOf(path, ::getpid());
     const QString journal = journalPathOf(temp);
     const QString mark = journalMarkPathOf(temp);
-    // Only a regular file of ours is ever removed or written at these names: a leftover of this
-    // very process id (an earlier process's making cut short) goes first.
+    // Only a leftover of this user's own is ever removed at these names (an earlier making of
+    // this very process id, cut short): another user's file there, or one with a second name, is
+    // left as it is and named, and nothing is made.
     for (const QString& side : {temp, journal, mark}) {
         const SidePath found = sidePathAt(side);
         if (found == SidePath::Obstacle || found == SidePath::Unreadable) {
             error = found == SidePath::Obstacle ? notAFileError(side) : fileError(errno, side);
             return false;
         }
-        ::unlink(QFile::encodeName(side).constData());
+        struct stat standing {};
+        if (found == SidePath::File && removeOwnLeftover(side, &standing) == Leftover::Kept) {
+            error = S_ISREG(standing.st_mode) ? sideFileTakenError(side, standing) : notAFileError(side);
+            return false;
+        }
     }
     struct stat made {};
     // Whatever fails while something else stands at the hidden name than the file made failed
@@ -56,14 +61,12 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
             return sideFileTakenError(side, st);
         return notAFileError(side);
     };
+    // What the making left goes: the file made, and a journal or marker of this user's own.
     const auto discard = [&] {
-        for (const QString& side : {temp, journal, mark}) {
-            struct stat st {};
-            const QByteArray native = QFile::encodeName(side);
-            if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)
-                && (side != temp || (st.st_dev == made.st_dev && st.st_ino == made.st_ino)))
-                ::unlink(native.constData());
-        }
+        if (made.st_ino != 0)
+            removeIfStillThere(temp, made);
+        for (const QString& side : {journal, mark})
+            removeOwnLeftover(side);
         return false;
     };
     {

@@ -2,6 +2,7 @@
 
 #include "platform/file_modes.h"
 #include "platform/jet/jet_file_layer.h"
+#include "platform/jet/jet_journal_format.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -144,6 +145,36 @@ int writeFreshSideFile(const QByteArray& path, const QByteArray& bytes, mode_t m
         err = errno;
     ::close(fd);
     return err;
+}
+
+bool removeIfStillThere(const QString& path, const struct stat& judged)
+{
+    // In a folder with the sticky bit only the file's owner, the folder's owner and the superuser
+    // may put another file at its name meanwhile; without it, whoever may write the folder could
+    // as well replace the data file itself.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat now {};
+    return ::lstat(native.constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == judged.st_dev
+        && now.st_ino == judged.st_ino && ::unlink(native.constData()) == 0;
+}
+
+Leftover removeOwnLeftover(const QString& path, struct stat* found)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Leftover::Absent : Leftover::Kept;
+    struct stat st {};
+    const bool looked = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!looked)
+        return Leftover::Kept;
+    if (found)
+        *found = st;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid())
+        return Leftover::Kept;
+    if (removeIfStillThere(path, st))
+        return Leftover::Removed;
+    return sidePathAt(path) == SidePath::Absent ? Leftover::Absent : Leftover::Kept;
 }
 
 Error sideFileTakenError(const QString& path, const struct stat& st)

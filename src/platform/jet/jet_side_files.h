@@ -65,6 +65,17 @@ SideFileOpen openSideFile(const QByteArray& path, int access, mode_t mode, const
 int writeFreshSideFile(const QByteArray& path, const QByteArray& bytes, mode_t mode, bool durable,
                        const std::function<void(int fd)>& beforeWrite = {});
 
+// A leftover of this user's own at path (an earlier try's hidden name, journal or marker), removed:
+// only where what stands there is, by a descriptor opened without following a link or reading
+// it, this user's regular file with one link, and still stands at the name. Anything else (another
+// user's file, one with a second name, a link, FIFO or device) is left as it is: Kept, with what
+// it showed in found where it could be looked at (a regular file: named by sideFileTakenError).
+enum class Leftover { Absent, Removed, Kept };
+Leftover removeOwnLeftover(const QString& path, struct stat* found = nullptr);
+// The file standing at path is removed where it is the one file judged (its device and inode,
+// not following a link): whatever else was put at its name since is left. True where it went.
+bool removeIfStillThere(const QString& path, const struct stat& judged);
+
 // The file of another user (or with another name) at path, which the layer did not use: the
 // error naming it and its owner (SideFileTaken).
 Error sideFileTakenError(const QString& path, const struct stat& st);

@@ -27,6 +27,7 @@
 #include <csignal>
 #include <set>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,6 +248,12 @@ protected:
         return list.join(' ');
     }
     static constexpr gid_t kSharedGroup = test::kSharedGroup;
+    // The name the words give user 65534, whom the user database knows.
+    static QString knownUsersName()
+    {
+        const struct passwd* named = ::getpwuid(test::kKnownUser);
+        return named && named->pw_name ? QString::fromLocal8Bit(named->pw_name) : QString::number(test::kKnownUser);
+    }
 
     // The listing and a save beside a journal left with the file, which is not opened: nothing is
     // listed, moved or saved, the words say `words` (never that the journal is an earlier save's),

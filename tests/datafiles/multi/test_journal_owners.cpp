@@ -28,6 +28,7 @@ namespace {
 class JournalOwners : public JournalRecovery {
 protected:
     void plantedCases();
+    void membersSaveCases();
 
     // Puts the journal of the copy's pages at the journal's name, and a marker naming it and the
     // file's page 1 as it is now (with a digest keyed from the file's password, where asked).
@@ -130,6 +131,58 @@ void JournalOwners::plantedCases()
         QFile::remove(journal);
         QFile::remove(marker);
     }
+}
+
+TEST_F(JournalOwners, AMembersSaveCutShortInTheOwnersFileStaysHisToUndo)
+{
+    KALVIX_AS_OTHER_USERS(m_dir.path(), membersSaveCases)
+}
+
+// A group member's save into the owner's file, which the group may write, in a group folder with
+// the sticky bit, killed in its commit. The owner's listing and opens look at the file as it lies
+// and say whose save was cut short and that he or an administrator can undo it, and leave the
+// file the write that member had: the program's read-only mark waits, as it does while a save
+// holds the file before its journal is made. The member's own open then undoes his save.
+void JournalOwners::membersSaveCases()
+{
+    const uid_t owner = test::kUnknownUser;
+    const uid_t member = test::kKnownUser;
+    const QString journal = jet::journalPathOf(m_dataFile);
+    ASSERT_NO_FATAL_FAILURE(share(03770, owner, 0664));
+    {
+        const test::LockHeldElsewhere saving(m_dataFile);
+        ASSERT_TRUE(saving.held());
+        const QString said = as(owner, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
+        EXPECT_TRUE(said.endsWith(QStringLiteral("45000 45001 45002"))) << said.toStdString();
+        EXPECT_EQ(modeOf(m_dataFile), 0664) << std::oct << modeOf(m_dataFile) << ": the save keeps its write";
+    }
+    ASSERT_EQ(asUser(member, kSharedGroup, [&] {
+                  saveKilledInCommit(1);
+                  return QByteArray(HasFatalFailure() ? "not killed" : "killed");
+              }),
+              QStringLiteral("killed"));
+    ASSERT_EQ(ownerOf(journal), member);
+    const QByteArray crash = readAll(journal);
+    const QByteArray file = readAll(m_dataFile);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString said = as(owner, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
+        EXPECT_TRUE(said.endsWith(QStringLiteral("45000 45001 45002"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(heading(jet::JournalNotice::OthersSaveCutShort))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("an administrator can, by opening the file once"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + knownUsersName())) << said.toStdString();
+        EXPECT_EQ(readAll(m_dataFile), file) << "never written";
+        EXPECT_EQ(readAll(journal), crash);
+        EXPECT_EQ(modeOf(m_dataFile), 0664) << std::oct << modeOf(m_dataFile) << ": the member keeps his write";
+    }
+    const QString undone = as(member, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
+    EXPECT_TRUE(undone.contains(heading(jet::JournalNotice::RolledBack))) << undone.toStdString();
+    EXPECT_TRUE(undone.endsWith(QStringLiteral("45000 45001 45002"))) << undone.toStdString();
+    EXPECT_FALSE(QFile::exists(journal));
+    // Once undone, the owner's next look gives the file the program's read-only mark again.
+    const QString looked = as(owner, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
+    EXPECT_TRUE(looked.endsWith(QStringLiteral("45000 45001 45002"))) << looked.toStdString();
+    EXPECT_EQ(modeOf(m_dataFile) & 0222, 0) << std::oct << modeOf(m_dataFile);
 }
 
 } // namespace
