@@ -1,11 +1,13 @@
 // The issue dialog of a button logger as a user reaches it with the 1-Wire reader chosen: what it
 // shows of the button on the adapter, what its Issue programs into the button, in every interface
-// language, and its levels as the button will hold them.
+// language, its levels as the button will hold them, and the one-time owner manifest.
 #include "app/button_wiring.h"
 #include "platform/clock.h"
 #include "platform/profile/ini_file.h"
+#include "serial/issue/owner_manifest_rules.h"
 #include "serial/issuedialog/issue_fill.h"
 #include "serial/ui/issue_tag_window.h"
+#include "serial/ui/owner_manifest_window.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/strings.h"
@@ -29,6 +31,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -463,6 +466,64 @@ TEST_F(ButtonWiring, ALevelBoxLeftShowsTheLevelTheButtonWillHold)
     w->close();
     pump();
     useLanguage(kLanguageEnglish);
+}
+
+// A first issue of a button whose one-time owner manifest page is blank, the user saying Yes to
+// giving one: leaving the window by Escape or by its close box, whatever was typed, is Continue
+// with nothing typed. The question confirms the very text the page then gets, "Not Set" in the
+// interface language; No to it keeps the window open.
+TEST_F(ButtonWiring, AnOwnerManifestLeftEmptyIsConfirmedAsThePageGetsIt)
+{
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "close box");
+        useLanguage(kLanguageGerman);
+        test::AppProgram p;
+        auto* w = issueDialogOfAButton();
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        const QString notSet = resText(212).trimmed();
+        ASSERT_EQ(notSet, QStringLiteral("Nicht festgelegt"));
+        const qsizetype said = m_prompts.messageTexts().size();
+        m_prompts.answer(PromptResult::Yes);   // an owner manifest, please
+        m_prompts.answer(PromptResult::No);    // not confirmed: back to the window
+        m_prompts.answer(PromptResult::Yes);   // confirmed
+        bool stayed = false, left = false;
+        // The window, once the issue has found the page blank and shows it.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            serial::OwnerManifestWindow* owner = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* o = qobject_cast<serial::OwnerManifestWindow*>(top); o && o->isVisible())
+                    owner = o;
+            if (!owner)
+                return;
+            watch.stop();
+            owner->textBox()->setText(QStringLiteral("Typed, then left"));
+            const auto leave = [&] {
+                if (escape)
+                    QTest::keyClick(owner, Qt::Key_Escape);
+                else
+                    owner->close();
+            };
+            leave();
+            stayed = owner->isVisible();
+            leave();
+            left = !owner->isVisible();
+        });
+        watch.start(10);
+        {
+            SummaryAnswer ok;
+            w->cmdIssue_Tag_Click();
+        }
+        watch.stop();
+        pump();
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(left);
+        const QString confirmation = serial::ownerManifestConfirmText(notSet);
+        EXPECT_EQ(m_prompts.messageTexts().mid(said).count(confirmation), 2) << m_prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(QString::fromLatin1(m_sim->state().pages[3]).trimmed(), notSet);
+        EXPECT_TRUE(m_sim->state().running);
+        useLanguage(kLanguageEnglish);
+    }
 }
 
 } // namespace
