@@ -252,6 +252,23 @@ protected:
         EXPECT_NE(w, nullptr) << prompts.messageTexts().join('|').toStdString();
         return w;
     }
+    // QM9-1001 with channel 7 a resistance thermometer measuring ohms and channel 8 a
+    // thermocouple measuring millivolts, downloaded while degrees F are shown: its graph.
+    graphs::NewGraphWindow* downloadOhmsAndMillivolts(test::NetworkProgram& p)
+    {
+        server.withBus([](test::SimulatedNetworkBus& bus) {
+            bus.logger(QStringLiteral("QM9-1001"))->channels.linearisation = {0, 0, 12, 22};
+        });
+        auto* w = downloadShownIn(p, kScaleFahrenheit);
+        if (!w)
+            return nullptr;
+        const auto& info = graphInfo(Logger_Collection().item(1));
+        EXPECT_EQ(info.item(7).InputType, 4);
+        EXPECT_EQ(info.item(7).lin, 12);
+        EXPECT_EQ(info.item(8).InputType, 7);
+        EXPECT_EQ(info.item(8).lin, 22);
+        return w;
+    }
     // The graph and the device list closed, as a user leaves them.
     static void closeGraphAndList(graphs::NewGraphWindow& w)
     {
@@ -344,20 +361,11 @@ private:
 // the interface language, which channels those are and how to read their values back.
 TEST_F(StoredScaleNetwork, OhmsAndMillivoltsStoredAsDegreesFAreToldHowToReadBack)
 {
-    // Channel 7 a resistance thermometer measuring ohms, channel 8 a thermocouple measuring
-    // millivolts.
-    server.withBus([](test::SimulatedNetworkBus& bus) {
-        bus.logger(QStringLiteral("QM9-1001"))->channels.linearisation = {0, 0, 12, 22};
-    });
     ASSERT_GE(Install_Language_Files(), 0);
     test::NetworkProgram p;
-    auto* w = downloadShownIn(p, kScaleFahrenheit);
+    auto* w = downloadOhmsAndMillivolts(p);
     ASSERT_NE(w, nullptr);
     const auto& ds = std::get<QM9000_Class>(Logger_Collection().item(1));
-    ASSERT_EQ(graphInfo(ds).item(7).InputType, 4);
-    ASSERT_EQ(graphInfo(ds).item(7).lin, 12);
-    ASSERT_EQ(graphInfo(ds).item(8).InputType, 7);
-    ASSERT_EQ(graphInfo(ds).item(8).lin, 22);
     const int ohmSubset = w->document().subsetOfChannel(7);
     const int millivoltSubset = w->document().subsetOfChannel(8);
     // Shown as read: 100 to 120 ohms, 0.5 to 2.5 millivolts.
@@ -420,15 +428,11 @@ TEST_F(StoredScaleNetwork, OhmsAndMillivoltsStoredAsDegreesFAreToldHowToReadBack
 // told again.
 TEST_F(StoredScaleNetwork, OhmsAndMillivoltsThisReleaseSavedOpenWithoutTheNotice)
 {
-    server.withBus([](test::SimulatedNetworkBus& bus) {
-        bus.logger(QStringLiteral("QM9-1001"))->channels.linearisation = {0, 0, 12, 22};
-    });
     ASSERT_GE(Install_Language_Files(), 0);
     test::NetworkProgram p;
-    auto* w = downloadShownIn(p, kScaleFahrenheit);
+    auto* w = downloadOhmsAndMillivolts(p);
     ASSERT_NE(w, nullptr);
     const auto& ds = std::get<QM9000_Class>(Logger_Collection().item(1));
-    ASSERT_EQ(graphInfo(ds).item(7).lin, 12);
     const QVector<float> ohms = w->document().yData(w->document().subsetOfChannel(7));
     const QString path = multichannel::multiDataFilePath(root.path(), 18, ds.TypeString, ds.Serial_No);
     QFile::remove(path);
