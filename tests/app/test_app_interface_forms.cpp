@@ -133,8 +133,9 @@ TEST_F(InterfaceForms, EveryDateShownOrExportedInEachLanguageHasItsYearInFull)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString rows = QString::fromLatin1(f.readAll());
         EXPECT_TRUE(rows.contains(date(first) + u' ')) << rows.left(400).toStdString();
-        if (c.twoDigits)
+        if (c.twoDigits) {
             EXPECT_FALSE(rows.contains(locale.toString(first, QString::fromLatin1(c.twoDigits)) + u' '));
+        }
         w->discard();
         pump();
     }
