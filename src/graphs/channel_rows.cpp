@@ -437,6 +437,29 @@ RangeStats Range_Statistics(const QVector<float>& values, int start, int end, bo
     return s;
 }
 
+namespace {
+
+// A button's dew point and absolute humidity are named by the read, in the language of that read
+// (and stored so): shown in the interface language, whichever of the program's languages gave
+// the name. Any other descriptor is the logger's or the user's, shown as written.
+QString descriptorShown(const DataSet& dataSet, const Graph_Information& g, const LanguageTexts& texts)
+{
+    const QString key = g.InputType == 101 ? QStringLiteral("DEW_POINT")
+                        : g.InputType == 102 ? QStringLiteral("ABSOLUTE_HUMIDITY")
+                                             : QString();
+    if (key.isEmpty() || !std::holds_alternative<iButton_Class>(dataSet))
+        return g.Descriptor;
+    const QString english = key == QLatin1String("DEW_POINT") ? QStringLiteral("Dew Point") : QStringLiteral("Absolute Humidity");
+    const QString stored = g.Descriptor.trimmed();
+    bool programs = stored == english;
+    for (const int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese})
+        programs = programs || stored == languageTextsOf(language)(kTree, key).trimmed();
+    const QString shown = texts(kTree, key);
+    return programs && !shown.trimmed().isEmpty() && shown != QLatin1String("?") ? shown : g.Descriptor;
+}
+
+} // namespace
+
 QString channelRowKey(const LanguageTexts& texts, int channel)
 {
     return texts(kTree, QStringLiteral("CHANNELS")) + QLatin1Char(' ') + QString::number(channel);
@@ -449,7 +472,7 @@ QStringList channelRowAtLoad(const DataSet& dataSet, const ChannelRowValues& v, 
     const InputDescription in = describeInput(dataSet, v.channel, texts, singleByteCodePage);
     QStringList row(kTreeColumnCount);
     row[kColText] = channelRowKey(texts, v.channel);
-    row[kColDescription] = g.Descriptor;
+    row[kColDescription] = descriptorShown(dataSet, g, texts);
     row[kColInputType] = in.text;
     // The figures as the channel's readings show, the same as every recalculation gives them.
     const int decimals = channelReadingDecimals(dataSet, v.channel, g);

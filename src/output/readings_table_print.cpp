@@ -254,7 +254,7 @@ int Render_Table_Print_Page(QPainter& p, const TablePrintHeader& h, const Readin
             value(rightValueX, d.y, d.rightValue, valueFont);
         }
     }
-    // The manifests, each in its row. Four user manifests (types 3 to 10), the fourth of up to
+    // The manifests, each in its row. Four user manifests (keepsFourUserManifests), the fourth of up to
     // 258 characters, stand in closer rows from just below the issue row, the fourth with the
     // rest of the frame to wrap in.
     const bool four = h.userManifest.size() > 3;

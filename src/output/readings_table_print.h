@@ -52,7 +52,7 @@ struct TablePrintHeader {
     QString serialNumber, tagNumber, sampleRate, readings, issued;
     QString lowSetpoint, highSetpoint, alarmState, calibrationDue;
     QString ownerManifest;
-    QStringList userManifest;     // four lines for types 3 to 10, two for the others
+    QStringList userManifest;     // four lines for the types that keep four, two for the others
     QString valueHeading;         // "Temperature", the electrical unit or the engineering units
 };
 

@@ -478,7 +478,9 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
         highestExact && lowestExact ? stepsDifference(*highestExact, *lowestExact) : std::nullopt;
 
     // highest and lowest are readings themselves and show the decimals they have; `exact` is the
-    // figure worked out on the stored readings where it is (the readings, the range).
+    // figure worked out on the stored readings where it is (the readings, the range). A figure
+    // worked out otherwise (the mean) shows no more decimals than those readings do.
+    const int readingDecimals = std::max(highestExact ? highestExact->decimals : 0, lowestExact ? lowestExact->decimals : 0);
     auto fmt = [&](double v, bool reading, const std::optional<DecimalSteps>& exact) -> QString {
         if (takesProcessLevels(type)) {
             if (s.Electrical_Units_View) {
@@ -490,7 +492,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
             }
             const QString number = reading ? readingFigure(v, kProcessReadingDecimals)
                                    : exact ? derivedStatisticText(*exact)
-                                           : derivedStatisticNumber(v);
+                                           : derivedStatisticNumber(v, readingDecimals);
             return number + QLatin1Char(' ') + setup.Eng_Units.trimmed();
         }
         return (exact ? fixedStepsText(*exact, 2, false, shownDecimalChar()) : fixedReadingFigure(v, 2, false)) + s.Unit_Text;

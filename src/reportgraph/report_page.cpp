@@ -178,7 +178,7 @@ std::vector<PageText> pageTexts(const PageInputs& in)
         return text(1383, "User Manifest ") + QString::number(k + 1) + labelColon(QStringLiteral(":"));
     };
     if (manifest.size() > 3) {
-        // Four user manifests (types 3 to 10), the fourth of up to 258 characters: closer rows
+        // Four user manifests (keepsFourUserManifests), the fourth of up to 258 characters: closer rows
         // from just below the graph stop row, the fourth with the rest of the frame to wrap in.
         constexpr int kTop = 800, kStep = 55, kFrameBottom = 1115;
         out.push_back({50, kTop, text(1381, "Owner Manifest: ")});
@@ -224,7 +224,9 @@ std::vector<PageText> pageTexts(const PageInputs& in)
 QString printedOwnerManifest(const TagSetup& s)
 {
     const int t = s.logger_type;
-    if (!((t >= 3 && t <= 13) || t == 22 || t == 23))
+    // What the issue writes and the read reads: the serial loggers of four user manifests and
+    // the temperature buttons.
+    if (!(keepsFourUserManifests(t) || (t >= 11 && t <= 13) || t == 22 || t == 23))
         return text(1382, "Not supported");
     const QString& raw = s.Owner_Manifest_Text;
     // An erased owner page reads as 64 characters of code 255.

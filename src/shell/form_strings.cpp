@@ -1,5 +1,6 @@
 #include "shell/form_strings.h"
 
+#include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
 #include "shell/startup.h"
 #include "shell/strings.h"
@@ -11,6 +12,12 @@ namespace kalvix {
 namespace {
 
 std::optional<QString> str(int id) { return Resource_String(id, appConfig().Language_Offset); }
+
+// A label's text on a button: without its colon ("Default: " reads "Default").
+std::optional<QString> buttonCaption(const std::optional<QString>& text)
+{
+    return text ? std::optional<QString>(asCaption(*text)) : std::nullopt;
+}
 
 QString lang(const char* section, const char* key, int maxLen = 255)
 {
@@ -198,7 +205,7 @@ std::vector<FormText> optionsTexts()
         of("cmbSerial_Port", TextTarget::ListEntry, str(212)),
         of("cmbSerial_Port", TextTarget::ToolTip, str(985)),
         caption("lblCompanyName_Info", str(1486)),
-        caption("cmdSet_Default_Logger_Location", str(1134)),
+        caption("cmdSet_Default_Logger_Location", buttonCaption(str(1134))),
         caption("cmdArchive", lang("BASIC_ARCHIVE", "ARCHIVE_FILES")),
         caption("fraLogger_File_Path", str(1798)),
         caption("cmdOpenFolder", str(1799)),

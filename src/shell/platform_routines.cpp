@@ -1,5 +1,6 @@
 #include "shell/platform_routines.h"
 
+#include "platform/date_forms.h"
 #include "platform/desktop/desktop_open.h"
 #include "platform/file_modes.h"
 #include "platform/jet/jet_journal.h"
@@ -149,7 +150,8 @@ QString Locale_Language_English() { return Get_Locale_Info(QLocale::system(), Lo
 QString Locale_Date_Separator() { return Get_Locale_Info(QLocale(), LocaleItem::DateSeparator); }
 QString Locale_Time_Separator() { return Get_Locale_Info(QLocale(), LocaleItem::TimeSeparator); }
 QString Locale_Time_Format() { return Get_Locale_Info(QLocale(), LocaleItem::TimeFormat); }
-QString User_Short_Date_Format() { return upperCasePicture(Get_Locale_Info(QLocale(), LocaleItem::ShortDateFormat)); }
+// The picture of the dates the program writes, the year in full; the desktop's own below.
+QString User_Short_Date_Format() { return upperCasePicture(fullYearDatePicture()); }
 QString System_Short_Date_Format()
 {
     return upperCasePicture(Get_Locale_Info(QLocale::system(), LocaleItem::ShortDateFormat));

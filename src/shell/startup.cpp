@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "platform/clock.h"
+#include "platform/date_forms.h"
 #include "platform/file_modes.h"
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
@@ -62,7 +63,7 @@ QString StartupEnvironment::platformShortDate(const QDate& date) const
 {
     // The platform's own formatter, independent of the program's hand-built Local_Date_Text:
     // where the two disagree the program would write dates the user's system reads otherwise.
-    return QLocale().toString(date, QLocale::ShortFormat);
+    return QLocale().toString(date, fullYearDatePicture());
 }
 
 QString StartupEnvironment::programDateText(const QDate& date) const

@@ -2,6 +2,7 @@
 // opened, then the popup's items with the save dialog answered.
 #include "app/multichannel_load.h"
 #include "app/user_hand.h"
+#include "platform/date_forms.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
@@ -398,7 +399,7 @@ TEST_F(GraphExports, TheSaveDialogSpeaksTheInterfaceLanguageAndAddsTheExtension)
         });
         p.trigger(c.item);
         ASSERT_TRUE(seen);
-        EXPECT_EQ(dated, c.locale.toString(modified, QLocale::ShortFormat));
+        EXPECT_EQ(dated, shortDateTimeText(modified, c.locale));
         EXPECT_EQ(sized, c.locale.formattedDataSize(19180));
         EXPECT_TRUE(cutPlaces.isEmpty()) << cutPlaces.join(u'|').toStdString();
         EXPECT_TRUE(QFileInfo::exists(file("bare.") + QLatin1String(c.extension))) << m_prompts.messageTexts().join('|').toStdString();

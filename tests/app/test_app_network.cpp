@@ -24,6 +24,7 @@
 #include "shell/dispatcher_hooks.h"
 #include "shell/download_refusals.h"
 #include "shell/helpers/temperature.h"
+#include "shell/msgbox.h"
 #include "shell/ole_date.h"
 #include "shell/options/options_hooks.h"
 #include "shell/options/system_info.h"
@@ -709,6 +710,50 @@ TEST_F(AppNetwork, ALevelTypedInFahrenheitShowsWholeInCelsiusAndGoesBackUnchange
         ASSERT_TRUE(issueConfirmed(dialog, prompts, false)) << prompts.messageTexts().join('|').toStdString();
         server.withBus([&](test::SimulatedNetworkBus& bus) { EXPECT_EQ(bus.logger(serial)->channels.alarm.at(ch1).high, held); });
     }
+    EXPECT_EQ(prompts.unansweredCount(), 0);
+    test::useLanguage(kLanguageEnglish);
+}
+
+// A level past what a single holds in degrees F (a garbled or hostile set-up: 2e38 C is 3.6e38 F)
+// is shown whole, with no box of a fault, and issued back unchanged, never as -40. A level typed
+// in degrees F that falls on the held level's single in degrees F (68.198 F over 20.109999 C,
+// shown "68,2") is the level typed: 20.11 C.
+TEST_F(AppNetwork, LevelsBeyondASingleGoBackUnchangedAndATypedLevelIsTheUsers)
+{
+    expectOnTheDesktopItWasRunOn();
+    Install_Language_Files();
+    test::useLanguage(kLanguageDutch);
+    const QString serial = QStringLiteral("QM9-1003");
+    const size_t ch1 = size_t(netlogger::NetworkChannelRecord::slot(1));
+    const size_t ch3 = size_t(netlogger::NetworkChannelRecord::slot(3));
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        netlogger::NetworkChannelRecord& c = bus.logger(serial)->channels;
+        c.alarmEnabled.at(ch1) = c.alarmEnabled.at(ch3) = true;
+        c.alarm.at(ch1) = {2e38f, -3e38f};
+        c.alarm.at(ch3) = {20.109999f, 5.0f};
+    });
+    appConfig().Temperature_Scale = kScaleFahrenheit;
+    test::NetworkProgram p;
+    network::frmNew_Config* dialog = configureLogger(p, serial);
+    ASSERT_TRUE(dialog) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(prompts.messageTexts().filter(Runtime_Fault_Message(RuntimeFault::Overflow)).isEmpty());
+    const auto box = [dialog](const char* name, int channel) {
+        return dialog->findChildren<QLineEdit*>(QLatin1String(name)).at(channel - 1);
+    };
+    EXPECT_EQ(box("txtAlarmHigh", 1)->text(), QStringLiteral("360000000000000000000000000000000000000"));
+    EXPECT_EQ(box("txtAlarmLow", 1)->text(), QStringLiteral("-540000000000000000000000000000000000000"));
+    EXPECT_EQ(box("txtAlarmHigh", 3)->text(), QStringLiteral("68,2"));
+    box("txtAlarmHigh", 3)->setText(QStringLiteral("68,198"));
+    ASSERT_TRUE(issueConfirmed(dialog, prompts, false)) << prompts.messageTexts().join('|').toStdString();
+    server.withBus([&](test::SimulatedNetworkBus& bus) {
+        const netlogger::NetworkChannelRecord& c = bus.logger(serial)->channels;
+        EXPECT_EQ(c.alarm.at(ch1).high, 2e38f);
+        EXPECT_EQ(c.alarm.at(ch1).low, -3e38f);
+        EXPECT_EQ(c.alarm.at(ch3).high, float(fahrenheitToCelsius(68.198)));
+        EXPECT_NE(c.alarm.at(ch3).high, 20.109999f);
+        EXPECT_EQ(c.alarm.at(ch3).low, 5.0f);
+    });
+    EXPECT_TRUE(prompts.messageTexts().filter(Runtime_Fault_Message(RuntimeFault::Overflow)).isEmpty());
     EXPECT_EQ(prompts.unansweredCount(), 0);
     test::useLanguage(kLanguageEnglish);
 }

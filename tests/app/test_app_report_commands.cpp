@@ -12,11 +12,13 @@
 #include "support/recording_mail.h"
 #include "platform/profile/ini_file.h"
 #include "reportgraph/logger_info_tree.h"
+#include "reportgraph/ui/logger_info_window.h"
 #include "reportgraph/ui/report_graph_commands.h"
 #include "reportgraph/ui/report_graph_window.h"
 #include "shell/command_states.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 #include "shell/ui/form_utils.h"
@@ -504,6 +506,56 @@ TEST_F(ReportCommands, CopyGraphPutsThePictureOnTheClipboardAndWhiteTracesAreRef
 namespace kalvix {
 namespace {
 
+// The manifest lines of an e-mail sent through the report graph's E-mail command: the lines
+// under the language's "Tag Manifest Text", empty ones left out.
+QStringList mailedManifests(test::ProgramByHandlers& p, test::ScriptedPrompts& prompts)
+{
+    auto backend = std::make_unique<test::RecordingMail>();
+    test::RecordingMail* mail = backend.get();
+    mail::setMailBackend(std::move(backend));
+    prompts.answer(PromptResult::Ok);    // sent
+    prompts.answer(PromptResult::Yes);   // close the e-mail window
+    QTimer::singleShot(0, [] {
+        auto* window = qobject_cast<output::EmailWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        window->signOn();
+        window->addressBox()->setText(QStringLiteral("qa@example.org"));
+        window->send();
+    });
+    p.trigger("mnuEmail_Graph");
+    const QList<mail::MailMessage> sent = mail->sent;
+    mail::setMailBackend(nullptr);
+    if (sent.size() != 1) {
+        ADD_FAILURE() << "not sent: " << prompts.messageTexts().join('|').toStdString();
+        return {};
+    }
+    const QStringList lines = QString(sent[0].body).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    const qsizetype heading = lines.indexOf(resText(375));
+    if (heading < 0) {
+        ADD_FAILURE() << "no manifest heading: " << sent[0].body.toStdString();
+        return {};
+    }
+    QStringList mailed;
+    for (qsizetype i = heading + 1; i < lines.size() && !lines[i].startsWith(QLatin1Char('-')); ++i)
+        if (!lines[i].isEmpty())
+            mailed << lines[i];
+    return mailed;
+}
+
+// The manifest lines Logger Information shows.
+QStringList manifestsInTree(const reportgraph::LoggerInfoTree& tree)
+{
+    QStringList shown;
+    for (int k = 1; k <= 4; ++k)
+        if (const reportgraph::InfoNode* node = tree.find(QStringLiteral("MANIFEST_%1").arg(k)))
+            shown << node->text;
+    return shown;
+}
+
+// What the simulated QM34x loggers hold: three of their four user manifests written.
+const QStringList kSimulatedManifests = {QStringLiteral("Simulated logger"), QStringLiteral("Cold room 3"),
+                                         QStringLiteral("Fourth manifest")};
+
 class ProcessLoggerMail : public test::ReportGraphWiring {
 protected:
     ProcessLoggerMail() : ReportGraphWiring(QStringLiteral("PRC-9"), 9) {}
@@ -522,42 +574,64 @@ TEST_F(ProcessLoggerMail, TheEmailOfAType9LoggerCarriesItsUserManifests)
     test::ProgramByHandlers p;
     READ_OR_SKIP(p, 40);
     ASSERT_EQ(TAG_SETUP.logger_type, 9);
-    const QStringList manifests = {QStringLiteral("Simulated logger"), QStringLiteral("Cold room 3"),
-                                   QStringLiteral("Fourth manifest")};
     TagSetup shown = TAG_SETUP;
-    const reportgraph::LoggerInfoTree tree = reportgraph::Build_Logger_Info_Tree(shown, reportgraph::LoggerInfoInputs{});
-    QStringList inTree;
-    for (int k = 1; k <= 4; ++k)
-        if (const reportgraph::InfoNode* node = tree.find(QStringLiteral("MANIFEST_%1").arg(k)))
-            inTree << node->text;
-    EXPECT_EQ(inTree, manifests);
-
-    auto backend = std::make_unique<test::RecordingMail>();
-    test::RecordingMail* mail = backend.get();
-    mail::setMailBackend(std::move(backend));
-    prompts.answer(PromptResult::Ok);    // sent
-    prompts.answer(PromptResult::Yes);   // close the e-mail window
-    QTimer::singleShot(0, [] {
-        auto* window = qobject_cast<output::EmailWindow*>(QApplication::activeModalWidget());
-        ASSERT_NE(window, nullptr);
-        window->signOn();
-        window->addressBox()->setText(QStringLiteral("qa@example.org"));
-        window->send();
-    });
-    p.trigger("mnuEmail_Graph");
-    const QList<mail::MailMessage> sent = mail->sent;
-    mail::setMailBackend(nullptr);
-    ASSERT_EQ(sent.size(), 1) << prompts.messageTexts().join('|').toStdString();
-    const QStringList lines = QString(sent[0].body).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
-    const qsizetype heading = lines.indexOf(resText(375));
-    ASSERT_GE(heading, 0) << sent[0].body.toStdString();
+    EXPECT_EQ(manifestsInTree(reportgraph::Build_Logger_Info_Tree(shown, reportgraph::LoggerInfoInputs{})), kSimulatedManifests);
     EXPECT_NE(resText(375), QStringLiteral("Tag Manifest Text"));
-    QStringList mailed;
-    for (qsizetype i = heading + 1; i < lines.size() && !lines[i].startsWith(QLatin1Char('-')); ++i)
-        if (!lines[i].isEmpty())
-            mailed << lines[i];
-    EXPECT_EQ(mailed, manifests);
+    EXPECT_EQ(mailedManifests(p, prompts), kSimulatedManifests);
     test::useLanguage(kLanguageEnglish);
+}
+
+class VoltageLoggerManifests : public test::ReportGraphWiring {
+protected:
+    VoltageLoggerManifests() : ReportGraphWiring(QStringLiteral("VLT-14"), 14) {}
+};
+
+// A QM340V1 (type 14) keeps four user manifests, as the issue form writes them and the read
+// decodes them: Logger Information, the printed table, the logger's CSV and the e-mail show
+// the ones it holds, each through the program's own command.
+TEST_F(VoltageLoggerManifests, ATypeFourteenDownloadShowsItsManifestsInEveryWindow)
+{
+    test::ProgramByHandlers p;
+    READ_OR_SKIP(p, 40);
+    ASSERT_EQ(TAG_SETUP.logger_type, 14);
+
+    p.item("mnuGraph_Info")->setEnabled(true);
+    p.item("mnuGraph_Info")->trigger();
+    pump();
+    auto* info = qobject_cast<reportgraph::LoggerInfoWindow*>(Find_Loaded_Form(QStringLiteral("frmGraph_Info")));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(manifestsInTree(info->content()), kSimulatedManifests);
+    info->close();
+    pump();
+
+    const QString pdf = root.path() + QStringLiteral("/table.pdf");
+    graphs::setTablePrintDialog([&pdf](QPrinter& printer, graphs::TablePrintChoice&, const QString&) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        return true;
+    });
+    prompts.answer(PromptResult::No);   // no title of its own
+    p.trigger("mnuPrint_Whole_Table");
+    auto read = test::PdfReadBack::open(pdf);
+    ASSERT_TRUE(read) << prompts.messageTexts().join('|').toStdString();
+    for (const QString& manifest : kSimulatedManifests)
+        EXPECT_TRUE(read->find(0, manifest)) << manifest.toStdString();
+
+    const QString csv = root.path() + QStringLiteral("/logger.csv");
+    QDir().mkpath(QFileInfo(Main_Ini_Path()).absolutePath());
+    files.answer(csv);
+    p.trigger("mnu_Export_File");
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString exported = QString::fromUtf8(f.readAll());
+    const qsizetype user = exported.indexOf(QStringLiteral("User Manifest:"));
+    ASSERT_GE(user, 0) << exported.toStdString();
+    const QString userLine = exported.mid(user, exported.indexOf(QLatin1Char('\n'), user) - user);
+    for (const QString& manifest : kSimulatedManifests)
+        EXPECT_TRUE(userLine.contains(manifest)) << userLine.toStdString();
+
+    EXPECT_EQ(mailedManifests(p, prompts), kSimulatedManifests);
 }
 
 } // namespace

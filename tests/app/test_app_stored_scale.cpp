@@ -5,6 +5,7 @@
 // graph shows them in the scale chosen, and a table cell, its CSV and its print agree.
 #include "app/button_read_wiring.h"
 #include "app/network_bus_wiring.h"
+#include "datafiles/multichannel/electrical_inputs_stored.h"
 #include "datafiles/multichannel/multi_passwords.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/multichannel/multi_schema.h"
@@ -72,6 +73,21 @@ std::map<QString, QString> storedReadings(const QString& path, int loggerType)
             columns[name] = rs->field(name).toText();
     }
     return columns;
+}
+
+// The row of a file's first download as an earlier release's save leaves it: without the mark
+// that its electrical readings are stored as read (those releases never filled the column).
+void asAnEarlierReleaseSavedIt(const QString& path)
+{
+    jet::Error e;
+    auto db = jet::Database::open(path, *multichannel::currentFilePassword(18), jet::OpenMode::ReadWrite, e);
+    ASSERT_TRUE(db) << e.description.toStdString();
+    auto rs = db->openTable(multichannel::kLoggerTable);
+    ASSERT_TRUE(rs && rs->moveFirst() && rs->edit());
+    ASSERT_EQ(rs->field(QLatin1String(multichannel::kElectricalAsReadColumn)).toText(),
+              QLatin1String(multichannel::kElectricalAsReadMark));
+    ASSERT_TRUE(rs->setField(QLatin1String(multichannel::kElectricalAsReadColumn), jet::Value()));
+    ASSERT_TRUE(rs->update());
 }
 
 // The shown readings of every subset of the graph.
@@ -236,6 +252,23 @@ protected:
         EXPECT_NE(w, nullptr) << prompts.messageTexts().join('|').toStdString();
         return w;
     }
+    // QM9-1001 with channel 7 a resistance thermometer measuring ohms and channel 8 a
+    // thermocouple measuring millivolts, downloaded while degrees F are shown: its graph.
+    graphs::NewGraphWindow* downloadOhmsAndMillivolts(test::NetworkProgram& p)
+    {
+        server.withBus([](test::SimulatedNetworkBus& bus) {
+            bus.logger(QStringLiteral("QM9-1001"))->channels.linearisation = {0, 0, 12, 22};
+        });
+        auto* w = downloadShownIn(p, kScaleFahrenheit);
+        if (!w)
+            return nullptr;
+        const auto& info = graphInfo(Logger_Collection().item(1));
+        EXPECT_EQ(info.item(7).InputType, 4);
+        EXPECT_EQ(info.item(7).lin, 12);
+        EXPECT_EQ(info.item(8).InputType, 7);
+        EXPECT_EQ(info.item(8).lin, 22);
+        return w;
+    }
     // The graph and the device list closed, as a user leaves them.
     static void closeGraphAndList(graphs::NewGraphWindow& w)
     {
@@ -328,20 +361,11 @@ private:
 // the interface language, which channels those are and how to read their values back.
 TEST_F(StoredScaleNetwork, OhmsAndMillivoltsStoredAsDegreesFAreToldHowToReadBack)
 {
-    // Channel 7 a resistance thermometer measuring ohms, channel 8 a thermocouple measuring
-    // millivolts.
-    server.withBus([](test::SimulatedNetworkBus& bus) {
-        bus.logger(QStringLiteral("QM9-1001"))->channels.linearisation = {0, 0, 12, 22};
-    });
     ASSERT_GE(Install_Language_Files(), 0);
     test::NetworkProgram p;
-    auto* w = downloadShownIn(p, kScaleFahrenheit);
+    auto* w = downloadOhmsAndMillivolts(p);
     ASSERT_NE(w, nullptr);
     const auto& ds = std::get<QM9000_Class>(Logger_Collection().item(1));
-    ASSERT_EQ(graphInfo(ds).item(7).InputType, 4);
-    ASSERT_EQ(graphInfo(ds).item(7).lin, 12);
-    ASSERT_EQ(graphInfo(ds).item(8).InputType, 7);
-    ASSERT_EQ(graphInfo(ds).item(8).lin, 22);
     const int ohmSubset = w->document().subsetOfChannel(7);
     const int millivoltSubset = w->document().subsetOfChannel(8);
     // Shown as read: 100 to 120 ohms, 0.5 to 2.5 millivolts.
@@ -356,6 +380,7 @@ TEST_F(StoredScaleNetwork, OhmsAndMillivoltsStoredAsDegreesFAreToldHowToReadBack
     QFile::remove(path);
     ASSERT_EQ(multichannel::Save_Multi_Data_File(SavedTheOldWay(w->graphReadings(), {ohmSubset, millivoltSubset})), -1)
         << prompts.messageTexts().join('|').toStdString();
+    asAnEarlierReleaseSavedIt(path);
     closeGraphAndList(*w);
 
     for (const int language : {kLanguageEnglish, kLanguageGerman}) {
@@ -395,6 +420,44 @@ TEST_F(StoredScaleNetwork, OhmsAndMillivoltsStoredAsDegreesFAreToldHowToReadBack
         pump();
     }
     setCurrentLanguageOffset(kLanguageEnglish);
+}
+
+// The same download saved by this release while degrees F are shown holds its ohms and millivolts
+// as read, and its row says so: it opens without the notice, shown as read. Saved again by an
+// earlier release (which writes the row without the mark, and may have converted them), it is
+// told again.
+TEST_F(StoredScaleNetwork, OhmsAndMillivoltsThisReleaseSavedOpenWithoutTheNotice)
+{
+    ASSERT_GE(Install_Language_Files(), 0);
+    test::NetworkProgram p;
+    auto* w = downloadOhmsAndMillivolts(p);
+    ASSERT_NE(w, nullptr);
+    const auto& ds = std::get<QM9000_Class>(Logger_Collection().item(1));
+    const QVector<float> ohms = w->document().yData(w->document().subsetOfChannel(7));
+    const QString path = multichannel::multiDataFilePath(root.path(), 18, ds.TypeString, ds.Serial_No);
+    QFile::remove(path);
+    Do_Main_Action(2);
+    ASSERT_TRUE(QFile::exists(path)) << prompts.messageTexts().join('|').toStdString();
+    closeGraphAndList(*w);
+
+    const QString notice = Language_Text(QStringLiteral("FILE_OPEN"), QStringLiteral("ELECTRICAL_STORED_IN_F")).section(u'(', 0, 0);
+    ASSERT_FALSE(notice.isEmpty());
+    const auto toldOnOpen = [&] {
+        const qsizetype said = prompts.messages().size();
+        EXPECT_EQ(records::Open_Records({{path, 1}}), records::OpenOutcome::Opened);
+        auto* reopened = graphs::NewGraphWindow::instance();
+        EXPECT_NE(reopened, nullptr);
+        if (!reopened)
+            return false;
+        EXPECT_EQ(reopened->document().yData(reopened->document().subsetOfChannel(7)), ohms);
+        reopened->parentWidget()->close();
+        pump();
+        const QStringList saidNow = prompts.messageTexts().mid(said);
+        return std::any_of(saidNow.begin(), saidNow.end(), [&](const QString& m) { return m.startsWith(notice); });
+    };
+    EXPECT_FALSE(toldOnOpen());
+    asAnEarlierReleaseSavedIt(path);
+    EXPECT_TRUE(toldOnOpen());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "graphs/channel_rows.h"
 #include "graphs/exports/csv_text.h"
+#include "platform/date_forms.h"
 #include "graphs/exports/table_csv.h"
 #include "graphs/table/graph_readings_table.h"
 #include "shell/helpers/date_time_texts.h"
@@ -547,10 +548,12 @@ TEST(ReadingsTable, SearchDatesInTheLocalesShortDate)
     // What the table shows reads back, whatever the length of the year it writes.
     const QLocale fr(QLocale::French, QLocale::France);
     for (const QLocale& l : {QLocale::c(), de, nl, fr, pt}) {
-        const QString shown = l.toString(QDate(2026, 3, 5), QLocale::ShortFormat) + QStringLiteral(" 14:03:09");
-        const std::optional<double> got = parseSearchDate(shown, l);
-        ASSERT_TRUE(got.has_value()) << shown.toStdString();
-        EXPECT_NEAR(*got, day2026 + (14 * 3600 + 3 * 60 + 9) / 86400.0, 0.5 / 86400) << shown.toStdString();
+        for (const QString& date : {shortDateText(QDate(2026, 3, 5), l), l.toString(QDate(2026, 3, 5), QLocale::ShortFormat)}) {
+            const QString shown = date + QStringLiteral(" 14:03:09");
+            const std::optional<double> got = parseSearchDate(shown, l);
+            ASSERT_TRUE(got.has_value()) << shown.toStdString();
+            EXPECT_NEAR(*got, day2026 + (14 * 3600 + 3 * 60 + 9) / 86400.0, 0.5 / 86400) << shown.toStdString();
+        }
     }
 }
 

@@ -106,8 +106,9 @@ TEST(EmailBody, SerialLoggerSummary)
 
 // The user manifests in the e-mail are the ones Logger Information, the printed page and table
 // and the logger's CSV show, for every serial type: the four of User_Manifest_Text for the types
-// that keep them (the QM34x process loggers 9 and 10 among them, which the e-mail once left
-// out), the two lines of manifest_text for the others.
+// that keep them (the QM34x process loggers 9 and 10 and the voltage loggers 14 to 17 among them,
+// whose issue writes four and whose read decodes four), the two lines of manifest_text for the
+// others.
 TEST(EmailBody, TheManifestsAreTheOnesEveryOtherWindowShows)
 {
     test::TempDataRoot root;
@@ -123,7 +124,8 @@ TEST(EmailBody, TheManifestsAreTheOnesEveryOtherWindowShows)
         {8, {QStringLiteral("Line 4-20 mA"), QStringLiteral("Pump 3"), QStringLiteral("Tank B"), QStringLiteral("Checked by QA")}},
         {9, {QStringLiteral("Line 4-20 mA"), QStringLiteral("Pump 3"), QStringLiteral("Tank B"), QStringLiteral("Checked by QA")}},
         {10, {QStringLiteral("Line 4-20 mA"), QStringLiteral("Pump 3"), QStringLiteral("Tank B"), QStringLiteral("Checked by QA")}},
-        {14, {QStringLiteral("Old line one"), QStringLiteral("Old line two")}},
+        {14, {QStringLiteral("Line 4-20 mA"), QStringLiteral("Pump 3"), QStringLiteral("Tank B"), QStringLiteral("Checked by QA")}},
+        {17, {QStringLiteral("Line 4-20 mA"), QStringLiteral("Pump 3"), QStringLiteral("Tank B"), QStringLiteral("Checked by QA")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -158,6 +160,17 @@ TEST(EmailBody, TheManifestsAreTheOnesEveryOtherWindowShows)
         const auto userLine = std::find_if(csv.begin(), csv.end(), [](const QString& l) { return l.startsWith(QLatin1String("User Manifest:")); });
         ASSERT_NE(userLine, csv.end());
         EXPECT_TRUE(userLine->contains(c.shown.first())) << userLine->toStdString();
+
+        // The download's own window, and the owner manifest the same read gave beside them.
+        serial::TagInfoInputs in;
+        in.setup = t;
+        EXPECT_EQ(serial::tagInfoTexts(in).manifest.split(QLatin1Char('\n')), c.shown);
+        const bool four = c.shown.size() == 4;
+        const reportgraph::InfoNode* owner = tree.find(QStringLiteral("OWNER"));
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->text, four ? QStringLiteral("Kestraven QA") : QStringLiteral("Not Set"));
+        EXPECT_EQ(reportgraph::printedOwnerManifest(t), four ? QStringLiteral("Kestraven QA") : QStringLiteral("Not supported"));
+        EXPECT_EQ(serial::tagInfoTexts(in).ownerManifest, four ? QStringLiteral("Kestraven QA") : QStringLiteral("N/A"));
     }
 }
 

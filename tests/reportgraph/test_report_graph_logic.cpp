@@ -694,14 +694,15 @@ TEST(ReportGraphSnap, EngineeringValuesWithoutSingleNoise)
 TEST(ReportGraphStats, EngineeringTextsOfSingleValues)
 {
     // Highest and lowest show the decimals the reading has; the range (a difference of singles)
-    // and the mean no more digits than a single holds, at most 6 decimals.
+    // no more digits than a single holds, at most 6 decimals; the mean as many decimals as the
+    // readings beside it show (38.618, never 38.6183 beside 38.555), and no more than a single holds.
     const struct {
         std::vector<qint32> readings;
         float valueScale;
         const char *highest, *lowest, *range, *mean;
     } cases[] = {
-        {{16690, 6691, 12000, 9000}, 1.0f, "16.69 bar", "6.691 bar", "9.999 bar", "11.0952 bar"},
-        {{38600, 38700, 38555}, 1.0f, "38.7 bar", "38.555 bar", "0.145 bar", "38.6183 bar"},
+        {{16690, 6691, 12000, 9000}, 1.0f, "16.69 bar", "6.691 bar", "9.999 bar", "11.095 bar"},
+        {{38600, 38700, 38555}, 1.0f, "38.7 bar", "38.555 bar", "0.145 bar", "38.618 bar"},
         {{150000, 150000, 150001}, 0.1f, "15.0001 bar", "15 bar", "0.0001 bar", "15 bar"},
         {{123, 456, 789}, 1.0f, "0.789 bar", "0.123 bar", "0.666 bar", "0.456 bar"},
         {{1234567, 1000001}, 1.0f, "1234.567 bar", "1000.001 bar", "234.566 bar", "1117.28 bar"},

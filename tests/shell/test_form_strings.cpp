@@ -102,6 +102,26 @@ TEST_F(FormStringsTest, OptionsTextsAppliedTwiceDoNotDoubleTheLists)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Configuration"));
 }
 
+// The Options button that puts the logger folder back to its default takes the text that is a
+// label elsewhere ("Default: 517293651"): on the button it reads without the colon, in every
+// language.
+TEST_F(FormStringsTest, TheDefaultFolderButtonReadsWithoutAColon)
+{
+    const struct {
+        int language;
+        const char* caption;
+    } cases[] = {{kLanguageEnglish, "Default"},  {kLanguageGerman, "Standard"},      {kLanguageFrench, "Par défaut"},
+                 {kLanguageDutch, "Standaard"}, {kLanguagePortuguese, "Predefinido"}};
+    for (const auto& c : cases) {
+        appConfig().Language_Offset = c.language;
+        QWidget form;
+        auto* button = new QPushButton(&form);
+        button->setObjectName(QStringLiteral("cmdSet_Default_Logger_Location"));
+        Apply_Form_Texts(&form, Form_Text_Table(QStringLiteral("frmConfig")));
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption)) << c.language;
+    }
+}
+
 TEST_F(FormStringsTest, EmailCloseButtonInGerman)
 {
     // English alone plus one German text, so that the fallback for the other button shows.

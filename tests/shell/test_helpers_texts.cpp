@@ -1,3 +1,4 @@
+#include "platform/date_forms.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/date_time_texts.h"
 #include "shell/helpers/decimal_digits.h"
@@ -113,7 +114,8 @@ TEST(LocalDateText, TimeIsAppended)
     EXPECT_EQ(Local_Date_Text(kWhen, true, f).right(8), QStringLiteral("14:07:09"));
 }
 
-// The displayed forms: one short and one long date, one time, per locale.
+// The displayed forms: one short and one long date, one time, per locale. The short one keeps
+// its year in full where the locale's own writes two digits (German, Portuguese).
 TEST(DisplayDateText, ShortAndLongFormsOfTheLocaleWithTheOneTimeFormat)
 {
     const struct {
@@ -122,8 +124,9 @@ TEST(DisplayDateText, ShortAndLongFormsOfTheLocaleWithTheOneTimeFormat)
         const char* longDateTime;
     } cases[] = {
         {QLocale(QLocale::English, QLocale::UnitedKingdom), "05/03/2026 14:07:09", "Thursday, 5 March 2026 14:07:09"},
-        {QLocale(QLocale::German, QLocale::Germany), "05.03.26 14:07:09", "Donnerstag, 5. März 2026 14:07:09"},
+        {QLocale(QLocale::German, QLocale::Germany), "05.03.2026 14:07:09", "Donnerstag, 5. März 2026 14:07:09"},
         {QLocale(QLocale::French, QLocale::France), "05/03/2026 14:07:09", "jeudi 5 mars 2026 14:07:09"},
+        {QLocale(QLocale::Portuguese, QLocale::Portugal), "05/03/2026 14:07:09", "quinta-feira, 5 de março de 2026 14:07:09"},
     };
     for (const auto& c : cases) {
         const DateLocaleFacts f = dateLocaleFacts(c.locale, kWhen.date());
@@ -152,7 +155,7 @@ TEST(LocalDateText, AgreesWithTheLocaleShortDateToday)
     // The start-up calendar check compares these two.
     const DateLocaleFacts f = currentDateLocaleFacts();
     EXPECT_EQ(Local_Date_Text(QDateTime(f.today, QTime(0, 0)), false, f),
-              f.locale.toString(f.today, QLocale::ShortFormat));
+              f.locale.toString(f.today, fullYearDatePicture(f.locale)));
 }
 
 TEST(LocalDateText, AgreesWithTheShortDateOfManyLocales)
@@ -172,7 +175,7 @@ TEST(LocalDateText, AgreesWithTheShortDateOfManyLocales)
     for (const QDate today : {QDate(2026, 12, 14), QDate(2027, 1, 5)}) {
         for (const QLocale& l : locales) {
             const DateLocaleFacts f = dateLocaleFacts(l, today);
-            EXPECT_EQ(Local_Date_Text(QDateTime(today, QTime(0, 0)), false, f), l.toString(today, QLocale::ShortFormat))
+            EXPECT_EQ(Local_Date_Text(QDateTime(today, QTime(0, 0)), false, f), l.toString(today, fullYearDatePicture(l)))
                 << l.name().toStdString();
         }
     }

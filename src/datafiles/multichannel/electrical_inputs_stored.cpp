@@ -6,6 +6,11 @@
 
 namespace kalvix::multichannel {
 
+bool electricalReadingsMarkedAsRead(const QString& stored)
+{
+    return stored.trimmed() == QLatin1String(kElectricalAsReadMark);
+}
+
 std::vector<ElectricalInput> electricalInputsStoredAsTemperatures(const DataSet& dataSet)
 {
     std::vector<ElectricalInput> out;

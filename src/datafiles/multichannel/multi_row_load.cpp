@@ -572,7 +572,9 @@ LoadOutcome loadNetwork(LoadContext& c)
     trace.Trace_Serial_No = serialNo(ds);
     decodeX(trace, c, lp.Readings);
     decodeChannels(trace, r, ds, 9);
-    c.electricalInputs = electricalInputsStoredAsTemperatures(ds);
+    const QString asRead = QLatin1String(kElectricalAsReadColumn);
+    if (!r.has(asRead) || r.raw(asRead).isNull() || !electricalReadingsMarkedAsRead(r.raw(asRead).toText()))
+        c.electricalInputs = electricalInputsStoredAsTemperatures(ds);
     for (const ElectricalInput& e : c.electricalInputs)
         Write_Log(QStringLiteral("CH%1 in %2: an earlier release saving in degrees F stored it as (v - 32) x 5/9")
                       .arg(e.channel)

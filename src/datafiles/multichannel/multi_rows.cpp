@@ -1,6 +1,7 @@
 #include "datafiles/multichannel/multi_rows.h"
 
 #include "datafiles/multichannel/column_codecs_adapter.h"
+#include "datafiles/multichannel/electrical_inputs_stored.h"
 #include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/multichannel/y_column_codec.h"
 #include "datafiles/safe_update.h"
@@ -360,6 +361,8 @@ void networkLoggerRow(jet::Database& db, const QM9000_Class& q, const DataSet& d
     for (int n = 1; n <= 9; ++n)
         row.readings(QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n), channelColumn(n, "CHECK"), texts.y[n]);
     row.readings("LOGGED_DATA_X", "DATE_CHECK", texts.x);
+    // Only a download read from the logger is saved, and every reading is stored as read.
+    row.memo(QLatin1String(kElectricalAsReadColumn), QLatin1String(kElectricalAsReadMark));
     row.store();
 }
 

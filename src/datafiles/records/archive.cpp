@@ -4,6 +4,7 @@
 #include "datafiles/records/record_scan.h"
 #include "datafiles/records/safe_move.h"
 #include "datafiles/safe_update.h"
+#include "platform/date_forms.h"
 #include "platform/jet/jet_journal.h"
 #include "shell/language_text.h"
 
@@ -62,20 +63,10 @@ QString linksNotArchivedText(const QStringList& links)
                             "A link is not archived: it stays where it is, and so does the file it points at.");
 }
 
-QString Short_Date_Format()
-{
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QStringLiteral("yyyy")))
-        f.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return f;
-}
-
-QString Short_Date_Text(const QDate& date) { return QLocale().toString(date, Short_Date_Format()); }
-
 QDate Parse_Short_Date(const QString& text)
 {
     const QString t = text.trimmed();
-    QDate d = QLocale().toDate(t, Short_Date_Format());
+    QDate d = QLocale().toDate(t, fullYearDatePicture());
     if (!d.isValid())
         d = QDate::fromString(t, Qt::ISODate);
     return d;

@@ -28,11 +28,8 @@ QList<ArchiveEntry> Archive_Candidates(const QString& loggerFolder, QStringList*
 // not archived, and left where they are with what they point at.
 QString linksNotArchivedText(const QStringList& links);
 
-// The locale's short date form with a four-digit year, so a date written and read back keeps
-// its century.
-QString Short_Date_Format();
-QString Short_Date_Text(const QDate& date);
-// A cut-off date typed by the user; invalid when the text is no date.
+// A cut-off date typed by the user in the short form (shortDateText); invalid when the text is
+// no date.
 QDate Parse_Short_Date(const QString& text);
 
 enum class CutOffCheck { Valid, NotADate, InTheFuture };

@@ -1,5 +1,6 @@
 #include "datafiles/records/open_record_logic.h"
 
+#include "platform/date_forms.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/ole_date.h"
 #include "shell/types/logger_types.h"
@@ -83,7 +84,7 @@ double Record_Date_Value(const QString& text)
     const QLocale locale;
     // The list's own form first (the short date and the one time format), then the locale's.
     const DateLocaleFacts facts = currentDateLocaleFacts();
-    QDateTime dt = locale.toDateTime(t, locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + facts.timeFormat);
+    QDateTime dt = locale.toDateTime(t, fullYearDatePicture(locale) + QLatin1Char(' ') + facts.timeFormat);
     if (!dt.isValid())
         dt = locale.toDateTime(t, QLocale::ShortFormat);
     if (!dt.isValid())

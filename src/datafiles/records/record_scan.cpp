@@ -8,6 +8,7 @@
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_keys.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/location_title.h"
 #include "shell/helpers/logger_names.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
@@ -223,7 +224,8 @@ public:
                 title = optional(QStringLiteral("GraphTitle"), QString());
             if (wantTitle && title.isEmpty())
                 title = graphTitle(serialCol).value_or(noTitle);
-            c[ColDescriptor] = title;
+            // A network download's title is its location sub-title, in the language it was saved in.
+            c[ColDescriptor] = network ? storedTitleShown(title, c[ColTagNo]) : title;
             c[ColReadings] = trimmed(need(QStringLiteral("Readings")));
             c[ColManifest] = trimmed(need(network ? QStringLiteral("User_Text") : QStringLiteral("User_Manifest_Text")));
             break;

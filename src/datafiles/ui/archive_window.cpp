@@ -1,6 +1,7 @@
 #include "datafiles/ui/archive_window.h"
 
 #include "platform/clock.h"
+#include "platform/date_forms.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -117,7 +118,7 @@ ArchiveWindow::ArchiveWindow(QWidget* parent) : QDialog(parent)
 
 QString ArchiveWindow::folder() const { return appConfig().Logger_File_Path; }
 
-QString ArchiveWindow::defaultCutOffText() const { return Short_Date_Text(appClock().now().date().addDays(-90)); }
+QString ArchiveWindow::defaultCutOffText() const { return shortDateText(appClock().now().date().addDays(-90)); }
 
 void ArchiveWindow::setupFileList()
 {
@@ -125,7 +126,7 @@ void ArchiveWindow::setupFileList()
     m_list->clear();
     const QIcon icon = Program_Icon(QStringLiteral("data_file"));
     for (const ArchiveEntry& e : m_entries) {
-        auto* item = new QTreeWidgetItem(m_list, {e.name, Short_Date_Text(e.modified)});
+        auto* item = new QTreeWidgetItem(m_list, {e.name, shortDateText(e.modified)});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
         if (!icon.isNull())

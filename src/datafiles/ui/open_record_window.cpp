@@ -3,6 +3,7 @@
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/ui/scan_progress_window.h"
 #include "platform/clock.h"
+#include "platform/date_forms.h"
 #include "platform/paths.h"
 #include "shell/command_states.h"
 #include "shell/config.h"
@@ -93,9 +94,11 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
                              "lblFileStartDate");
     m_start = named(new QDateEdit(m_filterFrame), "datStart");
     m_start->setCalendarPopup(true);
+    m_start->setDisplayFormat(fullYearDatePicture());
     auto* stopLabel = named(new QLabel(QStringLiteral("and"), m_filterFrame), "lblFileEndDate");
     m_stop = named(new QDateEdit(m_filterFrame), "datStop");
     m_stop->setCalendarPopup(true);
+    m_stop->setDisplayFormat(fullYearDatePicture());
     auto* filterButton = named(new QPushButton(QStringLiteral("Filter"), m_filterFrame), "cmdApplyFilter");
     auto* filterRow = new QHBoxLayout(m_filterFrame);
     filterRow->addWidget(picture);

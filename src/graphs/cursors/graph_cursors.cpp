@@ -2,6 +2,7 @@
 
 #include "graphs/channel_rows.h"
 #include "graphs/new_graph_document.h"
+#include "platform/date_forms.h"
 #include "serial/byte_arrays.h"
 #include "shell/config.h"
 #include "shell/helpers/temperature.h"
@@ -198,7 +199,7 @@ void GraphCursors::buildTable(bool fillValues)
     s.temperatureUnit = unit;
     s.cursorTimeText = [](double day) {
         const QDateTime at = chart::dayValueToDateTime(day);
-        return QLocale().toString(at.date(), QLocale::ShortFormat) + QStringLiteral("   ") +
+        return shortDateText(at.date()) + QStringLiteral("   ") +
                at.time().toString(QStringLiteral("HH:mm:ss"));
     };
     // The units in the interface language, as the rest of the table.

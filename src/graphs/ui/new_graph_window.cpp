@@ -12,6 +12,7 @@
 #include "graphs/ui/graph_loading_notice.h"
 #include "graphs/ui/graph_window_commands.h"
 #include "platform/clock.h"
+#include "platform/date_forms.h"
 #include "platform/profile/ini_file.h"
 #include "platform/prompt.h"
 #include "platform/ui/chart/plot_widget.h"
@@ -636,7 +637,7 @@ void NewGraphWindow::loadTable()
     const int columns = m_tableModel->columnCount();
     if (columns > 0) {
         m_table->setColumnWidth(0, int(fm.horizontalAdvance(QStringLiteral("128000")) * 1.5));
-        const QString sample = QLocale().toString(appClock().now().date(), QLocale::ShortFormat) +
+        const QString sample = shortDateText(appClock().now().date()) +
                                QStringLiteral(" - 00:00:00");
         m_table->setColumnWidth(1, int(fm.horizontalAdvance(sample) * 1.2));
         // Each reading column as wide as its widest text: a large reading or total is never

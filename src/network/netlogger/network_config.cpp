@@ -43,13 +43,12 @@ std::optional<qint64> wholeOf(const QString& text)
 }
 
 // A temperature the logger holds (degrees C) as a row shows it: exactly, in degrees F where the
-// display scale is F, converted in double so that the way back gives the same single.
+// display scale is F, converted in double so that the way back gives the same single. A level
+// past what a single holds in degrees F (beyond about 1.89e38 C, only a garbled or hostile
+// set-up has one) stays the level it is, never a stand-in: written back it is the logger's own.
 double shownTemperature(float celsius, bool convert)
 {
-    if (!convert)
-        return double(celsius);
-    const double f = celsiusToFahrenheit(double(celsius));
-    return std::fabs(f) <= double(std::numeric_limits<float>::max()) ? f : double(Celsius_To_Fahrenheit(celsius));
+    return convert ? celsiusToFahrenheit(double(celsius)) : double(celsius);
 }
 
 DateLocaleFacts factsOf(const QLocale& locale) { return dateLocaleFacts(locale, appClock().now().date()); }
@@ -120,7 +119,20 @@ float written(double shown, bool convert)
     if (!convert)
         return float(shown);
     const double c = fahrenheitToCelsius(shown);
-    return std::fabs(c) <= double(std::numeric_limits<float>::max()) ? float(c) : Fahrenheit_To_Celsius(float(shown));
+    return !std::isfinite(c) || std::fabs(c) <= double(std::numeric_limits<float>::max()) ? float(c)
+                                                                                         : Fahrenheit_To_Celsius(float(shown));
+}
+
+// A level in degrees F past what a single holds, written out in full (no box reads an
+// exponent) to its seven significant digits: "360000000000000000000000000000000000000".
+QString beyondSingleText(double shown, const QLocale& locale)
+{
+    const QString e = QString::number(std::fabs(shown), 'e', 6);   // "3.600000e+38"
+    const qsizetype at = e.indexOf(QLatin1Char('e'));
+    const int exponent = e.mid(at + 1).toInt();
+    QString digits = e.left(at).remove(QLatin1Char('.'));
+    digits += QString(std::max(0, exponent + 1 - int(digits.size())), QLatin1Char('0'));
+    return (shown < 0 ? locale.negativeSign() : QString()) + digits;
 }
 
 } // namespace
@@ -250,8 +262,10 @@ QString levelText(const ChannelRow& row, double shown, bool fahrenheit, const QL
     const bool oneOrTwoDecimals = !row.frequencyInput && (rowIsTemperature(row) || row.humidityMode);
     if (!oneOrTwoDecimals)
         return numberText(shown, locale);
-    if (!std::isfinite(shown) || std::fabs(shown) > double(std::numeric_limits<float>::max()))
+    if (!std::isfinite(shown))
         return QString();
+    if (std::fabs(shown) > double(std::numeric_limits<float>::max()))
+        return fahrenheit && rowIsTemperature(row) ? beyondSingleText(shown, locale) : QString();
     // The level's own shortest text in the shown scale (in degrees F the one that gives the
     // logger's single back), rounded once to two decimals where it has more.
     const std::optional<DecimalSteps> own = fahrenheit && rowIsTemperature(row)

@@ -79,13 +79,16 @@ double numberIn(const QLineEdit* box, double previous, const QString& shownText)
     const std::optional<float> v = singleFromText(box->text());
     if (!v)
         return previous;
-    // Unchanged, the form's own value stays as it was (a temperature shown in degrees F goes
-    // back to the very single it was shown from).
-    if (*v == float(previous))
+    // The number the box shows, typed again in another form ("68,20" for "68.2"), is the form's
+    // own value unchanged (a temperature shown in degrees F goes back to the very single it was
+    // shown from). Any other number is the user's, even one that falls on the same single in
+    // the shown scale: 68.198 F typed over a level of 20.109999 C (shown "68.2") is 20.11 C.
+    const std::optional<double> typed = numberFromText(box->text());
+    const std::optional<double> shown = numberFromText(shownText);
+    if (typed && shown && *typed == *shown)
         return previous;
     // The typed number itself where it names that single (a value typed in degrees F is
     // converted from what was typed); the single otherwise, which the text rounds to once.
-    const std::optional<double> typed = numberFromText(box->text());
     return typed && float(*typed) == *v ? *typed : double(*v);
 }
 
@@ -266,9 +269,16 @@ std::optional<ChannelSetupRow::NumberBox> ChannelSetupRow::firstUnreadable() con
                                {m_triggerHigh, "lblTriggerTitleMAin", "lblTrigger_High"},
                                {m_alarmLow, "lblAlarmTitleMain", "lblAlarm_Low"},
                                {m_alarmHigh, "lblAlarmTitleMain", "lblAlarm_High"}};
-    for (const NumberBox& b : boxes)
-        if (!b.box->isHidden() && !singleFromText(b.box->text()))
+    // A box left as the row wrote it gives the row's own value back, even one no typed number
+    // may be (a level past a single in degrees F).
+    const auto level = [this](double v) { return levelText(m_row, v, m_fahrenheit); };
+    const QString shown[] = {numberText(m_row.engLow), numberText(m_row.engHigh), level(m_row.triggerLow),
+                             level(m_row.triggerHigh), level(m_row.alarmLow),   level(m_row.alarmHigh)};
+    for (std::size_t i = 0; i < std::size(boxes); ++i) {
+        const NumberBox& b = boxes[i];
+        if (!b.box->isHidden() && b.box->text() != shown[i] && !singleFromText(b.box->text()))
             return b;
+    }
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/chart/plot_geometry.h"
 
+#include "platform/date_forms.h"
+
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -65,8 +67,7 @@ QStringList defaultXLabel(double day, double stepDays)
     const QDateTime when = dayValueToDateTime(day);
     if (!when.isValid())
         return {QString::number(day, 'f', 3)};
-    const QLocale locale;
-    const QString date = locale.toString(when.date(), QLocale::ShortFormat);
+    const QString date = shortDateText(when.date());
     if (stepDays >= 1)
         return {date};
     const QString time = when.time().toString(stepDays < 1 / 1440.0 ? QStringLiteral("HH:mm:ss")

@@ -1,5 +1,7 @@
 #include "platform/ui/window_file_dialogs.h"
 
+#include "platform/date_forms.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -37,7 +39,7 @@ public:
             if (index.column() == kDateColumn) {
                 const QDateTime modified = files->lastModified(source);
                 if (modified.isValid())
-                    return QLocale().toString(modified, QLocale::ShortFormat);
+                    return shortDateTimeText(modified);
             }
         }
         return QIdentityProxyModel::data(index, role);

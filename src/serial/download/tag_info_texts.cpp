@@ -10,6 +10,7 @@
 #include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
+#include "shell/types/logger_types.h"
 
 #include <QLocale>
 
@@ -111,7 +112,7 @@ TagInfoTexts tagInfoTexts(const TagInfoInputs& in)
     out.highSetpoint = setpoint(s.Alarm_Max_Temperature, s.Alarm_Max_Time);
     out.lowSetpoint = setpoint(s.Alarm_Min_Temperature, s.Alarm_Min_Time);
 
-    if (t == 1 || t == 2) {
+    if (!keepsFourUserManifests(t)) {
         out.manifest = s.manifest_text.left(35).trimmed() + QStringLiteral("\n") + s.manifest_text.mid(35, 32).trimmed();
         out.ownerManifest = na();
     } else {

@@ -250,7 +250,7 @@ IssueFill fillFromSetup(const TagSetup& s, const FillContext& ctx)
     f.highDelay = (s.Alarm_Max_Time >= 0 && s.Alarm_Max_Time < n) ? s.Alarm_Max_Time : 0;
 
     // Manifests.
-    f.fourManifests = t >= 3;
+    f.fourManifests = keepsFourUserManifests(t);
     if (f.fourManifests) {
         const QString u = s.User_Manifest_Text;
         f.manifests = {u.mid(0, 64).trimmed(), u.mid(64, 64).trimmed(), u.mid(128, 64).trimmed(), u.mid(192, 258).trimmed()};

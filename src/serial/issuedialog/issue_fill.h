@@ -73,7 +73,7 @@ struct IssueFill {
     QStringList delayEntries;
     int highDelay = 0;
     int lowDelay = 0;
-    bool fourManifests = false;       // types 3-17; else two lines
+    bool fourManifests = false;       // keepsFourUserManifests; else two lines
     QStringList manifests;            // 2 or 4 texts
     QList<int> manifestMaxLengths;
     QString ownerManifest;

@@ -16,8 +16,10 @@
 
 namespace kalvix::serial {
 
-OwnerManifestWindow::OwnerManifestWindow(QWidget* parent, std::function<void(const QString&)> store, int readerFamily)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_store(std::move(store)),
+OwnerManifestWindow::OwnerManifestWindow(QWidget* parent, std::function<void(const QString&)> store, int readerFamily,
+                                         QString emptyWritten)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_store(std::move(store)), m_emptyWritten(std::move(emptyWritten)),
       m_family(readerFamily >= 0 ? readerFamily : appConfig().Reader_Family)
 {
     setObjectName(QStringLiteral("frmOwner_Manifest"));
@@ -58,16 +60,25 @@ void OwnerManifestWindow::tick()
     m_space->setText(ownerManifestSpaceText(m_text->text(), limit));
 }
 
-void OwnerManifestWindow::continueClicked()
+void OwnerManifestWindow::continueClicked() { confirm(m_text->text()); }
+
+void OwnerManifestWindow::reject()
 {
+    // The page is written once whatever the user does here: leaving is no manifest, and is
+    // confirmed as such.
+    confirm(QString());
+}
+
+void OwnerManifestWindow::confirm(const QString& typed)
+{
+    const QString text = typed.trimmed();
     MessageRequest r;
     r.title = windowTitle();
-    r.text = ownerManifestConfirmText(m_text->text());
+    r.text = ownerManifestConfirmText(text.isEmpty() ? m_emptyWritten : text);
     r.buttons = PromptButtons::YesNo;
     r.icon = PromptIcon::Question;
     if (prompts().message(r) != PromptResult::Yes)
         return;
-    const QString text = m_text->text().trimmed();
     if (m_store)
         m_store(text);
     else

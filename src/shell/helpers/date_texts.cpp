@@ -1,6 +1,7 @@
 #include "shell/helpers/date_texts.h"
 
 #include "platform/clock.h"
+#include "platform/date_forms.h"
 #include "shell/helpers/rounding.h"
 #include "shell/log.h"
 #include "shell/ole_date.h"
@@ -25,13 +26,6 @@ QString separatorOfPicture(const QString& picture)
             return QString(c);
     }
     return QStringLiteral("/");
-}
-
-// The locale's time picture with any time-zone field removed: the program's dates carry none.
-QString timePictureWithoutZone(QString tf)
-{
-    tf.remove(QLatin1Char('t'));
-    return tf.trimmed();
 }
 
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
@@ -169,10 +163,11 @@ DateLocaleFacts dateLocaleFacts(const QLocale& locale, const QDate& today)
 {
     DateLocaleFacts f;
     f.locale = locale;
-    const QString picture = locale.dateFormat(QLocale::ShortFormat);
+    const QString picture = fullYearDatePicture(locale);
     f.shortDateFormat = upperCasePicture(picture);
     f.dateSeparator = separatorOfPicture(picture);
-    f.timeFormat = timePictureWithoutZone(locale.timeFormat(QLocale::LongFormat));
+    // The locale's own time picture without its zone: Local_Time_Text decides whether it reads.
+    f.timeFormat = locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
     f.languageEnglish = QLocale::languageToString(locale.language());
     f.today = today;
     // Native digits are not another calendar: compare the year's value, not its characters.
@@ -185,7 +180,7 @@ DateLocaleFacts currentDateLocaleFacts() { return dateLocaleFacts(QLocale(), app
 QString Local_Date_Text(const QDateTime& dateTime, bool withTime, const DateLocaleFacts& facts)
 {
     const auto fallback = [&]() {
-        return facts.locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        return shortDateText(dateTime.date(), facts.locale) + QLatin1Char(' ')
                + dateTime.time().toString(QStringLiteral("HH:mm:ss"));
     };
     if (!dateTime.isValid() || facts.shortDateFormat.isEmpty())
@@ -256,34 +251,6 @@ QString Local_Date_Text(double dayValue, bool withTime)
 
 namespace {
 
-// A date picture with its year field (outside quoted text) made four digits long; the quote
-// character is the picture's own ("'"), the year letter given in the picture's case.
-QString withFullYear(const QString& picture, QChar yearLetter)
-{
-    QString out;
-    bool quoted = false;
-    bool done = false;
-    for (qsizetype i = 0; i < picture.size(); ++i) {
-        const QChar c = picture[i];
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            out += c;
-            continue;
-        }
-        if (quoted || c != yearLetter) {
-            out += c;
-            continue;
-        }
-        qsizetype run = 1;
-        while (i + run < picture.size() && picture[i + run] == yearLetter)
-            ++run;
-        out += (done || run >= 4) ? QString(run, yearLetter) : QString(4, yearLetter);
-        done = true;
-        i += run - 1;
-    }
-    return out;
-}
-
 // A Qt date picture without its weekday ("dddd" or "ddd") and the blanks and commas that join
 // it to the rest: "dddd, d. MMMM yyyy" gives "d. MMMM yyyy". Quoted text stays as it is.
 QString pictureWithoutWeekday(const QString& picture)
@@ -342,7 +309,7 @@ QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFact
     }
     if (form == DateForm::Entry) {
         DateLocaleFacts full = facts;
-        full.shortDateFormat = withFullYear(facts.shortDateFormat, QLatin1Char('Y'));
+        full.shortDateFormat = pictureWithFullYear(facts.shortDateFormat, QLatin1Char('Y'));
         return Local_Date_Text(QDateTime(date, QTime(0, 0)), false, full);
     }
     return Local_Date_Text(QDateTime(date, QTime(0, 0)), false, facts);
@@ -350,7 +317,7 @@ QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFact
 
 QString Entry_Date_Time_Picture(const DateLocaleFacts& facts)
 {
-    const QString date = withFullYear(facts.locale.dateFormat(QLocale::ShortFormat), QLatin1Char('y'));
+    const QString date = fullYearDatePicture(facts.locale);
     // The time as Local_Time_Text writes it: the locale's picture where it reads back.
     const QTime probe(13, 45, 30);
     const bool ownTime = !facts.timeFormat.isEmpty() && Local_Time_Text(probe, facts) == facts.locale.toString(probe, facts.timeFormat);
@@ -402,7 +369,7 @@ namespace {
 QList<std::pair<QString, bool>> entryDatePictures(const QLocale& locale)
 {
     const QString shortPicture = locale.dateFormat(QLocale::ShortFormat);
-    const QString full = withFullYear(shortPicture, QLatin1Char('y'));
+    const QString full = pictureWithFullYear(shortPicture);
     QList<std::pair<QString, bool>> out{{full, false}};
     if (full != shortPicture)
         out.append({shortPicture, true});

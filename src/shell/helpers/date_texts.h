@@ -14,7 +14,7 @@ namespace kalvix {
 // The locale facts Local_Date_Text works from; currentDateLocaleFacts() reads them from the
 // user's locale, tests build their own.
 struct DateLocaleFacts {
-    QString shortDateFormat;   // the short-date picture, upper case ("DD/MM/YYYY")
+    QString shortDateFormat;   // the short-date picture with the year in full, upper case ("DD/MM/YYYY")
     QString dateSeparator;     // "/" in a picture stands for it
     QString timeFormat;        // the time picture as the locale gives it ("HH:mm:ss")
     QString languageEnglish;   // English name of the locale's language ("Thai")
@@ -37,15 +37,15 @@ QString Local_Time_Text(const QTime& time, const DateLocaleFacts& facts);
 QString Local_Time_Text(const QTime& time);
 
 // Every date a window shows goes through these, so that one program writes one date one way:
-// a date in the locale's short form (Local_Date_Text) or long form (weekday and month
-// names), a time in the one time format (Local_Time_Text), and a date-time as the date, one
-// blank and the time. Lists, tables and graph read-outs use the short form; the information
-// pages that show a few dates use the long one. Texts that go into files keep their own fixed
-// pictures and do not use these. The forms (the issue dialogs and their summaries) show every
-// date in the Entry form: the short one with the year in full, since a date offered in a box
-// to be typed over must read back into the right century ("15.12.2026", not "15.12.26"). The
-// Named form is the long one without its weekday ("1. Juni 2026", "1 juin 2026"): a date beside
-// others on a printed page.
+// a date in the locale's short form with the year in full (Local_Date_Text, "15.12.2026", never
+// "15.12.26") or long form (weekday and month names), a time in the one time format
+// (Local_Time_Text), and a date-time as the date, one blank and the time. Lists, tables and
+// graph read-outs use the short form; the information pages that show a few dates use the long
+// one. Texts that go into files keep their own fixed pictures and do not use these. The forms
+// (the issue dialogs and their summaries) show every date in the Entry form, the short one,
+// which reads back into the right century when offered in a box to be typed over (also from
+// facts made with a two-digit picture). The Named form is the long one without its weekday
+// ("1. Juni 2026", "1 juin 2026"): a date beside others on a printed page.
 enum class DateForm { Short, Long, Entry, Named };
 QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFacts& facts);
 QString Display_Date_Text(const QDate& date, DateForm form = DateForm::Short);

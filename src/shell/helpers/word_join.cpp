@@ -57,6 +57,14 @@ QString asTitle(const QString& text)
     return t.trimmed();
 }
 
+QString asCaption(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.endsWith(QLatin1Char(':')))
+        t.chop(1);
+    return t.trimmed();
+}
+
 QString labelColon(const QString& english, int languageOffset)
 {
     const qsizetype colon = english.indexOf(QLatin1Char(':'));

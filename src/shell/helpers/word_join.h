@@ -19,6 +19,10 @@ QString asSentence(const QString& text);
 // sentence it was written for ("167 days", "QM461T Report"); an ellipsis stays.
 QString asTitle(const QString& text);
 
+// The text as a button's caption: without blanks at its ends nor the colon of the label it was
+// also written for ("Default: " reads "Default" on a button, "Par défaut :" "Par défaut").
+QString asCaption(const QString& text);
+
 // The colon that follows a label, as the interface language writes it: French puts a blank
 // before it, Dutch, German and Portuguese none. English keeps the form it is given (":",
 // " :", ":  "), as its texts have always shown it; the blanks after the colon are kept in

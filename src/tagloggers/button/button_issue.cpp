@@ -185,16 +185,14 @@ private:
         m_ds.OwnerManifestText = text;
         if (!blankOwnerManifest(text))
             return {};
-        m_ds.OwnerManifestText = resText(212).trimmed();
         MessageRequest ask;
         ask.text = resText(1482) + QStringLiteral("\n\n") + resText(1483);
         ask.icon = PromptIcon::Question;
         ask.buttons = PromptButtons::YesNo;
-        if (prompts().message(ask) == PromptResult::Yes && m_ctx.askOwnerManifest) {
-            const std::optional<QString> typed = m_ctx.askOwnerManifest();
-            if (typed && !typed->trimmed().isEmpty())
-                m_ds.OwnerManifestText = typed->trimmed();
-        }
+        std::optional<QString> typed;
+        if (prompts().message(ask) == PromptResult::Yes && m_ctx.askOwnerManifest)
+            typed = m_ctx.askOwnerManifest();
+        m_ds.OwnerManifestText = ownerManifestWritten(typed.value_or(QString()));
         if (!m_logger.writePage(3, buttonPageBytes(m_ds.OwnerManifestText)))
             return resText(1472);
         return {};
@@ -444,6 +442,12 @@ qint32 issueSampleInterval(int loggerType, const ButtonIssueRequest& r)
     if (s < minimum)
         return kind == Kind::Humidity ? qint32(minimum) : 120;
     return qint32(s);
+}
+
+QString ownerManifestWritten(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    return text.isEmpty() ? resText(212).trimmed() : text;
 }
 
 QString programButton(OneWireLogger& logger, iButton_Class& dataSet, const ButtonIssueRequest& request,

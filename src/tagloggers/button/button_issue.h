@@ -53,6 +53,11 @@ struct ButtonIssueContext {
     std::function<void(int ms)> pause;
 };
 
+// What a first issue writes to the button's one-time owner manifest page for the text the
+// user gave: the text trimmed, or "Not Set" in the interface language when there is none (the
+// user declined, left the window or typed nothing).
+QString ownerManifestWritten(const QString& typed);
+
 // Program_Button_Basic / _Temperature / _Humidity by the data set's logger type: "" when the
 // mission started, else the message.
 QString programButton(onewire::OneWireLogger& logger, iButton_Class& dataSet, const ButtonIssueRequest& request,

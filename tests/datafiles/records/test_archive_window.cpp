@@ -2,6 +2,7 @@
 #include "datafiles/records/safe_move.h"
 #include "datafiles/safe_update.h"
 #include "datafiles/ui/archive_window.h"
+#include "platform/date_forms.h"
 #include "shell/types/app_config.h"
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
@@ -68,7 +69,7 @@ TEST_F(ArchiveWindowTest, OptionsTickByTheCutOffDay)
     ArchiveWindow w;
     ASSERT_EQ(w.list()->topLevelItemCount(), 3);
     EXPECT_EQ(w.list()->topLevelItem(0)->text(0), "a_old.sdb");
-    EXPECT_EQ(w.list()->topLevelItem(0)->text(1), Short_Date_Text(clock.now().date().addDays(-100)));
+    EXPECT_EQ(w.list()->topLevelItem(0)->text(1), shortDateText(clock.now().date().addDays(-100)));
     // The default cut-off is 90 days back: that day itself is ticked, the day after is not.
     EXPECT_TRUE(w.option(1)->isChecked());
     EXPECT_EQ(ticks(w), (QList<bool>{true, true, false}));
@@ -110,10 +111,10 @@ TEST_F(ArchiveWindowTest, CutOffDateIsChecked)
         bool accepted;
         QList<bool> ticks;
     } cases[] = {
-        {Short_Date_Text(today.addDays(1)), false, {true, true, false}},
+        {shortDateText(today.addDays(1)), false, {true, true, false}},
         {"no date", false, {true, true, false}},
-        {Short_Date_Text(today.addDays(-95)), true, {true, false, false}},
-        {Short_Date_Text(today), true, {true, true, true}},
+        {shortDateText(today.addDays(-95)), true, {true, false, false}},
+        {shortDateText(today), true, {true, true, true}},
     };
     for (const auto& c : cases) {
         const qsizetype before = prompts.messages().size();
@@ -126,7 +127,7 @@ TEST_F(ArchiveWindowTest, CutOffDateIsChecked)
         w.refresh();
     }
     // A written date keeps its century when read back.
-    EXPECT_EQ(Parse_Short_Date(Short_Date_Text(QDate(2031, 2, 3))), QDate(2031, 2, 3));
+    EXPECT_EQ(Parse_Short_Date(shortDateText(QDate(2031, 2, 3))), QDate(2031, 2, 3));
 }
 
 TEST_F(ArchiveWindowTest, ArchivingMovesTheTickedFilesReadOnly)

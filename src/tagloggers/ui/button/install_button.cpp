@@ -286,7 +286,8 @@ QString issueFromDialog(serial::IssueTagWindow& w)
     };
     ctx.askOwnerManifest = [main]() -> std::optional<QString> {
         QString text;
-        serial::OwnerManifestWindow owner(main, [&text](const QString& typed) { text = typed; });
+        serial::OwnerManifestWindow owner(main, [&text](const QString& typed) { text = typed; }, -1,
+                                          button::ownerManifestWritten(QString()));
         QApplication::restoreOverrideCursor();
         owner.exec();
         QApplication::setOverrideCursor(Qt::WaitCursor);
