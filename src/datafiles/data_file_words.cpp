@@ -311,7 +311,8 @@ QString savePathFailureText(const jet::Error& error, const QString& path)
                                 "Nothing was saved: a new logger file is made through the system's /proc file system, "
                                 "which is missing here. Ask your administrator to mount it (mount -t proc proc "
                                 "/proc), then try again:")
-             + named;
+             // The logger file the user knows, not the hidden name it is made under.
+             + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFileOfSidePath(path));
     case jet::ErrorKind::TooManyFiles:
         return Language_Text_Or("DATA_FILE", "TOO_MANY_FILES",
                                 "Nothing was saved: too many files are open, in this program or on the computer, so the file "

@@ -135,9 +135,10 @@ TEST_F(SaveWords, ASaveWithoutProcSaysToMountIt)
         };
         QStringList told = savedWithoutProc();
         ASSERT_EQ(told.size(), 1) << told.join("\n====\n").toStdString();
-        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Nada foi gravado: um novo ficheiro do registador é criado através do "
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Nada foi guardado: um novo ficheiro do registador é criado através do "
                                                       "sistema de ficheiros /proc, que aqui falta.")))
             << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral(":\n\n") + path + QStringLiteral("\n\n"))) << "the logger file, not its hidden name";
         EXPECT_FALSE(QFileInfo::exists(path));
         for (int i = 0; i < 2; ++i) {
             EXPECT_TRUE(told[0].endsWith(QStringLiteral("\n\nA transferência continua aberta: pode ser guardada novamente "
