@@ -1,0 +1,43 @@
+// Read by self_test.cmake, never compiled: the other half of clash_a.cpp's names.
+#include "fixture.h"
+
+namespace kalvix::graphs {
+namespace {
+
+enum class Ch { One, Two };
+
+constexpr int Red = 2;
+
+struct Row {};
+using Handler = std::function<void()>;
+
+QString res(int id, const char* english) { return english + QString::number(id); }
+
+int twice(int v) { return 2 * v; }
+
+int square(int x) { return x * x; }
+
+const QString kPair = QStringLiteral("pair");
+
+int firstOf(int v) { return v; }
+
+void pump() {}
+using network::probe;
+
+}   // namespace
+
+static void helper(int) {}
+
+class sharedInline {};
+
+constexpr double kLimit = 3.5;
+
+struct Fixture {};
+
+}   // namespace kalvix::graphs
+
+namespace {
+struct AfterInitialisers {};
+int statOf = 0;
+int stat = 0;   // "struct stat statOf(...)" defines no stat
+}   // namespace
