@@ -32,6 +32,10 @@ using namespace std::chrono_literals;
 
 QString describe(int v) { return QString::number(v); }
 
+struct Defined {
+    int value;
+};
+
 void First::show() {}
 
 Widget::Widget() : m_a{1}, m_b(2) {}

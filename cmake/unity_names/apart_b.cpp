@@ -38,6 +38,12 @@ int digits(int v) { return v; }
 
 }   // namespace kalvix
 
+namespace kalvix::network {
+namespace {
+int lines() { return 0; }   // no lookup meets kalvix::graphs::lines
+}
+}   // namespace kalvix::network
+
 Q_DECLARE_METATYPE(Second)
 
 TEST(Suite, Two)

@@ -4,6 +4,8 @@
 
 #define OPEN_BRACE {
 
+using namespace kalvix::test;
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 QT_END_NAMESPACE
@@ -29,6 +31,9 @@ const auto square = [](int x) { return x * x; };
 constexpr std::array<int, 2> kPair{1, 2};
 
 decltype(auto) firstOf(const Row& r) { return r.front(); }
+
+// Beside kalvix::test::delayedType, which the using-directive above brings in.
+bool delayedType(int t) { return t == 3; }
 
 using test::pump;
 using serial::probe;

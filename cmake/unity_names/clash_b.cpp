@@ -36,6 +36,18 @@ struct Fixture {};
 
 }   // namespace kalvix::graphs
 
+namespace kalvix::test {
+namespace {
+using Clock = std::chrono::steady_clock;   // hides kalvix::Clock
+}
+}   // namespace kalvix::test
+
+namespace kalvix::reportgraph {
+namespace {
+bool isButtonType(int t) { return t == 11; }   // hides kalvix::isButtonType
+}
+}   // namespace kalvix::reportgraph
+
 namespace {
 struct AfterInitialisers {};
 int statOf = 0;

@@ -1,15 +1,20 @@
-// kalvix_unity_names <target> <source root> <list file> [<stamp>]
+// kalvix_unity_names <target> <source root> <list of sources> <list of headers> [<stamp>]
 //
 // The unity build joins a target's sources in batches, and what a file keeps to itself (its
 // unnamed namespace, its static and inline functions, its namespace-scope constants, the types
-// it defines) is then seen by the files after it in the batch. Two files that define the same
-// such name build apart but clash when a batch holds both ("redefinition of ..."), or, worse,
-// become one overload set where a call quietly reaches the other file's function; a name of an
-// inner namespace hides the outer one's, and the files' using-directives join namespaces. Which
-// files share a batch follows from their names and the batch size, so a new file can break a
-// build that did not change. This reads every file of the target (one path a line in the list
-// file) and fails when two of them define the same such name, in whatever namespaces, so that
-// the target builds in batches of any size and order; else it writes the stamp, if given.
+// it defines, its using-declarations) is then seen by the files after it in the batch. Two files
+// that define the same such name build apart but clash when a batch holds both ("redefinition
+// of ..."), or, worse, become one overload set where a call quietly reaches the other file's
+// function. A file's name also hides a header's of a namespace around it from the files after
+// it, and meets one that a using-directive brings in. Which files share a batch follows from
+// their names and the batch size, so a new file can break a build that did not change.
+//
+// This reads every file of the target and every header of the project (one path a line in each
+// list) and fails when two of the files define the same such name, in whatever namespaces, or
+// when one defines a name that a header declares where the same code looks it up: in the same
+// namespace (unless the file defines the header's), in one around the file's, or in one that a
+// using-directive of the target's files brings in beside it. The target then builds in batches
+// of any size and order; the stamp, if given, is written when it does.
 //
 // It reads the text, not the program: enough of C++ to find the names a file defines at
 // namespace scope, with comments, strings and preprocessor lines set aside. A macro call that
@@ -21,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -170,14 +176,27 @@ private:
     int line_ = 1;
 };
 
-// A name a file defines where the files after it in a batch see it.
+// A name a file defines where the files after it in a batch see it, or one a header declares.
 struct Definition {
     std::string name;
-    std::string scope;   // the namespace it is in, "" for the global one
+    std::string scope;   // the namespace it is in: "::kalvix::test", "" for the global one
     std::string what;
     int line;
+    bool own = false;    // in an unnamed namespace or static: no header's name can be this one
     std::string from;    // what a using-declaration names, as written ("test::pump")
 };
+
+// "using namespace <nominated>;" written in scope.
+struct Directive {
+    std::string scope;
+    std::string nominated;
+};
+
+// Whether `outer` is `inner` or one of the namespaces around it.
+bool encloses(const std::string& outer, const std::string& inner)
+{
+    return outer.empty() || inner == outer || inner.starts_with(outer + "::");
+}
 
 bool isMacroName(const std::string& w)
 {
@@ -188,10 +207,15 @@ bool isMacroName(const std::string& w)
 
 bool isTypeKeyword(const std::string& w) { return w == "struct" || w == "class" || w == "union" || w == "enum"; }
 
-// Finds the names a file's namespace-scope declarations define.
+// Finds the names a file's namespace-scope declarations define; in a header, every name it
+// declares there.
 class Reader {
 public:
-    explicit Reader(const std::vector<Token>& tokens) : t_(tokens) {}
+    enum class Kind { Source, Header };
+
+    Reader(const std::vector<Token>& tokens, Kind kind) : t_(tokens), header_(kind == Kind::Header) {}
+
+    const std::vector<Directive>& directives() const { return directives_; }
 
     std::vector<Definition> read()
     {
@@ -247,7 +271,7 @@ private:
 
     void add(std::size_t token, std::string what)
     {
-        found_.push_back({t_[token].text, scopes_.back().name, std::move(what), t_[token].line, {}});
+        found_.push_back({t_[token].text, scopes_.back().name, std::move(what), t_[token].line, scopes_.back().unnamed, {}});
     }
 
     // Reads declarations from i up to the "}" that closes the scope; returns past it.
@@ -426,7 +450,12 @@ private:
         if (first == "using") {
             if (h.words.size() > 2 && isWord(h.words[1]) && word(2) == "=") {
                 add(h.words[1], "alias");
-            } else if (h.words.size() > 2 && word(1) != "namespace" && word(1) != "enum" && isWord(h.words.back())) {
+            } else if (h.words.size() > 2 && word(1) == "namespace") {
+                std::string nominated;
+                for (std::size_t k = 2; k < h.words.size(); ++k)
+                    nominated += word(k);
+                directives_.push_back({scopes_.back().name, nominated});
+            } else if (!header_ && h.words.size() > 2 && word(1) != "enum" && isWord(h.words.back())) {
                 // using test::pump; brings a name in, the same one in each file that does so
                 std::string from;
                 for (std::size_t k = 1; k < h.words.size(); ++k)
@@ -439,7 +468,7 @@ private:
         if (first == "typedef") {
             // The last word, or the one in "(*Name)" of a function pointer's.
             for (std::size_t k = 1; k < h.words.size(); ++k)
-                if (word(k) == "(" && k + 1 < h.words.size()) {
+                if (word(k) == "(" && is(h.words[k] + 1, "*")) {
                     for (std::size_t j = h.words[k] + 1; j < t_.size() && !is(j, ")"); ++j)
                         if (isWord(j)) {
                             add(j, "alias");
@@ -453,11 +482,11 @@ private:
                 }
             return;
         }
-        if (first == "static_assert" || first == "asm" || (h.isExtern && !body))
+        if (first == "static_assert" || first == "asm" || (h.isExtern && !body && !header_))
             return;
         if (const std::size_t k = classHead(h); k != std::string::npos) {
-            // Without a body it declares what is defined elsewhere.
-            if (body && k < h.words.size() && isWord(h.words[k]))
+            // Without a body a file declares what is defined elsewhere; a header, its name.
+            if ((body || header_) && k < h.words.size() && isWord(h.words[k]))
                 add(h.words[k], first == "enum" ? "enum" : first);
             return;
         }
@@ -486,105 +515,195 @@ private:
             return;   // qualified: a member's or a namespace's function declared elsewhere
         const bool isFunc = is(h.words[name] + 1, "(");
         // Outside an unnamed namespace only what has internal linkage, or may be defined again,
-        // is the file's own: the static, the inline, the constant variables; the rest is one
-        // name in the whole program, defined twice only to fail the link.
-        if (!scopes_.back().unnamed && !h.isStatic && !h.isInline && !(h.isConst && !isFunc && !h.isExtern))
+        // is a file's own: the static, the inline, the constant variables; the rest is one name
+        // in the whole program, defined twice only to fail the link. A header's all count.
+        if (!header_ && !scopes_.back().unnamed && !h.isStatic && !h.isInline && !(h.isConst && !isFunc && !h.isExtern))
             return;
         // What GoogleTest and Qt look up by the argument's type: each file's takes its own type.
         const std::string& n = word(name);
         if (isFunc && (n == "PrintTo" || n == "qHash" || n == "swap"))
             return;
         add(h.words[name], isFunc ? "function" : "variable");
+        found_.back().own = found_.back().own || h.isStatic;
     }
 
     const std::vector<Token>& t_;
+    const bool header_;
     std::vector<Scope> scopes_;
     std::vector<Definition> found_;
+    std::vector<Directive> directives_;
 };
 
 struct Place {
     std::string file;
     Definition definition;
+    bool header = false;
 };
+
+struct ReadFile {
+    std::string shown;   // the path from the source root
+    std::vector<Definition> definitions;
+    std::vector<Directive> directives;
+};
+
+// Reads each file the list names (one path a line); false, having said why, when one cannot be.
+bool readListed(const std::string& list, const std::string& root, Reader::Kind kind, std::vector<ReadFile>& out)
+{
+    std::ifstream paths(list);
+    if (!paths) {
+        std::fprintf(stderr, "cannot read %s\n", list.c_str());
+        return false;
+    }
+    std::string path;
+    while (std::getline(paths, path)) {
+        if (path.empty())
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            return false;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string content = text.str();
+        const std::vector<Token> tokens = Lexer(content).tokens();
+        Reader reader(tokens, kind);
+        ReadFile f{path.starts_with(root) ? path.substr(root.size()) : path, reader.read(), {}};
+        f.directives = reader.directives();
+        out.push_back(std::move(f));
+    }
+    return true;
+}
+
+std::string outerScope(const std::string& scope) { return scope.substr(0, scope.rfind("::") == std::string::npos ? 0 : scope.rfind("::")); }
+
+// The namespace a directive nominates: a relative name is looked for from the directive's
+// namespace outwards, among the namespaces the files name.
+std::string nominated(const Directive& d, const std::set<std::string>& known)
+{
+    if (d.nominated.starts_with("::"))
+        return d.nominated;
+    for (std::string at = d.scope;; at = outerScope(at)) {
+        const std::string candidate = at + "::" + d.nominated;
+        if (known.contains(candidate) || at.empty())
+            return candidate;
+    }
+}
+
+// Using-declarations name the same thing where one's words end the other's (a file inside
+// kalvix writes test::pump for kalvix::test::pump); that is no clash.
+bool sameThing(const std::vector<Place>& at)
+{
+    for (const Place& p : at) {
+        const std::string& a = p.definition.from;
+        const std::string& b = at.front().definition.from;
+        const std::string& longer = a.size() > b.size() ? a : b;
+        const std::string& shorter = a.size() > b.size() ? b : a;
+        if (shorter.empty() || !longer.ends_with(shorter)
+            || (longer.size() > shorter.size() && !longer.substr(0, longer.size() - shorter.size()).ends_with("::")))
+            return false;
+    }
+    return true;
+}
+
+std::string shownName(const Definition& d)
+{
+    const std::string scope = d.scope.empty() ? std::string() : d.scope.substr(2) + "::";
+    if (!d.from.empty())
+        return "using " + d.from + (d.scope.empty() ? "" : " in " + d.scope.substr(2));
+    return d.what + " " + scope + d.name;
+}
 
 }   // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s <target> <source root> <file listing the sources> [<stamp>]\n", argv[0]);
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s <target> <source root> <file listing the sources> <file listing the headers> [<stamp>]\n",
+                     argv[0]);
         return 2;
     }
     const std::string target = argv[1];
     std::string root = argv[2];
     if (!root.ends_with('/'))
         root += '/';
-    std::ifstream list(argv[3]);
-    if (!list) {
-        std::fprintf(stderr, "%s: cannot read %s\n", target.c_str(), argv[3]);
+    std::vector<ReadFile> sources;
+    std::vector<ReadFile> headers;
+    if (!readListed(argv[3], root, Reader::Kind::Source, sources) || !readListed(argv[4], root, Reader::Kind::Header, headers))
         return 2;
-    }
-    // Each name with the first place each file defines it.
-    std::map<std::string, std::vector<Place>> places;
-    // Using-declarations name the same thing where one's words end the other's (a file inside
-    // kalvix writes test::pump for kalvix::test::pump); that is no clash.
-    const auto sameThing = [](const std::vector<Place>& at) {
-        for (const Place& p : at) {
-            const std::string& a = p.definition.from;
-            const std::string& b = at.front().definition.from;
-            const std::string& longer = a.size() > b.size() ? a : b;
-            const std::string& shorter = a.size() > b.size() ? b : a;
-            if (shorter.empty() || !longer.ends_with(shorter)
-                || (longer.size() > shorter.size() && !longer.substr(0, longer.size() - shorter.size()).ends_with("::")))
-                return false;
-        }
-        return true;
-    };
-    std::string path;
-    while (std::getline(list, path)) {
-        if (path.empty())
-            continue;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot read %s\n", target.c_str(), path.c_str());
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string content = text.str();
-        const std::string shown = path.starts_with(root) ? path.substr(root.size()) : path;
-        for (Definition& d : Reader(Lexer(content).tokens()).read()) {
-            std::vector<Place>& at = places[d.name];
-            if (at.empty() || at.back().file != shown)
-                at.push_back({shown, std::move(d)});
+
+    // Each name with the first place each file defines it, and where the headers declare it.
+    std::map<std::string, std::vector<Place>> defined;
+    std::map<std::string, std::vector<Place>> declared;
+    std::set<std::string> known;
+    for (const auto* files : {&sources, &headers}) {
+        for (const ReadFile& f : *files) {
+            for (const Definition& d : f.definitions) {
+                for (std::string s = d.scope; !s.empty(); s = outerScope(s))
+                    known.insert(s);
+                std::vector<Place>& at = (files == &sources ? defined : declared)[d.name];
+                if (at.empty() || at.back().file != f.shown)
+                    at.push_back({f.shown, d, files == &headers});
+            }
         }
     }
+    // The namespaces the sources' using-directives bring in, with the namespace whose lookups
+    // meet their names (the innermost one around both the directive and what it nominates).
+    std::vector<std::pair<std::string, std::string>> broughtIn;
+    for (const ReadFile& f : sources)
+        for (const Directive& d : f.directives) {
+            std::string brought = nominated(d, known);
+            std::string meets = d.scope;
+            while (!encloses(meets, brought))
+                meets = outerScope(meets);
+            broughtIn.emplace_back(std::move(brought), std::move(meets));
+        }
+
     int clashes = 0;
-    for (const auto& [name, at] : places) {
-        if (at.size() < 2 || sameThing(at))
+    for (const auto& [name, at] : defined) {
+        std::vector<Place> shown;
+        if (at.size() > 1 && !sameThing(at))
+            shown = at;
+        // A file's own name where a header's is looked up: in the same namespace (unless the
+        // file defines what the header declares), in one around it (which it hides), or in one
+        // a using-directive brings in beside it.
+        const auto headerNames = declared.find(name);
+        for (const Place& p : at) {
+            if (headerNames == declared.end() || !p.definition.from.empty())
+                continue;
+            const std::string& mine = p.definition.scope;
+            for (const Place& h : headerNames->second) {
+                const std::string& theirs = h.definition.scope;
+                bool meets = mine == theirs ? p.definition.own : encloses(theirs, mine);
+                for (const auto& [brought, where] : broughtIn)
+                    meets = meets || (brought == theirs && encloses(where, mine));
+                const auto listed = [&](const Place& x) {
+                    return std::any_of(shown.begin(), shown.end(), [&](const Place& y) { return y.file == x.file; });
+                };
+                if (meets && !listed(p))
+                    shown.push_back(p);
+                if (meets && !listed(h))
+                    shown.push_back(h);
+            }
+        }
+        if (shown.empty())
             continue;
         if (clashes++ == 0)
             std::fprintf(stderr,
-                         "%s: more than one of its files defines each of these names for itself. A batch of "
-                         "the unity build that joins two of them clashes, or its calls reach the other "
-                         "file's function: give each its own name, or define it once in a header:\n",
+                         "%s: names a file keeps to itself that another of its files defines too, or that a header "
+                         "declares where the same code looks them up. A batch of the unity build that joins such "
+                         "files clashes, or its calls reach the wrong function: give the file's its own name, or "
+                         "define it once in a header:\n",
                          target.c_str());
         std::fprintf(stderr, "  %s\n", name.c_str());
-        for (const Place& p : at) {
-            const Definition& d = p.definition;
-            const std::string scope = d.scope.empty() ? std::string() : d.scope.substr(2);
-            if (!d.from.empty())
-                std::fprintf(stderr, "    %s:%d: using %s%s%s\n", p.file.c_str(), d.line, d.from.c_str(),
-                             scope.empty() ? "" : " in ", scope.c_str());
-            else
-                std::fprintf(stderr, "    %s:%d: %s %s%s%s\n", p.file.c_str(), d.line, d.what.c_str(), scope.c_str(),
-                             scope.empty() ? "" : "::", name.c_str());
-        }
+        for (const Place& p : shown)
+            std::fprintf(stderr, "    %s:%d: %s%s\n", p.file.c_str(), p.definition.line, shownName(p.definition).c_str(),
+                         p.header ? ", declared in a header" : "");
     }
     if (clashes != 0)
         return 1;
-    if (argc == 5 && !std::ofstream(argv[4])) {
-        std::fprintf(stderr, "%s: cannot write %s\n", target.c_str(), argv[4]);
+    if (argc == 6 && !std::ofstream(argv[5])) {
+        std::fprintf(stderr, "%s: cannot write %s\n", target.c_str(), argv[5]);
         return 2;
     }
     return 0;
