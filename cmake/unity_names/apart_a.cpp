@@ -8,6 +8,8 @@
 // namespace { struct Commented {}; }
 static const char* const kText = "namespace { struct InText {}; }";
 
+using namespace kalvix::test::records;
+
 namespace {
 
 const char* raw() { return R"x(namespace { struct InRaw {}; } )" )x"; }

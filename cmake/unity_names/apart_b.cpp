@@ -1,7 +1,12 @@
 // Read by self_test.cmake, never compiled: the other half of apart_a.cpp's words.
 #include "fixture.h"
 
+using namespace kalvix::test::multi;   // no file names Download or Unused alone
+
 namespace {
+
+// A function hides no namespace: graphs::lines() still finds kalvix::graphs.
+int graphs() { return 0; }
 
 struct Second {
     int value;

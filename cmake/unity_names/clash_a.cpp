@@ -5,6 +5,7 @@
 #define OPEN_BRACE {
 
 using namespace kalvix::test;
+using namespace kalvix::test::records;
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
@@ -64,4 +65,9 @@ struct AfterInitialisers {};
 
 static struct stat statOf(const char* path) { struct stat st {}; ::lstat(path, &st); return st; }
 
-TEST(Suite, Case) { EXPECT_EQ(Red, 0); }
+TEST(Suite, Case)
+{
+    EXPECT_EQ(Red, 0);
+    const Download d;   // records' here, but multi's too after clash_b.cpp's using-directive
+    EXPECT_TRUE(d.isEmpty());
+}

@@ -1,5 +1,7 @@
 // Read by self_test.cmake, never compiled: the other half of clash_a.cpp's names.
-#include "fixture.h"
+#include "records_outer.h"
+
+using namespace kalvix::test::multi;
 
 namespace kalvix::graphs {
 namespace {
@@ -40,6 +42,9 @@ namespace kalvix::test {
 namespace {
 using Clock = std::chrono::steady_clock;   // hides kalvix::Clock
 }
+
+// kalvix::records here, but kalvix::test::records after clash_a.cpp, which includes fixture.h
+void listEveryRecord(records::OpenRecordWindow& window);
 }   // namespace kalvix::test
 
 namespace kalvix::reportgraph {

@@ -12,6 +12,16 @@ namespace test {
 bool delayedType(int t);
 }
 
+// Two namespaces that declare the same names, which files bring in beside each other.
+namespace test::records {
+using Download = QMap<QString, int>;
+struct Unused;
+}
+namespace test::multi {
+struct Download;
+struct Unused;
+}
+
 namespace graphs {
 int lines();
 }

@@ -6,15 +6,20 @@
 // that define the same such name build apart but clash when a batch holds both ("redefinition
 // of ..."), or, worse, become one overload set where a call quietly reaches the other file's
 // function. A file's name also hides a header's of a namespace around it from the files after
-// it, and meets one that a using-directive brings in. Which files share a batch follows from
-// their names and the batch size, so a new file can break a build that did not change.
+// it, and meets one that a using-directive brings in; a file's using-directive brings its
+// namespace in for the files after it. Which files share a batch follows from their names and
+// the batch size, so a new file can break a build that did not change.
 //
 // This reads every file of the target and every header of the project (one path a line in each
-// list) and fails when two of the files define the same such name, in whatever namespaces, or
-// when one defines a name that a header declares where the same code looks it up: in the same
-// namespace (unless the file defines the header's), in one around the file's, or in one that a
-// using-directive of the target's files brings in beside it. The target then builds in batches
-// of any size and order; the stamp, if given, is written when it does.
+// list), of which it counts those the target's files include, directly or through others. It
+// fails when two of the files define the same such name, in whatever namespaces; when one
+// defines a name that a header declares where the same code looks it up: in the same namespace
+// (unless the file defines the header's), in one around the file's, or in one that a
+// using-directive of the target's files brings in beside it; when the using-directives of two
+// files bring in beside each other two namespaces that declare the same name, which a file uses
+// alone; or when code names a namespace ("records::") that two namespaces around it declare, the
+// inner one in a header it does not include. The target then builds in batches of any size and
+// order; the stamp, if given, is written when it does.
 //
 // It reads the text, not the program: enough of C++ to find the names a file defines at
 // namespace scope, with comments, strings and preprocessor lines set aside. A macro call that
@@ -49,6 +54,9 @@ bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)); }
 class Lexer {
 public:
     explicit Lexer(const std::string& text) : s_(text) {}
+
+    // The files the text includes by #include "...", as written.
+    const std::vector<std::string>& includes() const { return includes_; }
 
     std::vector<Token> tokens()
     {
@@ -92,6 +100,16 @@ private:
     // A directive runs to its line's end, over escaped line ends and comments.
     void skipDirective()
     {
+        const std::size_t start = i_;
+        const std::size_t end = s_.find('\n', i_);
+        const std::string line = s_.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::size_t word = line.find_first_not_of(" \t", 1);
+        if (word != std::string::npos && line.compare(word, 7, "include") == 0) {
+            const std::size_t open = line.find('"', word);
+            const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+            if (close != std::string::npos)
+                includes_.push_back(line.substr(open + 1, close - open - 1));
+        }
         while (i_ < s_.size() && s_[i_] != '\n') {
             if (s_[i_] == '\\' && i_ + 1 < s_.size() && s_[i_ + 1] == '\n') {
                 ++line_;
@@ -174,6 +192,7 @@ private:
     const std::string& s_;
     std::size_t i_ = 0;
     int line_ = 1;
+    std::vector<std::string> includes_;
 };
 
 // A name a file defines where the files after it in a batch see it, or one a header declares.
@@ -190,6 +209,7 @@ struct Definition {
 struct Directive {
     std::string scope;
     std::string nominated;
+    int line;
 };
 
 // Whether `outer` is `inner` or one of the namespaces around it.
@@ -216,6 +236,8 @@ public:
     Reader(const std::vector<Token>& tokens, Kind kind) : t_(tokens), header_(kind == Kind::Header) {}
 
     const std::vector<Directive>& directives() const { return directives_; }
+    // Each "name::" that opens a qualified name, with the namespace of the code it stands in.
+    const std::vector<Definition>& qualifiers() const { return qualifiers_; }
 
     std::vector<Definition> read()
     {
@@ -277,8 +299,19 @@ private:
     // Reads declarations from i up to the "}" that closes the scope; returns past it.
     std::size_t readScope(std::size_t i)
     {
-        while (i < t_.size() && !is(i, "}"))
-            i = is(i, ";") ? i + 1 : readDeclaration(i);
+        while (i < t_.size() && !is(i, "}")) {
+            if (is(i, ";")) {
+                ++i;
+                continue;
+            }
+            const bool opensScope = is(i, "namespace") || (is(i, "inline") && is(i + 1, "namespace"))
+                                    || (is(i, "extern") && i + 1 < t_.size() && t_[i + 1].kind == TokenKind::Text);
+            const std::size_t end = readDeclaration(i);
+            for (std::size_t k = i; !opensScope && k < end; ++k)
+                if (isWord(k) && is(k + 1, "::") && !(k > 0 && (is(k - 1, "::") || is(k - 1, ".") || is(k - 1, "->"))))
+                    qualifiers_.push_back({t_[k].text, scopes_.back().name, "use", t_[k].line, false, {}});
+            i = end;
+        }
         return i + 1;
     }
 
@@ -334,10 +367,22 @@ private:
     std::size_t readNamespace(std::size_t i)
     {
         std::string path;
-        while (i < t_.size() && !is(i, "{") && !is(i, ";") && !is(i, "="))
+        std::vector<std::size_t> names;
+        while (i < t_.size() && !is(i, "{") && !is(i, ";") && !is(i, "=")) {
+            if (isWord(i) && t_[i].text != "inline")
+                names.push_back(i);
             path += t_[i++].text;
+        }
         if (!is(i, "{"))   // an alias
             return std::min(t_.size(), find(i, ";") + 1);
+        // A namespace is a name of the one around it ("namespace kalvix::jet::test" names test
+        // in kalvix::jet), which a using-directive brings in like any other.
+        const std::string around = scopes_.back().name;
+        for (const std::size_t n : names) {
+            add(n, "namespace");
+            scopes_.back().name += "::" + t_[n].text;
+        }
+        scopes_.back().name = around;
         const Scope outer = scopes_.back();
         if (path.empty())
             scopes_.push_back({outer.name, true});
@@ -454,7 +499,7 @@ private:
                 std::string nominated;
                 for (std::size_t k = 2; k < h.words.size(); ++k)
                     nominated += word(k);
-                directives_.push_back({scopes_.back().name, nominated});
+                directives_.push_back({scopes_.back().name, nominated, t_[h.words[0]].line});
             } else if (!header_ && h.words.size() > 2 && word(1) != "enum" && isWord(h.words.back())) {
                 // using test::pump; brings a name in, the same one in each file that does so
                 std::string from;
@@ -532,6 +577,7 @@ private:
     std::vector<Scope> scopes_;
     std::vector<Definition> found_;
     std::vector<Directive> directives_;
+    std::vector<Definition> qualifiers_;
 };
 
 struct Place {
@@ -544,6 +590,9 @@ struct ReadFile {
     std::string shown;   // the path from the source root
     std::vector<Definition> definitions;
     std::vector<Directive> directives;
+    std::vector<Definition> qualifiers;
+    std::vector<std::string> includes;   // as written
+    std::set<std::string> unqualified;   // the words it uses without a namespace or object before them
 };
 
 // Reads each file the list names (one path a line); false, having said why, when one cannot be.
@@ -566,16 +615,46 @@ bool readListed(const std::string& list, const std::string& root, Reader::Kind k
         std::stringstream text;
         text << in.rdbuf();
         const std::string content = text.str();
-        const std::vector<Token> tokens = Lexer(content).tokens();
+        Lexer lexer(content);
+        const std::vector<Token> tokens = lexer.tokens();
         Reader reader(tokens, kind);
-        ReadFile f{path.starts_with(root) ? path.substr(root.size()) : path, reader.read(), {}};
-        f.directives = reader.directives();
+        ReadFile f{path.starts_with(root) ? path.substr(root.size()) : path, reader.read(), reader.directives(),
+                   reader.qualifiers(), lexer.includes(), {}};
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            if (tokens[i].kind == TokenKind::Word
+                && (i == 0 || (tokens[i - 1].text != "::" && tokens[i - 1].text != "." && tokens[i - 1].text != "->")))
+                f.unqualified.insert(tokens[i].text);
         out.push_back(std::move(f));
     }
     return true;
 }
 
-std::string outerScope(const std::string& scope) { return scope.substr(0, scope.rfind("::") == std::string::npos ? 0 : scope.rfind("::")); }
+// "a/./b/../c" -> "a/c"
+std::string normalPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        const std::size_t to = std::min(path.find('/', from), path.size());
+        const std::string part = path.substr(from, to - from);
+        if (part == ".." && !parts.empty())
+            parts.pop_back();
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        from = to + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts)
+        out += (out.empty() ? "" : "/") + part;
+    return out;
+}
+
+// The namespace around one: "::kalvix" of "::kalvix::test", "" of "::kalvix".
+std::string outerScope(const std::string& scope)
+{
+    const std::size_t last = scope.rfind("::");
+    return last == std::string::npos ? std::string() : scope.substr(0, last);
+}
 
 // The namespace a directive nominates: a relative name is looked for from the directive's
 // namespace outwards, among the namespaces the files name.
@@ -609,10 +688,48 @@ bool sameThing(const std::vector<Place>& at)
 std::string shownName(const Definition& d)
 {
     const std::string scope = d.scope.empty() ? std::string() : d.scope.substr(2) + "::";
+    if (d.name.empty() || d.what.starts_with("use of "))   // a using-directive, a qualifier
+        return d.what + (d.scope.empty() ? "" : " in " + d.scope.substr(2));
     if (!d.from.empty())
         return "using " + d.from + (d.scope.empty() ? "" : " in " + d.scope.substr(2));
     return d.what + " " + scope + d.name;
 }
+
+// The headers a file includes, through others too, and the file itself: `#include "..."` is
+// looked for beside the file, then in src/ and tests/.
+class Includes {
+public:
+    explicit Includes(const std::vector<ReadFile>& headers)
+    {
+        for (const ReadFile& h : headers)
+            headers_.emplace(h.shown, &h);
+    }
+
+    const std::set<std::string>& of(const ReadFile& f)
+    {
+        std::set<std::string>& found = reached_[f.shown];
+        if (!found.empty())
+            return found;
+        std::vector<const ReadFile*> todo{&f};
+        found.insert(f.shown);
+        while (!todo.empty()) {
+            const ReadFile* at = todo.back();
+            todo.pop_back();
+            const std::string folder = at->shown.substr(0, at->shown.rfind('/') + 1);
+            for (const std::string& written : at->includes)
+                for (const std::string& base : {folder, std::string("src/"), std::string("tests/")}) {
+                    const auto header = headers_.find(normalPath(base + written));
+                    if (header != headers_.end() && found.insert(header->first).second)
+                        todo.push_back(header->second);
+                }
+        }
+        return found;
+    }
+
+private:
+    std::map<std::string, const ReadFile*> headers_;
+    std::map<std::string, std::set<std::string>> reached_;
+};
 
 }   // namespace
 
@@ -632,79 +749,183 @@ int main(int argc, char** argv)
     if (!readListed(argv[3], root, Reader::Kind::Source, sources) || !readListed(argv[4], root, Reader::Kind::Header, headers))
         return 2;
 
-    // Each name with the first place each file defines it, and where the headers declare it.
+    // The headers the target's files include: what a batch of them can see.
+    Includes includes(headers);
+    std::set<std::string> seen;
+    for (const ReadFile& f : sources) {
+        const std::set<std::string>& of = includes.of(f);
+        seen.insert(of.begin(), of.end());
+    }
+
+    // Each name with the first place each file defines it, where the headers the target sees
+    // declare it, and the namespaces of each name.
     std::map<std::string, std::vector<Place>> defined;
     std::map<std::string, std::vector<Place>> declared;
+    std::map<std::string, std::vector<Place>> namespaces;
     std::set<std::string> known;
     for (const auto* files : {&sources, &headers}) {
+        const bool header = files == &headers;
         for (const ReadFile& f : *files) {
+            if (header && !seen.contains(f.shown))
+                continue;
             for (const Definition& d : f.definitions) {
                 for (std::string s = d.scope; !s.empty(); s = outerScope(s))
                     known.insert(s);
-                std::vector<Place>& at = (files == &sources ? defined : declared)[d.name];
-                if (at.empty() || at.back().file != f.shown)
-                    at.push_back({f.shown, d, files == &headers});
+                if (d.what == "namespace") {
+                    namespaces[d.name].push_back({f.shown, d, header});
+                    if (!header)
+                        continue;
+                }
+                std::vector<Place>& at = (header ? declared : defined)[d.name];
+                if (at.empty() || at.back().file != f.shown || at.back().definition.scope != d.scope)
+                    at.push_back({f.shown, d, header});
             }
         }
     }
     // The namespaces the sources' using-directives bring in, with the namespace whose lookups
     // meet their names (the innermost one around both the directive and what it nominates).
-    std::vector<std::pair<std::string, std::string>> broughtIn;
+    struct Brought {
+        std::string nominated;
+        std::string meets;
+        Place place;
+    };
+    std::vector<Brought> broughtIn;
     for (const ReadFile& f : sources)
         for (const Directive& d : f.directives) {
             std::string brought = nominated(d, known);
             std::string meets = d.scope;
             while (!encloses(meets, brought))
                 meets = outerScope(meets);
-            broughtIn.emplace_back(std::move(brought), std::move(meets));
+            Definition written{{}, d.scope, "using namespace " + brought.substr(2), d.line, false, {}};
+            broughtIn.push_back({std::move(brought), std::move(meets), {f.shown, std::move(written), false}});
         }
 
-    int clashes = 0;
+    // The places to show of each name that clashes.
+    std::map<std::string, std::vector<Place>> clashing;
+    const auto show = [&](const std::string& name, const Place& p) {
+        std::vector<Place>& shown = clashing[name];
+        const bool listed = std::any_of(shown.begin(), shown.end(), [&](const Place& y) {
+            return y.file == p.file && y.definition.line == p.definition.line;
+        });
+        if (!listed)
+            shown.push_back(p);
+    };
+
     for (const auto& [name, at] : defined) {
-        std::vector<Place> shown;
-        if (at.size() > 1 && !sameThing(at))
-            shown = at;
+        const bool twoFiles = std::any_of(at.begin(), at.end(), [&](const Place& p) { return p.file != at.front().file; });
+        if (twoFiles && !sameThing(at))
+            for (const Place& p : at)
+                show(name, p);
         // A file's own name where a header's is looked up: in the same namespace (unless the
         // file defines what the header declares), in one around it (which it hides), or in one
         // a using-directive brings in beside it.
         const auto headerNames = declared.find(name);
+        if (headerNames == declared.end())
+            continue;
         for (const Place& p : at) {
-            if (headerNames == declared.end() || !p.definition.from.empty())
+            if (!p.definition.from.empty())
                 continue;
             const std::string& mine = p.definition.scope;
             for (const Place& h : headerNames->second) {
+                // A function or variable hides no namespace: "name::" looks for namespaces and types.
+                if (h.definition.what == "namespace" && (p.definition.what == "function" || p.definition.what == "variable"))
+                    continue;
                 const std::string& theirs = h.definition.scope;
                 bool meets = mine == theirs ? p.definition.own : encloses(theirs, mine);
-                for (const auto& [brought, where] : broughtIn)
-                    meets = meets || (brought == theirs && encloses(where, mine));
-                const auto listed = [&](const Place& x) {
-                    return std::any_of(shown.begin(), shown.end(), [&](const Place& y) { return y.file == x.file; });
-                };
-                if (meets && !listed(p))
-                    shown.push_back(p);
-                if (meets && !listed(h))
-                    shown.push_back(h);
+                for (const Brought& b : broughtIn)
+                    meets = meets || (b.nominated == theirs && encloses(b.meets, mine));
+                if (meets) {
+                    show(name, p);
+                    show(name, h);
+                }
             }
         }
-        if (shown.empty())
-            continue;
-        if (clashes++ == 0)
-            std::fprintf(stderr,
-                         "%s: names a file keeps to itself that another of its files defines too, or that a header "
-                         "declares where the same code looks them up. A batch of the unity build that joins such "
-                         "files clashes, or its calls reach the wrong function: give the file's its own name, or "
-                         "define it once in a header:\n",
-                         target.c_str());
+    }
+
+    // A name that two namespaces declare, which the using-directives of two files bring in
+    // beside each other, and that a file uses alone: a lookup of it there finds both, or the
+    // overload that fits best of either.
+    std::set<std::string> used;
+    for (const ReadFile& f : sources)
+        used.insert(f.unqualified.begin(), f.unqualified.end());
+    std::map<std::string, std::map<std::string, const Place*>> inScope;   // namespace -> name -> place
+    for (const auto& [name, at] : declared)
+        for (const Place& h : at)
+            if (used.contains(name))
+                inScope[h.definition.scope].emplace(name, &h);
+    for (std::size_t a = 0; a < broughtIn.size(); ++a)
+        for (std::size_t b = a + 1; b < broughtIn.size(); ++b) {
+            const Brought& x = broughtIn[a];
+            const Brought& y = broughtIn[b];
+            if (x.meets != y.meets || x.nominated == y.nominated || x.place.file == y.place.file)
+                continue;
+            const std::map<std::string, const Place*>& theirs = inScope[y.nominated];
+            for (const auto& [name, place] : inScope[x.nominated]) {
+                const auto other = theirs.find(name);
+                if (other == theirs.end())
+                    continue;
+                show(name, *place);
+                show(name, *other->second);
+                show(name, x.place);
+                show(name, y.place);
+            }
+        }
+
+    // A namespace of one name in two namespaces around the code that names it ("records::" in
+    // kalvix::test::multi, with kalvix::records and kalvix::test::records): the inner one where
+    // the batch has declared it before, else the outer one. A file that includes (or is) one
+    // declaring the inner one always finds that one.
+    for (const auto* files : {&sources, &headers})
+        for (const ReadFile& f : *files) {
+            if (files == &headers && !seen.contains(f.shown))
+                continue;
+            for (const Definition& q : f.qualifiers) {
+                const auto candidates = namespaces.find(q.name);
+                if (candidates == namespaces.end())
+                    continue;
+                std::vector<const Place*> around;   // one place of each
+                for (const Place& n : candidates->second)
+                    if (encloses(n.definition.scope, q.scope) && std::none_of(around.begin(), around.end(), [&](const Place* a) {
+                            return a->definition.scope == n.definition.scope;
+                        }))
+                        around.push_back(&n);
+                if (around.size() < 2)
+                    continue;
+                const Place* inner = *std::max_element(around.begin(), around.end(), [](const Place* a, const Place* b) {
+                    return a->definition.scope.size() < b->definition.scope.size();
+                });
+                const std::set<std::string>& sees = includes.of(f);
+                if (std::any_of(candidates->second.begin(), candidates->second.end(), [&](const Place& n) {
+                        return n.definition.scope == inner->definition.scope && sees.contains(n.file);
+                    }))
+                    continue;
+                Definition use = q;
+                use.what = "use of " + q.name + "::";
+                show(q.name, {f.shown, use, files == &headers});
+                for (const Place* n : around)
+                    show(q.name, *n);
+            }
+        }
+
+    if (clashing.empty()) {
+        if (argc == 6 && !std::ofstream(argv[5])) {
+            std::fprintf(stderr, "%s: cannot write %s\n", target.c_str(), argv[5]);
+            return 2;
+        }
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "%s: names that a file keeps to itself and another of its files defines too, or that a header "
+                 "declares where the same code looks them up, or that two namespaces the files' using-directives "
+                 "bring in beside each other declare. A batch of the unity build that joins such files clashes, "
+                 "or its calls reach the wrong function: give the file's its own name, define it once in a "
+                 "header, or bring in one namespace fewer:\n",
+                 target.c_str());
+    for (const auto& [name, shown] : clashing) {
         std::fprintf(stderr, "  %s\n", name.c_str());
         for (const Place& p : shown)
             std::fprintf(stderr, "    %s:%d: %s%s\n", p.file.c_str(), p.definition.line, shownName(p.definition).c_str(),
                          p.header ? ", declared in a header" : "");
     }
-    if (clashes != 0)
-        return 1;
-    if (argc == 6 && !std::ofstream(argv[5])) {
-        std::fprintf(stderr, "%s: cannot write %s\n", target.c_str(), argv[5]);
-        return 2;
-    }
-    return 0;
+    return 1;
 }

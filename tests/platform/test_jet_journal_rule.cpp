@@ -28,7 +28,7 @@
 #include <unistd.h>
 
 using namespace kalvix::jet;
-using namespace kalvix::jet::test;
+using namespace kalvix::jet::journalfixture;
 
 namespace {
 
