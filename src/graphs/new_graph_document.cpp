@@ -20,7 +20,7 @@ namespace kalvix::graphs {
 
 namespace {
 
-const QString kTree = QStringLiteral("GRAPH_TREE");
+const QString kGraphTree = QStringLiteral("GRAPH_TREE");
 const QString kMulti = QStringLiteral("MULTI_GRAPH");
 constexpr int kHighAlarmLine = 32;
 constexpr int kLowAlarmLine = 33;
@@ -168,20 +168,20 @@ void NewGraphDocument::addHeaderRows(int readings)
         Write_Log(text);
     };
     const int type = loggerType(ds);
-    const QString manifestTitle = t(kTree, QStringLiteral("USER_MANIFEST"));
+    const QString manifestTitle = t(kGraphTree, QStringLiteral("USER_MANIFEST"));
     const QString manifest = manifestOf(ds);
-    add(QStringLiteral("TYPE"), t(kTree, QStringLiteral("Type")) + QLatin1Char(' ') + typeString(ds).trimmed().toUpper());
+    add(QStringLiteral("TYPE"), t(kGraphTree, QStringLiteral("Type")) + QLatin1Char(' ') + typeString(ds).trimmed().toUpper());
     add(QStringLiteral("SERIAL"),
-        t(kTree, QStringLiteral("SERIAL_NUMBER")) + QLatin1Char(' ') + serialNo(ds).trimmed().toUpper());
+        t(kGraphTree, QStringLiteral("SERIAL_NUMBER")) + QLatin1Char(' ') + serialNo(ds).trimmed().toUpper());
     add(QStringLiteral("READINGS"),
-        t(kTree, QStringLiteral("READINGS")) + QLatin1Char(' ') + QString::number(readings));
+        t(kGraphTree, QStringLiteral("READINGS")) + QLatin1Char(' ') + QString::number(readings));
     // Day 0 is no calibration date but none known (a button whose calibration record cannot be
     // read gives 0), so it is not shown as a date in 1899.
     const double calibrated = calibrationDateOf(ds);
     const QString calibratedText = !calibrationDateKnown(calibrated) ? resTextOr(212, "Not Set")
                                    : m_env.dateText ? m_env.dateText(calibrated)
                                                     : QString();
-    add(QStringLiteral("DATEOFCAL"), t(kTree, QStringLiteral("DATE_OF_CALIBRATION")) + QLatin1Char(' ') + calibratedText);
+    add(QStringLiteral("DATEOFCAL"), t(kGraphTree, QStringLiteral("DATE_OF_CALIBRATION")) + QLatin1Char(' ') + calibratedText);
     if (type == 18) {
         add(QStringLiteral("USER_MANIFEST"), manifestTitle + QLatin1Char(' ') + manifest.trimmed());
     } else if (type == 11 || type == 12 || type == 13 || type == 19 || type == 22 || type == 23) {
@@ -196,9 +196,9 @@ void NewGraphDocument::addHeaderRows(int readings)
             add(QStringLiteral("USER_MANIFEST2"), manifestTitle + QStringLiteral("[2] ") + second);
     }
     add(QStringLiteral("SAMPLE_RATE"),
-        t(kTree, QStringLiteral("STORE_RATE")) + QLatin1Char(' ') + dayFractionTime(storeIntervalDays(ds)));
-    add(QStringLiteral("INPUTS"), t(kTree, QStringLiteral("INPUTS")));
-    const QString channels = t(kTree, QStringLiteral("CHANNELS"));
+        t(kGraphTree, QStringLiteral("STORE_RATE")) + QLatin1Char(' ') + dayFractionTime(storeIntervalDays(ds)));
+    add(QStringLiteral("INPUTS"), t(kGraphTree, QStringLiteral("INPUTS")));
+    const QString channels = t(kGraphTree, QStringLiteral("CHANNELS"));
     add(channels, channels, QStringLiteral("INPUTS"));
 }
 
@@ -284,7 +284,7 @@ void NewGraphDocument::retranslate(const LanguageTexts& from, const LanguageText
     std::vector<TreeRow> before = std::move(m_rows);
     m_rows.clear();
     addHeaderRows(m_plot.pointsPerSubset());
-    const QString channelsKey = to(kTree, QStringLiteral("CHANNELS"));
+    const QString channelsKey = to(kGraphTree, QStringLiteral("CHANNELS"));
     for (int channel : m_channels) {
         ChannelRowValues v;
         v.channel = channel;
@@ -332,7 +332,7 @@ bool NewGraphDocument::load(std::shared_ptr<DataSet> dataSet, TraceRecord& trace
         Write_Log(QStringLiteral("Number of Profiles = %1").arg(profiles));
         m_serialNo = trace.Trace_Serial_No;
         addHeaderRows(int(trace.XData.size()));
-        const QString channelsKey = t(kTree, QStringLiteral("CHANNELS"));
+        const QString channelsKey = t(kGraphTree, QStringLiteral("CHANNELS"));
 
         m_plot.reset();
         m_plot.fontFamily = QStringLiteral("Arial Narrow");

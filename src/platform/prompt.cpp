@@ -32,12 +32,12 @@ public:
     std::optional<QString> input(const InputRequest&) override { return std::nullopt; }
 };
 
-PromptService* g_service = nullptr;
+PromptService* g_promptService = nullptr;
 
 PromptService& installed()
 {
     static HeadlessPrompts headless;
-    return g_service ? *g_service : headless;
+    return g_promptService ? *g_promptService : headless;
 }
 
 thread_local int t_deferring = 0;
@@ -77,6 +77,6 @@ DeferredMessages::~DeferredMessages()
         installed().message(r);
 }
 
-void setPromptService(PromptService* service) { g_service = service; }
+void setPromptService(PromptService* service) { g_promptService = service; }
 
 } // namespace kalvix

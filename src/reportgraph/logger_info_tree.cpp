@@ -19,7 +19,7 @@ namespace kalvix::reportgraph {
 
 namespace {
 
-bool isButtonType(int t) { return t == 11 || t == 12 || t == 13 || t == 22 || t == 23; }
+bool isButtonCode(int t) { return t == 11 || t == 12 || t == 13 || t == 22 || t == 23; }
 
 // The information page shows a few dates at a time: each in the locale's long form.
 QString longDateText(double day) { return Display_Date_Text(day, DateForm::Long); }
@@ -211,7 +211,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
 
     // 4. Setup.
     const QString setup = QStringLiteral("SETUP_MAIN");
-    if (!isButtonType(t))
+    if (!isButtonCode(t))
         b.pair(QStringLiteral("TAGNO_TITLE"), setup, text(185, "Tag Number:"), QStringLiteral("TAGNO"),
                QString::number(s.Customer_Tag_Number));
     b.pair(QStringLiteral("SAMPLE_RATE_TITLE"), setup, text(186, "Sample Rate:"), QStringLiteral("SAMPLE_RATE"),
@@ -247,7 +247,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
             owner = notSet;
     } else {
         addPieces(s.manifest_text, {{0, 35}, {35, 32}});
-        owner = isButtonType(t) ? s.Owner_Manifest_Text.trimmed() : notSet;
+        owner = isButtonCode(t) ? s.Owner_Manifest_Text.trimmed() : notSet;
     }
     b.add(QStringLiteral("OWNER"), QStringLiteral("OWNER_TITLE"), owner);
 
@@ -268,7 +268,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
         const QString lo = setpointText(s.Alarm_Min_Temperature, s, in, &shown);
         if (shown)
             b.add(QStringLiteral("LO_SETPOINT"), QStringLiteral("LO_SETPOINT_TITLE"), lo);
-        if (isButtonType(t)) {
+        if (isButtonCode(t)) {
             const QString first = text(1441, "Alarm on first out of range value");
             b.add(QStringLiteral("HI_TIME"), QStringLiteral("HI_TIME_TITLE"), first);
             b.add(QStringLiteral("LO_TIME"), QStringLiteral("LO_TIME_TITLE"), first);
@@ -311,7 +311,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
     }
 
     // 10. Reader log.
-    if (!isButtonType(t)) {
+    if (!isButtonCode(t)) {
         b.add(QStringLiteral("READ_LOG_TITLE"), data, text(378, "Reader Log"));
         const int lastIndex = (t >= 2 && t <= 10) ? 15 : 4;
         const int fullAt = t == 1 ? 4 : 15;

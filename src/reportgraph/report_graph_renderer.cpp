@@ -124,7 +124,7 @@ const QColor kLegendColour(144, 160, 160);
 QFont legendFont(const PaintTarget& t) { return sizedFont(rnd(t.height / 30.0), rnd(t.width / 90.0)); }
 QFont modelFont(const PaintTarget& t) { return sizedFont(rnd(t.height / 30.0), rnd(t.width / 100.0)); }
 
-QString modelName(const TagSetup& setup)
+QString modelNameOf(const TagSetup& setup)
 {
     QString model = Logger_Type_Name(setup.logger_type, setup.Tag_Security);
     if (setup.logger_type == 6)
@@ -160,7 +160,7 @@ PlotHeader plotHeader(const GraphData& data, const QStringList& legend, const Pa
     }
     if (data.setup) {
         const QFontMetrics fm(modelFont(t));
-        const QString model = modelName(*data.setup);
+        const QString model = modelNameOf(*data.setup);
         const int w = fm.horizontalAdvance(model);
         const int pad = std::max(1, fm.height() / 8);
         QRect at = panelled(fm, W - rnd(W / 100.0) - 1 - w - pad, std::max(pad, line1Top), model);
@@ -197,7 +197,7 @@ void drawPlotHeader(QPainter& p, const GraphData& data, const QStringList& legen
         p.setFont(modelFont(t));
         const QFontMetrics fm = p.fontMetrics();
         const int pad = std::max(1, fm.height() / 8);
-        p.drawText(header.model.left() + pad, header.model.top() + pad + fm.ascent(), modelName(*data.setup));
+        p.drawText(header.model.left() + pad, header.model.top() + pad + fm.ascent(), modelNameOf(*data.setup));
     }
 }
 

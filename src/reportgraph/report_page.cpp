@@ -42,7 +42,7 @@ QFont pageFont(int height, bool bold, bool underline = false)
 
 QString dateTimeText(double day) { return Display_Date_Time_Text(day); }
 
-QString setpointText(float setpoint, qint16 delay, const GraphData& data)
+QString pageSetpointText(float setpoint, qint16 delay, const GraphData& data)
 {
     if (delay == 0)
         return text(212, "Not Set");
@@ -148,9 +148,9 @@ std::vector<PageText> pageTexts(const PageInputs& in)
     struct Row { QString l1, v1, l2, v2; };
     const Row rows[] = {
         {text(1369, "Logger Serial No.: "), s.Manufacturer_Serial_No.trimmed(), text(1370, "Lo Alarm Setpoint: "),
-         setpointText(s.Alarm_Min_Temperature, s.Alarm_Min_Time, in.data)},
+         pageSetpointText(s.Alarm_Min_Temperature, s.Alarm_Min_Time, in.data)},
         {text(1371, "Logger Tag No.: "), QString::number(s.Customer_Tag_Number), text(1372, "Hi Alarm Setpoint: "),
-         setpointText(s.Alarm_Max_Temperature, s.Alarm_Max_Time, in.data)},
+         pageSetpointText(s.Alarm_Max_Temperature, s.Alarm_Max_Time, in.data)},
         {text(1373, "Sample Rate: "), pageSampleRateText(s), text(1374, "Alarm(s) Triggered: "), alarms},
         {text(1377, "Logged readings: "), QString::number(s.Temperature_log_Size), text(214, "Calibration due:"), calDue},
         {text(1378, "Issue Time/Date: "), dateTimeText(s.Start_DateTime), text(1379, "Graph Start: "),

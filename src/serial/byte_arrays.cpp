@@ -45,7 +45,7 @@ void writeU32(quint32 v, qint32 index, QByteArray& target, bool msbFirst)
 }
 
 // A byte of one character in Windows-1252, or -1 when it has none.
-int ansiCode(QChar c)
+int cp1252Code(QChar c)
 {
     const char16_t u = c.unicode();
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
@@ -103,7 +103,7 @@ QByteArray textToAnsiBytes(const QString& text)
     QByteArray out;
     out.reserve(text.size());
     for (QChar c : text) {
-        const int code = ansiCode(c);
+        const int code = cp1252Code(c);
         out.append(char(code < 0 ? '?' : code));
     }
     return out;
@@ -168,7 +168,7 @@ void Put_Text_Bytes(QString& text, qint32 length, qint32 start, QByteArray& targ
         const qint64 at = qint64(start) + k;
         if (at < 0 || at >= target.size())
             continue;
-        const int code = ansiCode(text[k]);
+        const int code = cp1252Code(text[k]);
         if (code >= 0)
             target[at] = char(code);
     }

@@ -45,14 +45,14 @@ int& startLanguageStore()
 const QString kAsterisks44 = QString(44, QLatin1Char('*'));
 
 // VB's rounding of a real number to a whole number: halves go to the even neighbour.
-double roundHalfEven(double v) { return std::nearbyint(v); }
+double roundToEven(double v) { return std::nearbyint(v); }
 
 template <typename T>
 std::optional<T> toWhole(double v)
 {
     if (!std::isfinite(v))
         return std::nullopt;
-    const double r = roundHalfEven(v);
+    const double r = roundToEven(v);
     if (r < double(std::numeric_limits<T>::min()) || r > double(std::numeric_limits<T>::max()))
         return std::nullopt;
     return T(r);

@@ -37,7 +37,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 bool isVistaOrLater(const sysinfo::OsFacts& os) { return os.isWindows && os.versionKnown && os.majorVersion >= 6; }
 
-QString res(int id, const char* fallback)
+QString resourceOr(int id, const char* fallback)
 {
     const auto t = Resource_String(id, appConfig().Language_Offset);
     return t ? *t : QLatin1String(fallback);
@@ -86,7 +86,7 @@ QString Main_Window_Caption(const QString& companyName)
         name.chop(1);
     if (name.isEmpty())
         return kAppTitle;
-    return kAppTitle + QLatin1Char(' ') + res(1580, "for") + QLatin1Char(' ') + companyName.trimmed();
+    return kAppTitle + QLatin1Char(' ') + resourceOr(1580, "for") + QLatin1Char(' ') + companyName.trimmed();
 }
 
 QString Startup_Invariant_Date_Text(const QDateTime& when)
@@ -202,7 +202,7 @@ bool StartupSequence::checkSecondInstance()
 {
     if (m_instanceLocked)
         return true;
-    showProgramMessage(res(341, "Application is already open!") + kCrLf + kCrLf + res(342, "This instance will now be closed."),
+    showProgramMessage(resourceOr(341, "Application is already open!") + kCrLf + kCrLf + resourceOr(342, "This instance will now be closed."),
                        PromptIcon::Information);
     end(StartupEndReason::AlreadyRunning);
     return false;
@@ -440,10 +440,10 @@ void StartupSequence::createProgramFolders()
 {
     const QString program = paths::programDir();
     if (!makeFolder(program + QStringLiteral("/HS")))
-        showProgramMessage(res(332, "Error creating HS Directory."), PromptIcon::Exclamation);
+        showProgramMessage(resourceOr(332, "Error creating HS Directory."), PromptIcon::Exclamation);
     const QString files = program + QStringLiteral("/Logger Files");
     if (!makeFolder(files))
-        showProgramMessage(res(333, "Error creating Tag File Directory."), PromptIcon::Exclamation);
+        showProgramMessage(resourceOr(333, "Error creating Tag File Directory."), PromptIcon::Exclamation);
     Write_Log(QStringLiteral("Logger files folder check"));
     makeFolder(files + QStringLiteral("/Temp"));
     // Files are moved into these: made so that only those who may replace files in Logger Files
@@ -556,9 +556,9 @@ void StartupSequence::openSerialPortAndReaderCommands()
         } else {
             readerCommands(true);
             switch (c.OneWire_Adapter) {
-            case 1: m_window->setStatusPanel1(QStringLiteral("QM2x: ") + res(1442, "DS9097E - RS232"), QString()); break;
-            case 2: m_window->setStatusPanel1(QStringLiteral("QM2x: ") + res(1443, "DS1410E - Parallel"), QString()); break;
-            case 5: m_window->setStatusPanel1(QStringLiteral("QM2x: ") + res(1444, "DS9097U - RS232"), QString()); break;
+            case 1: m_window->setStatusPanel1(QStringLiteral("QM2x: ") + resourceOr(1442, "DS9097E - RS232"), QString()); break;
+            case 2: m_window->setStatusPanel1(QStringLiteral("QM2x: ") + resourceOr(1443, "DS1410E - Parallel"), QString()); break;
+            case 5: m_window->setStatusPanel1(QStringLiteral("QM2x: ") + resourceOr(1444, "DS9097U - RS232"), QString()); break;
             case 6: m_window->setStatusPanel1(QStringLiteral("QM2x USB"), QStringLiteral("USB")); break;
             default: break;
             }

@@ -9,7 +9,7 @@
 
 namespace kalvix::test {
 
-inline void listEveryRecord(records::OpenRecordWindow& open)
+inline void listEveryRecord(kalvix::records::OpenRecordWindow& open)
 {
     open.startDate()->setDate(open.startDate()->minimumDate());
     open.stopDate()->setDate(open.stopDate()->maximumDate());

@@ -41,13 +41,13 @@ using test::pump;
 
 const QString kBar = QStringLiteral("GRAPH_BUTTON_BAR");
 
-QByteArray readAll(const QString& path)
+QByteArray fileContent(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeAll(const QString& path, const QByteArray& bytes)
+void writeContent(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -84,13 +84,13 @@ protected:
 TEST_F(AppLanguages, AnEarlierReleasesLanguageFileGivesWayToTheShippedOneAtStartUp)
 {
     const QString shipped = paths::resourcesDir() + QStringLiteral("/lang/") + Language_File_Name(kLanguageFrench);
-    profile::IniDocument earlier = profile::IniDocument::fromBytes(readAll(shipped));
+    profile::IniDocument earlier = profile::IniDocument::fromBytes(fileContent(shipped));
     ASSERT_EQ(earlier.removeKey(QStringLiteral("GRAPH_COMMENTS"), QStringLiteral("POSITION_TEXT")), 1);
     ASSERT_EQ(earlier.removeKey(QStringLiteral("MULTI_GRAPH"), QStringLiteral("COPY")), 1);
     earlier.setValue(QStringLiteral("MAIN_FORM_TOOLBAR"), QStringLiteral("OPEN_FILE"), QStringLiteral("Ouvrir fichier"));
     earlier.setValue(QStringLiteral("KALVIX_CONFIG"), QStringLiteral("BUTTON_TYPE"), QStringLiteral("0"));
-    writeAll(Language_Folder() + Language_File_Name(kLanguageFrench), earlier.toBytes());
-    writeAll(Start_Language_Ini_Path(), "[START_LANG]\nLANG=6000\n");
+    writeContent(Language_Folder() + Language_File_Name(kLanguageFrench), earlier.toBytes());
+    writeContent(Start_Language_Ini_Path(), "[START_LANG]\nLANG=6000\n");
 
     test::AppProgram p;
     DocumentsInTheDataRoot environment(root.path() + QStringLiteral("/Documents"));
@@ -104,7 +104,7 @@ TEST_F(AppLanguages, AnEarlierReleasesLanguageFileGivesWayToTheShippedOneAtStart
     EXPECT_EQ(p.item("mnuOpen_Tag_File")->text(),
               Read_Ini_String(shipped, QStringLiteral("MAIN_FORM_TOOLBAR"), QStringLiteral("OPEN_FILE")));
     EXPECT_EQ(Language_Text(QStringLiteral("KALVIX_CONFIG"), QStringLiteral("BUTTON_TYPE")), QStringLiteral("0"));
-    EXPECT_EQ(readAll(Language_Folder() + Language_File_Name(kLanguageFrench) + QStringLiteral(".bak")), earlier.toBytes());
+    EXPECT_EQ(fileContent(Language_Folder() + Language_File_Name(kLanguageFrench) + QStringLiteral(".bak")), earlier.toBytes());
 }
 
 // Escape in Options is its Close button, wherever the focus stands: the dialog goes, and the

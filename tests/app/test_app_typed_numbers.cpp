@@ -87,11 +87,11 @@ void idle(test::AppProgram& p)
     Set_Main_Commands(p.window, QStringLiteral("frmOpen_tag_file"), true, false);
 }
 
-enum class Way { Cancel, Escape, WindowX };
+enum class Dismissal { Cancel, Escape, WindowX };
 
-const char* nameOf(Way way)
+const char* nameOf(Dismissal way)
 {
-    return way == Way::Cancel ? "Cancel" : way == Way::Escape ? "Escape" : "X";
+    return way == Dismissal::Cancel ? "Cancel" : way == Dismissal::Escape ? "Escape" : "X";
 }
 
 // ---- The serial issue dialog ----------------------------------------------------------------------
@@ -156,7 +156,7 @@ TEST_F(TypedSerialNumbers, ARefusedValueNeverKeepsTheDialogFromClosing)
     const std::map<std::string, bool> before = commandStates(p);
     ASSERT_TRUE(before.at("mnuIssue_Tag"));
 
-    for (Way way : {Way::Cancel, Way::Escape, Way::WindowX}) {
+    for (Dismissal way : {Dismissal::Cancel, Dismissal::Escape, Dismissal::WindowX}) {
         SCOPED_TRACE(nameOf(way));
         serial::IssueTagWindow* w = openIssue();
         ASSERT_NE(w, nullptr) << prompts.messageTexts().join('|').toStdString();
@@ -172,9 +172,9 @@ TEST_F(TypedSerialNumbers, ARefusedValueNeverKeepsTheDialogFromClosing)
 
         const qsizetype asked = prompts.messages().size();
         switch (way) {
-        case Way::Cancel: clickInto(w->cmdExit_Form[1]); break;
-        case Way::Escape: pressKey(Qt::Key_Escape); break;
-        case Way::WindowX: w->close(); break;
+        case Dismissal::Cancel: clickInto(w->cmdExit_Form[1]); break;
+        case Dismissal::Escape: pressKey(Qt::Key_Escape); break;
+        case Dismissal::WindowX: w->close(); break;
         }
         pump();
         EXPECT_EQ(prompts.messages().size(), asked) << prompts.messageTexts().join('|').toStdString();
@@ -457,7 +457,7 @@ TEST_F(TypedMk3Numbers, ARefusedValueNeverKeepsTheFormFromClosing)
     idle(p);
     const std::map<std::string, bool> before = commandStates(p);
     ASSERT_TRUE(before.at("mnuIssue_Tag"));
-    for (Way way : {Way::Cancel, Way::Escape, Way::WindowX}) {
+    for (Dismissal way : {Dismissal::Cancel, Dismissal::Escape, Dismissal::WindowX}) {
         SCOPED_TRACE(nameOf(way));
         mk3::Mk3IssueWindow* w = openIssue();
         ASSERT_NE(w, nullptr) << prompts.messageTexts().join(" | ").toStdString();
@@ -468,9 +468,9 @@ TEST_F(TypedMk3Numbers, ARefusedValueNeverKeepsTheFormFromClosing)
             << prompts.messageTexts().join(" | ").toStdString();
         const qsizetype asked = prompts.messages().size();
         switch (way) {
-        case Way::Cancel: clickInto(w->cmdExit_Form[1]); break;
-        case Way::Escape: pressKey(Qt::Key_Escape); break;
-        case Way::WindowX: w->close(); break;
+        case Dismissal::Cancel: clickInto(w->cmdExit_Form[1]); break;
+        case Dismissal::Escape: pressKey(Qt::Key_Escape); break;
+        case Dismissal::WindowX: w->close(); break;
         }
         pump();
         EXPECT_EQ(prompts.messages().size(), asked) << prompts.messageTexts().join(" | ").toStdString();

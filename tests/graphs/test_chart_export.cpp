@@ -29,9 +29,9 @@ using chart::ExportFormat;
 
 namespace {
 
-struct CLocale {
-    CLocale() { QLocale::setDefault(QLocale::c()); }
-    ~CLocale() { kalvix::test::restoreProgramLocale(); }
+struct CLocaleScope {
+    CLocaleScope() { QLocale::setDefault(QLocale::c()); }
+    ~CLocaleScope() { kalvix::test::restoreProgramLocale(); }
 };
 
 const double kStart = oledate::fromMoment(QDate(2026, 12, 14), QTime(8, 0));
@@ -142,7 +142,7 @@ bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 // EMF as records of that size, the data as the text lines, a printed page with the plot on it.
 TEST(ChartExport, EachFormatToEachDestination)
 {
-    CLocale locale;
+    CLocaleScope locale;
     const chart::PlotModel model = twoTraces();
     QTemporaryDir dir;
     const QSize size(320, 200);
@@ -213,7 +213,7 @@ TEST(ChartExport, EachFormatToEachDestination)
 // asks first and prints every page when allowed.
 TEST(ChartExport, FailureCancelAndLongTextPrints)
 {
-    CLocale locale;
+    CLocaleScope locale;
     const chart::PlotModel model = twoTraces();
     ExportChoice c;
     c.format = ExportFormat::Png;
@@ -265,7 +265,7 @@ TEST(ChartExport, FailureCancelAndLongTextPrints)
 TEST(ChartExport, DataLines)
 {
     {
-        CLocale locale;
+        CLocaleScope locale;
         const DateLocaleFacts facts = currentDateLocaleFacts();
         auto date = [&](int minute) { return Local_Date_Text(oledate::toDateTime(oledate::addSeconds(kStart, minute * 60)), true, facts); };
         const QStringList shared = chartDataLines(twoTraces(), QLatin1Char('\t'), QStringLiteral("Date/Time"));

@@ -15,7 +15,7 @@
 namespace kalvix::graphs {
 namespace {
 
-DataSet buttonDownload(int type, const QString& serial)
+DataSet historyDownload(int type, const QString& serial)
 {
     iButton_Class b;
     b.logger_type = type;
@@ -42,16 +42,16 @@ TEST(DeviceHistoryPicture, WrittenBesideTheHistoryOnlyForADownload)
     ASSERT_FALSE(history.isEmpty());
     const QString expected = history.left(history.size() - 3) + QStringLiteral("jpg");
 
-    EXPECT_EQ(Export_RMA_Graph_Image(buttonDownload(12, serial), true, paintRed), QString());
+    EXPECT_EQ(Export_RMA_Graph_Image(historyDownload(12, serial), true, paintRed), QString());
     EXPECT_FALSE(QFileInfo::exists(expected));
 
-    EXPECT_EQ(Export_RMA_Graph_Image(buttonDownload(12, serial), false, paintRed), expected);
+    EXPECT_EQ(Export_RMA_Graph_Image(historyDownload(12, serial), false, paintRed), expected);
     const QImage picture(expected);
     ASSERT_EQ(picture.size(), kHistoryPictureSize);
     EXPECT_GT(qRed(picture.pixel(1000, 500)), 200);
 
     // Another logger type with the same serial has no picture of its own to write.
-    EXPECT_EQ(Export_RMA_Graph_Image(buttonDownload(23, serial), false, paintRed), QString());
+    EXPECT_EQ(Export_RMA_Graph_Image(historyDownload(23, serial), false, paintRed), QString());
     QM9000_Class network;
     network.logger_type = 18;
     network.Serial_No = serial;

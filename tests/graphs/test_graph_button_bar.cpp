@@ -19,7 +19,7 @@ namespace {
 // Language texts that name themselves, so a test sees which key a caption came from.
 QString fakeText(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
 
-Graph_Information channel(bool shown, bool hidden)
+Graph_Information channelInfo(bool shown, bool hidden)
 {
     Graph_Information g;
     g.ShowOnGraph = shown;
@@ -32,7 +32,7 @@ KeyedCollection<Graph_Information> shownHiddenChannels(std::initializer_list<std
     KeyedCollection<Graph_Information> c;
     int i = 0;
     for (const auto& [shown, hidden] : shownHidden)
-        c.add(channel(shown, hidden), QStringLiteral("CH%1").arg(++i));
+        c.add(channelInfo(shown, hidden), QStringLiteral("CH%1").arg(++i));
     return c;
 }
 

@@ -32,7 +32,7 @@ LoadEnvironment loadEnvironment(int temperatureScale = 0)
 }
 
 // A button logger data set of one temperature channel with the given readings.
-Download temperatureLogger(const QVector<float>& readings, bool alarms = true, float lo = 2, float hi = 8)
+Download temperatureDownload(const QVector<float>& readings, bool alarms = true, float lo = 2, float hi = 8)
 {
     Download d = buttonDownload(12, int(readings.size()));
     auto& g = graphInfo(d.dataSet).item(1);
@@ -246,7 +246,7 @@ TEST_F(NewGraphDocumentTest, AnAxisIsTitledWhenItsFirstDrawnChannelLoadsByItsFir
 TEST_F(NewGraphDocumentTest, MissingReadingsAreNeitherDrawnNorCounted)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    Download d = temperatureLogger({4.0f, nan, 6.0f, nan, 5.0f});
+    Download d = temperatureDownload({4.0f, nan, 6.0f, nan, 5.0f});
     ASSERT_TRUE(load(d));
     EXPECT_EQ(row(1).columns[kColMax], QStringLiteral("6"));
     EXPECT_EQ(row(1).columns[kColMin], QStringLiteral("4"));
@@ -317,7 +317,7 @@ TEST_F(NewGraphDocumentTest, OneDrawnChannelFitsItsAlarmLevels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Download d = temperatureLogger(c.readings);
+        Download d = temperatureDownload(c.readings);
         ASSERT_TRUE(load(d, loadEnvironment(c.scale)));
         const VisibleTracesOutcome o = m_doc.setVisibleTraces();
         EXPECT_FALSE(o.fallback);
@@ -338,7 +338,7 @@ TEST_F(NewGraphDocumentTest, OneDrawnChannelFitsItsAlarmLevels)
     }
     // Alarms off: no lines, the range as it was, and the item disabled with the reason: there
     // are no levels it could show.
-    ASSERT_TRUE(load(temperatureLogger({3, 6, 4}, false)));
+    ASSERT_TRUE(load(temperatureDownload({3, 6, 4}, false)));
     const VisibleTracesOutcome o = m_doc.setVisibleTraces();
     EXPECT_EQ(o.alarmItem.enabled, false);
     EXPECT_FALSE(o.alarmItem.toolTip.value_or(QString()).isEmpty());
@@ -377,12 +377,12 @@ TEST_F(NewGraphDocumentTest, AlarmLinesAtLoadFollowThePreferenceUnlessTheLevelsW
 {
     LoadEnvironment env = loadEnvironment();
     env.showAlarmPreference = false;
-    ASSERT_TRUE(load(temperatureLogger({3, 6, 4}), env));
+    ASSERT_TRUE(load(temperatureDownload({3, 6, 4}), env));
     EXPECT_FALSE(m_plot.horizontalLinesShown);
     EXPECT_EQ(m_doc.alarmItemAfterLoad().caption, QStringLiteral("SHOW_ALARM_LEVEL"));
     EXPECT_EQ(m_doc.alarmItemAfterLoad().icon, 28);
     EXPECT_EQ(m_plot.axis(0).scale, chart::ScaleMode::Automatic);
-    ASSERT_TRUE(load(temperatureLogger({3, 9, 4}), env));
+    ASSERT_TRUE(load(temperatureDownload({3, 9, 4}), env));
     EXPECT_TRUE(m_plot.horizontalLinesShown);
     EXPECT_FALSE(m_doc.alarmItemAfterLoad().caption);
 }
@@ -390,7 +390,7 @@ TEST_F(NewGraphDocumentTest, AlarmLinesAtLoadFollowThePreferenceUnlessTheLevelsW
 TEST_F(NewGraphDocumentTest, HidingTheAlarmLevelsLeavesTheUsersLinesOnThePlot)
 {
     // One drawn channel with alarm lines, and a line the user drew on its axis.
-    ASSERT_TRUE(load(temperatureLogger({3, 6, 4})));
+    ASSERT_TRUE(load(temperatureDownload({3, 6, 4})));
     auto userLine = [this]() -> chart::HorizontalLine& { return m_plot.horizontalLine(0); };
     auto withUserLine = [&] {
         userLine() = chart::HorizontalLine();
@@ -456,7 +456,7 @@ TEST_F(NewGraphDocumentTest, ThePointerValueOfEveryChannelHasItsReadingsDecimals
 TEST_F(NewGraphDocumentTest, RangeStatisticsFollowTheZoom)
 {
     // Samples ten minutes apart.
-    Download d = temperatureLogger({10, 20, 30, 40}, false);
+    Download d = temperatureDownload({10, 20, 30, 40}, false);
     for (int i = 0; i < 4; ++i)
         d.trace.XData[i] = 46000.0 + i * 10.0 / 1440.0;
     ASSERT_TRUE(load(d));

@@ -24,7 +24,7 @@ OverlayEnvironment overlayEnvironment(int temperatureScale = 0)
     return e;
 }
 
-struct Ch {
+struct OverlayCh {
     qint32 scale = 0;
     int axis = 1;
     bool show = true;
@@ -40,7 +40,7 @@ struct File {
     TraceRecord trace;
 };
 
-File makeFile(const std::vector<Ch>& channels, double start, double interval, int readings,
+File makeFile(const std::vector<OverlayCh>& channels, double start, double interval, int readings,
               const QString& type = QStringLiteral("TEST LOGGER"), qint32 delaySecs = 0)
 {
     iButton_Class b;
@@ -234,7 +234,7 @@ TEST(OverlayLoad, FahrenheitNearZeroAndAbsoluteHumidity)
 TEST(OverlayGrid, ColumnsStartsAndUnavailableChannels)
 {
     File a = makeFile({{0, 1}, {0, 1}}, kDay2024, kHour, 2);
-    File b = makeFile(std::vector<Ch>(9, Ch{0, 1}), kDay2024, kHour, 2, Logger_Type_Name(19), 3600);
+    File b = makeFile(std::vector<OverlayCh>(9, OverlayCh{0, 1}), kDay2024, kHour, 2, Logger_Type_Name(19), 3600);
     File c = makeFile({{0, 1}, {0, 1, false}, {0, 1}, {0, 1}}, kDay2024, kHour, 2);
     Overlay o({a, b, c});
     EXPECT_EQ(o.doc.columnCount(), 15);

@@ -71,7 +71,7 @@ ReadingsTable table(std::shared_ptr<const QVector<double>> x, std::vector<Readin
 
 // Steps of 10^-decimals as a decimal text without trailing zeros ("-12.5"): how a cell writes
 // a number it has come to, for the readings built here from their steps.
-std::string stepsText(long long steps, int decimals)
+std::string expectedStepsText(long long steps, int decimals)
 {
     std::string digits = std::to_string(steps < 0 ? -steps : steps);
     if (digits.size() <= std::size_t(decimals))
@@ -223,8 +223,8 @@ TEST(ReadingsTable, ReadingsOfAnySizeKeepTheirDigitsAndRoundOnce)
                 steps = steps * 10 + (long long)(next() % 10);
             if (next() % 2)
                 steps = -steps;
-            const std::string text = stepsText(steps, decimals);
-            const std::string halfway = stepsText(steps * 10 + (steps < 0 ? -5 : 5), decimals + 1);
+            const std::string text = expectedStepsText(steps, decimals);
+            const std::string halfway = expectedStepsText(steps * 10 + (steps < 0 ? -5 : 5), decimals + 1);
             if (next() % 3 != 0 || !singleHoldsText(halfway)) {
                 if (!singleHoldsText(text))
                     continue;
@@ -236,9 +236,9 @@ TEST(ReadingsTable, ReadingsOfAnySizeKeepTheirDigitsAndRoundOnce)
             const long long away = steps < 0 ? steps - 1 : steps + 1;
             const float h = singleOf(halfway);
             values << h << std::nextafter(h, steps < 0 ? -1e30f : 1e30f) << std::nextafter(h, 0.0f);
-            expected.push_back(stepsText(steps % 2 == 0 ? steps : away, decimals));
-            expected.push_back(stepsText(away, decimals));
-            expected.push_back(stepsText(steps, decimals));
+            expected.push_back(expectedStepsText(steps % 2 == 0 ? steps : away, decimals));
+            expected.push_back(expectedStepsText(away, decimals));
+            expected.push_back(expectedStepsText(steps, decimals));
         }
         ReadingsColumn col = column(5, values);
         col.decimals = decimals;

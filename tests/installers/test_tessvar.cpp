@@ -13,9 +13,9 @@ namespace kalvix::tessvar {
 namespace {
 
 // A machine with uninstall records, files, and an uninstaller that runs for a set time.
-class FakePlatform final : public TessvarPlatform {
+class FakeTessvarPlatform final : public TessvarPlatform {
 public:
-    explicit FakePlatform(const Clock& clock) : m_clock(clock) {}
+    explicit FakeTessvarPlatform(const Clock& clock) : m_clock(clock) {}
 
     QMap<QString, QString> records;
     QSet<QString> files;
@@ -97,7 +97,7 @@ TEST(Tessvar, RunsTheWiseUninstallerWithAnArgumentListAndWaitsAtMostTenMinutes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::FakeClock clock;
-        FakePlatform platform(clock);
+        FakeTessvarPlatform platform(clock);
         if (!c.entry.isEmpty())
             platform.records.insert("Old Product", c.entry);
         platform.files = c.files;
@@ -124,7 +124,7 @@ TEST(Tessvar, RunsTheWiseUninstallerWithAnArgumentListAndWaitsAtMostTenMinutes)
 TEST(Tessvar, WaitAcrossMidnightEndsAfterTenMinutes)
 {
     test::FakeClock clock(QDateTime(QDate(2026, 12, 14), QTime(23, 55, 0)));
-    FakePlatform platform(clock);
+    FakeTessvarPlatform platform(clock);
     platform.records.insert("Old Product", kWiseEntry);
     platform.files = {R"(C:\WINDOWS\UNWISE.EXE)", R"(C:\Program Files\Old\INSTALL.LOG)"};
     platform.runsForMs = -1;

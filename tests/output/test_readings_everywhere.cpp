@@ -68,7 +68,7 @@ std::string roundedDecimal(std::string text, int decimals, bool fixed)
 }
 
 // A whole count of 10^-places as its decimal text ("-20.015" for -20015 at 3).
-std::string countText(long long count, int places)
+std::string expectedCountText(long long count, int places)
 {
     char buf[32];
     std::string digits(buf, std::to_chars(buf, buf + sizeof buf, count < 0 ? -count : count).ptr);
@@ -82,7 +82,7 @@ bool isZero(const std::string& text) { return text.find_first_not_of("0.") == st
 // A counted reading in "+0.00;-0.00": the sign of the reading as stored, two decimals.
 std::string signedTwoDecimals(long long count, int places)
 {
-    const std::string rounded = roundedDecimal(countText(count, places), 2, true);
+    const std::string rounded = roundedDecimal(expectedCountText(count, places), 2, true);
     // A reading that rounds to zero is zero.
     const bool zero = rounded.find_first_not_of("0.") == std::string::npos;
     return (count < 0 && !zero ? "-" : "+") + rounded;
@@ -361,7 +361,7 @@ protected:
             long long steps = 0;
             for (int i = 0; i < digits; ++i)
                 steps = steps * 10 + (long long)(next() % 10);
-            std::string text = countText((steps * 10 + 5) * (next() % 2 ? -1 : 1), decimals + 1);
+            std::string text = expectedCountText((steps * 10 + 5) * (next() % 2 ? -1 : 1), decimals + 1);
             float half = 0;
             std::from_chars(text.data(), text.data() + text.size(), half);
             v << half << std::nextafter(half, 1e30f) << std::nextafter(half, -1e30f);

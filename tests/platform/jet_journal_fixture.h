@@ -23,7 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace kalvix::jet::test {
+namespace kalvix::jet::journalfixture {
 
 inline QByteArray readAll(const QString& path)
 {
@@ -215,4 +215,4 @@ protected:
     int m_setAside = 0;
 };
 
-} // namespace kalvix::jet::test
+} // namespace kalvix::jet::journalfixture

@@ -23,7 +23,7 @@
 #include <utime.h>
 
 using namespace kalvix::jet;
-using namespace kalvix::jet::test;
+using namespace kalvix::jet::journalfixture;
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <sys/mount.h>
 
 using namespace kalvix::jet;
-using namespace kalvix::jet::test;
+using namespace kalvix::jet::journalfixture;
 
 namespace {
 

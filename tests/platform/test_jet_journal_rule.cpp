@@ -28,7 +28,7 @@
 #include <unistd.h>
 
 using namespace kalvix::jet;
-using namespace kalvix::jet::test;
+using namespace kalvix::jet::journalfixture;
 
 namespace {
 
@@ -39,7 +39,7 @@ struct stat identityOf(const QString& path)
     return st;
 }
 
-void putBigEndian32(QByteArray& bytes, int at, quint32 v)
+void writeBigEndian32(QByteArray& bytes, int at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = char((v >> (24 - 8 * i)) & 0xff);
@@ -165,11 +165,11 @@ TEST_F(JournalRule, AJournalMustFitTheFileBeforeAnyOfItIsApplied)
     QFile::remove(journalMarkPathOf(m_file));
     const QByteArray file = readAll(m_file);
     const auto withField = [](QByteArray j, int at, quint32 v) {
-        putBigEndian32(j, at, v);
+        writeBigEndian32(j, at, v);
         return j;
     };
     QByteArray twice = crash + crash.mid(512, 4104);
-    putBigEndian32(twice, 8, detail::bigEndian32(crash.constData() + 8) + 1);
+    writeBigEndian32(twice, 8, detail::bigEndian32(crash.constData() + 8) + 1);
     struct Case {
         const char* what;
         QByteArray journal;
@@ -208,9 +208,9 @@ TEST_F(JournalRule, APlantedJournalCostsAMoment)
     installHandler();
     QByteArray sector(512, '\0');
     sector.replace(0, 8, QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
-    putBigEndian32(sector, 16, quint32(QFileInfo(m_file).size() / 4096));
-    putBigEndian32(sector, 20, 512);
-    putBigEndian32(sector, 24, 4096);
+    writeBigEndian32(sector, 16, quint32(QFileInfo(m_file).size() / 4096));
+    writeBigEndian32(sector, 20, 512);
+    writeBigEndian32(sector, 24, 4096);
     writeAll(journalPathOf(m_file), sector.repeated(128 * 1024));
     QElapsedTimer timer;
     timer.start();

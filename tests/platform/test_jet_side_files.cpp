@@ -36,7 +36,7 @@
 
 using namespace kalvix::jet;
 
-using namespace kalvix::jet::test;
+using namespace kalvix::jet::journalfixture;
 
 namespace {
 

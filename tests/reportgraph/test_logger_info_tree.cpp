@@ -45,7 +45,7 @@ QString textOf(const LoggerInfoTree& t, const char* key)
 }
 
 // Reader log of `entries` entries, entry i read by "READER i".
-QByteArray readerLog(int entries)
+QByteArray loggerReaderLog(int entries)
 {
     QByteArray bytes(entries * 32, '\0');
     for (int i = 0; i < entries; ++i) {
@@ -94,7 +94,7 @@ TEST(LoggerInfoTree, ButtonLoggers)
         s.Owner_Manifest_Text = QStringLiteral("  Cold store 4  ");
         s.Reader_log_Size = 3;
         LoggerInfoInputs in = celsius();
-        in.readerLog = readerLog(3);
+        in.readerLog = loggerReaderLog(3);
         const LoggerInfoTree t = Build_Logger_Info_Tree(s, in);
         EXPECT_EQ(t.find(QStringLiteral("TAGNO_TITLE")), nullptr);
         EXPECT_EQ(t.find(QStringLiteral("TAGNO")), nullptr);
@@ -177,7 +177,7 @@ TEST(LoggerInfoTree, ReaderLogEntriesAndFullNote)
         TagSetup s = loggerOfType(c.type);
         s.Reader_log_Size = qint16(c.stored);
         LoggerInfoInputs in = celsius();
-        in.readerLog = readerLog(c.stored);
+        in.readerLog = loggerReaderLog(c.stored);
         const LoggerInfoTree t = Build_Logger_Info_Tree(s, in);
         ASSERT_NE(t.find(QStringLiteral("READ_LOG_TITLE")), nullptr);
         QStringList expected;

@@ -21,7 +21,7 @@ using namespace kalvix;
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray bytesIn(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -103,7 +103,7 @@ TEST(WriteTest, NeverTouchesTheUsersOwnFiles)
     QString folder = tmp.path();
     EXPECT_TRUE(Can_Write_Folder(folder));
     EXPECT_EQ(folder, tmp.path() + QLatin1Char('/'));
-    EXPECT_EQ(readAll(mine), QByteArray("the user's own notes"));
+    EXPECT_EQ(bytesIn(mine), QByteArray("the user's own notes"));
     // The probe is gone again.
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("TEST.TXT")});
 }

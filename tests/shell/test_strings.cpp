@@ -36,7 +36,7 @@ protected:
     }
 };
 
-QByteArray readAll(const QString& path)
+QByteArray bytesOf(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -214,7 +214,7 @@ TEST_F(StringsTest, InstallReplacesFilesMadeFromAnotherShippedFile)
                   Read_Ini_String(shipped.filePath(name), "MAIN_FORM_TOOLBAR", "OPEN_FILE"));
         EXPECT_EQ(Language_Text("MULTI_GRAPH", "CAPTION"), Read_Ini_String(shipped.filePath(name), "MULTI_GRAPH", "CAPTION"));
         const auto before = std::find_if(std::begin(earlier), std::end(earlier), [&](const auto& e) { return e.path == path; });
-        EXPECT_EQ(readAll(path + ".bak"), before->bytes);
+        EXPECT_EQ(bytesOf(path + ".bak"), before->bytes);
     }
     setCurrentLanguageOffset(kLanguageFrench);
     EXPECT_EQ(Language_Text("KALVIX_CONFIG", "BUTTON_TYPE"), "0");
@@ -288,14 +288,14 @@ TEST_F(StringsTest, AFailedSyncKeepsTheInstalledLanguageFile)
     ASSERT_EQ(Install_Language_Files(), 6);
     const QString german = Language_Folder() + Language_File_Name(kLanguageGerman);
     ASSERT_NE(Write_Ini_String(german, "LANG", "SHIPPED", "0123456789abcdef"), 0);
-    const QByteArray before = readAll(german);
+    const QByteArray before = bytesOf(german);
     {
         const fileReplacement::faults::ScopedSyncFails fails(EIO);
         EXPECT_EQ(Install_Language_Files(), -1);
     }
-    EXPECT_EQ(readAll(german), before);
+    EXPECT_EQ(bytesOf(german), before);
     EXPECT_EQ(Install_Language_Files(), 1);
-    EXPECT_NE(readAll(german), before);
+    EXPECT_NE(bytesOf(german), before);
 }
 
 // The start language is the installer's choice: a shipped one never replaces it.
@@ -325,7 +325,7 @@ TEST_F(StringsTest, EveryShippedLanguageFileHasTheEnglishKeys)
     const auto keysOf = [&](const QString& name) {
         QStringList keys;
         QString section;
-        const auto doc = profile::IniDocument::fromBytes(readAll(dir.filePath(name)));
+        const auto doc = profile::IniDocument::fromBytes(bytesOf(dir.filePath(name)));
         for (const QString& line : doc.lines()) {
             if (auto s = profile::sectionOfLine(line))
                 section = s->toUpper();

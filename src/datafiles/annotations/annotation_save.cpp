@@ -40,21 +40,21 @@ constexpr int kCommentGen23[] = {6};
 QString memo(const QString& text) { return text.trimmed().isEmpty() ? kEmptyColumnMarker : text; }
 
 // The engine's own words of an error, for the log: the user reads dataFileErrorReason().
-QString errorText(const jet::Error& e) { return QStringLiteral("%1 - %2").arg(e.description).arg(e.number); }
+QString jetErrorText(const jet::Error& e) { return QStringLiteral("%1 - %2").arg(e.description).arg(e.number); }
 
 // A logger file's words in the interface language (English where the language file lacks them).
-QString fileWords(const char* key, const char* english) { return Language_Text_Or("LOGGER_FILE", key, english); }
+QString saveWords(const char* key, const char* english) { return Language_Text_Or("LOGGER_FILE", key, english); }
 
 // What the user is told of a data file the save could not open or read: what stands at or beside
 // it where the program knows, else that it could not be read and why.
 QString notReadText(const jet::Error& error, const QString& path)
 {
-    Write_Log(QStringLiteral("Data file not read: %1").arg(errorText(error)));
+    Write_Log(QStringLiteral("Data file not read: %1").arg(jetErrorText(error)));
     if (QFileInfo(path).isSymLink())
         return saveOntoLinkText(path);
     if (const QString words = dataFileOpenFailureText(error, path); !words.isEmpty())
         return words;
-    return fileWords("NOT_READ", "Error Reading selected file") + QStringLiteral("\r\n\r\n") + dataFileErrorReason(error);
+    return saveWords("NOT_READ", "Error Reading selected file") + QStringLiteral("\r\n\r\n") + dataFileErrorReason(error);
 }
 
 // Whether the running save has told the user something of its own already (a failure, a flush
@@ -408,8 +408,8 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::u
         break;
     case SafeUpdateFailure::Edit:
     case SafeUpdateFailure::Compact:
-        Write_Log(QStringLiteral("Annotations not saved: %1").arg(errorText(result.error)));
-        tellUser(fileWords("SAVE_ERROR", "Save error") + QStringLiteral("\r\n\r\n") + dataFileErrorReason(result.error),
+        Write_Log(QStringLiteral("Annotations not saved: %1").arg(jetErrorText(result.error)));
+        tellUser(saveWords("SAVE_ERROR", "Save error") + QStringLiteral("\r\n\r\n") + dataFileErrorReason(result.error),
                  PromptIcon::Critical);
         break;
     case SafeUpdateFailure::Verify:
@@ -417,7 +417,7 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::u
         break;
     case SafeUpdateFailure::Replace:
         Write_Log(QStringLiteral("Copy temp to original , err=%1, %2").arg(result.error.number).arg(result.error.description));
-        tellUser(fileWords(texts.replaceKey, texts.replaceFailure) + QLatin1Char('\n') + dataFileErrorReason(result.error),
+        tellUser(saveWords(texts.replaceKey, texts.replaceFailure) + QLatin1Char('\n') + dataFileErrorReason(result.error),
                  PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::NoDataFile:
@@ -568,7 +568,7 @@ qint16 Save_Annotations_Only()
     std::unique_ptr<jet::Database> opened;
     const auto found = findCommentRecord(path, type, lines ? nullptr : &opened);
     if (!found) {
-        tellUser(fileWords("COMMENTS_ROW_MISSING", "The comments could not be saved: the data file holds no comment row of this "
+        tellUser(saveWords("COMMENTS_ROW_MISSING", "The comments could not be saved: the data file holds no comment row of this "
                                                    "download. The data file was not changed."),
                  PromptIcon::Exclamation);
         return 0;
@@ -577,7 +577,7 @@ qint16 Save_Annotations_Only()
         return runSave(What::Comments, *found, kCommentTexts, std::move(opened));
     // The lines live in files of the current generation only, whose password opened the file.
     if (found->generation != lineGeneration(type) || !findLineRecord(path, type, &opened)) {
-        tellUser(fileWords("LINES_ROW_MISSING", "The horizontal lines could not be saved: the data file holds no line row of "
+        tellUser(saveWords("LINES_ROW_MISSING", "The horizontal lines could not be saved: the data file holds no line row of "
                                                 "this download. The data file was not changed."),
                  PromptIcon::Exclamation);
         return 0;

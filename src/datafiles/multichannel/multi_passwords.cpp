@@ -18,7 +18,7 @@ constexpr std::array<OpenCandidate, 36> kCandidates{{
     {12, 6, true},  {13, 6, true},  {22, 6, true},  {21, 5, true},  {20, 5, true},  {23, 6, true},
 }};
 
-constexpr std::array<OpenCandidate, 9> kLineCandidates{{
+constexpr std::array<OpenCandidate, 9> kPasswordLineCandidates{{
     {11, 6, true}, {12, 6, true}, {13, 6, true}, {19, 7, true}, {22, 6, true},
     {20, 5, true}, {21, 5, true}, {18, 3, true}, {23, 6, true},
 }};
@@ -26,7 +26,7 @@ constexpr std::array<OpenCandidate, 9> kLineCandidates{{
 } // namespace
 
 std::span<const OpenCandidate> openCandidates() { return kCandidates; }
-std::span<const OpenCandidate> lineTableCandidates() { return kLineCandidates; }
+std::span<const OpenCandidate> lineTableCandidates() { return kPasswordLineCandidates; }
 
 std::optional<QString> filePassword(int loggerType, int generation)
 {

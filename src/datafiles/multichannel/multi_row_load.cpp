@@ -32,18 +32,18 @@ namespace kalvix::multichannel {
 namespace {
 
 // A logger file's words in the interface language (English where the language file lacks them).
-QString fileWords(const char* key, const char* english) { return Language_Text_Or("LOGGER_FILE", key, english); }
+QString openWords(const char* key, const char* english) { return Language_Text_Or("LOGGER_FILE", key, english); }
 
 // A decoder's account of damaged readings goes to the log; the user reads which readings.
 LoadError timesUnreadable(const QString& detail)
 {
     Write_Log(QStringLiteral("Sample times not decoded: %1").arg(detail));
-    return {fileWords("TIMES_UNREADABLE", "The times of the download's readings cannot be read: they are damaged."), 13};
+    return {openWords("TIMES_UNREADABLE", "The times of the download's readings cannot be read: they are damaged."), 13};
 }
 LoadError channelUnreadable(int channel, const QString& detail)
 {
     Write_Log(QStringLiteral("Channel %1 not decoded: %2").arg(channel).arg(detail));
-    return {fileWords("CHANNEL_UNREADABLE", "The readings of channel %1 cannot be read: they are damaged.").arg(channel), 13};
+    return {openWords("CHANNEL_UNREADABLE", "The readings of channel %1 cannot be read: they are damaged.").arg(channel), 13};
 }
 
 
@@ -99,9 +99,9 @@ int sideParts(qsizetype rest) { return int(std::min<qsizetype>(kSideParts, rest)
 
 // Reads the current row; a missing column or a Null where a value is needed ends the open
 // through the error end.
-class RowReader {
+class MultiRowReader {
 public:
-    explicit RowReader(jet::Recordset& rs) : m_rs(rs) {}
+    explicit MultiRowReader(jet::Recordset& rs) : m_rs(rs) {}
 
     bool has(const QString& name) const { return m_rs.hasField(name); }
     jet::Value raw(const QString& name)
@@ -111,7 +111,7 @@ public:
         if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
             return *it;
         if (!m_rs.hasField(name))
-            throw LoadError{fileWords("COLUMN_MISSING", "Item '%1' not found in this collection.").arg(name), 3265};
+            throw LoadError{openWords("COLUMN_MISSING", "Item '%1' not found in this collection.").arg(name), 3265};
         jet::Value v = m_rs.field(name);
         m_cache.insert(key, v);
         return v;
@@ -120,7 +120,7 @@ public:
     {
         jet::Value v = raw(name);
         if (v.isNull())
-            throw LoadError{fileWords("VALUE_MISSING", "Invalid use of Null (%1)").arg(name), 94};
+            throw LoadError{openWords("VALUE_MISSING", "Invalid use of Null (%1)").arg(name), 94};
         return v;
     }
     QString text(const QString& name) { return unmarkedText(value(name).toText()); }
@@ -137,7 +137,7 @@ private:
         const jet::Value v = value(name);
         const double d = v.toDouble();
         if (!std::isfinite(d) || d < double(lo) || d > double(hi))
-            throw LoadError{fileWords("VALUE_OVERFLOW", "Overflow (%1)").arg(name), 6};
+            throw LoadError{openWords("VALUE_OVERFLOW", "Overflow (%1)").arg(name), 6};
         return v.isInteger() ? v.toInt() : qint64(std::llround(d));
     }
     jet::Recordset& m_rs;
@@ -161,7 +161,7 @@ void unplaceComments(Graph_Information& g)
     g.Comment2showPosition = false;
 }
 
-void readDisplay(RowReader& r, int n, Graph_Information& g)
+void readDisplay(MultiRowReader& r, int n, Graph_Information& g)
 {
     g.GraphScale = r.lng(channelColumn(n, "GraphScale"));
     g.ShowOnGraph = r.boolean(channelColumn(n, "ShowOnGraph"));
@@ -174,7 +174,7 @@ void readDisplay(RowReader& r, int n, Graph_Information& g)
     g.SubSet = r.byte(channelColumn(n, "SubSet"));
 }
 
-iButton_Log_Params_Class readButtonMission(RowReader& r)
+iButton_Log_Params_Class readButtonMission(MultiRowReader& r)
 {
     iButton_Log_Params_Class lp;
     lp.Alarm_Flags = r.lng("Alarm_Flags");
@@ -193,7 +193,7 @@ iButton_Log_Params_Class readButtonMission(RowReader& r)
     return lp;
 }
 
-Generic_TempRHClass readButtonChannel(RowReader& r, int n)
+Generic_TempRHClass readButtonChannel(MultiRowReader& r, int n)
 {
     Generic_TempRHClass c;
     c.Alarm_Enabled = r.boolean(channelColumn(n, "Alarm_Enabled"));
@@ -208,7 +208,7 @@ Generic_TempRHClass readButtonChannel(RowReader& r, int n)
 }
 
 // CH1/CH2 of the humidity logger, CH1 of the temperature button loggers.
-Graph_Information readButtonGraphChannel(RowReader& r, int n, qint32 alarmFlags)
+Graph_Information readButtonGraphChannel(MultiRowReader& r, int n, qint32 alarmFlags)
 {
     Graph_Information g;
     g.AlarmHi = r.single(channelColumn(n, "Alarm_Max"));
@@ -239,7 +239,7 @@ struct CheckPair {
 
 // Compares the stored check values with the texts; true when one differs. With probe set, a
 // missing check column means the row has no check values at all.
-bool checkValuesFail(RowReader& r, const QList<CheckPair>& pairs, const QStringList& probeColumns, bool probe)
+bool checkValuesFail(MultiRowReader& r, const QList<CheckPair>& pairs, const QStringList& probeColumns, bool probe)
 {
     if (probe) {
         for (const auto& c : probeColumns) {
@@ -325,7 +325,7 @@ void addDefaultLines(DataSet& ds, bool mk3)
 
 
 struct LoadContext {
-    RowReader& r;
+    MultiRowReader& r;
     int t = 0;
     int generation = 0;
     bool lineTable = false;
@@ -355,7 +355,7 @@ void decodeX(TraceRecord& trace, const LoadContext& c, qint32 readings)
         throw timesUnreadable(*e);
 }
 
-void decodeY(TraceRecord& trace, RowReader& r, const QString& column, int channel, qint32 type, qint32 lin,
+void decodeY(TraceRecord& trace, MultiRowReader& r, const QString& column, int channel, qint32 type, qint32 lin,
              const DataSet* scaling)
 {
     if (const auto e = withText(r.value(column), [&](QAnyStringView text) {
@@ -378,7 +378,7 @@ void prepareTrace(int t)
 }
 
 // True unless a check value differs and the user declines to open the damaged download.
-bool checksAccepted(RowReader& r, const QList<CheckPair>& pairs, const QStringList& probe, bool warningIcon)
+bool checksAccepted(MultiRowReader& r, const QList<CheckPair>& pairs, const QStringList& probe, bool warningIcon)
 {
     if (!checkValuesFail(r, pairs, probe, true))
         return true;
@@ -390,7 +390,7 @@ bool checksAccepted(RowReader& r, const QList<CheckPair>& pairs, const QStringLi
 // other threads meanwhile, into readings of their own that are taken over in channel order: the
 // first channel that cannot be read still ends the load, with the channels before it decoded
 // and none after it.
-void decodeChannels(TraceRecord& trace, RowReader& r, const DataSet& ds, int channels)
+void decodeChannels(TraceRecord& trace, MultiRowReader& r, const DataSet& ds, int channels)
 {
     const auto column = [](int n) { return QStringLiteral("LOGGED_DATA_Y_CH%1").arg(n); };
     std::vector<int> shown;
@@ -444,7 +444,7 @@ LoadOutcome finishLoad(DataSet ds, const TraceRecord& trace, const LoadContext& 
 }
 
 // The header fields the two button layouts share.
-void readButtonHeader(RowReader& r, iButton_Class& b, bool lineTable)
+void readButtonHeader(MultiRowReader& r, iButton_Class& b, bool lineTable)
 {
     b.Serial_No = r.text("Manufacturer_Serial_No");
     b.Total_Samples_Since_New = r.lng("Total_Samples_New");
@@ -457,7 +457,7 @@ void readButtonHeader(RowReader& r, iButton_Class& b, bool lineTable)
 
 LoadOutcome loadNetwork(LoadContext& c)
 {
-    RowReader& r = c.r;
+    MultiRowReader& r = c.r;
     QM9000_Class q;
     q.Serial_No = r.trimmed("Serial_No");
     q.Date_Of_Manufacture = r.dbl("DOM");
@@ -584,7 +584,7 @@ LoadOutcome loadNetwork(LoadContext& c)
 
 LoadOutcome loadHumidityButton(LoadContext& c)
 {
-    RowReader& r = c.r;
+    MultiRowReader& r = c.r;
     iButton_Class b;
     b.TypeString = Logger_Type_Name(19);
     b.logger_type = 19;
@@ -632,7 +632,7 @@ LoadOutcome loadHumidityButton(LoadContext& c)
 
 LoadOutcome loadTemperatureButton(LoadContext& c)
 {
-    RowReader& r = c.r;
+    MultiRowReader& r = c.r;
     prepareTrace(c.t);
     iButton_Class b;
     b.logger_type = r.lng("Logger_Type");
@@ -716,7 +716,7 @@ LoadOutcome loadTemperatureButton(LoadContext& c)
 
 LoadOutcome loadMk3(LoadContext& c)
 {
-    RowReader& r = c.r;
+    MultiRowReader& r = c.r;
     prepareTrace(c.t);
     QM46xMk3TagClass m;
     m.logger_type = r.lng("Logger_Type");
@@ -780,7 +780,7 @@ LoadOutcome loadMk3(LoadContext& c)
 
 LoadOutcome loadDownloadRow(jet::Recordset& rs, const OpenCandidate& cand, int t, qint32 record, LoadFindings& findings)
 {
-    RowReader reader(rs);
+    MultiRowReader reader(rs);
     LoadContext context{reader, t, cand.generation, cand.lineTable, record, cand.loggerType};
     LoadOutcome outcome = LoadOutcome::NotMultiChannel;
     switch (cand.loggerType) {

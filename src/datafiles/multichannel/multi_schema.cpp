@@ -28,15 +28,15 @@ void add(Fields& f, const QString& name, FieldType type) { f.append(FieldDef{nam
 
 
 // A run of columns: named as they stand, or after a channel's or axis line's prefix.
-struct Column {
+struct SchemaColumn {
     const char* name;
     FieldType type;
 };
-using Columns = std::initializer_list<Column>;
+using Columns = std::initializer_list<SchemaColumn>;
 
 void addColumns(Fields& f, Columns columns, const QString& prefix = QString())
 {
-    for (const Column& c : columns)
+    for (const SchemaColumn& c : columns)
         add(f, prefix + QLatin1String(c.name), c.type);
 }
 

@@ -112,8 +112,8 @@ bool blankColumn(const Unit* p, qsizetype n)
     return true;
 }
 
-int digitOf(const std::array<qint8, 256>& table, char16_t u) { return u < 256 ? table[u] : -1; }
-int digitOf(const std::array<qint8, 256>& table, uchar u) { return table[u]; }
+int digitValueOf(const std::array<qint8, 256>& table, char16_t u) { return u < 256 ? table[u] : -1; }
+int digitValueOf(const std::array<qint8, 256>& table, uchar u) { return table[u]; }
 
 // Transfer_YData of a text of code units into values (sized to count).
 template <typename Unit>
@@ -148,10 +148,10 @@ std::optional<QString> transferY(const Unit* in, qsizetype size, int count, int 
     const auto decode = [&](qsizetype from, qsizetype to, auto convert) -> qsizetype {
         for (qsizetype i = from; i < to; ++i) {
             const auto* g = in + 4 * i;
-            const int h0 = digitOf(digitValue, g[0]);
-            const int h1 = digitOf(digitValue, g[1]);
-            const int h2 = digitOf(digitValue, g[2]);
-            const int h3 = digitOf(digitValue, g[3]);
+            const int h0 = digitValueOf(digitValue, g[0]);
+            const int h1 = digitValueOf(digitValue, g[1]);
+            const int h2 = digitValueOf(digitValue, g[2]);
+            const int h3 = digitValueOf(digitValue, g[3]);
             if ((h0 | h1 | h2 | h3) < 0)
                 return i + 1;
             out[i] = convert((h0 << 12) | (h1 << 8) | (h2 << 4) | h3);

@@ -60,7 +60,7 @@ QFont markFont()
 }
 
 template <class W>
-W* named(W* w, const char* name)
+W* withName(W* w, const char* name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
@@ -77,29 +77,29 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Open Record"));
 
     // Filter frame: device, dates, Filter.
-    m_filterFrame = named(new QGroupBox(QStringLiteral("Filter"), this), "fraFilter");
-    auto* picture = named(new QLabel(m_filterFrame), "picFilter");
+    m_filterFrame = withName(new QGroupBox(QStringLiteral("Filter"), this), "fraFilter");
+    auto* picture = withName(new QLabel(m_filterFrame), "picFilter");
     const QIcon filterIcon = Program_Icon(QStringLiteral("FILE_FILTER"));
     if (!filterIcon.isNull())
         picture->setPixmap(filterIcon.pixmap(32, 32));
-    auto* onlyLabel = named(new QLabel(QStringLiteral("Only display files for"), m_filterFrame), "lblOnlyDisplayFiles");
-    m_filter = named(new QComboBox(m_filterFrame), "cmbShow_Files");
+    auto* onlyLabel = withName(new QLabel(QStringLiteral("Only display files for"), m_filterFrame), "lblOnlyDisplayFiles");
+    m_filter = withName(new QComboBox(m_filterFrame), "cmbShow_Files");
     for (int code : Logger_Type_Filter_Codes())
         m_filter->addItem(Logger_Type_Filter_Text(code));
     // Narrow enough that the blanks push the type code out of sight.
     m_filter->setMinimumContentsLength(18);
     m_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_filter->setMaximumWidth(m_filter->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('M'))));
-    auto* startLabel = named(new QLabel(QStringLiteral("Display files where the log ends between"), m_filterFrame),
+    auto* startLabel = withName(new QLabel(QStringLiteral("Display files where the log ends between"), m_filterFrame),
                              "lblFileStartDate");
-    m_start = named(new QDateEdit(m_filterFrame), "datStart");
+    m_start = withName(new QDateEdit(m_filterFrame), "datStart");
     m_start->setCalendarPopup(true);
     m_start->setDisplayFormat(fullYearDatePicture());
-    auto* stopLabel = named(new QLabel(QStringLiteral("and"), m_filterFrame), "lblFileEndDate");
-    m_stop = named(new QDateEdit(m_filterFrame), "datStop");
+    auto* stopLabel = withName(new QLabel(QStringLiteral("and"), m_filterFrame), "lblFileEndDate");
+    m_stop = withName(new QDateEdit(m_filterFrame), "datStop");
     m_stop->setCalendarPopup(true);
     m_stop->setDisplayFormat(fullYearDatePicture());
-    auto* filterButton = named(new QPushButton(QStringLiteral("Filter"), m_filterFrame), "cmdApplyFilter");
+    auto* filterButton = withName(new QPushButton(QStringLiteral("Filter"), m_filterFrame), "cmdApplyFilter");
     auto* filterRow = new QHBoxLayout(m_filterFrame);
     filterRow->addWidget(picture);
     filterRow->addWidget(onlyLabel);
@@ -111,11 +111,11 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
     filterRow->addStretch(1);
     filterRow->addWidget(filterButton);
 
-    m_count = named(new QLabel(this), "lblNo_Of_Files");
+    m_count = withName(new QLabel(this), "lblNo_Of_Files");
     m_count->hide();
 
     // The record list.
-    m_list = named(new QTableWidget(0, kRecordColumns, this), "MSFlexGrid2");
+    m_list = withName(new QTableWidget(0, kRecordColumns, this), "MSFlexGrid2");
     m_list->setHorizontalHeaderLabels(Record_Header_Texts());
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -126,11 +126,11 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
 
     // Folder list.
-    auto* location = named(new QGroupBox(QStringLiteral("File Location"), this), "fraLocal_File_Location");
+    auto* location = withName(new QGroupBox(QStringLiteral("File Location"), this), "fraLocal_File_Location");
     m_folderModel = new QFileSystemModel(this);
     m_folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     m_folderModel->setRootPath(QDir::rootPath());
-    m_folders = named(new QTreeView(location), "Dir1");
+    m_folders = withName(new QTreeView(location), "Dir1");
     m_folders->setModel(m_folderModel);
     for (int c = 1; c < m_folderModel->columnCount(); ++c)
         m_folders->hideColumn(c);
@@ -143,20 +143,20 @@ OpenRecordWindow::OpenRecordWindow(QWidget* parent) : QWidget(parent)
     locationLayout->addWidget(m_folders);
 
     // Instructions.
-    auto* helpFrame = named(new QGroupBox(QStringLiteral("Instructions"), this), "fraHelp");
-    auto* helpPicture = named(new QLabel(helpFrame), "picHelp");
+    auto* helpFrame = withName(new QGroupBox(QStringLiteral("Instructions"), this), "fraHelp");
+    auto* helpPicture = withName(new QLabel(helpFrame), "picHelp");
     helpPicture->setAlignment(Qt::AlignTop);
-    m_help = named(new QPlainTextEdit(helpFrame), "txtHelp");
+    m_help = withName(new QPlainTextEdit(helpFrame), "txtHelp");
     m_help->setReadOnly(true);   // the instructions are read, never typed into
     auto* helpLayout = new QHBoxLayout(helpFrame);
     helpLayout->addWidget(helpPicture);
     helpLayout->addWidget(m_help, 1);
 
     // Buttons.
-    auto* buttons = named(new QWidget(this), "picButtons");
-    m_open = named(new QPushButton(QStringLiteral("Open File"), buttons), "cmdOpenFiles");
+    auto* buttons = withName(new QWidget(this), "picButtons");
+    m_open = withName(new QPushButton(QStringLiteral("Open File"), buttons), "cmdOpenFiles");
     m_open->setEnabled(false);
-    m_cancel = named(new QPushButton(QStringLiteral("Cancel"), buttons), "cmdExit_From");
+    m_cancel = withName(new QPushButton(QStringLiteral("Cancel"), buttons), "cmdExit_From");
     auto* buttonLayout = new QVBoxLayout(buttons);
     buttonLayout->addWidget(m_open);
     buttonLayout->addWidget(m_cancel);

@@ -19,7 +19,7 @@ namespace {
 
 const QString kName = QStringLiteral("frmNewGraphLoading");
 
-MainWindow* mainWindow()
+MainWindow* programWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* frame = qobject_cast<MainWindow*>(w))
@@ -38,7 +38,7 @@ template <typename T> T* part(const char* name)
 void fitAndCentre(QWidget* w)
 {
     w->adjustSize();
-    if (MainWindow* frame = mainWindow()) {
+    if (MainWindow* frame = programWindow()) {
         const QRect over = frame->geometry();
         QRect shown = w->frameGeometry();
         shown.moveCenter(over.center());
@@ -60,7 +60,7 @@ QWidget* openGraphLoadingWindow()
 {
     if (QWidget* open = graphLoadingWindow())
         return open;
-    MainWindow* frame = mainWindow();
+    MainWindow* frame = programWindow();
     auto* w = new QWidget(frame, Qt::Tool | Qt::FramelessWindowHint);
     w->setObjectName(kName);
     w->setFont(QFont(QStringLiteral("Arial Narrow"), 18));

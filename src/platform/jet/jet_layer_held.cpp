@@ -22,14 +22,14 @@ namespace {
 
 // The files this thread holds, by the engine's full name of each (the innermost hold of a name
 // last): an open of the name while it is held gets the file held.
-struct Held {
+struct HeldFile {
     std::string name;
     int fd;
     FileId file;
 };
-thread_local std::vector<Held> t_held;
+thread_local std::vector<HeldFile> t_held;
 
-const Held* heldNamed(const char* name)
+const HeldFile* heldNamed(const char* name)
 {
     if (!name)
         return nullptr;
@@ -104,7 +104,7 @@ int openMainDatabase(WrappedFile* w, const char* name, int flags, int* outFlags)
 {
     struct stat st {};
     int fd = -1;
-    if (const Held* held = heldNamed(name)) {
+    if (const HeldFile* held = heldNamed(name)) {
         fd = ::fcntl(held->fd, F_DUPFD_CLOEXEC, 0);
         if (fd >= 0 && ::fstat(fd, &st) != 0) {
             const int err = errno;
@@ -155,7 +155,7 @@ bool nameMoved(const WrappedFile* w) { return !standsAt(w->path, w->file); }
 
 bool heldIdentity(const std::string& name, FileId& file)
 {
-    const Held* held = heldNamed(name.c_str());
+    const HeldFile* held = heldNamed(name.c_str());
     if (held)
         file = held->file;
     return held != nullptr;
@@ -213,7 +213,7 @@ bool HeldDatabase::freshStat(struct stat& st) const { return m_fd >= 0 && ::fsta
 
 namespace {
 
-const layer::Held* heldAt(const QString& path)
+const layer::HeldFile* heldAt(const QString& path)
 {
     fileLayerName();
     if (layer::t_held.empty())
@@ -225,13 +225,13 @@ const layer::Held* heldAt(const QString& path)
 
 bool heldDatabaseStat(const QString& path, struct stat& st)
 {
-    const layer::Held* held = heldAt(path);
+    const layer::HeldFile* held = heldAt(path);
     return held && ::fstat(held->fd, &st) == 0;
 }
 
 QByteArray heldDescriptorPath(const QString& path)
 {
-    const layer::Held* held = heldAt(path);
+    const layer::HeldFile* held = heldAt(path);
     return held ? QByteArray::fromStdString(layer::descriptorPath(held->fd)) : QByteArray();
 }
 

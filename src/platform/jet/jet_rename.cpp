@@ -79,7 +79,7 @@ bool namesFile(const At& path, const struct stat& made)
         && now.st_ino == made.st_ino;
 }
 
-int renameNoReplace(const At& from, const At& to)
+int renameEntryNoReplace(const At& from, const At& to)
 {
     if (renameWithFlags(from, to, RENAME_NOREPLACE) == 0)
         return 0;
@@ -87,21 +87,21 @@ int renameNoReplace(const At& from, const At& to)
     return flagsRefused(err, from) ? moveWithoutFlags(from, to) : err;
 }
 
-int renameMadeFileNoReplace(const At& from, const struct stat& made, const At& to)
+int renameMadeEntryNoReplace(const At& from, const struct stat& made, const At& to)
 {
     if (!namesFile(from, made))
         return ESTALE;
-    if (const int err = renameNoReplace(from, to); err != 0)
+    if (const int err = renameEntryNoReplace(from, to); err != 0)
         return err;
     if (namesFile(to, made))
         return 0;
     // Another file put at the source between the look and the move: it goes back where it was.
-    (void)renameNoReplace(to, from);
+    (void)renameEntryNoReplace(to, from);
     return ESTALE;
 }
 
-bool renameMadeFileOver(const At& source, const struct stat& made, const At& target, const struct stat& replaced,
-                        const QString& fromPath, const QString& toPath, Error& error)
+bool renameMadeEntryOver(const At& source, const struct stat& made, const At& target, const struct stat& replaced,
+                         const QString& fromPath, const QString& toPath, Error& error)
 {
     const auto failed = [&](int err) {
         error = makeError(ErrorKind::Io, QStringLiteral("Could not replace '%1': %2").arg(toPath, QString::fromLocal8Bit(strerror(err))));
@@ -152,21 +152,21 @@ bool renameMadeFileOver(const At& source, const struct stat& made, const At& tar
 
 } // namespace
 
-int renameNoReplace(const QString& fromPath, const QString& toPath) { return renameNoReplace(pathAt(fromPath), pathAt(toPath)); }
+int renameNoReplace(const QString& fromPath, const QString& toPath) { return renameEntryNoReplace(pathAt(fromPath), pathAt(toPath)); }
 
 int renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, const QString& to)
 {
-    return renameNoReplace(At{fromFolder, QFile::encodeName(from)}, At{toFolder, QFile::encodeName(to)});
+    return renameEntryNoReplace(At{fromFolder, QFile::encodeName(from)}, At{toFolder, QFile::encodeName(to)});
 }
 
 int renameMadeFileNoReplace(const QString& fromPath, const struct stat& made, const QString& toPath)
 {
-    return renameMadeFileNoReplace(pathAt(fromPath), made, pathAt(toPath));
+    return renameMadeEntryNoReplace(pathAt(fromPath), made, pathAt(toPath));
 }
 
 int renameMadeFileNoReplaceAt(int folder, const QString& from, const struct stat& made, const QString& to)
 {
-    return renameMadeFileNoReplace(At{folder, QFile::encodeName(from)}, made, At{folder, QFile::encodeName(to)});
+    return renameMadeEntryNoReplace(At{folder, QFile::encodeName(from)}, made, At{folder, QFile::encodeName(to)});
 }
 
 int flushMadeFile(const QString& path, const struct stat& made)
@@ -186,7 +186,7 @@ int flushMadeFile(const QString& path, const struct stat& made)
 
 bool renameMadeFileOver(const QString& fromPath, const struct stat& made, const QString& toPath, const struct stat& replaced, Error& error)
 {
-    return renameMadeFileOver(pathAt(fromPath), made, pathAt(toPath), replaced, fromPath, toPath, error);
+    return renameMadeEntryOver(pathAt(fromPath), made, pathAt(toPath), replaced, fromPath, toPath, error);
 }
 
 } // namespace kalvix::jet

@@ -23,16 +23,16 @@ namespace {
 // entries ("/bus.0") in the root listing; every message says it comes from a network client.
 constexpr qint32 kRequestFlags = 0x00000100 | 0x00000002;
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-int msLeft(Clock::time_point end)
+int msLeft(SteadyClock::time_point end)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now()).count();
     return int(std::clamp<qint64>(left, 0, 24 * 3600 * 1000));
 }
 
 // Waits for the socket until the call's end; false when the time ran out or it failed.
-bool waitFor(int fd, short events, Clock::time_point end)
+bool waitFor(int fd, short events, SteadyClock::time_point end)
 {
     for (;;) {
         const int left = msLeft(end);
@@ -250,7 +250,7 @@ std::optional<OwserverAnswerDecoder> OwserverClient::call(OwserverMessage type, 
 {
     m_error.clear();
     m_answered = false;
-    const Clock::time_point end = Clock::now() + m_deadline;
+    const SteadyClock::time_point end = SteadyClock::now() + m_deadline;
     auto failed = [this](const QString& why) -> std::optional<OwserverAnswerDecoder> {
         m_error = why;
         return std::nullopt;

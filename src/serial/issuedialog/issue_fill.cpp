@@ -31,8 +31,8 @@ bool isButtonLoggerType(int t)
 namespace {
 // Each count with its unit's singular or plural, as the interface language writes them.
 QString minuteUnit(qint64 n) { return resText(countTakesSingular(double(n)) ? 354 : 223); }
-QString hourUnit(qint64 n) { return resText(countTakesSingular(double(n)) ? 1020 : 1019); }
-QString dayUnit(qint64 n) { return resText(countTakesSingular(double(n)) ? 1022 : 1021); }
+QString issueHourUnit(qint64 n) { return resText(countTakesSingular(double(n)) ? 1020 : 1019); }
+QString issueDayUnit(qint64 n) { return resText(countTakesSingular(double(n)) ? 1022 : 1021); }
 } // namespace
 
 QStringList alarmDelayEntries(qint64 p)
@@ -45,14 +45,14 @@ QStringList alarmDelayEntries(qint64 p)
         const qint64 d = qint64(i) * p;
         if (d >= 86400)
             break;
-        QStringList e{QString::number(d / 3600), hourUnit(d / 3600), QString::number((d % 3600) / 60), minuteUnit((d % 3600) / 60)};
+        QStringList e{QString::number(d / 3600), issueHourUnit(d / 3600), QString::number((d % 3600) / 60), minuteUnit((d % 3600) / 60)};
         if (p < 60)
             e << QString::number(d % 60) << resText(373);
         out.append(joinWords(e));
     }
     if (out.size() == 1) {
-        out.append(joinWords({QString::number(p / 86400), dayUnit(p / 86400), QString::number((p % 86400) / 3600),
-                              hourUnit((p % 86400) / 3600), QString::number((p % 3600) / 60), minuteUnit((p % 3600) / 60)}));
+        out.append(joinWords({QString::number(p / 86400), issueDayUnit(p / 86400), QString::number((p % 86400) / 3600),
+                              issueHourUnit((p % 86400) / 3600), QString::number((p % 3600) / 60), minuteUnit((p % 3600) / 60)}));
     }
     return out;
 }

@@ -45,7 +45,7 @@ QString requiredTimeTitle()
 }
 QString horzLine(const char* key) { return Language_Text(QStringLiteral("GRAPH_HORZLINE"), QString::fromLatin1(key)); }
 
-QString twoCharacters(const QString& text) { return text.left(2).leftJustified(2, QLatin1Char(' ')); }
+QString firstTwoCharacters(const QString& text) { return text.left(2).leftJustified(2, QLatin1Char(' ')); }
 
 // A setting kept as a single comes back widened to a double with a binary tail (83.144 reads
 // 83.1439971923828); shown, it has the decimals it was written with.
@@ -407,7 +407,7 @@ bool GraphOptionsTree::afterLabelEdit(const QString& newText)
         return true;
     }
     if (key == "TXCalcUnits") {
-        Set_Tree_Node_Text(key, twoCharacters(newText));
+        Set_Tree_Node_Text(key, firstTwoCharacters(newText));
         return true;
     }
     if (key == "TXdescriptor") {
@@ -471,7 +471,7 @@ void GraphOptionsTree::readInto(App_Config& config) const
     config.Calc_Enabled = !chosen.isEmpty() && chosen != "OBcalc_enable";
     config.Calc_Type = chosen == "OBcalcPU" ? 1 : chosen == "OBcalcA0" ? 2 : chosen == "OBcalcCustom" ? 3 : 0;
     config.Calc_Description = Tree_Node_Text("TXdescriptor").trimmed();
-    config.Calc_Units = twoCharacters(Tree_Node_Text("TXCalcUnits").trimmed());
+    config.Calc_Units = firstTwoCharacters(Tree_Node_Text("TXCalcUnits").trimmed());
 
     config.TAT_Enabled = Tree_Node_State("CBtat_enable") == kChkOn;
     if (number("TXtat_temperature"))

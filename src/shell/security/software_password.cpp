@@ -13,7 +13,7 @@ namespace kalvix {
 
 namespace {
 
-const QString kSection = QStringLiteral("SEC");
+const QString kSecuritySection = QStringLiteral("SEC");
 const QString kPasswordKey = QStringLiteral("SETTING_A");
 const QString kLevelKey = QStringLiteral("SETTING_B");
 const QString kHashTag = QStringLiteral("$A2$");
@@ -142,7 +142,7 @@ bool isValidLevel(int level) { return level >= kSecurityLevelNone && level <= kS
 
 std::optional<QString> IniSecurityRecordStore::read(const QString& key)
 {
-    const QString value = Read_Ini_String(Main_Ini_Path(), kSection, key);
+    const QString value = Read_Ini_String(Main_Ini_Path(), kSecuritySection, key);
     if (value == kIniAbsent)
         return std::nullopt;
     return value;
@@ -151,12 +151,12 @@ std::optional<QString> IniSecurityRecordStore::read(const QString& key)
 bool IniSecurityRecordStore::write(const QString& key, const QString& value)
 {
     const QString path = Main_Ini_Path();
-    if (Write_Ini_String(path, kSection, key, value) == 0)
+    if (Write_Ini_String(path, kSecuritySection, key, value) == 0)
         return false;
     // The file holds the password record and the device pass-code: its owner only.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // Read back: a write that does not show in the file was not done.
-    return Read_Ini_String(path, kSection, key).trimmed() == value.trimmed();
+    return Read_Ini_String(path, kSecuritySection, key).trimmed() == value.trimmed();
 }
 
 SecurityRecordStore& securityRecordStore() { return g_store ? *g_store : g_iniStore; }

@@ -34,7 +34,7 @@ QString get(const QString& path, const QString& section, const char* key)
 }
 
 QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
-QString number(float v) { return QString::number(double(v), 'g', 7); }
+QString floatText(float v) { return QString::number(double(v), 'g', 7); }
 QString nowText() { return historyDateTimeText(oledate::fromDateTime(appClock().now())); }
 
 QString safeSerial(const QString& serial)
@@ -255,15 +255,15 @@ void RMA_Log_Read(const button::ButtonReadRecord& r)
     put(path, slot, "ROLLOVEROCCURED", flag(r.rollover));
     put(path, slot, "LOGGER_FULL", flag(r.loggerFull));
     put(path, slot, "DOC", historyDateText(r.dateOfCalibration));
-    put(path, slot, "TEMP_MAX", number(r.temperatureMaximum));
-    put(path, slot, "TEMP_AVE", number(r.temperatureMean));
-    put(path, slot, "TEMP_MIN", number(r.temperatureMinimum));
+    put(path, slot, "TEMP_MAX", floatText(r.temperatureMaximum));
+    put(path, slot, "TEMP_AVE", floatText(r.temperatureMean));
+    put(path, slot, "TEMP_MIN", floatText(r.temperatureMinimum));
     put(path, slot, "CYCLES", QString::number(r.temperatureCycles));
     if (r.familyCode == 9) {
         put(path, slot, "RH_ENABLED", flag(r.humidityEnabled));
-        put(path, slot, "RH_MAX", number(r.humidityMaximum));
-        put(path, slot, "RH_AVE", number(r.humidityMean));
-        put(path, slot, "RH_MIN", number(r.humidityMinimum));
+        put(path, slot, "RH_MAX", floatText(r.humidityMaximum));
+        put(path, slot, "RH_AVE", floatText(r.humidityMean));
+        put(path, slot, "RH_MIN", floatText(r.humidityMinimum));
     }
 }
 

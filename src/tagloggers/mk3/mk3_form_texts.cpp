@@ -8,12 +8,12 @@ namespace kalvix::mk3 {
 
 namespace {
 
-FormText res(const QString& control, int id, TextTarget target = TextTarget::Caption, int index = -1)
+FormText captionRes(const QString& control, int id, TextTarget target = TextTarget::Caption, int index = -1)
 {
     return FormText{control, target, index, resString(id)};
 }
 
-FormText lang(const QString& control, const char* key)
+FormText captionLang(const QString& control, const char* key)
 {
     return FormText{control, TextTarget::Caption, -1, Language_Text(QStringLiteral("QM460_ISSUE_FORM"), QLatin1String(key))};
 }
@@ -26,12 +26,12 @@ std::vector<FormText> mk3IssueFormTexts()
 {
     std::vector<FormText> t;
     const QString tabs = QStringLiteral("tabSettings");
-    t.push_back(res(tabs, 431, TextTarget::TabCaption, 0));
-    t.push_back(res(tabs, 432, TextTarget::TabCaption, 1));
+    t.push_back(captionRes(tabs, 431, TextTarget::TabCaption, 0));
+    t.push_back(captionRes(tabs, 432, TextTarget::TabCaption, 1));
     t.push_back(FormText{tabs, TextTarget::TabCaption, 2,
                          Language_Text(QStringLiteral("QM460_ISSUE_FORM"), QStringLiteral("START_METHOD"))});
-    t.push_back(res(tabs, 434, TextTarget::TabCaption, 3));
-    t.push_back(lang(QStringLiteral("fraDelay_Logger_Start"), "DELAYED_START"));
+    t.push_back(captionRes(tabs, 434, TextTarget::TabCaption, 3));
+    t.push_back(captionLang(QStringLiteral("fraDelay_Logger_Start"), "DELAYED_START"));
 
     const std::pair<const char*, int> captions[] = {
         {"lblstartTime_INFO", 187},   {"lblTemp_Log_Size_Title", 1511},
@@ -45,7 +45,7 @@ std::vector<FormText> mk3IssueFormTexts()
         {"lblRead_Only_Field", 452},
     };
     for (const auto& [control, id] : captions)
-        t.push_back(res(QLatin1String(control), id));
+        t.push_back(captionRes(QLatin1String(control), id));
     // "Calibration due in " stands beside labels that end in a colon: in English it reads on into
     // its value ("Calibration due in 120 days") as it always has, the other languages close it
     // with their colon as its neighbours are ("Étalonnage prévu dans :").
@@ -64,15 +64,15 @@ std::vector<FormText> mk3IssueFormTexts()
             t.push_back(FormText{QLatin1String(list), TextTarget::ListEntry, -1, QString::number(n)});
     }
 
-    t.push_back(lang(QStringLiteral("fraLevelStart"), "LEVEL_START"));
-    t.push_back(lang(QStringLiteral("fraMagnetic_Start"), "MAGNETIC_START"));
-    t.push_back(lang(element("optImmediate_Start", 0), "IMMEDIATE_START"));
-    t.push_back(lang(element("optImmediate_Start", 1), "EVENT_START"));
-    t.push_back(lang(QStringLiteral("chkLevel_Start"), "ENABLE"));
-    t.push_back(lang(QStringLiteral("chkMagnetic_Start"), "ENABLE"));
-    t.push_back(lang(QStringLiteral("lblLevelHighTempTitle"), "LEVEL_HIGH"));
-    t.push_back(lang(QStringLiteral("lblLevelLowTempTitle"), "LEVEL_LOW"));
-    t.push_back(lang(QStringLiteral("lblOwner_Title"), "OWNER_MANIFEST"));
+    t.push_back(captionLang(QStringLiteral("fraLevelStart"), "LEVEL_START"));
+    t.push_back(captionLang(QStringLiteral("fraMagnetic_Start"), "MAGNETIC_START"));
+    t.push_back(captionLang(element("optImmediate_Start", 0), "IMMEDIATE_START"));
+    t.push_back(captionLang(element("optImmediate_Start", 1), "EVENT_START"));
+    t.push_back(captionLang(QStringLiteral("chkLevel_Start"), "ENABLE"));
+    t.push_back(captionLang(QStringLiteral("chkMagnetic_Start"), "ENABLE"));
+    t.push_back(captionLang(QStringLiteral("lblLevelHighTempTitle"), "LEVEL_HIGH"));
+    t.push_back(captionLang(QStringLiteral("lblLevelLowTempTitle"), "LEVEL_LOW"));
+    t.push_back(captionLang(QStringLiteral("lblOwner_Title"), "OWNER_MANIFEST"));
     t.push_back(FormText{QStringLiteral("cmdLife_QM461T"), TextTarget::Caption, -1,
                          Language_Text_Or("QM460_ISSUE_FORM", "LIFE", "LIFE")});
     // The blink rates: off, then a number of seconds in the language's own short word.
@@ -84,8 +84,8 @@ std::vector<FormText> mk3IssueFormTexts()
         t.push_back(FormText{element("optLED_FLASH", i + 1), TextTarget::Caption, -1,
                              QString::number(seconds[i]) + QLatin1Char(' ') + sec});
     for (int i = 0; i < 4; ++i) {
-        t.push_back(res(element("cmdExit_Form", i), 1642));
-        t.push_back(res(element("cmdIssue_Tag", i), 1641));
+        t.push_back(captionRes(element("cmdExit_Form", i), 1642));
+        t.push_back(captionRes(element("cmdIssue_Tag", i), 1641));
     }
     return t;
 }

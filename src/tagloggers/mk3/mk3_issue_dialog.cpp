@@ -24,7 +24,7 @@ namespace kalvix::mk3 {
 namespace {
 
 QString res(int id, const char* english) { return serial::resourceText(id, english); }
-QString lang(const char* section, const char* key) { return Language_Text(QLatin1String(section), QLatin1String(key)); }
+QString formWords(const char* section, const char* key) { return Language_Text(QLatin1String(section), QLatin1String(key)); }
 QString notSet() { return res(212, "Not Set").trimmed(); }
 bool isNotSetText(const QString& t) { return t.trimmed().compare(notSet(), Qt::CaseInsensitive) == 0; }
 
@@ -46,7 +46,7 @@ QString alarmCaption(bool high)
     return high ? res(441, "High Alarm Setpoint:") : res(442, "Low Alarm Setpoint:");
 }
 
-QDate dateOf(double day)
+QDate calendarDate(double day)
 {
     const auto m = oledate::toMoment(day);
     return m ? m->date : QDate();
@@ -104,13 +104,13 @@ int initialRateIndex(const QList<RateItem>& items, qint32 systemState, double in
 QStringList factoryInfoItems(const QM46xMk3TagClass& ds)
 {
     QStringList items;
-    items << res(227, "DOM: ") + shortDate(dateOf(ds.Date_Of_Manufacture));
+    items << res(227, "DOM: ") + shortDate(calendarDate(ds.Date_Of_Manufacture));
     items << res(228, "Software Version: ") + ds.Firmware;
     items << res(245, "Calibration Date: ")
-                 + (calibrationDateKnown(ds.Date_Of_Calibration) ? shortDate(dateOf(ds.Date_Of_Calibration)) : notSet());
-    const QDate firstUse = dateOf(ds.Date_of_first_use);
-    items << lang("QM340_ISSUE_FORM", "DATE_OF_FIRST_USE") + labelColon(QStringLiteral(":  "))
-                 + (!firstUse.isValid() || firstUse < QDate(2006, 1, 1) ? lang("QM340_ISSUE_FORM", "NA") : shortDate(firstUse));
+                 + (calibrationDateKnown(ds.Date_Of_Calibration) ? shortDate(calendarDate(ds.Date_Of_Calibration)) : notSet());
+    const QDate firstUse = calendarDate(ds.Date_of_first_use);
+    items << formWords("QM340_ISSUE_FORM", "DATE_OF_FIRST_USE") + labelColon(QStringLiteral(":  "))
+                 + (!firstUse.isValid() || firstUse < QDate(2006, 1, 1) ? formWords("QM340_ISSUE_FORM", "NA") : shortDate(firstUse));
     items << (ds.HighSecurity ? res(240, "High Security Tag") : res(241, "Standard Tag"));
     items << res(242, "Cal 1:  ") + QStringLiteral("  ") + formFixedText(ds.Calibration_Low, 3);
     items << res(243, "Cal 2: ") + QStringLiteral("  ") + formFixedText(ds.Calibration_High, 3);
@@ -214,13 +214,13 @@ TimingLabels periodicUpdate(TimingInput& in, const QDateTime& now)
     if (in.rateSecs == 0) {
         l.disabledRate = true;
         l.startDate = l.startTime = l.endDate = l.endTime = l.length =
-            lang(in.loggerType == 20 ? "QM340_ISSUE_FORM" : "QM460_ISSUE_FORM", "NA");
+            formWords(in.loggerType == 20 ? "QM340_ISSUE_FORM" : "QM460_ISSUE_FORM", "NA");
         return l;
     }
     const double duration = double(in.rateSecs) / 86400.0 * logSize;
     const QDateTime end = now.addSecs(qint64(std::llround(duration * 86400.0)));
     if (in.loggerType != 20 && in.triggerStart) {
-        l.startDate = l.startTime = lang("QM460_ISSUE_FORM", "TRIGGER_START");
+        l.startDate = l.startTime = formWords("QM460_ISSUE_FORM", "TRIGGER_START");
         if (in.delayedStart && in.levelStart && in.delayedStartAt && delaySecs < in.rateSecs)
             l.uncheckLevelStart = true;
     } else {
@@ -331,8 +331,8 @@ std::optional<IssueRefusal> checkIssue(const Mk3IssueForm& form, const QDateTime
     // The start levels reach the tag with a trigger start: a text that is no number is never
     // written as 0.
     if (form.triggerStart) {
-        const QString high = lang("QM460_ISSUE_FORM", "LEVEL_HIGH");
-        const QString low = lang("QM460_ISSUE_FORM", "LEVEL_LOW");
+        const QString high = formWords("QM460_ISSUE_FORM", "LEVEL_HIGH");
+        const QString low = formWords("QM460_ISSUE_FORM", "LEVEL_LOW");
         if (!number(form.levelHighText))
             return IssueRefusal{formNumberRefusal(high, form.levelHighText, dec), 2, Mk3Box::LevelHigh};
         if (!number(form.levelLowText))
@@ -363,20 +363,20 @@ QString summaryText(int loggerType, const Mk3IssueForm& form, bool delayedStartE
     // Each sentence ends with its stop, whether its text has one or not.
     const auto sentence = [](const QStringList& words) { return asSentence(joinWords(words)); };
     const bool onEvent = delayedStartEnabled || form.levelStart || form.magneticStart;
-    const QString startWords = onEvent ? lang("QM460_ISSUE_FORM", "ON_EVENT") : res(1414, "immediately");
+    const QString startWords = onEvent ? formWords("QM460_ISSUE_FORM", "ON_EVENT") : res(1414, "immediately");
     const QTime rate = QTime(0, 0).addSecs(form.rateSecs);
     const int logSize = loggerType == 20 ? mk3tag::kQM460TLogSize : form.logSizeText.trimmed().toInt();
     QString t = br + res(1404, "Summary of New Journey") + br + br;
     // A tag given no sample rate is only stopped: no start, readings or alarms to speak of.
     if (form.rateSecs == 0)
         return t + sentence({res(1416, "You have chosen a sample rate of "), res(1652, "Disabled")})
-               + QLatin1Char(' ') + asSentence(lang("READ_BUTTON", "LOGGER_DISABLE")) + br;
+               + QLatin1Char(' ') + asSentence(formWords("READ_BUTTON", "LOGGER_DISABLE")) + br;
     t += sentence({res(1412, "The ") + Logger_Type_Name(loggerType), res(1413, " has been configured to start logging "),
                    startWords})
          + br;
     t += sentence({res(1416, "You have chosen a sample rate of "), rate.toString(QStringLiteral("HH:mm:ss"))})
          + QLatin1Char(' ')
-         + sentence({lang("QM460_ISSUE_FORM", "TAG_WILL_STORE"), countText(logSize), lang("QM460_ISSUE_FORM", "READINGS")});
+         + sentence({formWords("QM460_ISSUE_FORM", "TAG_WILL_STORE"), countText(logSize), formWords("QM460_ISSUE_FORM", "READINGS")});
     t += br + br;
     t += asSentence((form.highDelayIndex == 0 && form.lowDelayIndex == 0) ? res(1420, "All alarms are disabled.")
                                                                           : res(1421, "Alarms have been set"));

@@ -15,6 +15,7 @@
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_keys.h"
 #include "shell/strings.h"
+#include "support/file_bytes.h"
 #include "support/journal_damage.h"
 #include "support/other_processes.h"
 #include "support/own_namespaces.h"
@@ -36,11 +37,7 @@ namespace kalvix::test::multi {
 
 using namespace kalvix::multichannel;
 
-inline QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kalvix::test::readAll;
 
 inline void writeAll(const QString& path, const QByteArray& bytes)
 {
@@ -138,13 +135,13 @@ protected:
     // The issue times the program's own listing finds in folder, every one opened on its own.
     std::set<double> listedAndOpened(const QString& listFolder)
     {
-        const records::ScanResult scan = records::Scan_Logger_Files(listFolder, 0.0, 200000.0);
+        const kalvix::records::ScanResult scan = kalvix::records::Scan_Logger_Files(listFolder, 0.0, 200000.0);
         std::set<double> issued;
         Release_Logger_Collections();
-        for (const records::RecordRow& row : scan.rows) {
-            const QString path = row.cells[records::ColFilePath];
-            EXPECT_TRUE(Open_Selected_dB(path, row.cells[records::ColRecordNo].toInt()))
-                << path.toStdString() << " record " << row.cells[records::ColRecordNo].toStdString();
+        for (const kalvix::records::RecordRow& row : scan.rows) {
+            const QString path = row.cells[kalvix::records::ColFilePath];
+            EXPECT_TRUE(Open_Selected_dB(path, row.cells[kalvix::records::ColRecordNo].toInt()))
+                << path.toStdString() << " record " << row.cells[kalvix::records::ColRecordNo].toStdString();
             issued.insert(std::get<iButton_Class>(Logger_Collection().item(1)).Log_Params->Issued_Time_Stamp);
             Release_Logger_Collections();
         }
@@ -179,7 +176,7 @@ protected:
     QString listingSays()
     {
         const int before = int(m_prompts.messages().size());
-        records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+        kalvix::records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
         Release_Logger_Collections();
         return toldSince(before);
     }
@@ -262,7 +259,7 @@ protected:
     {
         const QByteArray file = readAll(m_dataFile);
         const int before = int(m_prompts.messages().size());
-        const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+        const kalvix::records::ScanResult scan = kalvix::records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
         EXPECT_TRUE(scan.rows.isEmpty());
         EXPECT_TRUE(scan.movedToBadFiles.isEmpty()) << scan.movedToBadFiles.join(", ").toStdString();
         EXPECT_NE(saveButtonIssued(45600.0), -1) << "nothing is saved beside such a journal";

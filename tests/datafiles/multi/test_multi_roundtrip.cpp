@@ -87,13 +87,13 @@ void expectSameReadings(const TraceRecord& loaded, const TraceRecord& saved, con
     }
 }
 
-struct FamilyCase {
+struct RoundTripFamily {
     const char* name;
     Download (*make)();
     double tolerance;   // scaled network channels go through the electrical counts
 };
 
-class MultiRoundTrip : public MultiFileTest, public ::testing::WithParamInterface<FamilyCase> {};
+class MultiRoundTrip : public MultiFileTest, public ::testing::WithParamInterface<RoundTripFamily> {};
 
 TEST_P(MultiRoundTrip, SaveThenOpenGivesTheDownloadBack)
 {
@@ -164,15 +164,15 @@ TEST_P(MultiRoundTrip, SecondSaveOfTheSameDownloadReplacesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, MultiRoundTrip,
-    ::testing::Values(FamilyCase{"QM21T", [] { return buttonDownload(11); }, 0.0},
-                      FamilyCase{"QM22T", [] { return buttonDownload(12); }, 0.0},
-                      FamilyCase{"QM23T", [] { return buttonDownload(13); }, 0.0},
-                      FamilyCase{"QM25TA", [] { return buttonDownload(22); }, 0.0},
-                      FamilyCase{"QM26TA", [] { return buttonDownload(23); }, 0.0},
-                      FamilyCase{"QM24TH", [] { return humidityDownload(); }, 0.0},
-                      FamilyCase{"Mk3_460", [] { return mk3Download(20); }, 0.0},
-                      FamilyCase{"Mk3_461", [] { return mk3Download(21); }, 0.0},
-                      FamilyCase{"QM9000", [] { return networkDownload(); }, 0.02}),
+    ::testing::Values(RoundTripFamily{"QM21T", [] { return buttonDownload(11); }, 0.0},
+                      RoundTripFamily{"QM22T", [] { return buttonDownload(12); }, 0.0},
+                      RoundTripFamily{"QM23T", [] { return buttonDownload(13); }, 0.0},
+                      RoundTripFamily{"QM25TA", [] { return buttonDownload(22); }, 0.0},
+                      RoundTripFamily{"QM26TA", [] { return buttonDownload(23); }, 0.0},
+                      RoundTripFamily{"QM24TH", [] { return humidityDownload(); }, 0.0},
+                      RoundTripFamily{"Mk3_460", [] { return mk3Download(20); }, 0.0},
+                      RoundTripFamily{"Mk3_461", [] { return mk3Download(21); }, 0.0},
+                      RoundTripFamily{"QM9000", [] { return networkDownload(); }, 0.02}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

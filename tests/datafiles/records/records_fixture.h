@@ -32,18 +32,18 @@ inline bool stampedNow(const QString& path)
 }
 
 // One download: column name -> value.
-using Download = QMap<QString, jet::Value>;
+using DownloadColumns = QMap<QString, jet::Value>;
 
 // Writes a data file with a Logger_Table holding the downloads, encrypted with T/G's password.
-inline bool writeDataFile(const QString& path, int passwordType, int passwordGeneration, const QList<Download>& downloads,
-                          const QList<Download>& comments = {})
+inline bool writeDataFile(const QString& path, int passwordType, int passwordGeneration,
+                          const QList<DownloadColumns>& downloads, const QList<DownloadColumns>& comments = {})
 {
     jet::Error e;
     auto db = jet::Database::create(path, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"),
                                     *Data_File_Password(passwordType, passwordGeneration), e);
     if (!db)
         return false;
-    auto makeTable = [&](const QString& name, const QList<Download>& rows) {
+    auto makeTable = [&](const QString& name, const QList<DownloadColumns>& rows) {
         jet::TableDef def;
         def.name = name;
         for (auto it = rows.first().cbegin(); it != rows.first().cend(); ++it) {
@@ -57,7 +57,7 @@ inline bool writeDataFile(const QString& path, int passwordType, int passwordGen
         if (!db->createTable(def))
             return false;
         auto rs = db->openTable(name);
-        for (const Download& d : rows) {
+        for (const DownloadColumns& d : rows) {
             rs->addNew();
             for (auto it = d.cbegin(); it != d.cend(); ++it)
                 if (!rs->setField(it.key(), it.value()))
@@ -75,9 +75,9 @@ inline bool writeDataFile(const QString& path, int passwordType, int passwordGen
     return stampedNow(path);
 }
 
-inline Download singleTrace(int type, int gen, double start, double end, const QString& serial, int alarms = 0)
+inline DownloadColumns singleTrace(int type, int gen, double start, double end, const QString& serial, int alarms = 0)
 {
-    Download d;
+    DownloadColumns d;
     d[QStringLiteral("Logger_Type")] = jet::Value(type);
     d[QStringLiteral("Manufacturer_Serial_No")] = jet::Value(QStringLiteral(" %1 ").arg(serial));
     d[gen == 1 ? QStringLiteral("Start_Date/Time") : QStringLiteral("Start_DateTime")] = jet::Value(start);
@@ -93,9 +93,9 @@ inline Download singleTrace(int type, int gen, double start, double end, const Q
     return d;
 }
 
-inline Download multiChannel(int type, double issued, double end, const QString& serial)
+inline DownloadColumns multiChannel(int type, double issued, double end, const QString& serial)
 {
-    Download d;
+    DownloadColumns d;
     const bool network = type == 18;
     d[network ? QStringLiteral("Serial_No") : QStringLiteral("Manufacturer_Serial_No")] = jet::Value(serial);
     d[QStringLiteral("Issued_DateTime")] = jet::Value(issued);

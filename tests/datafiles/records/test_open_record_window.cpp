@@ -165,7 +165,7 @@ TEST_F(OpenRecordWindowTest, MissingFolderFallsBackToTheDefaultOne)
 TEST_F(OpenRecordWindowTest, AtMostThirtyTwoMarksAndRefillsClearThem)
 {
     const double d = today();
-    QList<Download> downloads;
+    QList<DownloadColumns> downloads;
     for (int i = 0; i < 34; ++i)
         downloads << singleTrace(6, 2, d - 3 + i * 0.01, d - 2, QString::number(i));
     ASSERT_TRUE(writeDataFile(folder + "QM340_m.sdb", 6, 2, downloads));
@@ -227,7 +227,7 @@ TEST_F(OpenRecordWindowTest, ColumnWidthsAreStoredWithAFloorAndNotWhileMinimised
 TEST_F(OpenRecordWindowTest, ColumnsShowTheirHeadingAndContentAndTheEmptyDescriptorMarkerIsBlank)
 {
     const double d = today();
-    Download blankTitle = singleTrace(6, 2, d - 3, d - 2, "W1");
+    DownloadColumns blankTitle = singleTrace(6, 2, d - 3, d - 2, "W1");
     blankTitle[QStringLiteral("GraphTitle")] = jet::Value(QString(QChar(0)));   // the stored "no descriptor"
     ASSERT_TRUE(writeDataFile(folder + "QM340_w.sdb", 6, 2, {blankTitle, singleTrace(6, 2, d - 2, d - 1, "W2")}));
     OpenRecordWindow w;

@@ -463,7 +463,7 @@ TEST_F(ScanTest, AlarmCellOfTheSingleTraceLayout)
         {3, resText(1575), true, false},
         {7, resText(1576), false, true},
     };
-    QList<Download> downloads;
+    QList<DownloadColumns> downloads;
     for (const auto& c : cases)
         downloads << singleTrace(6, 2, d - 3, d - 2, QString::number(c.flags), c.flags);
     ASSERT_TRUE(writeDataFile(file("QM340_alarms.sdb"), 6, 2, downloads));

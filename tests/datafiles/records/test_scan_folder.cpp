@@ -17,7 +17,7 @@ using namespace kalvix::test::records;
 namespace {
 
 // The download a file of a candidate's family holds, in the layout its rows are read with.
-Download downloadFor(const PasswordCandidate& c, double day, const QString& serial)
+DownloadColumns downloadFor(const PasswordCandidate& c, double day, const QString& serial)
 {
     const int type = c.recordedType ? c.recordedType : c.passwordType;
     if (Row_Layout_Of(type, c.recordedGeneration) == RowLayout::SingleTrace)
@@ -123,7 +123,7 @@ TEST_F(ScanFolderTest, RecordNumbersPastThirtyTwoThousand)
     auto db = jet::Database::create(folder + "QM22T_big.sdb", QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"),
                                     *Data_File_Password(12, 4), e);
     ASSERT_TRUE(db);
-    const Download row = multiChannel(12, d - 3, d - 2, "BIG");
+    const DownloadColumns row = multiChannel(12, d - 3, d - 2, "BIG");
     jet::TableDef def;
     def.name = QStringLiteral("Logger_Table");
     for (auto it = row.cbegin(); it != row.cend(); ++it)

@@ -12,6 +12,7 @@
 #include "shell/msgbox.h"
 #include "shell/types/app_config.h"
 #include "support/fake_clock.h"
+#include "support/file_bytes.h"
 #include "support/scripted_prompts.h"
 #include "support/serial_test_passwords.h"
 
@@ -98,11 +99,7 @@ inline void makeDownload(int type, double start, int readings = 20)
 }
 
 
-inline QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kalvix::test::readAll;
 
 class SingleTraceFile : public ::testing::Test {
 protected:

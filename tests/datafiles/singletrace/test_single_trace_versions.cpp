@@ -25,7 +25,7 @@ using namespace kalvix::singletrace;
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray stateFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -43,7 +43,7 @@ TEST(SingleTraceVersions, ThePreviousReleasesCrashStatesOpenWithEveryDownload)
         SCOPED_TRACE(write);
         const QString state = QStringLiteral(KALVIX_TEST_FIXTURES "/previous-release/single-trace-write-%1").arg(write);
         DataFilePasswordTable passwords;
-        passwords.insert(Single_Trace_Family(kType), 2, QString::fromUtf8(readAll(state + "/password.txt")));
+        passwords.insert(Single_Trace_Family(kType), 2, QString::fromUtf8(stateFile(state + "/password.txt")));
         setDataFilePasswords(&passwords);
         QTemporaryDir dir;
         const QString folder = dir.path() + "/Logger Files";

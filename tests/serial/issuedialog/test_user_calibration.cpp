@@ -11,20 +11,20 @@ using namespace kalvix;
 using namespace kalvix::serial::issuedialog;
 
 namespace {
-QString num(const char* text, QChar dec) { return QString::fromLatin1(text).replace(u'.', dec); }
+QString withDecimal(const char* text, QChar dec) { return QString::fromLatin1(text).replace(u'.', dec); }
 } // namespace
 
 TEST(UserCalibration, GeneratorWorkedExamples)
 {
     for (QChar dec : {QChar(u'.'), QChar(u',')}) {
         const CalibrationResult c = generateCalibration(CalQuantity::Temperature, false, "100", "0",
-                                                        num("99.5", dec), num("0.3", dec), dec);
+                                                        withDecimal("99.5", dec), withDecimal("0.3", dec), dec);
         ASSERT_TRUE(c.valid());
-        EXPECT_EQ(c.gainText, num("1.008065", dec));
-        EXPECT_EQ(c.offsetText, num("-0.3", dec));
+        EXPECT_EQ(c.gainText, withDecimal("1.008065", dec));
+        EXPECT_EQ(c.offsetText, withDecimal("-0.3", dec));
 
         const CalibrationResult f = generateCalibration(CalQuantity::Temperature, true, "212", "32",
-                                                        num("211.1", dec), num("32.54", dec), dec);
+                                                        withDecimal("211.1", dec), withDecimal("32.54", dec), dec);
         ASSERT_TRUE(f.valid());
         EXPECT_NEAR(f.gain, 1.008065f, 2e-6f);
         EXPECT_NEAR(f.offset, -0.54f, 1e-4f) << "offset shown as a °F difference";
@@ -96,10 +96,10 @@ TEST(UserCalibration, NewValueBoxes)
     };
     for (QChar dec : {QChar(u'.'), QChar(u',')}) {
         for (const auto& c : cases) {
-            QString text = num(c.text, dec);
+            QString text = withDecimal(c.text, dec);
             const NewValueCheck r = c.gain ? checkNewGain(c.q, text, dec) : checkNewOffset(c.q, c.fahrenheit, text, dec);
             EXPECT_EQ(r, c.expected) << c.text;
-            EXPECT_EQ(text, num(c.after, dec)) << c.text;
+            EXPECT_EQ(text, withDecimal(c.after, dec)) << c.text;
         }
     }
 }
@@ -124,7 +124,7 @@ TEST(UserCalibration, IssueTimeCheckUsesTheSameLimits)
     };
     for (QChar dec : {QChar(u'.'), QChar(u',')}) {
         for (const auto& c : cases)
-            EXPECT_EQ(calibrationFitForIssue(c.q, c.fahrenheit, num(c.gain, dec), num(c.offset, dec), dec), c.fit)
+            EXPECT_EQ(calibrationFitForIssue(c.q, c.fahrenheit, withDecimal(c.gain, dec), withDecimal(c.offset, dec), dec), c.fit)
                 << c.gain << " " << c.offset;
     }
     // Whatever the generator produces passes the issue-time check.
@@ -280,10 +280,10 @@ TEST(EngScaling, EndsTypedOffTheRangeReopenAsTypedWhileTheLoggerHoldsTheirScalin
     ASSERT_TRUE(kept);
     for (const QChar dec : {QChar(u','), QChar(u'.')}) {
         EngBoxes reopened = reopenedEngBoxes(9, issued.zero, issued.span, dec, kept);
-        EXPECT_EQ(reopened.electricalLow, num("4.5", dec));
+        EXPECT_EQ(reopened.electricalLow, withDecimal("4.5", dec));
         EXPECT_EQ(reopened.electricalHigh, QStringLiteral("20"));
-        EXPECT_EQ(reopened.engineeringLow, num("-12.5", dec));
-        EXPECT_EQ(reopened.engineeringHigh, num("250.75", dec));
+        EXPECT_EQ(reopened.engineeringLow, withDecimal("-12.5", dec));
+        EXPECT_EQ(reopened.engineeringHigh, withDecimal("250.75", dec));
         // Issued again unchanged: the very zero and span.
         const EngScaling again = calculateEngScaling(9, reopened, dec);
         EXPECT_EQ(again.zero, issued.zero);

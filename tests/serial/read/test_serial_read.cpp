@@ -97,8 +97,8 @@ public:
 
 constexpr int kDelay = 600;
 
-bool delayedType(int t) { return t == 3 || t == 4 || t == 6 || t == 7 || t == 8 || t == 10 || t == 15 || t == 17; }
-bool processType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
+bool delayedStartType(int t) { return t == 3 || t == 4 || t == 6 || t == 7 || t == 8 || t == 10 || t == 15 || t == 17; }
+bool processSignalType(int t) { return t == 9 || t == 10 || (t >= 14 && t <= 17); }
 
 class SimulatedRead {
 public:
@@ -213,7 +213,7 @@ Expected expectedReading(int t, const QByteArray& samples, int i, const test::Si
 
 double expectedMultiplier(int t)
 {
-    if (!processType(t))
+    if (!processSignalType(t))
         return 1.0;
     const double full = (t == 9 || t == 10) ? 22.0 : (t == 16 || t == 17) ? 11.0 : 1.1;
     const double f = std::fabs(6.25 * full - 25.0);
@@ -229,7 +229,7 @@ TEST(SerialRead, EveryLoggerTypeDecodesItsMission)
         SCOPED_TRACE(t);
         SimulatedRead r(t);
         LoggerSimulator& sim = r.logger.sim;
-        sim.preloadMission(count, t <= 2 ? 600 : 300, delayedType(t) ? kDelay : 0);
+        sim.preloadMission(count, t <= 2 ? 600 : 300, delayedStartType(t) ? kDelay : 0);
         const test::SimLoggerState& s = sim.state();
         QByteArray samples = sim.sampleBytes();
         ASSERT_TRUE(r.run()) << r.panels.join('|').toStdString() << " / " << r.tagInfoReasons.join('|').toStdString();
@@ -253,16 +253,16 @@ TEST(SerialRead, EveryLoggerTypeDecodesItsMission)
         const double high = t <= 2 ? 25.5 : 25.0;
         const int lowDelay = 3;
         const int highDelay = 2;
-        bool armed = processType(t) || (delayedType(t) && t != 10 && t != 15 && t != 17 && kDelay != 0);
+        bool armed = processSignalType(t) || (delayedStartType(t) && t != 10 && t != 15 && t != 17 && kDelay != 0);
         int lowRun = 0, highRun = 0, lowEvents = 0, highEvents = 0;
-        const double start = s.issueTime / 86400.0 + (delayedType(t) ? kDelay / 86400.0 : 0.0);
+        const double start = s.issueTime / 86400.0 + (delayedStartType(t) ? kDelay / 86400.0 : 0.0);
         const double rate = s.intervalSeconds / 86400.0;
         QByteArray probe = samples;
         for (int i = 0; i < count; ++i) {
             const Expected e = expectedReading(t, samples, i, s);
             const Tag_Reading& got = Tag_Readings[i];
             const double value = e.reading * 1000.0 / multiplier;
-            if (t == 1 || processType(t))
+            if (t == 1 || processSignalType(t))
                 EXPECT_NEAR(got.Value, value, 1.0) << i;
             else
                 EXPECT_EQ(got.Value, qint32(std::nearbyint(value))) << i;
@@ -597,7 +597,7 @@ TEST(SerialRead, SavedDownloadDecodesAgainFromItsFile)
     for (int t : {2, 3, 9}) {
         SCOPED_TRACE(t);
         SimulatedRead r(t);
-        r.logger.sim.preloadMission(120, 300, delayedType(t) ? kDelay : 0);
+        r.logger.sim.preloadMission(120, 300, delayedStartType(t) ? kDelay : 0);
         r.logger.sim.state().serialNumber = QStringLiteral("E2E-%1").arg(t);
         ASSERT_TRUE(r.run());
         const QVector<Tag_Reading> downloaded = Tag_Readings;

@@ -8,7 +8,7 @@
 namespace kalvix::test {
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 } // namespace
 
 PtyLoggerServer::PtyLoggerServer(int loggerType) : m_sim(loggerType) {}
@@ -46,7 +46,7 @@ void PtyLoggerServer::withSimulator(const std::function<void(LoggerSimulator&)>&
 
 void PtyLoggerServer::run()
 {
-    Clock::time_point wireFree = Clock::now();
+    SteadyClock::time_point wireFree = SteadyClock::now();
     char buf[512];
     while (!m_stop) {
         struct pollfd pfd{m_line.master(), POLLIN, 0};
@@ -68,7 +68,7 @@ void PtyLoggerServer::run()
         const auto byteTime = std::chrono::nanoseconds(1000000000LL / std::max(1, int(m_bytesPerSecond)));
         if (pacing) {
             // The host's bytes occupy the wire before the logger can answer.
-            wireFree = std::max(wireFree, Clock::now()) + byteTime * n;
+            wireFree = std::max(wireFree, SteadyClock::now()) + byteTime * n;
         }
         QList<std::pair<QByteArray, int>> chunks;   // and how late each goes out
         {
@@ -85,13 +85,13 @@ void PtyLoggerServer::run()
                 std::this_thread::sleep_for(std::chrono::milliseconds(int(m_pieceGapMs)));
             first = false;
             // Held up: what the host sends meanwhile waits in the line and is answered after.
-            const Clock::time_point due = Clock::now() + std::chrono::milliseconds(late);
-            while (!m_stop && Clock::now() < due)
+            const SteadyClock::time_point due = SteadyClock::now() + std::chrono::milliseconds(late);
+            while (!m_stop && SteadyClock::now() < due)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (pacing) {
                 // Byte times are counted from the start of the chunk, so a late wake-up for
                 // one byte does not delay the ones after it.
-                wireFree = std::max(wireFree, Clock::now());
+                wireFree = std::max(wireFree, SteadyClock::now());
                 for (char c : chunk) {
                     std::this_thread::sleep_until(wireFree);
                     wireFree += byteTime;

@@ -42,7 +42,7 @@ public:
     QList<double> values;
 };
 
-double day(int y, int m, int d) { return oledate::fromMoment(QDate(y, m, d), QTime(0, 0)); }
+double oleDay(int y, int m, int d) { return oledate::fromMoment(QDate(y, m, d), QTime(0, 0)); }
 
 class Mk3ReadTest : public ::testing::Test {
 protected:
@@ -240,7 +240,7 @@ TEST_F(Mk3ReadTest, ACountBeyondTheTypesMemoryIsRefusedBeforeTheLog)
 // file cannot hold is refused at the read, naming the first such time; nothing is kept.
 TEST_F(Mk3ReadTest, TimesTheDataFileCannotHoldAreRefused)
 {
-    const double y2074 = day(2074, 1, 1);
+    const double y2074 = oleDay(2074, 1, 1);
     struct Case {
         const char* name;
         QDateTime tagNow;
@@ -319,16 +319,16 @@ TEST_F(Mk3ReadTest, ChecksAfterARead)
     };
     // Now is 14 Dec 2026.
     const Case cases[] = {
-        {"all well", 21, 180, 12, day(2026, 6, 1), day(2026, 1, 1), {}},
-        {"clock fault", 21, 179, 0, day(2026, 6, 1), day(2026, 1, 1), {"RTC-LOW"}},
-        {"calibration in 30 days", 21, 1000, 1, day(2026, 12, 13), day(2026, 1, 1), {"Calibration due:30 days."}},
-        {"calibration in 31 days", 21, 1000, 1, day(2026, 12, 14), day(2026, 1, 1), {}},
-        {"calibration due today", 21, 1000, 1, day(2026, 11, 14), day(2026, 1, 1), {"now due"}},
-        {"QM460T battery 48 months", 20, 1000, 0, day(2026, 6, 1), day(2022, 12, 1), {"Battery now 4 years"}},
-        {"QM460T battery 47 months", 20, 1000, 0, day(2026, 6, 1), day(2023, 1, 1), {}},
-        {"QM460T never used", 20, 1000, 0, day(2026, 6, 1), mk3tag::kNeverUsed, {}},
-        {"QM461T battery 42 months", 21, 1000, 0, day(2026, 6, 1), day(2023, 6, 1), {"Battery now 3.5 years"}},
-        {"QM461T never used", 21, 1000, 0, day(2026, 6, 1), mk3tag::kNeverUsed, {}},
+        {"all well", 21, 180, 12, oleDay(2026, 6, 1), oleDay(2026, 1, 1), {}},
+        {"clock fault", 21, 179, 0, oleDay(2026, 6, 1), oleDay(2026, 1, 1), {"RTC-LOW"}},
+        {"calibration in 30 days", 21, 1000, 1, oleDay(2026, 12, 13), oleDay(2026, 1, 1), {"Calibration due:30 days."}},
+        {"calibration in 31 days", 21, 1000, 1, oleDay(2026, 12, 14), oleDay(2026, 1, 1), {}},
+        {"calibration due today", 21, 1000, 1, oleDay(2026, 11, 14), oleDay(2026, 1, 1), {"now due"}},
+        {"QM460T battery 48 months", 20, 1000, 0, oleDay(2026, 6, 1), oleDay(2022, 12, 1), {"Battery now 4 years"}},
+        {"QM460T battery 47 months", 20, 1000, 0, oleDay(2026, 6, 1), oleDay(2023, 1, 1), {}},
+        {"QM460T never used", 20, 1000, 0, oleDay(2026, 6, 1), mk3tag::kNeverUsed, {}},
+        {"QM461T battery 42 months", 21, 1000, 0, oleDay(2026, 6, 1), oleDay(2023, 6, 1), {"Battery now 3.5 years"}},
+        {"QM461T never used", 21, 1000, 0, oleDay(2026, 6, 1), mk3tag::kNeverUsed, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,9 +389,9 @@ TEST(Mk3Checks, LoggerLifeByTable)
         {{2019, 1, 1}, {2023, 6, 1}, {2026, 4, 20}, {2022, 1, 1}, {2026, 1, 1}, -3, LifeColour::Red},
     };
     for (const Case& c : cases) {
-        const double firstUse = c.firstUse.isValid() ? day(c.firstUse.year(), c.firstUse.month(), c.firstUse.day())
+        const double firstUse = c.firstUse.isValid() ? oleDay(c.firstUse.year(), c.firstUse.month(), c.firstUse.day())
                                                      : mk3tag::kNeverUsed;
-        const LoggerLife life = loggerLife(day(c.made.year(), c.made.month(), c.made.day()), firstUse, c.today);
+        const LoggerLife life = loggerLife(oleDay(c.made.year(), c.made.month(), c.made.day()), firstUse, c.today);
         EXPECT_EQ(life.firstUse, c.firstUse.isValid() ? c.firstUse : c.made);
         EXPECT_EQ(life.lifeStart, c.start);
         EXPECT_EQ(life.expiry, c.expiry);
