@@ -62,10 +62,10 @@ TEST_F(MovesUnderTheLock, AnotherProcesssSaveAtEveryStepOfAnArchiveMoveIsKept)
             other = saveElsewhere(issued, pipe[1]);
             first = nextFrom(pipe[0]);
         });
-        QList<records::ArchiveEntry> entries = records::Archive_Candidates(folder());
-        records::Select_Files_By_Option(entries, records::ArchiveOption::AllFiles, {});
+        QList<kalvix::records::ArchiveEntry> entries = kalvix::records::Archive_Candidates(folder());
+        kalvix::records::Select_Files_By_Option(entries, kalvix::records::ArchiveOption::AllFiles, {});
         ASSERT_EQ(entries.size(), 1);
-        const records::ArchiveReport report = records::Archive_Files(folder(), entries, QDateTime(QDate(2026, 12, 13), QTime(14, 15, 2)));
+        const kalvix::records::ArchiveReport report = kalvix::records::Archive_Files(folder(), entries, QDateTime(QDate(2026, 12, 13), QTime(14, 15, 2)));
         folderMoves::setMoveHook({});
         ASSERT_GT(other, 0);
         const char last = first == 'w' ? nextFrom(pipe[0]) : first;

@@ -132,7 +132,7 @@ void WhatStandsWords::withoutProcCases()
     // Said once for the folder, however many files it holds.
     setCurrentLanguageOffset(kLanguagePortuguese);
     before = boxes();
-    const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+    const kalvix::records::ScanResult scan = kalvix::records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
     told = boxesSince(before);
     EXPECT_TRUE(scan.rows.isEmpty());
     EXPECT_TRUE(scan.movedToBadFiles.isEmpty());
@@ -148,10 +148,10 @@ void WhatStandsWords::withoutProcCases()
     const QByteArray torn = readAll(m_dataFile);
     const QByteArray journal = readAll(jet::journalPathOf(m_dataFile));
     setCurrentLanguageOffset(kLanguageEnglish);
-    QList<records::ArchiveEntry> entries = records::Archive_Candidates(folder());
-    for (records::ArchiveEntry& e : entries)
+    QList<kalvix::records::ArchiveEntry> entries = kalvix::records::Archive_Candidates(folder());
+    for (kalvix::records::ArchiveEntry& e : entries)
         e.ticked = e.name == QFileInfo(m_dataFile).fileName();
-    const records::ArchiveReport report = records::Archive_Files(folder(), entries, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    const kalvix::records::ArchiveReport report = kalvix::records::Archive_Files(folder(), entries, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
     EXPECT_TRUE(report.archived.isEmpty());
     ASSERT_EQ(report.failed.size(), 1);
     EXPECT_TRUE(report.failed[0].contains(Language_Text(QStringLiteral("BASIC_ARCHIVE"), QStringLiteral("NO_DESCRIPTOR_PATHS"))))
@@ -166,9 +166,9 @@ void WhatStandsWords::withoutProcCases()
 // naming it, never the engine's "Could not find file".
 TEST_F(WhatStandsWords, AListedFileRemovedBeforeItsOpenIsToldGone)
 {
-    const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+    const kalvix::records::ScanResult scan = kalvix::records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
     ASSERT_EQ(scan.rows.size(), 3);
-    const QString listed = scan.rows[0].cells[records::ColFilePath];
+    const QString listed = scan.rows[0].cells[kalvix::records::ColFilePath];
     ASSERT_TRUE(QFile::remove(listed));
     const struct {
         int language;
@@ -188,13 +188,13 @@ TEST_F(WhatStandsWords, AListedFileRemovedBeforeItsOpenIsToldGone)
         {"the read of its comments",
          [&] {
              appConfig().Opened_File_Path = listed;
-             annotations::Read_Comment_Table(0);
+             kalvix::annotations::Read_Comment_Table(0);
          }},
         {"its listing",
          [&] {
-             QList<records::RecordRow> rows;
-             EXPECT_EQ(records::List_Logger_File(QFileInfo(listed).fileName(), folder() + "/", 0.0, 200000.0, rows),
-                       records::ListOutcome::Read);
+             QList<kalvix::records::RecordRow> rows;
+             EXPECT_EQ(kalvix::records::List_Logger_File(QFileInfo(listed).fileName(), folder() + "/", 0.0, 200000.0, rows),
+                       kalvix::records::ListOutcome::Read);
              EXPECT_TRUE(rows.isEmpty());
          }},
     };
@@ -455,7 +455,7 @@ TEST_F(WhatStandsWords, ATornFileBesideSomethingAtItsJournalsNameNamesIt)
         }
         setCurrentLanguageOffset(c.language);
         const int before = boxes();
-        const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
+        const kalvix::records::ScanResult scan = kalvix::records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
         EXPECT_TRUE(scan.rows.isEmpty());
         EXPECT_TRUE(scan.movedToBadFiles.isEmpty());
         EXPECT_FALSE(Open_Selected_dB(m_dataFile, 1));
