@@ -48,13 +48,20 @@ public:
 
 protected:
 
+    // The password that opens path. The one that opened the last file is tried first: a test
+    // reads the same file again and again, and each password tried is an open of the file.
     static QString passwordOf(const QString& path)
     {
+        static QString last;
+        jet::Error e;
+        if (!last.isEmpty() && jet::Database::open(path, last, jet::OpenMode::ReadOnly, e))
+            return last;
         for (const auto& c : multichannel::openCandidates()) {
             const auto pw = multichannel::filePassword(c.loggerType, c.generation);
-            jet::Error e;
-            if (pw && jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, e))
+            if (pw && jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, e)) {
+                last = *pw;
                 return *pw;
+            }
         }
         return QString();
     }
