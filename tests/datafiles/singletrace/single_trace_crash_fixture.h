@@ -6,6 +6,7 @@
 
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_lock.h"
+#include "platform/jet/jet_journal.h"
 #include "support/save_kill.h"
 
 #include <csignal>
@@ -112,6 +113,21 @@ protected:
     QString m_path;
     QString m_backup;
     KilledSaves m_saves{[this] { return save(); }};
+};
+
+// The same, with the program's handling of journals in place.
+class SingleTraceCrashJournals : public SingleTraceCrash {
+protected:
+    void SetUp() override
+    {
+        SingleTraceCrash::SetUp();
+        installJournalHandling();
+    }
+    void TearDown() override
+    {
+        jet::setJournalHandler({});
+        SingleTraceCrash::TearDown();
+    }
 };
 
 
