@@ -254,7 +254,7 @@ private:
         const Request request{killAfterStep, killAfterMicroseconds};
         ChildSave result;
         const qint64 boundMs = kChildSaveBoundMs + std::max<qint64>(killAfterMicroseconds, 0) / 1000 + kAnswerMarginMs;
-        if (!writeWhole(m_server, &request, sizeof request) || !readWhole(m_server, &result, sizeof result, boundMs)) {
+        if (!sendMessage(m_server, &request, sizeof request) || !receiveMessage(m_server, &result, sizeof result, boundMs)) {
             // It hangs (forked from a test with other threads, on a lock one of them held at the
             // fork) or has gone.
             ADD_FAILURE() << "the process the saves are forked from did not answer";
@@ -267,7 +267,7 @@ private:
     bool start()
     {
         int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
             ADD_FAILURE() << "no socket to the process the saves are forked from";
             return false;
         }
@@ -275,9 +275,9 @@ private:
         if (m_pid == 0) {
             ::close(ends[0]);
             Request request{};
-            while (readWhole(ends[1], &request, sizeof request, -1)) {
+            while (receiveMessage(ends[1], &request, sizeof request, -1)) {
                 const ChildSave result = detail::runSaveChild(m_save, request.killAfterStep, request.killAfterMicroseconds);
-                if (!writeWhole(ends[1], &result, sizeof result))
+                if (!sendMessage(ends[1], &result, sizeof result))
                     break;
             }
             ::_exit(0);
@@ -304,43 +304,17 @@ private:
         m_pid = -1;
     }
 
-    static bool writeWhole(int fd, const void* data, size_t size)
-    {
-        const char* p = static_cast<const char*>(data);
-        while (size > 0) {
-            const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            p += n;
-            size -= size_t(n);
-        }
-        return true;
-    }
+    // One message each way; the socket keeps their bounds.
+    static bool sendMessage(int fd, const void* data, size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL) == ssize_t(size); }
     // Within timeoutMs (negative: however long it takes).
-    static bool readWhole(int fd, void* data, size_t size, qint64 timeoutMs)
+    static bool receiveMessage(int fd, void* data, size_t size, qint64 timeoutMs)
     {
-        QElapsedTimer timer;
-        timer.start();
-        char* p = static_cast<char*>(data);
-        while (size > 0) {
-            pollfd in{fd, POLLIN, 0};
-            const int left = timeoutMs < 0 ? -1 : int(std::max<qint64>(timeoutMs - timer.elapsed(), 0));
-            const int ready = ::poll(&in, 1, left);
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                return false;
-            const ssize_t n = ::read(fd, p, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            p += n;
-            size -= size_t(n);
-        }
-        return true;
+        pollfd in{fd, POLLIN, 0};
+        int ready = 0;
+        do
+            ready = ::poll(&in, 1, timeoutMs < 0 ? -1 : int(timeoutMs));
+        while (ready < 0 && errno == EINTR);
+        return ready > 0 && ::recv(fd, data, size, 0) == ssize_t(size);
     }
 
     // How long past a child's own bound the process it was forked from may take to answer.
