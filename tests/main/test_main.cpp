@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlcipher/sqlite3.h>
+
 namespace {
 
 // Every test case that skips itself adds a line to the file KALVIX_TEST_SKIP_LOG names (its
@@ -61,12 +63,27 @@ void filterPlatformChatter(QtMsgType type, const QMessageLogContext& context, co
         qtHandler(type, context, text);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 } // namespace
 
 // One QApplication for every test executable, offscreen, with a temporary data root and home
 // so that no test ever touches the user's own settings, data files or home.
 int main(int argc, char** argv)
 {
+    // SQLite gives each connection a first block for a hundred pages of its cache (some 440 KB),
+    // which the sanitizers' allocator maps afresh each time and a connection that reads a page
+    // or two (one for each password tried on a file) hardly uses: those blocks made half the
+    // page faults of the data-file tests. Pages come one at a time instead, each a block whose
+    // bounds the sanitizers see.
+    if (kAddressSanitizer)
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
     const kalvix::test::PrivateHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

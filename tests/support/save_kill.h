@@ -11,89 +11,319 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <poll.h>
+#include <set>
+#include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace kalvix::test {
 
-// The steps of an update after which a crash test kills a save. Every step where
-// KALVIX_TEST_EVERY_STEP=1 (a developer's run, docs/GUIDE.md). Otherwise, as CI runs them, the two
-// around the replacement (the last that leaves the old file, the first that leaves the new one)
-// and every other step of the rest, by turn: the cases of a suite pass turns 0 and 1 so that
-// between them every step is killed after on every run.
-inline std::vector<int> stepsToKillAfter(int turn = 0)
-{
-    const bool every = qEnvironmentVariableIntValue("KALVIX_TEST_EVERY_STEP") == 1;
-    std::vector<int> steps;
-    for (int step = 1; step <= kSafeUpdateStepCount; ++step) {
-        if (every || step == int(SafeUpdateStep::Synced) || step == int(SafeUpdateStep::Replaced) || (step + turn) % 2 == 0)
-            steps.push_back(step);
-    }
-    return steps;
-}
-
 // How long a save in a child may take on a loaded machine with the sanitizers: many times what
 // any takes.
 inline constexpr qint64 kChildSaveBoundMs = 120000;
 
-// Runs save (true when it saved) in a child that dies by SIGKILL after the update's step
-// killAfterStep (0: after none) or killAfterMicroseconds from its start (negative: never).
-// True when the child died by SIGKILL; a child that was not killed must have saved, when
-// mustSave.
-inline bool saveInKilledChild(const std::function<bool()>& save, int killAfterStep, qint64 killAfterMicroseconds,
-                              bool mustSave = true)
+// What became of a save run in a child.
+struct ChildSave {
+    int status = 0;                // the child's wait status
+    int lastStep = 0;              // the last step of an update it reached (0: none)
+    bool reachedKillStep = false;  // it reached the step it was to be killed after
+    bool timedOut = false;         // it had not ended within kChildSaveBoundMs, and was killed there
+    qint64 microseconds = 0;       // from its start to its end
+
+    bool killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+};
+
+namespace detail {
+
+// Runs save in a child that marks each step of an update it reaches (one byte down a pipe) and
+// dies by SIGKILL after step killAfterStep (0: after none) or killAfterMicroseconds from its start
+// (negative: never). A child that has not ended within kChildSaveBoundMs is killed there (a save
+// that waits for ever, or a lock another thread held at the fork). No test macro here: this also
+// runs in the process the series' children are forked from (KilledSaves).
+inline ChildSave runSaveChild(const std::function<bool()>& save, int killAfterStep, qint64 killAfterMicroseconds)
 {
+    ChildSave result;
+    int marks[2];
+    if (::pipe2(marks, O_CLOEXEC | O_NONBLOCK) != 0) {
+        result.status = 0xff00;   // exited with 255: no child ran
+        return result;
+    }
+    QElapsedTimer timer;
+    timer.start();
     const pid_t pid = fork();
     if (pid == 0) {
-        if (killAfterStep > 0)
-            setSafeUpdateStepHook([killAfterStep](SafeUpdateStep s) {
-                if (int(s) == killAfterStep)
-                    ::raise(SIGKILL);
-            });
+        ::close(marks[0]);
+        const int mark = marks[1];
+        setSafeUpdateStepHook([killAfterStep, mark](SafeUpdateStep s) {
+            const char step = char(int(s));
+            (void)!::write(mark, &step, 1);
+            if (int(s) == killAfterStep)
+                ::raise(SIGKILL);
+        });
         ::_exit(save() ? 0 : 1);
     }
-    if (killAfterMicroseconds >= 0) {
+    ::close(marks[1]);
+    if (pid > 0 && killAfterMicroseconds >= 0) {
         ::usleep(useconds_t(killAfterMicroseconds));
         ::kill(pid, SIGKILL);
     }
-    // A child forked from a process with other threads can be left waiting forever on a lock
-    // one of them held at the fork (the sanitizer's allocator): stopped there, it is a save
-    // killed at that moment, which is what these tests survive, rather than an entry that waits
-    // out its time-out.
-    int status = 0;
-    QElapsedTimer waited;
-    waited.start();
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (waited.elapsed() > kChildSaveBoundMs) {
-            std::fprintf(stderr, "a save in a child did not end within %lld s: killed there\n", kChildSaveBoundMs / 1000);
+    while (pid > 0 && ::waitpid(pid, &result.status, WNOHANG) == 0) {
+        if (timer.elapsed() > kChildSaveBoundMs) {
+            result.timedOut = true;
             ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            ::waitpid(pid, &result.status, 0);
             break;
         }
         ::usleep(1000);
     }
-    if (mustSave && WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "a save that was not killed succeeds";
+    result.microseconds = timer.nsecsElapsed() / 1000;
+    char steps[256];
+    for (ssize_t n; (n = ::read(marks[0], steps, sizeof steps)) > 0;) {
+        for (ssize_t i = 0; i < n; ++i) {
+            result.lastStep = steps[i];
+            result.reachedKillStep = result.reachedKillStep || (killAfterStep > 0 && steps[i] == killAfterStep);
+        }
     }
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    ::close(marks[0]);
+    if (pid < 0)
+        result.status = 0xff00;
+    return result;
+}
+
+// The steps the children of the running killAfterEachStep were killed after (null: none runs).
+inline std::set<int>*& stepsKilledAfter()
+{
+    static std::set<int>* steps = nullptr;
+    return steps;
+}
+
+// Whether the child's end is what was asked for, said in the case's failures where it is not:
+// true when it died by SIGKILL (at its moment, or after its step, which it reached). A child
+// that was not killed must have saved, when mustSave. A child that timed out fails the case
+// unless it had reached the step it was to be killed after: a save that hangs is no crash.
+inline bool killedAsAsked(const ChildSave& child, int killAfterStep, bool mustSave)
+{
+    const std::string reached =
+        child.lastStep > 0 ? "its last step reached was " + std::to_string(child.lastStep) : "it reached no step of an update";
+    if (child.timedOut && !child.reachedKillStep) {
+        ADD_FAILURE() << "a save in a child did not end within " << kChildSaveBoundMs / 1000 << " s and was killed there; "
+                      << (killAfterStep > 0 ? "it was to be killed after step " + std::to_string(killAfterStep) + ", and "
+                                            : std::string())
+                      << reached;
+        return false;
+    }
+    if (mustSave && WIFEXITED(child.status)) {
+        EXPECT_EQ(WEXITSTATUS(child.status), 0) << "a save that was not killed succeeds";
+    }
+    if (!child.killed() || killAfterStep <= 0)
+        return child.killed();
+    if (!child.reachedKillStep) {
+        ADD_FAILURE() << "a save in a child was killed before step " << killAfterStep << ", which it was to be killed after; "
+                      << reached;
+        return false;
+    }
+    if (stepsKilledAfter())
+        stepsKilledAfter()->insert(killAfterStep);
+    return true;
+}
+
+} // namespace detail
+
+// Runs save (true when it saved) in a child that dies by SIGKILL after the update's step
+// killAfterStep (0: after none) or killAfterMicroseconds from its start (negative: never).
+// True when the child died by SIGKILL as asked (after that step, which it reached); a child
+// that was not killed must have saved, when mustSave; one that hangs fails the case.
+inline bool saveInKilledChild(const std::function<bool()>& save, int killAfterStep, qint64 killAfterMicroseconds,
+                              bool mustSave = true)
+{
+    return detail::killedAsAsked(detail::runSaveChild(save, killAfterStep, killAfterMicroseconds), killAfterStep, mustSave);
+}
+
+// count moments spread at random over one whole save of saveMicroseconds.
+inline std::vector<qint64> momentsWithin(qint64 saveMicroseconds, int count)
+{
+    std::vector<qint64> moments;
+    for (int i = 0; i < count; ++i)
+        moments.push_back(qint64(QRandomGenerator::global()->bounded(double(std::max<qint64>(saveMicroseconds, 1000)))));
+    return moments;
 }
 
 // count moments spread at random over one whole save, timed in a child that is not killed
 // (the caller restores what that save changed).
 inline std::vector<qint64> randomKillMoments(const std::function<bool()>& save, int count, bool mustSave = true)
 {
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(saveInKilledChild(save, 0, -1, mustSave));
-    const qint64 saveMicroseconds = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
-    std::vector<qint64> moments;
-    for (int i = 0; i < count; ++i)
-        moments.push_back(qint64(QRandomGenerator::global()->bounded(double(saveMicroseconds))));
-    return moments;
+    const ChildSave timed = detail::runSaveChild(save, 0, -1);
+    EXPECT_FALSE(detail::killedAsAsked(timed, 0, mustSave));
+    return momentsWithin(timed.microseconds, count);
 }
+
+// The steps of an update, each of which a crash test kills a save after.
+inline std::vector<int> everyUpdateStep()
+{
+    std::vector<int> steps;
+    for (int step = 1; step <= kSafeUpdateStepCount; ++step)
+        steps.push_back(step);
+    return steps;
+}
+
+// Runs killAfter(step) for each step of the update in turn (a save in a child killed after that
+// step, and the checks of what it left), and fails the case unless a child was killed after
+// every one of them, as the children marked it. The steps go into the case's record
+// ("killed_after").
+inline void killAfterEachStep(const std::function<void(int step)>& killAfter)
+{
+    std::set<int> killed;
+    detail::stepsKilledAfter() = &killed;
+    for (const int step : everyUpdateStep()) {
+        killAfter(step);
+        if (::testing::Test::HasFatalFailure())
+            break;
+    }
+    detail::stepsKilledAfter() = nullptr;
+    std::string listed;
+    for (const int step : killed)
+        listed += (listed.empty() ? "" : " ") + std::to_string(step);
+    ::testing::Test::RecordProperty("killed_after", listed);
+    if (!::testing::Test::HasFatalFailure()) {
+        const std::vector<int> every = everyUpdateStep();
+        EXPECT_EQ(killed, std::set<int>(every.begin(), every.end())) << "a save killed after every step of the update";
+    }
+}
+
+// Saves in children for a series of kills of one save, forked from one process made for the
+// series (the test's state as it stood at the first) rather than from the test itself: a fork
+// write-protects every page of the forking process, which a test that goes on working then
+// copies again one by one (under the sanitizers, thousands of pages after each fork). The
+// series' saves all start from that state; the test puts back the files between them.
+class KilledSaves {
+public:
+    explicit KilledSaves(std::function<bool()> save, bool mustSave = true) : m_save(std::move(save)), m_mustSave(mustSave) {}
+    ~KilledSaves()
+    {
+        // Its requests ended, the process ends by itself; one that does not is put down.
+        if (m_server >= 0)
+            ::shutdown(m_server, SHUT_WR);
+        QElapsedTimer waited;
+        waited.start();
+        bool ended = m_pid <= 0;
+        while (!ended && waited.elapsed() < kAnswerMarginMs) {
+            ended = ::waitpid(m_pid, nullptr, WNOHANG) != 0;
+            if (!ended)
+                ::usleep(1000);
+        }
+        if (ended)
+            m_pid = -1;
+        stop();
+    }
+    KilledSaves(const KilledSaves&) = delete;
+    KilledSaves& operator=(const KilledSaves&) = delete;
+
+    // As saveInKilledChild.
+    bool run(int killAfterStep, qint64 killAfterMicroseconds)
+    {
+        return detail::killedAsAsked(child(killAfterStep, killAfterMicroseconds), killAfterStep, m_mustSave);
+    }
+
+    // As randomKillMoments.
+    std::vector<qint64> randomMoments(int count)
+    {
+        const ChildSave timed = child(0, -1);
+        EXPECT_FALSE(detail::killedAsAsked(timed, 0, m_mustSave));
+        return momentsWithin(timed.microseconds, count);
+    }
+
+private:
+    struct Request {
+        int killAfterStep;
+        qint64 killAfterMicroseconds;
+    };
+
+    ChildSave child(int killAfterStep, qint64 killAfterMicroseconds)
+    {
+        ChildSave none;
+        none.status = 0xff00;
+        if (m_pid <= 0 && !start())
+            return none;
+        const Request request{killAfterStep, killAfterMicroseconds};
+        ChildSave result;
+        const qint64 boundMs = kChildSaveBoundMs + std::max<qint64>(killAfterMicroseconds, 0) / 1000 + kAnswerMarginMs;
+        if (!sendMessage(m_server, &request, sizeof request) || !receiveMessage(m_server, &result, sizeof result, boundMs)) {
+            // It hangs (forked from a test with other threads, on a lock one of them held at the
+            // fork) or has gone.
+            ADD_FAILURE() << "the process the saves are forked from did not answer";
+            stop();
+            return none;
+        }
+        return result;
+    }
+
+    bool start()
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+            ADD_FAILURE() << "no socket to the process the saves are forked from";
+            return false;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            ::close(ends[0]);
+            Request request{};
+            while (receiveMessage(ends[1], &request, sizeof request, -1)) {
+                const ChildSave result = detail::runSaveChild(m_save, request.killAfterStep, request.killAfterMicroseconds);
+                if (!sendMessage(ends[1], &result, sizeof result))
+                    break;
+            }
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+        m_server = ends[0];
+        if (m_pid < 0) {
+            ADD_FAILURE() << "no process to fork the saves from";
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_server >= 0)
+            ::close(m_server);
+        m_server = -1;
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+    // One message each way; the socket keeps their bounds.
+    static bool sendMessage(int fd, const void* data, size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL) == ssize_t(size); }
+    // Within timeoutMs (negative: however long it takes).
+    static bool receiveMessage(int fd, void* data, size_t size, qint64 timeoutMs)
+    {
+        pollfd in{fd, POLLIN, 0};
+        int ready = 0;
+        do
+            ready = ::poll(&in, 1, timeoutMs < 0 ? -1 : int(timeoutMs));
+        while (ready < 0 && errno == EINTR);
+        return ready > 0 && ::recv(fd, data, size, 0) == ssize_t(size);
+    }
+
+    // How long past a child's own bound the process it was forked from may take to answer.
+    static constexpr qint64 kAnswerMarginMs = 60000;
+
+    std::function<bool()> m_save;
+    bool m_mustSave;
+    pid_t m_pid = -1;
+    int m_server = -1;   // the socket to the process the saves are forked from
+};
 
 } // namespace kalvix::test

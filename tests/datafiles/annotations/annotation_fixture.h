@@ -48,21 +48,40 @@ public:
 
 protected:
 
+    // The password that opens path.
     static QString passwordOf(const QString& path)
     {
-        for (const auto& c : multichannel::openCandidates()) {
-            const auto pw = multichannel::filePassword(c.loggerType, c.generation);
-            jet::Error e;
-            if (pw && jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, e))
-                return *pw;
+        QString password;
+        openedWithItsPassword(path, &password);
+        return password;
+    }
+    // path opened read-only with the password that opens it (null where none does). The one that
+    // opened the last file is tried first: a test reads the same file again and again, and each
+    // password tried is an open of the file.
+    static std::unique_ptr<jet::Database> openedWithItsPassword(const QString& path, QString* password = nullptr,
+                                                                jet::Error* error = nullptr)
+    {
+        static QString last;
+        jet::Error e;
+        std::unique_ptr<jet::Database> db;
+        if (!last.isEmpty())
+            db = jet::Database::open(path, last, jet::OpenMode::ReadOnly, e);
+        for (auto c = multichannel::openCandidates().begin(); !db && c != multichannel::openCandidates().end(); ++c) {
+            const auto pw = multichannel::filePassword(c->loggerType, c->generation);
+            if (pw && (db = jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, e)))
+                last = *pw;
         }
-        return QString();
+        if (password)
+            *password = db ? last : QString();
+        if (error)
+            *error = e;
+        return db;
     }
     static TableRows rowsOf(const QString& path, const QString& table)
     {
         TableRows rows;
         jet::Error e;
-        auto db = jet::Database::open(path, passwordOf(path), jet::OpenMode::ReadOnly, e);
+        auto db = openedWithItsPassword(path, nullptr, &e);
         EXPECT_TRUE(db) << e.description.toStdString();
         if (!db)
             return rows;

@@ -9,20 +9,29 @@
 using namespace kalvix;
 using namespace kalvix::annotations;
 using namespace kalvix::test::annotations;
-using kalvix::test::randomKillMoments;
-using kalvix::test::saveInKilledChild;
-using kalvix::test::stepsToKillAfter;
+using kalvix::test::killAfterEachStep;
+using kalvix::test::KilledSaves;
 
 namespace {
 
-// Each annotation save: the comments alone, the lines alone, and both in one update.
+// Each annotation save: the comments alone, the lines alone, and both in one update; in place,
+// or by a compacted copy (byCopy).
 struct CrashCase {
     const char* name;
     qint16 (*save)();
     bool comments;
     bool lines;
+    bool byCopy = false;
 };
-void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name << (c.byCopy ? " by copy" : ""); }
+constexpr CrashCase kComments{"comments", &Save_Comments_Only, true, false};
+constexpr CrashCase kLines{"lines", &Save_Horizontal_Lines_Only, false, true};
+constexpr CrashCase kBoth{"both", &Save_Annotations_Only, true, true};
+constexpr CrashCase byCopy(CrashCase c)
+{
+    c.byCopy = true;
+    return c;
+}
 
 // An annotation save killed after any step: the data file must afterwards hold every download
 // intact and the opened download's annotations either all old or all new; the next save must
@@ -42,6 +51,13 @@ protected:
         appConfig().Graph_Title = QStringLiteral("after");
         graphInfo(current()).item(2).Comment2 = QStringLiteral("new note");
         horzLineInfo(current()).item(3).Horizontal_Line_B_Value = -3.5f;
+        if (GetParam().byCopy)
+            setSafeUpdateCompactionShare(-1.0);
+    }
+    void TearDown() override
+    {
+        setSafeUpdateCompactionShare(kCompactionShare);
+        AnnotationFileTest::TearDown();
     }
 
     void restore()
@@ -54,10 +70,7 @@ protected:
     }
 
     // True when the child died by SIGKILL.
-    bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds = -1)
-    {
-        return saveInKilledChild([save = GetParam().save] { return save() == -1; }, killAfterStep, killAfterMicroseconds, false);
-    }
+    bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds = -1) { return m_saves.run(killAfterStep, killAfterMicroseconds); }
 
     // true when the opened download's rows hold the new annotations, false when the old ones.
     bool expectIntact()
@@ -97,11 +110,15 @@ protected:
     TableRows m_logger;
     TableRows m_comments;
     TableRows m_lines;
+    KilledSaves m_saves{[save = GetParam().save] { return save() == -1; }, false};
 };
 
-TEST_P(AnnotationCrash, KilledAfterEveryStepNothingIsLost)
+// Each annotation save both ways.
+class AnnotationStepCrash : public AnnotationCrash {};
+
+TEST_P(AnnotationStepCrash, KilledAfterEveryStepNothingIsLost)
 {
-    for (const int step : stepsToKillAfter(GetParam().lines ? 1 : 0)) {
+    killAfterEachStep([this](int step) {
         SCOPED_TRACE(step);
         ASSERT_TRUE(saveInChild(step)) << "the child dies after step " << step;
         const bool saved = expectIntact();
@@ -111,12 +128,16 @@ TEST_P(AnnotationCrash, KilledAfterEveryStepNothingIsLost)
         EXPECT_TRUE(QDir(folder() + "/Temp").entryList({"*.SDB", "*.sdb", "*-journal"}, QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(m_path)));
         restore();
-    }
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(, AnnotationStepCrash,
+                         ::testing::Values(kComments, kLines, kBoth, byCopy(kComments), byCopy(kLines), byCopy(kBoth)),
+                         [](const auto& info) { return std::string(info.param.name) + (info.param.byCopy ? "_ByCopy" : "_InPlace"); });
 
 TEST_P(AnnotationCrash, KilledAtRandomMomentsNothingIsLost)
 {
-    const auto moments = randomKillMoments([save = GetParam().save] { return save() == -1; }, 3, false);
+    const auto moments = m_saves.randomMoments(3);
     restore();
     for (qint64 when : moments) {
         SCOPED_TRACE("killed after " + std::to_string(when) + " us");
@@ -129,10 +150,7 @@ TEST_P(AnnotationCrash, KilledAtRandomMomentsNothingIsLost)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, AnnotationCrash,
-                         ::testing::Values(CrashCase{"comments", &Save_Comments_Only, true, false},
-                                           CrashCase{"lines", &Save_Horizontal_Lines_Only, false, true},
-                                           CrashCase{"both", &Save_Annotations_Only, true, true}),
+INSTANTIATE_TEST_SUITE_P(, AnnotationCrash, ::testing::Values(kComments, kLines, kBoth),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <set>
 #include <grp.h>
 #include <pwd.h>
@@ -226,6 +227,36 @@ protected:
         ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, kSharedGroup), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), folderMode), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), fileMode), 0);
+    }
+    // body twice in the data folder shared with the sticky bit (see share): once where anyone may
+    // write the folder, once where its group may; everything in it owned by owner, the data file
+    // of fileMode.
+    void inStickyFolders(uid_t owner, mode_t fileMode, const std::function<void()>& body)
+    {
+        for (const mode_t folderMode : {mode_t(01777), mode_t(03770)}) {
+            SCOPED_TRACE(folderMode == 01777 ? "anyone may write the folder" : "the group may write the folder");
+            ASSERT_NO_FATAL_FAILURE(share(folderMode, owner, fileMode));
+            body();
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    // A member's save killed in its commit, its journal and marker then the member's (user
+    // member, in the shared group), the file as the member found it (its group may write it),
+    // and where pageTorn a page it was writing torn: crash is the journal and file the file as
+    // they then are.
+    void membersSaveKilledInCommit(uid_t member, bool pageTorn, QByteArray& crash, QByteArray& file)
+    {
+        const QString journal = jet::journalPathOf(m_dataFile);
+        saveKilledInCommit(1);
+        for (const QString& side : {journal, jet::journalMarkPathOf(m_dataFile)})
+            ASSERT_EQ(::lchown(QFile::encodeName(side).constData(), member, kSharedGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0664), 0);
+        crash = readAll(journal);
+        if (pageTorn) {
+            ASSERT_NO_FATAL_FAILURE(tearAPageOf(crash));
+        }
+        file = readAll(m_dataFile);
     }
     // What work returns as user (in the shared group), after everything the program told that
     // user meanwhile.

@@ -212,9 +212,7 @@ TEST_F(JournalHeldFile, AReadOnlyLookNeverPlaysAnotherUsersSave)
 void JournalHeldFile::othersSaveCases()
 {
     const QString journal = jet::journalPathOf(m_dataFile);
-    for (const mode_t folderMode : {mode_t(01777), mode_t(03770)}) {
-        SCOPED_TRACE(folderMode == 01777 ? "anyone may write the folder" : "the group may write the folder");
-        ASSERT_NO_FATAL_FAILURE(share(folderMode, test::kKnownUser, 0666));
+    inStickyFolders(test::kKnownUser, 0666, [&] {
         ASSERT_EQ(asUser(test::kKnownUser, kSharedGroup, [&] {
                       ::umask(0);
                       saveKilledInCommit(1);
@@ -247,7 +245,7 @@ void JournalHeldFile::othersSaveCases()
         EXPECT_TRUE(undone.contains(heading(jet::JournalNotice::RolledBack))) << undone.toStdString();
         EXPECT_TRUE(undone.endsWith(QStringLiteral("45000 45001 45002"))) << undone.toStdString();
         EXPECT_FALSE(QFile::exists(journal));
-    }
+    });
 }
 
 TEST_F(JournalHeldFile, WhatAnotherUserPutsAtASideNameNeverKeepsTheOwnerFromReading)

@@ -105,9 +105,7 @@ TEST_F(JournalSideNames, AFileMadeAtTheJournalsNameWhileTheOwnerSavesIsNeverWrit
 void JournalSideNames::takenJournalNameCases()
 {
     const QString journal = jet::journalPathOf(m_dataFile);
-    for (const mode_t folderMode : {mode_t(01777), mode_t(03770)}) {
-        SCOPED_TRACE(folderMode == 01777 ? "anyone may write the folder" : "the group may write the folder");
-        ASSERT_NO_FATAL_FAILURE(share(folderMode, test::kUnknownUser, 0664));
+    inStickyFolders(test::kUnknownUser, 0664, [&] {
         const QByteArray before = readAll(m_dataFile);
         const test::FileMakerOf other(test::kKnownUser, test::kSharedGroup);
         const QString said = as(test::kUnknownUser, [&] {
@@ -136,7 +134,7 @@ void JournalSideNames::takenJournalNameCases()
             return (QString::number(result) + ' ' + listed(listedAndOpened(folder() + "/"))).toUtf8();
         });
         EXPECT_TRUE(saved.endsWith(QStringLiteral("-1 45000 45001 45002 45003"))) << saved.toStdString();
-    }
+    });
 }
 
 TEST_F(JournalSideNames, AFileAtANewFilesJournalNameIsNeverWrittenInto)
@@ -212,17 +210,9 @@ void JournalSideNames::unknownUserCases()
             SCOPED_TRACE(testing::Message() << (sticky ? "a group folder with the sticky bit" : "a group folder without it")
                                             << (pageTorn ? ", a page torn" : ""));
             ASSERT_NO_FATAL_FAILURE(share(sticky ? 03770 : 02770, test::kKnownUser, 0664));
-            // The member's save killed in its commit: its journal and marker are the member's.
-            saveKilledInCommit(1);
-            for (const QString& side : {journal, jet::journalMarkPathOf(m_dataFile)})
-                ASSERT_EQ(::lchown(QFile::encodeName(side).constData(), test::kUnknownUser, test::kSharedGroup), 0);
-            // As the member found it: its group may write it.
-            ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0664), 0);
-            const QByteArray crash = readAll(journal);
-            if (pageTorn) {
-                ASSERT_NO_FATAL_FAILURE(tearAPageOf(crash));
-            }
-            const QByteArray file = readAll(m_dataFile);
+            QByteArray crash;
+            QByteArray file;
+            ASSERT_NO_FATAL_FAILURE(membersSaveKilledInCommit(test::kUnknownUser, pageTorn, crash, file));
             const QString said = as(test::kKnownUser, [&] {
                 const records::ScanResult scan = records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0);
                 Release_Logger_Collections();

@@ -113,15 +113,9 @@ void JournalWords::unknownOwnerCases()
     for (const bool pageTorn : {false, true}) {
         SCOPED_TRACE(pageTorn ? "the file does not read without the journal" : "the file reads as it lies");
         ASSERT_NO_FATAL_FAILURE(share(03770, test::kKnownUser));
-        saveKilledInCommit(1);
-        for (const QString& side : {journal, jet::journalMarkPathOf(m_dataFile)})
-            ASSERT_EQ(::lchown(QFile::encodeName(side).constData(), test::kUnknownUser, test::kSharedGroup), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(m_dataFile).constData(), 0664), 0);
-        const QByteArray crash = readAll(journal);
-        if (pageTorn) {
-            ASSERT_NO_FATAL_FAILURE(tearAPageOf(crash));
-        }
-        const QByteArray file = readAll(m_dataFile);
+        QByteArray crash;
+        QByteArray file;
+        ASSERT_NO_FATAL_FAILURE(membersSaveKilledInCommit(test::kUnknownUser, pageTorn, crash, file));
         const QString said = as(test::kKnownUser, [&] { return QByteArray::number(saveButtonIssued(45600.0)); });
         EXPECT_FALSE(said.endsWith(QStringLiteral("----\n-1"))) << said.toStdString();
         EXPECT_TRUE(said.contains(firstParagraph(foreignJournalRefusalText(journal, jet::SideFileMaker::OwnerUnknown))))

@@ -14,9 +14,8 @@
 using namespace kalvix;
 using namespace kalvix::multichannel;
 using namespace kalvix::test::multi;
-using kalvix::test::randomKillMoments;
-using kalvix::test::saveInKilledChild;
-using kalvix::test::stepsToKillAfter;
+using kalvix::test::killAfterEachStep;
+using kalvix::test::KilledSaves;
 
 namespace {
 
@@ -60,10 +59,7 @@ protected:
         QDir(folder() + "/Bad Files").removeRecursively();
     }
 
-    bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds)
-    {
-        return saveInKilledChild([this] { return Save_Multi_Data_File(readings()) == -1; }, killAfterStep, killAfterMicroseconds);
-    }
+    bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds) { return m_saves.run(killAfterStep, killAfterMicroseconds); }
 
     // Every row of the data file: its issue time, with its check values verified.
     std::set<double> intactDownloads()
@@ -122,20 +118,21 @@ protected:
     Download m_new;
     QString m_dataFile;
     QString m_backup;
+    KilledSaves m_saves{[this] { return Save_Multi_Data_File(readings()) == -1; }};
 };
 
 TEST_P(MultiCrash, KilledAfterEveryStepOfTheUpdate)
 {
-    for (const int step : stepsToKillAfter(GetParam() ? 1 : 0)) {
+    killAfterEachStep([this](int step) {
         ASSERT_TRUE(saveInChild(step, -1)) << "the child dies at step " << step;
         expectConsistentAndRecoverable("killed after step " + std::to_string(step));
         restore();
-    }
+    });
 }
 
 TEST_P(MultiCrash, KilledAtRandomMoments)
 {
-    const auto moments = randomKillMoments([this] { return Save_Multi_Data_File(readings()) == -1; }, 12);
+    const auto moments = m_saves.randomMoments(12);
     restore();
     int killed = 0;
     for (qint64 when : moments) {

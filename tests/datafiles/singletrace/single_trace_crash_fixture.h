@@ -6,6 +6,7 @@
 
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_lock.h"
+#include "platform/jet/jet_journal.h"
 #include "support/save_kill.h"
 
 #include <csignal>
@@ -41,10 +42,7 @@ protected:
         ASSERT_TRUE(QFile::copy(m_backup, m_path));
     }
 
-    bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds)
-    {
-        return saveInKilledChild([this] { return save(); }, killAfterStep, killAfterMicroseconds);
-    }
+    bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds) { return m_saves.run(killAfterStep, killAfterMicroseconds); }
 
     // The download saved in a child killed before its write number `write` into the file (in
     // its commit, page 1 being the first): the journal and marker of its commit are left.
@@ -103,7 +101,7 @@ protected:
 
     void killAtRandomMoments()
     {
-        const auto moments = randomKillMoments([this] { return save(); }, 12);
+        const auto moments = m_saves.randomMoments(12);
         restore();
         for (qint64 when : moments) {
             saveInChild(0, when);
@@ -114,6 +112,22 @@ protected:
 
     QString m_path;
     QString m_backup;
+    KilledSaves m_saves{[this] { return save(); }};
+};
+
+// The same, with the program's handling of journals in place.
+class SingleTraceCrashJournals : public SingleTraceCrash {
+protected:
+    void SetUp() override
+    {
+        SingleTraceCrash::SetUp();
+        installJournalHandling();
+    }
+    void TearDown() override
+    {
+        jet::setJournalHandler({});
+        SingleTraceCrash::TearDown();
+    }
 };
 
 

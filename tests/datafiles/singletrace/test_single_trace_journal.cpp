@@ -137,23 +137,13 @@ namespace {
 // short at its second write into the file, a page it was writing torn (the file does not read
 // without the journal), then one bit of the journal's first header changed, or its record count
 // lowered by one; and a journal set aside and brought back with its marker after one more save.
-class SingleTraceJournalToItsEnd : public SingleTraceCrash {
+class SingleTraceJournalToItsEnd : public SingleTraceCrashJournals {
 protected:
     struct Crash {
         QByteArray file;
         QByteArray journal;
         QByteArray marker;
     };
-    void SetUp() override
-    {
-        SingleTraceCrash::SetUp();
-        installJournalHandling();
-    }
-    void TearDown() override
-    {
-        jet::setJournalHandler({});
-        SingleTraceCrash::TearDown();
-    }
     Crash crashTheFileNeeds(int write)
     {
         restore();

@@ -23,19 +23,8 @@ using namespace kalvix::test::singletrace;
 
 namespace {
 
-class SingleTraceJournalAside : public SingleTraceCrash {
+class SingleTraceJournalAside : public SingleTraceCrashJournals {
 protected:
-    void SetUp() override
-    {
-        SingleTraceCrash::SetUp();
-        installJournalHandling();
-    }
-    void TearDown() override
-    {
-        jet::setJournalHandler({});
-        SingleTraceCrash::TearDown();
-    }
-
     // A save of the fourth download killed in its commit (after page 1), a page it was writing
     // torn: the file does not read without its journal.
     void saveCutShortAndTorn()
