@@ -7,6 +7,7 @@
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_rename.h"
+#include "platform/jet/jet_side_files.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
@@ -502,7 +503,9 @@ QString moveJournalAlong(const QString& dataFile, const QString& movedFile)
     Write_Log(QStringLiteral("Journal of the damaged data file %1 moved with it: %2").arg(dataFile, moved.isEmpty() ? QStringLiteral("(failed)") : moved));
     if (moved.isEmpty())
         return QString();
-    removeFile(jet::journalMarkPathOf(dataFile));
+    // The journal's marker goes with it only where it is this user's own plain file: a link, FIFO
+    // or another user's file at that name stays, and without its journal it decides nothing.
+    jet::removeOwnLeftover(jet::journalMarkPathOf(dataFile));
     showProgramMessage(Language_Text_Or("DATA_FILE", "JOURNAL_MOVED_WITH_FILE",
                                         "The rollback journal beside the damaged logger file was moved with it, unapplied, to:")
                            + QStringLiteral("\n\n") + QDir::toNativeSeparators(moved) + QStringLiteral("\n\n")

@@ -4,6 +4,7 @@
 #include "platform/file_modes.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_journal.h"
+#include "platform/jet/jet_side_files.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
@@ -36,7 +37,9 @@ UnfinishedFile setAside(const QString& dataFile)
     const QString journal = jet::journalPathOf(dataFile);
     if (jet::sidePathAt(journal) == jet::SidePath::File)
         moveToFolder(journal, badFiles, QFileInfo(jet::journalPathOf(moved)).fileName());
-    QFile::remove(jet::journalMarkPathOf(dataFile));
+    // Its marker only where it is this user's own plain file (a link, FIFO or another user's file
+    // there stays: without its journal it decides nothing).
+    jet::removeOwnLeftover(jet::journalMarkPathOf(dataFile));
     showProgramMessage(Language_Text_Or("DATA_FILE", "UNFINISHED_SET_ASIDE",
                                 "The logger file was left unfinished by a first save that was cut short, and it holds no "
                                 "download. It was moved to the folder below, and the download is saved into a new file:")
