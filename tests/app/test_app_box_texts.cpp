@@ -31,8 +31,9 @@ QString withoutComments(const QString& s)
             while (i < out.size() && out[i] != u'\n')
                 out[i++] = u' ';
         } else if (c == u'/' && i + 1 < out.size() && out[i + 1] == u'*') {
-            while (i + 1 < out.size() && !(out[i] == u'*' && out[i + 1] == u'/'))
-                out[i++] = out[i] == u'\n' ? u'\n' : u' ';
+            for (; i + 1 < out.size() && !(out[i] == u'*' && out[i + 1] == u'/'); ++i)
+                if (out[i] != u'\n')
+                    out[i] = u' ';
             if (i + 1 < out.size())
                 out[i] = out[i + 1] = u' ';
         }
