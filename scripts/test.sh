@@ -17,7 +17,7 @@ build build-test
 # Twice as many entries as cores: the program's network and wiring entries spend most of their
 # time waiting on the simulated loggers' real-time intervals, and another entry works meanwhile.
 jobs=$((2 * $(nproc)))
-step tests "every test offscreen, each benchmark once, the kept fuzz inputs (CTest, $jobs at a time; about 6 minutes on 2 busy cores)"
+step tests "every test offscreen, each benchmark once, the kept fuzz inputs (CTest, $jobs at a time; about 7 minutes on 2 busy cores)"
 export QT_QPA_PLATFORM=offscreen
 log=build-test/ctest.log
 # Each test case that skips itself writes a line here: its name and why.
