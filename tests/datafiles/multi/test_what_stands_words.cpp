@@ -388,8 +388,9 @@ TEST_F(WhatStandsWords, ALinkAtTheDataFilesNameDuringASaveIsToldByWhatStandsTher
         EXPECT_TRUE(told[0].contains(words("SAVE_ONTO_LINK_REMOVE")) || told[0].endsWith(words("DOWNLOAD_STILL_OPEN")))
             << told[0].toStdString();
         nothingUntrue(told[0]);
-        if (!c.backBeforeTheWords)
+        if (!c.backBeforeTheWords) {
             ASSERT_TRUE(putBack());
+        }
         EXPECT_EQ(readAll(m_dataFile), file) << "nothing written through the link";
         EXPECT_TRUE(QFileInfo(lock).isFile());
     }

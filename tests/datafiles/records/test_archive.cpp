@@ -244,8 +244,9 @@ TEST(ArchiveFiles, ACopyInAFolderMovedAwayIsToldWhereItLies)
             if (step != MoveStep::Renamed)
                 return;
             ASSERT_TRUE(QDir().rename(into, away));
-            if (removed)
+            if (removed) {
                 ASSERT_TRUE(QDir(away).removeRecursively());
+            }
         });
         QList<ArchiveEntry> entries = Archive_Candidates(folder);
         Select_Files_By_Option(entries, ArchiveOption::AllFiles, {});
