@@ -888,7 +888,10 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     // save holds the data file meanwhile (the hold), so no commit of another connection can go
     // into the file being replaced; anything else put at its name meanwhile stays there.
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
-    const int mode = fileModes::of(m_dataFile);
+    // The mode is the file copied's own, asked of the file held, never of whatever the name
+    // leads to now.
+    struct stat held {};
+    const int mode = source->heldFile(held) ? int(held.st_mode & 07777) : -1;
     if (jet::Error renameError; !jet::renameMadeFileOver(replacement, made, m_dataFile, copied, renameError)) {
         Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(renameError.description));
         if (renameError.kind == jet::ErrorKind::NotAFile)

@@ -342,14 +342,6 @@ FolderWriters writersOf(const ListSource& from, const struct stat& st)
 
 } // namespace
 
-int of(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return int(st.st_mode & 07777);
-}
-
 void setModeChangeHook(std::function<void(const QString& path)> hook) { modeChangeHook() = std::move(hook); }
 
 bool set(const QString& path, mode_t mode, const struct stat* judged)

@@ -35,9 +35,6 @@ bool set(const QString& path, mode_t mode, const struct stat* judged = nullptr);
 // a second name of another file at the path there, as another user could). An empty hook lifts it.
 void setModeChangeHook(std::function<void(const QString& path)> hook);
 
-// The permission bits of the regular file at path; -1 when it holds none.
-int of(const QString& path);
-
 // Gives write back to the regular file at path, which the program keeps read-only between its
 // uses (write taken from everyone): to its owner, and to its group, or to others, only where the
 // file's folder lets them replace the file anyway: they may write and search the folder, which

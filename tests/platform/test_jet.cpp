@@ -643,6 +643,7 @@ TEST_F(JetFile, CompactionKeepsEveryRowAndShrinksTheFile)
     ASSERT_TRUE(compactInPlace(path(), QStringLiteral("pw1"), e)) << e.description.toStdString();
     EXPECT_LT(QFileInfo(path()).size(), before);
     EXPECT_EQ(QFile::permissions(path()) & (QFile::WriteOwner | QFile::ReadOwner), QFile::ReadOwner);
+    EXPECT_EQ(QFile::permissions(path()) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther), QFile::ReadGroup);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);   // no copy left beside it
     auto db = Database::open(path(), QStringLiteral("pw1"), OpenMode::ReadOnly, e);
     ASSERT_TRUE(db);

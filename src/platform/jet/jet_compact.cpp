@@ -276,10 +276,10 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
     struct stat copied {};
     if (!compactDatabase(path, password, temp, password, error, verifyStructure, &made, &copied))
         return false;
-    // The copy takes the file's mode before it takes its name, through the copy made: nothing
-    // that stands at either name afterwards gets it.
-    if (const int mode = fileModes::of(path); mode >= 0)
-        fileModes::set(temp, mode_t(mode), &made);
+    // The copy takes the held file's mode (not that of whatever the name leads to now) before it
+    // takes its name, through the copy made: nothing that stands at either name afterwards gets it.
+    if (struct stat now {}; ::fstat(kept, &now) == 0)
+        fileModes::set(temp, mode_t(now.st_mode & 07777), &made);
     if (copied.st_dev != original.st_dev || copied.st_ino != original.st_ino
         || !renameMadeFileOver(temp, made, path, original, error)) {
         if (error.ok()) {

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QHash>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <optional>
 
@@ -603,6 +605,31 @@ TEST_F(MultiFileTest, DamagedFileIsSetAsideOnlyWhenTheUserAgrees)
             Release_Logger_Collections();
             EXPECT_TRUE(Open_Selected_dB(path, 1));
         }
+    }
+}
+
+// The file a save leaves at the name has the modes the file it replaced had (group and others
+// read as they were), whether the save went in place or by a compacted copy.
+TEST_F(MultiFileTest, ASaveKeepsTheFilesReadersWhetherInPlaceOrByCopy)
+{
+    Download d = buttonDownload(12);
+    makeCurrent(d);
+    ASSERT_EQ(Save_Multi_Data_File(readings()), -1);
+    const QString path = multiDataFilePath(folder(), 12, typeString(d.dataSet), serialNo(d.dataSet));
+    const auto readers = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0077) : -1;
+    };
+    for (const bool byCopy : {false, true}) {
+        SCOPED_TRACE(byCopy ? "by copy" : "in place");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        std::get<iButton_Class>(d.dataSet).Log_Params->Issued_Time_Stamp += 3;
+        makeCurrent(d);
+        setSafeUpdateCompactionShare(byCopy ? -1.0 : kCompactionShare);
+        const qint16 saved = Save_Multi_Data_File(readings());
+        setSafeUpdateCompactionShare(kCompactionShare);
+        EXPECT_EQ(saved, -1);
+        EXPECT_EQ(readers(), 0040) << std::oct << readers();
     }
 }
 
