@@ -7,8 +7,10 @@
 #include "platform/clock.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/reading_texts.h"
+#include "shell/helpers/sample_rate_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
@@ -52,12 +54,6 @@ QString alarmLine(qint16 alarmTime, float setpoint, const TagSetup& tag)
         return setpointTemperatureText(setpoint, 1, true, c.Temperature_Scale == 1, Temperature_Unit_Text());
     // As Logger Information shows it, in the view the readings are shown in.
     return processLevelText(setpoint, tag, c.Electrical_Units_Shown);
-}
-
-// A stored text part (1-based, inclusive), trimmed.
-QString part(const QString& s, int first, int last)
-{
-    return s.mid(first - 1, last - first + 1).trimmed();
 }
 
 } // namespace
@@ -116,22 +112,8 @@ QString multiChannelBody(const DataSet& ds)
 
 QString serialRateText(qint32 loggerType, double sampleRateDays)
 {
-    const qint64 s = qint64(std::llround(sampleRateDays * 86400.0));
-    const qint64 dayPart = s % 86400;
-    const qint64 h = dayPart / 3600, m = (dayPart / 60) % 60;
-    auto minutes = [](qint64 n) {
-        return QString::number(n) + (countTakesSingular(double(n)) ? text(354, " min") : text(223, " mins"));
-    };
-    if (loggerType < 3 || loggerType > 8)
-        return minutes(h * 60 + m);
-    if (s < 60)
-        return QString::number(s) + text(373, " Sec(s)");
-    if (s < 3600)
-        return minutes(h * 60 + m);
-    if (s < 86400)
-        return QString::number(h) + (countTakesSingular(double(h)) ? text(369, " Hour") : text(370, " Hours"));
-    const qint64 days = s / 86400;
-    return QString::number(days) + (countTakesSingular(double(days)) ? text(371, " Day") : text(372, " Days"));
+    const bool wholeUnits = loggerType >= 3 && loggerType <= 8;
+    return sampleRateText(sampleRateDays, wholeUnits ? SampleRateForm::WholeUnits : SampleRateForm::Minutes);
 }
 
 QString composeSerialLoggerBody(const TagSetup& tag)
@@ -153,23 +135,21 @@ QString composeSerialLoggerBody(const TagSetup& tag)
                 + (full ? text(273, "  (FULL)") : QString()));
     const QString dashes(66, QLatin1Char('-'));
     out += kLineEnd + kLineEnd + line(dashes) + line(text(375, "Tag Manifest Text")) + kLineEnd;
-    if (keepsFourUserManifests(tag.logger_type)) {
-        const QString& u = tag.User_Manifest_Text;
-        for (const auto& [a, b] : {std::pair{1, 64}, {65, 128}, {129, 192}, {193, 450}})
-            out += line(part(u, a, b)) + kLineEnd;
-    } else {
-        out += line(part(tag.manifest_text, 1, 35)) + line(part(tag.manifest_text, 36, 67));
-    }
+    // The manifests as every window and print shows them.
+    const bool four = keepsFourUserManifests(tag.logger_type);
+    for (const QString& manifest : userManifestLines(tag))
+        out += line(manifest.trimmed()) + (four ? kLineEnd : QString());
     out += line(dashes) + kLineEnd + kLineEnd;
     out += line(text(416, "High Alarm Information")) + line(alarmLine(tag.Alarm_Max_Time, tag.Alarm_Max_Temperature, tag));
     out += line(text(417, "Low Alarm Information")) + line(alarmLine(tag.Alarm_Min_Time, tag.Alarm_Min_Temperature, tag));
-    return out;
+    // Texts of the record read from a file (its serial number too) shown whole in the window.
+    return showableLines(out);
 }
 
 QString Compose_Email_Body()
 {
     if (graphs::graphExportSources().multiChannel.open() && Logger_Collection().count() > 0)
-        return multiChannelBody(Logger_Collection().item(1));
+        return showableLines(multiChannelBody(Logger_Collection().item(1)));
     return composeSerialLoggerBody(TAG_SETUP);
 }
 
@@ -216,8 +196,9 @@ mail::MailMessage emailMessage(const QString& address, const QString& subject, c
 {
     mail::MailMessage m;
     m.recipients = {address.trimmed()};
-    m.subject = subject.left(64).trimmed();
-    m.body = text;
+    // The mail program takes both as arguments, which end at a NUL: none may cut what follows.
+    m.subject = showableText(subject.left(64)).trimmed();
+    m.body = showableLines(text);
     m.attachments << emailPictureFile(resFolder);
     if (attachCsv)
         m.attachments << emailCsvFile(resFolder);

@@ -13,11 +13,13 @@ struct TagSetup;
 namespace kalvix::output {
 
 // The summary of the download on screen: of the multi-channel graph's first data set when
-// that window is open, else of the serial logger download (TAG_SETUP). Lines end "\r\n".
+// that window is open, else of the serial logger download (TAG_SETUP). Lines end "\r\n"; any
+// other control character of the texts read from a logger or a file is a blank (showableLines).
 QString Compose_Email_Body();
 QString composeSerialLoggerBody(const TagSetup& tag);
 
-// The rate text of a serial logger's sample interval (days).
+// The rate text of a serial logger's sample interval (days): whole units for logger types 3 to 8,
+// minutes for the others wherever minutes state the interval (sampleRateText).
 QString serialRateText(qint32 loggerType, double sampleRateDays);
 
 // The multi-channel summary's sample interval (days) as "hh:mm:ss", the clock wrapping at a
@@ -33,7 +35,9 @@ enum class EmailCheck { Ok, NoAddress, NoSubject };
 EmailCheck checkEmailFields(const QString& address, const QString& subject);
 
 // The message of the window's fields: the subject cut to 64 characters and trimmed, the
-// graph picture and (when asked) the CSV file of resFolder attached, in that order.
+// graph picture and (when asked) the CSV file of resFolder attached, in that order. A control
+// character of the subject or the text (a NUL above all, at which the mail program's arguments
+// would end) is a blank; the text keeps its line breaks.
 mail::MailMessage emailMessage(const QString& address, const QString& subject, const QString& text, bool attachCsv,
                                const QString& resFolder);
 

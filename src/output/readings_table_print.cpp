@@ -35,11 +35,6 @@ constexpr int kColumnX[] = {600, 1400, 2200, 3000};
 constexpr int kManifestRight = 3820;               // the detail frame's right edge, less a margin
 constexpr int kFrameBottom = 1050;                 // the detail frame's bottom edge
 
-bool typeIn(int t, std::initializer_list<std::pair<int, int>> ranges)
-{
-    return std::any_of(ranges.begin(), ranges.end(), [t](auto r) { return t >= r.first && t <= r.second; });
-}
-
 // A font given as a character cell `height` high with characters `width` wide on average.
 // Arial's cell is 1.117 em and its average character 0.395 cell heights wide; where Arial is
 // missing the desktop's sans-serif takes its place.
@@ -112,7 +107,6 @@ TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const 
 {
     const QLocale locale;
     const QString notSet = resTextOr(212, "Not Set");
-    const int t = s.logger_type;
     TablePrintHeader h;
     // The English print keeps the dates its readers have always had; a translated one writes each
     // date as its language writes a date in words ("Montag, 1. Juni 2026", "1. Juni 2026").
@@ -126,7 +120,7 @@ TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const 
     h.readings = QString::number(s.Temperature_log_Size);
     h.lowSetpoint = setpointText(s.Alarm_Min_Temperature, lowAlarmSet(s), s, c);
     h.highSetpoint = setpointText(s.Alarm_Max_Temperature, highAlarmSet(s), s, c);
-    h.sampleRate = reportgraph::sampleRateText(s.Sample_Rate, typeIn(t, {{3, 10}, {12, 13}, {22, 23}}));
+    h.sampleRate = reportgraph::pageSampleRateText(s);
     if (!lowAlarmSet(s) && !highAlarmSet(s))
         h.alarmState = notSet;
     else if ((lowAlarmSet(s) && c.Low_Alarm_Events > 0) || (highAlarmSet(s) && c.High_Alarm_Events > 0))

@@ -4,8 +4,10 @@
 #include "serial/byte_arrays.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/reading_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/sample_rate_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
@@ -13,6 +15,8 @@
 #include "shell/types/logger_types.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 
 namespace kalvix::reportgraph {
@@ -127,29 +131,11 @@ QStringList LoggerInfoTree::childTexts(const QString& key) const
     return out;
 }
 
-QString sampleRateText(double sampleRateDays, bool secondsToDays)
-{
-    const qint64 s = roundHalfEvenToInteger(sampleRateDays * 86400.0);
-    if (!secondsToDays) {
-        const qint64 n = (s % 86400) / 60;
-        return n == 1 ? QStringLiteral("1") + text(354, " min") : QString::number(n) + text(223, " mins");
-    }
-    const qint64 m = roundHalfEvenToInteger(s / 60.0);
-    const qint64 h = roundHalfEvenToInteger(m / 60.0);
-    if (s <= 59)
-        return QString::number(s) + text(373, " Sec(s)");
-    if (s <= 3599)
-        return m == 1 ? QStringLiteral("1") + text(354, " min") : QString::number(m) + text(223, " mins");
-    if (s <= 86400)
-        return h == 1 ? QStringLiteral("1") + text(369, " Hour") : QString::number(h) + text(370, " Hours");
-    const qint64 d = roundHalfEvenToInteger(s / 86400.0);
-    return d == 1 ? QStringLiteral("1") + text(371, " Day") : QString::number(d) + text(372, " Days");
-}
-
 QString infoSampleRateText(const TagSetup& setup)
 {
     const int t = setup.logger_type;
-    return sampleRateText(setup.Sample_Rate, (t >= 3 && t <= 17) || t == 22 || t == 23);
+    const bool rounded = (t >= 3 && t <= 17) || t == 22 || t == 23;
+    return sampleRateText(setup.Sample_Rate, rounded ? SampleRateForm::Rounded : SampleRateForm::Minutes);
 }
 
 QString alarmDelayText(int samples, double sampleRateDays)
@@ -222,33 +208,21 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
 
     // 5. Manifests and owner.
     const QString manifest = QStringLiteral("MANIFEST_TITLE");
-    auto addPieces = [&](const QString& whole, const std::vector<std::pair<int, int>>& pieces) {
-        if (whole.trimmed().isEmpty()) {
-            b.add(QStringLiteral("MANIFEST_1"), manifest, notSet);
-            return;
-        }
-        int k = 1;
-        for (const auto& [from, length] : pieces) {
-            const QString piece = whole.mid(from, length).trimmed();
-            if (!piece.isEmpty())
-                b.add(QStringLiteral("MANIFEST_%1").arg(k), manifest, piece);
-            ++k;
-        }
-    };
-    QString owner;
     if (keepsFourUserManifests(t)) {
         if (s.User_Manifest_Text == QString(QChar(0)))
             s.User_Manifest_Text.clear();
         if (s.Owner_Manifest_Text == QString(QChar(0)))
             s.Owner_Manifest_Text.clear();
-        addPieces(s.User_Manifest_Text, {{0, 64}, {64, 64}, {128, 64}, {192, 258}});
-        owner = s.Owner_Manifest_Text.trimmed();
-        if (owner.isEmpty())
-            owner = notSet;
-    } else {
-        addPieces(s.manifest_text, {{0, 35}, {35, 32}});
-        owner = isButtonCode(t) ? s.Owner_Manifest_Text.trimmed() : notSet;
     }
+    const QStringList lines = userManifestLines(s);
+    if (std::all_of(lines.begin(), lines.end(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
+        b.add(QStringLiteral("MANIFEST_1"), manifest, notSet);
+    } else {
+        for (int k = 0; k < lines.size(); ++k)
+            if (!lines[k].trimmed().isEmpty())
+                b.add(QStringLiteral("MANIFEST_%1").arg(k + 1), manifest, lines[k].trimmed());
+    }
+    const QString owner = keepsFourUserManifests(t) || isButtonCode(t) ? ownerManifestText(s.Owner_Manifest_Text) : notSet;
     b.add(QStringLiteral("OWNER"), QStringLiteral("OWNER_TITLE"), owner);
 
     // 6. Alarm titles.

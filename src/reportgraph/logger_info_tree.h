@@ -47,8 +47,6 @@ struct LoggerInfoTree {
 // itself (types 3 to 10), as the stored record would otherwise keep showing it.
 LoggerInfoTree Build_Logger_Info_Tree(TagSetup& setup, const LoggerInfoInputs& in);
 
-// A sample interval as text: whole minutes of the day only, or seconds up to days.
-QString sampleRateText(double sampleRateDays, bool secondsToDays);
 // Sample-rate text of the information tree (its own set of logger types).
 QString infoSampleRateText(const TagSetup& setup);
 // An alarm delay of `samples` periods as "D Day H Hours M mins S Secs".

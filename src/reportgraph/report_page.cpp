@@ -5,9 +5,11 @@
 #include "reportgraph/report_graph_renderer.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/reading_texts.h"
 #include "shell/helpers/rounding.h"
+#include "shell/helpers/sample_rate_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
@@ -55,19 +57,13 @@ QString pageSetpointText(float setpoint, qint16 delay, const GraphData& data)
     return processLevelText(setpoint, s, g.Electrical_Units_View);
 }
 
-QString chopNul(QString s)
-{
-    if (s.endsWith(QChar(0)))
-        s.chop(1);
-    return s;
-}
-
 } // namespace
 
 QString pageSampleRateText(const TagSetup& setup)
 {
     const int t = setup.logger_type;
-    return sampleRateText(setup.Sample_Rate, (t >= 3 && t <= 10) || t == 12 || t == 13 || t == 22 || t == 23);
+    const bool rounded = (t >= 3 && t <= 10) || t == 12 || t == 13 || t == 22 || t == 23;
+    return sampleRateText(setup.Sample_Rate, rounded ? SampleRateForm::Rounded : SampleRateForm::Minutes);
 }
 
 QString pageTitle(const PageInputs& in)
@@ -228,33 +224,10 @@ QString printedOwnerManifest(const TagSetup& s)
     // the temperature buttons.
     if (!(keepsFourUserManifests(t) || (t >= 11 && t <= 13) || t == 22 || t == 23))
         return text(1382, "Not supported");
-    const QString& raw = s.Owner_Manifest_Text;
-    // An erased owner page reads as 64 characters of code 255.
-    const bool unwritten = raw.size() == TagSetup::kOwnerManifestLength
-                           && std::all_of(raw.begin(), raw.end(), [](QChar c) { return c.unicode() == 255; });
-    const QString owner = chopNul(raw.trimmed()).trimmed();
-    return unwritten || owner.isEmpty() ? text(212, "Not Set") : owner;
+    return ownerManifestText(s.Owner_Manifest_Text);
 }
 
-QStringList printedUserManifests(const TagSetup& s)
-{
-    const int t = s.logger_type;
-    QStringList lines;
-    if (keepsFourUserManifests(t)) {
-        for (const auto& [from, length] : {std::pair{0, 64}, {64, 64}, {128, 64}, {192, 258}})
-            lines << chopNul(s.User_Manifest_Text.mid(from, length).trimmed()).trimmed();
-        return lines;
-    }
-    const auto withoutTrailingBlanks = [](QString x) {
-        while (x.endsWith(QLatin1Char(' ')))
-            x.chop(1);
-        return chopNul(x);
-    };
-    const int first = TagSetup::kManifestLine1Length;
-    lines << withoutTrailingBlanks(s.manifest_text.mid(0, first))
-          << withoutTrailingBlanks(s.manifest_text.mid(first, TagSetup::kManifestTextLength - first));
-    return lines;
-}
+QStringList printedUserManifests(const TagSetup& s) { return userManifestLines(s); }
 
 void drawFittedText(QPainter& p, const QRect& box, const QString& text)
 {

@@ -68,7 +68,7 @@ QString StartupEnvironment::platformShortDate(const QDate& date) const
 
 QString StartupEnvironment::programDateText(const QDate& date) const
 {
-    return Local_Date_Text(QDateTime(date, QTime(0, 0)), false);
+    return Local_Date_Text(date);
 }
 
 std::optional<QString> StartupEnvironment::companionLibraryVersion(QString*, QString*) const { return std::nullopt; }

@@ -10,7 +10,9 @@
 #include "shell/helpers/temperature.h"
 #include "shell/types/app_config.h"
 #include "shell/strings.h"
+#include "shell/ole_date.h"
 #include "support/fake_clock.h"
+#include "support/zone_scope.h"
 
 #include <QDir>
 #include <QFile>
@@ -607,4 +609,21 @@ TEST(TableCsv, RowSourceWritesTheSameBytesAsTheCells)
         EXPECT_EQ(fileBytes(cells), reference);
         EXPECT_EQ(fileBytes(fast), reference);
     }
+}
+
+// The dates of manufacture and calibration are dates alone, also on a day whose local midnight
+// the zone skips (Santiago puts its clocks forward at midnight): no time follows them.
+TEST(LoggerCsv, DatesAloneCarryNoTimeOnADayWithoutMidnight)
+{
+    const test::ZoneScope zone("America/Santiago");
+    const QDate skipped(2022, 9, 11);
+    if (QDateTime(skipped, QTime(0, 0), Qt::LocalTime).isValid())
+        GTEST_SKIP() << "no zone data for America/Santiago";
+    TagSetup t = temperatureLogger();
+    t.Date_Of_Manufacture = oledate::fromMoment(skipped, QTime(0, 0));
+    t.Date_Of_Calibration = oledate::fromMoment(skipped.addYears(-3), QTime(0, 0));   // 2019-09-08, skipped too
+    const QStringList lines = loggerCsvLines(t, {}, LoggerCsvOptions::fromAppConfig());
+    EXPECT_TRUE(lines.contains(QStringLiteral("Date of Manufacture = ") + Display_Date_Text(skipped))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Last Calibration: = ") + Display_Date_Text(skipped.addYears(-3))))
+        << lines.join('\n').toStdString();
 }

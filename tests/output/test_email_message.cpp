@@ -41,7 +41,8 @@ TEST(EmailBody, RateTextByLoggerType)
     } cases[] = {
         {3, 30, "30 Sec(s)"},   {3, 60, "1 min"},     {3, 600, "10 mins"},  {3, 3599, "59 mins"},
         {3, 3600, "1 Hour"},    {5, 7200, "2 Hours"}, {8, 86400, "1 Day"},  {4, 3 * 86400, "3 Days"},
-        {1, 30, "0 mins"},      {1, 60, "1 min"},     {2, 5400, "90 mins"},
+        {1, 30, "30 Sec(s)"},   {1, 60, "1 min"},     {2, 5400, "90 mins"}, {9, 2, "2 Sec(s)"},
+        {14, 86400, "24 Hours"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(serialRateText(c.type, c.seconds * second), QLatin1String(c.text)) << c.type << " " << c.seconds;

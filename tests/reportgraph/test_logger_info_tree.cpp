@@ -241,7 +241,8 @@ TEST(LoggerInfoTree, SampleRateTexts)
     };
     const Case cases[] = {{3, 30, "30 Sec(s)"},  {3, 60, "1 min"},       {4, 600, "10 mins"},  {5, 3600, "1 Hour"},
                           {3, 86400, "24 Hours"}, {17, 172800, "2 Days"}, {22, 90000, "1 Day"}, {1, 60, "1 min"},
-                          {2, 900, "15 mins"},   {19, 7200, "120 mins"}, {1, 30, "0 mins"}};
+                          {2, 900, "15 mins"},   {19, 7200, "120 mins"}, {19, 30, "30 Sec(s)"},
+                          {21, 86400, "24 Hours"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         TagSetup s = loggerOfType(c.type);
@@ -308,10 +309,10 @@ TEST(LoggerInfoTree, ManifestsAndOwner)
     EXPECT_EQ(t.childTexts(QStringLiteral("MANIFEST_TITLE")), QStringList({"Line one", "Line two"}));
     EXPECT_EQ(textOf(t, "OWNER"), QStringLiteral("Not Set"));
 
-    // A button logger with no owner text shows it empty.
+    // A button logger with no owner text: "Not Set", as in every window and export.
     TagSetup button = loggerOfType(13);
     t = Build_Logger_Info_Tree(button, celsius());
-    EXPECT_EQ(textOf(t, "OWNER"), QString());
+    EXPECT_EQ(textOf(t, "OWNER"), QStringLiteral("Not Set"));
     EXPECT_EQ(t.childTexts(QStringLiteral("MANIFEST_TITLE")), QStringList({"Not Set"}));
 }
 

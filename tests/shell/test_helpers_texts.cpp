@@ -146,8 +146,9 @@ TEST(LocalDateText, FallsBackToTheShortDateAndTime)
 {
     DateLocaleFacts f = ukFacts();
     f.shortDateFormat.clear();
-    // Whatever the with-time flag says.
-    EXPECT_EQ(Local_Date_Text(kWhen, false, f), QStringLiteral("05/03/2026 14:07:09"));
+    // The time only where it is asked for: a date alone never carries one.
+    EXPECT_EQ(Local_Date_Text(kWhen, true, f), QStringLiteral("05/03/2026 14:07:09"));
+    EXPECT_EQ(Local_Date_Text(kWhen, false, f), QStringLiteral("05/03/2026"));
 }
 
 TEST(LocalDateText, AgreesWithTheLocaleShortDateToday)

@@ -5,6 +5,7 @@
 #include "platform/file_replacement.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/reading_texts.h"
 #include "shell/helpers/rounding.h"
@@ -98,16 +99,13 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
 
     const QString userLabel = resTextOr(394, "User Manifest:");
     const QString ownerLabel = resTextOr(1381, "Owner Manifest: ");
-    if (keepsFourUserManifests(type)) {
-        lines << one(pair(userLabel, "=", t.User_Manifest_Text.trimmed()));
-        lines << one(pair(ownerLabel, "=", t.Owner_Manifest_Text.trimmed()));
-    } else if (type == 11 || type == 12 || type == 13 || type == 22 || type == 23) {
-        lines << one(pair(userLabel, "=", t.manifest_text.trimmed()));
-        lines << one(pair(ownerLabel, "=", t.Owner_Manifest_Text.trimmed()));
-    } else {
-        lines << one(pair(userLabel, "=", t.manifest_text.trimmed()));
+    // The manifests as every window and print shows them: what a logger holds of them, an erased
+    // or empty owner page "Not Set".
+    lines << one(pair(userLabel, "=", userManifestWhole(t)));
+    if (keepsFourUserManifests(type) || type == 11 || type == 12 || type == 13 || type == 22 || type == 23)
+        lines << one(pair(ownerLabel, "=", ownerManifestText(t.Owner_Manifest_Text)));
+    else
         lines << one(pair(ownerLabel, "= ", notSupported));
-    }
     lines << QString();
 
     const LoggerInput input = loggerInput(type);

@@ -115,16 +115,6 @@ bool decodeConfigBlock480(const QByteArray& block, int loggerType, TagSetup& set
     return true;
 }
 
-bool isUnwrittenOwnerManifest(const QString& text)
-{
-    if (text.size() != kOwnerManifestLength)
-        return false;
-    for (QChar c : text)
-        if (c.unicode() != 0xFF)
-            return false;
-    return true;
-}
-
 std::optional<QString> decodeOwnerManifest(const QByteArray& block)
 {
     if (block.size() != kOwnerManifestLength)

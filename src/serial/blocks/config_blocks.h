@@ -57,7 +57,4 @@ bool decodeConfigBlock480(const QByteArray& block, int loggerType, TagSetup& set
 // 0xFF (never written) give "". nullopt for another length.
 std::optional<QString> decodeOwnerManifest(const QByteArray& block);
 
-// True for a text of 64 characters of code 255 (an owner block never written).
-bool isUnwrittenOwnerManifest(const QString& text);
-
 } // namespace kalvix::serial

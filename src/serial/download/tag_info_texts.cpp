@@ -4,6 +4,7 @@
 #include "serial/serial_texts.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/reading_texts.h"
 #include "shell/helpers/rounding.h"
@@ -112,18 +113,12 @@ TagInfoTexts tagInfoTexts(const TagInfoInputs& in)
     out.highSetpoint = setpoint(s.Alarm_Max_Temperature, s.Alarm_Max_Time);
     out.lowSetpoint = setpoint(s.Alarm_Min_Temperature, s.Alarm_Min_Time);
 
-    if (!keepsFourUserManifests(t)) {
-        out.manifest = s.manifest_text.left(35).trimmed() + QStringLiteral("\n") + s.manifest_text.mid(35, 32).trimmed();
-        out.ownerManifest = na();
-    } else {
-        const QString& u = s.User_Manifest_Text;
-        out.manifest = u.mid(0, 64).trimmed() + QStringLiteral("\n") + u.mid(64, 64).trimmed() + QStringLiteral("\n")
-            + u.mid(128, 64).trimmed() + QStringLiteral("\n") + u.mid(192, 258).trimmed();
-        const QString owner = s.Owner_Manifest_Text.trimmed();
-        out.ownerManifest = (owner.isEmpty() || isUnwrittenOwnerManifest(s.Owner_Manifest_Text))
-            ? resourceText(212, "Not Set")
-            : owner;
-    }
+    // The manifests as every window and print shows them.
+    QStringList manifest = userManifestLines(s);
+    for (QString& line : manifest)
+        line = line.trimmed();
+    out.manifest = manifest.join(QLatin1Char('\n'));
+    out.ownerManifest = keepsFourUserManifests(t) ? ownerManifestText(s.Owner_Manifest_Text) : na();
 
     const bool waiting = in.reason == resourceText(203, "Logger Contains No Readings")
         || in.reason == resourceText(204, "Logger Contains Too Few Readings.");

@@ -9,6 +9,7 @@
 #include "shell/helpers/calibration_due.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/helpers/word_join.h"
@@ -130,13 +131,6 @@ QString alarmLevelText(float c, bool set, bool temperatureReadings, int scale, Q
     return formFixedText(v, 1, dec);
 }
 
-QString ownerManifestShown(const QString& owner)
-{
-    if (owner.trimmed().isEmpty() || owner == QString(64, QChar(0xFF)))
-        return resText(212);
-    return owner.trimmed();
-}
-
 void showEngScaling(int t, float zero, float span, QChar dec, const std::optional<EngEndValues>& typed, QString& elLow,
                     QString& elHigh, QString& engLow, QString& engHigh)
 {
@@ -255,7 +249,7 @@ IssueFill fillFromSetup(const TagSetup& s, const FillContext& ctx)
         const QString u = s.User_Manifest_Text;
         f.manifests = {u.mid(0, 64).trimmed(), u.mid(64, 64).trimmed(), u.mid(128, 64).trimmed(), u.mid(192, 258).trimmed()};
         f.manifestMaxLengths = {64, 64, 64, 258};
-        f.ownerManifest = ownerManifestShown(s.Owner_Manifest_Text);
+        f.ownerManifest = ownerManifestText(s.Owner_Manifest_Text);
     } else {
         f.manifests = {trimEnd(s.manifest_text.mid(0, 35)), trimEnd(s.manifest_text.mid(35, 32))};
         f.manifestMaxLengths = {35, 32};

@@ -90,8 +90,6 @@ int ratePositionFor(int loggerType, double sampleRateDays, const QStringList& it
 // level it holds ("-10.25"; to the 1/256 step of the 81-byte block of types 1 and 2).
 QString alarmLevelText(float levelC, bool set, bool temperatureReadings, int temperatureScale, QChar decimalChar,
                        int loggerType);
-// Owner manifest shown: "Not Set" when empty or 64 characters of code 255.
-QString ownerManifestShown(const QString& ownerManifest);
 // The engineering boxes a process logger reopens with (reopenedEngBoxes): the ends typed at its
 // last issue, or its electrical range's ends and the engineering values there.
 void showEngScaling(int loggerType, float engZero, float engSpan, QChar decimalChar,

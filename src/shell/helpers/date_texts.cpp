@@ -65,8 +65,12 @@ QString latinDigits(const QString& text)
 QString formatDatePicture(const QDateTime& dateTime, const QString& picture, const QString& dateSeparator,
                           const QLocale& locale)
 {
-    const QDate date = dateTime.date();
-    const QTime time = dateTime.time();
+    return formatDatePicture(dateTime.date(), dateTime.time(), picture, dateSeparator, locale);
+}
+
+QString formatDatePicture(const QDate& date, const QTime& time, const QString& picture, const QString& dateSeparator,
+                          const QLocale& locale)
+{
     const bool twelveHour = picture.contains(QStringLiteral("AP"), Qt::CaseInsensitive);
     QString out;
     bool afterHour = false;
@@ -177,14 +181,10 @@ DateLocaleFacts dateLocaleFacts(const QLocale& locale, const QDate& today)
 
 DateLocaleFacts currentDateLocaleFacts() { return dateLocaleFacts(QLocale(), appClock().now().date()); }
 
-QString Local_Date_Text(const QDateTime& dateTime, bool withTime, const DateLocaleFacts& facts)
+QString Local_Date_Text(const QDate& date, const DateLocaleFacts& facts)
 {
-    const auto fallback = [&]() {
-        return shortDateText(dateTime.date(), facts.locale) + QLatin1Char(' ')
-               + dateTime.time().toString(QStringLiteral("HH:mm:ss"));
-    };
-    if (!dateTime.isValid() || facts.shortDateFormat.isEmpty())
-        return fallback();
+    if (!date.isValid() || facts.shortDateFormat.isEmpty())
+        return shortDateText(date, facts.locale);
 
     const QString& f = facts.shortDateFormat;
     const QString sep = facts.dateSeparator;
@@ -192,28 +192,44 @@ QString Local_Date_Text(const QDateTime& dateTime, bool withTime, const DateLoca
     const qsizetype pM = f.indexOf(QLatin1Char('M')) + 1;
     const qsizetype pY = f.indexOf(QLatin1Char('Y')) + 1;
 
-    const QDate date = dateTime.date();
     int y = date.year();
     if (facts.languageEnglish.toUpper() == QLatin1String("THAI") && y < 1970)
         y += 543;
 
-    QString text;
     if (facts.localeYearOfToday != QString::number(facts.today.year())) {
         // The locale counts years in another calendar: build the Gregorian date by hand.
         const QString dd = twoDigits(date.day());
         const QString mm = twoDigits(date.month());
         const QString yy = QString::number(y);
         if (pY < pD && pY < pM)
-            text = yy + sep + (pM >= pD ? dd + sep + mm : mm + sep + dd);
-        else
-            text = (pM >= pD ? dd + sep + mm : mm + sep + dd) + sep + yy;
-    } else {
-        text = formatDatePicture(dateTime, f, sep, facts.locale);
+            return yy + sep + (pM >= pD ? dd + sep + mm : mm + sep + dd);
+        return (pM >= pD ? dd + sep + mm : mm + sep + dd) + sep + yy;
     }
+    // A date alone has no time of day: a short-date picture with a time field writes midnight.
+    return formatDatePicture(date, QTime(0, 0), f, sep, facts.locale);
+}
 
+QString Local_Date_Text(const QDate& date, const QTime& time, bool withTime, const DateLocaleFacts& facts)
+{
+    if (!date.isValid() || facts.shortDateFormat.isEmpty()) {
+        const QString text = shortDateText(date, facts.locale);
+        return withTime ? text + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss")) : text;
+    }
+    QString text;
+    if (facts.localeYearOfToday != QString::number(facts.today.year()))
+        text = Local_Date_Text(date, facts);
+    else
+        text = formatDatePicture(date, time, facts.shortDateFormat, facts.dateSeparator, facts.locale);
     if (withTime)
-        text += QLatin1Char(' ') + Local_Time_Text(dateTime.time(), facts);
+        text += QLatin1Char(' ') + Local_Time_Text(time, facts);
     return text;
+}
+
+QString Local_Date_Text(const QDateTime& dateTime, bool withTime, const DateLocaleFacts& facts)
+{
+    // The date and time as they stand: a local time the clock skips (the hour a zone puts its
+    // clocks forward, midnight in some zones) makes no valid QDateTime but keeps both.
+    return Local_Date_Text(dateTime.date(), dateTime.time(), withTime, facts);
 }
 
 QString Local_Time_Text(const QTime& time, const DateLocaleFacts& facts)
@@ -239,6 +255,8 @@ QString Local_Time_Text(const QTime& time, const DateLocaleFacts& facts)
 
 QString Local_Time_Text(const QTime& time) { return Local_Time_Text(time, currentDateLocaleFacts()); }
 
+QString Local_Date_Text(const QDate& date) { return Local_Date_Text(date, currentDateLocaleFacts()); }
+
 QString Local_Date_Text(const QDateTime& dateTime, bool withTime)
 {
     return Local_Date_Text(dateTime, withTime, currentDateLocaleFacts());
@@ -246,7 +264,11 @@ QString Local_Date_Text(const QDateTime& dateTime, bool withTime)
 
 QString Local_Date_Text(double dayValue, bool withTime)
 {
-    return Local_Date_Text(oledate::toDateTime(dayValue), withTime);
+    // A day value is a calendar date and a time of day: written from those, never through a local
+    // QDateTime, which cannot hold a moment the clock skips.
+    const std::optional<oledate::LocalMoment> m = oledate::toMoment(dayValue);
+    return m ? Local_Date_Text(m->date, m->time, withTime, currentDateLocaleFacts())
+             : Local_Date_Text(QDateTime(), withTime);
 }
 
 namespace {
@@ -310,9 +332,9 @@ QString Display_Date_Text(const QDate& date, DateForm form, const DateLocaleFact
     if (form == DateForm::Entry) {
         DateLocaleFacts full = facts;
         full.shortDateFormat = pictureWithFullYear(facts.shortDateFormat, QLatin1Char('Y'));
-        return Local_Date_Text(QDateTime(date, QTime(0, 0)), false, full);
+        return Local_Date_Text(date, full);
     }
-    return Local_Date_Text(QDateTime(date, QTime(0, 0)), false, facts);
+    return Local_Date_Text(date, facts);
 }
 
 QString Entry_Date_Time_Picture(const DateLocaleFacts& facts)
@@ -347,12 +369,18 @@ QString Display_Date_Time_Text(const QDateTime& dateTime, DateForm form)
 
 QString Display_Date_Text(double dayValue, DateForm form)
 {
-    return Display_Date_Text(oledate::toDateTime(dayValue).date(), form);
+    const std::optional<oledate::LocalMoment> m = oledate::toMoment(dayValue);
+    return m ? Display_Date_Text(m->date, form) : QString();
 }
 
 QString Display_Date_Time_Text(double dayValue, DateForm form)
 {
-    return Display_Date_Time_Text(oledate::toDateTime(dayValue), form);
+    // From the day value's own date and time: a moment the clock skips is written as it stands.
+    const std::optional<oledate::LocalMoment> m = oledate::toMoment(dayValue);
+    if (!m)
+        return QString();
+    const DateLocaleFacts facts = currentDateLocaleFacts();
+    return Display_Date_Text(m->date, form, facts) + QLatin1Char(' ') + Local_Time_Text(m->time, facts);
 }
 
 int Entry_Year(int typed, bool twoDigitYear)

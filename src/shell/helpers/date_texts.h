@@ -28,10 +28,17 @@ DateLocaleFacts dateLocaleFacts(const QLocale& locale, const QDate& today);
 QString upperCasePicture(const QString& picture);
 
 // A date-time as the user's locale writes it, with a hand-built form for locales whose
-// calendar is not the Gregorian one, and the time appended when withTime is set.
+// calendar is not the Gregorian one, and the time appended when withTime is set. Written from
+// the date and time fields as they stand, on every day of every zone: a local time the clock
+// skips (midnight, where a zone puts its clocks forward at midnight) is no valid QDateTime but is
+// written all the same, and without withTime no time is written at all.
+QString Local_Date_Text(const QDate& date, const QTime& time, bool withTime, const DateLocaleFacts& facts);
 QString Local_Date_Text(const QDateTime& dateTime, bool withTime, const DateLocaleFacts& facts);
 QString Local_Date_Text(const QDateTime& dateTime, bool withTime);
 QString Local_Date_Text(double dayValue, bool withTime);
+// A date alone: the QDate itself formatted, never a local midnight.
+QString Local_Date_Text(const QDate& date, const DateLocaleFacts& facts);
+QString Local_Date_Text(const QDate& date);
 // A time of day in the one time format every window uses (the locale's, with seconds).
 QString Local_Time_Text(const QTime& time, const DateLocaleFacts& facts);
 QString Local_Time_Text(const QTime& time);
@@ -75,6 +82,8 @@ QString Entry_Date_Time_Picture();
 // Formats a date-time with an upper-cased date picture (D, M, Y; "M" after "H" means
 // minutes; "/" is the date separator; quoted text is copied).
 QString formatDatePicture(const QDateTime& dateTime, const QString& picture, const QString& dateSeparator,
+                          const QLocale& locale);
+QString formatDatePicture(const QDate& date, const QTime& time, const QString& picture, const QString& dateSeparator,
                           const QLocale& locale);
 
 // 150 -> "2m 30s", 120 -> "2m 0s".

@@ -241,7 +241,7 @@ DateTimeTexts::Day& DateTimeTexts::day(qint64 index)
                  && start.time() == QTime(0, 0) && end.time() == QTime(23, 59, 59)
                  && start.offsetFromUtc() == end.offsetFromUtc();
     if (m_day.fast) {
-        m_day.dateText = Local_Date_Text(QDateTime(date, QTime(12, 0), Qt::LocalTime), false, m_facts) + QLatin1Char(' ');
+        m_day.dateText = Local_Date_Text(date, m_facts) + QLatin1Char(' ');
         m_day.dateIsAscii = isAscii(m_day.dateText);
         if (m_day.dateIsAscii)
             m_day.dateAscii = m_day.dateText.toLatin1();
@@ -251,7 +251,8 @@ DateTimeTexts::Day& DateTimeTexts::day(qint64 index)
 
 QString DateTimeTexts::slowText(double dayValue) const
 {
-    return Local_Date_Text(oledate::toDateTime(dayValue), true, m_facts);
+    const std::optional<oledate::LocalMoment> m = oledate::toMoment(dayValue);
+    return m ? Local_Date_Text(m->date, m->time, true, m_facts) : Local_Date_Text(QDateTime(), true, m_facts);
 }
 
 QString DateTimeTexts::text(double dayValue)

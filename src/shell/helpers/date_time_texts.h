@@ -12,7 +12,7 @@
 // Local_Date_Text with the time for many day values in a row, as a reading table and its
 // export need them: the locale facts are read once, a day's date text is made once, and the
 // time of day is written from the locale's time picture without a QDateTime per value. Every
-// text is the one Local_Date_Text(oledate::toDateTime(day), true, facts) gives; where that
+// text is the one Local_Date_Text gives of the day value's date and time with the time; where that
 // cannot be told from the picture and the day alone (a day with a daylight-saving change,
 // pictures with fields the fast writer does not know) the text is made by Local_Date_Text.
 namespace kalvix {

@@ -421,7 +421,7 @@ void MainWindow::tickClock()
     // The same date and time forms as every other window shows.
     const DateLocaleFacts facts = currentDateLocaleFacts();
     m_panels[5]->setText(Local_Time_Text(now.time(), facts));
-    m_panels[6]->setText(Local_Date_Text(QDateTime(now.date(), QTime(0, 0)), false, facts));
+    m_panels[6]->setText(Local_Date_Text(now.date(), facts));
 }
 
 void MainWindow::setPanelWidths(const int widths[6])

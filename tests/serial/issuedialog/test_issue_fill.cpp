@@ -121,9 +121,6 @@ TEST(IssueFill, AlarmLevelAndOwnerManifestTexts)
         EXPECT_EQ(alarmLevelText(c.level, true, c.temperature, c.scale, c.decimal, c.type), QLatin1String(c.shown))
             << c.level << " type " << c.type;
     EXPECT_EQ(alarmLevelText(25.0f, false, true, 0, u'.', 3), QStringLiteral("Not Set"));
-    EXPECT_EQ(ownerManifestShown(QString(64, QChar(0xFF))), QStringLiteral("Not Set"));
-    EXPECT_EQ(ownerManifestShown(QStringLiteral("   ")), QStringLiteral("Not Set"));
-    EXPECT_EQ(ownerManifestShown(QStringLiteral(" Kestraven  ")), QStringLiteral("Kestraven"));
 }
 
 TEST(IssueFill, FillFromARecord)

@@ -405,6 +405,4 @@ TEST(OwnerManifest, Decode)
     b[20] = 0;
     EXPECT_EQ(decodeOwnerManifest(b), QStringLiteral("Owner A"));
     EXPECT_FALSE(decodeOwnerManifest(QByteArray(63, ' ')));
-    EXPECT_TRUE(isUnwrittenOwnerManifest(QString(64, QChar(0xFF))));
-    EXPECT_FALSE(isUnwrittenOwnerManifest(QString(63, QChar(0xFF))));
 }

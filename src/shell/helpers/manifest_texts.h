@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The texts a logger record keeps, its manifests above all, as they come from a logger's memory
+// or from a data file of any age: every window, print, the e-mail and the exports show them
+// through these, so that one record reads the same wherever it is shown.
+namespace kalvix {
+
+struct TagSetup;
+
+// What a logger holds: four user manifests of 64, 64, 64 and 258 characters for the loggers that
+// keep four (keepsFourUserManifests), the two-line manifest of 67 for the others, and an owner
+// page of 64.
+inline constexpr int kUserManifestsCapacity = 450;
+
+// A stored text made fit to show on one line: each control character becomes a blank, so that
+// none cuts or hides what follows it. A NUL is how a logger pads a field (every read of a logger
+// takes it as a blank), and a data file may hold one anywhere; a tab or a line break would split
+// a line of the e-mail or of the CSV. Every other character stays where it was: a piece of a
+// stored field (characters 65-128) is the same piece after.
+QString showableText(const QString& stored);
+// The same for a text of lines (an e-mail's body): its carriage returns and line feeds stay.
+QString showableLines(const QString& text);
+
+// Erased memory: a logger's field that was never written reads as code 255 throughout (an owner
+// page as 64 'ÿ'). False for an empty text.
+bool isErasedMemoryText(const QString& text);
+
+// The owner manifest as shown: the showable text, trimmed; "Not Set" (string 212) when nothing is
+// set (nothing but blanks and NULs, or an erased page); a text longer than an owner page cut
+// there, with the cut word.
+QString ownerManifestText(const QString& stored);
+
+// The user manifest's lines: for the loggers that keep four the pieces 1-64, 65-128, 129-192 and
+// 193-450 of User_Manifest_Text, each trimmed; for the others the lines 1-35 and 36-67 of
+// manifest_text, each without its trailing blanks. What a file holds past what a logger holds
+// is cut, the cut word at the end of the last line; an erased manifest has empty lines.
+QStringList userManifestLines(const TagSetup& setup);
+// The same manifest as one text (an export's field): what a logger holds of it, trimmed, and the
+// cut word where more was cut.
+QString userManifestWhole(const TagSetup& setup);
+
+// The word put where a text longer than a logger holds is cut.
+QString textCutWord();
+
+} // namespace kalvix
