@@ -14,6 +14,7 @@
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
+#include "shell/ui/window_print.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,8 +71,6 @@ private:
     const QPicture& m_page;
 };
 
-QString noPrinterText() { return Language_Text_Or("MESSAGES", "NO_PRINTER", "No printer installed"); }
-
 // The page sent to the program's printer (a real printer or a file).
 class PrinterJob final : public GraphPagePrintJob {
 public:
@@ -102,7 +101,7 @@ public:
         if (!m_printer.outputFileName().isEmpty())
             return m_printer.outputFileName();
         // A machine without a printer: the reason, as the preview's printer line gives it.
-        return m_printer.printerName().isEmpty() ? noPrinterText() : m_printer.printerName();
+        return m_printer.printerName().isEmpty() ? No_Printer_Text() : m_printer.printerName();
     }
 
 private:
@@ -216,7 +215,7 @@ void PrintPreviewWindow::showPrinterInfo()
 {
     const QString name = m_printer.printerName().isEmpty() ? m_printer.outputFileName() : m_printer.printerName();
     // A machine without a printer says so, rather than a bare "?".
-    m_printerName->setText(name.isEmpty() ? noPrinterText() : name);
+    m_printerName->setText(name.isEmpty() ? No_Printer_Text() : name);
     const QPageLayout layout = m_printer.pageLayout();
     m_paperSize->setText(paperSizeName(layout.pageSize().windowsId()));
     // The page as large as the screen comfortably allows (never smaller than the classic box),
