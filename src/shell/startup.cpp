@@ -205,9 +205,11 @@ bool StartupSequence::checkSecondInstance()
     if (m_instanceLocked)
         return true;
     // This copy has read no settings: it says so in the language the running copy speaks.
-    const int language = Configured_Language_Offset();
-    showProgramMessage(resourceIn(language, 341, "Application is already open!") + kCrLf + kCrLf
-                           + resourceIn(language, 342, "This instance will now be closed."),
+    const auto inLanguage = [language = Configured_Language_Offset()](int id, const char* english) {
+        return resourceIn(language, id, english);
+    };
+    showProgramMessage(inLanguage(341, "Application is already open!") + kCrLf + kCrLf
+                           + inLanguage(342, "This instance will now be closed."),
                        PromptIcon::Information);
     end(StartupEndReason::AlreadyRunning);
     return false;

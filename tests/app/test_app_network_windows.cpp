@@ -3,6 +3,7 @@
 // progress until its graph is up, the lock pictures of the configuration's trim, and the
 // real-time view, whose closing gives back the device list it was opened from.
 #include "app/network_bus_wiring.h"
+#include "app/text_fits.h"
 #include "datafiles/model/logger_collection.h"
 #include "network/ui/config_window.h"
 #include "network/ui/device_list_window.h"
@@ -477,6 +478,50 @@ TEST_F(NetworkWindows, ClosingTheRealTimeViewGivesTheListBack)
     EXPECT_FALSE(network::openDeviceList());
     for (const QString& c : idleOn)
         EXPECT_TRUE(p.enabled(c)) << c.toStdString();
+}
+
+// The network windows, whose boxes and lists have fixed widths, show each caption, label, button
+// and chosen entry whole in every language: the device list, every page of the configuration
+// window and the real-time view.
+TEST_F(NetworkWindows, EveryCaptionOfTheNetworkWindowsShowsWhole)
+{
+    Install_Language_Files();
+    for (const int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
+        SCOPED_TRACE(language);
+        speak(language);
+        test::NetworkProgram p;
+        showList(p, QSize(1400, 900));
+        network::frmUSB_MAP* list = network::openDeviceList();
+        ASSERT_TRUE(list);
+        EXPECT_EQ(test::cutTexts(*list), QStringList()) << test::cutTexts(*list).join('\n').toStdString();
+
+        popupCommand(p, 0, "mnuQM9000_Config");
+        network::frmNew_Config* config = network::openConfigDialog();
+        ASSERT_TRUE(config) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(test::cutTextsOnEveryPage(*config), QStringList())
+            << test::cutTextsOnEveryPage(*config).join('\n').toStdString();
+        config->close();
+        pump();
+
+        QStringList cutInView;
+        bool viewShown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* view = qobject_cast<network::frmRealTime*>(Find_Loaded_Form(QStringLiteral("frmRealTime")));
+            if (!view || !view->isVisible() || viewShown)
+                return;
+            viewShown = true;
+            cutInView = test::cutTexts(*view);
+            view->close();
+        });
+        watch.start(10);
+        popupCommand(p, 0, "mnuQM9000_RealTime");
+        watch.stop();
+        pump();
+        EXPECT_TRUE(viewShown);
+        EXPECT_EQ(cutInView, QStringList()) << cutInView.join('\n').toStdString();
+    }
+    speak(kLanguageEnglish);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTabWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QStackedWidget>
 #include <QWidget>
 
 namespace kalvix::test {
@@ -38,25 +40,33 @@ inline QStringList cutTexts(const QWidget& window)
         if (text.trimmed().isEmpty() || w->toolTip() == text)
             continue;
         const int shown = wraps ? w->height() : w->width();
-        const int needed = wraps ? w->heightForWidth(w->width()) : w->sizeHint().width();
+        int needed = wraps ? w->heightForWidth(w->width()) : w->sizeHint().width();
+        // A push button asks for a width of its style's (80 pixels) whatever its text; the text
+        // itself needs its own width and the button's margins and frame.
+        if (qobject_cast<QPushButton*>(w) && !wraps) {
+            const QStyle* style = w->style();
+            needed = w->fontMetrics().size(Qt::TextShowMnemonic, text).width()
+                     + style->pixelMetric(QStyle::PM_ButtonMargin) + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        }
         if (shown < needed)
             cut << QStringLiteral("%1 \"%2\": %3 of %4").arg(w->objectName(), text).arg(shown).arg(needed);
     }
     return cut;
 }
 
-// The same over every page of the window's tabbed and stacked parts, each page shown in turn.
+// The same over every page of the window's stacked parts (a tabbed part's pages among them),
+// each page shown in turn.
 inline QStringList cutTextsOnEveryPage(QWidget& window)
 {
     QStringList cut = cutTexts(window);
-    for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
-        const int was = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
+    for (QStackedWidget* pages : window.findChildren<QStackedWidget*>()) {
+        const int was = pages->currentIndex();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
             pump();
             cut += cutTexts(window);
         }
-        tabs->setCurrentIndex(was);
+        pages->setCurrentIndex(was);
     }
     cut.removeDuplicates();
     return cut;
