@@ -20,19 +20,7 @@ namespace {
 using namespace test::multi;
 using test::pump;
 
-class GraphOptionsWiring : public test::MultiChannelLoad {
-protected:
-    void SetUp() override
-    {
-        MultiChannelLoad::SetUp();
-        Install_Language_Files();
-    }
-    void TearDown() override
-    {
-        test::useLanguage(kLanguageEnglish);
-        MultiChannelLoad::TearDown();
-    }
-};
+using GraphOptionsWiring = test::MultiChannelLoadInLanguages;
 
 // What a user pointing at the item sees: the tool tip its menu shows, greyed or not.
 QString toolTipShownFor(QAction* item)

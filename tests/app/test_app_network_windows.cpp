@@ -112,6 +112,26 @@ protected:
         p.window.show();
         Do_Main_Action(5);
     }
+    // Real Time on the list's first logger: its view, once shown, goes to inView (which ends
+    // it). False when no view came up.
+    bool withRealTimeView(test::NetworkProgram& p, const std::function<void(network::frmRealTime&)>& inView)
+    {
+        bool viewShown = false;
+        // Acts once the view is up (its nested event loop runs the watch).
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* view = qobject_cast<network::frmRealTime*>(Find_Loaded_Form(QStringLiteral("frmRealTime")));
+            if (!view || !view->isVisible() || viewShown)
+                return;
+            viewShown = true;
+            inView(*view);
+        });
+        watch.start(10);
+        popupCommand(p, 0, "mnuQM9000_RealTime");
+        watch.stop();
+        pump();
+        return viewShown;
+    }
 };
 
 TEST_F(NetworkWindows, PleaseWaitWhileTheListAsksTheBus)
@@ -406,14 +426,8 @@ TEST_F(NetworkWindows, ClosingTheRealTimeViewGivesTheListBack)
     for (Way way : {Way::CloseAtOnce, Way::CloseAtTheNextTick, Way::NoToTheRetryQuestion, Way::Escape,
                     Way::TheWindowsCloseButton}) {
         SCOPED_TRACE(int(way));
-        bool viewShown = false;
-        // Acts once the view is up (its nested event loop runs the watch).
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* view = qobject_cast<network::frmRealTime*>(Find_Loaded_Form(QStringLiteral("frmRealTime")));
-            if (!view || !view->isVisible() || viewShown)
-                return;
-            viewShown = true;
+        const bool viewShown = withRealTimeView(p, [&](network::frmRealTime& shown) {
+            network::frmRealTime* view = &shown;
             // A window manager may minimise the main window together with its modal view.
             p.window.showMinimized();
             if (way == Way::NoToTheRetryQuestion) {
@@ -455,10 +469,6 @@ TEST_F(NetworkWindows, ClosingTheRealTimeViewGivesTheListBack)
                 break;
             }
         });
-        watch.start(10);
-        popupCommand(p, 0, "mnuQM9000_RealTime");
-        watch.stop();
-        pump();
         EXPECT_TRUE(viewShown);
         EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRealTime")));
         EXPECT_EQ(prompts.unansweredCount(), 0);
@@ -504,21 +514,10 @@ TEST_F(NetworkWindows, EveryCaptionOfTheNetworkWindowsShowsWhole)
         pump();
 
         QStringList cutInView;
-        bool viewShown = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* view = qobject_cast<network::frmRealTime*>(Find_Loaded_Form(QStringLiteral("frmRealTime")));
-            if (!view || !view->isVisible() || viewShown)
-                return;
-            viewShown = true;
-            cutInView = test::cutTexts(*view);
-            view->close();
-        });
-        watch.start(10);
-        popupCommand(p, 0, "mnuQM9000_RealTime");
-        watch.stop();
-        pump();
-        EXPECT_TRUE(viewShown);
+        EXPECT_TRUE(withRealTimeView(p, [&](network::frmRealTime& view) {
+            cutInView = test::cutTexts(view);
+            view.close();
+        }));
         EXPECT_EQ(cutInView, QStringList()) << cutInView.join('\n').toStdString();
     }
     speak(kLanguageEnglish);

@@ -29,18 +29,8 @@ using test::pump;
 
 const int kLanguages[] = {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese};
 
-class TextFits : public test::MultiChannelLoad {
+class TextFits : public test::MultiChannelLoadInLanguages {
 protected:
-    void SetUp() override
-    {
-        MultiChannelLoad::SetUp();
-        Install_Language_Files();
-    }
-    void TearDown() override
-    {
-        test::useLanguage(kLanguageEnglish);
-        MultiChannelLoad::TearDown();
-    }
     static std::string listed(const QStringList& cut) { return cut.join(QStringLiteral("\n")).toStdString(); }
 };
 
