@@ -26,10 +26,10 @@ QString portBusyText() { return resourceText(1784, "The device is busy: another 
 
 QString portSystemErrorText(const QString& systemText)
 {
-    const std::optional<int> err = errnoOfQtText(systemText);
-    if (!err)
-        return resourceText(1785, "The system reports: %1").arg(systemText.trimmed());
-    switch (*err) {
+    switch (const std::optional<int> err = errnoOfQtText(systemText); err.value_or(0)) {
+    case 0:
+        // Qt's own words, not the text of an errno: given as they are, named as the system's.
+        break;
     case EIO:
         // What a port name without a port behind it (or an adapter that failed) answers.
         return Language_Text_Or("SYSTEM_ERRORS", "PORT_NO_ANSWER",
@@ -47,10 +47,10 @@ QString portSystemErrorText(const QString& systemText)
     case EBUSY:
         return portBusyText();
     default:
+        if (userSystemError(*err))
+            return systemErrorText(*err);
         break;
     }
-    if (userSystemError(*err))
-        return systemErrorText(*err);
     return resourceText(1785, "The system reports: %1").arg(systemText.trimmed());
 }
 
