@@ -20,6 +20,9 @@ constexpr struct {
     {EFBIG, SystemError::TooLarge},
 };
 
+// Above every errno of the systems the program runs on (Linux's highest is 133).
+constexpr int kErrnoBound = 256;
+
 struct Words {
     std::mutex mutex;
     std::function<QString(SystemError)> words;
@@ -67,15 +70,22 @@ QString systemErrorText(int err)
     return QString::fromLocal8Bit(std::strerror(err)).trimmed();
 }
 
-QString systemErrorTextOf(const QString& qtText)
+std::optional<int> errnoOfQtText(const QString& qtText)
 {
     const QString text = qtText.trimmed();
     if (text.isEmpty())
-        return qtText;
-    for (const auto& e : kErrors)
-        if (text == qt_error_string(e.err))
-            return systemErrorText(e.err);
-    return qtText;
+        return std::nullopt;
+    // Past the errnos the system knows, strerror numbers its text ("Unknown error 300").
+    for (int err = 1; err < kErrnoBound; ++err)
+        if (text == qt_error_string(err))
+            return err;
+    return std::nullopt;
+}
+
+QString systemErrorTextOf(const QString& qtText)
+{
+    const std::optional<int> err = errnoOfQtText(qtText);
+    return err && userSystemError(*err) ? systemErrorText(*err) : qtText;
 }
 
 QString fileErrorText(const QFileDevice& file) { return systemErrorTextOf(file.errorString()); }

@@ -32,6 +32,10 @@ void setSystemErrorWords(std::function<QString(SystemError)> words);
 // The text of errno err as the user is shown it.
 QString systemErrorText(int err);
 
+// The errno whose text Qt gives (qt_error_string, the system's text in the desktop's language)
+// is exactly qtText, blanks around it aside; nullopt for any other text (Qt's own words).
+std::optional<int> errnoOfQtText(const QString& qtText);
+
 // A text Qt gave for a failed file operation: Qt keeps no errno, only its text of it
 // (qt_error_string), so a text that is exactly Qt's text of one of the errors above is said as
 // systemErrorText says that error; any other text (Qt's own words) is returned as it is.

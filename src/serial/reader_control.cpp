@@ -4,7 +4,6 @@
 #include "platform/onewire/onewire_logger.h"
 #include "platform/prompt.h"
 #include "platform/serialport/qt_serial_byte_port.h"
-#include "platform/system_error_text.h"
 #include "serial/serial_texts.h"
 #include "serial/tag_link.h"
 #include "shell/types/reader_family.h"
@@ -174,7 +173,7 @@ OpenPortOutcome ReaderControl::Open_Comm_Port(int readerFamily, int portNumber, 
     m_state = failure == PortFailure::NotFound ? PortState::Missing : PortState::OpenFailed;
     MessageRequest box;
     box.text = resourceText(397, "Open Communication Port ") + device + resourceText(398, " Failed.")
-        + QStringLiteral("\n\n") + Port_Failure_Reason(failure, systemErrorTextOf(m_port->errorString()));
+        + QStringLiteral("\n\n") + Port_Failure_Reason(failure, m_port->errorString());
     box.icon = PromptIcon::Information;
     prompts().message(box);
     out.failureShown = true;
@@ -230,17 +229,17 @@ QString Port_Failure_Reason(PortFailure failure, const QString& systemText)
 {
     switch (failure) {
     case PortFailure::NotFound:
-        return resourceText(1782, "The device does not exist: the adapter may be unplugged or the name mistyped.");
+        return portMissingText();
     case PortFailure::PermissionDenied:
         return resourceText(1783, "Permission denied: your user must be a member of the 'dialout' group to use "
                                   "serial ports (sudo adduser $USER dialout, then log out and in again).");
     case PortFailure::Busy:
-        return resourceText(1784, "The device is busy: another program is using it.");
+        return portBusyText();
     case PortFailure::None:
     case PortFailure::Other:
         break;
     }
-    return resourceText(1785, "The system reports: %1").arg(systemText);
+    return portSystemErrorText(systemText);
 }
 
 void ReaderControl::Switch_Reader_On(int readerFamily)

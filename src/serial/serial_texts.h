@@ -32,4 +32,14 @@ QString badCalibrationText();
 QString logChecksumQuestion();
 QString logChecksumFailText();
 
+// Why a serial port could not be opened or written, in the current language: a device that is
+// not there, one another program holds.
+QString portMissingText();
+QString portBusyText();
+// The system's reason a serial port failed, which Qt gives as its text of the errno (the
+// system's, in the desktop's language), said in the current language: the port's own words for
+// the errors a port meets, the words of the errors met on a disk, and any other reason as the
+// system's own words, named as such.
+QString portSystemErrorText(const QString& systemText);
+
 } // namespace kalvix::serial

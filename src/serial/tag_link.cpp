@@ -2,13 +2,13 @@
 
 #include "platform/prompt.h"
 #include "platform/serialport/byte_port.h"
-#include "platform/system_error_text.h"
 #include "serial/identity.h"
 #include "serial/serial_texts.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace kalvix::serial {
@@ -270,7 +270,7 @@ void TagLink::Write_Tag_Packet()
     m_tx.Done = false;
     m_reply.Reply_Complete = false;
     if (!m_port || !m_port->isOpen()) {
-        m_tx.Error_Text = QStringLiteral("Port not open");
+        m_tx.Error_Text = resourceText(396, "Port Closed");
         m_tx.Done = true;
         log(QStringLiteral("Write packet failed: ") + m_tx.Error_Text);
         return;
@@ -280,9 +280,9 @@ void TagLink::Write_Tag_Packet()
     m_replyTimer->start(m_replyTimeoutMs);
     const qint64 n = m_port->write(m_payload.Packet);
     if (n != m_payload.Packet.size()) {
-        m_tx.Error_Text = systemErrorTextOf(m_port->errorString());
-        if (m_tx.Error_Text.isEmpty())
-            m_tx.Error_Text = QStringLiteral("Write to port failed");
+        const QString reason = m_port->errorString();
+        // A port that took the bytes only in part, and gave no reason, did not take them.
+        m_tx.Error_Text = portSystemErrorText(reason.trimmed().isEmpty() ? qt_error_string(EIO) : reason);
         m_tx.Done = true;
         m_replyTimer->stop();
         log(QStringLiteral("Write packet failed: ") + m_tx.Error_Text);

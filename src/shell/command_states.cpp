@@ -1,5 +1,7 @@
 #include "shell/command_states.h"
 
+#include "shell/language_text.h"
+#include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/reader_family.h"
 
@@ -256,6 +258,28 @@ std::vector<CommandSetting> Command_State_Settings(CommandState state, const Com
     return out;
 }
 
+std::vector<CommandReason> Command_Off_Reasons(CommandState state)
+{
+    CommandReason options{QStringLiteral("mnuConfig"), QString()};
+    switch (state) {
+    case CommandState::MultiChannel:
+    case CommandState::Overlay:
+    case CommandState::ReadOverMultiGraph: {
+        // Where the graph is closed, in the menu's own words.
+        const QString close = resTextOr(102, "&File").remove(QLatin1Char('&')) + QStringLiteral(", ")
+                              + Language_Text_Or("MAIN_FORM_TOOLBAR", "CLOSE_FILE", "Close File");
+        options.reason = Language_Text_Or("MESSAGES", "OPTIONS_NEED_GRAPH_CLOSED",
+                                          "The options cannot be changed while this graph is shown, as the graph "
+                                          "would not follow them. Close the graph first (%1).")
+                             .arg(close);
+        break;
+    }
+    default:
+        break;
+    }
+    return {options};
+}
+
 std::vector<CommandSetting> Open_Windows_Settings(CommandState state, const CommandFacts& facts)
 {
     // The start-up unlock only turns menus on over what start-up set.
@@ -418,6 +442,8 @@ void applyState(CommandHost& host, CommandState state)
     facts.reportGraphFullView = host.reportGraphAtFullView();
     for (const CommandSetting& s : Open_Windows_Settings(state, facts))
         host.applyCommand(s);
+    for (const CommandReason& r : Command_Off_Reasons(state))
+        host.setCommandReason(r);
     if (state == CommandState::ReportGraphAfterOptions)
         host.maximiseForm(QStringLiteral("frmGraphRpt"));
 }

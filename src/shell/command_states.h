@@ -56,6 +56,18 @@ struct CommandFacts {
 // The settings of a state, in the order they are made.
 std::vector<CommandSetting> Command_State_Settings(CommandState state, const CommandFacts& facts);
 
+// Why a command is off, for a user who points at it; an empty reason: none to tell.
+struct CommandReason {
+    QString control;
+    QString reason;
+    bool operator==(const CommandReason&) const = default;
+};
+
+// The reasons a state gives, in the interface language: the options, which a multi-channel or
+// overlay graph on show keeps closed (the graph would not follow them). Every state gives each
+// command that may carry a reason its own, so that none is left from an earlier state.
+std::vector<CommandReason> Command_Off_Reasons(CommandState state);
+
 // The settings that give every command the state of the windows open: the idle state's, then
 // those of the state (nothing is left from an earlier one). The start-up unlock alone is laid
 // over what is there.
@@ -73,6 +85,8 @@ public:
     virtual void maximiseForm(const QString& name) = 0;
     // Makes one setting; a control that does not exist is skipped.
     virtual void applyCommand(const CommandSetting& setting) = 0;
+    // Tells why a command is off where the user points at it (nothing for an empty reason).
+    virtual void setCommandReason(const CommandReason& reason) { (void)reason; }
     // A window that set the commands has opened: once it is gone, by whatever way (its own
     // close, a failed load, a deletion), the host calls Restore_Main_Commands.
     virtual void watchForm(const QString& name) { (void)name; }

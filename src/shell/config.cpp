@@ -224,6 +224,17 @@ int Read_Start_Language()
     return int(*n);
 }
 
+int Configured_Language_Offset()
+{
+    // A missing file would be noted in the log, which is the running copy's: nothing is noted.
+    const IniDiagnosticSink sink = iniDiagnosticSink();
+    setIniDiagnosticSink(nullptr);
+    const auto chosen = Parse_Config_Number(Read_Ini_String(Main_Ini_Path(), QStringLiteral("MAIN_CONFIG"), QStringLiteral("LANGUAGE")));
+    const int language = chosen && isKnownLanguage(*chosen) ? int(*chosen) : Read_Start_Language();
+    setIniDiagnosticSink(sink);
+    return language;
+}
+
 void Load_Config()
 {
     App_Config& c = appConfig();

@@ -48,6 +48,10 @@ bool Save_Config();
 // The start language given by the installer's "Kalvix4_start.ini" ([START_LANG] LANG): one of
 // 0, 3000, 6000, 9000, 11000; anything else (or no file) gives 0.
 int Read_Start_Language();
+// The interface language the settings give, as Load_Config would take it ([MAIN_CONFIG]
+// LANGUAGE, else the start language), read without writing or logging anything: a second copy
+// learns from it the language of the copy that runs, whose files it must leave as they are.
+int Configured_Language_Offset();
 // The start language found by the last Load_Config (0 before).
 int startLanguage();
 

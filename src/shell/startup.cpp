@@ -37,11 +37,13 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 bool isVistaOrLater(const sysinfo::OsFacts& os) { return os.isWindows && os.versionKnown && os.majorVersion >= 6; }
 
-QString resourceOr(int id, const char* fallback)
+QString resourceIn(int language, int id, const char* fallback)
 {
-    const auto t = Resource_String(id, appConfig().Language_Offset);
+    const auto t = Resource_String(id, language);
     return t ? *t : QLatin1String(fallback);
 }
+
+QString resourceOr(int id, const char* fallback) { return resourceIn(appConfig().Language_Offset, id, fallback); }
 
 bool makeFolder(const QString& path) { return QFileInfo(path).isDir() || QDir().mkpath(path); }
 
@@ -202,7 +204,12 @@ bool StartupSequence::checkSecondInstance()
 {
     if (m_instanceLocked)
         return true;
-    showProgramMessage(resourceOr(341, "Application is already open!") + kCrLf + kCrLf + resourceOr(342, "This instance will now be closed."),
+    // This copy has read no settings: it says so in the language the running copy speaks.
+    const auto inLanguage = [language = Configured_Language_Offset()](int id, const char* english) {
+        return resourceIn(language, id, english);
+    };
+    showProgramMessage(inLanguage(341, "Application is already open!") + kCrLf + kCrLf
+                           + inLanguage(342, "This instance will now be closed."),
                        PromptIcon::Information);
     end(StartupEndReason::AlreadyRunning);
     return false;

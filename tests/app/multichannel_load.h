@@ -3,9 +3,11 @@
 // in its data file as an earlier session leaves it, or shown on the graph as a read or Open
 // Record shows it.
 #include "app/app_program.h"
+#include "app/user_hand.h"
 #include "datafiles/multi/multi_fixture.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "graphs/ui/new_graph_window.h"
+#include "shell/strings.h"
 
 #include <QPointer>
 
@@ -46,6 +48,22 @@ protected:
         if (!showOnGraph(d, from))
             return nullptr;
         return graphs::NewGraphWindow::instance();
+    }
+};
+
+// The same with the shipped language files installed, for tests that speak several languages;
+// English again after each.
+class MultiChannelLoadInLanguages : public MultiChannelLoad {
+protected:
+    void SetUp() override
+    {
+        MultiChannelLoad::SetUp();
+        Install_Language_Files();
+    }
+    void TearDown() override
+    {
+        useLanguage(kLanguageEnglish);
+        MultiChannelLoad::TearDown();
     }
 };
 

@@ -3,6 +3,7 @@
 // progress until its graph is up, the lock pictures of the configuration's trim, and the
 // real-time view, whose closing gives back the device list it was opened from.
 #include "app/network_bus_wiring.h"
+#include "app/text_fits.h"
 #include "datafiles/model/logger_collection.h"
 #include "network/ui/config_window.h"
 #include "network/ui/device_list_window.h"
@@ -110,6 +111,26 @@ protected:
         p.window.resize(size);
         p.window.show();
         Do_Main_Action(5);
+    }
+    // Real Time on the list's first logger: its view, once shown, goes to inView (which ends
+    // it). False when no view came up.
+    bool withRealTimeView(test::NetworkProgram& p, const std::function<void(network::frmRealTime&)>& inView)
+    {
+        bool viewShown = false;
+        // Acts once the view is up (its nested event loop runs the watch).
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* view = qobject_cast<network::frmRealTime*>(Find_Loaded_Form(QStringLiteral("frmRealTime")));
+            if (!view || !view->isVisible() || viewShown)
+                return;
+            viewShown = true;
+            inView(*view);
+        });
+        watch.start(10);
+        popupCommand(p, 0, "mnuQM9000_RealTime");
+        watch.stop();
+        pump();
+        return viewShown;
     }
 };
 
@@ -405,14 +426,8 @@ TEST_F(NetworkWindows, ClosingTheRealTimeViewGivesTheListBack)
     for (Way way : {Way::CloseAtOnce, Way::CloseAtTheNextTick, Way::NoToTheRetryQuestion, Way::Escape,
                     Way::TheWindowsCloseButton}) {
         SCOPED_TRACE(int(way));
-        bool viewShown = false;
-        // Acts once the view is up (its nested event loop runs the watch).
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* view = qobject_cast<network::frmRealTime*>(Find_Loaded_Form(QStringLiteral("frmRealTime")));
-            if (!view || !view->isVisible() || viewShown)
-                return;
-            viewShown = true;
+        const bool viewShown = withRealTimeView(p, [&](network::frmRealTime& shown) {
+            network::frmRealTime* view = &shown;
             // A window manager may minimise the main window together with its modal view.
             p.window.showMinimized();
             if (way == Way::NoToTheRetryQuestion) {
@@ -454,10 +469,6 @@ TEST_F(NetworkWindows, ClosingTheRealTimeViewGivesTheListBack)
                 break;
             }
         });
-        watch.start(10);
-        popupCommand(p, 0, "mnuQM9000_RealTime");
-        watch.stop();
-        pump();
         EXPECT_TRUE(viewShown);
         EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmRealTime")));
         EXPECT_EQ(prompts.unansweredCount(), 0);
@@ -477,6 +488,39 @@ TEST_F(NetworkWindows, ClosingTheRealTimeViewGivesTheListBack)
     EXPECT_FALSE(network::openDeviceList());
     for (const QString& c : idleOn)
         EXPECT_TRUE(p.enabled(c)) << c.toStdString();
+}
+
+// The network windows, whose boxes and lists have fixed widths, show each caption, label, button
+// and chosen entry whole in every language: the device list, every page of the configuration
+// window and the real-time view.
+TEST_F(NetworkWindows, EveryCaptionOfTheNetworkWindowsShowsWhole)
+{
+    Install_Language_Files();
+    for (const int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese}) {
+        SCOPED_TRACE(language);
+        speak(language);
+        test::NetworkProgram p;
+        showList(p, QSize(1400, 900));
+        network::frmUSB_MAP* list = network::openDeviceList();
+        ASSERT_TRUE(list);
+        EXPECT_EQ(test::cutTexts(*list), QStringList()) << test::cutTexts(*list).join('\n').toStdString();
+
+        popupCommand(p, 0, "mnuQM9000_Config");
+        network::frmNew_Config* config = network::openConfigDialog();
+        ASSERT_TRUE(config) << prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(test::cutTextsOnEveryPage(*config), QStringList())
+            << test::cutTextsOnEveryPage(*config).join('\n').toStdString();
+        config->close();
+        pump();
+
+        QStringList cutInView;
+        EXPECT_TRUE(withRealTimeView(p, [&](network::frmRealTime& view) {
+            cutInView = test::cutTexts(view);
+            view.close();
+        }));
+        EXPECT_EQ(cutInView, QStringList()) << cutInView.join('\n').toStdString();
+    }
+    speak(kLanguageEnglish);
 }
 
 } // namespace

@@ -177,10 +177,16 @@ TEST_F(PrintPreview, LandscapeIsRefusedAndAFailedPrintIsNotReportedAsPrinted)
     EXPECT_FALSE(Is_Form_Loaded(QStringLiteral("frmPrint_Preview")));
 }
 
+// What Print says where there is no printer: why, and what to do.
+const char* const kNoPrinterWords =
+    "Error generating print\n\nNo printer installed\n\nInstall a printer and make it the desktop's default printer, "
+    "then print again.";
+
 // On a machine without a printer the preview says so beside "Printer", and Print says so too
 // rather than only that the print failed.
 TEST_F(PrintPreview, PrintWithoutAPrinterSaysThereIsNone)
 {
+    const QString noPrinter = QString::fromUtf8(kNoPrinterWords);
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "this machine has a printer";
     test::ProgramByHandlers p;
@@ -190,7 +196,7 @@ TEST_F(PrintPreview, PrintWithoutAPrinterSaysThereIsNone)
         w.printButton()->click();
         EXPECT_TRUE(w.isVisible());
         EXPECT_TRUE(w.printButton()->isEnabled());
-        EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Error generating print\n\nNo printer installed"));
+        EXPECT_EQ(prompts.messageTexts().last(), noPrinter);
         w.closeButton()->click();
     });
     for (const QString& text : prompts.messageTexts())
@@ -210,6 +216,7 @@ TEST_F(PrintPreview, AFilePrinterChosenAfterAFailedPrintIsTheOneThatPrints)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The printer of a machine without one: a PDF printer with no file to write.
+        const QString noPrinter = QString::fromUtf8(kNoPrinterWords);
         QPrinter& printer = output::graphPrinter();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString());
@@ -218,7 +225,7 @@ TEST_F(PrintPreview, AFilePrinterChosenAfterAFailedPrintIsTheOneThatPrints)
         const auto printFails = [&](PrintPreviewWindow& w) {
             w.printButton()->click();
             EXPECT_TRUE(w.isVisible());
-            EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("Error generating print\n\nNo printer installed"));
+            EXPECT_EQ(prompts.messageTexts().last(), noPrinter);
         };
         const auto setUpAndPrint = [&](PrintPreviewWindow& w) {
             w.setupButton()->click();

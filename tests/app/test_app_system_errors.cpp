@@ -4,6 +4,7 @@
 #include "app/app_program.h"
 #include "app/user_hand.h"
 #include "platform/system_error_text.h"
+#include "serial/serial_texts.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "support/scripted_prompts.h"
@@ -79,6 +80,36 @@ TEST_F(SystemErrorWording, EachErrorAUserMeetsHasItsOwnWordsInEveryLanguage)
         EXPECT_EQ(distinct.size(), 6);   // EACCES and EPERM are one
         // Any other error: the system's own text.
         EXPECT_EQ(systemErrorText(ENOENT), QString::fromLocal8Bit(std::strerror(ENOENT)));
+    }
+}
+
+// A serial port's failure as the system reports it (Qt gives the system's text of the errno, in
+// the desktop's language): in the interface language's words; an error the program has no words
+// for, as the system's own text, named as the system's in the interface language.
+TEST_F(SystemErrorWording, ASerialPortsReasonIsSaidInTheInterfaceLanguage)
+{
+    const struct {
+        int language;
+        const char* notSerial;
+        const char* systemReports;
+    } languages[] = {
+        {kLanguageEnglish, "The device is not a serial port", "The system reports: "},
+        {kLanguageDutch, "Het apparaat is geen seriële poort", "Het systeem meldt: "},
+        {kLanguageFrench, "Le périphérique n'est pas un port série", "Le système indique : "},
+        {kLanguageGerman, "Das Gerät ist keine serielle Schnittstelle", "Das System meldet: "},
+        {kLanguagePortuguese, "O dispositivo não é uma porta série", "O sistema indica: "},
+    };
+    test::AppProgram p;
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.language);
+        test::useLanguage(language.language);
+        const QString notSerial = serial::portSystemErrorText(qt_error_string(ENOTTY));
+        EXPECT_TRUE(notSerial.startsWith(QString::fromUtf8(language.notSerial))) << notSerial.toStdString();
+        EXPECT_EQ(serial::portSystemErrorText(qt_error_string(EIO)),
+                  Language_Text(QStringLiteral("SYSTEM_ERRORS"), QStringLiteral("PORT_NO_ANSWER")));
+        EXPECT_EQ(serial::portSystemErrorText(qt_error_string(ENOSPC)), systemErrorText(ENOSPC));
+        EXPECT_EQ(serial::portSystemErrorText(qt_error_string(EPROTO)),
+                  QString::fromUtf8(language.systemReports) + qt_error_string(EPROTO));
     }
 }
 

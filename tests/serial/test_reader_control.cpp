@@ -1,7 +1,11 @@
+#include "platform/system_error_text.h"
 #include "serial/reader_control.h"
 #include "serial/tag_link.h"
+#include "shell/system_error_words.h"
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +46,7 @@ public:
         dtr = high;
         return true;
     }
-    QString errorString() const override { return QStringLiteral("Inappropriate ioctl for device"); }
+    QString errorString() const override { return error; }
     PortFailure openFailure() const override { return failure; }
     void pullOut()
     {
@@ -51,6 +55,7 @@ public:
     }
 
     int openAttempts = 0;
+    QString error = qt_error_string(ENOTTY);
     bool failOpen = false;
     PortFailure failure = PortFailure::Busy;
     bool linesWork = true;
@@ -68,6 +73,7 @@ public:
         : control([this](const QString& name) {
               auto p = std::make_unique<RecordingPort>(name);
               p->failOpen = failOpen;
+              p->error = error;
               p->failure = failure;
               p->linesWork = linesWork;
               last = p.get();
@@ -84,6 +90,7 @@ public:
     test::ScriptedPrompts prompts;
     TagLink link;
     bool failOpen = false;
+    QString error = qt_error_string(ENOTTY);
     PortFailure failure = PortFailure::Busy;
     bool linesWork = true;
     RecordingPort* last = nullptr;
@@ -154,7 +161,7 @@ TEST(ReaderControl, FailedOpenNamesTheDeviceAndTheReasonAndReadSaysWhatIsWrong)
         {PortFailure::NotFound, "does not exist", PortState::Missing, "is not present"},
         {PortFailure::PermissionDenied, "'dialout' group", PortState::OpenFailed, "could not be opened"},
         {PortFailure::Busy, "busy", PortState::OpenFailed, "could not be opened"},
-        {PortFailure::Other, "Inappropriate ioctl for device", PortState::OpenFailed, "could not be opened"},
+        {PortFailure::Other, "not a serial port", PortState::OpenFailed, "could not be opened"},
     };
     for (const Case& c : cases) {
         ReaderFixture f;
@@ -173,6 +180,43 @@ TEST(ReaderControl, FailedOpenNamesTheDeviceAndTheReasonAndReadSaysWhatIsWrong)
     ReaderFixture none;
     none.control.Open_Comm_Port(5, 0, QString());
     EXPECT_TRUE(none.control.portProblemText().isEmpty());
+}
+
+// The system's reason, which Qt gives as the system's text of the errno (in the desktop's
+// language), in the program's words where the program knows the error; any other reason as the
+// system's own, named as such.
+TEST(ReaderControl, TheSystemsReasonForAPortIsSaidInTheProgramsWords)
+{
+    const struct {
+        QString error;
+        const char* reason;
+    } cases[] = {
+        {qt_error_string(ENOTTY), "The device is not a serial port, or does not take a reader's settings"},
+        {qt_error_string(EINVAL), "The device is not a serial port, or does not take a reader's settings"},
+        {qt_error_string(EIO), "The port does not answer: there may be no serial port behind this name"},
+        {qt_error_string(ENXIO), "The device does not exist: the adapter may be unplugged"},
+        {qt_error_string(EBUSY), "The device is busy: another program is using it."},
+        {qt_error_string(EACCES), "You have no access to this file or folder."},
+        {qt_error_string(EPROTO), "The system reports: "},
+        // Qt's own words of a failure it met itself.
+        {QStringLiteral("Unknown error"), "The system reports: Unknown error"},
+    };
+    setSystemErrorWords(&System_Error_Words);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        ReaderFixture f;
+        f.failOpen = true;
+        f.failure = PortFailure::Other;
+        f.error = c.error;
+        f.control.Open_Comm_Port(5, 0, QStringLiteral("/dev/ttyS3"));
+        ASSERT_EQ(f.prompts.messages().size(), 1);
+        const QString shown = f.prompts.messages()[0].text;
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Open Communication Port /dev/ttyS3 Failed.\n\n") + QLatin1String(c.reason)))
+            << shown.toStdString();
+        // The system's own text only where the program has no words of its own.
+        EXPECT_EQ(shown.contains(c.error), QByteArray(c.reason).startsWith("The system reports")) << shown.toStdString();
+    }
+    setSystemErrorWords({});
 }
 
 TEST(ReaderControl, APortThatGoesAwayIsShownLost)

@@ -261,6 +261,54 @@ TEST_F(StartupTest, SecondCopyEndsBeforeTouchingTheFirstOnesFiles)
     EXPECT_TRUE(second.tryLock());
 }
 
+// The second copy has read no settings when it is turned away: it learns the language from the
+// running copy's settings (the start language where they name none) and writes nothing, not
+// even a log line for a settings file that is not there.
+TEST_F(StartupTest, SecondCopySaysSoInTheLanguageOfTheSettings)
+{
+    InstanceLock first;
+    ASSERT_TRUE(first.tryLock());
+    ASSERT_EQ(runStartup(), StartupOutcome::Running);
+    const struct {
+        const char* setting;   // [MAIN_CONFIG] LANGUAGE; nullptr: no key, "" : no settings file
+        const char* start;     // [START_LANG] LANG; nullptr: no start file
+        const char* words;
+    } cases[] = {
+        {"9000", nullptr, "Die Anwendung ist bereits geöffnet!\r\n\r\nDiese Instanz wird jetzt beendet."},
+        {"6000", "3000", "L'application est déjà ouverte !\r\n\r\nCette instance va maintenant se fermer."},
+        {nullptr, "11000", "A aplicação já está aberta!\r\n\r\nEsta instância vai ser encerrada."},
+        {"7", "3000", "De toepassing is al geopend!\r\n\r\nDit exemplaar wordt nu afgesloten."},
+        {"", "9000", "Die Anwendung ist bereits geöffnet!\r\n\r\nDiese Instanz wird jetzt beendet."},
+        {"", nullptr, "Application is already open!\r\n\r\nThis instance will now be closed."},
+        {"0", "6000", "Application is already open!\r\n\r\nThis instance will now be closed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "(none)") + " / " + (c.start ? c.start : "(none)"));
+        const QString main = Main_Ini_Path(), start = Start_Language_Ini_Path();
+        QFile::remove(start);
+        if (c.start)
+            ASSERT_NE(Write_Ini_String(start, QStringLiteral("START_LANG"), QStringLiteral("LANG"), QLatin1String(c.start)), 0);
+        if (c.setting && !*c.setting)
+            QFile::remove(main);
+        else if (c.setting)
+            ASSERT_NE(Write_Ini_String(main, QStringLiteral("MAIN_CONFIG"), QStringLiteral("LANGUAGE"), QLatin1String(c.setting)), 0);
+        else
+            ASSERT_NE(Delete_Ini_Key(main, QStringLiteral("MAIN_CONFIG"), QStringLiteral("LANGUAGE")), 0);
+        const QByteArray logBefore = readAll(Log_File_Path());
+        const bool mainThere = QFileInfo::exists(main);
+        const QByteArray mainBefore = readAll(main);
+
+        const qsizetype asked = prompts.messages().size();
+        EXPECT_EQ(runStartup(false), StartupOutcome::Ended);
+        EXPECT_EQ(reason, StartupEndReason::AlreadyRunning);
+        ASSERT_EQ(prompts.messages().size(), asked + 1);
+        EXPECT_EQ(prompts.messages().last().text, QString::fromUtf8(c.words));
+        EXPECT_EQ(readAll(Log_File_Path()), logBefore);
+        EXPECT_EQ(QFileInfo::exists(main), mainThere);
+        EXPECT_EQ(readAll(main), mainBefore);
+    }
+}
+
 // The calendar check compares two independent writers of today's date: the locale's own
 // short date and the program's Local_Date_Text. In the locales users run they must agree, or
 // start-up would refuse to run there.

@@ -11,6 +11,7 @@
 #include "shell/log.h"
 #include "shell/types/app_config.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/window_print.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -52,7 +53,7 @@ bool printPlot(QWidget* parent, const chart::PlotModel& model, const QString& do
     if (!showGraphPrintDialog(printer, parent))
         return false;
     QPainter painter;
-    bool printed = painter.begin(&printer);
+    bool printed = printerHasOutput(printer) && painter.begin(&printer);
     if (printed) {
         const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
         chart::paint(painter, QRectF(page.translated(-page.topLeft())), model);
@@ -62,7 +63,8 @@ bool printPlot(QWidget* parent, const chart::PlotModel& model, const QString& do
         Write_Log(QStringLiteral("Print of ") + documentName + QStringLiteral(" failed"));
         MessageRequest m;
         m.title = kAppTitle;
-        m.text = Language_Text_Or("MULTI_GRAPH", "PRINT_FAILED", "The graph could not be printed.");
+        m.text = Language_Text_Or("MULTI_GRAPH", "PRINT_FAILED", "The graph could not be printed.") + QStringLiteral("\n\n")
+                 + Print_Failure_Reason(printer);
         m.icon = PromptIcon::Exclamation;
         prompts().message(m);
         return false;

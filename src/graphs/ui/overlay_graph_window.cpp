@@ -80,7 +80,12 @@ OverlayGraphWindow::OverlayGraphWindow(QWidget* parent)
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(m_barView);
     leftLayout->addWidget(m_instructions, 1);
-    left->setFixedWidth(150);
+    // The bar is as wide as its widest caption in the language of the moment (150 pixels at
+    // the least): a caption cut at both ends ("Synchroniser les courbes") names no command. The
+    // notes below take the bar's width, whatever their own text would ask for.
+    m_instructions->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    left->setMinimumWidth(150);
+    left->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
     m_grid = new QTableWidget;
     m_grid->setObjectName(QStringLiteral("Grid1"));

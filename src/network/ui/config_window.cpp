@@ -152,7 +152,7 @@ frmNew_Config::frmNew_Config(NetworkLoggerControl& control, QWidget* parent)
         b->setAutoRaise(true);
         // Wide enough for the longest page name of any language ("Eingangseinrichtung"): the
         // style would cut it in the middle rather than widen the bar.
-        b->setMinimumWidth(std::max(96, b->fontMetrics().horizontalAdvance(b->text()) + 16));
+        b->setMinimumWidth(std::max(96, b->sizeHint().width()));
         barLayout->addWidget(b);
         m_bar[size_t(i)] = b;
         connect(b, &QToolButton::clicked, this, [this, i] {

@@ -14,6 +14,7 @@
 #include "shell/types/app_config.h"
 #include "shell/ui/form_utils.h"
 #include "shell/ui/load_form_strings.h"
+#include "shell/ui/window_print.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace kalvix::output {
@@ -70,8 +72,6 @@ private:
     const QPicture& m_page;
 };
 
-QString noPrinterText() { return Language_Text_Or("MESSAGES", "NO_PRINTER", "No printer installed"); }
-
 // The page sent to the program's printer (a real printer or a file).
 class PrinterJob final : public GraphPagePrintJob {
 public:
@@ -97,26 +97,23 @@ public:
         if (!m_printer.outputFileName().isEmpty())
             QFile::remove(m_printer.outputFileName());
     }
-    QString errorString() const override
-    {
-        if (!m_printer.outputFileName().isEmpty())
-            return m_printer.outputFileName();
-        // A machine without a printer: the reason, as the preview's printer line gives it.
-        return m_printer.printerName().isEmpty() ? noPrinterText() : m_printer.printerName();
-    }
+    // Why, and what to do: as every print of the program says it.
+    QString errorString() const override { return Print_Failure_Reason(m_printer); }
 
 private:
     QPrinter& m_printer;
 };
 
-QToolButton* pictureButton(const QString& name, const QString& icon, QWidget* parent)
+QToolButton* pictureButton(const QString& name, const QString& icon, const QString& text, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setIcon(Program_Icon(icon));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFixedSize(twipsToPixels(1005, parent), twipsToPixels(825, parent));
+    button->setText(text);
+    // The design size, wider where the language's word needs it ("Afdrukken", "Schließen").
+    button->setFixedSize(std::max(twipsToPixels(1005, parent), button->sizeHint().width()), twipsToPixels(825, parent));
     return button;
 }
 
@@ -152,10 +149,8 @@ PrintPreviewWindow::PrintPreviewWindow(QPrinter& printer, QPicture page, QString
     // A fixed frame without a system menu: the window's own buttons close it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    m_print = pictureButton(QStringLiteral("cmdPrint"), QStringLiteral("print"), this);
-    m_print->setText(resTextOr(914, "Print"));
-    m_close = pictureButton(QStringLiteral("cmdClose"), QStringLiteral("close"), this);
-    m_close->setText(resTextOr(872, "Close"));
+    m_print = pictureButton(QStringLiteral("cmdPrint"), QStringLiteral("print"), resTextOr(914, "Print"), this);
+    m_close = pictureButton(QStringLiteral("cmdClose"), QStringLiteral("close"), resTextOr(872, "Close"), this);
     m_setup = new QPushButton(resTextOr(1340, "Setup"), this);
     m_setup->setObjectName(QStringLiteral("cmdPrint_Settings"));
     m_export = new QPushButton(resTextOr(1534, "Export Meta"), this);
@@ -216,7 +211,7 @@ void PrintPreviewWindow::showPrinterInfo()
 {
     const QString name = m_printer.printerName().isEmpty() ? m_printer.outputFileName() : m_printer.printerName();
     // A machine without a printer says so, rather than a bare "?".
-    m_printerName->setText(name.isEmpty() ? noPrinterText() : name);
+    m_printerName->setText(name.isEmpty() ? No_Printer_Text() : name);
     const QPageLayout layout = m_printer.pageLayout();
     m_paperSize->setText(paperSizeName(layout.pageSize().windowsId()));
     // The page as large as the screen comfortably allows (never smaller than the classic box),

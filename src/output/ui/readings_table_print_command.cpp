@@ -12,6 +12,7 @@
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
+#include "shell/ui/window_print.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -143,7 +144,8 @@ graphs::TablePrintEnd Print_Table()
     // Gone at once: a window of this name still there would count as a print in progress.
     delete progress.data();
     if (result.outcome == graphs::TablePrintOutcome::Failed) {
-        showProgramMessage(resTextOr(1027, "Error generating print"), PromptIcon::Exclamation);
+        showProgramMessage(resTextOr(1027, "Error generating print") + QStringLiteral("\n\n") + Print_Failure_Reason(printer),
+                           PromptIcon::Exclamation);
         return TablePrintEnd::Failed;
     }
     return result.pagesSent > 0 ? TablePrintEnd::Printed : TablePrintEnd::NothingToPrint;

@@ -2,9 +2,9 @@
 
 #include "reportgraph/report_graph_view.h"
 #include "shell/ui/form_utils.h"
+#include "shell/ui/window_print.h"
 
 #include <QHash>
-#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -89,16 +89,7 @@ void LoggerInfoWindow::resizeEvent(QResizeEvent* e)
 void LoggerInfoWindow::printWindow()
 {
     QPrinter printer;
-    if (!printer.isValid())
-        return;
-    const QPixmap image = grab();
-    QPainter p;
-    if (!p.begin(&printer))
-        return;
-    const QRect page = p.viewport();
-    const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
-    p.drawPixmap(QRect(page.topLeft(), size), image);
-    p.end();
+    Print_Window_Image(*this, printer);
 }
 
 LoggerInfoWindow* Show_Logger_Information(QWidget* mainWindow)

@@ -617,6 +617,15 @@ void MainWindow::maximiseForm(const QString& name)
         form->showMaximized();
 }
 
+void MainWindow::setCommandReason(const CommandReason& r)
+{
+    if (QAction* a = m_commands.value(r.control)) {
+        a->setToolTip(r.reason);
+        if (QMenu* menu = qobject_cast<QMenu*>(a->parent()))
+            menu->setToolTipsVisible(true);
+    }
+}
+
 void MainWindow::applyCommand(const CommandSetting& s)
 {
     auto apply = [&s](auto* target) {

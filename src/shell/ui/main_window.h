@@ -73,6 +73,8 @@ public:
     void unloadForm(const QString& name) override;
     void maximiseForm(const QString& name) override;
     void applyCommand(const CommandSetting& setting) override;
+    // A menu item's reason shows as its tool tip, which its menu shows also while it is greyed.
+    void setCommandReason(const CommandReason& reason) override;
     void watchForm(const QString& name) override;
 
     // StartupWindow

@@ -11,17 +11,20 @@
 #include "platform/file_dialogs.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "platform/ui/printer_dialogs.h"
 #include "shell/command_states.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/save_file_choice.h"
+#include "shell/language_text.h"
 #include "shell/msgbox.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
 #include "shell/types/tag_setup.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/window_print.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,9 +203,10 @@ GraphExportSource* customExportTarget()
 }
 
 // A print job on the printer the user picks in the graph's print dialog, the whole sheet
-// to paint on.
+// to paint on. Where the printer does not take the job, `failure` says why.
 class GraphPrintJob final : public TablePrintTarget {
 public:
+    explicit GraphPrintJob(QString& failure) : m_failure(failure) {}
     bool start()
     {
         m_printer.setPageOrientation(QPageLayout::Landscape);
@@ -210,12 +214,12 @@ public:
         if (!showGraphPrintDialog(m_printer, QApplication::activeWindow()))
             return false;
         m_printer.setFullPage(true);
-        return m_painter.begin(&m_printer);
+        return failedUnless(printerHasOutput(m_printer) && m_painter.begin(&m_printer));
     }
     QPainter& painter() override { return m_painter; }
     QSizeF paperSize() const override { return m_printer.pageLayout().fullRectPixels(m_printer.resolution()).size(); }
-    bool newPage() override { return m_printer.newPage(); }
-    bool finish() override { return m_painter.end() && m_printer.printerState() != QPrinter::Error; }
+    bool newPage() override { return failedUnless(m_printer.newPage()); }
+    bool finish() override { return failedUnless(m_painter.end() && m_printer.printerState() != QPrinter::Error); }
     void abort() override
     {
         const bool aborted = m_printer.abort();
@@ -226,6 +230,14 @@ public:
     }
 
 private:
+    bool failedUnless(bool ok)
+    {
+        if (!ok)
+            m_failure = Print_Failure_Reason(m_printer);
+        return ok;
+    }
+
+    QString& m_failure;
     QPrinter m_printer{QPrinter::HighResolution};
     QPainter m_painter;
 };
@@ -266,8 +278,9 @@ void customExport(chart::ExportDialogKind kind)
         chart.dateHeading = QStringLiteral("Date/Time");
     ChartExportSinks sinks;
     sinks.clipboard = [](QMimeData* data) { QGuiApplication::clipboard()->setMimeData(data); };
-    sinks.printer = []() -> std::unique_ptr<TablePrintTarget> {
-        auto job = std::make_unique<GraphPrintJob>();
+    QString printFailure;
+    sinks.printer = [&printFailure]() -> std::unique_ptr<TablePrintTarget> {
+        auto job = std::make_unique<GraphPrintJob>(printFailure);
         return job->start() ? std::move(job) : nullptr;
     };
     sinks.confirmPages = [](int pages) {
@@ -285,7 +298,11 @@ void customExport(chart::ExportDialogKind kind)
             scope.emplace(*target);
         return runChartExport(*choice, path, chart, sinks);
     }();
-    if (result.outcome == ChartExportOutcome::Failed)
+    if (!printFailure.isEmpty())
+        showProgramMessage(Language_Text_Or("MULTI_GRAPH", "PRINT_FAILED", "The graph could not be printed.")
+                               + QStringLiteral("\n\n") + printFailure,
+                           PromptIcon::Exclamation);
+    else if (result.outcome == ChartExportOutcome::Failed)
         cannotWrite(path.isEmpty() ? QStringLiteral("Export") : path, result.error);
     else if (result.outcome == ChartExportOutcome::Done && choice->destination == chart::ExportDestination::File)
         showFileWritten(path);

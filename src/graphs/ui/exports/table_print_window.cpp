@@ -7,6 +7,7 @@
 #include "shell/config.h"
 #include "shell/msgbox.h"
 #include "shell/strings.h"
+#include "shell/ui/window_print.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -67,7 +68,8 @@ PrinterTablePrintTarget::PrinterTablePrintTarget(QPrinter& printer)
     : m_printer(printer), m_painter(std::make_unique<QPainter>())
 {
     m_printer.setFullPage(true);
-    m_ok = m_painter->begin(&m_printer);
+    // Begun only where there is somewhere to print: see printerHasOutput.
+    m_ok = printerHasOutput(m_printer) && m_painter->begin(&m_printer);
 }
 
 PrinterTablePrintTarget::~PrinterTablePrintTarget()
@@ -167,7 +169,8 @@ TablePrintEnd printReadingTable(const TablePrintSource& source, const QString& d
     // Gone at once: a window of this name still there would count as a print in progress.
     delete progress.data();
     if (result.outcome == TablePrintOutcome::Failed) {
-        showProgramMessage(resTextOr(1027, "Error generating print"), PromptIcon::Exclamation);
+        showProgramMessage(resTextOr(1027, "Error generating print") + QStringLiteral("\n\n") + Print_Failure_Reason(printer),
+                           PromptIcon::Exclamation);
         return TablePrintEnd::Failed;
     }
     return result.pagesSent > 0 ? TablePrintEnd::Printed : TablePrintEnd::NothingToPrint;

@@ -5,11 +5,11 @@
 #include "shell/options/system_info.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
+#include "shell/ui/window_print.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
@@ -93,14 +93,7 @@ void frmResources::timerTick()
 void frmResources::printClicked()
 {
     QPrinter printer(QPrinter::HighResolution);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    const QRect page = painter.viewport();
-    const double scale = std::min(double(page.width()) / width(), double(page.height()) / height());
-    painter.scale(scale, scale);
-    render(&painter);
-    painter.end();
+    Print_Window_Image(*this, printer);
 }
 
 void frmResources::openIniConfigFileClicked()
