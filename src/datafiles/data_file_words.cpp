@@ -343,7 +343,7 @@ QString stillOpenSaveAgainText()
 
 } // namespace
 
-QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed)
+QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed, const QString& keptAt)
 {
     // As things stand when the words are made: another file at the name, or none at all.
     struct stat st {};
@@ -356,9 +356,14 @@ QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed)
                + (savedUnnamed ? Language_Text_Or("DATA_FILE", "SAVED_NOT_AT_NAME", "The file now at its name does not hold the download.")
                                : Language_Text_Or("DATA_FILE", "SAVE_REPLACED",
                                                   "Nothing was saved, and the file now at its name was left as it is."));
-    return words + QLatin1Char(' ')
-         + stillOpenSaveAgainText() + QStringLiteral("\n\n")
-         + QDir::toNativeSeparators(dataFile);
+    if (!keptAt.isEmpty())
+        words += QLatin1Char(' ')
+               + Language_Text_Or("DATA_FILE", "KEPT_SET_ASIDE",
+                                  "The logger file itself was kept whole, and lies here:")
+               + QStringLiteral("\n") + QDir::toNativeSeparators(keptAt) + QStringLiteral("\n\n");
+    else
+        words += QLatin1Char(' ');
+    return words + stillOpenSaveAgainText() + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
 }
 
 QString saveSurroundingsText(const SafeUpdateResult& result)
@@ -381,7 +386,7 @@ QString saveSurroundingsText(const SafeUpdateResult& result)
                                 "try again in a moment.");
     case SafeUpdateFailure::Obstacle:
         if (result.error.kind == jet::ErrorKind::FileReplaced)
-            return replacedWhileSavedText(result.obstacle, result.savedUnnamed);
+            return replacedWhileSavedText(result.obstacle, result.savedUnnamed, result.keptAt);
         if (const QString words = journalFailureText(result.error, result.obstacle); !words.isEmpty())
             return words;
         // A disk error looking at a path of the save is no obstacle to remove.
@@ -871,6 +876,11 @@ QString dataFileErrorReason(const jet::Error& error)
         return Language_Text_Or("DATA_FILE", "REASON_GONE", "The logger file is no longer there.");
     case jet::ErrorKind::FileReplaced:
         return Language_Text_Or("DATA_FILE", "REASON_REPLACED", "The logger file was replaced by another file while it was open.");
+    case jet::ErrorKind::NoSafePut:
+        return Language_Text_Or("DATA_FILE", "REASON_NO_SAFE_PUT",
+                                "The logger file cannot be written where it lies, and the file system it lies on (a network "
+                                "share) cannot put a new copy in its place without putting at risk a file another program puts "
+                                "there. Keep the logger files on a local disk, or have the logger file made writable for you.");
     case jet::ErrorKind::NoDescriptorPaths:
         return Language_Text_Or("DATA_FILE", "REASON_NO_PROC",
                                 "Logger files are read and written through the system's /proc file system, which is missing "

@@ -9,7 +9,6 @@
 #include "datafiles/unfinished_file.h"
 #include "platform/clock.h"
 #include "platform/file_modes.h"
-#include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_new_file.h"
@@ -304,14 +303,15 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
         return result;
     }
 
-    // The row is stored; compaction only reclaims space, and never puts the file at risk.
+    // The row is stored; compaction only reclaims space, and never puts the file at risk. Only
+    // where the name led to another file by the time the copy was to take it is the row no longer
+    // in the file at the name, which is then said.
     if (!compactionDue(pages, freePages))
         return result;
-    jet::Error compactError;
-    if (!jet::compactInPlace(path, *password, compactError))
-        Write_Log(QStringLiteral("Compacting ") + QFileInfo(path).fileName() + QStringLiteral(" failed: ")
-                  + errorText(compactError));
-    return result;
+    const SafeUpdateResult compacted = compactAfterSave(path, *password);
+    if (!compacted.ok())
+        showProgramMessage(saveRefusedText(saveSurroundingsText(compacted)), PromptIcon::Exclamation);
+    return compacted.ok() ? result : compacted;
 }
 
 } // namespace
@@ -509,6 +509,10 @@ bool Store_Logger_Download(const QString& dataFolder)
         return false;
     }
 
+    // What an ended save left comes first: a compaction cut short while the file stood aside
+    // leaves no file at the name, and gives it back, rather than a new file being made there.
+    if (password)
+        recoverLeftovers(path, QString(), *password, badFilesFolderOf(path));
     // A file an earlier release's first save left unfinished is made whole, or set aside when it
     // never held a download.
     if (password && QFileInfo::exists(path))
