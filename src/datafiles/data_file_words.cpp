@@ -245,6 +245,37 @@ QString notAFileAdvice(const QString& path)
                                               "Ask its owner or an administrator to rename it or move it elsewhere, then save again.");
 }
 
+// A file at the logger file's name that does not read as one (no password of the program's opens
+// it, or it is malformed) and has another name too: as likely a second name of another file (a
+// document linked there) as a logger file, so it is never called damaged nor offered for
+// deletion; "" for any other file or error. save: the words of a save, else of an open.
+QString secondNameAtDataFileText(const jet::Error& error, const QString& dataFile, bool save)
+{
+    const bool unreadable = error.kind == jet::ErrorKind::Damaged || error.kind == jet::ErrorKind::BadPassword
+                         || error.kind == jet::ErrorKind::NoSuchTable;
+    if (!unreadable || !secondNameAt(dataFile).linked)
+        return QString();
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile) + ownerOf(dataFile) + QStringLiteral("\n\n");
+    const QString advice = mayRemove(dataFile)
+                             ? Language_Text_Or("DATA_FILE", "SECOND_NAME_REMOVE",
+                                                "Remove this name (the file keeps its other name); if it is a logger file of yours "
+                                                "that a backup linked here, restore it from that backup.")
+                             : Language_Text_Or("DATA_FILE", "SECOND_NAME_ASK",
+                                                "Ask its owner or an administrator to remove this name (the file keeps its other "
+                                                "name).");
+    if (save)
+        return Language_Text_Or("DATA_FILE", "SAVE_ONTO_SECOND_NAME",
+                                "Nothing was saved: what stands at the logger file's name is no logger file that can be read, "
+                                "and it has another name too (a hard link): it may be a second name of another file, such as a "
+                                "document. It was left as it is:")
+             + named + advice;
+    return Language_Text_Or("DATA_FILE", "OPEN_SECOND_NAME",
+                            "The logger file was not opened: what stands at its name is no logger file that can be read, and it "
+                            "has another name too (a hard link): it may be a second name of another file, such as a document. It "
+                            "was left as it is:")
+         + named + advice;
+}
+
 QString openReadErrorText(const QString& dataFile)
 {
     return Language_Text_Or("DATA_FILE", "OPEN_READ_ERROR",
@@ -567,6 +598,8 @@ QString saveOpenFailureText(const jet::Error& error, const QString& dataFile)
     if (standingAt(dataFile) == Standing::Link
         || (error.kind == jet::ErrorKind::NotAFile && (obstaclePathOf(error).isEmpty() || samePath(obstaclePathOf(error), dataFile))))
         return saveAtDataFileNameText(dataFile);
+    if (const QString words = secondNameAtDataFileText(error, dataFile, true); !words.isEmpty())
+        return words;
     if (error.kind == jet::ErrorKind::NoDescriptorPaths)
         return Language_Text_Or("DATA_FILE", "NO_DESCRIPTOR_PATHS_SAVE",
                                 "Nothing was saved: logger files are read and written through the system's /proc file system, "
@@ -822,6 +855,8 @@ QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile
 {
     if (const QString words = dataFileOpenFailureText(error, dataFile); !words.isEmpty())
         return words;
+    if (const QString words = secondNameAtDataFileText(error, dataFile, false); !words.isEmpty())
+        return words;
     // No password of the program's opens it: the caller's own words say so.
     if (error.ok() || error.kind == jet::ErrorKind::BadPassword)
         return QString();
@@ -876,6 +911,14 @@ QString dataFileErrorReason(const jet::Error& error)
         return Language_Text_Or("DATA_FILE", "REASON_GONE", "The logger file is no longer there.");
     case jet::ErrorKind::FileReplaced:
         return Language_Text_Or("DATA_FILE", "REASON_REPLACED", "The logger file was replaced by another file while it was open.");
+    case jet::ErrorKind::DuplicateKey:
+        return Language_Text_Or("DATA_FILE", "REASON_DUPLICATE",
+                                "The logger file holds this download already (another save or program may have stored it "
+                                "meanwhile), so it was not added again. Open the logger file's records to see what it holds.");
+    case jet::ErrorKind::TooManyFiles:
+        return Language_Text_Or("DATA_FILE", "REASON_TOO_MANY_FILES",
+                                "This program (or the computer) has as many files open as it may: close some programs, then "
+                                "try again.");
     case jet::ErrorKind::NoSafePut:
         return Language_Text_Or("DATA_FILE", "REASON_NO_SAFE_PUT",
                                 "The logger file cannot be written where it lies, and the file system it lies on (a network "
@@ -886,9 +929,11 @@ QString dataFileErrorReason(const jet::Error& error)
                                 "Logger files are read and written through the system's /proc file system, which is missing "
                                 "here: ask your administrator to mount it (mount -t proc proc /proc).");
     default:
-        // What the engine said goes to the log; the number lets it be found there.
-        return Language_Text_Or("DATA_FILE", "REASON_UNEXPECTED", "An unexpected error (number %1) stopped the work on the logger file.")
-            .arg(error.number);
+        // What the engine said goes to the log, with its number.
+        return Language_Text_Or("DATA_FILE", "REASON_UNFORESEEN",
+                                "The work on the logger file stopped for a reason this program did not foresee (the program's "
+                                "log tells it). Nothing was changed: try again, and if it happens again, keep a copy of the "
+                                "logger file and ask for help.");
     }
 }
 

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -31,7 +30,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -630,43 +628,35 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
 
 namespace {
 
-// The file systems (by device) on which no copy can take a file's place safely (NoSafePut): a save
-// of a writable file there goes in place rather than make a copy that cannot be put.
-std::mutex g_noSafePutMutex;
-QSet<dev_t> g_noSafePut;
-
-void noSafePutOn(dev_t device)
-{
-    const std::lock_guard lock(g_noSafePutMutex);
-    g_noSafePut.insert(device);
-}
-
+// A file system on which no copy can take a file's place safely (jet::noSafePutOn): a save of a
+// writable file there goes in place rather than make a copy that cannot be put.
 bool noSafePutWhere(jet::Database& db)
 {
     struct stat st {};
-    const std::lock_guard lock(g_noSafePutMutex);
-    return !g_noSafePut.isEmpty() && db.heldFile(st) && g_noSafePut.contains(st.st_dev);
+    return db.heldFile(st) && jet::noSafePutOn(st.st_dev);
 }
 
 } // namespace
 
-SafeUpdateResult compactAfterSave(const QString& dataFile, const QString& password)
+bool nameHoldsDownload(const QString& dataFile, const QString& password, const QString& table, const SafeUpdate::Check& check)
 {
-    {
-        struct stat st {};
-        const std::lock_guard lock(g_noSafePutMutex);
-        if (!g_noSafePut.isEmpty() && ::stat(QFile::encodeName(dataFile).constData(), &st) == 0 && g_noSafePut.contains(st.st_dev))
-            return {};
-    }
+    jet::Error error;
+    auto db = check ? jet::Database::openAsItLies(dataFile, password, error) : nullptr;
+    return db && db->openTable(table) && check(*db);
+}
+
+SafeUpdateResult compactAfterSave(const QString& dataFile, const QString& password, const QString& table,
+                                  const SafeUpdate::Check& holdsDownload)
+{
+    if (struct stat st {}; ::stat(QFile::encodeName(dataFile).constData(), &st) == 0 && jet::noSafePutOn(st.st_dev))
+        return {};
     SafeUpdateResult result;
     jet::Error error;
     struct stat held {};
     if (jet::compactInPlace(dataFile, password, error, true, &held))
         return result;
     Write_Log(QStringLiteral("Compacting %1 failed: %2").arg(dataFile, error.description));
-    if (error.kind == jet::ErrorKind::NoSafePut)
-        noSafePutOn(held.st_dev);
-    if (error.kind != jet::ErrorKind::FileReplaced)
+    if (error.kind != jet::ErrorKind::FileReplaced || nameHoldsDownload(dataFile, password, table, holdsDownload))
         return result;
     result.failure = SafeUpdateFailure::Obstacle;
     result.error = replacedError(dataFile);
@@ -820,6 +810,14 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     const auto toldAsItStands = [&](bool stillNamed) {
         if (stillNamed)
             return result;
+        // A copy of the file taken after the save (put at the name by a sync tool, say) holds the
+        // download as well: what stands there is looked at before anything is said of it.
+        if (nameHoldsDownload(m_dataFile, m_password, m_table, m_check)) {
+            Write_Log(QStringLiteral("Data file replaced at its name once the download was saved into it, by a file that holds it "
+                                     "too: %1")
+                          .arg(m_dataFile));
+            return result;
+        }
         Write_Log(QStringLiteral("Data file replaced at its name once the download was saved into it: %1").arg(m_dataFile));
         result.failure = SafeUpdateFailure::Obstacle;
         result.error = replacedError(m_dataFile);
@@ -847,8 +845,9 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         return fail(SafeUpdateFailure::NoDataFile, jet::makeError(jet::ErrorKind::FileNotFound, m_dataFile));
 
     const auto openForWriting = [&](jet::Error& error) {
-        return m_opened && m_opened->isOpen() ? std::move(m_opened)
-                                              : jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
+        return m_opened && m_opened->isOpen() && !m_opened->isReadOnly()
+                 ? std::move(m_opened)
+                 : jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
     };
     const auto openFailed = [&](const jet::Error& error) {
         return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Open, error);
@@ -866,16 +865,36 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     // In place, in one transaction, unless the file has gathered enough free space to be
     // compacted (where a copy can take its place), or cannot be written where it lies (a
     // write-protected file is replaced, as it always was).
+    // The caller's own connection (its search) holds the file it judged: the update writes or
+    // copies that file, or (where that connection can write nothing) makes sure that the file it
+    // opens is that very file. So a file put at the name since is never written, copied, or added
+    // to as though it were the file searched, and a copy is put in no file's place but that one's.
+    std::optional<struct stat> judged;
+    if (struct stat st {}; m_opened && m_opened->isOpen() && m_opened->heldFile(st))
+        judged = st;
+    const auto notJudged = [&](jet::Database& db) {
+        struct stat st {};
+        return judged && (!db.heldFile(st) || st.st_dev != judged->st_dev || st.st_ino != judged->st_ino);
+    };
+    const auto replacedSinceJudged = [&] {
+        Write_Log(QStringLiteral("Data file replaced at its name after its search, nothing saved: %1").arg(m_dataFile));
+        return fail(SafeUpdateFailure::Obstacle, replacedError(m_dataFile));
+    };
+    std::unique_ptr<jet::Database> source;
     const bool writable = m_inPlaceOnly || QFileInfo(m_dataFile).isWritable();
     if (writable) {
         jet::Error error;
         auto db = openForWriting(error);
         if (!db)
             return openFailed(error);
+        if (notJudged(*db))
+            return replacedSinceJudged();
         if (m_inPlaceOnly || !compactionDue(db->pageCount(), db->freePageCount()) || noSafePutWhere(*db))
             return inPlace(std::move(db));
+        source = std::move(db);
+    } else if (m_opened && m_opened->isOpen() && !m_opened->isReadOnly()) {
+        source = std::move(m_opened);
     }
-
     m_opened.reset();
 
     // 1. The compacted copy, beside the data file (same file system: the rename below is one
@@ -892,14 +911,16 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     // identity: the copy takes the place of that very file only, and its inode, held, is given to
     // no other file meanwhile.
     struct stat copied {};
-    std::unique_ptr<jet::Database> source;
     {
         jet::Error error;
-        source = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
+        if (!source)
+            source = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
         if (!source)
             return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Open, error);
         if (!source->heldFile(copied))
             return fail(SafeUpdateFailure::Open, jet::makeError(jet::ErrorKind::Io, m_dataFile));
+        if (notJudged(*source))
+            return replacedSinceJudged();
         if (!jet::exportDatabase(*source, replacement, m_password, error, &made))
             return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy
                         : error.kind == jet::ErrorKind::NotAFile ? SafeUpdateFailure::Obstacle
@@ -983,13 +1004,9 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         // A file system where no copy can take the file's place safely: a file that can be written
         // is saved in place, uncompacted, from now on; a write-protected one is refused.
         if (renameError.kind == jet::ErrorKind::NoSafePut && writable) {
-            noSafePutOn(copied.st_dev);
             Write_Log(QStringLiteral("No copy can take the place of %1 on its file system: saved in place").arg(m_dataFile));
             jet::removeIfStillThere(replacement, made);
-            source.reset();
-            jet::Error error;
-            auto db = openForWriting(error);
-            return db ? inPlace(std::move(db)) : openFailed(error);
+            return inPlace(std::move(source));
         }
         return fail(SafeUpdateFailure::Replace, renameError);
     }

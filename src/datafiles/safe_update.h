@@ -315,10 +315,11 @@ public:
     // Always in place, never by copy: for callers that compact on their own afterwards, so
     // that a failed compaction does not undo the save.
     void setInPlaceOnly(bool inPlaceOnly) { m_inPlaceOnly = inPlaceOnly; }
-    // A read-write connection to the data file that the caller opened beforehand (while it
-    // waited anyway), used for the update in place instead of opening the file again. Dropped
-    // unasked when an interrupted update's leftovers were found, since the data file may come
-    // back from them.
+    // A connection to the data file that the caller opened beforehand (while it waited anyway,
+    // its search): used for the update in place instead of opening the file again (where it may
+    // write), and by copy as the copy's source, or (read-only) as the witness that the file copied
+    // is the file the caller judged. Dropped unasked when an interrupted update's leftovers were
+    // found, since the data file may come back from them.
     void useConnection(std::unique_ptr<jet::Database> db);
 
     // Takes the data file's hold, runs recoverLeftovers() for this data file (and the
@@ -342,12 +343,20 @@ private:
     std::unique_ptr<jet::Database> m_opened;
 };
 
+
+// Whether the file standing at dataFile's name now holds the download: it opens as it lies with
+// the password, its table opens, and check (the save's own, SafeUpdate::setCheck) accepts it.
+// False where there is no check.
+bool nameHoldsDownload(const QString& dataFile, const QString& password, const QString& table, const SafeUpdate::Check& check);
+
 // Compacts dataFile, held, after a save that stored its download in place (jet::compactInPlace).
 // A compaction that fails only reclaims no space, logged: the download is in the file at the
 // name. Where the name led to another file by the time the copy was to take it, that file is left
-// as it is, and the result says that the file at the name does not hold the download
-// (Obstacle, FileReplaced, savedUnnamed) and where the file that holds it lies (keptAt).
-SafeUpdateResult compactAfterSave(const QString& dataFile, const QString& password);
+// as it is, and unless it holds the download too (holdsDownload, as nameHoldsDownload asks), the
+// result says that the file at the name does not hold it (Obstacle, FileReplaced, savedUnnamed)
+// and where the file that holds it lies (keptAt).
+SafeUpdateResult compactAfterSave(const QString& dataFile, const QString& password, const QString& table,
+                                  const SafeUpdate::Check& holdsDownload);
 
 // Deals with what interrupted updates of dataFile may have left (called under its hold, where
 // every such file belongs to a save that has ended): the working copy in "Temp", the compacted

@@ -15,6 +15,7 @@ std::atomic<bool> g_folderFlushFails{false};
 std::atomic<int> g_renameFlagsRefused{0};
 std::atomic<bool> g_hardLinksRefused{false};
 std::atomic<int> g_exchangeRefused{0};
+std::atomic<int> g_renameSeamChanges{0};
 std::atomic<bool> g_memoryCopyRefused{false};
 std::atomic<qint64> g_checkTimeBound{-1};
 
@@ -138,14 +139,27 @@ void setCompactionStepHook(CompactionStepHook hook)
     g_hasCompactionStepHook = bool(compactionStepHook());
 }
 
-void setRenameFlagsRefused(int err) { g_renameFlagsRefused = err; }
-void setExchangeRefused(int err) { g_exchangeRefused = err; }
-void setHardLinksRefused(bool refused) { g_hardLinksRefused = refused; }
+void setRenameFlagsRefused(int err)
+{
+    g_renameFlagsRefused = err;
+    ++g_renameSeamChanges;
+}
+void setExchangeRefused(int err)
+{
+    g_exchangeRefused = err;
+    ++g_renameSeamChanges;
+}
+void setHardLinksRefused(bool refused)
+{
+    g_hardLinksRefused = refused;
+    ++g_renameSeamChanges;
+}
 
 namespace detail {
 
 int renameFlagsRefused() { return g_renameFlagsRefused; }
 int exchangeRefused() { return g_exchangeRefused; }
+int renameSeamChanges() { return g_renameSeamChanges; }
 void compactionStep(CompactionStep step)
 {
     if (g_hasCompactionStepHook)

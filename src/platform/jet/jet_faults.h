@@ -134,6 +134,9 @@ void exchanging(const QString& name);
 int renameFlagsRefused();
 // The errno an exchange of two names is to fail with (0: none).
 int exchangeRefused();
+// How often the renames' and links' faults were set: what was learnt of a file system's renames
+// holds only until then.
+int renameSeamChanges();
 // A step of putting a copy in place was reached.
 void compactionStep(CompactionStep step);
 bool hardLinksRefused();

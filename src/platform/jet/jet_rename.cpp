@@ -4,11 +4,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +150,28 @@ int moveAside(const At& target, const struct stat& replaced, const At& aside)
     return removeIfNamed(target, replaced) ? 0 : EEXIST;
 }
 
+// The file systems (by device) on which no copy could be put safely, as learnt since the renames'
+// faults were last set.
+struct NoSafePutDevices {
+    std::mutex mutex;
+    int seamChanges = 0;
+    QSet<dev_t> devices;
+};
+NoSafePutDevices& noSafePutDevices()
+{
+    static NoSafePutDevices known;
+    return known;
+}
+void noSafePutFound(dev_t device)
+{
+    NoSafePutDevices& known = noSafePutDevices();
+    const std::lock_guard lock(known.mutex);
+    if (known.seamChanges != faults::detail::renameSeamChanges())
+        known.devices.clear();
+    known.seamChanges = faults::detail::renameSeamChanges();
+    known.devices.insert(device);
+}
+
 bool renameMadeEntryOver(const At& source, const struct stat& made, const At& target, const struct stat& replaced, const At& aside,
                          const QString& fromPath, const QString& toPath, Error& error)
 {
@@ -205,6 +229,7 @@ bool renameMadeEntryOver(const At& source, const struct stat& made, const At& ta
         return notReplaced();
     if (const int asideErr = moveAside(target, replaced, aside); asideErr != 0) {
         if (asideErr == ENOTSUP) {
+            noSafePutFound(replaced.st_dev);
             error = makeError(ErrorKind::NoSafePut, QStringLiteral("'%1' lies on a file system that can neither exchange two names nor "
                                                                    "move one without replacing: no copy was put in its place.")
                                                         .arg(toPath));
@@ -267,6 +292,13 @@ int flushMadeFile(const QString& path, const struct stat& made)
 bool renameMadeFileOver(const QString& fromPath, const struct stat& made, const QString& toPath, const struct stat& replaced, Error& error)
 {
     return renameMadeEntryOver(pathAt(fromPath), made, pathAt(toPath), replaced, pathAt(asidePathOf(toPath)), fromPath, toPath, error);
+}
+
+bool noSafePutOn(dev_t device)
+{
+    NoSafePutDevices& known = noSafePutDevices();
+    const std::lock_guard lock(known.mutex);
+    return known.seamChanges == faults::detail::renameSeamChanges() && known.devices.contains(device);
 }
 
 QString asidePathOf(const QString& path)

@@ -54,4 +54,9 @@ bool renameMadeFileOver(const QString& from, const struct stat& made, const QStr
 // takes its place, where the file system cannot exchange (".<name>.<pid>.aside").
 QString asidePathOf(const QString& path);
 
+// Whether renameMadeFileOver found, on the file system of that device, no way to put a copy in a
+// file's place but a rename that replaces (NoSafePut): a caller that may do without a copy
+// there (a file it can write in place) then makes none.
+bool noSafePutOn(dev_t device);
+
 } // namespace kalvix::jet

@@ -10,6 +10,7 @@
 #include "journal_recovery_fixture.h"
 
 #include "support/process_of.h"
+#include "support/rename_file_systems.h"
 
 // Inside the fixtures' namespace, not with a using-directive: the tests are built in batches of
 // several sources (a unity build), and one would reach the sources after it.
@@ -106,6 +107,59 @@ TEST_F(ReplacedWhileSaving, AFileRemovedFromItsNameIsNotMadeAgainByTheSave)
             EXPECT_EQ(Save_Multi_Data_File(readings()), -1);
             EXPECT_EQ(listed(listedAndOpened(folder() + "/")), listed({kIssued}));
         }
+}
+
+// Where the file system cannot exchange two names (a FUSE or network share), the save by copy
+// moves the logger file aside and puts its copy at the name only where nothing stands there: a
+// backup restored at the name at the last instant (the name free, just before the copy is put)
+// keeps it with every byte; the logger file itself is kept whole in Bad Files and the words say
+// where, never "Data Saved"; the download stays open, and saving it again stores it. Where the
+// share has no hard links either, no copy is put at all: the file, which can be written, is saved
+// in place. Each such share, as the moves' seam makes it.
+TEST_F(ReplacedWhileSaving, AFileArrivedAtTheLastInstantIsKeptWhereTheFileSystemCannotExchange)
+{
+    for (const test::RenameFileSystem& fs : test::kRenameFileSystems) {
+        if (fs.flagsRefused == 0 && fs.exchangeRefused == 0)
+            continue;
+        SCOPED_TRACE(fs.name);
+        const test::UseFileSystem onIt(fs);
+        ASSERT_NO_FATAL_FAILURE(restore());
+        QFile::remove(backup());
+        ASSERT_TRUE(QFile::copy(m_dataFile, backup()));
+        const QByteArray restored = readAll(backup());
+        const QByteArray original = readAll(m_dataFile);
+        setSafeUpdateCompactionShare(-1.0);
+        jet::faults::setExchangeHook([&](const QString& name) {
+            if (!QFileInfo::exists(name))
+                ASSERT_EQ(::rename(QFile::encodeName(backup()).constData(), QFile::encodeName(name).constData()), 0);
+        });
+        const int before = int(m_prompts.messages().size());
+        appConfig().Download_Saved = false;
+        const qint16 result = saveButtonIssued(kIssued);
+        jet::faults::setExchangeHook({});
+        setSafeUpdateCompactionShare(kCompactionShare);
+        const QString said = toldSince(before);
+        if (!fs.safePut()) {
+            EXPECT_EQ(result, -1) << said.toStdString();
+            EXPECT_EQ(listed(listedAndOpened(folder() + "/")), listed({45000.0, 45001.0, 45002.0, kIssued}));
+            continue;
+        }
+        const QString kept = folder() + "/Bad Files/" + QFileInfo(m_dataFile).fileName();
+        EXPECT_NE(result, -1);
+        EXPECT_FALSE(appConfig().Download_Saved);
+        EXPECT_TRUE(said.contains(replacedWhileSavedText(m_dataFile, false, kept))) << said.toStdString();
+        EXPECT_FALSE(said.contains(resText(862))) << said.toStdString();
+        EXPECT_EQ(readAll(m_dataFile), restored) << "the file put at the name keeps every byte";
+        EXPECT_EQ(readAll(kept), original) << "the logger file itself is kept whole";
+        const QString name = QFileInfo(m_dataFile).fileName();
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                  (QStringList{QStringLiteral(".") + name + QStringLiteral(".lock"), name}));
+
+        // Still open: saved again, into the file that now stands at the name.
+        EXPECT_EQ(Save_Multi_Data_File(readings()), -1);
+        EXPECT_TRUE(appConfig().Download_Saved);
+        EXPECT_EQ(listed(listedAndOpened(folder() + "/")), listed({45000.0, 45001.0, 45002.0, kIssued}));
+    }
 }
 
 TEST_F(ReplacedWhileSaving, AGroupMembersCopyPutAtTheOwnersNameGetsNothing)
