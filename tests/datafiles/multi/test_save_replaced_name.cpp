@@ -90,6 +90,27 @@ TEST_F(ReplacedWhileSaving, ABackupPutAtTheNameGetsNothingAndTheDownloadStaysOpe
         }
 }
 
+// A copy of the logger file taken once the download went into it (a sync tool's, say) put at its
+// name before the save ends: what stands at the name is looked at before anything is said of it,
+// and it holds the download, so the save is said done ("Data Saved"), in place and by copy.
+TEST_F(ReplacedWhileSaving, ACopyTakenAfterTheCommitThatHoldsTheDownloadIsSaidToHoldIt)
+{
+    for (const bool byCopy : {false, true})
+        for (const Step& step : {kSteps[4], kSteps[5]}) {
+            SCOPED_TRACE(std::string(byCopy ? "by copy" : "in place") + ", at step " + std::to_string(int(step.at)));
+            ASSERT_NO_FATAL_FAILURE(restore());
+            QFile::remove(backup());
+            const QString said = saveMeeting(step, byCopy, [&] {
+                ASSERT_TRUE(QFile::copy(m_dataFile, backup()));
+                ASSERT_EQ(::rename(QFile::encodeName(backup()).constData(), QFile::encodeName(m_dataFile).constData()), 0);
+            });
+            EXPECT_EQ(said.section(QLatin1Char('\n'), 0, 0), QStringLiteral("saved")) << said.toStdString();
+            EXPECT_TRUE(said.contains(resText(862))) << said.toStdString();
+            EXPECT_FALSE(said.contains(replacedWhileSavedText(m_dataFile, true))) << said.toStdString();
+            EXPECT_EQ(listed(listedAndOpened(folder() + "/")), listed({45000.0, 45001.0, 45002.0, kIssued}));
+        }
+}
+
 // The file removed from its name meanwhile: nothing is made at the name, the words say that the
 // logger file is no longer there, and the download, still open, goes into a new file.
 TEST_F(ReplacedWhileSaving, AFileRemovedFromItsNameIsNotMadeAgainByTheSave)
