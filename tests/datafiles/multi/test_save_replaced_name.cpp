@@ -12,6 +12,8 @@
 #include "support/process_of.h"
 #include "support/rename_file_systems.h"
 
+#include <algorithm>
+
 // Inside the fixtures' namespace, not with a using-directive: the tests are built in batches of
 // several sources (a unity build), and one would reach the sources after it.
 namespace kalvix::test::multi {
@@ -208,6 +210,49 @@ TEST_F(ReplacedWhileSaving, AGroupMembersCopyPutAtTheOwnersNameGetsNothing)
                 ASSERT_EQ(::lstat(name.constData(), &st), 0);
                 EXPECT_EQ(st.st_uid, test::kKnownUser) << "the member's own copy stands at the name";
             }
+    });
+}
+
+// The same where the file system cannot exchange: the member puts his copy at the owner's name at
+// the last instant, while the owner's file stands aside for the save's copy and its name is free.
+// His copy keeps the name; the owner's file is kept whole in Bad Files, and the owner is told so
+// and where, never "Data Saved".
+TEST_F(ReplacedWhileSaving, AGroupMembersCopyArrivedAtTheLastInstantIsKeptWhereTheFileSystemCannotExchange)
+{
+    const auto withoutExchange = std::find_if(std::begin(test::kRenameFileSystems), std::end(test::kRenameFileSystems),
+                                              [](const test::RenameFileSystem& fs) { return fs.exchangeRefused != 0; });
+    ASSERT_NE(withoutExchange, std::end(test::kRenameFileSystems));
+    KALVIX_AS_OTHER_USERS(m_dir.path(), [&] {
+        const QByteArray copy = QFile::encodeName(backup());
+        const QByteArray name = QFile::encodeName(m_dataFile);
+        const test::ProcessOf member(test::kKnownUser, kSharedGroup, [&](const QByteArray& what) {
+            if (what == "copy")
+                return QFile::copy(m_dataFile, backup());
+            return ::rename(copy.constData(), name.constData()) == 0;
+        });
+        const test::UseFileSystem onIt(*withoutExchange);
+        ASSERT_NO_FATAL_FAILURE(share(02770, test::kUnknownUser, 0664));
+        ASSERT_TRUE(member.ask("copy"));
+        const QByteArray members = readAll(backup());
+        const QByteArray owners = readAll(m_dataFile);
+        const QString said = as(test::kUnknownUser, [&] {
+            setSafeUpdateCompactionShare(-1.0);
+            jet::faults::setExchangeHook([&](const QString& at) {
+                if (!QFileInfo::exists(at))
+                    (void)member.ask("put");
+            });
+            appConfig().Download_Saved = false;
+            const qint16 result = saveButtonIssued(kIssued);
+            return QByteArray(result == -1 || appConfig().Download_Saved ? "saved" : "not saved");
+        });
+        const QString kept = folder() + "/Bad Files/" + QFileInfo(m_dataFile).fileName();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("not saved"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(replacedWhileSavedText(m_dataFile, false, kept))) << said.toStdString();
+        EXPECT_EQ(readAll(m_dataFile), members) << "the member's copy keeps the name and every byte";
+        EXPECT_EQ(readAll(kept), owners) << "the owner's file is kept whole";
+        struct stat st {};
+        ASSERT_EQ(::lstat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, test::kKnownUser);
     });
 }
 
