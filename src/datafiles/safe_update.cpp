@@ -862,9 +862,6 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         return toldAsItStands(db->stillNamed());
     };
 
-    // In place, in one transaction, unless the file has gathered enough free space to be
-    // compacted (where a copy can take its place), or cannot be written where it lies (a
-    // write-protected file is replaced, as it always was).
     // The caller's own connection (its search) holds the file it judged: the update writes or
     // copies that file, or (where that connection can write nothing) makes sure that the file it
     // opens is that very file. So a file put at the name since is never written, copied, or added
@@ -880,6 +877,9 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         Write_Log(QStringLiteral("Data file replaced at its name after its search, nothing saved: %1").arg(m_dataFile));
         return fail(SafeUpdateFailure::Obstacle, replacedError(m_dataFile));
     };
+    // In place, in one transaction, unless the file has gathered enough free space to be
+    // compacted (where a copy can take its place), or cannot be written where it lies (a
+    // write-protected file is replaced, as it always was).
     std::unique_ptr<jet::Database> source;
     const bool writable = m_inPlaceOnly || QFileInfo(m_dataFile).isWritable();
     if (writable) {

@@ -41,7 +41,21 @@ using namespace kalvix::jet::journalfixture;
 
 namespace {
 
-class SideFiles : public JournalFixture {};
+class SideFiles : public JournalFixture {
+protected:
+    // A reader of the file's three rows, in a read transaction: it holds the file's read lock until
+    // it commits.
+    std::unique_ptr<Database> readerHoldingItsLock()
+    {
+        Error e;
+        auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
+        EXPECT_TRUE(reader) << e.description.toStdString();
+        if (!reader || !reader->beginRead())
+            return nullptr;
+        EXPECT_EQ(reader->recordCount(QStringLiteral("Logger_Table")), 3);
+        return reader;
+    }
+};
 
 TEST_F(SideFiles, TheLockIsHeldOncePerFileAcrossThreadsAndProcesses)
 {
@@ -440,10 +454,8 @@ TEST_F(SideFiles, AnotherOpenOfTheFileEndedKeepsTheReadersLock)
 {
     const CommitterElsewhere elsewhere([&](Database& db) { addRow(db, 47000.0); return !HasFatalFailure(); }, m_file, m_password);
     Error e;
-    auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
-    ASSERT_TRUE(reader) << e.description.toStdString();
-    ASSERT_TRUE(reader->beginRead());
-    ASSERT_EQ(reader->recordCount(QStringLiteral("Logger_Table")), 3);
+    const auto reader = readerHoldingItsLock();
+    ASSERT_TRUE(reader);
     for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
         auto other = Database::open(m_file, m_password, mode, e);
         ASSERT_TRUE(other) << e.description.toStdString();
@@ -462,13 +474,11 @@ TEST_F(SideFiles, AnotherOpenOfTheFileEndedKeepsTheReadersLock)
 TEST_F(SideFiles, ACompactionThatFailsKeepsTheReadersLock)
 {
     const CommitterElsewhere elsewhere([&](Database& db) { addRow(db, 47000.0); return !HasFatalFailure(); }, m_file, m_password);
-    Error e;
-    auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
-    ASSERT_TRUE(reader) << e.description.toStdString();
-    ASSERT_TRUE(reader->beginRead());
-    ASSERT_EQ(reader->recordCount(QStringLiteral("Logger_Table")), 3);
+    const auto reader = readerHoldingItsLock();
+    ASSERT_TRUE(reader);
     {
-        faults::ScopedWriteBudget full(0);
+        Error e;
+        const faults::ScopedWriteBudget full(0);
         EXPECT_FALSE(compactInPlace(m_file, m_password, e));
         EXPECT_EQ(e.kind, ErrorKind::DiskFull) << e.description.toStdString();
     }

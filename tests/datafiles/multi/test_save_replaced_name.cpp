@@ -210,26 +210,15 @@ TEST_F(ReplacedWhileSaving, AGroupMembersCopyPutAtTheOwnersNameGetsNothing)
                 ASSERT_EQ(::lstat(name.constData(), &st), 0);
                 EXPECT_EQ(st.st_uid, test::kKnownUser) << "the member's own copy stands at the name";
             }
-    });
-}
 
-// The same where the file system cannot exchange: the member puts his copy at the owner's name at
-// the last instant, while the owner's file stands aside for the save's copy and its name is free.
-// His copy keeps the name; the owner's file is kept whole in Bad Files, and the owner is told so
-// and where, never "Data Saved".
-TEST_F(ReplacedWhileSaving, AGroupMembersCopyArrivedAtTheLastInstantIsKeptWhereTheFileSystemCannotExchange)
-{
-    const auto withoutExchange = std::find_if(std::begin(test::kRenameFileSystems), std::end(test::kRenameFileSystems),
-                                              [](const test::RenameFileSystem& fs) { return fs.exchangeRefused != 0; });
-    ASSERT_NE(withoutExchange, std::end(test::kRenameFileSystems));
-    KALVIX_AS_OTHER_USERS(m_dir.path(), [&] {
-        const QByteArray copy = QFile::encodeName(backup());
-        const QByteArray name = QFile::encodeName(m_dataFile);
-        const test::ProcessOf member(test::kKnownUser, kSharedGroup, [&](const QByteArray& what) {
-            if (what == "copy")
-                return QFile::copy(m_dataFile, backup());
-            return ::rename(copy.constData(), name.constData()) == 0;
-        });
+        // The same where the file system cannot exchange, the member putting his copy at the
+        // owner's name at the last instant, while the owner's file stands aside for the save's
+        // copy and its name is free: his copy keeps the name; the owner's file is kept whole in
+        // Bad Files, and the owner is told so and where, never "Data Saved".
+        SCOPED_TRACE("by copy where the file system cannot exchange, at the last instant");
+        const auto withoutExchange = std::find_if(std::begin(test::kRenameFileSystems), std::end(test::kRenameFileSystems),
+                                                  [](const test::RenameFileSystem& fs) { return fs.exchangeRefused != 0; });
+        ASSERT_NE(withoutExchange, std::end(test::kRenameFileSystems));
         const test::UseFileSystem onIt(*withoutExchange);
         ASSERT_NO_FATAL_FAILURE(share(02770, test::kUnknownUser, 0664));
         ASSERT_TRUE(member.ask("copy"));

@@ -3,7 +3,7 @@
 // still open, in words that say what happened, never an error's bare number; a file at the logger
 // file's name that is no logger file (a second name of the user's notes) is called what it is
 // and left as it is. Without /proc too (a mount namespace of the test's own).
-#include "single_trace_fixture.h"
+#include "single_trace_crash_fixture.h"
 
 #include "platform/jet/jet_faults.h"
 #include "support/own_namespaces.h"
@@ -17,32 +17,14 @@ using namespace kalvix::test::singletrace;
 
 namespace {
 
-class SingleTraceRefusals : public SingleTraceFile {
+// The file of three downloads the crash tests save into.
+class SingleTraceRefusals : public SingleTraceCrash {
 protected:
-    static constexpr int kType = 16;
-
-    void SetUp() override
-    {
-        SingleTraceFile::SetUp();
-        for (int i = 0; i < 3; ++i) {
-            makeDownload(kType, 46300.0 + i, 100);
-            ASSERT_TRUE(save());
-        }
-        m_path = pathOf(kType);
-        m_backup = dir.path() + QStringLiteral("/backup.sdb");
-        ASSERT_TRUE(QFile::copy(m_path, m_backup));
-    }
     void TearDown() override
     {
         jet::faults::setWriteBudget(-1);
         jet::faults::setDatabaseFlushFails(QString(), 0);
-        SingleTraceFile::TearDown();
-    }
-    void restore()
-    {
-        QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::WriteOwner);
-        QFile::remove(m_path);
-        ASSERT_TRUE(QFile::copy(m_backup, m_path));
+        SingleTraceCrash::TearDown();
     }
     // The end of every refused save's one box.
     static QString stillOpen() { return saveRefusedText(QStringLiteral("x")).mid(1); }
@@ -53,9 +35,6 @@ protected:
         saved = save();
         return prompts.messageTexts().mid(before);
     }
-
-    QString m_path;
-    QString m_backup;
 };
 
 TEST_F(SingleTraceRefusals, EveryFailedSaveSaysInOneBoxThatTheDownloadIsStillOpen)
