@@ -263,17 +263,16 @@ QString secondNameAtDataFileText(const jet::Error& error, const QString& dataFil
                              : Language_Text_Or("DATA_FILE", "SECOND_NAME_ASK",
                                                 "Ask its owner or an administrator to remove this name (the file keeps its other "
                                                 "name).");
+    const QString what = Language_Text_Or("DATA_FILE", "SECOND_NAME_WHAT", "It may be a second name of another file, such as a document.");
     if (save)
         return Language_Text_Or("DATA_FILE", "SAVE_ONTO_SECOND_NAME",
-                                "Nothing was saved: what stands at the logger file's name is no logger file that can be read, "
-                                "and it has another name too (a hard link): it may be a second name of another file, such as a "
-                                "document. It was left as it is:")
-             + named + advice;
+                                "Nothing was saved: what stands at the logger file's name does not read as a logger file, and it "
+                                "has another name too (a hard link). It was left as it is:")
+             + named + what + QLatin1Char(' ') + advice;
     return Language_Text_Or("DATA_FILE", "OPEN_SECOND_NAME",
-                            "The logger file was not opened: what stands at its name is no logger file that can be read, and it "
-                            "has another name too (a hard link): it may be a second name of another file, such as a document. It "
-                            "was left as it is:")
-         + named + advice;
+                            "The logger file was not opened: what stands at its name does not read as a logger file, and it has "
+                            "another name too (a hard link). It was left as it is:")
+         + named + what + QLatin1Char(' ') + advice;
 }
 
 QString openReadErrorText(const QString& dataFile)
@@ -913,17 +912,19 @@ QString dataFileErrorReason(const jet::Error& error)
         return Language_Text_Or("DATA_FILE", "REASON_REPLACED", "The logger file was replaced by another file while it was open.");
     case jet::ErrorKind::DuplicateKey:
         return Language_Text_Or("DATA_FILE", "REASON_DUPLICATE",
-                                "The logger file holds this download already (another save or program may have stored it "
-                                "meanwhile), so it was not added again. Open the logger file's records to see what it holds.");
+                                "The logger file holds this download already (stored meanwhile by another save or program), so it "
+                                "was not added again. Open the logger file's records to see what it holds.");
     case jet::ErrorKind::TooManyFiles:
         return Language_Text_Or("DATA_FILE", "REASON_TOO_MANY_FILES",
                                 "This program (or the computer) has as many files open as it may: close some programs, then "
                                 "try again.");
     case jet::ErrorKind::NoSafePut:
         return Language_Text_Or("DATA_FILE", "REASON_NO_SAFE_PUT",
-                                "The logger file cannot be written where it lies, and the file system it lies on (a network "
-                                "share) cannot put a new copy in its place without putting at risk a file another program puts "
-                                "there. Keep the logger files on a local disk, or have the logger file made writable for you.");
+                                "The logger file cannot be written where it lies, and the network share it lies on cannot put a "
+                                "new copy in its place without risk to a file another program puts there.")
+             + QLatin1Char(' ')
+             + Language_Text_Or("DATA_FILE", "NO_SAFE_PUT_ADVICE",
+                                "Keep the logger files on a local disk, or have the logger file made writable for you.");
     case jet::ErrorKind::NoDescriptorPaths:
         return Language_Text_Or("DATA_FILE", "REASON_NO_PROC",
                                 "Logger files are read and written through the system's /proc file system, which is missing "
@@ -932,8 +933,10 @@ QString dataFileErrorReason(const jet::Error& error)
         // What the engine said goes to the log, with its number.
         return Language_Text_Or("DATA_FILE", "REASON_UNFORESEEN",
                                 "The work on the logger file stopped for a reason this program did not foresee (the program's "
-                                "log tells it). Nothing was changed: try again, and if it happens again, keep a copy of the "
-                                "logger file and ask for help.");
+                                "log tells it). Nothing was changed.")
+             + QLatin1Char(' ')
+             + Language_Text_Or("DATA_FILE", "UNFORESEEN_ADVICE",
+                                "Try again; if it happens again, keep a copy of the logger file and ask for help.");
     }
 }
 
