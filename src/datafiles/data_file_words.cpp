@@ -245,6 +245,36 @@ QString notAFileAdvice(const QString& path)
                                               "Ask its owner or an administrator to rename it or move it elsewhere, then save again.");
 }
 
+// A file at the logger file's name that does not read as one (no password of the program's opens
+// it, or it is malformed) and has another name too: as likely a second name of another file (a
+// document linked there) as a logger file, so it is never called damaged nor offered for
+// deletion; "" for any other file or error. save: the words of a save, else of an open.
+QString secondNameAtDataFileText(const jet::Error& error, const QString& dataFile, bool save)
+{
+    const bool unreadable = error.kind == jet::ErrorKind::Damaged || error.kind == jet::ErrorKind::BadPassword
+                         || error.kind == jet::ErrorKind::NoSuchTable;
+    if (!unreadable || !secondNameAt(dataFile).linked)
+        return QString();
+    const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile) + ownerOf(dataFile) + QStringLiteral("\n\n");
+    const QString advice = mayRemove(dataFile)
+                             ? Language_Text_Or("DATA_FILE", "SECOND_NAME_REMOVE",
+                                                "Remove this name (the file keeps its other name); if it is a logger file of yours "
+                                                "that a backup linked here, restore it from that backup.")
+                             : Language_Text_Or("DATA_FILE", "SECOND_NAME_ASK",
+                                                "Ask its owner or an administrator to remove this name (the file keeps its other "
+                                                "name).");
+    const QString what = Language_Text_Or("DATA_FILE", "SECOND_NAME_WHAT", "It may be a second name of another file, such as a document.");
+    if (save)
+        return Language_Text_Or("DATA_FILE", "SAVE_ONTO_SECOND_NAME",
+                                "Nothing was saved: what stands at the logger file's name does not read as a logger file, and it "
+                                "has another name too (a hard link). It was left as it is:")
+             + named + what + QLatin1Char(' ') + advice;
+    return Language_Text_Or("DATA_FILE", "OPEN_SECOND_NAME",
+                            "The logger file was not opened: what stands at its name does not read as a logger file, and it has "
+                            "another name too (a hard link). It was left as it is:")
+         + named + what + QLatin1Char(' ') + advice;
+}
+
 QString openReadErrorText(const QString& dataFile)
 {
     return Language_Text_Or("DATA_FILE", "OPEN_READ_ERROR",
@@ -343,7 +373,7 @@ QString stillOpenSaveAgainText()
 
 } // namespace
 
-QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed)
+QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed, const QString& keptAt)
 {
     // As things stand when the words are made: another file at the name, or none at all.
     struct stat st {};
@@ -356,9 +386,14 @@ QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed)
                + (savedUnnamed ? Language_Text_Or("DATA_FILE", "SAVED_NOT_AT_NAME", "The file now at its name does not hold the download.")
                                : Language_Text_Or("DATA_FILE", "SAVE_REPLACED",
                                                   "Nothing was saved, and the file now at its name was left as it is."));
-    return words + QLatin1Char(' ')
-         + stillOpenSaveAgainText() + QStringLiteral("\n\n")
-         + QDir::toNativeSeparators(dataFile);
+    if (!keptAt.isEmpty())
+        words += QLatin1Char(' ')
+               + Language_Text_Or("DATA_FILE", "KEPT_SET_ASIDE",
+                                  "The logger file itself was kept whole, and lies here:")
+               + QStringLiteral("\n") + QDir::toNativeSeparators(keptAt) + QStringLiteral("\n\n");
+    else
+        words += QLatin1Char(' ');
+    return words + stillOpenSaveAgainText() + QStringLiteral("\n\n") + QDir::toNativeSeparators(dataFile);
 }
 
 QString saveSurroundingsText(const SafeUpdateResult& result)
@@ -381,7 +416,7 @@ QString saveSurroundingsText(const SafeUpdateResult& result)
                                 "try again in a moment.");
     case SafeUpdateFailure::Obstacle:
         if (result.error.kind == jet::ErrorKind::FileReplaced)
-            return replacedWhileSavedText(result.obstacle, result.savedUnnamed);
+            return replacedWhileSavedText(result.obstacle, result.savedUnnamed, result.keptAt);
         if (const QString words = journalFailureText(result.error, result.obstacle); !words.isEmpty())
             return words;
         // A disk error looking at a path of the save is no obstacle to remove.
@@ -562,6 +597,8 @@ QString saveOpenFailureText(const jet::Error& error, const QString& dataFile)
     if (standingAt(dataFile) == Standing::Link
         || (error.kind == jet::ErrorKind::NotAFile && (obstaclePathOf(error).isEmpty() || samePath(obstaclePathOf(error), dataFile))))
         return saveAtDataFileNameText(dataFile);
+    if (const QString words = secondNameAtDataFileText(error, dataFile, true); !words.isEmpty())
+        return words;
     if (error.kind == jet::ErrorKind::NoDescriptorPaths)
         return Language_Text_Or("DATA_FILE", "NO_DESCRIPTOR_PATHS_SAVE",
                                 "Nothing was saved: logger files are read and written through the system's /proc file system, "
@@ -817,6 +854,8 @@ QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile
 {
     if (const QString words = dataFileOpenFailureText(error, dataFile); !words.isEmpty())
         return words;
+    if (const QString words = secondNameAtDataFileText(error, dataFile, false); !words.isEmpty())
+        return words;
     // No password of the program's opens it: the caller's own words say so.
     if (error.ok() || error.kind == jet::ErrorKind::BadPassword)
         return QString();
@@ -871,14 +910,33 @@ QString dataFileErrorReason(const jet::Error& error)
         return Language_Text_Or("DATA_FILE", "REASON_GONE", "The logger file is no longer there.");
     case jet::ErrorKind::FileReplaced:
         return Language_Text_Or("DATA_FILE", "REASON_REPLACED", "The logger file was replaced by another file while it was open.");
+    case jet::ErrorKind::DuplicateKey:
+        return Language_Text_Or("DATA_FILE", "REASON_DUPLICATE",
+                                "The logger file holds this download already (stored meanwhile by another save or program), so it "
+                                "was not added again. Open the logger file's records to see what it holds.");
+    case jet::ErrorKind::TooManyFiles:
+        return Language_Text_Or("DATA_FILE", "REASON_TOO_MANY_FILES",
+                                "This program (or the computer) has as many files open as it may: close some programs, then "
+                                "try again.");
+    case jet::ErrorKind::NoSafePut:
+        return Language_Text_Or("DATA_FILE", "REASON_NO_SAFE_PUT",
+                                "The logger file cannot be written where it lies, and the network share it lies on cannot put a "
+                                "new copy in its place without risk to a file another program puts there.")
+             + QLatin1Char(' ')
+             + Language_Text_Or("DATA_FILE", "NO_SAFE_PUT_ADVICE",
+                                "Keep the logger files on a local disk, or have the logger file made writable for you.");
     case jet::ErrorKind::NoDescriptorPaths:
         return Language_Text_Or("DATA_FILE", "REASON_NO_PROC",
                                 "Logger files are read and written through the system's /proc file system, which is missing "
                                 "here: ask your administrator to mount it (mount -t proc proc /proc).");
     default:
-        // What the engine said goes to the log; the number lets it be found there.
-        return Language_Text_Or("DATA_FILE", "REASON_UNEXPECTED", "An unexpected error (number %1) stopped the work on the logger file.")
-            .arg(error.number);
+        // What the engine said goes to the log, with its number.
+        return Language_Text_Or("DATA_FILE", "REASON_UNFORESEEN",
+                                "The work on the logger file stopped for a reason this program did not foresee (the program's "
+                                "log tells it). Nothing was changed.")
+             + QLatin1Char(' ')
+             + Language_Text_Or("DATA_FILE", "UNFORESEEN_ADVICE",
+                                "Try again; if it happens again, keep a copy of the logger file and ask for help.");
     }
 }
 

@@ -136,7 +136,7 @@ class LeftoverNames {
 public:
     explicit LeftoverNames(const QString& dataFileName)
         : m_prefix(QStringLiteral(".") + dataFileName + QLatin1Char('.')),
-          m_pattern(QStringLiteral("^\\.{1,2}%1\\.(?:[0-9a-z]+\\.)?(?:new|compacting|creating)(?:-journal|\\.journal-mark|\\.lock)?(?:\\.\\d+)?$")
+          m_pattern(QStringLiteral("^\\.{1,2}%1\\.(?:[0-9a-z]+\\.)?(?:new|compacting|creating|aside)(?:-journal|\\.journal-mark|\\.lock)?(?:\\.\\d+)?$")
                         .arg(QRegularExpression::escape(dataFileName)))
     {
     }
@@ -152,11 +152,26 @@ public:
     // A new file being made (with its journal and marker): it never holds a download until it
     // has its name.
     static bool isMaking(const QString& fileName) { return fileName.contains(QLatin1String(".creating")); }
+    // A data file set aside while a copy was to take its place: it is kept.
+    static bool isSetAside(const QString& fileName) { return fileName.endsWith(QLatin1String(".aside")); }
 
 private:
     QString m_prefix;
     QRegularExpression m_pattern;
 };
+
+// The file set aside at a hidden name while a copy was to take the data file's place (it is
+// `file` where given), moved into Bad Files under the data file's name: where it lies then, or
+// its hidden name where it could not be moved; "" where no such file lies there.
+QString keepSetAside(const QString& dataFile, const QString& aside, const struct stat* file = nullptr)
+{
+    if (file ? !namesFile(aside, *file) : jet::sidePathAt(aside) != jet::SidePath::File)
+        return QString();
+    const QString moved = moveToFolder(aside, badFilesFolderOf(dataFile), QFileInfo(dataFile).fileName());
+    Write_Log(QStringLiteral("Data file set aside while a copy was to take its place kept: %1 -> %2")
+                  .arg(aside, moved.isEmpty() ? QStringLiteral("(failed)") : moved));
+    return moved.isEmpty() ? aside : moved;
+}
 
 // Every regular file in folder whose name marks it as a leftover of those saves.
 QFileInfoList leftoverFilesIn(const QString& folder, const LeftoverNames& names)
@@ -581,6 +596,11 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
                 continue;
             }
         }
+        if (LeftoverNames::isSetAside(QFileInfo(f).fileName()) && dataSound) {
+            if (!keepSetAside(dataFile, f).isEmpty())
+                ++handled;
+            continue;
+        }
         if (f == workingCopy || !dataSound) {
             // The working copy of an older version of the update is kept, as that version did; so is
             // every copy while the data file is not sound (it may hold what can be rescued).
@@ -604,6 +624,46 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
             remove(f.absoluteFilePath());
     }
     return handled;
+}
+
+namespace {
+
+// A file system on which no copy can take a file's place safely (jet::noSafePutOn): a save of a
+// writable file there goes in place rather than make a copy that cannot be put.
+bool noSafePutWhere(jet::Database& db)
+{
+    struct stat st {};
+    return db.heldFile(st) && jet::noSafePutOn(st.st_dev);
+}
+
+} // namespace
+
+bool nameHoldsDownload(const QString& dataFile, const QString& password, const QString& table, const SafeUpdate::Check& check)
+{
+    jet::Error error;
+    auto db = check ? jet::Database::openAsItLies(dataFile, password, error) : nullptr;
+    return db && db->openTable(table) && check(*db);
+}
+
+SafeUpdateResult compactAfterSave(const QString& dataFile, const QString& password, const QString& table,
+                                  const SafeUpdate::Check& holdsDownload)
+{
+    if (struct stat st {}; ::stat(QFile::encodeName(dataFile).constData(), &st) == 0 && jet::noSafePutOn(st.st_dev))
+        return {};
+    SafeUpdateResult result;
+    jet::Error error;
+    struct stat held {};
+    if (jet::compactInPlace(dataFile, password, error, true, &held))
+        return result;
+    Write_Log(QStringLiteral("Compacting %1 failed: %2").arg(dataFile, error.description));
+    if (error.kind != jet::ErrorKind::FileReplaced || nameHoldsDownload(dataFile, password, table, holdsDownload))
+        return result;
+    result.failure = SafeUpdateFailure::Obstacle;
+    result.error = replacedError(dataFile);
+    result.obstacle = dataFile;
+    result.savedUnnamed = true;
+    result.keptAt = keepSetAside(dataFile, jet::asidePathOf(dataFile), &held);
+    return result;
 }
 
 namespace {
@@ -714,6 +774,8 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     SafeUpdateResult result;
     const QString replacement = replacementPath(m_dataFile);
     std::future<bool> flushed;
+    // The copy, once made (its identity).
+    struct stat made {};
     const auto fail = [&](SafeUpdateFailure where, const jet::Error& error = {}) {
         if (flushed.valid())
             flushed.wait();
@@ -733,8 +795,11 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         result.error = error;
         // The user knows the data file, not the hidden copy it was being updated through.
         result.error.description.replace(replacement, m_dataFile);
-        // The data file is untouched; what this update made from it is of no further use.
-        for (const QString& f : {replacement, journalOf(replacement), jet::journalMarkPathOf(replacement)})
+        // The data file is untouched; what this update made from it is of no further use. The
+        // copy goes only while its name leads to it: a file put there since stays.
+        if (made.st_ino != 0)
+            jet::removeIfStillThere(replacement, made);
+        for (const QString& f : {journalOf(replacement), jet::journalMarkPathOf(replacement)})
             if (jet::sidePathAt(f) == jet::SidePath::File)
                 removeFile(f);
         config.Database_Busy = false;
@@ -745,6 +810,14 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     const auto toldAsItStands = [&](bool stillNamed) {
         if (stillNamed)
             return result;
+        // A copy of the file taken after the save (put at the name by a sync tool, say) holds the
+        // download as well: what stands there is looked at before anything is said of it.
+        if (nameHoldsDownload(m_dataFile, m_password, m_table, m_check)) {
+            Write_Log(QStringLiteral("Data file replaced at its name once the download was saved into it, by a file that holds it "
+                                     "too: %1")
+                          .arg(m_dataFile));
+            return result;
+        }
         Write_Log(QStringLiteral("Data file replaced at its name once the download was saved into it: %1").arg(m_dataFile));
         result.failure = SafeUpdateFailure::Obstacle;
         result.error = replacedError(m_dataFile);
@@ -771,28 +844,57 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     if (!QFile::exists(m_dataFile))
         return fail(SafeUpdateFailure::NoDataFile, jet::makeError(jet::ErrorKind::FileNotFound, m_dataFile));
 
-    // In place, in one transaction, unless the file has gathered enough free space to be
-    // compacted, or cannot be written where it lies (a write-protected file is replaced, as
-    // it always was).
-    if (m_inPlaceOnly || QFileInfo(m_dataFile).isWritable()) {
-        jet::Error error;
-        auto db = m_opened && m_opened->isOpen() ? std::move(m_opened)
-                                                 : jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
-        if (!db)
-            return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Open, error);
-        const qint64 pages = db->pageCount();
-        const qint64 freePages = db->freePageCount();
-        if (m_inPlaceOnly || !compactionDue(pages, freePages)) {
-            runInPlace(*db, edit, result);
-            if (!result.ok()) {
-                db.reset();
-                return fail(result.failure, result.error);
-            }
-            cleanUp();
-            return toldAsItStands(db->stillNamed());
+    const auto openForWriting = [&](jet::Error& error) {
+        return m_opened && m_opened->isOpen() && !m_opened->isReadOnly()
+                 ? std::move(m_opened)
+                 : jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
+    };
+    const auto openFailed = [&](const jet::Error& error) {
+        return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Open, error);
+    };
+    const auto inPlace = [&](std::unique_ptr<jet::Database> db) {
+        runInPlace(*db, edit, result);
+        if (!result.ok()) {
+            db.reset();
+            return fail(result.failure, result.error);
         }
-    }
+        cleanUp();
+        return toldAsItStands(db->stillNamed());
+    };
 
+    // The caller's own connection (its search) holds the file it judged: the update writes or
+    // copies that file, or (where that connection can write nothing) makes sure that the file it
+    // opens is that very file. So a file put at the name since is never written, copied, or added
+    // to as though it were the file searched, and a copy is put in no file's place but that one's.
+    std::optional<struct stat> judged;
+    if (struct stat st {}; m_opened && m_opened->isOpen() && m_opened->heldFile(st))
+        judged = st;
+    const auto notJudged = [&](jet::Database& db) {
+        struct stat st {};
+        return judged && (!db.heldFile(st) || st.st_dev != judged->st_dev || st.st_ino != judged->st_ino);
+    };
+    const auto replacedSinceJudged = [&] {
+        Write_Log(QStringLiteral("Data file replaced at its name after its search, nothing saved: %1").arg(m_dataFile));
+        return fail(SafeUpdateFailure::Obstacle, replacedError(m_dataFile));
+    };
+    // In place, in one transaction, unless the file has gathered enough free space to be
+    // compacted (where a copy can take its place), or cannot be written where it lies (a
+    // write-protected file is replaced, as it always was).
+    std::unique_ptr<jet::Database> source;
+    const bool writable = m_inPlaceOnly || QFileInfo(m_dataFile).isWritable();
+    if (writable) {
+        jet::Error error;
+        auto db = openForWriting(error);
+        if (!db)
+            return openFailed(error);
+        if (notJudged(*db))
+            return replacedSinceJudged();
+        if (m_inPlaceOnly || !compactionDue(db->pageCount(), db->freePageCount()) || noSafePutWhere(*db))
+            return inPlace(std::move(db));
+        source = std::move(db);
+    } else if (m_opened && m_opened->isOpen() && !m_opened->isReadOnly()) {
+        source = std::move(m_opened);
+    }
     m_opened.reset();
 
     // 1. The compacted copy, beside the data file (same file system: the rename below is one
@@ -805,19 +907,20 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     removeFile(replacement);
     removeFile(journalOf(replacement));
     Write_Log(QStringLiteral("Make compacted copy: Original= %1 , Copy= %2").arg(m_dataFile, replacement));
-    struct stat made {};
     // The file copied is held (the source's connection, kept to the end) and known by its
     // identity: the copy takes the place of that very file only, and its inode, held, is given to
     // no other file meanwhile.
     struct stat copied {};
-    std::unique_ptr<jet::Database> source;
     {
         jet::Error error;
-        source = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
+        if (!source)
+            source = jet::Database::open(m_dataFile, m_password, jet::OpenMode::ReadWrite, error);
         if (!source)
             return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy : SafeUpdateFailure::Open, error);
         if (!source->heldFile(copied))
             return fail(SafeUpdateFailure::Open, jet::makeError(jet::ErrorKind::Io, m_dataFile));
+        if (notJudged(*source))
+            return replacedSinceJudged();
         if (!jet::exportDatabase(*source, replacement, m_password, error, &made))
             return fail(error.kind == jet::ErrorKind::FileInUse ? SafeUpdateFailure::Busy
                         : error.kind == jet::ErrorKind::NotAFile ? SafeUpdateFailure::Obstacle
@@ -888,18 +991,25 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
     // save holds the data file meanwhile (the hold), so no commit of another connection can go
     // into the file being replaced; anything else put at its name meanwhile stays there.
     Write_Log(QStringLiteral("Updated temp dB tested ok, now overwrite original"));
-    // The mode is the file copied's own, asked of the file held, never of whatever the name
-    // leads to now.
-    struct stat held {};
-    const int mode = source->heldFile(held) ? int(held.st_mode & 07777) : -1;
+    // The copy takes the mode of the file copied, asked of the file held (never of whatever the
+    // name leads to now), before it takes its name: a crash after the rename leaves it so.
+    if (struct stat held {}; source->heldFile(held))
+        fileModes::set(replacement, mode_t(held.st_mode & 07777) | S_IRUSR, &made);
     if (jet::Error renameError; !jet::renameMadeFileOver(replacement, made, m_dataFile, copied, renameError)) {
         Write_Log(QStringLiteral("Unable to replace original file , err=%1").arg(renameError.description));
+        // Another file took the name while the file copied stood aside: both are kept.
+        result.keptAt = keepSetAside(m_dataFile, jet::asidePathOf(m_dataFile), &copied);
         if (renameError.kind == jet::ErrorKind::NotAFile)
             return notTheCopy();
+        // A file system where no copy can take the file's place safely: a file that can be written
+        // is saved in place, uncompacted, from now on; a write-protected one is refused.
+        if (renameError.kind == jet::ErrorKind::NoSafePut && writable) {
+            Write_Log(QStringLiteral("No copy can take the place of %1 on its file system: saved in place").arg(m_dataFile));
+            jet::removeIfStillThere(replacement, made);
+            return inPlace(std::move(source));
+        }
         return fail(SafeUpdateFailure::Replace, renameError);
     }
-    if (mode >= 0)
-        fileModes::set(m_dataFile, mode_t(mode) | S_IRUSR, &made);
     // The rename survives a power cut only once the folder is flushed: tried twice before the
     // download counts as safely stored.
     const QString folder = QFileInfo(m_dataFile).absolutePath();

@@ -118,6 +118,10 @@ struct SafeUpdateResult {
     // Obstacle (FileReplaced): the download went into the file the update held, but by the time
     // the update ended another file stood at the name, which does not hold it.
     bool savedUnnamed = false;
+    // Obstacle (FileReplaced), where the file system cannot exchange and another file took the
+    // name while the file the update held stood aside: where that file lies now (moved into Bad
+    // Files, or at its hidden name where it could not be), whole.
+    QString keptAt;
     bool ok() const { return failure == SafeUpdateFailure::None; }
 };
 
@@ -195,8 +199,9 @@ QString saveSurroundingsText(const SafeUpdateResult& result);
 // copied or held (a backup restored there meanwhile, say): that the file was replaced, and that
 // nothing was saved (the file at the name left as it is) or, where the download went into the
 // file held before the name changed (savedUnnamed), that the file at the name does not hold it;
-// either way that the download is still open, to save again.
-QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed);
+// either way that the download is still open, to save again; and where the file held was kept
+// elsewhere (keptAt), where it lies.
+QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed, const QString& keptAt = {});
 // The words for a data file that could not be held for a save (DataFileHold::failure()): those
 // of its surroundings, else that the save failed, why, and the path it failed at.
 QString holdFailureText(const SafeUpdateResult& failure);
@@ -310,10 +315,11 @@ public:
     // Always in place, never by copy: for callers that compact on their own afterwards, so
     // that a failed compaction does not undo the save.
     void setInPlaceOnly(bool inPlaceOnly) { m_inPlaceOnly = inPlaceOnly; }
-    // A read-write connection to the data file that the caller opened beforehand (while it
-    // waited anyway), used for the update in place instead of opening the file again. Dropped
-    // unasked when an interrupted update's leftovers were found, since the data file may come
-    // back from them.
+    // A connection to the data file that the caller opened beforehand (while it waited anyway,
+    // its search): used for the update in place instead of opening the file again (where it may
+    // write), and by copy as the copy's source, or (read-only) as the witness that the file copied
+    // is the file the caller judged. Dropped unasked when an interrupted update's leftovers were
+    // found, since the data file may come back from them.
     void useConnection(std::unique_ptr<jet::Database> db);
 
     // Takes the data file's hold, runs recoverLeftovers() for this data file (and the
@@ -337,14 +343,31 @@ private:
     std::unique_ptr<jet::Database> m_opened;
 };
 
+
+// Whether the file standing at dataFile's name now holds the download: it opens as it lies with
+// the password, its table opens, and check (the save's own, SafeUpdate::setCheck) accepts it.
+// False where there is no check.
+bool nameHoldsDownload(const QString& dataFile, const QString& password, const QString& table, const SafeUpdate::Check& check);
+
+// Compacts dataFile, held, after a save that stored its download in place (jet::compactInPlace).
+// A compaction that fails only reclaims no space, logged: the download is in the file at the
+// name. Where the name led to another file by the time the copy was to take it, that file is left
+// as it is, and unless it holds the download too (holdsDownload, as nameHoldsDownload asks), the
+// result says that the file at the name does not hold it (Obstacle, FileReplaced, savedUnnamed)
+// and where the file that holds it lies (keptAt).
+SafeUpdateResult compactAfterSave(const QString& dataFile, const QString& password, const QString& table,
+                                  const SafeUpdate::Check& holdsDownload);
+
 // Deals with what interrupted updates of dataFile may have left (called under its hold, where
 // every such file belongs to a save that has ended): the working copy in "Temp", the compacted
 // replacements and compactions of any process, with their journals and markers. When the data
 // file is missing or fails its checks and a leftover passes them, the leftover becomes the data
 // file again (the damaged file goes to Bad Files). The working copy is otherwise moved into
 // badFilesFolder under a new name; every other leftover is removed, as are hidden copies that
-// earlier versions set aside in badFilesFolder. Entries that are not regular files are never
-// touched. Returns the number of files recovered, moved or removed; messages go to the
+// earlier versions set aside in badFilesFolder, except a file set aside while a copy took its
+// place (jet::asidePathOf), which may be the user's own file displaced by another put at its name:
+// it goes into badFilesFolder under the data file's name. Entries that are not regular files are
+// never touched. Returns the number of files recovered, moved or removed; messages go to the
 // diagnostic log.
 int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
                      const QString& badFilesFolder);

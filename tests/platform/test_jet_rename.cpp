@@ -115,11 +115,20 @@ TEST_F(Rename, TheFileMadeTakesThePlaceOfTheFileCopiedOnlyOnAnyFileSystem)
             const QByteArray standing = c.at == AtTarget::AnotherFileAtTheExchange ? QByteArray("a backup restored") : contentOf(path("target"));
             const auto lift = qScopeGuard([] { setExchangeHook({}); });
             Error e;
+            if (c.at == AtTarget::TheFileCopied && !fs.safePut()) {
+                // Where only a rename that replaces is left, no copy is put: nothing is at risk.
+                EXPECT_FALSE(renameMadeFileOver(path("made"), statOf(path("made")), path("target"), original, e));
+                EXPECT_EQ(e.kind, ErrorKind::NoSafePut) << e.description.toStdString();
+                EXPECT_EQ(contentOf(path("target")), "old content");
+                EXPECT_EQ(contentOf(path("made")), "new content");
+                continue;
+            }
             if (c.at == AtTarget::TheFileCopied) {
                 ASSERT_TRUE(renameMadeFileOver(path("made"), statOf(path("made")), path("target"), original, e))
                     << e.description.toStdString();
                 EXPECT_EQ(contentOf(path("target")), "new content");
                 EXPECT_FALSE(QFile::exists(path("made")));
+                EXPECT_FALSE(QFile::exists(asidePathOf(path("target"))));
                 continue;
             }
             EXPECT_FALSE(renameMadeFileOver(path("made"), statOf(path("made")), path("target"), original, e));
@@ -128,6 +137,52 @@ TEST_F(Rename, TheFileMadeTakesThePlaceOfTheFileCopiedOnlyOnAnyFileSystem)
             EXPECT_EQ(contentOf(path("target")), standing);
             EXPECT_EQ(QFileInfo(path("target")).isSymLink(), c.at == AtTarget::ALinkToIt);
             EXPECT_EQ(contentOf(path("made")), "new content");
+        }
+    }
+}
+
+// Another program's file put at a name at the last instant: at the name freed while the file
+// copied stands aside (where the file system cannot exchange), or at the copy's name once the two
+// were exchanged. It keeps its name and every byte; the file copied is kept too (aside, where it
+// could not go back), and so is the file made.
+TEST_F(Rename, AFilePutAtTheLastInstantIsKeptOnAnyFileSystem)
+{
+    using kalvix::jet::faults::CompactionStep;
+    for (const RenameFileSystem& fs : kRenameFileSystems) {
+        if (!fs.safePut())
+            continue;
+        for (const CompactionStep at : {CompactionStep::MovedAside, CompactionStep::Exchanged}) {
+            const bool exchanges = fs.flagsRefused == 0 && fs.exchangeRefused == 0;
+            if ((at == CompactionStep::MovedAside) == exchanges)
+                continue;
+            SCOPED_TRACE(std::string(fs.name) + (at == CompactionStep::MovedAside ? ", at the name freed" : ", at the copy's name"));
+            const UseFileSystem onIt(fs);
+            for (const char* gone : {"made", "target", "arrived"})
+                QFile::remove(path(gone));
+            QFile::remove(asidePathOf(path("target")));
+            put(path("made"), "new content");
+            put(path("target"), "old content");
+            put(path("arrived"), "another program's file");
+            QFile copied(path("target"));
+            ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+            const QString arrivesAt = path(at == CompactionStep::MovedAside ? "target" : "made");
+            kalvix::jet::faults::setCompactionStepHook([&](CompactionStep s) {
+                if (s == at)
+                    ASSERT_EQ(::rename(QFile::encodeName(path("arrived")).constData(), QFile::encodeName(arrivesAt).constData()), 0);
+            });
+            const auto lift = qScopeGuard([] { kalvix::jet::faults::setCompactionStepHook({}); });
+            Error e;
+            const bool put = renameMadeFileOver(path("made"), statOf(path("made")), path("target"), statOf(path("target")), e);
+            EXPECT_EQ(contentOf(arrivesAt), "another program's file");
+            if (at == CompactionStep::MovedAside) {
+                EXPECT_FALSE(put);
+                EXPECT_EQ(e.kind, ErrorKind::FileReplaced) << e.description.toStdString();
+                EXPECT_EQ(contentOf(asidePathOf(path("target"))), "old content");
+                EXPECT_EQ(contentOf(path("made")), "new content");
+            } else {
+                EXPECT_TRUE(put) << e.description.toStdString();
+                EXPECT_EQ(contentOf(path("target")), "new content");
+            }
         }
     }
 }

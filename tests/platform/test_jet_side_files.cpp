@@ -2,6 +2,7 @@
 // and the journal's marker. A journal is judged by what it holds, wherever the folder lies.
 #include "platform/file_modes.h"
 #include "platform/jet/jet_cipher_pages.h"
+#include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_layer.h"
@@ -40,7 +41,21 @@ using namespace kalvix::jet::journalfixture;
 
 namespace {
 
-class SideFiles : public JournalFixture {};
+class SideFiles : public JournalFixture {
+protected:
+    // A reader of the file's three rows, in a read transaction: it holds the file's read lock until
+    // it commits.
+    std::unique_ptr<Database> readerHoldingItsLock()
+    {
+        Error e;
+        auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
+        EXPECT_TRUE(reader) << e.description.toStdString();
+        if (!reader || !reader->beginRead())
+            return nullptr;
+        EXPECT_EQ(reader->recordCount(QStringLiteral("Logger_Table")), 3);
+        return reader;
+    }
+};
 
 TEST_F(SideFiles, TheLockIsHeldOncePerFileAcrossThreadsAndProcesses)
 {
@@ -439,14 +454,33 @@ TEST_F(SideFiles, AnotherOpenOfTheFileEndedKeepsTheReadersLock)
 {
     const CommitterElsewhere elsewhere([&](Database& db) { addRow(db, 47000.0); return !HasFatalFailure(); }, m_file, m_password);
     Error e;
-    auto reader = Database::open(m_file, m_password, OpenMode::ReadOnly, e);
-    ASSERT_TRUE(reader) << e.description.toStdString();
-    ASSERT_TRUE(reader->beginRead());
-    ASSERT_EQ(reader->recordCount(QStringLiteral("Logger_Table")), 3);
+    const auto reader = readerHoldingItsLock();
+    ASSERT_TRUE(reader);
     for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
         auto other = Database::open(m_file, m_password, mode, e);
         ASSERT_TRUE(other) << e.description.toStdString();
         EXPECT_EQ(other->recordCount(QStringLiteral("Logger_Table")), 3);
+    }
+    EXPECT_TRUE(elsewhere.refused()) << "the reader's lock was kept: the write waited and gave up";
+    reader->commit();
+    EXPECT_TRUE(elsewhere.commits());
+    EXPECT_EQ(rows(), 4);
+}
+
+// A compaction holds the file it copies as every other route does, by a connection whose
+// descriptors the engine's layer closes only once no connection of the process holds a lock on
+// the file: a compaction that fails (here, on a full disk) leaves the file to a reader of the
+// process with its read lock, so another process's write still waits.
+TEST_F(SideFiles, ACompactionThatFailsKeepsTheReadersLock)
+{
+    const CommitterElsewhere elsewhere([&](Database& db) { addRow(db, 47000.0); return !HasFatalFailure(); }, m_file, m_password);
+    const auto reader = readerHoldingItsLock();
+    ASSERT_TRUE(reader);
+    {
+        Error e;
+        const faults::ScopedWriteBudget full(0);
+        EXPECT_FALSE(compactInPlace(m_file, m_password, e));
+        EXPECT_EQ(e.kind, ErrorKind::DiskFull) << e.description.toStdString();
     }
     EXPECT_TRUE(elsewhere.refused()) << "the reader's lock was kept: the write waited and gave up";
     reader->commit();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "datafiles/safe_update.h"
+#include "platform/jet/jet_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +41,34 @@ struct ChildSave {
     bool killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
 };
 
+// The steps a save may be killed after, each by a number of its own: an update's steps
+// (SafeUpdateStep, 1 to kSafeUpdateStepCount), and the steps of putting a copy in the data file's
+// place, a compaction's among them (jet::faults::CompactionStep, from kCompactionKillSteps on).
+inline constexpr int kCompactionKillSteps = 10;
+inline int killStep(SafeUpdateStep step) { return int(step); }
+inline int killStep(jet::faults::CompactionStep step) { return kCompactionKillSteps + int(step); }
+
+// The step's name in a case's record ("killed_after") and its failures.
+inline std::string killStepName(int step)
+{
+    using C = jet::faults::CompactionStep;
+    static const std::pair<C, const char*> compaction[] = {
+        {C::Copied, "copied"}, {C::Verified, "verified"}, {C::MovedAside, "moved-aside"}, {C::Exchanged, "exchanged"}, {C::Undone, "undone"}};
+    for (const auto& [s, name] : compaction)
+        if (killStep(s) == step)
+            return name;
+    return std::to_string(step);
+}
+
 namespace detail {
 
-// Runs save in a child that marks each step of an update it reaches (one byte down a pipe) and
-// dies by SIGKILL after step killAfterStep (0: after none) or killAfterMicroseconds from its start
-// (negative: never). A child that has not ended within kChildSaveBoundMs is killed there (a save
-// that waits for ever, or a lock another thread held at the fork). No test macro here: this also
-// runs in the process the series' children are forked from (KilledSaves).
-inline ChildSave runSaveChild(const std::function<bool()>& save, int killAfterStep, qint64 killAfterMicroseconds)
+// Runs save (given the step the child is to be killed after) in a child that marks each step it
+// reaches (one byte down a pipe) and dies by SIGKILL after step killAfterStep (0: after none) or
+// killAfterMicroseconds from its start (negative: never). A child that has not ended within
+// kChildSaveBoundMs is killed there (a save that waits for ever, or a lock another thread held at
+// the fork). No test macro here: this also runs in the process the series' children are forked
+// from (KilledSaves).
+inline ChildSave runSaveChild(const std::function<bool(int killAfterStep)>& save, int killAfterStep, qint64 killAfterMicroseconds)
 {
     ChildSave result;
     int marks[2];
@@ -61,13 +82,15 @@ inline ChildSave runSaveChild(const std::function<bool()>& save, int killAfterSt
     if (pid == 0) {
         ::close(marks[0]);
         const int mark = marks[1];
-        setSafeUpdateStepHook([killAfterStep, mark](SafeUpdateStep s) {
-            const char step = char(int(s));
+        const auto reached = [killAfterStep, mark](int s) {
+            const char step = char(s);
             (void)!::write(mark, &step, 1);
-            if (int(s) == killAfterStep)
+            if (s == killAfterStep)
                 ::raise(SIGKILL);
-        });
-        ::_exit(save() ? 0 : 1);
+        };
+        setSafeUpdateStepHook([reached](SafeUpdateStep s) { reached(killStep(s)); });
+        jet::faults::setCompactionStepHook([reached](jet::faults::CompactionStep s) { reached(killStep(s)); });
+        ::_exit(save(killAfterStep) ? 0 : 1);
     }
     ::close(marks[1]);
     if (pid > 0 && killAfterMicroseconds >= 0) {
@@ -111,10 +134,10 @@ inline std::set<int>*& stepsKilledAfter()
 inline bool killedAsAsked(const ChildSave& child, int killAfterStep, bool mustSave)
 {
     const std::string reached =
-        child.lastStep > 0 ? "its last step reached was " + std::to_string(child.lastStep) : "it reached no step of an update";
+        child.lastStep > 0 ? "its last step reached was " + killStepName(child.lastStep) : "it reached no step of an update";
     if (child.timedOut && !child.reachedKillStep) {
         ADD_FAILURE() << "a save in a child did not end within " << kChildSaveBoundMs / 1000 << " s and was killed there; "
-                      << (killAfterStep > 0 ? "it was to be killed after step " + std::to_string(killAfterStep) + ", and "
+                      << (killAfterStep > 0 ? "it was to be killed after step " + killStepName(killAfterStep) + ", and "
                                             : std::string())
                       << reached;
         return false;
@@ -125,8 +148,8 @@ inline bool killedAsAsked(const ChildSave& child, int killAfterStep, bool mustSa
     if (!child.killed() || killAfterStep <= 0)
         return child.killed();
     if (!child.reachedKillStep) {
-        ADD_FAILURE() << "a save in a child was killed before step " << killAfterStep << ", which it was to be killed after; "
-                      << reached;
+        ADD_FAILURE() << "a save in a child was killed before step " << killStepName(killAfterStep)
+                      << ", which it was to be killed after; " << reached;
         return false;
     }
     if (stepsKilledAfter())
@@ -143,7 +166,8 @@ inline bool killedAsAsked(const ChildSave& child, int killAfterStep, bool mustSa
 inline bool saveInKilledChild(const std::function<bool()>& save, int killAfterStep, qint64 killAfterMicroseconds,
                               bool mustSave = true)
 {
-    return detail::killedAsAsked(detail::runSaveChild(save, killAfterStep, killAfterMicroseconds), killAfterStep, mustSave);
+    return detail::killedAsAsked(detail::runSaveChild([&](int) { return save(); }, killAfterStep, killAfterMicroseconds),
+                                 killAfterStep, mustSave);
 }
 
 // count moments spread at random over one whole save of saveMicroseconds.
@@ -159,7 +183,7 @@ inline std::vector<qint64> momentsWithin(qint64 saveMicroseconds, int count)
 // (the caller restores what that save changed).
 inline std::vector<qint64> randomKillMoments(const std::function<bool()>& save, int count, bool mustSave = true)
 {
-    const ChildSave timed = detail::runSaveChild(save, 0, -1);
+    const ChildSave timed = detail::runSaveChild([&](int) { return save(); }, 0, -1);
     EXPECT_FALSE(detail::killedAsAsked(timed, 0, mustSave));
     return momentsWithin(timed.microseconds, count);
 }
@@ -173,29 +197,62 @@ inline std::vector<int> everyUpdateStep()
     return steps;
 }
 
-// Runs killAfter(step) for each step of the update in turn (a save in a child killed after that
-// step, and the checks of what it left), and fails the case unless a child was killed after
-// every one of them, as the children marked it. The steps go into the case's record
-// ("killed_after").
-inline void killAfterEachStep(const std::function<void(int step)>& killAfter)
+// The steps of a compaction (a single-trace save's after its update in place), each of which a
+// crash test kills it after: where the file system can exchange two names, and where it cannot.
+inline std::vector<int> everyCompactionStep(bool exchange)
+{
+    using C = jet::faults::CompactionStep;
+    std::vector<int> steps{killStep(C::Copied), killStep(C::Verified)};
+    if (!exchange)
+        steps.push_back(killStep(C::MovedAside));
+    steps.push_back(killStep(C::Exchanged));
+    steps.push_back(killStep(C::Undone));
+    return steps;
+}
+
+// The steps of putting a copy in the data file's place (within a save by copy's step 5).
+inline std::vector<int> everyPutStep(bool exchange)
+{
+    std::vector<int> steps = everyCompactionStep(exchange);
+    steps.erase(steps.begin(), steps.begin() + 2);
+    return steps;
+}
+
+// The steps, by name and in order, as a case's record lists them.
+inline std::string killStepNames(const std::vector<int>& steps)
+{
+    std::string listed;
+    for (const int step : steps)
+        listed += (listed.empty() ? "" : " ") + killStepName(step);
+    return listed;
+}
+
+// Runs killAfter(step) for each of the steps in turn (a save in a child killed after that step,
+// and the checks of what it left), and fails the case unless a child was killed after every one
+// of them, as the children marked it. The steps the children were killed after go into the
+// case's record ("killed_after"), by name, as they ran.
+inline void killAfterEachStep(const std::vector<int>& steps, const std::function<void(int step)>& killAfter)
 {
     std::set<int> killed;
     detail::stepsKilledAfter() = &killed;
-    for (const int step : everyUpdateStep()) {
+    for (const int step : steps) {
         killAfter(step);
         if (::testing::Test::HasFatalFailure())
             break;
     }
     detail::stepsKilledAfter() = nullptr;
-    std::string listed;
-    for (const int step : killed)
-        listed += (listed.empty() ? "" : " ") + std::to_string(step);
-    ::testing::Test::RecordProperty("killed_after", listed);
+    std::vector<int> ran;
+    for (const int step : steps)
+        if (killed.count(step))
+            ran.push_back(step);
+    ::testing::Test::RecordProperty("killed_after", killStepNames(ran));
     if (!::testing::Test::HasFatalFailure()) {
-        const std::vector<int> every = everyUpdateStep();
-        EXPECT_EQ(killed, std::set<int>(every.begin(), every.end())) << "a save killed after every step of the update";
+        EXPECT_EQ(killed, std::set<int>(steps.begin(), steps.end())) << "a save killed after every one of its steps";
     }
 }
+
+// ... for each step of the update.
+inline void killAfterEachStep(const std::function<void(int step)>& killAfter) { killAfterEachStep(everyUpdateStep(), killAfter); }
 
 // Saves in children for a series of kills of one save, forked from one process made for the
 // series (the test's state as it stood at the first) rather than from the test itself: a fork
@@ -204,7 +261,16 @@ inline void killAfterEachStep(const std::function<void(int step)>& killAfter)
 // series' saves all start from that state; the test puts back the files between them.
 class KilledSaves {
 public:
-    explicit KilledSaves(std::function<bool()> save, bool mustSave = true) : m_save(std::move(save)), m_mustSave(mustSave) {}
+    explicit KilledSaves(std::function<bool()> save, bool mustSave = true)
+        : m_save([save = std::move(save)](int) { return save(); }), m_mustSave(mustSave)
+    {
+    }
+    // A save that is told the step its child is to be killed after (0: none), to meet what that
+    // step needs (another file put at a name, say).
+    explicit KilledSaves(std::function<bool(int killAfterStep)> save, bool mustSave = true)
+        : m_save(std::move(save)), m_mustSave(mustSave)
+    {
+    }
     ~KilledSaves()
     {
         // Its requests ended, the process ends by itself; one that does not is put down.
@@ -320,7 +386,7 @@ private:
     // How long past a child's own bound the process it was forked from may take to answer.
     static constexpr qint64 kAnswerMarginMs = 60000;
 
-    std::function<bool()> m_save;
+    std::function<bool(int killAfterStep)> m_save;
     bool m_mustSave;
     pid_t m_pid = -1;
     int m_server = -1;   // the socket to the process the saves are forked from

@@ -69,6 +69,10 @@ PromptResult tellUser(Args&&... args)
     return showProgramMessage(std::forward<Args>(args)...);
 }
 
+// A save refused or failed, told in one box that ends saying that the download (with its changed
+// comments and lines) is still open, to be saved again.
+PromptResult tellRefused(const QString& words, PromptIcon icon) { return tellUser(saveRefusedText(words), icon); }
+
 // The download whose rows are looked for: item 1 of Logger_Collection.
 struct DownloadKey {
     QString serial;
@@ -157,8 +161,9 @@ std::optional<Candidate> lineCandidate(int loggerType)
 // The finder of both tables. Returns the candidate that opened the file when its table holds
 // the download's row. The file is opened and searched on a worker while the pause before the
 // open runs here: the pause is kept, but no longer adds to the search. With keep, the file is
-// opened for writing and the connection kept there when the row was found, so that the save
-// that follows need not open the file again.
+// opened for writing (where it can be written) and the connection kept there when the row was
+// found, so that the save that follows need not open the file again, and copies (or writes) the
+// very file searched.
 std::optional<Candidate> findRecord(const QString& path, int loggerType, const QString& table,
                                     const std::vector<Candidate>& candidates, bool messageOnLastFailure,
                                     const QString& logText, std::unique_ptr<jet::Database>* keep = nullptr)
@@ -175,7 +180,7 @@ std::optional<Candidate> findRecord(const QString& path, int loggerType, const Q
         std::unique_ptr<jet::Database> db; // the connection kept for the save
     };
     const jet::OpenMode mode = keep && QFileInfo(path).isWritable() ? jet::OpenMode::ReadWrite : jet::OpenMode::ReadOnly;
-    std::future<Search> searching = startHelperOfHold([&path, &table, &candidates, key, mode] {
+    std::future<Search> searching = startHelperOfHold([&path, &table, &candidates, key, mode, keep = keep != nullptr] {
         Search s;
         for (size_t i = 0; i < candidates.size() && key; ++i) {
             auto db = jet::Database::open(path, candidates[i].password, mode, s.error);
@@ -186,7 +191,7 @@ std::optional<Candidate> findRecord(const QString& path, int loggerType, const Q
                 s.error = jet::makeError(jet::ErrorKind::NoSuchTable, QStringLiteral("Could not find table '%1'.").arg(table));
             else if (!(s.found = holdsRow(*db, table, *key)))
                 s.error = db->lastError();
-            else if (*s.found && mode == jet::OpenMode::ReadWrite)
+            else if (*s.found && keep)
                 s.db = std::move(db);
             break;
         }
@@ -197,9 +202,9 @@ std::optional<Candidate> findRecord(const QString& path, int loggerType, const Q
     std::optional<Candidate> found;
     if (!search.opened) {
         if (key && !candidates.empty() && messageOnLastFailure)
-            tellUser(notReadText(search.error, path), PromptIcon::Exclamation);
+            tellRefused(notReadText(search.error, path), PromptIcon::Exclamation);
     } else if (!search.found) {
-        tellUser(notReadText(search.error, path), PromptIcon::Critical);
+        tellRefused(notReadText(search.error, path), PromptIcon::Critical);
     } else if (*search.found) {
         Write_Log(QStringLiteral("Match Found"));
         found = candidates[*search.opened];
@@ -398,18 +403,18 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::u
     switch (result.failure) {
     case SafeUpdateFailure::Busy:
     case SafeUpdateFailure::Obstacle:
-        tellUser(saveSurroundingsText(result), PromptIcon::Exclamation);
+        tellRefused(saveSurroundingsText(result), PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::WorkingCopy:
         Write_Log(texts.copyFailure.arg(result.error.number).arg(result.error.description));
         break;
     case SafeUpdateFailure::Open:
-        tellUser(notReadText(result.error, dataFile), PromptIcon::Exclamation);
+        tellRefused(notReadText(result.error, dataFile), PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::Edit:
     case SafeUpdateFailure::Compact:
         Write_Log(QStringLiteral("Annotations not saved: %1").arg(jetErrorText(result.error)));
-        tellUser(saveWords("SAVE_ERROR", "Save error") + QStringLiteral("\r\n\r\n") + dataFileErrorReason(result.error),
+        tellRefused(saveWords("SAVE_ERROR", "Save error") + QStringLiteral("\r\n\r\n") + dataFileErrorReason(result.error),
                  PromptIcon::Critical);
         break;
     case SafeUpdateFailure::Verify:
@@ -417,7 +422,7 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::u
         break;
     case SafeUpdateFailure::Replace:
         Write_Log(QStringLiteral("Copy temp to original , err=%1, %2").arg(result.error.number).arg(result.error.description));
-        tellUser(saveWords(texts.replaceKey, texts.replaceFailure) + QLatin1Char('\n') + dataFileErrorReason(result.error),
+        tellRefused(saveWords(texts.replaceKey, texts.replaceFailure) + QLatin1Char('\n') + dataFileErrorReason(result.error),
                  PromptIcon::Exclamation);
         break;
     case SafeUpdateFailure::NoDataFile:
@@ -440,7 +445,7 @@ bool heldForSave(const DataFileHold& hold)
 {
     if (hold.ok())
         return true;
-    tellUser(holdFailureText(hold.failure()), PromptIcon::Exclamation);
+    tellRefused(holdFailureText(hold.failure()), PromptIcon::Exclamation);
     return false;
 }
 
@@ -568,7 +573,7 @@ qint16 Save_Annotations_Only()
     std::unique_ptr<jet::Database> opened;
     const auto found = findCommentRecord(path, type, lines ? nullptr : &opened);
     if (!found) {
-        tellUser(saveWords("COMMENTS_ROW_MISSING", "The comments could not be saved: the data file holds no comment row of this "
+        tellRefused(saveWords("COMMENTS_ROW_MISSING", "The comments could not be saved: the data file holds no comment row of this "
                                                    "download. The data file was not changed."),
                  PromptIcon::Exclamation);
         return 0;
@@ -577,7 +582,7 @@ qint16 Save_Annotations_Only()
         return runSave(What::Comments, *found, kCommentTexts, std::move(opened));
     // The lines live in files of the current generation only, whose password opened the file.
     if (found->generation != lineGeneration(type) || !findLineRecord(path, type, &opened)) {
-        tellUser(saveWords("LINES_ROW_MISSING", "The horizontal lines could not be saved: the data file holds no line row of "
+        tellRefused(saveWords("LINES_ROW_MISSING", "The horizontal lines could not be saved: the data file holds no line row of "
                                                 "this download. The data file was not changed."),
                  PromptIcon::Exclamation);
         return 0;
@@ -601,7 +606,7 @@ AnnotationSaveOutcome Save_Changed_Annotations()
         return AnnotationSaveOutcome::Saved;
     }
     if (!g_toldUser)
-        showProgramMessage(Language_Text_Or("LOGGER_FILE", "SAVE_ERROR", "Save error"), PromptIcon::Exclamation);
+        showProgramMessage(saveRefusedText(Language_Text_Or("LOGGER_FILE", "SAVE_ERROR", "Save error")), PromptIcon::Exclamation);
     return AnnotationSaveOutcome::Failed;
 }
 

@@ -165,8 +165,9 @@ namespace {
 enum class Search { Found, NotFound, Refused };
 
 // Find_Matching_Logger_Record, keeping the connection it searched with when keep is given: the
-// file is then opened for writing, so that the save that follows edits it without opening it
-// again (kept only when the search succeeded and the file can be written). A file that cannot
+// file is then opened for writing where it can be written, so that the save that follows edits
+// it without opening it again, and copies (or writes) the very file searched (kept only when the
+// search succeeded). A file that cannot
 // be read counts as not holding the download (the add then decides), unless the open was refused
 // for what stands at or beside the file: that has been told the user (Refused), and nothing is
 // to be saved.
@@ -197,8 +198,10 @@ Search findMatchingRecord(const QString& path, qint32 loggerType, std::unique_pt
         Write_Log(QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2").arg(path).arg(loggerType));
         config.Database_Busy = true;
         setFileWritable(path, true);
+        // Kept for the save: for its update in place where the file can be written, else as the
+        // witness of the file searched.
         const bool forWriting = keep && QFileInfo(path).isWritable();
-        std::future<Searched> searching = startHelperOfHold([path, pw, serialField, serial, issuedAt, forWriting] {
+        std::future<Searched> searching = startHelperOfHold([path, pw, serialField, serial, issuedAt, forWriting, keep = keep != nullptr] {
             Searched s;
             auto db = jet::Database::open(path, pw, forWriting ? jet::OpenMode::ReadWrite : jet::OpenMode::ReadOnly, s.error);
             if (!db)
@@ -207,7 +210,7 @@ Search findMatchingRecord(const QString& path, qint32 loggerType, std::unique_pt
             s.found = holdsDownload(*db, kLoggerTable, serialField, serial, issuedAt);
             if (!s.found)
                 s.error = db->lastError();
-            else if (forWriting)
+            else if (keep)
                 s.db = std::move(db);
             return s;
         });
@@ -528,11 +531,12 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
                 showProgramMessage(saveRefusedText(failure.words), PromptIcon::Exclamation);
             return 0;
         }
+        // The download stays open whatever the failure (a full disk, a disk error, damage).
         const QString why = failure.words.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + failure.words;
         if (replace)
-            showProgramMessage(resText(1201) + QStringLiteral("\r\n\r\n") + resText(1202) + why, PromptIcon::Exclamation);
+            showProgramMessage(saveRefusedText(resText(1201) + QStringLiteral("\r\n\r\n") + resText(1202) + why), PromptIcon::Exclamation);
         else
-            showProgramMessage(resText(1137) + why, PromptIcon::Critical);
+            showProgramMessage(saveRefusedText(resText(1137) + why), PromptIcon::Critical);
         return kMayBeDamaged;
     });
     if (outcome != kMayBeDamaged)

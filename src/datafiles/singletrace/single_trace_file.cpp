@@ -9,7 +9,6 @@
 #include "datafiles/unfinished_file.h"
 #include "platform/clock.h"
 #include "platform/file_modes.h"
-#include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_new_file.h"
@@ -35,6 +34,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace kalvix {
 
@@ -228,8 +228,9 @@ enum class WriteMode { Add, Replace };
 
 // Adds the row (replacing the current download's earlier row in the same step when asked),
 // then compacts the file when enough of it lies free; the file's hold covers both. The
-// outcome; a failure has been shown to the user.
-SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode mode)
+// outcome; a failure has been shown to the user, in one box: what stood in the way, or the
+// headline (what failed) and why.
+SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode mode, const QString& headline)
 {
     Busy busy;
     SafeUpdateResult refused;
@@ -243,8 +244,7 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
     jet::Error error;
     if (!buildRow(loggerType, row, error)) {
         Write_Log(QStringLiteral("Write_Logger_Record: ") + errorText(error));
-        showProgramMessage(saveRefusedText(fileWords("SAVE_ERROR", "Save error") + lineBreaks(2) + dataFileErrorReason(error)),
-                           PromptIcon::Exclamation);
+        showProgramMessage(saveRefusedText(headline + lineBreaks(2) + dataFileErrorReason(error)), PromptIcon::Exclamation);
         return refused;
     }
     const DataFileHold hold(path, {*password});
@@ -258,6 +258,12 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
     SafeUpdate update(path, QString(), *password);
     update.setTable(kTableName);
     update.setInPlaceOnly(true);
+    // The file holds the download's row (looked up by its start, through the table's index).
+    const SafeUpdate::Check holdsDownload = [](jet::Database& db) {
+        std::unique_ptr<jet::Recordset> rs = db.openTable(kTableName);
+        return rs && moveToCurrentDownload(db, *rs);
+    };
+    update.setCheck(holdsDownload);
     qint64 pages = 0;
     qint64 freePages = 0;
     const SafeUpdateResult result = update.run([&](jet::Database& db) -> jet::Error {
@@ -296,7 +302,7 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
             words = saveOpenFailureText(result.error, path);
         Write_Log(QStringLiteral("Write_Logger_Record: ") + errorText(result.error));
         showProgramMessage(saveRefusedText(!words.isEmpty() ? words
-                                                            : fileWords("SAVE_ERROR", "Save error") + lineBreaks(2)
+                                                            : headline + lineBreaks(2)
                                                                   + dataFileErrorReason(result.error.ok()
                                                                                             ? jet::makeError(jet::ErrorKind::Other, path)
                                                                                             : result.error)),
@@ -304,14 +310,15 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
         return result;
     }
 
-    // The row is stored; compaction only reclaims space, and never puts the file at risk.
+    // The row is stored; compaction only reclaims space, and never puts the file at risk. Only
+    // where the name led to another file by the time the copy was to take it is the row no longer
+    // in the file at the name, which is then said.
     if (!compactionDue(pages, freePages))
         return result;
-    jet::Error compactError;
-    if (!jet::compactInPlace(path, *password, compactError))
-        Write_Log(QStringLiteral("Compacting ") + QFileInfo(path).fileName() + QStringLiteral(" failed: ")
-                  + errorText(compactError));
-    return result;
+    const SafeUpdateResult compacted = compactAfterSave(path, *password, kTableName, holdsDownload);
+    if (!compacted.ok())
+        showProgramMessage(saveRefusedText(saveSurroundingsText(compacted)), PromptIcon::Exclamation);
+    return compacted.ok() ? result : compacted;
 }
 
 } // namespace
@@ -389,10 +396,14 @@ bool Create_Logger_File(const QString& path, qint32 loggerType)
 
 bool Write_Logger_Record(const QString& path, qint32 loggerType)
 {
-    return writeRecord(path, loggerType, WriteMode::Add).ok();
+    return writeRecord(path, loggerType, WriteMode::Add, fileWords("SAVE_ERROR", "Save error")).ok();
 }
 
-bool Logger_Record_Exists(const QString& path, qint32 loggerType)
+namespace {
+
+// Logger_Record_Exists, telling a file that could not be read (nullopt: said, in one box) from
+// one that does not hold the current download.
+std::optional<bool> recordExists(const QString& path, qint32 loggerType)
 {
     Busy busy;
     const auto password = passwordFor(loggerType, 2);
@@ -409,7 +420,7 @@ bool Logger_Record_Exists(const QString& path, qint32 loggerType)
                                                                  + dataFileErrorReason(error)
                                                            : words),
                            PromptIcon::Exclamation);
-        return false;
+        return std::nullopt;
     }
     std::unique_ptr<jet::Recordset> rs = connection()->openTable(kTableName);
     if (!rs) {
@@ -417,10 +428,14 @@ bool Logger_Record_Exists(const QString& path, qint32 loggerType)
         showProgramMessage(saveRefusedText(fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2)
                                            + dataFileErrorReason(connection()->lastError())),
                            PromptIcon::Critical);
-        return false;
+        return std::nullopt;
     }
     return moveToCurrentDownload(*connection(), *rs);
 }
+
+} // namespace
+
+bool Logger_Record_Exists(const QString& path, qint32 loggerType) { return recordExists(path, loggerType).value_or(false); }
 
 bool Delete_Logger_Record(const QString& path, qint32 loggerType)
 {
@@ -487,10 +502,6 @@ bool Store_Logger_Download(const QString& dataFolder)
             showProgramMessage(savedUnconfirmedText(path), PromptIcon::Exclamation);
         return true;
     };
-    // Another save at work or something in the way has been said as such already.
-    const auto aroundTheFile = [](const SafeUpdateResult& r) {
-        return r.failure == SafeUpdateFailure::Busy || r.failure == SafeUpdateFailure::Obstacle;
-    };
 
     // A link at the file's name, to a file or to nothing, is never saved through, and a folder,
     // FIFO or device there is no logger file (nor is the file's lock beside it taken: beside
@@ -509,6 +520,10 @@ bool Store_Logger_Download(const QString& dataFolder)
         return false;
     }
 
+    // What an ended save left comes first: a compaction cut short while the file stood aside
+    // leaves no file at the name, and gives it back, rather than a new file being made there.
+    if (password)
+        recoverLeftovers(path, QString(), *password, badFilesFolderOf(path));
     // A file an earlier release's first save left unfinished is made whole, or set aside when it
     // never held a download.
     if (password && QFileInfo::exists(path))
@@ -518,30 +533,23 @@ bool Store_Logger_Download(const QString& dataFolder)
             tellFileNotMade(notMade, path);
             return false;
         }
-        const SafeUpdateResult added = writeRecord(path, type, WriteMode::Add);
-        if (added.ok())
-            return stored(3, added);
-        if (!aroundTheFile(added))
-            showProgramMessage(saveRefusedText(fileWords("NEW_FILE_NOT_FILLED", "Error adding data to new file!")), PromptIcon::Critical);
-        return false;
+        // Each failure has been told in one box.
+        const SafeUpdateResult added = writeRecord(path, type, WriteMode::Add, fileWords("NEW_FILE_NOT_FILLED", "Error adding data to new file!"));
+        return added.ok() && stored(3, added);
     }
-    if (Logger_Record_Exists(path, type)) {
+    const std::optional<bool> exists = recordExists(path, type);
+    if (!exists)
+        return false;
+    if (*exists) {
         // The earlier row goes in the same step as the new one is added, so a failure keeps it.
-        const SafeUpdateResult replaced = writeRecord(path, type, WriteMode::Replace);
-        if (replaced.ok()) {
-            TAG_SETUP.Record_Checksum_Bad = false;
-            return stored(2, replaced);
-        }
-        if (!aroundTheFile(replaced))
-            showProgramMessage(resText(1201) + lineBreaks(2) + resText(1202), PromptIcon::Exclamation);
-        return false;
+        const SafeUpdateResult replaced = writeRecord(path, type, WriteMode::Replace, resText(1201) + lineBreaks(2) + resText(1202));
+        if (!replaced.ok())
+            return false;
+        TAG_SETUP.Record_Checksum_Bad = false;
+        return stored(2, replaced);
     }
-    const SafeUpdateResult added = writeRecord(path, type, WriteMode::Add);
-    if (added.ok())
-        return stored(2, added);
-    if (!aroundTheFile(added))
-        showProgramMessage(resText(1137), PromptIcon::Critical);
-    return false;
+    const SafeUpdateResult added = writeRecord(path, type, WriteMode::Add, resText(1137));
+    return added.ok() && stored(2, added);
 }
 
 // ---------------------------------------------------------------------------------------------

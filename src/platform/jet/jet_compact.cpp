@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QScopeGuard>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -198,6 +197,41 @@ bool exportDatabase(Database& source, const QString& destination, const QString&
     return true;
 }
 
+namespace {
+
+// The open database src copied into the file made (copy, at destination): exported, every table
+// counted against src's, read again through the very file written (with a structural check where
+// verifyStructure is set), flushed, and still at its name. On failure error says why; the caller
+// discards the copy.
+bool copyInto(Database& src, MadeFile& copy, const QString& source, const QString& destination, const QString& destinationPassword,
+              Error& error, bool verifyStructure)
+{
+    if (!exportThrough(src, copy, destination, destinationPassword, error))
+        return false;
+    faults::detail::compactionStep(faults::CompactionStep::Copied);
+    {
+        // Read again through the very file written, not through its name.
+        std::unique_ptr<Database> check = Database::open(copy.pinnedPath(), destinationPassword, OpenMode::ReadOnly, error);
+        if (!check)
+            return false;
+        if (verifyStructure && !check->integrityCheck()) {
+            error = makeError(ErrorKind::Damaged, QStringLiteral("The compacted copy of '%1' failed its check.").arg(source));
+            return false;
+        }
+    }
+    if (!copy.flush()) {
+        error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error while flushing '%1'.").arg(destination));
+        return false;
+    }
+    if (!copy.stillNamed()) {
+        error = notAFileError(destination);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool compactDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
                      const QString& destinationPassword, Error& error, bool verifyStructure, struct stat* made,
                      struct stat* copied)
@@ -206,43 +240,23 @@ bool compactDatabase(const QString& source, const QString& sourcePassword, const
     MadeFile copy(destination, error);
     if (!copy.ok())
         return false;
-    const auto discard = [&] {
+    std::unique_ptr<Database> src = Database::open(source, sourcePassword, OpenMode::ReadWrite, error);
+    if (!src || (copied && !src->heldFile(*copied))) {
+        if (src)
+            error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error while reading '%1'.").arg(source));
         copy.discard();
         return false;
-    };
-    {
-        std::unique_ptr<Database> src = Database::open(source, sourcePassword, OpenMode::ReadWrite, error);
-        if (!src || !exportThrough(*src, copy, destination, destinationPassword, error))
-            return discard();
-        if (copied && !src->heldFile(*copied)) {
-            error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error while reading '%1'.").arg(source));
-            return discard();
-        }
     }
-    {
-        // Read again through the very file written, not through its name.
-        std::unique_ptr<Database> check = Database::open(copy.pinnedPath(), destinationPassword, OpenMode::ReadOnly, error);
-        if (!check)
-            return discard();
-        if (verifyStructure && !check->integrityCheck()) {
-            error = makeError(ErrorKind::Damaged, QStringLiteral("The compacted copy of '%1' failed its check.").arg(source));
-            return discard();
-        }
-    }
-    if (!copy.flush()) {
-        error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error while flushing '%1'.").arg(destination));
-        return discard();
-    }
-    if (!copy.stillNamed()) {
-        error = notAFileError(destination);
-        return discard();
+    if (!copyInto(*src, copy, source, destination, destinationPassword, error, verifyStructure)) {
+        copy.discard();
+        return false;
     }
     if (made)
         *made = copy.made();
     return true;
 }
 
-bool compactInPlace(const QString& path, const QString& password, Error& error, bool verifyStructure)
+bool compactInPlace(const QString& path, const QString& password, Error& error, bool verifyStructure, struct stat* held)
 {
     error = {};
     const QFileInfo info(path);
@@ -261,34 +275,34 @@ bool compactInPlace(const QString& path, const QString& password, Error& error, 
         }
         ::unlink(QFile::encodeName(side).constData());
     }
-    // The file at the name is held from before its copy is taken until the copy is in its place,
-    // so that its identity stays its own (an inode no file holds may be given to a new file).
-    const int kept = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // The file is held as a save holds it, by the connection the copy is read through, from
+    // before its copy is taken until the copy is in its place: its identity stays its own (an
+    // inode no file holds may be given to a new file), and no descriptor of it is closed outside
+    // the engine's layer (closing one would drop every lock the process holds on the file).
+    std::unique_ptr<Database> src = Database::open(path, password, OpenMode::ReadWrite, error);
+    if (!src)
+        return false;
     struct stat original {};
-    if (kept < 0 || ::fstat(kept, &original) != 0) {
-        error = fileError(errno, path);
-        if (kept >= 0)
-            ::close(kept);
+    if (!src->heldFile(original)) {
+        error = makeError(ErrorKind::Io, QStringLiteral("Disk or network error while reading '%1'.").arg(path));
         return false;
     }
-    const auto release = qScopeGuard([kept] { ::close(kept); });
-    struct stat made {};
-    struct stat copied {};
-    if (!compactDatabase(path, password, temp, password, error, verifyStructure, &made, &copied))
+    if (held)
+        *held = original;
+    MadeFile copy(temp, error);
+    if (!copy.ok())
         return false;
+    if (!copyInto(*src, copy, path, temp, password, error, verifyStructure)) {
+        copy.discard();
+        return false;
+    }
     // The copy takes the held file's mode (not that of whatever the name leads to now) before it
     // takes its name, through the copy made: nothing that stands at either name afterwards gets it.
-    if (struct stat now {}; ::fstat(kept, &now) == 0)
-        fileModes::set(temp, mode_t(now.st_mode & 07777), &made);
-    if (copied.st_dev != original.st_dev || copied.st_ino != original.st_ino
-        || !renameMadeFileOver(temp, made, path, original, error)) {
-        if (error.ok()) {
-            error = makeError(ErrorKind::FileReplaced, QStringLiteral("'%1' was replaced by another file while it was compacted.").arg(path));
-            error.path = path;
-        }
-        struct stat now {};
-        if (::lstat(QFile::encodeName(temp).constData(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
-            ::unlink(QFile::encodeName(temp).constData());
+    if (struct stat now {}; src->heldFile(now))
+        fileModes::set(temp, mode_t(now.st_mode & 07777), &copy.made());
+    faults::detail::compactionStep(faults::CompactionStep::Verified);
+    if (!renameMadeFileOver(temp, copy.made(), path, original, error)) {
+        copy.discard();
         return false;
     }
     fsyncPath(dir, true);

@@ -32,11 +32,15 @@ bool exportDatabase(Database& source, const QString& destination, const QString&
 
 // Compacts a database in place without ever putting its only copy at risk: the compacted copy
 // is written beside it under a hidden name of this process's own (".<name>.<pid>.compacting"),
-// verified, flushed, and then put in place of the very file copied (renameMadeFileOver), keeping
-// the original's permissions: a file put at the name meanwhile is left as it is (FileReplaced).
-// On any failure the original stays exactly as it was and the copy is removed.
+// verified, flushed, given the mode of the file copied, and then put in place of the very file
+// copied (renameMadeFileOver): a file put at the name meanwhile is left as it is (FileReplaced).
+// The file copied is held by the connection it is read through from before its copy is taken
+// until then. On any failure the original stays as it was (where the file system cannot exchange
+// and another file took the name meanwhile, at asidePathOf(path)) and the copy is removed.
 // The caller holds the database's lock (FileLock), so no other writer is at work meanwhile.
-bool compactInPlace(const QString& path, const QString& password, Error& error, bool verifyStructure = true);
+// held (when given) receives the identity of the file copied.
+bool compactInPlace(const QString& path, const QString& password, Error& error, bool verifyStructure = true,
+                    struct stat* held = nullptr);
 
 // Flushes a file, or a folder's entries (directory), to the disk: what a rename or a removal in
 // that folder changed survives a power cut only after the folder is flushed.

@@ -71,6 +71,8 @@ public:
     QString localeText() const;
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // Opened ReadOnly (or as it lies): nothing can be written through it.
+    bool isReadOnly() const { return m_readOnly; }
 
     bool createTable(const TableDef& table);
     bool hasTable(const QString& name) const;

@@ -14,6 +14,8 @@ std::atomic<qint64> g_budget{-1};
 std::atomic<bool> g_folderFlushFails{false};
 std::atomic<int> g_renameFlagsRefused{0};
 std::atomic<bool> g_hardLinksRefused{false};
+std::atomic<int> g_exchangeRefused{0};
+std::atomic<int> g_renameSeamChanges{0};
 std::atomic<bool> g_memoryCopyRefused{false};
 std::atomic<qint64> g_checkTimeBound{-1};
 
@@ -47,6 +49,13 @@ std::atomic<bool> g_hasExchangeHook{false};
 ExchangeHook& exchangeHook()
 {
     static ExchangeHook hook;
+    return hook;
+}
+
+std::atomic<bool> g_hasCompactionStepHook{false};
+CompactionStepHook& compactionStepHook()
+{
+    static CompactionStepHook hook;
     return hook;
 }
 
@@ -123,12 +132,39 @@ void setReadFailsFor(const QString& path, int afterReads) { arm(g_readFault, pat
 void setSideFileOpenFails(const QString& path, int err) { arm(g_openFault, path, err, !path.isEmpty() && err != 0); }
 void setJournalCopyInMemoryRefused(bool refused) { g_memoryCopyRefused = refused; }
 void setCheckTimeBound(qint64 ms) { g_checkTimeBound = ms < 0 ? -1 : ms; }
-void setRenameFlagsRefused(int err) { g_renameFlagsRefused = err; }
-void setHardLinksRefused(bool refused) { g_hardLinksRefused = refused; }
+void setCompactionStepHook(CompactionStepHook hook)
+{
+    g_hasCompactionStepHook = false;
+    compactionStepHook() = std::move(hook);
+    g_hasCompactionStepHook = bool(compactionStepHook());
+}
+
+void setRenameFlagsRefused(int err)
+{
+    g_renameFlagsRefused = err;
+    ++g_renameSeamChanges;
+}
+void setExchangeRefused(int err)
+{
+    g_exchangeRefused = err;
+    ++g_renameSeamChanges;
+}
+void setHardLinksRefused(bool refused)
+{
+    g_hardLinksRefused = refused;
+    ++g_renameSeamChanges;
+}
 
 namespace detail {
 
 int renameFlagsRefused() { return g_renameFlagsRefused; }
+int exchangeRefused() { return g_exchangeRefused; }
+int renameSeamChanges() { return g_renameSeamChanges; }
+void compactionStep(CompactionStep step)
+{
+    if (g_hasCompactionStepHook)
+        compactionStepHook()(step);
+}
 void exchanging(const QString& name)
 {
     if (g_hasExchangeHook)

@@ -67,15 +67,34 @@ void setJournalJudgedHook(JournalJudgedHook hook);
 
 // Called just before a copy made takes the place of the file it was copied from (its two names
 // exchanged), with the name it takes: tests put another file there between the look at that name
-// and the exchange, as another process could.
+// and the exchange, as another process could. Where the file system cannot exchange, called once
+// more once the file copied stands aside, just before the copy is put at the name freed.
 using ExchangeHook = std::function<void(const QString& name)>;
 void setExchangeHook(ExchangeHook hook);
 
 // Every rename with flags (exchange, no-replace) fails with err, as a file system that takes
 // no flags answers (EINVAL on NFS, ENOENT or ENOSYS on some FUSE and SMB mounts); 0 lifts it.
 void setRenameFlagsRefused(int err);
+// Only the rename that exchanges two names fails with err, as on a FUSE mount whose file system
+// takes the flag that refuses to replace but not the exchange; 0 lifts it.
+void setExchangeRefused(int err);
 // Every hard link fails as on a share that has none (EPERM); false lifts it.
 void setHardLinksRefused(bool refused);
+
+// The steps of putting a copy in place of the file it was copied from (a save by copy, a
+// compaction), called as each is reached: crash tests stop the process after each one, and tests
+// put another file at a name there, as another process could.
+enum class CompactionStep {
+    Copied = 1,   // a compaction's copy is made, every table counted against the file's
+    Verified,     // ... read again, checked, flushed, and given the file's mode
+    MovedAside,   // where the file system cannot exchange: the file copied moved to a hidden name,
+                  // its own name free for a moment
+    Exchanged,    // the copy stands at the name (the two exchanged, or put at the name freed)
+    Undone,       // the name led to another file: what was moved went back, the copy was not put
+};
+inline constexpr int kCompactionStepCount = 5;
+using CompactionStepHook = std::function<void(CompactionStep)>;
+void setCompactionStepHook(CompactionStepHook hook);
 
 // Lifts the limit on destruction.
 class ScopedWriteBudget {
@@ -113,6 +132,13 @@ qint64 checkTimeBound(qint64 bound);
 void exchanging(const QString& name);
 // The errno a rename with flags is to fail with (0: none).
 int renameFlagsRefused();
+// The errno an exchange of two names is to fail with (0: none).
+int exchangeRefused();
+// How often the renames' and links' faults were set: what was learnt of a file system's renames
+// holds only until then.
+int renameSeamChanges();
+// A step of putting a copy in place was reached.
+void compactionStep(CompactionStep step);
 bool hardLinksRefused();
 } // namespace detail
 

@@ -3,11 +3,14 @@
 #include "platform/jet/jet_faults.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +30,10 @@ At pathAt(const QString& path) { return {AT_FDCWD, QFile::encodeName(path)}; }
 int renameWithFlags(const At& from, const At& to, unsigned flags)
 {
     if (const int refused = faults::detail::renameFlagsRefused()) {
+        errno = refused;
+        return -1;
+    }
+    if (const int refused = faults::detail::exchangeRefused(); refused && (flags & RENAME_EXCHANGE)) {
         errno = refused;
         return -1;
     }
@@ -55,13 +62,34 @@ bool flagsRefused(int err, const At& from)
     return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP || (err == ENOENT && exists(from));
 }
 
+// The path names the very file made (never through a link).
+bool namesFile(const At& path, const struct stat& made)
+{
+    struct stat now {};
+    return ::fstatat(path.folder, path.c(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev
+        && now.st_ino == made.st_ino;
+}
+
+// The name goes only while it leads to that very file: whatever was put there since stays.
+bool removeIfNamed(const At& path, const struct stat& file)
+{
+    return namesFile(path, file) && ::unlinkat(path.folder, path.c(), 0) == 0;
+}
+
+// A share without hard links answers a link so (a refusal for a file this user may not link,
+// in a folder with the sticky bit, is EPERM too, and is taken alike: nothing is moved).
+bool linksRefused(int err) { return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS; }
+
 // Moves from to to where nothing stands, on a file system without the rename's flags: as a hard
-// link made at to (which the system refuses where a file stands) and the old name removed; where
-// there are no hard links either, a plain rename just after seeing that nothing stands there.
+// link made at to (which the system refuses where a file stands) and the old name removed while
+// it still leads to the file linked; where there are no hard links either, a plain rename just
+// after seeing that nothing stands there.
 int moveWithoutFlags(const At& from, const At& to)
 {
     if (hardLink(from, to) == 0) {
-        ::unlinkat(from.folder, from.c(), 0);
+        struct stat linked {};
+        if (::fstatat(to.folder, to.c(), &linked, AT_SYMLINK_NOFOLLOW) == 0)
+            removeIfNamed(from, linked);
         return 0;
     }
     if (errno == EEXIST)
@@ -69,14 +97,6 @@ int moveWithoutFlags(const At& from, const At& to)
     if (exists(to))
         return EEXIST;
     return ::renameat(from.folder, from.c(), to.folder, to.c()) == 0 ? 0 : errno;
-}
-
-// The path names the very file made (never through a link).
-bool namesFile(const At& path, const struct stat& made)
-{
-    struct stat now {};
-    return ::fstatat(path.folder, path.c(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev
-        && now.st_ino == made.st_ino;
 }
 
 int renameEntryNoReplace(const At& from, const At& to)
@@ -100,7 +120,59 @@ int renameMadeEntryNoReplace(const At& from, const struct stat& made, const At& 
     return ESTALE;
 }
 
-bool renameMadeEntryOver(const At& source, const struct stat& made, const At& target, const struct stat& replaced,
+// Where the file system cannot exchange: the file replaced leaves its name for a hidden one
+// (aside), never replacing anything, so that the copy may take the name only where nothing stands
+// there: in one step where the file system takes the flag that refuses to replace, else as a
+// hard link made at aside and the name removed while it still leads to that file. 0 with the file
+// replaced at aside alone; EEXIST where another file stood at the name (moved back, or only
+// linked: it stays where it was), or where the name led elsewhere before it could be removed (the
+// file replaced then keeps aside: the caller looks there); ENOTSUP where the file system offers
+// neither; or the errno.
+int moveAside(const At& target, const struct stat& replaced, const At& aside)
+{
+    if (renameWithFlags(target, aside, RENAME_NOREPLACE) == 0) {
+        if (namesFile(aside, replaced))
+            return 0;
+        (void)renameEntryNoReplace(aside, target);
+        return EEXIST;
+    }
+    if (const int err = errno; !flagsRefused(err, target))
+        return err;
+    if (hardLink(target, aside) != 0)
+        return linksRefused(errno) ? ENOTSUP : errno;
+    if (!namesFile(aside, replaced)) {
+        // Only a second name of the file that stood there: it goes, the file keeps its own.
+        struct stat linked {};
+        if (::fstatat(aside.folder, aside.c(), &linked, AT_SYMLINK_NOFOLLOW) == 0)
+            removeIfNamed(aside, linked);
+        return EEXIST;
+    }
+    return removeIfNamed(target, replaced) ? 0 : EEXIST;
+}
+
+// The file systems (by device) on which no copy could be put safely, as learnt since the renames'
+// faults were last set.
+struct NoSafePutDevices {
+    std::mutex mutex;
+    int seamChanges = 0;
+    QSet<dev_t> devices;
+};
+NoSafePutDevices& noSafePutDevices()
+{
+    static NoSafePutDevices known;
+    return known;
+}
+void noSafePutFound(dev_t device)
+{
+    NoSafePutDevices& known = noSafePutDevices();
+    const std::lock_guard lock(known.mutex);
+    if (known.seamChanges != faults::detail::renameSeamChanges())
+        known.devices.clear();
+    known.seamChanges = faults::detail::renameSeamChanges();
+    known.devices.insert(device);
+}
+
+bool renameMadeEntryOver(const At& source, const struct stat& made, const At& target, const struct stat& replaced, const At& aside,
                          const QString& fromPath, const QString& toPath, Error& error)
 {
     const auto failed = [&](int err) {
@@ -119,6 +191,10 @@ bool renameMadeEntryOver(const At& source, const struct stat& made, const At& ta
         error.path = toPath;
         return false;
     };
+    const auto undone = [&](bool madeIn) {
+        faults::detail::compactionStep(faults::CompactionStep::Undone);
+        return madeIn ? notReplaced() : notMade();
+    };
     if (!namesFile(source, made))
         return notMade();
     if (!namesFile(target, replaced))
@@ -130,9 +206,11 @@ bool renameMadeEntryOver(const At& source, const struct stat& made, const At& ta
         const bool madeIn = namesFile(target, made);
         if (!madeIn || !namesFile(source, replaced)) {
             renameWithFlags(source, target, RENAME_EXCHANGE);
-            return madeIn ? notReplaced() : notMade();
+            return undone(madeIn);
         }
-        ::unlinkat(source.folder, source.c(), 0);
+        faults::detail::compactionStep(faults::CompactionStep::Exchanged);
+        // Only the file replaced goes from the copy's name: a file moved there since stays.
+        removeIfNamed(source, replaced);
         return true;
     }
     const int err = errno;
@@ -142,12 +220,39 @@ bool renameMadeEntryOver(const At& source, const struct stat& made, const At& ta
         return notReplaced();
     if (!flagsRefused(err, source))
         return failed(err);
-    // A file system that cannot exchange: the looks just before the rename must do.
+    // A file system that cannot exchange: the file replaced is moved aside first, and the copy
+    // takes the name only where nothing stands there. A file put at the name meanwhile is never
+    // replaced; where none of this can be done, no copy is put there at all.
     if (!namesFile(source, made))
         return notMade();
     if (!namesFile(target, replaced))
         return notReplaced();
-    return ::renameat(source.folder, source.c(), target.folder, target.c()) == 0 || failed(errno);
+    if (const int asideErr = moveAside(target, replaced, aside); asideErr != 0) {
+        if (asideErr == ENOTSUP) {
+            noSafePutFound(replaced.st_dev);
+            error = makeError(ErrorKind::NoSafePut, QStringLiteral("'%1' lies on a file system that can neither exchange two names nor "
+                                                                   "move one without replacing: no copy was put in its place.")
+                                                        .arg(toPath));
+            error.path = toPath;
+            return false;
+        }
+        return asideErr == EEXIST ? undone(true) : failed(asideErr);
+    }
+    faults::detail::compactionStep(faults::CompactionStep::MovedAside);
+    faults::detail::exchanging(toPath);
+    const int putErr = renameMadeEntryNoReplace(source, made, target);
+    if (putErr == 0) {
+        faults::detail::compactionStep(faults::CompactionStep::Exchanged);
+        removeIfNamed(aside, replaced);
+        return true;
+    }
+    // The copy did not take the name: the file replaced goes back to it where nothing stands there
+    // now; where another file took it meanwhile, that file stays, and the file replaced stays aside.
+    (void)renameMadeEntryNoReplace(aside, replaced, target);
+    if (putErr == EEXIST || putErr == ESTALE)
+        return undone(putErr == EEXIST);
+    faults::detail::compactionStep(faults::CompactionStep::Undone);
+    return failed(putErr);
 }
 
 } // namespace
@@ -186,7 +291,20 @@ int flushMadeFile(const QString& path, const struct stat& made)
 
 bool renameMadeFileOver(const QString& fromPath, const struct stat& made, const QString& toPath, const struct stat& replaced, Error& error)
 {
-    return renameMadeEntryOver(pathAt(fromPath), made, pathAt(toPath), replaced, fromPath, toPath, error);
+    return renameMadeEntryOver(pathAt(fromPath), made, pathAt(toPath), replaced, pathAt(asidePathOf(toPath)), fromPath, toPath, error);
+}
+
+bool noSafePutOn(dev_t device)
+{
+    NoSafePutDevices& known = noSafePutDevices();
+    const std::lock_guard lock(known.mutex);
+    return known.seamChanges == faults::detail::renameSeamChanges() && known.devices.contains(device);
+}
+
+QString asidePathOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.aside").arg(::getpid());
 }
 
 } // namespace kalvix::jet

@@ -38,10 +38,25 @@ int flushMadeFile(const QString& path, const struct stat& made);
 // replaced: a link or another file put at `from` is never moved to `to`, and nothing put at `to`
 // meanwhile (another file, a backup restored there) is ever replaced or removed. Where the file
 // system can, the two are exchanged in one step, and exchanged back unless `to` then holds the
-// file made and `from` the file replaced, which only then goes. Where it cannot exchange, the
-// rename follows a look at both names just before it (the narrow gap such shares leave).
+// file made and `from` the file replaced, which only then goes (and only while `from` names it:
+// a file moved there since stays). Where it cannot exchange, nothing is renamed over anything:
+// the file replaced is moved aside to asidePathOf(to) (without replacing, or as a hard link and
+// its name removed while it leads to it), and the file made then takes the name only where nothing
+// stands there; a file put at the name meanwhile keeps it, and the file replaced goes back where
+// the name is free again, else stays aside (the caller looks there, and tells where it lies).
 // NotAFile when `from` no longer names the file made, FileReplaced (naming `to`) when `to` no
-// longer names the file replaced, Io otherwise.
+// longer names the file replaced or another file took the name, NoSafePut where the file system
+// offers no way but a rename that replaces, Io otherwise. The steps are told to the test seam
+// (faults::CompactionStep).
 bool renameMadeFileOver(const QString& from, const struct stat& made, const QString& to, const struct stat& replaced, Error& error);
+
+// The hidden name beside path at which this process sets the file at path aside while a copy
+// takes its place, where the file system cannot exchange (".<name>.<pid>.aside").
+QString asidePathOf(const QString& path);
+
+// Whether renameMadeFileOver found, on the file system of that device, no way to put a copy in a
+// file's place but a rename that replaces (NoSafePut): a caller that may do without a copy
+// there (a file it can write in place) then makes none.
+bool noSafePutOn(dev_t device);
 
 } // namespace kalvix::jet

@@ -59,6 +59,7 @@ int errorNumber(ErrorKind kind)
     case ErrorKind::FileReplaced: return 3045;
     case ErrorKind::TooManyFiles: return 3048;
     case ErrorKind::NoDescriptorPaths: return 3051;
+    case ErrorKind::NoSafePut: return 3043;
     case ErrorKind::Other: return 3000;
     }
     return 3000;

@@ -91,6 +91,8 @@ enum class ErrorKind {
                         // was not used, and nothing was written
     TooManyFiles,       // 3048: this process (or the system) has as many files open as it may
     NoDescriptorPaths,  // 3051: a file cannot be opened through its descriptor's path: the system offers none (no /proc)
+    NoSafePut,          // 3043: the file system can neither exchange two names nor move or link one without replacing
+                        // what stands at the other: a copy is not put in a file's place there
     Other,              // 3000
 };
 

@@ -423,6 +423,7 @@ TEST_F(AnnotationSave, SaveCompleteOnlyWhenEverythingWasSaved)
              rs->moveFirst();
              ASSERT_TRUE(rs->deleteCurrent());
          }, AnnotationSaveOutcome::Failed},
+        {"a full disk", [](AnnotationSave&) { jet::faults::setWriteBudget(0); }, AnnotationSaveOutcome::Failed},
         {"annotations not offered", [](AnnotationSave&) { appConfig().Annotations_Changed = false; },
          AnnotationSaveOutcome::NothingChanged},
         {"download not from a file", [](AnnotationSave&) { appConfig().Data_From_File = false; },
@@ -443,6 +444,7 @@ TEST_F(AnnotationSave, SaveCompleteOnlyWhenEverythingWasSaved)
         const auto messagesBefore = m_prompts.messages().size();
 
         EXPECT_EQ(Save_Changed_Annotations(), c.outcome);
+        jet::faults::setWriteBudget(-1);
         const auto shown = m_prompts.messages().mid(messagesBefore);
         const bool saved = c.outcome == AnnotationSaveOutcome::Saved;
         EXPECT_EQ(hashOf(path) != before, saved);
@@ -453,9 +455,11 @@ TEST_F(AnnotationSave, SaveCompleteOnlyWhenEverythingWasSaved)
             const auto row = rowsOf(path, "Horizontal_Line_Table").at(45990.5);
             EXPECT_EQ(row.at("AXIS_1_A_VALUE").toDouble(), 3.5);
         } else if (c.outcome == AnnotationSaveOutcome::Failed) {
-            // One box says what went wrong: the save's own words, with no "Save error" after them.
+            // One box says what went wrong: the save's own words, with no "Save error" after them,
+            // ending with the line that the download (its changes with it) is still open.
             ASSERT_EQ(shown.size(), 1);
             EXPECT_NE(shown.front().text, QStringLiteral("Save error"));
+            EXPECT_TRUE(shown.front().text.endsWith(saveRefusedText(QStringLiteral("x")).mid(1))) << shown.front().text.toStdString();
             EXPECT_NE(shown.front().icon, PromptIcon::Information) << "no completion is reported";
         } else {
             EXPECT_TRUE(shown.isEmpty());
@@ -464,7 +468,8 @@ TEST_F(AnnotationSave, SaveCompleteOnlyWhenEverythingWasSaved)
 }
 
 // What the save itself tells (another save holds the file, the disk did not confirm the flush)
-// is the only box: no "Save error" or "Save complete" after it.
+// is the only box: no "Save error" or "Save complete" after it (a refusal ending with the line
+// that the download is still open).
 TEST_F(AnnotationSave, WhatTheSaveToldIsNotContradictedAfterIt)
 {
     const QString path = storeDownloads({familyDownload(19, 45990.5)});
@@ -476,7 +481,7 @@ TEST_F(AnnotationSave, WhatTheSaveToldIsNotContradictedAfterIt)
         AnnotationSaveOutcome outcome;
         QString told;
     } cases[] = {
-        {"another save holds the file", true, false, AnnotationSaveOutcome::Failed, saveSurroundingsText(busyResult())},
+        {"another save holds the file", true, false, AnnotationSaveOutcome::Failed, saveRefusedText(saveSurroundingsText(busyResult()))},
         {"the disk does not confirm the flush", false, true, AnnotationSaveOutcome::Saved, savedUnconfirmedText(path)},
     };
     for (const Case& c : cases) {

@@ -4,10 +4,14 @@
 #include "datafiles/safe_update.h"
 #include "platform/folder_moves.h"
 #include "platform/jet/jet_database.h"
+#include "support/file_bytes.h"
+#include "support/own_namespaces.h"
+#include "support/rename_file_systems.h"
 #include "support/small_file_system.h"
 
 #include <QDir>
 
+#include <algorithm>
 #include <optional>
 
 using namespace kalvix;
@@ -182,6 +186,74 @@ TEST_F(SafeUpdateTest, AConnectionOpenedBeforeTheDataFileIsRecoveredIsNotUsed)
     EXPECT_TRUE(verifyDataFile(m_data, m_pw));
     EXPECT_EQ(rows(m_data), 3);
     EXPECT_EQ(badFiles().size(), 1);
+}
+
+// Where the file system offers no way to put a copy in the file's place but a rename that
+// replaces (a share without the rename's flags and without hard links), no copy is put: a file
+// this user cannot write is refused, unchanged, with nothing of the update left beside it; one
+// that can be written is saved in place, uncompacted. As a user whom file modes bind.
+TEST_F(SafeUpdateTest, NoCopyIsPutWhereOnlyARenameThatReplacesIsLeft)
+{
+    const auto noSafePut = std::find_if(std::begin(test::kRenameFileSystems), std::end(test::kRenameFileSystems),
+                                        [](const test::RenameFileSystem& fs) { return !fs.safePut(); });
+    ASSERT_NE(noSafePut, std::end(test::kRenameFileSystems));
+    const test::UseFileSystem onIt(*noSafePut);
+    setSafeUpdateCompactionShare(-1.0);
+    const QString why = test::withoutSuperuser({m_dir.path()}, [&] {
+        ASSERT_TRUE(QFile::setPermissions(m_data, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = test::readAll(m_data);
+        SafeUpdate update(m_data, m_work, m_pw);
+        const SafeUpdateResult refused = update.run([](jet::Database&) { return jet::Error{}; });
+        EXPECT_EQ(refused.failure, SafeUpdateFailure::Replace);
+        EXPECT_EQ(refused.error.kind, jet::ErrorKind::NoSafePut) << refused.error.description.toStdString();
+        EXPECT_EQ(test::readAll(m_data), before);
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                  (QStringList{QStringLiteral(".V6_QM21T_ABC.SDB.lock"), QStringLiteral("V6_QM21T_ABC.SDB")}));
+
+        ASSERT_TRUE(QFile::setPermissions(m_data, QFile::ReadOwner | QFile::WriteOwner));
+        EXPECT_EQ(addRow(45001.0), jet::ErrorKind::None);
+        EXPECT_EQ(rows(m_data), 2);
+        EXPECT_EQ(addRow(45002.0), jet::ErrorKind::None) << "and again, now without a copy made first";
+        EXPECT_EQ(rows(m_data), 3);
+    });
+    setSafeUpdateCompactionShare(kCompactionShare);
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+// The caller's own connection (its search) holds the file it judged: where another file was put
+// at the name since (a backup restored), the update neither writes nor copies that file, in place
+// or by copy, whether the caller's connection may write or only read; the words then say that the
+// logger file was replaced while it was saved. The file put there keeps every byte.
+TEST_F(SafeUpdateTest, AFilePutAtTheNameAfterTheSearchIsNeitherWrittenNorCopied)
+{
+    const QString backup = m_dir.path() + "/backup.sdb";
+    for (const bool byCopy : {false, true})
+        for (const jet::OpenMode mode : {jet::OpenMode::ReadWrite, jet::OpenMode::ReadOnly}) {
+            SCOPED_TRACE(std::string(byCopy ? "by copy" : "in place") + (mode == jet::OpenMode::ReadOnly ? ", read-only" : ""));
+            setSafeUpdateCompactionShare(byCopy ? -1.0 : kCompactionShare);
+            QFile::remove(backup);
+            ASSERT_TRUE(QFile::copy(m_data, backup));
+            const QByteArray restored = test::readAll(backup);
+            jet::Error e;
+            auto searched = jet::Database::open(m_data, m_pw, mode, e);
+            ASSERT_TRUE(searched) << e.description.toStdString();
+            ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(m_data).constData()), 0);
+            SafeUpdate update(m_data, m_work, m_pw);
+            update.useConnection(std::move(searched));
+            const SafeUpdateResult r = update.run([](jet::Database& db) {
+                auto rs = db.openTable(kLoggerTable);
+                rs->addNew();
+                rs->setField("Issued_DateTime", 45009.0);
+                return rs->update() ? jet::Error{} : rs->lastError();
+            });
+            EXPECT_EQ(r.failure, SafeUpdateFailure::Obstacle);
+            EXPECT_EQ(r.error.kind, jet::ErrorKind::FileReplaced) << r.error.description.toStdString();
+            EXPECT_TRUE(saveSurroundingsText(r).contains(replacedWhileSavedText(m_data, false))) << saveSurroundingsText(r).toStdString();
+            EXPECT_EQ(test::readAll(m_data), restored);
+            EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(m_data)));
+        }
+    setSafeUpdateCompactionShare(kCompactionShare);
 }
 
 } // namespace

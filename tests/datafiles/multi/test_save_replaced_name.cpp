@@ -10,6 +10,9 @@
 #include "journal_recovery_fixture.h"
 
 #include "support/process_of.h"
+#include "support/rename_file_systems.h"
+
+#include <algorithm>
 
 // Inside the fixtures' namespace, not with a using-directive: the tests are built in batches of
 // several sources (a unity build), and one would reach the sources after it.
@@ -89,6 +92,27 @@ TEST_F(ReplacedWhileSaving, ABackupPutAtTheNameGetsNothingAndTheDownloadStaysOpe
         }
 }
 
+// A copy of the logger file taken once the download went into it (a sync tool's, say) put at its
+// name before the save ends: what stands at the name is looked at before anything is said of it,
+// and it holds the download, so the save is said done ("Data Saved"), in place and by copy.
+TEST_F(ReplacedWhileSaving, ACopyTakenAfterTheCommitThatHoldsTheDownloadIsSaidToHoldIt)
+{
+    for (const bool byCopy : {false, true})
+        for (const Step& step : {kSteps[4], kSteps[5]}) {
+            SCOPED_TRACE(std::string(byCopy ? "by copy" : "in place") + ", at step " + std::to_string(int(step.at)));
+            ASSERT_NO_FATAL_FAILURE(restore());
+            QFile::remove(backup());
+            const QString said = saveMeeting(step, byCopy, [&] {
+                ASSERT_TRUE(QFile::copy(m_dataFile, backup()));
+                ASSERT_EQ(::rename(QFile::encodeName(backup()).constData(), QFile::encodeName(m_dataFile).constData()), 0);
+            });
+            EXPECT_EQ(said.section(QLatin1Char('\n'), 0, 0), QStringLiteral("saved")) << said.toStdString();
+            EXPECT_TRUE(said.contains(resText(862))) << said.toStdString();
+            EXPECT_FALSE(said.contains(replacedWhileSavedText(m_dataFile, true))) << said.toStdString();
+            EXPECT_EQ(listed(listedAndOpened(folder() + "/")), listed({45000.0, 45001.0, 45002.0, kIssued}));
+        }
+}
+
 // The file removed from its name meanwhile: nothing is made at the name, the words say that the
 // logger file is no longer there, and the download, still open, goes into a new file.
 TEST_F(ReplacedWhileSaving, AFileRemovedFromItsNameIsNotMadeAgainByTheSave)
@@ -106,6 +130,59 @@ TEST_F(ReplacedWhileSaving, AFileRemovedFromItsNameIsNotMadeAgainByTheSave)
             EXPECT_EQ(Save_Multi_Data_File(readings()), -1);
             EXPECT_EQ(listed(listedAndOpened(folder() + "/")), listed({kIssued}));
         }
+}
+
+// Where the file system cannot exchange two names (a FUSE or network share), the save by copy
+// moves the logger file aside and puts its copy at the name only where nothing stands there: a
+// backup restored at the name at the last instant (the name free, just before the copy is put)
+// keeps it with every byte; the logger file itself is kept whole in Bad Files and the words say
+// where, never "Data Saved"; the download stays open, and saving it again stores it. Where the
+// share has no hard links either, no copy is put at all: the file, which can be written, is saved
+// in place. Each such share, as the moves' seam makes it.
+TEST_F(ReplacedWhileSaving, AFileArrivedAtTheLastInstantIsKeptWhereTheFileSystemCannotExchange)
+{
+    for (const test::RenameFileSystem& fs : test::kRenameFileSystems) {
+        if (fs.flagsRefused == 0 && fs.exchangeRefused == 0)
+            continue;
+        SCOPED_TRACE(fs.name);
+        const test::UseFileSystem onIt(fs);
+        ASSERT_NO_FATAL_FAILURE(restore());
+        QFile::remove(backup());
+        ASSERT_TRUE(QFile::copy(m_dataFile, backup()));
+        const QByteArray restored = readAll(backup());
+        const QByteArray original = readAll(m_dataFile);
+        setSafeUpdateCompactionShare(-1.0);
+        jet::faults::setExchangeHook([&](const QString& name) {
+            if (!QFileInfo::exists(name))
+                ASSERT_EQ(::rename(QFile::encodeName(backup()).constData(), QFile::encodeName(name).constData()), 0);
+        });
+        const int before = int(m_prompts.messages().size());
+        appConfig().Download_Saved = false;
+        const qint16 result = saveButtonIssued(kIssued);
+        jet::faults::setExchangeHook({});
+        setSafeUpdateCompactionShare(kCompactionShare);
+        const QString said = toldSince(before);
+        if (!fs.safePut()) {
+            EXPECT_EQ(result, -1) << said.toStdString();
+            EXPECT_EQ(listed(listedAndOpened(folder() + "/")), listed({45000.0, 45001.0, 45002.0, kIssued}));
+            continue;
+        }
+        const QString kept = folder() + "/Bad Files/" + QFileInfo(m_dataFile).fileName();
+        EXPECT_NE(result, -1);
+        EXPECT_FALSE(appConfig().Download_Saved);
+        EXPECT_TRUE(said.contains(replacedWhileSavedText(m_dataFile, false, kept))) << said.toStdString();
+        EXPECT_FALSE(said.contains(resText(862))) << said.toStdString();
+        EXPECT_EQ(readAll(m_dataFile), restored) << "the file put at the name keeps every byte";
+        EXPECT_EQ(readAll(kept), original) << "the logger file itself is kept whole";
+        const QString name = QFileInfo(m_dataFile).fileName();
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                  (QStringList{QStringLiteral(".") + name + QStringLiteral(".lock"), name}));
+
+        // Still open: saved again, into the file that now stands at the name.
+        EXPECT_EQ(Save_Multi_Data_File(readings()), -1);
+        EXPECT_TRUE(appConfig().Download_Saved);
+        EXPECT_EQ(listed(listedAndOpened(folder() + "/")), listed({45000.0, 45001.0, 45002.0, kIssued}));
+    }
 }
 
 TEST_F(ReplacedWhileSaving, AGroupMembersCopyPutAtTheOwnersNameGetsNothing)
@@ -133,6 +210,38 @@ TEST_F(ReplacedWhileSaving, AGroupMembersCopyPutAtTheOwnersNameGetsNothing)
                 ASSERT_EQ(::lstat(name.constData(), &st), 0);
                 EXPECT_EQ(st.st_uid, test::kKnownUser) << "the member's own copy stands at the name";
             }
+
+        // The same where the file system cannot exchange, the member putting his copy at the
+        // owner's name at the last instant, while the owner's file stands aside for the save's
+        // copy and its name is free: his copy keeps the name; the owner's file is kept whole in
+        // Bad Files, and the owner is told so and where, never "Data Saved".
+        SCOPED_TRACE("by copy where the file system cannot exchange, at the last instant");
+        const auto withoutExchange = std::find_if(std::begin(test::kRenameFileSystems), std::end(test::kRenameFileSystems),
+                                                  [](const test::RenameFileSystem& fs) { return fs.exchangeRefused != 0; });
+        ASSERT_NE(withoutExchange, std::end(test::kRenameFileSystems));
+        const test::UseFileSystem onIt(*withoutExchange);
+        ASSERT_NO_FATAL_FAILURE(share(02770, test::kUnknownUser, 0664));
+        ASSERT_TRUE(member.ask("copy"));
+        const QByteArray members = readAll(backup());
+        const QByteArray owners = readAll(m_dataFile);
+        const QString said = as(test::kUnknownUser, [&] {
+            setSafeUpdateCompactionShare(-1.0);
+            jet::faults::setExchangeHook([&](const QString& at) {
+                if (!QFileInfo::exists(at))
+                    (void)member.ask("put");
+            });
+            appConfig().Download_Saved = false;
+            const qint16 result = saveButtonIssued(kIssued);
+            return QByteArray(result == -1 || appConfig().Download_Saved ? "saved" : "not saved");
+        });
+        const QString kept = folder() + "/Bad Files/" + QFileInfo(m_dataFile).fileName();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("not saved"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(replacedWhileSavedText(m_dataFile, false, kept))) << said.toStdString();
+        EXPECT_EQ(readAll(m_dataFile), members) << "the member's copy keeps the name and every byte";
+        EXPECT_EQ(readAll(kept), owners) << "the owner's file is kept whole";
+        struct stat st {};
+        ASSERT_EQ(::lstat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, test::kKnownUser);
     });
 }
 

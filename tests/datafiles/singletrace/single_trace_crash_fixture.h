@@ -10,6 +10,7 @@
 #include "support/save_kill.h"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <set>
 #include <string>
 
@@ -31,6 +32,7 @@ protected:
         m_path = pathOf(kType);
         m_backup = dir.path() + QStringLiteral("/backup.sdb");
         ASSERT_TRUE(QFile::copy(m_path, m_backup));
+        ASSERT_TRUE(QFile::copy(m_backup, arrival()));
         makeDownload(kType, 46399.0, 100);
     }
 
@@ -40,6 +42,24 @@ protected:
         QFile::remove(m_path);
         QFile::remove(m_path + QStringLiteral("-journal"));
         ASSERT_TRUE(QFile::copy(m_backup, m_path));
+        QDir(folder + QStringLiteral("/Bad Files")).removeRecursively();
+        QFile::remove(arrival());
+        ASSERT_TRUE(QFile::copy(m_backup, arrival()));
+    }
+
+    // A copy of the logger file that another program puts at its name (a backup restored) just
+    // before a compaction's copy takes it, in the children to be killed once the put is undone:
+    // where the file system cannot exchange, once the file stands aside and its name is free.
+    QString arrival() const { return dir.path() + QStringLiteral("/arrival.sdb"); }
+    void putArrivalBeforeThePut(int killAfterStep)
+    {
+        if (killAfterStep != killStep(jet::faults::CompactionStep::Undone))
+            return;
+        jet::faults::setExchangeHook([this](const QString& name) {
+            struct stat st {};
+            if (!m_withoutExchange || ::lstat(QFile::encodeName(name).constData(), &st) != 0)
+                (void)::rename(QFile::encodeName(arrival()).constData(), QFile::encodeName(name).constData());
+        });
     }
 
     bool saveInChild(int killAfterStep, qint64 killAfterMicroseconds) { return m_saves.run(killAfterStep, killAfterMicroseconds); }
@@ -83,14 +103,18 @@ protected:
         return starts;
     }
 
-    void expectConsistentAndRecoverable(const std::string& when)
+    // mayStandAside: killed while the file stood aside for a compaction's copy (where the file
+    // system cannot exchange), the name may lead to nothing until the next save gives it back.
+    void expectConsistentAndRecoverable(const std::string& when, bool mayStandAside = false)
     {
         SCOPED_TRACE(when);
         const std::set<double> earlier{46300.0, 46301.0, 46302.0};
         std::set<double> withNew = earlier;
         withNew.insert(46399.0);
-        const auto starts = intactDownloads();
-        EXPECT_TRUE(starts == earlier || starts == withNew) << "the new download is whole or absent";
+        if (!mayStandAside || QFileInfo::exists(m_path)) {
+            const auto starts = intactDownloads();
+            EXPECT_TRUE(starts == earlier || starts == withNew) << "the new download is whole or absent";
+        }
         ASSERT_TRUE(save());
         EXPECT_EQ(intactDownloads(), withNew);
         EXPECT_FALSE(QFile::exists(m_path + QStringLiteral("-journal")));
@@ -112,7 +136,11 @@ protected:
 
     QString m_path;
     QString m_backup;
-    KilledSaves m_saves{[this] { return save(); }};
+    bool m_withoutExchange = false;
+    KilledSaves m_saves{[this](int killAfterStep) {
+        putArrivalBeforeThePut(killAfterStep);
+        return save();
+    }};
 };
 
 // The same, with the program's handling of journals in place.
