@@ -587,15 +587,13 @@ QString sideFileTakenText(const QString& path, const QString& dataFile)
     if (path.contains(QLatin1String(".creating"))) {
         if (ownerUnknown(path))
             return Language_Text_Or("DATA_FILE", "SIDE_FILE_TAKEN_NEW_ADMIN",
-                                    "Nothing was saved: a file this program did not make, whose owner is unknown to this "
-                                    "computer, stood at a name the new logger file was being made under, and was left as it "
-                                    "is. Please save again: a save that meets such a file makes the new file under another "
-                                    "name:")
+                                    "Nothing was saved: a file this program did not make, of an owner unknown to this "
+                                    "computer, stood at a name the new logger file was made under. It was left as it is. Save "
+                                    "again: the new file is then made under another name:")
                  + named;
         return Language_Text_Or("DATA_FILE", "SIDE_FILE_TAKEN_NEW",
                                 "Nothing was saved: a file this program did not make stood at a name the new logger file was "
-                                "being made under, and was left as it is. Please save again: a save that meets such a file "
-                                "makes the new file under another name:")
+                                "made under. It was left as it is. Save again: the new file is then made under another name:")
              + named;
     }
     return Language_Text_Or("DATA_FILE", "SIDE_FILE_TAKEN",

@@ -80,9 +80,9 @@ QString moveNotRemovableText(const QString& file, const struct stat* found)
     struct stat st {};
     const bool looked = found ? (st = *found, true) : ::lstat(QFile::encodeName(file).constData(), &st) == 0;
     return moveWords("MOVE_NOT_REMOVABLE",
-                     "Nothing was moved and no copy was made: this user may not remove the file from its folder (it is "
-                     "another user's, in a folder that lets each user remove only their own files, or the folder may not "
-                     "be written). It stays where it was, unchanged; its owner or an administrator can move it:")
+                     "Nothing was moved and no copy was made: you may not remove this file from its folder (it is another "
+                     "user's, or you may not write the folder). It stays where it was, unchanged; its owner or an "
+                     "administrator can move it:")
          + QStringLiteral("\n\n") + QDir::toNativeSeparators(file)
          + (looked ? QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + jet::userNameOf(st.st_uid)
                    : QString());
