@@ -185,8 +185,6 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
 
 QString archiveReportText(const ArchiveReport& report)
 {
-    if (!report.folderError.isEmpty())
-        return report.folderError;
     const QString indent = QStringLiteral("\n    ");
     QString went;
     QString stayed;
@@ -200,7 +198,8 @@ QString archiveReportText(const ArchiveReport& report)
             stayed += QStringLiteral("\n") + Language_Text_Or("BASIC_ARCHIVE", "COPY_LIES_AT", "A copy of it lies at:") + indent
                     + QDir::toNativeSeparators(f.copy);
     }
-    QString text;
+    // Nothing went into an archive folder that could not be made or entered: that comes first.
+    QString text = report.folderError;
     if (!went.isEmpty())
         text = Language_Text_Or("BASIC_ARCHIVE", "ARCHIVED_TO",
                                 "Archived: each file below was copied, read-only, to the place under its name and removed "

@@ -113,6 +113,9 @@ Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Er
             const int found = ::lstat(QFile::encodeName(databaseFile).constData(), &data);
             if (found == 0 && !S_ISREG(data.st_mode))
                 error = notAFileError(databaseFile);
+            else if (opened.st.st_nlink == 0)
+                // Taken away by its holding as it was opened: a lock file of that name is tried anew.
+                return mayLookAgain ? tryLock(path, databaseFile, held, error, false) : Attempt::Busy;
             else if (mayLookAgain && opened.st.st_nlink == 1 && makerOf(opened.st, databaseFile) == SideFileMaker::Writer)
                 return tryLock(path, databaseFile, held, error, false);
             else
