@@ -185,17 +185,17 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
 
 QString archiveReportText(const ArchiveReport& report)
 {
-    const QString indent = QStringLiteral("\n    ");
+    // A file's name, and below it where its copy lies (a path that may wrap), a blank line apart.
     QString went;
     QString stayed;
     for (const ArchiveReport::File& f : report.files) {
         if (f.why.isEmpty()) {
-            went += QStringLiteral("\n") + f.name + indent + QDir::toNativeSeparators(f.copy);
+            went += QStringLiteral("\n\n") + f.name + QLatin1Char('\n') + QDir::toNativeSeparators(f.copy);
             continue;
         }
         stayed += QStringLiteral("\n\n") + f.name + QStringLiteral(": ") + f.why;
         if (!f.copy.isEmpty())
-            stayed += QStringLiteral("\n") + Language_Text_Or("BASIC_ARCHIVE", "COPY_LIES_AT", "A copy of it lies at:") + indent
+            stayed += QLatin1Char('\n') + Language_Text_Or("BASIC_ARCHIVE", "COPY_LIES_AT", "A copy of it lies at:") + QLatin1Char('\n')
                     + QDir::toNativeSeparators(f.copy);
     }
     // Nothing went into an archive folder that could not be made or entered: that comes first.

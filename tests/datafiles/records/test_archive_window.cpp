@@ -142,8 +142,8 @@ TEST_F(ArchiveWindowTest, ArchivingMovesTheTickedFilesReadOnly)
     ASSERT_FALSE(prompts.messages().isEmpty());
     EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Information);
     EXPECT_EQ(prompts.messageTexts().last(),
-              "Archived: each file below was copied, read-only, to the place under its name and removed from the logger file folder.\n"
-              "a_old.sdb\n    " + folder + "/Archive/" + archived[0] + "\nb_edge.sdb\n    " + folder + "/Archive/" + archived[1]);
+              "Archived: each file below was copied, read-only, to the place under its name and removed from the logger file folder.\n\n"
+              "a_old.sdb\n" + folder + "/Archive/" + archived[0] + "\n\nb_edge.sdb\n" + folder + "/Archive/" + archived[1]);
     EXPECT_TRUE(archived[0].startsWith("BACK__a_old__"));
     EXPECT_TRUE(archived[1].startsWith("BACK__b_edge__"));
     for (const QString& name : archived) {
