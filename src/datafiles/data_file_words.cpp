@@ -42,18 +42,8 @@ QString ownerOf(const QString& path)
     return ownerLineOf(st.st_uid);
 }
 
-// This user may remove the file at path: write and search on its folder, which has no sticky bit
-// or leaves the file's removal to this user (its owner, or the folder's).
-bool mayRemove(const QString& path)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    struct stat dir {};
-    struct stat file {};
-    if (::stat(QFile::encodeName(folder).constData(), &dir) != 0 || ::lstat(QFile::encodeName(path).constData(), &file) != 0
-        || ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
-        return false;
-    return !(dir.st_mode & S_ISVTX) || ::geteuid() == 0 || file.st_uid == ::geteuid() || dir.st_uid == ::geteuid();
-}
+// This user may remove the file at path (fileModes::thisUserMayRemove).
+bool mayRemove(const QString& path) { return fileModes::thisUserMayRemove(path); }
 
 // The data file a journal's path belongs to (the path itself where it names no journal).
 QString dataFileOfJournal(const QString& journal)
@@ -66,7 +56,7 @@ QString dataFileOfJournal(const QString& journal)
 // hidden name (".<data file>.<pid>.new") and their journals.
 QString dataFileOfSidePath(const QString& path)
 {
-    static const QRegularExpression hidden(QStringLiteral("^\\.(.+?)\\.(?:\\d+\\.(?:new|compacting|creating)|lock|journal-mark)$"));
+    static const QRegularExpression hidden(QStringLiteral("^\\.(.+?)\\.(?:\\d+(?:r[0-9a-f]+)?\\.(?:new|compacting|creating)|lock|journal-mark)$"));
     const QFileInfo info(dataFileOfJournal(path));
     const QRegularExpressionMatch m = hidden.match(info.fileName());
     return m.hasMatch() ? info.dir().filePath(m.captured(1)) : info.filePath();
@@ -629,16 +619,18 @@ QString fileGoneText(const QString& dataFile)
 QString sideFileTakenText(const QString& path, const QString& dataFile)
 {
     const QString named = QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + ownerOf(path);
-    // A new file's hidden names carry the making process's number: no logger file stands there yet.
+    // A new file's hidden names: no logger file stands there yet, and the next save that meets
+    // such a file makes the new file under a name nobody can guess (jet::createDatabaseFile).
     if (path.contains(QLatin1String(".creating"))) {
         if (ownerUnknown(path))
             return Language_Text_Or("DATA_FILE", "SIDE_FILE_TAKEN_NEW_ADMIN",
-                                    "Nothing was saved: a file this program did not make stands at a name a new logger file is "
-                                    "made under. Its owner is unknown to this computer: ask an administrator to remove it:")
+                                    "Nothing was saved: a file this program did not make, of an owner unknown to this "
+                                    "computer, stood at a name the new logger file was made under. It was left as it is. Save "
+                                    "again: the new file is then made under another name:")
                  + named;
         return Language_Text_Or("DATA_FILE", "SIDE_FILE_TAKEN_NEW",
-                                "Nothing was saved: a file this program did not make stands at a name a new logger file is made "
-                                "under. Ask its owner or an administrator to remove it:")
+                                "Nothing was saved: a file this program did not make stood at a name the new logger file was "
+                                "made under. It was left as it is. Save again: the new file is then made under another name:")
              + named;
     }
     return Language_Text_Or("DATA_FILE", "SIDE_FILE_TAKEN",

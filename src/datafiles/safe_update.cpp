@@ -350,12 +350,14 @@ void installJournalHandling()
     jet::setJournalHandler(std::move(handler));
 }
 
-FileSoundness dataFileSoundness(const QString& path, const QString& password)
+FileSoundness dataFileSoundness(const QString& path, const QString& password, struct stat* judged)
 {
+    if (judged)
+        *judged = {};
     if (!QFile::exists(path))
         return FileSoundness::Missing;
     jet::Error error;
-    auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly, error);
+    auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly, error, judged);
     if (!db)
         return meansDamage(error) ? FileSoundness::Damaged : FileSoundness::Unknown;
     switch (db->checkStructure()) {
@@ -444,8 +446,15 @@ fileModes::FolderForMoves readyFolderForMoves(const QString& folder)
     return found;
 }
 
-QString moveToFolder(const QString& file, const QString& folder, const QString& asName)
+QString moveToFolder(const QString& file, const QString& folder, const QString& asName, const struct stat* judged)
 {
+    // Only the file judged goes (the one a check found damaged, say): where the name leads to
+    // another file by now, nothing is moved.
+    const fileModes::HeldFile moving(file);
+    if (judged && !moving.isFile(*judged)) {
+        Write_Log(QStringLiteral("Not the file judged at its name any more, nothing moved: %1").arg(file));
+        return QString();
+    }
     // Never into a link in the folder's place (what is set aside stays in the data folder), nor
     // into a folder whose owner or writers could take it away; and only into the folder judged,
     // through its descriptor, while it stands at its name.
@@ -454,13 +463,13 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
         return QString();
     const folderMoves::HeldFolder& held = *found.held;
     const QString name = asName.isEmpty() ? QFileInfo(file).fileName() : asName;
-    // The next name after the last one tried at which nothing stands. A name that cannot be
-    // looked at (a disk error) ends the search rather than being taken for a name in use, again
-    // and again.
-    int tried = 0;
+    // The next name after the last one tried at which nothing stands ("_2" before its extension,
+    // as Archive numbers them). A name that cannot be looked at (a disk error) ends the search
+    // rather than being taken for a name in use, again and again.
+    int tried = 1;
     const auto nextFree = [&]() -> std::optional<QString> {
         for (;; ++tried) {
-            const QString chosen = tried == 0 ? name : name + QStringLiteral(".%1").arg(tried);
+            const QString chosen = tried == 1 ? name : folderMoves::numberedName(name, tried);
             const int err = held.look(chosen);
             if (err == ENOENT) {
                 ++tried;
@@ -475,7 +484,10 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
     std::optional<QString> chosen = nextFree();
     if (!chosen)
         return QString();
-    makeWritable(file);
+    // Before a file is moved into another folder: its owner's write alone (whom the data folder
+    // lets write it means nothing there).
+    if (moving.ok())
+        moving.change(S_IWUSR, 0);
     int err = folderMoves::renameInto(held, file, *chosen);
     // Never over what stands there: a name taken since the look gives way to the next free one.
     while (err == EEXIST && (chosen = nextFree()))
@@ -486,19 +498,30 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
         Write_Log(QStringLiteral("Folder moved away or replaced after its judgement, nothing moved into it: %1").arg(folder));
         return QString();
     }
+    if (err == 0 && judged) {
+        // Another file put at the name between the look and the move goes back where it was.
+        if (!fileModes::HeldFile(held.pathOf(*chosen)).isFile(*judged)) {
+            const int back = jet::renameNoReplaceAt(held.fd(), *chosen, AT_FDCWD, file);
+            Write_Log(QStringLiteral("Another file at %1 than the one judged, %2: %3")
+                          .arg(file, back == 0 ? QStringLiteral("put back") : QStringLiteral("left"), held.pathOf(*chosen)));
+            return QString();
+        }
+    }
     if (err != 0) {
         // Another file system: a copy, made and renamed through the folder held, and the file
-        // removed only once the copy is there.
+        // removed only once the copy is there (the file judged only, read through its descriptor).
         QFile in(file);
         folderMoves::CopyIntoFolder copy(held, *chosen);
-        if (!in.open(QIODevice::ReadOnly) || !copy.fill(in))
+        struct stat read {};
+        if (!in.open(QIODevice::ReadOnly) || (judged && (::fstat(in.handle(), &read) != 0 || !moving.isFile(read)))
+            || !copy.fill(in))
             return QString();
         auto renamed = copy.rename();
         while (renamed == folderMoves::CopyIntoFolder::Renamed::NameTaken && (chosen = nextFree()))
             renamed = copy.rename(*chosen);
         if (renamed != folderMoves::CopyIntoFolder::Renamed::Done)
             return QString();
-        if (!QFile::remove(file)) {
+        if ((judged && !namesFile(file, *judged)) || !QFile::remove(file)) {
             copy.withdraw();
             return QString();
         }
@@ -560,7 +583,10 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
 
     // Only a data file that is missing or proves damaged gives way to a leftover; one that
     // cannot be read now (an I/O error) is kept, and so is every leftover, for a later save.
-    const FileSoundness found = dataFileSoundness(dataFile, password);
+    // What is judged here is the one file moved aside below: never whatever else the name leads to
+    // by then (another file put there meanwhile, or the file judged put back).
+    struct stat judged {};
+    const FileSoundness found = dataFileSoundness(dataFile, password, &judged);
     if (found == FileSoundness::Unknown) {
         Write_Log(QStringLiteral("Data file could not be checked, leftovers kept: %1").arg(dataFile));
         return handled;
@@ -577,8 +603,9 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
         // whole together with its journal.
         const QString journal = journalOf(f);
         if (!dataSound && verifyDataFile(f, password)) {
-            if (QFile::exists(dataFile)) {
-                const QString moved = moveToFolder(dataFile, badFilesFolder);
+            if (jet::sidePathAt(dataFile) != jet::SidePath::Absent) {
+                // A file that came to the name since it was found missing was judged by nothing.
+                const QString moved = judged.st_ino != 0 ? moveToFolder(dataFile, badFilesFolder, {}, &judged) : QString();
                 Write_Log(QStringLiteral("Damaged data file moved to %1").arg(moved.isEmpty() ? QStringLiteral("(failed)") : moved));
                 if (moved.isEmpty())
                     continue;

@@ -292,7 +292,9 @@ void installJournalHandling();
 // file that could not be read now (an I/O error, a busy file, a lack of memory, a journal in
 // the way) is Unknown.
 enum class FileSoundness { Sound, Damaged, Unknown, Missing };
-FileSoundness dataFileSoundness(const QString& path, const QString& password);
+// judged, where given, receives what the file checked showed (its device and inode: st_ino 0
+// where no file was held), so that only that very file is acted on afterwards.
+FileSoundness dataFileSoundness(const QString& path, const QString& password, struct stat* judged = nullptr);
 
 // True only for a data file that is damaged: checked under its hold (so no save of ours is at
 // work) and found Damaged.
@@ -393,11 +395,14 @@ fileModes::FolderForMoves readyFolderForMoves(const QString& folder);
 QString folderForMovesText(const fileModes::FolderForMoves& found, const QString& folder);
 QString folderForMovesText(const QString& folder);
 
-// Moves a file into folder (made when missing) under its own name (or asName), or with ".1",
-// ".2"... added when that name is taken. The moved file's path, or "" when it could not be moved
-// (into a folder that is not fit, see readyFolderForMoves; a link or anything but a folder in the
-// folder's place is never followed).
-QString moveToFolder(const QString& file, const QString& folder, const QString& asName = {});
+// Moves a file into folder (made when missing) under its own name (or asName), or, where that
+// name is taken, the next free one of its kind ("_2", "_3"... before its extension, as Archive
+// numbers them). Where judged is given, only that file (its device and inode) is moved: where the
+// name leads to another file (or none), nothing is; one put at the name between the look and the
+// move is put back. The moved file's path, or "" when it could not be moved (into a folder that is
+// not fit, see readyFolderForMoves; a link or anything but a folder in the folder's place is never
+// followed).
+QString moveToFolder(const QString& file, const QString& folder, const QString& asName = {}, const struct stat* judged = nullptr);
 
 // After a damaged data file was moved away (to movedFile): the journal that lay beside it goes
 // with it, unapplied, named as movedFile's journal, and the user is told where (a new file made

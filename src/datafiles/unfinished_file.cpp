@@ -25,10 +25,11 @@ bool journalOfTheMaking(const QString& dataFile)
     return found.state == jet::JournalState::Playable && found.making;
 }
 
-UnfinishedFile setAside(const QString& dataFile)
+// The file judged (judged: its device and inode) goes, never another put at its name since.
+UnfinishedFile setAside(const QString& dataFile, const struct stat& judged)
 {
     const QString badFiles = badFilesFolderOf(dataFile);
-    const QString moved = moveToFolder(dataFile, badFiles);
+    const QString moved = moveToFolder(dataFile, badFiles, {}, &judged);
     Write_Log(QStringLiteral("Data file left unfinished by a first save set aside: %1 -> %2")
                   .arg(dataFile, moved.isEmpty() ? QStringLiteral("(failed)") : moved));
     if (moved.isEmpty())
@@ -56,8 +57,8 @@ UnfinishedFile settleUnfinishedFile(const QString& dataFile, const QString& pass
     const QFileInfo info(dataFile);
     if (!info.exists() || jet::sidePathAt(dataFile) != jet::SidePath::File || tables.isEmpty())
         return UnfinishedFile::None;
-    if (info.size() == 0)
-        return setAside(dataFile);
+    if (const fileModes::HeldFile file(dataFile); file.ok() && file.stat().st_size == 0)
+        return setAside(dataFile, file.stat());
     // Beside the journal of its making, the open finds the file no data file yet (see
     // JournalVerdict::KeptWithFile): written only in part by that transaction, or by it alone.
     const bool making = journalOfTheMaking(dataFile);
@@ -65,10 +66,11 @@ UnfinishedFile settleUnfinishedFile(const QString& dataFile, const QString& pass
     // missing tables could not be made (the superuser alone would not notice).
     fileModes::giveWriteBack(dataFile);
     jet::Error error;
-    auto db = jet::Database::open(dataFile, password, jet::OpenMode::ReadWrite, error);
+    struct stat judged {};
+    auto db = jet::Database::open(dataFile, password, jet::OpenMode::ReadWrite, error, &judged);
     if (!db)
-        return making && (error.kind == jet::ErrorKind::Damaged || error.kind == jet::ErrorKind::BadPassword)
-                   ? setAside(dataFile)
+        return making && judged.st_ino != 0 && (error.kind == jet::ErrorKind::Damaged || error.kind == jet::ErrorKind::BadPassword)
+                   ? setAside(dataFile, judged)
                    : UnfinishedFile::None;
     QList<jet::TableDef> missing;
     for (const jet::TableDef& t : tables)

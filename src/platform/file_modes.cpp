@@ -141,53 +141,14 @@ void lookedAt(const QString& path)
         modeChangeHook()(path);
 }
 
-// The regular file at a path, opened for its mode alone (see file_modes.h): never through a link
-// at its last step, nor by opening a FIFO or device, and read and written through no more than
-// its mode and access list.
-class FileForMode {
-public:
-    explicit FileForMode(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC))
-    {
-        if (m_fd >= 0 && (::fstat(m_fd, &m_st) != 0 || !S_ISREG(m_st.st_mode))) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~FileForMode()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileForMode(const FileForMode&) = delete;
-    FileForMode& operator=(const FileForMode&) = delete;
-
-    bool ok() const { return m_fd >= 0; }
-    // What the descriptor showed when the file was opened: what its mode is judged by.
-    const struct stat& stat() const { return m_st; }
-    // The descriptor's own path: the very file held, whatever stands at its name by now.
-    QByteArray ownPath() const { return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_fd); }
-    // Sets its permission bits through its own path, only while that leads to the file held.
-    bool set(mode_t mode) const
-    {
-        const QByteArray own = ownPath();
-        struct stat reached {};
-        if (::stat(own.constData(), &reached) != 0 || reached.st_dev != m_st.st_dev || reached.st_ino != m_st.st_ino)
-            return false;
-        return ::chmod(own.constData(), mode & 07777) == 0;
-    }
-
-private:
-    int m_fd;
-    struct stat m_st {};
-};
-
-// Adds and then removes permission bits of the file held, opened at path.
-bool changeHeld(const QString& path, const FileForMode& file, mode_t add, mode_t remove)
+// The file held for its mode, changed: add and then remove permission bits of its mode as it is
+// now. The hook runs between the look and the change.
+bool changeHeld(const HeldFile& file, const QString& path, mode_t add, mode_t remove)
 {
-    if (!file.ok())
+    const int now = file.mode();
+    if (now < 0)
         return false;
-    const mode_t mode = file.stat().st_mode & 07777;
+    const mode_t mode = mode_t(now);
     const mode_t wanted = (mode | add) & ~remove;
     lookedAt(path);
     return wanted == mode || file.set(wanted);
@@ -201,7 +162,7 @@ bool changeHeld(const QString& path, const FileForMode& file, mode_t add, mode_t
 // decides for them, and they would reach the file through its group's or others' bits. None
 // where an access list leaves it unclear, and no group bit where the file has an access list of
 // its own (its group bits are its mask, which would give write to every user and group it names).
-mode_t writeTheFolderLets(const FileForMode& file, const QString& folderPath)
+mode_t writeTheFolderLets(const HeldFile& file, const QString& folderPath)
 {
     const struct stat& st = file.stat();
     struct stat folder {};
@@ -344,29 +305,87 @@ FolderWriters writersOf(const ListSource& from, const struct stat& st)
 
 void setModeChangeHook(std::function<void(const QString& path)> hook) { modeChangeHook() = std::move(hook); }
 
+HeldFile::HeldFile(const QString& path)
+    : m_path(path), m_fd(::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC))
+{
+    if (m_fd >= 0 && (::fstat(m_fd, &m_st) != 0 || !S_ISREG(m_st.st_mode))) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+HeldFile::~HeldFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool HeldFile::isFile(const struct stat& st) const { return ok() && st.st_dev == m_st.st_dev && st.st_ino == m_st.st_ino; }
+
+int HeldFile::mode() const
+{
+    struct stat now {};
+    if (!ok() || ::fstat(m_fd, &now) != 0)
+        return -1;
+    return int(now.st_mode & 07777);
+}
+
+QByteArray HeldFile::ownPath() const { return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_fd); }
+
+bool HeldFile::set(mode_t mode) const
+{
+    // Only while the descriptor's own path leads to the file held (no /proc: nothing is changed).
+    const QByteArray own = ownPath();
+    struct stat reached {};
+    if (!ok() || ::stat(own.constData(), &reached) != 0 || !isFile(reached))
+        return false;
+    return ::chmod(own.constData(), mode & 07777) == 0;
+}
+
+bool HeldFile::change(mode_t add, mode_t remove) const { return changeHeld(*this, m_path, add, remove); }
+
+bool HeldFile::giveWriteBack() const
+{
+    if (!ok())
+        return false;
+    struct stat now {};
+    if (::fstat(m_fd, &now) != 0)
+        return false;
+    // A file with more names than this one has its mode changed under every one of them, in
+    // folders that may let nobody else replace it.
+    const mode_t shared = now.st_nlink == 1 ? writeTheFolderLets(*this, QFileInfo(m_path).absolutePath()) : 0;
+    return changeHeld(*this, m_path, S_IWUSR | shared, 0);
+}
+
 bool set(const QString& path, mode_t mode, const struct stat* judged)
 {
-    const FileForMode file(path);
-    if (!file.ok() || (judged && (file.stat().st_dev != judged->st_dev || file.stat().st_ino != judged->st_ino)))
+    const HeldFile file(path);
+    if (!file.ok() || (judged && !file.isFile(*judged)))
         return false;
     lookedAt(path);
     return file.set(mode);
 }
 
-bool change(const QString& path, mode_t add, mode_t remove) { return changeHeld(path, FileForMode(path), add, remove); }
+bool change(const QString& path, mode_t add, mode_t remove) { return HeldFile(path).change(add, remove); }
 
-bool giveWriteBack(const QString& path)
-{
-    const FileForMode file(path);
-    if (!file.ok())
-        return false;
-    // A file with more names than this one has its mode changed under every one of them, in
-    // folders that may let nobody else replace it.
-    const mode_t shared = file.stat().st_nlink == 1 ? writeTheFolderLets(file, QFileInfo(path).absolutePath()) : 0;
-    return changeHeld(path, file, S_IWUSR | shared, 0);
-}
+bool giveWriteBack(const QString& path) { return HeldFile(path).giveWriteBack(); }
 
 bool giveOwnerWrite(const QString& path) { return change(path, S_IWUSR, 0); }
+
+bool thisUserMayRemove(const QString& path, const struct stat* found)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat dir {};
+    struct stat entry {};
+    if (found)
+        entry = *found;
+    else if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return false;
+    if (::stat(folder.constData(), &dir) != 0 || ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    const uid_t me = ::geteuid();
+    return !(dir.st_mode & S_ISVTX) || me == 0 || entry.st_uid == me || dir.st_uid == me;
+}
 
 bool userMayWrite(const QString& path, uid_t uid)
 {

@@ -50,6 +50,46 @@ void setModeChangeHook(std::function<void(const QString& path)> hook);
 // undo a save of another cut short there. The same refusals as change().
 bool giveWriteBack(const QString& path);
 
+// A regular file held for its mode alone, from the look at it to the last change of its mode:
+// opened once at path, without following a link at its last step and without reading or writing
+// it (O_PATH), so that a routine that gives a file write for a while and takes it again later acts
+// on that one file both times, and on the file it judged (isFile), whatever stands at the name by
+// then. Each change looks at the mode anew through the descriptor and goes through its own path.
+class HeldFile {
+public:
+    explicit HeldFile(const QString& path);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // A regular file stood at the path and is held.
+    bool ok() const { return m_fd >= 0; }
+    // What the descriptor showed when the file was opened.
+    const struct stat& stat() const { return m_st; }
+    // The file held is the one st shows (its device and inode): the file a routine judged.
+    bool isFile(const struct stat& st) const;
+    // Its permission bits now; -1 where they cannot be looked at.
+    int mode() const;
+    // As change() and giveWriteBack() below, on the file held.
+    bool change(mode_t add, mode_t remove) const;
+    bool giveWriteBack() const;
+    // Sets its permission bits (as set() below).
+    bool set(mode_t mode) const;
+    // The descriptor's own path ("/proc/self/fd/N"): the very file held.
+    QByteArray ownPath() const;
+
+private:
+    QString m_path;
+    int m_fd;
+    struct stat m_st {};
+};
+
+// Whether this user may remove (or move away) the entry at path from its folder: write and
+// search on the folder, which has no sticky bit or leaves the entry's removal to this user (its
+// owner, the folder's owner, or the superuser). found, where given, is what the entry was judged
+// by (its descriptor), else it is looked at by its name, not following a link.
+bool thisUserMayRemove(const QString& path, const struct stat* found = nullptr);
+
 // Whether the user uid may write the regular file at path, by its mode and its access list, as
 // the system would decide for that user's groups (from the user database). false where the path
 // holds no regular file.

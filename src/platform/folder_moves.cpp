@@ -50,6 +50,13 @@ bool writeAll(int fd, const char* data, qint64 n)
 
 void setMoveHook(MoveHook hook) { moveHook() = std::move(hook); }
 
+QString numberedName(const QString& name, int n)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString number = QStringLiteral("_%1").arg(n);
+    return dot > 0 ? name.left(dot) + number + name.mid(dot) : name + number;
+}
+
 int renameInto(const HeldFolder& folder, const QString& file, const QString& name)
 {
     reached(folder, MoveStep::Starting);

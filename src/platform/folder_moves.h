@@ -27,6 +27,11 @@ enum class MoveStep { Starting, Renaming, Renamed };
 using MoveHook = std::function<void(const QString& folder, MoveStep step)>;
 void setMoveHook(MoveHook hook);
 
+// The name a file moved into such a folder takes where `name` is taken: the n-th (from 2) of its
+// kind, n put before its extension ("BACK__X__13122026_141502_2.SDB", "X_2.SDB"), so that it
+// stays a name of its kind. The one way Archive and Bad Files number a taken name.
+QString numberedName(const QString& name, int n);
+
 // Moves the file at the path `file` into the folder as name, never over what stands there (with
 // the fallbacks of file systems that refuse rename flags, jet_rename.h). 0; ESTALE where the
 // folder no longer stands at its name (nothing is moved); EEXIST where name is taken; EXDEV

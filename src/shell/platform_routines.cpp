@@ -362,10 +362,6 @@ bool Can_Write_Folder(const QString& folder)
     return wrote; // the probe is removed when it goes out of scope
 }
 
-bool Set_File_Read_Only(const QString& path) { return jet::markReadOnly(path); }
-
-bool Set_File_Writable(const QString& path) { return fileModes::giveWriteBack(path); }
-
 double File_Modified_Date(const QString& fileName, const QString& folder)
 {
     const QString path = Add_Backslash(folder) + fileName;
@@ -376,7 +372,11 @@ double File_Modified_Date(const QString& fileName, const QString& folder)
         if (modified.isValid())
             day = oledate::fromDateTime(modified.toLocalTime());
     }
-    Set_File_Read_Only(path);
+    // Through the file looked at, and only where the name is its only one: a second name of
+    // another file put at a logger file's name (a text file of the user's, say) keeps its mode.
+    // A logger file with more names gets the mark once an open has judged it (the listing's).
+    if (const fileModes::HeldFile file(path); file.ok() && file.stat().st_nlink == 1)
+        jet::markReadOnly(path, file);
     return day;
 }
 

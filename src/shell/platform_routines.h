@@ -124,13 +124,9 @@ bool Can_Write_Folder(QString& folder);
 bool Can_Write_Folder(const QString& folder);
 
 // The file's last-modified time as a day value (0 when it cannot be read); afterwards the file
-// is made read-only (write permission removed), even when the date could not be read.
+// is made read-only (write permission removed, jet::markReadOnly), even when the date could not
+// be read, where the file has no other name (one with more is marked once judged a logger file).
 double File_Modified_Date(const QString& fileName, const QString& folder);
-// Makes a data file read-only (removes every write permission), unless a save may still need
-// the write (jet::markReadOnly); false when that failed.
-bool Set_File_Read_Only(const QString& path);
-// Makes a file writable for its owner again; false when that failed.
-bool Set_File_Writable(const QString& path);
 
 // The text before the last separator ("/" or "\") is dropped.
 QString File_Name_Part(const QString& path);

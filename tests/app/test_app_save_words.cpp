@@ -189,8 +189,9 @@ TEST_F(SaveWords, AFirstSaveWhoseHiddenJournalAnotherUserMadeIsToldOnce)
 // The logger folder is shared by group 65534 with the sticky bit; user 41002 saves the new
 // logger's download, in German, while user 65534 makes an empty file at the name of the hidden
 // file's journal. One box names that file and its owner and says nothing was saved and that the
-// download is still open; no "could not make the file" follows it, and nothing is written into
-// that file or left at the logger's name.
+// download is still open and to save again; no "could not make the file" follows it, and nothing
+// is written into that file or left at the logger's name. Saved again, the file is made (under a
+// hidden name of its own that nobody can guess), that file still where it was.
 void SaveWords::hiddenJournalCases(const QString& path)
 {
     constexpr uid_t saver = 41002;
@@ -222,20 +223,30 @@ void SaveWords::hiddenJournalCases(const QString& path)
                 const int before = int(m_prompts.messages().size());
                 Do_Main_Action(2);
                 jet::faults::setJournalMakingHook({});
-                return (taken + QStringLiteral("\n") + toldSince(before).join(QStringLiteral("\n====\n"))).toUtf8();
+                const QStringList first = toldSince(before);
+                struct stat st {};
+                const bool nothingNamed = ::lstat(QFile::encodeName(path).constData(), &st) != 0;
+                // As the words say: saved again, the file is made under another name.
+                Do_Main_Action(2);
+                const bool savedAgain = QFileInfo(path).isFile();
+                return (taken + QStringLiteral("\n") + (nothingNamed && savedAgain ? "saved again" : "not saved again")
+                        + QStringLiteral("\n") + first.join(QStringLiteral("\n====\n")))
+                    .toUtf8();
             },
             &status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         const QString taken = QString::fromUtf8(said).section(QLatin1Char('\n'), 0, 0);
-        const QString told = QString::fromUtf8(said).section(QLatin1Char('\n'), 1);
+        EXPECT_EQ(QString::fromUtf8(said).section(QLatin1Char('\n'), 1, 1), QStringLiteral("saved again")) << said.toStdString();
+        const QString told = QString::fromUtf8(said).section(QLatin1Char('\n'), 2);
         ASSERT_TRUE(taken.endsWith(QLatin1String(".creating-journal"))) << said.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("\n====\n"))) << "one box: " << told.toStdString();
         EXPECT_EQ(told, saveRefusedText(sideFileTakenText(taken, path)));
         EXPECT_TRUE(told.endsWith(QStringLiteral("\n\nDer Download bleibt geöffnet: Er kann erneut gespeichert werden, sobald "
                                                  "dies behoben ist.")))
             << told.toStdString();
-        EXPECT_TRUE(told.startsWith(QStringLiteral("Nichts wurde gespeichert: Unter einem Namen, unter dem eine neue "
-                                                   "Loggerdatei angelegt wird, liegt eine fremde Datei.")))
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Nichts wurde gespeichert: Unter einem Namen, unter dem die neue "
+                                                   "Loggerdatei angelegt wurde, lag eine fremde Datei; sie blieb unverändert. "
+                                                   "Speichern Sie erneut")))
             << told.toStdString();
         EXPECT_TRUE(told.contains(QDir::toNativeSeparators(taken))) << told.toStdString();
         EXPECT_TRUE(told.contains(QStringLiteral("Besitzer: ") + jet::userNameOf(other))) << told.toStdString();
@@ -244,9 +255,8 @@ void SaveWords::hiddenJournalCases(const QString& path)
         QFile left(taken);
         ASSERT_TRUE(left.open(QIODevice::ReadOnly));
         EXPECT_TRUE(left.readAll().isEmpty()) << "never written into";
-        struct stat st {};
-        EXPECT_NE(::lstat(QFile::encodeName(path).constData(), &st), 0) << "nothing stands at the logger's file name";
         ASSERT_TRUE(QFile::remove(taken));
+        ASSERT_TRUE(QFile::remove(path));
     }
 }
 

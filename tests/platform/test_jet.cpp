@@ -719,7 +719,7 @@ TEST_F(JetFile, FailedWritesAndCompactionsLeaveTheFileIntact)
     for (rs->moveFirst(); !rs->eof(); rs->moveNext())
         EXPECT_EQ(rs->field(QStringLiteral("Serial")).toText(), QString(5000, 'x'));
     db.reset();
-    // The data file, and the lock the recovering open took (which stays): no journal, no marker.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QFileInfo(lockPathOf(path())).fileName(), QFileInfo(path()).fileName()}));
+    // The data file alone: no journal, no marker, and no lock file (the recovering open's lock
+    // file went with its holding).
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path()).fileName()});
 }

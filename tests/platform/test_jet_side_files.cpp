@@ -95,7 +95,60 @@ TEST_F(SideFiles, TheLockIsHeldOncePerFileAcrossThreadsAndProcesses)
     held.reset();
     EXPECT_FALSE(FileLock::heldByThisThread(m_file));
     EXPECT_TRUE(inChild(0));
-    EXPECT_TRUE(QFile::exists(lockPathOf(m_file))) << "the lock file stays";
+    EXPECT_TRUE(QFile::exists(lockPathOf(m_file))) << "a holder that ends without letting go (killed) leaves its lock file";
+}
+
+// A holding takes away the lock file it made when it ends, while it still holds it, whether or not
+// the data file stands: a process that waited on that file finds it no longer named once it has
+// its lock, and tries anew. So no two processes ever hold the lock at once, however often the file
+// is made and removed between them; and a lock file found there (an earlier release's) stays.
+TEST_F(SideFiles, ALockFileGoesWithTheHoldingThatMadeItAndNoTwoHoldAtOnce)
+{
+    const QString lock = lockPathOf(m_file);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    constexpr int kChildren = 3;
+    constexpr int kHoldings = 25;
+    std::vector<pid_t> children;
+    for (int c = 0; c < kChildren; ++c) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ::close(out[0]);
+            for (int i = 0; i < kHoldings; ++i) {
+                Error err;
+                const auto held = FileLock::acquire(m_file, 60000, err);
+                if (!held)
+                    ::_exit(2);
+                (void)!::write(out[1], "(", 1);
+                ::usleep(300);
+                (void)!::write(out[1], ")", 1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    ::close(out[1]);
+    QByteArray seen;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, int(n));
+    ::close(out[0]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(seen, QByteArray("()").repeated(kChildren * kHoldings)) << "never two holders at once";
+    EXPECT_FALSE(QFile::exists(lock));
+    QFile kept(lock);
+    ASSERT_TRUE(kept.open(QIODevice::NewOnly));
+    kept.close();
+    {
+        Error e;
+        const auto held = FileLock::acquire(m_file, 0, e);
+        ASSERT_TRUE(held) << e.description.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(lock)) << "a lock file found there stays";
 }
 
 // A holder's helper threads, started with a pass, take its lock as their own while the pass is

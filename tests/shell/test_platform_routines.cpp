@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include <unistd.h>
 
 using namespace kalvix;
 
@@ -135,8 +136,12 @@ TEST(FileDates, ModifiedDateAndReadOnly)
     const double day = File_Modified_Date(QStringLiteral("QM461T_V2_1.SDB"), tmp.path());
     EXPECT_DOUBLE_EQ(day, oledate::fromMoment(QDate(2026, 7, 1), QTime(9, 30, 15)));
     EXPECT_FALSE(QFileInfo(path).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-    EXPECT_TRUE(Set_File_Writable(path));
-    EXPECT_TRUE(QFileInfo(path).permissions() & QFile::WriteOwner);
+
+    // A file with a second name (another file's, put at a logger file's name) keeps its mode.
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(tmp.path() + QStringLiteral("/notes.txt")).constData()), 0);
+    File_Modified_Date(QStringLiteral("QM461T_V2_1.SDB"), tmp.path());
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::WriteOwner | QFile::WriteGroup), QFile::WriteOwner | QFile::WriteGroup);
 
     EXPECT_EQ(File_Modified_Date(QStringLiteral("missing.sdb"), tmp.path()), 0.0);
 }

@@ -1,6 +1,6 @@
 #include "datafiles/multichannel/file_attributes.h"
 
-#include "platform/file_modes.h"
+#include "platform/jet/jet_database.h"
 #include "platform/jet/jet_journal.h"
 
 #include <sys/stat.h>
@@ -10,6 +10,33 @@ namespace kalvix::multichannel {
 bool setFileWritable(const QString& path, bool writable)
 {
     return writable ? fileModes::giveWriteBack(path) : jet::markReadOnly(path);
+}
+
+WritableWhileRead::WritableWhileRead(const QString& path) : m_path(path), m_file(path)
+{
+    m_before = m_file.mode();
+    if (m_before >= 0)
+        m_file.giveWriteBack();
+}
+
+void WritableWhileRead::judged(const jet::Database& db)
+{
+    struct stat held {};
+    m_judged = db.heldFile(held) && m_file.isFile(held);
+}
+
+void WritableWhileRead::end()
+{
+    if (m_ended || m_before < 0)
+        return;
+    m_ended = true;
+    if (m_judged) {
+        jet::markReadOnly(m_path, m_file);
+        return;
+    }
+    // Not known for a logger file: only the write the give-back added goes again.
+    if (const int now = m_file.mode(); now >= 0)
+        m_file.change(0, mode_t(now & ~m_before) & (S_IWUSR | S_IWGRP | S_IWOTH));
 }
 
 } // namespace kalvix::multichannel

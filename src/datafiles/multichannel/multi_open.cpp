@@ -129,7 +129,9 @@ OpenedRecord openRecord(const QString& path, qint32 record)
 bool Open_Selected_dB(const QString& path, qint32 record)
 {
     Write_Log(QStringLiteral("Open Selected dB, Filename = %1,     Record = %2").arg(path).arg(record));
-    setFileWritable(path, true);
+    // Write for as long as the open reads the file, taken again (the read-only mark) from the file
+    // the open judged a logger file only, never from what the name leads to by then.
+    WritableWhileRead writable(path);
     // The pause before the open, with the events it lets through, runs beside the file's own
     // opening work (keys, first page, schema, the record's row): it is never skipped, only no
     // longer waited for on top of that work.
@@ -145,12 +147,14 @@ bool Open_Selected_dB(const QString& path, qint32 record)
         config.File_Generation = opened.generation;
     std::unique_ptr<jet::Database> db = std::move(opened.db);
     std::unique_ptr<jet::Recordset> rs = std::move(opened.rs);
+    if (db)
+        writable.judged(*db);
     const auto failureEnd = [&]() {
         rs.reset();
         db.reset();
         config.Database_Busy = false;
         emptySerialDownload();
-        setFileWritable(path, false);
+        writable.end();
         return false;
     };
 
@@ -221,7 +225,7 @@ bool Open_Selected_dB(const QString& path, qint32 record)
         annotations::Read_HorzLine_Table(t, db.get());
     db.reset();
     config.Database_Busy = false;
-    setFileWritable(path, false);
+    writable.end();
     if (context.dewPoint.finding == DewPointFinding::StoredInFahrenheit) {
         // Mended in what is shown, not in the file: an open changes no stored download.
         MessageRequest box;

@@ -13,6 +13,9 @@
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_lookup.h"
+#include "platform/jet/jet_new_file.h"
+#include "platform/jet/jet_rename.h"
+#include "platform/jet/jet_side_files.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
@@ -23,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <future>
 
 namespace kalvix::multichannel {
@@ -398,6 +403,28 @@ SafeUpdateResult addToFile(const QString& dataFile, const QString& workingCopy, 
     return result;
 }
 
+// The add found the data file's name leading to another file than the one it held, or to none.
+bool nameLedElsewhere(const SafeUpdateResult& added)
+{
+    return added.savedUnnamed || added.error.kind == jet::ErrorKind::FileReplaced || added.failure == SafeUpdateFailure::NoDataFile;
+}
+
+// The file a first save made (made: its identity) taken away again: moved aside to the hidden name
+// it was made under, checked to be that very file (another file found there goes back), and
+// removed. False where another file stands at the name: it is left as it is.
+bool removeFileMade(const QString& dataFile, const struct stat& made)
+{
+    const QString aside = jet::creatingPathOf(dataFile, QCoreApplication::applicationPid());
+    const int err = jet::renameMadeFileNoReplace(dataFile, made, aside);
+    if (err == 0 || err == EEXIST) {
+        // (Something at the hidden name: the file made goes from its own name, while it is there.)
+        jet::removeIfStillThere(err == 0 ? aside : dataFile, made);
+        return true;
+    }
+    Write_Log(QStringLiteral("New file not removed (%1): %2").arg(QString::fromLocal8Bit(strerror(err)), dataFile));
+    return err != ESTALE || jet::sidePathAt(dataFile) == jet::SidePath::Absent;
+}
+
 } // namespace
 
 qint16 Add_Multi_Data_To_dB(const QString& dataFile, const QString& workingCopy, qint32 loggerType,
@@ -473,7 +500,8 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
     // else that the file was not made or not filled, and why.
     const auto createAndAdd = [&]() -> qint16 {
         jet::Error notMade;
-        if (!createMultiFile(dataFile, type, notMade)) {
+        struct stat made {};
+        if (!createMultiFile(dataFile, type, notMade, &made)) {
             const QString words = newFileFailureText(notMade, dataFile);
             const QString why = notMade.ok() ? QString() : QStringLiteral("\r\n\r\n") + dataFileErrorReason(notMade);
             showProgramMessage(saveRefusedText(words.isEmpty() ? Language_Text_Or("LOGGER_FILE", "NEW_FILE_NOT_MADE",
@@ -486,13 +514,19 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         AddFailure failure;
         const SafeUpdateResult added = addToFile(dataFile, workingCopy, type, readings, false, encoded, nullptr, failure);
         if (!added.ok()) {
+            // The file made a moment ago holds no download, and goes: only that file, and never
+            // once the name was found to lead elsewhere (a file renamed there from a synced
+            // folder, a backup restored), whose words say so and leave it as it is.
+            if (!nameLedElsewhere(added) && !removeFileMade(dataFile, made)) {
+                Write_Log(QStringLiteral("Another file at the new file's name, kept: %1").arg(dataFile));
+                showProgramMessage(saveRefusedText(replacedWhileSavedText(dataFile, false)), PromptIcon::Exclamation);
+                return 0;
+            }
             showProgramMessage(saveRefusedText(failure.aroundTheFile
                                                    ? failure.words
                                                    : Language_Text_Or("LOGGER_FILE", "NEW_FILE_NOT_FILLED", "Error adding data to new file!")
                                                          + (failure.words.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + failure.words)),
                                failure.aroundTheFile ? PromptIcon::Exclamation : PromptIcon::Critical);
-            // The file was made by this save a moment ago and holds no download.
-            QFile::remove(dataFile);
             return 0;
         }
         return stored(3, added.confirmed);
@@ -557,7 +591,10 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
     // While the question waited, another save may have mended or replaced the file: it is only
     // moved when it is still damaged, checked again under the hold.
     return held([&]() -> qint16 {
-        if (dataFileSoundness(dataFile, *password) != FileSoundness::Damaged) {
+        // The file judged damaged now is the one moved aside, never another the name leads to by
+        // the time of the move (a second name of another file put there and taken away again).
+        struct stat judged {};
+        if (dataFileSoundness(dataFile, *password, &judged) != FileSoundness::Damaged) {
             Write_Log(QStringLiteral("Data file no longer damaged when the delete was confirmed, kept: %1").arg(dataFile));
             showProgramMessage(Language_Text_Or("DATA_FILE", "NOT_DAMAGED_NOW",
                                                 "The logger file was kept: checked again, it shows no damage now. The "
@@ -566,8 +603,15 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
                                PromptIcon::Exclamation);
             return 0;
         }
-        const QString moved = moveToFolder(dataFile, badFilesFolder(folder));
+        const QString moved = moveToFolder(dataFile, badFilesFolder(folder), {}, &judged);
         if (moved.isEmpty()) {
+            // Another file at the name than the one found damaged: it is left as it is, and the
+            // download is not saved over it.
+            if (!fileModes::HeldFile(dataFile).isFile(judged)) {
+                Write_Log(QStringLiteral("Another file at the name than the one found damaged, kept: %1").arg(dataFile));
+                showProgramMessage(saveRefusedText(replacedWhileSavedText(dataFile, false)), PromptIcon::Exclamation);
+                return 0;
+            }
             // A folder whose owner or writers could take the file away: the file stays, and so
             // does everything it holds.
             if (const QString words = folderForMovesText(badFilesFolder(folder)); !words.isEmpty())

@@ -285,7 +285,7 @@ std::optional<MultiLayout> multiLayout(int loggerType)
     return layout;
 }
 
-bool createMultiFile(const QString& path, qint32 loggerType, jet::Error& error)
+bool createMultiFile(const QString& path, qint32 loggerType, jet::Error& error, struct stat* made)
 {
     Write_Log(QStringLiteral("Create dB, Filename = %1, Logger Type = %2").arg(path).arg(loggerType));
     auto& config = appConfig();
@@ -302,7 +302,7 @@ bool createMultiFile(const QString& path, qint32 loggerType, jet::Error& error)
     // without its comment or line table. Nothing is left at the path: an existing file is never
     // touched.
     if (!jet::createDatabaseFile(path, kMultiLocaleText, *password,
-                                 {layout->loggerTable, layout->commentTable, layout->horizontalLineTable}, error)) {
+                                 {layout->loggerTable, layout->commentTable, layout->horizontalLineTable}, error, made)) {
         Write_Log(QStringLiteral("Create dB failed: %1 - %2").arg(error.description).arg(error.number));
         config.Database_Busy = false;
         return false;

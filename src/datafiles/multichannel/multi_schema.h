@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 // The layout of the multi-channel data files: one file per logger, three tables, one layout
 // per logger family, and the creation of a new, empty file.
 namespace kalvix::multichannel {
@@ -46,7 +48,8 @@ int currentGeneration(int loggerType);
 // horizontal-line table. A failure is shown in the program's words (what stood in the way, or
 // that the file could not be made and why).
 bool Create_Multi_dB(const QString& path, qint32 loggerType);
-// The same without a box: error says why the file was not made (none for a type without a file).
-bool createMultiFile(const QString& path, qint32 loggerType, jet::Error& error);
+// The same without a box: error says why the file was not made (none for a type without a file);
+// made, where given, receives the identity of the file made.
+bool createMultiFile(const QString& path, qint32 loggerType, jet::Error& error, struct stat* made = nullptr);
 
 } // namespace kalvix::multichannel

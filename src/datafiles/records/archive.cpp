@@ -5,6 +5,7 @@
 #include "datafiles/records/safe_move.h"
 #include "datafiles/safe_update.h"
 #include "platform/date_forms.h"
+#include "platform/file_modes.h"
 #include "platform/jet/jet_journal.h"
 #include "shell/language_text.h"
 
@@ -116,6 +117,24 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
     ArchiveReport report;
     const QDir source(loggerFolder);
     const QString archive = source.filePath(QStringLiteral("Archive"));
+    const auto failed = [&](const QString& name, const QString& why, const QString& copy = {}) {
+        report.failed << name + QStringLiteral(": ") + why;
+        report.files.append({name, copy, why});
+    };
+    // A file this user may not remove stays, and nothing is made for it: no lock file beside it,
+    // which would keep its owner's saves away, no copy in the archive, nor the archive folder.
+    QStringList toMove;
+    for (const ArchiveEntry& e : entries) {
+        if (!e.ticked)
+            continue;
+        const QString file = source.filePath(e.name);
+        if (QFileInfo(file).isFile() && !fileModes::thisUserMayRemove(file))
+            failed(e.name, moveNotRemovableText(file));
+        else
+            toMove << e.name;
+    }
+    if (toMove.isEmpty())
+        return report;
     // Nothing goes into a folder whose owner or writers could take the archived files away.
     using Verdict = fileModes::FolderForMoves::Verdict;
     // What stands at the folder's name and is no folder is named as such, with what to do.
@@ -132,38 +151,64 @@ ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntr
                            + QLatin1Char(' ') + QDir::toNativeSeparators(archive);
         return report;
     }
-    for (const ArchiveEntry& e : entries) {
-        if (!e.ticked)
-            continue;
-        const QString file = source.filePath(e.name);
-        // Moved under the file's lock (made where none stands, as a save makes it), waited for
-        // as a save waits: a save of another process lands before the copy is taken, or waits
-        // and then finds the file gone (where no lock can be had, no save can run either). A file
-        // a save left mid-way is made whole first (its journal judged and rolled back, or set
-        // aside), under the lock only: the archive holds the file, not a torn copy of it.
+    for (const QString& name : std::as_const(toMove)) {
+        const QString file = source.filePath(name);
+        // Moved under the file's lock (made where none stands, as a save makes it, and taken away
+        // again), waited for as a save waits: a save of another process lands before the copy is
+        // taken, or waits and then finds the file gone (where no lock can be had, no save can run
+        // either). A file a save left mid-way is made whole first (its journal judged and rolled
+        // back, or set aside), under the lock only: the archive holds the file, not a torn copy.
         const DataFileHold hold(file, dataFilePasswords().all());
         if (!hold.ok() && !(noSaveCanRun(hold.failure(), file) && !besideAJournal(file))) {
-            report.failed << e.name + QStringLiteral(": ")
-                                 + (hold.failure().failure == SafeUpdateFailure::Busy ? moveInUseText(file)
-                                                                                     : archiveHoldFailureText(hold.failure(), file));
+            failed(name, hold.failure().failure == SafeUpdateFailure::Busy ? moveInUseText(file)
+                                                                           : archiveHoldFailureText(hold.failure(), file));
             continue;
         }
         // Still there: no password of the program's judged it (nothing was changed).
         if (const jet::JournalState left = jet::inspectJournal(file).state;
             left == jet::JournalState::Playable || left == jet::JournalState::Inert) {
-            report.failed << e.name + QStringLiteral(": ")
-                                 + journalFailureText(jet::makeError(jet::ErrorKind::JournalUnreadable, QString()), jet::journalPathOf(file));
+            failed(name, journalFailureText(jet::makeError(jet::ErrorKind::JournalUnreadable, QString()), jet::journalPathOf(file)));
             continue;
         }
         // Into the folder judged, through its descriptor, under a name no other file has there:
         // only what went there is reported archived, where it lies now.
-        const SafeMoveResult r = Safe_Move_File(file, *found.held, Archive_File_Name(e.name, now), true);
+        const SafeMoveResult r = Safe_Move_File(file, *found.held, Archive_File_Name(name, now), true);
         if (r.copied && !r.target.isEmpty())
             report.archived << r.target;
         if (!r.error.isEmpty())
-            report.failed << e.name + QStringLiteral(": ") + r.error;
+            failed(name, r.error, r.copied && !r.folderMoved ? r.target : QString());
+        else
+            report.files.append({name, r.target, QString()});
     }
     return report;
+}
+
+QString archiveReportText(const ArchiveReport& report)
+{
+    // A file's name, and below it where its copy lies (a path that may wrap), a blank line apart.
+    QString went;
+    QString stayed;
+    for (const ArchiveReport::File& f : report.files) {
+        if (f.why.isEmpty()) {
+            went += QStringLiteral("\n\n") + f.name + QLatin1Char('\n') + QDir::toNativeSeparators(f.copy);
+            continue;
+        }
+        stayed += QStringLiteral("\n\n") + f.name + QStringLiteral(": ") + f.why;
+        if (!f.copy.isEmpty())
+            stayed += QLatin1Char('\n') + Language_Text_Or("BASIC_ARCHIVE", "COPY_LIES_AT", "A copy of it lies at:") + QLatin1Char('\n')
+                    + QDir::toNativeSeparators(f.copy);
+    }
+    // Nothing went into an archive folder that could not be made or entered: that comes first.
+    QString text = report.folderError;
+    if (!went.isEmpty())
+        text = Language_Text_Or("BASIC_ARCHIVE", "ARCHIVED_TO",
+                                "Archived: each file below was copied, read-only, to the place under its name and removed "
+                                "from the logger file folder.")
+             + went;
+    if (!stayed.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n"))
+              + Language_Text_Or("BASIC_ARCHIVE", "NOT_ARCHIVED", "Not archived, and why:") + stayed;
+    return text;
 }
 
 } // namespace kalvix::records

@@ -43,11 +43,27 @@ struct ArchiveReport {
     QStringList archived;   // where the copies lie (as things stood once each was made)
     QStringList failed;     // "name: reason" of files left where they were, or moved with words to say
     QString folderError;    // the archive folder could not be made or entered: nothing copied
+    // Each ticked file, in the list's order: where its copy lies ("" where none was made, or where
+    // it lies cannot be told) and why it did not go as asked ("" where it did: copied, checked and
+    // its original removed).
+    struct File {
+        QString name;
+        QString copy;
+        QString why;
+    };
+    QList<File> files;
+    bool allWent() const { return folderError.isEmpty() && failed.isEmpty(); }
 };
 
 // Copies each ticked file into loggerFolder/Archive under its archived name (or, where a file has
 // that name, a free one beside it: nothing there is ever replaced), read-only, and removes the
-// original once the copy is verified, all under the file's lock.
+// original once the copy is verified, all under the file's lock. A file this user may not remove
+// from the logger folder is passed over before anything is made for it (no lock file, no copy, no
+// archive folder), with words saying so.
 ArchiveReport Archive_Files(const QString& loggerFolder, const QList<ArchiveEntry>& entries, const QDateTime& now);
+
+// What Archive Files tells the user when it is done: for each file, where its copy lies, or why it
+// was not archived (and where a copy lies all the same); or why nothing could be archived.
+QString archiveReportText(const ArchiveReport& report);
 
 } // namespace kalvix::records

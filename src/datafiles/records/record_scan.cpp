@@ -1,5 +1,6 @@
 #include "datafiles/records/record_scan.h"
 
+#include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/records/safe_move.h"
 #include "datafiles/safe_update.h"
@@ -371,16 +372,13 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     cfg.Graph_Title.clear();
     cfg.File_Generation = 1;
     cfg.Database_Busy = true;
+    // Write while the file is read, taken again at the end (after Database_Busy) from the file
+    // the open judged a logger file only, never from what the name leads to by then.
+    multichannel::WritableWhileRead writable(path);
     struct Busy {
         App_Config& c;
-        QString p;
-        ~Busy()
-        {
-            c.Database_Busy = false;
-            Set_File_Read_Only(p);
-        }
-    } busy{cfg, path};
-    Set_File_Writable(path);
+        ~Busy() { c.Database_Busy = false; }
+    } busy{cfg};
 
     const auto candidates = Scan_Candidates(cfg.Open_Filter_Group);
     const QString prefix = namePrefix(fileName);
@@ -412,6 +410,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
         jet::Error e;
         db = jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, e);
         if (db) {
+            writable.judged(*db);
             // Should two candidates share a password, the earlier one in the group's order is
             // the one that opens the file: trying the last winner first must not change that.
             int first = i;
@@ -554,9 +553,15 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
         return ListOutcome::LeftInPlace;
     }
     bool damaged = false;
+    // The file found damaged is the one moved into Bad Files, never another the name leads to by
+    // then (a second name of another file put there and taken away again).
+    // Every password judges that one file (else what each found tells nothing of the others').
+    struct stat judged {};
     for (const QString& pw : std::as_const(passwords)) {
-        const FileSoundness found = dataFileSoundness(path, pw);
-        damaged = found == FileSoundness::Damaged;
+        struct stat checked {};
+        const FileSoundness found = dataFileSoundness(path, pw, &checked);
+        damaged = found == FileSoundness::Damaged && (judged.st_ino == 0 || (checked.st_dev == judged.st_dev && checked.st_ino == judged.st_ino));
+        judged = checked;
         if (!damaged)
             break;
     }
@@ -570,6 +575,13 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
         showProgramMessage(!words.isEmpty() ? words
                                             : readErrorText(failure.error) + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
                            PromptIcon::Exclamation);
+        return ListOutcome::LeftInPlace;
+    }
+    // A file this user may not remove stays where it is, and nothing is made for it (no Bad Files
+    // folder, no copy there): said as what it is.
+    if (!fileModes::thisUserMayRemove(path)) {
+        Write_Log(QStringLiteral("Bad file not moved: this user may not remove it: %1").arg(path));
+        showProgramMessage(readErrorText(failure.error) + QStringLiteral("\n\n") + moveNotRemovableText(path), PromptIcon::Critical);
         return ListOutcome::LeftInPlace;
     }
     // Set aside beside the file, whichever folder it was listed from: a file of another folder
@@ -588,7 +600,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     }
     // Into the folder judged, through its descriptor; the box (shown once the file's hold ends)
     // names where the file went only where it went there.
-    const SafeMoveResult moved = Safe_Move_File(path, *found.held, name, true);
+    const SafeMoveResult moved = Safe_Move_File(path, *found.held, name, true, &judged);
     if (moved.copied) {
         // Where the copy lies as the words are made; a folder moved away meanwhile is said so.
         showProgramMessage(readErrorText(failure.error)

@@ -3,6 +3,7 @@
 #include "platform/file_modes.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
+#include "platform/jet/jet_side_files.h"
 #include "datafiles/safe_update.h"
 #include "platform/system_error_text.h"
 #include "shell/language_text.h"
@@ -72,16 +73,20 @@ QString copiedIntoMovedFolderText(const QString& folder, const QString& copy, bo
                             : QStringLiteral("\n\n") + moveWords("ORIGINAL_KEPT", "The original stays where it was, unchanged."));
 }
 
-// name with n put before its extension ("BACK__X__13122026_141502_2.SDB"), so that it stays a
-// name of its kind.
-QString numbered(const QString& name, int n)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString number = QStringLiteral("_%1").arg(n);
-    return dot > 0 ? name.left(dot) + number + name.mid(dot) : name + number;
-}
-
 } // namespace
+
+QString moveNotRemovableText(const QString& file, const struct stat* found)
+{
+    struct stat st {};
+    const bool looked = found ? (st = *found, true) : ::lstat(QFile::encodeName(file).constData(), &st) == 0;
+    return moveWords("MOVE_NOT_REMOVABLE",
+                     "Nothing was moved and no copy was made: you may not remove this file from its folder (it is another "
+                     "user's, or you may not write the folder). It stays where it was, unchanged; its owner or an "
+                     "administrator can move it:")
+         + QStringLiteral("\n\n") + QDir::toNativeSeparators(file)
+         + (looked ? QStringLiteral("\n") + Language_Text_Or("DATA_FILE", "OWNER", "Owner:") + QLatin1Char(' ') + jet::userNameOf(st.st_uid)
+                   : QString());
+}
 
 QString moveInUseText(const QString& file) { return moveWords("MOVE_IN_USE", "Could not use '%1'; file already in use.").arg(file); }
 
@@ -96,7 +101,8 @@ std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, jet::Error
     return lock;
 }
 
-SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFolder& folder, const QString& name, bool readOnlyTarget)
+SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFolder& folder, const QString& name, bool readOnlyTarget,
+                              const struct stat* judged)
 {
     using Renamed = folderMoves::CopyIntoFolder::Renamed;
     SafeMoveResult r;
@@ -122,6 +128,20 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
         r.error = err == ELOOP ? linkNotOpenedText(source) : systemErrorText(err);
         return r;
     }
+    // Another file than the one judged at the name by now (put there since the check) is no file
+    // to move: it is left as it is.
+    if (judged && (original.st_dev != judged->st_dev || original.st_ino != judged->st_ino)) {
+        ::close(sourceFd);
+        r.error = dataFileReadFailureText(jet::makeError(jet::ErrorKind::FileReplaced, source), source);
+        return r;
+    }
+    // A file this user may not remove gets no copy: one left in the folder moved into, beside the
+    // original, would be another user's file taken where the original's owner never asked.
+    if (!fileModes::thisUserMayRemove(source, &original)) {
+        ::close(sourceFd);
+        r.error = moveNotRemovableText(source, &original);
+        return r;
+    }
     QFile in;
     if (!in.open(sourceFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(sourceFd);
@@ -140,7 +160,7 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
     int tried = 1;
     QString chosen = name;
     const auto freeName = [&]() -> bool {
-        for (;; chosen = numbered(name, ++tried)) {
+        for (;; chosen = folderMoves::numberedName(name, ++tried)) {
             const int err = folder.look(chosen);
             if (err == ENOENT)
                 return true;
@@ -180,7 +200,7 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
     // A name taken since the look (another move into the folder meanwhile) gives way to the next.
     Renamed renamed = copy.rename();
     while (renamed == Renamed::NameTaken) {
-        chosen = numbered(name, ++tried);
+        chosen = folderMoves::numberedName(name, ++tried);
         if (!freeName())
             return r;
         renamed = copy.rename(chosen);
@@ -197,11 +217,10 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
     r.copied = true;
     // The original goes only while the copy lies where the user is told it went: a folder moved
     // away meanwhile leaves it where it was, and the words say where the copy lies now.
-    struct stat named {};
     if (!folder.standsAtItsName()) {
         r.folderMoved = true;
-    } else if (::lstat(native.constData(), &named) == 0 && named.st_dev == original.st_dev && named.st_ino == original.st_ino) {
-        fileModes::giveOwnerWrite(source);
+    } else if (const fileModes::HeldFile named(source); named.isFile(original)) {
+        named.change(S_IWUSR, 0);
         r.sourceRemoved = ::unlink(native.constData()) == 0;
     }
     const QString where = folder.whereNow();

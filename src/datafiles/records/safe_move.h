@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 // Moving a file to another folder so that no failure can lose it: the copy goes to a
 // temporary name beside the target, its size and SHA-256 are checked against the source, it is
 // renamed to the target, and only then is the source removed. A full disk, a folder moved away or
@@ -30,8 +32,11 @@ struct SafeMoveResult {
 // folder that no longer stands at its name, and a link or file put at the copy's name is never
 // written into nor moved to the target. When readOnlyTarget is true the target is left
 // read-only. All of it under the data file's lock (Lock_For_Move): a data file that a save holds
-// is not moved.
-SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFolder& folder, const QString& name, bool readOnlyTarget);
+// is not moved. A file this user may not remove from its folder is neither copied nor moved.
+// Where judged is given (the file a check found damaged), only that file (its device and inode)
+// is: another file at the name by then is left as it is.
+SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFolder& folder, const QString& name, bool readOnlyTarget,
+                              const struct stat* judged = nullptr);
 
 // A data file is never moved away while a save holds it, nor while one may begin: its commit
 // would go into the copy left behind, or be deleted with the source. The file's lock for the
@@ -41,6 +46,11 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
 // files open); nullptr with no error where no save can run on the file either (something at the
 // lock's name, a folder where no lock file can be made), and the move may go on without it.
 std::unique_ptr<jet::FileLock> Lock_For_Move(const QString& dataFile, jet::Error& error);
+
+// The words of a file not moved, and not copied, because this user may not remove it from its
+// folder (fileModes::thisUserMayRemove): naming it and its owner (found: what it was judged by,
+// else looked at by its name).
+QString moveNotRemovableText(const QString& file, const struct stat* found = nullptr);
 
 // The words of a file not moved because a save holds it.
 QString moveInUseText(const QString& file);

@@ -209,17 +209,15 @@ void ArchiveWindow::archive()
     m_close->setEnabled(false);
     QCoreApplication::processEvents();
     const ArchiveReport report = Archive_Files(folder(), entriesWithTicks(), appClock().now());
+    // One box for the whole run: where each copy went, or why a file stayed.
+    showProgramMessage(archiveReportText(report), report.allWent() ? PromptIcon::Information : PromptIcon::Exclamation);
     if (!report.folderError.isEmpty()) {
-        showProgramMessage(report.folderError, PromptIcon::Exclamation);
         m_archive->setEnabled(m_ticked > 0);
         m_close->setEnabled(true);
         return;
     }
-    for (const QString& failure : report.failed)
-        showProgramMessage(failure, PromptIcon::Exclamation);
     m_archive->setEnabled(true);
     m_close->setEnabled(true);
-    showProgramMessage(text("OPERATION_COMPLETE", "Operation Complete"), PromptIcon::Exclamation);
     accept();
 }
 

@@ -505,7 +505,8 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& l
     return db;
 }
 
-std::unique_ptr<Database> Database::open(const QString& path, const QString& password, OpenMode mode, Error& error)
+std::unique_ptr<Database> Database::open(const QString& path, const QString& password, OpenMode mode, Error& error,
+                                         struct stat* judged)
 {
     error = {};
     // The file is opened once, and that file is what is judged, locked and given to the engine:
@@ -513,6 +514,11 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
     // standing for a data file may be pointed by whoever owns it at any file), so nothing is
     // opened again by name after a check.
     const detail::HeldDatabase held(path);
+    if (judged) {
+        *judged = {};
+        if (held.ok())
+            *judged = held.stat();
+    }
     if (!held.ok()) {
         error = heldError(held.error(), path);
         return nullptr;

@@ -62,8 +62,10 @@ public:
     // see jet_journal.h), a ReadOnly open looks at the file as it lies, as openAsItLies does, and
     // a ReadWrite open fails (JournalForeign). A journal put at the journal's name while another
     // was played back is judged in turn.
+    // judged, where given, receives what the file held by the open showed (the file judged, or
+    // found damaged), whatever the outcome; st_ino 0 where no regular file could be held.
     static std::unique_ptr<Database> open(const QString& path, const QString& password, OpenMode mode,
-                                          Error& error);
+                                          Error& error, struct stat* judged = nullptr);
     // The file as it lies, read-only: the engine is shown no journal beside it.
     static std::unique_ptr<Database> openAsItLies(const QString& path, const QString& password, Error& error);
 

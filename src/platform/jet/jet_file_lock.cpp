@@ -23,7 +23,6 @@ namespace {
 struct Held {
     int fd = -1;
     bool made = false;   // the lock file was made by this holding
-    QString dataFile;
     int depth = 0;
     std::thread::id owner;
     pid_t process = 0;   // a child made by fork() inherits the table, not the lock's ownership
@@ -57,19 +56,55 @@ QHash<QString, Held>& registry()
 
 enum class Attempt { Taken, Busy, Failed };
 
+// A lock file made where nothing stands, locked before it has its name: an unnamed file in the
+// folder (O_TMPFILE), locked, then linked at path, never over what stands there. So no other
+// process ever finds at the name a lock file this one made and does not hold yet: one that took it
+// there would hold a lock file that is nobody's to take away (its maker, who lost it, takes away
+// only what it held). The descriptor, held, with st filled; -1 with errno EEXIST where something
+// stands at path, or another errno where the file system (or a system without /proc) makes no
+// such files: a lock file is then made at its name and locked after (the narrow gap such shares
+// leave).
+int madeLocked(const QByteArray& path, struct stat& st)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    const QByteArray own = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::linkat(AT_FDCWD, own.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) != 0
+        || ::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 // One try at the lock file of databaseFile, the registry's mutex held (again once, where
 // mayLookAgain, should the data file's name have led to no file for a moment).
 Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Error& error, bool mayLookAgain = true)
 {
     const QByteArray native = QFile::encodeName(path);
-    // Made exclusively, never through a link; one found there is shared by every user who may
-    // write the data file, and taken only where one of them made it (an exclusive flock needs no
-    // write access: it is opened read-only where the folder or file is).
-    const SideFileOpen opened =
-        openSideFile(native, O_RDWR, 0666, [&](const struct stat& st) { return makerOf(st, databaseFile) == SideFileMaker::Writer; }, true);
+    // Made exclusively, never through a link, and locked before it has its name where the system
+    // lets; one found there is shared by every user who may write the data file, and taken only
+    // where one of them made it (an exclusive flock needs no write access: it is opened read-only
+    // where the folder or file is).
+    SideFileOpen opened;
+    opened.fd = madeLocked(native, opened.st);
+    if (opened.fd >= 0)
+        opened.found = SideFileOpen::Found::Made;
+    else
+        opened = openSideFile(native, O_RDWR, 0666, [&](const struct stat& st) { return makerOf(st, databaseFile) == SideFileMaker::Writer; },
+                              true);
     const int fd = opened.fd;
     if (fd < 0) {
         const int err = opened.err;
+        // The lock file found went between the looks (its holding ended and took it away): tried
+        // anew at once, and then again in a moment.
+        if (opened.found == SideFileOpen::Found::Failed && err == ENOENT && QFileInfo(QFileInfo(path).absolutePath()).isDir())
+            return mayLookAgain ? tryLock(path, databaseFile, held, error, false) : Attempt::Busy;
         if (opened.found == SideFileOpen::Found::Refused) {
             // Beside anything but a regular file at the data file's name no lock file counts: what
             // stands there is named. Where a file stands there again (a link stood there for a
@@ -78,6 +113,9 @@ Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Er
             const int found = ::lstat(QFile::encodeName(databaseFile).constData(), &data);
             if (found == 0 && !S_ISREG(data.st_mode))
                 error = notAFileError(databaseFile);
+            else if (opened.st.st_nlink == 0)
+                // Taken away by its holding as it was opened: a lock file of that name is tried anew.
+                return mayLookAgain ? tryLock(path, databaseFile, held, error, false) : Attempt::Busy;
             else if (mayLookAgain && opened.st.st_nlink == 1 && makerOf(opened.st, databaseFile) == SideFileMaker::Writer)
                 return tryLock(path, databaseFile, held, error, false);
             else
@@ -109,7 +147,6 @@ Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Er
     }
     held.fd = fd;
     held.made = opened.found == SideFileOpen::Found::Made;
-    held.dataFile = databaseFile;
     held.depth = 1;
     held.owner = std::this_thread::get_id();
     held.process = ::getpid();
@@ -213,12 +250,12 @@ FileLock::~FileLock()
     auto it = registry().find(m_key);
     if (it == registry().end() || --it->depth > 0)
         return;
-    // A holding that made the lock file and leaves no data file at its name (a save refused
-    // before it began: a link stands there, or a first save that made nothing) leaves nothing of
-    // its own behind. It goes while still locked: whoever waits for it finds its name gone, and
-    // locks a file of that name anew.
-    struct stat data {};
-    if (it->made && (::lstat(QFile::encodeName(it->dataFile).constData(), &data) != 0 || !S_ISREG(data.st_mode))) {
+    // A holding that made the lock file takes it away again, whether or not a data file stands at
+    // the name now: a lock file left by another user's hold (an Archive or a look at the owner's
+    // file) would keep the owner's saves away, who may not remove it. It goes while still locked,
+    // only while its name still leads to the file held: whoever waits for it finds the file it
+    // locked no longer named, and locks a file of that name anew (tryLock).
+    if (it->made) {
         struct stat mine {};
         struct stat named {};
         const QByteArray path = QFile::encodeName(m_key);

@@ -13,10 +13,11 @@
 // shared by everyone on the machine, and often lies on a network share).
 //
 // The lock is an advisory lock (flock) on a hidden file beside the database, ".<name>.lock".
-// The lock file is made once and kept: only a holding that made it and leaves no data file at
-// the name (a save refused before it began, a move that took the file away) removes it, while it still holds it, and a lock
-// counts only while its path names the file locked, so that no two writers ever hold locks of one
-// name at once. It is made exclusively, and a
+// A holding that made the lock file removes it when it ends, while it still holds it (what a
+// command makes, it takes away: another user's lock file would keep the data file's owner from
+// saving), and a lock counts only while its path names the file locked, so that no two writers
+// ever hold locks of one name at once: one who waited on a lock file removed meanwhile tries anew.
+// A lock file found there (an earlier release's, kept) stays. It is made exclusively, and a
 // lock file found there is taken only where its descriptor shows a regular file with one link
 // made by someone who could write or replace the data file (jet_side_files.h): a link, folder,
 // device or FIFO at that path is reported, not followed, and so is another user's file. A lock

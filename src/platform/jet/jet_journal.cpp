@@ -52,14 +52,10 @@ JournalHandler currentHandler()
 
 bool removeSideFile(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT; }
 
-// A marker left beside the file goes, unless its maker could not have written the file: such a
-// marker decides nothing, and is left as it is.
-void removeOwnMark(const QString& databaseFile)
-{
-    const QString mark = journalMarkPathOf(databaseFile);
-    if (makerAt(mark, databaseFile) == SideFileMaker::Writer)
-        removeSideFile(mark);
-}
+// A marker left beside the file goes where it is a leftover of this user's own (the leftover
+// rule, in every kind of folder): another user's stays for him, and one whose maker could not
+// have written the file decides nothing anyway.
+void removeOwnMark(const QString& databaseFile) { removeOwnLeftover(journalMarkPathOf(databaseFile)); }
 
 // An error about the side file at path.
 Error errorAt(ErrorKind kind, const QString& description, const QString& path)
@@ -383,11 +379,13 @@ bool heldByAnotherSave(const QString& databaseFile)
 
 } // namespace
 
-bool markReadOnly(const QString& databaseFile)
+bool markReadOnly(const QString& databaseFile) { return markReadOnly(databaseFile, fileModes::HeldFile(databaseFile)); }
+
+bool markReadOnly(const QString& databaseFile, const fileModes::HeldFile& file)
 {
     if (sidePathAt(journalPathOf(databaseFile)) != SidePath::Absent || heldByAnotherSave(databaseFile))
         return true;
-    return fileModes::change(databaseFile, 0, S_IWUSR | S_IWGRP | S_IWOTH);
+    return file.change(0, S_IWUSR | S_IWGRP | S_IWOTH);
 }
 
 bool settleJournal(const QString& databaseFile, Error& error)

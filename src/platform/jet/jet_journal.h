@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_modes.h"
 #include "platform/jet/jet_journal_format.h"
 #include "platform/jet/jet_side_files.h"
 #include "platform/jet/jet_types.h"
@@ -231,6 +232,8 @@ bool settleJournal(const QString& databaseFile, Error& error);
 // file, so that he, or an administrator, can still undo it by opening the file once), and while
 // another process's save holds the file's lock. False where the mark could not be given.
 bool markReadOnly(const QString& databaseFile);
+// The same, through the file held (the file a routine judged), whatever stands at its name now.
+bool markReadOnly(const QString& databaseFile, const fileModes::HeldFile& file);
 
 // What an open needs before the engine sees the file (held by its descriptor meanwhile, see
 // HeldDatabase): the file's lock (taken here when a journal or marker is there, waited for

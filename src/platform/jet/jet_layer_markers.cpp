@@ -120,14 +120,38 @@ void removeMarker(const std::string& databasePath, const QByteArray& markPath, c
         }
     }
     // Another user's file, a link, FIFO or device put at its name is left: the open that met it
-    // has told the user it is none of the program's.
+    // has told the user it is none of the program's. The marker judged goes only where it is a
+    // leftover of this user's own (in a folder without the sticky bit another user's marker is
+    // judged too, and is his to remove).
     struct stat now {};
     if (::lstat(markPath.constData(), &now) != 0 || !S_ISREG(now.st_mode))
         return;
     const FileId standing = FileId::of(now);
-    if ((judged && *judged == standing) || (own && *own == standing))
+    if (own && *own == standing)
+        ::unlink(markPath.constData());
+    else if (judged && *judged == standing)
+        removeOwnLeftover(QFile::decodeName(markPath));
+}
+
+namespace {
+
+// The marker this process wrote last beside the database, where it stands at markPath still: it
+// goes before the next one is written (the superuser's is its data file owner's, so no leftover
+// of the superuser's own; jet_side_files.h).
+void removeMarkerWritten(const std::string& databasePath, const QByteArray& markPath)
+{
+    std::optional<FileId> own;
+    {
+        std::lock_guard<std::mutex> guard(ownMarkersMutex());
+        if (const auto it = ownMarkers().find(databasePath); it != ownMarkers().end())
+            own = it->second;
+    }
+    struct stat now {};
+    if (own && ::lstat(markPath.constData(), &now) == 0 && S_ISREG(now.st_mode) && FileId::of(now) == *own)
         ::unlink(markPath.constData());
 }
+
+} // namespace
 
 } // namespace layer
 
@@ -139,7 +163,8 @@ int writeJournalMark(const QString& journalPath, const QByteArray& header, const
         return EINVAL;
     const QString databaseFile = QFile::decodeName(database);
     // A fresh file every time: what stood at the marker's name (another user's file, a second
-    // name of another file) is never written over.
+    // name of another file) is never written over, nor removed.
+    layer::removeMarkerWritten(database.toStdString(), QFile::encodeName(journalMarkPathOf(databaseFile)));
     return writeFreshSideFile(QFile::encodeName(journalMarkPathOf(databaseFile)),
                               journalMarkText(databaseFile, header, stamp, digest, extent, mark), 0644, durable, [&](int fd) {
                                   struct stat db {};

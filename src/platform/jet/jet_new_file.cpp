@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -22,17 +23,15 @@ QString creatingPathOf(const QString& path, qint64 pid)
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.creating").arg(pid);
 }
 
-bool createDatabaseFile(const QString& path, const QString& localeText, const QString& password,
-                        const QList<TableDef>& tables, Error& error)
+namespace {
+
+// The hidden names of a making at temp (the name, its journal's and its marker's) free for it:
+// only a leftover of this user's own is ever removed there (an earlier making of this very
+// process id, cut short); another user's file there, or one with a second name, is left as it is
+// and named (error), and nothing is made.
+bool hiddenNamesFree(const QString& temp, Error& error)
 {
-    error = {};
-    const QString temp = creatingPathOf(path, ::getpid());
-    const QString journal = journalPathOf(temp);
-    const QString mark = journalMarkPathOf(temp);
-    // Only a leftover of this user's own is ever removed at these names (an earlier making of
-    // this very process id, cut short): another user's file there, or one with a second name, is
-    // left as it is and named, and nothing is made.
-    for (const QString& side : {temp, journal, mark}) {
+    for (const QString& side : {temp, journalPathOf(temp), journalMarkPathOf(temp)}) {
         const SidePath found = sidePathAt(side);
         if (found == SidePath::Obstacle || found == SidePath::Unreadable) {
             error = found == SidePath::Obstacle ? notAFileError(side) : fileError(errno, side);
@@ -44,6 +43,36 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
             return false;
         }
     }
+    return true;
+}
+
+} // namespace
+
+QString unguessableCreatingPathOf(const QString& path, qint64 pid)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName()
+         + QStringLiteral(".%1r%2.creating").arg(pid).arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+bool createDatabaseFile(const QString& path, const QString& localeText, const QString& password,
+                        const QList<TableDef>& tables, Error& error, struct stat* named)
+{
+    error = {};
+    QString temp = creatingPathOf(path, ::getpid());
+    // The process's number is no secret: where another user's file (or a link, FIFO...) stands at
+    // one of those names first, the making takes a name nobody can guess instead, so that nobody
+    // keeps another user's first save from being made.
+    if (!hiddenNamesFree(temp, error)) {
+        if (error.kind != ErrorKind::SideFileTaken && error.kind != ErrorKind::NotAFile)
+            return false;
+        error = {};
+        temp = unguessableCreatingPathOf(path, ::getpid());
+        if (!hiddenNamesFree(temp, error))
+            return false;
+    }
+    const QString journal = journalPathOf(temp);
+    const QString mark = journalMarkPathOf(temp);
     struct stat made {};
     // Whatever fails while something else stands at the hidden name than the file made failed
     // for what was put there: that is named, and left as it is.
@@ -108,6 +137,8 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
     // The new name survives a power cut only once the folder is flushed; should that fail, the
     // first durable commit into the file flushes the folder again.
     fsyncPath(QFileInfo(path).absolutePath(), true);
+    if (named)
+        *named = made;
     return true;
 }
 

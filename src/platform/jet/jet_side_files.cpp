@@ -120,11 +120,12 @@ SideFileOpen openSideFile(const QByteArray& path, int access, mode_t mode, const
 int writeFreshSideFile(const QByteArray& path, const QByteArray& bytes, mode_t mode, bool durable,
                        const std::function<void(int fd)>& beforeWrite)
 {
-    // Only the name goes: whatever file it named (another of this user's files linked there)
-    // keeps its bytes. A name that cannot be removed (another user's, in a folder with the sticky
-    // bit) leaves the new file unmade.
-    if (::unlink(path.constData()) != 0 && errno != ENOENT)
-        return errno == EISDIR ? ENOTSUP : EEXIST;
+    // Only a leftover of this user's own goes from the name (removeOwnLeftover), in every kind of
+    // folder: another user's file, a second name of another file, a link, FIFO or folder stays, and
+    // leaves the new file unmade.
+    struct stat found {};
+    if (removeOwnLeftover(QFile::decodeName(path), &found) == Leftover::Kept)
+        return found.st_ino != 0 && !S_ISREG(found.st_mode) ? ENOTSUP : EEXIST;
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0)
         return isNotAFile(errno) ? ENOTSUP : errno;

@@ -57,10 +57,11 @@ struct SideFileOpen {
 SideFileOpen openSideFile(const QByteArray& path, int access, mode_t mode, const std::function<bool(const struct stat&)>& mayTake,
                           bool readOnlyFallback = false);
 
-// Writes bytes as the whole of a new file at path (native), made exclusively with mode: a file
-// found at the name is first removed (only its name: a second name of another file loses that
-// name, nothing of the file), never written over. 0, or the errno (EEXIST when something stood
-// there again, or could not be removed). beforeWrite is given the new file's descriptor first
+// Writes bytes as the whole of a new file at path (native), made exclusively with mode, never
+// over what stands there: a leftover of this user's own found at the name is first removed
+// (removeOwnLeftover); anything else there (another user's file, a second name of another file,
+// a link) stays, and nothing is made. 0, or the errno (EEXIST when a file stood there, or came
+// again; ENOTSUP for anything but a file). beforeWrite is given the new file's descriptor first
 // (to give it the data file's modes).
 int writeFreshSideFile(const QByteArray& path, const QByteArray& bytes, mode_t mode, bool durable,
                        const std::function<void(int fd)>& beforeWrite = {});

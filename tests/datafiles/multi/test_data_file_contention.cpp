@@ -296,7 +296,12 @@ TEST_F(DataFileSurroundings, AnUnreadableLockFileIsNamedNotTheDataFile)
 {
     const QString why = test::withoutSuperuser({m_dir.path()}, [&] {
         ASSERT_EQ(saveButtonIssued(45000.0), -1);
+        // A lock file kept beside the file (as an earlier release left it: this one's saves take
+        // away the lock file they make).
         const QString lock = jet::lockPathOf(m_dataFile);
+        QFile kept(lock);
+        ASSERT_TRUE(kept.open(QIODevice::NewOnly));
+        kept.close();
         ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0);
         QFile probe(lock);
         ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "file modes bind this user";

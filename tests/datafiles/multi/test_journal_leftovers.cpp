@@ -1,9 +1,9 @@
 // The program removes only its own leftovers beside a data file. In a group folder without the
 // sticky bit the owner may remove the files of the group's members, and the superuser anyone's:
 // another user's file at a new file's hidden names (an earlier making of another user's process,
-// or one put there on purpose) is kept, and the save is refused in words naming its owner; a
-// link or FIFO another user puts at the marker's name stays after the rollback of a save cut
-// short, as the words the open says of it tell. Met by the program's own save, listing and open,
+// or one put there on purpose) is kept, and the file is made under a name nobody can guess; a
+// link, FIFO or file another user puts at the marker's name stays after the rollback of a save
+// cut short (as the words the open says of a link or FIFO tell), and after a save's new marker. Met by the program's own save, listing and open,
 // as real users in child processes (own_namespaces.h: the owner 41002, whom the user database
 // does not know, and 65534, both in group 65534).
 #include "journal_recovery_fixture.h"
@@ -48,9 +48,9 @@ TEST_F(JournalLeftovers, AnotherUsersFileAtANewFilesHiddenNamesIsKept)
 
 // The other user's file at each of the hidden names a first save of a new logger makes its file
 // under (the name itself, its journal's and its marker's, for the saving process's number), in a
-// group folder without the sticky bit: the file stays, nothing is saved and no logger file
-// appears, and the words say so and name that user. The owner's own leftover at those names (an
-// earlier process of the same number cut short) goes, and the save goes through.
+// group folder without the sticky bit: the file stays, and the new file is made under a name of
+// the process's own that nobody can guess, so the save goes through. The owner's own leftover at
+// those names (an earlier process of the same number cut short) goes, and the save goes through.
 void JournalLeftovers::hiddenNameCases()
 {
     const QString serial = QStringLiteral("21000001FFFF00");
@@ -73,14 +73,16 @@ void JournalLeftovers::hiddenNameCases()
             return (taken + '\n' + (made ? "made " : "not made ") + QString::number(saveButtonIssued(46000.0, serial))).toUtf8();
         });
         const QString taken = said.section('\n', -2, -2);
-        EXPECT_TRUE(said.section('\n', -1).startsWith(QStringLiteral("made "))) << said.toStdString();
-        EXPECT_FALSE(said.endsWith(QStringLiteral(" -1"))) << "nothing saved: " << said.toStdString();
-        EXPECT_TRUE(said.contains(sideFileTakenText(taken, QString()).section(QStringLiteral("\n\n"), 0, 0))) << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("Owner: ") + knownUsersName())) << said.toStdString();
-        EXPECT_FALSE(said.contains(resText(862))) << said.toStdString();
+        // The process's number is no secret: the file is made under a name nobody can guess.
+        EXPECT_EQ(said.section('\n', -1), QStringLiteral("made -1")) << "saved: " << said.toStdString();
+        EXPECT_TRUE(said.contains(resText(862))) << said.toStdString();
+        EXPECT_FALSE(said.contains(sideFileTakenText(taken, QString()).section(QStringLiteral("\n\n"), 0, 0))) << said.toStdString();
         EXPECT_EQ(whatStandsAt(taken).owner, test::kKnownUser) << "the other user's file is kept";
-        EXPECT_FALSE(QFile::exists(newFile));
+        EXPECT_TRUE(QFile::exists(newFile));
+        const QStringList hidden = QDir(folder()).entryList({QStringLiteral(".*.creating*")}, QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(hidden, QStringList{QFileInfo(taken).fileName()}) << "nothing of the making is left";
         ASSERT_TRUE(QFile::remove(taken));
+        ASSERT_TRUE(QFile::remove(newFile));
     }
     // The owner's own, of an earlier process of the same number.
     const QString saved = as(test::kUnknownUser, [&] {
@@ -126,16 +128,17 @@ void JournalLeftovers::earlierMakingCases()
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
 }
 
-TEST_F(JournalLeftovers, ALinkOrFifoAtTheMarkersNameOutlivesTheRollback)
+TEST_F(JournalLeftovers, WhatAnotherUserPutsAtTheMarkersNameOutlivesTheRollbackAndASave)
 {
     KALVIX_AS_OTHER_USERS(m_dir.path(), markerNameCases)
 }
 
 // The owner's save cut short in its commit, in a group folder without the sticky bit; its marker's
-// name then taken by the other user's link or FIFO. The owner's listing and opens undo the save
-// (its journal vouched for by its seal, the marker's name judged as though no marker lay there)
-// and say that a link, FIFO or device stands at a name the file's saves use: so it does still
-// afterwards, that user's, though the folder would let the owner remove it.
+// name then taken by the other user's link, FIFO or file of one name. The owner's listing and opens
+// undo the save (its journal vouched for by its seal; a link or FIFO at the marker's name judged as
+// though no marker lay there, and said to stand at a name the file's saves use): what the other
+// user put there stays, his, though the folder would let the owner remove it; and so does his
+// file after the owner's next save, whose marker is then not written (the seal vouches alone).
 void JournalLeftovers::markerNameCases()
 {
     const QString bait = m_dir.path() + QStringLiteral("/bait");
@@ -147,6 +150,10 @@ void JournalLeftovers::markerNameCases()
     } entries[] = {
         {"a symbolic link", S_IFLNK, [&](const QByteArray& at) { return ::symlink(QFile::encodeName(bait).constData(), at.constData()) == 0; }},
         {"a FIFO", S_IFIFO, [](const QByteArray& at) { return ::mkfifo(at.constData(), 0666) == 0; }},
+        {"a file of one name", S_IFREG, [](const QByteArray& at) {
+             const int fd = ::open(at.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0664);
+             return fd >= 0 && ::write(fd, "his", 3) == 3 && ::close(fd) == 0;
+         }},
     };
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.what);
@@ -162,11 +169,21 @@ void JournalLeftovers::markerNameCases()
         const QString said = as(test::kUnknownUser, [&] { return listed(listedAndOpened(folder() + "/")).toUtf8(); });
         EXPECT_TRUE(said.endsWith(QStringLiteral("45000 45001 45002"))) << said.toStdString();
         EXPECT_TRUE(said.contains(heading(jet::JournalNotice::RolledBack))) << said.toStdString();
-        EXPECT_TRUE(said.contains(heading(jet::JournalNotice::SideNameBlocked))) << said.toStdString();
+        EXPECT_EQ(said.contains(heading(jet::JournalNotice::SideNameBlocked)), entry.type != S_IFREG) << said.toStdString();
         EXPECT_FALSE(QFile::exists(jet::journalPathOf(m_dataFile)));
-        const WhatStands standing = whatStandsAt(mark);
+        WhatStands standing = whatStandsAt(mark);
         EXPECT_EQ(standing.type, entry.type) << "what the other user put there stays";
         EXPECT_EQ(standing.owner, test::kKnownUser);
+        if (entry.type == S_IFREG) {
+            // The owner's next save writes its marker afresh, where it may: not over, nor in place
+            // of, the other user's file.
+            const QString saved = as(test::kUnknownUser, [&] { return QByteArray::number(saveButtonIssued(45600.0)); });
+            EXPECT_TRUE(saved.endsWith(QStringLiteral("----\n-1"))) << saved.toStdString();
+            standing = whatStandsAt(mark);
+            EXPECT_EQ(standing.type, mode_t(S_IFREG)) << "the other user's file stays after a save";
+            EXPECT_EQ(standing.owner, test::kKnownUser);
+            EXPECT_EQ(readAll(mark), QByteArray("his"));
+        }
         ASSERT_TRUE(QFile::remove(mark));
     }
 }

@@ -352,7 +352,9 @@ void MoveFolders::swappedCases()
                 switch (m.move) {
                 case Move::Archive:
                     EXPECT_TRUE(told.contains(changedWords + "\n\n" + QDir::toNativeSeparators(sub))) << told.toStdString();
-                    EXPECT_FALSE(told.contains(QStringLiteral("archived"), Qt::CaseInsensitive)) << told.toStdString();
+                    // Said not archived, never archived.
+                    EXPECT_TRUE(told.contains(QStringLiteral("Not archived, and why:"))) << told.toStdString();
+                    EXPECT_FALSE(told.contains(QStringLiteral("Archived:"))) << told.toStdString();
                     break;
                 case Move::DamagedFile:
                     EXPECT_EQ(readAll(damaged()), damagedBytes);

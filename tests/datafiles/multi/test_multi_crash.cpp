@@ -129,12 +129,13 @@ protected:
         EXPECT_TRUE(QDir(folder() + "/Temp").entryList({"*.SDB", "*.sdb", "*-journal"}, QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_FALSE(QFile::exists(SafeUpdate::replacementPath(m_dataFile)));
         EXPECT_FALSE(QFile::exists(m_dataFile + "-journal"));
-        // Nothing the killed save made stays beside the file or piles up in Bad Files (the
-        // file's lock is the one hidden file that stays).
+        // Nothing the killed save made stays beside the file or piles up in Bad Files (but the
+        // file's lock, where the killed save had made it: a lock file found is kept).
         for (const QString& f : {folder(), folder() + "/Bad Files"}) {
-            const QStringList hidden = QDir(f).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
-            const QStringList expected = f == folder() ? QStringList{QFileInfo(jet::lockPathOf(m_dataFile)).fileName()} : QStringList{};
-            EXPECT_EQ(hidden, expected) << f.toStdString();
+            QStringList hidden = QDir(f).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
+            if (f == folder())
+                hidden.removeAll(QFileInfo(jet::lockPathOf(m_dataFile)).fileName());
+            EXPECT_EQ(hidden, QStringList{}) << f.toStdString();
         }
     }
 

@@ -125,9 +125,10 @@ TEST_F(MultiFileTest, OpenFailuresReportFalseWithoutLoadingAnything)
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->createTable(multiLayout(11)->loggerTable));
     }
+    const QFileDevice::Permissions found = QFile::permissions(foreign);
     EXPECT_FALSE(Open_Selected_dB(foreign, 1));
     EXPECT_FALSE(appConfig().Database_Busy);
-    EXPECT_FALSE(QFile::permissions(foreign) & QFileDevice::WriteOwner);
+    EXPECT_EQ(QFile::permissions(foreign), found) << "no key opens it: no logger file's mark";
     ASSERT_EQ(m_prompts.messages().size(), before + 1) << "said, naming the file";
     EXPECT_EQ(m_prompts.messages().last().text, unreadableDataFileText(foreign));
 

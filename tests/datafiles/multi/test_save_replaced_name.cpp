@@ -65,8 +65,7 @@ protected:
         EXPECT_FALSE(askedToDelete());
         EXPECT_EQ(readAll(m_dataFile), put) << "the file put at the name keeps every byte";
         const QString name = QFileInfo(m_dataFile).fileName();
-        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
-                  (QStringList{QStringLiteral(".") + name + QStringLiteral(".lock"), name}));
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), QStringList{name});
         EXPECT_FALSE(QDir(folder() + QStringLiteral("/Bad Files")).exists());
     }
 };

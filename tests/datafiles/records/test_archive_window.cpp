@@ -136,9 +136,14 @@ TEST_F(ArchiveWindowTest, ArchivingMovesTheTickedFilesReadOnly)
     ArchiveWindow w;
     w.archive();
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_EQ(prompts.messageTexts().last(), "Operation Complete");
     const QStringList archived = QDir(folder + "/Archive").entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(archived.size(), 2);
+    // One box, with an icon that says all went, naming where each file's copy lies.
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Information);
+    EXPECT_EQ(prompts.messageTexts().last(),
+              "Archived: each file below was copied, read-only, to the place under its name and removed from the logger file folder.\n\n"
+              "a_old.sdb\n" + folder + "/Archive/" + archived[0] + "\n\nb_edge.sdb\n" + folder + "/Archive/" + archived[1]);
     EXPECT_TRUE(archived[0].startsWith("BACK__a_old__"));
     EXPECT_TRUE(archived[1].startsWith("BACK__b_edge__"));
     for (const QString& name : archived) {
@@ -159,6 +164,7 @@ TEST_F(ArchiveWindowTest, ArchiveFolderThatCannotBeMadeMovesNothing)
     w.archive();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(prompts.messageTexts().last(), folderForMovesText(folder + "/Archive"));
+    EXPECT_EQ(prompts.messages().last().icon, PromptIcon::Exclamation);
     EXPECT_TRUE(w.archiveButton()->isEnabled());
     EXPECT_TRUE(w.closeButton()->isEnabled());
     EXPECT_EQ(QDir(folder).entryList({"*.sdb"}, QDir::Files).size(), 3);

@@ -118,9 +118,11 @@ protected:
         ASSERT_TRUE(save());
         EXPECT_EQ(intactDownloads(), withNew);
         EXPECT_FALSE(QFile::exists(m_path + QStringLiteral("-journal")));
-        // Nothing a killed save or compaction made stays beside the file (its lock stays).
-        const QStringList hidden = QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
-        EXPECT_EQ(hidden, QStringList{QFileInfo(jet::lockPathOf(m_path)).fileName()});
+        // Nothing a killed save or compaction made stays beside the file (but its lock, where the
+        // killed one had made it: a lock file found is kept).
+        QStringList hidden = QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
+        hidden.removeAll(QFileInfo(jet::lockPathOf(m_path)).fileName());
+        EXPECT_EQ(hidden, QStringList{});
     }
 
     void killAtRandomMoments()

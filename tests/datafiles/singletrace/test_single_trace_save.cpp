@@ -251,7 +251,6 @@ TEST_F(SingleTraceFile, AFullDiskKeepsTheEarlierDownloads)
     EXPECT_EQ(rowCount(pathOf(16), 16), 3);
     ASSERT_TRUE(Open_Logger_File(pathOf(16), 2));
     EXPECT_EQ(TAG_SETUP.Temperature_log_Size, 2000);
-    // The data file and its lock: no journal, marker or copy is left.
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QFileInfo(jet::lockPathOf(pathOf(16))).fileName(), QFileInfo(pathOf(16)).fileName()}));
+    // The data file alone: no journal, marker or copy is left, nor the lock file the save made.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(pathOf(16)).fileName()});
 }

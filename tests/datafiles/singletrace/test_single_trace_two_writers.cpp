@@ -51,7 +51,7 @@ TEST_P(SingleTraceTwoWriters, EverySaveReportedSavedIsInTheFile)
     EXPECT_GT(saved, 0);
     EXPECT_TRUE(stored.count(46000.0));
     const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
-    EXPECT_EQ(hidden, QStringList{QFileInfo(jet::lockPathOf(path)).fileName()});
+    EXPECT_EQ(hidden, QStringList{}) << "nothing hidden stays, the saves' lock files neither";
 }
 
 INSTANTIATE_TEST_SUITE_P(, SingleTraceTwoWriters, ::testing::Bool(),
