@@ -208,7 +208,7 @@ TEST_F(SafeUpdateTest, NoCopyIsPutWhereOnlyARenameThatReplacesIsLeft)
         EXPECT_EQ(refused.error.kind, jet::ErrorKind::NoSafePut) << refused.error.description.toStdString();
         EXPECT_EQ(test::readAll(m_data), before);
         EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
-                  (QStringList{QStringLiteral(".V6_QM21T_ABC.SDB.lock"), QStringLiteral("V6_QM21T_ABC.SDB")}));
+                  QStringList{QStringLiteral("V6_QM21T_ABC.SDB")});
 
         ASSERT_TRUE(QFile::setPermissions(m_data, QFile::ReadOwner | QFile::WriteOwner));
         EXPECT_EQ(addRow(45001.0), jet::ErrorKind::None);

@@ -174,8 +174,8 @@ TEST_F(ReplacedWhileSaving, AFileArrivedAtTheLastInstantIsKeptWhereTheFileSystem
         EXPECT_EQ(readAll(m_dataFile), restored) << "the file put at the name keeps every byte";
         EXPECT_EQ(readAll(kept), original) << "the logger file itself is kept whole";
         const QString name = QFileInfo(m_dataFile).fileName();
-        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
-                  (QStringList{QStringLiteral(".") + name + QStringLiteral(".lock"), name}));
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), QStringList{name})
+            << "nothing of the save is left beside the file, its lock file neither";
 
         // Still open: saved again, into the file that now stands at the name.
         EXPECT_EQ(Save_Multi_Data_File(readings()), -1);
