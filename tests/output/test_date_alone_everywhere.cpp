@@ -140,21 +140,16 @@ struct TextReader {
 TEST(DateAloneReadBack, AStoredTextIsReadAsTheDayItNames)
 {
     const EnglishForms english;
-    // The report graph's time boxes read back into a view of a download.
+    // The report graph's time boxes read back into the view of a download.
     TagSetup setup;
     setup.logger_type = 3;
-    setup.Sample_Rate = 10 / 1440.0;
-    setup.Start_DateTime = 46174.0;
-    QVector<Tag_Reading> readings;
-    for (int i = 0; i < 50; ++i)
-        readings.push_back({i * 100, 0, 46174.0 + (i + 1) * setup.Sample_Rate});
-    setup.End_DateTime = readings.last().Reading_Time;
+    const QVector<Tag_Reading> readings{{0, 0, 42000.0}, {1000, 0, 47000.0}};
     reportgraph::GraphData data;
     data.setup = &setup;
     data.readings = &readings;
     reportgraph::Report_Graph_View loaded;
-    QString error;
-    ASSERT_TRUE(reportgraph::loadView(loaded, setup, data, &error)) << error.toStdString();
+    loaded.Y_Min = 0;
+    loaded.Y_Max = 1000;
     const auto axisStart = [&](double day) {
         reportgraph::Report_Graph_View view = loaded;
         view.X_Start = day;

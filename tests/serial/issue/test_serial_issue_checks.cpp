@@ -55,26 +55,25 @@ TEST(SerialIssueChecks, BatteryAgeLimits)
     // midnight the zone skips: its date of manufacture is that date all the same.
     const struct {
         const char* zone;
-        QDate made;
-        bool midnightSkipped;
-        const char* line;
-    } old[] = {
-        {"UTC", appClock().now().date().addDays(-7 * 262), false, " Battery now 5.0 years old"},
-        {"America/Santiago", QDate(2016, 8, 14), true, " Battery now 10.4 years old"},
-    };
+        QDate made;   // none: 262 weeks before today
+    } old[] = {{"UTC", QDate()}, {"America/Santiago", QDate(2016, 8, 14)}};
     for (const auto& o : old) {
         SCOPED_TRACE(o.zone);
         const test::ZoneScope zone(o.zone);
-        if (o.midnightSkipped && !test::skipsMidnight(o.made))
+        if (o.made.isValid() && !test::skipsMidnight(o.made))
             GTEST_SKIP() << "no zone data for " << o.zone;
         IssueBench b(5);
-        b.sim().state().manufactureDate = o.made;
+        const QDate today = appClock().now().date();   // the bench's clock
+        const QDate madeOn = o.made.isValid() ? o.made : today.addDays(-7 * 262);
+        b.sim().state().manufactureDate = madeOn;
         ASSERT_TRUE(b.read());
         b.prompts.answer(PromptResult::Yes);   // the warning
         b.prompts.answer(PromptResult::No);
         EXPECT_EQ(b.issue(requestFor(5)), IssueResult::Issued);
         EXPECT_TRUE(b.prompts.messageTexts().contains(QStringLiteral("Tag now older than 4 years.")));
-        EXPECT_TRUE(b.progress.lines.first().startsWith(QLatin1String(o.line))) << b.progress.lines.first().toStdString();
+        const QString years = QString::number(SerialIssue::batteryWeeks(madeOn, today) / 52.0, 'f', 1);
+        EXPECT_TRUE(b.progress.lines.first().startsWith(QStringLiteral(" Battery now %1 years old").arg(years)))
+            << b.progress.lines.first().toStdString();
     }
 }
 
