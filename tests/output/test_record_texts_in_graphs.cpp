@@ -192,8 +192,9 @@ TEST_F(RecordTextsInGraphs, ANulInAChannelsDescriptionLocationOrReaderNameHidesN
             ASSERT_FALSE(ctx.readerLog.empty());
             EXPECT_EQ(ctx.readerLog.front().second.toStdString(), "Ann Lee");
         }
-        if (std::holds_alternative<QM9000_Class>(d.dataSet))
+        if (std::holds_alternative<QM9000_Class>(d.dataSet)) {
             EXPECT_EQ(m_plot.subtitle.toStdString(), "LOCATION Lab  2");
+        }
     }
 }
 
