@@ -2,6 +2,7 @@
 
 #include "shell/helpers/decimal_digits.h"
 #include "shell/helpers/digit_pairs.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
@@ -441,21 +442,22 @@ namespace {
 
 // A button's dew point and absolute humidity are named by the read, in the language of that read
 // (and stored so): shown in the interface language, whichever of the program's languages gave
-// the name. Any other descriptor is the logger's or the user's, shown as written.
+// the name. Any other descriptor is the logger's or the user's, shown as written, each control
+// character a blank (as every text of a record is shown).
 QString descriptorShown(const DataSet& dataSet, const Graph_Information& g, const LanguageTexts& texts)
 {
     const QString key = g.InputType == 101 ? QStringLiteral("DEW_POINT")
                         : g.InputType == 102 ? QStringLiteral("ABSOLUTE_HUMIDITY")
                                              : QString();
     if (key.isEmpty() || !std::holds_alternative<iButton_Class>(dataSet))
-        return g.Descriptor;
+        return showableText(g.Descriptor);
     const QString english = key == QLatin1String("DEW_POINT") ? QStringLiteral("Dew Point") : QStringLiteral("Absolute Humidity");
     const QString stored = g.Descriptor.trimmed();
     bool programs = stored == english;
     for (const int language : {kLanguageEnglish, kLanguageDutch, kLanguageFrench, kLanguageGerman, kLanguagePortuguese})
         programs = programs || stored == languageTextsOf(language)(kTree, key).trimmed();
     const QString shown = texts(kTree, key);
-    return programs && !shown.trimmed().isEmpty() && shown != QLatin1String("?") ? shown : g.Descriptor;
+    return programs && !shown.trimmed().isEmpty() && shown != QLatin1String("?") ? shown : showableText(g.Descriptor);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "datafiles/model/logger_collection.h"
 #include "graphs/cursors/graph_cursors.h"
+#include "graphs/data_set_texts.h"
+#include "shell/helpers/manifest_texts.h"
 
 namespace kalvix::graphs {
 
@@ -103,7 +105,7 @@ QString readerLogText(const KeyedCollection<ReaderLogClass>& entries, const std:
     for (int j = 1; j <= entries.count(); ++j) {
         const ReaderLogClass& e = entries.item(j);
         text += QStringLiteral(" %1)   ").arg(j, 2, 10, QLatin1Char('0')) + dateText(e.nDate) +
-                QStringLiteral(",       ") + e.nName.trimmed() + QLatin1Char('.') + QString(10, QLatin1Char(' ')) +
+                QStringLiteral(",       ") + showableText(e.nName).trimmed() + QLatin1Char('.') + QString(10, QLatin1Char(' ')) +
                 QStringLiteral("\r\n");
     }
     return text;
@@ -116,30 +118,18 @@ bool loggerTypeHasReaderLog(int type)
 
 QString manifestText(const DataSet& ds)
 {
-    const int type = loggerType(ds);
-    const QString manifest = std::visit(
-        [](const auto& d) -> QString {
-            if constexpr (requires { d.UserManifestText; })
-                return d.UserManifestText;
-            else
-                return QString();
-        },
-        ds);
-    QString text;
-    switch (type) {
-    case 20: case 21:
-        text = manifest.trimmed();
-        break;
-    case 18:
-        text = manifest == QString(QChar(0)) ? QString() : manifest.trimmed();
-        break;
-    case 11: case 12: case 13: case 19: case 22:
-        text = manifest.left(32).trimmed() + QStringLiteral("\r\n") + manifest.mid(32, 32).trimmed();
-        break;
-    default:
-        break;
+    // As every window shows a record's manifest: a lone NUL (how a file keeps an empty text) or any
+    // other control character a blank, what a file holds past what the logger holds cut with the word.
+    switch (loggerType(ds)) {
+    case 20: case 21: case 18:
+        return dataSetUserManifestText(ds);
+    case 11: case 12: case 13: case 19: case 22: {
+        const QStringList pieces = dataSetUserManifestPieces(ds);
+        return (pieces.value(0) + QStringLiteral("\r\n") + pieces.value(1)).trimmed();
     }
-    return text.trimmed();
+    default:
+        return QString();
+    }
 }
 
 } // namespace kalvix::graphs

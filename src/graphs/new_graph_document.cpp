@@ -1,10 +1,12 @@
 #include "graphs/graph_button_bar.h"
 #include "graphs/new_graph_document.h"
 
+#include "graphs/data_set_texts.h"
 #include "graphs/graph_axes.h"
 #include "shell/config.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/calibration_due.h"
 #include "shell/helpers/temperature.h"
@@ -42,11 +44,6 @@ int channelsKeyNumber(const KeyedCollection<Graph_Information>& channels, int po
 }
 
 float toShown(float celsius, bool fahrenheit) { return fahrenheit ? Celsius_To_Fahrenheit(celsius) : celsius; }
-
-QString manifestOf(const DataSet& ds)
-{
-    return std::visit([](const auto& d) { return d.UserManifestText; }, ds);
-}
 
 double calibrationDateOf(const DataSet& ds)
 {
@@ -169,7 +166,9 @@ void NewGraphDocument::addHeaderRows(int readings)
     };
     const int type = loggerType(ds);
     const QString manifestTitle = t(kGraphTree, QStringLiteral("USER_MANIFEST"));
-    const QString manifest = manifestOf(ds);
+    // The manifest as every window shows a record's: control characters as blanks, an erased one
+    // empty, what a file holds past what the logger holds cut with the word.
+    const QStringList manifest = dataSetUserManifestPieces(ds);
     add(QStringLiteral("TYPE"), t(kGraphTree, QStringLiteral("Type")) + QLatin1Char(' ') + typeString(ds).trimmed().toUpper());
     add(QStringLiteral("SERIAL"),
         t(kGraphTree, QStringLiteral("SERIAL_NUMBER")) + QLatin1Char(' ') + serialNo(ds).trimmed().toUpper());
@@ -183,13 +182,13 @@ void NewGraphDocument::addHeaderRows(int readings)
                                                     : QString();
     add(QStringLiteral("DATEOFCAL"), t(kGraphTree, QStringLiteral("DATE_OF_CALIBRATION")) + QLatin1Char(' ') + calibratedText);
     if (type == 18) {
-        add(QStringLiteral("USER_MANIFEST"), manifestTitle + QLatin1Char(' ') + manifest.trimmed());
+        add(QStringLiteral("USER_MANIFEST"), manifestTitle + QLatin1Char(' ') + manifest.value(0));
     } else if (type == 11 || type == 12 || type == 13 || type == 19 || type == 22 || type == 23) {
-        add(QStringLiteral("USER_MANIFEST"), manifestTitle + QLatin1Char(' ') + manifest.left(32).trimmed()
-                                                 + QStringLiteral(". ") + manifest.mid(32, 32).trimmed());
+        add(QStringLiteral("USER_MANIFEST"), manifestTitle + QLatin1Char(' ') + manifest.value(0)
+                                                 + QStringLiteral(". ") + manifest.value(1));
     } else if (type == 20 || type == 21) {
-        const QString first = manifest.left(64).trimmed();
-        const QString second = manifest.mid(64).right(64).trimmed();
+        const QString first = manifest.value(0);
+        const QString second = manifest.value(1);
         if (!first.isEmpty())
             add(QStringLiteral("USER_MANIFEST1"), manifestTitle + QStringLiteral("[1] ") + first);
         if (!second.isEmpty())
@@ -240,9 +239,10 @@ QString NewGraphDocument::plotTitle(const LanguageTexts& t) const
 QString NewGraphDocument::locationSubtitle(const LanguageTexts& t) const
 {
     const auto* net = std::get_if<QM9000_Class>(m_dataSet.get());
-    if (!net || net->Location.trimmed().isEmpty())
+    const QString location = net ? showableText(net->Location).trimmed() : QString();
+    if (location.isEmpty())
         return QString();
-    return t(kMulti, QStringLiteral("LOCATION")) + QLatin1Char(' ') + net->Location.trimmed();
+    return t(kMulti, QStringLiteral("LOCATION")) + QLatin1Char(' ') + location;
 }
 
 void NewGraphDocument::retranslate(const LanguageTexts& from, const LanguageTexts& to)
@@ -668,8 +668,8 @@ QString NewGraphDocument::alarmWarningText() const
         if (!g.ShowOnGraph || !g.AlarmsEnabled || !g.AlarmOccured)
             continue;
         const QString ch = QStringLiteral("CH%1").arg(i);
-        const QString descriptor = g.Descriptor.trimmed();
-        text += descriptor.isEmpty() || descriptor == ch ? ch : ch + QStringLiteral("  (") + g.Descriptor + QLatin1Char(')');
+        const QString descriptor = showableText(g.Descriptor).trimmed();
+        text += descriptor.isEmpty() || descriptor == ch ? ch : ch + QStringLiteral("  (") + descriptor + QLatin1Char(')');
         text += QLatin1Char('\n');
         any = true;
     }

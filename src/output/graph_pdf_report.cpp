@@ -5,6 +5,7 @@
 #include "output/pdf_report_file.h"
 #include "platform/clock.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
 #include "shell/language_text.h"
@@ -321,14 +322,14 @@ GraphReportContext currentGraphReportContext(const QDateTime& now)
     ctx.readerLogSection = ctx.loggerType != kNetworkLoggerType && log && !log->isEmpty();
     if (ctx.readerLogSection)
         for (int i = 1; i <= log->count(); ++i)
-            ctx.readerLog.emplace_back(Local_Date_Text(log->item(i).nDate, true), log->item(i).nName);
+            ctx.readerLog.emplace_back(Local_Date_Text(log->item(i).nDate, true), showableText(log->item(i).nName));
     return ctx;
 }
 
 std::pair<QString, QString> alarmTexts(const GraphReportContext& ctx, const QString& description)
 {
     const auto found = std::find_if(ctx.channels.begin(), ctx.channels.end(),
-                                    [&](const Graph_Information& g) { return g.Descriptor == description; });
+                                    [&](const Graph_Information& g) { return showableText(g.Descriptor) == description; });
     if (found == ctx.channels.end() || !found->AlarmsEnabled)
         return {ctx.alarmNotSet, ctx.alarmNotSet};
     // Levels by the rule of every window: their shortest text rounded once to the decimals.

@@ -46,8 +46,8 @@ struct GraphReportContext {
 GraphReportContext currentGraphReportContext(const QDateTime& now);
 
 // The high and low alarm texts of page 2 for a channel description: from the first channel
-// of the data set with that description; the not-set text when there is none or its alarms
-// are off.
+// of the data set with that description (as the tree shows it, control characters as blanks);
+// the not-set text when there is none or its alarms are off.
 std::pair<QString, QString> alarmTexts(const GraphReportContext& ctx, const QString& description);
 
 // ---- Readings-table pages

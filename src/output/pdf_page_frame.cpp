@@ -1,8 +1,10 @@
 #include "output/pdf_page_frame.h"
 
 #include "datafiles/model/logger_collection.h"
+#include "graphs/data_set_texts.h"
 #include "platform/profile/ini_file.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/text_codes.h"
 #include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
@@ -34,12 +36,12 @@ QString trimBlanks(const QString& text)
     return text.mid(from, to - from);
 }
 
+// As every window shows it: an erased page "Not Set" (which the header leaves out), a text longer
+// than the logger holds cut with the word.
 QString ownerManifestOfCurrentDataSet()
 {
     const LoggerCollection& c = Logger_Collection();
-    if (c.isEmpty())
-        return {};
-    return std::visit([](const auto& ds) { return ds.OwnerManifestText; }, c.item(1));
+    return c.isEmpty() ? QString() : graphs::dataSetOwnerManifestText(c.item(1));
 }
 
 } // namespace
@@ -155,7 +157,7 @@ QString formatPictureText(const PageFrame& frame)
 
 QString ownerLineText(const PageFrame& frame)
 {
-    const QString owner = frame.ownerText.trimmed();
+    const QString owner = showableText(frame.ownerText).trimmed();
     // A download saved before its erased manifest page was recognised still holds the filler.
     if (owner.isEmpty() || isUnwrittenMemoryText(owner))
         return {};

@@ -349,29 +349,7 @@ QString rmaSiblingPath(const QString& historyPath, const QString& suffix)
     return historyPath.left(historyPath.size() - 3) + suffix;
 }
 
-std::optional<QDateTime> historyDate(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t == QLatin1String("?"))
-        return std::nullopt;
-    QDateTime d = QDateTime::fromString(t, Qt::ISODate);
-    if (!d.isValid())
-        d = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!d.isValid())
-        d = QDateTime(QDate::fromString(t, Qt::ISODate), QTime(0, 0));
-    for (const QLocale& locale : {QLocale(), QLocale::system()}) {
-        if (d.isValid())
-            break;
-        d = locale.toDateTime(t, QLocale::ShortFormat);
-        if (!d.isValid())
-            d = locale.toDateTime(t, locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss"));
-        if (!d.isValid())
-            d = QDateTime(locale.toDate(t, QLocale::ShortFormat), QTime(0, 0));
-    }
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
-}
+std::optional<double> historyDate(const QString& text) { return history::parseHistoryDate(text); }
 
 QString rmaDeviceType(const QString& storedType)
 {

@@ -37,9 +37,10 @@ RmaContext currentRmaContext(const QDateTime& now);
 
 // The history path with its last three characters replaced by `suffix` ("pdf", "jpg").
 QString rmaSiblingPath(const QString& historyPath, const QString& suffix);
-// A stored history date: ISO 8601 as the history files write it, or a date of the user's
-// locale as earlier files did; nullopt for anything else.
-std::optional<QDateTime> historyDate(const QString& text);
+// A stored history date as the history files are read (history::parseHistoryDate): ISO 8601 as
+// they write it, or a date of the user's locale as earlier files did, as a day value; nullopt for
+// anything else.
+std::optional<double> historyDate(const QString& text);
 // The model of a family code ("QM21" for 0 ...); the stored text for anything else.
 QString rmaDeviceType(const QString& storedType);
 

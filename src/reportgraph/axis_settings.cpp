@@ -1,5 +1,6 @@
 #include "reportgraph/axis_settings.h"
 
+#include "shell/helpers/date_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
@@ -39,17 +40,21 @@ std::optional<float> boxValue(const QString& s, double limit)
 // Grouped as the interface language groups: a million is read at a glance.
 QString limitText(double limit) { return groupedNumberText(limit, 2); }
 
-std::optional<double> dateOf(const QString& s)
-{
-    const QDateTime dt = QLocale::c().toDateTime(s.trimmed(), QString::fromLatin1(kAxisDateFormat));
-    if (!dt.isValid())
-        return std::nullopt;
-    return oledate::fromDateTime(dt);
-}
+// The time boxes' "dd MMM yyyy HH:mm:ss" in its two halves, which are read and written as the
+// wall clock of the day values: a window that starts on a day whose local midnight the clock
+// skips is shown and taken back as any other.
+const QString kAxisDatePart = QStringLiteral("dd MMM yyyy");
+const QString kAxisTimePart = QStringLiteral("HH:mm:ss");
+
+std::optional<double> dateOf(const QString& s) { return parseWallClockDay(s, QLocale::c(), kAxisDatePart, kAxisTimePart); }
 
 QString twoDecimals(float v) { return formFixedText(v, 2); }
 
-QString axisDateText(double day) { return oledate::toDateTime(day).toString(QString::fromLatin1(kAxisDateFormat)); }
+QString axisDateText(double day)
+{
+    const std::optional<oledate::LocalMoment> m = oledate::toMoment(day);
+    return m ? QLocale::c().toString(m->date, kAxisDatePart) + QLatin1Char(' ') + m->time.toString(kAxisTimePart) : QString();
+}
 
 // A single as the dialog's boxes show a computed value.
 QString singleText(float v) { return shortestSingleText(v); }

@@ -523,7 +523,9 @@ QStringList legendLines(const GraphStats& stats, const GraphData& data)
         const double mkt = stats.mkt;
         if (mkt == TagSetup::kNoMeanKineticTemperature)
             items << label + QStringLiteral("ERR ");
-        else if (loggerInput(type) == LoggerInput::Current)
+        else if (takesProcessLevels(type))
+            // A current or voltage logger's readings are no temperatures: their figure has no
+            // temperature unit, and no scale turns it into degrees F.
             items << label + fixedReadingFigure(mkt, 3, false);
         else if (s.Fahrenheit)
             items << label + fixedReadingFigure(celsiusToFahrenheit(mkt), 2, false) + s.Unit_Text;

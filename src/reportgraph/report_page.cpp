@@ -111,7 +111,7 @@ QString printedCalibrationDue(const TagSetup& setup, bool calibrationValid, int 
 {
     if (!calibrationValid || setup.Date_Of_Calibration == 0 || intervalMonths == 0)
         return text(212, "Not Set");
-    return printedDateText(oledate::toDateTime(setup.Date_Of_Calibration).date().addMonths(intervalMonths), "dd MMM yyyy");
+    return printedDateText(oledate::toDate(setup.Date_Of_Calibration).addMonths(intervalMonths), "dd MMM yyyy");
 }
 
 QString printDialogTitle(const TagSetup& setup)

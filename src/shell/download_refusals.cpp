@@ -37,8 +37,8 @@ namespace {
 // as the number it is.
 QString timeText(double day)
 {
-    const QDateTime t = oledate::toDateTime(day);
-    return t.isValid() ? Display_Date_Time_Text(t, DateForm::Long) : QString::number(day);
+    // From the day value's own date and time: a moment the local clock skips is a time too.
+    return oledate::toMoment(day) ? Display_Date_Time_Text(day, DateForm::Long) : QString::number(day);
 }
 
 } // namespace

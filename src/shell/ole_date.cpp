@@ -47,6 +47,12 @@ std::optional<LocalMoment> toMoment(double dayValue)
     return LocalMoment{date, QTime(s / 3600, (s / 60) % 60, s % 60)};
 }
 
+QDate toDate(double dayValue)
+{
+    const std::optional<LocalMoment> m = toMoment(dayValue);
+    return m ? m->date : QDate();
+}
+
 std::optional<DaySecond> toDaySecond(double dayValue)
 {
     const auto parts = dayAndSecond(dayValue);

@@ -36,6 +36,10 @@ struct LocalMoment {
 // integer part counts the days, the fraction is always the time after midnight
 // (-1.25 is 29 Dec 1899 06:00). nullopt for NaN, infinities and dates QDate cannot hold.
 std::optional<LocalMoment> toMoment(double dayValue);
+// The calendar date of a day value (toMoment's date): a date alone, read without a time zone, so
+// that a day whose local midnight the clock skips is the date it is. An invalid QDate for a value
+// toMoment refuses.
+QDate toDate(double dayValue);
 
 // The same split without a calendar: the whole days from the origin and the second of that
 // day (toMoment's date is originDate() plus `day` days), for code that meets the same day

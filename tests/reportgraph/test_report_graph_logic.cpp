@@ -528,6 +528,34 @@ TEST(ReportGraphLegend, LinesAndOrder)
     EXPECT_TRUE(legendLines(st, d.data).isEmpty());
 }
 
+// The MKT item of a current or voltage logger: the figure of its readings without a temperature
+// unit, in either scale; a temperature logger's in the unit of the scale shown.
+TEST(ReportGraphLegend, MktOfAProcessLoggerHasNoTemperatureUnit)
+{
+    const struct {
+        int type;
+        bool fahrenheit;
+        const char* mkt;
+    } cases[] = {
+        {3, false, "MKT= 25.00°C"}, {3, true, "MKT= 77.00°F"},   {9, false, "MKT= 25.000"},
+        {10, true, "MKT= 25.000"},  {14, false, "MKT= 25.000"}, {15, true, "MKT= 25.000"},
+        {16, false, "MKT= 25.000"}, {17, false, "MKT= 25.000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Download d({25000, 25000, 25000}, 10, c.type);
+        ASSERT_TRUE(d.load());
+        GraphStats st = computeGraphStats(d.view, d.data);
+        st.mkt = 25.0;
+        d.data.settings.Fahrenheit = c.fahrenheit;
+        d.data.settings.Unit_Text = QString::fromUtf8(c.fahrenheit ? "°F" : "°C");
+        d.data.settings.Show_Max = d.data.settings.Show_Min = d.data.settings.Show_Range = false;
+        d.data.settings.Show_Mean = d.data.settings.Show_AE = false;
+        d.data.settings.Show_MKT = true;
+        EXPECT_EQ(legendLines(st, d.data), QStringList{QString::fromUtf8(c.mkt)});
+    }
+}
+
 TEST(ReportGraphSnap, TableRowMovesTheWindowWithinTheData)
 {
     // 200 readings every 10 min; the window shows readings 50 to 99 (about 50 intervals).

@@ -15,17 +15,6 @@ using namespace kalvix;
 
 namespace {
 
-// A zone and a day whose midnight it skips: the day tells whether the zone's data is there.
-struct GapZone {
-    const char* zone;
-    QDate skippedMidnight;
-};
-const GapZone kZones[] = {
-    {"America/Santiago", QDate(2022, 9, 11)}, {"America/Havana", QDate(2019, 3, 10)},
-    {"Asia/Beirut", QDate(2019, 3, 31)},      {"America/Sao_Paulo", QDate(2018, 11, 4)},
-    {"Asia/Tehran", QDate(2021, 3, 22)},
-};
-
 // Every date-only writer's text of a date, in a fixed order.
 QStringList dateOnlyTexts(const QDate& date, const DateLocaleFacts& facts)
 {
@@ -50,32 +39,25 @@ TEST(DateAlone, CarriesNoTimeOnAnyDayOfAZoneThatSkipsMidnight)
         for (QDate d = first; d <= last; d = d.addDays(1))
             expected.push_back(dateOnlyTexts(d, facts));
     }
-    QStringList missing;
-    for (const GapZone& z : kZones) {
+    const QStringList missing = test::inEachZoneThatSkipsMidnight([&](const test::SkippedMidnight& z) {
         SCOPED_TRACE(z.zone);
-        const test::ZoneScope zone(z.zone);
-        // Without the zone's data the process runs in UTC and meets no skipped midnight.
-        if (QDateTime(z.skippedMidnight, QTime(0, 0), Qt::LocalTime).isValid()) {
-            missing << QLatin1String(z.zone);
-            continue;
-        }
         int skipped = 0;
         std::size_t i = 0;
         for (QDate d = first; d <= last; d = d.addDays(1), ++i) {
-            skipped += QDateTime(d, QTime(0, 0), Qt::LocalTime).isValid() ? 0 : 1;
+            skipped += test::skipsMidnight(d) ? 1 : 0;
             const QStringList texts = dateOnlyTexts(d, facts);
             ASSERT_EQ(texts, expected[i]) << d.toString(Qt::ISODate).toStdString();
         }
         EXPECT_GT(skipped, 0);
 
         // A moment of the skipped hour: its date and its time, as the day value holds them.
-        const double inGap = oledate::fromMoment(z.skippedMidnight, QTime(0, 30));
-        const QString date = Local_Date_Text(z.skippedMidnight, facts);
+        const double inGap = oledate::fromMoment(z.day, QTime(0, 30));
+        const QString date = Local_Date_Text(z.day, facts);
         EXPECT_EQ(Local_Date_Text(oledate::toDateTime(inGap), true, facts), date + QStringLiteral(" 00:30:00"));
         EXPECT_EQ(DateTimeTexts(facts).text(inGap), date + QStringLiteral(" 00:30:00"));
-        EXPECT_EQ(Display_Date_Time_Text(inGap), Display_Date_Text(z.skippedMidnight) + QLatin1Char(' ')
+        EXPECT_EQ(Display_Date_Time_Text(inGap), Display_Date_Text(z.day) + QLatin1Char(' ')
                                                      + Display_Time_Text(QTime(0, 30)));
-    }
+    });
     if (!missing.isEmpty())
         GTEST_SKIP() << "no zone data for " << missing.join(QStringLiteral(", ")).toStdString();
 }

@@ -3,6 +3,7 @@
 //
 //   kalvix_mk3_sim --type 21 --readings 300 --interval 600
 //   kalvix_mk3_sim --delay 3600      # issued now, waiting an hour for its delayed start
+//   kalvix_mk3_sim --readings 300 --owner erased --manifest 'Vaccines\0Shelf 4'
 //
 // prints the device path (for example /dev/pts/6); choose that port in the program's options
 // (QM46x reader) and read or issue the tag as if it sat on the reader.
@@ -16,6 +17,19 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+
+namespace {
+
+// A manifest as the tag's memory holds it: "erased" for memory never written (code 255
+// throughout), else the text with "\0" standing for a NUL character.
+QString heldText(const QString& option, int length)
+{
+    if (option == QLatin1String("erased"))
+        return QString(length, QChar(0xFF));
+    return QString(option).replace(QStringLiteral("\\0"), QString(QChar(0)));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,7 +60,14 @@ int main(int argc, char** argv)
                                    QStringLiteral("A tag issued now that takes its first reading after this many "
                                                   "seconds (--readings is left out)."),
                                    QStringLiteral("seconds"));
-    parser.addOptions({type, readings, interval, pass, made, link, delay});
+    const QCommandLineOption owner(QStringLiteral("owner"),
+                                   QStringLiteral("The owner manifest the tag holds: a text (\\0 a NUL character) or "
+                                                  "\"erased\" for memory never written."),
+                                   QStringLiteral("text"));
+    const QCommandLineOption manifest(QStringLiteral("manifest"),
+                                      QStringLiteral("The user manifest the tag holds (128 characters), as --owner."),
+                                      QStringLiteral("text"));
+    parser.addOptions({type, readings, interval, pass, made, link, delay, owner, manifest});
     parser.process(app);
 
     const int loggerType = parser.value(type).toInt();
@@ -61,6 +82,10 @@ int main(int argc, char** argv)
             if (d.isValid())
                 model.state().factory.Manufacture_Date = kalvix::oledate::fromMoment(d, QTime(0, 0));
         }
+        if (parser.isSet(owner))
+            model.state().ownerManifest = heldText(parser.value(owner), 64);
+        if (parser.isSet(manifest))
+            model.state().userManifest = heldText(parser.value(manifest), 128);
         const int count = parser.value(readings).toInt();
         const int rate = std::max(loggerType == 20 ? 60 : 30, parser.value(interval).toInt());
         const int delaySeconds = parser.value(delay).toInt();

@@ -2,10 +2,8 @@
 
 #include "platform/date_forms.h"
 #include "shell/helpers/date_texts.h"
-#include "shell/ole_date.h"
 #include "shell/types/logger_types.h"
 
-#include <QDateTime>
 #include <QLocale>
 
 #include <algorithm>
@@ -82,21 +80,21 @@ double Record_Date_Value(const QString& text)
     if (t.isEmpty())
         return 0;
     const QLocale locale;
-    // The list's own form first (the short date and the one time format), then the locale's.
+    // The list's own form first (the short date and the one time format), then the locale's; each
+    // read as the wall clock the list shows, so that a day whose local midnight the clock skips
+    // sorts as any other.
     const DateLocaleFacts facts = currentDateLocaleFacts();
-    QDateTime dt = locale.toDateTime(t, fullYearDatePicture(locale) + QLatin1Char(' ') + facts.timeFormat);
-    if (!dt.isValid())
-        dt = locale.toDateTime(t, QLocale::ShortFormat);
-    if (!dt.isValid())
-        dt = locale.toDateTime(t, QLocale::LongFormat);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(t, Qt::ISODate);
-    if (!dt.isValid()) {
-        const QDate d = locale.toDate(t, QLocale::ShortFormat);
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    }
-    return dt.isValid() ? oledate::fromDateTime(dt) : 0.0;
+    const std::pair<QString, QString> forms[] = {
+        {fullYearDatePicture(locale), facts.timeFormat},
+        {locale.dateFormat(QLocale::ShortFormat), locale.timeFormat(QLocale::ShortFormat)},
+        {locale.dateFormat(QLocale::LongFormat), locale.timeFormat(QLocale::LongFormat)},
+    };
+    for (const auto& [date, time] : forms)
+        if (const std::optional<double> day = parseWallClockDay(t, locale, date, time))
+            return *day;
+    if (const std::optional<double> day = parseIsoWallClockDay(t))
+        return *day;
+    return parseWallClockDay(t, locale, locale.dateFormat(QLocale::ShortFormat)).value_or(0.0);
 }
 
 QList<int> Record_Sort_Order(const QStringList& keys, bool ascending, bool asDates)

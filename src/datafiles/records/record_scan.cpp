@@ -14,7 +14,6 @@
 #include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
-#include "shell/ole_date.h"
 #include "shell/platform_routines.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -329,10 +328,9 @@ QString Clean_Grid_Text(const QString& text)
 
 QString Record_Date_Text(double dayValue)
 {
-    const QDateTime dt = oledate::toDateTime(dayValue);
-    if (!dt.isValid())
-        return QString();
-    return Display_Date_Time_Text(dt);
+    // From the day value's own date and time, which Record_Date_Value reads back: a moment the
+    // local clock skips is listed as any other.
+    return Display_Date_Time_Text(dayValue);
 }
 
 QStringList Record_Header_Texts()

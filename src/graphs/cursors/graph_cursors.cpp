@@ -5,6 +5,7 @@
 #include "platform/date_forms.h"
 #include "serial/byte_arrays.h"
 #include "shell/config.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/strings.h"
 #include "shell/types/app_config.h"
@@ -179,7 +180,7 @@ void GraphCursors::buildTable(bool fillValues)
         const int subset = m_doc.subsetOfChannel(n);
         if (!g || subset < 0 || !g->ShowOnGraph || g->HIDE)
             continue;
-        visible.push_back({g->Descriptor, p.subsetColour(subset), subset, channelReadingDecimals(*ds, n, *g),
+        visible.push_back({showableText(g->Descriptor), p.subsetColour(subset), subset, channelReadingDecimals(*ds, n, *g),
                            g->InputType});
     }
     CursorTableSettings s;

@@ -1,5 +1,6 @@
 #include "graphs/overlay/overlay_document.h"
 
+#include "graphs/data_set_texts.h"
 #include "graphs/graph_axes.h"
 #include "graphs/new_graph_document.h"
 #include "shell/helpers/date_texts.h"
@@ -47,11 +48,6 @@ LogFacts logFacts(const DataSet& ds)
             return f;
         },
         ds);
-}
-
-QString userManifest(const DataSet& ds)
-{
-    return std::visit([](const auto& d) { return d.UserManifestText.trimmed(); }, ds);
 }
 
 } // namespace
@@ -254,7 +250,7 @@ void OverlayDocument::fillGrid(const OverlayEnvironment& env)
         const QString start = env.dateTimeText ? env.dateTimeText(f.start) : QString();
         row[kColFileStart].text = start;
         row[kColGraphStart].text = start;
-        row[std::size_t(cols - 1)].text = userManifest(*f.set);
+        row[std::size_t(cols - 1)].text = dataSetUserManifestText(*f.set);
         const auto& ch = graphInfo(*f.set);
         for (int n = 1; n <= m_maxChannels; ++n)
             row[std::size_t(n + 4)].unavailable = n > ch.count() || !ch.item(n).ShowOnGraph;

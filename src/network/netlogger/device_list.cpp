@@ -72,12 +72,16 @@ CalibrationMark calibrationMark(double calibrationDate, int intervalMonths, cons
 {
     if (intervalMonths == 0 || !calibrationDateKnown(calibrationDate))
         return CalibrationMark::None;
-    const QDateTime cal = oledate::toDateTime(calibrationDate);
-    if (!cal.isValid())
+    // Compared as the wall-clock day values the dates are: a calibration on a day whose local
+    // midnight the clock skips falls due as any other.
+    const std::optional<oledate::LocalMoment> cal = oledate::toMoment(calibrationDate);
+    if (!cal)
         return CalibrationMark::None;
-    if (cal.addMonths(intervalMonths) < now)
+    const double nowDay = oledate::fromDateTime(now);
+    const auto dueBefore = [&](int months) { return oledate::fromMoment(cal->date.addMonths(months), cal->time) < nowDay; };
+    if (dueBefore(intervalMonths))
         return CalibrationMark::Overdue;
-    if (cal.addMonths(intervalMonths - 1) < now)
+    if (dueBefore(intervalMonths - 1))
         return CalibrationMark::DueSoon;
     return CalibrationMark::None;
 }

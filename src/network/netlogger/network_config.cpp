@@ -312,6 +312,19 @@ std::optional<QDate> parseDateAnswer(const QString& text, const QLocale& locale)
     return Parse_Entry_Date(text, factsOf(locale));
 }
 
+QString calibrationDateText(double calibrationDate, const QLocale& locale)
+{
+    return calibrationDateKnown(calibrationDate)
+               ? Display_Date_Text(oledate::toDate(calibrationDate), DateForm::Entry, factsOf(locale))
+               : resTextOr(212, "Not Set");
+}
+
+bool calibrationOverdue(double calibrationDate, const ConfigSettings& s)
+{
+    const std::optional<double> due = calibrationDueDay(calibrationDate, s.calIntervalMonths);
+    return due && *due < oledate::fromDateTime(s.now);
+}
+
 NetworkConfigForm fillConfigForm(QM9000_Class& ds, const ConfigTexts& texts, const ConfigSettings& s)
 {
     NetworkConfigForm f;
@@ -413,12 +426,8 @@ NetworkConfigForm fillConfigForm(QM9000_Class& ds, const ConfigTexts& texts, con
         storeRateChanged(f, p.StoreMultiplier - 1);
 
     f.batteryDate = ds.BatteryDate;
-    f.calibrationDateText = calibrationDateKnown(ds.Date_Of_Calibration)
-                                ? Display_Date_Text(oledate::toDateTime(ds.Date_Of_Calibration).date(), DateForm::Entry,
-                                                    factsOf(s.locale))
-                                : resTextOr(212, "Not Set");
-    const std::optional<QDate> due = calibrationDueDate(ds.Date_Of_Calibration, s.calIntervalMonths);
-    f.calibrationOverdue = due && QDateTime(*due, oledate::toDateTime(ds.Date_Of_Calibration).time()) < s.now;
+    f.calibrationDateText = calibrationDateText(ds.Date_Of_Calibration, s.locale);
+    f.calibrationOverdue = calibrationOverdue(ds.Date_Of_Calibration, s);
 
     if (p.System_State != kStateNew) {
         f.userManifest = ds.UserManifestText.trimmed();

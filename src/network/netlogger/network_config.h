@@ -148,6 +148,10 @@ struct ConfigSettings {
 // Display_Network_Configuration: the dialog from the data set. The data set changes where the
 // dialog corrects it (an alarm time above 254; no channel counted: channel 1 enabled).
 NetworkConfigForm fillConfigForm(QM9000_Class& ds, const ConfigTexts& texts, const ConfigSettings& settings);
+// The calibration date as the dialog shows it ("Not Set" when none is known), and whether the
+// calibration is overdue at settings.now.
+QString calibrationDateText(double calibrationDate, const QLocale& locale);
+bool calibrationOverdue(double calibrationDate, const ConfigSettings& settings);
 
 // The dialog's date-time texts ("Short Date", two blanks, the time) and back.
 QString delayedStartText(const QDateTime& t, const QLocale& locale = QLocale());

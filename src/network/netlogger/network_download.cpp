@@ -735,15 +735,14 @@ qint32 Download_Network_Logger(const QString& serial, bool dumpReadings, Network
         }
         const App_Config& c = appConfig();
         const double calDate = r.records.calibration.calibrationDate;
-        if (calibrationDueDate(calDate, c.Cal_Interval)) {
-            const QDateTime due = oledate::toDateTime(calDate).addMonths(c.Cal_Interval);
-            if (due.isValid() && due < appClock().now()) {
+        if (const std::optional<double> due = calibrationDueDay(calDate, c.Cal_Interval)) {
+            if (*due < oledate::fromDateTime(appClock().now())) {
                 const QString text = Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), QStringLiteral("OVERDUE"))
                                      + QStringLiteral("\n\n")
                                      + Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), QStringLiteral("DATEOFCAL"))
                                      + QLatin1Char(' ') + Local_Date_Text(calDate, false) + QLatin1Char(' ')
                                      + Language_Text(QStringLiteral("CALIBRATION_WARNINGS"), QStringLiteral("BECAMEDUE"))
-                                     + QLatin1Char(' ') + Local_Date_Text(due, false) + QStringLiteral("\n\n")
+                                     + QLatin1Char(' ') + Local_Date_Text(*due, false) + QStringLiteral("\n\n")
                                      + Language_Text(QStringLiteral("MULTI_GRAPH"), QStringLiteral("SERIAL"))
                                      + QLatin1Char(' ') + key;
                 prompts().message({QString(), text, PromptButtons::Ok, PromptIcon::Information});

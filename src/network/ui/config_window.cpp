@@ -741,7 +741,8 @@ void frmNew_Config::batteryDateClicked()
             return;
         if (const std::optional<QDate> d = parseDateAnswer(*answer)) {
             showProgramMessage(Language_Text(section, QStringLiteral("DATE_ACCEPTED")), PromptIcon::Information);
-            m_form.batteryDate = oledate::fromDateTime(QDateTime(*d, QTime(0, 0)));
+            // The date's own day number: a day whose local midnight the clock skips is stored too.
+            m_form.batteryDate = oledate::fromMoment(*d, QTime(0, 0));
             m_form.batteryDateChanged = true;
             m_battery->setText(batteryDateText(m_form.batteryDate));
             return;

@@ -19,8 +19,7 @@ using namespace issuesteps;
 bool SerialIssue::checkBattery(int type)
 {
     const QDate today = appClock().now().date();
-    const QDateTime made = oledate::toDateTime(m_record.Date_Of_Manufacture);
-    const int weeks = batteryWeeks(made.isValid() ? made.date() : QDate(), today);
+    const int weeks = batteryWeeks(oledate::toDate(m_record.Date_Of_Manufacture), today);
     if (weeks > batteryWeekLimit(type)) {
         print(rt(1032, " Battery now ") + QString::number(weeks / 52.0, 'f', 1)
               + rt(1033, " years old, please contact you supplier."));
@@ -35,8 +34,7 @@ bool SerialIssue::checkBattery(int type)
 
 void SerialIssue::checkBatteryType1()
 {
-    const QDateTime made = oledate::toDateTime(m_record.Date_Of_Manufacture);
-    const int weeks = batteryWeeks(made.isValid() ? made.date() : QDate(), appClock().now().date());
+    const int weeks = batteryWeeks(oledate::toDate(m_record.Date_Of_Manufacture), appClock().now().date());
     if (weeks > batteryWeekLimit(1)) {
         print(rt(1032, " Battery now ") + QString::number(weeks / 52.0, 'f', 1)
               + rt(1033, " years old, please contact you supplier."));

@@ -189,8 +189,8 @@ IssueFill fillFromSetup(const TagSetup& s, const FillContext& ctx)
     {
         const QString head = Language_Text(QStringLiteral("QM340_ISSUE_FORM"), QStringLiteral("DATE_OF_FIRST_USE"))
                              + labelColon(QStringLiteral(":  "));
-        const QDateTime first = oledate::toDateTime(s.Date_Of_First_Use);
-        if (first.isValid() && first.date() >= QDate(2000, 1, 1)) {
+        const QDate first = oledate::toDate(s.Date_Of_First_Use);
+        if (first.isValid() && first >= QDate(2000, 1, 1)) {
             f.factoryLines.append(head + shortDate(s.Date_Of_First_Use));
             f.factorySelected = int(f.factoryLines.size()) - 1;
         } else {

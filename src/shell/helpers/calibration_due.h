@@ -16,5 +16,9 @@ bool calibrationDateKnown(double calibrationDay);
 // The day the calibration falls due: the calibration date plus the interval. nullopt when the
 // check is off (an interval of 0 months) or the date is not known.
 std::optional<QDate> calibrationDueDate(double calibrationDay, int intervalMonths);
+// The same as a day value, at the calibration's own time of day: the moment from which the
+// logger is overdue, to compare with a day value of now (a wall-clock value, as every date the
+// program keeps).
+std::optional<double> calibrationDueDay(double calibrationDay, int intervalMonths);
 
 } // namespace kalvix

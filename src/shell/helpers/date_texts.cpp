@@ -457,6 +457,43 @@ std::optional<QDate> Parse_Entry_Date(const QString& text, const DateLocaleFacts
 
 std::optional<QDate> Parse_Entry_Date(const QString& text) { return Parse_Entry_Date(text, currentDateLocaleFacts()); }
 
+std::optional<double> parseWallClockDay(const QString& text, const QLocale& locale, const QString& datePicture,
+                                        const QString& timePicture)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || datePicture.isEmpty())
+        return std::nullopt;
+    if (timePicture.isEmpty()) {
+        const QDate date = locale.toDate(t, datePicture);
+        return date.isValid() ? std::optional<double>(oledate::fromMoment(date, QTime(0, 0))) : std::nullopt;
+    }
+    // The date and the time read apart, each without a zone, at each blank that may part them (a
+    // date picture may hold blanks of its own: "d. M. yyyy").
+    for (qsizetype at = t.indexOf(QLatin1Char(' ')); at > 0; at = t.indexOf(QLatin1Char(' '), at + 1)) {
+        const QDate date = locale.toDate(t.left(at).trimmed(), datePicture);
+        if (!date.isValid())
+            continue;
+        const QTime time = locale.toTime(t.mid(at + 1).trimmed(), timePicture);
+        if (time.isValid())
+            return oledate::fromMoment(date, time);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> parseIsoWallClockDay(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QDate date = QDate::fromString(t.left(10), Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    if (t.size() == 10)
+        return oledate::fromMoment(date, QTime(0, 0));
+    if (t[10] != QLatin1Char('T') && t[10] != QLatin1Char(' '))
+        return std::nullopt;
+    const QTime time = QTime::fromString(t.mid(11), Qt::ISODate);
+    return time.isValid() ? std::optional<double>(oledate::fromMoment(date, time)) : std::nullopt;
+}
+
 QString singleToText(float value, const QLocale& locale)
 {
     QLocale l = locale;

@@ -70,6 +70,15 @@ std::optional<QDateTime> Parse_Entry_Date_Time(const QString& text);
 // The same for a date alone.
 std::optional<QDate> Parse_Entry_Date(const QString& text, const DateLocaleFacts& facts);
 std::optional<QDate> Parse_Entry_Date(const QString& text);
+// A date and a time of day read from a text as the wall clock shows them, with Qt pictures: the
+// date picture, a blank and the time picture (without a time picture, a date alone, at the start
+// of its day), as a day value. No time zone enters: a day whose local midnight the clock skips,
+// and a time of the hour it skips, read as written, where a QDateTime of them is invalid. nullopt
+// for a text not so written.
+std::optional<double> parseWallClockDay(const QString& text, const QLocale& locale, const QString& datePicture,
+                                        const QString& timePicture = {});
+// The same for the ISO forms "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss" and "yyyy-MM-dd HH:mm:ss".
+std::optional<double> parseIsoWallClockDay(const QString& text);
 // The year of a typed date as the Entry form reads it: a year typed in two digits (or one) is
 // 2000-2069 for 00-69 and 1970-1999 for 70-99; one typed in full below 100 lies in this century.
 int Entry_Year(int typed, bool twoDigitYear);

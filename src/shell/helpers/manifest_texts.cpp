@@ -62,27 +62,44 @@ QString textCutWord()
     return Language_Text_Or("GRAPH_TREE", "TEXT_CUT", "(cut: the file holds more than a logger can)");
 }
 
-QString ownerManifestText(const QString& stored)
+QString ownerManifestText(const QString& stored) { return ownerManifestText(stored, TagSetup::kOwnerManifestLength); }
+
+QString ownerManifestText(const QString& stored, int capacity)
 {
     const QString text = storedManifest(stored);
     if (text.trimmed().isEmpty())
         return resTextOr(212, "Not Set");
-    if (holdsMore(text, TagSetup::kOwnerManifestLength))
-        return withCutWord(text.left(TagSetup::kOwnerManifestLength).trimmed());
+    if (holdsMore(text, capacity))
+        return withCutWord(text.left(capacity).trimmed());
     return text.trimmed();
+}
+
+QStringList manifestPieces(const QString& stored, const QList<int>& lengths)
+{
+    const QString text = storedManifest(stored);
+    QStringList pieces;
+    int from = 0;
+    for (const int length : lengths) {
+        pieces << text.mid(from, length).trimmed();
+        from += length;
+    }
+    if (!pieces.isEmpty() && holdsMore(text, from))
+        pieces.last() = withCutWord(pieces.last());
+    return pieces;
+}
+
+QString manifestWhole(const QString& stored, int capacity)
+{
+    const QString text = storedManifest(stored);
+    const QString kept = text.left(capacity).trimmed();
+    return holdsMore(text, capacity) ? withCutWord(kept) : kept;
 }
 
 QStringList userManifestLines(const TagSetup& setup)
 {
+    if (keepsFourUserManifests(setup.logger_type))
+        return manifestPieces(setup.User_Manifest_Text, {64, 64, 64, TagSetup::kUserManifestLength});
     QStringList lines;
-    if (keepsFourUserManifests(setup.logger_type)) {
-        const QString text = storedManifest(setup.User_Manifest_Text);
-        for (const auto& [from, length] : {std::pair{0, 64}, {64, 64}, {128, 64}, {192, TagSetup::kUserManifestLength}})
-            lines << text.mid(from, length).trimmed();
-        if (holdsMore(text, kUserManifestsCapacity))
-            lines.last() = withCutWord(lines.last());
-        return lines;
-    }
     const QString text = storedManifest(setup.manifest_text);
     const int first = TagSetup::kManifestLine1Length;
     lines << withoutTrailingBlanks(text.mid(0, first))
@@ -94,11 +111,9 @@ QStringList userManifestLines(const TagSetup& setup)
 
 QString userManifestWhole(const TagSetup& setup)
 {
-    const bool four = keepsFourUserManifests(setup.logger_type);
-    const QString text = storedManifest(four ? setup.User_Manifest_Text : setup.manifest_text);
-    const int capacity = four ? kUserManifestsCapacity : TagSetup::kManifestTextLength;
-    const QString kept = text.left(capacity).trimmed();
-    return holdsMore(text, capacity) ? withCutWord(kept) : kept;
+    return keepsFourUserManifests(setup.logger_type)
+               ? manifestWhole(setup.User_Manifest_Text, kUserManifestsCapacity)
+               : manifestWhole(setup.manifest_text, TagSetup::kManifestTextLength);
 }
 
 } // namespace kalvix

@@ -30,8 +30,18 @@ bool isErasedMemoryText(const QString& text);
 
 // The owner manifest as shown: the showable text, trimmed; "Not Set" (string 212) when nothing is
 // set (nothing but blanks and NULs, or an erased page); a text longer than an owner page cut
-// there, with the cut word.
+// there, with the cut word. The page holds 64 characters unless `capacity` says otherwise (a
+// button logger's holds 32).
 QString ownerManifestText(const QString& stored);
+QString ownerManifestText(const QString& stored, int capacity);
+
+// A manifest of a logger that keeps it in pieces of the given lengths, as the pieces are shown:
+// each showable and trimmed, all empty for an erased manifest; what a file holds past the pieces
+// is cut, the cut word at the end of the last piece.
+QStringList manifestPieces(const QString& stored, const QList<int>& lengths);
+// A manifest of a logger that holds `capacity` characters of it, as one text: what the logger
+// holds of it, showable and trimmed, and the cut word where more was cut.
+QString manifestWhole(const QString& stored, int capacity);
 
 // The user manifest's lines: for the loggers that keep four the pieces 1-64, 65-128, 129-192 and
 // 193-450 of User_Manifest_Text, each trimmed; for the others the lines 1-35 and 36-67 of

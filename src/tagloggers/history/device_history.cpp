@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
+#include "shell/helpers/date_texts.h"
 #include "shell/log.h"
 #include "shell/ole_date.h"
 #include "shell/startup.h"
@@ -19,8 +20,8 @@ namespace kalvix::history {
 namespace {
 
 constexpr int kSlots = 10;
-const QString kDateTimeForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kDateForm = QStringLiteral("yyyy-MM-dd");
+const QString kTimeForm = QStringLiteral("HH:mm:ss");
 const QString kLast = QStringLiteral("LAST_UPDATE");
 
 void put(const QString& path, const QString& section, const char* key, const QString& value)
@@ -58,9 +59,9 @@ int chooseSlot(const QString& path, const QString& ring, const char* key)
         if (get(path, ring + QString::number(n), key) == kIniAbsent)
             return n;
     int oldest = 1;
-    std::optional<QDateTime> oldestDate;
+    std::optional<double> oldestDate;
     for (int n = 1; n <= kSlots; ++n) {
-        const std::optional<QDateTime> d = parseHistoryDate(get(path, ring + QString::number(n), key));
+        const std::optional<double> d = parseHistoryDate(get(path, ring + QString::number(n), key));
         if (!d)
             return n;
         if (!oldestDate || *d < *oldestDate) {
@@ -103,8 +104,9 @@ std::optional<qint64> cycleTotal(qint64 total, qint64 cycles, qint64 countedBefo
 
 QString historyDateTimeText(double dayValue)
 {
+    // The day value's own date and time: a moment the local clock skips is written as any other.
     const std::optional<oledate::LocalMoment> m = oledate::toMoment(dayValue);
-    return m ? QDateTime(m->date, m->time).toString(kDateTimeForm) : QString();
+    return m ? m->date.toString(kDateForm) + QLatin1Char(' ') + m->time.toString(kTimeForm) : QString();
 }
 
 QString historyDateText(double dayValue)
@@ -113,33 +115,29 @@ QString historyDateText(double dayValue)
     return m ? m->date.toString(kDateForm) : QString();
 }
 
-std::optional<QDateTime> parseHistoryDate(const QString& text)
+std::optional<double> parseHistoryDate(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty() || t == kIniAbsent)
         return std::nullopt;
-    QDateTime d = QDateTime::fromString(t, kDateTimeForm);
-    if (!d.isValid())
-        d = QDateTime::fromString(t, Qt::ISODate);
-    if (!d.isValid())
-        d = QDateTime(QDate::fromString(t, kDateForm), QTime(0, 0));
+    // Each form read as the wall clock that wrote it: a day whose local midnight the clock skips,
+    // or a time of the hour it skips, is a date as any other.
+    if (const std::optional<double> day = parseIsoWallClockDay(t))
+        return day;
     // Files written before the fixed form hold the locale's short forms.
     for (const QLocale& locale : {QLocale(), QLocale::system()}) {
-        if (d.isValid())
-            break;
         const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
-        d = locale.toDateTime(t, shortDate + QLatin1Char(' ') + locale.timeFormat(QLocale::LongFormat));
-        if (!d.isValid())
-            d = locale.toDateTime(t, shortDate + QStringLiteral(" HH:mm:ss"));
-        if (!d.isValid())
-            d = locale.toDateTime(t, QLocale::ShortFormat);
-        if (!d.isValid())
-            d = QDateTime(locale.toDate(t, QLocale::ShortFormat), QTime(0, 0));
-        // Short forms carry two-digit years, which the parser puts in the 1900s.
-        if (d.isValid() && d.date().year() < 1950)
-            d = d.addYears(100);
+        for (const QString& time : {locale.timeFormat(QLocale::LongFormat), kTimeForm,
+                                    locale.timeFormat(QLocale::ShortFormat), QString()}) {
+            const std::optional<double> day = parseWallClockDay(t, locale, shortDate, time);
+            const std::optional<oledate::LocalMoment> m = day ? oledate::toMoment(*day) : std::nullopt;
+            if (!m)
+                continue;
+            // Short forms carry two-digit years, which the parser puts in the 1900s.
+            return m->date.year() < 1950 ? oledate::fromMoment(m->date.addYears(100), m->time) : *day;
+        }
     }
-    return d.isValid() ? std::optional<QDateTime>(d) : std::nullopt;
+    return std::nullopt;
 }
 
 QString RMA_Folder() { return paths::dataRoot() + QStringLiteral("/RMA/"); }
@@ -217,12 +215,12 @@ void RMA_Log_Read(const button::ButtonReadRecord& r)
     // The same mission read again keeps its slot, and its cycles are counted once.
     const QString ring = QStringLiteral("READ_HISTORY");
     const QString start = historyDateTimeText(r.issueTimeStamp);
-    const std::optional<QDateTime> startDate = parseHistoryDate(start);
+    const std::optional<double> startDate = parseHistoryDate(start);
     int same = 0;
     qint64 counted = 0;
     for (int n = 1; n <= kSlots && startDate && !same; ++n) {
         const QString section = ring + QString::number(n);
-        const std::optional<QDateTime> d = parseHistoryDate(get(path, section, "STARTTIME"));
+        const std::optional<double> d = parseHistoryDate(get(path, section, "STARTTIME"));
         const std::optional<qint64> cycles = integer(get(path, section, "CYCLES"));
         if (d && *d == *startDate && cycles) {
             same = n;

@@ -56,9 +56,10 @@ void RMA_Log_Error(const QString& deviceId, const QString& errorText, double whe
 // such a total is damaged and is left as it is rather than wrapped.
 std::optional<qint64> cycleTotal(qint64 total, qint64 cycles, qint64 countedBefore);
 
-// The texts dates are stored as, and their reading (also of the locale's short forms).
+// The texts dates are stored as, and their reading (also of the locale's short forms) as a day
+// value.
 QString historyDateTimeText(double dayValue);
 QString historyDateText(double dayValue);
-std::optional<QDateTime> parseHistoryDate(const QString& text);
+std::optional<double> parseHistoryDate(const QString& text);
 
 } // namespace kalvix::history

@@ -1,6 +1,7 @@
 // The issue sequence's checks and failures: battery, calibration and clock checks before the
 // logger is written, and a logger that stops answering part-way.
 #include "serial/issue/serial_issue_bench.h"
+#include "support/zone_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +51,30 @@ TEST(SerialIssueChecks, BatteryAgeLimits)
     EXPECT_EQ(SerialIssue::batteryWeekLimit(2), 209);
     EXPECT_EQ(SerialIssue::batteryWeekLimit(15), 209);
 
-    // 262 weeks: the issue warns and goes on.
-    IssueBench b(5);
-    b.sim().state().manufactureDate = appClock().now().date().addDays(-7 * 262);
-    ASSERT_TRUE(b.read());
-    b.prompts.answer(PromptResult::Yes);   // the warning
-    b.prompts.answer(PromptResult::No);
-    EXPECT_EQ(b.issue(requestFor(5)), IssueResult::Issued);
-    EXPECT_TRUE(b.prompts.messageTexts().contains(QStringLiteral("Tag now older than 4 years.")));
-    EXPECT_TRUE(b.progress.lines.first().startsWith(QStringLiteral(" Battery now 5.0 years old")));
+    // 262 weeks: the issue warns and goes on. So it does for a logger made on a day whose local
+    // midnight the zone skips: its date of manufacture is that date all the same.
+    const struct {
+        const char* zone;
+        QDate made;   // none: 262 weeks before today
+    } old[] = {{"UTC", QDate()}, {"America/Santiago", QDate(2016, 8, 14)}};
+    for (const auto& o : old) {
+        SCOPED_TRACE(o.zone);
+        const test::ZoneScope zone(o.zone);
+        if (o.made.isValid() && !test::skipsMidnight(o.made))
+            GTEST_SKIP() << "no zone data for " << o.zone;
+        IssueBench b(5);
+        const QDate today = appClock().now().date();   // the bench's clock
+        const QDate madeOn = o.made.isValid() ? o.made : today.addDays(-7 * 262);
+        b.sim().state().manufactureDate = madeOn;
+        ASSERT_TRUE(b.read());
+        b.prompts.answer(PromptResult::Yes);   // the warning
+        b.prompts.answer(PromptResult::No);
+        EXPECT_EQ(b.issue(requestFor(5)), IssueResult::Issued);
+        EXPECT_TRUE(b.prompts.messageTexts().contains(QStringLiteral("Tag now older than 4 years.")));
+        const QString years = QString::number(SerialIssue::batteryWeeks(madeOn, today) / 52.0, 'f', 1);
+        EXPECT_TRUE(b.progress.lines.first().startsWith(QStringLiteral(" Battery now %1 years old").arg(years)))
+            << b.progress.lines.first().toStdString();
+    }
 }
 
 TEST(SerialIssueChecks, CalibrationDue)

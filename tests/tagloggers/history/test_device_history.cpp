@@ -275,8 +275,8 @@ TEST_F(DeviceHistoryTest, FilesStayReadableAcrossLocales)
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     QLocale::setDefault(us);
     const QString old = us.toString(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)), QLocale::ShortFormat);
-    EXPECT_EQ(parseHistoryDate(old)->date(), QDate(2025, 1, 2)) << old.toStdString();
-    EXPECT_EQ(parseHistoryDate(QStringLiteral("2025-01-02T03:04:05")), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+    EXPECT_EQ(oledate::toDate(parseHistoryDate(old).value_or(0)), QDate(2025, 1, 2)) << old.toStdString();
+    EXPECT_EQ(parseHistoryDate(QStringLiteral("2025-01-02T03:04:05")), oledate::fromMoment(QDate(2025, 1, 2), QTime(3, 4, 5)));
     EXPECT_FALSE(parseHistoryDate(QStringLiteral("?")));
     EXPECT_FALSE(parseHistoryDate(QStringLiteral("N/A")));
     QLocale::setDefault(before);
