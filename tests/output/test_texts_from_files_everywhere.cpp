@@ -39,6 +39,7 @@ const QChar kNul(0);
 struct ManifestsShown {
     QString owner;
     QStringList user;   // the user manifest's lines; the CSV's one field
+    QString serial;     // the logger's serial number
 };
 
 QString pageTextAfter(const std::vector<reportgraph::PageText>& texts, const QString& label)
@@ -54,6 +55,7 @@ ManifestsShown shownInTree(TagSetup s)
     const reportgraph::LoggerInfoTree t = reportgraph::Build_Logger_Info_Tree(s, reportgraph::LoggerInfoInputs{});
     ManifestsShown out;
     out.owner = t.childTexts(QStringLiteral("OWNER_TITLE")).value(0);
+    out.serial = t.childTexts(QStringLiteral("SERIALNO_TITLE")).value(0);
     for (int k = 1; k <= 4; ++k)
         if (const reportgraph::InfoNode* n = t.find(QStringLiteral("MANIFEST_%1").arg(k)))
             out.user << n->text;
@@ -65,7 +67,7 @@ ManifestsShown shownInLoggerInformation(const TagSetup& s)
     serial::TagInfoInputs in;
     in.setup = s;
     const serial::TagInfoTexts t = serial::tagInfoTexts(in);
-    return {t.ownerManifest, t.manifest.split(QLatin1Char('\n'), Qt::SkipEmptyParts)};
+    return {t.ownerManifest, t.manifest.split(QLatin1Char('\n'), Qt::SkipEmptyParts), t.serialNumber};
 }
 
 ManifestsShown shownOnPage(const TagSetup& s)
@@ -75,6 +77,7 @@ ManifestsShown shownOnPage(const TagSetup& s)
     const std::vector<reportgraph::PageText> texts = reportgraph::pageTexts(in);
     ManifestsShown out;
     out.owner = pageTextAfter(texts, resTextOr(1381, "Owner Manifest: "));
+    out.serial = pageTextAfter(texts, resTextOr(1369, "Logger Serial No.: "));
     for (int k = 1; k <= 4; ++k) {
         const QString line = pageTextAfter(texts, resTextOr(1383, "User Manifest ") + QString::number(k) + labelColon(QStringLiteral(":")));
         if (!line.isEmpty() && line != QLatin1String("<missing>"))
@@ -86,7 +89,7 @@ ManifestsShown shownOnPage(const TagSetup& s)
 ManifestsShown shownInPrint(const TagSetup& s)
 {
     const output::TablePrintHeader h = output::tablePrintHeader(s, App_Config{}, QDateTime(QDate(2026, 6, 5), QTime(9, 0)));
-    ManifestsShown out{h.ownerManifest, {}};
+    ManifestsShown out{h.ownerManifest, {}, h.serialNumber};
     for (const QString& line : h.userManifest)
         if (!line.isEmpty())
             out.user << line;
@@ -110,7 +113,7 @@ ManifestsShown shownInCsv(const TagSetup& s)
     const QStringList lines = graphs::loggerCsvLines(s, {}, graphs::LoggerCsvOptions{});
     const QString user = csvValueAfter(lines, resTextOr(394, "User Manifest:") + QLatin1Char('='));
     return {csvValueAfter(lines, resTextOr(1381, "Owner Manifest: ") + QLatin1Char('=')),
-            user.isEmpty() ? QStringList() : QStringList{user}};
+            user.isEmpty() ? QStringList() : QStringList{user}, csvValueAfter(lines, resTextOr(1369, "Logger Serial No.: "))};
 }
 
 // The user manifest's lines of the e-mail: those between the heading and the closing dashes.
@@ -166,11 +169,13 @@ TEST(TextsFromFiles, AnErasedOwnerPageIsNotSetInEveryWindowAndExport)
     }
 }
 
-// A NUL a data file holds inside a manifest hides nothing after it, in any window or export.
+// A NUL a data file holds inside a manifest or the serial number hides nothing after it, in any
+// window or export.
 TEST(TextsFromFiles, ANulInAManifestHidesNothingAfterIt)
 {
     setCurrentLanguageOffset(kLanguageEnglish);
     TagSetup s = fileRecordOfType(14);
+    s.Manufacturer_Serial_No = QStringLiteral("SN") + kNul + QStringLiteral("-1");
     s.User_Manifest_Text = (QStringLiteral("Vaccines") + kNul + QStringLiteral("Shelf 4")).leftJustified(64)
                            + QStringLiteral("Pump") + kNul + kNul + QStringLiteral("3");
     s.Owner_Manifest_Text = QStringLiteral("Kestraven") + kNul + QStringLiteral("QA") + kNul;
@@ -178,7 +183,9 @@ TEST(TextsFromFiles, ANulInAManifestHidesNothingAfterIt)
     for (const ManifestsShown& shown : {shownInTree(s), shownInLoggerInformation(s), shownOnPage(s), shownInPrint(s)}) {
         EXPECT_EQ(shown.owner, QStringLiteral("Kestraven QA"));
         EXPECT_EQ(shown.user.join(QLatin1Char('|')).toStdString(), user.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(shown.serial.toStdString(), "SN -1");
     }
+    EXPECT_EQ(shownInCsv(s).serial.toStdString(), "SN -1");
     EXPECT_EQ(shownInCsv(s).owner, QStringLiteral("Kestraven QA"));
     EXPECT_EQ(shownInCsv(s).user, QStringList{QStringLiteral("Vaccines Shelf 4").leftJustified(64) + QStringLiteral("Pump  3")});
     EXPECT_EQ(emailManifests(output::composeSerialLoggerBody(s)), user);
