@@ -122,7 +122,8 @@ QString fieldLines(const QString& stored)
     if (isErasedMemoryText(stored))
         return {};
     QString lines = showable(stored, true);
-    return lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')).trimmed();
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines.trimmed();
 }
 
 HeldText heldLines(const QString& stored) { return {stored, fieldLines(stored)}; }
