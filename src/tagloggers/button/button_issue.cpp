@@ -44,12 +44,10 @@ const QString kCalibrationFailed = QStringLiteral("User Calibration update faile
 // The dialog's boxes by the forms' one rule, as the dialog itself read them.
 std::optional<double> numberOf(const QString& text, QChar decimal) { return parseLocaleNumber(text, decimal); }
 
-// Unwritten, the owner manifest page reads as bytes 255 (or 0) throughout; "U" fills mark it
-// blank too.
+// Unwritten, the owner manifest page reads as erased memory; "U" fills mark it blank too.
 bool blankOwnerManifest(const QString& text)
 {
-    return text.isEmpty() || text == QString(text.size(), QChar(0)) || text == QString(text.size(), QChar(0xFF))
-        || text == QString(text.size(), QLatin1Char('U'));
+    return text.isEmpty() || isErasedMemoryText(text) || text == QString(text.size(), QLatin1Char('U'));
 }
 
 double round2(double v) { return roundHalfEven(v, 2); }
