@@ -139,8 +139,10 @@ TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const 
         h.valueHeading = Language_Text_Or("GRAPH_TREE", "TEMPERATURE", "Temperature");
     else if (c.Electrical_Units_Shown)
         h.valueHeading = c.Electrical_Unit;
+    else if (const QString units = showableText(s.Eng_Units).trimmed(); !units.isEmpty())
+        h.valueHeading = units;
     else
-        h.valueHeading = s.Eng_Units.trimmed().isEmpty() ? QStringLiteral("PV") : s.Eng_Units.trimmed();
+        h.valueHeading = QStringLiteral("PV");
     return h;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/mail/mail.h"
 #include "platform/paths.h"
 #include "reportgraph/logger_info_tree.h"
+#include "reportgraph/report_graph_view.h"
 #include "reportgraph/report_page.h"
 #include "serial/download/tag_info_texts.h"
 #include "shell/helpers/manifest_texts.h"
@@ -68,6 +69,14 @@ ManifestsShown shownInLoggerInformation(const TagSetup& s)
     in.setup = s;
     const serial::TagInfoTexts t = serial::tagInfoTexts(in);
     return {t.ownerManifest, t.manifest.split(QLatin1Char('\n'), Qt::SkipEmptyParts), t.serialNumber};
+}
+
+QString shownSetpointInLoggerInformation(const TagSetup& s)
+{
+    serial::TagInfoInputs in;
+    in.setup = s;
+    in.temperatureReadings = false;
+    return serial::tagInfoTexts(in).lowSetpoint;
 }
 
 ManifestsShown shownOnPage(const TagSetup& s)
@@ -189,6 +198,40 @@ TEST(TextsFromFiles, ANulInAManifestHidesNothingAfterIt)
     EXPECT_EQ(shownInCsv(s).owner, QStringLiteral("Kestraven QA"));
     EXPECT_EQ(shownInCsv(s).user, QStringList{QStringLiteral("Vaccines Shelf 4").leftJustified(64) + QStringLiteral("Pump  3")});
     EXPECT_EQ(emailManifests(output::composeSerialLoggerBody(s)), user);
+}
+
+// A process logger's engineering units and descriptor as a data file holds them: a NUL in them
+// is a blank that hides nothing after it, in every window, print and the e-mail.
+TEST(TextsFromFiles, ANulInAProcessLoggersUnitsHidesNothingAfterIt)
+{
+    setCurrentLanguageOffset(kLanguageEnglish);
+    TagSetup s = fileRecordOfType(10);
+    s.Eng_Units = QStringLiteral("k") + kNul + QStringLiteral("Pa");
+    s.Eng_Descriptor = QStringLiteral("Line") + kNul + QStringLiteral("pressure");
+    reportgraph::GraphData graph;
+    graph.setup = &s;
+    const output::TablePrintHeader print = output::tablePrintHeader(s, App_Config{}, QDateTime(QDate(2026, 6, 5), QTime(9, 0)));
+    reportgraph::PageInputs page;
+    page.data.setup = &s;
+    const struct {
+        const char* place;
+        QString text, shown;
+    } places[] = {
+        {"Logger Information's setpoint", shownSetpointInLoggerInformation(s), QStringLiteral("k Pa")},
+        {"the report page's setpoint", pageTextAfter(reportgraph::pageTexts(page), resTextOr(1370, "Lo Alarm Setpoint: ")),
+         QStringLiteral("k Pa")},
+        {"the table print's setpoint", print.lowSetpoint, QStringLiteral("k Pa")},
+        {"the table print's heading", print.valueHeading, QStringLiteral("k Pa")},
+        {"the report graph's reading", reportgraph::pointValueText(1000, graph), QStringLiteral("k Pa")},
+        {"the report graph's cursor", reportgraph::snapCursorText(reportgraph::Report_Graph_View{}, graph),
+         QStringLiteral("Line pressure: ")},
+        {"the e-mail", output::composeSerialLoggerBody(s), QStringLiteral("k Pa")},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.place);
+        EXPECT_TRUE(p.text.contains(p.shown)) << p.text.toStdString();
+        EXPECT_FALSE(p.text.contains(kNul));
+    }
 }
 
 // The e-mail's text reaches the mail program whole: a NUL in a manifest read from a file would
